@@ -1,0 +1,156 @@
+#pragma once
+// The binary object archive of the stored formats (song files, the MIDI
+// configuration, the clipboard): little-endian fixed-width fields, counted
+// strings, and a graph of tagged objects with back-references to the classes
+// and objects already seen.
+//
+// Loading never trusts the bytes: every read is checked against what is left,
+// objects are created only from registered classes of the expected kind, and
+// the nesting of object records is bounded. Failures throw CArchiveException.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Types.h"
+
+class CArchiveException : public std::runtime_error {
+public:
+    enum Cause {
+        endOfFile,       // fewer bytes left than the field needs
+        badClass,        // unknown class name or a class of the wrong kind
+        badIndex,        // a reference to an object or class not seen yet
+        badSchema,       // a schema the reader does not accept
+        badFormat,       // anything else malformed (lengths, counts, markers)
+        tooDeep,         // object records nested beyond the limit
+    };
+    CArchiveException(Cause cause, const std::string& what) : std::runtime_error(what), m_cause(cause) {}
+    Cause m_cause;
+};
+
+class CArchive {
+public:
+    static constexpr WORD wNullTag = 0x0000;
+    static constexpr WORD wNewClassTag = 0xFFFF;
+    static constexpr WORD wClassTag = 0x8000;
+    static constexpr WORD wBigObjectTag = 0x7FFF;
+    static constexpr DWORD dwBigClassTag = 0x80000000u;
+    static constexpr DWORD nMaxMapCount = 0x3FFFFFFEu;
+    static constexpr int kMaxDepth = 512;
+
+    // Storing into a growing buffer.
+    explicit CArchive(std::vector<std::uint8_t>& out);
+    // Loading from bytes that outlive the archive.
+    CArchive(const void* data, size_t size);
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    bool IsStoring() const { return m_out != nullptr; }
+    bool IsLoading() const { return m_out == nullptr; }
+
+    // Raw bytes.
+    void Write(const void* p, size_t n);
+    void Read(void* p, size_t n);  // all or throw
+    size_t BytesLeft() const { return m_size - m_pos; }
+    size_t Position() const { return IsStoring() ? m_out->size() : m_pos; }
+    void Skip(size_t n);
+
+    CArchive& operator<<(std::uint8_t v) { return put(v); }
+    CArchive& operator<<(std::int8_t v) { return put(v); }
+    CArchive& operator<<(std::uint16_t v) { return put(v); }
+    CArchive& operator<<(std::int16_t v) { return put(v); }
+    CArchive& operator<<(std::uint32_t v) { return put(v); }
+    CArchive& operator<<(std::int32_t v) { return put(v); }
+    CArchive& operator<<(std::uint64_t v) { return put(v); }
+    CArchive& operator<<(std::int64_t v) { return put(v); }
+    CArchive& operator<<(float v) { return put(v); }
+    CArchive& operator<<(double v) { return put(v); }
+    CArchive& operator>>(std::uint8_t& v) { return get(v); }
+    CArchive& operator>>(std::int8_t& v) { return get(v); }
+    CArchive& operator>>(std::uint16_t& v) { return get(v); }
+    CArchive& operator>>(std::int16_t& v) { return get(v); }
+    CArchive& operator>>(std::uint32_t& v) { return get(v); }
+    CArchive& operator>>(std::int32_t& v) { return get(v); }
+    CArchive& operator>>(std::uint64_t& v) { return get(v); }
+    CArchive& operator>>(std::int64_t& v) { return get(v); }
+    CArchive& operator>>(float& v) { return get(v); }
+    CArchive& operator>>(double& v) { return get(v); }
+
+    BYTE ReadByte() { BYTE v; get(v); return v; }
+    WORD ReadWord() { WORD v; get(v); return v; }
+    DWORD ReadDWord() { DWORD v; get(v); return v; }
+    std::int16_t ReadShort() { std::int16_t v; get(v); return v; }
+    std::int32_t ReadLong() { std::int32_t v; get(v); return v; }
+
+    // Element count: a word, or 0xFFFF and a dword. On loading, a count larger
+    // than the bytes left divided by minElementBytes is refused, so a damaged
+    // count never drives a huge allocation.
+    void WriteCount(size_t n);
+    size_t ReadCount(size_t minElementBytes = 1);
+
+    // Strings are UTF-8 in memory. Stored as Windows-1252 with a 1-, 3- or
+    // 7-byte length prefix; text that Windows-1252 cannot hold is stored in the
+    // UTF-16 form (0xFF 0xFFFE, then a prefixed length in 16-bit units), which
+    // reads back unchanged.
+    void WriteString(std::string_view utf8);
+    std::string ReadString();
+    CArchive& operator<<(const std::string& s) { WriteString(s); return *this; }
+    CArchive& operator>>(std::string& s) { s = ReadString(); return *this; }
+
+    // Object graph. WriteObject writes a null tag, a back-reference, or the
+    // class record and the object's Serialize. ReadObject returns null, an
+    // object already read, or a new object of a registered class that is
+    // derived from `expected` (null: any registered class).
+    void WriteObject(const CObject* obj);
+    CObject* ReadObject(const CRuntimeClass* expected);
+    template <class T>
+    T* ReadObjectAs() { return static_cast<T*>(ReadObject(T::GetThisClass())); }
+
+    // Class record alone (as used by collections that store their element class once).
+    void WriteClass(const CRuntimeClass* cls);
+    const CRuntimeClass* ReadClass(const CRuntimeClass* expected, UINT* schema = nullptr);
+
+    // The schema of the class record of the object being read; the object asks
+    // for it once at the start of its Serialize. (UINT)-1 outside a record.
+    UINT GetObjectSchema();
+    void SetObjectSchema(UINT schema) { m_nObjectSchema = schema; }
+
+    // Objects created by this load, in order; the caller of a failed load
+    // may use it to free those that no owner took.
+    const std::vector<CObject*>& LoadedObjects() const { return m_createdObjects; }
+
+    // Free slot for the format's own per-archive state (current pass, file version...).
+    void* m_pContext = nullptr;
+
+    [[noreturn]] void Fail(CArchiveException::Cause cause, const std::string& what) const;
+
+private:
+    template <class T>
+    CArchive& put(T v) { Write(&v, sizeof v); return *this; }  // little-endian host
+    template <class T>
+    CArchive& get(T& v) { Read(&v, sizeof v); return *this; }
+    void writeLength(size_t n);
+    size_t readLength();
+    void writeTag(DWORD index, bool isClassRef);
+
+    std::vector<std::uint8_t>* m_out = nullptr;
+    const std::uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_pos = 0;
+
+    // store: map of object/class -> index; load: index -> entry
+    std::unordered_map<const void*, DWORD> m_storeMap;
+    struct LoadEntry {
+        const CRuntimeClass* cls = nullptr;  // class entries
+        CObject* obj = nullptr;              // object entries
+    };
+    std::vector<LoadEntry> m_loadArray;      // index 0 is the null entry
+    std::vector<CObject*> m_createdObjects;
+    DWORD m_nMapCount = 1;
+    UINT m_nObjectSchema = UINT(-1);
+    int m_depth = 0;
+};
