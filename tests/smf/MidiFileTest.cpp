@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midi/MidiFile.h"
+
+using KE::CMidiFile;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// Records every callback as a line of text.
+class Recorder : public CMidiFile {
+public:
+    std::vector<std::string> log;
+    void add(const std::string& s) { log.push_back(s); }
+    void OnHeader(int f, int n, int d) override {
+        division = d;
+        add("header " + std::to_string(f) + " " + std::to_string(n) + " " + std::to_string(d));
+    }
+    void OnSmpteHeader(int f, int n, int fps, int tpf) override {
+        add("smpte " + std::to_string(fps) + " " + std::to_string(tpf));
+    }
+    void OnStartTrack() override { add("start"); }
+    void OnEndTrack() override { add("end"); }
+    void OnNoteOn(int c, int k, int v) override { add(at() + "on " + std::to_string(c) + " " + std::to_string(k) + " " + std::to_string(v)); }
+    void OnNoteOff(int c, int k, int v) override { add(at() + "off " + std::to_string(k)); }
+    void OnProgramChange(int c, int p) override { add(at() + "prog " + std::to_string(p)); }
+    void OnText(int type, const char* t) override { add(at() + "text " + std::to_string(type) + " " + t); }
+    void OnTempo(int32_t us) override { add(at() + "tempo " + std::to_string(us)); }
+    void OnTimeSignature(int n, int d, int, int) override { add(at() + "meter " + std::to_string(n) + "/" + std::to_string(d)); }
+    void OnKeySignature(int sf, int mi) override { add(at() + "key " + std::to_string(int8_t(sf)) + " " + std::to_string(mi)); }
+    void OnSysEx(int len, const BYTE* b, int&) override { add(at() + "sysex " + hex(b, len)); }
+    void OnSysExPacket(int len, const BYTE* b) override { add(at() + "packet " + hex(b, len)); }
+    void OnEndOfTrack() override { add(at() + "eot"); }
+    std::string at() const { return std::to_string(time) + ": "; }
+    static std::string hex(const BYTE* b, int n) {
+        std::string s;
+        char buf[4];
+        for (int i = 0; i < n; ++i) { std::snprintf(buf, sizeof buf, "%02X", b[i]); s += buf; }
+        return s;
+    }
+};
+
+Bytes header(int format, int tracks, int division, int length = 6) {
+    Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, uint8_t(length), 0, uint8_t(format), 0, uint8_t(tracks),
+               uint8_t(division >> 8), uint8_t(division)};
+    for (int i = 6; i < length; ++i) b.push_back(0xEE);
+    return b;
+}
+
+Bytes track(const Bytes& events, int extraLength = 0) {
+    size_t n = events.size() + extraLength;
+    Bytes b = {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    b.insert(b.end(), events.begin(), events.end());
+    return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<std::string> readAll(const Bytes& file) {
+    Recorder r;
+    r.SetInput(file.data(), file.size());
+    r.ReadHeader();
+    while (r.ReadTrack()) {}
+    return r.log;
+}
+
+int errorOf(const Bytes& file) {
+    try {
+        readAll(file);
+    } catch (const KE::COndrelException& e) {
+        return e.GetCode();
+    }
+    return 0;
+}
+
+const Bytes kEot = {0x00, 0xFF, 0x2F, 0x00};
+
+}  // namespace
+
+TEST(MidiFileRead, RunningStatusSurvivesMetaAndSysEx) {
+    Bytes ev = {0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x01, 0x01, 'A', 0x00, 0x3E, 0x40,
+                0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00, 0x40, 0x40};
+    ev.insert(ev.end(), kEot.begin(), kEot.end());
+    auto log = readAll(cat({header(0, 1, 480), track(ev)}));
+    std::vector<std::string> expect = {"header 0 1 480", "start",          "0: on 0 60 64", "0: text 1 A",
+                                       "0: on 0 62 64",  "0: sysex F07EF7", "0: on 0 64 64", "0: eot", "end"};
+    EXPECT_EQ(log, expect);
+}
+
+TEST(MidiFileRead, DivisionsConvertToSongTicks) {
+    struct Case { int division; uint8_t delta[2]; int deltaLen; const char* expect; };
+    const Case cases[] = {
+        {96, {0x60}, 1, "480: prog 1"},
+        {1000, {0x87, 0x69}, 2, "480: prog 1"},  // 1001 file ticks round down
+        {480, {0x83, 0x60}, 2, "480: prog 1"},
+    };
+    for (const auto& c : cases) {
+        Bytes ev(c.delta, c.delta + c.deltaLen);
+        ev.insert(ev.end(), {0xC0, 0x01});
+        ev.insert(ev.end(), kEot.begin(), kEot.end());
+        auto log = readAll(cat({header(1, 1, c.division), track(ev)}));
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[2], c.expect) << c.division;
+    }
+}
+
+TEST(MidiFileRead, LongTimesUseWideProducts) {
+    // 0x0FFFFFFF file ticks at division 60 is far past what a 32-bit product holds.
+    Bytes ev = {0x81, 0x80, 0x80, 0x00, 0xC0, 0x01};  // 2^21 file ticks
+    for (int i = 0; i < 3; ++i) ev.insert(ev.end(), {0x81, 0x80, 0x80, 0x00, 0xC0, 0x01});
+    auto log = readAll(cat({header(1, 1, 60), track(ev)}));
+    EXPECT_EQ(log[5], std::to_string(int64_t(4) * (1 << 21) * 8) + ": prog 1");
+}
+
+TEST(MidiFileRead, HeaderVariants) {
+    Bytes body = cat({header(1, 1, 480), track({0x00, 0xC0, 0x05, 0x00, 0xFF, 0x2F, 0x00})});
+    // RIFF wrapper
+    Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    EXPECT_EQ(readAll(cat({riff, body})), readAll(body));
+    // 128 bytes of garbage before MThd: the search steps four bytes at a time.
+    EXPECT_EQ(readAll(cat({Bytes(128, 'x'), body})), readAll(body));
+    // a longer header has its extra bytes skipped
+    EXPECT_EQ(readAll(cat({header(1, 1, 480, 10), track({0x00, 0xC0, 0x05, 0x00, 0xFF, 0x2F, 0x00})})),
+              readAll(body));
+    // SMPTE division 0xE728: 25 frames per second, 40 ticks per frame
+    Recorder r;
+    Bytes smpte = header(1, 0, 0xE728);
+    r.SetInput(smpte.data(), smpte.size());
+    r.ReadHeader();
+    EXPECT_EQ(r.log, std::vector<std::string>{"smpte 25 40"});
+}
+
+TEST(MidiFileRead, TrackEndsQuietlyWithoutEndOfTrack) {
+    Bytes ev = {0x00, 0x90, 0x3C, 0x40};
+    EXPECT_EQ(errorOf(cat({header(0, 1, 480), track(ev)})), 0);
+    EXPECT_EQ(errorOf(cat({header(0, 1, 480), track(ev, 4)})), 0);  // declared 4 bytes too long
+    EXPECT_EQ(errorOf(cat({header(0, 1, 480), track(ev, 5)})), 902);
+}
+
+TEST(MidiFileRead, UnterminatedSysExIsDeliveredAsIs) {
+    Bytes ev = {0x00, 0xF0, 0x02, 0x41, 0x10, 0x00, 0xF7, 0x01, 0x42};
+    ev.insert(ev.end(), kEot.begin(), kEot.end());
+    auto log = readAll(cat({header(0, 1, 480), track(ev)}));
+    EXPECT_EQ(log[2], "0: sysex F04110");
+    EXPECT_EQ(log[3], "0: packet 42");
+}
+
+TEST(MidiFileRead, ShortMetaEventsAreIgnored) {
+    Bytes ev = {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1, 0x00, 0xFF, 0x58, 0x01, 0x04,
+                0x00, 0xFF, 0x59, 0x01, 0x02, 0x00, 0xFF, 0x00, 0x00};
+    ev.insert(ev.end(), kEot.begin(), kEot.end());
+    auto log = readAll(cat({header(0, 1, 480), track(ev)}));
+    EXPECT_EQ(log, (std::vector<std::string>{"header 0 1 480", "start", "0: eot", "end"}));
+}
+
+TEST(MidiFileRead, Errors) {
+    struct Case { const char* name; Bytes file; int code; };
+    Bytes good = header(0, 1, 480);
+    const Case cases[] = {
+        {"too short", {'M', 'T'}, 904},
+        {"riff without RMID", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, 905},
+        {"riff without data", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T'}, 906},
+        {"riff without MThd", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0, 'M', 'T', 'r', 'k'}, 907},
+        {"126 bytes of garbage", cat({Bytes(126, 'x'), good}), 908},
+        {"html page", Bytes{'<', 'h', 't', 'm', 'l', '>', '<', '/', 'h', 't', 'm', 'l', '>'}, 908},
+        {"short header", cat({header(0, 1, 480, 4)}), 903},
+        {"division 0", header(0, 1, 0), 915},
+        {"truncated header", Bytes(good.begin(), good.begin() + 11), 902},
+        {"data byte first", cat({good, track({0x00, 0x3C, 0x40})}), 910},
+        {"system byte", cat({good, track({0x00, 0xF4, 0x00, 0xFF, 0x2F, 0x00})}), 911},
+        {"meta longer than its chunk", cat({good, track({0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x00})}), 903},
+        {"five-byte delta", cat({good, track({0x81, 0x81, 0x81, 0x81, 0x01, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00})}), 903},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.file), c.code) << c.name;
+}
+
+TEST(MidiFileRead, UnexpectedByteMessageNamesTheByte) {
+    try {
+        readAll(cat({header(0, 1, 480), track({0x00, 0xF4, 0x00, 0xFF, 0x2F, 0x00})}));
+        FAIL();
+    } catch (const KE::COndrelException& e) {
+        EXPECT_EQ(e.GetMessage(), "MIDI file contains unexpected byte: 0xf4");
+    }
+}
+
+namespace {
+// Writes what a test puts into `body` as track 0.
+class Writer : public CMidiFile {
+public:
+    std::function<void(Writer&)> body;
+    void WriteTrack(int, void*) override {
+        if (body) body(*this);
+    }
+};
+
+Bytes writeOne(std::function<void(Writer&)> body) {
+    Writer w;
+    w.body = std::move(body);
+    Bytes out;
+    w.WriteTrackChunk(0, out, nullptr);
+    return out;
+}
+
+Bytes events(const Bytes& chunk) { return Bytes(chunk.begin() + 8, chunk.end() - 4); }
+}  // namespace
+
+TEST(MidiFileWrite, EmptyTrackIsExactlyEndOfTrack) {
+    EXPECT_EQ(writeOne(nullptr), (Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00}));
+}
+
+TEST(MidiFileWrite, Primitives) {
+    struct Case { const char* name; std::function<void(Writer&)> body; Bytes expect; };
+    const Case cases[] = {
+        {"var-len", [](Writer& w) { w.WriteVarLen(0); w.WriteVarLen(0x7F); w.WriteVarLen(0x80); w.WriteVarLen(0x3FFF); w.WriteVarLen(0x0FFFFFFF); },
+         {0x00, 0x7F, 0x81, 0x00, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {"three flats", [](Writer& w) { w.WriteKeySignature(0, 3, 4); }, {0x00, 0xFF, 0x59, 0x02, 0xFD, 0x00}},
+        {"two sharps", [](Writer& w) { w.WriteKeySignature(0, 2, 1); }, {0x00, 0xFF, 0x59, 0x02, 0x02, 0x00}},
+        {"A minor stays minor", [](Writer& w) { w.WriteKeySignature(0, 0, 16, true); }, {0x00, 0xFF, 0x59, 0x02, 0x00, 0x01}},
+        {"tempo", [](Writer& w) { w.WriteTempo(480, 500000); }, {0x83, 0x60, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+        {"negative tick clamps", [](Writer& w) { w.WriteNoteOn(-5, 2, 60, 100); w.WriteNoteOff(10, 2, 60, 0); },
+         {0x00, 0x92, 0x3C, 0x64, 0x0A, 0x82, 0x3C, 0x00}},
+        {"sysex", [](Writer& w) { const BYTE d[] = {0xF0, 0x7E, 0x7F, 0xF7}; w.WriteSysEx(0, d, 4); }, {0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7}},
+        {"bank 5 normal", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 0, 6, 5, 7); },
+         {0x00, 0xB0, 0x00, 0x00, 0x00, 0xB0, 0x20, 0x05, 0x00, 0xC0, 0x07}},
+        {"bank 0 normal", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 0, 6, 0, 7); },
+         {0x00, 0xB0, 0x00, 0x00, 0x00, 0xC0, 0x07}},
+        {"bank 300 normal", [](Writer& w) { w.WriteBankSelectAndProgram(0, 1, 0, 6, 300, 7); },
+         {0x00, 0xB1, 0x00, 0x02, 0x00, 0xB1, 0x20, 0x2C, 0x00, 0xC1, 0x07}},
+        {"same bank", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 0, 5, 5, 7); }, {0x00, 0xC0, 0x07}},
+        {"ctl 32", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 2, 0, 130, 7); }, {0x00, 0xB0, 0x20, 0x02, 0x00, 0xC0, 0x07}},
+        {"path", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 3, 0, 90, 7); }, {0x00, 0xC0, 0x64, 0x00, 0xC0, 0x07}},
+        {"none", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 4, 0, 90, 7); }, {0x00, 0xC0, 0x07}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(events(writeOne(c.body)), c.expect) << c.name;
+}
+
+TEST(MidiFileWrite, FileReadsBack) {
+    Writer w;
+    w.body = [](Writer& x) {
+        x.WriteTempo(0, 600000);
+        x.WriteNoteOn(0, 0, 60, 90);
+        x.WriteNoteOff(240, 0, 60, 0);
+    };
+    Bytes out;
+    w.WriteFile(1, 2, 480, out, nullptr);
+    auto log = readAll(out);
+    std::vector<std::string> expect = {"header 1 2 480", "start", "0: tempo 600000", "0: on 0 60 90", "240: off 60",
+                                       "240: eot", "end", "start", "0: tempo 600000", "0: on 0 60 90", "240: off 60",
+                                       "240: eot", "end"};
+    EXPECT_EQ(log, expect);
+}
+
+TEST(MidiFileWrite, BasePutCharOutsideAFileIsAnError) {
+    CMidiFile f;
+    try {
+        f.WriteByte(1);
+        FAIL();
+    } catch (const KE::COndrelException& e) {
+        EXPECT_EQ(e.GetCode(), 912);
+    }
+}
