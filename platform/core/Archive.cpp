@@ -66,13 +66,14 @@ void CArchive::writeLength(size_t n) {
     }
 }
 
-// Returns the length; a length of SIZE_MAX never comes back (refused).
-size_t CArchive::readLength() {
+// The 1-, 3- or 7-byte length prefix. After the wide-string marker a word of
+// 0xFFFE is an ordinary length; before it, it would be a second marker.
+size_t CArchive::readLength(bool wide) {
     BYTE b = ReadByte();
     if (b < 0xFF) return b;
     WORD w = ReadWord();
-    if (w < 0xFFFE) return w;
-    if (w == 0xFFFE) Fail(CArchiveException::badFormat, "misplaced wide-string marker");
+    if (w == 0xFFFE && !wide) Fail(CArchiveException::badFormat, "misplaced wide-string marker");
+    if (w < 0xFFFF) return w;
     DWORD d = ReadDWord();
     if (d == 0xFFFFFFFFu) Fail(CArchiveException::badFormat, "string length too large");
     return d;
@@ -95,13 +96,13 @@ std::string CArchive::ReadString() {
     // Peek for the wide form: 0xFF 0xFFFE.
     if (BytesLeft() >= 3 && m_data[m_pos] == 0xFF && m_data[m_pos + 1] == 0xFE && m_data[m_pos + 2] == 0xFF) {
         m_pos += 3;
-        size_t n = readLength();
+        size_t n = readLength(true);
         if (n > BytesLeft() / 2) Fail(CArchiveException::endOfFile, "string longer than the data left");
         std::u16string wide(n, u'\0');
         for (size_t i = 0; i < n; ++i) wide[i] = char16_t(ReadWord());
         return TextCodec::Utf16ToUtf8(wide);
     }
-    size_t n = readLength();
+    size_t n = readLength(false);
     if (n > BytesLeft()) Fail(CArchiveException::endOfFile, "string longer than the data left");
     std::string_view bytes(reinterpret_cast<const char*>(m_data + m_pos), n);
     m_pos += n;
@@ -140,17 +141,27 @@ void CArchive::WriteObject(const CObject* obj) {
         writeTag(it->second, false);
         return;
     }
+    // Refuse to write what the reader would refuse to read back.
+    if (m_depth >= kMaxDepth) Fail(CArchiveException::tooDeep, "objects nested too deeply to store");
     WriteClass(obj->GetRuntimeClass());
     if (m_nMapCount >= nMaxMapCount) Fail(CArchiveException::badFormat, "too many objects to store");
     m_storeMap[obj] = m_nMapCount++;
-    const_cast<CObject*>(obj)->Serialize(*this);
+    ++m_depth;
+    try {
+        const_cast<CObject*>(obj)->Serialize(*this);
+    } catch (...) {
+        --m_depth;
+        throw;
+    }
+    --m_depth;
 }
 
 const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* expected, UINT* schema) {
+    if (IsStoring()) Fail(CArchiveException::badFormat, "archive is not open for reading");
     WORD w = ReadWord();
     DWORD tag = (w == wBigObjectTag) ? ReadDWord() : ((DWORD(w & wClassTag) << 16) | (w & ~wClassTag));
     const CRuntimeClass* cls = nullptr;
-    UINT sch = UINT(-1);
+    UINT sch = 0;
     if (w == wNewClassTag) {
         sch = ReadWord();
         WORD len = ReadWord();
@@ -159,23 +170,28 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* expected, UINT* sc
         Read(name.data(), len);
         cls = CRuntimeClass::FromName(name);
         if (!cls || !cls->IsSerializable()) Fail(CArchiveException::badClass, "unknown class \"" + name + "\"");
-        if (m_nMapCount >= nMaxMapCount || m_loadArray.size() != m_nMapCount)
-            Fail(CArchiveException::badFormat, "too many objects");
-        m_loadArray.push_back({cls, nullptr});
+        if ((cls->m_wSchema & ~VERSIONABLE_SCHEMA) != sch && !(cls->m_wSchema & VERSIONABLE_SCHEMA))
+            Fail(CArchiveException::badSchema, "class " + name + " of schema " + std::to_string(sch) +
+                                                   " cannot be read");
+        if (m_nMapCount >= nMaxMapCount) Fail(CArchiveException::badFormat, "too many objects");
+        m_loadArray.push_back({cls, nullptr, sch});
         ++m_nMapCount;
     } else if (tag & dwBigClassTag) {
         DWORD idx = tag & ~dwBigClassTag;
         if (idx == 0 || idx >= m_loadArray.size() || !m_loadArray[idx].cls)
             Fail(CArchiveException::badIndex, "reference to an unknown class");
         cls = m_loadArray[idx].cls;
-        sch = cls->m_wSchema;
+        sch = m_loadArray[idx].schema;
     } else {
-        Fail(CArchiveException::badClass, "object reference where a class was expected");
+        Fail(CArchiveException::badIndex, "object reference where a class was expected");
     }
     if (expected && !cls->IsDerivedFrom(expected))
         Fail(CArchiveException::badClass, std::string("object of class ") + cls->m_lpszClassName + " where " +
                                               expected->m_lpszClassName + " was expected");
-    if (schema) *schema = sch;
+    if (schema)
+        *schema = sch;
+    else
+        m_nObjectSchema = sch;
     return cls;
 }
 

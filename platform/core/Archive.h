@@ -111,11 +111,13 @@ public:
     T* ReadObjectAs() { return static_cast<T*>(ReadObject(T::GetThisClass())); }
 
     // Class record alone (as used by collections that store their element class once).
+    // Without `schema`, the schema read becomes the next GetObjectSchema answer.
     void WriteClass(const CRuntimeClass* cls);
     const CRuntimeClass* ReadClass(const CRuntimeClass* expected, UINT* schema = nullptr);
 
-    // The schema of the class record of the object being read; the object asks
-    // for it once at the start of its Serialize. (UINT)-1 outside a record.
+    // The schema of the class record of the object being read (for a class
+    // seen before, the schema of its first record in this archive); the object
+    // asks for it once at the start of its Serialize. (UINT)-1 outside a record.
     UINT GetObjectSchema();
     void SetObjectSchema(UINT schema) { m_nObjectSchema = schema; }
 
@@ -134,7 +136,7 @@ private:
     template <class T>
     CArchive& get(T& v) { Read(&v, sizeof v); return *this; }
     void writeLength(size_t n);
-    size_t readLength();
+    size_t readLength(bool wide);
     void writeTag(DWORD index, bool isClassRef);
 
     std::vector<std::uint8_t>* m_out = nullptr;
@@ -147,6 +149,7 @@ private:
     struct LoadEntry {
         const CRuntimeClass* cls = nullptr;  // class entries
         CObject* obj = nullptr;              // object entries
+        UINT schema = 0;                     // class entries: the schema its record carried
     };
     std::vector<LoadEntry> m_loadArray;      // index 0 is the null entry
     std::vector<CObject*> m_createdObjects;

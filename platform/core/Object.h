@@ -10,7 +10,7 @@ class CArchive;
 
 struct CRuntimeClass {
     const char* m_lpszClassName;
-    unsigned m_wSchema;                  // 0xFFFF: not stored
+    unsigned m_wSchema;                  // 0xFFFF: not stored; may carry VERSIONABLE_SCHEMA
     CObject* (*m_pfnCreateObject)();     // null: cannot be created by name
     const CRuntimeClass* m_pBaseClass;
 
@@ -23,7 +23,8 @@ struct CRuntimeClass {
     static void Register(const CRuntimeClass* cls);
 };
 
-// Schema flag as the stored-class macros take it; the schema number written is the low word.
+// Schema flag as the stored-class macros take it; the schema number written is
+// the low word. A class without the flag refuses records of any other schema.
 constexpr unsigned VERSIONABLE_SCHEMA = 0x80000000u;
 
 class CObject {
@@ -77,7 +78,7 @@ struct ClassRegistrar {
 
 #define IMPLEMENT_SERIAL(cls, base, schema)                                               \
     CObject* cls::CreateObject() { return new cls; }                                      \
-    KE_IMPLEMENT_RUNTIMECLASS(cls, base, ((schema) & 0xFFFFu), &cls::CreateObject)        \
+    KE_IMPLEMENT_RUNTIMECLASS(cls, base, (schema), &cls::CreateObject)                    \
     static const platform_detail::ClassRegistrar ke_register_##cls{RUNTIME_CLASS(cls)};
 
 template <class T>
