@@ -1,0 +1,9 @@
+#include "undo/UndoData.h"
+
+namespace KE {
+
+CUndoData::~CUndoData() = default;
+
+void CUndoData::Release() {}
+
+}  // namespace KE

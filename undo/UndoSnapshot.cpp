@@ -1,0 +1,7 @@
+#include "undo/UndoSnapshot.h"
+
+namespace KE {
+
+CUndoSnapshot::~CUndoSnapshot() = default;
+
+}  // namespace KE

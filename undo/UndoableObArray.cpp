@@ -1,0 +1,176 @@
+#include "undo/UndoableObArray.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "undo/UndoAssert.h"
+#include "undo/UndoIncrementalData.h"
+#include "undo/UndoManager.h"
+
+namespace KE {
+
+namespace {
+bool IsRecording(const CUndoManager* manager) {
+    return manager && manager->IsEnabled() && manager->IsTransactionOpen();
+}
+}  // namespace
+
+// One array operation: applying it takes it back and turns it into its inverse.
+class CUndoableObArrayRecord : public CUndoIncrementalData {
+public:
+    enum Kind { inserted = 0, removed = 1, replaced = 2 };
+    CUndoableObArrayRecord(Kind kind, int index, int count) : m_kind(kind), m_index(index), m_count(count) {}
+
+    void Apply(CUndoObj* object) override {
+        auto* array = dynamic_cast<CUndoableObArray*>(object);
+        if (!array) return;
+        std::vector<CObject*>& items = array->m_items;
+        const auto size = static_cast<int>(items.size());
+        switch (m_kind) {
+        case inserted:
+            if (m_index < 0 || m_count < 0 || m_index + m_count > size) {
+                KE_UNDO_ASSERT(!"array history does not match the array");
+                return;
+            }
+            m_saved.assign(items.begin() + m_index, items.begin() + m_index + m_count);
+            items.erase(items.begin() + m_index, items.begin() + m_index + m_count);
+            m_kind = removed;
+            break;
+        case removed:
+            if (m_index < 0 || m_index > size) {
+                KE_UNDO_ASSERT(!"array history does not match the array");
+                return;
+            }
+            items.insert(items.begin() + m_index, m_saved.begin(), m_saved.end());
+            m_saved.clear();
+            m_saved.shrink_to_fit();
+            m_kind = inserted;
+            break;
+        case replaced:
+            if (m_index < 0 || m_index >= size || m_saved.size() != 1) {
+                KE_UNDO_ASSERT(!"array history does not match the array");
+                return;
+            }
+            std::swap(items[static_cast<size_t>(m_index)], m_saved[0]);
+            break;
+        }
+    }
+
+    Kind m_kind;
+    int m_index;
+    int m_count;
+    std::vector<CObject*> m_saved;
+};
+
+IMPLEMENT_SERIAL(CUndoableObArray, CObject, VERSIONABLE_SCHEMA | 600)
+
+CUndoableObArray::CUndoableObArray() = default;
+
+CUndoableObArray::CUndoableObArray(CUndoManager* manager) : CUndoObj(manager) {}
+
+CUndoableObArray::~CUndoableObArray() {
+    if (!IsReleased()) OnDelete(nullptr);
+}
+
+void CUndoableObArray::CheckRange(int index, int count) const {
+    if (index < 0 || count < 0 || index > GetSize() - count)
+        throw std::out_of_range("array index " + std::to_string(index) + " (+" + std::to_string(count) +
+                                ") outside 0.." + std::to_string(GetSize()));
+}
+
+CObject* CUndoableObArray::GetAt(int index) const {
+    CheckRange(index, 1);
+    return m_items[static_cast<size_t>(index)];
+}
+
+void CUndoableObArray::SetAt(int index, CObject* element) {
+    CheckRange(index, 1);
+    m_items[static_cast<size_t>(index)] = element;
+}
+
+int CUndoableObArray::Add(CObject* element) {
+    m_items.push_back(element);
+    return GetSize() - 1;
+}
+
+void CUndoableObArray::InsertAt(int index, CObject* element, int count) {
+    if (index < 0 || count < 0) throw std::out_of_range("negative array index or count");
+    if (count == 0) return;
+    if (index > GetSize()) m_items.resize(static_cast<size_t>(index), nullptr);
+    m_items.insert(m_items.begin() + index, static_cast<size_t>(count), element);
+}
+
+void CUndoableObArray::RemoveAt(int index, int count) {
+    CheckRange(index, count);
+    m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
+}
+
+void CUndoableObArray::SetSize(int size) {
+    if (size < 0) throw std::out_of_range("negative array size");
+    m_items.resize(static_cast<size_t>(size), nullptr);
+}
+
+void CUndoableObArray::SetAtUndoable(CUndoManager* manager, int index, CObject* element) {
+    CheckRange(index, 1);
+    if (IsRecording(manager)) {
+        auto* r = new CUndoableObArrayRecord(CUndoableObArrayRecord::replaced, index, 1);
+        r->m_saved.push_back(m_items[static_cast<size_t>(index)]);
+        RecordIncremental(manager, r);
+    }
+    m_items[static_cast<size_t>(index)] = element;
+}
+
+int CUndoableObArray::AddUndoable(CUndoManager* manager, CObject* element) {
+    const int index = GetSize();
+    InsertAtUndoable(manager, index, element, 1);
+    return index;
+}
+
+void CUndoableObArray::InsertAtUndoable(CUndoManager* manager, int index, CObject* element, int count) {
+    if (index < 0 || count < 0) throw std::out_of_range("negative array index or count");
+    if (count == 0) return;
+    const int oldSize = GetSize();
+    InsertAt(index, element, count);
+    if (IsRecording(manager)) {
+        // Growth past the end is part of the insertion, so undo restores the old size.
+        const int first = index > oldSize ? oldSize : index;
+        RecordIncremental(manager, new CUndoableObArrayRecord(CUndoableObArrayRecord::inserted, first,
+                                                              GetSize() - oldSize));
+    }
+}
+
+void CUndoableObArray::RemoveAtUndoable(CUndoManager* manager, int index, int count) {
+    CheckRange(index, count);
+    if (count == 0) return;
+    if (IsRecording(manager)) {
+        auto* r = new CUndoableObArrayRecord(CUndoableObArrayRecord::removed, index, count);
+        r->m_saved.assign(m_items.begin() + index, m_items.begin() + index + count);
+        RecordIncremental(manager, r);
+    }
+    m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
+}
+
+void CUndoableObArray::RemoveAllUndoable(CUndoManager* manager) {
+    if (manager && manager->IsEnabled())
+        RemoveAtUndoable(manager, 0, GetSize());
+    else
+        m_items.clear();
+}
+
+const CRuntimeClass* CUndoableObArray::GetElementClass() const { return RUNTIME_CLASS(CObject); }
+
+void CUndoableObArray::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteCount(m_items.size());
+        for (CObject* p : m_items) ar.WriteObject(p);
+    } else {
+        // Every element takes at least a two-byte tag.
+        const size_t n = ar.ReadCount(2);
+        m_items.clear();
+        m_items.reserve(n);
+        const CRuntimeClass* cls = GetElementClass();
+        for (size_t i = 0; i < n; ++i) m_items.push_back(ar.ReadObject(cls));
+    }
+}
+
+}  // namespace KE
