@@ -1,0 +1,310 @@
+#pragma once
+// The root of everything a song stores: its track list with the conductor,
+// its parts and current part, fonts, page texts, texts and song-wide options.
+// The song is also the engine's end of the edit cycle: every change runs
+// between BeginTransaction and EndTransaction on the song's own undo manager.
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Types.h"
+#include "scrivel/foundation/OndrelPtr.h"
+#include "scrivel/foundation/ScoreSong.h"
+#include "undo/UndoManager.h"
+#include "undo/UndoObj.h"
+
+class CArchive;
+
+namespace KE {
+
+class CTrack;
+class CTrackList;
+class CConductor;
+class CStaffArrangement;
+class CListStaffArrangement;
+class CSongFontManager;
+class CPickupBeatsOptions;
+class CLocation;
+class CScore;
+class CScrivelDC;
+class CMidiPortManager;
+class CEngravingFilter;
+class CSong;
+
+// Host callbacks of a song (the application passes its document as user data).
+using SongBeforeChangeFn = void (*)(CSong* song, void* userData);
+// Returns 0 to refuse the edit, which is then rolled back.
+using SongAfterEditFn = int (*)(CSong* song, void* userData, int measure);
+
+// The song's chord-name display choices (five 16-bit values).
+struct SChordNameDisplayOptions {
+    std::int16_t values[5] = {0, 0, 0, 0, 0};
+    bool operator==(const SChordNameDisplayOptions& o) const {
+        for (int i = 0; i < 5; ++i)
+            if (values[i] != o.values[i]) return false;
+        return true;
+    }
+};
+
+// Key of the first key signature of an imported MIDI file.
+struct SImportKey {
+    int count = 0;
+    int kind = 0;
+    int major = 0;
+};
+
+class CSongUndoSnapshot : public CUndoSnapshot {
+public:
+    CStaffArrangement* currentPart = nullptr;
+    CTrackList* trackList = nullptr;
+    CObject* sysExList = nullptr;
+    CSongFontManager* fontTable = nullptr;
+    int hideRestingStaves = 1;
+    int lowestChangedMeasure = INT_MAX;
+    int changeFlags = 0;
+    int pageTurnAnticipation = 0;
+    int measureNumberMode = 0;
+    int measureNumberInterval = 0;
+    std::int16_t firstMeasureNumber = 1;
+    int collapseMultiMeasureRests = 0;
+    int staffGap = 64, systemGap = 96;
+    int horizontalSpacing = 100;
+    SChordNameDisplayOptions chordNameOptions;
+    CPickupBeatsOptions* pickupOptions = nullptr;
+    std::string title, copyright, musicAuthor, arranger, lyricist, copyist, otherInformation;
+    int viewRangeFirst = 0, viewRangeLast = INT_MAX;
+    int tempoGraphLow = 20, tempoGraphHigh = 240;
+    int pass613Value = 0;
+};
+
+// The song also answers what a score and its drawn objects ask of it (CScoreSong).
+class CSong : public CObject, public CUndoObj, public CScoreSong {
+    DECLARE_SERIAL(CSong)
+public:
+    // For dynamic creation while a song file is read: undo off, no tracks.
+    CSong();
+    // A new song: undo on, a track list holding a new conductor, one part "<new part>".
+    CSong(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* userData, int fontFlag);
+    ~CSong() override;
+    CSong(const CSong&) = delete;
+    CSong& operator=(const CSong&) = delete;
+
+    // The stored form belongs to the song file reader and writer.
+    void Serialize(CArchive& ar) override;
+
+    void SetHostCallbacks(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* userData);
+    // Returns the previous setting; switching off clears the undo history.
+    int SetUndoEnabled(int enabled);
+    int IsUndoEnabled() const { return m_bUndoEnabled; }
+    CUndoManager* GetUndoManager() { return &m_UndoManager; }
+    // The manager that edits pass on: the song's own when undo is on, else none.
+    CUndoManager* GetActiveUndoManager() { return m_bUndoEnabled ? &m_UndoManager : nullptr; }
+
+    // ---- transactions ----
+    // Each returns 1; a transaction is opened only while undo is on.
+    int BeginTransaction(const std::string& name, UINT commandId) override;
+    int ContinueTransaction(const std::string& name, UINT commandId) override;
+    int ReopenTransaction(CUndoTransaction* transaction) override;
+    // The after-edit callback's answer when it was called, else 1.
+    int RollbackTransaction(int measure) override;
+    // 1 when the edit was kept, 0 when a check or the host refused it and it
+    // was rolled back. With undo off a refusal is raised to the caller.
+    int EndTransaction(int measure, int setModified);
+    int EndTransaction(int measure, int setModified, int) override { return EndTransaction(measure, setModified); }
+
+    // ---- engraving (runs the engraving pass and starts re-pagination) ----
+    // Until engraving and page layout exist this brings the view range up to
+    // date and records the measure asked for; it reports that nothing was laid out.
+    int EngraveAndRepaginate(CMidiPortManager* midiSystem, CScore* score, CScrivelDC* drawingContext,
+                             int engravingFlag, int pageWidth, int pageHeight, const int layoutValues1To4[4],
+                             int neededUpTo, const int layoutValues5To11[7], CEngravingFilter* filter);
+
+    // ---- persistent handles of drawn objects ----
+    void AddHandle(COndrelPtr* handle);
+    // Returns the handle after it.
+    COndrelPtr* RemoveHandle(COndrelPtr* handle);
+    void ResetHandlesOfScore(CScore* score);
+
+    // ---- what a score asks of its song ----
+    CUndoManager* GetEnabledUndoManager() override { return GetActiveUndoManager(); }
+    bool IsPlaying() const override { return false; }
+    void SetSelectionChanged() override { m_bSelectionChanged = 1; }
+    void SetMinimumMeasureCount(LONG n) override;
+    void RegisterScore(CScore* score) override { m_pLastScore = score; }
+    void MarkConductorMeasureDirty(LONG measure) override;
+    CConductor* GetConductor() override;
+    CStaffArrangement* GetCurrentPart() override { return m_pCurrentPart; }
+    bool GetCurrentPageLayout(CScorePageLayout& layout) override;
+    CSongFontManager* GetSongFontManager() override { return m_pFontManager; }
+    COndrelPtrList& GetOndrelPtrList() override { return m_Handles; }
+
+    // ---- structure ----
+    CTrackList* GetTrackList() const { return m_pTrackList; }
+    void SetTrackList(CTrackList* list) { m_pTrackList = list; }
+    CConductor* GetConductor() const;
+    CListStaffArrangement* GetPartList() const { return m_pPartList; }
+    CStaffArrangement* GetCurrentStaffArrangement() const { return m_pCurrentPart; }
+    CSongFontManager* GetFontManager() const { return m_pFontManager; }
+    CPickupBeatsOptions* GetPickupOptions() const { return m_pPickupOptions; }
+    // Walks the tracks; with skipConductor the conductor is passed over.
+    CTrack* GetFirstTrack(void*& position, int skipConductor) const;
+    CTrack* GetNextTrack(void*& position) const;
+
+    // ---- song-wide marks ----
+    // Every existing measure of every track gets its dirty flag set or cleared.
+    void MarkAllMeasuresDirty(int set);
+    // Marks every conductor measure's layout as changed.
+    void InvalidateMeasureLayouts(CUndoManager* undo);
+    // Inside an open transaction: layout restarts from this measure when the change is undone.
+    void InvalidateLayoutFrom(CUndoManager* undo, int measure);
+    void EnsurePartsShowAllTracks(CUndoManager* undo);
+    // The current part without marking measures dirty.
+    void ReplaceCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* part);
+
+    // ---- other ----
+    std::string GetTitle() const;
+    std::string GetFileName(int whole) const;
+    // Lowest channel 0..15 that no track of the device uses (drum channel
+    // only as a last resort); 0 when all 16 are taken.
+    int FindFreeChannel(int* channel, const char* outputDeviceName) const;
+    int HasPageTexts() const { return 0; }
+    void SetImportKey(int count, int kind, int major);
+    const SImportKey& GetImportKey() const { return m_ImportKey; }
+
+    // ---- flags read by the after-edit callback ----
+    int GetTracksChanged() const { return m_bTracksChanged; }
+    void SetTracksChanged(int flag) { m_bTracksChanged = flag; }
+    int GetStavesChanged() const { return m_bStavesChanged; }
+    void SetStavesChanged(int flag) { m_bStavesChanged = flag; }
+    int GetPageTextsChanged() const { return m_bPageTextsChanged; }
+    void SetPageTextsChanged(int flag) { m_bPageTextsChanged = flag; }
+    int GetModified(int which) const { return m_bModified[which ? 1 : 0]; }
+    void ClearModified() { m_bModified[0] = m_bModified[1] = 0; }
+    int GetLowestChangedMeasure() const { return m_nLowestChangedMeasure; }
+    int GetChangeFlags() const { return m_nChangeFlags; }
+
+    // ---- setters ----
+    void SetTitle(CUndoManager* undo, const std::string& text);
+    void SetCopyright(CUndoManager* undo, const std::string& text);
+    void SetMusicAuthor(CUndoManager* undo, const std::string& text);
+    void SetArranger(CUndoManager* undo, const std::string& text);
+    void SetLyricist(CUndoManager* undo, const std::string& text);
+    void SetCopyist(CUndoManager* undo, const std::string& text);
+    void SetOtherInformation(CUndoManager* undo, const std::string& text);
+    void SetFileName(const std::string& name, int cut);
+    void SetPathName(const std::string& path) { m_strPathName = path; }
+    const std::string& GetPathName() const { return m_strPathName; }
+    void SetMeasureNumbering(int mode, int interval);
+    void SetFirstMeasureNumber(int number);
+    void SetCollapseMultiMeasureRests(int flag);
+    void SetHideRestingStaves(int flag);
+    void SetPageTurnAnticipation(CUndoManager* undo, int value);
+    void SetStaffAndSystemGap(CUndoManager* undo, int staffGap, int systemGap);
+    void SetTempoGraphRange(int low, int high);
+    void GetTempoGraphRange(int* low, int* high) const;
+    void SetChordNameDisplayOptions(const SChordNameDisplayOptions& options);
+    SChordNameDisplayOptions GetChordNameDisplayOptions() const { return m_ChordNameOptions; }
+    void SetViewRangeStart(CUndoManager* undo, int measure);
+    void SetViewRangeEnd(CUndoManager* undo, int measure);
+    void SetCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* part);
+
+    // ---- plain accessors ----
+    const std::string& GetTitleText() const { return m_strTitle; }
+    const std::string& GetCopyright() const { return m_strCopyright; }
+    const std::string& GetMusicAuthor() const { return m_strMusicAuthor; }
+    const std::string& GetArranger() const { return m_strArranger; }
+    const std::string& GetLyricist() const { return m_strLyricist; }
+    const std::string& GetCopyist() const { return m_strCopyist; }
+    const std::string& GetOtherInformation() const { return m_strOtherInformation; }
+    int GetMeasureNumberMode() const { return m_nMeasureNumberMode; }
+    int GetMeasureNumberInterval() const { return m_nMeasureNumberInterval; }
+    int GetFirstMeasureNumber() const { return m_nFirstMeasureNumber; }
+    std::vector<int>& GetMeasureNumberList() { return m_MeasureNumbers; }
+    int GetCollapseMultiMeasureRests() const { return m_bCollapseMultiMeasureRests; }
+    int GetHideRestingStaves() const { return m_bHideRestingStaves; }
+    int GetPageTurnAnticipation() const { return m_nPageTurnAnticipation; }
+    int GetStaffGap() const { return m_nStaffGap; }
+    int GetSystemGap() const { return m_nSystemGap; }
+    int GetViewRangeStart() const { return m_nViewRangeFirst; }
+    int GetViewRangeEnd() const { return m_nViewRangeLast; }
+    int GetHighestLaidOutMeasure() const { return m_nHighestLaidOut; }
+    int GetDefaultVelocity() const { return m_nDefaultVelocity; }
+    void SetDefaultVelocity(int velocity) { m_nDefaultVelocity = BYTE(velocity); }
+    int GetFileFormatNumber() const { return m_nFileFormat; }
+
+    // ---- undo ----
+    void OnDelete(CUndoManager* undo) override;
+    CUndoSnapshot* CreateSnapshot() override;
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+
+    // Text the song shows when automatic channels had to be shared on reading.
+    static const char* const kAutoChannelMessage;
+
+private:
+    // The manager a setter records with: the one given, else the song's own when undo is on.
+    CUndoManager* setterManager(CUndoManager* given);
+    void runEntryChecks();
+    void clearEntryCheckRequests();
+
+    std::string m_strPathName;
+    CTrackList* m_pTrackList = nullptr;
+    CObject* m_pSysExList = nullptr;
+    CStaffArrangement* m_pCurrentPart = nullptr;
+    CListStaffArrangement* m_pPartList = nullptr;
+    CSongFontManager* m_pFontManager = nullptr;
+    int m_bHideInstrumentNames = 0;
+    int m_nInstrumentNameModes[4] = {0, 1, 0, 1};
+    int m_nOptionWord5 = 0;
+    COndrelPtrList m_Handles;
+    SongBeforeChangeFn m_pfnBeforeChange = nullptr;
+    SongAfterEditFn m_pfnAfterEdit = nullptr;
+    void* m_pUserData = nullptr;
+    int m_bTracksChanged = 0;
+    int m_bStavesChanged = 0;
+    int m_nLowestChangedMeasure = INT_MAX;
+    int m_nChangeFlags = 0;
+    int m_bUndoEnabled = 0;
+    CUndoManager m_UndoManager;
+    int m_nMeasureNumberMode = 0;
+    int m_nMeasureNumberInterval = 0;
+    int m_nFirstMeasureNumber = 1;
+    std::vector<int> m_MeasureNumbers;
+    int m_bCollapseMultiMeasureRests = 0;
+    int m_bPageTextsChanged = 0;
+    int m_nSystemGap = 96;
+    int m_nStaffGap = 64;
+    int m_nHorizontalSpacing = 100;
+    std::string m_strFileName;
+    std::string m_strTitle;
+    std::string m_strCopyright;
+    std::string m_strMusicAuthor;
+    std::string m_strArranger;
+    std::string m_strLyricist;
+    std::string m_strCopyist;
+    std::string m_strOtherInformation;
+    int m_bModified[2] = {0, 0};
+    int m_bShowTransposedPitches = 0;
+    int m_bHideRestingStaves = 1;
+    int m_bOptionFlag = 1;
+    int m_nViewRangeFirst = 0;
+    int m_nViewRangeLast = INT_MAX;
+    int m_nPageTurnAnticipation = 0;
+    int m_nHighestLaidOut = -1;
+    SChordNameDisplayOptions m_ChordNameOptions;
+    CPickupBeatsOptions* m_pPickupOptions = nullptr;
+    BYTE m_nDefaultVelocity = 96;
+    SImportKey m_ImportKey;
+    int m_nOptionByte2 = 0;
+    int m_nTempoGraphLow = 20;
+    int m_nTempoGraphHigh = 240;
+    int m_nFileSchema = -1;
+    WORD m_nFileFormat = 0;
+    int m_nPass613Value = 0;
+    int m_bSelectionChanged = 0;
+    CScore* m_pLastScore = nullptr;
+};
+
+}  // namespace KE

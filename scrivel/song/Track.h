@@ -1,0 +1,253 @@
+#pragma once
+// One track of a song: the source data of one staff. It owns the staff's
+// performance (an event stream) and its written music (one track measure per
+// measure of the song), and carries the staff's instrument settings.
+// The conductor track derives from it and overrides the virtual operations.
+#include <cstdint>
+#include <string>
+
+#include "platform/core/Object.h"
+#include "platform/core/Types.h"
+#include "undo/UndoObj.h"
+
+class CArchive;
+
+namespace KE {
+
+class CSong;
+class CTrackList;
+class CConductor;
+class CEventStream;
+class CMidiEvent;
+class CEventNoteOn;
+class CTrackMeasure;
+class CTrackMeasureArray;
+class CTrackMeasureSlice;
+class CTrackMeasureSliceVoice;
+class CTrackMeasureZone;
+class CLocation;
+class CSlice;
+class CKeySigDef;
+class CTrack;
+
+// Transposition and default clef of one General MIDI program.
+struct SProgramDefaults {
+    int transposition;
+    int clef;
+};
+SProgramDefaults GetProgramDefaults(int program);
+
+// MIDI channel value that stands for "chosen at play time".
+constexpr int kAutoMidiChannel = 16;
+// The General MIDI drum channel (channel 10 as users count).
+constexpr int kDrumChannel = 9;
+constexpr int kNoDrumKey = 128;
+constexpr int kDefaultDrumNotehead = 220;
+
+class CTrackUndoSnapshot : public CUndoSnapshot {
+public:
+    std::string name, shortName, instrumentText;
+    int staffLineCount = 5;
+    std::string outputDeviceName;
+    int bank = 0, program = 0;
+    int midiChannel = kAutoMidiChannel, secondChannel = kAutoMidiChannel, thirdChannel = kAutoMidiChannel;
+    CEventStream* eventStream = nullptr;
+    CTrackMeasureArray* measures = nullptr;
+    CTrackList* trackList = nullptr;
+    CTrack* sourceTrack = nullptr;
+    int playFlag = 0;
+    int transposition = 0;
+    int hideWhenEmpty = 1;
+    int drumFlag = 0;
+    int keepPitches = 0;
+    BYTE drumKey = 60;
+    int drumNotehead = kDefaultDrumNotehead;
+    int noteheadFromDrumMap = 1;
+    int accompanimentPartNumber = 0;
+    std::string accompanimentPartTag;
+};
+
+class CTrack : public CObject, public CUndoObj {
+    DECLARE_SERIAL(CTrack)
+public:
+    // For dynamic creation while a song file is read.
+    CTrack();
+    // A new track of the list; with initialControllers it gets pan and volume at tick 0.
+    CTrack(CUndoManager* undo, CTrackList* list, int initialControllers);
+    ~CTrack() override;
+    CTrack(const CTrack&) = delete;
+    CTrack& operator=(const CTrack&) = delete;
+
+    void Serialize(CArchive& ar) override;
+
+    // ---- virtual operations (the conductor overrides these five) ----
+    // Replaces the event stream and/or the measure array by new empty ones.
+    virtual void CreateContents(CUndoManager* undo, int newStream, int newMeasures);
+    virtual void TransposeMeasures(CUndoManager* undo, int semitones, int first, int last);
+    virtual int IsConductor() const { return 0; }
+    // The event after the given one; the stream's first for null.
+    virtual CMidiEvent* GetNextEvent(CMidiEvent* event) const;
+    // Measure `index`; creates missing measures up to it when `create` is set.
+    virtual CTrackMeasure* GetMeasure(int index, CUndoManager* undo, int create);
+
+    // ---- structure ----
+    CSong* GetSong() const;
+    CConductor* GetConductor() const;
+    CTrackList* GetTrackList() const { return m_pTrackList; }
+    void SetTrackList(CTrackList* list) { m_pTrackList = list; }
+    CEventStream* GetEventStream() const { return m_pEventStream; }
+    CTrackMeasureArray* GetMeasureArray() const { return m_pMeasures; }
+    int GetMeasureCount() const;
+    void EnsureMeasureCount(CUndoManager* undo, int n);
+
+    // ---- settings (undoable through the manager given) ----
+    // With renamePart, a part named like the track is renamed with it.
+    void SetName(CUndoManager* undo, const char* name, int renamePart = 0);
+    void SetShortName(CUndoManager* undo, const std::string& name);
+    void SetInstrumentName(CUndoManager* undo, const std::string& text);
+    void SetStaffLineCount(CUndoManager* undo, int count);
+    void SetMidiChannel(CUndoManager* undo, int channel);
+    void SetSecondChannels(CUndoManager* undo, int second, int third);
+    void SetOutputDeviceName(CUndoManager* undo, const std::string& name);
+    void SetMuted(CUndoManager* undo, int flag);
+    void SetPlayFlag(CUndoManager* undo, int flag);
+    void SetHideWhenEmpty(CUndoManager* undo, int flag);
+    void SetTranscriptionClef(CUndoManager* undo, int clef);
+    void SetTransposition(CUndoManager* undo, int semitones);
+    void ApplyProgramDefaults(CUndoManager* undo, int alsoClefs);
+    void SetClefForMeasures(CUndoManager* undo, int first, int last, int clef);
+    void SetDrumSettings(CUndoManager* undo, int drumFlag, int staffLineCount, int keepPitches, int drumKey);
+    void InitDrumFlag(CUndoManager* undo);
+    void SetNoteheadFromDrumMap(CUndoManager* undo, int flag);
+    void SetDrumNotehead(CUndoManager* undo, int symbol);
+    void RefreshDrumNotehead(CUndoManager* undo);
+    void SetAccompanimentPartNumber(CUndoManager* undo, int number);
+    void SetAccompanimentPartTag(CUndoManager* undo, const std::string& tag);
+    // Bank and program; with updateEvents, a sound change at the start that
+    // repeats the new sound is removed.
+    void SetInstrumentSound(CUndoManager* undo, int bank, int program, int updateEvents);
+    void SetVolume(CUndoManager* undo, int value);
+    void SetPan(CUndoManager* undo, int value);
+    void CopyStaffSettings(CUndoManager* undo, const CTrack* source, int freeChannel);
+    void CopyTrackSettings(CUndoManager* undo, const CTrack* source, int keepNames, int freeChannel);
+    // The clipboard's link from a copied track to its source.
+    void LinkToSourceTrack(CTrack* source) { m_pSourceTrack = source; }
+    CTrack* GetSourceTrack() const { return m_pSourceTrack; }
+
+    // ---- plain accessors ----
+    const std::string& GetName() const { return m_strName; }
+    const std::string& GetShortName() const { return m_strShortName; }
+    const std::string& GetInstrumentName() const { return m_strInstrument; }
+    int GetStaffLineCount() const { return m_nStaffLines; }
+    const std::string& GetOutputDeviceName() const { return m_strOutputDevice; }
+    int GetMidiChannel() const { return m_nMidiChannel; }
+    int GetSecondChannel() const { return m_nSecondChannel; }
+    int GetThirdChannel() const { return m_nThirdChannel; }
+    int GetBank() const { return m_nBank; }
+    int GetProgram() const { return m_nProgram; }
+    int IsMuted() const { return m_bMuted; }
+    int GetPlayFlag() const { return m_bPlayFlag; }
+    int GetTransposition() const { return m_nTransposition; }
+    int GetHideWhenEmpty() const { return m_bHideWhenEmpty; }
+    int IsDrumTrack() const { return m_bDrum; }
+    int GetKeepPitches() const { return m_bKeepPitches; }
+    int GetDrumKey() const { return m_drumKey; }
+    int GetDrumNotehead() const { return m_nDrumNotehead; }
+    int GetNoteheadFromDrumMap() const { return m_bNoteheadFromDrumMap; }
+    int GetTranscriptionClef() const { return m_nTranscriptionClef; }
+    int GetAccompanimentPartNumber() const { return m_nAccompanimentPart; }
+    const std::string& GetAccompanimentPartTag() const { return m_strAccompanimentTag; }
+    int GetSecondDeviceKind() const { return m_bSecondDeviceKind; }
+
+    // ---- queries ----
+    int HasSoundingEvents() const;
+    // 1 at the first note-on whose pitch differs from an earlier one; else 0
+    // with the single pitch (200 when there is no note).
+    int HasSeveralPitches(int* pitch) const;
+    int GetAverageVelocity() const;
+    std::int32_t GetLastEventTick() const;
+    // Initial volume and pan: the first controller 7 (10) within 7680 ticks,
+    // else 96 (64). `constant` is 0 when a later one has another value.
+    int GetVolume(int* set, int* constant) const;
+    int GetPan(int* set, int* constant) const;
+    void CreateInitialPan(CUndoManager* undo);
+    void CreateInitialVolume(CUndoManager* undo, int defaultValue);
+    void CreateInitialControllers(CUndoManager* undo);
+    void RestoreInitialController(CUndoManager* undo, int controller);
+    CEventNoteOn* CreateNoteOnOffEvents(CUndoManager* undo, std::int32_t tick, int pitch, int velocity,
+                                        std::int32_t releaseTick, int releaseVelocity);
+
+    // ---- re-engraving marks ----
+    void MarkAllMeasuresDirty();
+    void MarkMeasuresDirty(int first, int last);
+    void MarkMeasuresTrackDirty(int first, int last);
+
+    // ---- entry checks at the end of a transaction ----
+    // Set by a track measure that asks for its entry check.
+    void SetMeasureToCheck(int flag) { m_bMeasureToCheck = flag; }
+    int HasMeasureToCheck() const { return m_bMeasureToCheck; }
+
+    // ---- walks over slices and zones ----
+    CTrackMeasureSlice* GetNextSlice(CTrackMeasureSlice* slice) const;
+    CTrackMeasureSlice* FindSliceBefore(CTrackMeasureSlice* slice) const;
+    CTrackMeasureSlice* FindSliceAtOrAfter(const CLocation& location) const;
+    CTrackMeasureSlice* FindSliceAtOrBefore(const CLocation& location) const;
+    CTrackMeasureZone* GetNextZone(CTrackMeasureZone* zone) const;
+    CTrackMeasureSlice* GetSliceAtLocation(const CLocation& location, CUndoManager* undo, int createMeasure,
+                                           int createSlice);
+    CTrackMeasureSlice* FindOrCreateSliceAt(int measure, const CSlice& slice, CUndoManager* undo,
+                                            int createMeasure, int createSlice);
+    CTrackMeasureSliceVoice* GetOrCreateSliceVoice(int measure, const CSlice& slice, int voice,
+                                                   CUndoManager* undo, int createMeasure, int createSlice);
+
+    // ---- undo ----
+    void OnDelete(CUndoManager* undo) override;
+    CUndoSnapshot* CreateSnapshot() override;
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+
+protected:
+    // Lets a subclass (the conductor) put its own measure array in place.
+    void ReplaceMeasureArray(CTrackMeasureArray* measures) { m_pMeasures = measures; }
+    void ReplaceEventStream(CEventStream* stream) { m_pEventStream = stream; }
+    void SaveOrRestoreTrackFields(bool save, CTrackUndoSnapshot* snapshot);
+
+private:
+    void setDefaults();
+    int findInitialController(int controller, std::int32_t maxTick, int defaultValue, int* set,
+                              int* constant) const;
+    void createInitialController(CUndoManager* undo, int controller, int defaultValue);
+
+    std::string m_strName;
+    std::string m_strShortName;
+    std::string m_strInstrument;
+    int m_nStaffLines = 5;
+    std::string m_strOutputDevice;
+    int m_nMidiChannel = kAutoMidiChannel;
+    int m_nSecondChannel = kAutoMidiChannel;
+    int m_nThirdChannel = kAutoMidiChannel;
+    int m_nCurrentBankSelect[2] = {-1, 0};
+    int m_nBank = 0;
+    int m_nProgram = 0;
+    CEventStream* m_pEventStream = nullptr;
+    CTrackMeasureArray* m_pMeasures = nullptr;
+    CTrackList* m_pTrackList = nullptr;
+    CTrack* m_pSourceTrack = nullptr;
+    int m_bPlayFlag = 0;
+    int m_bMuted = 0;
+    int m_nTransposition = 0;
+    int m_bHideWhenEmpty = 1;
+    int m_bDrum = 0;
+    int m_bKeepPitches = 0;
+    BYTE m_drumKey = 60;
+    int m_nDrumNotehead = kDefaultDrumNotehead;
+    int m_bNoteheadFromDrumMap = 1;
+    int m_bSecondDeviceKind = 0;
+    int m_nTranscriptionClef = 1;
+    int m_nCurrentChannel = kAutoMidiChannel;
+    int m_nCurrentProgram = 129;
+    int m_nAccompanimentPart = 0;
+    std::string m_strAccompanimentTag;
+    int m_bMeasureToCheck = 0;
+};
+
+}  // namespace KE

@@ -1,0 +1,102 @@
+#pragma once
+// The base of every stored object inside a track measure (the measure itself,
+// its slices, slice voices, tuplet zones and mid-measure clefs): an undoable
+// object that knows its parent, and through it its measure, track and conductor.
+// Also the iterator over the slices of one track.
+#include "platform/core/Object.h"
+#include "undo/UndoObj.h"
+
+class CArchive;
+
+namespace KE {
+
+class CTrack;
+class CConductor;
+class CTrackMeasure;
+class CTrackMeasureSlice;
+class CTrackPosition;
+class CEngrave;
+
+// Argument of a walk of kind 0: the function called on every position.
+struct STrackPositionVisit {
+    void (*fn)(CTrackPosition* position, void* context) = nullptr;
+    void* context = nullptr;
+};
+
+// Kinds of CTrackPosition::ForEach.
+enum : int {
+    kForEachCall = 0,        // argument: STrackPositionVisit*
+    kForEachFlushDirty = 1,  // argument: the CTrackMeasure to mark
+    kForEachSerialize = 2,   // argument: the CArchive
+};
+
+class CTrackPositionUndoSnapshot : public CUndoSnapshot {
+public:
+    CTrackPosition* parent = nullptr;
+};
+
+class CTrackPosition : public CObject, public CUndoObj {
+    DECLARE_SERIAL(CTrackPosition)
+public:
+    // Without a manager: the current undo manager (dynamic creation while reading).
+    CTrackPosition();
+    explicit CTrackPosition(CUndoManager* undo);
+    ~CTrackPosition() override;
+    CTrackPosition(const CTrackPosition&) = delete;
+    CTrackPosition& operator=(const CTrackPosition&) = delete;
+
+    void Serialize(CArchive& ar) override;
+
+    // ---- virtual operations ----
+    // Releases the children, leaves the parent when asked, and deletes itself
+    // through the undo manager.
+    virtual void Delete(CUndoManager* undo, int detach);
+    virtual void Detach(CUndoManager* undo);
+    virtual CTrackMeasure* GetTrackMeasure() const;
+    virtual CTrack* GetTrack() const;
+    virtual CConductor* GetConductor() const;
+    virtual void ClearAttachedObject(CUndoManager* undo, int kind);
+    // Container operations; a position that is no container refuses them.
+    virtual void AddChild(CUndoManager* undo, CTrackPosition* child);
+    virtual void AddEngraveObject(CUndoManager* undo, CEngrave* object);
+    virtual void ReleaseChildren(CUndoManager* undo);
+    virtual void RemoveChild(CUndoManager* undo, CTrackPosition* child);
+    virtual int RemoveEngraveObject(CUndoManager* undo, CEngrave* object);
+    virtual int ForEach(int kind, void* argument);
+
+    // The pending-dirty mark set by undo and redo goes into the measure.
+    void FlushDirtyMark(CTrackMeasure* measure);
+    int HasDirtyMark() const { return m_bDirtyMark; }
+
+    CTrackPosition* GetParent() const { return m_pParent; }
+    void SetParent(CTrackPosition* parent) { m_pParent = parent; }
+
+    // ---- undo ----
+    CUndoSnapshot* CreateSnapshot() override;
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    void OnUndoStateChanged(int state) override;
+
+protected:
+    CTrackPosition* m_pParent = nullptr;
+    int m_bDirtyMark = 0;
+};
+
+// Walks the slices of one track across its measures, skipping missing and
+// empty measures. A short-lived value: invalid once slices it passed are deleted.
+class CTrackSliceIterator {
+public:
+    void Init(CTrack* track, int forward);
+    // Starts at a slice and consumes it: the next step returns the slice beyond it.
+    void InitAtSlice(CTrackMeasureSlice* slice, int forward);
+    CTrackMeasureSlice* Next();
+    CTrackMeasureSlice* Previous();
+
+    int m_bForward = 1;
+    int m_bFinished = 1;
+    CTrack* m_pTrack = nullptr;
+    int m_nMeasure = -1;
+    CTrackMeasure* m_pMeasure = nullptr;
+    CTrackMeasureSlice* m_pNextSlice = nullptr;
+};
+
+}  // namespace KE
