@@ -1,0 +1,7 @@
+#include "ToyObjects.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CToyValue, CObject, VERSIONABLE_SCHEMA | 600)
+
+}  // namespace KE
