@@ -1,0 +1,80 @@
+#include "scrivel/foundation/IncrementalSection.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/core/Archive.h"
+#include "scrivel/foundation/OndrelException.h"
+
+namespace KE {
+
+namespace {
+constexpr WORD kPassEndWord = 0x7FFF;
+constexpr DWORD kPassEndDWord = 0xEFEFEFEFu;
+
+// Archives of different threads (the auto-save writer, the song loader) are
+// registered at the same time.
+std::mutex& RegistryLock() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<const CArchive*, CIncrementalSection*>& Registry() {
+    static std::unordered_map<const CArchive*, CIncrementalSection*> map;
+    return map;
+}
+}  // namespace
+
+void CIncrementalSection::SelectVersion(int index) {
+    if (index < 0 || size_t(index) >= m_passes.size()) KE_INTERNAL_ERROR();
+    m_currentIndex = index;
+    m_currentPass = m_passes[size_t(index)];
+}
+
+void CIncrementalSection::SerializeLastPass(CArchive& ar) {
+    if (ar.IsStoring()) {
+        if (m_passes.empty()) KE_INTERNAL_ERROR();
+        ar << WORD(m_passes.back());
+    } else {
+        m_fileLastPass = ar.ReadWord();
+    }
+}
+
+void CIncrementalSection::SerializePassNumber(CArchive& ar) {
+    if (ar.IsStoring())
+        ar << WORD(m_currentPass);
+    else
+        (void)ar.ReadWord();
+}
+
+void SerializePassEnd(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << kPassEndWord << kPassEndDWord;
+        return;
+    }
+    const WORD w = ar.ReadWord();
+    if (w == kPassEndWord && ar.ReadDWord() == kPassEndDWord) return;
+    RaiseEngineError(kMissingPassEndError, "Internal error: missing end of incremental archive", nullptr);
+}
+
+void RegisterArchiveContext(CIncrementalSection* context, CArchive& ar) {
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    Registry()[&ar] = context;
+}
+
+void UnregisterArchiveContext(CArchive& ar) {
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    Registry().erase(&ar);
+}
+
+CIncrementalSection& GetIncrementalArchiveContext(CArchive& ar) {
+    CIncrementalSection* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        auto it = Registry().find(&ar);
+        if (it != Registry().end()) context = it->second;
+    }
+    if (!context) RaiseEngineError(kNoArchiveContextError, nullptr, nullptr);
+    return *context;
+}
+
+}  // namespace KE
