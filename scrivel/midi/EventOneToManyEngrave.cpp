@@ -1,0 +1,92 @@
+#include "scrivel/midi/EventOneToManyEngrave.h"
+
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midi/EngravedPieceOfEvent.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CEventOneToManyEngrave, CMidiEvent, VERSIONABLE_SCHEMA | 600)
+
+namespace {
+// A stored piece reference: null, or an object of the engraved layer's piece class.
+CEngravedPieceOfEvent* ReadPiece(CArchive& ar, const CRuntimeClass* cls) {
+    if (!cls || !CEngravedPieceOfEvent::s_pfnFromObject) {
+        // Without the engraved layer only a null reference can be read.
+        if (ar.ReadWord() != CArchive::wNullTag)
+            ar.Fail(CArchiveException::badClass, "engraved piece of an event without an engraved layer");
+        return nullptr;
+    }
+    CObject* object = ar.ReadObject(cls);
+    if (!object) return nullptr;
+    CEngravedPieceOfEvent* piece = CEngravedPieceOfEvent::s_pfnFromObject(object);
+    if (!piece) ar.Fail(CArchiveException::badClass, "engraved piece of an event of the wrong class");
+    return piece;
+}
+}  // namespace
+
+CEventOneToManyEngrave::CEventOneToManyEngrave(CUndoManager* undo, std::int32_t tick, CEngravedPieceOfEvent* firstPiece)
+    : CMidiEvent(undo, tick), m_pFirstPiece(firstPiece) {
+    if (firstPiece) {
+        KE_CHECK(!firstPiece->GetPieceEvent());
+        firstPiece->SetPieceEvent(undo, this);
+    }
+}
+
+void CEventOneToManyEngrave::Serialize(CArchive& ar) {
+    CMidiEvent::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << GetTick();
+        ar.WriteObject(m_pFirstPiece ? m_pFirstPiece->GetPieceObject() : nullptr);
+    } else {
+        std::int32_t tick = ar.ReadLong();
+        SetTime(nullptr, tick, false);
+        m_pFirstPiece = ReadPiece(ar, CEngravedPieceOfEvent::s_pPieceClass);
+    }
+}
+
+void CEventOneToManyEngrave::SetFirstPiece(CUndoManager* undo, CEngravedPieceOfEvent* piece) {
+    PrepareModify(undo);
+    m_pFirstPiece = piece;
+}
+
+void CEventOneToManyEngrave::DeletePieces(CUndoManager* undo) {
+    CEngravedPieceOfEvent* piece = m_pFirstPiece;
+    if (!piece) return;
+    PrepareModify(undo);
+    m_pFirstPiece = nullptr;
+    while (piece) {
+        CEngravedPieceOfEvent* next = piece->GetNextPiece();
+        piece->DeleteFromSong(undo);
+        piece = next;
+    }
+}
+
+void CEventOneToManyEngrave::Delete(CUndoManager* undo) {
+    DeletePieces(undo);
+    CMidiEvent::Delete(undo);
+}
+
+void CEventOneToManyEngrave::ReleaseEngraved(CUndoManager* undo) {
+    CEngravedPieceOfEvent* piece = m_pFirstPiece;
+    if (!piece) return;
+    PrepareModify(undo);
+    m_pFirstPiece = nullptr;
+    while (piece) {
+        CEngravedPieceOfEvent* next = piece->GetNextPiece();
+        piece->ReleaseFromEvent(undo);
+        piece = next;
+    }
+}
+
+CUndoSnapshot* CEventOneToManyEngrave::CreateSnapshot() { return new CEventOneToManyEngraveUndoSnapshot; }
+
+void CEventOneToManyEngrave::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
+    auto* s = static_cast<CEventOneToManyEngraveUndoSnapshot*>(snapshot);
+    if (save)
+        s->firstPiece = m_pFirstPiece;
+    else
+        m_pFirstPiece = s->firstPiece;
+}
+
+}  // namespace KE

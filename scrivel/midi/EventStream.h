@@ -1,0 +1,134 @@
+#pragma once
+// A track's performance: a doubly linked, tick-ordered list of events.
+// Within one tick, non-note events stand ahead of the notes of that tick.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Archive.h"
+#include "platform/core/Object.h"
+#include "undo/UndoObj.h"
+
+namespace KE {
+
+class CMidiEvent;
+class CTrack;
+class CEventInstrumentSoundChange;
+
+// Old event to its copy, for re-pairing copied notes.
+using CEventCopyMap = std::unordered_map<CMidiEvent*, CMidiEvent*>;
+
+// Options of a region copy.
+struct SEventCopyFilter {
+    bool copyTempo = true;
+};
+
+// The clean-up of recorded or imported events.
+struct SEventCleanupFilter {
+    int mode = 0;  // 1: remove the events of one kind
+    const CRuntimeClass* cls = nullptr;
+    int key = 0;
+    bool removeShortNotes = false;
+    std::int32_t minLengthRange = 0;
+    std::int32_t minLengthWhole = 0;
+    int percentLimit = 0;
+};
+
+// One kind of continuous event: a class and its key (controller number...).
+struct SContinuousKind {
+    const CRuntimeClass* cls = nullptr;
+    int key = 0;
+};
+
+class CEventStreamUndoSnapshot : public CUndoSnapshot {
+public:
+    CTrack* owner = nullptr;
+    CMidiEvent* head = nullptr;
+    CMidiEvent* tail = nullptr;
+};
+
+class CEventStream : public CObject, public CUndoObj {
+    DECLARE_SERIAL(CEventStream)
+public:
+    CEventStream();
+    CEventStream(CUndoManager* undo, CTrack* owner);
+    ~CEventStream() override;
+    CEventStream(const CEventStream&) = delete;
+    CEventStream& operator=(const CEventStream&) = delete;
+
+    void Serialize(CArchive& ar) override;
+
+    CTrack* GetOwner() const { return m_pOwner; }
+    void SetOwner(CTrack* owner) { m_pOwner = owner; }
+    CMidiEvent* GetHead() const { return m_pHead; }
+    CMidiEvent* GetTail() const { return m_pTail; }
+    bool IsEmpty() const { return m_pHead == nullptr; }
+    // Walks the list.
+    int CountEvents() const;
+
+    // ---- linking ----
+    void Insert(CUndoManager* undo, CMidiEvent* event, bool fromTail);
+    CMidiEvent* InsertNear(CUndoManager* undo, CMidiEvent* event, CMidiEvent* hint);
+    CMidiEvent* InsertFrom(CUndoManager* undo, CMidiEvent* event, CMidiEvent* hint, bool forward);
+    void Remove(CUndoManager* undo, CMidiEvent* event);
+    void Clear(CUndoManager* undo, bool keepEngraved);
+
+    // ---- region operations ----
+    void CopyFrom(CUndoManager* undo, const CEventStream* source, bool withoutNotes, CEventCopyMap* map);
+    void CopyRange(CUndoManager* undo, const SEventCopyFilter* filter, const CEventStream* source, bool skipNotes,
+                   std::int32_t from, std::int32_t to, std::int32_t destination, CEventCopyMap* map);
+    void ShiftEvents(CUndoManager* undo, std::int32_t from, std::int32_t delta, bool skipNotes);
+    void DeleteRange(CUndoManager* undo, std::int32_t from, std::int32_t to, bool skipNotes, bool keepState);
+    void MergeStreams(CUndoManager* undo, const std::vector<CEventStream*>& streams);
+    void CleanUpAfterMerge(CUndoManager* undo);
+    void RemoveNoteOverlaps(CUndoManager* undo);
+    void MergePedalControllers(CUndoManager* undo);
+    void ApplyEventFilter(CUndoManager* undo, const SEventCleanupFilter* filter, bool wholeStream,
+                          std::int32_t from, std::int32_t to);
+    // Pastes events of one continuous kind with time stretch and value scaling.
+    void CopyContinuousEvents(CUndoManager* undo, const CRuntimeClass* cls, int key, const CEventStream* source,
+                              std::int32_t from, std::int32_t to, std::int32_t destination, std::int32_t limit,
+                              int stretchPercent, int scalePercent, int steps, bool insertStart, bool restoreEnd);
+    void SetControllerValueInRange(CUndoManager* undo, int controller, int value, std::int32_t from,
+                                   std::int32_t to, std::int32_t margin);
+    // Turns bank-select and program-change events into sound changes; returns the first one made.
+    CEventInstrumentSoundChange* ConvertBankAndProgramToSoundChanges(CUndoManager* undo);
+
+    // ---- finders ----
+    CMidiEvent* FindFirstOfClass(const CRuntimeClass* cls) const;
+    CMidiEvent* FindLastOfClass(const CRuntimeClass* cls) const;
+    CMidiEvent* FindFirstOfClassFrom(const CRuntimeClass* cls, std::int32_t tick, CMidiEvent* start) const;
+    CMidiEvent* FindOfClassAt(const CRuntimeClass* cls, std::int32_t tick, CMidiEvent* start) const;
+    CMidiEvent* FindLastOfClassAndKeyBefore(const CRuntimeClass* cls, int key, std::int32_t tick) const;
+
+    // ---- small deletions and moves ----
+    void DeleteLyrics(CUndoManager* undo);
+    void DeleteUnpairedNotes(CUndoManager* undo);
+    void DeleteNonNoteEventsInRange(CUndoManager* undo, std::int32_t from, std::int32_t to);
+    void DeleteEventsOfKindInRange(CUndoManager* undo, const CRuntimeClass* cls, int key, std::int32_t from,
+                                   std::int32_t to);
+    void DeleteRepeatedValues(CUndoManager* undo, const CRuntimeClass* cls, int key);
+    void MoveStateEventsAtTickToStart(CUndoManager* undo, std::int32_t tick);
+    void MoveInitialStateEventsTo(CUndoManager* undo, std::int32_t tick);
+
+    // The modes of the key-signature events, in stream order, for the song
+    // file's later pass that carries additions (a count word, then one byte per
+    // event). Loading tolerates a count that does not match.
+    void SerializeKeySignatureModes(CArchive& ar);
+
+    // ---- undo ----
+    CUndoSnapshot* CreateSnapshot() override;
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    void OnDelete(CUndoManager* undo) override;
+
+private:
+    friend class CMidiEvent;
+    void linkBefore(CUndoManager* undo, CMidiEvent* event, CMidiEvent* before);
+    void linkAfter(CUndoManager* undo, CMidiEvent* event, CMidiEvent* after);
+
+    CTrack* m_pOwner = nullptr;
+    CMidiEvent* m_pHead = nullptr;
+    CMidiEvent* m_pTail = nullptr;
+};
+
+}  // namespace KE

@@ -1,0 +1,66 @@
+#pragma once
+// Walks the conductor's tempo map to convert between ticks and elapsed time
+// (units of 10 microseconds), under a tempo scale and across the jumps of a
+// played repeat structure. Advances forward cheaply; going back resets it.
+#include <cstdint>
+
+namespace KE {
+
+class CTrack;
+class CEventStream;
+class CEventTempo;
+
+// A jump of the repeat structure: its played tick, the song tick it continues
+// at, and the song tick where the stretch that follows ends.
+struct STempoJump {
+    std::int32_t playedTick = 0;
+    std::int32_t continueTick = 0;
+    std::int32_t stretchEnd = 0;
+};
+
+class CTempoContext {
+public:
+    static constexpr std::int32_t kNoTick = 0x3fffffff;
+
+    // A conductor without event stream is an internal error.
+    CTempoContext(const CTrack* conductor, double scale);
+    // The same over a stream of tempo events.
+    CTempoContext(const CEventStream* stream, double scale);
+
+    void Reset();
+    std::int32_t TicksToTime(std::int32_t playedTick);
+    std::int32_t TicksToMs(std::int32_t playedTick) { return TicksToTime(playedTick) / 100; }
+    std::int32_t TimeToTicks(std::int32_t time, bool mayRewind, bool toPlayed);
+    std::int32_t MsToTicks(std::int32_t ms, bool mayRewind, bool toPlayed);
+    void ChangeScale(double scale, std::int32_t tick);
+    void Jump(const STempoJump& jump);
+    // While events are built in order (recording, import).
+    void AppendTempo(CEventTempo* tempo);
+    void SetNext(CEventTempo* tempo);
+
+    std::int32_t GetTempo() const { return m_tempo; }
+    double GetScale() const { return m_scale; }
+
+private:
+    void init(const CEventStream* stream);
+    // Moves to the next tempo event (tick and time at its start).
+    void applyNext();
+    std::int32_t scaled(std::int32_t tempo) const;
+    static std::int32_t spanTime(std::int64_t ticks, std::int32_t tempo);
+
+    CEventTempo* m_pFirst = nullptr;
+    CEventTempo* m_pNext = nullptr;
+    std::int32_t m_segmentTick = 0;
+    std::int32_t m_nextTick = kNoTick;
+    std::int32_t m_firstTick = 0;
+    std::int32_t m_offset = 0;
+    std::int32_t m_segmentTime = 0;
+    std::int32_t m_nextTime = 0;
+    std::int32_t m_tempo = 500000;
+    double m_scale = 1.0;
+    std::int32_t m_scaleChanged = 0;
+    std::int32_t m_jumped = 0;
+    std::int32_t m_limitTick = kNoTick;
+};
+
+}  // namespace KE
