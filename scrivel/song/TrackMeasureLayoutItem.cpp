@@ -1,0 +1,23 @@
+#include "scrivel/song/TrackMeasureLayoutItem.h"
+
+#include "platform/core/Archive.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CTrackMeasureLayoutItem, CLayoutItem, VERSIONABLE_SCHEMA | 600)
+
+void CTrackMeasureLayoutItem::Serialize(CArchive& ar) { CLayoutItem::Serialize(ar); }
+
+void CTrackMeasureLayoutItem::SetStaffOffset(CUndoManager* undo, int value) {
+    PrepareModify(undo);
+    m_nStaffOffset = value;
+}
+
+CUndoObj* CTrackMeasureLayoutItem::Clone() const { return new CTrackMeasureLayoutItem(); }
+
+void CTrackMeasureLayoutItem::CopyFrom(const CUndoObj* other) {
+    CLayoutItem::CopyFrom(other);
+    if (const auto* o = dynamic_cast<const CTrackMeasureLayoutItem*>(other)) m_nStaffOffset = o->m_nStaffOffset;
+}
+
+}  // namespace KE
