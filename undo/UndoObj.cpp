@@ -166,6 +166,7 @@ void CUndoObj::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
 void CUndoObj::Swap(CUndoAtom* atom) {
     if (IsIncremental()) {
         auto* chain = dynamic_cast<CUndoIncrementalData*>(atom->GetData());
+        if (!chain) return;
         CUndoIncrementalData* reversed = nullptr;
         while (chain) {
             CUndoIncrementalData* next = chain->m_pNext;

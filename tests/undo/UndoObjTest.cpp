@@ -169,6 +169,38 @@ TEST_F(ObjTest, DeleteWithoutATransactionIsAProgrammingError) {
     EXPECT_EQ(0, NewValues());
 }
 
+#ifndef NDEBUG
+TEST(UndoAssertDeathTest, DeleteWithoutATransactionStopsADebugBuild) {
+    EXPECT_DEATH(
+        {
+            CUndoManager undo(1);
+            (new CToyValue(nullptr))->DeleteUndoable(&undo);
+        },
+        "Assertion Failed");
+}
+#endif
+
+TEST_F(ObjTest, ObjectCreatedAndLaterDeletedIsFreedOnceWhenHistoryGoes) {
+    m_undo.BeginTransaction("Add");
+    auto* a = new CToyValue(&m_undo, 1);
+    m_undo.EndTransaction();
+    m_undo.BeginTransaction("Change");
+    a->SetValue(&m_undo, 2);
+    m_undo.EndTransaction();
+    m_undo.BeginTransaction("Delete");
+    a->DeleteUndoable(&m_undo);
+    m_undo.EndTransaction();
+    m_undo.TrimOldest(1, 0);
+    EXPECT_EQ(1, NewValues());
+    ASSERT_TRUE(m_undo.Undo());
+    ASSERT_TRUE(m_undo.Undo());
+    EXPECT_EQ(1, a->Value());
+    ASSERT_TRUE(m_undo.Redo());
+    ASSERT_TRUE(m_undo.Redo());
+    m_undo.ClearAll();
+    EXPECT_EQ(0, NewValues());
+}
+
 TEST_F(ObjTest, DeleteWithoutUndoDeletesTheObjectAndItsChildrenAtOnce) {
     auto* owner = new CToyOwner(nullptr);
     owner->AddChild(nullptr, 1);

@@ -147,6 +147,20 @@ TEST_F(ContainerTest, ListCreatedInTheTransactionRecordsNothing) {
     delete list;
 }
 
+TEST_F(ContainerTest, LongHistoryOfOneListIsUndoneAndFreed) {
+    // Many records on one atom: applying and freeing them must not recurse.
+    constexpr int kCount = 200000;
+    CToyValueList list(nullptr);
+    for (int i = 0; i < kCount; ++i) list.AddTail(Item(i % 6));
+    m_undo.BeginTransaction("Clear");
+    list.RemoveAllUndoable(&m_undo);
+    m_undo.EndTransaction();
+    ASSERT_TRUE(m_undo.Undo());
+    EXPECT_EQ(kCount, list.GetCount());
+    EXPECT_EQ(Item((kCount - 1) % 6), list.GetTail());
+    m_undo.ClearAll();
+}
+
 TEST_F(ContainerTest, NullManagerIsThePlainCollection) {
     CToyValueList list(nullptr);
     CToyValueArray array(nullptr);
