@@ -62,8 +62,6 @@ IMPLEMENT_SERIAL(CUndoableObList, CObject, VERSIONABLE_SCHEMA | 600)
 
 CUndoableObList::CUndoableObList() = default;
 
-CUndoableObList::CUndoableObList(int blockSize) : m_nBlockSize(blockSize > 0 ? blockSize : 10) {}
-
 CUndoableObList::CUndoableObList(CUndoManager* manager, int blockSize)
     : CUndoObj(manager), m_nBlockSize(blockSize > 0 ? blockSize : 10) {}
 

@@ -21,8 +21,7 @@ class CUndoableObListRecord;
 class CUndoableObList : public CObject, public CUndoObj {
     DECLARE_SERIAL(CUndoableObList)
 public:
-    CUndoableObList();  // node blocks of 10
-    explicit CUndoableObList(int blockSize);
+    CUndoableObList();  // current manager, node blocks of 10
     explicit CUndoableObList(CUndoManager* manager, int blockSize = 10);
     CUndoableObList(const CUndoableObList&) = delete;
     CUndoableObList& operator=(const CUndoableObList&) = delete;
