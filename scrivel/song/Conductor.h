@@ -1,0 +1,205 @@
+#pragma once
+// The conductor track: the first track of every song. It has no staff of its
+// own; its event stream holds the song-wide events (tempo, key signatures,
+// XF chords and other meta events) and its measures are the song's measures,
+// each with its start tick, meter and beat grouping. It is the song's clock:
+// the exact conversion between ticks (480 per quarter note) and locations,
+// the position arithmetic built on it, the meter and tempo look-ups, the
+// measure appends, the repeat marks and the play order compiled from them.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/Types.h"
+#include "scrivel/foundation/Location.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/Slice.h"
+#include "scrivel/song/Track.h"
+
+namespace KE {
+
+class CBranchInstruction;
+class CConductorMeasure;
+class CConductorMeasureArray;
+class CPlayOrderList;
+class CStaffArrangement;
+
+// Microseconds per quarter note when no tempo event says otherwise.
+constexpr std::int32_t kDefaultTempo = 500000;
+
+class CConductorUndoSnapshot : public CTrackUndoSnapshot {};
+
+class CConductor : public CTrack {
+    DECLARE_SERIAL(CConductor)
+public:
+    // For dynamic creation while a song file is read. Muted.
+    CConductor();
+    // A new conductor of the list: muted, with an empty measure array.
+    CConductor(CUndoManager* undo, CTrackList* list);
+    ~CConductor() override;
+
+    // The track's stored form; the measures are stored inside its measure array.
+    void Serialize(CArchive& ar) override;
+
+    // ---- the track's virtual operations ----
+    // Empties the event stream and replaces the measures by an empty array.
+    void CreateContents(CUndoManager* undo, int newStream, int newMeasures) override;
+    // The track's transposition, then the XF chord events of the range.
+    void TransposeMeasures(CUndoManager* undo, int semitones, int first, int last) override;
+    int IsConductor() const override { return 1; }
+    // Skips note-on and note-off events.
+    CMidiEvent* GetNextEvent(CMidiEvent* event) const override;
+    // GetMeasure below with the move-final flag set.
+    CTrackMeasure* GetMeasure(int index, CUndoManager* undo, int create) override;
+
+    // ---- measures and meters ----
+    // Past the end null, unless `synthesise` appends measures up to the index
+    // with the last measure's meter (4/4 without measures). Internal error for
+    // a negative index or a measure array of another class.
+    CConductorMeasure* GetMeasure(int index, CUndoManager* undo, int synthesise, int moveFinal);
+    // The existing measure at the index, or null.
+    CConductorMeasure* GetMeasureAt(int index) const;
+    CConductorMeasureArray* GetConductorMeasures() const;
+    // Meter of the measure, the index clamped to the measures there are
+    // (internal error without measures). `same` (when asked for) is 1 when the
+    // meter equals the previous measure's.
+    CMeterDef GetMeter(int index, int* same = nullptr) const;
+    CMeterDef GetBeatGrouping(int index, int* same = nullptr) const;
+    // The last measure's meter, 4/4 without measures.
+    CMeterDef GetLastMeter() const;
+    // The meter when it has a single group of 1 to 4, else the beat grouping.
+    CMeterDef GetClickMeter(int index) const;
+    // A dotted beat for single groups of 6 and more divisible by 3, else the main beat.
+    LONG GetTempoBeatTicks(int index) const;
+    // First index after this one with another meter, or the measure count.
+    int FindMeterRunEnd(int index) const;
+    CSlice GetMeasureLengthSlice(int index) const;
+    int GetMeterVisibility(int index) const;
+    void SetMeterVisibility(CUndoManager* undo, int first, int last, int code);
+    void SetUpbeat(CUndoManager* undo, int index, int flag);
+    void SetBeatGrouping(int index, const CMeterDef& grouping);
+
+    // ---- positions and ticks (conversions truncate toward zero) ----
+    LONG GetTickOfLocation(const CLocation& location) const;
+    LONG GetTickDistance(const CLocation& a, const CLocation& b) const;
+    CLocation GetLocationOfTick(LONG tick) const;
+    LONG GetMeasureStartTick(int index) const;
+    LONG GetSongEndTick() const;
+    // (last index, full length), or (0, 0) without measures.
+    CLocation GetEndLocation() const;
+    // The latest last-event tick of all tracks of the song.
+    std::int32_t GetLastEventTick() const;
+    // Moves the location by ticks (the result clamped at tick 0).
+    void OffsetLocation(CLocation& location, LONG ticks) const;
+    // Folds the slice's tick offset into a plain location; with `clamp` the
+    // result stays inside the location's own measure.
+    void NormalizeLocation(CLocation& out, const CLocation& location, int clamp) const;
+    // Slice 0 of a measure after the first becomes the end of the one before.
+    void StepLocationBack(CLocation& location) const;
+    // Exact distances and sums across barlines, in slices.
+    void GetSliceDistance(CSlice& out, const CLocation& from, const CLocation& to) const;
+    void AddSliceToLocation(CLocation& out, const CLocation& location, const CSlice& slice) const;
+    void NormalizeSliceOverflow(CLocation& out, const CLocation& location, const CSlice& amount) const;
+    // To the next (or previous) counting beat.
+    void StepLocationByBeat(CLocation& out, const CLocation& location, int backwards) const;
+    void MapLocationsToTicks(const std::vector<CLocation>& locations, std::map<CLocation, LONG>& set) const;
+
+    // ---- measure/beat/tick text ----
+    // Displayed measure number, 1-based beat, tick in the beat. With `endFlag`
+    // slice 0 of a measure after the first shows as the end of the one before.
+    void LocationToMeasureBeatTick(const CLocation& location, int& measure, int& beat, int& tick,
+                                   int endFlag) const;
+    CLocation MeasureBeatTickToLocation(int measure, int beat, int tick) const;
+    // `format` holds three integer placeholders (%i or %d): measure, beat, tick.
+    void FormatLocation(std::string& out, const CLocation& location, const char* format) const;
+    // "measure/beat/tick" ('/', ':' or '\' between fields, blanks ignored).
+    // 1 on success; else 0 with the explanation in `message`. Never raises.
+    int ParseLocation(const std::string& text, CLocation& location, std::string& message) const;
+    static const char* const kParseLocationMessage;
+
+    // ---- tempo ----
+    // Microseconds per quarter note at the tick, and the span it holds over.
+    std::int32_t GetTempoAtTick(LONG tick, int includeNext, LONG* spanStart, LONG* spanEnd) const;
+    double GetAverageTempo(const CLocation& from, const CLocation& to, int* changes) const;
+    // The tempo over [start, end); the tempo in force after the range stays.
+    void SetTempoInRange(std::int32_t tempo, LONG start, LONG end, LONG margin);
+    // A tempo event at tick 0 (the first one's value, else the default).
+    void EnsureInitialTempo(CUndoManager* undo);
+    void ClearTempoAndMeterEvents(CUndoManager* undo, int tempo, int other, int measures);
+
+    // ---- tracks and marks ----
+    // A new track of the song with as many measures as the conductor; with
+    // `addToPart` its staff joins the current part beside the reference track's.
+    CTrack* CreateTrack(CUndoManager* undo, int addToPart, int placement, CTrack* reference, int option);
+    // This conductor becomes a copy of the other's measures, settings and contents.
+    void CopyFrom(CUndoManager* undo, const CConductor* other);
+    void MarkTracksDirty(int first, int last);
+    void MarkAllLayoutsChanged(CUndoManager* undo);
+    void MarkLayoutsChanged(CUndoManager* undo, int first, int last);
+    void ClearLayoutChanged();
+    int HasChangedLayout() const;
+    int GetKeyFromFile() const { return m_bKeyFromFile; }
+    void SetKeyFromFile(int flag) { m_bKeyFromFile = flag; }
+
+    // ---- appending measures ----
+    // Appends until there are `target` measures; with moveFinal the final
+    // barline moves to the new last measure; recompiles the play order.
+    void AddMeasures(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int target,
+                     int moveFinal);
+    // `count` more measures of the meter (the last one's, or 4/4) and grouping
+    // (the meter's default).
+    void AppendMeasures(int count, int moveFinal, const CMeterDef* meter, const CMeterDef* grouping);
+    // Gives the last measure the final barline; with `search` the nearest
+    // earlier final barline is removed (kept where a repeat ends). With
+    // onlyWhenMoved nothing happens unless one was found.
+    void MoveFinalBarlineToEnd(CUndoManager* undo, int onlyWhenMoved, int search);
+    int HasFinalBarline() const;
+
+    // ---- repeat marks ----
+    void SetRepeatStartAt(int index, int flag, int recompile);
+    void SetRepeatEndAt(int index, int flag, int recompile);
+    void SetEndingAt(int index, int mask, int length, int openFlag, int recompile);
+    void ClearEndingAt(int index);
+    // The measure whose ending covers the index, or -1.
+    int FindEndingCovering(int index) const;
+    int FindNextRepeatEnd(int index, int& found) const;
+    int IsRepeatEnd(int index) const;
+
+    // ---- play-order instructions ----
+    // Rebuilds the compiled chains from the marks; with `copy` the active
+    // chains become copies of them. Internal error without measures.
+    void CompileBranchInstructions(CUndoManager* undo, int ignored, int copy);
+    void CopyCompiledInstructions(CUndoManager* undo, int keepHandEdited, int index);
+    void ClearInstructionChains(CUndoManager* undo, int chain);
+    CBranchInstruction* AddBranchInstruction(CUndoManager* undo, int chain, CBranchInstruction* previous,
+                                             int first, int attach, int continuation, const std::string& label,
+                                             int count, int pass);
+    // Keeps active instructions on the same music when measures first..last
+    // are inserted (or deleted).
+    void ShiftInstructionTargets(CUndoManager* undo, int inserting, int first, int last);
+    // Walks a chain (kActiveChain or kCompiledChain) into the play order.
+    void BuildPlayOrder(CUndoManager* undo, CPlayOrderList& list, int numberIsVisit, int chain);
+    void ResetPlaybackCounters();
+    int GetLocationOfPlayedTick(LONG playedTick, CLocation& location, int& pass);
+    void GetPlayedTickOfLocation(LONG& tick, const CLocation& location, int n);
+    // Played length up to the end of the song's viewed range.
+    void GetPlayedLength(LONG& ticks);
+    int MatchesCompiledOrder();
+    // Files before numbered passes: compile once where an active chain still
+    // carries the old pass value.
+    void RecompileOldBranchInstructions();
+
+    // ---- undo ----
+    CUndoSnapshot* CreateSnapshot() override;
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+
+private:
+    CUndoManager* songUndoManager() const;
+    // The meter for text conversions: never raises, 4/4 without measures.
+    CMeterDef meterForText(int index) const;
+
+    int m_bKeyFromFile = 0;
+};
+
+}  // namespace KE

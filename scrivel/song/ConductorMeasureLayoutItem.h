@@ -1,0 +1,84 @@
+#pragma once
+// One part's page and system breaks, keep marks, spacing and system
+// adjustments at one conductor measure.
+#include "scrivel/song/LayoutItem.h"
+
+namespace KE {
+
+class CConductorMeasure;
+
+// Break kinds of the layout marks and of the queries below.
+enum : int {
+    kLayoutPageBreak = 1,
+    kLayoutSystemBreak = 2,
+    kLayoutKeepMeasure = 3,
+    kLayoutKeepSystem = 4,
+};
+
+// Bits of the frozen-breaks byte.
+enum : int {
+    kFrozenPageBreak = 1,
+    kFrozenSystemBreak = 2,
+    kFrozenKeepMeasure = 4,
+    kFrozenKeepSystem = 8,
+};
+
+class CConductorMeasureLayoutItem : public CLayoutItem {
+    DECLARE_SERIAL(CConductorMeasureLayoutItem)
+public:
+    CConductorMeasureLayoutItem() = default;
+    CConductorMeasureLayoutItem(CUndoManager* undo, CStaffArrangement* part, CConductorMeasure* measure)
+        : CLayoutItem(undo, part), m_pMeasure(measure) {}
+
+    void Serialize(CArchive& ar) override;
+
+    int HasSettings() const override { return HasLayoutSettings(0); }
+    // With ignoreFrozen the frozen marks do not count as settings.
+    virtual int HasLayoutSettings(int ignoreFrozen) const;
+
+    // 1 page break, 2 system break, 3 keep measure with previous, else 0.
+    int GetBreakKind() const;
+    // 4 when the system is kept with the previous one, else 0.
+    int GetKeepSystemKind() const;
+
+    // Setters record the item, then mark this measure and the one before it
+    // for re-engraving. With frozen set the frozen bit is set instead of the field.
+    void SetPageBreak(CUndoManager* undo, int value, int frozen);
+    void SetSystemBreak(CUndoManager* undo, int value, int frozen);
+    void SetKeepMeasureWithPrevious(CUndoManager* undo, int value, int frozen);
+    void SetKeepSystemWithPrevious(CUndoManager* undo, int value, int frozen);
+    void SetSpacingPercent(CUndoManager* undo, int value);
+    void SetSystemExtent(CUndoManager* undo, int value);
+    void SetSystemOffset(CUndoManager* undo, int value);
+    void ClearFrozen(CUndoManager* undo);
+
+    int GetSpacingPercent() const { return m_nSpacingPercent; }
+    int GetSystemExtent() const { return m_nSystemExtent; }
+    int GetSystemOffset() const { return m_nSystemOffset; }
+    int GetPageBreak() const { return m_bPageBreak; }
+    int GetSystemBreak() const { return m_bSystemBreak; }
+    int GetKeepMeasureWithPrevious() const { return m_bKeepMeasureWithPrevious; }
+    int GetKeepSystemWithPrevious() const { return m_bKeepSystemWithPrevious; }
+    int GetFrozenBreaks() const { return m_nFrozenBreaks; }
+    CConductorMeasure* GetMeasure() const { return m_pMeasure; }
+    void SetMeasure(CConductorMeasure* measure) { m_pMeasure = measure; }
+
+    CUndoObj* Clone() const override;
+    void CopyFrom(const CUndoObj* other) override;
+
+private:
+    void markMeasuresDirty();
+    void setFlag(CUndoManager* undo, int& field, int bit, int value, int frozen);
+
+    int m_nSpacingPercent = 100;
+    int m_nSystemExtent = 0;
+    int m_nSystemOffset = 0;
+    int m_bPageBreak = 0;
+    int m_bSystemBreak = 0;
+    int m_bKeepMeasureWithPrevious = 0;
+    int m_bKeepSystemWithPrevious = 0;
+    int m_nFrozenBreaks = 0;
+    CConductorMeasure* m_pMeasure = nullptr;
+};
+
+}  // namespace KE
