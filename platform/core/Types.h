@@ -9,3 +9,10 @@ using DWORD = std::uint32_t;
 using LONG = std::int32_t;
 using UINT = std::uint32_t;
 using BOOL = std::int32_t;
+
+// Message parameters are pointer-sized, as on 64-bit Windows.
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+
+// A wait without time limit.
+constexpr DWORD INFINITE = 0xFFFFFFFFu;

@@ -1,0 +1,20 @@
+#pragma once
+// Whole-file writes that never leave a half-written file behind: the bytes go
+// to a temporary file in the target's folder, are flushed to the disk, and
+// the temporary file is renamed over the target. A reader (or a crash) sees
+// either the old file or the new one.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class CAtomicFile {
+public:
+    // Writes `size` bytes to `path`. On failure the old file (if any) is left
+    // as it was, no temporary file remains, and `error` receives the reason.
+    // A symbolic link is followed: the file it names is replaced, the link kept.
+    // An existing file keeps its permission bits; a new one gets 0666 less the umask.
+    static bool Write(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+    static bool Write(const std::string& path, std::string_view bytes, std::string* error = nullptr) {
+        return Write(path, bytes.data(), bytes.size(), error);
+    }
+};

@@ -1,0 +1,82 @@
+#pragma once
+// A private-profile (INI) file with the look-up rules of the Windows profile
+// functions: sections and keys match without regard to case (and to blanks
+// around them), the first matching section and key win, values lose the
+// blanks around them and one pair of enclosing quotes, and a missing section
+// or key gives the caller's default. Lines starting with ';' are comments.
+//
+// The file text is Windows-1252; names and values are UTF-8 here. Writing
+// changes only the lines it must: comments, blank lines, lines it does not
+// understand and their line ends stay as they were.
+//
+// For many changes to one file, load it once, change it and save it once;
+// the Windows-style functions in PrivateProfile.h rewrite the file per call.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class CIniFile {
+public:
+    CIniFile() = default;
+
+    // A missing file loads as an empty one. False, with the reason, when the
+    // file exists but cannot be read (or is larger than kMaxFileSize).
+    bool Load(const std::string& path, std::string* error = nullptr);
+    // Writes the whole file atomically (CAtomicFile).
+    bool Save(const std::string& path, std::string* error = nullptr) const;
+
+    // The file's bytes, as read and as they would be written.
+    void SetText(std::string_view windows1252);
+    std::string GetText() const;
+
+    // Look-ups. GetString trims trailing blanks from the default, as Windows does.
+    std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+    std::string GetString(std::string_view section, std::string_view key, std::string_view def) const;
+    // The value's leading number (decimal, or hexadecimal after "0x"), sign
+    // allowed, 32-bit wrap-around; an empty or missing value gives the default.
+    int GetInt(std::string_view section, std::string_view key, int def) const;
+
+    bool HasSection(std::string_view section) const;
+    std::vector<std::string> GetSectionNames() const;
+    std::vector<std::string> GetKeyNames(std::string_view section) const;
+
+    // Sets the first matching key (keeping the spelling of its name), or adds
+    // the key at the end of the first matching section (before the blank lines
+    // and comments that lead into the next section), or adds the section at
+    // the end of the file. Line breaks in names and values become blanks, so a
+    // value can never start a line of its own.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // Removes the first matching key line. False when there was none.
+    bool DeleteKey(std::string_view section, std::string_view key);
+    // Removes every section of that name with its lines; comments and blank
+    // lines just before the next section header stay with that header.
+    bool DeleteSection(std::string_view section);
+
+    static constexpr size_t kMaxFileSize = 64u << 20;
+
+private:
+    struct Line {
+        std::string text;  // Windows-1252, without the line end
+        std::string eol;   // "\r\n", "\n", or "" for a last line without one
+    };
+    // Where each section starts: its header line, then the lines up to the next header.
+    struct SectionRange {
+        size_t header;
+        size_t end;
+    };
+
+    std::optional<SectionRange> findSection(std::string_view folded) const;
+    size_t bodyEnd(const SectionRange& range) const;
+    std::optional<size_t> findKey(const SectionRange& range, std::string_view foldedKey) const;
+    void invalidate() { m_indexValid = false; }
+    void buildIndex() const;
+    std::string newLineEnd() const;
+
+    std::vector<Line> m_lines;
+    mutable std::unordered_map<std::string, SectionRange> m_index;  // folded name -> first section
+    mutable std::vector<std::pair<std::string, SectionRange>> m_sections;  // every header, in file order
+    mutable bool m_indexValid = false;
+};

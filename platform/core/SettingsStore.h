@@ -1,0 +1,48 @@
+#pragma once
+// The program's settings, kept where Windows would use the registry key
+// "Software\<maker>\<program>": a QSettings store of the organisation "Ondrel"
+// and the program's name, with the same section and key names. Every call
+// opens the store afresh, so a CSettingsStore may be used from any thread.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Types.h"
+
+class QSettings;
+
+class CSettingsStore {
+public:
+    static constexpr const char* kOrganization = "Ondrel";
+
+    // The program's own store (application name from SetApplicationName, "Cantrix" by default).
+    CSettingsStore();
+    // The store of another application name of the maker; an empty name is
+    // the maker's store shared by all its programs ("Software\Ondrel").
+    explicit CSettingsStore(std::string application);
+    // A store in one INI-format file (tests, portable set-ups).
+    static CSettingsStore AtFile(std::string path);
+
+    static void SetApplicationName(std::string name);
+    static std::string ApplicationName();
+
+    // A missing key, or a value of another type, gives the default.
+    int GetProfileInt(std::string_view section, std::string_view key, int def) const;
+    std::string GetProfileString(std::string_view section, std::string_view key, std::string_view def = {}) const;
+    // False (and `out` empty) when the key is missing.
+    bool GetProfileBinary(std::string_view section, std::string_view key, std::vector<BYTE>& out) const;
+
+    // False when the store could not be written.
+    bool WriteProfileInt(std::string_view section, std::string_view key, int value);
+    // As Windows: a null value deletes the key; a null key deletes the section.
+    bool WriteProfileString(std::string_view section, const char* key, const char* value);
+    bool WriteProfileBinary(std::string_view section, std::string_view key, const void* data, size_t size);
+
+private:
+    std::unique_ptr<QSettings> open() const;
+
+    std::string m_application;
+    std::string m_file;  // set: an INI file instead of the user's store
+};

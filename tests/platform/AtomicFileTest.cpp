@@ -1,0 +1,95 @@
+// Whole-file writes: complete or not at all, permissions and links kept.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/AtomicFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+size_t entriesIn(const fs::path& dir) {
+    return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+TEST(AtomicFile, WritesNewAndReplacesOldFiles) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const fs::path dir = tmp.path().toStdString();
+    const fs::path file = dir / "song.ond";
+
+    std::string error;
+    ASSERT_TRUE(CAtomicFile::Write(file.string(), std::string_view("first\0bytes", 11), &error)) << error;
+    EXPECT_EQ(readFile(file), std::string("first\0bytes", 11));
+
+    // A new file gets what any program's new file gets: 0666 less the umask.
+    const fs::path plain = dir / "plain";
+    std::ofstream(plain).put('x');
+    EXPECT_EQ(modeOf(file), modeOf(plain));
+    fs::remove(plain);
+
+    ::chmod(file.c_str(), 0600);
+    ASSERT_TRUE(CAtomicFile::Write(file.string(), "second", &error)) << error;
+    EXPECT_EQ(readFile(file), "second");
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(entriesIn(dir), 1u);  // no temporary file left
+
+    ASSERT_TRUE(CAtomicFile::Write(file.string(), "", &error)) << error;
+    EXPECT_EQ(readFile(file), "");
+}
+
+TEST(AtomicFile, FollowsALinkAndKeepsIt) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const fs::path dir = tmp.path().toStdString();
+    fs::create_directory(dir / "real");
+    std::ofstream(dir / "real" / "Brenlo.ini") << "old";
+    fs::create_symlink(dir / "real" / "Brenlo.ini", dir / "link.ini");
+
+    ASSERT_TRUE(CAtomicFile::Write((dir / "link.ini").string(), "new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
+    EXPECT_EQ(readFile(dir / "real" / "Brenlo.ini"), "new");
+}
+
+TEST(AtomicFile, FailureLeavesTheOldFileAndSaysWhy) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const fs::path dir = tmp.path().toStdString();
+
+    std::string error;
+    EXPECT_FALSE(CAtomicFile::Write((dir / "missing" / "a.ond").string(), "x", &error));
+    EXPECT_NE(error.find("a.ond"), std::string::npos) << error;
+
+    // The target is a folder: the rename fails after the data was written.
+    fs::create_directory(dir / "folder.ond");
+    std::ofstream(dir / "folder.ond" / "inside") << "keep";
+    error.clear();
+    EXPECT_FALSE(CAtomicFile::Write((dir / "folder.ond").string(), "x", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readFile(dir / "folder.ond" / "inside"), "keep");
+    EXPECT_EQ(entriesIn(dir), 1u);  // the temporary file is gone
+
+    EXPECT_FALSE(CAtomicFile::Write("", "x", &error));
+}
+
+}  // namespace
