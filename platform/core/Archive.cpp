@@ -14,7 +14,7 @@ CArchive::CArchive(const void* data, size_t size)
 }
 
 void CArchive::Fail(CArchiveException::Cause cause, const std::string& what) const {
-    throw CArchiveException(cause, what + " (at byte " + std::to_string(m_pos) + ")");
+    throw CArchiveException(cause, what + " (at byte " + std::to_string(Position()) + ")");
 }
 
 void CArchive::Write(const void* p, size_t n) {

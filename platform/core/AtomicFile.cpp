@@ -55,7 +55,8 @@ bool CAtomicFile::Write(const std::string& path, const void* data, size_t size, 
     }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Hidden, and short enough for the file system even when the name is at its limit.
+    std::string temp = (folder / ("." + target.filename().string().substr(0, 200) + ".XXXXXX")).string();
 
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(error, path, "cannot create a temporary file", errno);

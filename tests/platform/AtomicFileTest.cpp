@@ -56,6 +56,11 @@ TEST(AtomicFile, WritesNewAndReplacesOldFiles) {
 
     ASSERT_TRUE(CAtomicFile::Write(file.string(), "", &error)) << error;
     EXPECT_EQ(readFile(file), "");
+
+    // A name at the file system's limit still finds room for its temporary file.
+    const fs::path longName = dir / std::string(255, 'n');
+    ASSERT_TRUE(CAtomicFile::Write(longName.string(), "long", &error)) << error;
+    EXPECT_EQ(readFile(longName), "long");
 }
 
 TEST(AtomicFile, FollowsALinkAndKeepsIt) {
