@@ -15,6 +15,7 @@
 #include "scrivel/foundation/ScoreSong.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoObj.h"
+#include "undo/UndoableObList.h"
 
 class CArchive;
 
@@ -109,11 +110,10 @@ public:
     int ContinueTransaction(const std::string& name, UINT commandId) override;
     int ReopenTransaction(CUndoTransaction* transaction) override;
     // The after-edit callback's answer when it was called, else 1.
-    int RollbackTransaction(int measure) override;
+    int RollbackTransaction(LONG measure) override;
     // 1 when the edit was kept, 0 when a check or the host refused it and it
     // was rolled back. With undo off a refusal is raised to the caller.
-    int EndTransaction(int measure, int setModified);
-    int EndTransaction(int measure, int setModified, int) override { return EndTransaction(measure, setModified); }
+    int EndTransaction(LONG measure, bool setModified) override;
 
     // ---- engraving (runs the engraving pass and starts re-pagination) ----
     // Until engraving and page layout exist this brings the view range up to
@@ -136,6 +136,7 @@ public:
     void RegisterScore(CScore* score) override { m_pLastScore = score; }
     void MarkConductorMeasureDirty(LONG measure) override;
     CConductor* GetConductor() override;
+    CTrack* GetConductorTrack() override;
     CStaffArrangement* GetCurrentPart() override { return m_pCurrentPart; }
     bool GetCurrentPageLayout(CScorePageLayout& layout) override;
     CSongFontManager* GetSongFontManager() override { return m_pFontManager; }
@@ -150,8 +151,8 @@ public:
     CSongFontManager* GetFontManager() const { return m_pFontManager; }
     CPickupBeatsOptions* GetPickupOptions() const { return m_pPickupOptions; }
     // Walks the tracks; with skipConductor the conductor is passed over.
-    CTrack* GetFirstTrack(void*& position, int skipConductor) const;
-    CTrack* GetNextTrack(void*& position) const;
+    CTrack* GetFirstTrack(POSITION& position, int skipConductor) const;
+    CTrack* GetNextTrack(POSITION& position) const;
 
     // ---- song-wide marks ----
     // Every existing measure of every track gets its dirty flag set or cleared.
@@ -167,9 +168,9 @@ public:
     // ---- other ----
     std::string GetTitle() const;
     std::string GetFileName(int whole) const;
-    // Lowest channel 0..15 that no track of the device uses (drum channel
-    // only as a last resort); 0 when all 16 are taken.
-    int FindFreeChannel(int* channel, const char* outputDeviceName) const;
+    // 1 and the lowest channel 0..15 that no track of the device uses; 0 when
+    // all are taken. The drum channel only when drums are allowed.
+    int FindFreeChannel(int* channel, const char* outputDeviceName, int drumsAllowed = 0) const;
     int HasPageTexts() const { return 0; }
     void SetImportKey(int count, int kind, int major);
     const SImportKey& GetImportKey() const { return m_ImportKey; }

@@ -129,6 +129,13 @@ public:
     void SetVolume(CUndoManager* undo, int value);
     void SetPan(CUndoManager* undo, int value);
     void CopyStaffSettings(CUndoManager* undo, const CTrack* source, int freeChannel);
+    // Name, texts, staff lines, program, channels, play flag, clef, transposition
+    // and drum settings, with the song's undo manager.
+    void CopyAllSettingsFrom(const CTrack* source);
+    // All settings and the whole music of the source; 0 (nothing done) when
+    // the source has no measures or the measures differ.
+    int CopyContentsFrom(const CTrack* source);
+    int HasCompatibleMeasures(const CTrack* other, int first, int last) const;
     void CopyTrackSettings(CUndoManager* undo, const CTrack* source, int keepNames, int freeChannel);
     // The clipboard's link from a copied track to its source.
     void LinkToSourceTrack(CTrack* source) { m_pSourceTrack = source; }
@@ -161,6 +168,9 @@ public:
 
     // ---- queries ----
     int HasSoundingEvents() const;
+    // Slices that carry a lyric.
+    int CountLyricSlices() const;
+    int HasLyrics() const { return CountLyricSlices() > 0; }
     // 1 at the first note-on whose pitch differs from an earlier one; else 0
     // with the single pitch (200 when there is no note).
     int HasSeveralPitches(int* pitch) const;
@@ -199,6 +209,15 @@ public:
                                             int createMeasure, int createSlice);
     CTrackMeasureSliceVoice* GetOrCreateSliceVoice(int measure, const CSlice& slice, int voice,
                                                    CUndoManager* undo, int createMeasure, int createSlice);
+
+    // ---- note attacks (voice 0, 1, 2, or 3 for any) ----
+    // The first attack at or after the start and before the limit; the limit when there is none.
+    CLocation FindNextAttack(const CLocation& start, int inclusive, const CLocation& limit, int voice) const;
+    // The last attack at or before the start and after the limit; the limit when there is none.
+    CLocation FindPreviousAttack(const CLocation& start, int inclusive, const CLocation& limit, int voice) const;
+    // The attack nearest the start in voice 0 or the given voice; a tie goes forward.
+    CLocation FindNearestAttack(const CLocation& start, const CLocation& backLimit, const CLocation& forwardLimit,
+                                int voice) const;
 
     // ---- undo ----
     void OnDelete(CUndoManager* undo) override;

@@ -1,0 +1,332 @@
+#include "scrivel/song/ListStaffArrangement.h"
+
+#include <algorithm>
+
+#include "platform/core/Archive.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CListStaffArrangement, CObject, VERSIONABLE_SCHEMA | 600)
+
+const char* const kNewPartName = "<new part>";
+
+CListStaffArrangement::CListStaffArrangement() : CUndoObj(nullptr) {}
+
+CListStaffArrangement::CListStaffArrangement(CUndoManager* undo) : CUndoObj(undo) {}
+
+CListStaffArrangement::~CListStaffArrangement() {
+    if (!IsReleased()) CListStaffArrangement::OnDelete(nullptr);
+}
+
+void CListStaffArrangement::OnDelete(CUndoManager* undo) {
+    if (!m_pHead) return;
+    std::vector<CStaffArrangement*> parts;
+    for (CStaffArrangement* part = m_pHead; part; part = part->GetNext()) parts.push_back(part);
+    PrepareModify(undo);
+    m_pHead = m_pTail = nullptr;
+    m_nCount = 0;
+    for (CStaffArrangement* part : parts) part->DeleteUndoable(undo);
+}
+
+void CListStaffArrangement::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << WORD(m_nCount);
+        ar.WriteObject(m_pHead);
+        ar.WriteObject(m_pTail);
+        for (CStaffArrangement* part = m_pHead; part; part = part->GetNext()) ar.WriteObject(part);
+    } else {
+        int count = ar.ReadWord();
+        ar.ReadObjectAs<CStaffArrangement>();
+        ar.ReadObjectAs<CStaffArrangement>();
+        m_pHead = m_pTail = nullptr;
+        m_nCount = 0;
+        for (int i = 0; i < count; ++i) {
+            CStaffArrangement* part = ar.ReadObjectAs<CStaffArrangement>();
+            if (!part) continue;
+            part->SetList(this);
+            part->SetPrev(m_pTail);
+            part->SetNext(nullptr);
+            if (m_pTail)
+                m_pTail->SetNext(part);
+            else
+                m_pHead = part;
+            m_pTail = part;
+            ++m_nCount;
+        }
+    }
+}
+
+// ---- linking ----
+
+void CListStaffArrangement::LinkPart(CUndoManager* undo, CStaffArrangement* part, int append) {
+    PrepareModify(undo);
+    part->PrepareModify(undo);
+    if (append) {
+        if (m_pTail) m_pTail->PrepareModify(undo);
+        part->SetPrev(m_pTail);
+        part->SetNext(nullptr);
+        if (m_pTail)
+            m_pTail->SetNext(part);
+        else
+            m_pHead = part;
+        m_pTail = part;
+    } else {
+        if (m_pHead) m_pHead->PrepareModify(undo);
+        part->SetNext(m_pHead);
+        part->SetPrev(nullptr);
+        if (m_pHead)
+            m_pHead->SetPrev(part);
+        else
+            m_pTail = part;
+        m_pHead = part;
+    }
+    ++m_nCount;
+}
+
+void CListStaffArrangement::UnlinkPart(CUndoManager* undo, CStaffArrangement* part) {
+    PrepareModify(undo);
+    part->PrepareModify(undo);
+    CStaffArrangement* prev = part->GetPrev();
+    CStaffArrangement* next = part->GetNext();
+    if (prev) {
+        prev->PrepareModify(undo);
+        prev->SetNext(next);
+    } else {
+        m_pHead = next;
+    }
+    if (next) {
+        next->PrepareModify(undo);
+        next->SetPrev(prev);
+    } else {
+        m_pTail = prev;
+    }
+    part->SetNext(nullptr);
+    part->SetPrev(nullptr);
+    --m_nCount;
+}
+
+// ---- keeping parts in step with the tracks ----
+
+void CListStaffArrangement::EnsureAllTracks(CUndoManager* undo, CTrackList* tracks) {
+    CSong* song = tracks->GetSong() ? tracks->GetSong() : m_pSong;
+    if (!m_pHead) {
+        auto* part = new CStaffArrangement(undo, this, 1);
+        if (song) song->SetCurrentStaffArrangement(undo, part);
+        if (CConductor* conductor = tracks->GetConductor()) {
+            CStaffDescription* staff = part->AddStaffDescription(undo, conductor, 1, nullptr);
+            staff->SetPlays(undo, 0);
+        }
+    }
+    CStaffArrangement* current = song ? song->GetCurrentStaffArrangement() : nullptr;
+    bool currentDeleted = false;
+    for (CStaffArrangement* part = m_pHead; part;) {
+        CStaffArrangement* next = part->GetNext();
+        int deleted = 0;
+        part->AddMissingTracks(undo, tracks, part != current, 0, &deleted);
+        if (deleted && part == current) currentDeleted = true;
+        part = next;
+    }
+    if (currentDeleted && song) song->ReplaceCurrentStaffArrangement(undo, m_pHead);
+}
+
+void CListStaffArrangement::AddTrackToAllParts(CUndoManager* undo, CTrack* newTrack, CTrack* existingTrack) {
+    for (CStaffArrangement* part = m_pHead; part; part = part->GetNext()) {
+        CStaffDescription* reference = part->FindStaffDescriptionOfTrack(existingTrack);
+        CStaffDescription* staff = part->AddStaffDescription(undo, newTrack, 1, reference);
+        if (reference) staff->CopySettingsFrom(undo, reference);
+    }
+}
+
+// ---- finding parts ----
+
+CStaffArrangement* CListStaffArrangement::FindPartByName(const std::string& name) const {
+    for (CStaffArrangement* part = m_pHead; part; part = part->GetNext())
+        if (part->GetName() == name) return part;
+    return nullptr;
+}
+
+CStaffArrangement* CListStaffArrangement::FindPartShowingTrack(const CTrack* track, int shownOnly) const {
+    for (CStaffArrangement* part = m_pHead; part; part = part->GetNext()) {
+        CStaffDescription* staff = part->FindStaffDescriptionOfTrack(track);
+        if (staff && (!shownOnly || staff->IsShown())) return part;
+    }
+    return nullptr;
+}
+
+CStaffArrangement* CListStaffArrangement::FindMatchingPart(const std::vector<CTrack*>& tracks,
+                                                           const CStaffArrangement* excluded,
+                                                           CStaffArrangement* start) const {
+    for (CStaffArrangement* part = start ? start : m_pHead; part; part = part->GetNext()) {
+        if (part == excluded) continue;
+        bool match = true;
+        for (CTrack* track : tracks) {
+            CStaffDescription* staff = part->FindStaffDescriptionOfTrack(track);
+            if (!staff || !staff->IsShown()) {
+                match = false;
+                break;
+            }
+        }
+        if (!match) continue;
+        std::vector<CTrack*> shown;
+        part->CollectStaffTracks(shown, 1, 1);
+        for (CTrack* track : shown)
+            if (std::find(tracks.begin(), tracks.end(), track) == tracks.end()) {
+                match = false;
+                break;
+            }
+        if (match) return part;
+    }
+    return nullptr;
+}
+
+CStaffArrangement* CListStaffArrangement::FindPartWithSameStaves(const CStaffArrangement* part) const {
+    std::vector<CTrack*> tracks;
+    part->CollectStaffTracks(tracks, 1, 1);
+    return FindMatchingPart(tracks, part, nullptr);
+}
+
+// ---- building parts ----
+
+CStaffArrangement* CListStaffArrangement::CreatePartForTrack(CUndoManager* undo, CTrack* track) {
+    auto* part = new CStaffArrangement(undo, this, 1);
+    part->SetName(undo, track->GetName(), 1);
+    part->AddStaffDescription(undo, track, 1, nullptr);
+    return part;
+}
+
+void CListStaffArrangement::CreatePartPerTrack(CUndoManager* undo, CSong* song,
+                                               const CStaffArrangement* templatePart, int onlySounding) {
+    CTrackList* tracks = song->GetTrackList();
+    CConductor* conductor = song->GetConductor();
+    CTrack* firstTrack = nullptr;
+    POSITION pos = nullptr;
+    for (CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
+        if (track->IsConductor()) continue;
+        if (!firstTrack) firstTrack = track;
+        if (onlySounding && !track->HasSoundingEvents()) continue;
+        if (FindMatchingPart({conductor, track}, nullptr, nullptr)) continue;
+        auto* part = new CStaffArrangement(undo, this, 1);
+        part->SetName(undo, track->GetName(), 1);
+        if (conductor) part->AddStaffDescription(undo, conductor, 1, nullptr);
+        part->AddStaffDescription(undo, track, 1, nullptr);
+        if (templatePart) part->CopyFormat(undo, templatePart, nullptr);
+        part->SetAskAboutNewStaves(undo, 0);
+    }
+    if (m_pHead) return;
+    auto* part = new CStaffArrangement(undo, this, 1);
+    if (firstTrack) part->AddStaffDescription(undo, firstTrack, 1, nullptr);
+    if (templatePart) part->CopyFormat(undo, templatePart, nullptr);
+    part->SetAskAboutNewStaves(undo, 0);
+}
+
+CStaffArrangement* CListStaffArrangement::CreateConductorsScore(CUndoManager* undo, CSong* song,
+                                                                CStaffArrangement* templatePart, int rename) {
+    CTrackList* tracks = song->GetTrackList();
+    std::vector<CTrack*> all;
+    tracks->CollectTracks(all, 0);
+    int voiced = 0;
+    for (CTrack* track : all)
+        if (track->HasSoundingEvents() || track->HasLyrics()) ++voiced;
+    if (voiced < 2) return nullptr;
+    if (CStaffArrangement* existing = FindMatchingPart(all, nullptr, nullptr)) {
+        if (rename && (existing->GetName().empty() || existing->GetName() == kNewPartName))
+            existing->SetName(undo, "Conductor's Score", 0);
+        return nullptr;
+    }
+    auto* part = new CStaffArrangement(undo, this, 1);
+    // The new part's name has no s after the apostrophe, as it always had.
+    part->SetName(undo, "Conductor' Score", 0);
+    part->AddAllTracks(undo, tracks, 1);
+    if (!templatePart) return nullptr;
+    part->CopyFormat(undo, templatePart, nullptr);
+    templatePart->SetAskAboutNewStaves(undo, 0);
+    return templatePart;
+}
+
+void CListStaffArrangement::MergeDuplicateParts(CUndoManager* undo, CSong* song) {
+    for (CStaffArrangement* a = m_pHead; a;) {
+        CStaffArrangement* nextA = a->GetNext();
+        std::vector<CTrack*> tracks;
+        a->CollectStaffTracks(tracks, 1, 1);
+        CStaffArrangement* b = FindMatchingPart(tracks, a, a);
+        while (b) {
+            if (a->GetName().empty() && !b->GetName().empty()) {
+                bool wasCurrent = song->GetCurrentStaffArrangement() == a;
+                a->DeleteFromSong(undo, song);
+                if (wasCurrent) song->ReplaceCurrentStaffArrangement(undo, b);
+                break;
+            }
+            CStaffArrangement* after = b->GetNext();
+            if (nextA == b) nextA = after;
+            bool wasCurrent = song->GetCurrentStaffArrangement() == b;
+            b->DeleteFromSong(undo, song);
+            if (wasCurrent) song->ReplaceCurrentStaffArrangement(undo, a);
+            b = after ? FindMatchingPart(tracks, a, after) : nullptr;
+        }
+        a = nextA;
+    }
+}
+
+// ---- applying settings ----
+
+void CListStaffArrangement::ApplyPageOptionsToParts(CUndoManager* undo, CStaffArrangement* part,
+                                                    const CPageOptions& options) {
+    for (CStaffArrangement* p = part ? part : m_pHead; p; p = part ? nullptr : p->GetNext())
+        p->SetPageOptions(undo, options);
+}
+
+void CListStaffArrangement::ApplyHiddenTypesToParts(CUndoManager* undo, CStaffArrangement* part,
+                                                    const CHideTypesOfObjects& types) {
+    for (CStaffArrangement* p = part ? part : m_pHead; p; p = part ? nullptr : p->GetNext())
+        p->SetHiddenObjectTypes(undo, types);
+}
+
+void CListStaffArrangement::ApplyPortraitOrientationToParts(CUndoManager* undo, CStaffArrangement* part, int value) {
+    for (CStaffArrangement* p = part ? part : m_pHead; p; p = part ? nullptr : p->GetNext())
+        p->SetPortraitOrientation(undo, value);
+}
+
+void CListStaffArrangement::ApplyPaperSizeToParts(CUndoManager* undo, CStaffArrangement* part, int value) {
+    for (CStaffArrangement* p = part ? part : m_pHead; p; p = part ? nullptr : p->GetNext())
+        p->SetPaperSize(undo, value);
+}
+
+void CListStaffArrangement::ApplyMarginsToParts(CUndoManager* undo, CStaffArrangement* part, int units,
+                                                const int margins[6], int oddPagesOnLeft) {
+    for (CStaffArrangement* p = part ? part : m_pHead; p; p = part ? nullptr : p->GetNext())
+        p->SetMargins(undo, units, margins, oddPagesOnLeft);
+}
+
+void CListStaffArrangement::ApplyFirstPageNumberToParts(CUndoManager* undo, CStaffArrangement* part, int number) {
+    for (CStaffArrangement* p = part ? part : m_pHead; p; p = part ? nullptr : p->GetNext())
+        p->SetFirstPageNumber(undo, number);
+}
+
+void CListStaffArrangement::AdoptAllParts(CUndoManager* undo) {
+    for (CStaffArrangement* part = m_pHead; part; part = part->GetNext()) part->SetOwnerList(undo, this);
+}
+
+// ---- undo ----
+
+CUndoSnapshot* CListStaffArrangement::CreateSnapshot() { return new CListStaffArrangementUndoSnapshot; }
+
+void CListStaffArrangement::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    auto* s = static_cast<CListStaffArrangementUndoSnapshot*>(snapshot);
+    if (save) {
+        s->head = m_pHead;
+        s->tail = m_pTail;
+        s->count = m_nCount;
+    } else {
+        m_pHead = s->head;
+        m_pTail = s->tail;
+        m_nCount = s->count;
+    }
+}
+
+}  // namespace KE

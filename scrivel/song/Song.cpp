@@ -1,0 +1,490 @@
+#include "scrivel/song/Song.h"
+
+#include <algorithm>
+
+#include "platform/core/Archive.h"
+#include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/PickupBeatsOptions.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "undo/UndoAtom.h"
+#include "undo/UndoTransaction.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CSong, CObject, VERSIONABLE_SCHEMA | 600)
+
+const char* const CSong::kAutoChannelMessage =
+    "Some tracks in file %s had auto MIDI channel assignments, by which MIDI channels are dynamically assigned "
+    "during playback. In version 2.6 and later of this Ondrel software, auto MIDI channel assignments have been "
+    "replaced with fixed MIDI channels that are assigned to tracks (staves) at the time the tracks are "
+    "created.\n\nThe auto MIDI channel assignments in file %s have been replaced with fixed MIDI channels.  "
+    "However, there are more than 16 tracks in this song file.  Therefore, some channels (starting with "
+    "channel 1) have been assigned to two tracks.";
+
+// ---- construction ----
+
+CSong::CSong() : CUndoObj(nullptr), m_UndoManager(1) {
+    m_pPartList = new CListStaffArrangement(nullptr);
+    m_pPartList->SetSong(this);
+    m_pPickupOptions = new CPickupBeatsOptions();
+}
+
+CSong::CSong(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* userData, int fontFlag)
+    : CUndoObj(nullptr), m_UndoManager(1) {
+    m_pfnBeforeChange = beforeChange;
+    m_pfnAfterEdit = afterEdit;
+    m_pUserData = userData;
+    m_bUndoEnabled = 1;
+    m_pTrackList = new CTrackList(nullptr, this, 1);
+    m_pPartList = new CListStaffArrangement(nullptr);
+    m_pPartList->SetSong(this);
+    auto* part = new CStaffArrangement(nullptr, m_pPartList, 1);
+    part->SetName(nullptr, kNewPartName, 0);
+    m_pCurrentPart = part;
+    m_pPickupOptions = new CPickupBeatsOptions();
+}
+
+CSong::~CSong() {
+    // Handles still registered belong to views that outlive nothing of the song.
+    while (COndrelPtr* handle = m_Handles.GetHead()) delete handle;
+    SetUndoEnabled(0);
+    if (!IsReleased()) CSong::OnDelete(nullptr);
+    if (m_pPickupOptions) m_pPickupOptions->DeleteUndoable(nullptr);
+    m_pPickupOptions = nullptr;
+}
+
+void CSong::OnDelete(CUndoManager* undo) {
+    if (m_pTrackList) m_pTrackList->DeleteUndoable(undo);
+    if (m_pSysExList) delete m_pSysExList;
+    if (m_pPartList) m_pPartList->DeleteUndoable(undo);
+    m_pTrackList = nullptr;
+    m_pSysExList = nullptr;
+    m_pPartList = nullptr;
+    m_pCurrentPart = nullptr;
+    m_pFontManager = nullptr;
+}
+
+// The song file's frame and passes are written and read by the song file
+// reader; a song on its own stores nothing here.
+void CSong::Serialize(CArchive&) {}
+
+void CSong::SetHostCallbacks(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* userData) {
+    m_pfnBeforeChange = beforeChange;
+    m_pfnAfterEdit = afterEdit;
+    m_pUserData = userData;
+}
+
+int CSong::SetUndoEnabled(int enabled) {
+    int previous = m_bUndoEnabled;
+    m_bUndoEnabled = enabled ? 1 : 0;
+    if (!m_bUndoEnabled) m_UndoManager.ClearAll();
+    return previous;
+}
+
+CUndoManager* CSong::setterManager(CUndoManager* given) {
+    if (given) return given;
+    return GetActiveUndoManager();
+}
+
+// ---- transactions ----
+
+int CSong::BeginTransaction(const std::string& name, UINT commandId) {
+    if (m_pfnBeforeChange) m_pfnBeforeChange(this, m_pUserData);
+    if (m_bUndoEnabled) {
+        m_UndoManager.BeginTransaction(name.c_str(), int(commandId));
+        m_nLowestChangedMeasure = INT_MAX;
+        m_nChangeFlags = 0;
+    }
+    m_bTracksChanged = 0;
+    m_bStavesChanged = 0;
+    SetLastEngineError(0, nullptr, nullptr);
+    return 1;
+}
+
+int CSong::ContinueTransaction(const std::string& name, UINT commandId) {
+    CUndoTransaction* last = m_UndoManager.GetLastCompletedTransaction();
+    if (m_bUndoEnabled && last && last->GetCommandId() == int(commandId))
+        return ReopenTransaction(last);
+    return BeginTransaction(name, commandId);
+}
+
+int CSong::ReopenTransaction(CUndoTransaction*) {
+    SetLastEngineError(0, nullptr, nullptr);
+    if (!m_bUndoEnabled) return 1;
+    // The manager reopens its newest transaction, whichever one is named.
+    if (m_UndoManager.IsTransactionOpen()) return 1;
+    if (!m_UndoManager.ReopenLastTransaction()) m_UndoManager.BeginTransaction("Internal transaction", 0);
+    return 1;
+}
+
+int CSong::RollbackTransaction(LONG measure) {
+    if (!m_bUndoEnabled) return 1;
+    m_UndoManager.RollBackTransaction();
+    if (m_pfnAfterEdit && !m_UndoManager.IsTransactionOpen()) return m_pfnAfterEdit(this, m_pUserData, measure);
+    return 1;
+}
+
+void CSong::runEntryChecks() {
+    if (!m_pTrackList) return;
+    POSITION pos = m_pTrackList->GetHeadPosition();
+    while (pos) {
+        CTrack* track = m_pTrackList->GetNext(pos);
+        if (!track->HasMeasureToCheck()) continue;
+        for (int i = 0; i < track->GetMeasureCount(); ++i) {
+            CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0);
+            if (measure && measure->HasEntryCheckRequest()) measure->EntryCheck(1, 1);
+        }
+        track->SetMeasureToCheck(0);
+    }
+}
+
+void CSong::clearEntryCheckRequests() {
+    if (!m_pTrackList) return;
+    POSITION pos = m_pTrackList->GetHeadPosition();
+    while (pos) {
+        CTrack* track = m_pTrackList->GetNext(pos);
+        if (!track->HasMeasureToCheck()) continue;
+        for (int i = 0; i < track->GetMeasureCount(); ++i)
+            if (CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0)) measure->ClearEntryCheckRequest();
+        track->SetMeasureToCheck(0);
+    }
+}
+
+int CSong::EndTransaction(LONG measure, bool setModified) {
+    bool kept = true;
+    try {
+        runEntryChecks();
+        if (m_pfnAfterEdit && m_UndoManager.GetDepth() <= 1) {
+            if (!m_pfnAfterEdit(this, m_pUserData, measure)) ThrowEngineException();
+            m_bTracksChanged = 0;
+            m_bStavesChanged = 0;
+        }
+    } catch (const COndrelException&) {
+        if (!m_bUndoEnabled) {
+            clearEntryCheckRequests();
+            ThrowEngineException();
+        }
+        kept = false;
+        m_UndoManager.RollBackTransaction();
+        if (m_pfnAfterEdit) m_pfnAfterEdit(this, m_pUserData, measure);
+    }
+    if (kept) {
+        if (setModified) m_bModified[0] = m_bModified[1] = 1;
+        if (m_bUndoEnabled) m_UndoManager.EndTransaction(1, 1);
+    }
+    clearEntryCheckRequests();
+    return kept ? 1 : 0;
+}
+
+// ---- engraving ----
+
+int CSong::EngraveAndRepaginate(CMidiPortManager*, CScore*, CScrivelDC*, int, int, int, const int*, int neededUpTo,
+                                const int*, CEngravingFilter*) {
+    try {
+        CConductor* conductor = GetConductor();
+        if (!conductor) KE_INTERNAL_ERROR();
+        if (m_nViewRangeLast == INT_MAX) m_nViewRangeLast = conductor->GetMeasureCount() - 1;
+        // The engraving pass and the re-pagination worker are not part of the
+        // engine yet: nothing is laid out, so only the measure asked for counts.
+        int largestLaidOut = -1;
+        int reached = std::max(neededUpTo, largestLaidOut);
+        if (m_nHighestLaidOut < reached) m_nHighestLaidOut = reached;
+        return 0;
+    } catch (const COndrelException&) {
+        return 0;
+    }
+}
+
+// ---- handles ----
+
+void CSong::AddHandle(COndrelPtr* handle) {
+    if (m_Handles.Contains(handle)) KE_INTERNAL_ERROR();
+    m_Handles.Add(handle);
+}
+
+COndrelPtr* CSong::RemoveHandle(COndrelPtr* handle) {
+    if (!m_Handles.Contains(handle)) KE_INTERNAL_ERROR();
+    COndrelPtr* next = handle->m_next;
+    m_Handles.Remove(handle);
+    return next;
+}
+
+void CSong::ResetHandlesOfScore(CScore* score) { m_Handles.ForgetResolvedObjects(score); }
+
+// ---- what a score asks ----
+
+void CSong::SetMinimumMeasureCount(LONG n) {
+    if (m_nHighestLaidOut < n - 1) m_nHighestLaidOut = n - 1;
+}
+
+void CSong::MarkConductorMeasureDirty(LONG measure) {
+    CConductor* conductor = GetConductor();
+    if (!conductor) return;
+    if (CTrackMeasure* m = conductor->GetMeasure(measure, nullptr, 0)) m->MarkDirty(1, 1);
+}
+
+bool CSong::GetCurrentPageLayout(CScorePageLayout& layout) {
+    if (!m_pCurrentPart) return false;
+    int margins[6];
+    int units = 1, odd = 0;
+    m_pCurrentPart->GetPageLayout(&units, margins, &odd);
+    layout.units = units;
+    layout.firstPageTop = margins[0];
+    layout.top = margins[1];
+    layout.bottom = margins[2];
+    layout.left = margins[3];
+    layout.right = margins[4];
+    layout.gutter = margins[5];
+    layout.oddPagesOnLeft = odd;
+    return true;
+}
+
+// ---- structure ----
+
+CConductor* CSong::GetConductor() const { return m_pTrackList ? m_pTrackList->GetConductor() : nullptr; }
+
+CConductor* CSong::GetConductor() { return static_cast<const CSong*>(this)->GetConductor(); }
+
+CTrack* CSong::GetConductorTrack() { return GetConductor(); }
+
+CTrack* CSong::GetFirstTrack(POSITION& position, int skipConductor) const {
+    if (!m_pTrackList) {
+        position = nullptr;
+        return nullptr;
+    }
+    CTrack* track = m_pTrackList->GetFirstTrack(position);
+    if (track && skipConductor && track->IsConductor()) track = GetNextTrack(position);
+    return track;
+}
+
+CTrack* CSong::GetNextTrack(POSITION& position) const {
+    return (m_pTrackList && position) ? m_pTrackList->GetNextTrack(position) : nullptr;
+}
+
+void CSong::MarkAllMeasuresDirty(int set) {
+    POSITION pos = nullptr;
+    for (CTrack* track = GetFirstTrack(pos, 0); track; track = GetNextTrack(pos))
+        for (int i = 0; i < track->GetMeasureCount(); ++i)
+            if (CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0)) measure->MarkDirty(set, 1);
+}
+
+void CSong::InvalidateMeasureLayouts(CUndoManager* undo) {
+    if (CConductor* conductor = GetConductor()) conductor->MarkAllLayoutsChanged(undo);
+}
+
+void CSong::InvalidateLayoutFrom(CUndoManager* undo, int measure) {
+    if (!undo || !undo->IsTransactionOpen()) return;
+    PrepareModify(undo);
+    // The state saved for this transaction carries the measure from which
+    // layout restarts when the change is undone.
+    CUndoAtom* atom = GetAtom(undo);
+    if (auto* saved = atom ? dynamic_cast<CSongUndoSnapshot*>(atom->GetData()) : nullptr)
+        saved->lowestChangedMeasure = std::min(saved->lowestChangedMeasure, measure);
+}
+
+void CSong::EnsurePartsShowAllTracks(CUndoManager* undo) {
+    if (m_pPartList && m_pTrackList) m_pPartList->EnsureAllTracks(undo, m_pTrackList);
+}
+
+void CSong::ReplaceCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* part) {
+    PrepareModify(undo);
+    m_pCurrentPart = part;
+}
+
+// ---- other ----
+
+std::string CSong::GetTitle() const {
+    if (m_strTitle == "-- Song Title --") return m_strFileName;
+    return m_strTitle;
+}
+
+std::string CSong::GetFileName(int whole) const {
+    if (whole) return m_strFileName;
+    size_t cut = m_strFileName.find_last_of("\\/");
+    return cut == std::string::npos ? m_strFileName : m_strFileName.substr(cut + 1);
+}
+
+int CSong::FindFreeChannel(int* channel, const char* outputDeviceName, int drumsAllowed) const {
+    bool used[16] = {};
+    POSITION pos = nullptr;
+    for (CTrack* track = GetFirstTrack(pos, 0); track; track = GetNextTrack(pos)) {
+        bool counts = !outputDeviceName || !*outputDeviceName || track->GetOutputDeviceName().empty() ||
+                      track->GetOutputDeviceName() == outputDeviceName;
+        int c = track->GetMidiChannel();
+        if (counts && c >= 0 && c < 16) used[c] = true;
+    }
+    for (int c = 0; c < 16; ++c) {
+        if (c == kDrumChannel && !drumsAllowed) continue;
+        if (!used[c]) {
+            if (channel) *channel = c;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CSong::SetImportKey(int count, int kind, int major) {
+    m_ImportKey.count = count;
+    m_ImportKey.kind = kind;
+    m_ImportKey.major = major;
+}
+
+// ---- setters ----
+
+#define KE_SONG_TEXT_SETTER(Name, field)                                  \
+    void CSong::Name(CUndoManager* undo, const std::string& text) {      \
+        PrepareModify(setterManager(undo));                               \
+        field = text;                                                     \
+    }
+KE_SONG_TEXT_SETTER(SetTitle, m_strTitle)
+KE_SONG_TEXT_SETTER(SetCopyright, m_strCopyright)
+KE_SONG_TEXT_SETTER(SetMusicAuthor, m_strMusicAuthor)
+KE_SONG_TEXT_SETTER(SetArranger, m_strArranger)
+KE_SONG_TEXT_SETTER(SetLyricist, m_strLyricist)
+KE_SONG_TEXT_SETTER(SetCopyist, m_strCopyist)
+KE_SONG_TEXT_SETTER(SetOtherInformation, m_strOtherInformation)
+#undef KE_SONG_TEXT_SETTER
+
+void CSong::SetFileName(const std::string& name, int cut) {
+    m_strFileName = name;
+    if (cut && name.size() > 4 && name[name.size() - 4] == '.') m_strFileName = name.substr(0, name.size() - 4);
+}
+
+void CSong::SetMeasureNumbering(int mode, int interval) {
+    PrepareModify(GetActiveUndoManager());
+    m_nMeasureNumberMode = mode;
+    m_nMeasureNumberInterval = interval;
+    InvalidateMeasureLayouts(GetActiveUndoManager());
+}
+
+void CSong::SetFirstMeasureNumber(int number) {
+    PrepareModify(GetActiveUndoManager());
+    m_nFirstMeasureNumber = number;
+    MarkAllMeasuresDirty(1);
+}
+
+void CSong::SetCollapseMultiMeasureRests(int flag) {
+    PrepareModify(GetActiveUndoManager());
+    m_bCollapseMultiMeasureRests = flag;
+    MarkAllMeasuresDirty(1);
+}
+
+void CSong::SetHideRestingStaves(int flag) {
+    PrepareModify(GetActiveUndoManager());
+    m_bHideRestingStaves = flag;
+    InvalidateMeasureLayouts(GetActiveUndoManager());
+}
+
+void CSong::SetPageTurnAnticipation(CUndoManager* undo, int value) {
+    // Recorded only when undo is on and a manager is given.
+    if (m_bUndoEnabled && undo) PrepareModify(undo);
+    m_nPageTurnAnticipation = value;
+    MarkAllMeasuresDirty(1);
+}
+
+void CSong::SetStaffAndSystemGap(CUndoManager* undo, int staffGap, int systemGap) {
+    PrepareModify(setterManager(undo));
+    m_nStaffGap = staffGap;
+    m_nSystemGap = systemGap;
+    InvalidateMeasureLayouts(setterManager(undo));
+}
+
+void CSong::SetTempoGraphRange(int low, int high) {
+    PrepareModify(GetActiveUndoManager());
+    m_nTempoGraphLow = low;
+    m_nTempoGraphHigh = high;
+}
+
+void CSong::GetTempoGraphRange(int* low, int* high) const {
+    if (low) *low = m_nTempoGraphLow;
+    if (high) *high = m_nTempoGraphHigh;
+}
+
+void CSong::SetChordNameDisplayOptions(const SChordNameDisplayOptions& options) {
+    PrepareModify(GetActiveUndoManager());
+    m_ChordNameOptions = options;
+    if (CConductor* conductor = GetConductor()) conductor->MarkAllMeasuresDirty();
+}
+
+void CSong::SetViewRangeStart(CUndoManager* undo, int measure) {
+    if (CConductor* conductor = GetConductor())
+        conductor->MarkTracksDirty(std::min(m_nViewRangeFirst, measure), INT_MAX);
+    PrepareModify(setterManager(undo));
+    m_nViewRangeFirst = measure;
+}
+
+void CSong::SetViewRangeEnd(CUndoManager* undo, int measure) {
+    if (measure > m_nViewRangeLast)
+        if (CConductor* conductor = GetConductor())
+            conductor->MarkLayoutsChanged(setterManager(undo), m_nViewRangeLast, INT_MAX);
+    PrepareModify(setterManager(undo));
+    m_nViewRangeLast = measure;
+}
+
+void CSong::SetCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* part) {
+    if (part == m_pCurrentPart) return;
+    PrepareModify(setterManager(undo));
+    m_pCurrentPart = part;
+    MarkAllMeasuresDirty(1);
+}
+
+// ---- undo ----
+
+CUndoSnapshot* CSong::CreateSnapshot() { return new CSongUndoSnapshot; }
+
+void CSong::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    auto* s = static_cast<CSongUndoSnapshot*>(snapshot);
+    auto swap = [save](auto& field, auto& saved) {
+        if (save)
+            saved = field;
+        else
+            field = saved;
+    };
+    swap(m_pCurrentPart, s->currentPart);
+    swap(m_pTrackList, s->trackList);
+    swap(m_pSysExList, s->sysExList);
+    swap(m_pFontManager, s->fontTable);
+    swap(m_bHideRestingStaves, s->hideRestingStaves);
+    if (save) {
+        s->lowestChangedMeasure = m_nLowestChangedMeasure;
+        s->changeFlags = m_nChangeFlags;
+    } else {
+        m_nLowestChangedMeasure = std::min(m_nLowestChangedMeasure, s->lowestChangedMeasure);
+        m_nChangeFlags |= s->changeFlags;
+    }
+    swap(m_nPageTurnAnticipation, s->pageTurnAnticipation);
+    swap(m_nMeasureNumberMode, s->measureNumberMode);
+    swap(m_nMeasureNumberInterval, s->measureNumberInterval);
+    if (save)
+        s->firstMeasureNumber = std::int16_t(m_nFirstMeasureNumber);
+    else
+        m_nFirstMeasureNumber = s->firstMeasureNumber;
+    swap(m_bCollapseMultiMeasureRests, s->collapseMultiMeasureRests);
+    swap(m_nStaffGap, s->staffGap);
+    swap(m_nSystemGap, s->systemGap);
+    swap(m_nHorizontalSpacing, s->horizontalSpacing);
+    swap(m_ChordNameOptions, s->chordNameOptions);
+    swap(m_pPickupOptions, s->pickupOptions);
+    swap(m_strTitle, s->title);
+    swap(m_strCopyright, s->copyright);
+    swap(m_strMusicAuthor, s->musicAuthor);
+    swap(m_strArranger, s->arranger);
+    swap(m_strLyricist, s->lyricist);
+    swap(m_strCopyist, s->copyist);
+    swap(m_strOtherInformation, s->otherInformation);
+    swap(m_nViewRangeFirst, s->viewRangeFirst);
+    swap(m_nViewRangeLast, s->viewRangeLast);
+    swap(m_nTempoGraphLow, s->tempoGraphLow);
+    swap(m_nTempoGraphHigh, s->tempoGraphHigh);
+    swap(m_nPass613Value, s->pass613Value);
+}
+
+}  // namespace KE

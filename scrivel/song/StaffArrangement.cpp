@@ -1,0 +1,1131 @@
+#include "scrivel/song/StaffArrangement.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/core/Archive.h"
+#include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/Score.h"
+#include "scrivel/foundation/Utilities.h"
+#include "scrivel/midi/EventNoteOn.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/ConductorMeasureLayoutItem.h"
+#include "scrivel/song/Engrave.h"
+#include "scrivel/song/Layout.h"
+#include "scrivel/song/LayoutItem.h"
+#include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackPosition.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CStaffArrangement, CObject, VERSIONABLE_SCHEMA | 600)
+
+namespace {
+
+bool isConductorStaff(const CStaffDescription* staff) {
+    return staff->GetTrack() && staff->GetTrack()->IsConductor();
+}
+
+}  // namespace
+
+// ---- construction ----
+
+CStaffArrangement::CStaffArrangement() : CUndoObj(nullptr) {}
+
+CStaffArrangement::CStaffArrangement(CUndoManager* undo, CListStaffArrangement* list, int append) : CUndoObj(undo) {
+    if (list) {
+        m_pOwnerList = list;
+        list->LinkPart(undo, this, append);
+    }
+    m_pStaves = new CStaffDescriptionList(undo, 10);
+    // The host fills the page set-up and hidden types of a new part; without
+    // a host the engine's defaults stay.
+    CallEngineHost(kHostNewPartPageOptions, this);
+}
+
+CStaffArrangement::~CStaffArrangement() {
+    if (!IsReleased()) CStaffArrangement::OnDelete(nullptr);
+}
+
+void CStaffArrangement::OnDelete(CUndoManager* undo) {
+    if (!m_pStaves) return;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) m_pStaves->GetNext(pos)->DeleteUndoable(undo);
+    CStaffDescriptionList* staves = m_pStaves;
+    PrepareModify(undo);
+    m_pStaves = nullptr;
+    staves->DeleteUndoable(undo);
+}
+
+// The current form of the base pass; the other passes and older records are
+// the song file reader's.
+void CStaffArrangement::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        m_pStaves->Serialize(ar);
+        ar << BYTE(m_bAutoFirstSystemTop) << BYTE(m_bFixedSystemHeights) << WORD(m_nFirstSystemTop)
+           << WORD(m_nFixedSystemGap);
+        ar.WriteString(m_strName);
+        const CPageOptions& o = m_PageOptions;
+        ar << WORD(o.MarginUnits) << WORD(o.FirstPageTopMargin) << WORD(o.TopMargin)
+           << WORD(o.BottomMargin) << WORD(o.LeftMargin) << WORD(o.RightMargin) << WORD(o.Gutter)
+           << BYTE(o.OddNumberPagesOnLeft);
+        ar << WORD(m_nFirstPageNumber) << BYTE(o.PortraitOrientation) << WORD(o.DevModePaperSize);
+        ar << BYTE(m_bShowTransposedPitches) << BYTE(m_bAskAboutNewStaves);
+        ar << BYTE(m_bHideInstrumentNames) << BYTE(m_bShortNameBesideGroupLabel)
+           << std::int32_t(m_nInstrumentNameAlign);
+        for (int mode : m_nNameModes) ar << WORD(mode);
+        m_HiddenTypes.Serialize(ar);
+        ar << std::int16_t(m_nBaseFont) << std::int16_t(m_nHorizontalSpacing) << WORD(m_nSystemGap)
+           << WORD(m_nStaffGap);
+        for (int i = 0; i < 19; ++i) ar << std::int32_t(m_nFontSlots[i]);
+        ar << BYTE(m_bBreaksFrozen);
+    } else {
+        m_pStaves = new CStaffDescriptionList(nullptr, 10);
+        m_pStaves->Serialize(ar);
+        m_bAutoFirstSystemTop = ar.ReadByte();
+        m_bFixedSystemHeights = ar.ReadByte();
+        m_nFirstSystemTop = ar.ReadWord();
+        m_nFixedSystemGap = ar.ReadWord();
+        m_strName = ar.ReadString();
+        CPageOptions& o = m_PageOptions;
+        o.MarginUnits = ar.ReadWord();
+        o.FirstPageTopMargin = std::int16_t(ar.ReadWord());
+        o.TopMargin = std::int16_t(ar.ReadWord());
+        o.BottomMargin = std::int16_t(ar.ReadWord());
+        o.LeftMargin = std::int16_t(ar.ReadWord());
+        o.RightMargin = std::int16_t(ar.ReadWord());
+        o.Gutter = std::int16_t(ar.ReadWord());
+        o.OddNumberPagesOnLeft = ar.ReadByte();
+        m_nFirstPageNumber = ar.ReadWord();
+        o.PortraitOrientation = ar.ReadByte();
+        o.DevModePaperSize = ar.ReadWord();
+        m_bShowTransposedPitches = ar.ReadByte() == 1 ? 1 : 0;
+        m_bAskAboutNewStaves = ar.ReadByte();
+        m_bHideInstrumentNames = ar.ReadByte();
+        m_bShortNameBesideGroupLabel = ar.ReadByte();
+        m_nInstrumentNameAlign = ar.ReadLong();
+        for (int& mode : m_nNameModes) mode = ar.ReadWord();
+        m_HiddenTypes.Serialize(ar);
+        m_nBaseFont = ar.ReadShort();
+        m_nHorizontalSpacing = ar.ReadShort();
+        m_nSystemGap = ar.ReadWord();
+        m_nStaffGap = ar.ReadWord();
+        for (int i = 0; i < 19; ++i) m_nFontSlots[i] = ar.ReadLong();
+        m_bBreaksFrozen = ar.ReadByte();
+        m_nFontSlots[19] = m_nBaseFont;
+        MoveConductorStaffFirst(nullptr);
+    }
+}
+
+// ---- the song and layout notices ----
+
+CSong* CStaffArrangement::getSong() const {
+    if (m_pLastScore)
+        if (auto* song = dynamic_cast<CSong*>(m_pLastScore->GetSongOfScore())) return song;
+    return m_pOwnerList ? m_pOwnerList->GetSong() : nullptr;
+}
+
+CListStaffArrangement* CStaffArrangement::GetOwnerList() const {
+    if (m_pOwnerList) return m_pOwnerList;
+    if (m_pLastScore)
+        if (auto* song = dynamic_cast<CSong*>(m_pLastScore->GetSongOfScore())) return song->GetPartList();
+    return nullptr;
+}
+
+// Display settings lay out every measure again once the part has been laid out.
+void CStaffArrangement::invalidateLayout(CUndoManager* undo) {
+    if (!m_pLastScore) return;
+    if (CSong* song = getSong()) song->InvalidateMeasureLayouts(undo);
+}
+
+void CStaffArrangement::invalidateSongLayout() {
+    if (!m_pLastScore) return;
+    if (CSong* song = getSong()) song->InvalidateMeasureLayouts(song->GetActiveUndoManager());
+}
+
+void CStaffArrangement::markSongDirty() {
+    if (!m_pLastScore) return;
+    if (CSong* song = getSong()) song->MarkAllMeasuresDirty(1);
+}
+
+void CStaffArrangement::setStavesChanged() {
+    if (!m_pLastScore) return;
+    if (CSong* song = getSong()) song->SetStavesChanged(1);
+}
+
+void CStaffArrangement::SetOwnerList(CUndoManager* undo, CListStaffArrangement* list) {
+    PrepareModify(undo);
+    m_pOwnerList = list;
+}
+
+// ---- creation, copying, deletion ----
+
+CStaffArrangement* CStaffArrangement::CreateStaffArrangement(CUndoManager* undo, CListStaffArrangement* list,
+                                                             const CStaffArrangement* source) {
+    auto* part = new CStaffArrangement(undo, list, 1);
+    part->CopyFrom(undo, source);
+    return part;
+}
+
+void CStaffArrangement::CopyFrom(CUndoManager* undo, const CStaffArrangement* source) {
+    CopyFormat(undo, source, nullptr);
+    if (!source->m_pStaves) return;
+    POSITION pos = source->m_pStaves->GetHeadPosition();
+    while (pos) source->m_pStaves->GetNext(pos)->CloneInto(undo, this);
+}
+
+void CStaffArrangement::CopyFormat(CUndoManager* undo, const CStaffArrangement* source, CSong* sourceSong) {
+    PrepareModify(undo);
+    m_bAutoFirstSystemTop = source->m_bAutoFirstSystemTop;
+    m_nFirstSystemTop = source->m_nFirstSystemTop;
+    m_bFixedSystemHeights = source->m_bFixedSystemHeights;
+    m_nFixedSystemGap = source->m_nFixedSystemGap;
+    m_PageOptions = source->m_PageOptions;
+    m_nFirstPageNumber = source->m_nFirstPageNumber;
+    m_bShowTransposedPitches = source->m_bShowTransposedPitches;
+    m_bBreaksFrozen = source->m_bBreaksFrozen;
+    m_bAskAboutNewStaves = source->m_bAskAboutNewStaves;
+    m_bHideInstrumentNames = source->m_bHideInstrumentNames;
+    m_bShortNameBesideGroupLabel = source->m_bShortNameBesideGroupLabel;
+    m_nInstrumentNameAlign = source->m_nInstrumentNameAlign;
+    std::copy(std::begin(source->m_nNameModes), std::end(source->m_nNameModes), std::begin(m_nNameModes));
+    m_HiddenTypes = source->m_HiddenTypes;
+    m_nHorizontalSpacing = source->m_nHorizontalSpacing;
+    m_nSystemGap = source->m_nSystemGap;
+    m_nStaffGap = source->m_nStaffGap;
+    if (!sourceSong) {
+        m_pLastScore = source->m_pLastScore;
+        m_nBaseFont = source->m_nBaseFont;
+        std::copy(std::begin(source->m_nFontSlots), std::end(source->m_nFontSlots), std::begin(m_nFontSlots));
+    } else {
+        CopyFontsFromSong(undo, source, sourceSong);
+    }
+}
+
+void CStaffArrangement::DeleteFromSong(CUndoManager* undo, CSong* song) {
+    if (song) {
+        if (CConductor* conductor = song->GetConductor())
+            for (int i = 0; i < conductor->GetMeasureCount(); ++i) {
+                CConductorMeasure* measure = conductor->GetMeasureAt(i);
+                if (!measure) continue;
+                if (CConductorMeasureLayoutItem* item = measure->FindLayoutItem(this, 0, undo))
+                    measure->RemoveLayoutItem(undo, item);
+            }
+        POSITION pos = nullptr;
+        for (CTrack* track = song->GetFirstTrack(pos, 1); track; track = song->GetNextTrack(pos))
+            for (int i = 0; i < track->GetMeasureCount(); ++i) {
+                CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0);
+                CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
+                if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) layout->Remove(undo, item);
+            }
+        DeleteStaves(undo, 0);
+    } else {
+        DeleteStaves(undo, 0);
+    }
+    if (m_pOwnerList) m_pOwnerList->UnlinkPart(undo, this);
+    DeleteUndoable(undo);
+}
+
+void CStaffArrangement::DeleteStaves(CUndoManager* undo, int keepConductor) {
+    if (!m_pStaves) return;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        POSITION at = pos;
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (keepConductor && isConductorStaff(staff)) continue;
+        m_pStaves->RemoveAtUndoable(undo, at);
+        staff->DeleteUndoable(undo);
+    }
+}
+
+void CStaffArrangement::DeleteWithOrphanTracks(CUndoManager* undo, CSong* song) {
+    if (m_pStaves) {
+        POSITION pos = m_pStaves->GetHeadPosition();
+        while (pos) {
+            CStaffDescription* staff = m_pStaves->GetNext(pos);
+            CTrack* track = staff->GetTrack();
+            RemoveStaffDescription(undo, staff);
+            if (song && track && !track->IsConductor() && song->GetPartList() &&
+                !song->GetPartList()->FindPartShowingTrack(track, 1))
+                song->GetTrackList()->DeleteTrack(undo, track);
+        }
+    }
+    if (m_pOwnerList) m_pOwnerList->UnlinkPart(undo, this);
+    DeleteUndoable(undo);
+}
+
+// ---- staves ----
+
+POSITION CStaffArrangement::findStaff(const CStaffDescription* staff) const {
+    return (m_pStaves && staff) ? m_pStaves->Find(staff) : nullptr;
+}
+
+CStaffDescription* CStaffArrangement::AddStaffDescription(CUndoManager* undo, CTrack* track, int after,
+                                                          CStaffDescription* reference) {
+    auto* staff = new CStaffDescription(undo, this, track);
+    InsertStaffDescription(undo, staff, after, reference);
+    return staff;
+}
+
+void CStaffArrangement::InsertStaffDescription(CUndoManager* undo, CStaffDescription* staff, int after,
+                                               CStaffDescription* reference) {
+    setStavesChanged();
+    if (isConductorStaff(staff)) {
+        m_pStaves->AddHeadUndoable(undo, staff);
+        return;
+    }
+    if (reference) {
+        POSITION pos = findStaff(reference);
+        if (!pos) KE_INTERNAL_ERROR();
+        if (after)
+            m_pStaves->InsertAfterUndoable(undo, pos, staff);
+        else
+            m_pStaves->InsertBeforeUndoable(undo, pos, staff);
+    } else if (after) {
+        m_pStaves->AddTailUndoable(undo, staff);
+    } else {
+        m_pStaves->AddHeadUndoable(undo, staff);
+    }
+}
+
+void CStaffArrangement::AddAllTracks(CUndoManager* undo, CTrackList* tracks, int hideSilent) {
+    POSITION pos = nullptr;
+    for (CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
+        CStaffDescription* staff = AddStaffDescription(undo, track, 1, nullptr);
+        // The conductor's staff stays: it carries no notes of its own.
+        if (hideSilent && !track->IsConductor() && !track->HasSoundingEvents() && !track->HasLyrics())
+            staff->SetHiddenState(undo, kStaffHidden);
+    }
+}
+
+void CStaffArrangement::RemoveStaffDescription(CUndoManager* undo, CStaffDescription* staff) {
+    setStavesChanged();
+    POSITION pos = findStaff(staff);
+    if (!pos) return;
+    m_pStaves->RemoveAtUndoable(undo, pos);
+    staff->DeleteUndoable(undo);
+}
+
+void CStaffArrangement::MoveStaff(CUndoManager* undo, CStaffDescription* staff, int after,
+                                  CStaffDescription* reference) {
+    if (staff == reference) return;
+    POSITION from = findStaff(staff);
+    POSITION to = findStaff(reference);
+    if (!from || !to) return;
+    m_pStaves->RemoveAtUndoable(undo, from);
+    if (after)
+        m_pStaves->InsertAfterUndoable(undo, to, staff);
+    else
+        m_pStaves->InsertBeforeUndoable(undo, to, staff);
+    invalidateSongLayout();
+}
+
+void CStaffArrangement::MoveConductorStaffFirst(CUndoManager* undo) {
+    if (!m_pStaves) return;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        POSITION at = pos;
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (!isConductorStaff(staff)) continue;
+        if (at == m_pStaves->GetHeadPosition()) return;
+        m_pStaves->RemoveAtUndoable(undo, at);
+        m_pStaves->AddHeadUndoable(undo, staff);
+        return;
+    }
+}
+
+void CStaffArrangement::MoveStaffRange(CUndoManager* undo, int first, int last, int target) {
+    int count = m_pStaves->GetCount();
+    if (first < 0 || last < first || last >= count) KE_INTERNAL_ERROR();
+    std::vector<CStaffDescription*> all;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) all.push_back(m_pStaves->GetNext(pos));
+
+    // The insertion point is fixed before anything moves. An anchor inside the
+    // block would be taken out with it, so the staff after the block stands in.
+    CStaffDescription* anchor = nullptr;
+    if (target < count - 1) anchor = all[first < target ? target + 1 : target];
+    if (anchor) {
+        auto it = std::find(all.begin(), all.end(), anchor);
+        int index = int(it - all.begin());
+        if (index >= first && index <= last) anchor = last + 1 < count ? all[last + 1] : nullptr;
+    }
+
+    CStaffDescription* oldFirst = GetFirstVisibleStaffDescription(1);
+    int removed = 0;
+    for (int i = first; i <= last; ++i) {
+        POSITION at = findStaff(all[i]);
+        if (!at) continue;
+        m_pStaves->RemoveAtUndoable(undo, at);
+        ++removed;
+    }
+    if (removed != last - first + 1) KE_INTERNAL_ERROR();
+    for (int i = first; i <= last; ++i) {
+        if (anchor)
+            m_pStaves->InsertBeforeUndoable(undo, findStaff(anchor), all[i]);
+        else
+            m_pStaves->AddTailUndoable(undo, all[i]);
+    }
+    CStaffDescription* newFirst = GetFirstVisibleStaffDescription(1);
+    if (newFirst != oldFirst) {
+        if (oldFirst && oldFirst->GetTrack()) oldFirst->GetTrack()->MarkAllMeasuresDirty();
+        if (newFirst && newFirst->GetTrack()) newFirst->GetTrack()->MarkAllMeasuresDirty();
+        if (CSong* song = getSong())
+            if (CConductor* conductor = song->GetConductor()) conductor->MarkAllMeasuresDirty();
+    }
+    MoveConductorStaffFirst(undo);
+    invalidateSongLayout();
+}
+
+void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks, int hideNew, int muteNew,
+                                         int* deleted) {
+    if (deleted) *deleted = 0;
+    CStaffDescription* previous = nullptr;
+    POSITION pos = nullptr;
+    for (CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
+        CStaffDescription* staff = FindStaffDescriptionOfTrack(track);
+        if (!staff) {
+            staff = new CStaffDescription(undo, this, track);
+            InsertStaffDescription(undo, staff, previous ? 1 : 0, previous);
+            staff->SetNewStaff(undo, 1);
+            if (hideNew) staff->SetHiddenState(undo, kStaffHidden);
+            if (muteNew) staff->SetPlays(undo, 0);
+            track->MarkAllMeasuresDirty();
+        }
+        previous = staff;
+    }
+    // Staves of tracks that left the song go.
+    POSITION spos = m_pStaves->GetHeadPosition();
+    while (spos) {
+        CStaffDescription* staff = m_pStaves->GetNext(spos);
+        if (!tracks->FindTrackNode(staff->GetTrack())) RemoveStaffDescription(undo, staff);
+    }
+    if (m_pStaves->IsEmpty()) {
+        DeleteFromSong(undo, tracks->GetSong());
+        if (deleted) *deleted = 1;
+        return;
+    }
+    if (!HasVisibleTrackStaff()) {
+        spos = m_pStaves->GetHeadPosition();
+        while (spos) {
+            CStaffDescription* staff = m_pStaves->GetNext(spos);
+            if (!isConductorStaff(staff)) {
+                staff->SetHiddenState(undo, kStaffShown);
+                break;
+            }
+        }
+    }
+}
+
+// ---- queries ----
+
+CStaffDescription* CStaffArrangement::GetFirstStaffDescription(POSITION& position, int skipConductor) const {
+    position = m_pStaves ? m_pStaves->GetHeadPosition() : nullptr;
+    if (!position) return nullptr;
+    CStaffDescription* staff = m_pStaves->GetNext(position);
+    if (skipConductor && isConductorStaff(staff)) return position ? m_pStaves->GetNext(position) : nullptr;
+    return staff;
+}
+
+CStaffDescription* CStaffArrangement::GetNextStaffDescription(POSITION& position, int skipHidden) const {
+    while (position) {
+        CStaffDescription* staff = m_pStaves->GetNext(position);
+        if (!skipHidden || staff->IsShown()) return staff;
+    }
+    return nullptr;
+}
+
+CStaffDescription* CStaffArrangement::GetFirstStaffDescriptionFast() const {
+    return (m_pStaves && !m_pStaves->IsEmpty()) ? m_pStaves->GetHead() : nullptr;
+}
+
+CStaffDescription* CStaffArrangement::GetLastStaffDescription() const {
+    return (m_pStaves && !m_pStaves->IsEmpty()) ? m_pStaves->GetTail() : nullptr;
+}
+
+CStaffDescription* CStaffArrangement::GetNextStaffDescriptionAfter(const CStaffDescription* staff,
+                                                                   int skipHidden) const {
+    POSITION pos = findStaff(staff);
+    if (!pos) return nullptr;
+    m_pStaves->GetNext(pos);
+    return GetNextStaffDescription(pos, skipHidden);
+}
+
+CStaffDescription* CStaffArrangement::GetPreviousStaffDescription(const CStaffDescription* staff,
+                                                                  int skipHidden) const {
+    POSITION pos = findStaff(staff);
+    if (!pos) return nullptr;
+    m_pStaves->GetPrev(pos);
+    while (pos) {
+        CStaffDescription* prev = m_pStaves->GetPrev(pos);
+        if (!skipHidden || prev->IsShown()) return prev;
+    }
+    return nullptr;
+}
+
+CStaffDescription* CStaffArrangement::FindStaffDescriptionOfTrack(const CTrack* track) const {
+    if (!m_pStaves || !track) return nullptr;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (staff->GetTrack() == track) return staff;
+    }
+    return nullptr;
+}
+
+int CStaffArrangement::CountStaffDescriptions(int skipHidden, int skipConductor) const {
+    int count = 0;
+    if (!m_pStaves) return 0;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (skipHidden && staff->IsHidden()) continue;
+        if (skipConductor && isConductorStaff(staff)) continue;
+        ++count;
+    }
+    return count;
+}
+
+CStaffDescription* CStaffArrangement::GetFirstVisibleStaffDescription(int skipConductor) const {
+    if (!m_pStaves) return nullptr;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (staff->IsShown() && !(skipConductor && isConductorStaff(staff))) return staff;
+    }
+    return nullptr;
+}
+
+CStaffDescription* CStaffArrangement::GetLastVisibleStaffDescription() const {
+    if (!m_pStaves) return nullptr;
+    POSITION pos = m_pStaves->GetTailPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetPrev(pos);
+        if (staff->IsShown()) return staff;
+    }
+    return nullptr;
+}
+
+int CStaffArrangement::HasVisibleTrackStaff() const { return GetFirstVisibleStaffDescription(1) ? 1 : 0; }
+
+CStaffDescription* CStaffArrangement::FindPlayAlongStaff() const {
+    if (!m_pStaves) return nullptr;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (staff->GetPlayAlong()) return staff;
+    }
+    return nullptr;
+}
+
+CTrack* CStaffArrangement::FindAdjacentTrack(const CTrack* track, int forward, int skipHidden,
+                                             int skipSilent) const {
+    POSITION pos = findStaff(FindStaffDescriptionOfTrack(track));
+    if (!pos) return nullptr;
+    if (forward)
+        m_pStaves->GetNext(pos);
+    else
+        m_pStaves->GetPrev(pos);
+    while (pos) {
+        CStaffDescription* staff = forward ? m_pStaves->GetNext(pos) : m_pStaves->GetPrev(pos);
+        if (skipHidden && staff->IsHidden()) continue;
+        if (skipSilent && IsStaffSilent(staff)) continue;
+        return staff->GetTrack();
+    }
+    return nullptr;
+}
+
+int CStaffArrangement::IsTrackBefore(const CTrack* p, const CTrack* q) const {
+    if (!m_pStaves) return 0;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CTrack* track = m_pStaves->GetNext(pos)->GetTrack();
+        if (track == q) return 0;
+        if (track == p) return 1;
+    }
+    return 0;
+}
+
+int CStaffArrangement::IsTrackBetween(const CTrack* track, const CTrack* first, const CTrack* last) const {
+    if (track == first || track == last) return 1;
+    return IsTrackBefore(first, track) && IsTrackBefore(track, last);
+}
+
+void CStaffArrangement::CollectStaffTracks(std::vector<CTrack*>& list, int includeMuted,
+                                           int excludeConductor) const {
+    list.clear();
+    if (!m_pStaves) return;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        CTrack* track = staff->GetTrack();
+        if (!staff->IsShown() || !track) continue;
+        if (excludeConductor && track->IsConductor()) continue;
+        if (!includeMuted && track->IsMuted()) continue;
+        list.push_back(track);
+    }
+}
+
+int CStaffArrangement::GetFixedSystemHeight() const {
+    int height = 0;
+    if (!m_pStaves) return 0;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (staff->IsShown()) height += staff->GetFixedStaffHeight();
+    }
+    return height;
+}
+
+void CStaffArrangement::GetPageLayout(int* units, int margins[6], int* oddPagesOnLeft) const {
+    const CPageOptions& o = m_PageOptions;
+    if (units) *units = o.MarginUnits;
+    if (margins) {
+        margins[0] = o.FirstPageTopMargin;
+        margins[1] = o.TopMargin;
+        margins[2] = o.BottomMargin;
+        margins[3] = o.LeftMargin;
+        margins[4] = o.RightMargin;
+        margins[5] = o.Gutter;
+    }
+    if (oddPagesOnLeft) *oddPagesOnLeft = o.OddNumberPagesOnLeft;
+}
+
+void CStaffArrangement::GetVerticalSpacing(int* staffGap, int* systemGap) const {
+    if (staffGap) *staffGap = m_nStaffGap;
+    if (systemGap) *systemGap = m_nSystemGap;
+}
+
+void CStaffArrangement::GetVerticalSpacingLimits(int* staffGap, int* systemGap) {
+    if (staffGap) *staffGap = kMaxStaffGap;
+    if (systemGap) *systemGap = kMaxSystemGap;
+}
+
+namespace {
+
+// (duration × pitch)² of each slice's first note, summed without overflow.
+std::uint64_t melodyScore(CTrack* track) {
+    std::uint64_t score = 0;
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    CTrackSliceIterator it;
+    it.Init(track, 1);
+    while (CTrackMeasureSlice* slice = it.Next()) {
+        CEngraveNote* note = slice->GetFirstNote();
+        CEventNoteOn* event = note ? note->GetEvent() : nullptr;
+        if (!event) continue;
+        std::uint64_t product = std::uint64_t(std::max(0, int(event->GetDurationOrZero()))) * event->GetPitch();
+        std::uint64_t square = (product != 0 && product > kMax / product) ? kMax : product * product;
+        score = (square > kMax - score) ? kMax : score + square;
+    }
+    return score;
+}
+
+}  // namespace
+
+CTrack* CStaffArrangement::FindMelodyTrack(CTrack*) const {
+    CTrack* best = nullptr;
+    std::uint64_t bestScore = 0;
+    if (!m_pStaves) return nullptr;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        CTrack* track = staff->GetTrack();
+        if (!staff->IsShown() || !track || track->IsConductor()) continue;
+        if (track->GetName() == "Melody" || track->GetName() == "Vocal") return track;
+        if (!staff->GetPlays()) continue;
+        std::uint64_t score = melodyScore(track);
+        if (!best || score > bestScore || (best->IsDrumTrack() && !track->IsDrumTrack())) {
+            best = track;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+std::int32_t CStaffArrangement::GetEarliestNoteTick(const CLocation& location) const {
+    CSong* song = getSong();
+    CConductor* conductor = song ? song->GetConductor() : nullptr;
+    if (!conductor || !m_pStaves) return 0;
+    std::int32_t earliest = conductor->GetTickOfLocation(location);
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CTrack* track = m_pStaves->GetNext(pos)->GetTrack();
+        if (!track || track->IsMuted()) continue;
+        // A query: the slice is looked for, never made.
+        CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr, 0, 0);
+        if (!slice) continue;
+        for (CEngraveNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
+            if (CEventNoteOn* event = note->GetEvent()) earliest = std::min(earliest, event->GetTick());
+    }
+    return earliest;
+}
+
+// ---- setters ----
+
+void CStaffArrangement::SetName(CUndoManager* undo, const std::string& name, int unique) {
+    std::string candidate = name;
+    if (unique) {
+        CListStaffArrangement* list = GetOwnerList();
+        bool clash = true;
+        while (clash && list) {
+            clash = false;
+            for (CStaffArrangement* part = list->GetHead(); part; part = part->GetNext())
+                if (part->m_strName == candidate) {
+                    clash = true;
+                    break;
+                }
+            if (clash) {
+                if (candidate.empty())
+                    candidate = "Keyboard";
+                else
+                    IncrementNameNumber(candidate);
+            }
+        }
+    }
+    PrepareModify(undo);
+    m_strName = candidate;
+}
+
+void CStaffArrangement::SetHorizontalSpacing(CUndoManager* undo, int percent) {
+    if (undo) PrepareModify(undo);
+    m_nHorizontalSpacing = percent;
+    invalidateLayout(undo);
+}
+
+void CStaffArrangement::SetVerticalSpacing(CUndoManager* undo, int staffGap, int systemGap) {
+    PrepareModify(undo);
+    m_nStaffGap = staffGap;
+    m_nSystemGap = systemGap;
+    invalidateLayout(undo);
+}
+
+void CStaffArrangement::SetPageOptions(CUndoManager* undo, const CPageOptions& options) {
+    PrepareModify(undo);
+    m_PageOptions = options;
+}
+
+void CStaffArrangement::SetPortraitOrientation(CUndoManager* undo, int portrait) {
+    PrepareModify(undo);
+    m_PageOptions.PortraitOrientation = portrait;
+    invalidateLayout(undo);
+}
+
+void CStaffArrangement::SetPaperSize(CUndoManager* undo, int paperSize) {
+    PrepareModify(undo);
+    m_PageOptions.DevModePaperSize = paperSize;
+    invalidateLayout(undo);
+}
+
+void CStaffArrangement::SetMargins(CUndoManager* undo, int units, const int margins[6], int oddPagesOnLeft) {
+    PrepareModify(undo);
+    CPageOptions& o = m_PageOptions;
+    o.MarginUnits = units;
+    o.FirstPageTopMargin = std::int16_t(margins[0]);
+    o.TopMargin = std::int16_t(margins[1]);
+    o.BottomMargin = std::int16_t(margins[2]);
+    o.LeftMargin = std::int16_t(margins[3]);
+    o.RightMargin = std::int16_t(margins[4]);
+    o.Gutter = std::int16_t(margins[5]);
+    o.OddNumberPagesOnLeft = oddPagesOnLeft;
+    invalidateLayout(undo);
+}
+
+void CStaffArrangement::SetFirstPageNumber(CUndoManager* undo, int number) {
+    PrepareModify(undo);
+    m_nFirstPageNumber = number;
+}
+
+void CStaffArrangement::SetFirstSystemTop(CUndoManager* undo, int top) {
+    PrepareModify(undo);
+    m_nFirstSystemTop = top;
+}
+
+void CStaffArrangement::SetAutoFirstSystemTop(CUndoManager* undo, int flag) {
+    PrepareModify(undo);
+    m_bAutoFirstSystemTop = flag;
+}
+
+void CStaffArrangement::SetFixedSystemHeights(CUndoManager* undo, int flag) {
+    PrepareModify(undo);
+    m_bFixedSystemHeights = flag;
+}
+
+void CStaffArrangement::SetFixedSystemGap(CUndoManager* undo, int gap) {
+    PrepareModify(undo);
+    m_nFixedSystemGap = gap;
+}
+
+void CStaffArrangement::SetHiddenObjectTypes(CUndoManager* undo, const CHideTypesOfObjects& types) {
+    PrepareModify(undo);
+    m_HiddenTypes = types;
+    markSongDirty();
+}
+
+void CStaffArrangement::SetHideInstrumentNames(CUndoManager* undo, int flag) {
+    if (flag == m_bHideInstrumentNames) return;
+    PrepareModify(undo);
+    m_bHideInstrumentNames = flag;
+    invalidateLayout(undo);
+}
+
+void CStaffArrangement::SetShortNameBesideGroupLabel(CUndoManager* undo, int flag) {
+    if (flag == m_bShortNameBesideGroupLabel) return;
+    PrepareModify(undo);
+    m_bShortNameBesideGroupLabel = flag;
+    invalidateLayout(undo);
+}
+
+void CStaffArrangement::SetInstrumentNameAlign(CUndoManager* undo, int align) {
+    if (align == m_nInstrumentNameAlign) return;
+    PrepareModify(undo);
+    m_nInstrumentNameAlign = align;
+    invalidateLayout(undo);
+}
+
+void CStaffArrangement::SetInstrumentNameModes(CUndoManager* undo, int windowFirst, int windowOther, int pageFirst,
+                                               int pageOther) {
+    PrepareModify(undo);
+    m_nNameModes[0] = windowFirst;
+    m_nNameModes[1] = windowOther;
+    m_nNameModes[2] = pageFirst;
+    m_nNameModes[3] = pageOther;
+    invalidateLayout(undo);
+}
+
+void CStaffArrangement::SetShowTransposedPitches(CUndoManager* undo, int flag) {
+    PrepareModify(undo);
+    m_bShowTransposedPitches = flag;
+    if (!m_pStaves) return;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        CTrack* track = staff->GetTrack();
+        if (staff->IsShown() && track && track->GetTransposition() != 0) track->MarkAllMeasuresDirty();
+    }
+}
+
+void CStaffArrangement::SetAskAboutNewStaves(CUndoManager* undo, int flag) {
+    PrepareModify(undo);
+    m_bAskAboutNewStaves = flag;
+    if (!flag) ClearNewStaffMarks(undo);
+}
+
+void CStaffArrangement::SetBreaksFrozen(CUndoManager* undo, int flag) {
+    PrepareModify(undo);
+    m_bBreaksFrozen = flag;
+}
+
+void CStaffArrangement::SetAccompanimentPart(CUndoManager* undo, int flag) {
+    PrepareModify(undo);
+    m_bAccompanimentPart = flag;
+}
+
+void CStaffArrangement::SetFontSlot(CUndoManager* undo, int purpose, int fontIndex) {
+    if (purpose < 0 || purpose >= kFontPurposeCount) KE_INTERNAL_ERROR();
+    PrepareModify(undo);
+    m_nFontSlots[purpose] = fontIndex;
+}
+
+void CStaffArrangement::SetBaseFont(CUndoManager* undo, int fontIndex) {
+    PrepareModify(undo);
+    m_nBaseFont = fontIndex;
+}
+
+// ---- playback states ----
+
+int CStaffArrangement::IsAnyStaffSoloed() const {
+    if (!m_pStaves) return 0;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (staff->GetSolo() && !isConductorStaff(staff)) return 1;
+    }
+    return 0;
+}
+
+int CStaffArrangement::IsStaffSilent(const CStaffDescription* staff) const {
+    if (!staff->GetPlays() || staff->GetPlayAlong()) return 1;
+    return (!staff->GetSolo() && IsAnyStaffSoloed()) ? 1 : 0;
+}
+
+void CStaffArrangement::ApplyMuteStatesToTracks(CUndoManager* undo) {
+    if (!m_pStaves) return;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        CTrack* track = staff->GetTrack();
+        if (!track) continue;
+        int silent = IsStaffSilent(staff);
+        track->SetMuted(undo, silent);
+        track->SetPlayFlag(undo, (!silent && staff->IsHidden()) ? 1 : 0);
+    }
+}
+
+void CStaffArrangement::TogglePlayAlongStaff(CStaffDescription* staff, CUndoManager* undo) {
+    staff->SetPlayAlong(undo, staff->GetPlayAlong() ? 0 : 1);
+    staff->SetSolo(undo, 0);
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* other = m_pStaves->GetNext(pos);
+        if (other == staff || !other->GetPlayAlong()) continue;
+        other->SetPlayAlong(undo, 0);
+        other->SetSolo(undo, 0);
+    }
+    ApplyMuteStatesToTracks(undo);
+    invalidateSongLayout();
+}
+
+int CStaffArrangement::AreAllShownStavesSoloed() const {
+    if (!m_pStaves) return 1;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (staff->IsShown() && !isConductorStaff(staff) && !staff->GetSolo()) return 0;
+    }
+    return 1;
+}
+
+void CStaffArrangement::ToggleSoloAll(CUndoManager* undo) {
+    int all = AreAllShownStavesSoloed();
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (isConductorStaff(staff)) continue;
+        staff->SetSolo(undo, (!all && staff->IsShown()) ? 1 : 0);
+        staff->SetPlayAlong(undo, 0);
+    }
+}
+
+void CStaffArrangement::HideAccompanimentStaves(CUndoManager* undo) {
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (staff->GetTrack() && staff->GetTrack()->GetAccompanimentPartNumber() > 0) {
+            staff->SetHiddenState(undo, kStaffHidden);
+            staff->SetPlays(undo, 0);
+        }
+    }
+}
+
+void CStaffArrangement::HideAudibleHiddenStaves(CUndoManager* undo) {
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (staff->GetTrack() && staff->GetTrack()->GetPlayFlag()) staff->SetHiddenState(undo, kStaffHidden);
+    }
+}
+
+void CStaffArrangement::ShowOnlyTracks(CUndoManager* undo, const std::vector<CTrack*>& tracks, int keepConductor) {
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        staff->SetHiddenState(undo, (keepConductor && isConductorStaff(staff)) ? kStaffShown : kStaffHidden);
+    }
+    for (CTrack* track : tracks)
+        if (CStaffDescription* staff = FindStaffDescriptionOfTrack(track)) staff->SetHiddenState(undo, kStaffShown);
+}
+
+void CStaffArrangement::ShowAndPlayAll(CUndoManager* undo, int on) {
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        staff->SetHiddenState(undo, on ? kStaffShown : kStaffHidden);
+        staff->SetPlays(undo, on ? 1 : 0);
+    }
+}
+
+// ---- new staves ----
+
+int CStaffArrangement::CheckNewStaves() {
+    if (!m_pStaves) return 0;
+    if (m_bAskAboutNewStaves) {
+        POSITION pos = m_pStaves->GetHeadPosition();
+        while (pos) {
+            CStaffDescription* staff = m_pStaves->GetNext(pos);
+            if (staff->GetNewStaff() && !isConductorStaff(staff)) return 1;
+        }
+        return 0;
+    }
+    CSong* song = getSong();
+    CUndoManager* undo = song ? song->GetActiveUndoManager() : nullptr;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (!staff->GetNewStaff()) continue;
+        staff->SetHiddenState(undo, kStaffHidden);
+        staff->SetNewStaff(undo, 0);
+    }
+    return 0;
+}
+
+void CStaffArrangement::ClearNewStaffMarks(CUndoManager* undo) {
+    if (!m_pStaves) return;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (staff->GetNewStaff()) staff->SetNewStaff(undo, 0);
+    }
+}
+
+// ---- layout items ----
+
+namespace {
+
+constexpr int kResetPageBreak = 0x01;
+constexpr int kResetSystemBreak = 0x02;
+constexpr int kResetKeepMeasure = 0x04;
+constexpr int kResetKeepSystem = 0x08;
+constexpr int kResetSystemExtent = 0x10;
+constexpr int kResetSystemOffset = 0x20;
+constexpr int kResetSpacing = 0x40;
+constexpr int kResetStaffOffsets = 0x80;
+
+}  // namespace
+
+void CStaffArrangement::ResetLayout(int first, int last, int which) {
+    CSong* song = getSong();
+    CConductor* conductor = song ? song->GetConductor() : nullptr;
+    if (!conductor) return;
+    CUndoManager* undo = song->GetActiveUndoManager();
+    for (int m = std::max(first, 0); m <= last && m < conductor->GetMeasureCount(); ++m) {
+        CConductorMeasure* measure = conductor->GetMeasureAt(m);
+        if (!measure) continue;
+        if (which & kResetPageBreak) measure->SetPageBreak(undo, this, 0, 0);
+        if (which & kResetSystemBreak) measure->SetSystemBreak(undo, this, 0, 0);
+        if (which & kResetKeepMeasure) measure->SetKeepMeasureWithPrevious(undo, this, 0, 0);
+        if (which & kResetKeepSystem) measure->SetKeepSystemWithPrevious(undo, this, 0, 0);
+        if (which & kResetSystemExtent) measure->SetSystemExtent(undo, this, 0);
+        if (which & kResetSystemOffset) measure->SetSystemOffset(undo, this, 0);
+        if (which & kResetSpacing) measure->SetSpacingPercent(undo, this, 100);
+        if (CConductorMeasureLayoutItem* item = measure->FindLayoutItem(this, 0, undo))
+            if (!item->HasLayoutSettings(0)) measure->RemoveLayoutItem(undo, item);
+        if ((which & kResetStaffOffsets) && m_pStaves) {
+            POSITION pos = m_pStaves->GetHeadPosition();
+            while (pos) {
+                CTrack* track = m_pStaves->GetNext(pos)->GetTrack();
+                if (!track || track->IsConductor()) continue;
+                CTrackMeasure* tm = track->GetMeasure(m, nullptr, 0);
+                CLayout* layout = tm ? tm->GetLayoutList() : nullptr;
+                if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) layout->Remove(undo, item);
+            }
+        }
+    }
+}
+
+void CStaffArrangement::SetBarsPerLine(int count, int first, int last) {
+    ResetLayout(first, last, 0xFF);
+    if (count < 1) return;
+    CSong* song = getSong();
+    CConductor* conductor = song ? song->GetConductor() : nullptr;
+    if (!conductor) return;
+    CUndoManager* undo = song->GetActiveUndoManager();
+    int i = 0;
+    for (int m = std::max(first, 0); m <= last && m < conductor->GetMeasureCount(); ++m) {
+        CConductorMeasure* measure = conductor->GetMeasureAt(m);
+        if (!measure) continue;
+        if (i != 0)
+            measure->SetKeepMeasureWithPrevious(undo, this, 1, 0);
+        else if (m > 0)
+            measure->SetSystemBreak(undo, this, 1, 0);
+        i = (i + 1) % count;
+    }
+}
+
+int CStaffArrangement::HasAnyLayoutSettings(int ignoreFrozen) const {
+    if (!m_pStaves) return 0;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        CTrack* track = staff->GetTrack();
+        if (!track) continue;
+        if (track->IsConductor()) {
+            auto* conductor = static_cast<CConductor*>(track);
+            for (int m = 0; m < conductor->GetMeasureCount(); ++m) {
+                CConductorMeasure* measure = conductor->GetMeasureAt(m);
+                if (CConductorMeasureLayoutItem* item = measure ? measure->FindLayoutItem(this, 0, nullptr) : nullptr)
+                    if (item->HasLayoutSettings(ignoreFrozen)) return 1;
+            }
+        } else if (staff->IsShown()) {
+            for (int m = 0; m < track->GetMeasureCount(); ++m) {
+                CTrackMeasure* measure = track->GetMeasure(m, nullptr, 0);
+                CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
+                if (CLayoutItem* item = layout ? layout->Find(this) : nullptr)
+                    if (item->HasSettings()) return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+void CStaffArrangement::ReassignLayoutItems(CUndoManager* undo, CStaffArrangement* other) {
+    if (!m_pStaves) return;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        CTrack* track = staff->GetTrack();
+        if (!track) continue;
+        if (track->IsConductor()) {
+            auto* conductor = static_cast<CConductor*>(track);
+            for (int m = 0; m < conductor->GetMeasureCount(); ++m) {
+                CConductorMeasure* measure = conductor->GetMeasureAt(m);
+                if (CConductorMeasureLayoutItem* item = measure ? measure->FindLayoutItem(this, 0, nullptr) : nullptr)
+                    item->SetPart(undo, other);
+            }
+        } else if (staff->IsShown()) {
+            for (int m = 0; m < track->GetMeasureCount(); ++m) {
+                CTrackMeasure* measure = track->GetMeasure(m, nullptr, 0);
+                CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
+                if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) item->SetPart(undo, other);
+            }
+        }
+    }
+}
+
+// ---- undo ----
+
+CUndoSnapshot* CStaffArrangement::CreateSnapshot() { return new CStaffArrangementUndoSnapshot; }
+
+void CStaffArrangement::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    auto* s = static_cast<CStaffArrangementUndoSnapshot*>(snapshot);
+    auto swap = [save](auto& field, auto& saved) {
+        if (save)
+            saved = field;
+        else
+            field = saved;
+    };
+    swap(m_pNext, s->next);
+    swap(m_pPrev, s->prev);
+    swap(m_strName, s->name);
+    swap(m_pOwnerList, s->ownerList);
+    swap(m_pStaves, s->staves);
+    swap(m_bAutoFirstSystemTop, s->autoFirstSystemTop);
+    swap(m_nFirstSystemTop, s->firstSystemTop);
+    swap(m_bFixedSystemHeights, s->fixedSystemHeights);
+    swap(m_nFixedSystemGap, s->fixedSystemGap);
+    swap(m_PageOptions, s->pageOptions);
+    swap(m_nFirstPageNumber, s->firstPageNumber);
+    swap(m_HiddenTypes, s->hiddenTypes);
+    swap(m_nBaseFont, s->baseFont);
+    for (int i = 0; i < kFontPurposeCount; ++i) swap(m_nFontSlots[i], s->fontSlots[i]);
+    swap(m_nHorizontalSpacing, s->horizontalSpacing);
+    swap(m_nSystemGap, s->systemGap);
+    swap(m_nStaffGap, s->staffGap);
+    swap(m_bShowTransposedPitches, s->showTransposedPitches);
+    swap(m_bBreaksFrozen, s->breaksFrozen);
+    swap(m_bAskAboutNewStaves, s->askAboutNewStaves);
+    swap(m_bHideInstrumentNames, s->hideInstrumentNames);
+    swap(m_bShortNameBesideGroupLabel, s->shortNameBesideGroupLabel);
+    swap(m_nInstrumentNameAlign, s->instrumentNameAlign);
+    for (int i = 0; i < 4; ++i) swap(m_nNameModes[i], s->nameModes[i]);
+}
+
+}  // namespace KE

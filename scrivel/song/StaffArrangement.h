@@ -1,0 +1,259 @@
+#pragma once
+// A part: a named view of the song. It chooses which tracks appear as staves,
+// in which order, which are hidden, muted, soloed or set aside for playing
+// along, and carries its own page set-up, fonts, spacing, instrument-name
+// display and hidden object types. Every change is undoable.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "scrivel/foundation/PageOptions.h"
+#include "scrivel/song/HideTypesOfObjects.h"
+#include "undo/UndoObj.h"
+#include "undo/UndoableObList.h"
+#include "undo/UndoableTypedPtrList.h"
+
+class CArchive;
+
+namespace KE {
+
+class CListStaffArrangement;
+class CStaffDescription;
+class CScore;
+class CSong;
+class CTrack;
+class CTrackList;
+class CSongFontManager;
+class CLocation;
+
+constexpr int kFontPurposeCount = 20;
+// Upper limits of the staff gap and the system gap offered by the spacing dialog.
+constexpr int kMaxStaffGap = 480;
+constexpr int kMaxSystemGap = 960;
+// Gap in logical units between an instrument name and its system.
+constexpr int kInstrumentNameGap = 64;
+
+using CStaffDescriptionList = CUndoableTypedPtrList<CUndoableObList, CStaffDescription*>;
+
+class CStaffArrangement;
+
+class CStaffArrangementUndoSnapshot : public CUndoSnapshot {
+public:
+    CStaffArrangement* next = nullptr;
+    CStaffArrangement* prev = nullptr;
+    std::string name;
+    CListStaffArrangement* ownerList = nullptr;
+    CStaffDescriptionList* staves = nullptr;
+    int autoFirstSystemTop = 1, firstSystemTop = 0, fixedSystemHeights = 0, fixedSystemGap = 192;
+    CPageOptions pageOptions;
+    int firstPageNumber = 1;
+    CHideTypesOfObjects hiddenTypes;
+    int baseFont = 0;
+    int fontSlots[kFontPurposeCount] = {};
+    int horizontalSpacing = 100, systemGap = 96, staffGap = 64;
+    int showTransposedPitches = 1, breaksFrozen = 0, askAboutNewStaves = 1;
+    int hideInstrumentNames = 0, shortNameBesideGroupLabel = 0, instrumentNameAlign = 0;
+    int nameModes[4] = {0, 1, 0, 1};
+};
+
+class CStaffArrangement : public CObject, public CUndoObj {
+    DECLARE_SERIAL(CStaffArrangement)
+public:
+    // For dynamic creation while a song file is read.
+    CStaffArrangement();
+    // A new part linked into the list (after its tail with append, else
+    // before its head); the host fills its page options and hidden types.
+    CStaffArrangement(CUndoManager* undo, CListStaffArrangement* list, int append);
+    ~CStaffArrangement() override;
+    CStaffArrangement(const CStaffArrangement&) = delete;
+    CStaffArrangement& operator=(const CStaffArrangement&) = delete;
+
+    void Serialize(CArchive& ar) override;
+
+    // ---- list membership ----
+    CStaffArrangement* GetNext() const { return m_pNext; }
+    CStaffArrangement* GetPrev() const { return m_pPrev; }
+    void SetNext(CStaffArrangement* part) { m_pNext = part; }
+    void SetPrev(CStaffArrangement* part) { m_pPrev = part; }
+    CListStaffArrangement* GetList() const { return m_pOwnerList; }
+    void SetList(CListStaffArrangement* list) { m_pOwnerList = list; }
+    void SetOwnerList(CUndoManager* undo, CListStaffArrangement* list);
+    // The owning list, else the part list of the song of the last score.
+    CListStaffArrangement* GetOwnerList() const;
+    CScore* GetLastScore() const { return m_pLastScore; }
+    void SetLastScore(CScore* score) { m_pLastScore = score; }
+
+    // ---- creation, copying and deletion ----
+    static CStaffArrangement* CreateStaffArrangement(CUndoManager* undo, CListStaffArrangement* list,
+                                                     const CStaffArrangement* source);
+    void CopyFrom(CUndoManager* undo, const CStaffArrangement* source);
+    // Settings and format, never the name or the staves; fonts as indices when
+    // sourceSong is null (same song), else copied into this song's font table.
+    void CopyFormat(CUndoManager* undo, const CStaffArrangement* source, CSong* sourceSong);
+    void CopyFontsFromSong(CUndoManager* undo, const CStaffArrangement* source, CSong* sourceSong);
+    void DeleteFromSong(CUndoManager* undo, CSong* song);
+    void DeleteStaves(CUndoManager* undo, int keepConductor);
+    void DeleteWithOrphanTracks(CUndoManager* undo, CSong* song);
+
+    // ---- staves ----
+    CStaffDescription* AddStaffDescription(CUndoManager* undo, CTrack* track, int after,
+                                           CStaffDescription* reference);
+    // The conductor's staff always goes to the head.
+    void InsertStaffDescription(CUndoManager* undo, CStaffDescription* staff, int after,
+                                CStaffDescription* reference);
+    void AddAllTracks(CUndoManager* undo, CTrackList* tracks, int hideSilent);
+    void RemoveStaffDescription(CUndoManager* undo, CStaffDescription* staff);
+    void MoveStaff(CUndoManager* undo, CStaffDescription* staff, int after, CStaffDescription* reference);
+    void MoveConductorStaffFirst(CUndoManager* undo);
+    void MoveStaffRange(CUndoManager* undo, int first, int last, int target);
+    // Adds staves for tracks that have none and drops staves of tracks that
+    // are gone; deletes the part when it is left without staves (deleted = 1).
+    void AddMissingTracks(CUndoManager* undo, CTrackList* tracks, int hideNew, int muteNew, int* deleted);
+
+    // ---- queries ----
+    CStaffDescriptionList* GetStaves() const { return m_pStaves; }
+    CStaffDescription* GetFirstStaffDescription(POSITION& position, int skipConductor) const;
+    CStaffDescription* GetNextStaffDescription(POSITION& position, int skipHidden) const;
+    CStaffDescription* GetFirstStaffDescriptionFast() const;
+    CStaffDescription* GetLastStaffDescription() const;
+    CStaffDescription* GetNextStaffDescriptionAfter(const CStaffDescription* staff, int skipHidden) const;
+    CStaffDescription* GetPreviousStaffDescription(const CStaffDescription* staff, int skipHidden) const;
+    CStaffDescription* FindStaffDescriptionOfTrack(const CTrack* track) const;
+    int CountStaffDescriptions(int skipHidden, int skipConductor) const;
+    CStaffDescription* GetFirstVisibleStaffDescription(int skipConductor) const;
+    CStaffDescription* GetLastVisibleStaffDescription() const;
+    int HasVisibleTrackStaff() const;
+    CStaffDescription* FindPlayAlongStaff() const;
+    CTrack* FindAdjacentTrack(const CTrack* track, int forward, int skipHidden, int skipSilent) const;
+    int IsTrackBefore(const CTrack* p, const CTrack* q) const;
+    int IsTrackBetween(const CTrack* track, const CTrack* first, const CTrack* last) const;
+    void CollectStaffTracks(std::vector<CTrack*>& list, int includeMuted, int excludeConductor) const;
+    int GetFixedSystemHeight() const;
+    void GetPageLayout(int* units, int margins[6], int* oddPagesOnLeft) const;
+    void GetHiddenObjectTypes(CHideTypesOfObjects& out) const { out = m_HiddenTypes; }
+    void GetVerticalSpacing(int* staffGap, int* systemGap) const;
+    static void GetVerticalSpacingLimits(int* staffGap, int* systemGap);
+    static int GetInstrumentNameGap() { return kInstrumentNameGap; }
+    CTrack* FindMelodyTrack(CTrack* lyricTrack) const;
+    std::int32_t GetEarliestNoteTick(const CLocation& location) const;
+
+    // ---- setters ----
+    void SetName(CUndoManager* undo, const std::string& name, int unique);
+    void SetHorizontalSpacing(CUndoManager* undo, int percent);
+    void SetVerticalSpacing(CUndoManager* undo, int staffGap, int systemGap);
+    void SetPageOptions(CUndoManager* undo, const CPageOptions& options);
+    void SetPortraitOrientation(CUndoManager* undo, int portrait);
+    void SetPaperSize(CUndoManager* undo, int paperSize);
+    void SetMargins(CUndoManager* undo, int units, const int margins[6], int oddPagesOnLeft);
+    void SetFirstPageNumber(CUndoManager* undo, int number);
+    void SetFirstSystemTop(CUndoManager* undo, int top);
+    void SetAutoFirstSystemTop(CUndoManager* undo, int flag);
+    void SetFixedSystemHeights(CUndoManager* undo, int flag);
+    void SetFixedSystemGap(CUndoManager* undo, int gap);
+    void SetHiddenObjectTypes(CUndoManager* undo, const CHideTypesOfObjects& types);
+    void SetHideInstrumentNames(CUndoManager* undo, int flag);
+    void SetShortNameBesideGroupLabel(CUndoManager* undo, int flag);
+    void SetInstrumentNameAlign(CUndoManager* undo, int align);
+    void SetInstrumentNameModes(CUndoManager* undo, int windowFirst, int windowOther, int pageFirst,
+                                int pageOther);
+    void SetShowTransposedPitches(CUndoManager* undo, int flag);
+    void SetAskAboutNewStaves(CUndoManager* undo, int flag);
+    void SetBreaksFrozen(CUndoManager* undo, int flag);
+    void SetAccompanimentPart(CUndoManager* undo, int flag);
+    void SetFontSlot(CUndoManager* undo, int purpose, int fontIndex);
+    void SetBaseFont(CUndoManager* undo, int fontIndex);
+
+    // ---- playback states of the staves ----
+    int IsAnyStaffSoloed() const;
+    int IsStaffSilent(const CStaffDescription* staff) const;
+    void ApplyMuteStatesToTracks(CUndoManager* undo);
+    void TogglePlayAlongStaff(CStaffDescription* staff, CUndoManager* undo);
+    int AreAllShownStavesSoloed() const;
+    void ToggleSoloAll(CUndoManager* undo);
+    void HideAccompanimentStaves(CUndoManager* undo);
+    void HideAudibleHiddenStaves(CUndoManager* undo);
+    void ShowOnlyTracks(CUndoManager* undo, const std::vector<CTrack*>& tracks, int keepConductor);
+    void ShowAndPlayAll(CUndoManager* undo, int on);
+
+    // ---- new staves ----
+    // True when the user should choose which new staves to show; else hides them.
+    int CheckNewStaves();
+    void ClearNewStaffMarks(CUndoManager* undo);
+
+    // ---- layout items of this part (page and system breaks) ----
+    // Clears the chosen settings (bit set; all bits: everything) at the
+    // conductor measures first..last and drops items left without settings.
+    void ResetLayout(int first, int last, int which);
+    // System breaks every `count` measures from first to last, the other
+    // measures kept with the previous one.
+    void SetBarsPerLine(int count, int first, int last);
+    int HasAnyLayoutSettings(int ignoreFrozen) const;
+    void ReassignLayoutItems(CUndoManager* undo, CStaffArrangement* other);
+
+    // ---- plain accessors ----
+    const std::string& GetName() const { return m_strName; }
+    const CPageOptions& GetPageOptions() const { return m_PageOptions; }
+    CPageOptions& PageOptionsForUnitChange() { return m_PageOptions; }
+    int GetBaseFont() const { return m_nBaseFont; }
+    int GetFontSlot(int purpose) const { return m_nFontSlots[purpose]; }
+    int GetHorizontalSpacing() const { return m_nHorizontalSpacing; }
+    int GetSystemGap() const { return m_nSystemGap; }
+    int GetStaffGap() const { return m_nStaffGap; }
+    int GetAutoFirstSystemTop() const { return m_bAutoFirstSystemTop; }
+    int GetFirstSystemTop() const { return m_nFirstSystemTop; }
+    int GetFixedSystemHeights() const { return m_bFixedSystemHeights; }
+    int GetFixedSystemGap() const { return m_nFixedSystemGap; }
+    int GetFirstPageNumber() const { return m_nFirstPageNumber; }
+    int GetShowTransposedPitches() const { return m_bShowTransposedPitches; }
+    int GetAskAboutNewStaves() const { return m_bAskAboutNewStaves; }
+    const CHideTypesOfObjects& GetHiddenTypes() const { return m_HiddenTypes; }
+    int GetHideInstrumentNames() const { return m_bHideInstrumentNames; }
+    int GetShortNameBesideGroupLabel() const { return m_bShortNameBesideGroupLabel; }
+    int GetInstrumentNameAlign() const { return m_nInstrumentNameAlign; }
+    int GetInstrumentNameMode(int which) const { return m_nNameModes[which]; }
+    int GetBreaksFrozen() const { return m_bBreaksFrozen; }
+    int GetAccompanimentPart() const { return m_bAccompanimentPart; }
+
+    // ---- undo ----
+    void OnDelete(CUndoManager* undo) override;
+    CUndoSnapshot* CreateSnapshot() override;
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+
+private:
+    CSong* getSong() const;
+    void invalidateLayout(CUndoManager* undo);
+    void invalidateSongLayout();
+    void markSongDirty();
+    void setStavesChanged();
+    POSITION findStaff(const CStaffDescription* staff) const;
+
+    CStaffArrangement* m_pNext = nullptr;
+    CStaffArrangement* m_pPrev = nullptr;
+    CScore* m_pLastScore = nullptr;
+    int m_nBaseFont = 0;
+    int m_nFontSlots[kFontPurposeCount] = {};
+    int m_nHorizontalSpacing = 100;
+    int m_nSystemGap = 96;
+    int m_nStaffGap = 64;
+    CListStaffArrangement* m_pOwnerList = nullptr;
+    CStaffDescriptionList* m_pStaves = nullptr;
+    int m_bAutoFirstSystemTop = 1;
+    int m_nFirstSystemTop = 0;
+    int m_bFixedSystemHeights = 0;
+    int m_nFixedSystemGap = 192;
+    std::string m_strName;
+    CPageOptions m_PageOptions;
+    int m_nFirstPageNumber = 1;
+    int m_bShowTransposedPitches = 1;
+    int m_bAskAboutNewStaves = 1;
+    CHideTypesOfObjects m_HiddenTypes;
+    int m_bHideInstrumentNames = 0;
+    int m_bShortNameBesideGroupLabel = 0;
+    int m_nInstrumentNameAlign = 0;
+    int m_nNameModes[4] = {0, 1, 0, 1};
+    int m_bBreaksFrozen = 0;
+    int m_bAccompanimentPart = 0;
+};
+
+}  // namespace KE
