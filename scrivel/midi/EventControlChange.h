@@ -54,8 +54,6 @@ public:
 
 protected:
     int GetDisplayCentre(const SEventListCell& cell) const override;
-    // Queues controller and, for a pair, its low half.
-    void QueueController(CTrack* track, std::int32_t tick, CEventOutputQueue& queue, bool alwaysLowHalf) const;
 
     BYTE m_controller = 0;
     std::int32_t m_value = 0;

@@ -65,10 +65,6 @@ public:
     void SetName(CUndoManager* undo, const std::string& name);
     void SetEngraved(CUndoManager* undo, CEngravedPieceOfEvent* engraved);
 
-    // The bank-select method shown and edited by the event list (that of the
-    // track's device; "Normal" without one).
-    static int s_listBankMethod;
-
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
 

@@ -1,29 +1,39 @@
 #include "scrivel/midi/EventLocationText.h"
 
-#include <cstdio>
-
+#include "scrivel/foundation/Location.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 
 namespace KE {
 
-// The conductor's location texts arrive with the conductor track; until then
-// the event list shows and reads plain ticks.
+namespace {
+const CConductor* ConductorOf(const CTrack* track) {
+    if (!track) return nullptr;
+    return track->GetConductor();
+}
+}  // namespace
+
 bool FormatEventLocation(const CTrack* track, std::int32_t tick, std::string& text) {
-    if (!track) return false;
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%i", int(tick));
-    text = buffer;
+    const CConductor* conductor = ConductorOf(track);
+    if (!conductor) return false;
+    conductor->FormatLocation(text, conductor->GetLocationOfTick(tick), "%i / %i / %i");
     return true;
 }
 
 EEventLocationParse ParseEventLocation(const CTrack* track, const std::string& text, std::int32_t& tick) {
-    if (!track) return EEventLocationParse::unreadable;
-    int value = 0;
-    if (std::sscanf(text.c_str(), "%i", &value) != 1 || value < 0) return EEventLocationParse::unreadable;
-    tick = value;
+    const CConductor* conductor = ConductorOf(track);
+    if (!conductor) return EEventLocationParse::unreadable;
+    CLocation location;
+    std::string message;
+    if (!conductor->ParseLocation(text, location, message)) return EEventLocationParse::unreadable;
+    if (location > conductor->GetEndLocation()) return EEventLocationParse::pastEnd;
+    tick = conductor->GetTickOfLocation(location);
     return EEventLocationParse::ok;
 }
 
-std::int32_t GetSongEndTickOf(const CTrack* track) { return track ? 0x3fffffff : 0; }
+std::int32_t GetSongEndTickOf(const CTrack* track) {
+    const CConductor* conductor = ConductorOf(track);
+    return conductor ? conductor->GetSongEndTick() : 0;
+}
 
 }  // namespace KE

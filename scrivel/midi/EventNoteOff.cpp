@@ -79,7 +79,7 @@ void CEventNoteOff::SetReleaseVelocity(CUndoManager* undo, int velocity) {
     m_releaseVelocity = BYTE(velocity);
 }
 
-void CEventNoteOff::QueueNoteOff(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int, int pitch,
+void CEventNoteOff::QueueNoteOff(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel, int pitch,
                                  int channelSource) {
     if (m_pNoteOn && m_pNoteOn->GetVelocity() == 0) return;
     const std::int32_t tick = GetTick() + tickOffset;
@@ -90,7 +90,7 @@ void CEventNoteOff::QueueNoteOff(CTrack* track, std::int32_t tickOffset, CEventO
         if (last != CTrackPlaybackState::kNoNoteOff && last >= tick) return;
         last = tick;
     }
-    queue.QueueChannelMessage(track, tick, this, DWORD(0x80) | DWORD(pitch & 0x7f) << 8 | DWORD(m_releaseVelocity) << 16,
+    queue.QueueChannelMessage(track, tick, this, DWORD(0x80 | ChannelNibble(channel)) | DWORD(pitch & 0x7f) << 8 | DWORD(m_releaseVelocity) << 16,
                               channelSource);
 }
 

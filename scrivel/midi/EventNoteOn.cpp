@@ -9,7 +9,8 @@
 #include "scrivel/midi/EventLocationText.h"
 #include "scrivel/midi/EventNoteOff.h"
 #include "scrivel/midi/EventOutputQueue.h"
-#include "scrivel/midi/EventPitchText.h"
+#include "scrivel/foundation/GeneralMidi.h"
+#include "scrivel/foundation/PitchName.h"
 #include "scrivel/midi/EventStream.h"
 #include "scrivel/midi/MidiFile.h"
 #include "scrivel/midi/TrackPlaybackState.h"
@@ -206,7 +207,7 @@ bool CEventNoteOn::GetColumnText(int column, SEventListCell& cell, std::string& 
         text = hex ? "Pitch (mid-C=3Ch)" : "Pitch (mid-C=60) ";
         return true;
     case 6:
-        text = Format(hex ? "%Xh" : "%i", m_pitch) + " (" + FormatEventPitchName(m_pitch, false) + ")";
+        text = Format(hex ? "%Xh" : "%i", m_pitch) + " (" + FormatPitchName(m_pitch, false) + ")";
         return true;
     case 7:
         text = hex ? "Vel On,Off (0-7Fh) " : "Vel On,Off (0-127) ";
@@ -237,7 +238,7 @@ bool CEventNoteOn::SetColumnText(CSong* song, CUndoManager* undo, int column, co
         return false;
     case 6: {
         int pitch = m_pitch;
-        if (!ParseEventPitch(text, m_pitch, hex, pitch, error)) return false;
+        if (!ParsePitchField(text, m_pitch, hex, pitch, error)) return false;
         if (pitch < 0 || pitch > 127 || pitch == m_pitch) return true;
         RunEdit(undo, "Set Pitch", [&] {
             if (CEngravedPieceOfEvent* note = GetEngraveNote())
@@ -304,7 +305,7 @@ void CEventNoteOn::Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueu
     CEngravedPieceOfEvent* note = GetEngraveNote();
     const int source = note ? note->GetChannelSelector() : 0;
     queue.QueueChannelMessage(track, GetTick() + tickOffset, this,
-                              DWORD(0x90) | DWORD(m_pitch) << 8 | DWORD(m_velocity) << 16, source);
+                              DWORD(0x90 | ChannelNibble(channel)) | DWORD(m_pitch) << 8 | DWORD(m_velocity) << 16, source);
     KE_CHECK(m_pNoteOff);
     m_pNoteOff->QueueNoteOff(track, tickOffset, queue, channel, m_pitch, source);
     CTrackPlaybackState* state = queue.GetTrackState(track);

@@ -38,6 +38,7 @@ struct SEventCleanupFilter {
 struct SContinuousKind {
     const CRuntimeClass* cls = nullptr;
     int key = 0;
+    int pitch = -1;  // key pressure: the pitch too (-1 any)
 };
 
 class CEventStreamUndoSnapshot : public CUndoSnapshot {

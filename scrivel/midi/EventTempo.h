@@ -46,4 +46,9 @@ private:
     std::int32_t m_tempo = 500000;
 };
 
+// The conductor's tempo scaling: between from and to every tempo is divided
+// by the factor; the tempo after the range stays as it was.
+void ScaleTempoInRange(CUndoManager* undo, CEventStream* conductorStream, float factor, std::int32_t from,
+                       std::int32_t to);
+
 }  // namespace KE

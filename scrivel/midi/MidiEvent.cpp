@@ -1,5 +1,6 @@
 #include "scrivel/midi/MidiEvent.h"
 
+#include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midi/EventLocationText.h"
 #include "scrivel/midi/EventNoteOff.h"
@@ -12,12 +13,7 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CMidiEvent, CObject, VERSIONABLE_SCHEMA | 600)
 
-void ReportEventToHook(int code, CMidiEvent* event) {
-    // The application registers no event hook; the call is kept so that one
-    // can be connected without touching the event kinds.
-    (void)code;
-    (void)event;
-}
+void ReportEventToHook(int code, CMidiEvent* event) { CallEngineEventCallback(code, event, 0); }
 
 CMidiEvent::CMidiEvent() : CUndoObj(nullptr) {}
 

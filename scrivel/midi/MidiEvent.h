@@ -31,6 +31,7 @@ struct SEventListCell {
     int mode = 0;          // 0 decimal, 1 hexadecimal, 2 descriptive (semitones and cents)
     bool rowFlag = false;  // the list's row flag (selects the stronger row colour)
     DWORD colour = 0;      // out: row colour as a Windows colour value, 0 for the default
+    int bankMethod = 0;    // the bank-select method of the track's output device
     bool Hex() const { return mode == 1; }
 };
 

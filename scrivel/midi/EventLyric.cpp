@@ -1,0 +1,57 @@
+#include "scrivel/midi/EventLyric.h"
+
+#include "scrivel/midi/EventStream.h"
+#include "scrivel/midi/MidiFile.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CEventLyric, CMidiEvent, VERSIONABLE_SCHEMA | 600)
+
+CEventLyric::CEventLyric(CUndoManager* undo, CEventStream* stream, std::int32_t tick, const std::string& text,
+                         bool fromTail)
+    : CMidiEvent(undo, tick), m_text(text) {
+    if (stream) {
+        stream->Insert(undo, this, fromTail);
+        ReportEventToHook(1, this);
+    }
+}
+
+void CEventLyric::Serialize(CArchive& ar) {
+    CMidiEvent::Serialize(ar);
+    if (ar.IsStoring())
+        ar << m_text;
+    else
+        ar >> m_text;
+}
+
+bool CEventLyric::IsSameValue(const CMidiEvent* other) const {
+    return other && other->IsLyric() && static_cast<const CEventLyric*>(other)->m_text == m_text;
+}
+
+CMidiEvent* CEventLyric::Clone(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset) const {
+    auto* copy = new CEventLyric(undo, nullptr, GetTick() + tickOffset, m_text, true);
+    InsertClone(undo, stream, copy);
+    return copy;
+}
+
+void CEventLyric::WriteToMidiFile(CMidiFile& file, int, CTrackPlaybackState*) const {
+    file.WriteMetaEvent(GetTick(), 5, reinterpret_cast<const BYTE*>(m_text.data()), std::int64_t(m_text.size()));
+}
+
+void CEventLyric::SetText(CUndoManager* undo, const std::string& text) {
+    PrepareModify(undo);
+    m_text = text;
+}
+
+CUndoSnapshot* CEventLyric::CreateSnapshot() { return new CEventTextUndoSnapshot; }
+
+void CEventLyric::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
+    auto* s = static_cast<CEventTextUndoSnapshot*>(snapshot);
+    if (save)
+        s->text = m_text;
+    else
+        m_text = s->text;
+}
+
+}  // namespace KE

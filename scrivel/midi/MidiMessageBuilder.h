@@ -1,0 +1,70 @@
+#pragma once
+// Turns MIDI messages, SysEx messages and lyric texts arriving in time order
+// into the events of one stream: note-ons are paired with note-offs, repeated
+// notes of one pitch resolved, the halves of 14-bit controllers joined,
+// parameter-number events built from their controllers, and lyric syllables
+// of one tick joined.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Types.h"
+
+namespace KE {
+
+class CEventStream;
+class CEventNoteOn;
+class CEventNoteOff;
+class CEventLyric;
+class CMidiEvent;
+class CTempoContext;
+class CUndoManager;
+
+// Open notes per pitch: the open note-on and how many note-ons of the pitch
+// still wait for a note-off.
+struct COpenNoteTable {
+    CEventNoteOn* open[128] = {};
+    int count[128] = {};
+};
+
+class CMidiMessageBuilder {
+public:
+    // timesAreFinal 0: note times also go through a tempo context over the
+    // conductor (the stream's own when it has no conductor).
+    CMidiMessageBuilder(CEventStream* stream, int timesAreFinal, double tempoScale, CUndoManager* undo = nullptr);
+    ~CMidiMessageBuilder();
+    CMidiMessageBuilder(const CMidiMessageBuilder&) = delete;
+    CMidiMessageBuilder& operator=(const CMidiMessageBuilder&) = delete;
+
+    CEventNoteOn* AddNoteOn(std::int32_t tick, int key, int velocity);
+    // Every note-off made here has release velocity 64.
+    CEventNoteOff* AddNoteOff(std::int32_t tick, int key, int velocity);
+    void AddControlChange(std::int32_t tick, int controller, int value);
+    void AddProgramChange(std::int32_t tick, int program);
+    void AddPitchBend(std::int32_t tick, int lsb, int msb);
+    void AddSysEx(std::int32_t tick, std::int32_t length, const BYTE* bytes);
+    // Live input: the builder takes the buffer.
+    void AddSysExMessage(std::int32_t tick, std::vector<BYTE> bytes);
+    CEventLyric* AddLyric(std::int32_t tick, const std::string& text, CMidiEvent* hint);
+    // status in bits 0..7, data 1 in 8..15, data 2 in 16..23.
+    void AddShortMessage(std::int32_t tick, DWORD message);
+    void CloseAllNotes(std::int32_t tick);
+    bool LyricsUseHyphens() const;
+
+    int GetWordEndCount() const { return m_wordEndCount; }
+    int GetHyphenCount() const { return m_hyphenCount; }
+    const COpenNoteTable& GetOpenNotes() const { return *m_pNotes; }
+
+private:
+    CEventStream* m_pStream;
+    CEventStream* m_pConductorStream;
+    std::unique_ptr<COpenNoteTable> m_pNotes;
+    std::unique_ptr<CTempoContext> m_pTempoContext;
+    int m_timesAreFinal;
+    int m_wordEndCount = 0;
+    int m_hyphenCount = 0;
+    CUndoManager* m_pUndo;
+};
+
+}  // namespace KE
