@@ -1,0 +1,927 @@
+#include "scrivel/song/TrackMeasure.h"
+
+#include <cstdlib>
+
+#include "platform/core/Archive.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Engrave.h"
+#include "scrivel/song/Layout.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasureArray.h"
+#include "scrivel/song/TrackMeasureLayoutItem.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/song/TrackMidMeasureClef.h"
+#include "undo/UndoManager.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CTrackMeasure, CTrackPosition, VERSIONABLE_SCHEMA | 600)
+
+const char* const kEntryNoteOverlapMessage = "Cannot add note overlapping  another with the same pitch, voice, and track";
+const char* const kEntryGraceOverlapMessage = "Invalid attempt to overlap grace notes";
+
+namespace {
+
+// Keys compare by their count, and by their kind only when they have accidentals.
+bool sameKey(const CKeySigDef& a, const CKeySigDef& b) {
+    return a.m_count == b.m_count && (a.m_count == 0 || a.m_kind == b.m_kind);
+}
+
+template <class T>
+void unlinkFromMeasureList(CUndoManager* undo, T*& head, T* object) {
+    T* prev = object->GetPrevInMeasure();
+    T* next = object->GetNextInMeasure();
+    if (prev ? prev->GetNextInMeasure() != object : head != object) KE_INTERNAL_ERROR();
+    if (next && next->GetPrevInMeasure() != object) KE_INTERNAL_ERROR();
+    object->PrepareModify(undo);
+    if (prev) {
+        prev->PrepareModify(undo);
+        prev->SetNextInMeasure(next);
+    } else {
+        head = next;
+    }
+    if (next) {
+        next->PrepareModify(undo);
+        next->SetPrevInMeasure(prev);
+    }
+    object->SetNextInMeasure(nullptr);
+    object->SetPrevInMeasure(nullptr);
+}
+
+template <class T>
+void linkAtMeasureListHead(CUndoManager* undo, T*& head, T* object) {
+    object->PrepareModify(undo);
+    if (head) {
+        head->PrepareModify(undo);
+        head->SetPrevInMeasure(object);
+    }
+    object->SetNextInMeasure(head);
+    object->SetPrevInMeasure(nullptr);
+    head = object;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CTrackMeasure::CTrackMeasure() = default;
+
+CTrackMeasure::CTrackMeasure(CUndoManager* undo, int index, CTrackMeasureArray* owner,
+                             CConductorMeasure* conductorMeasure)
+    : CTrackPosition(undo), m_pOwner(owner), m_nIndex(index), m_pConductorMeasure(conductorMeasure) {
+    m_writtenKey = CKeySigDef();
+    m_soundingKey = CKeySigDef();
+    auto* zone = new CTrackMeasureZone(undo, this, g_sliceZero, kVoiceSingle, 0);
+    if (m_pFirstZone != zone) KE_INTERNAL_ERROR();
+}
+
+CTrackMeasure::~CTrackMeasure() = default;
+
+void CTrackMeasure::Serialize(CArchive& ar) {
+    // The measure's stored fields belong to the song file's passes.
+    CTrackPosition::Serialize(ar);
+}
+
+CTrackMeasure* CTrackMeasure::GetTrackMeasure() const { return const_cast<CTrackMeasure*>(this); }
+
+CTrack* CTrackMeasure::GetTrack() const { return m_pOwner ? m_pOwner->GetTrack() : nullptr; }
+
+CSong* CTrackMeasure::GetSong() const {
+    CTrack* track = GetTrack();
+    return track ? track->GetSong() : nullptr;
+}
+
+CUndoManager* CTrackMeasure::GetSongUndoManager() const {
+    CSong* song = GetSong();
+    return song ? song->GetActiveUndoManager() : nullptr;
+}
+
+CTrackMeasure* CTrackMeasure::GetMeasureAt(int index) const {
+    if (!m_pOwner || index < 0 || index >= m_pOwner->GetSize()) return nullptr;
+    return m_pOwner->GetAt(index);
+}
+
+void CTrackMeasure::SetConductorMeasure(CUndoManager* undo, CConductorMeasure* measure) {
+    PrepareModify(undo);
+    m_pConductorMeasure = measure;
+}
+
+void CTrackMeasure::SetLayoutList(CUndoManager* undo, CLayout* layout) {
+    PrepareModify(undo);
+    m_pLayout = layout;
+}
+
+LONG CTrackMeasure::GetStartTick() const {
+    if (CConductor* conductor = GetConductor()) return conductor->GetMeasureStartTick(m_nIndex);
+    return m_pConductorMeasure ? m_pConductorMeasure->GetStartTick() : 0;
+}
+
+CLocation CTrackMeasure::NormaliseLocation(const CLocation& location) const {
+    CLocation out = location;
+    if (CConductor* conductor = GetConductor()) {
+        conductor->NormalizeLocation(out, location, 0);
+        return out;
+    }
+    const LONG offset = location.m_slice.GetEffectiveOffset();
+    out.m_slice.m_offset = 0;
+    if (offset) out.AddTicks(offset, GetMeter());
+    return out;
+}
+
+std::string CTrackMeasure::FormatLocationText(const CLocation& location) const {
+    std::string text;
+    if (CConductor* conductor = GetConductor()) {
+        conductor->FormatLocation(text, location, "%i/%i/%i");
+        return text;
+    }
+    const CMeterDef meter = GetMeter();
+    LONG beat = 0, tick = 0;
+    meter.SplitTicks(location.m_slice.ToTicks(), beat, tick);
+    return std::to_string(location.m_measure + 1) + "/" + std::to_string(beat + 1) + "/" + std::to_string(tick);
+}
+
+// ---------------------------------------------------------------------------
+// Per-part layout items
+
+CLayout* CTrackMeasure::GetLayout(int create, CUndoManager* undo) {
+    if (!m_pLayout && create) {
+        PrepareModify(undo);
+        m_pLayout = new CLayout(undo);
+    }
+    return m_pLayout;
+}
+
+CTrackMeasureLayoutItem* CTrackMeasure::FindLayoutItem(const CStaffArrangement* part, int create,
+                                                       CUndoManager* undo) {
+    CLayout* layout = GetLayout(create, undo);
+    if (!layout) return nullptr;
+    auto* item = static_cast<CTrackMeasureLayoutItem*>(layout->Find(part));
+    if (!item && create) {
+        item = new CTrackMeasureLayoutItem(undo, const_cast<CStaffArrangement*>(part));
+        layout->AddHead(undo, item);
+    }
+    return item;
+}
+
+int CTrackMeasure::GetLayoutItemValue(const CStaffArrangement* part) const {
+    if (!m_pLayout) return 0;
+    auto* item = static_cast<CTrackMeasureLayoutItem*>(m_pLayout->Find(part));
+    return item ? item->GetStaffOffset() : 0;
+}
+
+void CTrackMeasure::SetLayoutItemValue(CUndoManager* undo, CStaffArrangement* part, int value) {
+    CTrackMeasureLayoutItem* item = FindLayoutItem(part, value != 0, undo);
+    if (!item) return;
+    item->SetStaffOffset(undo, value);
+    MarkDirty(1, 1);
+}
+
+void CTrackMeasure::RemoveLayoutItem(CUndoManager* undo, CTrackMeasureLayoutItem* item) {
+    if (!m_pLayout) return;
+    m_pLayout->Remove(undo, item);
+    MarkDirty(1, 1);
+}
+
+void CTrackMeasure::OnDelete(CUndoManager* undo) {
+    if (m_pLayout) m_pLayout->DeleteUndoable(undo);
+}
+
+// ---------------------------------------------------------------------------
+// Container operations
+
+void CTrackMeasure::AddChild(CUndoManager* undo, CTrackPosition* child) {
+    if (auto* slice = DYNAMIC_DOWNCAST(CTrackMeasureSlice, child)) {
+        InsertSlice(undo, slice);
+    } else if (auto* zone = DYNAMIC_DOWNCAST(CTrackMeasureZone, child)) {
+        InsertZone(undo, zone);
+    } else if (auto* clef = DYNAMIC_DOWNCAST(CTrackMidMeasureClef, child)) {
+        InsertMidMeasureClef(undo, clef);
+    } else {
+        KE_INTERNAL_ERROR();
+    }
+    child->PrepareModify(undo);
+    child->SetParent(this);
+}
+
+void CTrackMeasure::RemoveChild(CUndoManager* undo, CTrackPosition* child) {
+    if (auto* slice = DYNAMIC_DOWNCAST(CTrackMeasureSlice, child)) {
+        unlinkSlice(undo, slice);
+    } else if (auto* zone = DYNAMIC_DOWNCAST(CTrackMeasureZone, child)) {
+        RemoveZone(undo, zone);
+    } else if (auto* clef = DYNAMIC_DOWNCAST(CTrackMidMeasureClef, child)) {
+        RemoveMidMeasureClef(undo, clef);
+    } else {
+        KE_INTERNAL_ERROR();
+    }
+}
+
+void CTrackMeasure::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
+    if (!object) return;
+    if (object->IsFreeText()) {
+        PrepareModify(undo);
+        linkAtMeasureListHead(undo, m_pFirstFreeText, static_cast<CEngraveFreeText*>(object));
+    } else if (object->IsSpanningObject()) {
+        PrepareModify(undo);
+        linkAtMeasureListHead(undo, m_pFirstSpanning, static_cast<CEngraveSpanningObject*>(object));
+    }
+}
+
+int CTrackMeasure::RemoveEngraveObject(CUndoManager* undo, CEngrave* object) {
+    PrepareModify(undo);
+    if (!object) return 0;
+    if (object->IsFreeText()) {
+        unlinkFromMeasureList(undo, m_pFirstFreeText, static_cast<CEngraveFreeText*>(object));
+        return 1;
+    }
+    if (object->IsSpanningObject()) {
+        unlinkFromMeasureList(undo, m_pFirstSpanning, static_cast<CEngraveSpanningObject*>(object));
+        return 1;
+    }
+    return 0;
+}
+
+void CTrackMeasure::ReleaseChildren(CUndoManager* undo) {
+    PrepareModify(undo);
+    for (CTrackMeasureSlice* s = m_pLastSlice; s;) {
+        CTrackMeasureSlice* prev = s->GetPrev();
+        s->Delete(undo, 0);
+        s = prev;
+    }
+    m_pFirstSlice = m_pLastSlice = nullptr;
+    for (CTrackMeasureZone* z = m_pFirstZone; z;) {
+        CTrackMeasureZone* next = z->GetNext();
+        z->Delete(undo, 0);
+        z = next;
+    }
+    m_pFirstZone = nullptr;
+    for (CEngraveSpanningObject* o = m_pFirstSpanning; o;) {
+        CEngraveSpanningObject* next = o->GetNextInMeasure();
+        o->Delete(undo, 0);
+        o = next;
+    }
+    m_pFirstSpanning = nullptr;
+    for (CEngraveFreeText* o = m_pFirstFreeText; o;) {
+        CEngraveFreeText* next = o->GetNextInMeasure();
+        o->Delete(undo, 0);
+        o = next;
+    }
+    m_pFirstFreeText = nullptr;
+    for (CTrackMidMeasureClef* c = m_pFirstClef; c;) {
+        CTrackMidMeasureClef* next = c->GetNext();
+        c->Delete(undo, 0);
+        c = next;
+    }
+    m_pFirstClef = nullptr;
+}
+
+int CTrackMeasure::ForEach(int kind, void* argument) {
+    CTrackPosition::ForEach(kind, argument);
+    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) s->ForEach(kind, argument);
+    if (kind == kForEachFlushDirty) {
+        auto* measure = static_cast<CTrackMeasure*>(argument);
+        for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) z->FlushDirtyMark(measure);
+        for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
+        for (CEngraveFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
+        for (CTrackMidMeasureClef* c = m_pFirstClef; c; c = c->GetNext()) c->FlushDirtyMark(measure);
+    }
+    return 1;
+}
+
+void CTrackMeasure::ScaleBy(CUndoManager* undo, int a, int b) {
+    PrepareModify(undo);
+    TidyZones(undo, 0);
+    for (CTrackMeasureSlice* s = m_pFirstSlice; s;) {
+        CTrackMeasureSlice* next = s->GetNext();
+        bool keep = false;
+        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+            if (!n->IsTieContinuation()) {
+                keep = true;
+                break;
+            }
+        }
+        if (keep)
+            s->ScaleBy(undo, a, b);
+        else
+            s->Delete(undo, 1);
+        s = next;
+    }
+    for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) z->Rescale(undo, a, b);
+    for (CEngraveFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) o->ScaleBy(undo, a, b);
+}
+
+void CTrackMeasure::Dump(std::string& out) const {
+    out += "  measure no ";
+    out += std::to_string(m_nIndex);
+    out += "\n";
+}
+
+// ---------------------------------------------------------------------------
+// Meter
+
+CMeterDef CTrackMeasure::GetMeter() const {
+    if (!m_pConductorMeasure) return CMeterDef(4, 4);
+    return m_pConductorMeasure->GetMeter();
+}
+
+CMeterDef CTrackMeasure::GetBeatGrouping() const {
+    if (!m_pConductorMeasure) return CMeterDef(4, 4).GetDefaultBeatGrouping();
+    return m_pConductorMeasure->GetBeatGrouping();
+}
+
+CSlice CTrackMeasure::GetLength() const { return CSlice::FromMeasureLength(GetMeter()); }
+
+bool CTrackMeasure::HasSameMeter(const CTrackMeasure* other) const {
+    if (!m_pConductorMeasure || !other || !other->m_pConductorMeasure) return true;
+    return m_pConductorMeasure->GetMeter() == other->m_pConductorMeasure->GetMeter();
+}
+
+// ---------------------------------------------------------------------------
+// Slices
+
+CTrackMeasureSlice* CTrackMeasure::FindOrCreateSlice(const CSlice& value, CUndoManager* undo, int create,
+                                                     int carry) {
+    CTrackMeasureSlice* s = m_pLastSlice;
+    while (s && s->GetValue() > value) s = s->GetPrev();
+    if (s) {
+        const CSlice& v = s->GetValue();
+        if (v.m_num == value.m_num && v.m_den == value.m_den && v.m_offset == value.m_offset) return s;
+    }
+    if (!create) return nullptr;
+    auto* slice = new CTrackMeasureSlice(undo, value, nullptr);
+    InsertSlice(undo, slice);
+    slice->PrepareModify(undo);
+    slice->SetParent(this);
+    if (carry) slice->CarrySoundingNotes(undo);
+    return slice;
+}
+
+CTrackMeasureSlice* CTrackMeasure::FindSliceAtOrBefore(const CSlice& value) const {
+    CTrackMeasureSlice* s = m_pLastSlice;
+    while (s && s->GetValue() > value) s = s->GetPrev();
+    return s;
+}
+
+CTrackMeasureSlice* CTrackMeasure::FindSliceAtOrAfter(const CSlice& value) const {
+    CTrackMeasureSlice* s = m_pFirstSlice;
+    while (s && s->GetValue() < value) s = s->GetNext();
+    return s;
+}
+
+void CTrackMeasure::InsertSlice(CUndoManager* undo, CTrackMeasureSlice* slice) {
+    PrepareModify(undo);
+    CTrackMeasureSlice* s = m_pLastSlice;
+    while (s && s->GetValue() > slice->GetValue()) s = s->GetPrev();
+    if (s && s->GetValue() == slice->GetValue()) KE_INTERNAL_ERROR();
+    slice->PrepareModify(undo);
+    if (s) {
+        CTrackMeasureSlice* next = s->GetNext();
+        s->PrepareModify(undo);
+        if (next) next->PrepareModify(undo);
+        slice->SetPrev(s);
+        slice->SetNext(next);
+        s->SetNext(slice);
+        if (next)
+            next->SetPrev(slice);
+        else
+            m_pLastSlice = slice;
+    } else {
+        CTrackMeasureSlice* head = m_pFirstSlice;
+        if (head) {
+            head->PrepareModify(undo);
+            head->SetPrev(slice);
+        } else {
+            m_pLastSlice = slice;
+        }
+        slice->SetPrev(nullptr);
+        slice->SetNext(head);
+        m_pFirstSlice = slice;
+    }
+}
+
+void CTrackMeasure::unlinkSlice(CUndoManager* undo, CTrackMeasureSlice* slice) {
+    CTrackMeasureSlice* prev = slice->GetPrev();
+    CTrackMeasureSlice* next = slice->GetNext();
+    if (prev ? prev->GetNext() != slice : m_pFirstSlice != slice) KE_INTERNAL_ERROR();
+    if (next ? next->GetPrev() != slice : m_pLastSlice != slice) KE_INTERNAL_ERROR();
+    PrepareModify(undo);
+    slice->PrepareModify(undo);
+    if (prev) {
+        prev->PrepareModify(undo);
+        prev->SetNext(next);
+    } else {
+        m_pFirstSlice = next;
+    }
+    if (next) {
+        next->PrepareModify(undo);
+        next->SetPrev(prev);
+    } else {
+        m_pLastSlice = prev;
+    }
+    slice->SetNext(nullptr);
+    slice->SetPrev(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Clef and key
+
+void CTrackMeasure::SetClef(CUndoManager* undo, int clef) {
+    PrepareModify(undo);
+    MarkDirty(1, 1);
+    m_nClef = clef;
+    // A clef change to the clef already in force disappears.
+    while (m_pFirstClef && m_pFirstClef->GetClef() == clef) m_pFirstClef->Delete(undo, 1);
+}
+
+int CTrackMeasure::SetKeySignature(CUndoManager* undo, int count, int kind, int givenIsWritten) {
+    CTrack* track = GetTrack();
+    const int t = track ? track->GetTransposition() : 0;
+    const CKeySigDef given(count, kind);
+    if (givenIsWritten) {
+        // sounding = written + t
+        CKeySigDef candidate = given;
+        candidate.Transpose(t);
+        if (sameKey(given, m_writtenKey) && sameKey(candidate, m_soundingKey)) return 0;
+        PrepareModify(undo);
+        if (!candidate.IsEquivalentPair(m_soundingKey)) m_soundingKey = candidate;
+        m_writtenKey = given;
+    } else {
+        CKeySigDef candidate = given;
+        candidate.Transpose(-t);
+        if (sameKey(given, m_soundingKey) && sameKey(candidate, m_writtenKey)) return 0;
+        PrepareModify(undo);
+        m_soundingKey = given;
+        m_writtenKey = candidate;
+    }
+    MarkDirty(1, 1);
+    return 0;
+}
+
+void CTrackMeasure::SetKeyChangeFlag(CUndoManager* undo, int value) {
+    PrepareModify(undo);
+    m_bKeyChange = value;
+}
+
+CKeySigDef CTrackMeasure::GetPreviousKey(int written) const {
+    const CTrackMeasure* m = m_nIndex > 0 ? GetMeasureAt(m_nIndex - 1) : nullptr;
+    if (!m) m = this;
+    return written ? m->m_writtenKey : m->m_soundingKey;
+}
+
+void CTrackMeasure::CopyClefFrom(CUndoManager* undo, const CTrackMeasure* other) {
+    PrepareModify(undo);
+    m_nClef = other->m_nClef;
+    MarkDirty(1, 1);
+}
+
+void CTrackMeasure::CopyKeyFrom(CUndoManager* undo, const CTrackMeasure* other) {
+    PrepareModify(undo);
+    m_writtenKey = other->m_writtenKey;
+    m_soundingKey = other->m_soundingKey;
+    m_bKeyChange = other->m_bKeyChange;
+    MarkDirty(1, 1);
+}
+
+void CTrackMeasure::SetSpacingAdjustment(CUndoManager* undo, int value) {
+    PrepareModify(undo);
+    m_nSpacing = value;
+    MarkDirty(1, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Mid-measure clefs
+
+void CTrackMeasure::InsertMidMeasureClef(CUndoManager* undo, CTrackMidMeasureClef* clef) {
+    CTrackMidMeasureClef* before = m_pFirstClef;
+    CTrackMidMeasureClef* last = nullptr;
+    while (before && before->GetPosition() < clef->GetPosition()) {
+        last = before;
+        before = before->GetNext();
+    }
+    clef->PrepareModify(undo);
+    if (before) {
+        CTrackMidMeasureClef* prev = before->GetPrev();
+        before->PrepareModify(undo);
+        if (prev) {
+            prev->PrepareModify(undo);
+            prev->SetNext(clef);
+        } else {
+            PrepareModify(undo);
+            m_pFirstClef = clef;
+        }
+        clef->SetPrev(prev);
+        clef->SetNext(before);
+        before->SetPrev(clef);
+    } else if (last) {
+        last->PrepareModify(undo);
+        last->SetNext(clef);
+        clef->SetPrev(last);
+        clef->SetNext(nullptr);
+    } else {
+        PrepareModify(undo);
+        m_pFirstClef = clef;
+        clef->SetPrev(nullptr);
+        clef->SetNext(nullptr);
+    }
+}
+
+void CTrackMeasure::RemoveMidMeasureClef(CUndoManager* undo, CTrackMidMeasureClef* clef) {
+    CTrackMidMeasureClef* prev = clef->GetPrev();
+    CTrackMidMeasureClef* next = clef->GetNext();
+    if (prev ? prev->GetNext() != clef : m_pFirstClef != clef) KE_INTERNAL_ERROR();
+    if (next && next->GetPrev() != clef) KE_INTERNAL_ERROR();
+    clef->PrepareModify(undo);
+    if (prev) {
+        prev->PrepareModify(undo);
+        prev->SetNext(next);
+    } else {
+        PrepareModify(undo);
+        m_pFirstClef = next;
+    }
+    if (next) {
+        next->PrepareModify(undo);
+        next->SetPrev(prev);
+    }
+    clef->SetNext(nullptr);
+    clef->SetPrev(nullptr);
+}
+
+void CTrackMeasure::SetMidMeasureClef(const CSlice& position, int clef) {
+    if (CTrackMidMeasureClef* c = FindMidMeasureClef(position, 0)) {
+        c->SetClef(clef);
+        return;
+    }
+    new CTrackMidMeasureClef(GetSongUndoManager(), position, clef, this);
+    MarkDirty(1, 1);
+}
+
+CTrackMidMeasureClef* CTrackMeasure::FindMidMeasureClef(const CSlice& position, int orBefore) const {
+    const CSlice p = CTrackMidMeasureClef::AsClefPosition(position);
+    CTrackMidMeasureClef* passed = nullptr;
+    CTrackMidMeasureClef* c = m_pFirstClef;
+    while (c && c->GetPosition() < p) {
+        passed = c;
+        c = c->GetNext();
+    }
+    if (c && c->GetPosition() == p) return c;
+    return orBefore ? passed : nullptr;
+}
+
+int CTrackMeasure::GetClefAt(const CSlice& position, int orBefore) const {
+    CTrackMidMeasureClef* c = FindMidMeasureClef(position, orBefore);
+    return c ? c->GetClef() : m_nClef;
+}
+
+CTrackMidMeasureClef* CTrackMeasure::GetLastMidMeasureClef() const {
+    CTrackMidMeasureClef* c = m_pFirstClef;
+    while (c && c->GetNext()) c = c->GetNext();
+    return c;
+}
+
+int CTrackMeasure::GetEndClef() const {
+    CTrackMidMeasureClef* c = GetLastMidMeasureClef();
+    return c ? c->GetClef() : m_nClef;
+}
+
+bool CTrackMeasure::HasMidMeasureClefOtherThan(int clef) const {
+    for (CTrackMidMeasureClef* c = m_pFirstClef; c; c = c->GetNext())
+        if (c->GetClef() != clef) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Re-engraving
+
+void CTrackMeasure::MarkDirty(int set, int recordUndo) {
+    CUndoManager* undo = nullptr;
+    if (set && recordUndo) {
+        undo = GetSongUndoManager();
+        if (undo && undo->IsTransactionOpen()) PrepareModify(undo);
+    }
+    m_bDirty = set ? 1 : 0;
+    if (!set || !undo) return;
+
+    // A grace-note group at the start of the next measure may be drawn in this one.
+    CTrackMeasure* next = GetMeasureAt(m_nIndex + 1);
+    if (next && !next->m_bDirty && undo->IsTransactionOpen()) {
+        if (CTrackMeasureSlice* s = next->FindOrCreateSlice(g_sliceZero, nullptr, 0, 0)) {
+            if (CEngraveOrnament* g = s->FindGraceNoteGroup()) {
+                CLocation start, end;
+                int included = 0;
+                g->GetSpan(start, end, included);
+                if (start.m_measure <= m_nIndex) {
+                    next->PrepareModify(undo);
+                    next->m_bDirty = 1;
+                }
+            }
+        }
+    }
+    // Grace notes hanging on this measure's first note are written before the barline.
+    CTrackMeasure* prev = m_nIndex >= 1 ? GetMeasureAt(m_nIndex - 1) : nullptr;
+    if (prev && !prev->m_bDirty) {
+        if (CTrackMeasureSlice* s = FindOrCreateSlice(g_sliceZero, nullptr, 0, 0)) {
+            if (CEngraveOrnament* g = s->FindGraceNoteGroup()) {
+                if (!g->IsAttachedAtOwnPosition()) {
+                    prev->PrepareModify(undo);
+                    prev->m_bDirty = 1;
+                }
+            }
+        }
+    }
+}
+
+bool CTrackMeasure::NeedsEngraving() const {
+    if (m_bDirty) return true;
+    const CTrackMeasure* cm = m_pConductorMeasure;
+    return cm && cm != this && cm->m_bDirty;
+}
+
+void CTrackMeasure::RequestEntryCheck() {
+    m_bEntryCheck = 1;
+    if (CTrack* track = GetTrack()) track->SetMeasureToCheck(1);
+}
+
+void CTrackMeasure::ShiftIndex(CUndoManager* undo, int delta) {
+    PrepareModify(undo);
+    m_nIndex += delta;
+    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) {
+        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+            n->PrepareModify(undo);
+            CLocation end = n->GetEndLocation();
+            end.m_measure += delta;
+            n->SetEndLocationValue(end);
+        }
+    }
+}
+
+void CTrackMeasure::MarkOrnamentsStale(int value) {
+    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext())
+        for (CEngraveOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) o->SetRegenerate(value);
+}
+
+CLocation CTrackMeasure::GetLastNoteEnd() const {
+    CLocation latest(m_nIndex, g_sliceZero);
+    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext())
+        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+            if (n->GetEndLocation() > latest) latest = n->GetEndLocation();
+    return latest;
+}
+
+// ---------------------------------------------------------------------------
+// Spanning objects
+
+CEngraveSpanningObject* CTrackMeasure::FindSpanningObjectOfClass(const CRuntimeClass* cls) const {
+    for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure())
+        if (o->GetRuntimeClass() == cls) return o;
+    return nullptr;
+}
+
+CEngraveSpanningObject* CTrackMeasure::FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
+                                                                 int vertical) const {
+    CEngraveSpanningObject* best = nullptr;
+    long long bestDistance = 0;
+    for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) {
+        if (!o->IsKindOf(cls)) continue;
+        const CSlice start = o->GetStartSlice();
+        if (start.m_num != slice.m_num || start.m_den != slice.m_den || start.m_offset != slice.m_offset) continue;
+        const long long d = std::llabs(static_cast<long long>(o->GetVerticalValue()) - vertical);
+        if (!best || d < bestDistance) {
+            best = o;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------------------
+// Zone list
+
+void CTrackMeasure::InsertZone(CUndoManager* undo, CTrackMeasureZone* zone) {
+    CTrackMeasureZone* before = m_pFirstZone;
+    CTrackMeasureZone* last = nullptr;
+    while (before) {
+        if (before->GetStart() > zone->GetStart()) break;
+        if (before->GetStart() == zone->GetStart() && before->GetVoiceGroup() == kVoiceLower) break;
+        last = before;
+        before = before->GetNext();
+    }
+    zone->PrepareModify(undo);
+    if (before) {
+        CTrackMeasureZone* prev = before->GetPrev();
+        before->PrepareModify(undo);
+        if (prev) {
+            prev->PrepareModify(undo);
+            prev->SetNext(zone);
+        } else {
+            PrepareModify(undo);
+            m_pFirstZone = zone;
+        }
+        zone->SetPrev(prev);
+        zone->SetNext(before);
+        before->SetPrev(zone);
+    } else if (last) {
+        last->PrepareModify(undo);
+        last->SetNext(zone);
+        zone->SetPrev(last);
+        zone->SetNext(nullptr);
+    } else {
+        PrepareModify(undo);
+        m_pFirstZone = zone;
+        zone->SetPrev(nullptr);
+        zone->SetNext(nullptr);
+    }
+}
+
+void CTrackMeasure::RemoveZone(CUndoManager* undo, CTrackMeasureZone* zone) {
+    CTrackMeasureZone* prev = zone->GetPrev();
+    CTrackMeasureZone* next = zone->GetNext();
+    if (prev ? prev->GetNext() != zone : m_pFirstZone != zone) KE_INTERNAL_ERROR();
+    if (next && next->GetPrev() != zone) KE_INTERNAL_ERROR();
+    zone->PrepareModify(undo);
+    if (prev) {
+        prev->PrepareModify(undo);
+        prev->SetNext(next);
+    } else {
+        PrepareModify(undo);
+        m_pFirstZone = next;
+    }
+    if (next) {
+        next->PrepareModify(undo);
+        next->SetPrev(prev);
+    }
+    zone->SetNext(nullptr);
+    zone->SetPrev(nullptr);
+}
+
+void CTrackMeasure::CollectZonesOfVoice(std::vector<CTrackMeasureZone*>& list, int voiceGroup) const {
+    const bool lower = voiceGroup == kVoiceLower;
+    for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext())
+        if ((z->GetVoiceGroup() == kVoiceLower) == lower) list.push_back(z);
+}
+
+CTrackMeasureZone* CTrackMeasure::FindZoneAt(int voiceGroup, const CSlice& slice) const {
+    CSlice s = slice;
+    s.m_offset = 0;
+    CTrackMeasureZone* last = nullptr;
+    for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) {
+        last = z;
+        if (voiceGroup != kVoiceAny && z->GetVoiceGroup() != voiceGroup) continue;
+        if (z->Covers(s)) return z;
+    }
+    if (s == GetLength()) return last;
+    return nullptr;
+}
+
+void CTrackMeasure::FindZonesAt(const CSlice& slice, CTrackMeasureZone** single, CTrackMeasureZone** upper,
+                                CTrackMeasureZone** lower) const {
+    CTrackMeasureZone* found[3] = {nullptr, nullptr, nullptr};
+    CSlice s = slice;
+    s.m_offset = 0;
+    for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) {
+        const int g = z->GetVoiceGroup();
+        if (g < 0 || g > 2) break;
+        if (!found[g] && z->Covers(s)) found[g] = z;
+        if (found[0] && (found[1] || found[2])) break;
+        if (found[1] && found[2]) break;
+    }
+    if (single) *single = found[0];
+    if (upper) *upper = found[1];
+    if (lower) *lower = found[2];
+}
+
+bool CTrackMeasure::IsSplitAt(const CSlice& slice) const {
+    CTrackMeasureZone* last = nullptr;
+    for (CTrackMeasureZone* z = m_pFirstZone; z && z->GetStart() <= slice; z = z->GetNext()) last = z;
+    return last && last->IsSplit();
+}
+
+CTrackMeasureZone* CTrackMeasure::ChooseSplitZone(int pitch, const CSlice& slice, int forward) const {
+    CTrackMeasureZone* upper = FindZoneAt(kVoiceUpper, slice);
+    CTrackMeasureZone* lower = FindZoneAt(kVoiceLower, slice);
+    if (!upper || !lower) return nullptr;
+    auto inUpper = [&](CTrackMeasureSlice* s) { return s && upper->Covers(s->GetValue()); };
+    CTrackMeasureSlice* s = forward ? FindSliceAtOrAfter(slice) : FindSliceAtOrBefore(slice);
+    if (!inUpper(s)) s = forward ? FindSliceAtOrBefore(slice) : FindSliceAtOrAfter(slice);
+    if (!inUpper(s)) return upper;
+    return pitch <= s->GetSplitPitch() ? lower : upper;
+}
+
+bool CTrackMeasure::CheckAllZones(int checkEnds, int checkTies) {
+    for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext())
+        if (!z->CheckZone(checkEnds, checkTies)) return false;
+    return true;
+}
+
+CEngraveNote* CTrackMeasure::FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
+                                             int firstPiecesOnly) const {
+    for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext()) {
+        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+            if (n->GetPitch() != pitch) continue;
+            if (voice != kVoiceAny && n->GetVoice() != voice) continue;
+            if (firstPiecesOnly && n->GetPrevPiece()) continue;
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+CEngraveOrnament* CTrackMeasure::FindOrnamentAt(const CSlice& slice, int graceOnly) const {
+    const CLocation here(m_nIndex, slice);
+    for (CTrackMeasureSlice* s = FindSliceAtOrBefore(slice); s; s = s->GetPrev()) {
+        for (CEngraveOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
+            if (graceOnly && !o->IsGraceNoteGroup()) continue;
+            CLocation start, end;
+            int included = 0;
+            o->GetSpan(start, end, included);
+            if (start <= here && (here < end || (included && here == end))) return o;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Undo
+
+CUndoSnapshot* CTrackMeasure::CreateSnapshot() { return new CTrackMeasureUndoSnapshot; }
+
+void CTrackMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    CTrackPosition::SaveOrRestoreSnapshot(save, snapshot);
+    SaveOrRestoreMeasureFields(save, static_cast<CTrackMeasureUndoSnapshot*>(snapshot));
+}
+
+void CTrackMeasure::SaveOrRestoreMeasureFields(bool save, CTrackMeasureUndoSnapshot* s) {
+    if (save) {
+        s->owner = m_pOwner;
+        s->conductorMeasure = m_pConductorMeasure;
+        s->firstZone = m_pFirstZone;
+        s->firstSlice = m_pFirstSlice;
+        s->lastSlice = m_pLastSlice;
+        s->firstSpanning = m_pFirstSpanning;
+        s->firstFreeText = m_pFirstFreeText;
+        s->firstClef = m_pFirstClef;
+        s->clef = m_nClef;
+        s->writtenKey = m_writtenKey;
+        s->soundingKey = m_soundingKey;
+        s->keyChange = m_bKeyChange;
+        s->spacing = m_nSpacing;
+        s->index = m_nIndex;
+        s->layout = m_pLayout;
+    } else {
+        m_pOwner = s->owner;
+        m_pConductorMeasure = s->conductorMeasure;
+        m_pFirstZone = s->firstZone;
+        m_pFirstSlice = s->firstSlice;
+        m_pLastSlice = s->lastSlice;
+        m_pFirstSpanning = s->firstSpanning;
+        m_pFirstFreeText = s->firstFreeText;
+        m_pFirstClef = s->firstClef;
+        m_nClef = s->clef;
+        m_writtenKey = s->writtenKey;
+        m_soundingKey = s->soundingKey;
+        m_bKeyChange = s->keyChange;
+        m_nSpacing = s->spacing;
+        m_nIndex = s->index;
+        m_pLayout = s->layout;
+        m_bDirty = 1;
+    }
+}
+
+void CTrackMeasure::OnUndoStateChanged(int state) {
+    CTrackPosition::OnUndoStateChanged(state);
+    m_bDirty = 1;
+}
+
+// ---------------------------------------------------------------------------
+
+LONG FindStrongestPosition(const CMeterDef& meter, LONG a, LONG b) {
+    const LONG length = meter.GetMeasureTicks();
+    if (b > length - 1) b = length - 1;
+    if (a >= b) return a;
+    const bool eighths = meter.GetDenominator() == 8;
+    auto index = [&](LONG t) -> LONG {
+        if (eighths) return (t / 720) * 64 + ((t % 720) / 240) * 16 + (t % 240) / 15;
+        return t / 15;
+    };
+    auto ticks = [&](LONG i) -> LONG {
+        if (eighths) return (i / 64) * 720 + ((i % 64) / 16) * 240 + (i % 16) * 15;
+        return i * 15;
+    };
+    const LONG from = index(a) + 1;
+    const LONG to = index(b);
+    if (from > to) return a;
+    if (from <= 0) return 0;
+    // The index with the most trailing zero bits: the multiple of the largest
+    // power of two that the range holds.
+    LONG best = from;
+    for (LONG p = 1; p > 0 && p <= to; p <<= 1) {
+        const LONG m = ((from + p - 1) / p) * p;
+        if (m <= to) best = m;
+    }
+    return ticks(best);
+}
+
+}  // namespace KE

@@ -1,0 +1,273 @@
+#pragma once
+// One measure of one track: the container of everything written in that
+// measure of the track's staff. It holds the measure's slices (with the
+// engraved notes and objects starting at them), its tuplet zones, its
+// mid-measure clefs, the spanning objects and free texts that start in it,
+// the clef and key in force at its start and a vertical spacing adjustment.
+// Every edit marks the measures it touches dirty; the engraving pass rebuilds
+// the drawn measures of dirty ones. Conductor measures derive from it.
+#include <string>
+#include <vector>
+
+#include "platform/core/Types.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/Location.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/Slice.h"
+#include "scrivel/song/TrackPosition.h"
+
+namespace KE {
+
+class CConductorMeasure;
+class CEngraveFreeText;
+class CEngraveNote;
+class CEngraveOrnament;
+class CEngraveSpanningObject;
+class CLayout;
+class CSong;
+class CStaffArrangement;
+class CTrackMeasureLayoutItem;
+class CTrackMeasureArray;
+class CTrackMeasureSlice;
+class CTrackMeasureZone;
+class CTrackMidMeasureClef;
+struct SSliceContentFilter;
+
+constexpr int kDefaultClef = 1377;
+
+// Entry-check errors.
+constexpr int kErrEntryNoteOverlap = 10050;
+constexpr int kErrEntryMissingPreviousMeasure = 10001;
+constexpr int kErrEntryNoteNotSplitAtBarline = 10002;
+constexpr int kErrEntryGraceNotesOverlap = 10091;
+// Two blanks after "overlapping", as the program has always shown it.
+extern const char* const kEntryNoteOverlapMessage;
+extern const char* const kEntryGraceOverlapMessage;
+
+class CTrackMeasureUndoSnapshot : public CTrackPositionUndoSnapshot {
+public:
+    CTrackMeasureArray* owner = nullptr;
+    CConductorMeasure* conductorMeasure = nullptr;
+    CTrackMeasureZone* firstZone = nullptr;
+    CTrackMeasureSlice* firstSlice = nullptr;
+    CTrackMeasureSlice* lastSlice = nullptr;
+    CEngraveSpanningObject* firstSpanning = nullptr;
+    CEngraveFreeText* firstFreeText = nullptr;
+    CTrackMidMeasureClef* firstClef = nullptr;
+    int clef = kDefaultClef;
+    CKeySigDef writtenKey;
+    CKeySigDef soundingKey;
+    int keyChange = 1;
+    int spacing = 0;
+    int index = 0;
+    CLayout* layout = nullptr;
+};
+
+class CTrackMeasure : public CTrackPosition {
+    DECLARE_SERIAL(CTrackMeasure)
+public:
+    // For dynamic creation while a song file is read (dirty, no zone).
+    CTrackMeasure();
+    // A new measure with clef 1377, a key without accidentals, the key-change
+    // flag set and its first zone (single, plain, at the measure start).
+    CTrackMeasure(CUndoManager* undo, int index, CTrackMeasureArray* owner, CConductorMeasure* conductorMeasure);
+    ~CTrackMeasure() override;
+
+    void Serialize(CArchive& ar) override;
+
+    // ---- CTrackPosition ----
+    CTrackMeasure* GetTrackMeasure() const override;
+    CTrack* GetTrack() const override;
+    void AddChild(CUndoManager* undo, CTrackPosition* child) override;
+    void AddEngraveObject(CUndoManager* undo, CEngrave* object) override;
+    void ReleaseChildren(CUndoManager* undo) override;
+    void RemoveChild(CUndoManager* undo, CTrackPosition* child) override;
+    int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
+    int ForEach(int kind, void* argument) override;
+    // Multiplies every position in the measure by b/a.
+    virtual void ScaleBy(CUndoManager* undo, int a, int b);
+    // "  measure no <index>\n".
+    virtual void Dump(std::string& out) const;
+
+    // ---- fields ----
+    int GetIndex() const { return m_nIndex; }
+    CTrackMeasureArray* GetOwner() const { return m_pOwner; }
+    void SetOwner(CTrackMeasureArray* owner) { m_pOwner = owner; }
+    CConductorMeasure* GetConductorMeasure() const { return m_pConductorMeasure; }
+    void SetConductorMeasure(CUndoManager* undo, CConductorMeasure* measure);
+    CTrackMeasureSlice* GetFirstSlice() const { return m_pFirstSlice; }
+    CTrackMeasureSlice* GetLastSlice() const { return m_pLastSlice; }
+    CTrackMeasureZone* GetFirstZone() const { return m_pFirstZone; }
+    CTrackMidMeasureClef* GetFirstMidMeasureClef() const { return m_pFirstClef; }
+    CEngraveSpanningObject* GetFirstSpanningObject() const { return m_pFirstSpanning; }
+    CEngraveFreeText* GetFirstFreeText() const { return m_pFirstFreeText; }
+    int GetClef() const { return m_nClef; }
+    const CKeySigDef& GetWrittenKey() const { return m_writtenKey; }
+    const CKeySigDef& GetSoundingKey() const { return m_soundingKey; }
+    int GetKeyChangeFlag() const { return m_bKeyChange; }
+    int GetSpacingAdjustment() const { return m_nSpacing; }
+    // ---- per-part layout items (staff offsets) ----
+    CLayout* GetLayoutList() const { return m_pLayout; }
+    void SetLayoutList(CUndoManager* undo, CLayout* layout);
+    CLayout* GetLayout(int create, CUndoManager* undo);
+    CTrackMeasureLayoutItem* FindLayoutItem(const CStaffArrangement* part, int create, CUndoManager* undo);
+    // The staff offset of the part's item, 0 without one.
+    int GetLayoutItemValue(const CStaffArrangement* part) const;
+    void SetLayoutItemValue(CUndoManager* undo, CStaffArrangement* part, int value);
+    void RemoveLayoutItem(CUndoManager* undo, CTrackMeasureLayoutItem* item);
+    int IsDirty() const { return m_bDirty; }
+    int HasEntryCheckRequest() const { return m_bEntryCheck; }
+    void ClearEntryCheckRequest() { m_bEntryCheck = 0; }
+    CSong* GetSong() const;
+    // The song's manager when the song keeps undo, else null.
+    CUndoManager* GetSongUndoManager() const;
+    CTrackMeasure* GetMeasureAt(int index) const;
+    // The start tick of the measure in the song.
+    LONG GetStartTick() const;
+    // A location with its slice's tick offset folded in, through the conductor.
+    CLocation NormaliseLocation(const CLocation& location) const;
+    // "%i/%i/%i": displayed measure, beat and tick.
+    std::string FormatLocationText(const CLocation& location) const;
+
+    // ---- meter ----
+    CMeterDef GetMeter() const;
+    CMeterDef GetBeatGrouping() const;
+    CSlice GetLength() const;
+    bool HasSameMeter(const CTrackMeasure* other) const;
+
+    // ---- slices ----
+    CTrackMeasureSlice* FindOrCreateSlice(const CSlice& value, CUndoManager* undo, int create, int carry);
+    CTrackMeasureSlice* FindSliceAtOrBefore(const CSlice& value) const;
+    CTrackMeasureSlice* FindSliceAtOrAfter(const CSlice& value) const;
+    void InsertSlice(CUndoManager* undo, CTrackMeasureSlice* slice);
+
+    // ---- clef and key ----
+    void SetClef(CUndoManager* undo, int clef);
+    // Sets both keys from the given one (written, or sounding at concert
+    // pitch), tied by the track's transposition t (sounding = written + t).
+    int SetKeySignature(CUndoManager* undo, int count, int kind, int givenIsWritten);
+    void SetKeyChangeFlag(CUndoManager* undo, int value);
+    CKeySigDef GetPreviousKey(int written) const;
+    void CopyClefFrom(CUndoManager* undo, const CTrackMeasure* other);
+    void CopyKeyFrom(CUndoManager* undo, const CTrackMeasure* other);
+    void SetSpacingAdjustment(CUndoManager* undo, int value);
+
+    // ---- mid-measure clefs ----
+    void InsertMidMeasureClef(CUndoManager* undo, CTrackMidMeasureClef* clef);
+    void RemoveMidMeasureClef(CUndoManager* undo, CTrackMidMeasureClef* clef);
+    void SetMidMeasureClef(const CSlice& position, int clef);
+    CTrackMidMeasureClef* FindMidMeasureClef(const CSlice& position, int orBefore) const;
+    int GetClefAt(const CSlice& position, int orBefore) const;
+    CTrackMidMeasureClef* GetLastMidMeasureClef() const;
+    int GetEndClef() const;
+    bool HasMidMeasureClefOtherThan(int clef) const;
+
+    // ---- re-engraving ----
+    void MarkDirty(int set, int recordUndo);
+    // Plain flag change (the song's mark-all after an engraving pass).
+    void SetDirtyFlag(int value) { m_bDirty = value; }
+    bool NeedsEngraving() const;
+    void RequestEntryCheck();
+    void ShiftIndex(CUndoManager* undo, int delta);
+    void MarkOrnamentsStale(int value);
+    CLocation GetLastNoteEnd() const;
+
+    // ---- spanning objects ----
+    CEngraveSpanningObject* FindSpanningObjectOfClass(const CRuntimeClass* cls) const;
+    CEngraveSpanningObject* FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
+                                                      int vertical) const;
+
+    // ---- zones ----
+    void InsertZone(CUndoManager* undo, CTrackMeasureZone* zone);
+    void RemoveZone(CUndoManager* undo, CTrackMeasureZone* zone);
+    void CollectZonesOfVoice(std::vector<CTrackMeasureZone*>& list, int voiceGroup) const;
+    CTrackMeasureZone* FindZoneAt(int voiceGroup, const CSlice& slice) const;
+    void FindZonesAt(const CSlice& slice, CTrackMeasureZone** single, CTrackMeasureZone** upper,
+                     CTrackMeasureZone** lower) const;
+    bool IsSplitAt(const CSlice& slice) const;
+    CTrackMeasureZone* ChooseSplitZone(int pitch, const CSlice& slice, int forward) const;
+    bool CheckAllZones(int checkEnds, int checkTies);
+    CTrackMeasureZone* ClipTupletZones(CUndoManager* undo, int voiceGroup, int tuplet, const CSlice& from,
+                                       const CSlice& to, int makeSlices, int fitAllNotes);
+    void ClipVoiceZones(CUndoManager* undo, const CSlice& from, const CSlice& to, int resetVoices);
+    void EditTupletZones(CUndoManager* undo, const CSlice& from, const CSlice& to, int strictlyBelow,
+                         int splitPitch, int assignVoices, int tidy, int upperWanted, int lowerWanted);
+    void CombineTuplets(CUndoManager* undo, CTrackMeasureZone* first, CTrackMeasureZone* second);
+    void RelinkTupletZones(CUndoManager* undo);
+    CTrackMeasureZone* TidyZones(CUndoManager* undo, int strict);
+    void FitNoteEndsOfVoice(CUndoManager* undo, const CSlice& from, const CSlice& to, int voiceGroup);
+
+    // ---- slice rebuilding ----
+    void RebuildSlices(CUndoManager* undo, const CSlice& first, const CSlice& last);
+    void EnsureFirstSlice(CUndoManager* undo);
+    void EnsureZoneSlices(CUndoManager* undo, int tupletsOnly, const CSlice& first, const CSlice& last);
+    void EnsureZoneBoundarySlices(CUndoManager* undo, CTrackMeasureZone* zone);
+    void CarryIntoSlices(CUndoManager* undo, int skipStart, const CSlice& first, const CSlice& last);
+    void MarkNoteEnds(CUndoManager* undo, const CSlice& first, const CSlice& last);
+    void MergeContinuationPieces(CUndoManager* undo, const CSlice& first, const CSlice& last);
+    void UnsplitNotesAtTupletEnds(CUndoManager* undo);
+    void NormaliseNoteEndsAtBarline(CUndoManager* undo);
+    void ClearRegion(CUndoManager* undo, const CSlice& first, const CSlice& end, const SSliceContentFilter* filter);
+    bool HasNoteAt(const CSlice& value, int voice, int firstPiecesOnly) const;
+    bool HasAttackBetween(int voice, const CSlice& first, int firstIncluded, const CSlice& last, int lastIncluded,
+                          int firstPiecesOnly) const;
+    void ExpandRangeToTuplets(CSlice& first, CSlice& last) const;
+    // The first note of that pitch and voice (3 any) in a slice of [from, to).
+    CEngraveNote* FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
+                                  int firstPiecesOnly) const;
+    // The ornament of the measure covering the slice (grace-note groups only when asked).
+    CEngraveOrnament* FindOrnamentAt(const CSlice& slice, int graceOnly) const;
+
+    // ---- entry checks (raise the engine error on failure) ----
+    void EntryCheck(int zoneCheck, int zoneCheckArgument);
+    void CheckNoteOverlaps();
+    void CheckTiesFromPreviousMeasure();
+    void CheckGraceNoteGroups();
+    // 1 with the message filled when a note or tuplet over [start, end) would
+    // conflict with a zone of the voice group; else 0.
+    int CheckTupletConflict(const CSlice& start, const CSlice& end, int tuplet, int voiceGroup,
+                            std::string& message) const;
+
+    // ---- rests and overlaps ----
+    void SetRestMarksForRest(CUndoManager* undo, const CSlice& start, const CSlice& end, int voice);
+    void RemoveRestsAndOverlaps(CUndoManager* undo, const CSlice& first, const CSlice& last, int voice,
+                                int fillRests, int removeOverlaps, LONG threshold);
+
+    // ---- undo ----
+    CUndoSnapshot* CreateSnapshot() override;
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    void OnUndoStateChanged(int state) override;
+    void OnDelete(CUndoManager* undo) override;
+
+protected:
+    void SaveOrRestoreMeasureFields(bool save, CTrackMeasureUndoSnapshot* snapshot);
+
+private:
+    void unlinkSlice(CUndoManager* undo, CTrackMeasureSlice* slice);
+    void removeRestsAndOverlapsOfVoice(CUndoManager* undo, const CSlice& first, const CSlice& last, int voice,
+                                       int fillRests, int removeOverlaps, LONG threshold);
+
+    CTrackMeasureArray* m_pOwner = nullptr;
+    int m_nIndex = 0;
+    CConductorMeasure* m_pConductorMeasure = nullptr;
+    CTrackMeasureZone* m_pFirstZone = nullptr;
+    CTrackMeasureSlice* m_pFirstSlice = nullptr;
+    CTrackMeasureSlice* m_pLastSlice = nullptr;
+    CTrackMidMeasureClef* m_pFirstClef = nullptr;
+    CEngraveSpanningObject* m_pFirstSpanning = nullptr;
+    CEngraveFreeText* m_pFirstFreeText = nullptr;
+    int m_bEntryCheck = 0;
+    int m_nClef = kDefaultClef;
+    CKeySigDef m_writtenKey;
+    CKeySigDef m_soundingKey;
+    int m_bKeyChange = 1;
+    int m_nSpacing = 0;
+    CLayout* m_pLayout = nullptr;
+    int m_bDirty = 1;
+};
+
+// The metrically strongest tick position after `a` and not after `b` in a
+// measure of the meter (`a` itself when there is none).
+LONG FindStrongestPosition(const CMeterDef& meter, LONG a, LONG b);
+
+}  // namespace KE

@@ -1,0 +1,36 @@
+#pragma once
+// A track's measures: element i is the track measure with index i. Missing
+// measures are appended on demand, each carrying the clef and key of the
+// measure before it.
+#include "scrivel/song/TrackMeasure.h"
+#include "undo/UndoableObArray.h"
+#include "undo/UndoableTypedPtrArray.h"
+
+namespace KE {
+
+class CTrack;
+
+class CTrackMeasureArray : public CUndoableTypedPtrArray<CUndoableObArray, CTrackMeasure*> {
+    DECLARE_SERIAL(CTrackMeasureArray)
+public:
+    CTrackMeasureArray();
+    CTrackMeasureArray(CUndoManager* undo, CTrack* track);
+    ~CTrackMeasureArray() override;
+
+    void Serialize(CArchive& ar) override;
+
+    CTrack* GetTrack() const { return m_pTrack; }
+    void SetTrack(CTrack* track) { m_pTrack = track; }
+
+    // Measure n; past the end null, unless `create` appends measures up to n.
+    CTrackMeasure* GetMeasure(int n, CUndoManager* undo, int create);
+
+    // Empties every element and deletes each measure through the manager.
+    void DeleteContents(CUndoManager* undo);
+    void OnDelete(CUndoManager* undo) override;
+
+private:
+    CTrack* m_pTrack = nullptr;
+};
+
+}  // namespace KE

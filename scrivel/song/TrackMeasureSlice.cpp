@@ -1,0 +1,600 @@
+#include "scrivel/song/TrackMeasureSlice.h"
+
+#include "platform/core/Archive.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midi/EventNoteOff.h"
+#include "scrivel/midi/EventNoteOn.h"
+#include "scrivel/song/Engrave.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSliceVoice.h"
+#include "scrivel/song/TrackMeasureZone.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CTrackMeasureSlice, CTrackPosition, VERSIONABLE_SCHEMA | 600)
+
+const char* const kNoteOverlapMessage = "Cannot add note overlapping  another with the same pitch, voice, and track";
+
+CTrackMeasureSliceEngrave* (*CTrackMeasureSliceEngrave::s_pfnNewLyric)(CUndoManager*, CTrackMeasureSlice*) = nullptr;
+
+namespace {
+
+bool voiceMatches(int wanted, int voice) { return wanted == kVoiceAny || wanted == voice; }
+
+}  // namespace
+
+CTrackMeasureSlice::CTrackMeasureSlice() = default;
+
+CTrackMeasureSlice::CTrackMeasureSlice(CUndoManager* undo, const CSlice& value, CTrackMeasure* parent)
+    : CTrackPosition(undo), m_value(value) {
+    if (parent) parent->AddChild(undo, this);
+}
+
+CTrackMeasureSlice::~CTrackMeasureSlice() {
+    // The list of attached objects is the slice's own; its members belong to the song.
+    if (m_pAttached && !IsReleased()) {
+        m_pAttached->RemoveAll();
+        m_pAttached->DeleteUndoable(nullptr);
+    }
+}
+
+void CTrackMeasureSlice::Serialize(CArchive& ar) {
+    // The slice's stored fields belong to the song file's passes.
+    CTrackPosition::Serialize(ar);
+}
+
+CTrackMeasure* CTrackMeasureSlice::GetTrackMeasure() const {
+    auto* measure = DYNAMIC_DOWNCAST(CTrackMeasure, m_pParent);
+    if (!measure) KE_INTERNAL_ERROR();
+    return measure;
+}
+
+CLocation CTrackMeasureSlice::GetLocation() const { return CLocation(GetTrackMeasure()->GetIndex(), m_value); }
+
+std::vector<CEngraveNote*> CTrackMeasureSlice::GetNotes() const {
+    std::vector<CEngraveNote*> notes;
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) notes.push_back(n);
+    return notes;
+}
+
+// ---------------------------------------------------------------------------
+// Container operations
+
+void CTrackMeasureSlice::AddChild(CUndoManager* undo, CTrackPosition* child) {
+    PrepareModify(undo);
+    auto* record = DYNAMIC_DOWNCAST(CTrackMeasureSliceVoice, child);
+    if (!record) KE_INTERNAL_ERROR();
+    const int kind = record->GetKind();
+    if (kind == kVoiceLower) {
+        if (m_pLower) KE_INTERNAL_ERROR();
+        m_pLower = record;
+    } else if (kind == kVoiceSingle || kind == kVoiceUpper) {
+        if (m_pUpper) KE_INTERNAL_ERROR();
+        m_pUpper = record;
+    } else {
+        KE_INTERNAL_ERROR();
+    }
+    record->PrepareModify(undo);
+    record->SetParent(this);
+}
+
+void CTrackMeasureSlice::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
+    if (!object) KE_INTERNAL_ERROR();
+    if (object->IsEngraveNote()) {
+        AddNote(undo, static_cast<CEngraveNote*>(object), 1);
+    } else if (object->IsOrnament()) {
+        auto* ornament = static_cast<CEngraveOrnament*>(object);
+        PrepareModify(undo);
+        ornament->PrepareModify(undo);
+        ornament->SetNextOrnament(m_pFirstOrnament);
+        m_pFirstOrnament = ornament;
+    } else if (object->IsSliceAttached()) {
+        if (!m_pAttached) {
+            PrepareModify(undo);
+            m_pAttached = new CUndoableObList(undo, 10);
+        }
+        m_pAttached->AddTailUndoable(undo, object);
+    } else {
+        KE_INTERNAL_ERROR();
+    }
+}
+
+void CTrackMeasureSlice::ReleaseChildren(CUndoManager* undo) {
+    PrepareModify(undo);
+    if (m_pUpper) m_pUpper->Delete(undo, 0);
+    if (m_pLower) m_pLower->Delete(undo, 0);
+    m_pUpper = m_pLower = nullptr;
+    for (CEngraveNote* n = m_pFirstNote; n;) {
+        CEngraveNote* next = n->GetNextInSlice();
+        n->PrepareModify(undo);
+        n->Delete(undo, 0);
+        n = next;
+    }
+    m_pFirstNote = m_pLastNote = nullptr;
+    if (m_pAttached) {
+        for (CTrackMeasureSliceEngrave* o : GetAttachedObjects()) o->Delete(undo, 0);
+        m_pAttached->RemoveAllUndoable(undo);
+        m_pAttached->DeleteUndoable(undo);
+        m_pAttached = nullptr;
+    }
+    for (CEngraveOrnament* o = m_pFirstOrnament; o;) {
+        CEngraveOrnament* next = o->GetNextOrnament();
+        o->Delete(undo, 0);
+        o = next;
+    }
+    m_pFirstOrnament = nullptr;
+}
+
+void CTrackMeasureSlice::RemoveChild(CUndoManager* undo, CTrackPosition* child) {
+    PrepareModify(undo);
+    if (child && child == m_pUpper)
+        m_pUpper = nullptr;
+    else if (child && child == m_pLower)
+        m_pLower = nullptr;
+    else
+        KE_INTERNAL_ERROR();
+}
+
+int CTrackMeasureSlice::RemoveEngraveObject(CUndoManager* undo, CEngrave* object) {
+    PrepareModify(undo);
+    if (!object) KE_INTERNAL_ERROR();
+    if (object->IsEngraveNote()) {
+        unlinkNote(undo, static_cast<CEngraveNote*>(object));
+    } else if (object->IsSliceAttached()) {
+        POSITION pos = m_pAttached ? m_pAttached->Find(object) : nullptr;
+        if (!pos) KE_INTERNAL_ERROR();
+        m_pAttached->RemoveAtUndoable(undo, pos);
+    } else if (object->IsOrnament()) {
+        RemoveOrnament(undo, static_cast<CEngraveOrnament*>(object));
+    } else {
+        KE_INTERNAL_ERROR();
+    }
+    return 1;
+}
+
+int CTrackMeasureSlice::ForEach(int kind, void* argument) {
+    CTrackPosition::ForEach(kind, argument);
+    if (kind == kForEachFlushDirty) {
+        auto* measure = static_cast<CTrackMeasure*>(argument);
+        if (m_pUpper) m_pUpper->ForEach(kind, argument);
+        if (m_pLower) m_pLower->ForEach(kind, argument);
+        for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) n->FlushDirty(measure);
+        for (CTrackMeasureSliceEngrave* o : GetAttachedObjects()) o->FlushDirty(measure);
+        for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament()) o->FlushDirty(measure);
+    }
+    return 1;
+}
+
+void CTrackMeasureSlice::ScaleBy(CUndoManager* undo, int a, int b) {
+    PrepareModify(undo);
+    m_value.m_num *= b;
+    m_value.m_den *= a;
+    m_value.Normalise();
+    if (m_pUpper) m_pUpper->ScaleBy(undo, a, b);
+    if (m_pLower) m_pLower->ScaleBy(undo, a, b);
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) n->ScaleBy(undo, a, b);
+    for (CTrackMeasureSliceEngrave* o : GetAttachedObjects()) o->ScaleBy(undo, a, b);
+}
+
+// ---------------------------------------------------------------------------
+// Voice records
+
+CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecord(int kind, CUndoManager* undo, int create) {
+    if (kind == kVoiceSingle || kind == kVoiceUpper) {
+        if (m_pUpper && m_pUpper->GetKind() != kind && create) {
+            CTrackMeasureSliceVoice* old = m_pUpper;
+            old->Delete(undo, 1);
+            if (m_pUpper == old) {
+                PrepareModify(undo);
+                m_pUpper = nullptr;
+            }
+        }
+        if (!m_pUpper && create) {
+            PrepareModify(undo);
+            new CTrackMeasureSliceVoice(undo, kind, this);
+        }
+        return m_pUpper && m_pUpper->GetKind() == kind ? m_pUpper : nullptr;
+    }
+    if (kind == kVoiceLower) {
+        if (!m_pLower && create) {
+            PrepareModify(undo);
+            new CTrackMeasureSliceVoice(undo, kVoiceLower, this);
+        }
+        return m_pLower;
+    }
+    KE_INTERNAL_ERROR();
+}
+
+CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecordOfSide(int upperSide) const {
+    if (!upperSide) return m_pLower;
+    return m_pUpper;
+}
+
+// ---------------------------------------------------------------------------
+// Notes
+
+void CTrackMeasureSlice::AddNote(CUndoManager* undo, CEngraveNote* note, int duplicateCheck) {
+    PrepareModify(undo);
+    if (note->GetSlice() && note->GetSlice() != this) KE_INTERNAL_ERROR();
+    note->PrepareModify(undo);
+    note->SetSlice(this);
+
+    const int pitch = note->GetPitch();
+    CEngraveNote* stop = m_pFirstNote;
+    while (stop && stop->GetPitch() >= pitch) {
+        if (duplicateCheck && stop->GetPitch() == pitch && stop->GetVoice() == note->GetVoice())
+            RaiseEngineError(kErrNoteOverlap, kNoteOverlapMessage, nullptr);
+        stop = stop->GetNextInSlice();
+    }
+    if (stop) {
+        CEngraveNote* prev = stop->GetPrevInSlice();
+        stop->PrepareModify(undo);
+        if (prev) {
+            prev->PrepareModify(undo);
+            prev->SetNextInSlice(note);
+        } else {
+            m_pFirstNote = note;
+        }
+        note->SetPrevInSlice(prev);
+        note->SetNextInSlice(stop);
+        stop->SetPrevInSlice(note);
+    } else {
+        if (m_pLastNote) {
+            m_pLastNote->PrepareModify(undo);
+            m_pLastNote->SetNextInSlice(note);
+        } else {
+            m_pFirstNote = note;
+        }
+        note->SetPrevInSlice(m_pLastNote);
+        note->SetNextInSlice(nullptr);
+        m_pLastNote = note;
+    }
+}
+
+void CTrackMeasureSlice::unlinkNote(CUndoManager* undo, CEngraveNote* note) {
+    CEngraveNote* prev = note->GetPrevInSlice();
+    CEngraveNote* next = note->GetNextInSlice();
+    if (prev ? prev->GetNextInSlice() != note : m_pFirstNote != note) KE_INTERNAL_ERROR();
+    if (next ? next->GetPrevInSlice() != note : m_pLastNote != note) KE_INTERNAL_ERROR();
+    note->PrepareModify(undo);
+    if (prev) {
+        prev->PrepareModify(undo);
+        prev->SetNextInSlice(next);
+    } else {
+        m_pFirstNote = next;
+    }
+    if (next) {
+        next->PrepareModify(undo);
+        next->SetPrevInSlice(prev);
+    } else {
+        m_pLastNote = prev;
+    }
+    note->SetPrevInSlice(nullptr);
+    note->SetNextInSlice(nullptr);
+    note->SetSlice(nullptr);
+}
+
+CEngraveNote* CTrackMeasureSlice::FindNote(int pitch, int voice) const {
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice())
+        if (n->GetPitch() == pitch && voiceMatches(voice, n->GetVoice())) return n;
+    return nullptr;
+}
+
+bool CTrackMeasureSlice::HasNoteOfVoice(int voice, int skipContinued) const {
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+        if (skipContinued && n->GetPrevPiece()) continue;
+        if (voiceMatches(voice, n->GetVoice())) return true;
+    }
+    return false;
+}
+
+bool CTrackMeasureSlice::HasAttackOfVoice(int voice, int skipTied) const {
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+        if (skipTied && n->IsTieContinuation()) continue;
+        if (voiceMatches(voice, n->GetVoice())) return true;
+    }
+    return false;
+}
+
+bool CTrackMeasureSlice::HasAttackInVoices(int single, int upper, int lower, int skipTied) const {
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+        if (skipTied && n->IsTieContinuation()) continue;
+        const int v = n->GetVoice();
+        if ((v == kVoiceSingle && single) || (v == kVoiceUpper && upper) || (v == kVoiceLower && lower)) return true;
+    }
+    return false;
+}
+
+int CTrackMeasureSlice::CountNotes(int* firstPieces) const {
+    int count = 0, first = 0;
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+        ++count;
+        if (!n->GetPrevPiece()) ++first;
+    }
+    if (firstPieces) *firstPieces = first;
+    return count;
+}
+
+bool CTrackMeasureSlice::IsEmpty() const {
+    if (m_pFirstNote || m_pFirstOrnament) return false;
+    if (m_pAttached && !m_pAttached->IsEmpty()) return false;
+    if (m_pUpper && !m_pUpper->IsEmpty()) return false;
+    if (m_pLower && !m_pLower->IsEmpty()) return false;
+    return true;
+}
+
+void CTrackMeasureSlice::SplitVoicesAtNote(CUndoManager* undo, int upper, CEngraveNote* note) {
+    PrepareModify(undo);
+    bool after = false;
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+        if (n == note) {
+            n->SetVoice(undo, upper ? kVoiceUpper : kVoiceLower);
+            after = true;
+        } else {
+            n->SetVoice(undo, after ? kVoiceLower : kVoiceUpper);
+        }
+    }
+}
+
+CEngraveNote* CTrackMeasureSlice::FindSoundingNote(int pitch, int voice) const {
+    const CLocation here = GetLocation();
+    for (const CTrackMeasureSlice* s = this; s; s = s->m_pPrev)
+        for (CEngraveNote* n = s->m_pFirstNote; n; n = n->GetNextInSlice())
+            if (n->GetPitch() == pitch && voiceMatches(voice, n->GetVoice()) && n->GetEndLocation() > here) return n;
+    return nullptr;
+}
+
+bool CTrackMeasureSlice::HasSoundingNote(int voice) const {
+    const CLocation here = GetLocation();
+    for (const CTrackMeasureSlice* s = this; s; s = s->m_pPrev)
+        for (CEngraveNote* n = s->m_pFirstNote; n; n = n->GetNextInSlice())
+            if (voiceMatches(voice, n->GetVoice()) && n->GetEndLocation() > here) return true;
+    return false;
+}
+
+CTrackMeasureSlice* CTrackMeasureSlice::FindLaterAttack(int pitch, int voice) const {
+    for (CTrackMeasureSlice* s = m_pNext; s; s = s->m_pNext)
+        for (CEngraveNote* n = s->m_pFirstNote; n; n = n->GetNextInSlice())
+            if (n->GetPitch() == pitch && voiceMatches(voice, n->GetVoice()) && !n->GetPrevPiece()) return s;
+    return nullptr;
+}
+
+CTrackMeasureSlice* CTrackMeasureSlice::FindLaterVoiceNote(int voice) const {
+    for (CTrackMeasureSlice* s = m_pNext; s; s = s->m_pNext)
+        if (s->HasNoteOfVoice(voice, 0)) return s;
+    return nullptr;
+}
+
+CLocation CTrackMeasureSlice::GetLatestNoteEnd() const {
+    CLocation latest = GetLocation();
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice())
+        if (n->GetEndLocation() > latest) latest = n->GetEndLocation();
+    return latest;
+}
+
+CSlice CTrackMeasureSlice::GetAveragePlayedPosition() const {
+    const CTrackMeasure* measure = GetTrackMeasure();
+    const std::int64_t start = measure->GetStartTick();
+    std::int64_t sum = 0;
+    int count = 0;
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+        if (n->IsTieContinuation()) continue;
+        sum += static_cast<std::int64_t>(n->GetAttackTime()) - start;
+        ++count;
+    }
+    if (!count) return m_value;
+    return CSlice::FromTicks(static_cast<LONG>(sum / count));
+}
+
+// ---------------------------------------------------------------------------
+// Zones and rests
+
+CTrackMeasureZone* CTrackMeasureSlice::GetZone(int voiceGroup) const {
+    return GetTrackMeasure()->FindZoneAt(voiceGroup, m_value);
+}
+
+bool CTrackMeasureSlice::IsInSplitZone() const {
+    CTrackMeasureZone* zone = GetZone(kVoiceAny);
+    return zone && zone->IsSplit();
+}
+
+int CTrackMeasureSlice::GetSplitPitch() const {
+    if (!IsInSplitZone()) KE_INTERNAL_ERROR();
+    if (!m_pFirstNote) return 71;
+    CEngraveNote* n = m_pFirstNote;
+    while (n && n->GetVoice() == kVoiceUpper) n = n->GetNextInSlice();
+    if (!n) return 0;
+    CEngraveNote* above = n->GetPrevInSlice();
+    if (!above) return n->GetPitch();
+    return (n->GetPitch() + above->GetPitch()) / 2;
+}
+
+int CTrackMeasureSlice::GetRestMark(int voice) const {
+    if (voice == kVoiceLower) return m_pLower ? m_pLower->GetRestMark() : 0;
+    if (voice != kVoiceSingle && voice != kVoiceUpper) return 0;
+    const bool split = GetTrackMeasure()->IsSplitAt(m_value);
+    if ((voice == kVoiceUpper) != split) return 0;
+    return m_pUpper ? m_pUpper->GetRestMark() : 0;
+}
+
+void CTrackMeasureSlice::SetRestMark(int voice, int value) {
+    CTrackMeasure* measure = GetTrackMeasure();
+    CUndoManager* undo = measure->GetSongUndoManager();
+    if (voice == kVoiceLower) {
+        if (!value && !m_pLower) return;
+        GetVoiceRecord(kVoiceLower, undo, 1)->SetRestMark(value);
+    } else if (voice == kVoiceSingle || voice == kVoiceUpper) {
+        if (!value && !m_pUpper) return;
+        if (!m_pUpper) {
+            PrepareModify(undo);
+            new CTrackMeasureSliceVoice(undo, voice, this);
+        }
+        const bool split = measure->IsSplitAt(m_value);
+        if ((voice == kVoiceUpper) == split) m_pUpper->SetRestMark(value);
+    } else {
+        return;
+    }
+    measure->MarkDirty(1, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Attached objects and ornaments
+
+std::vector<CTrackMeasureSliceEngrave*> CTrackMeasureSlice::GetAttachedObjects() const {
+    std::vector<CTrackMeasureSliceEngrave*> list;
+    if (!m_pAttached) return list;
+    for (POSITION pos = m_pAttached->GetHeadPosition(); pos;) {
+        auto* o = dynamic_cast<CTrackMeasureSliceEngrave*>(m_pAttached->GetNext(pos));
+        if (!o) KE_INTERNAL_ERROR();
+        list.push_back(o);
+    }
+    return list;
+}
+
+CTrackMeasureSliceEngrave* CTrackMeasureSlice::FindEngraveObjectOfClass(const CRuntimeClass* cls) const {
+    for (CTrackMeasureSliceEngrave* o : GetAttachedObjects())
+        if (o->GetRuntimeClass() == cls) return o;
+    return nullptr;
+}
+
+CEngraveOrnament* CTrackMeasureSlice::FindGraceNoteGroup() const {
+    for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament())
+        if (o->IsGraceNoteGroup()) return o;
+    return nullptr;
+}
+
+CEngraveOrnament* CTrackMeasureSlice::FindOrnamentOfClass(const CRuntimeClass* cls) const {
+    for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament())
+        if (o->IsKindOf(cls)) return o;
+    return nullptr;
+}
+
+void CTrackMeasureSlice::RemoveOrnament(CUndoManager* undo, CEngraveOrnament* ornament) {
+    PrepareModify(undo);
+    if (m_pFirstOrnament == ornament) {
+        m_pFirstOrnament = ornament->GetNextOrnament();
+        return;
+    }
+    for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament()) {
+        if (o->GetNextOrnament() == ornament) {
+            o->PrepareModify(undo);
+            o->SetNextOrnament(ornament->GetNextOrnament());
+            return;
+        }
+    }
+    KE_INTERNAL_ERROR();
+}
+
+CTrackMeasureSliceEngrave* CTrackMeasureSlice::FindOrAddEngraveLyric(CUndoManager* undo, int create) {
+    for (CTrackMeasureSliceEngrave* o : GetAttachedObjects())
+        if (o->IsLyric()) return o;
+    if (!create) return nullptr;
+    if (!CTrackMeasureSliceEngrave::s_pfnNewLyric) KE_INTERNAL_ERROR();
+    return CTrackMeasureSliceEngrave::s_pfnNewLyric(undo, this);
+}
+
+void CTrackMeasureSlice::MoveLyricTo(CUndoManager* undo, CTrackMeasureSlice* other) {
+    CTrackMeasureSliceEngrave* lyric = FindOrAddEngraveLyric(undo, 0);
+    if (!lyric) return;
+    const std::string text = lyric->GetText();
+    lyric->Delete(undo, 1);
+    other->FindOrAddEngraveLyric(undo, 1)->SetText(undo, text);
+}
+
+void CTrackMeasureSlice::CopyContentsFrom(CUndoManager* undo, CTrackMeasureSlice* source,
+                                          const SSliceContentFilter* filter, int copyFlag, std::int32_t tickOffset,
+                                          std::map<CMidiEvent*, CMidiEvent*>& events, int voice, int skipTied,
+                                          int verse) {
+    CTrackMeasure* measure = GetTrackMeasure();
+    measure->MarkDirty(1, 1);
+
+    // Voice records.
+    if (voice == kVoiceLower || voice == kVoiceAny) {
+        if (CTrackMeasureSliceVoice* r = source->m_pLower) {
+            if (m_pLower) m_pLower->Delete(undo, 1);
+            new CTrackMeasureSliceVoice(undo, *r, this);
+        }
+    }
+    if (voice != kVoiceLower) {
+        if (CTrackMeasureSliceVoice* r = source->m_pUpper) {
+            if (m_pUpper) m_pUpper->Delete(undo, 1);
+            new CTrackMeasureSliceVoice(undo, *r, this);
+        }
+    }
+
+    // Attached objects.
+    CTrack* track = measure->GetTrack();
+    const bool chordNamesOnly = track && track->IsConductor() && filter && filter->chordNamesOnly;
+    for (CTrackMeasureSliceEngrave* o : source->GetAttachedObjects()) {
+        if (chordNamesOnly && !o->IsChordName()) continue;
+        if (o->IsLyric() && verse >= 0) {
+            std::string line;
+            if (!o->GetLine(verse, line) || line.empty()) continue;
+            CTrackMeasureSliceEngrave* copy = o->CopyToSlice(undo, this);
+            if (copy) copy->SetText(undo, line);
+            continue;
+        }
+        o->CopyToSlice(undo, this);
+    }
+
+    // Notes: the pieces of one played note share one copied event.
+    CEventStream* stream = track ? track->GetEventStream() : nullptr;
+    for (CEngraveNote* n = source->m_pFirstNote; n; n = n->GetNextInSlice()) {
+        if (skipTied && n->IsTieContinuation()) continue;
+        if (voice != kVoiceAny && n->GetVoice() != voice) continue;
+        CEventNoteOn* on = n->GetEvent();
+        if (!on || !on->GetNoteOff() || !stream) continue;
+        CEventNoteOn* copiedOn = nullptr;
+        auto found = events.find(on);
+        if (found != events.end()) {
+            copiedOn = static_cast<CEventNoteOn*>(found->second);
+        } else {
+            copiedOn = static_cast<CEventNoteOn*>(on->Clone(undo, stream, tickOffset));
+            events[on] = copiedOn;
+        }
+        CEventNoteOff* off = on->GetNoteOff();
+        if (events.find(off) == events.end()) {
+            auto* copiedOff = static_cast<CEventNoteOff*>(off->Clone(undo, stream, tickOffset));
+            events[off] = copiedOff;
+            if (copiedOn->GetNoteOff() || copiedOff->GetNoteOn()) KE_INTERNAL_ERROR();
+            copiedOn->PrepareModify(undo);
+            copiedOff->PrepareModify(undo);
+            copiedOn->Pair(copiedOff);
+        }
+        if (!FindNote(n->GetPitch(), n->GetVoice())) n->ConstructCopy(undo, this, copyFlag, tickOffset, copiedOn);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Undo
+
+CUndoSnapshot* CTrackMeasureSlice::CreateSnapshot() { return new CTrackMeasureSliceUndoSnapshot; }
+
+void CTrackMeasureSlice::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    CTrackPosition::SaveOrRestoreSnapshot(save, snapshot);
+    auto* s = static_cast<CTrackMeasureSliceUndoSnapshot*>(snapshot);
+    if (save) {
+        s->value = m_value;
+        s->next = m_pNext;
+        s->prev = m_pPrev;
+        s->upper = m_pUpper;
+        s->lower = m_pLower;
+        s->attached = m_pAttached;
+        s->firstNote = m_pFirstNote;
+        s->lastNote = m_pLastNote;
+        s->firstOrnament = m_pFirstOrnament;
+    } else {
+        m_value = s->value;
+        m_pNext = s->next;
+        m_pPrev = s->prev;
+        m_pUpper = s->upper;
+        m_pLower = s->lower;
+        m_pAttached = s->attached;
+        m_pFirstNote = s->firstNote;
+        m_pLastNote = s->lastNote;
+        m_pFirstOrnament = s->firstOrnament;
+    }
+}
+
+}  // namespace KE

@@ -1,0 +1,156 @@
+#pragma once
+// One time position inside a track measure at which something is written:
+// the engraved notes that start there (pieces of played notes, highest pitch
+// first), the voice records of the position, the ornaments that hang there and
+// the other engraved objects attached to it.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/Types.h"
+#include "scrivel/foundation/Location.h"
+#include "scrivel/foundation/Slice.h"
+#include "scrivel/song/TrackPosition.h"
+#include "undo/UndoableObList.h"
+
+namespace KE {
+
+class CEngraveNote;
+class CEngraveOrnament;
+class CTrackMeasureSliceEngrave;
+class CTrackMeasureSliceVoice;
+class CTrackMeasureZone;
+class CMidiEvent;
+
+// Error of a second note of one pitch and voice in one slice (two blanks after "overlapping").
+constexpr int kErrNoteOverlap = 10700;
+extern const char* const kNoteOverlapMessage;
+
+class CTrackMeasureSliceUndoSnapshot : public CTrackPositionUndoSnapshot {
+public:
+    CSlice value;
+    class CTrackMeasureSlice* next = nullptr;
+    class CTrackMeasureSlice* prev = nullptr;
+    CTrackMeasureSliceVoice* upper = nullptr;
+    CTrackMeasureSliceVoice* lower = nullptr;
+    CUndoableObList* attached = nullptr;
+    CEngraveNote* firstNote = nullptr;
+    CEngraveNote* lastNote = nullptr;
+    CEngraveOrnament* firstOrnament = nullptr;
+};
+
+// What CTrackMeasureSlice::CopyContentsFrom copies.
+struct SSliceContentFilter {
+    int wholeContent = 1;     // ClearRegion: delete whole slices of the conductor
+    int chordNamesOnly = 0;   // on the conductor track: only chord names
+};
+
+class CTrackMeasureSlice : public CTrackPosition {
+    DECLARE_SERIAL(CTrackMeasureSlice)
+public:
+    CTrackMeasureSlice();
+    // With a parent measure the slice inserts itself into the measure's list.
+    CTrackMeasureSlice(CUndoManager* undo, const CSlice& value, CTrackMeasure* parent);
+    ~CTrackMeasureSlice() override;
+
+    void Serialize(CArchive& ar) override;
+
+    // ---- CTrackPosition ----
+    CTrackMeasure* GetTrackMeasure() const override;
+    void AddChild(CUndoManager* undo, CTrackPosition* child) override;
+    void AddEngraveObject(CUndoManager* undo, CEngrave* object) override;
+    void ReleaseChildren(CUndoManager* undo) override;
+    void RemoveChild(CUndoManager* undo, CTrackPosition* child) override;
+    int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
+    int ForEach(int kind, void* argument) override;
+    // Numerator times b, denominator times a, normalised; voice records, notes
+    // and attached objects scale with it.
+    virtual void ScaleBy(CUndoManager* undo, int a, int b);
+
+    // ---- fields ----
+    const CSlice& GetValue() const { return m_value; }
+    CLocation GetLocation() const;
+    CTrackMeasureSlice* GetNext() const { return m_pNext; }
+    CTrackMeasureSlice* GetPrev() const { return m_pPrev; }
+    void SetNext(CTrackMeasureSlice* slice) { m_pNext = slice; }
+    void SetPrev(CTrackMeasureSlice* slice) { m_pPrev = slice; }
+    CEngraveNote* GetFirstNote() const { return m_pFirstNote; }
+    CEngraveNote* GetLastNote() const { return m_pLastNote; }
+    CEngraveOrnament* GetFirstOrnament() const { return m_pFirstOrnament; }
+    CTrackMeasureSliceVoice* GetUpperRecord() const { return m_pUpper; }
+    CTrackMeasureSliceVoice* GetLowerRecord() const { return m_pLower; }
+    std::vector<CEngraveNote*> GetNotes() const;
+
+    // ---- voice records ----
+    CTrackMeasureSliceVoice* GetVoiceRecord(int kind, CUndoManager* undo, int create);
+    CTrackMeasureSliceVoice* GetVoiceRecordOfSide(int upperSide) const;
+
+    // ---- notes ----
+    // Links the note by descending pitch; with the check a second note of one
+    // pitch and voice raises error 10700.
+    void AddNote(CUndoManager* undo, CEngraveNote* note, int duplicateCheck);
+    CEngraveNote* FindNote(int pitch, int voice) const;
+    bool HasNoteOfVoice(int voice, int skipContinued) const;
+    bool HasAttackOfVoice(int voice, int skipTied) const;
+    bool HasAttackInVoices(int single, int upper, int lower, int skipTied) const;
+    int CountNotes(int* firstPieces) const;
+    bool IsEmpty() const;
+    void SplitVoicesAtNote(CUndoManager* undo, int upper, CEngraveNote* note);
+    CEngraveNote* FindSoundingNote(int pitch, int voice) const;
+    bool HasSoundingNote(int voice) const;
+    CTrackMeasureSlice* FindLaterAttack(int pitch, int voice) const;
+    CTrackMeasureSlice* FindLaterVoiceNote(int voice) const;
+    CLocation GetLatestNoteEnd() const;
+    CSlice GetAveragePlayedPosition() const;
+
+    // ---- zones and rests ----
+    CTrackMeasureZone* GetZone(int voiceGroup) const;
+    bool IsInSplitZone() const;
+    int GetSplitPitch() const;
+    int GetRestMark(int voice) const;
+    void SetRestMark(int voice, int value);
+
+    // ---- attached objects and ornaments ----
+    std::vector<CTrackMeasureSliceEngrave*> GetAttachedObjects() const;
+    CTrackMeasureSliceEngrave* FindEngraveObjectOfClass(const CRuntimeClass* cls) const;
+    CEngraveOrnament* FindGraceNoteGroup() const;
+    CEngraveOrnament* FindOrnamentOfClass(const CRuntimeClass* cls) const;
+    void RemoveOrnament(CUndoManager* undo, CEngraveOrnament* ornament);
+    CTrackMeasureSliceEngrave* FindOrAddEngraveLyric(CUndoManager* undo, int create);
+    void MoveLyricTo(CUndoManager* undo, CTrackMeasureSlice* other);
+
+    // Copies another slice's content into this one; `events` maps played
+    // events of the source to their copies, so one tie chain stays one note.
+    void CopyContentsFrom(CUndoManager* undo, CTrackMeasureSlice* source, const SSliceContentFilter* filter,
+                          int copyFlag, std::int32_t tickOffset, std::map<CMidiEvent*, CMidiEvent*>& events,
+                          int voice, int skipTied, int verse);
+
+    // ---- rebuilding (continuation pieces of notes sounding through) ----
+    void CarrySoundingNotes(CUndoManager* undo);
+    void CarryFromPreviousMeasure(CUndoManager* undo, CTrackMeasure* previous);
+    BYTE GetNoteEndMarks() const { return m_noteEndMarks; }
+    void SetNoteEndMarks(BYTE marks) { m_noteEndMarks = marks; }
+
+    CUndoSnapshot* CreateSnapshot() override;
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+
+private:
+    friend class CTrackMeasure;
+    void unlinkNote(CUndoManager* undo, CEngraveNote* note);
+    // The voice a note sounding into this slice takes here.
+    int carriedVoice(int noteVoice, int pitch) const;
+
+    CSlice m_value = CSlice(0, kSliceDenominator);
+    CTrackMeasureSlice* m_pNext = nullptr;
+    CTrackMeasureSlice* m_pPrev = nullptr;
+    CTrackMeasureSliceVoice* m_pUpper = nullptr;  // kind 0 (single) or 1 (upper)
+    CTrackMeasureSliceVoice* m_pLower = nullptr;  // kind 2
+    CEngraveOrnament* m_pFirstOrnament = nullptr;
+    CUndoableObList* m_pAttached = nullptr;
+    CEngraveNote* m_pFirstNote = nullptr;
+    CEngraveNote* m_pLastNote = nullptr;
+    BYTE m_noteEndMarks = 0;
+};
+
+}  // namespace KE

@@ -1,0 +1,163 @@
+#include "scrivel/song/TrackMeasureSliceVoice.h"
+
+#include "platform/core/Archive.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CTrackMeasureSliceVoice, CTrackPosition, VERSIONABLE_SCHEMA | 600)
+
+CTrackMeasureSliceVoice::CTrackMeasureSliceVoice() = default;
+
+CTrackMeasureSliceVoice::CTrackMeasureSliceVoice(CUndoManager* undo, int kind, CTrackMeasureSlice* slice)
+    : CTrackPosition(undo), m_nKind(kind) {
+    if (slice) slice->AddChild(undo, this);
+}
+
+CTrackMeasureSliceVoice::CTrackMeasureSliceVoice(CUndoManager* undo, const CTrackMeasureSliceVoice& source,
+                                                 CTrackMeasureSlice* slice)
+    : CTrackPosition(undo),
+      m_nKind(source.m_nKind),
+      m_restMark(source.m_restMark),
+      m_hiddenRest(source.m_hiddenRest),
+      m_collapsedTie(source.m_collapsedTie) {
+    if (slice) slice->AddChild(undo, this);
+    if (source.m_pBeamGroup) m_pBeamGroup = source.m_pBeamGroup->CopyForVoice(undo, this);
+    if (source.m_pArticulation) m_pArticulation = source.m_pArticulation->CopyForVoice(undo, this);
+}
+
+CTrackMeasureSliceVoice::~CTrackMeasureSliceVoice() = default;
+
+void CTrackMeasureSliceVoice::Serialize(CArchive& ar) {
+    // The record's stored fields belong to the song file's passes.
+    CTrackPosition::Serialize(ar);
+}
+
+CTrackMeasureSlice* CTrackMeasureSliceVoice::GetSlice() const {
+    auto* slice = DYNAMIC_DOWNCAST(CTrackMeasureSlice, m_pParent);
+    if (!slice) KE_INTERNAL_ERROR();
+    return slice;
+}
+
+CTrackMeasure* CTrackMeasureSliceVoice::GetTrackMeasure() const { return GetSlice()->GetTrackMeasure(); }
+
+void CTrackMeasureSliceVoice::ClearAttachedObject(CUndoManager* undo, int kind) {
+    if ((kind == 0 || kind == 1) && m_pBeamGroup) {
+        PrepareModify(undo);
+        CEngraveBeamGroup* beam = m_pBeamGroup;
+        m_pBeamGroup = nullptr;
+        beam->Delete(undo, 0);
+    }
+}
+
+void CTrackMeasureSliceVoice::AddChild(CUndoManager*, CTrackPosition*) {}
+
+void CTrackMeasureSliceVoice::RemoveChild(CUndoManager*, CTrackPosition*) {}
+
+void CTrackMeasureSliceVoice::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
+    if (!object) KE_INTERNAL_ERROR();
+    PrepareModify(undo);
+    if (object->IsBeamGroup()) {
+        if (m_pBeamGroup) KE_INTERNAL_ERROR();
+        m_pBeamGroup = static_cast<CEngraveBeamGroup*>(object);
+    } else if (object->IsArticulation()) {
+        if (m_pArticulation) KE_INTERNAL_ERROR();
+        m_pArticulation = static_cast<CEngraveArticulation*>(object);
+    } else {
+        KE_INTERNAL_ERROR();
+    }
+}
+
+int CTrackMeasureSliceVoice::RemoveEngraveObject(CUndoManager* undo, CEngrave* object) {
+    if (!object) KE_INTERNAL_ERROR();
+    PrepareModify(undo);
+    if (object->IsBeamGroup()) {
+        if (!m_pBeamGroup) KE_INTERNAL_ERROR();
+        m_pBeamGroup = nullptr;
+    } else if (object->IsArticulation()) {
+        if (!m_pArticulation) KE_INTERNAL_ERROR();
+        m_pArticulation = nullptr;
+    } else {
+        KE_INTERNAL_ERROR();
+    }
+    return 1;
+}
+
+void CTrackMeasureSliceVoice::ReleaseChildren(CUndoManager* undo) {
+    PrepareModify(undo);
+    if (m_pBeamGroup) m_pBeamGroup->Delete(undo, 0);
+    if (m_pArticulation) m_pArticulation->Delete(undo, 0);
+    m_pBeamGroup = nullptr;
+    m_pArticulation = nullptr;
+}
+
+int CTrackMeasureSliceVoice::ForEach(int kind, void* argument) {
+    CTrackPosition::ForEach(kind, argument);
+    if (kind == kForEachFlushDirty) {
+        auto* measure = static_cast<CTrackMeasure*>(argument);
+        if (m_pBeamGroup) m_pBeamGroup->FlushDirty(measure);
+        if (m_pArticulation) m_pArticulation->FlushDirty(measure);
+    }
+    return 1;
+}
+
+void CTrackMeasureSliceVoice::ScaleBy(CUndoManager* undo, int a, int b) {
+    if (m_pBeamGroup) m_pBeamGroup->ScaleBy(undo, a, b);
+}
+
+bool CTrackMeasureSliceVoice::IsEmpty() const {
+    return !m_restMark && !m_hiddenRest && !m_collapsedTie && !m_pBeamGroup && !m_pArticulation;
+}
+
+CUndoManager* CTrackMeasureSliceVoice::songUndoManager() const {
+    return m_pParent ? GetTrackMeasure()->GetSongUndoManager() : nullptr;
+}
+
+void CTrackMeasureSliceVoice::markMeasureDirty() const {
+    if (m_pParent) GetTrackMeasure()->MarkDirty(1, 1);
+}
+
+void CTrackMeasureSliceVoice::SetRestMark(int value) {
+    markMeasureDirty();
+    PrepareModify(songUndoManager());
+    m_restMark = static_cast<BYTE>(value);
+}
+
+void CTrackMeasureSliceVoice::SetHiddenRest(int value) {
+    markMeasureDirty();
+    PrepareModify(songUndoManager());
+    m_hiddenRest = static_cast<BYTE>(value);
+}
+
+void CTrackMeasureSliceVoice::SetCollapsedTie(int value) {
+    markMeasureDirty();
+    PrepareModify(songUndoManager());
+    m_collapsedTie = static_cast<WORD>(value);
+}
+
+CUndoSnapshot* CTrackMeasureSliceVoice::CreateSnapshot() { return new CTrackMeasureSliceVoiceUndoSnapshot; }
+
+void CTrackMeasureSliceVoice::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    // The parent link stays: a record never changes its slice.
+    auto* s = static_cast<CTrackMeasureSliceVoiceUndoSnapshot*>(snapshot);
+    if (save) {
+        s->kind = m_nKind;
+        s->restMark = m_restMark;
+        s->hiddenRest = m_hiddenRest;
+        s->collapsedTie = m_collapsedTie;
+        s->beamGroup = m_pBeamGroup;
+        s->articulation = m_pArticulation;
+    } else {
+        m_nKind = s->kind;
+        m_restMark = s->restMark;
+        m_hiddenRest = s->hiddenRest;
+        m_collapsedTie = s->collapsedTie;
+        m_pBeamGroup = s->beamGroup;
+        m_pArticulation = s->articulation;
+    }
+}
+
+}  // namespace KE

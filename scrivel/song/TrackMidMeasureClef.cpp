@@ -1,0 +1,59 @@
+#include "scrivel/song/TrackMidMeasureClef.h"
+
+#include "platform/core/Archive.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/TrackMeasure.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CTrackMidMeasureClef, CTrackPosition, VERSIONABLE_SCHEMA | 600)
+
+CTrackMidMeasureClef::CTrackMidMeasureClef() = default;
+
+CTrackMidMeasureClef::CTrackMidMeasureClef(CUndoManager* undo, const CSlice& position, int clef,
+                                           CTrackMeasure* measure)
+    : CTrackPosition(undo), m_nClef(clef), m_position(AsClefPosition(position)) {
+    if (measure) measure->AddChild(undo, this);
+}
+
+CTrackMidMeasureClef::~CTrackMidMeasureClef() = default;
+
+void CTrackMidMeasureClef::Serialize(CArchive& ar) {
+    // The clef's stored fields belong to the song file's passes.
+    CTrackPosition::Serialize(ar);
+}
+
+CTrackMeasure* CTrackMidMeasureClef::GetTrackMeasure() const {
+    auto* measure = DYNAMIC_DOWNCAST(CTrackMeasure, m_pParent);
+    if (!measure) KE_INTERNAL_ERROR();
+    return measure;
+}
+
+void CTrackMidMeasureClef::SetClef(int clef) {
+    CTrackMeasure* measure = GetTrackMeasure();
+    CUndoManager* undo = measure->GetSongUndoManager();
+    PrepareModify(undo);
+    measure->PrepareModify(undo);
+    m_nClef = clef;
+    measure->MarkDirty(1, 1);
+}
+
+CUndoSnapshot* CTrackMidMeasureClef::CreateSnapshot() { return new CTrackMidMeasureClefSnapshot; }
+
+void CTrackMidMeasureClef::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    CTrackPosition::SaveOrRestoreSnapshot(save, snapshot);
+    auto* s = static_cast<CTrackMidMeasureClefSnapshot*>(snapshot);
+    if (save) {
+        s->clef = m_nClef;
+        s->position = m_position;
+        s->next = m_pNext;
+        s->prev = m_pPrev;
+    } else {
+        m_nClef = s->clef;
+        m_position = s->position;
+        m_pNext = s->next;
+        m_pPrev = s->prev;
+    }
+}
+
+}  // namespace KE
