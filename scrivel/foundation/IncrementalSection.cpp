@@ -77,4 +77,11 @@ CIncrementalSection& GetIncrementalArchiveContext(CArchive& ar) {
     return *context;
 }
 
+int GetArchiveFileVersion(CArchive& ar) {
+    if (ar.IsStoring()) return -1;
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    auto it = Registry().find(&ar);
+    return (it != Registry().end() && it->second) ? it->second->GetFileVersion() : -1;
+}
+
 }  // namespace KE

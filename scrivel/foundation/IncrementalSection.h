@@ -36,12 +36,17 @@ public:
     void SetFileLastPass(WORD pass) { m_fileLastPass = pass; }
     // On load: whether the file holds the current pass.
     bool FileHasCurrentPass() const { return m_fileLastPass >= m_currentPass; }
+    // The file's format version (the song's class schema) while it is read;
+    // -1 while writing or when unknown. Field gates of older files compare it.
+    int GetFileVersion() const { return m_fileVersion; }
+    void SetFileVersion(int version) { m_fileVersion = version; }
 
 private:
     std::vector<WORD> m_passes;
     int m_currentIndex = 0;
     WORD m_currentPass = 0;
     WORD m_fileLastPass = 0;
+    int m_fileVersion = -1;
 };
 
 // Store: the end marker of a pass (word 0x7FFF, dword 0xEFEFEFEF). Load: reads
@@ -52,6 +57,10 @@ void RegisterArchiveContext(CIncrementalSection* context, CArchive& ar);
 void UnregisterArchiveContext(CArchive& ar);
 // The registered context; engine error 17221 when the archive has none.
 CIncrementalSection& GetIncrementalArchiveContext(CArchive& ar);
+
+// The file version of the context registered for the archive; -1 when none is
+// registered or while writing.
+int GetArchiveFileVersion(CArchive& ar);
 
 // Registers for its lifetime, so that a failed load never leaves a context
 // registered for an archive that is gone.

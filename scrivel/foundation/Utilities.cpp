@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/PrivateProfile.h"
+#include "platform/core/SettingsStore.h"
 
 namespace KE {
 
@@ -203,6 +208,61 @@ DWORD CmykToRgb(BYTE c, BYTE m, BYTE y, BYTE k) {
         return DWORD(std::lround(r)) & 0xFF;
     };
     return channel(c) | (channel(m) << 8) | (channel(y) << 16);
+}
+
+bool WriteProfileFloat(CSettingsStore& store, std::string_view section, std::string_view key, double value,
+                       double scale) {
+    return store.WriteProfileInt(section, key, int(std::lround(value * scale)));
+}
+
+double GetProfileFloat(const CSettingsStore& store, std::string_view section, std::string_view key, double def,
+                       double scale) {
+    const int stored = store.GetProfileInt(section, key, int(std::lround(def * scale)));
+    return scale != 0.0 ? stored / scale : def;
+}
+
+bool WritePrivateProfileInt(const char* section, const char* key, int value, const std::string& file) {
+    const std::string text = std::to_string(value);
+    return WritePrivateProfileString(section, key, text.c_str(), file);
+}
+
+namespace {
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+    // Iterative match with one back-tracking point for the last "*".
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+}  // namespace
+
+void ListFilesMatching(const std::string& folder, std::string_view pattern, std::vector<std::string>& names) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(std::filesystem::path(folder), ec);
+    if (ec) return;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::error_code fileError;
+        if (!it->is_regular_file(fileError)) continue;
+        const std::string name = it->path().filename().string();
+        if (WildcardMatch(pattern, name)) names.push_back(name);
+    }
 }
 
 }  // namespace KE

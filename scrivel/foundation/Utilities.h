@@ -8,6 +8,8 @@
 
 #include "platform/core/Types.h"
 
+class CSettingsStore;
+
 namespace KE {
 
 // 1 when either is 0; else the greatest common divisor of the absolute
@@ -38,5 +40,18 @@ int ParseHexBytes(std::vector<BYTE>* bytes, std::string_view text, size_t* posit
 
 // Packed colour, red in the low byte.
 DWORD CmykToRgb(BYTE c, BYTE m, BYTE y, BYTE k);
+
+// Settings: a fractional value kept as round(value x scale) in an integer setting.
+bool WriteProfileFloat(CSettingsStore& store, std::string_view section, std::string_view key, double value,
+                       double scale);
+double GetProfileFloat(const CSettingsStore& store, std::string_view section, std::string_view key, double def,
+                       double scale);
+// Writes the value as "%i" text into the INI file.
+bool WritePrivateProfileInt(const char* section, const char* key, int value, const std::string& file);
+
+// Appends the names of the files in `folder` whose names match the pattern
+// ("*" and "?", without regard to case, as the Windows file search matches),
+// in the order the file system gives them. The working directory is never used.
+void ListFilesMatching(const std::string& folder, std::string_view pattern, std::vector<std::string>& names);
 
 }  // namespace KE

@@ -1,0 +1,93 @@
+#include "scrivel/foundation/IniFileEnumSection.h"
+
+#include "platform/core/PrivateProfile.h"
+#include "scrivel/foundation/Engine.h"
+
+namespace KE {
+
+namespace {
+constexpr const char* kAbsent = "?";
+constexpr size_t kItemBuffer = 255;
+}  // namespace
+
+CIniFileEnumSection::CIniFileEnumSection(std::string iniFilePath, std::string section, std::string keyPrefix)
+    : m_path(std::move(iniFilePath)), m_section(std::move(section)), m_prefix(std::move(keyPrefix)) {
+    TraceText("CIniFileEnumSection ctor lpszIniFilePath=%s\n");
+}
+
+std::string CIniFileEnumSection::ItemKey(int index) const { return m_prefix + std::to_string(index); }
+
+int CIniFileEnumSection::GetCount() const {
+    return GetPrivateProfileInt(m_section, m_prefix + "Count", 0, m_path);
+}
+
+bool CIniFileEnumSection::ReadItem(int index, std::string& text) const {
+    text = GetPrivateProfileString(m_section, ItemKey(index), kAbsent, m_path, kItemBuffer);
+    return text != kAbsent;
+}
+
+int CIniFileEnumSection::Find(std::string_view text) const {
+    const int count = GetCount();
+    std::string item;
+    for (int i = 0; i < count; ++i)
+        if (ReadItem(i, item) && item == text) return i;
+    return -1;
+}
+
+int CIniFileEnumSection::Add(std::string_view text, bool sorted) {
+    const int found = Find(text);
+    if (found >= 0) return found;
+    const int count = GetCount() < 0 ? 0 : GetCount();
+    int position = count;
+    if (sorted) {
+        position = 0;
+        std::string item;
+        for (int i = count - 1; i >= 0; --i) {
+            // A damaged section (an item missing inside the count) stops the
+            // walk: the text goes after the gap, so no item is overwritten.
+            if (!ReadItem(i, item)) {
+                position = i + 1;
+                break;
+            }
+            if (item < text) {
+                position = i + 1;
+                break;
+            }
+            DeleteItem(i);
+            WriteItem(i + 1, item);
+        }
+    }
+    WriteItem(position, text);
+    WriteCount(count + 1);
+    return position;
+}
+
+bool CIniFileEnumSection::Remove(std::string_view text) {
+    const int index = Find(text);
+    if (index < 0) return false;
+    const int count = GetCount();
+    std::string item;
+    for (int i = index + 1; i < count; ++i) {
+        if (!ReadItem(i, item)) break;
+        WriteItem(i - 1, item);
+        DeleteItem(i);
+    }
+    WriteCount(count - 1);
+    return true;
+}
+
+void CIniFileEnumSection::WriteCount(int n) {
+    const std::string value = std::to_string(n);
+    WritePrivateProfileString(m_section.c_str(), (m_prefix + "Count").c_str(), value.c_str(), m_path);
+}
+
+void CIniFileEnumSection::WriteItem(int index, std::string_view text) {
+    const std::string value(text);
+    WritePrivateProfileString(m_section.c_str(), ItemKey(index).c_str(), value.c_str(), m_path);
+}
+
+void CIniFileEnumSection::DeleteItem(int index) {
+    WritePrivateProfileString(m_section.c_str(), ItemKey(index).c_str(), nullptr, m_path);
+}
+
+}  // namespace KE
