@@ -363,3 +363,89 @@ TEST(MeterDef, StoredForm) {
     CArchive shortIn(bytes.data(), 6);
     EXPECT_THROW(LoadMeterDef(shortIn, r), CArchiveException);
 }
+
+TEST(MeterDef, SlicesAgainstTheMeter) {
+    const CMeterDef m44 = M("4", 4), m68 = M("6", 8), m78 = M("2+2+3", 8);
+    LONG mi = 0, ci = 0, rem = 0;
+    CSlice::FromTicks(1000).SplitByMeter(m68, mi, ci, rem);
+    EXPECT_EQ(mi, 1);
+    EXPECT_EQ(ci, 1);
+    EXPECT_EQ(rem, 40);
+    ExpectEngineError(1, [&] { g_sliceAfterEnd90.SplitByMeter(m68, mi, ci, rem); });
+    ExpectEngineError(1, [&] { CSlice(1, 3).SplitByBeats(480, 480, mi, ci, rem); });
+
+    struct Grid { const CMeterDef* m; LONG t; LONG unit; bool on; };
+    const Grid grids[] = {
+        {&m44, 0, 960, true},    {&m44, 1920, 480, false}, {&m44, 960, 960, true},  {&m44, 480, 960, false},
+        {&m44, 240, 240, true},  {&m44, 160, 240, false},  {&m68, 720, 720, true},  {&m68, 240, 480, false},
+        {&m68, 960, 480, false}, {&m68, 1200, 480, true},  {&m68, 360, 120, true},
+    };
+    for (const Grid& g : grids)
+        EXPECT_EQ(CSlice::FromTicks(g.t).IsOnMeterGrid(*g.m, g.unit), g.on) << Text(*g.m) << " " << g.t << " " << g.unit;
+    EXPECT_FALSE(g_sliceAfterEnd90.IsOnMeterGrid(m44, 480));
+    ExpectEngineError(1, [&] { CSlice(1, 3).IsOnMeterGrid(m44, 480); });
+
+    struct Start { const CMeterDef* m; CSlice s; LONG l; bool ok; };
+    const Start starts[] = {
+        {&m44, CSlice::FromTicks(0), 1920, true},   {&m44, CSlice::FromTicks(480), 960, false},
+        {&m44, CSlice::FromTicks(960), 960, true},  {&m44, CSlice::FromTicks(960), 1200, false},
+        {&m44, CSlice::FromTicks(240), 240, true},  {&m44, CSlice::FromTicks(160), 160, false},
+        {&m44, CSlice::FromTicks(480), 480, true},  {&m44, CSlice(1, 4), 480, true},
+        {&m68, CSlice::FromTicks(0), 720, false},   {&m68, CSlice::FromTicks(240), 240, true},
+        {&m68, CSlice::FromTicks(120), 120, true},
+    };
+    for (const Start& s : starts) {
+        CSlice slice = s.s;
+        EXPECT_EQ(slice.CanStartDuration(*s.m, s.l), s.ok) << Text(*s.m) << " " << s.s.m_num << "/" << s.s.m_den << " " << s.l;
+    }
+
+    struct Group { LONG t; LONG pos, start, length; };
+    const Group groups[] = {{0, 0, 0, 480}, {480, 480, 0, 480}, {500, 20, 480, 480}, {1000, 40, 960, 720},
+                            {2000, 320, 1680, 720}};
+    for (const Group& g : groups) {
+        LONG start = -1, length = -1;
+        const CSlice pos = CSlice::FromTicks(g.t).FindBeatGroup(m78, start, length);
+        EXPECT_EQ(pos.m_num, g.pos) << g.t;
+        EXPECT_EQ(start, g.start) << g.t;
+        EXPECT_EQ(length, g.length) << g.t;
+    }
+}
+
+TEST(MeterDef, CompareMetricLevelTable) {
+    const CMeterDef m44 = M("4", 4), m68 = M("6", 8);
+    struct Case { const CMeterDef* m; LONG a, b; int result; };
+    const Case cases[] = {
+        {&m44, 480, 480, 0},  {&m44, 480, 0, -1},   {&m44, 0, 480, 0},    {&m44, 960, 240, 1},
+        {&m44, 240, 960, -1}, {&m44, 240, 120, 1},  {&m44, 120, 240, -1}, {&m44, 160, 240, -1},
+        {&m44, 240, 160, 1},  {&m44, 160, 320, 0},  {&m44, 960, 1440, 0}, {&m68, 720, 240, 1},
+        {&m68, 240, 720, -1}, {&m68, 240, 480, 0},  {&m44, 60, 180, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CSlice::FromTicks(c.a).CompareMetricLevel(CSlice::FromTicks(c.b), *c.m), c.result)
+            << Text(*c.m) << " " << c.a << " vs " << c.b;
+    ExpectEngineError(1, [&] { g_sliceAfterEnd90.CompareMetricLevel(g_sliceZero, m44); });
+}
+
+TEST(MeterDef, TupletSpansAndUnits) {
+    const CMeterDef m44 = M("4", 4), m68 = M("6", 8), m78 = M("2+2+3", 8);
+    struct Span { const CMeterDef* m; LONG a, b; bool irregular; };
+    const Span spans[] = {
+        {&m44, 0, 1920, false}, {&m44, 0, 1440, true},  {&m44, 480, 960, false}, {&m44, 480, 1440, false},
+        {&m44, 0, 2400, false}, {&m78, 600, 900, true}, {&m78, 1700, 1800, false}, {&m78, 0, 600, false},
+    };
+    for (const Span& s : spans)
+        EXPECT_EQ(s.m->IsIrregularTupletSpan(CSlice::FromTicks(s.a), CSlice::FromTicks(s.b)), s.irregular)
+            << Text(*s.m) << " " << s.a << ".." << s.b;
+
+    struct Unit { const CMeterDef* m; LONG length; LONG unit; };
+    const Unit units[] = {
+        {&m44, 0, 480},   {&m44, 160, 160}, {&m44, 320, 160}, {&m44, 720, 960},
+        {&m44, 1920, 480}, {&m68, 80, 80},  {&m68, 7, 240},
+        {&m44, 96, 48},  // level 2 divides linearly: 480 / (2 x 5)
+    };
+    for (const Unit& u : units) {
+        const CSlice r = u.m->GetTupletUnit(u.length);
+        EXPECT_EQ(r.m_num, u.unit) << Text(*u.m) << " " << u.length;
+        EXPECT_EQ(r.m_den, 1920);
+    }
+}
