@@ -9,6 +9,7 @@
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "undo/UndoManager.h"
 
 namespace KE {
 
@@ -41,6 +42,12 @@ enum : int {
     kMeterShow = 1,
     kMeterHide = 2,
 };
+
+// The manager deletions go through: the given one while it records a
+// transaction, else none, so that objects without history go at once.
+inline CUndoManager* RecordingManager(CUndoManager* undo) {
+    return undo && undo->IsEnabled() && undo->IsTransactionOpen() ? undo : nullptr;
+}
 
 class CConductorMeasureUndoSnapshot : public CTrackMeasureUndoSnapshot {
 public:

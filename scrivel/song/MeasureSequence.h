@@ -1,6 +1,7 @@
 #pragma once
 // The measures of a song in play order, one element per measure played, as
 // playback walks them.
+#include <cstddef>
 #include <vector>
 
 namespace KE {
@@ -26,7 +27,7 @@ public:
     const SMeasureSequenceElement* FindOccurrence(int measure, int n) const;
 
     int GetCount() const { return static_cast<int>(m_elements.size()); }
-    const SMeasureSequenceElement& GetAt(int index) const { return m_elements.at(static_cast<size_t>(index)); }
+    const SMeasureSequenceElement& GetAt(int index) const { return m_elements.at(static_cast<std::size_t>(index)); }
     const std::vector<SMeasureSequenceElement>& GetElements() const { return m_elements; }
 
 private:

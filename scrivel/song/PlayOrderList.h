@@ -2,6 +2,7 @@
 // The play order of a song as a list of segments: measures first..last, then
 // the instruction that closed the segment (null for a song without one).
 #include <string>
+#include <cstddef>
 #include <vector>
 
 namespace KE {
@@ -24,7 +25,7 @@ public:
         m_entries.push_back(SPlayOrderEntry{first, last, number, label, instruction});
     }
     int GetCount() const { return static_cast<int>(m_entries.size()); }
-    const SPlayOrderEntry& GetAt(int index) const { return m_entries.at(static_cast<size_t>(index)); }
+    const SPlayOrderEntry& GetAt(int index) const { return m_entries.at(static_cast<std::size_t>(index)); }
     const std::vector<SPlayOrderEntry>& GetEntries() const { return m_entries; }
     // Same length and equal first, last and number in every entry.
     bool HasSameOrder(const CPlayOrderList& other) const;

@@ -1,0 +1,37 @@
+#include "scrivel/song/ConductorEndState.h"
+
+#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+
+namespace KE {
+
+void CConductorEndState::Capture(const CConductor* conductor) {
+    m_nLastIndex = conductor->GetMeasureCount() - 1;
+    m_bRepeatEnd = 0;
+    m_bHasBarline = 0;
+    for (int& w : m_nStyle) w = 0;
+    const CConductorMeasure* last = conductor->GetMeasureAt(m_nLastIndex);
+    if (!last) return;
+    m_bRepeatEnd = last->IsRepeatEnd();
+    if (const CEngraveBarline* barline = last->GetBarline()) {
+        m_bHasBarline = 1;
+        barline->GetStyleWords(m_nStyle);
+    }
+}
+
+void CConductorEndState::MoveToLastMeasure(CConductor* conductor, CUndoManager* undo) const {
+    if (CConductorMeasure* old = conductor->GetMeasureAt(m_nLastIndex)) {
+        old->ClearBarline(undo);
+        old->SetRepeatEnd(undo, 0, 0);
+        old->MarkColumnDirty();
+    }
+    CConductorMeasure* last = conductor->GetMeasureAt(conductor->GetMeasureCount() - 1);
+    if (!last) return;
+    if (m_bRepeatEnd) last->SetRepeatEnd(undo, 1, 0);
+    if (m_bHasBarline) last->GetOrAddEngraveBarline(undo, 1)->SetStyleWords(undo, m_nStyle);
+    last->MarkColumnDirty();
+    conductor->CompileBranchInstructions(undo, 0, 1);
+}
+
+}  // namespace KE

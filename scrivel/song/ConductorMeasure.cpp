@@ -1,0 +1,696 @@
+#include "scrivel/song/ConductorMeasure.h"
+
+#include <vector>
+
+#include "platform/core/Archive.h"
+#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/BranchInstruction.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasureArray.h"
+#include "scrivel/song/ConductorMeasureHorzSpace.h"
+#include "scrivel/song/ConductorMeasureLayoutItem.h"
+#include "scrivel/song/Layout.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "undo/UndoAtom.h"
+#include "undo/UndoManager.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CConductorMeasure, CTrackMeasure, VERSIONABLE_SCHEMA | 600)
+
+CConductorMeasure::CConductorMeasure() = default;
+
+CConductorMeasure::CConductorMeasure(CUndoManager* undo, int index, LONG startTick, const CMeterDef& meter,
+                                     const CMeterDef& grouping, CConductorMeasureArray* owner)
+    : CTrackMeasure(undo, index, owner, nullptr),
+      m_nStartTick(startTick),
+      m_meter(meter),
+      m_grouping(grouping),
+      m_nLength(meter.GetMeasureTicks()) {
+    // A conductor measure is its own conductor measure.
+    SetConductorMeasure(nullptr, this);
+}
+
+CConductorMeasure::~CConductorMeasure() {
+    if (IsReleased()) return;
+    // Deleted without history (no undo): what ReleaseChildren did not take goes now.
+    if (m_pLayoutItems) m_pLayoutItems->DeleteUndoable(nullptr);
+    if (m_pBarline) m_pBarline->DeleteUndoable(nullptr);
+    for (int chain : {kActiveChain, kCompiledChain}) {
+        for (CBranchInstruction* p = GetChainHead(chain); p;) {
+            CBranchInstruction* next = p->GetNext();
+            p->DeleteUndoable(nullptr);
+            p = next;
+        }
+    }
+    for (CConductorMeasureHorzSpace* p = m_pHorzSpace; p;) {
+        CConductorMeasureHorzSpace* next = p->GetNext();
+        p->DeleteUndoable(nullptr);
+        p = next;
+    }
+}
+
+void CConductorMeasure::Serialize(CArchive& ar) { CTrackMeasure::Serialize(ar); }
+
+CConductorMeasureArray* CConductorMeasure::getArray() const {
+    auto* array = DYNAMIC_DOWNCAST(CConductorMeasureArray, GetOwner());
+    if (!array) KE_INTERNAL_ERROR();
+    return array;
+}
+
+CConductor* CConductorMeasure::GetConductor() const { return getArray()->GetConductor(); }
+
+CConductorMeasure* CConductorMeasure::getNeighbour(int delta) const {
+    return static_cast<CConductorMeasure*>(GetMeasureAt(GetIndex() + delta));
+}
+
+// The song's manager when it has a transaction open (re-pagination states).
+CUndoManager* CConductorMeasure::transactionManager() const {
+    CUndoManager* undo = GetSongUndoManager();
+    return undo && undo->IsTransactionOpen() ? undo : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Container operations
+
+void CConductorMeasure::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
+    if (auto* barline = dynamic_cast<CEngraveBarline*>(object)) {
+        if (m_pBarline) KE_INTERNAL_ERROR();
+        PrepareModify(undo);
+        m_pBarline = barline;
+        barline->SetMeasure(this);
+        return;
+    }
+    CTrackMeasure::AddEngraveObject(undo, object);
+}
+
+int CConductorMeasure::RemoveEngraveObject(CUndoManager* undo, CEngrave* object) {
+    if (CTrackMeasure::RemoveEngraveObject(undo, object)) return 1;
+    if (auto* barline = dynamic_cast<CEngraveBarline*>(object)) {
+        if (barline != m_pBarline) KE_INTERNAL_ERROR();
+        PrepareModify(undo);
+        m_pBarline = nullptr;
+        return 1;
+    }
+    return 0;
+}
+
+void CConductorMeasure::ReleaseChildren(CUndoManager* undo) {
+    CTrackMeasure::ReleaseChildren(undo);
+    PrepareModify(undo);
+    if (CEngraveBarline* barline = m_pBarline) {
+        m_pBarline = nullptr;
+        barline->Delete(RecordingManager(undo), 0);
+    }
+    ClearInstructionChain(undo, kCompiledChain);
+    ClearInstructionChain(undo, kActiveChain);
+    for (CConductorMeasureHorzSpace* p = m_pHorzSpace; p;) {
+        CConductorMeasureHorzSpace* next = p->GetNext();
+        p->DeleteUndoable(RecordingManager(undo));
+        p = next;
+    }
+    m_pHorzSpace = nullptr;
+    m_pWalkCursor = nullptr;
+}
+
+int CConductorMeasure::ForEach(int kind, void* argument) {
+    const int result = CTrackMeasure::ForEach(kind, argument);
+    if (kind == kForEachFlushDirty && m_pBarline) m_pBarline->FlushDirty(static_cast<CTrackMeasure*>(argument));
+    return result;
+}
+
+void CConductorMeasure::ScaleBy(CUndoManager* undo, int a, int b) {
+    PrepareModify(undo);
+    m_meter.Scale(b, a);
+    m_grouping.Scale(b, a);
+    m_nLength = m_meter.GetMeasureTicks();
+    CTrackMeasure::ScaleBy(undo, a, b);
+    for (CConductorMeasureHorzSpace* p = m_pHorzSpace; p; p = p->GetNext()) {
+        CSlice from, to;
+        from.Set(p->GetFrom().m_num * b, p->GetFrom().m_den * a, p->GetFrom().m_offset, true);
+        to.Set(p->GetTo().m_num * b, p->GetTo().m_den * a, p->GetTo().m_offset, true);
+        p->SetRange(undo, from, to);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Timing setters
+
+void CConductorMeasure::SetStartTick(CUndoManager* undo, LONG tick) {
+    PrepareModify(undo);
+    m_nStartTick = tick;
+}
+
+void CConductorMeasure::SetMeterAndGrouping(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping) {
+    PrepareModify(undo);
+    m_meter = meter;
+    m_grouping = grouping;
+    m_nLength = meter.GetMeasureTicks();
+}
+
+void CConductorMeasure::SetBeatGrouping(CUndoManager* undo, const CMeterDef& grouping) {
+    PrepareModify(undo);
+    m_grouping = grouping;
+    MarkColumnDirty();
+}
+
+void CConductorMeasure::SetDisplayedMeter(CUndoManager* undo, const CMeterDef& meter) {
+    PrepareModify(undo);
+    m_displayedMeter = meter;
+    MarkColumnDirty(1);
+}
+
+void CConductorMeasure::SetMeterVisibility(CUndoManager* undo, int code) {
+    PrepareModify(undo);
+    m_nMeterVisibility = code;
+    MarkColumnDirty();
+}
+
+void CConductorMeasure::SetUpbeat(CUndoManager* undo, int flag) {
+    PrepareModify(undo);
+    m_bUpbeat = flag;
+}
+
+void CConductorMeasure::SetAccompanimentSection(CUndoManager* undo, int number) {
+    PrepareModify(undo);
+    m_nAccompanimentSection = number;
+}
+
+void CConductorMeasure::MarkColumnDirty(int ownFlag) {
+    CSong* song = GetSong();
+    if (!song) {
+        MarkDirty(1, 1);
+    } else {
+        std::vector<CTrack*> tracks;
+        if (song->GetTrackList()) song->GetTrackList()->CollectTracks(tracks, 1);
+        for (CTrack* track : tracks) {
+            CTrackMeasureArray* array = track->GetMeasureArray();
+            if (!array || GetIndex() >= array->GetSize()) continue;
+            if (CTrackMeasure* m = array->CTrackMeasureArray::GetAt(GetIndex())) m->MarkDirty(1, 1);
+        }
+    }
+    if (ownFlag) SetDirtyFlag(1);
+}
+
+// ---------------------------------------------------------------------------
+// Layout state
+
+void CConductorMeasure::MarkLayoutChanged(CUndoManager* undo) {
+    if (undo && undo->IsEnabled() && undo->IsTransactionOpen()) {
+        PrepareModify(undo);
+        // Undo and redo of the transaction must leave the measure waiting for layout too.
+        if (CUndoAtom* atom = GetAtom(undo))
+            if (auto* s = dynamic_cast<CConductorMeasureUndoSnapshot*>(atom->GetData())) s->layoutState = kLayoutChanged;
+    }
+    m_nLayoutState = kLayoutChanged;
+}
+
+void CConductorMeasure::SetLayoutMoved() {
+    if (m_nLayoutState == kLayoutChanged) return;
+    PrepareModify(transactionManager());
+    m_nLayoutState = kLayoutMoved;
+}
+
+void CConductorMeasure::SetLayoutAttached() {
+    if (m_nLayoutState == kLayoutChanged) return;
+    PrepareModify(transactionManager());
+    m_nLayoutState = kLayoutAttached;
+}
+
+void CConductorMeasure::ClearLayoutState() {
+    PrepareModify(transactionManager());
+    m_nLayoutState = kLayoutDone;
+}
+
+// ---------------------------------------------------------------------------
+// Per-part layout items
+
+CLayout* CConductorMeasure::GetLayout(int create, CUndoManager* undo) {
+    if (!m_pLayoutItems && create) {
+        PrepareModify(undo);
+        m_pLayoutItems = new CLayout(undo);
+    }
+    return m_pLayoutItems;
+}
+
+CConductorMeasureLayoutItem* CConductorMeasure::FindLayoutItem(const CStaffArrangement* part, int create,
+                                                               CUndoManager* undo) {
+    CLayout* list = GetLayout(create, undo);
+    if (!list) return nullptr;
+    auto* item = static_cast<CConductorMeasureLayoutItem*>(list->Find(part));
+    if (!item && create) {
+        item = new CConductorMeasureLayoutItem(undo, const_cast<CStaffArrangement*>(part), this);
+        list->AddHead(undo, item);
+    }
+    return item;
+}
+
+void CConductorMeasure::RemoveLayoutItem(CUndoManager* undo, CConductorMeasureLayoutItem* item) {
+    if (!m_pLayoutItems || !item) return;
+    m_pLayoutItems->Remove(RecordingManager(undo), item);
+    MarkColumnDirty();
+    MarkLayoutChanged(undo);
+}
+
+namespace {
+
+enum { kValueSpacing, kValueExtent, kValueOffset };
+enum { kFlagPage, kFlagSystem, kFlagKeepMeasure, kFlagKeepSystem };
+
+const CConductorMeasureLayoutItem* findItem(const CLayout* list, const CStaffArrangement* part) {
+    return list ? static_cast<const CConductorMeasureLayoutItem*>(list->Find(part)) : nullptr;
+}
+
+}  // namespace
+
+int CConductorMeasure::GetSpacingPercent(const CStaffArrangement* part) const {
+    const auto* item = findItem(m_pLayoutItems, part);
+    return item ? item->GetSpacingPercent() : 100;
+}
+
+int CConductorMeasure::GetSystemExtent(const CStaffArrangement* part) const {
+    const auto* item = findItem(m_pLayoutItems, part);
+    return item ? item->GetSystemExtent() : 0;
+}
+
+int CConductorMeasure::GetSystemOffset(const CStaffArrangement* part) const {
+    const auto* item = findItem(m_pLayoutItems, part);
+    return item ? item->GetSystemOffset() : 0;
+}
+
+int CConductorMeasure::HasPageBreak(const CStaffArrangement* part) const {
+    const auto* item = findItem(m_pLayoutItems, part);
+    return item && (item->GetPageBreak() || (item->GetFrozenBreaks() & kFrozenPageBreak));
+}
+
+int CConductorMeasure::HasSystemBreak(const CStaffArrangement* part) const {
+    const auto* item = findItem(m_pLayoutItems, part);
+    return item && (item->GetSystemBreak() || (item->GetFrozenBreaks() & kFrozenSystemBreak));
+}
+
+int CConductorMeasure::HasKeepMeasureWithPrevious(const CStaffArrangement* part) const {
+    const auto* item = findItem(m_pLayoutItems, part);
+    return item && (item->GetKeepMeasureWithPrevious() || (item->GetFrozenBreaks() & kFrozenKeepMeasure));
+}
+
+int CConductorMeasure::HasKeepSystemWithPrevious(const CStaffArrangement* part) const {
+    const auto* item = findItem(m_pLayoutItems, part);
+    return item && (item->GetKeepSystemWithPrevious() || (item->GetFrozenBreaks() & kFrozenKeepSystem));
+}
+
+int CConductorMeasure::HasCurrentPartFlag(int frozenBit) const {
+    CSong* song = GetSong();
+    const CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+    switch (frozenBit) {
+    case kFrozenPageBreak: return HasPageBreak(part);
+    case kFrozenSystemBreak: return HasSystemBreak(part);
+    case kFrozenKeepMeasure: return HasKeepMeasureWithPrevious(part);
+    case kFrozenKeepSystem: return HasKeepSystemWithPrevious(part);
+    default: return 0;
+    }
+}
+
+void CConductorMeasure::setLayoutValue(CUndoManager* undo, CStaffArrangement* part, int which, int value) {
+    const int defaultValue = which == kValueSpacing ? 100 : 0;
+    CConductorMeasureLayoutItem* item = FindLayoutItem(part, value != defaultValue, undo);
+    if (!item) return;
+    switch (which) {
+    case kValueSpacing: item->SetSpacingPercent(undo, value); break;
+    case kValueExtent: item->SetSystemExtent(undo, value); break;
+    default: item->SetSystemOffset(undo, value); break;
+    }
+    MarkColumnDirty();
+    MarkLayoutChanged(undo);
+}
+
+void CConductorMeasure::setLayoutFlag(CUndoManager* undo, CStaffArrangement* part, int which, int value,
+                                      int frozen) {
+    CConductorMeasureLayoutItem* item = FindLayoutItem(part, value != 0, undo);
+    if (!item) return;
+    switch (which) {
+    case kFlagPage: item->SetPageBreak(undo, value, frozen); break;
+    case kFlagSystem: item->SetSystemBreak(undo, value, frozen); break;
+    case kFlagKeepMeasure: item->SetKeepMeasureWithPrevious(undo, value, frozen); break;
+    default: item->SetKeepSystemWithPrevious(undo, value, frozen); break;
+    }
+    MarkColumnDirty();
+    if (which == kFlagSystem) {
+        if (CConductorMeasure* prev = getNeighbour(-1)) {
+            prev->MarkColumnDirty();
+            prev->MarkLayoutChanged(undo);
+        }
+    }
+}
+
+void CConductorMeasure::SetSpacingPercent(CUndoManager* undo, CStaffArrangement* part, int value) {
+    setLayoutValue(undo, part, kValueSpacing, value);
+}
+
+void CConductorMeasure::SetSystemExtent(CUndoManager* undo, CStaffArrangement* part, int value) {
+    setLayoutValue(undo, part, kValueExtent, value);
+}
+
+void CConductorMeasure::SetSystemOffset(CUndoManager* undo, CStaffArrangement* part, int value) {
+    setLayoutValue(undo, part, kValueOffset, value);
+}
+
+void CConductorMeasure::SetPageBreak(CUndoManager* undo, CStaffArrangement* part, int value, int frozen) {
+    setLayoutFlag(undo, part, kFlagPage, value, frozen);
+}
+
+void CConductorMeasure::SetSystemBreak(CUndoManager* undo, CStaffArrangement* part, int value, int frozen) {
+    setLayoutFlag(undo, part, kFlagSystem, value, frozen);
+}
+
+void CConductorMeasure::SetKeepMeasureWithPrevious(CUndoManager* undo, CStaffArrangement* part, int value,
+                                                   int frozen) {
+    setLayoutFlag(undo, part, kFlagKeepMeasure, value, frozen);
+}
+
+void CConductorMeasure::SetKeepSystemWithPrevious(CUndoManager* undo, CStaffArrangement* part, int value,
+                                                  int frozen) {
+    setLayoutFlag(undo, part, kFlagKeepSystem, value, frozen);
+}
+
+// ---------------------------------------------------------------------------
+// Barline
+
+CEngraveBarline* CConductorMeasure::GetOrAddEngraveBarline(CUndoManager* undo, int create) {
+    if (!m_pBarline && create) new CEngraveBarline(undo, this);  // attaches itself
+    return m_pBarline;
+}
+
+void CConductorMeasure::ClearBarline(CUndoManager* undo) {
+    CEngraveBarline* barline = m_pBarline;
+    if (!barline) return;
+    PrepareModify(undo);
+    m_pBarline = nullptr;
+    barline->Delete(RecordingManager(undo), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Horizontal space
+
+// Records cover [from, to) exactly afterwards; new records get amount 0 and a
+// split record shares its amount by position.
+void CConductorMeasure::partitionHorzSpace(CUndoManager* undo, const CSlice& from, const CSlice& to) {
+    auto link = [&](CConductorMeasureHorzSpace* prev, CConductorMeasureHorzSpace* record) {
+        if (prev) {
+            prev->SetNext(undo, record);
+        } else {
+            PrepareModify(undo);
+            m_pHorzSpace = record;
+        }
+    };
+    auto split = [&](CConductorMeasureHorzSpace* record, const CSlice& x) {
+        const int before = record->ShareBefore(x);
+        auto* rest = new CConductorMeasureHorzSpace(undo, record->GetAmount() - before, x, record->GetTo(),
+                                                    record->GetNext());
+        record->SetRange(undo, record->GetFrom(), x);
+        record->SetAmount(undo, before);
+        record->SetNext(undo, rest);
+        return rest;
+    };
+
+    CSlice p = from;
+    CConductorMeasureHorzSpace* prev = nullptr;
+    CConductorMeasureHorzSpace* cur = m_pHorzSpace;
+    while (cur && p < to) {
+        if (cur->GetTo() <= p) {
+            prev = cur;
+            cur = cur->GetNext();
+        } else if (cur->GetFrom() == p) {
+            if (cur->GetTo() > to) {
+                split(cur, to);
+                return;
+            }
+            p = cur->GetTo();
+            prev = cur;
+            cur = cur->GetNext();
+        } else if (cur->GetFrom() > p) {
+            const CSlice end = cur->GetFrom() < to ? cur->GetFrom() : to;
+            auto* gap = new CConductorMeasureHorzSpace(undo, 0, p, end, cur);
+            link(prev, gap);
+            prev = gap;
+            p = end;
+        } else {
+            prev = cur;
+            cur = split(cur, p);
+        }
+    }
+    if (p < to) {
+        auto* tail = new CConductorMeasureHorzSpace(undo, 0, p, to, cur);
+        link(prev, tail);
+    }
+}
+
+void CConductorMeasure::AddHorzSpace(CUndoManager* undo, int amount, const CSlice& from, const CSlice& to) {
+    MarkColumnDirty();
+    partitionHorzSpace(undo, from, to);
+    int rest = amount;
+    const double whole = to.DifferenceAsDouble(from);
+    for (CConductorMeasureHorzSpace* p = m_pHorzSpace; p; p = p->GetNext()) {
+        if (p->GetFrom() < from) continue;
+        if (p->GetTo() > to) break;
+        if (p->GetTo() == to) {
+            p->SetAmount(undo, p->GetAmount() + rest);
+            break;
+        }
+        const double left = to.DifferenceAsDouble(p->GetFrom());
+        const int share = left > 0 && whole > 0
+                              ? static_cast<int>(rest * (p->GetTo().DifferenceAsDouble(p->GetFrom()) / left))
+                              : 0;
+        p->SetAmount(undo, p->GetAmount() + share);
+        rest -= share;
+    }
+}
+
+void CConductorMeasure::RemoveHorzSpace(CUndoManager* undo, const CSlice& from, const CSlice& to) {
+    MarkColumnDirty();
+    partitionHorzSpace(undo, from, to);
+    CConductorMeasureHorzSpace* prev = nullptr;
+    for (CConductorMeasureHorzSpace* p = m_pHorzSpace; p;) {
+        CConductorMeasureHorzSpace* next = p->GetNext();
+        if (p->GetFrom() >= from && p->GetFrom() < to) {
+            if (prev) {
+                prev->SetNext(undo, next);
+            } else {
+                PrepareModify(undo);
+                m_pHorzSpace = next;
+            }
+            p->DeleteUndoable(RecordingManager(undo));
+        } else {
+            prev = p;
+        }
+        p = next;
+    }
+}
+
+void CConductorMeasure::ClearHorzSpace(CUndoManager* undo) {
+    MarkColumnDirty();
+    PrepareModify(undo);
+    CConductorMeasureHorzSpace* p = m_pHorzSpace;
+    m_pHorzSpace = nullptr;
+    while (p) {
+        CConductorMeasureHorzSpace* next = p->GetNext();
+        p->DeleteUndoable(RecordingManager(undo));
+        p = next;
+    }
+}
+
+int CConductorMeasure::SumHorzSpace(const CSlice& from, const CSlice& to,
+                                    CConductorMeasureHorzSpace*& cursor) const {
+    int total = 0;
+    for (CConductorMeasureHorzSpace* p = cursor ? cursor : m_pHorzSpace; p; p = p->GetNext()) {
+        cursor = p;
+        if (p->GetTo() <= from) continue;
+        if (p->GetFrom() >= to) break;
+        total += p->GetAmount();
+        if (p->GetFrom() < from) total -= p->ShareBefore(from);
+        if (p->GetTo() > to) {
+            total -= p->GetAmount() - p->ShareBefore(to);
+            break;
+        }
+    }
+    return total;
+}
+
+// ---------------------------------------------------------------------------
+// Repeat marks
+
+void CConductorMeasure::SetRepeatStart(CUndoManager* undo, int flag, int recompile) {
+    PrepareModify(undo);
+    m_bRepeatStart = flag;
+    MarkColumnDirty();
+    if (flag && GetIndex() > 0) {
+        if (CConductorMeasure* prev = getNeighbour(-1)) {
+            CEngraveBarline* barline = prev->GetOrAddEngraveBarline(undo, 1);
+            const int style = barline->GetStyle();
+            barline->SetStyle(undo, style == kBarlineFinal || style == kBarlineRepeatBoth ? kBarlineRepeatBoth
+                                                                                          : kBarlineRepeatStart);
+            prev->MarkColumnDirty();
+        }
+    }
+    if (recompile) GetConductor()->CompileBranchInstructions(undo, 1, 1);
+}
+
+void CConductorMeasure::SetRepeatEnd(CUndoManager* undo, int flag, int recompile) {
+    PrepareModify(undo);
+    m_bRepeatEnd = flag;
+    if (flag) {
+        CEngraveBarline* barline = GetOrAddEngraveBarline(undo, 1);
+        const int style = barline->GetStyle();
+        barline->SetStyle(undo, style == kBarlineRepeatStart || style == kBarlineRepeatBoth ? kBarlineRepeatBoth
+                                                                                            : kBarlineFinal);
+    }
+    MarkColumnDirty();
+    if (recompile) GetConductor()->CompileBranchInstructions(undo, 1, 1);
+}
+
+void CConductorMeasure::SetEndingMask(CUndoManager* undo, int mask, int recompile) {
+    PrepareModify(undo);
+    m_nEndingMask = mask & 0xFFFF;
+    MarkColumnDirty();
+    if (recompile) GetConductor()->CompileBranchInstructions(undo, 1, 1);
+}
+
+void CConductorMeasure::SetEndingLength(CUndoManager* undo, int length) {
+    PrepareModify(undo);
+    m_nEndingLength = length;
+    for (int i = 0; i < length; ++i)
+        if (CConductorMeasure* m = getNeighbour(i)) m->MarkColumnDirty();
+}
+
+void CConductorMeasure::SetOpenEnding(CUndoManager* undo, int flag) {
+    PrepareModify(undo);
+    m_bOpenEnding = flag;
+}
+
+int CConductorMeasure::EndingWordToMask(int word) {
+    if (word == 0) return 0;
+    return 1 << ((word - 1) & 15);
+}
+
+// ---------------------------------------------------------------------------
+// Instructions
+
+void CConductorMeasure::SetHandEdited(CUndoManager* undo, int flag) {
+    PrepareModify(undo);
+    m_bHandEdited = flag;
+}
+
+CBranchInstruction* CConductorMeasure::AppendBranchInstruction(CUndoManager* undo, int chain, int first,
+                                                               int continuation, const std::string& label,
+                                                               int count, int pass) {
+    auto* instruction =
+        new CBranchInstruction(undo, first, continuation, label, count, pass == -1 ? m_nVisitCounter : pass);
+    CBranchInstruction*& head = chain == kCompiledChain ? m_pCompiledChain : m_pActiveChain;
+    if (!head) {
+        PrepareModify(undo);
+        head = instruction;
+    } else {
+        CBranchInstruction* last = head;
+        while (last->GetNext()) last = last->GetNext();
+        last->SetNext(undo, instruction);
+    }
+    return instruction;
+}
+
+void CConductorMeasure::CopyCompiledInstructions(CUndoManager* undo, int keepHandEdited) {
+    if (keepHandEdited && m_bHandEdited) return;
+    PrepareModify(undo);
+    m_bHandEdited = 0;
+    ClearInstructionChain(undo, kActiveChain);
+    for (CBranchInstruction* p = m_pCompiledChain; p; p = p->GetNext())
+        AppendBranchInstruction(undo, kActiveChain, p->GetFirst(), p->GetContinuation(), p->GetLabel(),
+                                p->GetCount(), p->GetPass());
+}
+
+void CConductorMeasure::ClearInstructionChain(CUndoManager* undo, int chain) {
+    CBranchInstruction*& head = chain == kCompiledChain ? m_pCompiledChain : m_pActiveChain;
+    if (head) {
+        PrepareModify(undo);
+        CBranchInstruction* p = head;
+        head = nullptr;
+        while (p) {
+            CBranchInstruction* next = p->GetNext();
+            p->DeleteUndoable(RecordingManager(undo));
+            p = next;
+        }
+    }
+    m_pWalkCursor = nullptr;
+    m_nVisitCounter = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Undo
+
+void CConductorMeasure::OnDelete(CUndoManager* undo) {
+    CTrackMeasure::OnDelete(undo);
+    if (CLayout* list = m_pLayoutItems) {
+        PrepareModify(undo);
+        m_pLayoutItems = nullptr;
+        list->DeleteUndoable(RecordingManager(undo));
+    }
+}
+
+CUndoSnapshot* CConductorMeasure::CreateSnapshot() { return new CConductorMeasureUndoSnapshot; }
+
+void CConductorMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    CTrackMeasure::SaveOrRestoreSnapshot(save, snapshot);
+    auto* s = static_cast<CConductorMeasureUndoSnapshot*>(snapshot);
+    if (save) {
+        s->space = m_pHorzSpace;
+        s->startTick = m_nStartTick;
+        s->meter = m_meter;
+        s->grouping = m_grouping;
+        s->displayedMeter = m_displayedMeter;
+        s->length = m_nLength;
+        s->meterVisibility = m_nMeterVisibility;
+        s->barline = m_pBarline;
+        s->upbeat = m_bUpbeat;
+        s->repeatStart = m_bRepeatStart;
+        s->repeatEnd = m_bRepeatEnd;
+        s->endingMask = m_nEndingMask;
+        s->endingLength = m_nEndingLength;
+        s->openEnding = m_bOpenEnding;
+        s->layoutState = m_nLayoutState;
+        s->accompanimentSection = m_nAccompanimentSection;
+        s->layoutItems = m_pLayoutItems;
+        s->activeChain = m_pActiveChain;
+        s->compiledChain = m_pCompiledChain;
+        s->handEdited = m_bHandEdited;
+    } else {
+        m_pHorzSpace = s->space;
+        m_nStartTick = s->startTick;
+        m_meter = s->meter;
+        m_grouping = s->grouping;
+        m_displayedMeter = s->displayedMeter;
+        m_nLength = s->length;
+        m_nMeterVisibility = s->meterVisibility;
+        m_pBarline = s->barline;
+        m_bUpbeat = s->upbeat;
+        m_bRepeatStart = s->repeatStart;
+        m_bRepeatEnd = s->repeatEnd;
+        m_nEndingMask = s->endingMask;
+        m_nEndingLength = s->endingLength;
+        m_bOpenEnding = s->openEnding;
+        if (s->layoutState != kLayoutDone) m_nLayoutState = s->layoutState;
+        m_nAccompanimentSection = s->accompanimentSection;
+        m_pLayoutItems = s->layoutItems;
+        m_pActiveChain = s->activeChain;
+        m_pCompiledChain = s->compiledChain;
+        m_bHandEdited = s->handEdited;
+        m_pWalkCursor = nullptr;
+    }
+}
+
+void CConductorMeasure::OnUndoStateChanged(int state) {
+    CTrackMeasure::OnUndoStateChanged(state);
+    m_nLayoutState = kLayoutChanged;
+}
+
+}  // namespace KE

@@ -1,0 +1,54 @@
+#include "scrivel/song/ConductorMeasureHorzSpace.h"
+
+#include <cmath>
+
+#include "platform/core/Archive.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CConductorMeasureHorzSpace, CObject, VERSIONABLE_SCHEMA | 600)
+
+void CConductorMeasureHorzSpace::Serialize(CArchive& ar) { CObject::Serialize(ar); }
+
+void CConductorMeasureHorzSpace::SetAmount(CUndoManager* undo, int amount) {
+    PrepareModify(undo);
+    m_nAmount = amount;
+}
+
+void CConductorMeasureHorzSpace::SetRange(CUndoManager* undo, const CSlice& from, const CSlice& to) {
+    PrepareModify(undo);
+    m_from = from;
+    m_to = to;
+}
+
+void CConductorMeasureHorzSpace::SetNext(CUndoManager* undo, CConductorMeasureHorzSpace* next) {
+    PrepareModify(undo);
+    m_pNext = next;
+}
+
+// Computed in floating point and truncated toward zero, so that zero and
+// negative amounts share the same way as positive ones and a split keeps the total.
+int CConductorMeasureHorzSpace::ShareBefore(const CSlice& x) const {
+    if (x <= m_from) return 0;
+    if (x >= m_to) return m_nAmount;
+    const double whole = m_to.DifferenceAsDouble(m_from);
+    if (whole <= 0) return 0;
+    return static_cast<int>(std::trunc(m_nAmount * (x.DifferenceAsDouble(m_from) / whole)));
+}
+
+void CConductorMeasureHorzSpace::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    auto* s = static_cast<CConductorMeasureHorzSpaceUndoSnapshot*>(snapshot);
+    if (save) {
+        s->amount = m_nAmount;
+        s->from = m_from;
+        s->to = m_to;
+        s->next = m_pNext;
+    } else {
+        m_nAmount = s->amount;
+        m_from = s->from;
+        m_to = s->to;
+        m_pNext = s->next;
+    }
+}
+
+}  // namespace KE

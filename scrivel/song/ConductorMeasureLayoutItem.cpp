@@ -1,0 +1,109 @@
+#include "scrivel/song/ConductorMeasureLayoutItem.h"
+
+#include "platform/core/Archive.h"
+#include "scrivel/song/ConductorMeasure.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CConductorMeasureLayoutItem, CLayoutItem, VERSIONABLE_SCHEMA | 600)
+
+void CConductorMeasureLayoutItem::Serialize(CArchive& ar) { CLayoutItem::Serialize(ar); }
+
+int CConductorMeasureLayoutItem::HasLayoutSettings(int ignoreFrozen) const {
+    if (m_nSpacingPercent != 100 || m_nSystemExtent || m_nSystemOffset || m_bPageBreak || m_bSystemBreak ||
+        m_bKeepMeasureWithPrevious || m_bKeepSystemWithPrevious)
+        return 1;
+    return !ignoreFrozen && m_nFrozenBreaks != 0;
+}
+
+int CConductorMeasureLayoutItem::GetBreakKind() const {
+    if (m_bPageBreak || (m_nFrozenBreaks & kFrozenPageBreak)) return kLayoutPageBreak;
+    if (m_bSystemBreak || (m_nFrozenBreaks & kFrozenSystemBreak)) return kLayoutSystemBreak;
+    if (m_bKeepMeasureWithPrevious || (m_nFrozenBreaks & kFrozenKeepMeasure)) return kLayoutKeepMeasure;
+    return 0;
+}
+
+int CConductorMeasureLayoutItem::GetKeepSystemKind() const {
+    return (m_bKeepSystemWithPrevious || (m_nFrozenBreaks & kFrozenKeepSystem)) ? kLayoutKeepSystem : 0;
+}
+
+void CConductorMeasureLayoutItem::markMeasuresDirty() {
+    if (!m_pMeasure) return;
+    m_pMeasure->MarkDirty(1, 1);
+    if (m_pMeasure->GetIndex() >= 1)
+        if (CTrackMeasure* prev = m_pMeasure->GetMeasureAt(m_pMeasure->GetIndex() - 1)) prev->MarkDirty(1, 1);
+}
+
+void CConductorMeasureLayoutItem::setFlag(CUndoManager* undo, int& field, int bit, int value, int frozen) {
+    PrepareModify(undo);
+    if (frozen) {
+        if (value)
+            m_nFrozenBreaks |= bit;
+        else
+            m_nFrozenBreaks &= ~bit;
+    } else {
+        field = value;
+    }
+    markMeasuresDirty();
+}
+
+void CConductorMeasureLayoutItem::SetPageBreak(CUndoManager* undo, int value, int frozen) {
+    PrepareModify(undo);
+    if (!frozen) m_bSystemBreak = 0;
+    setFlag(undo, m_bPageBreak, kFrozenPageBreak, value, frozen);
+}
+
+void CConductorMeasureLayoutItem::SetSystemBreak(CUndoManager* undo, int value, int frozen) {
+    setFlag(undo, m_bSystemBreak, kFrozenSystemBreak, value, frozen);
+}
+
+void CConductorMeasureLayoutItem::SetKeepMeasureWithPrevious(CUndoManager* undo, int value, int frozen) {
+    setFlag(undo, m_bKeepMeasureWithPrevious, kFrozenKeepMeasure, value, frozen);
+}
+
+void CConductorMeasureLayoutItem::SetKeepSystemWithPrevious(CUndoManager* undo, int value, int frozen) {
+    setFlag(undo, m_bKeepSystemWithPrevious, kFrozenKeepSystem, value, frozen);
+}
+
+void CConductorMeasureLayoutItem::SetSpacingPercent(CUndoManager* undo, int value) {
+    PrepareModify(undo);
+    m_nSpacingPercent = value;
+    markMeasuresDirty();
+}
+
+void CConductorMeasureLayoutItem::SetSystemExtent(CUndoManager* undo, int value) {
+    PrepareModify(undo);
+    m_nSystemExtent = value;
+    markMeasuresDirty();
+}
+
+void CConductorMeasureLayoutItem::SetSystemOffset(CUndoManager* undo, int value) {
+    PrepareModify(undo);
+    m_nSystemOffset = value;
+    markMeasuresDirty();
+}
+
+void CConductorMeasureLayoutItem::ClearFrozen(CUndoManager* undo) {
+    PrepareModify(undo);
+    m_nFrozenBreaks = 0;
+    markMeasuresDirty();
+}
+
+CUndoObj* CConductorMeasureLayoutItem::Clone() const { return new CConductorMeasureLayoutItem(); }
+
+void CConductorMeasureLayoutItem::CopyFrom(const CUndoObj* other) {
+    CLayoutItem::CopyFrom(other);
+    const auto* o = dynamic_cast<const CConductorMeasureLayoutItem*>(other);
+    if (!o) return;
+    m_nSpacingPercent = o->m_nSpacingPercent;
+    m_nSystemExtent = o->m_nSystemExtent;
+    m_nSystemOffset = o->m_nSystemOffset;
+    m_bPageBreak = o->m_bPageBreak;
+    m_bSystemBreak = o->m_bSystemBreak;
+    m_bKeepMeasureWithPrevious = o->m_bKeepMeasureWithPrevious;
+    m_bKeepSystemWithPrevious = o->m_bKeepSystemWithPrevious;
+    m_nFrozenBreaks = o->m_nFrozenBreaks;
+    m_pMeasure = o->m_pMeasure;
+}
+
+}  // namespace KE
