@@ -7,6 +7,7 @@
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
+#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -49,6 +50,7 @@ CSong::CSong(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* u
     auto* part = new CStaffArrangement(nullptr, m_pPartList, 1);
     part->SetName(nullptr, kNewPartName, 0);
     m_pCurrentPart = part;
+    m_pFontManager = new CSongFontManager(nullptr, this, fontFlag != 0);
     m_pPickupOptions = new CPickupBeatsOptions();
 }
 
@@ -65,6 +67,7 @@ void CSong::OnDelete(CUndoManager* undo) {
     if (m_pTrackList) m_pTrackList->DeleteUndoable(undo);
     if (m_pSysExList) delete m_pSysExList;
     if (m_pPartList) m_pPartList->DeleteUndoable(undo);
+    if (m_pFontManager) m_pFontManager->DeleteUndoable(undo);
     m_pTrackList = nullptr;
     m_pSysExList = nullptr;
     m_pPartList = nullptr;
@@ -254,6 +257,8 @@ CConductor* CSong::GetConductor() const { return m_pTrackList ? m_pTrackList->Ge
 CConductor* CSong::GetConductor() { return static_cast<const CSong*>(this)->GetConductor(); }
 
 CTrack* CSong::GetConductorTrack() { return GetConductor(); }
+
+CPartFonts* CSong::GetCurrentFontPart() { return m_pCurrentPart; }
 
 CTrack* CSong::GetFirstTrack(POSITION& position, int skipConductor) const {
     if (!m_pTrackList) {

@@ -12,6 +12,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
 #include "scrivel/foundation/OndrelPtr.h"
+#include "scrivel/foundation/PartFonts.h"
 #include "scrivel/foundation/ScoreSong.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoObj.h"
@@ -81,8 +82,9 @@ public:
     int pass613Value = 0;
 };
 
-// The song also answers what a score and its drawn objects ask of it (CScoreSong).
-class CSong : public CObject, public CUndoObj, public CScoreSong {
+// The song also answers what a score and its drawn objects ask of it
+// (CScoreSong) and what its font table asks (CSongFontHost).
+class CSong : public CObject, public CUndoObj, public CScoreSong, public CSongFontHost {
     DECLARE_SERIAL(CSong)
 public:
     // For dynamic creation while a song file is read: undo off, no tracks.
@@ -141,6 +143,8 @@ public:
     bool GetCurrentPageLayout(CScorePageLayout& layout) override;
     CSongFontManager* GetSongFontManager() override { return m_pFontManager; }
     COndrelPtrList& GetOndrelPtrList() override { return m_Handles; }
+    // The font table's way to the current part.
+    CPartFonts* GetCurrentFontPart() override;
 
     // ---- structure ----
     CTrackList* GetTrackList() const { return m_pTrackList; }

@@ -8,6 +8,7 @@
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/Score.h"
+#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/foundation/Utilities.h"
 #include "scrivel/midi/EventNoteOn.h"
 #include "scrivel/song/Conductor.h"
@@ -835,9 +836,26 @@ void CStaffArrangement::SetFontSlot(CUndoManager* undo, int purpose, int fontInd
     m_nFontSlots[purpose] = fontIndex;
 }
 
-void CStaffArrangement::SetBaseFont(CUndoManager* undo, int fontIndex) {
+void CStaffArrangement::SetBaseFont(CUndoManager* undo, LONG fontIndex) {
     PrepareModify(undo);
     m_nBaseFont = fontIndex;
+}
+
+void CStaffArrangement::SetFontSlot(int purpose, LONG fontIndex) {
+    if (purpose < 0 || purpose >= kFontPurposeCount) KE_INTERNAL_ERROR();
+    m_nFontSlots[purpose] = fontIndex;
+}
+
+void CStaffArrangement::CopyFontsFromSong(CUndoManager* undo, const CStaffArrangement* source, CSong* sourceSong) {
+    CSong* song = getSong();
+    CSongFontManager* table = song ? song->GetFontManager() : nullptr;
+    CSongFontManager* sourceTable = sourceSong ? sourceSong->GetFontManager() : nullptr;
+    if (table && sourceTable) {
+        auto* from = const_cast<CStaffArrangement*>(source);
+        for (int purpose = 0; purpose < kFontPurposeCount; ++purpose)
+            table->SetFont(undo, this, purpose, sourceTable->GetPurposeFontDescription(from, purpose));
+    }
+    markSongDirty();
 }
 
 // ---- playback states ----

@@ -9,6 +9,7 @@
 
 #include "platform/core/Object.h"
 #include "scrivel/foundation/PageOptions.h"
+#include "scrivel/foundation/PartFonts.h"
 #include "scrivel/song/HideTypesOfObjects.h"
 #include "undo/UndoObj.h"
 #include "undo/UndoableObList.h"
@@ -57,7 +58,8 @@ public:
     int nameModes[4] = {0, 1, 0, 1};
 };
 
-class CStaffArrangement : public CObject, public CUndoObj {
+// The song's font table reaches the part's font slots through CPartFonts.
+class CStaffArrangement : public CObject, public CUndoObj, public CPartFonts {
     DECLARE_SERIAL(CStaffArrangement)
 public:
     // For dynamic creation while a song file is read.
@@ -161,8 +163,11 @@ public:
     void SetAskAboutNewStaves(CUndoManager* undo, int flag);
     void SetBreaksFrozen(CUndoManager* undo, int flag);
     void SetAccompanimentPart(CUndoManager* undo, int flag);
+    // Undoable through the part's snapshot.
     void SetFontSlot(CUndoManager* undo, int purpose, int fontIndex);
-    void SetBaseFont(CUndoManager* undo, int fontIndex);
+    void SetBaseFont(CUndoManager* undo, LONG fontIndex) override;
+    // Plain store for the font table, which records slot changes itself.
+    void SetFontSlot(int purpose, LONG fontIndex) override;
 
     // ---- playback states of the staves ----
     int IsAnyStaffSoloed() const;
@@ -195,8 +200,8 @@ public:
     const std::string& GetName() const { return m_strName; }
     const CPageOptions& GetPageOptions() const { return m_PageOptions; }
     CPageOptions& PageOptionsForUnitChange() { return m_PageOptions; }
-    int GetBaseFont() const { return m_nBaseFont; }
-    int GetFontSlot(int purpose) const { return m_nFontSlots[purpose]; }
+    LONG GetBaseFont() const override { return m_nBaseFont; }
+    LONG GetFontSlot(int purpose) const override { return m_nFontSlots[purpose]; }
     int GetHorizontalSpacing() const { return m_nHorizontalSpacing; }
     int GetSystemGap() const { return m_nSystemGap; }
     int GetStaffGap() const { return m_nStaffGap; }

@@ -1,0 +1,552 @@
+// Parts and their staves: defaults, staff order with the conductor at the
+// head, unique names, solo and play-along, keeping parts in step with the
+// tracks, building and merging parts, and bars-per-line breaks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/PageOptions.h"
+#include "scrivel/midi/EventStream.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/ConductorMeasureLayoutItem.h"
+#include "scrivel/song/HideTypesOfObjects.h"
+#include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "undo/UndoManager.h"
+
+using namespace KE;
+
+namespace {
+
+class PartTest : public ::testing::Test {
+protected:
+    CSong song{nullptr, nullptr, nullptr, 0};
+    CTrackList* tracks = song.GetTrackList();
+    CListStaffArrangement* parts = song.GetPartList();
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    CConductor* conductor = song.GetConductor();
+    CUndoManager* undo() { return song.GetUndoManager(); }
+
+    template <class F>
+    void edit(const char* name, F&& change) {
+        song.BeginTransaction(name, 0);
+        change();
+        ASSERT_EQ(song.EndTransaction(0, true), 1);
+    }
+    CTrack* add(const char* name, bool sounding = false) {
+        CTrack* track = tracks->AddTrack(nullptr, 1, nullptr, 0);
+        track->SetName(nullptr, name);
+        if (sounding) track->CreateNoteOnOffEvents(nullptr, 0, 60, 90, 480, 64);
+        return track;
+    }
+    std::vector<CTrack*> staffTracks(const CStaffArrangement* p) const {
+        std::vector<CTrack*> out;
+        POSITION pos = nullptr;
+        for (CStaffDescription* s = p->GetFirstStaffDescription(pos, 0); s; s = p->GetNextStaffDescription(pos, 0))
+            out.push_back(s->GetTrack());
+        return out;
+    }
+    std::vector<std::string> partNames() const {
+        std::vector<std::string> out;
+        for (CStaffArrangement* p = parts->GetHead(); p; p = p->GetNext()) out.push_back(p->GetName());
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(PartTest, NewPartWithoutAHostKeepsTheEngineDefaults) {
+    auto* p = new CStaffArrangement(nullptr, parts, 1);
+    const CPageOptions& o = p->GetPageOptions();
+    EXPECT_EQ(o.PortraitOrientation, 1);
+    EXPECT_EQ(o.DevModePaperSize, 1);
+    EXPECT_EQ(o.MarginUnits, 1);
+    EXPECT_EQ(o.FirstPageTopMargin, 750);
+    EXPECT_EQ(o.TopMargin, 750);
+    EXPECT_EQ(o.BottomMargin, 500);
+    EXPECT_EQ(o.LeftMargin, 500);
+    EXPECT_EQ(o.RightMargin, 500);
+    EXPECT_EQ(o.Gutter, 0);
+    EXPECT_EQ(o.OddNumberPagesOnLeft, 1);
+    EXPECT_EQ(p->GetFirstPageNumber(), 1);
+    EXPECT_EQ(p->GetHorizontalSpacing(), 100);
+    EXPECT_EQ(p->GetStaffGap(), 64);
+    EXPECT_EQ(p->GetSystemGap(), 96);
+    EXPECT_EQ(p->GetInstrumentNameMode(0), 0);  // long names on first systems
+    EXPECT_EQ(p->GetInstrumentNameMode(1), 1);  // short ones after
+    EXPECT_EQ(p->GetInstrumentNameMode(2), 0);
+    EXPECT_EQ(p->GetInstrumentNameMode(3), 1);
+    EXPECT_EQ(p->GetShowTransposedPitches(), 1);
+    EXPECT_EQ(p->GetAskAboutNewStaves(), 1);
+    EXPECT_TRUE(p->GetHiddenTypes() == CHideTypesOfObjects());
+    EXPECT_EQ(parts->GetTail(), p);
+    EXPECT_EQ(parts->GetCount(), 2);
+    int staffGap = 0, systemGap = 0;
+    CStaffArrangement::GetVerticalSpacingLimits(&staffGap, &systemGap);
+    EXPECT_EQ(staffGap, 480);
+    EXPECT_EQ(systemGap, 960);
+}
+
+TEST_F(PartTest, NewStaffDefaults) {
+    CTrack* t = add("Violin");
+    CStaffDescription* s = part->AddStaffDescription(nullptr, t, 1, nullptr);
+    EXPECT_EQ(s->GetOwner(), part);
+    EXPECT_EQ(s->GetTrack(), t);
+    EXPECT_EQ(s->GetPlays(), 1);
+    EXPECT_EQ(s->GetHiddenState(), kStaffShown);
+    EXPECT_EQ(s->GetSolo(), 0);
+    EXPECT_EQ(s->GetPlayAlong(), 0);
+    EXPECT_EQ(s->GetFixedStaffHeight(), 640);
+    EXPECT_EQ(s->GetFixedStaffGap(), 192);
+    EXPECT_EQ(s->GetStoredWordB(), 64);
+}
+
+TEST_F(PartTest, ConductorStaffAlwaysGoesToTheHead) {
+    CTrack* a = add("A");
+    CTrack* b = add("B");
+    CStaffDescription* sa = part->AddStaffDescription(nullptr, a, 1, nullptr);
+    part->AddStaffDescription(nullptr, b, 1, sa);
+    part->AddStaffDescription(nullptr, conductor, 1, sa);
+    EXPECT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, a, b}));
+
+    auto* other = new CStaffArrangement(nullptr, parts, 1);
+    CStaffDescription* ob = other->AddStaffDescription(nullptr, b, 0, nullptr);
+    other->AddStaffDescription(nullptr, a, 0, ob);
+    other->AddStaffDescription(nullptr, conductor, 1, nullptr);
+    EXPECT_EQ(staffTracks(other), (std::vector<CTrack*>{conductor, a, b}));
+}
+
+TEST_F(PartTest, MovingStavesKeepsTheConductorFirst) {
+    CTrack* a = add("A");
+    CTrack* b = add("B");
+    CTrack* c = add("C");
+    part->AddAllTracks(nullptr, tracks, 0);
+    ASSERT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, a, b, c}));
+    edit("Move Staves", [&] { part->MoveStaffRange(undo(), 2, 3, 0); });
+    EXPECT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, b, c, a}));
+    edit("Move Staves", [&] { part->MoveStaffRange(undo(), 1, 1, 3); });
+    EXPECT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, c, a, b}));
+    edit("Move Staff", [&] {
+        part->MoveStaff(undo(), part->FindStaffDescriptionOfTrack(b), 0, part->FindStaffDescriptionOfTrack(c));
+    });
+    EXPECT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, b, c, a}));
+    ASSERT_TRUE(undo()->Undo());
+    ASSERT_TRUE(undo()->Undo());
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, a, b, c}));
+}
+
+TEST_F(PartTest, UniqueNamesCountUpAndAnEmptyNameBecomesKeyboard) {
+    part->SetName(nullptr, "Part", 0);
+    auto* second = new CStaffArrangement(nullptr, parts, 1);
+    second->SetName(nullptr, "Part", 1);
+    EXPECT_EQ(second->GetName(), "Part 1");
+    auto* third = new CStaffArrangement(nullptr, parts, 1);
+    third->SetName(nullptr, "Part", 1);
+    EXPECT_EQ(third->GetName(), "Part 2");
+    // The part itself is compared too.
+    third->SetName(nullptr, "Part 2", 1);
+    EXPECT_EQ(third->GetName(), "Part 3");
+    part->SetName(nullptr, "Part", 1);  // "Part" is itself, "Part 1" is taken
+    EXPECT_EQ(part->GetName(), "Part 2");
+    auto* unnamed = new CStaffArrangement(nullptr, parts, 0);
+    EXPECT_EQ(parts->GetHead(), unnamed);
+    auto* fifth = new CStaffArrangement(nullptr, parts, 1);
+    fifth->SetName(nullptr, "", 1);
+    EXPECT_EQ(fifth->GetName(), "Keyboard");
+    EXPECT_EQ(parts->FindPartByName("Keyboard"), fifth);
+    EXPECT_EQ(parts->FindPartByName("keyboard"), nullptr);
+}
+
+TEST_F(PartTest, RenamingATrackRenamesThePartNamedAfterIt) {
+    CTrack* t = add("Oboe");
+    CStaffArrangement* oboePart = parts->CreatePartForTrack(nullptr, t);
+    EXPECT_EQ(oboePart->GetName(), "Oboe");
+    t->SetName(nullptr, "Cor anglais", 1);
+    EXPECT_EQ(oboePart->GetName(), "Cor anglais");
+    t->SetName(nullptr, "Oboe", 0);
+    EXPECT_EQ(oboePart->GetName(), "Cor anglais");
+}
+
+TEST_F(PartTest, SoloAllTwiceReturnsToNoSolo) {
+    CTrack* a = add("A");
+    CTrack* b = add("B");
+    CTrack* c = add("C");
+    part->AddAllTracks(nullptr, tracks, 0);
+    CStaffDescription* sc = part->FindStaffDescriptionOfTrack(c);
+    sc->SetHiddenState(nullptr, kStaffHidden);
+    part->TogglePlayAlongStaff(part->FindStaffDescriptionOfTrack(a), nullptr);
+    ASSERT_EQ(part->FindPlayAlongStaff()->GetTrack(), a);
+
+    edit("Solo All", [&] { part->ToggleSoloAll(undo()); });
+    EXPECT_TRUE(part->AreAllShownStavesSoloed());
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(a)->GetSolo(), 1);
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(b)->GetSolo(), 1);
+    EXPECT_EQ(sc->GetSolo(), 0);  // hidden staves are not soloed
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(conductor)->GetSolo(), 0);
+    EXPECT_EQ(part->FindPlayAlongStaff(), nullptr);
+
+    edit("Solo All", [&] { part->ToggleSoloAll(undo()); });
+    EXPECT_FALSE(part->IsAnyStaffSoloed());
+    EXPECT_EQ(part->FindPlayAlongStaff(), nullptr);
+
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_TRUE(part->AreAllShownStavesSoloed());
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_FALSE(part->IsAnyStaffSoloed());
+    EXPECT_EQ(part->FindPlayAlongStaff()->GetTrack(), a);
+}
+
+TEST_F(PartTest, SilenceFollowsPlaysPlayAlongAndSolo) {
+    CTrack* a = add("A");
+    CTrack* b = add("B");
+    CTrack* c = add("C");
+    part->AddAllTracks(nullptr, tracks, 0);
+    CStaffDescription* sa = part->FindStaffDescriptionOfTrack(a);
+    CStaffDescription* sb = part->FindStaffDescriptionOfTrack(b);
+    CStaffDescription* sc = part->FindStaffDescriptionOfTrack(c);
+    EXPECT_FALSE(part->IsStaffSilent(sa));
+    sb->SetSolo(nullptr, 1);
+    EXPECT_TRUE(part->IsStaffSilent(sa));
+    EXPECT_FALSE(part->IsStaffSilent(sb));
+    sb->SetPlays(nullptr, 0);
+    EXPECT_TRUE(part->IsStaffSilent(sb));
+    sb->SetPlays(nullptr, 1);
+    sc->SetHiddenState(nullptr, kStaffHidden);
+    sc->SetSolo(nullptr, 1);
+
+    edit("Play Along", [&] { part->TogglePlayAlongStaff(sb, undo()); });
+    EXPECT_EQ(sb->GetPlayAlong(), 1);
+    EXPECT_EQ(sb->GetSolo(), 0);
+    // Mute states go to the tracks: a is not soloed, b is played along with,
+    // c is soloed and hidden, so it plays unseen.
+    EXPECT_EQ(a->IsMuted(), 1);
+    EXPECT_EQ(b->IsMuted(), 1);
+    EXPECT_EQ(c->IsMuted(), 0);
+    EXPECT_EQ(c->GetPlayFlag(), 1);
+    EXPECT_EQ(a->GetPlayFlag(), 0);
+
+    edit("Play Along", [&] { part->TogglePlayAlongStaff(sa, undo()); });
+    EXPECT_EQ(sa->GetPlayAlong(), 1);
+    EXPECT_EQ(sb->GetPlayAlong(), 0);
+    EXPECT_EQ(part->FindPlayAlongStaff(), sa);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(part->FindPlayAlongStaff(), sb);
+}
+
+TEST_F(PartTest, VisibilityQueriesAndTemporaryStates) {
+    CTrack* a = add("A");
+    CTrack* b = add("B");
+    part->AddAllTracks(nullptr, tracks, 0);
+    CStaffDescription* sc = part->FindStaffDescriptionOfTrack(conductor);
+    CStaffDescription* sa = part->FindStaffDescriptionOfTrack(a);
+    CStaffDescription* sb = part->FindStaffDescriptionOfTrack(b);
+    EXPECT_EQ(part->GetLastVisibleStaffDescription(), sb);
+    EXPECT_EQ(part->GetFirstVisibleStaffDescription(1), sa);
+    EXPECT_EQ(part->CountStaffDescriptions(0, 1), 2);
+
+    sa->SetTemporaryVisibility(nullptr, 0);
+    EXPECT_EQ(sa->GetHiddenState(), kStaffHiddenForNow);
+    sa->SetTemporaryVisibility(nullptr, 0);
+    EXPECT_EQ(sa->GetHiddenState(), kStaffHiddenForNow);
+    sa->SetTemporaryVisibility(nullptr, 1);
+    EXPECT_EQ(sa->GetHiddenState(), kStaffShown);
+    sb->SetHiddenState(nullptr, kStaffHidden);
+    sb->SetTemporaryVisibility(nullptr, 1);
+    EXPECT_EQ(sb->GetHiddenState(), kStaffShownForNow);
+    EXPECT_TRUE(sb->IsShown());
+    sb->SetTemporaryVisibility(nullptr, 0);
+    EXPECT_EQ(sb->GetHiddenState(), kStaffHidden);
+
+    EXPECT_EQ(part->GetNextStaffDescriptionAfter(sa, 1), nullptr);
+    EXPECT_EQ(part->GetNextStaffDescriptionAfter(sa, 0), sb);
+    EXPECT_EQ(part->GetPreviousStaffDescription(sb, 1), sa);
+    EXPECT_EQ(part->FindAdjacentTrack(a, 1, 0, 0), b);
+    EXPECT_EQ(part->FindAdjacentTrack(a, 1, 1, 0), nullptr);
+    EXPECT_EQ(part->FindAdjacentTrack(a, 0, 1, 0), conductor);
+    EXPECT_TRUE(part->IsTrackBefore(a, b));
+    EXPECT_FALSE(part->IsTrackBefore(b, a));
+    EXPECT_TRUE(part->IsTrackBetween(a, conductor, b));
+
+    sc->SetHiddenState(nullptr, kStaffHidden);
+    sa->SetHiddenState(nullptr, kStaffHiddenForNow);
+    EXPECT_EQ(part->GetLastVisibleStaffDescription(), nullptr);
+    EXPECT_FALSE(part->HasVisibleTrackStaff());
+
+    std::vector<CTrack*> shown;
+    part->ShowOnlyTracks(nullptr, {b}, 1);
+    part->CollectStaffTracks(shown, 1, 0);
+    EXPECT_EQ(shown, (std::vector<CTrack*>{conductor, b}));
+}
+
+TEST_F(PartTest, CopyingTheFormatLeavesNameAndStaves) {
+    CTrack* a = add("A");
+    part->AddAllTracks(nullptr, tracks, 0);
+    part->SetName(nullptr, "Full", 0);
+    part->SetVerticalSpacing(nullptr, 100, 200);
+    part->SetHorizontalSpacing(nullptr, 80);
+    part->SetFontSlot(nullptr, 2, 5);
+    part->SetFirstPageNumber(nullptr, 3);
+    CHideTypesOfObjects hide;
+    hide.m_HideChordNames = 1;
+    part->SetHiddenObjectTypes(nullptr, hide);
+
+    auto* other = new CStaffArrangement(nullptr, parts, 1);
+    other->SetName(nullptr, "Solo", 0);
+    edit("Copy Formatting", [&] { other->CopyFormat(undo(), part, nullptr); });
+    EXPECT_EQ(other->GetName(), "Solo");
+    EXPECT_EQ(other->CountStaffDescriptions(0, 0), 0);
+    EXPECT_EQ(other->GetStaffGap(), 100);
+    EXPECT_EQ(other->GetSystemGap(), 200);
+    EXPECT_EQ(other->GetHorizontalSpacing(), 80);
+    EXPECT_EQ(other->GetFontSlot(2), 5);
+    EXPECT_EQ(other->GetFirstPageNumber(), 3);
+    EXPECT_EQ(other->GetHiddenTypes().m_HideChordNames, 1);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(other->GetStaffGap(), 64);
+    EXPECT_EQ(other->GetFontSlot(2), 0);
+
+    CStaffArrangement* copy = CStaffArrangement::CreateStaffArrangement(nullptr, parts, part);
+    EXPECT_EQ(staffTracks(copy), (std::vector<CTrack*>{conductor, a}));
+    EXPECT_EQ(copy->GetName(), "");
+}
+
+TEST_F(PartTest, PartsFollowTheTracks) {
+    // A song whose parts are all gone, as after an import into an empty song.
+    song.BeginTransaction("Delete Part", 0);
+    part->DeleteFromSong(undo(), &song);
+    song.ReplaceCurrentStaffArrangement(undo(), nullptr);
+    song.EndTransaction(0, false);
+    ASSERT_EQ(parts->GetCount(), 0);
+
+    CTrack* a = add("A");
+    CTrack* b = add("B");
+    edit("Import", [&] { song.EnsurePartsShowAllTracks(undo()); });
+    ASSERT_EQ(parts->GetCount(), 1);
+    CStaffArrangement* made = parts->GetHead();
+    EXPECT_EQ(song.GetCurrentStaffArrangement(), made);
+    EXPECT_EQ(staffTracks(made), (std::vector<CTrack*>{conductor, a, b}));
+    CStaffDescription* sc = made->FindStaffDescriptionOfTrack(conductor);
+    EXPECT_EQ(sc->GetPlays(), 0);
+    CStaffDescription* sa = made->FindStaffDescriptionOfTrack(a);
+    EXPECT_TRUE(sa->IsShown());
+    EXPECT_EQ(sa->GetNewStaff(), 1);
+
+    // A second part gets new tracks hidden.
+    CStaffArrangement* onlyA = parts->CreatePartForTrack(nullptr, a);
+    CTrack* c = add("C");
+    edit("Add Staff", [&] { song.EnsurePartsShowAllTracks(undo()); });
+    EXPECT_EQ(staffTracks(made), (std::vector<CTrack*>{conductor, a, b, c}));
+    EXPECT_TRUE(made->FindStaffDescriptionOfTrack(c)->IsShown());
+    EXPECT_EQ(staffTracks(onlyA), (std::vector<CTrack*>{conductor, a, b, c}));
+    EXPECT_TRUE(onlyA->FindStaffDescriptionOfTrack(b)->IsHidden());
+    EXPECT_TRUE(onlyA->FindStaffDescriptionOfTrack(a)->IsShown());
+
+    // A deleted track leaves every part.
+    edit("Delete Staff", [&] {
+        tracks->DeleteTrack(undo(), b);
+        song.EnsurePartsShowAllTracks(undo());
+    });
+    EXPECT_EQ(staffTracks(made), (std::vector<CTrack*>{conductor, a, c}));
+    EXPECT_EQ(staffTracks(onlyA), (std::vector<CTrack*>{conductor, a, c}));
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(staffTracks(made), (std::vector<CTrack*>{conductor, a, b, c}));
+    EXPECT_EQ(tracks->GetCount(), 4);
+}
+
+TEST_F(PartTest, APartLeftWithoutStavesIsDeletedAndTheHeadBecomesCurrent) {
+    CTrack* a = add("A");
+    part->AddAllTracks(nullptr, tracks, 0);
+    auto* second = new CStaffArrangement(nullptr, parts, 1);
+    second->AddStaffDescription(nullptr, a, 1, nullptr);
+    song.SetCurrentStaffArrangement(nullptr, second);
+
+    // Against a track list without any of the part's tracks.
+    CTrackList none(nullptr, &song, 0);
+    song.BeginTransaction("Delete", 0);
+    int deleted = 0;
+    second->AddMissingTracks(undo(), &none, 0, 0, &deleted);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(parts->GetCount(), 1);
+    EXPECT_EQ(parts->GetHead(), part);
+    song.EndTransaction(0, false);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(parts->GetCount(), 2);
+    EXPECT_EQ(parts->GetTail(), second);
+    EXPECT_EQ(staffTracks(second), std::vector<CTrack*>{a});
+
+    // Every part goes; the current part becomes the head of what is left.
+    song.BeginTransaction("Delete", 0);
+    parts->EnsureAllTracks(undo(), &none);
+    EXPECT_EQ(parts->GetCount(), 0);
+    EXPECT_EQ(song.GetCurrentStaffArrangement(), nullptr);
+    song.EndTransaction(0, false);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(song.GetCurrentStaffArrangement(), second);
+}
+
+TEST_F(PartTest, AStaffIsShownWhenNoTrackStaffWouldBe) {
+    CTrack* a = add("A");
+    CTrack* b = add("B");
+    part->AddAllTracks(nullptr, tracks, 0);
+    part->FindStaffDescriptionOfTrack(a)->SetHiddenState(nullptr, kStaffHidden);
+    part->FindStaffDescriptionOfTrack(b)->SetHiddenState(nullptr, kStaffHidden);
+    int deleted = 0;
+    part->AddMissingTracks(nullptr, tracks, 0, 0, &deleted);
+    EXPECT_EQ(deleted, 0);
+    EXPECT_TRUE(part->FindStaffDescriptionOfTrack(a)->IsShown());
+    EXPECT_TRUE(part->FindStaffDescriptionOfTrack(b)->IsHidden());
+}
+
+TEST_F(PartTest, PartPerTrackRunTwiceMakesNoSecondPart) {
+    add("A", true);
+    add("B");
+    parts->CreatePartPerTrack(nullptr, &song, part, 0);
+    EXPECT_EQ(partNames(), (std::vector<std::string>{"<new part>", "A", "B"}));
+    parts->CreatePartPerTrack(nullptr, &song, part, 0);
+    EXPECT_EQ(parts->GetCount(), 3);
+    CStaffArrangement* a = parts->FindPartByName("A");
+    EXPECT_EQ(a->GetAskAboutNewStaves(), 0);
+    EXPECT_EQ(a->CountStaffDescriptions(1, 0), 2);
+}
+
+TEST_F(PartTest, ConductorsScoreNeedsTwoVoicedTracksAndKeepsItsOldName) {
+    CTrack* a = add("A", true);
+    EXPECT_EQ(parts->CreateConductorsScore(nullptr, &song, nullptr, 1), nullptr);
+    EXPECT_EQ(parts->GetCount(), 1);
+
+    add("B", true);
+    add("Silent");
+    EXPECT_EQ(parts->CreateConductorsScore(nullptr, &song, nullptr, 1), nullptr);
+    ASSERT_EQ(parts->GetCount(), 2);
+    CStaffArrangement* full = parts->GetTail();
+    EXPECT_EQ(full->GetName(), "Conductor' Score");
+    EXPECT_TRUE(full->FindStaffDescriptionOfTrack(tracks->FindTrackByName("Silent", nullptr))->IsHidden());
+    EXPECT_TRUE(full->FindStaffDescriptionOfTrack(a)->IsShown());
+    EXPECT_TRUE(full->FindStaffDescriptionOfTrack(conductor)->IsShown());
+
+    // An unnamed part that already shows every track is renamed instead.
+    full->DeleteFromSong(nullptr, &song);
+    part->AddAllTracks(nullptr, tracks, 0);
+    EXPECT_EQ(parts->CreateConductorsScore(nullptr, &song, nullptr, 1), nullptr);
+    EXPECT_EQ(partNames(), (std::vector<std::string>{"Conductor's Score"}));
+}
+
+TEST_F(PartTest, MergingKeepsTheNamedOfTwoEqualParts) {
+    CTrack* a = add("A");
+    CTrack* b = add("B");
+    part->SetName(nullptr, "", 0);
+    part->AddStaffDescription(nullptr, a, 1, nullptr);
+    part->AddStaffDescription(nullptr, b, 1, nullptr);
+    auto* named = new CStaffArrangement(nullptr, parts, 1);
+    named->SetName(nullptr, "Duet", 0);
+    named->AddStaffDescription(nullptr, conductor, 1, nullptr);
+    named->AddStaffDescription(nullptr, b, 1, nullptr);
+    named->AddStaffDescription(nullptr, a, 1, nullptr);
+    auto* solo = new CStaffArrangement(nullptr, parts, 1);
+    solo->SetName(nullptr, "Solo", 0);
+    solo->AddStaffDescription(nullptr, a, 1, nullptr);
+    auto* duet2 = new CStaffArrangement(nullptr, parts, 1);
+    duet2->SetName(nullptr, "Duet again", 0);
+    duet2->AddStaffDescription(nullptr, a, 1, nullptr);
+    duet2->AddStaffDescription(nullptr, b, 1, nullptr);
+
+    edit("Merge Parts", [&] { parts->MergeDuplicateParts(undo(), &song); });
+    EXPECT_EQ(partNames(), (std::vector<std::string>{"Duet", "Solo"}));
+    EXPECT_EQ(song.GetCurrentStaffArrangement(), named);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(partNames(), (std::vector<std::string>{"", "Duet", "Solo", "Duet again"}));
+    EXPECT_EQ(song.GetCurrentStaffArrangement(), part);
+    EXPECT_EQ(parts->FindPartWithSameStaves(part), named);
+}
+
+TEST_F(PartTest, SettingsApplyToOnePartOrToAll) {
+    auto* second = new CStaffArrangement(nullptr, parts, 1);
+    CPageOptions landscape;
+    landscape.PortraitOrientation = 0;
+    edit("Page Setup", [&] { parts->ApplyPageOptionsToParts(undo(), second, landscape); });
+    EXPECT_EQ(part->GetPageOptions().PortraitOrientation, 1);
+    EXPECT_EQ(second->GetPageOptions().PortraitOrientation, 0);
+    CHideTypesOfObjects hide;
+    hide.m_HideLyrics = 1;
+    edit("Hide Types of Objects", [&] { parts->ApplyHiddenTypesToParts(undo(), nullptr, hide); });
+    EXPECT_EQ(part->GetHiddenTypes().m_HideLyrics, 1);
+    EXPECT_EQ(second->GetHiddenTypes().m_HideLyrics, 1);
+    int margins[6] = {1, 2, 3, 4, 5, 6};
+    parts->ApplyMarginsToParts(nullptr, nullptr, 0, margins, 0);
+    int units = -1, got[6] = {}, odd = -1;
+    second->GetPageLayout(&units, got, &odd);
+    EXPECT_EQ(units, 0);
+    EXPECT_EQ(got[5], 6);
+    EXPECT_EQ(odd, 0);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(part->GetHiddenTypes().m_HideLyrics, 0);
+}
+
+TEST_F(PartTest, NewStavesAreHiddenWhenThePartDoesNotAsk) {
+    CTrack* a = add("A");
+    part->AddStaffDescription(nullptr, a, 1, nullptr)->SetNewStaff(nullptr, 1);
+    EXPECT_TRUE(part->CheckNewStaves());
+    part->SetAskAboutNewStaves(nullptr, 0);
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(a)->GetNewStaff(), 0);
+    part->FindStaffDescriptionOfTrack(a)->SetNewStaff(nullptr, 1);
+    EXPECT_FALSE(part->CheckNewStaves());
+    EXPECT_TRUE(part->FindStaffDescriptionOfTrack(a)->IsHidden());
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(a)->GetNewStaff(), 0);
+}
+
+TEST_F(PartTest, BarsPerLineBreaksEveryCountMeasures) {
+    CMeterDef four(4, 4);
+    conductor->AddMeasures(nullptr, four, four, 10, 0);
+    ASSERT_EQ(conductor->GetMeasureCount(), 10);
+    part->AddAllTracks(nullptr, tracks, 0);
+    // An old break inside the range goes first.
+    conductor->GetMeasureAt(3)->SetPageBreak(nullptr, part, 1, 0);
+
+    edit("Number of Bars Per Line", [&] { part->SetBarsPerLine(4, 0, 9); });
+    for (int m = 0; m < 10; ++m) {
+        CConductorMeasure* measure = conductor->GetMeasureAt(m);
+        bool breakHere = m == 4 || m == 8;
+        EXPECT_EQ(measure->HasSystemBreak(part), breakHere ? 1 : 0) << m;
+        EXPECT_EQ(measure->HasKeepMeasureWithPrevious(part), (m != 0 && !breakHere) ? 1 : 0) << m;
+        EXPECT_EQ(measure->HasPageBreak(part), 0) << m;
+    }
+    EXPECT_TRUE(part->HasAnyLayoutSettings(0));
+
+    // Another part is untouched.
+    auto* other = new CStaffArrangement(nullptr, parts, 1);
+    EXPECT_EQ(conductor->GetMeasureAt(4)->HasSystemBreak(other), 0);
+
+    edit("Set Layout Default", [&] { part->ResetLayout(0, 9, 0xFF); });
+    EXPECT_FALSE(part->HasAnyLayoutSettings(0));
+    EXPECT_EQ(conductor->GetMeasureAt(4)->FindLayoutItem(part, 0, nullptr), nullptr);
+
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(conductor->GetMeasureAt(8)->HasSystemBreak(part), 1);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(conductor->GetMeasureAt(8)->HasSystemBreak(part), 0);
+    EXPECT_EQ(conductor->GetMeasureAt(3)->HasPageBreak(part), 1);
+}
+
+TEST_F(PartTest, DeletingAPartDropsItsLayoutItemsAndUndoBringsThemBack) {
+    CMeterDef four(4, 4);
+    conductor->AddMeasures(nullptr, four, four, 4, 0);
+    auto* second = new CStaffArrangement(nullptr, parts, 1);
+    second->AddStaffDescription(nullptr, conductor, 1, nullptr);
+    conductor->GetMeasureAt(2)->SetSystemBreak(nullptr, second, 1, 0);
+    edit("Delete Part", [&] { second->DeleteFromSong(undo(), &song); });
+    EXPECT_EQ(parts->GetCount(), 1);
+    EXPECT_EQ(conductor->GetMeasureAt(2)->FindLayoutItem(second, 0, nullptr), nullptr);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(parts->GetCount(), 2);
+    EXPECT_EQ(parts->GetTail(), second);
+    EXPECT_EQ(conductor->GetMeasureAt(2)->HasSystemBreak(second), 1);
+    EXPECT_EQ(second->CountStaffDescriptions(0, 0), 1);
+}
