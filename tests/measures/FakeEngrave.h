@@ -1,0 +1,208 @@
+#pragma once
+// Small stand-ins for the engraved layer: notes that keep their chain of
+// pieces, grace-note groups with a span, and free texts. They do what the
+// engraved layer's operations promise the track measures, and no more.
+#include <vector>
+
+#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "undo/UndoSnapshot.h"
+
+namespace KE::test {
+
+class FakeNote : public CEngraveNote {
+public:
+    struct Snapshot : CUndoSnapshot {
+        CTrackMeasureSlice* slice = nullptr;
+        CEngraveNote *prevInSlice = nullptr, *nextInSlice = nullptr;
+        FakeNote *prevPiece = nullptr, *nextPiece = nullptr;
+        int voice = 0, tie = 0, headOverride = 0;
+        CLocation end;
+    };
+
+    explicit FakeNote(CUndoManager* undo) : CEngraveNote(undo) {}
+
+    CTrackMeasureSlice* slice = nullptr;
+    CEngraveNote* prevInSlice = nullptr;
+    CEngraveNote* nextInSlice = nullptr;
+    FakeNote* prevPiece = nullptr;
+    FakeNote* nextPiece = nullptr;
+    int voice = 0;
+    CLocation end;
+    int tie = 0;
+    int headOverride = 0;
+    BYTE pitch = 60;
+    std::int32_t attack = 0;
+    CLocation playedEnd;
+
+    CTrackMeasureSlice* GetSlice() const override { return slice; }
+    void SetSlice(CTrackMeasureSlice* s) override { slice = s; }
+    CEngraveNote* GetPrevInSlice() const override { return prevInSlice; }
+    void SetPrevInSlice(CEngraveNote* n) override { prevInSlice = n; }
+    CEngraveNote* GetNextInSlice() const override { return nextInSlice; }
+    void SetNextInSlice(CEngraveNote* n) override { nextInSlice = n; }
+    CEngraveNote* GetPrevPiece() const override { return prevPiece; }
+    CEngraveNote* GetNextPiece() const override { return nextPiece; }
+    int GetVoice() const override { return voice; }
+    CLocation GetEndLocation() const override { return end; }
+    void SetEndLocationValue(const CLocation& e) override { end = e; }
+    int IsTieContinuation() const override { return tie; }
+    int HasNoteHeadOverride() const override { return headOverride; }
+    CEventNoteOn* GetEvent() const override { return nullptr; }
+    BYTE GetPitch() const override { return pitch; }
+    std::int32_t GetAttackTime() const override { return attack; }
+    CLocation GetPlayedEndLocation() const override { return playedEnd; }
+
+    void SetVoice(CUndoManager* undo, int v) override {
+        PrepareModify(undo);
+        voice = v;
+    }
+    void SetTieContinuation(CUndoManager* undo, int value) override {
+        if (tie == value) return;
+        PrepareModify(undo);
+        tie = value;
+    }
+    void SetEndLocation(CUndoManager* undo, const CLocation& newEnd, int, std::vector<CEngraveNote*>*) override {
+        FakeNote* first = static_cast<FakeNote*>(GetFirstPieceOfEvent());
+        CLocation e = newEnd;
+        const CLocation start = GetStartLocation();
+        if (e <= start) e = CLocation(start.m_measure, start.m_slice.PlusTicks(15));
+        for (FakeNote* p = first; p;) {
+            FakeNote* next = p->nextPiece;
+            if (p != first && p->GetStartLocation() >= e) p->Delete(undo, 1);
+            p = next;
+        }
+        for (FakeNote* p = first; p; p = p->nextPiece) {
+            p->PrepareModify(undo);
+            p->end = e;
+        }
+    }
+    void MoveToSlice(CUndoManager* undo, CTrackMeasureSlice* to) override {
+        slice->RemoveEngraveObject(undo, this);
+        to->AddNote(undo, this, 0);
+    }
+    CEngraveNote* NewPiece(CUndoManager* undo, CTrackMeasureSlice* to, const CLocation& e, int v) override {
+        auto* piece = new FakeNote(undo);
+        piece->pitch = pitch;
+        piece->voice = v;
+        piece->end = e;
+        piece->attack = attack;
+        piece->playedEnd = playedEnd;
+        to->AddNote(undo, piece, 0);
+        to->GetTrackMeasure()->MarkDirty(1, 1);
+        // Link into the chain in position order.
+        const CLocation at = to->GetLocation();
+        FakeNote* after = static_cast<FakeNote*>(GetFirstPieceOfEvent());
+        while (after->nextPiece && after->nextPiece->GetStartLocation() < at) after = after->nextPiece;
+        FakeNote* before = after->nextPiece;
+        after->PrepareModify(undo);
+        after->nextPiece = piece;
+        piece->prevPiece = after;
+        piece->nextPiece = before;
+        if (before) {
+            before->PrepareModify(undo);
+            before->prevPiece = piece;
+        }
+        return piece;
+    }
+    CEngraveNote* ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to, int, std::int32_t, CEventNoteOn*) override {
+        auto* copy = new FakeNote(undo);
+        copy->pitch = pitch;
+        copy->voice = voice;
+        copy->end = end;
+        to->AddNote(undo, copy, 0);
+        return copy;
+    }
+    void Delete(CUndoManager* undo, int detach) override {
+        if (detach && slice) slice->RemoveEngraveObject(undo, this);
+        if (prevPiece) {
+            prevPiece->PrepareModify(undo);
+            prevPiece->nextPiece = nextPiece;
+        }
+        if (nextPiece) {
+            nextPiece->PrepareModify(undo);
+            nextPiece->prevPiece = prevPiece;
+        }
+        DeleteUndoable(undo);
+    }
+    void ScaleBy(CUndoManager*, int, int) override {}
+    void FlushDirty(CTrackMeasure*) override {}
+
+    CUndoSnapshot* CreateSnapshot() override { return new Snapshot; }
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override {
+        auto* s = static_cast<Snapshot*>(snapshot);
+        if (save) {
+            s->slice = slice;
+            s->prevInSlice = prevInSlice;
+            s->nextInSlice = nextInSlice;
+            s->prevPiece = prevPiece;
+            s->nextPiece = nextPiece;
+            s->voice = voice;
+            s->tie = tie;
+            s->headOverride = headOverride;
+            s->end = end;
+        } else {
+            slice = s->slice;
+            prevInSlice = s->prevInSlice;
+            nextInSlice = s->nextInSlice;
+            prevPiece = s->prevPiece;
+            nextPiece = s->nextPiece;
+            voice = s->voice;
+            tie = s->tie;
+            headOverride = s->headOverride;
+            end = s->end;
+        }
+    }
+};
+
+// A grace-note group (or, with grace clear, a plain ornament) over a span.
+class FakeOrnament : public CEngraveOrnament {
+public:
+    explicit FakeOrnament(CUndoManager* undo) : CEngraveOrnament(undo) {}
+    CEngraveOrnament* next = nullptr;
+    CLocation start, end;
+    int included = 1;
+    int grace = 1;
+    int ownPosition = 1;
+    int regenerate = 0;
+    int positionCode = 0;
+
+    CEngraveOrnament* GetNextOrnament() const override { return next; }
+    void SetNextOrnament(CEngraveOrnament* n) override { next = n; }
+    void SetRegenerate(int value) override { regenerate = value; }
+    void GetSpan(CLocation& s, CLocation& e, int& inc) const override {
+        s = start;
+        e = end;
+        inc = included;
+    }
+    int GetPositionCode(const CLocation&) const override { return positionCode; }
+    int IsGraceNoteGroup() const override { return grace; }
+    int IsAttachedAtOwnPosition() const override { return ownPosition; }
+    void Delete(CUndoManager* undo, int) override { DeleteUndoable(undo); }
+    void ScaleBy(CUndoManager*, int, int) override {}
+    void FlushDirty(CTrackMeasure*) override {}
+};
+
+class FakeFreeText : public CEngraveFreeText {
+public:
+    explicit FakeFreeText(CUndoManager* undo) : CEngraveFreeText(undo) {}
+    CTrackMeasure* measure = nullptr;
+    CEngraveFreeText* next = nullptr;
+    CEngraveFreeText* prev = nullptr;
+    CSlice at;
+
+    CEngraveFreeText* GetNextInMeasure() const override { return next; }
+    void SetNextInMeasure(CEngraveFreeText* n) override { next = n; }
+    CEngraveFreeText* GetPrevInMeasure() const override { return prev; }
+    void SetPrevInMeasure(CEngraveFreeText* p) override { prev = p; }
+    CSlice GetSliceValue() const override { return at; }
+    void Delete(CUndoManager* undo, int detach) override {
+        if (detach && measure) measure->RemoveEngraveObject(undo, this);
+        DeleteUndoable(undo);
+    }
+    void ScaleBy(CUndoManager*, int, int) override {}
+    void FlushDirty(CTrackMeasure*) override {}
+};
+
+}  // namespace KE::test
