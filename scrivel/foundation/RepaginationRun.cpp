@@ -58,11 +58,11 @@ void CRepaginationRun::Run() {
     m_dc.reset();
     m_layouter.reset();
 
-    m_sync->m_running.ResetEvent();
     // A stop request that arrives while the run ends counts as a stop: the
-    // view that asked for it gets no message after its stop returned.
+    // view that asked for it gets no message for this run.
     bool stopped = m_stopped || m_sync->m_stopRequested.IsSignalled();
     if (!stopped && m_view && IsWindow(m_view)) PostMessage(m_view, kMsgRepaginationFinished, 0, 0);
+    m_sync->m_running.ResetEvent();
     m_sync->m_finished.SetEvent();
 }
 

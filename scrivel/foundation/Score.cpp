@@ -116,6 +116,8 @@ CScore* CScore::MakeLayoutCopy() {
         copy->m_pages = std::move(m_pages);
         m_pages = std::vector<CScorePage*>();
         m_pages.reserve(kPageGrowth);
+        // They are the copy's old pages now, until a run reuses one.
+        for (CScorePage* page : copy->m_pages) page->m_reused = false;
     }
     copy->m_pageWidth = m_pageWidth;
     copy->m_pageHeight = m_pageHeight;
@@ -513,10 +515,11 @@ int CScore::StopLayoutThread() {
 }
 
 void CScore::WaitForLayout() {
-    // A score without pages waits only for a run that was started; one that
-    // never started a run has nothing to wait for.
-    if (m_sync->m_running.IsSignalled() || (GetPageCount() == 0 && m_sync->m_runStarted)) m_sync->m_finished.Lock();
-    if (m_sync->m_finished.IsSignalled()) JoinWorker();
+    // Waits for the end of the run that was started last, also when it has
+    // just reset its running event. A score that never started a run, pages
+    // or not, has nothing to wait for.
+    if (m_sync->m_runStarted) m_sync->m_finished.Lock();
+    JoinWorker();
 }
 
 bool CScore::IsLayoutThreadRunning() const { return m_sync->m_running.IsSignalled(); }

@@ -472,11 +472,12 @@ public:
     std::vector<TupletCall> m_tuplets;
 };
 
-// Registers a FakeServices for the test's lifetime.
+// Registers a FakeServices for the test's lifetime, before the fixture's own
+// members (scores take their selectable classes when they are made).
 class ServicesTest : public ::testing::Test {
 protected:
-    void SetUp() override { CScoreServices::Register(&m_services); }
-    void TearDown() override { CScoreServices::Register(nullptr); }
+    ServicesTest() { CScoreServices::Register(&m_services); }
+    ~ServicesTest() override { CScoreServices::Register(nullptr); }
     FakeServices m_services;
 };
 
