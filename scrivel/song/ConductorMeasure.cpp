@@ -128,12 +128,10 @@ void CConductorMeasure::ScaleBy(CUndoManager* undo, int a, int b) {
     m_grouping.Scale(b, a);
     m_nLength = m_meter.GetMeasureTicks();
     CTrackMeasure::ScaleBy(undo, a, b);
-    for (CConductorMeasureHorzSpace* p = m_pHorzSpace; p; p = p->GetNext()) {
-        CSlice from, to;
-        from.Set(p->GetFrom().m_num * b, p->GetFrom().m_den * a, p->GetFrom().m_offset, true);
-        to.Set(p->GetTo().m_num * b, p->GetTo().m_den * a, p->GetTo().m_offset, true);
-        p->SetRange(undo, from, to);
-    }
+    // Multiplied by b, then divided by a (a zero position stays 0/1920).
+    auto scaled = [a, b](const CSlice& s) { return CSlice(s.m_num * b, s.m_den, s.m_offset) / a; };
+    for (CConductorMeasureHorzSpace* p = m_pHorzSpace; p; p = p->GetNext())
+        p->SetRange(undo, scaled(p->GetFrom()), scaled(p->GetTo()));
 }
 
 // ---------------------------------------------------------------------------
