@@ -803,8 +803,11 @@ int CConductor::GetLocationOfPlayedTick(LONG playedTick, CLocation& location, in
     CPlayOrderList order;
     BuildPlayOrder(nullptr, order, 0, kActiveChain);
     std::int64_t before = 0;
+    // Every segment counts, the first pass of a one-measure repeat (which
+    // continues at its own measure) included, so that this stays the inverse
+    // of GetPlayedTickOfLocation.
     for (const SPlayOrderEntry& e : order.GetEntries()) {
-        if (!e.instruction || e.last == e.instruction->GetContinuation()) continue;
+        if (!e.instruction) continue;
         const LONG start = GetMeasureStartTick(e.first);
         const std::int64_t played = before + GetMeasureStartTick(e.last + 1) - start;
         if (played >= playedTick) {
