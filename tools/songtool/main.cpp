@@ -1,8 +1,18 @@
 // songtool: the command-line road from a song or MIDI file to its description
 // and to other formats. Used by the end-to-end tests and for batch work.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/core/AtomicFile.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midi/ImportMidiFile.h"
+#include "scrivel/midi/SaveMidiFile.h"
+#include "scrivel/song/Song.h"
+#include "tools/songtool/SongDump.h"
 
 namespace {
 
@@ -23,6 +33,79 @@ const char kHelp[] =
     "convert reads IN and writes OUT in the format its extension names (.ond, .mid).\n"
     "On failure the exit status is 1, the error goes to standard error and no OUT is left.\n";
 
+enum class Kind { midi, song, unknown };
+
+Kind kindOf(const std::string& path, bool forWriting) {
+    std::string ext;
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "mid" || ext == "midi") return Kind::midi;
+    if (!forWriting && (ext == "kar" || ext == "rmi")) return Kind::midi;
+    if (ext == "ond") return Kind::song;
+    return Kind::unknown;
+}
+
+// A failure that ends the command: its text goes to standard error.
+struct Failure {
+    std::string text;
+};
+
+std::string engineErrorText() {
+    std::string message, detail;
+    KE::GetLastEngineError(&message, &detail);
+    if (message.empty()) message = "unknown error";
+    return detail.empty() ? message : message + "\n" + detail;
+}
+
+std::unique_ptr<KE::CSong> newSong() { return std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 0); }
+
+// The song file reader and writer join this road later; until then .ond is refused here.
+std::unique_ptr<KE::CSong> readSongFile(const std::string& path) {
+    throw Failure{path + ": song files (.ond) cannot be read yet"};
+}
+
+void writeSongFile(KE::CSong&, const std::string& path) {
+    throw Failure{path + ": song files (.ond) cannot be written yet"};
+}
+
+std::unique_ptr<KE::CSong> readSong(const std::string& path) {
+    switch (kindOf(path, false)) {
+    case Kind::song: return readSongFile(path);
+    case Kind::midi: {
+        auto song = newSong();
+        int karaoke = 0;
+        if (!KE::LoadMidiFileIntoSong(path, 1, song.get(), nullptr, 1, nullptr, 0, nullptr, &karaoke, nullptr))
+            throw Failure{path + ": " + engineErrorText()};
+        return song;
+    }
+    case Kind::unknown: break;
+    }
+    throw Failure{path + ": unknown kind of file (expected .mid, .midi, .kar, .rmi or .ond)"};
+}
+
+void writeMidi(KE::CSong& song, const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    int outOfChannels = 0;
+    try {
+        KE::SaveSongAsMidiFile(song.GetCurrentStaffArrangement(), &song, bytes, nullptr, &outOfChannels, 1, 1);
+    } catch (const KE::COndrelException& e) {
+        throw Failure{path + ": " + e.GetMessage() + (e.GetDetail().empty() ? "" : "\n" + e.GetDetail())};
+    }
+    std::string error;
+    if (!CAtomicFile::Write(path, bytes.data(), bytes.size(), &error)) throw Failure{path + ": " + error};
+}
+
+void writeSong(KE::CSong& song, const std::string& path) {
+    switch (kindOf(path, true)) {
+    case Kind::song: writeSongFile(song, path); return;
+    case Kind::midi: writeMidi(song, path); return;
+    case Kind::unknown: break;
+    }
+    throw Failure{path + ": unknown kind of file to write (expected .mid, .midi or .ond)"};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,8 +114,29 @@ int main(int argc, char** argv) {
         return argc < 2 ? 1 : 0;
     }
     std::string cmd = argv[1];
-    if ((cmd == "dump" && argc == 3) || (cmd == "convert" && argc == 4)) {
-        std::fprintf(stderr, "songtool: cannot read %s: no reader for this kind of file yet\n", argv[2]);
+    try {
+        if (cmd == "dump" && argc == 3) {
+            auto song = readSong(argv[2]);
+            std::string json = songtool::DumpSongAsJson(*song);
+            std::fwrite(json.data(), 1, json.size(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (cmd == "convert" && argc == 4) {
+            // Refuse an output kind we cannot write before reading anything.
+            if (kindOf(argv[3], true) == Kind::unknown)
+                throw Failure{std::string(argv[3]) + ": unknown kind of file to write (expected .mid, .midi or .ond)"};
+            auto song = readSong(argv[2]);
+            writeSong(*song, argv[3]);
+            return 0;
+        }
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "songtool: %s\n", f.text.c_str());
+        return 1;
+    } catch (const KE::COndrelException& e) {
+        std::fprintf(stderr, "songtool: %s\n", e.GetMessage().c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "songtool: %s\n", e.what());
         return 1;
     }
     std::fputs(kHelp, stderr);

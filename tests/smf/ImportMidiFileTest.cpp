@@ -1,0 +1,361 @@
+// Reading MIDI files into songs: tracks per format, names, channels, meters,
+// tempi, keys, lyrics, karaoke and XF conventions, and the errors.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "scrivel/foundation/GeneralMidi.h"
+#include "tests/smf/SmfTestSupport.h"
+
+using namespace smf;
+using KE::CImportMidiFile;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+std::vector<std::string> names(const KE::CSong& song) {
+    std::vector<std::string> out;
+    for (KE::CTrack* t : tracksOf(song)) out.push_back(t->GetName());
+    return out;
+}
+
+std::vector<int> channels(const KE::CSong& song) {
+    std::vector<int> out;
+    for (KE::CTrack* t : tracksOf(song)) out.push_back(t->GetMidiChannel());
+    return out;
+}
+
+// A format-1 file: a conductor chunk with the given events, then one chunk per track.
+Bytes format1(const std::vector<Ev>& conductor, const std::vector<std::vector<Ev>>& tracks, int division = 480) {
+    Bytes out = cat({header(1, int(tracks.size()) + 1, division), track(conductor)});
+    for (const auto& t : tracks) {
+        Bytes b = track(t);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ImportMidiFile, FormatZeroMakesOneTrackPerChannelAndALyricsTrackWhenThereAreLyrics) {
+    std::vector<Ev> events = {{0, on(0, 60)}, {0, on(1, 48)}, {0, on(9, 36)},
+                              {480, off(0, 60)}, {480, off(1, 48)}, {480, off(9, 36)}};
+    auto song = load(cat({header(0, 1, 480), track(events)}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(channels(*song), (std::vector<int>{0, 1, 9}));
+    EXPECT_EQ(tracksOf(*song)[2]->IsDrumTrack(), 1);
+
+    events.insert(events.begin() + 1, {0, meta(0x05, "La")});
+    song = load(cat({header(0, 1, 480), track(events)}));
+    ASSERT_TRUE(song);
+    auto tracks = tracksOf(*song);
+    ASSERT_EQ(tracks.size(), 4u);
+    EXPECT_EQ(tracks[3]->GetName(), "Lyrics");
+    EXPECT_EQ(linesOf(*tracks[3], "lyric"), Lines{"0 lyric La"});
+    EXPECT_EQ(linesOf(*tracks[0], "lyric"), Lines{});
+}
+
+TEST(ImportMidiFile, FormatOneConductorChunkGivesNoTrack) {
+    Bytes file = format1({{0, meta(0x03, "Song Title")}, {0, meter(3, 2)}, {0, tempo(400000)}},
+                         {{{0, meta(0x03, "Violin")}, {0, on(3, 60)}, {10, on(5, 62)}, {480, off(3, 60)},
+                           {480, off(5, 62)}}});
+    auto song = load(file);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(names(*song), (std::vector<std::string>{"Violin"}));
+    // Channel messages on 3 and then 5: the last one wins.
+    EXPECT_EQ(channels(*song), (std::vector<int>{5}));
+    EXPECT_EQ(linesOf(*song->GetConductor(), "tempo"), Lines{"0 tempo 400000"});
+    EXPECT_EQ(measureLines(*song), Lines{"0 3/4"});
+}
+
+TEST(ImportMidiFile, FormatTwoIsReadLikeFormatOne) {
+    Bytes file = cat({header(2, 2, 480), track({{0, meta(0x03, "A")}, {0, on(0, 60)}, {480, off(0, 60)}}),
+                      track({{0, meta(0x03, "B")}, {0, on(1, 64)}, {960, off(1, 64)}})});
+    auto song = load(file);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(names(*song), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(linesOf(*tracksOf(*song)[1], "note"), Lines{"0 note 64 80 960"});
+}
+
+TEST(ImportMidiFile, TrackNamesTheShortestWinsAndUnnamedTracksTakeTheirProgramName) {
+    auto named = [](const std::string& a, const std::string& b) {
+        auto song = load(format1({}, {{{0, meta(0x03, a)}, {0, meta(0x04, b)}, {0, on(0, 60)}, {9, off(0, 60)}}}));
+        return song ? tracksOf(*song)[0]->GetName() + "|" + tracksOf(*song)[0]->GetShortName() : "";
+    };
+    EXPECT_EQ(named("Acoustic Piano", "Piano"), "Piano|Piano");
+    EXPECT_EQ(named("Piano", "Acoustic Piano"), "Piano|Piano");
+    EXPECT_EQ(named("Organ   ", "Acoustic Piano"), "Organ|Organ");
+
+    std::string gm25, gm25Short, gm0, gm0Short;
+    ASSERT_TRUE(KE::GetGMProgramNames(25, gm25, gm25Short));
+    ASSERT_TRUE(KE::GetGMProgramNames(0, gm0, gm0Short));
+    auto song = load(format1({}, {{{0, prog(0, 0)}, {0, prog(0, 25)}, {5, prog(0, 40)}, {10, on(0, 60)}, {20, off(0, 60)}},
+                                  {{0, on(1, 60)}, {20, off(1, 60)}}}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(names(*song), (std::vector<std::string>{gm25, gm0}));
+    EXPECT_EQ(tracksOf(*song)[0]->GetShortName(), gm25Short);
+}
+
+TEST(ImportMidiFile, TextsInWindows1252BecomeUtf8) {
+    auto song = load(format1({{0, meta(0x02, "\xA9 1999")}},
+                             {{{0, meta(0x03, "Caf\xE9")}, {0, meta(0x05, "na\xEFve")}, {0, on(0, 60)}, {9, off(0, 60)}},
+                              {{0, meta(0x03, "Caf\xC3\xA9 2")}, {0, on(1, 60)}, {9, off(1, 60)}}}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(names(*song), (std::vector<std::string>{"Caf\xC3\xA9", "Caf\xC3\xA9 2"}));
+    EXPECT_EQ(song->GetCopyright(), "\xC2\xA9 1999");
+    EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), Lines{"0 lyric na\xC3\xAFve"});
+}
+
+TEST(ImportMidiFile, EmptyTracksAndUnendedNotesAreDropped) {
+    auto song = load(format1({}, {{{0, meta(0x03, "Only a name")}},
+                                  {{0, meta(0x03, "Hanging")}, {0, on(0, 60)}},
+                                  {{0, meta(0x03, "Kept")}, {0, on(1, 60)}, {100, on(1, 62)}, {200, off(1, 60)}}}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(names(*song), (std::vector<std::string>{"Kept"}));
+    EXPECT_EQ(linesOf(*tracksOf(*song)[0], "note"), Lines{"0 note 60 80 200"});
+}
+
+TEST(ImportMidiFile, MetersMakeTheConductorsMeasures) {
+    auto measuresOf = [](const std::vector<Ev>& conductor, int lastTick, int useFileMeters = 1) {
+        auto song = load(format1(conductor, {{{0, on(0, 60)}, {std::uint32_t(lastTick), off(0, 60)}}}), nullptr,
+                         useFileMeters);
+        return song ? measureLines(*song) : Lines{};
+    };
+    // A change inside a measure takes effect at that measure's start.
+    EXPECT_EQ(measuresOf({{0, meter(4, 2)}, {960, meter(3, 2)}}, 2000), (Lines{"0 3/4", "1440 3/4"}));
+    EXPECT_EQ(measuresOf({{0, meter(2, 2)}, {1920, meter(6, 3)}}, 3000),
+              (Lines{"0 2/4", "960 2/4", "1920 6/8"}));
+    // Measures of 30000 ticks or more are read as 4/4.
+    EXPECT_EQ(measuresOf({{0, meter(12, 0)}}, 100), Lines{"0 12/1"});
+    EXPECT_EQ(measuresOf({{0, meter(16, 0)}}, 100), Lines{"0 4/4"});
+    // No beats: ignored; a denominator beyond 64: 64.
+    EXPECT_EQ(measuresOf({{0, meter(0, 2)}}, 100), Lines{"0 4/4"});
+    EXPECT_EQ(measuresOf({{0, meter(3, 9)}}, 100), (Lines{"0 3/64", "90 3/64"}));
+    // The file's meters can be ignored.
+    EXPECT_EQ(measuresOf({{0, meter(3, 2)}}, 2000, 0), (Lines{"0 4/4", "1920 4/4"}));
+}
+
+TEST(ImportMidiFile, TempiAndKeysGoToTheConductor) {
+    auto song = load(format1({{0, tempo(600000)}, {0, key(std::uint8_t(-3), 1)}, {1920, key(2)}, {1920, tempo(300000)},
+                              {2000, key(9)}},
+                             {{{0, on(0, 60)}, {3000, off(0, 60)}}}));
+    ASSERT_TRUE(song);
+    KE::CConductor& c = *song->GetConductor();
+    EXPECT_EQ(linesOf(c, "tempo"), (Lines{"0 tempo 600000", "1920 tempo 300000"}));
+    EXPECT_EQ(linesOf(c, "key"), (Lines{"0 key 3 4 1", "1920 key 2 1 0"}));
+    // The first key signature is the song's key: three flats, minor.
+    EXPECT_EQ(song->GetImportKey().count, 3);
+    EXPECT_EQ(song->GetImportKey().kind, 4);
+    EXPECT_EQ(song->GetImportKey().major, 0);
+
+    // Without tempo events the song starts at 120 quarters a minute.
+    song = load(format1({}, {{{0, on(0, 60)}, {10, off(0, 60)}}}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(linesOf(*song->GetConductor(), "tempo"), Lines{"0 tempo 500000"});
+}
+
+TEST(ImportMidiFile, DivisionsAreConvertedTo480) {
+    auto ticksOf = [](int division, std::uint32_t start, std::uint32_t end) {
+        auto song = load(format1({}, {{{start, on(0, 60)}, {end, off(0, 60)}}}, division));
+        return song ? linesOf(*tracksOf(*song)[0], "note") : Lines{};
+    };
+    EXPECT_EQ(ticksOf(96, 96, 192), Lines{"480 note 60 80 480"});
+    EXPECT_EQ(ticksOf(1000, 1001, 2002), Lines{"480 note 60 80 480"});
+    // Far beyond what 32-bit products of file ticks and 480 can hold.
+    EXPECT_EQ(ticksOf(960, 5000000, 5000960), Lines{"2500000 note 60 80 480"});
+}
+
+TEST(ImportMidiFile, SmpteTimingIsConvertedAtTheFilesStartingTempo) {
+    // 25 frames a second of 40 ticks: 1000 file ticks a second.
+    auto read = [](const Bytes& conductor) {
+        Bytes file = cat({header(1, 2, 0xE728), conductor,
+                          track({{0, on(0, 60)}, {500, off(0, 60)}, {1000, on(0, 62)}, {1600, off(0, 62)}})});
+        return load(file);
+    };
+    auto song = read(track({}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(linesOf(*tracksOf(*song)[0], "note"), (Lines{"0 note 60 80 480", "960 note 62 80 576"}));
+    EXPECT_EQ(linesOf(*song->GetConductor(), "tempo"), Lines{"0 tempo 500000"});
+
+    // At 100 quarters a minute a quarter lasts 600 file ticks; later tempi cannot change real time.
+    song = read(track({{0, tempo(600000)}, {700, tempo(300000)}}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(linesOf(*tracksOf(*song)[0], "note"), (Lines{"0 note 60 80 400", "800 note 62 80 480"}));
+    EXPECT_EQ(linesOf(*song->GetConductor(), "tempo"), Lines{"0 tempo 600000"});
+}
+
+TEST(ImportMidiFile, LyricHyphensAreCleanedPerTrack) {
+    // The first track marks its continued words itself, the second ends words with spaces.
+    auto song = load(format1({}, {{{0, meta(0x05, "Hel-")}, {0, on(0, 60)}, {240, meta(0x05, "lo")}, {480, off(0, 60)}},
+                                  {{0, meta(0x05, "Hel")}, {0, on(1, 60)}, {240, meta(0x05, "lo ")}, {480, off(1, 60)}}}));
+    ASSERT_TRUE(song);
+    auto tracks = tracksOf(*song);
+    EXPECT_EQ(linesOf(*tracks[0], "lyric"), (Lines{"0 lyric Hel-", "240 lyric lo"}));
+    EXPECT_EQ(linesOf(*tracks[1], "lyric"), (Lines{"0 lyric Hel-", "240 lyric lo"}));
+}
+
+TEST(ImportMidiFile, KaraokeMarkerDropsAtTexts) {
+    auto file = [](bool marker) {
+        std::vector<Ev> words;
+        if (marker) words.push_back({0, meta(0x01, "@KMIDI KARAOKE FILE")});
+        words.push_back({0, meta(0x01, "@TTitle")});
+        words.push_back({0, meta(0x01, "Twin")});
+        words.push_back({480, meta(0x01, "@Lmore")});
+        words.push_back({480, meta(0x01, "kle ")});
+        return format1({}, {words, {{0, on(0, 60)}, {960, off(0, 60)}}});
+    };
+    int karaoke = 0;
+    auto song = load(file(true), &karaoke);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(karaoke, 1);
+    EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), (Lines{"0 lyric Twin-", "480 lyric kle"}));
+
+    karaoke = 0;
+    song = load(file(false), &karaoke);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(karaoke, 0);
+    EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), (Lines{"0 lyric @TTitle-Twin-", "480 lyric @Lmore-kle"}));
+
+    // The caller may know it is a karaoke file already.
+    karaoke = 1;
+    song = load(file(false), &karaoke);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), (Lines{"0 lyric Twin-", "480 lyric kle"}));
+}
+
+TEST(ImportMidiFile, XfTextsAndChords) {
+    auto chord = [](int root, int type) { return meta(0x7F, Bytes{0x43, 0x7B, 0x01, std::uint8_t(root), std::uint8_t(type), 0, 0}); };
+    auto song = load(format1({{0, meta(0x01, "XFln:L1:Evening:Composer:::Singer:")}, {0, chord(0x31, 0x13)},
+                              {480, chord(0x23, 8)}, {960, chord(0x35, 34)}, {1000, meta(0x06, "Verse")}},
+                             {{{0, on(0, 60)}, {1920, off(0, 60)}}}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(linesOf(*song->GetConductor(), "chord"), (Lines{"0 chord C7", "480 chord Ebm", "960 chord (N.C.)"}));
+    EXPECT_EQ(linesOf(*song->GetConductor(), "marker"), Lines{"1000 marker Verse"});
+    EXPECT_EQ(song->GetTitleText(), "Evening");
+    // The XF line and the chord events themselves are kept as they are in the first track.
+    auto first = tracksOf(*song)[0];
+    EXPECT_EQ(linesOf(*first, "meta").size(), 4u);
+    EXPECT_EQ(linesOf(*first, "lyric"), Lines{});
+}
+
+TEST(ImportMidiFile, XfFieldsAndChordNames) {
+    std::string f;
+    EXPECT_TRUE(CImportMidiFile::GetXfField("XFhd:1999:Pop:Ballad:Soft:", 3, f));
+    EXPECT_EQ(f, "Ballad");
+    EXPECT_TRUE(CImportMidiFile::GetXfField("XFln:L1:Title", 2, f));
+    EXPECT_EQ(f, "Title");
+    // An empty field is an empty text, not the field after it.
+    EXPECT_TRUE(CImportMidiFile::GetXfField("XFln:L1::Composer", 2, f));
+    EXPECT_EQ(f, "");
+    f = "unchanged";
+    EXPECT_FALSE(CImportMidiFile::GetXfField("XFln:L1", 2, f));
+    EXPECT_EQ(f, "unchanged");
+
+    struct {
+        int root, type;
+        const char* text;
+    } cases[] = {{0x31, 19, "C7"}, {0x23, 8, "Ebm"}, {0x35, 34, "(N.C.)"}, {0x47, 2, "B#maj7"},
+                 {0x06, 0, "Abbb"}, {0x52, 35, "Dx"}, {0x90, 1, " 6"}, {0x64, 33, "F###1+2+5"}};
+    for (const auto& c : cases) EXPECT_EQ(CImportMidiFile::MakeXfChordName(c.root, c.type), c.text) << c.text;
+}
+
+TEST(ImportMidiFile, OtherMetaEventsAreKeptAndTextTracksBecomeInformation) {
+    auto song = load(format1({{0, meta(0x7F, Bytes{0, 0, 0, 0x6A, 1, 2})}, {0, meta(0x02, "(c) Us")}},
+                             {{{0, meta(0x03, "Words")}, {0, meta(0x05, "la")}},
+                              {{0, meta(0x07, "cue")}, {0, on(0, 60)}, {9, off(0, 60)}}}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(linesOf(*song->GetConductor(), "meta"), Lines{"0 meta 127 0000006A0102"});
+    EXPECT_EQ(linesOf(*tracksOf(*song)[1], "meta"), Lines{"0 meta 7 637565"});
+    EXPECT_EQ(song->GetCopyright(), "(c) Us");
+    EXPECT_EQ(song->GetOtherInformation(), "Words");
+}
+
+TEST(ImportMidiFile, SysExBeforeAnyChannelMessageOfAFormatZeroFileMakesATrackOnChannelZero) {
+    auto song = load(cat({header(0, 1, 480),
+                          track({{0, Bytes{0xF0, 0x04, 0x7E, 0x7F, 0x09, 0xF7}}, {0, on(0, 60)}, {9, off(0, 60)}})}));
+    ASSERT_TRUE(song);
+    auto tracks = tracksOf(*song);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(linesOf(*tracks[0], "sysex"), Lines{"0 sysex F07E7F09F7"});
+    EXPECT_EQ(linesOf(*tracks[0], "note").size(), 1u);
+}
+
+TEST(ImportMidiFile, FilesInTheDataFolder) {
+    auto song = load(readFile(testData("riff.rmi")));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(names(*song), (std::vector<std::string>{"Piano"}));
+    song = load(readFile(testData("garbage_before_header.mid")));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(names(*song), (std::vector<std::string>{"Bells"}));
+    song = load(readFile(testData("running_status.mid")));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(linesOf(*tracksOf(*song)[0], "note").size(), 3u);
+}
+
+TEST(ImportMidiFile, RefusedFilesReportTheirOwnError) {
+    struct {
+        const char* name;
+        Bytes file;
+        int code;
+    } cases[] = {
+        {"web page", readFile(testData("bad_html.mid")), 908},
+        {"truncated", readFile(testData("bad_truncated.mid")), 902},
+        {"empty", Bytes{}, 904},
+        {"division 0", cat({header(1, 1, 0), track({})}), 915},
+        {"SMPTE without ticks", cat({header(1, 1, 0xE700), track({})}), 917},
+        {"running status at the start", cat({header(1, 1, 480), track({{0, Bytes{0x3C, 0x40}}})}), 910},
+        {"system byte", cat({header(1, 1, 480), track({{0, Bytes{0xF4}}})}), 911},
+        {"RIFF without RMID", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, 905},
+        {"chunk shorter than its data", cat({header(1, 1, 480), Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 9, 0, 0xFF, 0x01, 0x20, 'a', 'b', 'c'}}), 903},
+    };
+    for (auto& c : cases) {
+        // An earlier error must never show through.
+        KE::SetLastEngineError(31517, "earlier error", "");
+        std::string message;
+        EXPECT_EQ(loadError(c.file, &message), c.code) << c.name;
+        EXPECT_NE(message, "earlier error") << c.name;
+    }
+    std::string message;
+    loadError(readFile(testData("bad_html.mid")), &message);
+    EXPECT_EQ(message, "Invalid MIDI file header: missing MThd chunk id.  (See tip.)");
+}
+
+TEST(ImportMidiFile, ReadingFromAPathLeavesTheFileAlone) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("smf-import-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path page = dir / "song.mid";
+    fs::copy_file(testData("bad_html.mid"), page, fs::copy_options::overwrite_existing);
+    auto song = newSong();
+    int karaoke = 0;
+    KE::SetLastEngineError(31517, "earlier error", "");
+    EXPECT_EQ(KE::LoadMidiFileIntoSong(page.string(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr, &karaoke, nullptr), 0);
+    EXPECT_EQ(KE::GetLastEngineError(nullptr, nullptr), 908);
+    EXPECT_EQ(readFile(page.string()), readFile(testData("bad_html.mid")));
+    EXPECT_EQ(fs::directory_iterator(dir)->path(), page);
+
+    EXPECT_EQ(KE::LoadMidiFileIntoSong((dir / "missing.mid").string(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr,
+                                       &karaoke, nullptr),
+              0);
+    EXPECT_EQ(KE::GetLastEngineError(nullptr, nullptr), KE::kMidiFileReadError);
+
+    fs::copy_file(testData("format1_meters.mid"), dir / "ok.mid");
+    EXPECT_EQ(KE::LoadMidiFileIntoSong((dir / "ok.mid").string(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr,
+                                       &karaoke, nullptr),
+              1);
+    EXPECT_EQ(names(*song), (std::vector<std::string>{"Flute", "Cello"}));
+    fs::remove_all(dir);
+}
+
+TEST(ImportMidiFile, ReadingAgainReplacesTheSongsTracks) {
+    auto song = load(readFile(testData("format1_meters.mid")));
+    ASSERT_TRUE(song);
+    Bytes other = readFile(testData("format2.mid"));
+    int karaoke = 0;
+    ASSERT_EQ(KE::LoadMidiFileIntoSong(other.data(), other.size(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr,
+                                       &karaoke, nullptr),
+              1);
+    EXPECT_EQ(names(*song), (std::vector<std::string>{"Pattern A", "Pattern B"}));
+    EXPECT_EQ(measureLines(*song), Lines{"0 4/4"});
+    EXPECT_EQ(linesOf(*song->GetConductor(), "key"), Lines{});
+}
