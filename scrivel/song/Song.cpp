@@ -1,9 +1,14 @@
 #include "scrivel/song/Song.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
@@ -304,7 +309,95 @@ void CSong::ReplaceCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement
     m_pCurrentPart = part;
 }
 
+// ---- loading ----
+
+namespace {
+
+// A song file larger than this is refused rather than read into memory.
+constexpr std::uintmax_t kMaxSongFileBytes = 256u * 1024u * 1024u;
+
+}  // namespace
+
+CSong* CSong::ReadSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
+                       void* userData) {
+    CSong* song = ar.ReadObjectAs<CSong>();
+    if (!song) return nullptr;
+    song->SetHostCallbacks(beforeChange, afterEdit, userData);
+    song->SetUndoEnabled(1);
+    // The standard parts of files older than stored parts are made by the
+    // song file reader.
+    int overflow = 0;
+    if (song->m_pTrackList) song->m_pTrackList->AssignAutoChannels(nullptr, &overflow);
+    if (overflow && !quiet) {
+        std::string name = song->GetFileName(1);
+        std::string text = kAutoChannelMessage;
+        for (size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, name);
+        ShowHostMessage(text.c_str());
+    }
+    return song;
+}
+
+CSong* CSong::LoadFromFile(const std::string& path, int quiet, SongBeforeChangeFn beforeChange,
+                           SongAfterEditFn afterEdit, void* userData) {
+    CUndoManager::SetCurrentUndoManager(nullptr);
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size == 0 || size > kMaxSongFileBytes) return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return nullptr;
+    CSong* song = nullptr;
+    try {
+        CArchive ar(bytes.data(), bytes.size());
+        song = ReadSong(ar, quiet, beforeChange, afterEdit, userData);
+    } catch (const std::exception&) {
+        delete song;
+        return nullptr;
+    }
+    return song;
+}
+
+CSong* CSong::LoadFromMemory(const void* data, size_t size, SongBeforeChangeFn beforeChange,
+                             SongAfterEditFn afterEdit, void* userData) {
+    CUndoManager::SetCurrentUndoManager(nullptr);
+    CSong* song = nullptr;
+    try {
+        CArchive ar(data, size);
+        song = ar.ReadObjectAs<CSong>();
+    } catch (const std::exception&) {
+        delete song;
+        return nullptr;
+    }
+    if (!song) return nullptr;
+    song->SetHostCallbacks(beforeChange, afterEdit, userData);
+    song->SetUndoEnabled(1);
+    song->m_UndoManager.ClearAll();
+    return song;
+}
+
 // ---- other ----
+
+CLocation CSong::GetLastDisplayedLocation() const {
+    CConductor* conductor = GetConductor();
+    int count = conductor ? conductor->GetMeasureCount() : 0;
+    if (!conductor || count == 0) return CLocation(m_nFirstMeasureNumber - 1, g_sliceZero);
+    CSlice length = conductor->GetMeasureLengthSlice(count - 1);
+    return CLocation(m_nFirstMeasureNumber + count - 1, CSlice::FromTicks(length.ToTicks() - 1));
+}
+
+void CSong::EnsureInitialVolumes(CUndoManager* undo) {
+    POSITION pos = nullptr;
+    // The conductor plays on no channel, so it keeps no volume.
+    for (CTrack* track = GetFirstTrack(pos, 1); track; track = GetNextTrack(pos))
+        track->CreateInitialVolume(undo, track->GetVolume(nullptr, nullptr));
+}
+
+void CSong::SetAllOutputDeviceNames(CUndoManager* undo, const std::string& deviceName) {
+    POSITION pos = nullptr;
+    for (CTrack* track = GetFirstTrack(pos, 0); track; track = GetNextTrack(pos))
+        track->SetOutputDeviceName(undo, deviceName);
+}
 
 std::string CSong::GetTitle() const {
     if (m_strTitle == "-- Song Title --") return m_strFileName;

@@ -169,13 +169,29 @@ public:
     // The current part without marking measures dirty.
     void ReplaceCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* part);
 
+    // ---- loading (the stored form is the song file reader's) ----
+    // Null when the file cannot be opened, is empty or fails to read.
+    static CSong* LoadFromFile(const std::string& path, int quiet, SongBeforeChangeFn beforeChange,
+                               SongAfterEditFn afterEdit, void* userData);
+    // Templates and built-in songs: no channel fix-up and no message.
+    static CSong* LoadFromMemory(const void* data, size_t size, SongBeforeChangeFn beforeChange,
+                                 SongAfterEditFn afterEdit, void* userData);
+    // The song that is the archive's next object, completed for editing.
+    static CSong* ReadSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
+                           void* userData);
+    int GetFileSchema() const { return m_nFileSchema; }
+
     // ---- other ----
     std::string GetTitle() const;
     std::string GetFileName(int whole) const;
     // 1 and the lowest channel 0..15 that no track of the device uses; 0 when
     // all are taken. The drum channel only when drums are allowed.
     int FindFreeChannel(int* channel, const char* outputDeviceName, int drumsAllowed = 0) const;
+    // Page texts belong to the engraved layer; a song without it has none.
     int HasPageTexts() const { return 0; }
+    CLocation GetLastDisplayedLocation() const;
+    void EnsureInitialVolumes(CUndoManager* undo);
+    void SetAllOutputDeviceNames(CUndoManager* undo, const std::string& deviceName);
     void SetImportKey(int count, int kind, int major);
     const SImportKey& GetImportKey() const { return m_ImportKey; }
 

@@ -961,6 +961,23 @@ void CStaffArrangement::ShowAndPlayAll(CUndoManager* undo, int on) {
     }
 }
 
+void CStaffArrangement::ScaleFonts(CUndoManager* undo, CSongFontManager* table, int oldSize, int newSize) {
+    if (!table) return;
+    for (int purpose = 1; purpose < kFontPurposeCount; ++purpose) {
+        LONG index = table->GetPurposeSlot(this, purpose);
+        if (index == kNoSongFont || index < 0 || index >= table->GetFontCount()) continue;
+        CFontDescription description = table->GetFontDescription(index);
+        if (description.m_inheritSize) continue;
+        LONG size = description.m_size;
+        if (oldSize == 0)
+            size = size == 0 ? newSize : size;
+        else
+            size = LONG(std::int64_t(newSize) * size / oldSize);
+        description.SetSize(size);
+        table->SetSlotFont(undo, this, purpose, description);
+    }
+}
+
 // ---- new staves ----
 
 int CStaffArrangement::CheckNewStaves() {

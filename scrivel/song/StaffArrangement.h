@@ -181,6 +181,9 @@ public:
     void ShowOnlyTracks(CUndoManager* undo, const std::vector<CTrack*>& tracks, int keepConductor);
     void ShowAndPlayAll(CUndoManager* undo, int on);
 
+    // Sizes of purposes 1..19 that do not inherit their size are scaled by new/old.
+    void ScaleFonts(CUndoManager* undo, CSongFontManager* table, int oldSize, int newSize);
+
     // ---- new staves ----
     // True when the user should choose which new staves to show; else hides them.
     int CheckNewStaves();

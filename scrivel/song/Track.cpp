@@ -97,9 +97,16 @@ CTrack::~CTrack() {
 }
 
 void CTrack::OnDelete(CUndoManager* undo) {
-    // Grace-note groups and the conductor's brackets that name this track are
-    // engraved objects; they go with the engraved layer when it exists.
     if (!m_pEventStream && !m_pMeasures) return;
+    // Grace-note groups go first: they may hang on notes of a neighbouring measure.
+    for (int i = 0; i < GetMeasureCount(); ++i) {
+        CTrackMeasure* measure = GetMeasure(i, nullptr, 0);
+        if (!measure) continue;
+        for (CTrackMeasureSlice* slice = measure->GetFirstSlice(); slice; slice = slice->GetNext())
+            if (CEngraveOrnament* group = slice->FindGraceNoteGroup()) group->Delete(undo, 1);
+    }
+    // The conductor's staff brackets that name this track belong to the
+    // engraved layer and are dropped with it.
     CEventStream* stream = m_pEventStream;
     CTrackMeasureArray* measures = m_pMeasures;
     if (stream) stream->DeleteUndoable(undo);
@@ -651,6 +658,74 @@ int CTrack::GetAverageVelocity() const {
 
 std::int32_t CTrack::GetLastEventTick() const {
     return (m_pEventStream && m_pEventStream->GetTail()) ? m_pEventStream->GetTail()->GetTick() : 0;
+}
+
+CLocation CTrack::GetEndLocation() const {
+    int count = GetMeasureCount();
+    CConductor* conductor = GetConductor();
+    if (count == 0 || !conductor) return g_locationStart;
+    return CLocation(count - 1, conductor->GetMeasureLengthSlice(count - 1));
+}
+
+CLocation CTrack::GetLastNoteEndLocation() const {
+    int count = GetMeasureCount();
+    CTrackMeasure* last = count ? const_cast<CTrack*>(this)->GetMeasure(count - 1, nullptr, 0) : nullptr;
+    CLocation latest = g_locationStart;
+    if (!last) return latest;
+    for (CTrackMeasureSlice* slice = last->GetFirstSlice(); slice; slice = slice->GetNext())
+        for (CEngraveNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
+            if (note->GetEndLocation() > latest) latest = note->GetEndLocation();
+    return latest;
+}
+
+std::int32_t CTrack::GetEndTick() const {
+    std::int32_t tick = GetLastEventTick();
+    if (CConductor* conductor = GetConductor())
+        tick = std::max<std::int32_t>(tick, conductor->GetTickOfLocation(GetLastNoteEndLocation()));
+    return tick;
+}
+
+CLocation CTrack::GetEndTickLocation() const {
+    CConductor* conductor = GetConductor();
+    return conductor ? conductor->GetLocationOfTick(GetEndTick()) : g_locationStart;
+}
+
+int CTrack::FindControllerValueAt(const CLocation& location, const CRuntimeClass* cls, int number) {
+    int value = GetContinuousEventTypeInfo(cls, number, GetSong()).defaultValue;
+    CMidiEvent* found = nullptr;
+    CConductor* conductor = GetConductor();
+    std::int32_t limit = conductor ? conductor->GetTickOfLocation(location) : 0;
+    if (m_pEventStream)
+        for (CMidiEvent* e = m_pEventStream->GetHead(); e && e->GetTick() <= limit; e = e->GetNext()) {
+            auto* c = DYNAMIC_DOWNCAST(CEventContinuous, e);
+            if (c && e->IsKindOf(cls) && c->GetKey() == number) {
+                found = e;
+                value = c->GetValue();
+            }
+        }
+    m_pCachedController = found;
+    m_nCachedControllerValue = value;
+    return value;
+}
+
+int CTrack::RemoveMatchingEvents(CUndoManager* undo, const CRuntimeClass* cls, int number, std::int32_t first,
+                                 std::int32_t last, int* value, CMidiEvent* excepted, CMidiEvent* startHint) {
+    if (!m_pEventStream) return 0;
+    CMidiEvent* e = startHint;
+    while (e && e->GetPrev() && e->GetTick() >= first) e = e->GetPrev();
+    if (!e) e = m_pEventStream->GetHead();
+    int deleted = 0;
+    while (e && e->GetTick() <= last) {
+        CMidiEvent* next = e->GetNext();
+        auto* c = DYNAMIC_DOWNCAST(CEventContinuous, e);
+        if (e != excepted && e->GetTick() >= first && c && e->IsKindOf(cls) && c->GetKey() == number) {
+            if (value) *value = c->GetValue();
+            e->Delete(undo);
+            deleted = 1;
+        }
+        e = next;
+    }
+    return deleted;
 }
 
 CEventNoteOn* CTrack::CreateNoteOnOffEvents(CUndoManager* undo, std::int32_t tick, int pitch, int velocity,

@@ -176,6 +176,22 @@ public:
     int HasSeveralPitches(int* pitch) const;
     int GetAverageVelocity() const;
     std::int32_t GetLastEventTick() const;
+    // (last measure, its full length), or the song start without measures.
+    CLocation GetEndLocation() const;
+    // The latest note end in the last measure, or the song start.
+    CLocation GetLastNoteEndLocation() const;
+    // The later of the last event and the last note end, and its location.
+    std::int32_t GetEndTick() const;
+    CLocation GetEndTickLocation() const;
+    // The value of the last event of the class and number up to the location
+    // (the kind's default when none); the event and value are cached.
+    int FindControllerValueAt(const CLocation& location, const CRuntimeClass* cls, int number);
+    CMidiEvent* GetCachedControllerEvent() const { return m_pCachedController; }
+    int GetCachedControllerValue() const { return m_nCachedControllerValue; }
+    // Deletes the events of the class and number in [first, last] but the
+    // excepted one; `value` gets the value of the last one deleted.
+    int RemoveMatchingEvents(CUndoManager* undo, const CRuntimeClass* cls, int number, std::int32_t first,
+                             std::int32_t last, int* value, CMidiEvent* excepted, CMidiEvent* startHint);
     // Initial volume and pan: the first controller 7 (10) within 7680 ticks,
     // else 96 (64). `constant` is 0 when a later one has another value.
     int GetVolume(int* set, int* constant) const;
@@ -267,6 +283,8 @@ private:
     int m_nAccompanimentPart = 0;
     std::string m_strAccompanimentTag;
     int m_bMeasureToCheck = 0;
+    CMidiEvent* m_pCachedController = nullptr;
+    int m_nCachedControllerValue = 0;
 };
 
 }  // namespace KE

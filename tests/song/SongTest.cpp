@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -301,4 +302,39 @@ TEST(Song, EngravingBringsTheOpenViewRangeToTheLastMeasure) {
     song.EngraveAndRepaginate(nullptr, nullptr, nullptr, 1, 0, 0, values1, 3, values5, nullptr);
     EXPECT_EQ(song.GetViewRangeEnd(), 5);
     EXPECT_EQ(song.GetHighestLaidOutMeasure(), 3);
+}
+
+TEST(Song, LoadingFromAMissingOrEmptyFileGivesNoSong) {
+    EXPECT_EQ(CSong::LoadFromFile("/nonexistent/folder/none.ond", 1, nullptr, nullptr, nullptr), nullptr);
+    std::string empty = ::testing::TempDir() + "empty.ond";
+    { std::ofstream(empty, std::ios::binary); }
+    EXPECT_EQ(CSong::LoadFromFile(empty, 1, nullptr, nullptr, nullptr), nullptr);
+    const unsigned char damaged[] = {0xFF, 0xFF, 0x00, 0x00, 0x05};
+    EXPECT_EQ(CSong::LoadFromMemory(damaged, sizeof damaged, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(Song, LastDisplayedLocationCountsFromTheFirstMeasureNumber) {
+    CSong song(nullptr, nullptr, nullptr, 0);
+    CMeterDef three(3, 4);
+    song.GetConductor()->AddMeasures(nullptr, three, three, 4, 0);
+    CLocation last = song.GetLastDisplayedLocation();
+    EXPECT_EQ(last.m_measure, 4);
+    EXPECT_EQ(last.m_slice.ToTicks(), 1439);
+    song.SetFirstMeasureNumber(0);
+    EXPECT_EQ(song.GetLastDisplayedLocation().m_measure, 3);
+}
+
+TEST(Song, InitialVolumesAndDeviceNamesForEveryTrack) {
+    CSong song(nullptr, nullptr, nullptr, 0);
+    CTrack* bare = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* set = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 1);
+    set->SetVolume(nullptr, 70);
+    song.EnsureInitialVolumes(nullptr);
+    int found = 0;
+    EXPECT_EQ(bare->GetVolume(&found, nullptr), 96);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(set->GetVolume(&found, nullptr), 70);
+    song.SetAllOutputDeviceNames(nullptr, "Synth");
+    EXPECT_EQ(song.GetConductor()->GetOutputDeviceName(), "Synth");
+    EXPECT_EQ(bare->GetOutputDeviceName(), "Synth");
 }

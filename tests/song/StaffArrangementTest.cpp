@@ -8,6 +8,7 @@
 
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/PageOptions.h"
+#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/midi/EventStream.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -549,4 +550,24 @@ TEST_F(PartTest, DeletingAPartDropsItsLayoutItemsAndUndoBringsThemBack) {
     EXPECT_EQ(parts->GetTail(), second);
     EXPECT_EQ(conductor->GetMeasureAt(2)->HasSystemBreak(second), 1);
     EXPECT_EQ(second->CountStaffDescriptions(0, 0), 1);
+}
+
+TEST_F(PartTest, FontSizesScaleAndFontsComeAcrossFromAnotherSong) {
+    CSongFontManager* table = song.GetFontManager();
+    ASSERT_NE(table, nullptr);
+    table->SetFont(nullptr, part, kFontSlotLyrics, CFontDescription(nullptr, 0, "Arial", 100, 400, 0));
+    part->ScaleFonts(nullptr, table, 90, 180);
+    EXPECT_EQ(table->GetPurposeFontDescription(part, kFontSlotLyrics).m_size, 200);
+
+    CSong other(nullptr, nullptr, nullptr, 1);
+    CStaffArrangement* template_ = other.GetCurrentStaffArrangement();
+    other.GetFontManager()->SetFont(nullptr, template_, kFontSlotChordNames,
+                                    CFontDescription(nullptr, 0, "Courier New", 120, 700, 0));
+    template_->SetVerticalSpacing(nullptr, 70, 110);
+    edit("Apply Template to Part", [&] { part->CopyFormat(undo(), template_, &other); });
+    CFontDescription chords = table->GetPurposeFontDescription(part, kFontSlotChordNames);
+    EXPECT_EQ(chords.m_face, "Courier New");
+    EXPECT_EQ(chords.m_size, 120);
+    EXPECT_EQ(part->GetStaffGap(), 70);
+    EXPECT_EQ(part->GetName(), "<new part>");
 }

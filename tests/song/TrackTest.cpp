@@ -283,3 +283,42 @@ TEST_F(TrackTest, SoundChangesRepeatingTheNewSoundGoUntilAnotherSoundAfterANote)
         if (DYNAMIC_DOWNCAST(CEventInstrumentSoundChange, e)) left.push_back(e->GetTick());
     EXPECT_EQ(left, (std::vector<int>{0, 100, 300, 400, 500}));
 }
+
+TEST_F(TrackTest, ControllerValuesAtALocationAndTheirRemoval) {
+    controller(0, 11, 100);
+    controller(1920, 11, 60);
+    controller(3000, 11, 20);
+    controller(1920, 1, 5);
+    EXPECT_EQ(track->FindControllerValueAt(CLocation(0, CSlice::FromTicks(960)), RUNTIME_CLASS(CEventControlChange), 11),
+              100);
+    EXPECT_EQ(track->FindControllerValueAt(CLocation(1, CSlice::FromTicks(0)), RUNTIME_CLASS(CEventControlChange), 11),
+              60);
+    ASSERT_NE(track->GetCachedControllerEvent(), nullptr);
+    EXPECT_EQ(track->GetCachedControllerEvent()->GetTick(), 1920);
+
+    int value = -1;
+    edit([&] {
+        EXPECT_EQ(track->RemoveMatchingEvents(undo(), RUNTIME_CLASS(CEventControlChange), 11, 1000, 3000, &value,
+                                              nullptr, track->GetEventStream()->GetTail()),
+                  1);
+    });
+    EXPECT_EQ(value, 20);
+    EXPECT_EQ(controllers(11), (std::vector<std::pair<int, int>>{{0, 100}}));
+    EXPECT_EQ(controllers(1).size(), 1u);
+    EXPECT_EQ(track->RemoveMatchingEvents(nullptr, RUNTIME_CLASS(CEventControlChange), 11, 1000, 3000, &value,
+                                          nullptr, nullptr),
+              0);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(controllers(11).size(), 3u);
+}
+
+TEST_F(TrackTest, EndLocations) {
+    EXPECT_EQ(track->GetEndLocation(), CLocation(2, CSlice::FromTicks(1920)));
+    EXPECT_EQ(track->GetLastNoteEndLocation(), g_locationStart);
+    track->CreateNoteOnOffEvents(nullptr, 100, 60, 90, 5000, 64);
+    EXPECT_EQ(track->GetEndTick(), 5000);
+    EXPECT_EQ(track->GetEndTickLocation(), CLocation(2, CSlice::FromTicks(5000 - 3840)));
+    CTrack* empty = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    EXPECT_EQ(empty->GetEndLocation(), g_locationStart);
+    EXPECT_EQ(empty->GetEndTick(), 0);
+}
