@@ -1,0 +1,79 @@
+// The conductor among the song's tracks: new tracks, the end of the song
+// around a recording take, chord transposition in the conductor's events.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ConductorFixture.h"
+#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/midi/EventPassThrough.h"
+#include "scrivel/midi/EventStream.h"
+#include "scrivel/song/ConductorEndState.h"
+#include "scrivel/song/PlayOrderList.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+
+using namespace KE;
+using namespace KE::test;
+
+namespace {
+
+class ConductorTracks : public ConductorFixture {};
+
+}  // namespace
+
+TEST_F(ConductorTracks, NewConductorIsMutedWithAnEmptyConductorArray) {
+    EXPECT_EQ(conductor->IsConductor(), 1);
+    EXPECT_EQ(conductor->IsMuted(), 1);
+    EXPECT_EQ(conductor->GetMeasureCount(), 0);
+    EXPECT_NE(conductor->GetConductorMeasures(), nullptr);
+    EXPECT_EQ(conductor->GetConductorMeasures()->GetConductor(), conductor);
+    EXPECT_EQ(conductor->GetKeyFromFile(), 0);
+}
+
+TEST_F(ConductorTracks, CreateTrackGetsTheMeasuresAndAStaff) {
+    Add(3);
+    CTrack* track = conductor->CreateTrack(nullptr, 1, 1, nullptr, 0);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->GetMeasureCount(), 3);
+    EXPECT_NE(song.GetCurrentStaffArrangement()->FindStaffDescriptionOfTrack(track), nullptr);
+    EXPECT_EQ(track->GetHideWhenEmpty(), 0);
+    CTrack* loose = conductor->CreateTrack(nullptr, 0, 1, track, 0);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(song.GetCurrentStaffArrangement()->FindStaffDescriptionOfTrack(loose), nullptr);
+    EXPECT_EQ(loose->GetHideWhenEmpty(), 1);
+}
+
+TEST_F(ConductorTracks, EndStateMovesTheClosingBarlineAndRepeatEnd) {
+    Add(4);
+    conductor->SetRepeatStartAt(1, 1, 1);
+    conductor->SetRepeatEndAt(3, 1, 1);
+    CConductorEndState state;
+    state.Capture(conductor);
+    EXPECT_EQ(state.GetLastIndex(), 3);
+    EXPECT_EQ(state.GetRepeatEnd(), 1);
+    EXPECT_EQ(state.HasBarline(), 1);
+    // The take appends measures without moving the barline.
+    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 6, 0);
+    state.MoveToLastMeasure(conductor, nullptr);
+    EXPECT_EQ(M(3)->GetBarline(), nullptr);
+    EXPECT_EQ(M(3)->IsRepeatEnd(), 0);
+    ASSERT_NE(M(5)->GetBarline(), nullptr);
+    EXPECT_EQ(M(5)->GetBarline()->GetStyle(), kBarlineFinal);
+    EXPECT_EQ(M(5)->IsRepeatEnd(), 1);
+    CPlayOrderList order;
+    conductor->BuildPlayOrder(nullptr, order, 0, kActiveChain);
+    ASSERT_GE(order.GetCount(), 2);
+    EXPECT_EQ(order.GetAt(1).last, 5);
+}
+
+TEST_F(ConductorTracks, TransposingMovesOnlyTheChordsOfTheRange) {
+    Add(3);
+    const BYTE chord[] = {0x43, 0x7B, 0x01, 0x31, 0x00, 0x7F, 0x00};  // C major
+    auto* inside = new CEventPassThrough(nullptr, conductor->GetEventStream(), 1920, 0x7F, 7, chord, true);
+    auto* outside = new CEventPassThrough(nullptr, conductor->GetEventStream(), 3840, 0x7F, 7, chord, true);
+    conductor->TransposeMeasures(nullptr, 2, 0, 1);
+    EXPECT_NE(inside->GetData()[3], 0x31);
+    EXPECT_EQ(outside->GetData()[3], 0x31);
+}
