@@ -259,8 +259,8 @@ TEST_F(Repagination, DestroyingAScoreStopsItsWorker) {
     FakeSong song;
     int live = FakePage::s_live;
     {
+        CEvent inBackground(false, true);  // outlives the worker the score stops
         CScore score(&song, nullptr);
-        CEvent inBackground(false, true);
         FakeLayouter::Plan plan;
         plan.waitForStop = true;
         plan.inBackground = &inBackground;
