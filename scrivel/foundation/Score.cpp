@@ -3,6 +3,7 @@
 #include <climits>
 #include <thread>
 
+#include "scrivel/foundation/DescendentIterator.h"
 #include "scrivel/foundation/OndrelDC.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/OndrelPtr.h"
@@ -267,6 +268,36 @@ COndrel* CScore::FindMeasure(COndrel* staff, LONG measure) const {
 void CScore::SetPageStateFlag(bool on, bool pageTexts) {
     std::lock_guard lock(m_sync->m_pageLock);
     for (CScorePage* page : m_pages) page->SetHighlightState(on, pageTexts);
+}
+
+void CScore::GetPageNumberRange(LONG& first, LONG& last) const {
+    first = m_song ? m_song->GetFirstPageNumber() : 1;
+    last = first + GetPageCount() - 1;
+}
+
+void CScore::GetMeasureNumberRange(LONG& first, LONG& last) const {
+    first = m_song ? m_song->GetFirstMeasureNumber() : 1;
+    last = first + m_lastMeasureToLayOut;
+}
+
+void CScore::FontChanged(LONG slot) {
+    constexpr LONG kPageTextSlot = 12;
+    constexpr LONG kEverySlot = 20;
+    if (slot == kPageTextSlot) {
+        if (m_song) m_song->SetPageTextsChanged();
+        return;
+    }
+    if (CScoreServices* s = CScoreServices::Get()) {
+        CDescendentIterator it;
+        for (COndrel* cell = GetFirstDescendentOfClass(it, s->TextCellClass(), true, 1, false); cell;
+             cell = GetNextDescendent(it))
+            if (slot == kEverySlot || s->GetTextCellFontSlot(cell) == slot) s->ResetTextCellWidth(cell);
+    }
+    InvalidateSongLayout();
+}
+
+void CScore::InvalidateSongLayout() {
+    if (m_song) m_song->InvalidateMeasureLayouts(m_song->GetEnabledUndoManager());
 }
 
 void CScore::DeleteDrawnObject(COndrel* object) {

@@ -117,6 +117,14 @@ public:
     COndrel* FindSystemOfMeasure(LONG measure) const;
     bool FindTrackMeasure(LONG measure, CTrack* track, COndrel*& staff, COndrel*& staffMeasure) const;
     COndrel* FindMeasure(COndrel* staff, LONG measure) const;
+    // Page numbers and measure numbers that page texts may show.
+    void GetPageNumberRange(LONG& first, LONG& last) const;
+    void GetMeasureNumberRange(LONG& first, LONG& last) const;
+    // A font purpose slot changed: texts of that slot are measured again
+    // (20: every text cell; 12: the page texts).
+    void FontChanged(LONG slot);
+    // Every measure is laid out again.
+    void InvalidateSongLayout();
     // State 512 on every page and, when asked, on its page texts.
     void SetPageStateFlag(bool on, bool pageTexts);
     void DeleteDrawnObject(COndrel* object);

@@ -37,6 +37,8 @@ public:
     virtual const CRuntimeClass* LyricClass() const = 0;
     virtual const CRuntimeClass* MeasureClass() const = 0;
     virtual const CRuntimeClass* StaffClass() const = 0;
+    // The base of the cells that show text (lyrics, tempo texts, chord names ...).
+    virtual const CRuntimeClass* TextCellClass() const = 0;
     // The classes a new selection accepts, in order.
     virtual void GetSelectableClasses(std::vector<const CRuntimeClass*>& classes) const = 0;
 
@@ -84,6 +86,11 @@ public:
     virtual COndrel* GetPreviousTiedNoteHead(COndrel* noteHead) = 0;
     virtual COndrel* GetNextTiedNoteHead(COndrel* noteHead) = 0;
     virtual COndrel* GetTieStart(COndrel* tie) = 0;
+
+    // ---- text cells ----
+    virtual LONG GetTextCellFontSlot(COndrel* cell) = 0;
+    // Forgets the cell's measured text width, so that it is measured again.
+    virtual void ResetTextCellWidth(COndrel* cell) = 0;
 
     // ---- song: tracks, track measures and tuplet zones ----
     // Moves a location by ticks through the conductor's measures.

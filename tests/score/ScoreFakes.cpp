@@ -15,6 +15,8 @@ IMPLEMENT_DYNAMIC(FakeBeam, FakeOndrel)
 IMPLEMENT_DYNAMIC(FakeArticulation, FakeOndrel)
 IMPLEMENT_DYNAMIC(FakeDynamic, FakeOndrel)
 IMPLEMENT_DYNAMIC(FakeColumn, FakeOndrel)
+IMPLEMENT_DYNAMIC(FakeTextCell, FakeOndrel)
+IMPLEMENT_DYNAMIC(FakeLyric, FakeTextCell)
 IMPLEMENT_DYNAMIC(FakePage, CScorePage)
 IMPLEMENT_DYNAMIC(FakeLinked, COndrelLinkedToEngrave)
 
@@ -253,6 +255,10 @@ void FakeServices::GetVoiceChords(COndrel* cell, COndrel*& single, COndrel*& upp
     upper = pick(c->m_upper);
     lower = pick(c->m_lower);
 }
+
+LONG FakeServices::GetTextCellFontSlot(COndrel* cell) { return static_cast<FakeTextCell*>(cell)->m_slot; }
+
+void FakeServices::ResetTextCellWidth(COndrel* cell) { static_cast<FakeTextCell*>(cell)->m_width = 0x80000000u; }
 
 COndrel* FakeServices::GetFirstNoteHead(COndrel* chord) {
     auto* c = static_cast<FakeChord*>(chord);

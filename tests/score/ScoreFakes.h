@@ -208,6 +208,22 @@ public:
     using FakeOndrel::FakeOndrel;
 };
 
+// A cell that shows text in one font purpose slot, and a kind of it.
+class FakeTextCell : public FakeOndrel {
+    DECLARE_DYNAMIC(FakeTextCell)
+public:
+    using FakeOndrel::FakeOndrel;
+    bool IsCell() const override { return true; }
+    LONG m_slot = 0;
+    DWORD m_width = 100;
+};
+
+class FakeLyric : public FakeTextCell {
+    DECLARE_DYNAMIC(FakeLyric)
+public:
+    using FakeTextCell::FakeTextCell;
+};
+
 // A time column of a vertical measure, with a cell per track.
 class FakeColumn : public FakeOndrel {
     DECLARE_DYNAMIC(FakeColumn)
@@ -294,6 +310,10 @@ public:
     void SetMinimumMeasureCount(LONG n) override { m_minimumMeasures = std::max(m_minimumMeasures, n); }
     void RegisterScore(CScore* score) override { m_registered = score; }
     void MarkConductorMeasureDirty(LONG measure) override { m_dirty.push_back(measure); }
+    void InvalidateMeasureLayouts(CUndoManager*) override { ++m_layoutsInvalidated; }
+    void SetPageTextsChanged() override { ++m_pageTextsChanged; }
+    LONG GetFirstPageNumber() override { return m_firstPageNumber; }
+    LONG GetFirstMeasureNumber() override { return m_firstMeasureNumber; }
     CConductor* GetConductor() override { return nullptr; }
     CStaffArrangement* GetCurrentPart() override { return nullptr; }
     bool GetCurrentPageLayout(CScorePageLayout& layout) override {
@@ -312,6 +332,10 @@ public:
     LONG m_minimumMeasures = 0;
     CScore* m_registered = nullptr;
     std::vector<LONG> m_dirty;
+    int m_layoutsInvalidated = 0;
+    int m_pageTextsChanged = 0;
+    LONG m_firstPageNumber = 1;
+    LONG m_firstMeasureNumber = 1;
     bool m_hasPart = false;
     CScorePageLayout m_part;
     CTrack* m_conductor = nullptr;
@@ -406,6 +430,9 @@ public:
     const CRuntimeClass* LyricClass() const override { return RUNTIME_CLASS(FakeDynamic); }
     const CRuntimeClass* MeasureClass() const override { return RUNTIME_CLASS(FakeMeasure); }
     const CRuntimeClass* StaffClass() const override { return RUNTIME_CLASS(FakeStaff); }
+    const CRuntimeClass* TextCellClass() const override { return RUNTIME_CLASS(FakeTextCell); }
+    LONG GetTextCellFontSlot(COndrel* cell) override;
+    void ResetTextCellWidth(COndrel* cell) override;
     void GetSelectableClasses(std::vector<const CRuntimeClass*>& classes) const override;
 
     CScorePage* CreatePage(CScore* score, LONG pageIndex, LONG firstMeasure) override;

@@ -247,6 +247,37 @@ TEST_F(ScoreRoot, QueriesAskTheViewThroughItsCallback) {
     EXPECT_EQ(requests, (std::vector<LONG>{0, 1, 2, 2}));
 }
 
+TEST_F(ScoreRoot, NumberRangesForPageTexts) {
+    AddPages(3);
+    m_song.m_firstPageNumber = 5;
+    m_song.m_firstMeasureNumber = 0;
+    m_score.SetLastMeasureToLayOut(29);
+    LONG first = 0, last = 0;
+    m_score.GetPageNumberRange(first, last);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(last, 7);
+    m_score.GetMeasureNumberRange(first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 29);
+}
+
+TEST_F(ScoreRoot, AFontChangeMakesTheTextsOfItsSlotMeasureAgain) {
+    AddPages(1);
+    auto* text = new FakeTextCell("text", m_score.GetPage(0), CRect());
+    auto* lyric = new FakeLyric("lyric", m_score.GetPage(0), CRect());
+    lyric->m_slot = 2;
+    m_score.FontChanged(2);
+    EXPECT_EQ(lyric->m_width, 0x80000000u);
+    EXPECT_EQ(text->m_width, 100u);
+    EXPECT_EQ(m_song.m_layoutsInvalidated, 1);
+    m_score.FontChanged(20);
+    EXPECT_EQ(text->m_width, 0x80000000u);
+    // Page texts are laid out with the page, not measured here.
+    m_score.FontChanged(12);
+    EXPECT_EQ(m_song.m_pageTextsChanged, 1);
+    EXPECT_EQ(m_song.m_layoutsInvalidated, 2);
+}
+
 TEST_F(ScoreRoot, ItsOwnPlaceIsTheRootOfEveryPage) {
     LONG part = 3;
     EXPECT_TRUE(m_score.HitTest(-5, 1 << 30, 0, 0, &m_dc, part, kOriginSentinel));
