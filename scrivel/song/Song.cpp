@@ -265,6 +265,8 @@ CTrack* CSong::GetConductorTrack() { return GetConductor(); }
 
 CPartFonts* CSong::GetCurrentFontPart() { return m_pCurrentPart; }
 
+LONG CSong::GetFirstPageNumber() { return m_pCurrentPart ? m_pCurrentPart->GetFirstPageNumber() : 1; }
+
 CTrack* CSong::GetFirstTrack(POSITION& position, int skipConductor) const {
     if (!m_pTrackList) {
         position = nullptr;

@@ -143,6 +143,10 @@ public:
     bool GetCurrentPageLayout(CScorePageLayout& layout) override;
     CSongFontManager* GetSongFontManager() override { return m_pFontManager; }
     COndrelPtrList& GetOndrelPtrList() override { return m_Handles; }
+    // Also asked by the score (without the keyword while the score's side settles).
+    void SetPageTextsChanged() { m_bPageTextsChanged = 1; }
+    LONG GetFirstPageNumber();
+    LONG GetFirstMeasureNumber() { return m_nFirstMeasureNumber; }
     // The font table's way to the current part.
     CPartFonts* GetCurrentFontPart() override;
 

@@ -892,6 +892,103 @@ CLocation CTrack::FindNearestAttack(const CLocation& start, const CLocation& bac
     return (t - b < f - t) ? back : forward;
 }
 
+namespace {
+
+// The zone of a voice group next to the slice in the direction.
+CTrackMeasureZone* adjacentZone(CTrackMeasure* measure, int group, const CSlice& slice, int forward) {
+    std::vector<CTrackMeasureZone*> zones;
+    measure->CollectZonesOfVoice(zones, group);
+    CTrackMeasureZone* found = nullptr;
+    for (CTrackMeasureZone* zone : zones) {
+        if (forward && zone->GetStart() > slice) return zone;
+        if (!forward && zone->GetStart() < slice) found = zone;
+    }
+    return found;
+}
+
+}  // namespace
+
+int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int voice, int zoneVoice,
+                                                  LONG gridTicks, int forward, CLocation& out) {
+    CConductor* conductor = GetConductor();
+    if (!conductor) return 0;
+    CLocation at = location;
+    conductor->OffsetLocation(at, forward ? 1 : -1);
+    CTrackMeasure* measure = GetMeasure(at.m_measure, nullptr, 0);
+    if (!measure) return 0;
+    CTrackMeasureZone* zone = nullptr;
+    if (zoneVoice >= 0) {
+        zone = measure->FindZoneAt(zoneVoice, at.m_slice);
+        if (!zone) zone = measure->FindZoneAt(kVoiceSingle, at.m_slice);
+    } else {
+        zone = measure->FindZoneAt(voice, at.m_slice);
+        if (!zone) zone = adjacentZone(measure, voice, at.m_slice, forward);
+    }
+    if (!zone) return 0;
+
+    // The grid point in the direction.
+    LONG unit = zone->IsTuplet() ? zone->GetTupletUnitTicks() : gridTicks;
+    CLocation grid = at;
+    if (unit > 0) {
+        LONG position = at.m_slice.ToTicks();
+        LONG offset = ((position % unit) + unit) % unit;
+        LONG step = forward ? (offset == 0 ? unit : unit - offset) : -offset;
+        conductor->OffsetLocation(grid, step);
+    }
+
+    // The next attack or release of the zone's voices, found on a scratch
+    // state of the measure that is always taken back.
+    const int group = zone->GetVoiceGroup();
+    CSong* song = GetSong();
+    CUndoManager privateManager(1);
+    CUndoManager* undo = (song && song->GetActiveUndoManager()) ? song->GetActiveUndoManager() : &privateManager;
+    bool found = false;
+    CLocation attack;
+    // Release marks are plain flags: they are put back by hand.
+    std::vector<std::pair<CTrackMeasureSlice*, BYTE>> marks;
+    for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext())
+        marks.emplace_back(s, s->GetNoteEndMarks());
+    if (undo->BeginTransaction(":AdvanceLocToNextOrPrevAttackOrRelease", 0)) {
+        try {
+            measure->MarkNoteEnds(undo, g_sliceZero, measure->GetLength());
+            if (forward) {
+                for (CTrackMeasureSlice* s = measure->FindSliceAtOrAfter(at.m_slice); s; s = s->GetNext()) {
+                    if ((group >= 0 && group < 8 && (s->GetNoteEndMarks() & (1 << group))) ||
+                        s->HasNoteOfVoice(group, 0)) {
+                        attack = s->GetLocation();
+                        found = true;
+                        break;
+                    }
+                }
+            } else {
+                for (CTrackMeasureSlice* s = measure->FindSliceAtOrBefore(at.m_slice); s; s = s->GetPrev()) {
+                    if (!s->HasNoteOfVoice(group, 0)) continue;
+                    attack = s->GetLocation();
+                    found = true;
+                    for (CEngraveNote* note = s->GetFirstNote(); note; note = note->GetNextInSlice()) {
+                        CLocation end = note->GetEndLocation();
+                        if (end > attack && end < at) attack = end;
+                    }
+                    break;
+                }
+            }
+        } catch (...) {
+            undo->RollBackTransaction();
+            for (auto& [slice, value] : marks) slice->SetNoteEndMarks(value);
+            throw;
+        }
+        undo->RollBackTransaction();
+        for (auto& [slice, value] : marks) slice->SetNoteEndMarks(value);
+    }
+    if (!found)
+        out = grid;
+    else if (forward)
+        out = grid < attack ? grid : attack;
+    else
+        out = grid > attack ? grid : attack;
+    return 1;
+}
+
 // ---- undo ----
 
 CUndoSnapshot* CTrack::CreateSnapshot() { return new CTrackUndoSnapshot; }

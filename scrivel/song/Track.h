@@ -234,6 +234,12 @@ public:
     // The attack nearest the start in voice 0 or the given voice; a tie goes forward.
     CLocation FindNearestAttack(const CLocation& start, const CLocation& backLimit, const CLocation& forwardLimit,
                                 int voice) const;
+    // The note-entry cursor step: the nearer of the next (previous) grid point
+    // of the zone and the next attack or release of its voice. 0, with `out`
+    // untouched, when no tuplet zone covers the stepped location. zoneVoice
+    // below 0 means none given. Nothing stays changed.
+    int AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int voice, int zoneVoice, LONG gridTicks,
+                                              int forward, CLocation& out);
 
     // ---- undo ----
     void OnDelete(CUndoManager* undo) override;

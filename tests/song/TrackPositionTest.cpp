@@ -229,3 +229,28 @@ TEST_F(TrackWalk, UndoMarksRestoredPositionsForReEngraving) {
     EXPECT_EQ(slice->HasDirtyMark(), 0);
     EXPECT_EQ(M(2)->IsDirty(), 1);
 }
+
+TEST_F(TrackWalk, CursorStepsToTheNearerOfGridPointAndAttackOrRelease) {
+    Note(1, 0, 60, L(1, 480));
+    struct Case {
+        CLocation from;
+        LONG grid;
+        int forward;
+        CLocation expected;
+    } cases[] = {
+        {L(1, 0), 240, 1, L(1, 240)},    // the grid comes first
+        {L(1, 0), 960, 1, L(1, 480)},    // the release comes first
+        {L(1, 480), 960, 1, L(1, 960)},  // nothing more in the measure: the grid
+        {L(1, 960), 240, 0, L(1, 720)},
+        {L(1, 960), 960, 0, L(1, 480)},  // back to the release of the note before
+        {L(1, 240), 960, 0, L(1, 0)},
+    };
+    for (const Case& c : cases) {
+        CLocation out = g_locationEnd;
+        ASSERT_EQ(track->AdvanceLocToNextOrPrevAttackOrRelease(c.from, 0, 0, c.grid, c.forward, out), 1);
+        EXPECT_EQ(out, c.expected) << c.from.Format(false) << " grid " << c.grid << " forward " << c.forward;
+    }
+    // The scratch slice at the release is gone again, and so is its mark.
+    EXPECT_EQ(M(1)->FindSliceAtOrAfter(T(1)), nullptr);
+    EXPECT_EQ(undo()->GetCount(), 0);
+}
