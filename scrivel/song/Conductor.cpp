@@ -858,6 +858,7 @@ void CConductor::GetPlayedLength(LONG& ticks) {
 }
 
 int CConductor::MatchesCompiledOrder() {
+    if (GetMeasureCount() == 0) return 1;  // nothing to compile, nothing to differ
     CSong* song = GetSong();
     CUndoManager* undo = song ? song->GetUndoManager() : nullptr;
     const bool open = undo && undo->BeginTransaction("temp compile branch instructions", 0) != nullptr;
