@@ -8,6 +8,7 @@
 #include "scrivel/engrave/EngraveBarline.h"
 #include "scrivel/midi/EventPassThrough.h"
 #include "scrivel/midi/EventStream.h"
+#include "scrivel/midi/MidiEvent.h"
 #include "scrivel/song/ConductorEndState.h"
 #include "scrivel/song/PlayOrderList.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -76,4 +77,20 @@ TEST_F(ConductorTracks, TransposingMovesOnlyTheChordsOfTheRange) {
     conductor->TransposeMeasures(nullptr, 2, 0, 1);
     EXPECT_NE(inside->GetData()[3], 0x31);
     EXPECT_EQ(outside->GetData()[3], 0x31);
+}
+
+TEST_F(ConductorTracks, EventWalkSkipsNotes) {
+    Add(2);
+    conductor->EnsureInitialTempo(nullptr);
+    conductor->CreateNoteOnOffEvents(nullptr, 100, 60, 90, 200, 0);
+    const BYTE text[] = {'x'};
+    new CEventPassThrough(nullptr, conductor->GetEventStream(), 300, 1, 1, text, true);
+    std::vector<LONG> ticks;
+    for (CMidiEvent* e = conductor->GetNextEvent(nullptr); e; e = conductor->GetNextEvent(e)) ticks.push_back(e->GetTick());
+    EXPECT_EQ(ticks, (std::vector<LONG>{0, 300}));
+    EXPECT_EQ(conductor->GetEventStream()->CountEvents(), 4);
+    // Emptying the conductor takes every event and every measure.
+    conductor->CreateContents(nullptr, 0, 0);
+    EXPECT_EQ(conductor->GetEventStream()->CountEvents(), 0);
+    EXPECT_EQ(conductor->GetMeasureCount(), 0);
 }
