@@ -53,12 +53,12 @@ public:
     // Marks the conductor's measure for re-engraving when it exists.
     virtual void MarkConductorMeasureDirty(LONG measure) = 0;
     // Marks every conductor measure's layout as changed (undoable with the manager).
-    virtual void InvalidateMeasureLayouts(CUndoManager* manager) = 0;
+    virtual void InvalidateMeasureLayouts(CUndoManager* manager) {}
     // The page texts are to be laid out again after the edit.
-    virtual void SetPageTextsChanged() = 0;
+    virtual void SetPageTextsChanged() {}
     // The current part's first page number, and the song's first measure number.
-    virtual LONG GetFirstPageNumber() = 0;
-    virtual LONG GetFirstMeasureNumber() = 0;
+    virtual LONG GetFirstPageNumber() { return 1; }
+    virtual LONG GetFirstMeasureNumber() { return 1; }
 
     virtual CConductor* GetConductor() = 0;
     virtual CStaffArrangement* GetCurrentPart() = 0;
