@@ -13,6 +13,8 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/midi/NamedSysExList.h"
+#include "scrivel/midi/NoteDurationAdjustmentTable.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -40,6 +42,7 @@ const char* const CSong::kAutoChannelMessage =
 CSong::CSong() : CUndoObj(nullptr), m_UndoManager(1) {
     m_pPartList = new CListStaffArrangement(nullptr);
     m_pPartList->SetSong(this);
+    m_pNoteDurations = new CNoteDurationAdjustmentTable();
     m_pPickupOptions = new CPickupBeatsOptions();
 }
 
@@ -50,12 +53,14 @@ CSong::CSong(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* u
     m_pUserData = userData;
     m_bUndoEnabled = 1;
     m_pTrackList = new CTrackList(nullptr, this, 1);
+    m_pSysExList = new CNamedSysExList(nullptr);
     m_pPartList = new CListStaffArrangement(nullptr);
     m_pPartList->SetSong(this);
     auto* part = new CStaffArrangement(nullptr, m_pPartList, 1);
     part->SetName(nullptr, kNewPartName, 0);
     m_pCurrentPart = part;
     m_pFontManager = new CSongFontManager(nullptr, this, fontFlag != 0);
+    m_pNoteDurations = new CNoteDurationAdjustmentTable();
     m_pPickupOptions = new CPickupBeatsOptions();
 }
 
@@ -64,13 +69,15 @@ CSong::~CSong() {
     while (COndrelPtr* handle = m_Handles.GetHead()) delete handle;
     SetUndoEnabled(0);
     if (!IsReleased()) CSong::OnDelete(nullptr);
+    delete m_pNoteDurations;
+    m_pNoteDurations = nullptr;
     if (m_pPickupOptions) m_pPickupOptions->DeleteUndoable(nullptr);
     m_pPickupOptions = nullptr;
 }
 
 void CSong::OnDelete(CUndoManager* undo) {
     if (m_pTrackList) m_pTrackList->DeleteUndoable(undo);
-    if (m_pSysExList) delete m_pSysExList;
+    if (m_pSysExList) m_pSysExList->DeleteUndoable(undo);
     if (m_pPartList) m_pPartList->DeleteUndoable(undo);
     if (m_pFontManager) m_pFontManager->DeleteUndoable(undo);
     m_pTrackList = nullptr;

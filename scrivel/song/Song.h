@@ -14,6 +14,7 @@
 #include "scrivel/foundation/OndrelPtr.h"
 #include "scrivel/foundation/PartFonts.h"
 #include "scrivel/foundation/ScoreSong.h"
+#include "scrivel/midi/EventListFilter.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoObj.h"
 #include "undo/UndoableObList.h"
@@ -29,6 +30,8 @@ class CStaffArrangement;
 class CListStaffArrangement;
 class CSongFontManager;
 class CPickupBeatsOptions;
+class CNamedSysExList;
+class CNoteDurationAdjustmentTable;
 class CLocation;
 class CScore;
 class CScrivelDC;
@@ -62,7 +65,7 @@ class CSongUndoSnapshot : public CUndoSnapshot {
 public:
     CStaffArrangement* currentPart = nullptr;
     CTrackList* trackList = nullptr;
-    CObject* sysExList = nullptr;
+    CNamedSysExList* sysExList = nullptr;
     CSongFontManager* fontTable = nullptr;
     int hideRestingStaves = 1;
     int lowestChangedMeasure = INT_MAX;
@@ -158,6 +161,9 @@ public:
     CStaffArrangement* GetCurrentStaffArrangement() const { return m_pCurrentPart; }
     CSongFontManager* GetFontManager() const { return m_pFontManager; }
     CPickupBeatsOptions* GetPickupOptions() const { return m_pPickupOptions; }
+    CNamedSysExList* GetNamedSysExList() const { return m_pSysExList; }
+    CNoteDurationAdjustmentTable* GetNoteDurationTable() const { return m_pNoteDurations; }
+    CEventListFilter& GetEventFilter() { return m_EventFilter; }
     // Walks the tracks; with skipConductor the conductor is passed over.
     CTrack* GetFirstTrack(POSITION& position, int skipConductor) const;
     CTrack* GetNextTrack(POSITION& position) const;
@@ -276,7 +282,7 @@ private:
 
     std::string m_strPathName;
     CTrackList* m_pTrackList = nullptr;
-    CObject* m_pSysExList = nullptr;
+    CNamedSysExList* m_pSysExList = nullptr;
     CStaffArrangement* m_pCurrentPart = nullptr;
     CListStaffArrangement* m_pPartList = nullptr;
     CSongFontManager* m_pFontManager = nullptr;
@@ -320,11 +326,13 @@ private:
     int m_nHighestLaidOut = -1;
     SChordNameDisplayOptions m_ChordNameOptions;
     CPickupBeatsOptions* m_pPickupOptions = nullptr;
+    CNoteDurationAdjustmentTable* m_pNoteDurations = nullptr;
     BYTE m_nDefaultVelocity = 96;
     SImportKey m_ImportKey;
     int m_nOptionByte2 = 0;
     int m_nTempoGraphLow = 20;
     int m_nTempoGraphHigh = 240;
+    CEventListFilter m_EventFilter;
     int m_nFileSchema = -1;
     WORD m_nFileFormat = 0;
     int m_nPass613Value = 0;

@@ -9,6 +9,7 @@
 
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midi/NamedSysExList.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
@@ -65,6 +66,12 @@ TEST(Song, NewSongHoldsTheConductorAndOnePart) {
     EXPECT_EQ(part->GetName(), "<new part>");
     EXPECT_EQ(song.GetCurrentStaffArrangement(), part);
     EXPECT_EQ(part->CountStaffDescriptions(0, 0), 0);
+
+    ASSERT_NE(song.GetNamedSysExList(), nullptr);
+    EXPECT_EQ(song.GetNamedSysExList()->GetCount(), 0);
+    EXPECT_NE(song.GetNoteDurationTable(), nullptr);
+    EXPECT_NE(song.GetPickupOptions(), nullptr);
+    EXPECT_NE(song.GetFontManager(), nullptr);
 
     EXPECT_EQ(song.GetFirstMeasureNumber(), 1);
     EXPECT_EQ(song.GetHideRestingStaves(), 1);
