@@ -160,6 +160,7 @@ public:
 class FakeOrnament : public CEngraveOrnament {
 public:
     explicit FakeOrnament(CUndoManager* undo) : CEngraveOrnament(undo) {}
+    CTrackMeasureSlice* slice = nullptr;
     CEngraveOrnament* next = nullptr;
     CLocation start, end;
     int included = 1;
@@ -179,7 +180,10 @@ public:
     int GetPositionCode(const CLocation&) const override { return positionCode; }
     int IsGraceNoteGroup() const override { return grace; }
     int IsAttachedAtOwnPosition() const override { return ownPosition; }
-    void Delete(CUndoManager* undo, int) override { DeleteUndoable(undo); }
+    void Delete(CUndoManager* undo, int detach) override {
+        if (detach && slice) slice->RemoveEngraveObject(undo, this);
+        DeleteUndoable(undo);
+    }
     void ScaleBy(CUndoManager*, int, int) override {}
     void FlushDirty(CTrackMeasure*) override {}
 };

@@ -52,6 +52,18 @@ protected:
         p->SetTieContinuation(u, 1);
         return p;
     }
+    // An ornament (a grace-note group unless `grace` is 0) attached at a slice.
+    FakeOrnament* Ornament(int measure, LONG at, const CLocation& start, const CLocation& end, int grace = 1,
+                           CUndoManager* u = nullptr) {
+        CTrackMeasureSlice* slice = M(measure)->FindOrCreateSlice(T(at), u, 1, 0);
+        auto* o = new FakeOrnament(u);
+        o->slice = slice;
+        o->start = start;
+        o->end = end;
+        o->grace = grace;
+        slice->AddEngraveObject(u, o);
+        return o;
+    }
     // Start ticks of the pieces of the note's chain.
     static std::vector<CLocation> Pieces(CEngraveNote* note) {
         std::vector<CLocation> out;

@@ -167,19 +167,15 @@ TEST_F(TrackMeasures, ClearingARestMarkWithoutARecordChangesNothing) {
 }
 
 TEST_F(TrackMeasures, RemovingTheLastOrnamentOfAChainKeepsTheOthersLinked) {
-    CTrackMeasureSlice* s = M(0)->FindOrCreateSlice(T(0), nullptr, 1, 0);
     FakeOrnament* o[3];
-    for (auto*& p : o) {
-        p = new FakeOrnament(nullptr);
-        s->AddEngraveObject(nullptr, p);
-    }
+    for (auto*& p : o) p = Ornament(0, 0, L(0, 0), L(0, 0), 0);
+    CTrackMeasureSlice* s = S(0, 0);
     // Pushed at the head: o[2], o[1], o[0].
     EXPECT_EQ(s->GetFirstOrnament(), o[2]);
-    s->RemoveEngraveObject(nullptr, o[0]);
+    o[0]->Delete(nullptr, 1);
     EXPECT_EQ(s->GetFirstOrnament(), o[2]);
     EXPECT_EQ(o[2]->GetNextOrnament(), o[1]);
     EXPECT_EQ(o[1]->GetNextOrnament(), nullptr);
-    o[0]->DeleteUndoable(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -290,10 +286,7 @@ TEST_F(TrackMeasures, AnEquivalentSoundingSpellingIsKept) {
 // Dirty marks
 
 TEST_F(TrackMeasures, DirtyMarksReachANeighbourOnlyThroughGraceNotesInATransaction) {
-    auto* group = new FakeOrnament(nullptr);
-    group->start = L(0, 1800);
-    group->end = L(1, 0);
-    M(1)->FindOrCreateSlice(T(0), nullptr, 1, 0)->AddEngraveObject(nullptr, group);
+    FakeOrnament* group = Ornament(1, 0, L(0, 1800), L(1, 0));
     for (int i = 0; i < 4; ++i) M(i)->SetDirtyFlag(0);
 
     M(0)->MarkDirty(1, 1);

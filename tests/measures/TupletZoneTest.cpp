@@ -298,11 +298,7 @@ TEST_F(TupletZones, OrnamentOnlyFlagFollowsTheOrnamentsThatPlayTheNotes) {
     CTrackMeasureZone* z = Tuplet(0, 960, 1440, 3);
     Note(0, 1120, 60, L(0, 1280));
     EXPECT_FALSE(z->UpdateOrnamentOnlyFlag(nullptr, M(0), 0));
-    auto* trill = new FakeOrnament(nullptr);
-    trill->grace = 0;
-    trill->start = L(0, 960);
-    trill->end = L(0, 1440);
-    S(0, 1120)->AddEngraveObject(nullptr, trill);
+    Ornament(0, 1120, L(0, 960), L(0, 1440), 0);
     EXPECT_TRUE(z->UpdateOrnamentOnlyFlag(nullptr, M(0), 0));
     EXPECT_EQ(z->GetOrnamentOnlyFlag(), 1);
 }
