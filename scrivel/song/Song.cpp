@@ -125,8 +125,10 @@ int CSong::BeginTransaction(const std::string& name, UINT commandId) {
 }
 
 int CSong::ContinueTransaction(const std::string& name, UINT commandId) {
+    // Only a closed transaction can take further changes; inside an open one
+    // the continued edit nests like any other.
     CUndoTransaction* last = m_UndoManager.GetLastCompletedTransaction();
-    if (m_bUndoEnabled && last && last->GetCommandId() == int(commandId))
+    if (m_bUndoEnabled && !m_UndoManager.IsTransactionOpen() && last && last->GetCommandId() == int(commandId))
         return ReopenTransaction(last);
     return BeginTransaction(name, commandId);
 }
@@ -135,8 +137,10 @@ int CSong::ReopenTransaction(CUndoTransaction*) {
     SetLastEngineError(0, nullptr, nullptr);
     if (!m_bUndoEnabled) return 1;
     // The manager reopens its newest transaction, whichever one is named.
-    if (m_UndoManager.IsTransactionOpen()) return 1;
-    if (!m_UndoManager.ReopenLastTransaction()) m_UndoManager.BeginTransaction("Internal transaction", 0);
+    // While a transaction is open nothing can be reopened; a nested one keeps
+    // the caller's end from closing the open transaction early.
+    if (m_UndoManager.IsTransactionOpen() || !m_UndoManager.ReopenLastTransaction())
+        m_UndoManager.BeginTransaction("Internal transaction", 0);
     return 1;
 }
 

@@ -345,3 +345,20 @@ TEST(Song, InitialVolumesAndDeviceNamesForEveryTrack) {
     EXPECT_EQ(song.GetConductor()->GetOutputDeviceName(), "Synth");
     EXPECT_EQ(bare->GetOutputDeviceName(), "Synth");
 }
+
+TEST_F(SongEdit, ContinuingInsideAnOpenEditNestsInsteadOfClosingIt) {
+    song.BeginTransaction("Type Title", 42);
+    song.SetTitle(nullptr, "A");
+    song.EndTransaction(0, false);
+    song.BeginTransaction("Outer", 1);
+    song.ContinueTransaction("Type Title", 42);
+    song.SetTitle(nullptr, "AB");
+    EXPECT_EQ(song.EndTransaction(0, false), 1);
+    EXPECT_TRUE(undo()->IsTransactionOpen());  // the outer edit is still open
+    song.ReopenTransaction(nullptr);
+    EXPECT_EQ(undo()->GetDepth(), 2);
+    song.EndTransaction(0, false);
+    song.EndTransaction(0, false);
+    EXPECT_FALSE(undo()->IsTransactionOpen());
+    EXPECT_EQ(undo()->GetCount(), 2);
+}
