@@ -1,8 +1,12 @@
 #include "scrivel/midi/TempoContext.h"
 
+#include <algorithm>
+
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midi/EventStream.h"
 #include "scrivel/midi/EventTempo.h"
+#include "scrivel/foundation/Location.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 
 namespace KE {
@@ -144,6 +148,27 @@ void CTempoContext::SetNext(CEventTempo* tempo) {
     } else {
         m_nextTick = kNoTick;
     }
+}
+
+std::int32_t GetTimeMsAt(const CConductor* conductor, const CLocation& location) {
+    CTempoContext context(conductor, 1.0);
+    return context.TicksToMs(conductor->GetTickOfLocation(location));
+}
+
+CLocation GetLocationAtMs(const CConductor* conductor, std::int32_t ms) {
+    CTempoContext context(conductor, 1.0);
+    std::int32_t tick = context.MsToTicks(ms, false, false);
+    return conductor->GetLocationOfTick(tick < 0 ? 0 : tick);
+}
+
+CLocation OffsetLocationByMs(const CConductor* conductor, const CLocation& location, std::int32_t ms) {
+    CTempoContext context(conductor, 1.0);
+    const std::int64_t time = std::int64_t(context.TicksToMs(conductor->GetTickOfLocation(location))) + ms;
+    if (time < 0) return CLocation(0, CSlice(kSliceBeforeStart, 5));
+    CTempoContext fresh(conductor, 1.0);
+    const std::int32_t tick = fresh.MsToTicks(std::int32_t(std::min<std::int64_t>(time, 21474836)), false, false);
+    if (tick < 0) return CLocation(0, CSlice(kSliceBeforeStart, 5));
+    return conductor->GetLocationOfTick(tick);
 }
 
 }  // namespace KE

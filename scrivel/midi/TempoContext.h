@@ -7,6 +7,8 @@
 namespace KE {
 
 class CTrack;
+class CConductor;
+class CLocation;
 class CEventStream;
 class CEventTempo;
 
@@ -62,5 +64,14 @@ private:
     std::int32_t m_jumped = 0;
     std::int32_t m_limitTick = kNoTick;
 };
+
+// The conductor's conversions between song locations and milliseconds, each
+// with a fresh context at scale 1.0.
+std::int32_t GetTimeMsAt(const CConductor* conductor, const CLocation& location);
+// The location of the tick the milliseconds give (tick 0 for negative results).
+CLocation GetLocationAtMs(const CConductor* conductor, std::int32_t ms);
+// The location ms milliseconds later (earlier for negative ms); before the
+// song's start gives the before-start location.
+CLocation OffsetLocationByMs(const CConductor* conductor, const CLocation& location, std::int32_t ms);
 
 }  // namespace KE

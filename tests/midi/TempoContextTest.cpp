@@ -5,7 +5,11 @@
 #include "MidiTestSupport.h"
 #include "scrivel/midi/EventStream.h"
 #include "scrivel/midi/EventTempo.h"
+#include "scrivel/foundation/Location.h"
+#include "scrivel/foundation/MeterDef.h"
 #include "scrivel/midi/TempoContext.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
 #include "undo/UndoManager.h"
 
 using namespace KE;
@@ -126,4 +130,17 @@ TEST(TempoContext, ScaleTempoInRangeCases) {
         ScaleTempoInRange(nullptr, &map.stream, 1.0f, 0, 960);
         EXPECT_EQ(Describe(map.stream), "0:tempo500000");
     }
+}
+
+TEST(TempoContext, ConductorLocationsAndMilliseconds) {
+    CSong song(nullptr, nullptr, nullptr, 0);
+    CConductor* conductor = song.GetConductor();
+    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 4, 1);
+    new CEventTempo(nullptr, conductor->GetEventStream(), 0, 500000, true);
+    CLocation second(1, CSlice(0, kSliceDenominator));
+    EXPECT_EQ(GetTimeMsAt(conductor, second), 2000);
+    EXPECT_EQ(GetLocationAtMs(conductor, 2000), second);
+    EXPECT_EQ(GetLocationAtMs(conductor, -50), CLocation(0, CSlice(0, kSliceDenominator)));
+    EXPECT_EQ(OffsetLocationByMs(conductor, second, -1000), CLocation(0, CSlice(960, kSliceDenominator)));
+    EXPECT_TRUE(OffsetLocationByMs(conductor, second, -3000).m_slice.IsBeforeStart());
 }
