@@ -146,10 +146,9 @@ public:
     bool GetCurrentPageLayout(CScorePageLayout& layout) override;
     CSongFontManager* GetSongFontManager() override { return m_pFontManager; }
     COndrelPtrList& GetOndrelPtrList() override { return m_Handles; }
-    // Also asked by the score (without the keyword while the score's side settles).
-    void SetPageTextsChanged() { m_bPageTextsChanged = 1; }
-    LONG GetFirstPageNumber();
-    LONG GetFirstMeasureNumber() { return m_nFirstMeasureNumber; }
+    void SetPageTextsChanged() override { m_bPageTextsChanged = 1; }
+    LONG GetFirstPageNumber() override;
+    LONG GetFirstMeasureNumber() override { return m_nFirstMeasureNumber; }
     // The font table's way to the current part.
     CPartFonts* GetCurrentFontPart() override;
 
@@ -172,7 +171,7 @@ public:
     // Every existing measure of every track gets its dirty flag set or cleared.
     void MarkAllMeasuresDirty(int set);
     // Marks every conductor measure's layout as changed.
-    void InvalidateMeasureLayouts(CUndoManager* undo);
+    void InvalidateMeasureLayouts(CUndoManager* undo) override;
     // Inside an open transaction: layout restarts from this measure when the change is undone.
     void InvalidateLayoutFrom(CUndoManager* undo, int measure);
     void EnsurePartsShowAllTracks(CUndoManager* undo);
