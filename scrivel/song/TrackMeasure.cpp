@@ -293,6 +293,7 @@ int CTrackMeasure::ForEach(int kind, void* argument) {
 }
 
 void CTrackMeasure::ScaleBy(CUndoManager* undo, int a, int b) {
+    if (a <= 0 || b <= 0) KE_INTERNAL_ERROR();
     PrepareModify(undo);
     TidyZones(undo, 0);
     for (CTrackMeasureSlice* s = m_pFirstSlice; s;) {

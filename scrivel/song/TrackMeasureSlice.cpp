@@ -167,6 +167,7 @@ int CTrackMeasureSlice::ForEach(int kind, void* argument) {
 }
 
 void CTrackMeasureSlice::ScaleBy(CUndoManager* undo, int a, int b) {
+    if (a <= 0 || b <= 0) KE_INTERNAL_ERROR();
     PrepareModify(undo);
     m_value.m_num *= b;
     m_value.m_den *= a;

@@ -331,6 +331,7 @@ bool CTrackMeasureZone::DissolveIfUnused(CUndoManager* undo, CTrackMeasure* meas
 }
 
 void CTrackMeasureZone::Rescale(CUndoManager* undo, int a, int b) {
+    if (a <= 0 || b <= 0) KE_INTERNAL_ERROR();
     PrepareModify(undo);
     m_start.m_num *= b;
     m_start.m_den *= a;

@@ -35,6 +35,7 @@ public:
     BYTE pitch = 60;
     std::int32_t attack = 0;
     CLocation playedEnd;
+    CEventNoteOn* event = nullptr;
 
     CTrackMeasureSlice* GetSlice() const override { return slice; }
     void SetSlice(CTrackMeasureSlice* s) override { slice = s; }
@@ -49,7 +50,7 @@ public:
     void SetEndLocationValue(const CLocation& e) override { end = e; }
     int IsTieContinuation() const override { return tie; }
     int HasNoteHeadOverride() const override { return headOverride; }
-    CEventNoteOn* GetEvent() const override { return nullptr; }
+    CEventNoteOn* GetEvent() const override { return event; }
     BYTE GetPitch() const override { return pitch; }
     std::int32_t GetAttackTime() const override { return attack; }
     CLocation GetPlayedEndLocation() const override { return playedEnd; }
@@ -89,6 +90,7 @@ public:
         piece->end = e;
         piece->attack = attack;
         piece->playedEnd = playedEnd;
+        piece->event = event;
         to->AddNote(undo, piece, 0);
         to->GetTrackMeasure()->MarkDirty(1, 1);
         // Link into the chain in position order.
@@ -106,8 +108,10 @@ public:
         }
         return piece;
     }
-    CEngraveNote* ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to, int, std::int32_t, CEventNoteOn*) override {
+    CEngraveNote* ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to, int, std::int32_t,
+                                CEventNoteOn* copied) override {
         auto* copy = new FakeNote(undo);
+        copy->event = copied;
         copy->pitch = pitch;
         copy->voice = voice;
         copy->end = end;

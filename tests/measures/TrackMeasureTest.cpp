@@ -7,6 +7,9 @@
 #include "MeasureFixture.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midi/EventNoteOff.h"
+#include "scrivel/midi/EventNoteOn.h"
+#include "scrivel/midi/EventStream.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
@@ -176,6 +179,52 @@ TEST_F(TrackMeasures, RemovingTheLastOrnamentOfAChainKeepsTheOthersLinked) {
     EXPECT_EQ(s->GetFirstOrnament(), o[2]);
     EXPECT_EQ(o[2]->GetNextOrnament(), o[1]);
     EXPECT_EQ(o[1]->GetNextOrnament(), nullptr);
+}
+
+TEST_F(TrackMeasures, CopyingSlicesCopiesRecordsAndOneEventPerPlayedNote) {
+    FakeNote* n = Note(0, 0, 60, L(0, 960));
+    FakeNote* piece = Piece(n, 0, 480);
+    n->event = piece->event = track->CreateNoteOnOffEvents(nullptr, 0, 60, 100, 960, 64);
+    S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, 1)->SetRestMark(1);
+    S(0, 0)->GetVoiceRecord(kVoiceLower, nullptr, 1)->SetHiddenRest(1);
+
+    CTrack* other = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    other->EnsureMeasureCount(nullptr, 4);
+    CTrackMeasure* dest = other->GetMeasure(1, nullptr, 0);
+    std::map<CMidiEvent*, CMidiEvent*> events;
+    dest->FindOrCreateSlice(T(0), nullptr, 1, 0)
+        ->CopyContentsFrom(nullptr, S(0, 0), nullptr, 1, 1920, events, kVoiceAny, 0, -1);
+    dest->FindOrCreateSlice(T(480), nullptr, 1, 0)
+        ->CopyContentsFrom(nullptr, S(0, 480), nullptr, 1, 1920, events, kVoiceAny, 0, -1);
+
+    CTrackMeasureSlice* d0 = dest->FindOrCreateSlice(T(0), nullptr, 0, 0);
+    ASSERT_NE(d0->GetUpperRecord(), nullptr);
+    ASSERT_NE(d0->GetLowerRecord(), nullptr);
+    EXPECT_EQ(d0->GetUpperRecord()->GetRestMark(), 1);
+    EXPECT_EQ(d0->GetLowerRecord()->GetHiddenRest(), 1);
+    auto* c0 = static_cast<FakeNote*>(d0->GetFirstNote());
+    auto* c1 = static_cast<FakeNote*>(dest->FindOrCreateSlice(T(480), nullptr, 0, 0)->GetFirstNote());
+    ASSERT_NE(c0, nullptr);
+    ASSERT_NE(c1, nullptr);
+    ASSERT_NE(c0->event, nullptr);
+    EXPECT_EQ(c0->event, c1->event) << "the pieces of one played note share one copied event";
+    EXPECT_NE(c0->event, n->event);
+    EXPECT_EQ(other->GetEventStream()->CountEvents(), 2);
+    ASSERT_NE(c0->event->GetNoteOff(), nullptr);
+    EXPECT_EQ(c0->event->GetTime(), 1920);
+    EXPECT_EQ(c0->event->GetNoteOff()->GetTime(), 2880);
+}
+
+TEST_F(TrackMeasures, ScalingKeepsSlicesWithAttacksAndRescalesZones) {
+    CTrackMeasure* m = M(0);
+    m->ClipTupletZones(nullptr, kVoiceSingle, 3, T(480), T(960), 0, 0);
+    Note(0, 480, 60, L(0, 640));
+    m->FindOrCreateSlice(T(1200), nullptr, 1, 0);
+    m->ScaleBy(nullptr, 1, 2);
+    EXPECT_NE(S(0, 960), nullptr);
+    EXPECT_EQ(S(0, 2400), nullptr) << "a slice without an attack goes";
+    for (CTrackMeasureZone* z = m->GetFirstZone(); z; z = z->GetNext()) EXPECT_EQ(z->GetTupletNumber(), 0);
+    EXPECT_THROW(m->ScaleBy(nullptr, 1, 0), COndrelException);
 }
 
 // ---------------------------------------------------------------------------
