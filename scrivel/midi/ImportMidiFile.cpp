@@ -1,6 +1,7 @@
 #include "scrivel/midi/ImportMidiFile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -178,7 +179,6 @@ void CImportMidiFile::OnStartTrack() {
         m_currentBuilder = newTrack(kAutoMidiChannel);
         m_currentTrack = m_currentBuilder->track;
     }
-    m_programSeen = 0;
 }
 
 void CImportMidiFile::OnChannelMessage(int status, int data1, int data2) {
@@ -202,11 +202,8 @@ void CImportMidiFile::OnChannelMessage(int status, int data1, int data2) {
     case 0xE0: b.AddPitchBend(time, data1, data2); break;
     case 0xC0:
         b.AddProgramChange(time, data1);
-        // The track's first sounding program names it when the file does not.
-        if (!m_programSeen && data1 != 0) {
-            m_programSeen = 1;
-            if (m_currentBuilder->firstProgram < 0) m_currentBuilder->firstProgram = data1;
-        }
+        // The track's first program other than 0 names it when the file does not.
+        if (m_currentBuilder->firstProgram < 0 && data1 != 0) m_currentBuilder->firstProgram = data1;
         break;
     default: break;  // key and channel pressure are not kept
     }
@@ -300,6 +297,7 @@ void CImportMidiFile::OnText(int type, const char* raw) {
     if (CMidiEvent* lyric = entry->builder->AddLyric(time, text, entry->lastLyric)) entry->lastLyric = lyric;
 }
 
+// Measures are counted here and made at the end, once it is known how far the music goes.
 void CImportMidiFile::addMeasuresUpTo(std::int32_t tick, int addWhole) {
     std::int64_t length = m_meter.GetMeasureTicks();
     if (length <= 0) KE_INTERNAL_ERROR();
@@ -309,9 +307,30 @@ void CImportMidiFile::addMeasuresUpTo(std::int32_t tick, int addWhole) {
     else
         n = tick > m_measuredTicks ? (tick - m_measuredTicks) / length : 0;
     if (n <= 0) return;
-    m_measureCount += int(n);
+    m_measureCount += n;
     m_measuredTicks += n * length;
-    m_conductor->AddMeasures(nullptr, m_meter, m_beatGrouping, m_measureCount, addWhole);
+    if (m_runs.empty() || m_runs.back().meter != m_meter || m_runs.back().grouping != m_beatGrouping)
+        m_runs.push_back({0, m_meter, m_beatGrouping});
+    m_runs.back().count += n;
+}
+
+void CImportMidiFile::makeMeasures(std::int32_t lastTick) {
+    // The measures that start before the music ends; a meter change after it makes none.
+    std::int64_t keep = 0, start = 0;
+    for (const SMeasureRun& run : m_runs) {
+        std::int64_t length = run.meter.GetMeasureTicks();
+        if (start >= lastTick) break;
+        std::int64_t n = std::min<std::int64_t>(run.count, (lastTick - start + length - 1) / length);
+        keep += n;
+        start += n * length;
+    }
+    if (keep > kMaxImportMeasures)
+        RaiseEngineError(kMidiFileTooLongError, "MIDI file is too long: it would need more than 30000 measures", nullptr);
+    std::int64_t made = 0;
+    for (size_t i = 0; i < m_runs.size() && made < keep; ++i) {
+        made = std::min(keep, made + m_runs[i].count);
+        m_conductor->AddMeasures(nullptr, m_runs[i].meter, m_runs[i].grouping, int(made), made == keep);
+    }
 }
 
 void CImportMidiFile::OnTimeSignature(int numerator, int denominatorPower, int, int) {
@@ -405,6 +424,10 @@ void CImportMidiFile::FinishTracks() {
     for (CTrack* t = m_trackList->GetFirstTrack(pos); t; t = m_trackList->GetNextTrack(pos))
         if (STrackBuilder* entry = builderFor(t)) order.push_back(entry);
     for (STrackBuilder* entry : order) finishTrack(*entry);
+    std::int32_t lastTick = 0;
+    for (STrackBuilder* entry : order)
+        if (entry->track) lastTick = std::max(lastTick, entry->track->GetEventStream()->GetTail()->GetTick());
+    makeMeasures(lastTick);
     if (m_smpteTicksPerSecond) {
         // Only the tempo that the times were converted at.
         for (CMidiEvent* e = m_conductorStream->GetHead(); e;) {

@@ -33,6 +33,9 @@ struct SEventCleanupFilter;
 constexpr std::int32_t kMidiFileReadError = 916;
 // Measures this long (in ticks) or longer are read as 4/4.
 constexpr std::int32_t kMaxImportMeasureTicks = 30000;
+// A file that would need more measures than this is refused.
+constexpr std::int32_t kMaxImportMeasures = 30000;
+constexpr std::int32_t kMidiFileTooLongError = 918;
 
 class CImportMidiFile : public CMidiFile {
 public:
@@ -95,7 +98,13 @@ private:
 
     STrackBuilder* newTrack(int channel);
     STrackBuilder* builderFor(CTrack* track);
+    struct SMeasureRun {
+        std::int64_t count;
+        CMeterDef meter;
+        CMeterDef grouping;
+    };
     void addMeasuresUpTo(std::int32_t tick, int addWhole);
+    void makeMeasures(std::int32_t lastTick);
     void setMeter(const CMeterDef& meter);
     void setSmpteTempo(std::int32_t microsecondsPerQuarter);
     CMidiEvent* addPassThrough(CEventStream* stream, int type, int length, const BYTE* bytes);
@@ -112,10 +121,11 @@ private:
     CMeterDef m_meter;
     CMeterDef m_beatGrouping;
     std::int64_t m_measuredTicks = 0;
-    int m_measureCount = 0;
+    std::int64_t m_measureCount = 0;
+    // The measures counted so far, as runs of one meter.
+    std::vector<SMeasureRun> m_runs;
     int m_format = 0;
     CTrack* m_currentTrack = nullptr;
-    int m_programSeen = 0;
     int m_karaoke = 0;
     int m_keySeen = 0;
     // Every track made here with its builder, in creation order.

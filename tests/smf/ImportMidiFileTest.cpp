@@ -94,6 +94,14 @@ TEST(ImportMidiFile, TrackNamesTheShortestWinsAndUnnamedTracksTakeTheirProgramNa
     ASSERT_TRUE(song);
     EXPECT_EQ(names(*song), (std::vector<std::string>{gm25, gm0}));
     EXPECT_EQ(tracksOf(*song)[0]->GetShortName(), gm25Short);
+
+    // In a format-0 file each channel's track has its own program.
+    std::string gm40, gm40Short;
+    ASSERT_TRUE(KE::GetGMProgramNames(40, gm40, gm40Short));
+    song = load(cat({header(0, 1, 480), track({{0, prog(0, 25)}, {0, prog(1, 40)}, {0, on(0, 60)}, {0, on(1, 60)},
+                                               {9, off(0, 60)}, {9, off(1, 60)}})}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(names(*song), (std::vector<std::string>{gm25, gm40}));
 }
 
 TEST(ImportMidiFile, TextsInWindows1252BecomeUtf8) {
@@ -131,6 +139,8 @@ TEST(ImportMidiFile, MetersMakeTheConductorsMeasures) {
     // No beats: ignored; a denominator beyond 64: 64.
     EXPECT_EQ(measuresOf({{0, meter(0, 2)}}, 100), Lines{"0 4/4"});
     EXPECT_EQ(measuresOf({{0, meter(3, 9)}}, 100), (Lines{"0 3/64", "90 3/64"}));
+    // Measures are made only as far as the music goes.
+    EXPECT_EQ(measuresOf({{0, meter(4, 2)}, {100000, meter(3, 2)}}, 2000), (Lines{"0 4/4", "1920 4/4"}));
     // The file's meters can be ignored.
     EXPECT_EQ(measuresOf({{0, meter(3, 2)}}, 2000, 0), (Lines{"0 4/4", "1920 4/4"}));
 }
@@ -306,6 +316,7 @@ TEST(ImportMidiFile, RefusedFilesReportTheirOwnError) {
         {"running status at the start", cat({header(1, 1, 480), track({{0, Bytes{0x3C, 0x40}}})}), 910},
         {"system byte", cat({header(1, 1, 480), track({{0, Bytes{0xF4}}})}), 911},
         {"RIFF without RMID", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, 905},
+        {"more than 30000 measures", format1({}, {{{0, on(0, 60)}, {30001u * 1920u, off(0, 60)}}}), 918},
         {"chunk shorter than its data", cat({header(1, 1, 480), Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 9, 0, 0xFF, 0x01, 0x20, 'a', 'b', 'c'}}), 903},
     };
     for (auto& c : cases) {

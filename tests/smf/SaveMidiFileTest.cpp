@@ -1,0 +1,209 @@
+// Writing a song as a format-1 MIDI file: the conductor track, the division,
+// channel allocation, the initial sound, overlapping notes, exact bytes, and
+// the song left as it was.
+#include "scrivel/midi/EventKeySig.h"
+#include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "tests/smf/SmfTestSupport.h"
+
+using namespace smf;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A new song with measures of the meter and tracks on the given channels
+// (16 automatic), every track shown in the current part.
+std::unique_ptr<KE::CSong> makeSong(const std::vector<int>& trackChannels, int measures = 2,
+                                    KE::CMeterDef meter = KE::CMeterDef(4, 4)) {
+    auto song = newSong();
+    KE::CConductor* c = song->GetConductor();
+    c->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), measures, 1);
+    int n = 0;
+    for (int channel : trackChannels) {
+        KE::CTrack* t = song->GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        t->SetName(nullptr, ("T" + std::to_string(++n)).c_str(), 0);
+        t->SetMidiChannel(nullptr, channel);
+    }
+    song->GetPartList()->EnsureAllTracks(nullptr, song->GetTrackList());
+    return song;
+}
+
+KE::CTrack* trackAt(KE::CSong& song, size_t i) { return tracksOf(song).at(i); }
+
+void note(KE::CTrack* t, int tick, int pitch, int end, int velocity = 100) {
+    t->CreateNoteOnOffEvents(nullptr, tick, pitch, velocity, end, 64);
+}
+
+// The chunks of a written file: the header's fields, then each track's body.
+struct Chunks {
+    int format = -1, count = -1, division = -1;
+    std::vector<Bytes> tracks;
+};
+
+Chunks split(const Bytes& f) {
+    Chunks out;
+    if (f.size() < 14) return out;
+    out.format = f[8] << 8 | f[9];
+    out.count = f[10] << 8 | f[11];
+    out.division = f[12] << 8 | f[13];
+    size_t p = 14;
+    while (p + 8 <= f.size()) {
+        size_t n = size_t(f[p + 4]) << 24 | size_t(f[p + 5]) << 16 | size_t(f[p + 6]) << 8 | f[p + 7];
+        out.tracks.emplace_back(f.begin() + long(p + 8), f.begin() + long(std::min(f.size(), p + 8 + n)));
+        p += 8 + n;
+    }
+    return out;
+}
+
+bool contains(const Bytes& hay, const Bytes& needle) {
+    return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
+}  // namespace
+
+TEST(SaveMidiFile, OneFileTrackPerStaffAndTheDivisionCarriesTheTempoRatio) {
+    auto song = makeSong({0, 1, 2});
+    for (int i = 0; i < 3; ++i) note(trackAt(*song, size_t(i)), 0, 60 + i, 480);
+    Chunks c = split(save(*song));
+    EXPECT_EQ(c.format, 1);
+    EXPECT_EQ(c.count, 4);
+    EXPECT_EQ(c.tracks.size(), 4u);
+    EXPECT_EQ(c.division, 480);
+    EXPECT_EQ(split(save(*song, nullptr, 6, 5)).division, 576);
+    EXPECT_EQ(split(save(*song, nullptr, 1, 2)).division, 240);
+}
+
+TEST(SaveMidiFile, ExactBytesOfAConductorAndATrack) {
+    auto song = makeSong({0});
+    KE::CConductor* c = song->GetConductor();
+    new KE::CEventTempo(nullptr, c->GetEventStream(), 0, 500000, true);
+    new KE::CEventKeySig(nullptr, c->GetEventStream(), 0, 3, 4, true, KE::CEventKeySig::kMinor);
+    new KE::CEventTempo(nullptr, c->GetEventStream(), 1920, 400000, true);
+    KE::CTrack* t = trackAt(*song, 0);
+    t->SetName(nullptr, "Piano", 0);
+    t->SetInstrumentSound(nullptr, 0, 5, 0);
+    note(t, 0, 60, 480);
+
+    Chunks f = split(save(*song));
+    ASSERT_EQ(f.tracks.size(), 2u);
+    EXPECT_EQ(f.tracks[0], (Bytes{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,  // 4/4
+                                  0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,        // 500000
+                                  0x00, 0xFF, 0x59, 0x02, 0xFD, 0x01,              // three flats, minor
+                                  0x8F, 0x00, 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80,  // 400000 at 1920
+                                  0x00, 0xFF, 0x2F, 0x00}));
+    EXPECT_EQ(f.tracks[1], (Bytes{0x00, 0xFF, 0x03, 0x05, 'P', 'i', 'a', 'n', 'o',
+                                  0x00, 0xB0, 0x00, 0x00, 0x00, 0xC0, 0x05,  // bank 0, program 5
+                                  0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x40,
+                                  0x00, 0xFF, 0x2F, 0x00}));
+}
+
+TEST(SaveMidiFile, TimeSignaturesAtMeterChangesBeforeOtherEventsOfTheirTick) {
+    auto song = makeSong({0}, 5);
+    KE::CMeterDef six(6, 8);
+    song->GetConductor()->AddMeasures(nullptr, six, six.GetDefaultBeatGrouping(), 7, 1);
+    new KE::CEventTempo(nullptr, song->GetConductor()->GetEventStream(), 9600, 600000, true);
+    Bytes conductor = split(save(*song)).tracks.at(0);
+    // 4/4 at 0; 6/8 at measure 5 (tick 9600), then the tempo of that tick.
+    EXPECT_EQ(conductor, (Bytes{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
+                                0xCB, 0x00, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,
+                                0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0,
+                                0x00, 0xFF, 0x2F, 0x00}));
+}
+
+TEST(SaveMidiFile, AutomaticChannelsAreHandedOutInTrackOrder) {
+    auto song = makeSong({16, 0, 16});
+    int out = -1;
+    Chunks c = split(save(*song, &out));
+    EXPECT_EQ(out, 0);
+    ASSERT_EQ(c.tracks.size(), 4u);
+    // The initial program change names the channel of each track.
+    EXPECT_TRUE(contains(c.tracks[1], {0xC1, 0x00}));
+    EXPECT_TRUE(contains(c.tracks[2], {0xC0, 0x00}));
+    EXPECT_TRUE(contains(c.tracks[3], {0xC2, 0x00}));
+    // The song keeps its automatic channels.
+    EXPECT_EQ(trackAt(*song, 0)->GetMidiChannel(), 16);
+
+    std::vector<int> full = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16};
+    song = makeSong(full);
+    c = split(save(*song, &out));
+    EXPECT_EQ(out, 1);
+    EXPECT_TRUE(contains(c.tracks.back(), {0xC0, 0x00}));
+}
+
+TEST(SaveMidiFile, OverlappingNotesOfOnePitch) {
+    auto song = makeSong({0});
+    KE::CTrack* t = trackAt(*song, 0);
+    t->SetInstrumentSound(nullptr, 0, 128, 0);  // no program: no initial sound is written
+    note(t, 0, 60, 960);
+    note(t, 480, 60, 720);
+    EXPECT_EQ(split(save(*song)).tracks.at(1), (Bytes{0x00, 0xFF, 0x03, 0x02, 'T', '1',
+                                                      0x00, 0x90, 0x3C, 0x64,
+                                                      0x83, 0x60, 0x80, 0x3C, 0x7F,  // cut at 480
+                                                      0x00, 0x90, 0x3C, 0x64,
+                                                      0x83, 0x60, 0x80, 0x3C, 0x40,  // the one note-off at 960
+                                                      0x00, 0xFF, 0x2F, 0x00}));
+}
+
+TEST(SaveMidiFile, BankSelectAndSoundsAfterTheStart) {
+    auto song = makeSong({3});
+    KE::CTrack* t = trackAt(*song, 0);
+    t->SetInstrumentSound(nullptr, 300, 10, 0);
+    Bytes track = split(save(*song)).tracks.at(1);
+    EXPECT_TRUE(contains(track, {0x00, 0xB3, 0x00, 0x02, 0x00, 0xB3, 0x20, 0x2C, 0x00, 0xC3, 0x0A}));
+}
+
+TEST(SaveMidiFile, ConductorMarkersChordsAndPassThroughAreNotWritten) {
+    auto song = makeSong({0});
+    KE::CEventStream* s = song->GetConductor()->GetEventStream();
+    new KE::CEventMarker(nullptr, s, 0, "Verse", true);
+    new KE::CEventChordName(nullptr, s, 0, "C7", true);
+    const BYTE cue[] = {'c', 'u', 'e'};
+    new KE::CEventPassThrough(nullptr, s, 0, 7, 3, cue, true);
+    EXPECT_EQ(split(save(*song)).tracks.at(0), (Bytes{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
+                                                      0x00, 0xFF, 0x2F, 0x00}));
+}
+
+TEST(SaveMidiFile, CopyrightAndTextsInWindows1252) {
+    auto song = makeSong({0});
+    song->SetCopyright(nullptr, "\xC2\xA9 Us");
+    trackAt(*song, 0)->SetName(nullptr, "Caf\xC3\xA9", 0);
+    Chunks c = split(save(*song));
+    EXPECT_TRUE(contains(c.tracks.at(0), {0x00, 0xFF, 0x02, 0x04, 0xA9, ' ', 'U', 's'}));
+    EXPECT_TRUE(contains(c.tracks.at(1), {0x00, 0xFF, 0x03, 0x04, 'C', 'a', 'f', 0xE9}));
+}
+
+TEST(SaveMidiFile, TheSongIsUnchangedAfterwards) {
+    for (int undo : {1, 0}) {
+        auto song = makeSong({0, 16}, 3);
+        song->SetUndoEnabled(undo);
+        KE::CConductor* c = song->GetConductor();
+        // Keys of the measures become key signatures only while the file is written.
+        c->GetMeasure(1, nullptr, 0)->SetKeySignature(nullptr, 2, 1, 1);
+        new KE::CEventLyric(nullptr, trackAt(*song, 0)->GetEventStream(), 0, "la", true);
+        note(trackAt(*song, 0), 0, 60, 960);
+        note(trackAt(*song, 0), 480, 60, 720);
+        auto before = eventLines(*c);
+        auto track0 = eventLines(*trackAt(*song, 0));
+        int undoCount = song->GetUndoManager()->GetCount();
+
+        Chunks f = split(save(*song));
+        EXPECT_TRUE(contains(f.tracks.at(0), {0xFF, 0x59, 0x02, 0x02, 0x00})) << undo;
+        EXPECT_TRUE(contains(f.tracks.at(1), {0x00, 0xFF, 0x05, 0x02, 'l', 'a'})) << undo;
+        EXPECT_EQ(eventLines(*c), before) << undo;
+        EXPECT_EQ(eventLines(*trackAt(*song, 0)), track0) << undo;
+        EXPECT_EQ(song->GetUndoManager()->GetCount(), undoCount) << undo;
+        EXPECT_EQ(trackAt(*song, 1)->GetMidiChannel(), 16) << undo;
+    }
+}
+
+TEST(SaveMidiFile, HiddenStavesAreWrittenToo) {
+    auto song = makeSong({0, 1});
+    KE::CStaffArrangement* part = song->GetCurrentStaffArrangement();
+    part->FindStaffDescriptionOfTrack(trackAt(*song, 0))->SetHiddenState(nullptr, 1);
+    EXPECT_EQ(part->CountStaffDescriptions(1, 1), 1);
+    Chunks c = split(save(*song));
+    EXPECT_EQ(c.count, 3);
+    EXPECT_TRUE(contains(c.tracks.at(1), {0xFF, 0x03, 0x02, 'T', '1'}));
+}
