@@ -115,11 +115,12 @@ TEST_F(TupletZones, ZoneChecksReportTheirErrors) {
         if (c.piece >= 0) Piece(n, 0, c.piece);
         ClearEngineWarning();
         const bool ok = M(0)->CheckAllZones(1, 1);
-        EXPECT_EQ(ok, c.code == 0);
         std::string why;
         const int code = lastError(&why);
-        if (c.code) EXPECT_EQ(code, c.code);
-        if (!c.code && !ok) ADD_FAILURE() << code << " " << why;
+        EXPECT_EQ(ok, c.code == 0) << code << " " << why;
+        if (c.code) {
+            EXPECT_EQ(code, c.code);
+        }
     }
 }
 
