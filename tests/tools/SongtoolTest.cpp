@@ -1,0 +1,191 @@
+// songtool end to end: the program run on files the tests make, its output,
+// its exit status and the files it leaves behind.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class Songtool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("songtool-test-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "work");
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // Runs songtool with the arguments as they are (no shell in between).
+    Result run(const std::vector<std::string>& args) {
+        Result r;
+        fs::path out = m_dir / "stdout", err = m_dir / "stderr";
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(SONGTOOL_PATH));
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(SONGTOOL_PATH, argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = readText(out);
+        r.err = readText(err);
+        return r;
+    }
+
+    fs::path work(const std::string& name) const { return m_dir / "work" / name; }
+    static fs::path data(const std::string& name) { return fs::path(KE_TEST_DATA_DIR) / name; }
+    std::vector<std::string> workFiles() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir / "work")) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path m_dir;
+};
+
+}  // namespace
+
+TEST_F(Songtool, HelpAndUsage) {
+    Result r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: songtool dump FILE"), std::string::npos);
+    EXPECT_NE(r.out.find("\"keys\": [[measureIndex, accidentals], ...]"), std::string::npos);
+    EXPECT_EQ(run({}).status, 1);
+    EXPECT_EQ(run({"dump"}).status, 1);
+    EXPECT_EQ(run({"frobnicate", "x"}).status, 1);
+}
+
+TEST_F(Songtool, DumpPrintsTheSongAsJson) {
+    Result r = run({"dump", data("format1_meters.mid").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string& j = r.out;
+    EXPECT_EQ(j.rfind("{\"tracks\": [", 0), 0u);
+    EXPECT_NE(j.find("{\"name\": \"Flute\", \"channel\": 0, \"program\": 73,"), std::string::npos);
+    EXPECT_NE(j.find("{\"name\": \"Cello\", \"channel\": 1, \"program\": 42,"), std::string::npos);
+    EXPECT_NE(j.find("\"notes\": [[0, 74, 80, 440], [480, 76, 80, 440],"), std::string::npos);
+    EXPECT_NE(j.find("{\"start\": 3840, \"meter\": \"3/4\"}"), std::string::npos);
+    EXPECT_NE(j.find("{\"start\": 6720, \"meter\": \"6/8\"}"), std::string::npos);
+    EXPECT_NE(j.find("\"tempi\": [[0, 500000], [3840, 400000], [9600, 450000]]"), std::string::npos);
+    EXPECT_NE(j.find("\"keys\": [[0, 2], [4, -3]]"), std::string::npos);
+    // The conductor is not listed.
+    EXPECT_EQ(j.find("Changes"), std::string::npos);
+}
+
+TEST_F(Songtool, DumpQuotesLyricsAndNames) {
+    Result r = run({"dump", data("format0_lyrics.mid").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"lyrics\": [[0, \"Sing-\"], [480, \"a\"], [960, \"lit-\"], [1440, \"tle\"], "
+                         "[1920, \"song\\\\/\"]"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"name\": \"Lyrics\""), std::string::npos);
+}
+
+TEST_F(Songtool, NotMidiFilesAreRefusedWithTheEnginesMessage) {
+    Result r = run({"dump", data("bad_html.mid").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Invalid MIDI file header: missing MThd chunk id.  (See tip.)"), std::string::npos);
+    EXPECT_NE(r.err.find("Perhaps this is an audio file"), std::string::npos);
+
+    r = run({"dump", data("bad_truncated.mid").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Normal end of MIDI file not found"), std::string::npos);
+
+    r = run({"dump", work("missing.mid").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error reading MIDI file"), std::string::npos);
+
+    r = run({"dump", data("make_midi_files.py").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unknown kind of file"), std::string::npos);
+}
+
+TEST_F(Songtool, ConvertWritesAMidiFileThatReadsBackTheSame) {
+    for (const char* name : {"format1_meters.mid", "karaoke.kar", "riff.rmi", "division96.mid"}) {
+        fs::path out = work(std::string("out of ") + name + ".mid");
+        Result r = run({"convert", data(name).string(), out.string()});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readText(out).substr(0, 4), "MThd");
+        EXPECT_EQ(run({"dump", out.string()}).out, run({"dump", data(name).string()}).out) << name;
+    }
+}
+
+TEST_F(Songtool, FailedConvertLeavesNoOutput) {
+    fs::path out = work("out.mid");
+    Result r = run({"convert", data("bad_html.mid").string(), out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing MThd chunk id"), std::string::npos);
+    EXPECT_EQ(workFiles(), std::vector<std::string>{});
+
+    // An existing output file stays as it was.
+    { std::ofstream(out) << "keep me"; }
+    r = run({"convert", data("bad_truncated.mid").string(), out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readText(out), "keep me");
+    EXPECT_EQ(workFiles(), std::vector<std::string>{"out.mid"});
+
+    // A folder that cannot be written.
+    r = run({"convert", data("format2.mid").string(), (m_dir / "no such folder" / "x.mid").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err, "");
+}
+
+TEST_F(Songtool, ConvertReplacesAnExistingOutputWhole) {
+    fs::path out = work("song.mid");
+    { std::ofstream(out) << std::string(100000, 'x'); }
+    Result r = run({"convert", data("format2.mid").string(), out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(out).substr(0, 4), "MThd");
+    EXPECT_LT(fs::file_size(out), 1000u);
+    EXPECT_EQ(workFiles(), std::vector<std::string>{"song.mid"});
+}
+
+TEST_F(Songtool, SongFilesAreNotReadOrWrittenYet) {
+    Result r = run({"convert", data("format2.mid").string(), work("song.ond").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("song files (.ond)"), std::string::npos);
+    EXPECT_EQ(workFiles(), std::vector<std::string>{});
+
+    { std::ofstream(work("in.ond")) << "not yet"; }
+    r = run({"dump", work("in.ond").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("song files (.ond)"), std::string::npos);
+
+    r = run({"convert", data("format2.mid").string(), work("out.txt").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unknown kind of file to write"), std::string::npos);
+    EXPECT_EQ(workFiles(), std::vector<std::string>{"in.ond"});
+}
