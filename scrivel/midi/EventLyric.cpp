@@ -54,4 +54,22 @@ void CEventLyric::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
         m_text = s->text;
 }
 
+std::vector<std::string> MakeKaraokeLyricTexts(const std::string& text) {
+    auto lineEnd = [](char mark) { return mark == '/' ? '\n' : '\r'; };
+    auto isMark = [](char c) { return c == '/' || c == '\\'; };
+    if (text.empty()) return {" "};
+    const char last = text.back();
+    if (last == '-') return {text.substr(0, text.size() - 1)};
+    if (!isMark(last)) return {text + " "};
+    std::string rest = text;
+    rest.back() = lineEnd(last);
+    if (rest.size() >= 2 && isMark(rest[rest.size() - 2])) {
+        std::string first(1, lineEnd(last));
+        rest.pop_back();
+        rest.back() = lineEnd(rest.back());
+        return {first, rest};
+    }
+    return {rest};
+}
+
 }  // namespace KE

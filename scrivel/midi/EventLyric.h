@@ -2,6 +2,7 @@
 // A lyric syllable read from a MIDI file or recorded. "-" at the end
 // continues the word, "/" starts a new line and "\" a new paragraph.
 #include <string>
+#include <vector>
 
 #include "scrivel/midi/MidiEvent.h"
 
@@ -34,5 +35,12 @@ public:
 private:
     std::string m_text;
 };
+
+// The karaoke form of an engraved lyric's text, as MIDI files carry it: a
+// trailing "-" is dropped, a trailing "/" or "\\" becomes a line feed or
+// carriage return, any other text gets a space. When the text ends in two
+// such marks the result is two events for one tick: the line end of the
+// last mark alone first, then the rest.
+std::vector<std::string> MakeKaraokeLyricTexts(const std::string& text);
 
 }  // namespace KE

@@ -13,6 +13,7 @@
 #include "scrivel/midi/EventLyric.h"
 #include "scrivel/midi/EventNoteOff.h"
 #include "scrivel/midi/EventNoteOn.h"
+#include "scrivel/midi/EventPassThrough.h"
 #include "scrivel/midi/EventProgramChange.h"
 #include "scrivel/song/Track.h"
 
@@ -764,6 +765,19 @@ void CEventStream::MoveInitialStateEventsTo(CUndoManager* undo, std::int32_t tic
     for (CMidiEvent* p = m_pHead; p && p->m_tick <= 0; p = p->m_pNext)
         if (p->IsStateEvent()) moving.push_back(p);
     for (CMidiEvent* p : moving) p->SetTime(undo, tick, true);
+}
+
+void CEventStream::RemoveStackedPassThrough(CUndoManager* undo) {
+    std::vector<CMidiEvent*> doomed;
+    const CMidiEvent* previous = nullptr;
+    for (CMidiEvent* p = m_pHead; p; p = p->m_pNext) {
+        if (!p->IsKindOf(RUNTIME_CLASS(CEventPassThrough))) continue;
+        if (previous && previous->m_tick == p->m_tick)
+            doomed.push_back(p);
+        else
+            previous = p;
+    }
+    for (CMidiEvent* p : doomed) p->Delete(undo);
 }
 
 // ---------------------------------------------------------------------------

@@ -111,6 +111,8 @@ public:
     void DeleteRepeatedValues(CUndoManager* undo, const CRuntimeClass* cls, int key);
     void MoveStateEventsAtTickToStart(CUndoManager* undo, std::int32_t tick);
     void MoveInitialStateEventsTo(CUndoManager* undo, std::int32_t tick);
+    // Keeps only the first pass-through event at any one tick.
+    void RemoveStackedPassThrough(CUndoManager* undo);
 
     // The modes of the key-signature events, in stream order, for the song
     // file's later pass that carries additions (a count word, then one byte per

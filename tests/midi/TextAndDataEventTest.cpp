@@ -12,6 +12,7 @@
 #include "scrivel/midi/EventControlChange.h"
 #include "scrivel/midi/EventInstrumentSoundChange.h"
 #include "scrivel/midi/EventKeySig.h"
+#include "scrivel/midi/EventLyric.h"
 #include "scrivel/midi/EventMarker.h"
 #include "scrivel/midi/EventNoteOff.h"
 #include "scrivel/midi/EventNoteOn.h"
@@ -251,4 +252,25 @@ TEST(DurationTable, ClassesAndLearning) {
     new CEventNoteOff(nullptr, on, &stream, 500, true, 64);
     table.ApplyToNote(nullptr, on, 480, 480);
     EXPECT_EQ(on->GetEndTime(), 461);
+}
+
+TEST(Lyrics, EngravedTextsGoBackToTheKaraokeForm) {
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(MakeKaraokeLyricTexts("Hap-"), Texts{"Hap"});
+    EXPECT_EQ(MakeKaraokeLyricTexts("py"), Texts{"py "});
+    EXPECT_EQ(MakeKaraokeLyricTexts("day/"), Texts{"day\n"});
+    EXPECT_EQ(MakeKaraokeLyricTexts("end\\"), Texts{"end\r"});
+    EXPECT_EQ(MakeKaraokeLyricTexts("verse\\/"), (Texts{"\n", "verse\r"}));
+}
+
+TEST(PassThrough, OnlyTheFirstOfOneTickIsKept) {
+    CEventStream stream(nullptr, nullptr);
+    const BYTE a[] = {1}, b[] = {2}, c[] = {3};
+    new CEventPassThrough(nullptr, &stream, 0, 0x7F, 1, a, true);
+    new CEventControlChange(nullptr, &stream, 0, 7, 1, true);
+    new CEventPassThrough(nullptr, &stream, 0, 0x7F, 1, b, true);
+    new CEventPassThrough(nullptr, &stream, 10, 0x7F, 1, c, true);
+    stream.RemoveStackedPassThrough(nullptr);
+    EXPECT_EQ(Describe(stream), "0:CEventPassThrough 0:cc7=1 10:CEventPassThrough");
+    EXPECT_EQ(static_cast<CEventPassThrough*>(stream.GetHead())->GetData()[0], 1);
 }
