@@ -748,6 +748,14 @@ void CTrack::MarkMeasuresDirty(int first, int last) {
         if (CTrackMeasure* measure = GetMeasure(i, nullptr, 0)) measure->MarkDirty(1, 1);
 }
 
+// Not clamped to the measure count: measures that do not exist are passed over.
+void CTrack::MarkMeasuresTrackDirty(int first, int last) {
+    for (int i = std::max(first, 0); i <= last; ++i) {
+        if (i >= GetMeasureCount()) break;
+        if (CTrackMeasure* measure = GetMeasure(i, nullptr, 0)) measure->MarkDirty(1, 1);
+    }
+}
+
 // ---- walks over slices and zones ----
 
 CTrackMeasureSlice* CTrack::GetNextSlice(CTrackMeasureSlice* slice) const {
