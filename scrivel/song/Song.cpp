@@ -19,6 +19,7 @@
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -315,6 +316,16 @@ void CSong::InvalidateLayoutFrom(CUndoManager* undo, int measure) {
 
 void CSong::EnsurePartsShowAllTracks(CUndoManager* undo) {
     if (m_pPartList && m_pTrackList) m_pPartList->EnsureAllTracks(undo, m_pTrackList);
+}
+
+void CSong::HideSilentStaves(CUndoManager* undo) {
+    if (!m_pCurrentPart) return;
+    POSITION pos = nullptr;
+    for (CTrack* track = GetFirstTrack(pos, 1); track; track = GetNextTrack(pos)) {
+        if (track->HasSoundingEvents() || track->HasLyrics()) continue;
+        if (CStaffDescription* staff = m_pCurrentPart->FindStaffDescriptionOfTrack(track))
+            staff->SetHiddenState(undo, kStaffHidden);
+    }
 }
 
 void CSong::ReplaceCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* part) {

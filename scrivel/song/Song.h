@@ -175,6 +175,8 @@ public:
     // Inside an open transaction: layout restarts from this measure when the change is undone.
     void InvalidateLayoutFrom(CUndoManager* undo, int measure);
     void EnsurePartsShowAllTracks(CUndoManager* undo);
+    // Hides in the current part the staves of tracks without notes or lyrics.
+    void HideSilentStaves(CUndoManager* undo);
     // The current part without marking measures dirty.
     void ReplaceCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* part);
 

@@ -571,3 +571,15 @@ TEST_F(PartTest, FontSizesScaleAndFontsComeAcrossFromAnotherSong) {
     EXPECT_EQ(part->GetStaffGap(), 70);
     EXPECT_EQ(part->GetName(), "<new part>");
 }
+
+TEST_F(PartTest, SilentStavesAreHiddenInTheCurrentPartOnly) {
+    CTrack* playing = add("Playing", true);
+    CTrack* silent = add("Silent");
+    song.EnsurePartsShowAllTracks(nullptr);
+    CStaffArrangement* other = parts->CreatePartForTrack(nullptr, silent);
+    edit("Import", [&] { song.HideSilentStaves(undo()); });
+    EXPECT_TRUE(part->FindStaffDescriptionOfTrack(playing)->IsShown());
+    EXPECT_TRUE(part->FindStaffDescriptionOfTrack(silent)->IsHidden());
+    EXPECT_TRUE(part->FindStaffDescriptionOfTrack(conductor)->IsShown());
+    EXPECT_TRUE(other->FindStaffDescriptionOfTrack(silent)->IsShown());
+}
