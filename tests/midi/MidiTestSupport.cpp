@@ -52,7 +52,9 @@ void ExpectConsistent(const CEventStream& stream) {
     for (const CMidiEvent* p = stream.GetHead(); p; p = p->GetNext()) {
         EXPECT_EQ(p->GetStream(), &stream);
         EXPECT_EQ(p->GetPrev(), prev);
-        if (prev) EXPECT_LE(prev->GetTick(), p->GetTick());
+        if (prev) {
+            EXPECT_LE(prev->GetTick(), p->GetTick());
+        }
         prev = p;
     }
     EXPECT_EQ(stream.GetTail(), prev);
