@@ -12,6 +12,7 @@
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
+#include "scrivel/foundation/Score.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/midi/NamedSysExList.h"
 #include "scrivel/midi/NoteDurationAdjustmentTable.h"
@@ -206,19 +207,22 @@ int CSong::EndTransaction(LONG measure, bool setModified) {
 
 // ---- engraving ----
 
-int CSong::EngraveAndRepaginate(CMidiPortManager*, CScore*, CScrivelDC*, int, int, int, const int*, int neededUpTo,
-                                const int*, CEngravingFilter*) {
+int CSong::EngraveAndRepaginate(CMidiPortManager*, CScore* score, CScrivelDC*, int, int, int, const int*,
+                                int neededUpTo, const int*, CEngravingFilter*) {
     try {
         CConductor* conductor = GetConductor();
         if (!conductor) KE_INTERNAL_ERROR();
+        if (score) score->StopLayoutThread();
         if (m_nViewRangeLast == INT_MAX) m_nViewRangeLast = conductor->GetMeasureCount() - 1;
         // The engraving pass and the re-pagination worker are not part of the
-        // engine yet: nothing is laid out, so only the measure asked for counts.
+        // engine yet: nothing is laid out, so only the measure asked for counts
+        // and the score is reported as not engraved.
         int largestLaidOut = -1;
         int reached = std::max(neededUpTo, largestLaidOut);
         if (m_nHighestLaidOut < reached) m_nHighestLaidOut = reached;
         return 0;
     } catch (const COndrelException&) {
+        if (score) score->StopLayoutThread();
         return 0;
     }
 }
