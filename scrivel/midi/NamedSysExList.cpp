@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "scrivel/midi/MidiFile.h"
+#include "scrivel/song/Song.h"
 
 namespace KE {
 
@@ -66,9 +67,6 @@ int CNamedSysExList::CountUnwritten() const {
     return n;
 }
 
-CNamedSysExList* GetSongSysExList(CSong*) {
-    // The song keeps its list as a plain object until it offers an accessor.
-    return nullptr;
-}
+CNamedSysExList* GetSongSysExList(CSong* song) { return song ? song->GetNamedSysExList() : nullptr; }
 
 }  // namespace KE

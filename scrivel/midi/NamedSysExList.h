@@ -34,7 +34,7 @@ public:
     void OnDelete(CUndoManager* undo) override;
 };
 
-// The song's list, or null while the song keeps none.
+// The song's list (null without a song).
 CNamedSysExList* GetSongSysExList(CSong* song);
 
 }  // namespace KE

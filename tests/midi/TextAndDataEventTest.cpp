@@ -274,3 +274,30 @@ TEST(PassThrough, OnlyTheFirstOfOneTickIsKept) {
     EXPECT_EQ(Describe(stream), "0:CEventPassThrough 0:cc7=1 10:CEventPassThrough");
     EXPECT_EQ(static_cast<CEventPassThrough*>(stream.GetHead())->GetData()[0], 1);
 }
+
+TEST(SysEx, TheNameColumnUsesTheSongsBatches) {
+    CSong song(nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(song.GetNamedSysExList(), nullptr);
+    CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    auto* e = new CEventSysEx(nullptr, track->GetEventStream(), 0, true);
+    const BYTE bytes[] = {0xF0, 0x43, 0xF7};
+    e->SetData(nullptr, bytes, 3);
+    SEventListCell cell;
+    std::string error;
+    ASSERT_TRUE(e->SetColumnText(&song, song.GetUndoManager(), 6, cell, "XG On", error));
+    CNamedSysEx* batch = song.GetNamedSysExList()->FindByName("XG On");
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(e->GetBatch(), batch);
+    EXPECT_EQ(batch->GetData().size(), 3u);
+    std::string text;
+    e->GetColumnText(6, cell, text);
+    EXPECT_EQ(text, "XG On");
+    EXPECT_FALSE(e->SetColumnText(&song, song.GetUndoManager(), 8, cell, "F0 F7", error));
+    EXPECT_EQ(error,
+              "The SysEx data for a named SysEx batch can be edited only in the SysEx Batch editor.  Use the View "
+              "SysEx Batches command in the View menu.");
+    ASSERT_TRUE(song.GetUndoManager()->Undo());
+    EXPECT_EQ(e->GetBatch(), nullptr);
+    EXPECT_EQ(song.GetNamedSysExList()->FindByName("XG On"), nullptr);
+    ASSERT_TRUE(e->SetColumnText(&song, song.GetUndoManager(), 6, cell, "unnamed", error));
+}
