@@ -202,3 +202,15 @@ TEST(TrackState, VolumeGoesToTheMainOrAllocatedChannelOnly) {
     state.SetVolumeScale(100, &send);
     EXPECT_EQ(last, DWORD(0xB2 | 7 << 8 | 127 << 16));
 }
+
+TEST(SoundChange, SeparateBankControllersOfOldSongsConvertToo) {
+    CEventStream stream(nullptr, nullptr);
+    new CEventControlChange(nullptr, &stream, 0, 0, 128, true);  // controller 0 = 1, kept scaled
+    new CEventControlChange(nullptr, &stream, 0, 32, 3, true);   // a low half stored on its own
+    new CEventProgramChange(nullptr, &stream, 0, 5, true);
+    CEventInstrumentSoundChange* first = stream.ConvertBankAndProgramToSoundChanges(nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetBank(), 131);
+    EXPECT_EQ(first->GetProgram(), 5);
+    EXPECT_EQ(stream.CountEvents(), 1);
+}
