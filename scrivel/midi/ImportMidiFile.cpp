@@ -21,6 +21,7 @@
 #include "scrivel/midi/MidiMessageBuilder.h"
 #include "scrivel/midi/TempoContext.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasureArray.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -98,8 +99,8 @@ CImportMidiFile::CImportMidiFile(CSong* song, int useFileMeters, int karaoke)
     m_conductor = song->GetConductor();
     KE_CHECK(m_trackList && m_conductor && m_conductor->GetEventStream());
     m_conductorStream = m_conductor->GetEventStream();
-    // The file's meters and keys replace the song's; tempi already there stay.
-    m_conductor->ClearTempoAndMeterEvents(nullptr, 0, 1, 1);
+    // The file's meters, tempi and keys replace the song's.
+    m_conductor->ClearTempoAndMeterEvents(nullptr, 1, 1, 1);
     m_currentTrack = m_conductor;
     m_meter = CMeterDef(4, 4);
     m_beatGrouping = m_meter.GetDefaultBeatGrouping();
@@ -326,11 +327,16 @@ void CImportMidiFile::makeMeasures(std::int32_t lastTick) {
     }
     if (keep > kMaxImportMeasures)
         RaiseEngineError(kMidiFileTooLongError, "MIDI file is too long: it would need more than 30000 measures", nullptr);
+    if (keep == 0) return;
+    // All runs first, then the final barline and the play order once.
+    CConductorMeasureArray* measures = m_conductor->GetConductorMeasures();
     std::int64_t made = 0;
     for (size_t i = 0; i < m_runs.size() && made < keep; ++i) {
         made = std::min(keep, made + m_runs[i].count);
-        m_conductor->AddMeasures(nullptr, m_runs[i].meter, m_runs[i].grouping, int(made), made == keep);
+        measures->Append(nullptr, m_runs[i].meter, m_runs[i].grouping, int(made));
     }
+    m_conductor->MoveFinalBarlineToEnd(nullptr, 0, 1);
+    m_conductor->CompileBranchInstructions(nullptr, 0, 1);
 }
 
 void CImportMidiFile::OnTimeSignature(int numerator, int denominatorPower, int, int) {

@@ -369,4 +369,5 @@ TEST(ImportMidiFile, ReadingAgainReplacesTheSongsTracks) {
     EXPECT_EQ(names(*song), (std::vector<std::string>{"Pattern A", "Pattern B"}));
     EXPECT_EQ(measureLines(*song), Lines{"0 4/4"});
     EXPECT_EQ(linesOf(*song->GetConductor(), "key"), Lines{});
+    EXPECT_EQ(linesOf(*song->GetConductor(), "tempo"), Lines{"0 tempo 500000"});
 }
