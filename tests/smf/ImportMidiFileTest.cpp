@@ -371,3 +371,26 @@ TEST(ImportMidiFile, ReadingAgainReplacesTheSongsTracks) {
     EXPECT_EQ(linesOf(*song->GetConductor(), "key"), Lines{});
     EXPECT_EQ(linesOf(*song->GetConductor(), "tempo"), Lines{"0 tempo 500000"});
 }
+
+TEST(ImportMidiFile, EventRecordsOfTheAccompanimentExchange) {
+    // Records of 12 bytes: tick, status, two data bytes, a spare byte, duration, two spare bytes.
+    auto record = [](std::uint32_t tick, int status, int d1, int d2, int duration) {
+        return Bytes{std::uint8_t(tick), std::uint8_t(tick >> 8), std::uint8_t(tick >> 16), std::uint8_t(tick >> 24),
+                     std::uint8_t(status), std::uint8_t(d1), std::uint8_t(d2), 0,
+                     std::uint8_t(duration), std::uint8_t(duration >> 8), 0, 0};
+    };
+    Bytes data = cat({record(0, 0xC2, 40, 0, 0), record(0, 0x92, 60, 90, 240), record(480, 0x92, 64, 80, 480),
+                      record(500, 0xF0, 0, 0, 0), Bytes{1, 2, 3}});
+    auto song = newSong();
+    {
+        KE::CImportMidiFile importer(song.get(), 1, 0);
+        importer.SetInput(data.data(), data.size());
+        EXPECT_EQ(importer.ReadEventRecords(), 1);
+        importer.FinishTracks();
+    }
+    auto tracks = tracksOf(*song);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0]->GetMidiChannel(), 2);
+    EXPECT_EQ(linesOf(*tracks[0], "note"), (Lines{"0 note 60 90 240", "480 note 64 80 480"}));
+    EXPECT_EQ(linesOf(*tracks[0], "program"), Lines{"0 program 40"});
+}
