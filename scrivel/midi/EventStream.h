@@ -126,6 +126,9 @@ public:
 
 private:
     friend class CMidiEvent;
+    // The stream records snapshots; the undo library's self-snapshot
+    // CopyFrom(object) stays reachable for it but not for callers.
+    using CUndoObj::CopyFrom;
     void linkBefore(CUndoManager* undo, CMidiEvent* event, CMidiEvent* before);
     void linkAfter(CUndoManager* undo, CMidiEvent* event, CMidiEvent* after);
 

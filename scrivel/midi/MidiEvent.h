@@ -144,6 +144,9 @@ protected:
 
 private:
     friend class CEventStream;
+    // Events record snapshots (CreateSnapshot); the undo library's own
+    // self-snapshot Clone() stays reachable for it but not for callers.
+    using CUndoObj::Clone;
 
     std::int32_t m_tick = 0;
     CEventStream* m_pStream = nullptr;

@@ -59,7 +59,7 @@ TEST(Slice, OffGridResultsAreInternalErrors) {
     ExpectInternal([] { CSlice(0, 7).Normalise(); });
     ExpectInternal([] { CSlice s(1, 1920); s /= 2; });
     ExpectInternal([] { CSlice s(640, 1920); s /= 3; });
-    ExpectInternal([] { CSlice s = S(1) + CSlice(1, 7); });
+    ExpectInternal([] { (void)(S(1) + CSlice(1, 7)); });
 }
 
 TEST(Slice, ArithmeticTable) {
@@ -94,7 +94,7 @@ TEST(Slice, ArithmeticTable) {
     EXPECT_EQ(S(-1000).Quotient(S(480)), -2);
     EXPECT_EQ(S(1, 2).Quotient(S(1, 3)), 1);
 
-    ExpectInternal([] { CSlice s = S(1) + g_sliceAfterEnd90; });
+    ExpectInternal([] { (void)(S(1) + g_sliceAfterEnd90); });
     ExpectInternal([] { CSlice s = g_sliceBeforeStart5; s -= S(1); });
     ExpectInternal([] { S(10).Quotient(S(0)); });
     ExpectInternal([] { CSlice s = S(10); s /= 0; });
