@@ -1,6 +1,7 @@
 #include "scrivel/foundation/SelectedOndrelList.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/MeterDef.h"
@@ -85,6 +86,17 @@ COndrel* FirstOfTieChain(COndrel* head) {
 }
 
 bool IsTiedContinuation(COndrel* head) { return Services()->GetPreviousTiedNoteHead(head) != nullptr; }
+
+// A handle made only to find the object's entries; null when the object has
+// no handle class or cannot make one.
+std::unique_ptr<COndrelPtr> LookupHandleOf(COndrel* object) {
+    if (!object) return nullptr;
+    try {
+        return std::unique_ptr<COndrelPtr>(object->CreatePtr());
+    } catch (const COndrelException&) {
+        return nullptr;
+    }
+}
 
 [[noreturn]] void Fail(LONG code, const char* message) { RaiseEngineError(code, message, ""); }
 
@@ -200,16 +212,7 @@ void CSelectedOndrelList::DeselectPtr(COndrelPtr* ptr) {
 }
 
 void CSelectedOndrelList::DeselectObject(COndrel* object) {
-    if (!object) return;
-    COndrelPtr* temp = nullptr;
-    try {
-        temp = object->CreatePtr();
-    } catch (const COndrelException&) {
-        return;
-    }
-    if (!temp) return;
-    DeselectPtr(temp);
-    delete temp;
+    if (auto handle = LookupHandleOf(object)) DeselectPtr(handle.get());
 }
 
 void CSelectedOndrelList::RemovePtr(COndrelPtr* ptr) {
@@ -222,16 +225,7 @@ void CSelectedOndrelList::RemovePtr(COndrelPtr* ptr) {
 }
 
 void CSelectedOndrelList::RemoveObject(COndrel* object) {
-    if (!object) return;
-    COndrelPtr* temp = nullptr;
-    try {
-        temp = object->CreatePtr();
-    } catch (const COndrelException&) {
-        return;
-    }
-    if (!temp) return;
-    RemovePtr(temp);
-    delete temp;
+    if (auto handle = LookupHandleOf(object)) RemovePtr(handle.get());
 }
 
 void CSelectedOndrelList::RemoveAll(bool keepResolved) {
@@ -393,17 +387,8 @@ COndrelPtr* CSelectedOndrelList::FindEntry(const COndrelPtr* ptr) const {
 }
 
 COndrelPtr* CSelectedOndrelList::FindPtrForObject(COndrel* object) const {
-    if (!object) return nullptr;
-    COndrelPtr* temp = nullptr;
-    try {
-        temp = object->CreatePtr();
-    } catch (const COndrelException&) {
-        return nullptr;
-    }
-    if (!temp) return nullptr;
-    Node* n = FindNode(temp);
-    delete temp;
-    return n ? n->ptr : nullptr;
+    auto handle = LookupHandleOf(object);
+    return handle ? FindEntry(handle.get()) : nullptr;
 }
 
 bool CSelectedOndrelList::IsSelected(COndrel* object) const {
@@ -416,6 +401,13 @@ LONG CSelectedOndrelList::GetSelectedCount() const {
     for (Node* n = m_head; n; n = n->next)
         if (n->ptr->m_selected) ++count;
     return count;
+}
+
+std::vector<COndrel*> CSelectedOndrelList::GetSelectedObjects() const {
+    std::vector<COndrel*> selected;
+    POSITION pos = nullptr;
+    for (COndrel* o = GetFirstSelected(pos); o; o = GetNextSelected(pos)) selected.push_back(o);
+    return selected;
 }
 
 bool CSelectedOndrelList::HasSelectedOfClass(const CRuntimeClass* cls) const {
@@ -583,14 +575,23 @@ bool CSelectedOndrelList::CollectGraceNoteGroups(std::vector<CObject*>& groups) 
 
 // ---- conversions ----
 
+template <class Visit>
+void CSelectedOndrelList::ForEachEntryPresent(Visit visit) {
+    Node* last = m_tail;
+    for (Node* n = m_head; n;) {
+        Node* next = n->next;
+        const bool wasLast = n == last;
+        visit(n);
+        if (wasLast) break;
+        n = next;
+    }
+}
+
 bool CSelectedOndrelList::SwapChordsAndNoteHeads(bool toChords) {
     CScoreServices* s = Services();
     if (!s) return false;
     bool changed = false;
-    Node* last = m_tail;
-    for (Node* n = m_head; n;) {
-        Node* next = n->next;
-        bool wasLast = n == last;
+    ForEachEntryPresent([&](Node* n) {
         COndrel* o = n->ptr->Resolve(false);
         if (!o) {
             RemoveNode(n);
@@ -603,9 +604,7 @@ bool CSelectedOndrelList::SwapChordsAndNoteHeads(bool toChords) {
             for (COndrel* h : NoteHeadsOf(o)) SelectObject(h, 0, false);
             changed = true;
         }
-        if (wasLast) break;
-        n = next;
-    }
+    });
     return changed;
 }
 
@@ -613,10 +612,7 @@ bool CSelectedOndrelList::SwapChordsAndBeams(bool toBeams) {
     CScoreServices* s = Services();
     if (!s) return false;
     bool changed = false;
-    Node* last = m_tail;
-    for (Node* n = m_head; n;) {
-        Node* next = n->next;
-        bool wasLast = n == last;
+    ForEachEntryPresent([&](Node* n) {
         if (COndrel* o = n->ptr->Resolve(false)) {
             if (toBeams) {
                 COndrel* chord = ChordOf(o, false);
@@ -644,9 +640,7 @@ bool CSelectedOndrelList::SwapChordsAndBeams(bool toBeams) {
                 }
             }
         }
-        if (wasLast) break;
-        n = next;
-    }
+    });
     if (toBeams) m_beamsExpanded = 1;
     return changed;
 }
@@ -672,10 +666,7 @@ bool CSelectedOndrelList::SwapNoteHeadsAndTies(bool toTies) {
         if (!holdsTies) return false;
     }
     bool changed = false;
-    Node* last = m_tail;
-    for (Node* n = m_head; n;) {
-        Node* next = n->next;
-        bool wasLast = n == last;
+    ForEachEntryPresent([&](Node* n) {
         COndrel* o = n->ptr->Resolve(false);
         if (!o) {
             RemoveNode(n);
@@ -693,20 +684,15 @@ bool CSelectedOndrelList::SwapNoteHeadsAndTies(bool toTies) {
             changed = true;
             if (COndrel* start = s->GetTieStart(o)) SelectObject(start, 0, false);
         }
-        if (wasLast) break;
-        n = next;
-    }
+    });
     return changed;
 }
 
 bool CSelectedOndrelList::SwapChordsAndArticulations(bool toArticulations) {
     CScoreServices* s = Services();
     if (!s) return false;
-    std::vector<COndrel*> selected;
-    POSITION pos = nullptr;
-    for (COndrel* o = GetFirstSelected(pos); o; o = GetNextSelected(pos)) selected.push_back(o);
     bool changed = false;
-    for (COndrel* o : selected) {
+    for (COndrel* o : GetSelectedObjects()) {
         if (toArticulations) {
             COndrel* chord = ChordOf(o, true);
             if (!chord) continue;
@@ -730,11 +716,8 @@ bool CSelectedOndrelList::SwapChordsAndArticulations(bool toArticulations) {
 bool CSelectedOndrelList::SelectArticulationsOfChords(bool add) {
     CScoreServices* s = Services();
     if (!s) return false;
-    std::vector<COndrel*> selected;
-    POSITION pos = nullptr;
-    for (COndrel* o = GetFirstSelected(pos); o; o = GetNextSelected(pos)) selected.push_back(o);
     bool changed = false;
-    for (COndrel* o : selected) {
+    for (COndrel* o : GetSelectedObjects()) {
         if (add) {
             COndrel* chord = ChordOf(o, false);
             if (COndrel* articulation = chord ? s->GetArticulation(chord) : nullptr) {
@@ -827,10 +810,7 @@ bool CSelectedOndrelList::ConvertToNonTuplet(CUndoManager* manager, bool played)
     CScoreServices* s = Services();
     if (!s) return false;
     try {
-        std::vector<COndrel*> selected;
-        POSITION pos = nullptr;
-        for (COndrel* o = GetFirstSelected(pos); o; o = GetNextSelected(pos)) selected.push_back(o);
-        for (COndrel* o : selected) {
+        for (COndrel* o : GetSelectedObjects()) {
             CLocation location;
             COndrel* at = IsNoteHead(o) ? FirstOfTieChain(o) : o;
             if (!at->GetLocation(location)) continue;

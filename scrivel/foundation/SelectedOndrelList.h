@@ -119,6 +119,12 @@ private:
     void Unselect(Node* node);
     void ReselectEntry(Node* node, LONG partIndex);
     COndrel* NextSelectedFrom(Node* node, POSITION& position, LONG* partIndex) const;
+    // The selected objects that resolve, taken before a change alters the list.
+    std::vector<COndrel*> GetSelectedObjects() const;
+    // Visits the entries the list holds when called, in order. The visitor may
+    // remove the entry it is given; entries it adds are not visited.
+    template <class Visit>
+    void ForEachEntryPresent(Visit visit);
     void HighlightNoteHeadChain(COndrel* head, bool on);
     bool ConvertToTupletOrFail(CUndoManager* manager, LONG tupletNumber, bool played);
 
