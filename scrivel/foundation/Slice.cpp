@@ -20,6 +20,29 @@ namespace {
 // result defined where the song model's small ranges would never overflow.
 inline LONG Wrap(std::int64_t v) { return static_cast<LONG>(static_cast<std::uint32_t>(v)); }
 inline bool Divides1920(LONG d) { return d != 0 && kSliceDenominator % d == 0; }
+
+// a + sign × b for a sign of 1 or -1; a keeps its tick offset.
+CSlice& AddSigned(CSlice& a, const CSlice& b, int sign) {
+    if (!a.IsNormal() || !b.IsNormal()) KE_INTERNAL_ERROR();
+    if (a.m_den == kSliceDenominator && b.m_den == kSliceDenominator) {
+        a.m_num = Wrap(std::int64_t(a.m_num) + std::int64_t(sign) * b.m_num);
+        return a;
+    }
+    LONG num = Wrap(std::int64_t(b.m_den) * a.m_num + std::int64_t(sign) * a.m_den * b.m_num);
+    LONG den = Wrap(std::int64_t(a.m_den) * b.m_den);
+    const LONG g = gcd(num, den);
+    num /= g;
+    den /= g;
+    while (num == INT32_MAX || den == INT32_MAX) {
+        num /= 2;
+        den /= 2;
+    }
+    if (den == 0) den = kSliceDenominator;
+    a.m_num = num;
+    a.m_den = den;
+    a.Normalise();
+    return a;
+}
 }  // namespace
 
 CSlice& CSlice::Set(LONG num, LONG den, LONG offset, bool normalise) {
@@ -52,49 +75,9 @@ bool CSlice::IsValid(SliceValidity strength) const {
     return strength == SliceValidity::Loose && gcd(m_num, m_den) == 1;
 }
 
-CSlice& CSlice::operator+=(const CSlice& b) {
-    if (!IsNormal() || !b.IsNormal()) KE_INTERNAL_ERROR();
-    if (m_den == kSliceDenominator && b.m_den == kSliceDenominator) {
-        m_num = Wrap(std::int64_t(m_num) + b.m_num);
-        return *this;
-    }
-    LONG num = Wrap(std::int64_t(b.m_den) * m_num + std::int64_t(m_den) * b.m_num);
-    LONG den = Wrap(std::int64_t(m_den) * b.m_den);
-    const LONG g = gcd(num, den);
-    num /= g;
-    den /= g;
-    while (num == INT32_MAX || den == INT32_MAX) {
-        num /= 2;
-        den /= 2;
-    }
-    if (den == 0) den = kSliceDenominator;
-    m_num = num;
-    m_den = den;
-    Normalise();
-    return *this;
-}
+CSlice& CSlice::operator+=(const CSlice& b) { return AddSigned(*this, b, 1); }
 
-CSlice& CSlice::operator-=(const CSlice& b) {
-    if (!IsNormal() || !b.IsNormal()) KE_INTERNAL_ERROR();
-    if (m_den == kSliceDenominator && b.m_den == kSliceDenominator) {
-        m_num = Wrap(std::int64_t(m_num) - b.m_num);
-        return *this;
-    }
-    LONG num = Wrap(std::int64_t(b.m_den) * m_num - std::int64_t(m_den) * b.m_num);
-    LONG den = Wrap(std::int64_t(m_den) * b.m_den);
-    const LONG g = gcd(num, den);
-    num /= g;
-    den /= g;
-    while (num == INT32_MAX || den == INT32_MAX) {
-        num /= 2;
-        den /= 2;
-    }
-    if (den == 0) den = kSliceDenominator;
-    m_num = num;
-    m_den = den;
-    Normalise();
-    return *this;
-}
+CSlice& CSlice::operator-=(const CSlice& b) { return AddSigned(*this, b, -1); }
 
 CSlice& CSlice::operator*=(LONG k) {
     m_num = Wrap(std::int64_t(m_num) * k);
