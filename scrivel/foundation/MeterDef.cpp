@@ -11,17 +11,6 @@
 namespace KE {
 
 namespace {
-bool IsPowerOfTwo(std::int64_t v) { return v > 0 && (v & (v - 1)) == 0; }
-
-int FloorLog2(std::uint32_t v) {
-    int r = -1;
-    while (v) {
-        v >>= 1;
-        ++r;
-    }
-    return r;
-}
-
 LONG LargestPowerOfTwoAtMost(LONG v) { return v > 0 ? LONG(1) << FloorLog2(std::uint32_t(v)) : 0; }
 
 // The C library's decimal conversion: leading blanks and a sign, trailing

@@ -2,19 +2,9 @@
 
 #include <cstdint>
 
-namespace KE {
+#include "scrivel/foundation/Utilities.h"
 
-namespace {
-int FloorLog2(std::uint32_t v) {
-    int r = -1;
-    while (v) {
-        v >>= 1;
-        ++r;
-    }
-    return r;
-}
-bool IsPowerOfTwo(LONG v) { return v > 0 && (v & (v - 1)) == 0; }
-}  // namespace
+namespace KE {
 
 LONG RoundDownToGrid15(LONG n) {
     if (n < 15) return 0;

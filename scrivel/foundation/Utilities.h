@@ -1,6 +1,7 @@
 #pragma once
 // Small general helpers of the engine: integer arithmetic, texts of names and
 // lines, paths, byte texts, colours, and settings values.
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ LONG gcd(LONG a, LONG b);
 // a * b / c truncated; c == 0 gives a, or b when a is 0 too.
 LONG ScaleByRatio(LONG a, LONG b, LONG c);
 inline bool IsZeroPair(const LONG pair[2]) { return pair[0] == 0 && pair[1] == 0; }
+inline bool IsPowerOfTwo(std::int64_t v) { return v > 0 && (v & (v - 1)) == 0; }
+// The position of the highest bit set (the floor of log2); -1 for 0.
+inline int FloorLog2(std::uint32_t v) { return static_cast<int>(std::bit_width(v)) - 1; }
 
 // Texts.
 bool IsBlankText(std::string_view text);
