@@ -23,6 +23,26 @@ IMPLEMENT_DYNAMIC(FakeLinked, COndrelLinkedToEngrave)
 int FakeOndrel::s_live = 0;
 int FakePage::s_live = 0;
 
+namespace {
+// The first column of a later vertical measure that has columns.
+COndrel* FirstColumnAfter(const std::vector<FakeOndrel*>& measures, const COndrel* vm) {
+    auto it = std::find(measures.begin(), measures.end(), vm);
+    for (++it; it != measures.end(); ++it)
+        if (!(*it)->m_children.empty()) return (*it)->m_children.front();
+    return nullptr;
+}
+
+// The last column of an earlier vertical measure that has columns.
+COndrel* LastColumnBefore(const std::vector<FakeOndrel*>& measures, const COndrel* vm) {
+    auto it = std::find(measures.begin(), measures.end(), vm);
+    while (it != measures.begin()) {
+        --it;
+        if (!(*it)->m_children.empty()) return (*it)->m_children.back();
+    }
+    return nullptr;
+}
+}  // namespace
+
 CTrack* Track(int i) {
     alignas(16) static char tracks[8][16];
     return reinterpret_cast<CTrack*>(&tracks[i][0]);
@@ -192,24 +212,14 @@ COndrel* FakeServices::GetVerticalSlice(COndrel* vm, const CSlice& slice, bool) 
 COndrel* FakeServices::FindSliceAfter(COndrel* vm, const CSlice& slice, bool continueOn) {
     for (COndrel* c : static_cast<FakeOndrel*>(vm)->m_children)
         if (static_cast<FakeColumn*>(c)->m_slice > slice) return c;
-    if (!continueOn) return nullptr;
-    auto it = std::find(m_verticalMeasures.begin(), m_verticalMeasures.end(), vm);
-    for (++it; it != m_verticalMeasures.end(); ++it)
-        if (!(*it)->m_children.empty()) return (*it)->m_children.front();
-    return nullptr;
+    return continueOn ? FirstColumnAfter(m_verticalMeasures, vm) : nullptr;
 }
 
 COndrel* FakeServices::FindSliceBefore(COndrel* vm, const CSlice& slice, bool continueOn) {
     auto& cols = static_cast<FakeOndrel*>(vm)->m_children;
     for (auto c = cols.rbegin(); c != cols.rend(); ++c)
         if (static_cast<FakeColumn*>(*c)->m_slice < slice) return *c;
-    if (!continueOn) return nullptr;
-    auto it = std::find(m_verticalMeasures.begin(), m_verticalMeasures.end(), vm);
-    while (it != m_verticalMeasures.begin()) {
-        --it;
-        if (!(*it)->m_children.empty()) return (*it)->m_children.back();
-    }
-    return nullptr;
+    return continueOn ? LastColumnBefore(m_verticalMeasures, vm) : nullptr;
 }
 
 COndrel* FakeServices::GetNextVerticalSlice(COndrel* column, bool continueOn) {
@@ -217,11 +227,7 @@ COndrel* FakeServices::GetNextVerticalSlice(COndrel* column, bool continueOn) {
     auto& cols = vm->m_children;
     auto at = std::find(cols.begin(), cols.end(), column);
     if (at != cols.end() && std::next(at) != cols.end()) return *std::next(at);
-    if (!continueOn) return nullptr;
-    auto it = std::find(m_verticalMeasures.begin(), m_verticalMeasures.end(), vm);
-    for (++it; it != m_verticalMeasures.end(); ++it)
-        if (!(*it)->m_children.empty()) return (*it)->m_children.front();
-    return nullptr;
+    return continueOn ? FirstColumnAfter(m_verticalMeasures, vm) : nullptr;
 }
 
 COndrel* FakeServices::GetPreviousVerticalSlice(COndrel* column, bool continueOn) {
@@ -229,13 +235,7 @@ COndrel* FakeServices::GetPreviousVerticalSlice(COndrel* column, bool continueOn
     auto& cols = vm->m_children;
     auto at = std::find(cols.begin(), cols.end(), column);
     if (at != cols.begin() && at != cols.end()) return *std::prev(at);
-    if (!continueOn) return nullptr;
-    auto it = std::find(m_verticalMeasures.begin(), m_verticalMeasures.end(), vm);
-    while (it != m_verticalMeasures.begin()) {
-        --it;
-        if (!(*it)->m_children.empty()) return (*it)->m_children.back();
-    }
-    return nullptr;
+    return continueOn ? LastColumnBefore(m_verticalMeasures, vm) : nullptr;
 }
 
 COndrel* FakeServices::FindChordCell(COndrel* column, CTrack* track) {
