@@ -16,10 +16,7 @@ IMPLEMENT_SERIAL(CEventControlChange, CEventContinuous, VERSIONABLE_SCHEMA | 600
 CEventControlChange::CEventControlChange(CUndoManager* undo, CEventStream* stream, std::int32_t tick, int controller,
                                          int value, bool fromTail)
     : CEventContinuous(undo, tick), m_controller(BYTE(controller)), m_value(value) {
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 void CEventControlChange::Serialize(CArchive& ar) {

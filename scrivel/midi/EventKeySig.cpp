@@ -13,10 +13,7 @@ IMPLEMENT_SERIAL(CEventKeySig, CMidiEvent, VERSIONABLE_SCHEMA | 600)
 CEventKeySig::CEventKeySig(CUndoManager* undo, CEventStream* stream, std::int32_t tick, int count, int kind,
                            bool fromTail, int mode)
     : CMidiEvent(undo, tick), m_count(count), m_kind(kind), m_mode(mode) {
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 void CEventKeySig::Serialize(CArchive& ar) {

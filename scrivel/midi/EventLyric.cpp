@@ -10,10 +10,7 @@ IMPLEMENT_SERIAL(CEventLyric, CMidiEvent, VERSIONABLE_SCHEMA | 600)
 CEventLyric::CEventLyric(CUndoManager* undo, CEventStream* stream, std::int32_t tick, const std::string& text,
                          bool fromTail)
     : CMidiEvent(undo, tick), m_text(text) {
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 void CEventLyric::Serialize(CArchive& ar) {

@@ -20,10 +20,7 @@ CEventNoteOff::CEventNoteOff(CUndoManager* undo, CEventNoteOn* noteOn, CEventStr
         noteOn->PrepareModify(undo);
         noteOn->m_pNoteOff = this;
     }
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 void CEventNoteOff::Serialize(CArchive& ar) {

@@ -44,10 +44,7 @@ CEventNoteOn::CEventNoteOn() = default;
 CEventNoteOn::CEventNoteOn(CUndoManager* undo, CEventStream* stream, CEngravedPieceOfEvent* firstPiece, CTrack* track,
                            int pitch, std::int32_t tick, int velocity, bool fromTail)
     : CEventOneToManyEngrave(undo, tick, firstPiece), m_pTrack(track), m_pitch(BYTE(pitch)), m_velocity(BYTE(velocity)) {
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 CEventNoteOn::~CEventNoteOn() = default;

@@ -30,10 +30,7 @@ CEventPassThrough::CEventPassThrough(CUndoManager* undo, CEventStream* stream, s
                                      std::int32_t length, const BYTE* bytes, bool fromTail)
     : CMidiEvent(undo, CheckedTick(tick, length)), m_type(std::int8_t(type)) {
     if (length > 0 && bytes) m_data.assign(bytes, bytes + length);
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 void CEventPassThrough::Serialize(CArchive& ar) {

@@ -28,10 +28,7 @@ std::string Printf2(const char* format, int a, int b) {
 CEventPitchBend::CEventPitchBend(CUndoManager* undo, CEventStream* stream, std::int32_t tick, int lsb, int msb,
                                  bool fromTail)
     : CEventContinuous(undo, tick), m_lsb(BYTE(lsb & 0x7f)), m_msb(BYTE(msb & 0x7f)) {
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 void CEventPitchBend::Serialize(CArchive& ar) {

@@ -15,10 +15,7 @@ IMPLEMENT_SERIAL(CEventPressure, CEventContinuous, VERSIONABLE_SCHEMA | 600)
 CEventPressure::CEventPressure(CUndoManager* undo, CEventStream* stream, std::int32_t tick, int kind, int key,
                                int value, bool fromTail)
     : CEventContinuous(undo, tick), m_kind(kind), m_key(BYTE(key)), m_value(BYTE(value)) {
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 void CEventPressure::Serialize(CArchive& ar) {

@@ -12,10 +12,7 @@ IMPLEMENT_SERIAL(CEventProgramChange, CMidiEvent, VERSIONABLE_SCHEMA | 600)
 CEventProgramChange::CEventProgramChange(CUndoManager* undo, CEventStream* stream, std::int32_t tick, int program,
                                          bool fromTail)
     : CMidiEvent(undo, tick), m_program(BYTE(program)) {
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 void CEventProgramChange::Serialize(CArchive& ar) {

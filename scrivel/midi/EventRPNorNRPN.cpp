@@ -46,10 +46,7 @@ CEventRPNorNRPN::CEventRPNorNRPN(CUndoManager* undo, CEventStream* stream, std::
     : CEventControlChange(undo, nullptr, tick, controller, parameter, fromTail),
       m_dataValue(dataValue),
       m_awaitingLowHalf(awaitingLowHalf ? 1 : 0) {
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 void CEventRPNorNRPN::Serialize(CArchive& ar) {

@@ -14,10 +14,7 @@ IMPLEMENT_SERIAL(CEventSysEx, CMidiEvent, VERSIONABLE_SCHEMA | 600)
 
 CEventSysEx::CEventSysEx(CUndoManager* undo, CEventStream* stream, std::int32_t tick, bool fromTail)
     : CMidiEvent(undo, tick) {
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 void CEventSysEx::Serialize(CArchive& ar) {

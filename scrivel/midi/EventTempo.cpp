@@ -21,10 +21,7 @@ std::int32_t CheckedTempo(std::int32_t tempo) {
 
 CEventTempo::CEventTempo(CUndoManager* undo, CEventStream* stream, std::int32_t tick, std::int32_t tempo, bool fromTail)
     : CEventContinuous(undo, tick), m_tempo(CheckedTempo(tempo)) {
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 void CEventTempo::Serialize(CArchive& ar) {

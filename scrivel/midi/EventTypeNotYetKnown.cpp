@@ -8,10 +8,7 @@ IMPLEMENT_SERIAL(CEventTypeNotYetKnown, CMidiEvent, VERSIONABLE_SCHEMA | 600)
 
 CEventTypeNotYetKnown::CEventTypeNotYetKnown(CUndoManager* undo, CEventStream* stream, std::int32_t tick, bool fromTail)
     : CMidiEvent(undo, tick) {
-    if (stream) {
-        stream->Insert(undo, this, fromTail);
-        ReportEventToHook(1, this);
-    }
+    InsertNew(undo, stream, fromTail);
 }
 
 CMidiEvent* CEventTypeNotYetKnown::Clone(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset) const {

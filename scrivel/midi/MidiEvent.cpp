@@ -48,10 +48,15 @@ bool CMidiEvent::IsSameValue(const CMidiEvent*) const { return false; }
 
 CMidiEvent* CMidiEvent::Clone(CUndoManager*, CEventStream*, std::int32_t) const { KE_INTERNAL_ERROR(); }
 
+void CMidiEvent::InsertNew(CUndoManager* undo, CEventStream* stream, bool fromTail) {
+    if (!stream) return;
+    stream->Insert(undo, this, fromTail);
+    ReportEventToHook(1, this);
+}
+
 void CMidiEvent::InsertClone(CUndoManager* undo, CEventStream* stream, CMidiEvent* event) {
     KE_CHECK(stream);
-    stream->Insert(undo, event, true);
-    ReportEventToHook(1, event);
+    event->InsertNew(undo, stream, true);
 }
 
 CMidiEvent* CMidiEvent::CopyInto(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset,

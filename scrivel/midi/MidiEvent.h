@@ -132,6 +132,9 @@ public:
     void OnUndoStateChanged(int state) override;
 
 protected:
+    // Shared by the constructors: puts the new event into the stream, when one
+    // is given, and reports it created.
+    void InsertNew(CUndoManager* undo, CEventStream* stream, bool fromTail);
     // Shared by Clone: inserts a freshly made event into a stream (from its tail).
     static void InsertClone(CUndoManager* undo, CEventStream* stream, CMidiEvent* event);
     // Runs one edit as a named transaction of the manager; an exception rolls it back.
