@@ -1,6 +1,7 @@
 #pragma once
-// Shared fixtures of the event tests: a recording output queue and helpers
-// that build streams and list their contents.
+// Shared fixtures of the event tests: a recording output queue, a MIDI file
+// writer that keeps its bytes, and helpers that build streams and list their
+// contents.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "scrivel/midi/EventOutputQueue.h"
 #include "scrivel/midi/EventStream.h"
 #include "scrivel/midi/MidiEvent.h"
+#include "scrivel/midi/MidiFile.h"
 #include "scrivel/midi/TrackPlaybackState.h"
 
 namespace KE::test {
@@ -43,6 +45,13 @@ public:
 
     // "B0 01 64" style texts of the short messages (status and the data bytes it takes).
     std::vector<std::string> Messages() const;
+};
+
+// Collects what events write to a MIDI file.
+class CCapturingFile : public CMidiFile {
+public:
+    std::vector<BYTE> bytes;
+    void PutChar(BYTE byte) override { bytes.push_back(byte); }
 };
 
 // "tick:Kind" lines of a stream, for order checks; kinds are short names.

@@ -24,7 +24,6 @@
 #include "scrivel/midi/EventSysEx.h"
 #include "scrivel/midi/EventTempo.h"
 #include "scrivel/midi/EventTypeChooser.h"
-#include "scrivel/midi/MidiFile.h"
 #include "scrivel/midi/NamedSysExList.h"
 #include "scrivel/midi/NoteDurationAdjustmentTable.h"
 #include "scrivel/song/Conductor.h"
@@ -36,14 +35,6 @@
 
 using namespace KE;
 using namespace KE::test;
-
-namespace {
-class CCapturingFile : public CMidiFile {
-public:
-    std::vector<BYTE> bytes;
-    void PutChar(BYTE byte) override { bytes.push_back(byte); }
-};
-}  // namespace
 
 TEST(PassThrough, XfChordRootsAreTransposedAndSpelled) {
     CEventStream stream(nullptr, nullptr);

@@ -12,19 +12,11 @@
 #include "scrivel/midi/EventRPNorNRPN.h"
 #include "scrivel/midi/EventStream.h"
 #include "scrivel/midi/EventTempo.h"
-#include "scrivel/midi/MidiFile.h"
 
 using namespace KE;
 using namespace KE::test;
 
 namespace {
-// Collects what an event writes to a MIDI file.
-class CCapturingFile : public CMidiFile {
-public:
-    std::vector<BYTE> bytes;
-    void PutChar(BYTE byte) override { bytes.push_back(byte); }
-};
-
 std::vector<std::string> Played(CMidiEvent* event, int channel = 0) {
     CRecordingQueue queue;
     event->Play(nullptr, 0, queue, channel);
