@@ -1,6 +1,7 @@
 #include "scrivel/song/HideTypesOfObjects.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/song/SongFile.h"
 
 namespace KE {
 
@@ -27,14 +28,19 @@ bool CHideTypesOfObjects::operator==(const CHideTypesOfObjects& o) const {
 
 // The current form: one byte per flag. The version gates of older files belong
 // to the song file reader.
+// Inside a part's record. Older files lack the flags added after them.
 void CHideTypesOfObjects::Serialize(CArchive& ar) {
     int* flags[] = {&m_HideLyrics,    &m_HideChordNames, &m_HideRehearsalMarks, &m_HideInstrumentSoundChanges,
                     &m_HideOrnaments, &m_HideBrackets,   &m_RevealHiddenRests,  &m_RevealHiddenLyrics};
     if (ar.IsStoring()) {
         for (int* f : flags) ar << BYTE(*f);
-    } else {
-        for (int* f : flags) *f = ar.ReadByte();
+        return;
     }
+    const int stored = GetSongFileVersion(ar);
+    const int v = stored < 0 ? 600 : stored;
+    // The version from which each flag is in the file.
+    const int since[] = {0, 0, 0, 0, 474, 494, 512, 523};
+    for (int i = 0; i < 8; ++i) *flags[i] = v >= since[i] ? ar.ReadByte() : 0;
 }
 
 }  // namespace KE

@@ -1,6 +1,9 @@
 #include "scrivel/song/ListStaffArrangement.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/core/Archive.h"
 #include "scrivel/song/Conductor.h"
@@ -36,29 +39,43 @@ void CListStaffArrangement::OnDelete(CUndoManager* undo) {
 
 void CListStaffArrangement::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
+        if (m_nCount > 0xFFFF) ar.Fail(CArchiveException::badFormat, "too many parts to store");
         ar << WORD(m_nCount);
         ar.WriteObject(m_pHead);
         ar.WriteObject(m_pTail);
         for (CStaffArrangement* part = m_pHead; part; part = part->GetNext()) ar.WriteObject(part);
-    } else {
-        int count = ar.ReadWord();
-        ar.ReadObjectAs<CStaffArrangement>();
-        ar.ReadObjectAs<CStaffArrangement>();
-        m_pHead = m_pTail = nullptr;
-        m_nCount = 0;
-        for (int i = 0; i < count; ++i) {
-            CStaffArrangement* part = ar.ReadObjectAs<CStaffArrangement>();
-            if (!part) continue;
-            part->SetList(this);
-            part->SetPrev(m_pTail);
-            part->SetNext(nullptr);
-            if (m_pTail)
-                m_pTail->SetNext(part);
-            else
-                m_pHead = part;
-            m_pTail = part;
-            ++m_nCount;
-        }
+        return;
+    }
+    auto damaged = [&ar](const char* what) { ar.Fail(CArchiveException::badFormat, std::string("damaged song: ") + what); };
+    if (m_pHead || m_nCount) damaged("a part list read twice");
+    const size_t count = ar.ReadWord();
+    // Each part takes at least a two-byte reference.
+    if (count > ar.BytesLeft() / 2) damaged("more parts than the file holds");
+    CStaffArrangement* head = ar.ReadObjectAs<CStaffArrangement>();
+    CStaffArrangement* tail = ar.ReadObjectAs<CStaffArrangement>();
+    std::vector<CStaffArrangement*> parts;
+    std::unordered_set<const CStaffArrangement*> seen;
+    parts.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        CStaffArrangement* part = ar.ReadObjectAs<CStaffArrangement>();
+        if (!part) damaged("an empty place in the part list");
+        if (!seen.insert(part).second) damaged("a part listed twice");
+        if (part->GetList() || part->GetNext() || part->GetPrev()) damaged("a part of another list");
+        parts.push_back(part);
+    }
+    if (parts.empty() ? (head || tail) : (head != parts.front() || tail != parts.back()))
+        damaged("the ends of the part list");
+    // Linked in reading order; the last part's next link is null.
+    for (CStaffArrangement* part : parts) {
+        part->SetList(this);
+        part->SetPrev(m_pTail);
+        part->SetNext(nullptr);
+        if (m_pTail)
+            m_pTail->SetNext(part);
+        else
+            m_pHead = part;
+        m_pTail = part;
+        ++m_nCount;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/SongFile.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
@@ -89,9 +90,7 @@ void CSong::OnDelete(CUndoManager* undo) {
     m_pFontManager = nullptr;
 }
 
-// The song file's frame and passes are written and read by the song file
-// reader; a song on its own stores nothing here.
-void CSong::Serialize(CArchive&) {}
+void CSong::Serialize(CArchive& ar) { CSongFile::Serialize(*this, ar); }
 
 void CSong::SetHostCallbacks(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* userData) {
     m_pfnBeforeChange = beforeChange;
@@ -337,72 +336,115 @@ void CSong::ReplaceCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement
     m_pCurrentPart = part;
 }
 
-// ---- loading ----
+// ---- loading and saving ----
 
 namespace {
 
 // A song file larger than this is refused rather than read into memory.
 constexpr std::uintmax_t kMaxSongFileBytes = 256u * 1024u * 1024u;
 
+std::string ReadFailureText(const std::exception& e) {
+    if (auto* engine = dynamic_cast<const COndrelException*>(&e))
+        return engine->GetDetail().empty() ? engine->GetMessage() : engine->GetMessage() + "\n" + engine->GetDetail();
+    return std::string("The song file is damaged or incomplete and cannot be read.\n") + e.what();
+}
+
 }  // namespace
+
+// A read that ended its later passes early: the song is what could be read,
+// never a clean load.
+void CSong::reportIncompleteRead(const std::string& shownName, int quiet) {
+    if (!m_bReadIncomplete) return;
+    m_bModified[0] = m_bModified[1] = 1;
+    if (quiet) return;
+    std::string text = CSongFile::kDamagedFileMessage;
+    const std::string name = shownName.empty() ? std::string() : " \"" + shownName + "\"";
+    for (size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, name);
+    ShowHostMessage(text.c_str());
+}
 
 CSong* CSong::ReadSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
                        void* userData) {
-    CSong* song = ar.ReadObjectAs<CSong>();
+    return readSong(ar, quiet, beforeChange, afterEdit, userData, std::string());
+}
+
+CSong* CSong::readSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
+                       void* userData, const std::string& shownName) {
+    CSong* song = CSongFile::ReadSongObject(ar);
     if (!song) return nullptr;
-    song->SetHostCallbacks(beforeChange, afterEdit, userData);
-    song->SetUndoEnabled(1);
-    // The standard parts of files older than stored parts are made by the
-    // song file reader.
-    int overflow = 0;
-    if (song->m_pTrackList) song->m_pTrackList->AssignAutoChannels(nullptr, &overflow);
-    if (overflow && !quiet) {
-        std::string name = song->GetFileName(1);
-        std::string text = kAutoChannelMessage;
-        for (size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, name);
-        ShowHostMessage(text.c_str());
+    try {
+        song->SetHostCallbacks(beforeChange, afterEdit, userData);
+        song->SetUndoEnabled(1);
+        if (song->m_nFileSchema < 522) CSongFile::CreateStandardParts(*song);
+        int overflow = 0;
+        if (song->m_pTrackList) song->m_pTrackList->AssignAutoChannels(nullptr, &overflow);
+        if (overflow && !quiet) {
+            std::string name = song->GetFileName(1);
+            std::string text = kAutoChannelMessage;
+            for (size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, name);
+            ShowHostMessage(text.c_str());
+        }
+        song->reportIncompleteRead(shownName.empty() ? song->GetFileName(1) : shownName, quiet);
+    } catch (...) {
+        delete song;
+        throw;
     }
     return song;
 }
 
 CSong* CSong::LoadFromFile(const std::string& path, int quiet, SongBeforeChangeFn beforeChange,
-                           SongAfterEditFn afterEdit, void* userData) {
+                           SongAfterEditFn afterEdit, void* userData, std::string* error) {
     CUndoManager::SetCurrentUndoManager(nullptr);
-    std::error_code error;
-    std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size == 0 || size > kMaxSongFileBytes) return nullptr;
+    auto fail = [error](const std::string& text) -> CSong* {
+        if (error) *error = text;
+        return nullptr;
+    };
+    std::error_code code;
+    const std::uintmax_t size = std::filesystem::file_size(path, code);
+    if (code) return fail("The song file cannot be opened: " + code.message());
+    if (size == 0) return fail("The song file is empty.");
+    if (size > kMaxSongFileBytes) return fail("The song file is too large to be a song.");
     std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
+    if (!in) return fail("The song file cannot be opened.");
     std::vector<std::uint8_t> bytes(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return nullptr;
-    CSong* song = nullptr;
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        return fail("The song file cannot be read.");
     try {
         CArchive ar(bytes.data(), bytes.size());
-        song = ReadSong(ar, quiet, beforeChange, afterEdit, userData);
-    } catch (const std::exception&) {
-        delete song;
-        return nullptr;
+        CSong* song = readSong(ar, quiet, beforeChange, afterEdit, userData, path);
+        return song ? song : fail("The file holds no song.");
+    } catch (const std::exception& e) {
+        return fail(ReadFailureText(e));
     }
-    return song;
 }
 
 CSong* CSong::LoadFromMemory(const void* data, size_t size, SongBeforeChangeFn beforeChange,
-                             SongAfterEditFn afterEdit, void* userData) {
+                             SongAfterEditFn afterEdit, void* userData, std::string* error) {
     CUndoManager::SetCurrentUndoManager(nullptr);
     CSong* song = nullptr;
     try {
         CArchive ar(data, size);
-        song = ar.ReadObjectAs<CSong>();
-    } catch (const std::exception&) {
-        delete song;
+        song = CSongFile::ReadSongObject(ar);
+    } catch (const std::exception& e) {
+        if (error) *error = ReadFailureText(e);
         return nullptr;
     }
-    if (!song) return nullptr;
+    if (!song) {
+        if (error) *error = "The data holds no song.";
+        return nullptr;
+    }
     song->SetHostCallbacks(beforeChange, afterEdit, userData);
     song->SetUndoEnabled(1);
     song->m_UndoManager.ClearAll();
+    song->reportIncompleteRead(std::string(), 0);
     return song;
 }
+
+int CSong::SaveToFile(const std::string& path, std::string* error) {
+    return CSongFile::WriteFile(*this, path, error) ? 1 : 0;
+}
+
+void CSong::SaveToMemory(std::vector<std::uint8_t>& out) { CSongFile::Write(*this, out); }
 
 // ---- other ----
 

@@ -11,6 +11,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
+#include "scrivel/foundation/IncrementalSection.h"
 #include "scrivel/foundation/OndrelPtr.h"
 #include "scrivel/foundation/PartFonts.h"
 #include "scrivel/foundation/ScoreSong.h"
@@ -89,6 +90,10 @@ public:
 // (CScoreSong) and what its font table asks (CSongFontHost).
 class CSong : public CObject, public CUndoObj, public CScoreSong, public CSongFontHost {
     DECLARE_SERIAL(CSong)
+    // The song file's frame reads and writes the song's own fields.
+    friend class CSongFile;
+    friend class CSongFileFrame;
+
 public:
     // For dynamic creation while a song file is read: undo off, no tracks.
     CSong();
@@ -98,7 +103,7 @@ public:
     CSong(const CSong&) = delete;
     CSong& operator=(const CSong&) = delete;
 
-    // The stored form belongs to the song file reader and writer.
+    // The whole song file frame (CSongFile).
     void Serialize(CArchive& ar) override;
 
     void SetHostCallbacks(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* userData);
@@ -180,17 +185,29 @@ public:
     // The current part without marking measures dirty.
     void ReplaceCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* part);
 
-    // ---- loading (the stored form is the song file reader's) ----
-    // Null when the file cannot be opened, is empty or fails to read.
+    // ---- loading and saving (the song file, CSongFile) ----
+    // Null when the file cannot be opened, is empty or fails to read; the
+    // reason goes to `error` when given. A file whose later passes end early
+    // opens with what was read, marked modified, and the user is told
+    // (unless quiet).
     static CSong* LoadFromFile(const std::string& path, int quiet, SongBeforeChangeFn beforeChange,
-                               SongAfterEditFn afterEdit, void* userData);
-    // Templates and built-in songs: no channel fix-up and no message.
+                               SongAfterEditFn afterEdit, void* userData, std::string* error = nullptr);
+    // Templates and built-in songs: no channel fix-up and no standard parts.
     static CSong* LoadFromMemory(const void* data, size_t size, SongBeforeChangeFn beforeChange,
-                                 SongAfterEditFn afterEdit, void* userData);
+                                 SongAfterEditFn afterEdit, void* userData, std::string* error = nullptr);
     // The song that is the archive's next object, completed for editing.
+    // Raises on failure; nothing the read created is left behind.
     static CSong* ReadSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
                            void* userData);
+    // Writes through a temporary file in the target's folder that replaces
+    // the target only when complete: 0 with the reason when it failed, and
+    // the old file is then as it was.
+    int SaveToFile(const std::string& path, std::string* error = nullptr);
+    // The file's bytes (the clipboard and auto-save copies use them).
+    void SaveToMemory(std::vector<std::uint8_t>& out);
     int GetFileSchema() const { return m_nFileSchema; }
+    // The last read ended its later passes early (a damaged file).
+    int WasReadIncomplete() const { return m_bReadIncomplete; }
 
     // ---- other ----
     std::string GetTitle() const;
@@ -276,6 +293,9 @@ public:
     static const char* const kAutoChannelMessage;
 
 private:
+    static CSong* readSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
+                           void* userData, const std::string& shownName);
+    void reportIncompleteRead(const std::string& shownName, int quiet);
     // The manager a setter records with: the one given, else the song's own when undo is on.
     CUndoManager* setterManager(CUndoManager* given);
     void runEntryChecks();
@@ -335,8 +355,12 @@ private:
     int m_nTempoGraphHigh = 240;
     CEventListFilter m_EventFilter;
     int m_nFileSchema = -1;
+    CIncrementalSection m_Passes;
     WORD m_nFileFormat = 0;
     int m_nPass613Value = 0;
+    int m_bReadIncomplete = 0;
+    // While read: every object the read created belongs to the song.
+    int m_bReadOwnsAll = 0;
     int m_bSelectionChanged = 0;
     CScore* m_pLastScore = nullptr;
 };

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <unordered_set>
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/IncrementalSection.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/Score.h"
 #include "scrivel/foundation/SongFontManager.h"
@@ -19,6 +21,7 @@
 #include "scrivel/song/LayoutItem.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/SongFile.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
@@ -67,18 +70,36 @@ void CStaffArrangement::OnDelete(CUndoManager* undo) {
     staves->DeleteUndoable(undo);
 }
 
-// The current form of the base pass; the other passes and older records are
-// the song file reader's.
+// The song file calls this once per pass: the base pass 600 holds nearly
+// everything, pass 609 the last font slot and pass 615 the accompaniment
+// flag. Reading an older file follows its version's gates.
 void CStaffArrangement::Serialize(CArchive& ar) {
-    if (ar.IsStoring()) {
+    CIncrementalSection& passes = GetIncrementalArchiveContext(ar);
+    const WORD pass = passes.GetCurrentPass();
+    const bool storing = ar.IsStoring();
+    if (pass == 609) {
+        if (storing)
+            ar << std::int16_t(m_nFontSlots[kFontPurposeCount - 1]);
+        else
+            m_nFontSlots[kFontPurposeCount - 1] = passes.FileHasCurrentPass() ? ar.ReadShort() : m_nBaseFont;
+        return;
+    }
+    if (pass == 615) {
+        if (storing)
+            ar << BYTE(m_bAccompanimentPart);
+        else
+            m_bAccompanimentPart = passes.FileHasCurrentPass() ? ar.ReadByte() : 0;
+        return;
+    }
+    if (pass != 600) return;
+    CPageOptions& o = m_PageOptions;
+    if (storing) {
         m_pStaves->Serialize(ar);
         ar << BYTE(m_bAutoFirstSystemTop) << BYTE(m_bFixedSystemHeights) << WORD(m_nFirstSystemTop)
            << WORD(m_nFixedSystemGap);
         ar.WriteString(m_strName);
-        const CPageOptions& o = m_PageOptions;
-        ar << WORD(o.MarginUnits) << WORD(o.FirstPageTopMargin) << WORD(o.TopMargin)
-           << WORD(o.BottomMargin) << WORD(o.LeftMargin) << WORD(o.RightMargin) << WORD(o.Gutter)
-           << BYTE(o.OddNumberPagesOnLeft);
+        ar << WORD(o.MarginUnits) << WORD(o.FirstPageTopMargin) << WORD(o.TopMargin) << WORD(o.BottomMargin)
+           << WORD(o.LeftMargin) << WORD(o.RightMargin) << WORD(o.Gutter) << BYTE(o.OddNumberPagesOnLeft);
         ar << WORD(m_nFirstPageNumber) << BYTE(o.PortraitOrientation) << WORD(o.DevModePaperSize);
         ar << BYTE(m_bShowTransposedPitches) << BYTE(m_bAskAboutNewStaves);
         ar << BYTE(m_bHideInstrumentNames) << BYTE(m_bShortNameBesideGroupLabel)
@@ -87,17 +108,29 @@ void CStaffArrangement::Serialize(CArchive& ar) {
         m_HiddenTypes.Serialize(ar);
         ar << std::int16_t(m_nBaseFont) << std::int16_t(m_nHorizontalSpacing) << WORD(m_nSystemGap)
            << WORD(m_nStaffGap);
-        for (int i = 0; i < 19; ++i) ar << std::int32_t(m_nFontSlots[i]);
+        for (int i = 0; i < kFontPurposeCount - 1; ++i) ar << std::int32_t(m_nFontSlots[i]);
         ar << BYTE(m_bBreaksFrozen);
-    } else {
-        m_pStaves = new CStaffDescriptionList(nullptr, 10);
-        m_pStaves->Serialize(ar);
-        m_bAutoFirstSystemTop = ar.ReadByte();
-        m_bFixedSystemHeights = ar.ReadByte();
-        m_nFirstSystemTop = ar.ReadWord();
-        m_nFixedSystemGap = ar.ReadWord();
-        m_strName = ar.ReadString();
-        CPageOptions& o = m_PageOptions;
+        return;
+    }
+
+    const int v = passes.GetFileVersion() < 0 ? 600 : passes.GetFileVersion();
+    if (m_pStaves) ar.Fail(CArchiveException::badFormat, "damaged song: a part read twice");
+    m_pStaves = new CStaffDescriptionList(nullptr, 10);
+    m_pStaves->Serialize(ar);
+    // Each staff is this part's, once, and shows a track.
+    std::unordered_set<const CStaffDescription*> seen;
+    for (POSITION pos = m_pStaves->GetHeadPosition(); pos;) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        if (!staff || staff->GetOwner() != this || !staff->GetTrack())
+            ar.Fail(CArchiveException::badFormat, "damaged song: a staff of another part");
+        if (!seen.insert(staff).second) ar.Fail(CArchiveException::badFormat, "damaged song: a staff listed twice");
+    }
+    m_bAutoFirstSystemTop = ar.ReadByte();
+    m_bFixedSystemHeights = ar.ReadByte();
+    m_nFirstSystemTop = ar.ReadWord();
+    m_nFixedSystemGap = ar.ReadWord();
+    m_strName = ar.ReadString();
+    if (v >= 462) {
         o.MarginUnits = ar.ReadWord();
         o.FirstPageTopMargin = std::int16_t(ar.ReadWord());
         o.TopMargin = std::int16_t(ar.ReadWord());
@@ -106,25 +139,40 @@ void CStaffArrangement::Serialize(CArchive& ar) {
         o.RightMargin = std::int16_t(ar.ReadWord());
         o.Gutter = std::int16_t(ar.ReadWord());
         o.OddNumberPagesOnLeft = ar.ReadByte();
-        m_nFirstPageNumber = ar.ReadWord();
-        o.PortraitOrientation = ar.ReadByte();
-        o.DevModePaperSize = ar.ReadWord();
-        m_bShowTransposedPitches = ar.ReadByte() == 1 ? 1 : 0;
-        m_bAskAboutNewStaves = ar.ReadByte();
+    }
+    m_nFirstPageNumber = v >= 465 ? ar.ReadWord() : 1;
+    if (v >= 462) o.PortraitOrientation = ar.ReadByte();
+    if (v >= 463) o.DevModePaperSize = ar.ReadWord();
+    m_bShowTransposedPitches = v >= 488 ? (ar.ReadByte() == 1 ? 1 : 0) : 0;
+    m_bAskAboutNewStaves = v >= 490 ? ar.ReadByte() : 1;
+    if (v >= 491) {
         m_bHideInstrumentNames = ar.ReadByte();
-        m_bShortNameBesideGroupLabel = ar.ReadByte();
-        m_nInstrumentNameAlign = ar.ReadLong();
+        m_bShortNameBesideGroupLabel = v >= 517 ? ar.ReadByte() : 0;
+        m_nInstrumentNameAlign = v >= 515 ? ar.ReadLong() : 0;
         for (int& mode : m_nNameModes) mode = ar.ReadWord();
+    } else {
+        m_bShortNameBesideGroupLabel = 0;
+        m_nInstrumentNameAlign = 0;
+    }
+    if (v >= 464)
         m_HiddenTypes.Serialize(ar);
+    else
+        m_HiddenTypes.Clear();
+    // A font table embedded by files of 484 to 491; the song keeps its own.
+    if (v >= 484 && v < 492) DropObjectAfterReading(ar, ar.ReadObject(RUNTIME_CLASS(CSongFontManager)));
+    if (v >= 484) {
         m_nBaseFont = ar.ReadShort();
         m_nHorizontalSpacing = ar.ReadShort();
         m_nSystemGap = ar.ReadWord();
         m_nStaffGap = ar.ReadWord();
-        for (int i = 0; i < 19; ++i) m_nFontSlots[i] = ar.ReadLong();
-        m_bBreaksFrozen = ar.ReadByte();
-        m_nFontSlots[19] = m_nBaseFont;
-        MoveConductorStaffFirst(nullptr);
+        const int stored = v >= 513 ? kFontPurposeCount - 1 : kFontPurposeCount - 2;
+        for (int i = 0; i < stored; ++i) m_nFontSlots[i] = ar.ReadLong();
+        for (int i = stored; i < kFontPurposeCount - 1; ++i) m_nFontSlots[i] = 0;
     }
+    m_bBreaksFrozen = v >= 524 ? ar.ReadByte() : 0;
+    // Until pass 609 says otherwise, the last slot follows the base font.
+    m_nFontSlots[kFontPurposeCount - 1] = m_nBaseFont;
+    MoveConductorStaffFirst(nullptr);
 }
 
 // ---- the song and layout notices ----

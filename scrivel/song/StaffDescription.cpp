@@ -1,6 +1,7 @@
 #include "scrivel/song/StaffDescription.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/foundation/IncrementalSection.h"
 #include "scrivel/foundation/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
@@ -18,8 +19,20 @@ CStaffDescription::CStaffDescription(CUndoManager* undo, CStaffArrangement* part
 
 CStaffDescription::~CStaffDescription() = default;
 
-// The current form of the base pass; older records are the song file reader's.
+// The base pass holds the staff; pass 606 of files whose last pass is 606 to
+// 609 holds a few bytes per staff that are skipped. Other passes hold nothing.
 void CStaffDescription::Serialize(CArchive& ar) {
+    CIncrementalSection& passes = GetIncrementalArchiveContext(ar);
+    const WORD pass = passes.GetCurrentPass();
+    if (pass == 606) {
+        const WORD last = passes.GetFileLastPass();
+        if (ar.IsLoading() && passes.FileHasCurrentPass() && last <= 609) {
+            if (ar.ReadWord() == 0x7FFF) (void)ar.ReadDWord();
+            (void)ar.ReadByte();
+        }
+        return;
+    }
+    if (pass != 600) return;
     if (ar.IsStoring()) {
         ar.WriteObject(m_pOwner);
         ar.WriteObject(m_pTrack);
@@ -29,25 +42,44 @@ void CStaffDescription::Serialize(CArchive& ar) {
         ar << BYTE(m_nHiddenState == kStaffHidden ? 1 : 0);
         ar << BYTE(m_bHideLyrics) << BYTE(m_bPitchNames) << BYTE(m_bCourtesyAccidentals) << BYTE(m_bNewStaff)
            << BYTE(m_nStoredByteB);
-    } else {
-        m_pOwner = ar.ReadObjectAs<CStaffArrangement>();
-        m_pTrack = ar.ReadObjectAs<CTrack>();
-        m_nStoredWordA = ar.ReadWord();
-        m_nStoredWordB = ar.ReadWord();
-        m_nFixedStaffHeight = ar.ReadWord();
-        m_nFixedStaffGap = ar.ReadWord();
-        m_bPlays = ar.ReadByte();
-        m_nStoredByteA = ar.ReadByte();
+        return;
+    }
+    const UINT schema = ar.GetObjectSchema();
+    const int s = schema == UINT(-1) ? 600 : int(schema);
+    m_pOwner = ar.ReadObjectAs<CStaffArrangement>();
+    m_pTrack = ar.ReadObjectAs<CTrack>();
+    const bool conductor = m_pTrack && m_pTrack->IsConductor();
+    m_nStoredWordA = ar.ReadWord();
+    m_nStoredWordB = ar.ReadWord();
+    m_nFixedStaffHeight = ar.ReadWord();
+    m_nFixedStaffGap = ar.ReadWord();
+    m_bPlays = ar.ReadByte();
+    m_nStoredByteA = ar.ReadByte();
+    m_nHiddenState = kStaffShown;
+    if (s < 431) m_nHiddenState = ar.ReadByte() == 1 ? kStaffHidden : kStaffShown;
+    if (s < 486) (void)ar.ReadByte();
+    if (s >= 427) {
         m_bSolo = ar.ReadByte();
         m_bPlayAlong = ar.ReadByte();
-        m_nHiddenState = ar.ReadByte() == 1 ? kStaffHidden : kStaffShown;
-        if (m_pTrack && m_pTrack->IsConductor()) m_nHiddenState = kStaffShown;
-        m_bHideLyrics = ar.ReadByte();
-        m_bPitchNames = ar.ReadByte();
-        m_bCourtesyAccidentals = ar.ReadByte();
-        m_bNewStaff = ar.ReadByte();
-        m_nStoredByteB = ar.ReadByte();
+    } else {
+        m_bSolo = m_bPlayAlong = 0;
+        // Older conductor staves carry no name and no staff lines.
+        if (conductor) {
+            m_pTrack->SetName(nullptr, " ");
+            m_pTrack->SetShortName(nullptr, " ");
+            m_pTrack->SetStaffLineCount(nullptr, 0);
+        }
     }
+    if (s >= 457)
+        m_nHiddenState = ar.ReadByte() == 1 ? kStaffHidden : kStaffShown;
+    else if (s >= 431)
+        m_nHiddenState = (m_pTrack && m_pTrack->GetOldHiddenFlag() == 1) ? kStaffHidden : kStaffShown;
+    if (conductor) m_nHiddenState = kStaffShown;
+    m_bHideLyrics = s >= 479 ? ar.ReadByte() : 0;
+    m_bPitchNames = s >= 485 ? ar.ReadByte() : 0;
+    m_bCourtesyAccidentals = s >= 500 ? ar.ReadByte() : m_bPitchNames;
+    m_bNewStaff = s >= 489 ? ar.ReadByte() : 0;
+    m_nStoredByteB = s >= 512 ? ar.ReadByte() : 0;
 }
 
 void CStaffDescription::CopySettingsFrom(CUndoManager*, const CStaffDescription* other) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/core/Archive.h"
+#include "scrivel/foundation/IncrementalSection.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
@@ -17,6 +18,7 @@
 #include "scrivel/midi/EventStream.h"
 #include "scrivel/midi/MidiEvent.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasureArray.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -152,7 +154,24 @@ void CTrack::EnsureMeasureCount(CUndoManager* undo, int n) {
 
 // The current form of the base pass. The song file's passes and the version
 // gates of older files belong to the song file reader and writer.
+// The base pass 600 and pass 614; the track has nothing in the other passes.
+// Reading follows the song file's version gates back to version 209.
 void CTrack::Serialize(CArchive& ar) {
+    CIncrementalSection& passes = GetIncrementalArchiveContext(ar);
+    const WORD pass = passes.GetCurrentPass();
+    if (pass == 614) {
+        if (ar.IsStoring()) {
+            ar << std::int16_t(m_nAccompanimentPart);
+            ar.WriteString(m_strAccompanimentTag);
+        } else if (passes.FileHasCurrentPass()) {
+            m_nAccompanimentPart = ar.ReadShort();
+            m_strAccompanimentTag = ar.ReadString();
+        } else {
+            m_nAccompanimentPart = 0;
+        }
+        return;
+    }
+    if (pass != 600) return;
     if (ar.IsStoring()) {
         ar << BYTE(m_bMuted) << BYTE(m_bHideWhenEmpty);
         ar.WriteString(m_strOutputDevice);
@@ -167,30 +186,64 @@ void CTrack::Serialize(CArchive& ar) {
         ar.WriteObject(m_pMeasures);
         ar << BYTE(m_bDrum) << BYTE(m_bKeepPitches) << BYTE(m_drumKey) << WORD(m_nDrumNotehead)
            << BYTE(m_bNoteheadFromDrumMap);
-    } else {
-        m_bMuted = ar.ReadByte();
-        m_bHideWhenEmpty = ar.ReadByte();
-        m_strOutputDevice = ar.ReadString();
-        m_nBank = ar.ReadShort();
-        m_nProgram = ar.ReadShort();
-        m_nTransposition = ar.ReadShort();
-        m_strName = ar.ReadString();
-        m_strShortName = ar.ReadString();
-        m_strInstrument = ar.ReadString();
-        m_bPlayFlag = ar.ReadByte();
-        m_nMidiChannel = ar.ReadShort();
+        return;
+    }
+    const int v = passes.GetFileVersion() < 0 ? 600 : passes.GetFileVersion();
+    if (m_pEventStream || m_pMeasures) ar.Fail(CArchiveException::badFormat, "damaged song: a track read twice");
+    m_bMuted = v >= 209 ? ar.ReadByte() : 0;
+    if (v >= 431 && v <= 456) m_nOldHiddenFlag = ar.ReadByte();
+    m_bHideWhenEmpty = v >= 402 ? ar.ReadByte() : 1;
+    m_strOutputDevice = ar.ReadString();
+    m_nBank = ar.ReadShort();
+    m_nProgram = ar.ReadShort();
+    m_nTransposition = ar.ReadShort();
+    m_strName = ar.ReadString();
+    m_strShortName = ar.ReadString();
+    m_strInstrument = v >= 504 ? ar.ReadString() : std::string();
+    m_bPlayFlag = ar.ReadByte();
+    m_nMidiChannel = ar.ReadShort();
+    if (v >= 502) {
         m_nSecondChannel = ar.ReadWord();
         m_nThirdChannel = ar.ReadWord();
-        m_nStaffLines = ar.ReadShort();
-        m_pEventStream = ar.ReadObjectAs<CEventStream>();
-        m_pTrackList = ar.ReadObjectAs<CTrackList>();
-        m_pMeasures = ar.ReadObjectAs<CTrackMeasureArray>();
+    } else {
+        m_nSecondChannel = m_nThirdChannel = kAutoMidiChannel;
+    }
+    m_nStaffLines = ar.ReadShort();
+    m_pEventStream = ar.ReadObjectAs<CEventStream>();
+    m_pTrackList = ar.ReadObjectAs<CTrackList>();
+    // The conductor's measures are conductor measures, a track's are not.
+    CObject* measures = ar.ReadObject(RUNTIME_CLASS(CTrackMeasureArray));
+    if (measures && measures->IsKindOf(RUNTIME_CLASS(CConductorMeasureArray)) != bool(IsConductor()))
+        ar.Fail(CArchiveException::badClass, "damaged song: measures of the wrong kind for a track");
+    m_pMeasures = static_cast<CTrackMeasureArray*>(measures);
+    if (m_pMeasures) m_pMeasures->SetTrack(this);
+    if (v >= 422)
         m_bDrum = ar.ReadByte();
-        m_bKeepPitches = ar.ReadByte();
-        BYTE key = ar.ReadByte();
+    else
+        m_bDrum = m_nMidiChannel == kDrumChannel ? 1 : 0;
+    m_bKeepPitches = v >= 503 ? ar.ReadByte() : 0;
+    m_drumKey = 60;
+    if (v >= 454) {
+        const BYTE key = ar.ReadByte();
         m_drumKey = key > 127 ? 60 : key;  // the stored "none" reads back as middle C
+    }
+    if (v >= 455) {
         m_nDrumNotehead = ar.ReadWord();
         m_bNoteheadFromDrumMap = ar.ReadByte();
+    } else {
+        m_nDrumNotehead = kDefaultDrumNotehead;
+        m_bNoteheadFromDrumMap = 1;
+    }
+    if (v >= 480 && v <= 484) ar.Skip(1);
+    // Older files store only the written key of each measure.
+    if (v < 499 && m_pMeasures) {
+        for (int i = 0; i < m_pMeasures->GetSize(); ++i) {
+            CTrackMeasure* measure = m_pMeasures->GetAt(i);
+            if (!measure) continue;
+            CKeySigDef sounding = measure->GetWrittenKey();
+            sounding.Transpose(-m_nTransposition);
+            measure->SetKeySignature(nullptr, sounding.m_count, sounding.m_kind, 0);
+        }
     }
 }
 

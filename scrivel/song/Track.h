@@ -165,6 +165,9 @@ public:
     int GetAccompanimentPartNumber() const { return m_nAccompanimentPart; }
     const std::string& GetAccompanimentPartTag() const { return m_strAccompanimentTag; }
     int GetSecondDeviceKind() const { return m_bSecondDeviceKind; }
+    // The staff flag that files of versions 431 to 456 keep with the track
+    // (their staves take their hidden state from it).
+    int GetOldHiddenFlag() const { return m_nOldHiddenFlag; }
 
     // ---- queries ----
     int HasSoundingEvents() const;
@@ -289,6 +292,7 @@ private:
     int m_nAccompanimentPart = 0;
     std::string m_strAccompanimentTag;
     int m_bMeasureToCheck = 0;
+    int m_nOldHiddenFlag = 0;
     CMidiEvent* m_pCachedController = nullptr;
     int m_nCachedControllerValue = 0;
 };

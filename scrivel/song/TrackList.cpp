@@ -8,6 +8,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/SongFile.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
@@ -38,10 +39,14 @@ void CTrackList::OnDelete(CUndoManager* undo) { RemoveNonConductorTracks(undo, 0
 // The list in its collection form, then the owning song.
 void CTrackList::Serialize(CArchive& ar) {
     CUndoableObList::Serialize(ar);
-    if (ar.IsStoring())
+    if (ar.IsStoring()) {
         ar.WriteObject(m_pSong);
-    else
-        m_pSong = ar.ReadObjectAs<CSong>();
+        return;
+    }
+    m_pSong = ar.ReadObjectAs<CSong>();
+    // The song is the file's first object: the list's song can only be it.
+    if (m_pSong != GetSongOfArchive(ar))
+        ar.Fail(CArchiveException::badFormat, "damaged song: a track list of another song");
 }
 
 // ---- adding, copying, deleting ----

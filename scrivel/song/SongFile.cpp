@@ -1,0 +1,945 @@
+#include "scrivel/song/SongFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/Archive.h"
+#include "platform/core/AtomicFile.h"
+#include "scrivel/foundation/FontDescription.h"
+#include "scrivel/foundation/IncrementalSection.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/PickupBeatsOptions.h"
+#include "scrivel/foundation/SongFont.h"
+#include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/midi/EventStream.h"
+#include "scrivel/midi/NamedSysExList.h"
+#include "scrivel/midi/NoteDurationAdjustmentTable.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/ConductorMeasureArray.h"
+#include "scrivel/song/HideTypesOfObjects.h"
+#include "scrivel/song/Layout.h"
+#include "scrivel/song/LayoutItem.h"
+#include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
+#include "scrivel/song/TrackPosition.h"
+#include "undo/UndoAtom.h"
+#include "undo/UndoManager.h"
+
+namespace KE {
+
+const char* const CSongFile::kDamagedFileMessage =
+    "The song file%s is damaged: its end is missing or unreadable. The part of the song that could be read has "
+    "been opened. Check it, and save it under a new name to keep it.";
+
+namespace {
+
+// The passes this program writes, the base pass first.
+constexpr WORD kPasses[] = {600, 602, 603, 604, 606, 607, 609, 610, 611, 613, 614, 615, 616, 617};
+
+// ---- the song being read or written through an archive ----
+
+struct SArchiveSong {
+    CSong* song = nullptr;
+    // Objects read only to be dropped; freed once the read is over.
+    std::vector<CObject*> dropped;
+};
+
+std::mutex& RegistryLock() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<const CArchive*, SArchiveSong>& Registry() {
+    static std::unordered_map<const CArchive*, SArchiveSong> map;
+    return map;
+}
+
+// Registers the song for the archive while its Serialize runs. A song record
+// inside a song is refused: the song is the file's first object and only
+// ever referred to after that.
+class CSongRegistration {
+public:
+    CSongRegistration(CSong* song, CArchive& ar) : m_ar(ar) {
+        {
+            std::lock_guard<std::mutex> lock(RegistryLock());
+            auto& map = Registry();
+            if (map.find(&ar) == map.end()) {
+                map[&ar].song = song;
+                m_registered = true;
+            }
+        }
+        if (!m_registered) ar.Fail(CArchiveException::badFormat, "a song inside the song");
+    }
+    ~CSongRegistration() {
+        if (!m_registered) return;
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        Registry().erase(&m_ar);
+    }
+    CSongRegistration(const CSongRegistration&) = delete;
+    CSongRegistration& operator=(const CSongRegistration&) = delete;
+
+    std::vector<CObject*> TakeDropped() {
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        auto it = Registry().find(&m_ar);
+        if (it == Registry().end()) return {};
+        return std::move(it->second.dropped);
+    }
+
+private:
+    CArchive& m_ar;
+    bool m_registered = false;
+};
+
+[[noreturn]] void Damaged(CArchive& ar, const std::string& what) {
+    ar.Fail(CArchiveException::badFormat, "damaged song: " + what);
+}
+
+// ---- field helpers ----
+
+void Byte(CArchive& ar, int& field) {
+    if (ar.IsStoring())
+        ar << BYTE(field);
+    else
+        field = ar.ReadByte();
+}
+void Word(CArchive& ar, int& field) {  // unsigned word
+    if (ar.IsStoring())
+        ar << WORD(field);
+    else
+        field = ar.ReadWord();
+}
+void Short(CArchive& ar, int& field) {  // signed word
+    if (ar.IsStoring())
+        ar << std::int16_t(field);
+    else
+        field = ar.ReadShort();
+}
+void Text(CArchive& ar, std::string& field) {
+    if (ar.IsStoring())
+        ar.WriteString(field);
+    else
+        field = ar.ReadString();
+}
+
+template <class F>
+void ForEachPart(CListStaffArrangement* list, F f) {
+    if (!list) return;
+    for (CStaffArrangement* part = list->GetHead(); part;) {
+        CStaffArrangement* next = part->GetNext();  // f may delete the part
+        f(part);
+        part = next;
+    }
+}
+
+template <class F>
+void ForEachTrack(CTrackList* list, F f) {
+    if (!list) return;
+    for (POSITION pos = list->GetHeadPosition(); pos;) f(list->GetNext(pos));
+}
+
+bool IsPartOfList(const CListStaffArrangement* list, const CStaffArrangement* part) {
+    if (!list || !part) return false;
+    for (CStaffArrangement* p = list->GetHead(); p; p = p->GetNext())
+        if (p == part) return true;
+    return false;
+}
+
+// Every measure of the track in index order (the array may hold gaps).
+template <class F>
+void ForEachMeasure(CTrack* track, F f) {
+    CTrackMeasureArray* measures = track ? track->GetMeasureArray() : nullptr;
+    if (!measures) return;
+    for (int i = 0; i < measures->GetSize(); ++i)
+        if (CTrackMeasure* m = static_cast<CUndoableTypedPtrArray<CUndoableObArray, CTrackMeasure*>*>(measures)->GetAt(i))
+            f(i, m);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Archive associations
+
+int GetSongFileVersion(CArchive& ar) {
+    if (ar.IsStoring()) return -1;
+    CSong* song = GetSongOfArchive(ar);
+    return song ? song->GetFileSchema() : -1;
+}
+
+CSong* GetSongOfArchive(CArchive& ar) {
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    auto it = Registry().find(&ar);
+    return it == Registry().end() ? nullptr : it->second.song;
+}
+
+void DropObjectAfterReading(CArchive& ar, CObject* object) {
+    if (!object) return;
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    auto it = Registry().find(&ar);
+    if (it == Registry().end()) {
+        // Outside a song there is no read to outlive: the caller's object is
+        // listed among the archive's created objects and freed with them.
+        return;
+    }
+    auto& dropped = it->second.dropped;
+    if (std::find(dropped.begin(), dropped.end(), object) == dropped.end()) dropped.push_back(object);
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+namespace {
+
+// The old song-level page set-up of files before 462, given to the current part.
+struct SOldPageBlock {
+    int units = 1;
+    int margins[6] = {750, 750, 500, 500, 500, 0};
+    int oddPagesOnLeft = 1;
+    bool present = false;
+    int portrait = 1;
+    bool portraitPresent = false;
+    int paperSize = 1;
+};
+
+}  // namespace
+
+class CSongFileFrame {
+public:
+    CSongFileFrame(CSong& song, CArchive& ar, int v) : s(song), ar(ar), v(v), storing(ar.IsStoring()) {}
+
+    void BasePass();
+    void LaterPasses();
+    void LateFixUps();
+    void FinishRead(std::vector<CObject*> dropped);
+
+private:
+    void readPageTexts();
+    void settleCurrentPart();
+    void checkStructure();
+    void applyOldPageBlock(const SOldPageBlock& block);
+    void earlyFixUps();
+    void applyLegacySongLayout();
+    void removeDanglingLayoutItems();
+    void visitPass();
+
+    CSong& s;
+    CArchive& ar;
+    const int v;
+    const bool storing;
+};
+
+void CSongFileFrame::BasePass() {
+    CIncrementalSection& passes = s.m_Passes;
+    passes.SelectVersion(0);
+    // 1: the last pass.
+    if (storing || v >= 600) {
+        passes.SerializeLastPass(ar);
+        if (!storing) s.m_nFileFormat = passes.GetFileLastPass();
+    } else {
+        s.m_nFileFormat = 0;
+    }
+    // 2: option word 5.
+    if (storing || v >= 514)
+        Word(ar, s.m_nOptionWord5);
+    else
+        s.m_nOptionWord5 = 0;
+    // 3: the track list.
+    if (storing) {
+        ar.WriteObject(s.m_pTrackList);
+    } else {
+        if (s.m_pTrackList) Damaged(ar, "song read twice");
+        s.m_pTrackList = ar.ReadObjectAs<CTrackList>();
+        if (!s.m_pTrackList) Damaged(ar, "the song has no track list");
+    }
+    // 4: the current part.
+    if (storing)
+        ar.WriteObject(s.m_pCurrentPart);
+    else if (v >= 414)
+        s.m_pCurrentPart = ar.ReadObjectAs<CStaffArrangement>();
+    // 5: the part list.
+    if (storing || v >= 460) s.m_pPartList->Serialize(ar);
+    if (!storing) settleCurrentPart();
+    // 6: page texts.
+    if (storing)
+        ar.WriteObject(nullptr);
+    else
+        readPageTexts();
+    // 7: the font table.
+    if (storing) {
+        ar.WriteObject(s.m_pFontManager);
+    } else {
+        s.m_pFontManager = ar.ReadObjectAs<CSongFontManager>();
+        if (!s.m_pFontManager) Damaged(ar, "the song has no font table");
+        if (s.m_pFontManager->GetSong() != &s) Damaged(ar, "the font table belongs to another song");
+    }
+    // 8: the old page block.
+    SOldPageBlock block;
+    if (!storing && v < 462) {
+        block.present = true;
+        block.units = ar.ReadWord();
+        for (int& m : block.margins) m = ar.ReadShort();
+        block.oddPagesOnLeft = ar.ReadByte();
+        if (v < 442 && block.units == 1) {
+            block.margins[0] = 1500;
+            block.margins[1] = 750;
+        }
+    }
+    // 9 to 12: measure numbers.
+    Byte(ar, s.m_nMeasureNumberMode);
+    Short(ar, s.m_nMeasureNumberInterval);
+    if (storing || v >= 465)
+        Short(ar, s.m_nFirstMeasureNumber);
+    else
+        s.m_nFirstMeasureNumber = 1;
+    if (storing || v >= 471)
+        Byte(ar, s.m_bCollapseMultiMeasureRests);
+    else
+        s.m_bCollapseMultiMeasureRests = 0;
+    if (!storing) {
+        // 13: the song-level gaps of 468..483.
+        if (v >= 468 && v < 484) {
+            s.m_nStaffGap = ar.ReadWord();
+            s.m_nSystemGap = ar.ReadWord();
+        }
+        // 14: show transposed pitches before 488.
+        s.m_bShowTransposedPitches = v < 488 ? ar.ReadByte() : 0;
+        // 15: eight bytes of 421..443.
+        if (v >= 421 && v < 444) ar.Skip(8);
+    }
+    // 16: hide instrument names.
+    if (storing || v >= 432)
+        Byte(ar, s.m_bHideInstrumentNames);
+    else
+        s.m_bHideInstrumentNames = 0;
+    // 17: one byte of 452..466.
+    if (!storing && v >= 452 && v < 467) ar.Skip(1);
+    // 18: the four instrument-name modes.
+    if (storing || v >= 409) {
+        for (int& mode : s.m_nInstrumentNameModes) Word(ar, mode);
+    } else {
+        for (int& mode : s.m_nInstrumentNameModes) mode = 0;
+    }
+    // 19 to 21.
+    Byte(ar, s.m_bHideRestingStaves);
+    if (storing || v >= 413)
+        Short(ar, s.m_nPageTurnAnticipation);
+    else
+        s.m_nPageTurnAnticipation = 0;
+    if (storing)
+        ar << BYTE(s.m_nDefaultVelocity);
+    else if (v >= 415)
+        s.m_nDefaultVelocity = ar.ReadByte();
+    // 22: the attack and release table of 415..432, read and dropped.
+    if (!storing && v >= 415 && v <= 432) ar.Skip(208);
+    // 23 to 25: note durations, chord-name display, pickup.
+    if (storing || v >= 434) s.m_pNoteDurations->Serialize(ar);
+    if (storing || v >= 417) {
+        for (std::int16_t& value : s.m_ChordNameOptions.values) {
+            if (storing)
+                ar << value;
+            else
+                value = ar.ReadShort();
+        }
+    }
+    if (storing || v >= 418) s.m_pPickupOptions->SerializeForVersion(ar, storing ? kSongFileVersion : v);
+    // 26, 27: title, option byte 2.
+    if (storing || v >= 419)
+        Text(ar, s.m_strTitle);
+    else
+        s.m_strTitle = "-- Song Title --";
+    if (storing || v >= 423)
+        Byte(ar, s.m_nOptionByte2);
+    else
+        s.m_nOptionByte2 = 0;
+    if (!storing) {
+        // 28: horizontal spacing of 426..483.
+        if (v >= 426 && v < 484)
+            s.m_nHorizontalSpacing = ar.ReadWord();
+        else
+            s.m_nHorizontalSpacing = 100;
+        // 29: orientation of 428..461.
+        if (v >= 428 && v < 462) {
+            block.portrait = ar.ReadByte();
+            block.portraitPresent = true;
+        }
+    }
+    // 30, 31: the song information texts.
+    if (storing || v >= 430) Text(ar, s.m_strCopyright);
+    if (storing || v >= 470) {
+        Text(ar, s.m_strMusicAuthor);
+        Text(ar, s.m_strArranger);
+        Text(ar, s.m_strLyricist);
+        Text(ar, s.m_strCopyist);
+        Text(ar, s.m_strOtherInformation);
+    }
+    // 32: the tempo graph range.
+    if (storing || v >= 437) {
+        Word(ar, s.m_nTempoGraphLow);
+        Word(ar, s.m_nTempoGraphHigh);
+    }
+    // 33: the paper size of 441..461.
+    if (!storing && v < 462) block.paperSize = v >= 441 ? ar.ReadShort() : 1;
+
+    if (!storing) {
+        checkStructure();
+        applyOldPageBlock(block);
+        earlyFixUps();
+    }
+
+    // 34: the event filter.
+    if (storing || v >= 505) s.m_EventFilter.SerializeForVersion(ar, storing ? kSongFileVersion : v);
+    // 35: the named SysEx list.
+    if (storing) {
+        ar.WriteObject(s.m_pSysExList);
+    } else {
+        if (v >= 506) s.m_pSysExList = ar.ReadObjectAs<CNamedSysExList>();
+        if (!s.m_pSysExList) s.m_pSysExList = new CNamedSysExList(nullptr);
+    }
+    // 36: the option flag.
+    if (storing || v >= 510)
+        Byte(ar, s.m_bOptionFlag);
+    else
+        s.m_bOptionFlag = 1;
+}
+
+// Page texts belong to the engraved layer; until its classes are stored a
+// song holds none, and a file that has some is refused rather than misread.
+void CSongFileFrame::readPageTexts() {
+    const CRuntimeClass* cls = CRuntimeClass::FromName("CEngravePageTextList");
+    CObject* texts = ar.ReadObject(cls);
+    if (texts) ar.Fail(CArchiveException::badClass, "page texts of the song cannot be read by this version");
+}
+
+// The current part belongs to the part list. Older files have no list (the
+// part becomes its only member) or no current part at all.
+void CSongFileFrame::settleCurrentPart() {
+    CListStaffArrangement* list = s.m_pPartList;
+    CStaffArrangement* current = s.m_pCurrentPart;
+    if (v < 460) {
+        if (list->GetCount()) Damaged(ar, "parts of an older file");
+        if (!current) current = new CStaffArrangement(nullptr, nullptr, 1);
+        if (current->GetList() || current->GetNext() || current->GetPrev()) Damaged(ar, "the current part");
+        current->SetList(list);
+        list->LinkPart(nullptr, current, 0);
+        s.m_pCurrentPart = current;
+        return;
+    }
+    if (current) {
+        if (!IsPartOfList(list, current)) Damaged(ar, "the current part is not one of the song's parts");
+        return;
+    }
+    // A file without a current part takes the first part; a song never has
+    // a current part outside its list.
+    if (!list->GetHead()) {
+        current = new CStaffArrangement(nullptr, nullptr, 1);
+        current->SetList(list);
+        list->LinkPart(nullptr, current, 1);
+    }
+    s.m_pCurrentPart = list->GetHead();
+}
+
+// What the song owns must be owned once and sit where it belongs, before any
+// later pass or fix-up walks it.
+void CSongFileFrame::checkStructure() {
+    std::unordered_set<const void*> owned;
+    auto own = [&](const void* object, const char* what) {
+        if (!owned.insert(object).second) Damaged(ar, what);
+    };
+    CTrackList* tracks = s.m_pTrackList;
+    if (tracks->GetSong() != &s) Damaged(ar, "the track list belongs to another song");
+    std::unordered_set<const CTrack*> listed;
+    CConductor* conductor = nullptr;
+    int index = 0;
+    for (POSITION pos = tracks->GetHeadPosition(); pos; ++index) {
+        CTrack* track = tracks->GetNext(pos);
+        if (!track) Damaged(ar, "an empty place in the track list");
+        own(track, "a track listed twice");
+        listed.insert(track);
+        if (index == 0) {
+            if (!track->IsConductor()) Damaged(ar, "the track list does not start with the conductor");
+            conductor = static_cast<CConductor*>(track);
+        } else if (track->IsConductor()) {
+            Damaged(ar, "a second conductor");
+        }
+        if (track->GetTrackList() != tracks) Damaged(ar, "a track of another track list");
+        CEventStream* stream = track->GetEventStream();
+        if (!stream || stream->GetOwner() != track) Damaged(ar, "the events of a track");
+        own(stream, "events shared by two tracks");
+        CTrackMeasureArray* measures = track->GetMeasureArray();
+        if (!measures || measures->GetTrack() != track) Damaged(ar, "the measures of a track");
+        own(measures, "measures shared by two tracks");
+        ForEachMeasure(track, [&](int i, CTrackMeasure* m) {
+            own(m, "a measure listed twice");
+            if (m->GetOwner() != measures || m->GetIndex() != i) Damaged(ar, "a measure out of place");
+            if (!track->IsConductor()) {
+                if (m->IsKindOf(RUNTIME_CLASS(CConductorMeasure))) Damaged(ar, "a conductor measure in a track");
+                CConductorMeasure* cm = m->GetConductorMeasure();
+                if (cm && cm != conductor->GetMeasureAt(i)) Damaged(ar, "a measure out of step with the conductor");
+            }
+        });
+    }
+    if (!conductor) Damaged(ar, "the song has no conductor");
+
+    CListStaffArrangement* parts = s.m_pPartList;
+    int count = 0;
+    for (CStaffArrangement* part = parts->GetHead(); part; part = part->GetNext(), ++count) {
+        if (part->GetList() != parts) Damaged(ar, "a part of another list");
+        CStaffDescriptionList* staves = part->GetStaves();
+        if (!staves) Damaged(ar, "a part without staves");
+        for (POSITION pos = staves->GetHeadPosition(); pos;) {
+            CStaffDescription* staff = staves->GetNext(pos);
+            if (!staff) Damaged(ar, "an empty staff");
+            own(staff, "a staff shared by two parts");
+            if (staff->GetOwner() != part) Damaged(ar, "a staff of another part");
+            if (!listed.count(staff->GetTrack())) Damaged(ar, "a staff of a track that is not in the song");
+        }
+    }
+    if (count != parts->GetCount()) Damaged(ar, "the part count");
+}
+
+void CSongFileFrame::applyOldPageBlock(const SOldPageBlock& block) {
+    if (v >= 462) return;
+    CStaffArrangement* part = s.m_pCurrentPart;
+    if (block.present) part->SetMargins(nullptr, block.units, block.margins, block.oddPagesOnLeft);
+    if (block.portraitPresent) part->SetPortraitOrientation(nullptr, block.portrait);
+    part->SetPaperSize(nullptr, block.paperSize);
+}
+
+// The fix-ups between the song's fields 33 and 34.
+void CSongFileFrame::earlyFixUps() {
+    CConductor* conductor = s.GetConductor();
+    const int measures = conductor->GetMeasureCount();
+    // 1: the view range covers the song (without measures it stays "to the end").
+    s.m_nViewRangeFirst = 0;
+    s.m_nViewRangeLast = measures > 0 ? measures - 1 : INT_MAX;
+    // 2 (the play order of files before 472) deletes instructions: it runs
+    // once the song owns everything the read created.
+    // 3: older files keep fonts and spacing per song.
+    if (v < 484) applyLegacySongLayout();
+    // 4: parts of 414..461 share the current part's format.
+    if (v >= 414 && v <= 461) {
+        CStaffArrangement* current = s.m_pCurrentPart;
+        ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) {
+            if (part != current) part->CopyFormat(nullptr, current, nullptr);
+        });
+    }
+    // 5, 6: song-level settings of older files go to every part.
+    if (v < 488)
+        ForEachPart(s.m_pPartList,
+                    [&](CStaffArrangement* part) { part->SetShowTransposedPitches(nullptr, s.m_bShowTransposedPitches); });
+    if (v < 491) {
+        const int* modes = s.m_nInstrumentNameModes;
+        ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) {
+            part->SetHideInstrumentNames(nullptr, s.m_bHideInstrumentNames);
+            part->SetInstrumentNameModes(nullptr, modes[0], modes[1], modes[2], modes[3]);
+        });
+    }
+    // 7 to 9 concern engraved spanning objects, ornaments, free texts and
+    // text cells, which older files record in the song's maps as they are
+    // read; the engraved layer makes no such records yet.
+}
+
+void CSongFileFrame::applyLegacySongLayout() {
+    CObject* taken = s.m_pFontManager->TakeLoadedPart();
+    auto* block = dynamic_cast<CPartFonts*>(taken);
+    ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) {
+        if (block) {
+            part->SetBaseFont(nullptr, block->GetBaseFont());
+            for (int slot = 0; slot < kFontPurposeCount; ++slot) part->SetFontSlot(slot, block->GetFontSlot(slot));
+        }
+        part->SetHorizontalSpacing(nullptr, s.m_nHorizontalSpacing);
+        part->SetVerticalSpacing(nullptr, s.m_nStaffGap, s.m_nSystemGap);
+    });
+    // Files before 484 carry the block in the table's old layout: the table
+    // made it, it is none of the file's objects. (A part object the file
+    // holds there is a stray part, freed with the others.)
+    if (taken) {
+        const auto& created = ar.LoadedObjects();
+        if (std::find(created.begin(), created.end(), taken) == created.end()) delete taken;
+    }
+}
+
+void CSongFileFrame::LaterPasses() {
+    CIncrementalSection& passes = s.m_Passes;
+    for (int i = 1; i < passes.GetPassCount(); ++i) {
+        passes.SelectVersion(i);
+        const WORD pass = passes.GetCurrentPass();
+        const bool present = storing || passes.FileHasCurrentPass();
+        if (present) {
+            if (storing) {
+                passes.SerializePassNumber(ar);
+            } else {
+                try {
+                    passes.SerializePassNumber(ar);
+                } catch (const CArchiveException&) {
+                    // The file ends where a pass should begin.
+                    s.m_bReadIncomplete = 1;
+                    passes.SetFileLastPass(WORD(pass - 1));
+                    SetLastEngineError(kMissingPassEndError, "Internal error: missing end of incremental archive",
+                                       nullptr);
+                    continue;
+                }
+            }
+        }
+        if (storing && (pass == 602 || pass == 603 || pass == 604 || pass == 606)) {
+            SerializePassEnd(ar);
+            continue;
+        }
+        if (pass == 613) {
+            if (storing)
+                ar << std::int16_t(s.m_nPass613Value);
+            else
+                s.m_nPass613Value = present ? ar.ReadShort() : 0;
+        }
+        visitPass();
+        if (!present) continue;
+        try {
+            SerializePassEnd(ar);
+        } catch (const COndrelException& e) {
+            if (storing || e.GetCode() != kMissingPassEndError) throw;
+            // The marker is not there: the passes after this one keep their
+            // defaults, and the reader tells the user.
+            s.m_bReadIncomplete = 1;
+            passes.SetFileLastPass(pass);
+        } catch (const CArchiveException&) {
+            if (storing) throw;
+            s.m_bReadIncomplete = 1;
+            passes.SetFileLastPass(pass);
+            SetLastEngineError(kMissingPassEndError, "Internal error: missing end of incremental archive", nullptr);
+        }
+    }
+}
+
+// Every track (the conductor first) with its measures, then every part with
+// its staves; each gives the fields of the current pass. Direct calls: they
+// write no object tags.
+void CSongFileFrame::visitPass() {
+    ForEachTrack(s.m_pTrackList, [&](CTrack* track) {
+        track->Serialize(ar);
+        ForEachMeasure(track, [&](int, CTrackMeasure* m) { m->ForEach(kForEachSerialize, &ar); });
+    });
+    ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) {
+        part->Serialize(ar);
+        CStaffDescriptionList* staves = part->GetStaves();
+        for (POSITION pos = staves ? staves->GetHeadPosition() : nullptr; pos;) staves->GetNext(pos)->Serialize(ar);
+    });
+}
+
+// The fix-ups that delete objects: they run once the song owns everything the
+// read created (so that a failure before them can still free each created
+// object once). 10 to 15 follow the song's last field in older descriptions;
+// here they also follow the later passes, which still hold data of the parts
+// they delete.
+void CSongFileFrame::LateFixUps() {
+    CConductor* conductor = s.GetConductor();
+    // 2: older files rebuild the play order from their repeat marks.
+    if (v < 472 && conductor->GetMeasureCount() > 0) conductor->CompileBranchInstructions(nullptr, 0, 1);
+    // 10: files before 513 get the default text font in the last stored slot.
+    if (v < 513) {
+        CFontDescription font(nullptr, 16, "Times New Roman", 100, 600, 0);
+        const LONG index = s.m_pFontManager->FindOrAddFont(font, true, nullptr);
+        ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) { part->SetFontSlot(18, index); });
+    }
+    // 11: a song always has a current part.
+    if (!s.m_pCurrentPart) s.m_pCurrentPart = s.m_pPartList->GetHead();
+    // 12: one pass-through event at any one tick.
+    ForEachTrack(s.m_pTrackList, [&](CTrack* track) { track->GetEventStream()->RemoveStackedPassThrough(nullptr); });
+    // 13: unnamed parts.
+    ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) {
+        if (!part->GetName().empty()) return;
+        if (part == s.m_pCurrentPart)
+            part->SetName(nullptr, "Working Part", 0);
+        else
+            part->DeleteFromSong(nullptr, &s);
+    });
+    // 14 concerns engraved brackets, which the engraved layer stores.
+    // 15: layout items of parts that are gone.
+    removeDanglingLayoutItems();
+    // Chains of files before 611 are compiled again.
+    conductor->RecompileOldBranchInstructions();
+}
+
+void CSongFileFrame::removeDanglingLayoutItems() {
+    auto sweep = [&](CLayout* layout) {
+        if (!layout) return;
+        for (CLayoutItem* item = layout->GetHead(); item;) {
+            CLayoutItem* next = item->GetNext();
+            if (!IsPartOfList(s.m_pPartList, item->GetPart())) layout->Remove(nullptr, item);
+            item = next;
+        }
+    };
+    CConductor* conductor = s.GetConductor();
+    ForEachMeasure(conductor, [&](int, CTrackMeasure* m) {
+        sweep(static_cast<CConductorMeasure*>(m)->GetLayout(0, nullptr));
+    });
+    ForEachTrack(s.m_pTrackList, [&](CTrack* track) {
+        if (track->IsConductor()) return;
+        ForEachMeasure(track, [&](int, CTrackMeasure* m) { sweep(m->GetLayoutList()); });
+    });
+}
+
+// After the passes: every object the archive created must be the song's, or
+// one that older files carry and the song does not keep (a part only a layout
+// item named, an object read to be dropped); those are freed once the
+// deleting fix-ups are done. Anything else is a crafted file. Nothing is
+// deleted before the checks are complete.
+void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
+    const std::vector<CObject*>& created = ar.LoadedObjects();
+    const std::unordered_set<const CObject*> createdSet(created.begin(), created.end());
+    const std::unordered_set<const CObject*> droppedSet(dropped.begin(), dropped.end());
+
+    std::unordered_set<const CTrack*> listed;
+    ForEachTrack(s.m_pTrackList, [&](CTrack* t) { listed.insert(t); });
+    std::unordered_set<const CStaffArrangement*> parts;
+    ForEachPart(s.m_pPartList, [&](CStaffArrangement* p) { parts.insert(p); });
+
+    // Part objects that font tables of older files hold go with the strays.
+    for (CObject* o : created) {
+        if (auto* fonts = dynamic_cast<CSongFontManager*>(o)) {
+            if (fonts->GetSong() != &s) Damaged(ar, "a font table of another song");
+            CObject* legacy = fonts->TakeLoadedPart();
+            if (legacy && !createdSet.count(legacy)) delete legacy;
+        }
+    }
+    std::unordered_set<const void*> owned;
+    auto own = [&](const void* object, const char* what) {
+        if (object && !owned.insert(object).second) Damaged(ar, what);
+    };
+    auto ownPart = [&](CStaffArrangement* part) {
+        CStaffDescriptionList* staves = part->GetStaves();
+        for (POSITION pos = staves ? staves->GetHeadPosition() : nullptr; pos;) {
+            CStaffDescription* staff = staves->GetNext(pos);
+            if (!staff || staff->GetOwner() != part || !listed.count(staff->GetTrack()))
+                Damaged(ar, "a staff of a part outside the song");
+            own(staff, "a staff shared by two parts");
+        }
+    };
+    ForEachPart(s.m_pPartList, ownPart);
+    std::vector<CStaffArrangement*> strayParts;
+    for (CObject* o : created) {
+        auto* part = dynamic_cast<CStaffArrangement*>(o);
+        if (!part || parts.count(part)) continue;
+        if (part->GetList() || part->GetNext() || part->GetPrev()) Damaged(ar, "a part outside the part list");
+        ownPart(part);
+        strayParts.push_back(part);
+    }
+
+    // Fonts belong to one table.
+    std::unordered_set<const CObject*> fonts;
+    auto ownFonts = [&](CSongFontManager* table) {
+        for (LONG i = 0; i < table->GetFontCount(); ++i) {
+            CSongFont* font = nullptr;
+            try {
+                font = table->GetFont(i);
+            } catch (const COndrelException&) {
+                continue;
+            }
+            if (!fonts.insert(font).second) Damaged(ar, "a font shared by two font tables");
+        }
+    };
+    ownFonts(s.m_pFontManager);
+    std::vector<CSongFontManager*> droppedTables;
+    for (CObject* o : dropped) {
+        if (o == s.m_pFontManager) continue;
+        auto* table = dynamic_cast<CSongFontManager*>(o);
+        if (!table) Damaged(ar, "an object read to be dropped");
+        ownFonts(table);
+        droppedTables.push_back(table);
+    }
+
+    for (CObject* o : created) {
+        if (o == &s || o == s.m_pTrackList || o == s.m_pFontManager || o == s.m_pSysExList) continue;
+        if (droppedSet.count(o)) continue;
+        if (auto* track = dynamic_cast<CTrack*>(o)) {
+            if (!listed.count(track)) Damaged(ar, "a track outside the track list");
+        } else if (dynamic_cast<CSong*>(o) || dynamic_cast<CTrackList*>(o) ||
+                   dynamic_cast<CListStaffArrangement*>(o) || dynamic_cast<CHideTypesOfObjects*>(o) ||
+                   dynamic_cast<CNamedSysExList*>(o) || dynamic_cast<CSongFontManager*>(o)) {
+            Damaged(ar, std::string("a stray ") + o->GetRuntimeClass()->m_lpszClassName);
+        } else if (dynamic_cast<CStaffDescription*>(o)) {
+            if (!owned.count(o)) Damaged(ar, "a staff outside the parts");
+        }
+    }
+
+    // From here on the song owns everything but the strays: a failure frees
+    // the song as a whole.
+    s.m_bReadOwnsAll = 1;
+    auto freeStrays = [&]() {
+        for (CStaffArrangement* part : strayParts) part->DeleteUndoable(nullptr);
+        for (CSongFontManager* table : droppedTables) table->DeleteUndoable(nullptr);
+        strayParts.clear();
+        droppedTables.clear();
+    };
+    try {
+        LateFixUps();
+    } catch (...) {
+        freeStrays();
+        throw;
+    }
+    freeStrays();
+}
+
+// ---------------------------------------------------------------------------
+
+void CSongFile::Serialize(CSong& song, CArchive& ar) {
+    const bool storing = ar.IsStoring();
+    int v = -1;
+    if (!storing) {
+        const UINT schema = ar.GetObjectSchema();
+        v = schema == UINT(-1) ? kSongFileVersion : int(schema);
+    }
+    song.m_nFileSchema = v;
+    CSongRegistration registration(&song, ar);
+    CIncrementalSection& passes = song.m_Passes;
+    if (passes.GetPassCount() == 0)
+        for (WORD pass : kPasses) passes.AddPass(pass);
+    passes.SetFileVersion(v);
+    passes.SetFileLastPass(0);
+    if (!storing) song.m_bReadIncomplete = song.m_bReadOwnsAll = 0;
+    CArchiveContextRegistration context(&passes, ar);
+
+    CSongFileFrame frame(song, ar, v);
+    frame.BasePass();
+    if (storing || v >= 600) frame.LaterPasses();
+    if (!storing) frame.FinishRead(registration.TakeDropped());
+}
+
+// ---------------------------------------------------------------------------
+// Standard parts of older files
+
+void CSongFile::CreateStandardParts(CSong& song) {
+    CListStaffArrangement* parts = song.m_pPartList;
+    CTrackList* tracks = song.m_pTrackList;
+    if (!parts || !tracks) return;
+    static const char* const kStandard[] = {"Sing-Along", "Easy Notes", "Fake Book", "Piano Reduction"};
+    int counted = 0;
+    for (CStaffArrangement* part = parts->GetHead(); part && counted < 2; part = part->GetNext()) {
+        bool standard = false;
+        for (const char* name : kStandard) standard = standard || part->GetName().find(name) != std::string::npos;
+        if (!standard) ++counted;
+    }
+    std::vector<CTrack*> all;
+    tracks->CollectTracks(all, 1);
+    CStaffArrangement* found = parts->FindMatchingPart(all, nullptr, nullptr);
+    auto* added = new CStaffArrangement(nullptr, parts, 1);
+    added->SetName(nullptr, kNewPartName, 0);
+    CStaffArrangement* first = parts->GetHead();
+    if (counted == 1) {
+        if (first == found) {
+            if (tracks->GetCount() == 2) {
+                if (first->GetName().empty()) {
+                    POSITION pos = nullptr;
+                    CStaffDescription* staff = first->GetFirstStaffDescription(pos, 0);
+                    if (staff && staff->GetTrack() && staff->GetTrack()->IsConductor())
+                        staff = first->GetNextStaffDescription(pos, 0);
+                    if (staff && staff->GetTrack()) first->SetName(nullptr, staff->GetTrack()->GetName(), 0);
+                }
+            } else if (first->GetName().empty()) {
+                first->SetName(nullptr, "Conductor's Score", 0);
+            }
+        } else {
+            parts->CreatePartPerTrack(nullptr, &song, found, 1);
+            if (!found) parts->CreateConductorsScore(nullptr, &song, first, 1);
+            if (song.m_pCurrentPart && song.m_pCurrentPart->GetName().empty())
+                song.m_pCurrentPart->SetName(nullptr, "<current part>", 0);
+        }
+    }
+    parts->CreatePartPerTrack(nullptr, &song, parts->GetHead(), 1);
+    parts->MergeDuplicateParts(nullptr, &song);
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+CSong* CSongFile::ReadSongObject(CArchive& ar) {
+    try {
+        return ar.ReadObjectAs<CSong>();
+    } catch (...) {
+        const auto& created = ar.LoadedObjects();
+        auto* song = created.empty() ? nullptr : dynamic_cast<CSong*>(created.front());
+        if (song && song->m_bReadOwnsAll)
+            delete song;
+        else
+            FreeFailedRead(ar);
+        throw;
+    }
+}
+
+void CSongFile::Write(CSong& song, std::vector<std::uint8_t>& out) {
+    out.clear();
+    const int schema = song.m_nFileSchema;
+    try {
+        CArchive ar(out);
+        ar.WriteObject(&song);
+    } catch (...) {
+        song.m_nFileSchema = schema;
+        throw;
+    }
+    song.m_nFileSchema = schema;
+}
+
+bool CSongFile::WriteFile(CSong& song, const std::string& path, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        Write(song, bytes);
+    } catch (const COndrelException& e) {
+        if (error) *error = e.GetDetail().empty() ? e.GetMessage() : e.GetMessage() + "\n" + e.GetDetail();
+        return false;
+    } catch (const std::exception& e) {
+        if (error) *error = std::string("The song cannot be written: ") + e.what();
+        return false;
+    }
+    return CAtomicFile::Write(path, bytes.data(), bytes.size(), error);
+}
+
+// Every created object is deleted through a scratch undo manager: owners pass
+// their children on to it as on any deletion inside a transaction, so an
+// object reached twice (once from its owner, once from the list of created
+// objects) is still freed once, when the scratch history is discarded.
+void CSongFile::FreeFailedRead(CArchive& ar) {
+    const std::vector<CObject*> created = ar.LoadedObjects();
+    const std::unordered_set<const CObject*> createdSet(created.begin(), created.end());
+    // Owners that free a plain object of their own outside the undo library.
+    for (CObject* o : created) {
+        if (auto* fonts = dynamic_cast<CSongFontManager*>(o)) {
+            CObject* legacy = fonts->TakeLoadedPart();
+            if (legacy && !createdSet.count(legacy)) delete legacy;
+        }
+    }
+    CUndoManager* previous = CUndoManager::GetCurrentUndoManager();
+    CUndoManager::SetCurrentUndoManager(nullptr);
+    {
+        CUndoManager scratch(1);
+        scratch.BeginTransaction("free a damaged song", 0);
+        CUndoTransaction* transaction = scratch.GetNewestTransaction();
+        std::vector<CObject*> plain;
+        for (CObject* o : created) {
+            auto* undoable = dynamic_cast<CUndoObj*>(o);
+            if (!undoable) {
+                plain.push_back(o);
+                continue;
+            }
+            CUndoAtom* atom = undoable->GetNewestAtom();
+            if (atom && atom->GetTransaction() == transaction && CUndoAtom::OwnsObject(atom->GetState())) continue;
+            try {
+                undoable->DeleteUndoable(&scratch);
+            } catch (...) {
+                // A half-read object that cannot take its children along;
+                // they are on the list themselves.
+            }
+        }
+        scratch.ClearAll();
+        for (CObject* o : plain) delete o;
+    }
+    CUndoManager::SetCurrentUndoManager(previous);
+}
+
+}  // namespace KE

@@ -1,0 +1,71 @@
+#pragma once
+// The song file (.ond): one archived CSong with everything it owns. The song
+// puts a frame around its own fields and those of every stored object: the
+// base pass, then the tagged later passes 602 to 617, each closed by the end
+// marker. This is the frame, the song's own fields with their version gates,
+// the fix-ups that reading an older file applies, and whole-file reading and
+// writing.
+//
+// Reading never trusts the bytes: the archive creates only registered classes
+// of the expected kind and checks every count and length; on top of that the
+// frame checks that every object the song owns is owned once and sits where
+// it belongs, so that a crafted file ends in a clear error. Whatever a failed
+// read created is freed.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Types.h"
+
+class CArchive;
+class CObject;
+
+namespace KE {
+
+class CSong;
+
+// The schema this program writes for the song (and every stored class).
+constexpr int kSongFileVersion = 600;
+// The last pass this program writes.
+constexpr WORD kSongFileLastPass = 617;
+
+// The file version (the schema of the song's class record) of the song being
+// read through the archive; -1 while writing and for an archive without a song.
+int GetSongFileVersion(CArchive& ar);
+// The song being read or written through the archive, or null.
+CSong* GetSongOfArchive(CArchive& ar);
+// An object a stored class read only to drop it (older records carry such
+// objects). It stays alive until the read is over, since later records may
+// still refer to it, and is freed then unless the song took it over.
+void DropObjectAfterReading(CArchive& ar, CObject* object);
+
+class CSongFile {
+public:
+    // The song's Serialize: the whole frame in the archive's direction.
+    static void Serialize(CSong& song, CArchive& ar);
+
+    // Files older than stored standard parts get them once read (the
+    // sing-along, easy-notes ... parts of older program versions are kept).
+    static void CreateStandardParts(CSong& song);
+
+    // Reads the song that is the archive's next object. On any failure every
+    // object the read created is freed and the exception passes on.
+    static CSong* ReadSongObject(CArchive& ar);
+
+    // The current form of the whole file.
+    static void Write(CSong& song, std::vector<std::uint8_t>& out);
+    // Through a temporary file in the target's folder, renamed over the
+    // target only when complete; false with the reason when it failed (the
+    // old file is then as it was).
+    static bool WriteFile(CSong& song, const std::string& path, std::string* error);
+
+    // Frees what a failed read created: every object of the archive's list of
+    // created objects exactly once, with whatever they made for themselves.
+    static void FreeFailedRead(CArchive& ar);
+
+    // The text shown when the later passes of a file end early.
+    static const char* const kDamagedFileMessage;
+};
+
+}  // namespace KE
