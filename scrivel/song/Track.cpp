@@ -216,7 +216,8 @@ void CTrack::Serialize(CArchive& ar) {
     if (measures && measures->IsKindOf(RUNTIME_CLASS(CConductorMeasureArray)) != bool(IsConductor()))
         ar.Fail(CArchiveException::badClass, "damaged song: measures of the wrong kind for a track");
     m_pMeasures = static_cast<CTrackMeasureArray*>(measures);
-    if (m_pMeasures) m_pMeasures->SetTrack(this);
+    // The array names its track; one that names none is this track's.
+    if (m_pMeasures && !m_pMeasures->GetTrack()) m_pMeasures->SetTrack(this);
     if (v >= 422)
         m_bDrum = ar.ReadByte();
     else

@@ -173,19 +173,48 @@ TEST_F(Songtool, ConvertReplacesAnExistingOutputWhole) {
     EXPECT_EQ(workFiles(), std::vector<std::string>{"song.mid"});
 }
 
-TEST_F(Songtool, SongFilesAreNotReadOrWrittenYet) {
-    Result r = run({"convert", data("format2.mid").string(), work("song.ond").string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("song files (.ond)"), std::string::npos);
-    EXPECT_EQ(workFiles(), std::vector<std::string>{});
+TEST_F(Songtool, SongFilesConvertAndDump) {
+    // MIDI to song file, song file to song file, song file back to MIDI.
+    Result r = run({"convert", data("format1_meters.mid").string(), work("a.ond").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"convert", work("a.ond").string(), work("b.ond").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The import's "no drum key" reads back as middle C; from then on a song
+    // file converts to the same bytes.
+    r = run({"convert", work("b.ond").string(), work("c.ond").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string b = readText(work("b.ond")), c = readText(work("c.ond"));
+    EXPECT_TRUE(b == c) << "sizes " << b.size() << " and " << c.size();
+    EXPECT_EQ(b.substr(0, 11), std::string("\xFF\xFF\x58\x02\x05\x00" "CSong", 11));
+    r = run({"convert", work("c.ond").string(), work("d.mid").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(work("d.mid")).substr(0, 4), "MThd");
 
-    { std::ofstream(work("in.ond")) << "not yet"; }
-    r = run({"dump", work("in.ond").string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("song files (.ond)"), std::string::npos);
+    // The song file describes the same music as the MIDI file it came from.
+    Result fromMidi = run({"dump", data("format1_meters.mid").string()});
+    Result fromSong = run({"dump", work("a.ond").string()});
+    ASSERT_EQ(fromMidi.status, 0) << fromMidi.err;
+    ASSERT_EQ(fromSong.status, 0) << fromSong.err;
+    EXPECT_EQ(fromSong.out, fromMidi.out);
+    EXPECT_EQ(workFiles(), (std::vector<std::string>{"a.ond", "b.ond", "c.ond", "d.mid"}));
+}
 
+TEST_F(Songtool, DamagedSongFilesAreRefused) {
+    Result r = run({"convert", data("format2.mid").string(), work("good.ond").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string good = readText(work("good.ond"));
+    { std::ofstream(work("junk.ond"), std::ios::binary) << "not a song"; }
+    // Cut inside the song's own fields.
+    { std::ofstream(work("cut.ond"), std::ios::binary) << good.substr(0, 40); }
+    for (const char* name : {"junk.ond", "cut.ond"}) {
+        r = run({"dump", work(name).string()});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+        r = run({"convert", work(name).string(), work("out.ond").string()});
+        EXPECT_EQ(r.status, 1) << name;
+    }
     r = run({"convert", data("format2.mid").string(), work("out.txt").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("unknown kind of file to write"), std::string::npos);
-    EXPECT_EQ(workFiles(), std::vector<std::string>{"in.ond"});
+    EXPECT_EQ(workFiles(), (std::vector<std::string>{"cut.ond", "good.ond", "junk.ond"}));
 }

@@ -61,13 +61,20 @@ std::string engineErrorText() {
 
 std::unique_ptr<KE::CSong> newSong() { return std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 0); }
 
-// The song file reader and writer join this road later; until then .ond is refused here.
 std::unique_ptr<KE::CSong> readSongFile(const std::string& path) {
-    throw Failure{path + ": song files (.ond) cannot be read yet"};
+    std::string error;
+    std::unique_ptr<KE::CSong> song(KE::CSong::LoadFromFile(path, 1, nullptr, nullptr, nullptr, &error));
+    if (!song) throw Failure{path + ": " + error};
+    // A file whose end is missing opens with what could be read; say so.
+    if (song->WasReadIncomplete())
+        std::fprintf(stderr, "songtool: %s: warning: the file is damaged; only the part that could be read is used\n",
+                     path.c_str());
+    return song;
 }
 
-void writeSongFile(KE::CSong&, const std::string& path) {
-    throw Failure{path + ": song files (.ond) cannot be written yet"};
+void writeSongFile(KE::CSong& song, const std::string& path) {
+    std::string error;
+    if (!song.SaveToFile(path, &error)) throw Failure{path + ": " + error};
 }
 
 std::unique_ptr<KE::CSong> readSong(const std::string& path) {
