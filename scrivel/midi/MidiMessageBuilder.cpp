@@ -100,7 +100,7 @@ void CMidiMessageBuilder::AddControlChange(std::int32_t tick, int controller, in
     int highHalf = 0;
     bool ignored = false;
     if (IsLowHalfOfPair(controller, &highHalf, &ignored)) {
-        if (ignored) return;
+        if (ignored || !mayHoldController(highHalf)) return;
         CMidiEvent* found =
             m_pStream->FindLastOfClassAndKeyBefore(RUNTIME_CLASS(CEventControlChange), highHalf, tick);
         if (!found) return;
@@ -112,6 +112,7 @@ void CMidiMessageBuilder::AddControlChange(std::int32_t tick, int controller, in
             } else {
                 new CEventRPNorNRPN(m_pUndo, m_pStream, tick, highHalf, (rpn->GetValue() & ~0x7f) + value, 0, false,
                                     true);
+                noteController(highHalf);
             }
             return;
         }
@@ -126,6 +127,17 @@ void CMidiMessageBuilder::AddControlChange(std::int32_t tick, int controller, in
         new CEventRPNorNRPN(m_pUndo, m_pStream, tick, controller, value, 0, true, true);
     else
         new CEventControlChange(m_pUndo, m_pStream, tick, controller, value, true);
+    noteController(controller);
+}
+
+bool CMidiMessageBuilder::mayHoldController(int controller) {
+    if (!m_controllersRead) {
+        for (CMidiEvent* p = m_pStream->GetHead(); p; p = p->GetNext())
+            if (p->IsKindOf(RUNTIME_CLASS(CEventControlChange)))
+                noteController(static_cast<CEventControlChange*>(p)->GetKey());
+        m_controllersRead = true;
+    }
+    return m_controllers.test(size_t(controller & 0xff));
 }
 
 void CMidiMessageBuilder::AddProgramChange(std::int32_t tick, int program) {

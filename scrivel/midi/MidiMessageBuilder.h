@@ -3,7 +3,9 @@
 // into the events of one stream: note-ons are paired with note-offs, repeated
 // notes of one pitch resolved, the halves of 14-bit controllers joined,
 // parameter-number events built from their controllers, and lyric syllables
-// of one tick joined.
+// of one tick joined. While a builder lives, controllers reach its stream
+// through it alone.
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,6 +59,11 @@ public:
     const COpenNoteTable& GetOpenNotes() const { return *m_pNotes; }
 
 private:
+    // Whether the stream may hold a controller event of this number: a low
+    // half without its high half then costs no search of the whole stream.
+    bool mayHoldController(int controller);
+    void noteController(int controller) { m_controllers.set(size_t(controller & 0xff)); }
+
     CEventStream* m_pStream;
     CEventStream* m_pConductorStream;
     std::unique_ptr<COpenNoteTable> m_pNotes;
@@ -65,6 +72,9 @@ private:
     int m_wordEndCount = 0;
     int m_hyphenCount = 0;
     CUndoManager* m_pUndo;
+    // Controller numbers of the stream's events; read from the stream on first need.
+    std::bitset<256> m_controllers;
+    bool m_controllersRead = false;
 };
 
 }  // namespace KE
