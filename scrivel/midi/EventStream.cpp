@@ -581,8 +581,7 @@ void CEventStream::CopyContinuousEvents(CUndoManager* undo, const CRuntimeClass*
             }
         if (!first || first->m_tick > 0) {
             int value = first ? static_cast<CEventControlChange*>(first)->GetValue() : (key == 7 ? 96 : 63);
-            auto* e = new CEventControlChange(undo, this, 0, key, value, false);
-            ReportEventToHook(1, e);
+            new CEventControlChange(undo, this, 0, key, value, false);
         }
     }
     const CTrack* owner = m_pOwner;

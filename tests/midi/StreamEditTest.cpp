@@ -83,6 +83,17 @@ TEST_F(SongStreamTest, PastingVolumeMakesSureTheTrackStartsWithOne) {
     EXPECT_EQ(Describe(*stream), "0:cc7=96 1060:cc7=50");
 }
 
+TEST_F(SongStreamTest, PastingVolumeReportsEachNewEventOnce) {
+    CEventStream source(nullptr, nullptr);
+    Cc(&source, 100, 7, 50);
+    SetEngineEventCallback(&CountingHook);
+    g_created = g_deleted = 0;
+    stream->CopyContinuousEvents(nullptr, RUNTIME_CLASS(CEventControlChange), 7, &source, 0, 480, 960, 0, 0, 0, 0,
+                                 false, false);
+    SetEngineEventCallback(nullptr);
+    EXPECT_EQ(g_created, 2);  // the volume at the start and the pasted one
+}
+
 TEST_F(SongStreamTest, CleanUpFilterModes) {
     Cc(stream, 0, 7, 1);
     Cc(stream, 10, 10, 2);
