@@ -107,6 +107,17 @@ TEST_F(BuilderTest, FourteenBitControllersJoinTheirHalves) {
     EXPECT_EQ(stream.CountEvents(), 2);
 }
 
+TEST(MessageBuilder, LowHalvesJoinHighHalvesTheStreamHadBefore) {
+    CEventStream s(nullptr, nullptr);
+    new CEventControlChange(nullptr, &s, 0, 1, 100 * 128, true);
+    new CEventRPNorNRPN(nullptr, &s, 0, 99, 5 * 128, 0, true, true);
+    CMidiMessageBuilder b(&s, 1, 1.0);
+    b.AddControlChange(10, 2, 1);   // another controller's high half first
+    b.AddControlChange(20, 33, 5);  // joins the older modulation
+    b.AddControlChange(20, 98, 3);  // completes the older parameter number
+    EXPECT_EQ(Describe(s), "0:cc1=12805 0:cc99=643 10:cc2=128");
+}
+
 TEST_F(BuilderTest, ParameterNumbersAndDataEntryMakeOneEvent) {
     builder.AddControlChange(0, 101, 0);
     builder.AddControlChange(0, 100, 0);
