@@ -1,6 +1,9 @@
 #include "scrivel/engrave/EngraveBarline.h"
 
+#include <cstdint>
+
 #include "platform/core/Archive.h"
+#include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/TrackMeasure.h"
 
 namespace KE {
@@ -11,7 +14,25 @@ CEngraveBarline::CEngraveBarline(CUndoManager* undo, CTrackMeasure* measure) : C
     if (measure) measure->AddEngraveObject(undo, this);
 }
 
-void CEngraveBarline::Serialize(CArchive& ar) { CObject::Serialize(ar); }
+// The second further byte is read back as well: the recording engine hands
+// all three values on, and a save after a load must write what it read.
+void CEngraveBarline::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteObject(m_pMeasure);
+        ar << std::int16_t(m_nStyle[0]) << BYTE(m_nStyle[1]) << BYTE(m_nStyle[2]);
+        return;
+    }
+    const int schema = GetStoredSchema(ar);
+    CTrackPosition* owner = ar.ReadObjectAs<CTrackPosition>();
+    m_pMeasure = DYNAMIC_DOWNCAST(CTrackMeasure, owner);
+    if (owner && !m_pMeasure) RaiseDamagedSongData(&ar, "a barline outside a measure");
+    m_nStyle[0] = ar.ReadShort();
+    m_nStyle[1] = m_nStyle[2] = 0;
+    if (schema >= 421) {
+        m_nStyle[1] = ar.ReadByte();
+        m_nStyle[2] = ar.ReadByte();
+    }
+}
 
 void CEngraveBarline::Delete(CUndoManager* undo, int detach) {
     if (detach && m_pMeasure) m_pMeasure->RemoveEngraveObject(undo, this);

@@ -31,7 +31,7 @@ public:
     // A new single barline attached to the measure.
     CEngraveBarline(CUndoManager* undo, CTrackMeasure* measure);
 
-    // The stored form belongs to the song file reader and writer.
+    // The owner measure, the style word and the two further bytes.
     void Serialize(CArchive& ar) override;
 
     void Delete(CUndoManager* undo, int detach) override;

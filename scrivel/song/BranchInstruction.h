@@ -44,7 +44,10 @@ public:
     CBranchInstruction(const CBranchInstruction&) = delete;
     CBranchInstruction& operator=(const CBranchInstruction&) = delete;
 
-    // The stored form belongs to the song file reader and writer.
+    // Base pass: next (so a chain is written as nested objects), continuation
+    // and label. The song's later passes reach only a chain's head, which
+    // carries the numbers of the whole chain: pass 607 (read from files of
+    // 607 to 610), 611 (the head's own) and 617 (those of the later members).
     void Serialize(CArchive& ar) override;
 
     CBranchInstruction* GetNext() const { return m_pNext; }
@@ -63,6 +66,10 @@ public:
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
 
 private:
+    void serializeHeadNumbers(CArchive& ar);
+    void serializeMemberNumbers(CArchive& ar);
+    void readOlderNumbers(CArchive& ar);
+
     CBranchInstruction* m_pNext = nullptr;
     int m_nContinuation = 0;
     int m_nCount = 0;

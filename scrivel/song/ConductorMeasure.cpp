@@ -1,8 +1,10 @@
 #include "scrivel/song/ConductorMeasure.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Archive.h"
+#include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/engrave/EngraveBarline.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/BranchInstruction.h"
@@ -10,8 +12,11 @@
 #include "scrivel/song/ConductorMeasureArray.h"
 #include "scrivel/song/ConductorMeasureHorzSpace.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
+#include "scrivel/song/EngraveAdjustmentBarline.h"
 #include "scrivel/song/Layout.h"
+#include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/SongFile.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "undo/UndoAtom.h"
@@ -39,6 +44,12 @@ CConductorMeasure::~CConductorMeasure() {
     // Deleted without history (no undo): what ReleaseChildren did not take goes now.
     if (m_pLayoutItems) m_pLayoutItems->DeleteUndoable(nullptr);
     if (m_pBarline) m_pBarline->DeleteUndoable(nullptr);
+    if (m_pBrackets) m_pBrackets->DeleteUndoable(nullptr);
+    for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p;) {
+        CEngraveAdjustmentBarline* next = p->GetNext();
+        p->DeleteUndoable(nullptr);
+        p = next;
+    }
     for (int chain : {kActiveChain, kCompiledChain}) {
         for (CBranchInstruction* p = GetChainHead(chain); p;) {
             CBranchInstruction* next = p->GetNext();
@@ -53,7 +64,147 @@ CConductorMeasure::~CConductorMeasure() {
     }
 }
 
-void CConductorMeasure::Serialize(CArchive& ar) { CTrackMeasure::Serialize(ar); }
+// ---------------------------------------------------------------------------
+// Stored form
+
+namespace {
+
+constexpr WORD kAccompanimentPass = 614;
+// A conductor-measure layout item: part and measure references, three words,
+// five bytes (four in files before frozen marks).
+constexpr size_t kMinConductorLayoutItemBytes = 14;
+
+CLayoutItem* makeConductorLayoutItem() { return new CConductorMeasureLayoutItem(); }
+
+// Classes the file format names that the engraved layer registers when it
+// has them. Until then only a null reference reads; anything else is refused
+// as a class of the wrong kind.
+const CRuntimeClass kBracketListNotKnown = {"CEngraveBracketList", 0xFFFFu, nullptr, nullptr};
+const CRuntimeClass kUpbeatNotKnown = {"CEngraveUpbeat", 0xFFFFu, nullptr, nullptr};
+
+const CRuntimeClass* storedClassOr(const char* name, const CRuntimeClass* notKnown) {
+    const CRuntimeClass* cls = CRuntimeClass::FromName(name);
+    return cls ? cls : notKnown;
+}
+
+}  // namespace
+
+void CConductorMeasure::Serialize(CArchive& ar) {
+    const WORD pass = GetStoragePass(ar);
+    if (pass == kBaseStoragePass) {
+        CTrackMeasure::Serialize(ar);
+        if (ar.IsStoring())
+            storeConductorFields(ar);
+        else
+            loadConductorFields(ar);
+    } else if (pass == kAccompanimentPass) {
+        if (ar.IsStoring())
+            ar << WORD(m_nAccompanimentSection);
+        else
+            m_nAccompanimentSection = FileHoldsPass(ar, kAccompanimentPass) ? ar.ReadWord() : 0;
+    }
+}
+
+void CConductorMeasure::storeConductorFields(CArchive& ar) {
+    ar << std::int32_t(m_nStartTick);
+    StoreMeterDef(ar, m_meter);
+    StoreMeterDef(ar, m_grouping);
+    StoreMeterDef(ar, m_displayedMeter);
+    // The length word cannot hold every measure; a reader takes the length from the meter.
+    ar << std::int16_t(m_nLength);
+    ar << BYTE(m_bRepeatStart) << BYTE(m_bRepeatEnd);
+    ar << WORD(m_nEndingMask) << std::int16_t(m_nEndingLength) << BYTE(m_bOpenEnding);
+    ar.WriteObject(m_pBarline);
+    ar.WriteObject(m_pBrackets);
+    ar.WriteObject(m_pHorzSpace);
+    ar << WORD(m_nMeterVisibility) << BYTE(m_bUpbeat);
+    ar << BYTE(m_pLayoutItems ? 1 : 0);
+    if (m_pLayoutItems) m_pLayoutItems->StoreItems(ar);
+    ar.WriteObject(m_pActiveChain);
+    ar.WriteObject(m_pCompiledChain);
+    ar << BYTE(m_bHandEdited);
+    ar.WriteObject(m_pAdjustmentBarlines);
+}
+
+void CConductorMeasure::loadConductorFields(CArchive& ar) {
+    const int v = GetStoredFileVersion(ar);
+    m_nStartTick = ar.ReadLong();
+    LoadMeterDef(ar, m_meter);
+    if (!IsUsableMeter(m_meter)) RaiseDamagedSongData(&ar, "a measure without a meter");
+    if (v >= 403) {
+        LoadMeterDef(ar, m_grouping);
+        if (m_grouping.m_den == 0) RaiseDamagedSongData(&ar, "a measure without a beat grouping");
+    } else {
+        m_grouping = m_meter;
+    }
+    m_displayedMeter = CMeterDef();
+    if (v >= 521) {
+        LoadMeterDef(ar, m_displayedMeter);
+    } else if (v >= 421) {
+        ar.Skip(2);
+        if (v < 425) ar.Skip(2 + 6);  // another word and a slice
+    }
+    (void)ar.ReadShort();
+    m_nLength = m_meter.GetMeasureTicks();
+    m_bRepeatStart = ar.ReadByte();
+    m_bRepeatEnd = ar.ReadByte();
+    const WORD ending = ar.ReadWord();
+    // Older files hold the ending's number, not a mask of endings.
+    m_nEndingMask = v < 472 ? EndingWordToMask(ending) : ending;
+    m_nEndingLength = ar.ReadShort();
+    m_bOpenEnding = ar.ReadByte();
+
+    m_pBarline = ReadOwnedObjectAs<CEngraveBarline>(ar);
+    if (m_pBarline) {
+        if (m_pBarline->GetMeasure() != this) RaiseDamagedSongData(&ar, "a barline of another measure");
+    }
+    // Older files keep an upbeat record here that nothing reads any more.
+    if (v < 435) DropObjectAfterReading(ar, ReadOwnedObject(ar, storedClassOr("CEngraveUpbeat", &kUpbeatNotKnown)));
+    if (CObject* brackets = ReadOwnedObject(ar, storedClassOr("CEngraveBracketList", &kBracketListNotKnown))) {
+        m_pBrackets = dynamic_cast<CEngrave*>(brackets);
+        if (!m_pBrackets) RaiseDamagedSongData(&ar, "a bracket list that is no engraved object");
+    }
+    m_pHorzSpace = v >= 406 ? ReadOwnedObjectAs<CConductorMeasureHorzSpace>(ar) : nullptr;
+
+    m_nMeterVisibility = 0;
+    if (v >= 429)
+        m_nMeterVisibility = ar.ReadWord();
+    else if (v >= 425)
+        ar.Skip(1);
+    m_bUpbeat = v >= 435 ? ar.ReadByte() : 0;
+
+    if (v >= 458 && ar.ReadByte()) {
+        auto* layout = new CLayout();
+        try {
+            layout->LoadItems(ar, makeConductorLayoutItem, kMinConductorLayoutItemBytes);
+            for (CLayoutItem* p = layout->GetHead(); p; p = p->GetNext())
+                if (static_cast<CConductorMeasureLayoutItem*>(p)->GetMeasure() != this)
+                    RaiseDamagedSongData(&ar, "a layout item of another measure");
+        } catch (...) {
+            layout->DeleteUndoable(nullptr);
+            throw;
+        }
+        m_pLayoutItems = layout;
+    }
+
+    if (v >= 472) {
+        m_pActiveChain = ReadOwnedObjectAs<CBranchInstruction>(ar);
+        m_pCompiledChain = ReadOwnedObjectAs<CBranchInstruction>(ar);
+        m_bHandEdited = ar.ReadByte();
+    }
+    if (v >= 510) {
+        m_pAdjustmentBarlines = ReadOwnedObjectAs<CEngraveAdjustmentBarline>(ar);
+        // Only this measure names its first mark, and each mark the next: the
+        // chain is complete here.
+        const CEngraveAdjustmentBarline* prev = nullptr;
+        for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) {
+            if (p->GetMeasure() != this || (prev && p->GetPosition() < prev->GetPosition()))
+                RaiseDamagedSongData(&ar, "a damaged chain of adjustment barlines");
+            prev = p;
+        }
+    }
+    m_nLayoutState = kLayoutChanged;
+}
 
 CConductorMeasureArray* CConductorMeasure::getArray() const {
     auto* array = DYNAMIC_DOWNCAST(CConductorMeasureArray, GetOwner());
@@ -84,6 +235,10 @@ void CConductorMeasure::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
         barline->SetMeasure(this);
         return;
     }
+    if (auto* mark = dynamic_cast<CEngraveAdjustmentBarline*>(object)) {
+        InsertAdjustmentBarline(undo, mark);
+        return;
+    }
     CTrackMeasure::AddEngraveObject(undo, object);
 }
 
@@ -95,6 +250,10 @@ int CConductorMeasure::RemoveEngraveObject(CUndoManager* undo, CEngrave* object)
         m_pBarline = nullptr;
         return 1;
     }
+    if (auto* mark = dynamic_cast<CEngraveAdjustmentBarline*>(object)) {
+        RemoveAdjustmentBarline(undo, mark);
+        return 1;
+    }
     return 0;
 }
 
@@ -104,6 +263,16 @@ void CConductorMeasure::ReleaseChildren(CUndoManager* undo) {
     if (CEngraveBarline* barline = m_pBarline) {
         m_pBarline = nullptr;
         barline->Delete(RecordingManager(undo), 0);
+    }
+    for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p;) {
+        CEngraveAdjustmentBarline* next = p->GetNext();
+        p->Delete(RecordingManager(undo), 0);
+        p = next;
+    }
+    m_pAdjustmentBarlines = nullptr;
+    if (CEngrave* brackets = m_pBrackets) {
+        m_pBrackets = nullptr;
+        brackets->Delete(RecordingManager(undo), 0);
     }
     ClearInstructionChain(undo, kCompiledChain);
     ClearInstructionChain(undo, kActiveChain);
@@ -118,7 +287,18 @@ void CConductorMeasure::ReleaseChildren(CUndoManager* undo) {
 
 int CConductorMeasure::ForEach(int kind, void* argument) {
     const int result = CTrackMeasure::ForEach(kind, argument);
-    if (kind == kForEachFlushDirty && m_pBarline) m_pBarline->FlushDirty(static_cast<CTrackMeasure*>(argument));
+    if (kind == kForEachFlushDirty) {
+        auto* measure = static_cast<CTrackMeasure*>(argument);
+        if (m_pBarline) m_pBarline->FlushDirty(measure);
+        if (m_pBrackets) m_pBrackets->FlushDirty(measure);
+        for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->FlushDirty(measure);
+    } else if (kind == kForEachSerialize) {
+        // A later pass of the song file: each chain's head speaks for its chain.
+        auto& ar = *static_cast<CArchive*>(argument);
+        if (m_pActiveChain) m_pActiveChain->Serialize(ar);
+        if (m_pCompiledChain) m_pCompiledChain->Serialize(ar);
+        for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->Serialize(ar);
+    }
     return result;
 }
 
@@ -390,6 +570,39 @@ void CConductorMeasure::ClearBarline(CUndoManager* undo) {
 }
 
 // ---------------------------------------------------------------------------
+// Adjustment barlines
+
+void CConductorMeasure::InsertAdjustmentBarline(CUndoManager* undo, CEngraveAdjustmentBarline* barline) {
+    CEngraveAdjustmentBarline* after = nullptr;
+    for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p && p->GetPosition() < barline->GetPosition();
+         p = p->GetNext())
+        after = p;
+    barline->PrepareModify(undo);
+    barline->SetMeasure(this);
+    if (after) {
+        barline->SetNext(undo, after->GetNext());
+        after->SetNext(undo, barline);
+    } else {
+        PrepareModify(undo);
+        barline->SetNext(undo, m_pAdjustmentBarlines);
+        m_pAdjustmentBarlines = barline;
+    }
+}
+
+void CConductorMeasure::RemoveAdjustmentBarline(CUndoManager* undo, CEngraveAdjustmentBarline* barline) {
+    if (m_pAdjustmentBarlines == barline) {
+        PrepareModify(undo);
+        m_pAdjustmentBarlines = barline->GetNext();
+    } else {
+        CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines;
+        while (p && p->GetNext() != barline) p = p->GetNext();
+        if (!p) KE_INTERNAL_ERROR();
+        p->SetNext(undo, barline->GetNext());
+    }
+    barline->SetNext(undo, nullptr);
+}
+
+// ---------------------------------------------------------------------------
 // Horizontal space
 
 // Records cover [from, to) exactly afterwards; new records get amount 0 and a
@@ -649,6 +862,8 @@ void CConductorMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot
         s->length = m_nLength;
         s->meterVisibility = m_nMeterVisibility;
         s->barline = m_pBarline;
+        s->brackets = m_pBrackets;
+        s->adjustmentBarlines = m_pAdjustmentBarlines;
         s->upbeat = m_bUpbeat;
         s->repeatStart = m_bRepeatStart;
         s->repeatEnd = m_bRepeatEnd;
@@ -670,6 +885,8 @@ void CConductorMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot
         m_nLength = s->length;
         m_nMeterVisibility = s->meterVisibility;
         m_pBarline = s->barline;
+        m_pBrackets = s->brackets;
+        m_pAdjustmentBarlines = s->adjustmentBarlines;
         m_bUpbeat = s->upbeat;
         m_bRepeatStart = s->repeatStart;
         m_bRepeatEnd = s->repeatEnd;

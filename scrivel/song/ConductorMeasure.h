@@ -18,6 +18,7 @@ class CConductor;
 class CConductorMeasureArray;
 class CConductorMeasureHorzSpace;
 class CConductorMeasureLayoutItem;
+class CEngraveAdjustmentBarline;
 class CEngraveBarline;
 class CLayout;
 class CStaffArrangement;
@@ -57,6 +58,8 @@ public:
     LONG length = 0;
     int meterVisibility = 0;
     CEngraveBarline* barline = nullptr;
+    CEngrave* brackets = nullptr;
+    CEngraveAdjustmentBarline* adjustmentBarlines = nullptr;
     int upbeat = 0;
     int repeatStart = 0, repeatEnd = 0;
     int endingMask = 0, endingLength = 0, openEnding = 0;
@@ -78,7 +81,10 @@ public:
                       const CMeterDef& grouping, CConductorMeasureArray* owner);
     ~CConductorMeasure() override;
 
-    // The stored form belongs to the song file reader and writer.
+    // Base pass: the track-measure part, then the measure's own fields with
+    // the version gates of older files (the length follows the meter); pass
+    // 614: the accompaniment section. The instruction chains and adjustment
+    // barlines take part in the later passes through ForEach.
     void Serialize(CArchive& ar) override;
 
     // ---- CTrackPosition / CTrackMeasure ----
@@ -151,6 +157,14 @@ public:
     CEngraveBarline* GetOrAddEngraveBarline(CUndoManager* undo, int create);
     // Deletes the barline.
     void ClearBarline(CUndoManager* undo);
+    // The engraved brackets of the measure as the song file holds them, or null.
+    CEngrave* GetBracketList() const { return m_pBrackets; }
+
+    // ---- adjustment barlines ----
+    CEngraveAdjustmentBarline* GetFirstAdjustmentBarline() const { return m_pAdjustmentBarlines; }
+    // After the last mark whose position is earlier, else at the head.
+    void InsertAdjustmentBarline(CUndoManager* undo, CEngraveAdjustmentBarline* barline);
+    void RemoveAdjustmentBarline(CUndoManager* undo, CEngraveAdjustmentBarline* barline);
 
     // ---- horizontal space ----
     CConductorMeasureHorzSpace* GetFirstHorzSpace() const { return m_pHorzSpace; }
@@ -212,6 +226,8 @@ private:
     void partitionHorzSpace(CUndoManager* undo, const CSlice& from, const CSlice& to);
     void setLayoutValue(CUndoManager* undo, CStaffArrangement* part, int which, int value);
     void setLayoutFlag(CUndoManager* undo, CStaffArrangement* part, int which, int value, int frozen);
+    void storeConductorFields(CArchive& ar);
+    void loadConductorFields(CArchive& ar);
 
     CConductorMeasureHorzSpace* m_pHorzSpace = nullptr;
     LONG m_nStartTick = 0;
@@ -221,6 +237,8 @@ private:
     LONG m_nLength = 0;
     int m_nMeterVisibility = kMeterAuto;
     CEngraveBarline* m_pBarline = nullptr;
+    CEngraveAdjustmentBarline* m_pAdjustmentBarlines = nullptr;
+    CEngrave* m_pBrackets = nullptr;
     int m_bUpbeat = 0;
     int m_bRepeatStart = 0;
     int m_bRepeatEnd = 0;

@@ -28,7 +28,8 @@ public:
     CConductorMeasureHorzSpace(const CConductorMeasureHorzSpace&) = delete;
     CConductorMeasureHorzSpace& operator=(const CConductorMeasureHorzSpace&) = delete;
 
-    // The stored form belongs to the song file reader and writer.
+    // Amount, range, then the next record as an object reference, so that a
+    // measure's chain is written as nested objects.
     void Serialize(CArchive& ar) override;
 
     int GetAmount() const { return m_nAmount; }

@@ -1,13 +1,37 @@
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
 
+#include <cstdint>
+
 #include "platform/core/Archive.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/MeasureStorage.h"
 
 namespace KE {
 
 IMPLEMENT_SERIAL(CConductorMeasureLayoutItem, CLayoutItem, VERSIONABLE_SCHEMA | 600)
 
-void CConductorMeasureLayoutItem::Serialize(CArchive& ar) { CLayoutItem::Serialize(ar); }
+// Frozen break marks are kept when read: the part that owns them still says
+// its breaks are frozen.
+void CConductorMeasureLayoutItem::Serialize(CArchive& ar) {
+    CLayoutItem::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteObject(m_pMeasure);
+        ar << std::int16_t(m_nSpacingPercent) << std::int16_t(m_nSystemExtent) << std::int16_t(m_nSystemOffset);
+        ar << BYTE(m_bPageBreak) << BYTE(m_bSystemBreak) << BYTE(m_bKeepMeasureWithPrevious)
+           << BYTE(m_bKeepSystemWithPrevious) << BYTE(m_nFrozenBreaks);
+        return;
+    }
+    const int v = GetStoredFileVersion(ar);
+    m_pMeasure = ar.ReadObjectAs<CConductorMeasure>();
+    m_nSpacingPercent = ar.ReadShort();
+    m_nSystemExtent = ar.ReadShort();
+    m_nSystemOffset = ar.ReadShort();
+    m_bPageBreak = ar.ReadByte();
+    m_bSystemBreak = ar.ReadByte();
+    m_bKeepMeasureWithPrevious = ar.ReadByte();
+    m_bKeepSystemWithPrevious = ar.ReadByte();
+    m_nFrozenBreaks = v >= 524 ? ar.ReadByte() : 0;
+}
 
 int CConductorMeasureLayoutItem::HasLayoutSettings(int ignoreFrozen) const {
     if (m_nSpacingPercent != 100 || m_nSystemExtent || m_nSystemOffset || m_bPageBreak || m_bSystemBreak ||

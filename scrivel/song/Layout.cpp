@@ -1,7 +1,10 @@
 #include "scrivel/song/Layout.h"
 
+#include <string>
+
 #include "platform/core/Archive.h"
 #include "scrivel/song/LayoutItem.h"
+#include "scrivel/song/MeasureStorage.h"
 
 namespace KE {
 
@@ -57,6 +60,35 @@ void CLayout::OnDelete(CUndoManager* undo) {
 }
 
 void CLayout::Serialize(CArchive& ar) { CObject::Serialize(ar); }
+
+void CLayout::StoreItems(CArchive& ar) const {
+    const int n = GetCount();
+    if (n > 0xFFFF) ar.Fail(CArchiveException::badFormat, "too many layout items to store");
+    ar << WORD(n);
+    for (CLayoutItem* p = m_pHead; p; p = p->GetNext()) p->Serialize(ar);
+}
+
+void CLayout::LoadItems(CArchive& ar, CLayoutItem* (*make)(), size_t minItemBytes) {
+    const size_t n = ar.ReadWord();
+    if (minItemBytes && n > ar.BytesLeft() / minItemBytes)
+        RaiseDamagedSongData(&ar, "a count of " + std::to_string(n) + " layout items exceeds the data left");
+    CLayoutItem* last = m_pHead;
+    while (last && last->GetNext()) last = last->GetNext();
+    for (size_t i = 0; i < n; ++i) {
+        CLayoutItem* item = make();
+        try {
+            item->Serialize(ar);
+        } catch (...) {
+            item->DeleteUndoable(nullptr);
+            throw;
+        }
+        if (last)
+            last->SetNext(nullptr, item);
+        else
+            m_pHead = item;
+        last = item;
+    }
+}
 
 CUndoObj* CLayout::Clone() const { return new CLayout(); }
 

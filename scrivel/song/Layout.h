@@ -4,6 +4,8 @@
 // CConductorMeasureLayoutItem objects, track measures CTrackMeasureLayoutItem
 // objects. New items go to the head; the list owns its items and deletes them
 // through the undo manager.
+#include <cstddef>
+
 #include "platform/core/Object.h"
 #include "undo/UndoObj.h"
 
@@ -37,9 +39,15 @@ public:
     // Deletes every item and empties the list.
     void OnDelete(CUndoManager* undo) override;
 
-    // The list is stored inline by its measure; the stored form belongs to
-    // the song file reader and writer.
+    // The list is stored inline by its measure (StoreItems, LoadItems), never
+    // as an object of its own; as an object it holds nothing.
     void Serialize(CArchive& ar) override;
+    // A 16-bit count, then each item's own fields without a class record.
+    void StoreItems(CArchive& ar) const;
+    // Items made by `make` (an empty item of the measure's kind), each read
+    // and linked behind the previous one; every item takes at least
+    // `minItemBytes`. On a failure the items read so far stay in the list.
+    void LoadItems(CArchive& ar, CLayoutItem* (*make)(), size_t minItemBytes);
 
     // Self-snapshot of the head alone; the items are undoable objects of their own.
     CUndoObj* Clone() const override;

@@ -1,12 +1,19 @@
 #include "scrivel/song/LayoutItem.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/song/StaffArrangement.h"
 
 namespace KE {
 
 IMPLEMENT_SERIAL(CLayoutItem, CObject, VERSIONABLE_SCHEMA | 600)
 
-void CLayoutItem::Serialize(CArchive& ar) { CObject::Serialize(ar); }
+// The part the item belongs to; the measure's list holds the item inline.
+void CLayoutItem::Serialize(CArchive& ar) {
+    if (ar.IsStoring())
+        ar.WriteObject(m_pPart);
+    else
+        m_pPart = ar.ReadObjectAs<CStaffArrangement>();
+}
 
 void CLayoutItem::SetPart(CUndoManager* undo, CStaffArrangement* part) {
     PrepareModify(undo);

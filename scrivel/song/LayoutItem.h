@@ -21,7 +21,7 @@ public:
     CLayoutItem(const CLayoutItem&) = delete;
     CLayoutItem& operator=(const CLayoutItem&) = delete;
 
-    // The stored form belongs to the song file reader and writer.
+    // The part as an object reference; kinds of items add their fields.
     void Serialize(CArchive& ar) override;
 
     // Whether the item holds anything a part would miss if it were removed.

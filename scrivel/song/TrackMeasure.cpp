@@ -1,13 +1,18 @@
 #include "scrivel/song/TrackMeasure.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <string>
 
 #include "platform/core/Archive.h"
+#include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Engrave.h"
 #include "scrivel/song/Layout.h"
+#include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasureArray.h"
@@ -82,9 +87,213 @@ CTrackMeasure::CTrackMeasure(CUndoManager* undo, int index, CTrackMeasureArray* 
 
 CTrackMeasure::~CTrackMeasure() = default;
 
+// ---------------------------------------------------------------------------
+// Stored form
+
+namespace {
+
+constexpr size_t kMinReferenceBytes = 2;
+// A track-measure layout item: the part reference and the staff offset.
+constexpr size_t kMinTrackLayoutItemBytes = 4;
+
+CLayoutItem* makeTrackLayoutItem() { return new CTrackMeasureLayoutItem(); }
+
+void checkStoredKey(CArchive& ar, const CKeySigDef& key) {
+    if (key.m_count < 0 || key.m_count > 7)
+        RaiseDamagedSongData(&ar, "a key signature of " + std::to_string(key.m_count) + " accidentals");
+}
+
+// Reads a counted list of references; every element must be there and appear once.
+template <class T, class ReadFn>
+std::vector<T*> readCountedList(CArchive& ar, ReadFn read, const char* what) {
+    const size_t n = ReadListCount(ar, kMinReferenceBytes);
+    std::vector<T*> list;
+    list.reserve(n);
+    std::set<T*> seen;
+    for (size_t i = 0; i < n; ++i) {
+        T* object = read();
+        if (!object || !seen.insert(object).second)
+            RaiseDamagedSongData(&ar, std::string("a damaged list of ") + what);
+        list.push_back(object);
+    }
+    return list;
+}
+
+template <class T>
+void writeCountedList(CArchive& ar, const std::vector<T*>& list) {
+    WriteListCount(ar, list.size());
+    for (T* object : list) ar.WriteObject(object);
+}
+
+// The measure's head field must name the first element of its counted list.
+template <class T>
+void checkHead(CArchive& ar, T* head, const std::vector<T*>& list, const char* what) {
+    if (head != (list.empty() ? nullptr : list.front()))
+        RaiseDamagedSongData(&ar, std::string("the first of the ") + what + " is not in the measure's list");
+}
+
+}  // namespace
+
 void CTrackMeasure::Serialize(CArchive& ar) {
-    // The measure's stored fields belong to the song file's passes.
+    if (GetStoragePass(ar) != kBaseStoragePass) return;
+    if (ar.IsStoring())
+        storeMeasureFields(ar);
+    else
+        loadMeasureFields(ar);
+}
+
+void CTrackMeasure::storeMeasureFields(CArchive& ar) {
+    if (m_nIndex < 0 || m_nIndex > INT16_MAX) ar.Fail(CArchiveException::badFormat, "too many measures to store");
     CTrackPosition::Serialize(ar);
+    ar << std::int16_t(m_nIndex);
+    ar.WriteObject(m_pOwner);
+    ar.WriteObject(m_pConductorMeasure);
+    ar << WORD(m_nClef);
+    StoreWordPair(ar, m_writtenKey.m_count, m_writtenKey.m_kind);
+    StoreWordPair(ar, m_soundingKey.m_count, m_soundingKey.m_kind);
+    ar << BYTE(m_bKeyChange);
+    ar.WriteObject(m_pFirstSlice);
+    ar.WriteObject(m_pLastSlice);
+    ar.WriteObject(m_pFirstSpanning);
+    ar.WriteObject(m_pFirstFreeText);
+    ar.WriteObject(m_pFirstZone);
+    ar.WriteObject(m_pFirstClef);
+    ar << std::int16_t(m_nSpacing);
+
+    std::vector<CTrackMeasureZone*> zones;
+    for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) zones.push_back(z);
+    writeCountedList(ar, zones);
+    std::vector<CTrackMeasureSlice*> slices;
+    for (CTrackMeasureSlice* sl = m_pFirstSlice; sl; sl = sl->GetNext()) slices.push_back(sl);
+    writeCountedList(ar, slices);
+    std::vector<CEngraveSpanningObject*> spanning;
+    for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) spanning.push_back(o);
+    writeCountedList(ar, spanning);
+    std::vector<CEngraveFreeText*> texts;
+    for (CEngraveFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) texts.push_back(o);
+    writeCountedList(ar, texts);
+
+    ar << BYTE(m_pLayout ? 1 : 0);
+    if (m_pLayout) m_pLayout->StoreItems(ar);
+}
+
+// Only what the measure's own record holds is checked here: the objects it
+// names may still be in the middle of their own records (a tie from the
+// measure before reaches a slice first, and the slice its measure).
+// CheckLoadedContents looks at their fields once everything is read.
+void CTrackMeasure::loadMeasureFields(CArchive& ar) {
+    const int v = GetStoredFileVersion(ar);
+    CTrackPosition::Serialize(ar);
+    if (m_pParent) RaiseDamagedSongData(&ar, "a measure inside another position");
+    m_nIndex = ar.ReadShort();
+    if (m_nIndex < 0) RaiseDamagedSongData(&ar, "a negative measure index");
+    m_pOwner = ar.ReadObjectAs<CTrackMeasureArray>();
+    m_pConductorMeasure = ar.ReadObjectAs<CConductorMeasure>();
+    if (IsKindOf(RUNTIME_CLASS(CConductorMeasure)) && m_pConductorMeasure != this)
+        RaiseDamagedSongData(&ar, "a conductor measure that names another as its own");
+    m_nClef = ar.ReadWord();
+    LoadWordPair(ar, m_writtenKey.m_count, m_writtenKey.m_kind);
+    checkStoredKey(ar, m_writtenKey);
+    if (v >= 499) {
+        LoadWordPair(ar, m_soundingKey.m_count, m_soundingKey.m_kind);
+        checkStoredKey(ar, m_soundingKey);
+        m_bKeyChange = ar.ReadByte();
+    } else {
+        // The older key record only tells whether the key changes here; the
+        // track gives the sounding key once it knows its transposition.
+        CKeySigDef older;
+        LoadWordPair(ar, older.m_count, older.m_kind);
+        m_soundingKey = CKeySigDef();
+        m_bKeyChange = sameKey(older, m_writtenKey) ? 1 : 0;
+    }
+    m_pFirstSlice = ar.ReadObjectAs<CTrackMeasureSlice>();
+    m_pLastSlice = ar.ReadObjectAs<CTrackMeasureSlice>();
+    m_pFirstSpanning = ReadEngraveRef<CEngraveSpanningObject>(ar);
+    m_pFirstFreeText = v >= 408 ? ReadEngraveRef<CEngraveFreeText>(ar) : nullptr;
+    m_pFirstZone = ar.ReadObjectAs<CTrackMeasureZone>();
+    m_pFirstClef = ReadOwnedObjectAs<CTrackMidMeasureClef>(ar);
+    m_nSpacing = v >= 405 ? ar.ReadShort() : 0;
+
+    const auto zones = readCountedList<CTrackMeasureZone>(
+        ar, [&ar] { return ar.ReadObjectAs<CTrackMeasureZone>(); }, "zones");
+    const auto slices = readCountedList<CTrackMeasureSlice>(
+        ar, [&ar] { return ar.ReadObjectAs<CTrackMeasureSlice>(); }, "slices");
+    const auto spanning = readCountedList<CEngraveSpanningObject>(
+        ar, [&ar] { return ReadEngraveRef<CEngraveSpanningObject>(ar); }, "spanning objects");
+    std::vector<CEngraveFreeText*> texts;
+    if (v >= 408)
+        texts = readCountedList<CEngraveFreeText>(ar, [&ar] { return ReadEngraveRef<CEngraveFreeText>(ar); },
+                                                  "free texts");
+
+    // A position read as another measure's child must not be linked here too.
+    for (CTrackMeasureZone* z : zones)
+        if (z->GetParent() != this) RaiseDamagedSongData(&ar, "a zone listed by a measure it does not belong to");
+    for (CTrackMeasureSlice* sl : slices)
+        if (sl->GetParent() != this) RaiseDamagedSongData(&ar, "a slice listed by a measure it does not belong to");
+    // Every measure has a zone from its start on (the editing keeps one there).
+    if (zones.empty()) RaiseDamagedSongData(&ar, "a measure without zones");
+    checkHead(ar, m_pFirstZone, zones, "zones");
+    checkHead(ar, m_pFirstSlice, slices, "slices");
+    if (m_pLastSlice != (slices.empty() ? nullptr : slices.back()))
+        RaiseDamagedSongData(&ar, "the last slice is not the end of the measure's list");
+    checkHead(ar, m_pFirstSpanning, spanning, "spanning objects");
+    checkHead(ar, m_pFirstFreeText, texts, "free texts");
+
+    // Relink the lists in the order read.
+    for (size_t i = 0; i < zones.size(); ++i) {
+        zones[i]->SetPrev(i ? zones[i - 1] : nullptr);
+        zones[i]->SetNext(i + 1 < zones.size() ? zones[i + 1] : nullptr);
+    }
+    for (size_t i = 0; i < slices.size(); ++i) {
+        slices[i]->SetPrev(i ? slices[i - 1] : nullptr);
+        slices[i]->SetNext(i + 1 < slices.size() ? slices[i + 1] : nullptr);
+    }
+    for (size_t i = 0; i < spanning.size(); ++i) {
+        spanning[i]->SetPrevInMeasure(i ? spanning[i - 1] : nullptr);
+        spanning[i]->SetNextInMeasure(i + 1 < spanning.size() ? spanning[i + 1] : nullptr);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        texts[i]->SetPrevInMeasure(i ? texts[i - 1] : nullptr);
+        texts[i]->SetNextInMeasure(i + 1 < texts.size() ? texts[i + 1] : nullptr);
+    }
+
+    // Mid-measure clefs carry their own links; only this measure names them,
+    // so the chain is complete here.
+    std::set<CTrackMidMeasureClef*> clefs;
+    CTrackMidMeasureClef* prevClef = nullptr;
+    for (CTrackMidMeasureClef* c = m_pFirstClef; c; c = c->GetNext()) {
+        if (!clefs.insert(c).second || c->GetParent() != this || c->GetPrev() != prevClef ||
+            (prevClef && c->GetPosition() < prevClef->GetPosition()))
+            RaiseDamagedSongData(&ar, "a damaged chain of mid-measure clefs");
+        prevClef = c;
+    }
+
+    if (v >= 461 && ar.ReadByte()) {
+        auto* layout = new CLayout();
+        try {
+            layout->LoadItems(ar, makeTrackLayoutItem, kMinTrackLayoutItemBytes);
+        } catch (...) {
+            layout->DeleteUndoable(nullptr);
+            throw;
+        }
+        m_pLayout = layout;
+    }
+}
+
+void CTrackMeasure::CheckLoadedContents() {
+    const CTrackMeasureZone* prevZone = nullptr;
+    for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) {
+        if (prevZone && z->GetStart() < prevZone->GetStart())
+            RaiseDamagedSongData(nullptr, "the zones of measure " + std::to_string(m_nIndex) + " are out of order");
+        prevZone = z;
+    }
+    const CTrackMeasureSlice* prevSlice = nullptr;
+    for (CTrackMeasureSlice* sl = m_pFirstSlice; sl; sl = sl->GetNext()) {
+        if (prevSlice && !(prevSlice->GetValue() < sl->GetValue()))
+            RaiseDamagedSongData(nullptr, "the slices of measure " + std::to_string(m_nIndex) + " are out of order");
+        sl->CheckLoadedContents();
+        prevSlice = sl;
+    }
 }
 
 CTrackMeasure* CTrackMeasure::GetTrackMeasure() const { return const_cast<CTrackMeasure*>(this); }

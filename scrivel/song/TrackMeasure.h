@@ -73,7 +73,13 @@ public:
     CTrackMeasure(CUndoManager* undo, int index, CTrackMeasureArray* owner, CConductorMeasure* conductorMeasure);
     ~CTrackMeasure() override;
 
+    // Base pass only: the measure's fields and its counted lists (zones,
+    // slices, spanning objects, free texts), relinked in the order read.
     void Serialize(CArchive& ar) override;
+    // After a song file's objects are all read: what the measure's lists say
+    // about each other (slice and zone order, voice records, note owners,
+    // ornament chains). Engine error 17230 when they disagree.
+    void CheckLoadedContents();
 
     // ---- CTrackPosition ----
     CTrackMeasure* GetTrackMeasure() const override;
@@ -243,6 +249,8 @@ protected:
     void SaveOrRestoreMeasureFields(bool save, CTrackMeasureUndoSnapshot* snapshot);
 
 private:
+    void storeMeasureFields(CArchive& ar);
+    void loadMeasureFields(CArchive& ar);
     void unlinkSlice(CUndoManager* undo, CTrackMeasureSlice* slice);
     void removeRestsAndOverlapsOfVoice(CUndoManager* undo, const CSlice& first, const CSlice& last, int voice,
                                        int fillRests, int removeOverlaps, LONG threshold);

@@ -1,9 +1,14 @@
 #include "scrivel/song/TrackMeasureArray.h"
 
+#include <cstdint>
+#include <string>
+
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/ConductorMeasureArray.h"
+#include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Track.h"
 
 namespace KE {
@@ -18,8 +23,48 @@ CTrackMeasureArray::CTrackMeasureArray(CUndoManager* undo, CTrack* track)
 CTrackMeasureArray::~CTrackMeasureArray() = default;
 
 void CTrackMeasureArray::Serialize(CArchive& ar) {
-    // The measures and the owning track are written by the song file's passes.
     CUndoableObArray::Serialize(ar);
+    if (ar.IsStoring())
+        ar.WriteObject(m_pTrack);
+    else
+        m_pTrack = ar.ReadObjectAs<CTrack>();
+}
+
+void CTrackMeasureArray::CompleteLoad(CTrack* track) {
+    const auto damaged = [this](const std::string& what, int index) {
+        std::string text = what;
+        if (index >= 0) text += " at measure " + std::to_string(index);
+        if (m_pTrack) text += " of track \"" + m_pTrack->GetName() + "\"";
+        RaiseDamagedSongData(nullptr, text);
+    };
+    if (!track || m_pTrack != track) damaged("measures of another track", -1);
+    const bool conductorArray = IsKindOf(RUNTIME_CLASS(CConductorMeasureArray));
+    if (conductorArray != (track->IsConductor() != 0)) damaged("measures of the wrong kind", -1);
+    CConductor* conductor = track->GetConductor();
+    const CTrackMeasureArray* conductorMeasures = conductor ? conductor->GetMeasureArray() : nullptr;
+    std::int64_t start = 0;
+    for (int i = 0; i < GetSize(); ++i) {
+        auto* m = static_cast<CTrackMeasure*>(CUndoableObArray::GetAt(i));
+        if (!m) {
+            if (conductorArray) damaged("a missing conductor measure", i);
+            continue;
+        }
+        if (!conductorArray && m->IsKindOf(RUNTIME_CLASS(CConductorMeasure))) damaged("a conductor measure", i);
+        if (m->GetOwner() != this || m->GetIndex() != i) damaged("a measure of another place", i);
+        CConductorMeasure* cm = m->GetConductorMeasure();
+        if (conductorArray) {
+            // Lengths come from the meters; the starts follow from them.
+            if (cm != m) damaged("a conductor measure of another place", i);
+            cm->SetStartTick(nullptr, LONG(start));
+            start += cm->GetLengthTicks();
+            if (start > INT32_MAX) damaged("a song too long", i);
+        } else if (!cm || cm->GetIndex() != i ||
+                   (conductorMeasures &&
+                    (i >= conductorMeasures->GetSize() || conductorMeasures->CUndoableObArray::GetAt(i) != cm))) {
+            damaged("a measure without its conductor measure", i);
+        }
+        m->CheckLoadedContents();
+    }
 }
 
 CTrackMeasure* CTrackMeasureArray::GetMeasure(int n, CUndoManager* undo, int create) {

@@ -17,7 +17,17 @@ public:
     CTrackMeasureArray(CUndoManager* undo, CTrack* track);
     ~CTrackMeasureArray() override;
 
+    // The array (count and measures as object references), then the track.
     void Serialize(CArchive& ar) override;
+
+    // Once a song file's objects are all read (the measures reached from
+    // elsewhere included), before anything walks the song: checks that the
+    // array belongs to the track, that each measure names this array, its
+    // own index and the conductor's measure of that index, and the contents
+    // of every measure; for the conductor, every index holds a measure and
+    // the start ticks are laid end to end from the meters' lengths. Engine
+    // error 17230 when the file's objects disagree. The conductor first.
+    void CompleteLoad(CTrack* track);
 
     CTrack* GetTrack() const { return m_pTrack; }
     void SetTrack(CTrack* track) { m_pTrack = track; }

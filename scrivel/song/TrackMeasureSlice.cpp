@@ -1,10 +1,15 @@
 #include "scrivel/song/TrackMeasureSlice.h"
 
+#include <set>
+#include <string>
+
 #include "platform/core/Archive.h"
+#include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midi/EventNoteOff.h"
 #include "scrivel/midi/EventNoteOn.h"
 #include "scrivel/song/Engrave.h"
+#include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
@@ -37,11 +42,172 @@ CTrackMeasureSlice::~CTrackMeasureSlice() {
         m_pAttached->RemoveAll();
         m_pAttached->DeleteUndoable(nullptr);
     }
+    releaseStoredList();
+}
+
+// ---------------------------------------------------------------------------
+// Stored form
+
+namespace {
+
+constexpr WORD kLatePass = 609;
+// The list body of older files: a count and references (two bytes at least).
+constexpr size_t kMinReferenceBytes = 2;
+
+}  // namespace
+
+void CTrackMeasureSlice::OnDelete(CUndoManager* undo) {
+    if (CUndoableObList* list = m_pAttached) {
+        PrepareModify(undo);
+        m_pAttached = nullptr;
+        list->RemoveAllUndoable(undo);
+        list->DeleteUndoable(undo);
+    }
+}
+
+void CTrackMeasureSlice::releaseStoredList() {
+    if (!m_pStoredList) return;
+    m_pStoredList->RemoveAll();
+    m_pStoredList->DeleteUndoable(nullptr);
+    m_pStoredList = nullptr;
 }
 
 void CTrackMeasureSlice::Serialize(CArchive& ar) {
-    // The slice's stored fields belong to the song file's passes.
+    const WORD pass = GetStoragePass(ar);
+    if (pass == kBaseStoragePass) {
+        if (ar.IsStoring())
+            storeSliceFields(ar);
+        else
+            loadSliceFields(ar);
+    } else if (pass == kLatePass) {
+        serializeLatePass(ar);
+    }
+}
+
+void CTrackMeasureSlice::storeSliceFields(CArchive& ar) {
     CTrackPosition::Serialize(ar);
+    // Members of the late pass are written there, not in the list. The list
+    // itself is left as it is (its undo records name its nodes); a second
+    // list holds the members written here.
+    releaseStoredList();
+    const CUndoableObList* stored = m_pAttached;
+    const std::vector<CTrackMeasureSliceEngrave*> members = GetAttachedObjects();
+    bool late = false;
+    for (CTrackMeasureSliceEngrave* o : members) late = late || o->IsLatePassObject();
+    if (late) {
+        m_pStoredList = new CUndoableObList(nullptr, 10);
+        for (CTrackMeasureSliceEngrave* o : members)
+            if (!o->IsLatePassObject()) m_pStoredList->AddTail(o);
+        stored = m_pStoredList;
+    }
+    ar.WriteObject(stored && !stored->IsEmpty() ? stored : nullptr);
+    StoreSlice(ar, m_value);
+    ar.WriteObject(m_pUpper);
+    ar.WriteObject(m_pLower);
+    ar.WriteObject(m_pFirstNote);
+    ar.WriteObject(m_pLastNote);
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+        ar.WriteObject(n->GetPrevInSlice());
+        ar.WriteObject(n->GetNextInSlice());
+    }
+    ar.WriteObject(m_pFirstOrnament);
+}
+
+void CTrackMeasureSlice::loadSliceFields(CArchive& ar) {
+    const int schema = GetStoredSchema(ar);
+    CTrackPosition::Serialize(ar);
+    if (m_pParent && !m_pParent->IsKindOf(RUNTIME_CLASS(CTrackMeasure)))
+        RaiseDamagedSongData(&ar, "a slice outside a measure");
+
+    CUndoableObList* list = nullptr;
+    if (schema < 424) {
+        // Older files hold the list's body in place of a reference to it.
+        CUndoableObList body(nullptr, 10);
+        body.Serialize(ar);
+        if (!body.IsEmpty()) {
+            list = new CUndoableObList(nullptr, 10);
+            for (POSITION pos = body.GetHeadPosition(); pos;) list->AddTail(body.GetNext(pos));
+            body.RemoveAll();
+        }
+    } else {
+        list = ReadOwnedObjectAs<CUndoableObList>(ar);
+        if (list && !list->IsExactly(RUNTIME_CLASS(CUndoableObList)))
+            RaiseDamagedSongData(&ar, "a slice's attached objects are not a plain list");
+    }
+    m_pAttached = list;
+    if (list) {
+        std::set<CObject*> seen;
+        for (POSITION pos = list->GetHeadPosition(); pos;) {
+            CObject* o = list->GetNext(pos);
+            if (!o || !dynamic_cast<CTrackMeasureSliceEngrave*>(o) || !seen.insert(o).second)
+                RaiseDamagedSongData(&ar, "a damaged list of objects attached to a slice");
+        }
+    }
+
+    LoadSlice(ar, m_value);
+    CheckStoredSlice(&ar, m_value, "a slice");
+    m_pUpper = ar.ReadObjectAs<CTrackMeasureSliceVoice>();
+    m_pLower = ar.ReadObjectAs<CTrackMeasureSliceVoice>();
+    if ((m_pUpper && m_pUpper->GetParent() != this) || (m_pLower && m_pLower->GetParent() != this) ||
+        (m_pUpper && m_pUpper == m_pLower))
+        RaiseDamagedSongData(&ar, "a voice record of another slice");
+
+    // The note list: each note's links follow the slice's record, from the first note on.
+    m_pFirstNote = ReadEngraveRef<CEngraveNote>(ar);
+    m_pLastNote = ReadEngraveRef<CEngraveNote>(ar);
+    std::set<CEngraveNote*> notes;
+    CEngraveNote* prev = nullptr;
+    for (CEngraveNote* n = m_pFirstNote; n;) {
+        CEngraveNote* p = ReadEngraveRef<CEngraveNote>(ar);
+        CEngraveNote* next = ReadEngraveRef<CEngraveNote>(ar);
+        if (!notes.insert(n).second || p != prev || (n->GetSlice() && n->GetSlice() != this))
+            RaiseDamagedSongData(&ar, "a damaged list of notes in a slice");
+        // A note whose own record is still being read learns its slice later.
+        if (!n->GetSlice()) n->SetSlice(this);
+        n->SetPrevInSlice(p);
+        n->SetNextInSlice(next);
+        prev = n;
+        n = next;
+    }
+    if (prev != m_pLastNote) RaiseDamagedSongData(&ar, "the last note is not the end of the slice's list");
+
+    m_pFirstOrnament = schema >= 474 ? ReadEngraveRef<CEngraveOrnament>(ar) : nullptr;
+}
+
+void CTrackMeasureSlice::serializeLatePass(CArchive& ar) {
+    if (ar.IsStoring()) {
+        CTrackMeasureSliceEngrave* mark = nullptr;
+        for (CTrackMeasureSliceEngrave* o : GetAttachedObjects())
+            if (o->IsLatePassObject()) {
+                mark = o;
+                break;
+            }
+        ar.WriteObject(mark);
+        return;
+    }
+    if (!FileHoldsPass(ar, kLatePass)) return;
+    CTrackMeasureSliceEngrave* mark = ReadOwnedEngraveRef<CTrackMeasureSliceEngrave>(ar);
+    if (!mark) return;
+    if (!m_pAttached) m_pAttached = new CUndoableObList(nullptr, 10);
+    m_pAttached->AddTail(mark);
+}
+
+void CTrackMeasureSlice::CheckLoadedContents() const {
+    const auto fail = [this](const char* what) {
+        const CTrackMeasure* measure = DYNAMIC_DOWNCAST(CTrackMeasure, m_pParent);
+        RaiseDamagedSongData(nullptr, std::string(what) + " in measure " +
+                                          std::to_string(measure ? measure->GetIndex() : -1));
+    };
+    if (m_pUpper && (m_pUpper->GetParent() != this || m_pUpper->GetKind() == kVoiceLower))
+        fail("a voice record of another place");
+    if (m_pLower && (m_pLower->GetParent() != this || m_pLower->GetKind() != kVoiceLower))
+        fail("a voice record of another place");
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice())
+        if (n->GetSlice() != this) fail("a note listed by a slice it does not belong to");
+    // The ornaments link to each other in their own records.
+    std::set<const CEngraveOrnament*> ornaments;
+    for (const CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament())
+        if (!ornaments.insert(o).second) fail("a chain of ornaments that runs in a circle");
 }
 
 CTrackMeasure* CTrackMeasureSlice::GetTrackMeasure() const {
@@ -169,9 +335,7 @@ int CTrackMeasureSlice::ForEach(int kind, void* argument) {
 void CTrackMeasureSlice::ScaleBy(CUndoManager* undo, int a, int b) {
     if (a <= 0 || b <= 0) KE_INTERNAL_ERROR();
     PrepareModify(undo);
-    m_value.m_num *= b;
-    m_value.m_den *= a;
-    m_value.Normalise();
+    m_value = ScaleSlicePosition(m_value, a, b);
     if (m_pUpper) m_pUpper->ScaleBy(undo, a, b);
     if (m_pLower) m_pLower->ScaleBy(undo, a, b);
     for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) n->ScaleBy(undo, a, b);

@@ -54,7 +54,11 @@ public:
     CTrackMeasureSlice(CUndoManager* undo, const CSlice& value, CTrackMeasure* parent);
     ~CTrackMeasureSlice() override;
 
+    // Base pass: the slice's fields; pass 609: its accompaniment style mark.
     void Serialize(CArchive& ar) override;
+    // After a song file's objects are all read: voice records, note owners
+    // and the ornament chain agree with the slice. Engine error 17230 otherwise.
+    void CheckLoadedContents() const;
 
     // ---- CTrackPosition ----
     CTrackMeasure* GetTrackMeasure() const override;
@@ -134,6 +138,9 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    // A list of attached objects still held goes with the slice (its members
+    // do not: they are deleted by whoever deletes the slice's contents).
+    void OnDelete(CUndoManager* undo) override;
 
 private:
     friend class CTrackMeasure;
@@ -151,6 +158,15 @@ private:
     CEngraveNote* m_pFirstNote = nullptr;
     CEngraveNote* m_pLastNote = nullptr;
     BYTE m_noteEndMarks = 0;
+    // What the base pass writes as the attached list when the list holds
+    // members of the late pass; kept until the next save, so that no other
+    // object written by the same archive can take its address.
+    CUndoableObList* m_pStoredList = nullptr;
+
+    void storeSliceFields(CArchive& ar);
+    void loadSliceFields(CArchive& ar);
+    void serializeLatePass(CArchive& ar);
+    void releaseStoredList();
 };
 
 }  // namespace KE

@@ -1,10 +1,14 @@
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 
+#include <string>
+
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Engrave.h"
+#include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureZone.h"
 
 namespace KE {
 
@@ -31,9 +35,31 @@ CTrackMeasureSliceVoice::CTrackMeasureSliceVoice(CUndoManager* undo, const CTrac
 
 CTrackMeasureSliceVoice::~CTrackMeasureSliceVoice() = default;
 
+// No pass gate: a record is reached only through its slice's references in
+// the base pass.
 void CTrackMeasureSliceVoice::Serialize(CArchive& ar) {
-    // The record's stored fields belong to the song file's passes.
+    if (ar.IsStoring()) {
+        CTrackPosition::Serialize(ar);
+        ar << WORD(m_nKind);
+        ar.WriteObject(m_pBeamGroup);
+        ar.WriteObject(m_pArticulation);
+        ar << m_restMark << m_hiddenRest << m_collapsedTie;
+        return;
+    }
+    const int schema = GetStoredSchema(ar);
     CTrackPosition::Serialize(ar);
+    if (m_pParent && !m_pParent->IsKindOf(RUNTIME_CLASS(CTrackMeasureSlice)))
+        RaiseDamagedSongData(&ar, "a voice record outside a slice");
+    m_nKind = ar.ReadWord();
+    if (m_nKind > kVoiceLower) RaiseDamagedSongData(&ar, "a voice record of voice " + std::to_string(m_nKind));
+    m_pBeamGroup = ReadEngraveRef<CEngraveBeamGroup>(ar);
+    m_pArticulation = ReadEngraveRef<CEngraveArticulation>(ar);
+    m_restMark = m_hiddenRest = 0;
+    if (schema >= 412) {
+        m_restMark = ar.ReadByte();
+        m_hiddenRest = ar.ReadByte();
+    }
+    m_collapsedTie = schema >= 469 ? ar.ReadWord() : 0;
 }
 
 CTrackMeasureSlice* CTrackMeasureSliceVoice::GetSlice() const {

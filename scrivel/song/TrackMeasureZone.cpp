@@ -1,8 +1,14 @@
 #include "scrivel/song/TrackMeasureZone.h"
 
+#include <climits>
+#include <cstdint>
+#include <string>
+
 #include "platform/core/Archive.h"
+#include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Engrave.h"
+#include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
@@ -34,6 +40,20 @@ void reportZoneError(int code, const char* message) { SetLastEngineError(code, m
 
 }  // namespace
 
+CSlice ScaleSlicePosition(const CSlice& slice, int a, int b) {
+    if (a <= 0 || b <= 0) KE_INTERNAL_ERROR();
+    if (!slice.IsNormal()) return slice;
+    if (slice.m_den <= 0) KE_INTERNAL_ERROR();
+    // In 1920ths: num * b * 1920 / (den * a); 128 bits, since the product of
+    // a stored position and two factors may not fit 64.
+    const __int128 num = __int128(slice.m_num) * b * kSliceDenominator;
+    const __int128 den = __int128(slice.m_den) * a;
+    __int128 ticks = num / den;
+    if (ticks > INT32_MAX) ticks = INT32_MAX;
+    if (ticks < INT32_MIN) ticks = INT32_MIN;
+    return CSlice(LONG(ticks), kSliceDenominator, slice.m_offset);
+}
+
 CTrackMeasureZone::CTrackMeasureZone() = default;
 
 CTrackMeasureZone::CTrackMeasureZone(CUndoManager* undo, CTrackMeasure* measure, const CSlice& start, int voiceGroup,
@@ -44,9 +64,29 @@ CTrackMeasureZone::CTrackMeasureZone(CUndoManager* undo, CTrackMeasure* measure,
 
 CTrackMeasureZone::~CTrackMeasureZone() = default;
 
+// No pass gate: zones are reached only through their measure's references
+// in the base pass. The list links are the measure's to restore.
 void CTrackMeasureZone::Serialize(CArchive& ar) {
-    // The zone's stored fields belong to the song file's passes.
+    if (ar.IsStoring()) {
+        CTrackPosition::Serialize(ar);
+        StoreSlice(ar, m_start);
+        ar << WORD(m_nVoiceGroup) << std::int16_t(m_nTuplet) << BYTE(m_bOrnamentOnly) << BYTE(m_bEmpty);
+        return;
+    }
+    const int schema = GetStoredSchema(ar);
     CTrackPosition::Serialize(ar);
+    if (m_pParent && !m_pParent->IsKindOf(RUNTIME_CLASS(CTrackMeasure)))
+        RaiseDamagedSongData(&ar, "a zone outside a measure");
+    LoadSlice(ar, m_start);
+    if (!m_start.IsNormal()) RaiseDamagedSongData(&ar, "a zone without a start");
+    CheckStoredSlice(&ar, m_start, "a zone");
+    m_nVoiceGroup = ar.ReadWord();
+    if (m_nVoiceGroup > kVoiceLower)
+        RaiseDamagedSongData(&ar, "a zone of voice group " + std::to_string(m_nVoiceGroup));
+    m_nTuplet = ar.ReadShort();
+    if (m_nTuplet < 0) RaiseDamagedSongData(&ar, "a zone of tuplet number " + std::to_string(m_nTuplet));
+    m_bOrnamentOnly = schema >= 475 ? ar.ReadByte() : 0;
+    m_bEmpty = schema >= 476 ? ar.ReadByte() : 0;
 }
 
 CTrackMeasure* CTrackMeasureZone::GetTrackMeasure() const {

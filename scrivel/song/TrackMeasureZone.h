@@ -34,6 +34,10 @@ enum : int {
     kErrCombineTupletsMisaligned = 10221,
 };
 
+// A position multiplied by b/a (a, b > 0): exact where the 1920 grid holds
+// the result, else cut to the tick toward zero; sentinels stay as they are.
+CSlice ScaleSlicePosition(const CSlice& slice, int a, int b);
+
 class CTrackMeasureZoneUndoSnapshot : public CTrackPositionUndoSnapshot {
 public:
     class CTrackMeasureZone* next = nullptr;

@@ -1,7 +1,9 @@
 #include "scrivel/song/TrackMidMeasureClef.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/TrackMeasure.h"
 
 namespace KE {
@@ -18,9 +20,26 @@ CTrackMidMeasureClef::CTrackMidMeasureClef(CUndoManager* undo, const CSlice& pos
 
 CTrackMidMeasureClef::~CTrackMidMeasureClef() = default;
 
+// No pass gate: the measure's reference to its first clef pulls in the whole
+// chain through the clefs' own links, in the base pass.
 void CTrackMidMeasureClef::Serialize(CArchive& ar) {
-    // The clef's stored fields belong to the song file's passes.
+    if (ar.IsStoring()) {
+        CTrackPosition::Serialize(ar);
+        StoreSlice(ar, m_position);
+        ar << WORD(m_nClef);
+        ar.WriteObject(m_pNext);
+        ar.WriteObject(m_pPrev);
+        return;
+    }
     CTrackPosition::Serialize(ar);
+    if (m_pParent && !m_pParent->IsKindOf(RUNTIME_CLASS(CTrackMeasure)))
+        RaiseDamagedSongData(&ar, "a clef outside a measure");
+    LoadSlice(ar, m_position);
+    CheckStoredSlice(&ar, m_position, "a clef");
+    m_nClef = ar.ReadWord();
+    // Only the clef before a clef names it, so the next one is always new.
+    m_pNext = ReadOwnedObjectAs<CTrackMidMeasureClef>(ar);
+    m_pPrev = ar.ReadObjectAs<CTrackMidMeasureClef>();
 }
 
 CTrackMeasure* CTrackMidMeasureClef::GetTrackMeasure() const {

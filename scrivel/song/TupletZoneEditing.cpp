@@ -333,9 +333,7 @@ bool CTrackMeasureZone::DissolveIfUnused(CUndoManager* undo, CTrackMeasure* meas
 void CTrackMeasureZone::Rescale(CUndoManager* undo, int a, int b) {
     if (a <= 0 || b <= 0) KE_INTERNAL_ERROR();
     PrepareModify(undo);
-    m_start.m_num *= b;
-    m_start.m_den *= a;
-    m_start.Normalise();
+    m_start = ScaleSlicePosition(m_start, a, b);
     const LONG n = m_nTuplet ? m_nTuplet : 2;
     LONG r = (n * a) % b == 0 ? n * a / b : 0;
     if (isPowerOfTwo(r) || r != 3) r = 0;

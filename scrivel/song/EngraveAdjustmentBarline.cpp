@@ -1,0 +1,108 @@
+#include "scrivel/song/EngraveAdjustmentBarline.h"
+
+#include "platform/core/Archive.h"
+#include "scrivel/foundation/ArchiveHelpers.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/MeasureStorage.h"
+#include "scrivel/song/TrackMeasureZone.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CEngraveAdjustmentBarline, CObject, VERSIONABLE_SCHEMA | 600)
+
+namespace {
+constexpr WORD kActivePass = 616;
+}  // namespace
+
+CEngraveAdjustmentBarline::CEngraveAdjustmentBarline() : CEngrave(nullptr) {}
+
+CEngraveAdjustmentBarline::CEngraveAdjustmentBarline(CUndoManager* undo, CConductorMeasure* measure,
+                                                     const CSlice& position, int active, int tapped)
+    : CEngrave(undo), m_position(position), m_bActive(active), m_bTapped(tapped) {
+    if (!measure) return;
+    m_meter = measure->GetMeter();
+    m_grouping = measure->GetBeatGrouping();
+    measure->InsertAdjustmentBarline(undo, this);
+    measure->MarkLayoutChanged(undo);
+}
+
+void CEngraveAdjustmentBarline::Serialize(CArchive& ar) {
+    const WORD pass = GetStoragePass(ar);
+    if (pass == kBaseStoragePass) {
+        if (ar.IsStoring()) {
+            ar.WriteObject(m_pMeasure);
+            StoreSlice(ar, m_position);
+            ar.WriteObject(m_pNext);
+            StoreMeterDef(ar, m_meter);
+            StoreMeterDef(ar, m_grouping);
+            return;
+        }
+        CTrackPosition* owner = ar.ReadObjectAs<CTrackPosition>();
+        m_pMeasure = DYNAMIC_DOWNCAST(CConductorMeasure, owner);
+        if (owner && !m_pMeasure) RaiseDamagedSongData(&ar, "an adjustment barline outside a conductor measure");
+        LoadSlice(ar, m_position);
+        CheckStoredSlice(&ar, m_position, "an adjustment barline");
+        // Only the mark before names the next one: never a cycle.
+        m_pNext = ReadOwnedObjectAs<CEngraveAdjustmentBarline>(ar);
+        LoadMeterDef(ar, m_meter);
+        LoadMeterDef(ar, m_grouping);
+    } else if (pass == kActivePass) {
+        if (ar.IsStoring())
+            ar << BYTE(m_bActive);
+        else
+            m_bActive = FileHoldsPass(ar, kActivePass) ? ar.ReadByte() : 1;
+    }
+}
+
+void CEngraveAdjustmentBarline::Delete(CUndoManager* undo, int detach) {
+    if (detach && m_pMeasure) m_pMeasure->RemoveAdjustmentBarline(undo, this);
+    DeleteUndoable(undo);
+}
+
+void CEngraveAdjustmentBarline::ScaleBy(CUndoManager* undo, int a, int b) {
+    PrepareModify(undo);
+    m_position = ScaleSlicePosition(m_position, a, b);
+}
+
+void CEngraveAdjustmentBarline::FlushDirty(CTrackMeasure* measure) {
+    if (m_bDirtyMark && measure) measure->MarkDirty(1, 1);
+    m_bDirtyMark = 0;
+}
+
+void CEngraveAdjustmentBarline::SetNext(CUndoManager* undo, CEngraveAdjustmentBarline* next) {
+    PrepareModify(undo);
+    m_pNext = next;
+}
+
+CLocation CEngraveAdjustmentBarline::GetLocation() const {
+    return CLocation(m_pMeasure ? m_pMeasure->GetIndex() : 0, m_position);
+}
+
+void CEngraveAdjustmentBarline::SetMeters(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping) {
+    PrepareModify(undo);
+    m_meter = meter;
+    m_grouping = grouping;
+}
+
+void CEngraveAdjustmentBarline::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    auto* s = static_cast<CEngraveAdjustmentBarlineUndoSnapshot*>(snapshot);
+    if (save) {
+        s->owner = m_pMeasure;
+        s->position = m_position;
+        s->next = m_pNext;
+        s->meter = m_meter;
+        s->grouping = m_grouping;
+        s->active = m_bActive;
+    } else {
+        m_pMeasure = s->owner;
+        m_position = s->position;
+        m_pNext = s->next;
+        m_meter = s->meter;
+        m_grouping = s->grouping;
+        m_bActive = s->active;
+    }
+}
+
+void CEngraveAdjustmentBarline::OnUndoStateChanged(int) { m_bDirtyMark = 1; }
+
+}  // namespace KE
