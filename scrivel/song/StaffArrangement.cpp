@@ -115,15 +115,17 @@ void CStaffArrangement::Serialize(CArchive& ar) {
 
     const int v = passes.GetFileVersion() < 0 ? 600 : passes.GetFileVersion();
     if (m_pStaves) ar.Fail(CArchiveException::badFormat, "damaged song: a part read twice");
+    // The staves in the collection form; each staff is this part's, once,
+    // and shows a track, before the list holds it.
     m_pStaves = new CStaffDescriptionList(nullptr, 10);
-    m_pStaves->Serialize(ar);
-    // Each staff is this part's, once, and shows a track.
+    const size_t count = ar.ReadCount(2);
     std::unordered_set<const CStaffDescription*> seen;
-    for (POSITION pos = m_pStaves->GetHeadPosition(); pos;) {
-        CStaffDescription* staff = m_pStaves->GetNext(pos);
+    for (size_t i = 0; i < count; ++i) {
+        CStaffDescription* staff = ar.ReadObjectAs<CStaffDescription>();
         if (!staff || staff->GetOwner() != this || !staff->GetTrack())
             ar.Fail(CArchiveException::badFormat, "damaged song: a staff of another part");
         if (!seen.insert(staff).second) ar.Fail(CArchiveException::badFormat, "damaged song: a staff listed twice");
+        m_pStaves->AddTail(staff);
     }
     m_bAutoFirstSystemTop = ar.ReadByte();
     m_bFixedSystemHeights = ar.ReadByte();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <unordered_set>
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -38,10 +39,20 @@ void CTrackList::OnDelete(CUndoManager* undo) { RemoveNonConductorTracks(undo, 0
 
 // The list in its collection form, then the owning song.
 void CTrackList::Serialize(CArchive& ar) {
-    CUndoableObList::Serialize(ar);
     if (ar.IsStoring()) {
+        CUndoableObList::Serialize(ar);
         ar.WriteObject(m_pSong);
         return;
+    }
+    // The collection form, each track checked before the list holds it.
+    if (GetCount()) ar.Fail(CArchiveException::badFormat, "damaged song: a track list read twice");
+    const size_t count = ar.ReadCount(2);
+    std::unordered_set<const CTrack*> seen;
+    for (size_t i = 0; i < count; ++i) {
+        CTrack* track = ar.ReadObjectAs<CTrack>();
+        if (!track) ar.Fail(CArchiveException::badFormat, "damaged song: an empty place in the track list");
+        if (!seen.insert(track).second) ar.Fail(CArchiveException::badFormat, "damaged song: a track listed twice");
+        AddTail(track);
     }
     m_pSong = ar.ReadObjectAs<CSong>();
     // The song is the file's first object: the list's song can only be it.
