@@ -6,6 +6,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midi/ControllerTable.h"
 #include "scrivel/midi/EventControlChange.h"
+#include "scrivel/midi/EventListText.h"
 #include "scrivel/midi/EventPitchBend.h"
 #include "scrivel/midi/EventPressure.h"
 #include "scrivel/midi/EventStream.h"
@@ -16,14 +17,6 @@
 namespace KE {
 
 IMPLEMENT_SERIAL(CEventContinuous, CMidiEvent, VERSIONABLE_SCHEMA | 600)
-
-namespace {
-std::string Printf(const char* format, int a) {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, format, a);
-    return buffer;
-}
-}  // namespace
 
 bool CEventContinuous::MatchesContinuousKind(const SContinuousKind& kind) const {
     return GetRuntimeClass() == kind.cls && GetKey() == kind.key;
@@ -96,7 +89,7 @@ SContinuousTypeInfo GetContinuousEventTypeInfo(const CRuntimeClass* cls, int key
         info.maximum = row->lowHalf ? 16383 : 127;
         info.step = row->lowHalf ? 64 : 4;
     } else {
-        info.name = Printf("Controller #%i", key);
+        info.name = FormatListNumber("Controller #%i", key);
     }
     return info;
 }
@@ -109,22 +102,22 @@ void FormatContinuousValue(const CRuntimeClass* cls, int controller, int value, 
     if (cls == RUNTIME_CLASS(CEventPitchBend)) {
         if (hex) {
             label = "(0 to 3FFFh)";
-            shown = Printf("%Xh", value + 8192);
+            shown = FormatListNumber("%Xh", value + 8192);
         } else {
             int cents = (value > 0 ? value + 99 : value - 99) * 200 / 8192;
-            desc = Printf("Pitch Bend = %i cents, unless RPN pitch sensitivity precedes (1 cent = 1/100th semitone)",
+            desc = FormatListNumber("Pitch Bend = %i cents, unless RPN pitch sensitivity precedes (1 cent = 1/100th semitone)",
                           cents);
             label = "cents";
-            shown = Printf("%i", cents);
+            shown = FormatListNumber("%i", cents);
         }
     } else if (cls == RUNTIME_CLASS(CEventTempo)) {
         if (mode == 2) {
-            desc = Printf("Tempo = %i beats per minute", value);
+            desc = FormatListNumber("Tempo = %i beats per minute", value);
             label = "beats per minute";
         } else {
             label = "msec/qtr-note";
         }
-        shown = Printf(number, value);
+        shown = FormatListNumber(number, value);
     } else if (controller == 10) {
         label = hex ? "(0=L,40h=mid,7Fh=R)" : "(-64=L,0=mid,63=R)";
         if (mode == 2) {
@@ -137,11 +130,11 @@ void FormatContinuousValue(const CRuntimeClass* cls, int controller, int value, 
                 desc = buffer;
             }
         }
-        shown = hex ? Printf("%Xh", value) : Printf("%i", value - 64);
+        shown = hex ? FormatListNumber("%Xh", value) : FormatListNumber("%i", value - 64);
     } else if (controller == 8) {
         if (hex) {
             label = "(0=L,2000h=mid,3FFFh=R)";
-            shown = Printf("%Xh", value);
+            shown = FormatListNumber("%Xh", value);
         } else {
             int a = (value * 100 - 815100 - (value <= 8192 ? 8200 : 0)) / 8192;
             if (a == 0) {
@@ -152,7 +145,7 @@ void FormatContinuousValue(const CRuntimeClass* cls, int controller, int value, 
                 desc = buffer;
             }
             label = "(-8192=L,0=mid,8192=R)";
-            shown = Printf("%i", value - 8192);
+            shown = FormatListNumber("%i", value - 8192);
         }
     } else if (const SControllerInfo* row = FindControllerInfo(controller)) {
         char buffer[160];
@@ -166,11 +159,11 @@ void FormatContinuousValue(const CRuntimeClass* cls, int controller, int value, 
             desc = buffer;
             if (mode == 2) {
                 label = "(0 to 100%)";
-                shown = Printf("%i", percent);
+                shown = FormatListNumber("%i", percent);
             } else {
                 label = row->displayType == 6 ? (hex ? "(0 to 1FFFh)" : "(0 to 8191)")
                                               : (hex ? "(0 to 3FFFh)" : "(0 to 16383)");
-                shown = Printf(number, value);
+                shown = FormatListNumber(number, value);
             }
             break;
         }
@@ -193,12 +186,12 @@ void FormatContinuousValue(const CRuntimeClass* cls, int controller, int value, 
             std::snprintf(buffer, sizeof buffer, "%s = %i%s", name, value, kSuffix[type]);
             desc = buffer;
             label = hex ? kHex[type] : kDecimal[type];
-            shown = Printf(number, value);
+            shown = FormatListNumber(number, value);
             break;
         }
         }
     } else {
-        shown = Printf(number, value);
+        shown = FormatListNumber(number, value);
         label = hex ? "(0 to 7Fh)" : "(0 to 127)";
     }
     if (description) *description = desc;

@@ -6,6 +6,7 @@
 #include "scrivel/foundation/PitchName.h"
 #include "scrivel/midi/EngravedPieceOfEvent.h"
 #include "scrivel/midi/EventListFilter.h"
+#include "scrivel/midi/EventListText.h"
 #include "scrivel/midi/EventOutputQueue.h"
 #include "scrivel/midi/EventStream.h"
 #include "scrivel/midi/MidiFile.h"
@@ -16,12 +17,6 @@ namespace KE {
 IMPLEMENT_SERIAL(CEventInstrumentSoundChange, CMidiEvent, VERSIONABLE_SCHEMA | 600)
 
 namespace {
-std::string Printf(const char* format, int a) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, a);
-    return buffer;
-}
-
 std::string WithoutSpacesAndHexMarks(const std::string& text) {
     std::string out;
     for (char c : text)
@@ -254,19 +249,19 @@ bool CEventInstrumentSoundChange::GetColumnText(int column, SEventListCell& cell
                 std::snprintf(buffer, sizeof buffer, hex ? "%Xh / %Xh" : "%i / %i", m_value >> 7, m_value & 0x7f);
                 text = buffer;
             } else {
-                text = Printf(hex ? "%Xh" : "%i", m_value);
+                text = FormatListNumber(hex ? "%Xh" : "%i", m_value);
             }
         } else if (m_type == kKeySwitch) {
-            text = Printf(hex ? "%Xh" : "%i", GetKey()) + " (" + FormatPitchName(GetKey(), false) + ")";
+            text = FormatListNumber(hex ? "%Xh" : "%i", GetKey()) + " (" + FormatPitchName(GetKey(), false) + ")";
         } else {
-            text = Printf(hex ? "%Xh" : "%i", m_value + 1);
+            text = FormatListNumber(hex ? "%Xh" : "%i", m_value + 1);
         }
         return true;
     case 7:
         if (m_type == kBankProgram) text = "MIDI Program";
         return true;
     case 8:
-        if (m_type == kBankProgram) text = Printf(hex ? "%Xh" : "%i", m_program + 1);
+        if (m_type == kBankProgram) text = FormatListNumber(hex ? "%Xh" : "%i", m_program + 1);
         return true;
     default:
         return true;
@@ -310,10 +305,7 @@ bool CEventInstrumentSoundChange::SetColumnText(CSong* song, CUndoManager* undo,
             }
             bank = a * 128 + b;
         } else {
-            unsigned u = 0;
-            bool read = hex ? std::sscanf(text.c_str(), "%X", &u) == 1 : std::sscanf(text.c_str(), "%i", &bank) == 1;
-            if (hex) bank = u > 0xFFFFu ? 0x10000 : int(u);
-            if (!read) {
+            if (!ReadTypedNumber(text, hex, 0xFFFF, bank)) {
                 error = "Expecting bank number.";
                 return false;
             }
@@ -338,10 +330,7 @@ bool CEventInstrumentSoundChange::SetColumnText(CSong* song, CUndoManager* undo,
     if (column == 6 && m_type == kChannelSwitch) {
         if (typed.empty()) return true;
         int channel = 0;
-        unsigned u = 0;
-        bool read = hex ? std::sscanf(typed.c_str(), "%X", &u) == 1 : std::sscanf(typed.c_str(), "%i", &channel) == 1;
-        if (hex) channel = u > 16u ? 17 : int(u);
-        if (!read || channel < 1 || channel > 16) {
+        if (!ReadTypedNumber(typed, hex, 16, channel) || channel < 1 || channel > 16) {
             error = "Expecting channel number 1 to 16.";
             return false;
         }
@@ -352,10 +341,7 @@ bool CEventInstrumentSoundChange::SetColumnText(CSong* song, CUndoManager* undo,
         const std::string text = WithoutSpacesAndHexMarks(typed);
         if (text.empty()) return true;
         int program = 0;
-        unsigned u = 0;
-        bool read = hex ? std::sscanf(text.c_str(), "%X", &u) == 1 : std::sscanf(text.c_str(), "%i", &program) == 1;
-        if (hex) program = u > 128u ? 0 : int(u);
-        if (!read || program < 1 || program > 128) {
+        if (!ReadTypedNumber(text, hex, 128, program) || program < 1 || program > 128) {
             error = "Expecting bank and program number, separated by slash (/).";
             return false;
         }

@@ -6,6 +6,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midi/EngravedPieceOfEvent.h"
 #include "scrivel/midi/EventListFilter.h"
+#include "scrivel/midi/EventListText.h"
 #include "scrivel/midi/EventLocationText.h"
 #include "scrivel/midi/EventNoteOff.h"
 #include "scrivel/midi/EventOutputQueue.h"
@@ -19,25 +20,6 @@
 namespace KE {
 
 IMPLEMENT_SERIAL(CEventNoteOn, CEventOneToManyEngrave, VERSIONABLE_SCHEMA | 600)
-
-namespace {
-std::string Format(const char* format, int a) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, a);
-    return buffer;
-}
-std::string Format2(const char* format, int a, int b) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, a, b);
-    return buffer;
-}
-std::string WithoutHexMarks(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != 'h' && c != 'H') out += c;
-    return out;
-}
-}  // namespace
 
 CEventNoteOn::CEventNoteOn() = default;
 
@@ -204,13 +186,13 @@ bool CEventNoteOn::GetColumnText(int column, SEventListCell& cell, std::string& 
         text = hex ? "Pitch (mid-C=3Ch)" : "Pitch (mid-C=60) ";
         return true;
     case 6:
-        text = Format(hex ? "%Xh" : "%i", m_pitch) + " (" + FormatPitchName(m_pitch, false) + ")";
+        text = FormatListNumber(hex ? "%Xh" : "%i", m_pitch) + " (" + FormatPitchName(m_pitch, false) + ")";
         return true;
     case 7:
         text = hex ? "Vel On,Off (0-7Fh) " : "Vel On,Off (0-127) ";
         return true;
     case 8:
-        text = Format2(hex ? "%Xh, %Xh" : "%i, %i", m_velocity, GetOffVelocity());
+        text = FormatListNumbers(hex ? "%Xh, %Xh" : "%i, %i", m_velocity, GetOffVelocity());
         return true;
     case 9:
         text = "Note Off ";

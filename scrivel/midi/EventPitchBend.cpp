@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "scrivel/midi/EventListFilter.h"
+#include "scrivel/midi/EventListText.h"
 #include "scrivel/midi/EventLocationText.h"
 #include "scrivel/midi/EventOutputQueue.h"
 #include "scrivel/midi/EventRPNorNRPN.h"
@@ -17,12 +18,6 @@ namespace {
 const char* const kRangeExplanation =
     "The full pitch bend range normally is two semi-tones down\nto two semi-tones up; but the pitch bend range can be\n"
     "specified in a preceding RPN Pitch Sensitivy event.";
-
-std::string Printf2(const char* format, int a, int b) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, a, b);
-    return buffer;
-}
 }  // namespace
 
 CEventPitchBend::CEventPitchBend(CUndoManager* undo, CEventStream* stream, std::int32_t tick, int lsb, int msb,
@@ -130,7 +125,7 @@ bool CEventPitchBend::GetColumnText(int column, SEventListCell& cell, std::strin
             const int s = GetSensitivityCents();
             const int lean = d > 0 ? 4096 : -4096;
             const int c = int((std::int64_t(lean / s) + d) * s / 8192);
-            text = Printf2("%i,%i", c / 100, c % 100);
+            text = FormatListNumbers("%i,%i", c / 100, c % 100);
         }
         return true;
     }
@@ -139,7 +134,7 @@ bool CEventPitchBend::GetColumnText(int column, SEventListCell& cell, std::strin
         return true;
     case 8: {
         const int s = GetSensitivityCents();
-        text = Printf2(hex ? "%Xh,%Xh" : "%i,%i", s / 100, s % 100);
+        text = FormatListNumbers(hex ? "%Xh,%Xh" : "%i,%i", s / 100, s % 100);
         return true;
     }
     case 9:

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "scrivel/midi/EventListFilter.h"
+#include "scrivel/midi/EventListText.h"
 #include "scrivel/midi/EventOutputQueue.h"
 #include "scrivel/foundation/GeneralMidi.h"
 #include "scrivel/foundation/PitchName.h"
@@ -126,10 +127,7 @@ bool CEventPressure::SetColumnText(CSong* song, CUndoManager* undo, int column, 
     if (column == 6) {
         if (text.empty()) return true;
         int value = 0;
-        unsigned v = 0;
-        bool read = hex ? std::sscanf(text.c_str(), "%x", &v) == 1 : std::sscanf(text.c_str(), "%i", &value) == 1;
-        if (hex) value = v > 0xFFFFu ? 0x10000 : int(v);
-        if (!read) {
+        if (!ReadTypedNumber(text, hex, 0xFFFF, value)) {
             error = hex ? "Expecting after-touch pressure number 0 to FFh.\n\n"
                         : "Expecting after-touch pressure number 0 to 127";
             return false;

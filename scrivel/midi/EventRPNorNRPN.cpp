@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "scrivel/midi/EventListText.h"
 #include "scrivel/midi/EventOutputQueue.h"
 #include "scrivel/midi/EventStream.h"
 #include "scrivel/midi/MidiFile.h"
@@ -13,19 +14,6 @@ IMPLEMENT_SERIAL(CEventRPNorNRPN, CEventControlChange, VERSIONABLE_SCHEMA | 600)
 namespace {
 const char* const kRpnNames[5] = {"Pitch Bend Sensitivity", "Fine Tuning", "Coarse Tuning", "Tuning Program Select",
                                   "Tuning Bank Select"};
-
-std::string WithoutHexMarks(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != 'h' && c != 'H') out += c;
-    return out;
-}
-
-std::string Printf(const char* format, int a) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, a);
-    return buffer;
-}
 }  // namespace
 
 const std::string& CEventRPNorNRPN::GetRpnNameList() {
@@ -34,7 +22,7 @@ const std::string& CEventRPNorNRPN::GetRpnNameList() {
         for (int i = 0; i < 5; ++i) {
             if (i) text += "\n";
             text += kRpnNames[i];
-            text += Printf(" (%i)", i);
+            text += FormatListNumber(" (%i)", i);
         }
         return text;
     }();
@@ -88,7 +76,7 @@ std::string CEventRPNorNRPN::GetParameterName() const {
     if (!IsRegistered()) return "NRPN param";
     int p = GetParameter();
     if (p >= 0 && p < 5) return kRpnNames[p];
-    return Printf("RPN param %i", p);
+    return FormatListNumber("RPN param %i", p);
 }
 
 bool CEventRPNorNRPN::GetValueChoicesText(int column, bool hex, std::string& text) const {
@@ -130,7 +118,7 @@ bool CEventRPNorNRPN::GetColumnText(int column, SEventListCell& cell, std::strin
         text = buffer;
         return true;
     case 6:
-        text = Printf(hex ? "%Xh" : "%i", parameter);
+        text = FormatListNumber(hex ? "%Xh" : "%i", parameter);
         return true;
     case 7:
         if (!IsRegistered()) {
@@ -148,9 +136,9 @@ bool CEventRPNorNRPN::GetColumnText(int column, SEventListCell& cell, std::strin
             text = buffer;
         } else if (IsRegistered() && parameter == 1) {
             // Fine tuning is centred on 8192 in the stored form.
-            text = Printf(hex ? "%Xh" : "%i", hex ? m_dataValue : m_dataValue - 8192);
+            text = FormatListNumber(hex ? "%Xh" : "%i", hex ? m_dataValue : m_dataValue - 8192);
         } else {
-            text = Printf(hex ? "%Xh" : "%i", m_dataValue);
+            text = FormatListNumber(hex ? "%Xh" : "%i", m_dataValue);
         }
         return true;
     default:
@@ -180,9 +168,7 @@ bool CEventRPNorNRPN::SetColumnText(CSong* song, CUndoManager* undo, int column,
     case 6: {
         if (text.empty()) return true;
         int value = 0;
-        unsigned v = 0;
-        bool read = hex ? std::sscanf(text.c_str(), "%X", &v) == 1 : std::sscanf(text.c_str(), "%i", &value) == 1;
-        if (hex) value = v > 0x3FFFu ? 0x4000 : int(v);
+        const bool read = ReadTypedNumber(text, hex, 0x3FFF, value);
         if (IsRegistered()) {
             if (!read || value < 0 || value > 4) {
                 error = "Expecting an RPN (registered parameter number) value 0 to 4.";
@@ -225,10 +211,7 @@ bool CEventRPNorNRPN::SetColumnText(CSong* song, CUndoManager* undo, int column,
             return true;
         }
         int value = 0;
-        unsigned v = 0;
-        bool read = hex ? std::sscanf(text.c_str(), "%X", &v) == 1 : std::sscanf(text.c_str(), "%i", &value) == 1;
-        if (hex) value = v > 0x3FFFu ? 0x4000 : int(v);
-        if (!read) {
+        if (!ReadTypedNumber(text, hex, 0x3FFF, value)) {
             error = "Expecting a number.";
             return false;
         }

@@ -7,6 +7,7 @@
 #include "scrivel/midi/EventControlChange.h"
 #include "scrivel/midi/EventInstrumentSoundChange.h"
 #include "scrivel/midi/EventListFilter.h"
+#include "scrivel/midi/EventListText.h"
 #include "scrivel/midi/EventNoteOff.h"
 #include "scrivel/midi/EventNoteOn.h"
 #include "scrivel/midi/EventPitchBend.h"
@@ -268,6 +269,35 @@ TEST_F(EventListTest, SoundChangeColumns) {
     EXPECT_EQ(channel->GetChannel(), 9);
     auto* keySwitch = new CEventInstrumentSoundChange(nullptr, stream, 0, 1, 36, 0, nullptr, nullptr);
     EXPECT_EQ(Text(keySwitch, 6, decimal), "36 (C3)");
+}
+
+TEST(EventListText, TypedNumbersInDecimalAndHexadecimal) {
+    struct Case {
+        const char* text;
+        bool hex;
+        unsigned hexLimit;
+        bool read;
+        int value;
+    };
+    const Case cases[] = {
+        {"12", false, 16, true, 12},
+        {"0x1F", false, 16, true, 31},     // decimal cells take the C prefixes
+        {"-5", false, 16, true, -5},
+        {"A", true, 16, true, 10},
+        {"7f", true, 0xFF, true, 127},
+        {"11", true, 16, true, 17},        // above the limit: one past it
+        {"FFFFFFFF", true, 0x3FFF, true, 0x4000},
+        {"soft", false, 16, false, 0},
+        {"?", true, 16, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int value = 0;
+        EXPECT_EQ(ReadTypedNumber(c.text, c.hex, c.hexLimit, value), c.read);
+        EXPECT_EQ(value, c.value);
+    }
+    EXPECT_EQ(FormatListNumbers("%Xh, %Xh", 127, 64), "7Fh, 40h");
+    EXPECT_EQ(WithoutHexMarks("7Fh, 40H"), "7F, 40");
 }
 
 TEST_F(EventListTest, SysExAndCommentColumns) {
