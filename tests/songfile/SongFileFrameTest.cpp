@@ -1,41 +1,224 @@
-// The song file's frame: the header, the passes and their end markers, and
-// write-read-write of whole songs.
+// The song file's frame: the header, the later passes in order each closed by
+// its end marker, write-read-write of whole songs, and files whose passes end
+// early or go on beyond this program's last pass.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "platform/core/Archive.h"
-#include "scrivel/song/Song.h"
+#include "SongFileTestSupport.h"
+#include "scrivel/foundation/IncrementalSection.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/midi/EventPassThrough.h"
+#include "scrivel/midi/EventStream.h"
+#include "scrivel/midi/NamedSysExList.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/SongFile.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
 
 using namespace KE;
+using namespace KE::songfile_test;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Save(CSong& song) {
-    Bytes out;
-    song.SaveToMemory(out);
-    return out;
-}
-
-std::unique_ptr<CSong> Load(const Bytes& bytes, std::string* error = nullptr) {
-    return std::unique_ptr<CSong>(CSong::LoadFromMemory(bytes.data(), bytes.size(), nullptr, nullptr, nullptr, error));
+CTrack* TrackNamed(CSong& song, const std::string& name) {
+    POSITION pos = nullptr;
+    return song.GetTrackList()->FindTrackByName(name, &pos);
 }
 
 }  // namespace
 
-TEST(SongFileFrame, NewSongHeaderAndRoundTrip) {
+TEST(SongFileFrame, NewSongIsTheHeaderTheBasePassAndEmptyPasses) {
     CSong song(nullptr, nullptr, nullptr, 0);
-    Bytes first = Save(song);
+    const Bytes file = Save(song);
+    // New class, schema 600, "CSong", then the last pass 617.
     const Bytes header = {0xFF, 0xFF, 0x58, 0x02, 0x05, 0x00, 'C', 'S', 'o', 'n', 'g', 0x69, 0x02};
-    ASSERT_GE(first.size(), header.size());
-    EXPECT_EQ(Bytes(first.begin(), first.begin() + header.size()), header);
+    ASSERT_GE(file.size(), header.size());
+    EXPECT_TRUE(SameBytes(Bytes(file.begin(), file.begin() + std::ptrdiff_t(header.size())), header));
+
+    // With no measures and one part without staves, the later passes hold
+    // only the part's last font slot (609), the song's own word (613), the
+    // conductor's accompaniment number and tag (614) and the part's flag (615).
+    Builder tail;
+    tail.Word(602).PassEnd().Word(603).PassEnd().Word(604).PassEnd().Word(606).PassEnd();
+    tail.Word(607).PassEnd().Word(609).Word(0).PassEnd().Word(610).PassEnd().Word(611).PassEnd();
+    tail.Word(613).Word(0).PassEnd().Word(614).Word(0).Str("").PassEnd().Word(615).Byte(0).PassEnd();
+    tail.Word(616).PassEnd().Word(617).PassEnd();
+    ASSERT_GT(file.size(), tail.bytes.size());
+    EXPECT_TRUE(SameBytes(Bytes(file.end() - std::ptrdiff_t(tail.bytes.size()), file.end()), tail.bytes));
+
     std::string error;
-    auto read = Load(first, &error);
+    auto read = Load(file, &error);
     ASSERT_TRUE(read) << error;
-    EXPECT_EQ(Save(*read), first);
+    EXPECT_TRUE(SameBytes(Save(*read), file));
+    EXPECT_EQ(read->GetFileFormatNumber(), 617);
+    EXPECT_EQ(read->GetFileSchema(), 600);
+    EXPECT_FALSE(read->WasReadIncomplete());
+    EXPECT_EQ(read->GetModified(0), 0);
+}
+
+TEST(SongFileFrame, PassesComeInOrderEachClosedByItsMarker) {
+    for (auto make : {&MakeSmallSong, &MakeFullSong}) {
+        auto song = make();
+        const Bytes file = Save(*song);
+        std::vector<SPassPlace> passes = FindPasses(file);
+        ASSERT_EQ(passes.size(), 13u);
+        // Passes that hold nothing are the tag and the marker alone.
+        for (const SPassPlace& p : passes)
+            if (p.pass == 602 || p.pass == 603 || p.pass == 604 || p.pass == 606 || p.pass == 610)
+                EXPECT_EQ(p.marker, p.tag + 2) << p.pass;
+    }
+}
+
+TEST(SongFileFrame, WriteReadWriteIsByteIdentical) {
+    for (auto make : {&MakeSmallSong, &MakeFullSong}) {
+        auto song = make();
+        const Bytes first = Save(*song);
+        std::string error;
+        auto read = Load(first, &error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_TRUE(SameBytes(Save(*read), first));
+    }
+}
+
+TEST(SongFileFrame, AFullSongReadsBackWhatWasStored) {
+    auto song = MakeFullSong();
+    std::string error;
+    auto read = Load(Save(*song), &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->GetTitleText(), "A small song");
+    EXPECT_EQ(read->GetCopyright(), "(c) nobody");
+    ASSERT_EQ(read->GetTrackList()->GetCount(), 3);
+    CTrack* bass = TrackNamed(*read, "Bass");
+    ASSERT_NE(bass, nullptr);
+    EXPECT_EQ(bass->GetMidiChannel(), 1);
+    EXPECT_EQ(bass->GetProgram(), 33);
+    EXPECT_EQ(bass->GetTransposition(), -12);
+    EXPECT_EQ(bass->GetAccompanimentPartNumber(), 3);
+    EXPECT_EQ(bass->GetAccompanimentPartTag(), "Bass line");
+    EXPECT_EQ(TrackNamed(*read, "Piano")->GetShortName(), "Pno.");
+
+    CConductor* conductor = read->GetConductor();
+    ASSERT_EQ(conductor->GetMeasureCount(), 8);
+    EXPECT_TRUE(conductor->GetMeasureAt(1)->IsRepeatStart());
+    EXPECT_TRUE(conductor->GetMeasureAt(2)->IsRepeatEnd());
+    EXPECT_EQ(conductor->GetMeasureAt(3)->GetEndingMask(), 2);
+    EXPECT_EQ(conductor->GetMeasureAt(0)->GetAccompanimentSection(), 2);
+    EXPECT_EQ(conductor->GetMeter(6).GetMeasureTicks(), 1440);
+
+    CListStaffArrangement* parts = read->GetPartList();
+    ASSERT_EQ(parts->GetCount(), 3);
+    CStaffArrangement* score = parts->GetHead();
+    CStaffArrangement* pianoPart = score->GetNext();
+    EXPECT_EQ(read->GetCurrentStaffArrangement(), score);
+    EXPECT_EQ(score->GetName(), "Score");
+    EXPECT_EQ(pianoPart->GetName(), "Piano");
+    EXPECT_EQ(pianoPart->GetAccompanimentPart(), 1);
+    // Frozen breaks are kept.
+    EXPECT_EQ(pianoPart->GetBreaksFrozen(), 1);
+    EXPECT_TRUE(conductor->GetMeasureAt(5)->HasSystemBreak(pianoPart));
+    EXPECT_TRUE(conductor->GetMeasureAt(4)->HasSystemBreak(score));
+    EXPECT_TRUE(conductor->GetMeasureAt(6)->HasPageBreak(score));
+    EXPECT_EQ(conductor->GetMeasureAt(2)->GetSpacingPercent(score), 140);
+    EXPECT_EQ(pianoPart->GetPageOptions().DevModePaperSize, 9);
+    EXPECT_EQ(pianoPart->GetPageOptions().FirstPageTopMargin, 1000);
+    EXPECT_EQ(pianoPart->GetHiddenTypes().m_HideChordNames, 1);
+    EXPECT_EQ(pianoPart->GetHiddenTypes().m_RevealHiddenLyrics, 1);
+    const CFontDescription chords = read->GetFontManager()->GetPurposeFontDescription(score, 14);
+    EXPECT_EQ(chords.m_face, "Arial");
+    EXPECT_EQ(chords.m_size, 120);
+
+    // The longest pass-through data comes back whole.
+    const CEventPassThrough* pass = nullptr;
+    for (CMidiEvent* e = conductor->GetEventStream()->GetHead(); e; e = e->GetNext())
+        if (auto* p = dynamic_cast<CEventPassThrough*>(e)) pass = p;
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(pass->GetLength(), kMaxPassThroughLength);
+    EXPECT_EQ(read->GetNamedSysExList()->GetCount(), 1);
+}
+
+TEST(SongFileFrame, APassThroughEventTooLongForItsStoredLengthIsRefused) {
+    CSong song(nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> data(size_t(kMaxPassThroughLength) + 1, 0);
+    try {
+        new CEventPassThrough(nullptr, song.GetConductor()->GetEventStream(), 0, 0x7F,
+                              kMaxPassThroughLength + 1, data.data(), true);
+        FAIL() << "made";
+    } catch (const COndrelException& e) {
+        EXPECT_EQ(e.GetCode(), kPassThroughTooLongError);
+        EXPECT_FALSE(e.GetMessage().empty());
+    }
+    EXPECT_EQ(song.GetConductor()->GetEventStream()->GetHead(), nullptr);
+}
+
+// A damaged end marker ends the passes: what came before is kept, the later
+// passes take their defaults, the song is marked modified and the user is told.
+TEST(SongFileFrame, AMissingEndMarkerKeepsThePartReadAndTellsTheUser) {
+    auto song = MakeFullSong();
+    Bytes file = Save(*song);
+    std::vector<SPassPlace> passes = FindPasses(file);
+    ASSERT_EQ(passes.size(), 13u);
+    for (const SPassPlace& damaged : passes) {
+        if (damaged.pass != 609 && damaged.pass != 613 && damaged.pass != 614) continue;
+        Bytes copy = file;
+        copy[damaged.marker + 2] ^= 0x01;  // 0xEFEFEFEE and the like
+        HostMessages host;
+        std::string error;
+        auto read = std::unique_ptr<CSong>(
+            CSong::LoadFromMemory(copy.data(), copy.size(), nullptr, nullptr, nullptr, &error));
+        ASSERT_TRUE(read) << error;
+        EXPECT_TRUE(read->WasReadIncomplete()) << damaged.pass;
+        EXPECT_EQ(read->GetModified(0), 1);
+        ASSERT_EQ(host.texts.size(), 1u);
+        EXPECT_NE(host.texts[0].find("damaged"), std::string::npos);
+        std::string message;
+        EXPECT_EQ(GetLastEngineError(&message, nullptr), kMissingPassEndError);
+        // Pass 614 is read when the damage is in it or later.
+        CTrack* bass = TrackNamed(*read, "Bass");
+        EXPECT_EQ(bass->GetAccompanimentPartNumber(), damaged.pass >= 614 ? 3 : 0) << damaged.pass;
+        EXPECT_EQ(read->GetPartList()->GetHead()->GetNext()->GetAccompanimentPart(), 0) << damaged.pass;
+        // Saved again, the song is whole.
+        Bytes again = Save(*read);
+        EXPECT_EQ(FindPasses(again).size(), 13u);
+    }
+}
+
+TEST(SongFileFrame, AFileEndingWhereAPassShouldBeginIsReadAsFarAsItGoes) {
+    auto song = MakeSmallSong();
+    Bytes file = Save(*song);
+    std::vector<SPassPlace> passes = FindPasses(file);
+    ASSERT_EQ(passes.size(), 13u);
+    const SPassPlace& p613 = passes[8];
+    ASSERT_EQ(p613.pass, 613);
+    Bytes cut(file.begin(), file.begin() + std::ptrdiff_t(p613.tag));
+    HostMessages host;
+    auto read = Load(cut);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->WasReadIncomplete());
+    EXPECT_EQ(host.texts.size(), 1u);
+}
+
+TEST(SongFileFrame, PassesBeyondTheLastKnownOneAreNotRead) {
+    CSong song(nullptr, nullptr, nullptr, 0);
+    song.SetTitle(nullptr, "later");
+    Bytes file = Save(song);
+    // The last pass word follows the header; a later program wrote pass 650.
+    file[11] = 650 & 0xFF;
+    file[12] = 650 >> 8;
+    Builder more;
+    more.Word(650).Byte(1).Byte(2).Byte(3).PassEnd();
+    file.insert(file.end(), more.bytes.begin(), more.bytes.end());
+    std::string error;
+    auto read = Load(file, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_FALSE(read->WasReadIncomplete());
+    EXPECT_EQ(read->GetFileFormatNumber(), 650);
+    EXPECT_EQ(read->GetTitleText(), "later");
 }

@@ -1,0 +1,141 @@
+#pragma once
+// Song files for the tests: songs made through the engine's operations,
+// records written by hand for older versions and crafted damage, and a map
+// of where each later pass sits in a written file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/Slice.h"
+#include "scrivel/song/Song.h"
+
+namespace KE::songfile_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes Save(CSong& song) {
+    Bytes out;
+    song.SaveToMemory(out);
+    return out;
+}
+
+inline std::unique_ptr<CSong> Load(const Bytes& bytes, std::string* error = nullptr) {
+    return std::unique_ptr<CSong>(CSong::LoadFromMemory(bytes.data(), bytes.size(), nullptr, nullptr, nullptr, error));
+}
+
+// Where two byte strings first differ (-1 when equal), for readable failures.
+inline long FirstDifference(const Bytes& a, const Bytes& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return long(i);
+    return a.size() == b.size() ? -1 : long(n);
+}
+
+inline ::testing::AssertionResult SameBytes(const Bytes& a, const Bytes& b) {
+    const long at = FirstDifference(a, b);
+    if (at < 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << ", first difference at byte "
+                                         << at;
+}
+
+// The messages the engine shows through its host while the object lives.
+class HostMessages {
+public:
+    HostMessages() {
+        s_current = this;
+        SetEngineHostCallback(&HostMessages::Callback);
+    }
+    ~HostMessages() {
+        SetEngineHostCallback(nullptr);
+        s_current = nullptr;
+    }
+    HostMessages(const HostMessages&) = delete;
+    HostMessages& operator=(const HostMessages&) = delete;
+
+    std::vector<std::string> texts;
+
+private:
+    static int Callback(int code, void* data) {
+        if (code == kHostShowMessage && s_current && data) s_current->texts.emplace_back(static_cast<const char*>(data));
+        return 0;
+    }
+    static inline HostMessages* s_current = nullptr;
+};
+
+// A stored record written by hand: fields, and objects with their class
+// records, numbered as the archive numbers them.
+class Builder {
+public:
+    Bytes bytes;
+
+    Builder& Byte(int v) {
+        bytes.push_back(std::uint8_t(v));
+        return *this;
+    }
+    Builder& Word(int v) {
+        Byte(v & 0xFF);
+        return Byte((v >> 8) & 0xFF);
+    }
+    Builder& Long(std::int64_t v) {
+        Word(int(v & 0xFFFF));
+        return Word(int((v >> 16) & 0xFFFF));
+    }
+    Builder& Raw(const Bytes& more) {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return *this;
+    }
+    Builder& Str(const std::string& s) {
+        Byte(int(s.size()));
+        for (char c : s) Byte(static_cast<unsigned char>(c));
+        return *this;
+    }
+    Builder& Null() { return Word(0); }
+    Builder& Ref(int index) { return Word(index); }
+    // A new object: its class record on first use, else the class's index.
+    int Object(const std::string& cls, int schema) {
+        auto it = m_classes.find(cls);
+        if (it == m_classes.end()) {
+            Word(0xFFFF).Word(schema).Word(int(cls.size()));
+            for (char c : cls) Byte(c);
+            m_classes[cls] = m_next++;
+        } else {
+            Word(0x8000 | it->second);
+        }
+        return m_next++;
+    }
+    // The end marker of a pass.
+    Builder& PassEnd() { return Word(0x7FFF).Long(0xEFEFEFEF); }
+
+private:
+    std::map<std::string, int> m_classes;
+    int m_next = 1;
+};
+
+// A later pass in a written file: where its tag and its end marker are.
+struct SPassPlace {
+    int pass = 0;
+    size_t tag = 0;
+    size_t marker = 0;  // the word 0x7FFF
+};
+
+// The passes after the base pass, in file order; empty when the file does not
+// have them in order each closed by its marker, or when anything follows the last.
+std::vector<SPassPlace> FindPasses(const Bytes& file);
+
+// A song with the conductor and two tracks of notes over four measures of
+// 4/4, and a part per track besides the first part.
+std::unique_ptr<CSong> MakeSmallSong();
+
+// The small song with more of what a song stores: repeats and endings, a
+// tuplet zone, a mid-measure clef, page and system breaks (frozen ones
+// among them), spacing items, a chosen font, pass-through and SysEx data,
+// and the accompaniment fields of the later passes.
+std::unique_ptr<CSong> MakeFullSong();
+
+}  // namespace KE::songfile_test
