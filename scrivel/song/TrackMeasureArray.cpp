@@ -24,10 +24,20 @@ CTrackMeasureArray::~CTrackMeasureArray() = default;
 
 void CTrackMeasureArray::Serialize(CArchive& ar) {
     CUndoableObArray::Serialize(ar);
-    if (ar.IsStoring())
+    if (ar.IsStoring()) {
         ar.WriteObject(m_pTrack);
-    else
-        m_pTrack = ar.ReadObjectAs<CTrack>();
+        return;
+    }
+    // What the elements are is known at once, whatever their records still
+    // have to read: the conductor's clock needs a measure at every index, and
+    // a track's measures are plain ones.
+    const bool conductorArray = IsKindOf(RUNTIME_CLASS(CConductorMeasureArray));
+    for (int i = 0; i < GetSize(); ++i) {
+        CObject* m = CUndoableObArray::GetAt(i);
+        if (conductorArray ? !m : (m && m->IsKindOf(RUNTIME_CLASS(CConductorMeasure))))
+            RaiseDamagedSongData(&ar, "a damaged list of measures");
+    }
+    m_pTrack = ar.ReadObjectAs<CTrack>();
 }
 
 void CTrackMeasureArray::CompleteLoad(CTrack* track) {
