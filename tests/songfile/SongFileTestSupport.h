@@ -117,6 +117,76 @@ private:
     int m_next = 1;
 };
 
+// A song record written by hand for any file version: a conductor and
+// tracks without measures or events, parts with staves, and the song's own
+// fields. The damage switches craft hostile files.
+struct STrackRecord {
+    std::string name;
+    int channel = 16;
+    int program = 0;
+    int transposition = 0;
+    int oldHiddenFlag = 0;  // the byte of versions 431 to 456
+    int drumKey = 60;
+    int accompaniment = 0;  // pass 614
+};
+struct SStaffRecord {
+    int track = 0;  // index into the tracks, the conductor being 0
+    int hidden = 0;
+    int pitchNames = 0;
+    int courtesy = 0;
+};
+struct SPartRecord {
+    std::string name;
+    std::vector<SStaffRecord> staves;
+    int portrait = 1, paper = 1, units = 1, odd = 1, firstPage = 1;
+    int margins[6] = {750, 750, 500, 500, 500, 0};
+    int showTransposed = 1, askAboutNewStaves = 1, hideNames = 0;
+    int modes[4] = {0, 1, 0, 1};
+    int hidden[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int baseFont = 0, spacing = 100, systemGap = 96, staffGap = 64;
+    int fontSlots[20] = {};
+    int frozen = 0;
+    int accompaniment = 0;  // pass 615
+};
+enum class EDamage {
+    none,
+    trackFirst,            // the list starts with a plain track
+    trackTwice,            // a track listed twice
+    secondConductor,       // a conductor after the first
+    songInTrackList,       // the list's song is a new song record
+    staffOfOtherPart,      // a staff names another part as its owner
+    staffOfStrayTrack,     // a staff shows a track that is not in the list
+    partTwice,             // a part listed twice
+    partListEnds,          // the list's head is not its first part
+    currentPartOutside,    // the current part is not in the list
+    pageTexts,             // the song has page texts
+    hugeTrackCount,        // a track count far beyond the bytes
+    strayTrack,            // a track that only an event stream names
+    fontTableOfOtherSong,  // the font table names another song
+};
+struct SSongRecord {
+    int version = 600;
+    int lastPass = 617;
+    std::vector<STrackRecord> tracks{{" "}};  // the conductor first
+    std::vector<SPartRecord> parts{{}};
+    int currentPart = 0;  // -1: none
+    std::string title = "Old song";
+    std::string copyright = "(c)";
+    int hideNames = 0;
+    int modes[4] = {0, 1, 0, 1};
+    int showTransposed = 0;
+    int staffGap = 64, systemGap = 96, spacing = 100;
+    int portrait = 1, paper = 1, units = 1, odd = 1;
+    int margins[6] = {750, 750, 500, 500, 500, 0};
+    int firstMeasureNumber = 1;
+    int pickupMeasures = 2;
+    int pass613 = 0;
+    std::vector<std::string> fonts{"Arial"};
+    int pass606Words = 0x1234;  // what files of last pass 606..609 hold per staff
+    EDamage damage = EDamage::none;
+};
+Bytes WriteSongRecord(const SSongRecord& record);
+
 // A later pass in a written file: where its tag and its end marker are.
 struct SPassPlace {
     int pass = 0;
