@@ -9,6 +9,7 @@
 #include "StorageFixture.h"
 #include "scrivel/engrave/EngraveBarline.h"
 #include "scrivel/song/BranchInstruction.h"
+#include "scrivel/song/ConductorMeasureArray.h"
 #include "scrivel/song/ConductorMeasureHorzSpace.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
 #include "scrivel/song/EngraveAdjustmentBarline.h"
@@ -234,6 +235,13 @@ std::vector<std::uint8_t> SlicesSharingTheirList() {
     b.newObject(1).null().ref(4).slice(480).null().null().null().null().null();
     return b.Take();
 }
+// The conductor's clock needs a measure at every index.
+std::vector<std::uint8_t> ConductorMeasuresWithAGap() {
+    Bytes b;
+    b.newClass("CConductorMeasureArray", 600).w(1).null().null();
+    return b.Take();
+}
+
 template <class T>
 const CRuntimeClass* ClassOf() {
     return T::GetThisClass();
@@ -284,6 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"SliceWithCircularNotes", SliceWithCircularNotes, ClassOf<CTrackMeasureSlice>,
                     ReadResult::engineError},
         CraftedCase{"SlicesSharingTheirList", SlicesSharingTheirList, ClassOf<CTrackMeasureSlice>,
+                    ReadResult::engineError},
+        CraftedCase{"ConductorMeasuresWithAGap", ConductorMeasuresWithAGap, ClassOf<CConductorMeasureArray>,
                     ReadResult::engineError}),
     [](const ::testing::TestParamInfo<CraftedCase>& info) { return std::string(info.param.name); });
 
