@@ -51,8 +51,6 @@ CTrackMeasureSlice::~CTrackMeasureSlice() {
 namespace {
 
 constexpr WORD kLatePass = 609;
-// The list body of older files: a count and references (two bytes at least).
-constexpr size_t kMinReferenceBytes = 2;
 
 }  // namespace
 

@@ -259,7 +259,9 @@ TEST_P(OlderTrackMeasureTest, ReadsWithTheDefaultsOfItsVersion) {
     EXPECT_EQ(r->GetSpacingAdjustment(), c.spacing);
     EXPECT_EQ(r->GetFirstFreeText(), nullptr);
     EXPECT_EQ(r->GetLayoutList() != nullptr, c.layout);
-    if (c.layout) EXPECT_EQ(r->GetLayoutItemValue(nullptr), 25);
+    if (c.layout) {
+        EXPECT_EQ(r->GetLayoutItemValue(nullptr), 25);
+    }
     ASSERT_TRUE(r->GetFirstZone());
     EXPECT_EQ(r->GetFirstZone()->GetEmptyFlag(), c.version >= 476 ? 1 : 0);
 }
