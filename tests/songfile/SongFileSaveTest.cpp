@@ -1,0 +1,132 @@
+// Song files on disk: saving through a temporary file that replaces the
+// target only when complete, and the reasons a file cannot be opened.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "SongFileTestSupport.h"
+#include "scrivel/song/BranchInstruction.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Song.h"
+
+using namespace KE;
+using namespace KE::songfile_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SongFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("songfile-test-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    static Bytes ReadFile(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path m_dir;
+};
+
+}  // namespace
+
+TEST_F(SongFileOnDisk, SavedFileIsTheSongsBytesAndReadsBack) {
+    auto song = MakeSmallSong();
+    std::string error;
+    ASSERT_EQ(song->SaveToFile(path("a.ond"), &error), 1) << error;
+    EXPECT_TRUE(SameBytes(ReadFile(path("a.ond")), Save(*song)));
+    EXPECT_EQ(Files(), std::vector<std::string>{"a.ond"});
+
+    std::unique_ptr<CSong> read(CSong::LoadFromFile(path("a.ond"), 0, nullptr, nullptr, nullptr, &error));
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->GetTitleText(), "A small song");
+
+    // Saving over it replaces the whole file.
+    CSong empty(nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(empty.SaveToFile(path("a.ond"), &error), 1) << error;
+    EXPECT_TRUE(SameBytes(ReadFile(path("a.ond")), Save(empty)));
+    EXPECT_EQ(Files(), std::vector<std::string>{"a.ond"});
+}
+
+TEST_F(SongFileOnDisk, AFailedSaveLeavesTheOldFileAndReports) {
+    auto song = MakeSmallSong();
+    std::string error;
+    ASSERT_EQ(song->SaveToFile(path("a.ond"), &error), 1) << error;
+    const Bytes before = ReadFile(path("a.ond"));
+
+    // A play-order chain nested deeper than a file can hold cannot be written.
+    CConductor* conductor = song->GetConductor();
+    CBranchInstruction* previous = nullptr;
+    for (int i = 0; i < 600; ++i)
+        previous = conductor->AddBranchInstruction(nullptr, kActiveChain, previous, 0, 0, 1, "", 0, 0);
+    error.clear();
+    EXPECT_EQ(song->SaveToFile(path("a.ond"), &error), 0);
+    EXPECT_NE(error, "");
+    EXPECT_TRUE(SameBytes(ReadFile(path("a.ond")), before));
+    EXPECT_EQ(Files(), std::vector<std::string>{"a.ond"});
+
+    // A folder that does not exist.
+    error.clear();
+    EXPECT_EQ(song->SaveToFile(path("no such folder/b.ond"), &error), 0);
+    EXPECT_NE(error, "");
+    EXPECT_EQ(Files(), std::vector<std::string>{"a.ond"});
+}
+
+TEST_F(SongFileOnDisk, FilesThatCannotBeOpenedGiveTheirReason) {
+    std::string error;
+    EXPECT_EQ(CSong::LoadFromFile(path("missing.ond"), 1, nullptr, nullptr, nullptr, &error), nullptr);
+    EXPECT_NE(error, "");
+    { std::ofstream(path("empty.ond")); }
+    error.clear();
+    EXPECT_EQ(CSong::LoadFromFile(path("empty.ond"), 1, nullptr, nullptr, nullptr, &error), nullptr);
+    EXPECT_NE(error.find("empty"), std::string::npos) << error;
+    { std::ofstream(path("text.ond")) << "a letter, not a song"; }
+    error.clear();
+    EXPECT_EQ(CSong::LoadFromFile(path("text.ond"), 1, nullptr, nullptr, nullptr, &error), nullptr);
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
+TEST_F(SongFileOnDisk, ADamagedFileIsNamedInTheMessageUnlessQuiet) {
+    auto song = MakeSmallSong();
+    Bytes file = Save(*song);
+    std::vector<SPassPlace> passes = FindPasses(file);
+    ASSERT_EQ(passes.size(), 13u);
+    file[passes[5].marker] = 0;  // pass 609
+    { std::ofstream(path("damaged.ond"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                                  std::streamsize(file.size())); }
+    {
+        HostMessages host;
+        std::unique_ptr<CSong> read(CSong::LoadFromFile(path("damaged.ond"), 0, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(host.texts.size(), 1u);
+        EXPECT_NE(host.texts[0].find("damaged.ond"), std::string::npos) << host.texts[0];
+        EXPECT_EQ(read->GetModified(1), 1);
+    }
+    {
+        HostMessages host;
+        std::unique_ptr<CSong> read(CSong::LoadFromFile(path("damaged.ond"), 1, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(host.texts.empty());
+        EXPECT_TRUE(read->WasReadIncomplete());
+        EXPECT_EQ(read->GetModified(0), 1);
+    }
+}
