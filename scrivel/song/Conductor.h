@@ -200,6 +200,10 @@ private:
     CMeterDef meterForText(int index) const;
 
     int m_bKeyFromFile = 0;
+
+private:
+    // Undo records this class through snapshots; the library's copy hook stays hidden.
+    using CUndoObj::CopyFrom;
 };
 
 }  // namespace KE

@@ -59,6 +59,10 @@ private:
 
     int m_bDeleting = 0;
     int m_nHighestAlive = -1;
+
+private:
+    // Undo records this array incrementally; the library's copy hook stays hidden.
+    using CUndoObj::CopyFrom;
 };
 
 }  // namespace KE

@@ -41,7 +41,9 @@ TEST_F(Clock, TickToLocationTable) {
         EXPECT_EQ(loc.m_slice.m_num, c.slice) << "tick " << c.tick;
         EXPECT_EQ(loc.m_slice.m_den, 1920);
         EXPECT_EQ(loc.m_slice.m_offset, 0);
-        if (c.tick >= 0) EXPECT_EQ(conductor->GetTickOfLocation(loc), c.tick) << "round trip of " << c.tick;
+        if (c.tick >= 0) {
+            EXPECT_EQ(conductor->GetTickOfLocation(loc), c.tick) << "round trip of " << c.tick;
+        }
     }
 }
 
