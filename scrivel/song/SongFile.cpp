@@ -34,6 +34,7 @@
 #include "scrivel/song/TrackPosition.h"
 #include "undo/UndoAtom.h"
 #include "undo/UndoManager.h"
+#include "undo/UndoableObList.h"
 
 namespace KE {
 
@@ -402,6 +403,12 @@ void CSongFileFrame::BasePass() {
     } else {
         if (v >= 506) s.m_pSysExList = ar.ReadObjectAs<CNamedSysExList>();
         if (!s.m_pSysExList) s.m_pSysExList = new CNamedSysExList(nullptr);
+        // The list deletes its batches: each must be there once.
+        std::unordered_set<const CObject*> batches;
+        for (POSITION pos = s.m_pSysExList->GetHeadPosition(); pos;) {
+            const CObject* batch = s.m_pSysExList->GetNext(pos);
+            if (!batch || !batches.insert(batch).second) Damaged(ar, "the named SysEx list");
+        }
     }
     // 36: the option flag.
     if (storing || v >= 510)
@@ -907,6 +914,18 @@ bool CSongFile::WriteFile(CSong& song, const std::string& path, std::string* err
 void CSongFile::FreeFailedRead(CArchive& ar) {
     const std::vector<CObject*> created = ar.LoadedObjects();
     const std::unordered_set<const CObject*> createdSet(created.begin(), created.end());
+    // A list read half way may hold empty places or an element twice; its
+    // owner deletes what it holds, so each element is left there once.
+    for (CObject* o : created) {
+        auto* list = dynamic_cast<CUndoableObList*>(o);
+        if (!list) continue;
+        std::unordered_set<const CObject*> seen;
+        for (POSITION pos = list->GetHeadPosition(); pos;) {
+            POSITION at = pos;
+            const CObject* element = list->GetNext(pos);
+            if (!element || !seen.insert(element).second) list->RemoveAt(at);
+        }
+    }
     // Owners that free a plain object of their own outside the undo library.
     for (CObject* o : created) {
         if (auto* fonts = dynamic_cast<CSongFontManager*>(o)) {

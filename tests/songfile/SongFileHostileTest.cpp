@@ -48,6 +48,8 @@ TEST(SongFileHostile, CraftedStructuresAreRefused) {
         {EDamage::hugeTrackCount, "a huge track count"},
         {EDamage::strayTrack, "a track only an event stream names"},
         {EDamage::fontTableOfOtherSong, "a font table of another song"},
+        {EDamage::sysexListHole, "an empty place in the named SysEx list"},
+        {EDamage::sysexListHoleCut, "the same in a file that ends there"},
     };
     for (const auto& c : cases) {
         SSongRecord r = TwoParts();

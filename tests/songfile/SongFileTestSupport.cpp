@@ -133,7 +133,13 @@ public:
             if (v >= 511) b.Byte(1).Byte(1);
             b.Raw(Bytes(128, 1));
         }
-        if (v >= 506) b.Null();
+        if (r.damage == EDamage::sysexListHole || r.damage == EDamage::sysexListHoleCut) {
+            b.Object("CNamedSysExList", v);
+            b.Word(1).Null();
+            if (r.damage == EDamage::sysexListHoleCut) return b.bytes;
+        } else if (v >= 506) {
+            b.Null();
+        }
         if (v >= 510) b.Byte(1);
         if (v >= 600) passes();
         return b.bytes;

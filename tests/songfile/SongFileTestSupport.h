@@ -163,6 +163,8 @@ enum class EDamage {
     hugeTrackCount,        // a track count far beyond the bytes
     strayTrack,            // a track that only an event stream names
     fontTableOfOtherSong,  // the font table names another song
+    sysexListHole,         // the named SysEx list has an empty place
+    sysexListHoleCut,      // the same, and the file ends right after the list
 };
 struct SSongRecord {
     int version = 600;
