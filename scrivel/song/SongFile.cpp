@@ -494,6 +494,9 @@ void CSongFileFrame::checkStructure() {
         });
     }
     if (!conductor) Damaged(ar, "the song has no conductor");
+    // Each track's measures check their own contents and places, the
+    // conductor's first (they lay its measures' starts end to end).
+    ForEachTrack(tracks, [](CTrack* track) { track->GetMeasureArray()->CompleteLoad(track); });
 
     CListStaffArrangement* parts = s.m_pPartList;
     int count = 0;
