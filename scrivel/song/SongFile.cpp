@@ -15,6 +15,7 @@
 #include "scrivel/foundation/SongFont.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/midi/EventStream.h"
+#include "scrivel/midi/NamedSysEx.h"
 #include "scrivel/midi/NamedSysExList.h"
 #include "scrivel/midi/NoteDurationAdjustmentTable.h"
 #include "scrivel/song/Conductor.h"
@@ -756,6 +757,7 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
         }
     };
     ownFonts(s.m_pFontManager);
+
     std::vector<CSongFontManager*> droppedTables;
     for (CObject* o : dropped) {
         if (o == s.m_pFontManager) continue;
@@ -764,6 +766,9 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
         ownFonts(table);
         droppedTables.push_back(table);
     }
+
+    std::unordered_set<const CObject*> batches;
+    for (POSITION pos = s.m_pSysExList->GetHeadPosition(); pos;) batches.insert(s.m_pSysExList->GetNext(pos));
 
     for (CObject* o : created) {
         if (o == &s || o == s.m_pTrackList || o == s.m_pFontManager || o == s.m_pSysExList) continue;
@@ -776,6 +781,10 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
             Damaged(ar, std::string("a stray ") + o->GetRuntimeClass()->m_lpszClassName);
         } else if (dynamic_cast<CStaffDescription*>(o)) {
             if (!owned.count(o)) Damaged(ar, "a staff outside the parts");
+        } else if (dynamic_cast<CSongFont*>(o)) {
+            if (!fonts.count(o)) Damaged(ar, "a font outside the font table");
+        } else if (dynamic_cast<CNamedSysEx*>(o)) {
+            if (!batches.count(o)) Damaged(ar, "a named SysEx batch outside the song's list");
         }
     }
 
