@@ -583,7 +583,7 @@ void CSongFileFrame::LaterPasses() {
     for (int i = 1; i < passes.GetPassCount(); ++i) {
         passes.SelectVersion(i);
         const WORD pass = passes.GetCurrentPass();
-        const bool present = storing || passes.FileHasCurrentPass();
+        bool present = storing || passes.FileHasCurrentPass();
         if (present) {
             if (storing) {
                 passes.SerializePassNumber(ar);
@@ -591,12 +591,13 @@ void CSongFileFrame::LaterPasses() {
                 try {
                     passes.SerializePassNumber(ar);
                 } catch (const CArchiveException&) {
-                    // The file ends where a pass should begin.
+                    // The file ends where a pass should begin: this pass and
+                    // the later ones take their defaults.
                     s.m_bReadIncomplete = 1;
                     passes.SetFileLastPass(WORD(pass - 1));
                     SetLastEngineError(kMissingPassEndError, "Internal error: missing end of incremental archive",
                                        nullptr);
-                    continue;
+                    present = false;
                 }
             }
         }

@@ -191,18 +191,22 @@ TEST(SongFileFrame, AMissingEndMarkerKeepsThePartReadAndTellsTheUser) {
 }
 
 TEST(SongFileFrame, AFileEndingWhereAPassShouldBeginIsReadAsFarAsItGoes) {
-    auto song = MakeSmallSong();
+    auto song = MakeFullSong();
     Bytes file = Save(*song);
     std::vector<SPassPlace> passes = FindPasses(file);
     ASSERT_EQ(passes.size(), 13u);
-    const SPassPlace& p613 = passes[8];
-    ASSERT_EQ(p613.pass, 613);
-    Bytes cut(file.begin(), file.begin() + std::ptrdiff_t(p613.tag));
+    const SPassPlace& p614 = passes[9];
+    ASSERT_EQ(p614.pass, 614);
+    Bytes cut(file.begin(), file.begin() + std::ptrdiff_t(p614.tag));
     HostMessages host;
     auto read = Load(cut);
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->WasReadIncomplete());
     EXPECT_EQ(host.texts.size(), 1u);
+    // Passes 614 and later take their defaults; 609 was read.
+    EXPECT_EQ(TrackNamed(*read, "Bass")->GetAccompanimentPartNumber(), 0);
+    EXPECT_EQ(read->GetConductor()->GetMeasureAt(0)->GetAccompanimentSection(), 0);
+    EXPECT_EQ(read->GetPartList()->GetHead()->GetNext()->GetAccompanimentPart(), 0);
 }
 
 TEST(SongFileFrame, PassesBeyondTheLastKnownOneAreNotRead) {
