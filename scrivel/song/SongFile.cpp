@@ -8,6 +8,7 @@
 
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFile.h"
+#include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/foundation/FontDescription.h"
 #include "scrivel/foundation/IncrementalSection.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -107,23 +108,15 @@ private:
 
 // ---- field helpers ----
 
-void Byte(CArchive& ar, int& field) {
+// Bytes and signed words are the shared archive helpers; unsigned words
+// read back zero-extended.
+void Byte(CArchive& ar, int& field) { SerializeIntAsByte(ar, field); }
+void Short(CArchive& ar, int& field) { SerializeIntAsWord(ar, field); }
+void Word(CArchive& ar, int& field) {
     if (ar.IsStoring())
-        ar << BYTE(field);
+        StoreEnumWord(ar, field);
     else
-        field = ar.ReadByte();
-}
-void Word(CArchive& ar, int& field) {  // unsigned word
-    if (ar.IsStoring())
-        ar << WORD(field);
-    else
-        field = ar.ReadWord();
-}
-void Short(CArchive& ar, int& field) {  // signed word
-    if (ar.IsStoring())
-        ar << std::int16_t(field);
-    else
-        field = ar.ReadShort();
+        LoadEnumWord(ar, field);
 }
 void Text(CArchive& ar, std::string& field) {
     if (ar.IsStoring())
