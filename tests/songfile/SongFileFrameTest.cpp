@@ -22,6 +22,9 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/song/TrackMidMeasureClef.h"
 
 using namespace KE;
 using namespace KE::songfile_test;
@@ -104,6 +107,15 @@ TEST(SongFileFrame, AFullSongReadsBackWhatWasStored) {
     EXPECT_EQ(bass->GetAccompanimentPartNumber(), 3);
     EXPECT_EQ(bass->GetAccompanimentPartTag(), "Bass line");
     EXPECT_EQ(TrackNamed(*read, "Piano")->GetShortName(), "Pno.");
+    // The triplet and the mid-measure clef.
+    bool triplet = false;
+    for (CTrackMeasureZone* z = TrackNamed(*read, "Piano")->GetMeasure(1, nullptr, 0)->GetFirstZone(); z; z = z->GetNext())
+        triplet = triplet || (z->GetTupletNumber() == 3 && z->GetStart().ToTicks() == 960);
+    EXPECT_TRUE(triplet);
+    CTrackMidMeasureClef* clef = bass->GetMeasure(2, nullptr, 0)->GetFirstMidMeasureClef();
+    ASSERT_NE(clef, nullptr);
+    EXPECT_EQ(clef->GetClef(), 1377);
+    EXPECT_EQ(clef->GetPosition().ToTicks(), 960);
 
     CConductor* conductor = read->GetConductor();
     ASSERT_EQ(conductor->GetMeasureCount(), 8);
