@@ -11,7 +11,24 @@
 
 namespace KE::test {
 
-class FakeNote : public CEngraveNote {
+// What every stand-in does alike: it has no positions of its own to scale and
+// no pending marks to flush, and a deleted one leaves its owner when asked.
+template <class Base>
+class FakeEngrave : public Base {
+public:
+    using Base::Base;
+    void ScaleBy(CUndoManager*, int, int) override {}
+    void FlushDirty(CTrackMeasure*) override {}
+
+protected:
+    template <class Owner>
+    void DeleteFrom(Owner* owner, CUndoManager* undo, int detach) {
+        if (detach && owner) owner->RemoveEngraveObject(undo, this);
+        this->DeleteUndoable(undo);
+    }
+};
+
+class FakeNote : public FakeEngrave<CEngraveNote> {
 public:
     struct Snapshot : CUndoSnapshot {
         CTrackMeasureSlice* slice = nullptr;
@@ -21,7 +38,7 @@ public:
         CLocation end;
     };
 
-    explicit FakeNote(CUndoManager* undo) : CEngraveNote(undo) {}
+    explicit FakeNote(CUndoManager* undo) : FakeEngrave(undo) {}
 
     CTrackMeasureSlice* slice = nullptr;
     CEngraveNote* prevInSlice = nullptr;
@@ -130,8 +147,6 @@ public:
         }
         DeleteUndoable(undo);
     }
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
 
     CUndoSnapshot* CreateSnapshot() override { return new Snapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override {
@@ -161,9 +176,9 @@ public:
 };
 
 // A grace-note group (or, with grace clear, a plain ornament) over a span.
-class FakeOrnament : public CEngraveOrnament {
+class FakeOrnament : public FakeEngrave<CEngraveOrnament> {
 public:
-    explicit FakeOrnament(CUndoManager* undo) : CEngraveOrnament(undo) {}
+    explicit FakeOrnament(CUndoManager* undo) : FakeEngrave(undo) {}
     CTrackMeasureSlice* slice = nullptr;
     CEngraveOrnament* next = nullptr;
     CLocation start, end;
@@ -184,17 +199,12 @@ public:
     int GetPositionCode(const CLocation&) const override { return positionCode; }
     int IsGraceNoteGroup() const override { return grace; }
     int IsAttachedAtOwnPosition() const override { return ownPosition; }
-    void Delete(CUndoManager* undo, int detach) override {
-        if (detach && slice) slice->RemoveEngraveObject(undo, this);
-        DeleteUndoable(undo);
-    }
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
+    void Delete(CUndoManager* undo, int detach) override { DeleteFrom(slice, undo, detach); }
 };
 
-class FakeFreeText : public CEngraveFreeText {
+class FakeFreeText : public FakeEngrave<CEngraveFreeText> {
 public:
-    explicit FakeFreeText(CUndoManager* undo) : CEngraveFreeText(undo) {}
+    explicit FakeFreeText(CUndoManager* undo) : FakeEngrave(undo) {}
     CTrackMeasure* measure = nullptr;
     CEngraveFreeText* next = nullptr;
     CEngraveFreeText* prev = nullptr;
@@ -205,12 +215,7 @@ public:
     CEngraveFreeText* GetPrevInMeasure() const override { return prev; }
     void SetPrevInMeasure(CEngraveFreeText* p) override { prev = p; }
     CSlice GetSliceValue() const override { return at; }
-    void Delete(CUndoManager* undo, int detach) override {
-        if (detach && measure) measure->RemoveEngraveObject(undo, this);
-        DeleteUndoable(undo);
-    }
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
+    void Delete(CUndoManager* undo, int detach) override { DeleteFrom(measure, undo, detach); }
 };
 
 }  // namespace KE::test

@@ -1,14 +1,9 @@
 #pragma once
 // Stored stand-ins for the engraved layer: each keeps its owner and one value
-// of its own in the song file, and does what the measures ask of it.
-#include <string>
-#include <vector>
-
+// of its own in the song file; the measures' fakes do the rest.
 #include "platform/core/Archive.h"
-#include "scrivel/song/Engrave.h"
-#include "scrivel/song/TrackMeasure.h"
-#include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
+#include "tests/measures/FakeEngrave.h"
 
 namespace KE::test {
 
@@ -24,58 +19,24 @@ void SerializeOwnerAndValue(CArchive& ar, Owner*& owner, int& value) {
     }
 }
 
-class StoredNote : public CEngraveNote {
+// A stored note keeps its slice and pitch; links and voice come from the slice.
+class StoredNote : public FakeNote {
     DECLARE_SERIAL(StoredNote)
 public:
-    StoredNote() : CEngraveNote(nullptr) {}
-    CTrackMeasureSlice* slice = nullptr;
-    CEngraveNote* prevInSlice = nullptr;
-    CEngraveNote* nextInSlice = nullptr;
-    int pitch = 60;
-    int voice = 0;
+    StoredNote() : FakeNote(nullptr) {}
 
-    void Serialize(CArchive& ar) override { SerializeOwnerAndValue(ar, slice, pitch); }
-
-    CTrackMeasureSlice* GetSlice() const override { return slice; }
-    void SetSlice(CTrackMeasureSlice* s) override { slice = s; }
-    CEngraveNote* GetPrevInSlice() const override { return prevInSlice; }
-    void SetPrevInSlice(CEngraveNote* n) override { prevInSlice = n; }
-    CEngraveNote* GetNextInSlice() const override { return nextInSlice; }
-    void SetNextInSlice(CEngraveNote* n) override { nextInSlice = n; }
-    CEngraveNote* GetPrevPiece() const override { return nullptr; }
-    CEngraveNote* GetNextPiece() const override { return nullptr; }
-    int GetVoice() const override { return voice; }
-    CLocation GetEndLocation() const override { return CLocation(); }
-    void SetEndLocationValue(const CLocation&) override {}
-    int IsTieContinuation() const override { return 0; }
-    int HasNoteHeadOverride() const override { return 0; }
-    CEventNoteOn* GetEvent() const override { return nullptr; }
-    BYTE GetPitch() const override { return BYTE(pitch); }
-    std::int32_t GetAttackTime() const override { return 0; }
-    CLocation GetPlayedEndLocation() const override { return CLocation(); }
-    void SetVoice(CUndoManager*, int v) override { voice = v; }
-    void SetTieContinuation(CUndoManager*, int) override {}
-    void SetEndLocation(CUndoManager*, const CLocation&, int, std::vector<CEngraveNote*>*) override {}
-    void MoveToSlice(CUndoManager*, CTrackMeasureSlice*) override {}
-    CEngraveNote* NewPiece(CUndoManager*, CTrackMeasureSlice*, const CLocation&, int) override { return nullptr; }
-    CEngraveNote* ConstructCopy(CUndoManager*, CTrackMeasureSlice*, int, std::int32_t, CEventNoteOn*) override {
-        return nullptr;
+    void Serialize(CArchive& ar) override {
+        int value = pitch;
+        SerializeOwnerAndValue(ar, slice, value);
+        pitch = BYTE(value);
     }
-    void Delete(CUndoManager* undo, int detach) override {
-        if (detach && slice) slice->RemoveEngraveObject(undo, this);
-        DeleteUndoable(undo);
-    }
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
 };
 
 // An ornament keeps the link to the next one in its own record.
-class StoredOrnament : public CEngraveOrnament {
+class StoredOrnament : public FakeOrnament {
     DECLARE_SERIAL(StoredOrnament)
 public:
-    StoredOrnament() : CEngraveOrnament(nullptr) {}
-    CTrackMeasureSlice* slice = nullptr;
-    CEngraveOrnament* next = nullptr;
+    StoredOrnament() : FakeOrnament(nullptr) { grace = ownPosition = 0; }
     int kind = 0;
 
     void Serialize(CArchive& ar) override {
@@ -85,37 +46,18 @@ public:
         else
             next = dynamic_cast<CEngraveOrnament*>(ar.ReadObject(nullptr));
     }
-    CEngraveOrnament* GetNextOrnament() const override { return next; }
-    void SetNextOrnament(CEngraveOrnament* n) override { next = n; }
-    void SetRegenerate(int) override {}
-    void GetSpan(CLocation& s, CLocation& e, int& inc) const override {
-        s = e = CLocation();
-        inc = 1;
-    }
-    int GetPositionCode(const CLocation&) const override { return 0; }
-    void Delete(CUndoManager* undo, int detach) override {
-        if (detach && slice) slice->RemoveEngraveObject(undo, this);
-        DeleteUndoable(undo);
-    }
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
 };
 
-class StoredTextCell : public CTrackMeasureSliceEngrave {
+class StoredTextCell : public FakeEngrave<CTrackMeasureSliceEngrave> {
     DECLARE_SERIAL(StoredTextCell)
 public:
-    StoredTextCell() : CTrackMeasureSliceEngrave(nullptr) {}
+    StoredTextCell() : FakeEngrave(nullptr) {}
     CTrackMeasureSlice* slice = nullptr;
     int value = 0;
 
     void Serialize(CArchive& ar) override { SerializeOwnerAndValue(ar, slice, value); }
     CTrackMeasureSliceEngrave* CopyToSlice(CUndoManager*, CTrackMeasureSlice*) override { return nullptr; }
-    void Delete(CUndoManager* undo, int detach) override {
-        if (detach && slice) slice->RemoveEngraveObject(undo, this);
-        DeleteUndoable(undo);
-    }
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
+    void Delete(CUndoManager* undo, int detach) override { DeleteFrom(slice, undo, detach); }
 };
 
 // The accompaniment style mark: written in the late pass.
@@ -125,58 +67,40 @@ public:
     int IsLatePassObject() const override { return 1; }
 };
 
-class StoredBeamGroup : public CEngraveBeamGroup {
+class StoredBeamGroup : public FakeEngrave<CEngraveBeamGroup> {
     DECLARE_SERIAL(StoredBeamGroup)
 public:
-    StoredBeamGroup() : CEngraveBeamGroup(nullptr) {}
+    StoredBeamGroup() : FakeEngrave(nullptr) {}
     CTrackMeasureSliceVoice* voice = nullptr;
     int value = 0;
     void Serialize(CArchive& ar) override { SerializeOwnerAndValue(ar, voice, value); }
     CEngraveBeamGroup* CopyForVoice(CUndoManager*, CTrackMeasureSliceVoice*) override { return nullptr; }
     void Delete(CUndoManager* undo, int) override { DeleteUndoable(undo); }
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
 };
 
-class StoredArticulation : public CEngraveArticulation {
+class StoredArticulation : public FakeEngrave<CEngraveArticulation> {
     DECLARE_SERIAL(StoredArticulation)
 public:
-    StoredArticulation() : CEngraveArticulation(nullptr) {}
+    StoredArticulation() : FakeEngrave(nullptr) {}
     CTrackMeasureSliceVoice* voice = nullptr;
     int value = 0;
     void Serialize(CArchive& ar) override { SerializeOwnerAndValue(ar, voice, value); }
     CEngraveArticulation* CopyForVoice(CUndoManager*, CTrackMeasureSliceVoice*) override { return nullptr; }
     void Delete(CUndoManager* undo, int) override { DeleteUndoable(undo); }
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
 };
 
-class StoredFreeText : public CEngraveFreeText {
+class StoredFreeText : public FakeFreeText {
     DECLARE_SERIAL(StoredFreeText)
 public:
-    StoredFreeText() : CEngraveFreeText(nullptr) {}
-    CTrackMeasure* measure = nullptr;
-    CEngraveFreeText* next = nullptr;
-    CEngraveFreeText* prev = nullptr;
+    StoredFreeText() : FakeFreeText(nullptr) { at = g_sliceZero; }
     int value = 0;
     void Serialize(CArchive& ar) override { SerializeOwnerAndValue(ar, measure, value); }
-    CEngraveFreeText* GetNextInMeasure() const override { return next; }
-    void SetNextInMeasure(CEngraveFreeText* n) override { next = n; }
-    CEngraveFreeText* GetPrevInMeasure() const override { return prev; }
-    void SetPrevInMeasure(CEngraveFreeText* p) override { prev = p; }
-    CSlice GetSliceValue() const override { return g_sliceZero; }
-    void Delete(CUndoManager* undo, int detach) override {
-        if (detach && measure) measure->RemoveEngraveObject(undo, this);
-        DeleteUndoable(undo);
-    }
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
 };
 
-class StoredSlur : public CEngraveSpanningObject {
+class StoredSlur : public FakeEngrave<CEngraveSpanningObject> {
     DECLARE_SERIAL(StoredSlur)
 public:
-    StoredSlur() : CEngraveSpanningObject(nullptr) {}
+    StoredSlur() : FakeEngrave(nullptr) {}
     CTrackMeasure* measure = nullptr;
     CEngraveSpanningObject* next = nullptr;
     CEngraveSpanningObject* prev = nullptr;
@@ -188,12 +112,7 @@ public:
     void SetPrevInMeasure(CEngraveSpanningObject* p) override { prev = p; }
     CSlice GetStartSlice() const override { return g_sliceZero; }
     int GetVerticalValue() const override { return value; }
-    void Delete(CUndoManager* undo, int detach) override {
-        if (detach && measure) measure->RemoveEngraveObject(undo, this);
-        DeleteUndoable(undo);
-    }
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
+    void Delete(CUndoManager* undo, int detach) override { DeleteFrom(measure, undo, detach); }
 };
 
 }  // namespace KE::test
