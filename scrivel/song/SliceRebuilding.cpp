@@ -14,20 +14,6 @@
 
 namespace KE {
 
-namespace {
-
-CSlice withoutOffset(const CSlice& s) {
-    CSlice r = s;
-    r.m_offset = 0;
-    return r;
-}
-
-bool sameValue(const CSlice& a, const CSlice& b) {
-    return a.m_num == b.m_num && a.m_den == b.m_den && a.m_offset == b.m_offset;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Carrying notes into slices
 
@@ -137,7 +123,7 @@ void CTrackMeasure::CarryIntoSlices(CUndoManager* undo, int skipStart, const CSl
     const CSlice length = GetLength();
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(first); s && s->GetValue() <= last && s->GetValue() < length;
          s = s->GetNext()) {
-        if (skipStart && sameValue(s->GetValue(), g_sliceZero)) continue;
+        if (skipStart && IsSameSliceValue(s->GetValue(), g_sliceZero)) continue;
         s->CarrySoundingNotes(undo);
     }
 }
@@ -166,9 +152,9 @@ void CTrackMeasure::MergeContinuationPieces(CUndoManager* undo, const CSlice& fi
     for (CTrackMeasureZone* z : zones) {
         const int v = z->GetVoiceGroup();
         const CSlice end = z->GetEndSlice();
-        for (CTrackMeasureSlice* s = FindSliceAtOrAfter(z->GetStart()); s && withoutOffset(s->GetValue()) < end;) {
+        for (CTrackMeasureSlice* s = FindSliceAtOrAfter(z->GetStart()); s && SliceWithoutOffset(s->GetValue()) < end;) {
             CTrackMeasureSlice* next = s->GetNext();
-            const bool keep = withoutOffset(s->GetValue()) == z->GetStart() || (s->GetNoteEndMarks() & (1 << v));
+            const bool keep = SliceWithoutOffset(s->GetValue()) == z->GetStart() || (s->GetNoteEndMarks() & (1 << v));
             if (!keep) {
                 std::vector<CEngraveNote*> notes;
                 bool mergeable = true;
@@ -195,7 +181,7 @@ void CTrackMeasure::UnsplitNotesAtTupletEnds(CUndoManager* undo) {
             if (!zone || zone->GetTupletNumber() <= 1) continue;
             const CLocation runEnd = n->GetVoiceRunEnd();
             const CSlice zoneEnd = zone->GetEndSlice();
-            const bool atZoneEnd = withoutOffset(runEnd.m_slice) == zoneEnd;
+            const bool atZoneEnd = SliceWithoutOffset(runEnd.m_slice) == zoneEnd;
             const bool atBarline = runEnd.m_slice.IsZero() && zoneEnd == length;
             if (!atZoneEnd && !atBarline) continue;
             const int voice = n->GetVoice();
@@ -244,8 +230,8 @@ void CTrackMeasure::ClearRegion(CUndoManager* undo, const CSlice& first, const C
     }
     for (CTrackMidMeasureClef* c = m_pFirstClef; c;) {
         CTrackMidMeasureClef* next = c->GetNext();
-        const CSlice at = withoutOffset(c->GetPosition());
-        if (at >= withoutOffset(first) && at < end) c->Delete(undo, 1);
+        const CSlice at = SliceWithoutOffset(c->GetPosition());
+        if (at >= SliceWithoutOffset(first) && at < end) c->Delete(undo, 1);
         c = next;
     }
     MarkDirty(1, 1);
@@ -257,7 +243,7 @@ void CTrackMeasure::ClearRegion(CUndoManager* undo, const CSlice& first, const C
 bool CTrackMeasure::HasNoteAt(const CSlice& value, int voice, int firstPiecesOnly) const {
     CTrackMeasureSlice* s = FindSliceAtOrBefore(value);
     if (!s) return false;
-    const bool exact = sameValue(s->GetValue(), value);
+    const bool exact = IsSameSliceValue(s->GetValue(), value);
     if (!exact && firstPiecesOnly) return false;
     const CLocation here(m_nIndex, value);
     for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
@@ -275,7 +261,7 @@ bool CTrackMeasure::HasAttackBetween(int voice, const CSlice& first, int firstIn
                                      int lastIncluded, int firstPiecesOnly) const {
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(first); s; s = s->GetNext()) {
         const CSlice& v = s->GetValue();
-        if (!firstIncluded && sameValue(v, first)) continue;
+        if (!firstIncluded && IsSameSliceValue(v, first)) continue;
         if (lastIncluded ? v > last : v >= last) break;
         for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (voice != kVoiceAny && n->GetVoice() != voice) continue;
@@ -298,7 +284,7 @@ void CTrackMeasure::ExpandRangeToTuplets(CSlice& first, CSlice& last) const {
         }
     }
     if (CTrackMeasureZone* z = FindZoneAt(kVoiceAny, last)) {
-        if (!(z->GetStart() < withoutOffset(last))) return;
+        if (!(z->GetStart() < SliceWithoutOffset(last))) return;
         if (z->IsSplit()) {
             const CSlice original = last;
             CTrackMeasureZone* upper = FindZoneAt(kVoiceUpper, original);

@@ -27,6 +27,20 @@ class CMidiEvent;
 constexpr int kErrNoteOverlap = 10700;
 extern const char* const kNoteOverlapMessage;
 
+// The slice value without its tick offset: slices that differ only in the
+// offset share one written position.
+inline CSlice SliceWithoutOffset(const CSlice& s) {
+    CSlice r = s;
+    r.m_offset = 0;
+    return r;
+}
+
+// Field-by-field equality without the validity check of operator==, so any
+// stored value, special ones included, may be compared.
+inline bool IsSameSliceValue(const CSlice& a, const CSlice& b) {
+    return a.m_num == b.m_num && a.m_den == b.m_den && a.m_offset == b.m_offset;
+}
+
 class CTrackMeasureSliceUndoSnapshot : public CTrackPositionUndoSnapshot {
 public:
     CSlice value;

@@ -19,12 +19,6 @@ IMPLEMENT_SERIAL(CTrackMeasureZone, CTrackPosition, VERSIONABLE_SCHEMA | 600)
 
 namespace {
 
-CSlice withoutOffset(const CSlice& s) {
-    CSlice r = s;
-    r.m_offset = 0;
-    return r;
-}
-
 // The slice of a location inside the measure with the given index; the start
 // of the next measure counts as the end of this one.
 CSlice sliceInMeasure(const CLocation& location, int index, const CSlice& length) {
@@ -33,7 +27,7 @@ CSlice sliceInMeasure(const CLocation& location, int index, const CSlice& length
 }
 
 bool sameLocationIgnoringOffset(const CLocation& a, const CLocation& b) {
-    return a.m_measure == b.m_measure && withoutOffset(a.m_slice) == withoutOffset(b.m_slice);
+    return a.m_measure == b.m_measure && SliceWithoutOffset(a.m_slice) == SliceWithoutOffset(b.m_slice);
 }
 
 void reportZoneError(int code, const char* message) { SetLastEngineError(code, message, nullptr); }
@@ -134,8 +128,8 @@ CLocation CTrackMeasureZone::GetEndLocation() const {
 }
 
 int CTrackMeasureZone::Covers(const CSlice& slice) const {
-    const CSlice s = withoutOffset(slice);
-    return withoutOffset(m_start) <= s && s < withoutOffset(GetEndSlice());
+    const CSlice s = SliceWithoutOffset(slice);
+    return SliceWithoutOffset(m_start) <= s && s < SliceWithoutOffset(GetEndSlice());
 }
 
 CTrackMeasureSlice* CTrackMeasureZone::FirstSliceFrom() const { return GetTrackMeasure()->FindSliceAtOrAfter(m_start); }
@@ -170,7 +164,7 @@ bool CTrackMeasureZone::holdsVoice(int voice) const { return voice == m_nVoiceGr
 
 bool CTrackMeasureZone::holdsFirstPieceOfVoice() const {
     const CSlice end = GetEndSlice();
-    for (CTrackMeasureSlice* s = FirstSliceFrom(); s && withoutOffset(s->GetValue()) < end; s = s->GetNext())
+    for (CTrackMeasureSlice* s = FirstSliceFrom(); s && SliceWithoutOffset(s->GetValue()) < end; s = s->GetNext())
         for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
             if (holdsVoice(n->GetVoice()) && !n->GetPrevPiece()) return true;
     return false;
@@ -221,7 +215,7 @@ bool CTrackMeasureZone::CheckZone(int checkEnds, int checkTies) {
     }
     const CLocation zoneEnd = GetEndLocation();
     for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext()) {
-        if (!(withoutOffset(s->GetValue()) < end)) break;
+        if (!(SliceWithoutOffset(s->GetValue()) < end)) break;
         if (!Covers(s->GetValue())) continue;
         for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (!holdsVoice(n->GetVoice())) continue;
@@ -298,7 +292,7 @@ bool CTrackMeasureZone::HasGraceGroupSpan() const {
     CLocation latest(index, g_sliceZero);
     CTrackMeasureSlice* s = measure->FindSliceAtOrBefore(m_start);
     if (!s) s = measure->GetFirstSlice();
-    for (; s && withoutOffset(s->GetValue()) < end; s = s->GetNext()) {
+    for (; s && SliceWithoutOffset(s->GetValue()) < end; s = s->GetNext()) {
         if (CEngraveOrnament* g = measure->FindOrnamentAt(s->GetValue(), 1)) {
             answer = true;
             CLocation gs, ge;

@@ -16,23 +16,13 @@ namespace KE {
 
 namespace {
 
-CSlice withoutOffset(const CSlice& s) {
-    CSlice r = s;
-    r.m_offset = 0;
-    return r;
-}
-
-bool sameValue(const CSlice& a, const CSlice& b) {
-    return a.m_num == b.m_num && a.m_den == b.m_den && a.m_offset == b.m_offset;
-}
-
 bool isPowerOfTwo(LONG n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // The zone's slices: from the first at or after its start while before its end.
 template <class F>
 void forEachZoneSlice(const CTrackMeasureZone* zone, F f) {
     const CSlice end = zone->GetEndSlice();
-    for (CTrackMeasureSlice* s = zone->FirstSliceFrom(); s && withoutOffset(s->GetValue()) < end;) {
+    for (CTrackMeasureSlice* s = zone->FirstSliceFrom(); s && SliceWithoutOffset(s->GetValue()) < end;) {
         CTrackMeasureSlice* next = s->GetNext();
         f(s);
         s = next;
@@ -45,9 +35,9 @@ void forEachZoneSlice(const CTrackMeasureZone* zone, F f) {
 // One zone
 
 void CTrackMeasureZone::SplitAt(CUndoManager* undo, const CSlice& slice) {
-    if (withoutOffset(slice) == withoutOffset(m_start)) return;
+    if (SliceWithoutOffset(slice) == SliceWithoutOffset(m_start)) return;
     CTrackMeasure* measure = GetTrackMeasure();
-    auto* zone = new CTrackMeasureZone(undo, measure, withoutOffset(slice), m_nVoiceGroup, m_nTuplet);
+    auto* zone = new CTrackMeasureZone(undo, measure, SliceWithoutOffset(slice), m_nVoiceGroup, m_nTuplet);
     if (m_nTuplet <= 0) return;
     // A part that no longer fits its notes as a tuplet becomes plain.
     if (!zone->CheckZone(1, 1)) {
@@ -147,7 +137,7 @@ bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, int byPlayedPosition) {
     for (Record& r : records) {
         if (r.target < 0) continue;
         const CSlice target = CSlice::FromTicks(r.target);
-        if (sameValue(target, r.slice->GetValue())) continue;
+        if (IsSameSliceValue(target, r.slice->GetValue())) continue;
         CTrackMeasureSlice* dest = measure->FindOrCreateSlice(target, undo, 1, 0);
         for (CEngraveNote* n : r.notes)
             if (n->GetSlice() == r.slice) n->MoveToSlice(undo, dest);
@@ -243,7 +233,7 @@ void CTrackMeasureZone::ExtendNotesToPlayedEnds(CUndoManager* undo, int subdivis
             if (!(target > noteEnd.m_slice)) continue;
             n->PrepareModify(undo);
             if (measure->FindEngraveNote(n->GetPitch(), kVoiceAny, noteEnd.m_slice, target, 1)) continue;
-            n->SetEndLocation(undo, CLocation(index, withoutOffset(target)), 0, nullptr);
+            n->SetEndLocation(undo, CLocation(index, SliceWithoutOffset(target)), 0, nullptr);
             changed = true;
         }
     });
@@ -266,8 +256,8 @@ bool CTrackMeasureZone::UpdateOrnamentOnlyFlag(CUndoManager* undo, CTrackMeasure
     CEngraveOrnament* current = nullptr;
     CLocation curStart, curEnd;
     int curIncluded = 0;
-    for (CTrackMeasureSlice* s = measure->FindSliceAtOrAfter(m_start); answer && s && withoutOffset(s->GetValue()) < end;
-         s = s->GetNext()) {
+    for (CTrackMeasureSlice* s = measure->FindSliceAtOrAfter(m_start);
+         answer && s && SliceWithoutOffset(s->GetValue()) < end; s = s->GetNext()) {
         if (s->GetRestMark(m_nVoiceGroup)) {
             answer = 0;
             break;
@@ -315,7 +305,7 @@ bool CTrackMeasureZone::DissolveIfUnused(CUndoManager* undo, CTrackMeasure* meas
             if (n->GetVoice() != m_nVoiceGroup) continue;
             CEngraveNote* prev = n->GetPrevPiece();
             const bool continued = prev && prev->GetVoice() == m_nVoiceGroup;
-            if (withoutOffset(s->GetValue()) > withoutOffset(m_start) && !continued) stays = true;
+            if (SliceWithoutOffset(s->GetValue()) > SliceWithoutOffset(m_start) && !continued) stays = true;
             const CLocation runEnd = n->GetVoiceRunEnd();
             if (runEnd < zoneEnd && runEnd.m_measure == measureIndex && runEnd.m_slice > m_start &&
                 runEnd.m_slice < end)
@@ -363,16 +353,16 @@ CTrackMeasureZone* CTrackMeasure::TidyZones(CUndoManager* undo, int strict) {
 CTrackMeasureZone* CTrackMeasure::ClipTupletZones(CUndoManager* undo, int voiceGroup, int tuplet, const CSlice& from,
                                                   const CSlice& to, int makeSlices, int fitAllNotes) {
     if (CTrackMeasureZone* z = FindZoneAt(voiceGroup, from))
-        if (z->GetStart() < withoutOffset(from)) z->SplitAt(undo, from);
+        if (z->GetStart() < SliceWithoutOffset(from)) z->SplitAt(undo, from);
     if (CTrackMeasureZone* z = FindZoneAt(voiceGroup, to))
-        if (z->GetEndSlice() > withoutOffset(to)) z->SplitAt(undo, to);
+        if (z->GetEndSlice() > SliceWithoutOffset(to)) z->SplitAt(undo, to);
 
     CTrackMeasureZone* zone = FindZoneAt(voiceGroup, from);
     if (!zone) KE_INTERNAL_ERROR();
     zone->SetTupletNumber(undo, tuplet);
     for (CTrackMeasureZone* z = zone->GetNext(); z;) {
         CTrackMeasureZone* next = z->GetNext();
-        if (z->GetVoiceGroup() == voiceGroup && z->GetStart() < withoutOffset(to)) z->Delete(undo, 1);
+        if (z->GetVoiceGroup() == voiceGroup && z->GetStart() < SliceWithoutOffset(to)) z->Delete(undo, 1);
         z = next;
     }
     if (fitAllNotes)
@@ -383,8 +373,8 @@ CTrackMeasureZone* CTrackMeasure::ClipTupletZones(CUndoManager* undo, int voiceG
 }
 
 void CTrackMeasure::ClipVoiceZones(CUndoManager* undo, const CSlice& fromIn, const CSlice& toIn, int resetVoices) {
-    const CSlice from = withoutOffset(fromIn);
-    const CSlice to = withoutOffset(toIn);
+    const CSlice from = SliceWithoutOffset(fromIn);
+    const CSlice to = SliceWithoutOffset(toIn);
     TidyZones(undo, 0);
     for (int group : {kVoiceUpper, kVoiceLower}) {
         if (CTrackMeasureZone* z = FindZoneAt(group, from))
@@ -425,8 +415,8 @@ void CTrackMeasure::ClipVoiceZones(CUndoManager* undo, const CSlice& fromIn, con
 
 void CTrackMeasure::EditTupletZones(CUndoManager* undo, const CSlice& fromIn, const CSlice& toIn, int strictlyBelow,
                                     int splitPitch, int assignVoices, int tidy, int upperWanted, int lowerWanted) {
-    const CSlice from = withoutOffset(fromIn);
-    const CSlice to = withoutOffset(toIn);
+    const CSlice from = SliceWithoutOffset(fromIn);
+    const CSlice to = SliceWithoutOffset(toIn);
     CSlice p = from;
     for (CTrackMeasureZone* z = m_pFirstZone; z && z->GetStart() < to;) {
         CTrackMeasureZone* next = z->GetNext();
