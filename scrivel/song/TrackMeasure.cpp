@@ -69,6 +69,60 @@ void linkAtMeasureListHead(CUndoManager* undo, T*& head, T* object) {
     head = object;
 }
 
+// The measure's own ordered lists (mid-measure clefs, zones), headed by the
+// measure: `object` goes in before `before`; without one, after the tail
+// `last`; in an empty list, alone.
+template <class T>
+void linkIntoOwnList(CUndoManager* undo, CUndoObj* measure, T*& head, T* object, T* before, T* last) {
+    object->PrepareModify(undo);
+    if (before) {
+        T* prev = before->GetPrev();
+        before->PrepareModify(undo);
+        if (prev) {
+            prev->PrepareModify(undo);
+            prev->SetNext(object);
+        } else {
+            measure->PrepareModify(undo);
+            head = object;
+        }
+        object->SetPrev(prev);
+        object->SetNext(before);
+        before->SetPrev(object);
+    } else if (last) {
+        last->PrepareModify(undo);
+        last->SetNext(object);
+        object->SetPrev(last);
+        object->SetNext(nullptr);
+    } else {
+        measure->PrepareModify(undo);
+        head = object;
+        object->SetPrev(nullptr);
+        object->SetNext(nullptr);
+    }
+}
+
+template <class T>
+void unlinkFromOwnList(CUndoManager* undo, CUndoObj* measure, T*& head, T* object) {
+    T* prev = object->GetPrev();
+    T* next = object->GetNext();
+    if (prev ? prev->GetNext() != object : head != object) KE_INTERNAL_ERROR();
+    if (next && next->GetPrev() != object) KE_INTERNAL_ERROR();
+    object->PrepareModify(undo);
+    if (prev) {
+        prev->PrepareModify(undo);
+        prev->SetNext(next);
+    } else {
+        measure->PrepareModify(undo);
+        head = next;
+    }
+    if (next) {
+        next->PrepareModify(undo);
+        next->SetPrev(prev);
+    }
+    object->SetNext(nullptr);
+    object->SetPrev(nullptr);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -712,52 +766,11 @@ void CTrackMeasure::InsertMidMeasureClef(CUndoManager* undo, CTrackMidMeasureCle
         last = before;
         before = before->GetNext();
     }
-    clef->PrepareModify(undo);
-    if (before) {
-        CTrackMidMeasureClef* prev = before->GetPrev();
-        before->PrepareModify(undo);
-        if (prev) {
-            prev->PrepareModify(undo);
-            prev->SetNext(clef);
-        } else {
-            PrepareModify(undo);
-            m_pFirstClef = clef;
-        }
-        clef->SetPrev(prev);
-        clef->SetNext(before);
-        before->SetPrev(clef);
-    } else if (last) {
-        last->PrepareModify(undo);
-        last->SetNext(clef);
-        clef->SetPrev(last);
-        clef->SetNext(nullptr);
-    } else {
-        PrepareModify(undo);
-        m_pFirstClef = clef;
-        clef->SetPrev(nullptr);
-        clef->SetNext(nullptr);
-    }
+    linkIntoOwnList(undo, this, m_pFirstClef, clef, before, last);
 }
 
 void CTrackMeasure::RemoveMidMeasureClef(CUndoManager* undo, CTrackMidMeasureClef* clef) {
-    CTrackMidMeasureClef* prev = clef->GetPrev();
-    CTrackMidMeasureClef* next = clef->GetNext();
-    if (prev ? prev->GetNext() != clef : m_pFirstClef != clef) KE_INTERNAL_ERROR();
-    if (next && next->GetPrev() != clef) KE_INTERNAL_ERROR();
-    clef->PrepareModify(undo);
-    if (prev) {
-        prev->PrepareModify(undo);
-        prev->SetNext(next);
-    } else {
-        PrepareModify(undo);
-        m_pFirstClef = next;
-    }
-    if (next) {
-        next->PrepareModify(undo);
-        next->SetPrev(prev);
-    }
-    clef->SetNext(nullptr);
-    clef->SetPrev(nullptr);
+    unlinkFromOwnList(undo, this, m_pFirstClef, clef);
 }
 
 void CTrackMeasure::SetMidMeasureClef(const CSlice& position, int clef) {
@@ -919,52 +932,11 @@ void CTrackMeasure::InsertZone(CUndoManager* undo, CTrackMeasureZone* zone) {
         last = before;
         before = before->GetNext();
     }
-    zone->PrepareModify(undo);
-    if (before) {
-        CTrackMeasureZone* prev = before->GetPrev();
-        before->PrepareModify(undo);
-        if (prev) {
-            prev->PrepareModify(undo);
-            prev->SetNext(zone);
-        } else {
-            PrepareModify(undo);
-            m_pFirstZone = zone;
-        }
-        zone->SetPrev(prev);
-        zone->SetNext(before);
-        before->SetPrev(zone);
-    } else if (last) {
-        last->PrepareModify(undo);
-        last->SetNext(zone);
-        zone->SetPrev(last);
-        zone->SetNext(nullptr);
-    } else {
-        PrepareModify(undo);
-        m_pFirstZone = zone;
-        zone->SetPrev(nullptr);
-        zone->SetNext(nullptr);
-    }
+    linkIntoOwnList(undo, this, m_pFirstZone, zone, before, last);
 }
 
 void CTrackMeasure::RemoveZone(CUndoManager* undo, CTrackMeasureZone* zone) {
-    CTrackMeasureZone* prev = zone->GetPrev();
-    CTrackMeasureZone* next = zone->GetNext();
-    if (prev ? prev->GetNext() != zone : m_pFirstZone != zone) KE_INTERNAL_ERROR();
-    if (next && next->GetPrev() != zone) KE_INTERNAL_ERROR();
-    zone->PrepareModify(undo);
-    if (prev) {
-        prev->PrepareModify(undo);
-        prev->SetNext(next);
-    } else {
-        PrepareModify(undo);
-        m_pFirstZone = next;
-    }
-    if (next) {
-        next->PrepareModify(undo);
-        next->SetPrev(prev);
-    }
-    zone->SetNext(nullptr);
-    zone->SetPrev(nullptr);
+    unlinkFromOwnList(undo, this, m_pFirstZone, zone);
 }
 
 void CTrackMeasure::CollectZonesOfVoice(std::vector<CTrackMeasureZone*>& list, int voiceGroup) const {
