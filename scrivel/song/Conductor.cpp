@@ -33,6 +33,18 @@ constexpr LONG kWholeNoteTicks = 1920;
 
 CSlice ticksSlice(LONG ticks) { return CSlice(ticks, kWholeNoteTicks, 0); }
 
+// The meter or grouping of the measure at the index, clamped into the song,
+// and whether the measure before has the same.
+CMeterDef measureMeterValue(const CConductorMeasureArray* measures, int index, int* same,
+                            const CMeterDef& (CConductorMeasure::*get)() const) {
+    const int count = measures->GetSize();
+    if (count == 0) KE_INTERNAL_ERROR();
+    const int i = std::clamp(index, 0, count - 1);
+    const CMeterDef value = (measures->GetAt(i)->*get)();
+    if (same) *same = i > 0 && (measures->GetAt(i - 1)->*get)() == value;
+    return value;
+}
+
 std::vector<CTrack*> songTracks(const CConductor* conductor, int includeConductor) {
     std::vector<CTrack*> tracks;
     CSong* song = conductor->GetSong();
@@ -139,23 +151,11 @@ CConductorMeasure* CConductor::GetMeasureAt(int index) const {
 }
 
 CMeterDef CConductor::GetMeter(int index, int* same) const {
-    CConductorMeasureArray* measures = GetConductorMeasures();
-    const int count = measures->GetSize();
-    if (count == 0) KE_INTERNAL_ERROR();
-    const int i = std::clamp(index, 0, count - 1);
-    const CMeterDef meter = measures->GetAt(i)->GetMeter();
-    if (same) *same = i > 0 && measures->GetAt(i - 1)->GetMeter() == meter;
-    return meter;
+    return measureMeterValue(GetConductorMeasures(), index, same, &CConductorMeasure::GetMeter);
 }
 
 CMeterDef CConductor::GetBeatGrouping(int index, int* same) const {
-    CConductorMeasureArray* measures = GetConductorMeasures();
-    const int count = measures->GetSize();
-    if (count == 0) KE_INTERNAL_ERROR();
-    const int i = std::clamp(index, 0, count - 1);
-    const CMeterDef grouping = measures->GetAt(i)->GetBeatGrouping();
-    if (same) *same = i > 0 && measures->GetAt(i - 1)->GetBeatGrouping() == grouping;
-    return grouping;
+    return measureMeterValue(GetConductorMeasures(), index, same, &CConductorMeasure::GetBeatGrouping);
 }
 
 CMeterDef CConductor::GetLastMeter() const {
