@@ -74,9 +74,11 @@ TEST(SongFileFrame, PassesComeInOrderEachClosedByItsMarker) {
         std::vector<SPassPlace> passes = FindPasses(file);
         ASSERT_EQ(passes.size(), 13u);
         // Passes that hold nothing are the tag and the marker alone.
-        for (const SPassPlace& p : passes)
-            if (p.pass == 602 || p.pass == 603 || p.pass == 604 || p.pass == 606 || p.pass == 610)
+        for (const SPassPlace& p : passes) {
+            if (p.pass == 602 || p.pass == 603 || p.pass == 604 || p.pass == 606 || p.pass == 610) {
                 EXPECT_EQ(p.marker, p.tag + 2) << p.pass;
+            }
+        }
     }
 }
 

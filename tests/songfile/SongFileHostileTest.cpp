@@ -94,10 +94,11 @@ TEST(SongFileHostile, EveryTruncationFailsCleanly) {
         Bytes cut(file.begin(), file.begin() + std::ptrdiff_t(n));
         std::string error;
         auto read = Load(cut, &error);
-        if (read)
+        if (read) {
             EXPECT_TRUE(read->WasReadIncomplete()) << n;
-        else
+        } else {
             EXPECT_NE(error, "") << n;
+        }
     }
 }
 
