@@ -4,7 +4,7 @@
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PitchName.h"
-#include "scrivel/midi/EngravedPieceOfEvent.h"
+#include "scrivel/midi/EventEngraving.h"
 #include "scrivel/midi/EventListFilter.h"
 #include "scrivel/midi/EventListText.h"
 #include "scrivel/midi/EventOutputQueue.h"
@@ -24,16 +24,16 @@ std::string WithoutSpacesAndHexMarks(const std::string& text) {
     return out;
 }
 
-CEngravedPieceOfEvent* ReadCounterpart(CArchive& ar) {
-    const CRuntimeClass* cls = CEngravedPieceOfEvent::s_pSoundChangeClass;
-    if (!cls || !CEngravedPieceOfEvent::s_pfnFromObject) {
+CEventEngraving* ReadCounterpart(CArchive& ar) {
+    const CRuntimeClass* cls = CEventEngraving::s_pSoundChangeClass;
+    if (!cls || !CEventEngraving::s_pfnFromObject) {
         if (ar.ReadWord() != CArchive::wNullTag)
             ar.Fail(CArchiveException::badClass, "engraved sound change without an engraved layer");
         return nullptr;
     }
     CObject* object = ar.ReadObject(cls);
     if (!object) return nullptr;
-    CEngravedPieceOfEvent* piece = CEngravedPieceOfEvent::s_pfnFromObject(object);
+    CEventEngraving* piece = CEventEngraving::s_pfnFromObject(object);
     if (!piece) ar.Fail(CArchiveException::badClass, "engraved sound change of the wrong class");
     return piece;
 }
@@ -41,7 +41,7 @@ CEngravedPieceOfEvent* ReadCounterpart(CArchive& ar) {
 
 CEventInstrumentSoundChange::CEventInstrumentSoundChange(CUndoManager* undo, CEventStream* stream, std::int32_t tick,
                                                          int type, int value, int program,
-                                                         CEngravedPieceOfEvent* engraved, CMidiEvent* hint)
+                                                         CEventEngraving* engraved, CMidiEvent* hint)
     : CMidiEvent(undo, tick), m_type(type), m_value(WORD(value)), m_program(BYTE(program)), m_pEngraved(engraved) {
     if (type == kKeySwitch) m_value = WORD(value & 0xff);
     if (stream) {
@@ -129,7 +129,7 @@ CMidiEvent* CEventInstrumentSoundChange::Clone(CUndoManager* undo, CEventStream*
 }
 
 void CEventInstrumentSoundChange::Delete(CUndoManager* undo) {
-    if (CEngravedPieceOfEvent* engraved = m_pEngraved) {
+    if (CEventEngraving* engraved = m_pEngraved) {
         PrepareModify(undo);
         m_pEngraved = nullptr;
         engraved->ReleaseFromEvent(undo);
@@ -139,7 +139,7 @@ void CEventInstrumentSoundChange::Delete(CUndoManager* undo) {
 }
 
 void CEventInstrumentSoundChange::ReleaseEngraved(CUndoManager* undo) {
-    if (CEngravedPieceOfEvent* engraved = m_pEngraved) {
+    if (CEventEngraving* engraved = m_pEngraved) {
         PrepareModify(undo);
         m_pEngraved = nullptr;
         engraved->ReleaseFromEvent(undo);
@@ -375,7 +375,7 @@ void CEventInstrumentSoundChange::SetName(CUndoManager* undo, const std::string&
     m_name = name;
 }
 
-void CEventInstrumentSoundChange::SetEngraved(CUndoManager* undo, CEngravedPieceOfEvent* engraved) {
+void CEventInstrumentSoundChange::SetEngraved(CUndoManager* undo, CEventEngraving* engraved) {
     PrepareModify(undo);
     m_pEngraved = engraved;
 }

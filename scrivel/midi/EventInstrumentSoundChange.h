@@ -8,7 +8,7 @@
 
 namespace KE {
 
-class CEngravedPieceOfEvent;
+class CEventEngraving;
 
 class CEventInstrumentSoundChangeUndoSnapshot : public CEventUndoSnapshot {
 public:
@@ -16,7 +16,7 @@ public:
     WORD value = 0;
     BYTE program = 0;
     std::string name;
-    CEngravedPieceOfEvent* engraved = nullptr;
+    CEventEngraving* engraved = nullptr;
 };
 
 class CEventInstrumentSoundChange : public CMidiEvent {
@@ -28,7 +28,7 @@ public:
     // value: the bank (type 0), key (1) or channel (2). Inserted from the hint
     // when given, else from the tail.
     CEventInstrumentSoundChange(CUndoManager* undo, CEventStream* stream, std::int32_t tick, int type, int value,
-                                int program, CEngravedPieceOfEvent* engraved, CMidiEvent* hint);
+                                int program, CEventEngraving* engraved, CMidiEvent* hint);
 
     void Serialize(CArchive& ar) override;
 
@@ -55,7 +55,7 @@ public:
     int GetKey() const { return m_value & 0xff; }
     int GetChannel() const { return m_value; }
     const std::string& GetName() const { return m_name; }
-    CEngravedPieceOfEvent* GetEngraved() const { return m_pEngraved; }
+    CEventEngraving* GetEngraved() const { return m_pEngraved; }
     // "Bank / Program", "Key Switch", "Channel Switch".
     const char* GetTypeText() const;
 
@@ -63,7 +63,7 @@ public:
     void SetKeySwitch(CUndoManager* undo, int key);
     void SetChannelSwitch(CUndoManager* undo, int channel);
     void SetName(CUndoManager* undo, const std::string& name);
-    void SetEngraved(CUndoManager* undo, CEngravedPieceOfEvent* engraved);
+    void SetEngraved(CUndoManager* undo, CEventEngraving* engraved);
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
@@ -73,7 +73,7 @@ private:
     WORD m_value = 0;
     BYTE m_program = 0;
     std::string m_name;
-    CEngravedPieceOfEvent* m_pEngraved = nullptr;
+    CEventEngraving* m_pEngraved = nullptr;
 };
 
 }  // namespace KE

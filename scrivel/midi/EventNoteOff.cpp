@@ -1,7 +1,7 @@
 #include "scrivel/midi/EventNoteOff.h"
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/midi/EngravedPieceOfEvent.h"
+#include "scrivel/midi/EventEngraving.h"
 #include "scrivel/midi/EventListFilter.h"
 #include "scrivel/midi/EventNoteOn.h"
 #include "scrivel/midi/EventOutputQueue.h"
@@ -93,7 +93,7 @@ void CEventNoteOff::QueueNoteOff(CTrack* track, std::int32_t tickOffset, CEventO
 
 void CEventNoteOff::Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel) {
     if (!m_pNoteOn || m_pNoteOn->GetVelocity() == 0) return;
-    CEngravedPieceOfEvent* note = m_pNoteOn->GetEngraveNote();
+    CEventEngraving* note = m_pNoteOn->GetEngraveNote();
     if (!note) return;
     QueueNoteOff(track, tickOffset, queue, channel, m_pNoteOn->GetPitch(), note->GetChannelSelector());
 }

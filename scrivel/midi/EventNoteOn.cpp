@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/midi/EngravedPieceOfEvent.h"
+#include "scrivel/midi/EventEngraving.h"
 #include "scrivel/midi/EventListFilter.h"
 #include "scrivel/midi/EventListText.h"
 #include "scrivel/midi/EventLocationText.h"
@@ -23,7 +23,7 @@ IMPLEMENT_SERIAL(CEventNoteOn, CEventOneToManyEngrave, VERSIONABLE_SCHEMA | 600)
 
 CEventNoteOn::CEventNoteOn() = default;
 
-CEventNoteOn::CEventNoteOn(CUndoManager* undo, CEventStream* stream, CEngravedPieceOfEvent* firstPiece, CTrack* track,
+CEventNoteOn::CEventNoteOn(CUndoManager* undo, CEventStream* stream, CEventEngraving* firstPiece, CTrack* track,
                            int pitch, std::int32_t tick, int velocity, bool fromTail)
     : CEventOneToManyEngrave(undo, tick, firstPiece), m_pTrack(track), m_pitch(BYTE(pitch)), m_velocity(BYTE(velocity)) {
     InsertNew(undo, stream, fromTail);
@@ -83,19 +83,19 @@ void CEventNoteOn::DeleteUnlinked(CUndoManager* undo) {
     CMidiEvent::DeleteUnlinked(undo);
 }
 
-CEngravedPieceOfEvent* CEventNoteOn::GetEngraveNote() const {
-    CEngravedPieceOfEvent* piece = GetFirstPiece();
+CEventEngraving* CEventNoteOn::GetEngraveNote() const {
+    CEventEngraving* piece = GetFirstPiece();
     if (piece) KE_CHECK(piece->IsEngraveNote());
     return piece;
 }
 
 COndrel* CEventNoteOn::GetDrawnObject() const {
-    CEngravedPieceOfEvent* note = GetEngraveNote();
+    CEventEngraving* note = GetEngraveNote();
     return note ? note->GetDrawnObject() : nullptr;
 }
 
 bool CEventNoteOn::IsWrittenInMeasure(int measureIndex) const {
-    CEngravedPieceOfEvent* note = GetEngraveNote();
+    CEventEngraving* note = GetEngraveNote();
     return note && note->GetStartMeasureIndex() == measureIndex;
 }
 
@@ -220,7 +220,7 @@ bool CEventNoteOn::SetColumnText(CSong* song, CUndoManager* undo, int column, co
         if (!ParsePitchField(text, m_pitch, hex, pitch, error)) return false;
         if (pitch < 0 || pitch > 127 || pitch == m_pitch) return true;
         RunEdit(undo, "Set Pitch", [&] {
-            if (CEngravedPieceOfEvent* note = GetEngraveNote())
+            if (CEventEngraving* note = GetEngraveNote())
                 note->SetPitchOfPieces(undo, pitch);
             else
                 SetPitch(undo, pitch);
@@ -281,7 +281,7 @@ bool CEventNoteOn::SetColumnText(CSong* song, CUndoManager* undo, int column, co
 
 void CEventNoteOn::Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel) {
     if (m_velocity == 0) return;
-    CEngravedPieceOfEvent* note = GetEngraveNote();
+    CEventEngraving* note = GetEngraveNote();
     const int source = note ? note->GetChannelSelector() : 0;
     queue.QueueChannelMessage(track, GetTick() + tickOffset, this,
                               DWORD(0x90 | ChannelNibble(channel)) | DWORD(m_pitch) << 8 | DWORD(m_velocity) << 16, source);

@@ -27,7 +27,7 @@ class CEventNoteOn : public CEventOneToManyEngrave {
     DECLARE_SERIAL(CEventNoteOn)
 public:
     CEventNoteOn();
-    CEventNoteOn(CUndoManager* undo, CEventStream* stream, CEngravedPieceOfEvent* firstPiece, CTrack* track,
+    CEventNoteOn(CUndoManager* undo, CEventStream* stream, CEventEngraving* firstPiece, CTrack* track,
                  int pitch, std::int32_t tick, int velocity, bool fromTail);
     ~CEventNoteOn() override;
 
@@ -57,7 +57,7 @@ public:
     void SetTrack(CTrack* track) { m_pTrack = track; }
 
     // The first engraved piece, which must be an engraved note; null without one.
-    CEngravedPieceOfEvent* GetEngraveNote() const;
+    CEventEngraving* GetEngraveNote() const;
     void SetNoteTime(CUndoManager* undo, std::int32_t tick, bool move);
     void SetNoteOffTime(CUndoManager* undo, std::int32_t tick, bool reorder);
     // The note-off's tick, or tick + 1 when unpaired.

@@ -1,7 +1,7 @@
 #include "scrivel/midi/EventOneToManyEngrave.h"
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/midi/EngravedPieceOfEvent.h"
+#include "scrivel/midi/EventEngraving.h"
 
 namespace KE {
 
@@ -9,8 +9,8 @@ IMPLEMENT_SERIAL(CEventOneToManyEngrave, CMidiEvent, VERSIONABLE_SCHEMA | 600)
 
 namespace {
 // A stored piece reference: null, or an object of the engraved layer's piece class.
-CEngravedPieceOfEvent* ReadPiece(CArchive& ar, const CRuntimeClass* cls) {
-    if (!cls || !CEngravedPieceOfEvent::s_pfnFromObject) {
+CEventEngraving* ReadPiece(CArchive& ar, const CRuntimeClass* cls) {
+    if (!cls || !CEventEngraving::s_pfnFromObject) {
         // Without the engraved layer only a null reference can be read.
         if (ar.ReadWord() != CArchive::wNullTag)
             ar.Fail(CArchiveException::badClass, "engraved piece of an event without an engraved layer");
@@ -18,13 +18,13 @@ CEngravedPieceOfEvent* ReadPiece(CArchive& ar, const CRuntimeClass* cls) {
     }
     CObject* object = ar.ReadObject(cls);
     if (!object) return nullptr;
-    CEngravedPieceOfEvent* piece = CEngravedPieceOfEvent::s_pfnFromObject(object);
+    CEventEngraving* piece = CEventEngraving::s_pfnFromObject(object);
     if (!piece) ar.Fail(CArchiveException::badClass, "engraved piece of an event of the wrong class");
     return piece;
 }
 }  // namespace
 
-CEventOneToManyEngrave::CEventOneToManyEngrave(CUndoManager* undo, std::int32_t tick, CEngravedPieceOfEvent* firstPiece)
+CEventOneToManyEngrave::CEventOneToManyEngrave(CUndoManager* undo, std::int32_t tick, CEventEngraving* firstPiece)
     : CMidiEvent(undo, tick), m_pFirstPiece(firstPiece) {
     if (firstPiece) {
         KE_CHECK(!firstPiece->GetPieceEvent());
@@ -40,22 +40,22 @@ void CEventOneToManyEngrave::Serialize(CArchive& ar) {
     } else {
         std::int32_t tick = ar.ReadLong();
         SetTime(nullptr, tick, false);
-        m_pFirstPiece = ReadPiece(ar, CEngravedPieceOfEvent::s_pPieceClass);
+        m_pFirstPiece = ReadPiece(ar, CEventEngraving::s_pPieceClass);
     }
 }
 
-void CEventOneToManyEngrave::SetFirstPiece(CUndoManager* undo, CEngravedPieceOfEvent* piece) {
+void CEventOneToManyEngrave::SetFirstPiece(CUndoManager* undo, CEventEngraving* piece) {
     PrepareModify(undo);
     m_pFirstPiece = piece;
 }
 
 void CEventOneToManyEngrave::DeletePieces(CUndoManager* undo) {
-    CEngravedPieceOfEvent* piece = m_pFirstPiece;
+    CEventEngraving* piece = m_pFirstPiece;
     if (!piece) return;
     PrepareModify(undo);
     m_pFirstPiece = nullptr;
     while (piece) {
-        CEngravedPieceOfEvent* next = piece->GetNextPiece();
+        CEventEngraving* next = piece->GetNextPiece();
         piece->DeleteFromSong(undo);
         piece = next;
     }
@@ -67,12 +67,12 @@ void CEventOneToManyEngrave::Delete(CUndoManager* undo) {
 }
 
 void CEventOneToManyEngrave::ReleaseEngraved(CUndoManager* undo) {
-    CEngravedPieceOfEvent* piece = m_pFirstPiece;
+    CEventEngraving* piece = m_pFirstPiece;
     if (!piece) return;
     PrepareModify(undo);
     m_pFirstPiece = nullptr;
     while (piece) {
-        CEngravedPieceOfEvent* next = piece->GetNextPiece();
+        CEventEngraving* next = piece->GetNextPiece();
         piece->ReleaseFromEvent(undo);
         piece = next;
     }

@@ -5,11 +5,11 @@
 
 namespace KE {
 
-class CEngravedPieceOfEvent;
+class CEventEngraving;
 
 class CEventOneToManyEngraveUndoSnapshot : public CEventUndoSnapshot {
 public:
-    CEngravedPieceOfEvent* firstPiece = nullptr;
+    CEventEngraving* firstPiece = nullptr;
 };
 
 class CEventOneToManyEngrave : public CMidiEvent {
@@ -17,12 +17,12 @@ class CEventOneToManyEngrave : public CMidiEvent {
 public:
     CEventOneToManyEngrave() = default;
     // Links the first piece to the event; a piece that already has an event is an internal error.
-    CEventOneToManyEngrave(CUndoManager* undo, std::int32_t tick, CEngravedPieceOfEvent* firstPiece);
+    CEventOneToManyEngrave(CUndoManager* undo, std::int32_t tick, CEventEngraving* firstPiece);
 
     void Serialize(CArchive& ar) override;
 
-    CEngravedPieceOfEvent* GetFirstPiece() const { return m_pFirstPiece; }
-    void SetFirstPiece(CUndoManager* undo, CEngravedPieceOfEvent* piece);
+    CEventEngraving* GetFirstPiece() const { return m_pFirstPiece; }
+    void SetFirstPiece(CUndoManager* undo, CEventEngraving* piece);
 
     void Delete(CUndoManager* undo) override;
     void ReleaseEngraved(CUndoManager* undo) override;
@@ -36,7 +36,7 @@ protected:
     void DeletePieces(CUndoManager* undo);
 
 private:
-    CEngravedPieceOfEvent* m_pFirstPiece = nullptr;
+    CEventEngraving* m_pFirstPiece = nullptr;
 };
 
 }  // namespace KE

@@ -262,6 +262,10 @@ private:
     int m_nNameModes[4] = {0, 1, 0, 1};
     int m_bBreaksFrozen = 0;
     int m_bAccompanimentPart = 0;
+
+private:
+    // Undo records a part through snapshots; the library's copy hook stays hidden.
+    using CUndoObj::CopyFrom;
 };
 
 }  // namespace KE

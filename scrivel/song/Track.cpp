@@ -9,7 +9,7 @@
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/midi/EngravedPieceOfEvent.h"
+#include "scrivel/midi/EventEngraving.h"
 #include "scrivel/midi/EventContinuous.h"
 #include "scrivel/midi/EventControlChange.h"
 #include "scrivel/midi/EventInstrumentSoundChange.h"
@@ -340,7 +340,7 @@ void CTrack::TransposeMeasures(CUndoManager* undo, int semitones, int first, int
         for (CMidiEvent* e = m_pEventStream->GetHead(); e; e = e->GetNext()) {
             if (!e->IsNoteOn()) continue;
             auto* on = static_cast<CEventNoteOn*>(e);
-            CEngravedPieceOfEvent* piece = on->GetEngraveNote();
+            CEventEngraving* piece = on->GetEngraveNote();
             if (!piece) continue;
             int m = piece->GetStartMeasureIndex();
             if (m >= first && m <= last) on->SetPitch(undo, on->GetPitch() + semitones);

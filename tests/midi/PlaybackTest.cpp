@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MidiTestSupport.h"
-#include "scrivel/midi/EngravedPieceOfEvent.h"
+#include "scrivel/midi/EventEngraving.h"
 #include "scrivel/midi/EventControlChange.h"
 #include "scrivel/midi/EventInstrumentSoundChange.h"
 #include "scrivel/midi/EventNoteOff.h"
@@ -31,13 +31,13 @@ std::vector<std::string> PlayAll(CEventStream& stream, CRecordingQueue& queue, i
 }
 
 // An engraved counterpart whose slice has notes starting at 958 and 960.
-class CFakeEngravedSoundChange : public CObject, public CEngravedPieceOfEvent {
+class CFakeEngravedSoundChange : public CObject, public CEventEngraving {
 public:
     CObject* GetPieceObject() override { return this; }
     CMidiEvent* GetPieceEvent() const override { return event; }
     void SetPieceEvent(CUndoManager*, CMidiEvent* e) override { event = e; }
-    CEngravedPieceOfEvent* GetNextPiece() const override { return nullptr; }
-    void SetNextPiece(CUndoManager*, CEngravedPieceOfEvent*) override {}
+    CEventEngraving* GetNextPiece() const override { return nullptr; }
+    void SetNextPiece(CUndoManager*, CEventEngraving*) override {}
     void ReleaseFromEvent(CUndoManager*) override { event = nullptr; }
     void DeleteFromSong(CUndoManager*) override { deleted = true; }
     bool GetEarliestAttackAtSlice(std::int32_t& tick) const override {

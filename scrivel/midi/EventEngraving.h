@@ -12,16 +12,16 @@ namespace KE {
 class CMidiEvent;
 class COndrel;
 
-class CEngravedPieceOfEvent {
+class CEventEngraving {
 public:
-    virtual ~CEngravedPieceOfEvent() = default;
+    virtual ~CEventEngraving() = default;
 
     // The stored object behind the piece (written as an object reference).
     virtual CObject* GetPieceObject() = 0;
     virtual CMidiEvent* GetPieceEvent() const = 0;
     virtual void SetPieceEvent(CUndoManager* undo, CMidiEvent* event) = 0;
-    virtual CEngravedPieceOfEvent* GetNextPiece() const = 0;
-    virtual void SetNextPiece(CUndoManager* undo, CEngravedPieceOfEvent* next) = 0;
+    virtual CEventEngraving* GetNextPiece() const = 0;
+    virtual void SetNextPiece(CUndoManager* undo, CEventEngraving* next) = 0;
     // Releasing a piece clears its event, next and second link.
     virtual void ReleaseFromEvent(CUndoManager* undo) = 0;
     // Removes the piece from the song, undoably.
@@ -49,7 +49,7 @@ public:
     static const CRuntimeClass* s_pPieceClass;
     static const CRuntimeClass* s_pSoundChangeClass;
     // From a loaded object to its piece interface (set with the classes).
-    static CEngravedPieceOfEvent* (*s_pfnFromObject)(CObject* object);
+    static CEventEngraving* (*s_pfnFromObject)(CObject* object);
 };
 
 }  // namespace KE
