@@ -10,4 +10,14 @@ public:
     ~CUndoSnapshot() override;
 };
 
+// Snapshot classes save a field into the snapshot and restore it from there
+// with the same call.
+template <class Field, class Saved>
+inline void SaveOrRestoreField(bool save, Field& field, Saved& saved) {
+    if (save)
+        saved = field;
+    else
+        field = saved;
+}
+
 }  // namespace KE

@@ -610,12 +610,7 @@ CUndoSnapshot* CSong::CreateSnapshot() { return new CSongUndoSnapshot; }
 
 void CSong::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
     auto* s = static_cast<CSongUndoSnapshot*>(snapshot);
-    auto swap = [save](auto& field, auto& saved) {
-        if (save)
-            saved = field;
-        else
-            field = saved;
-    };
+    auto swap = [save](auto& field, auto& saved) { SaveOrRestoreField(save, field, saved); };
     swap(m_pCurrentPart, s->currentPart);
     swap(m_pTrackList, s->trackList);
     swap(m_pSysExList, s->sysExList);

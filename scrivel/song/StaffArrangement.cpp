@@ -1181,12 +1181,7 @@ CUndoSnapshot* CStaffArrangement::CreateSnapshot() { return new CStaffArrangemen
 
 void CStaffArrangement::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
     auto* s = static_cast<CStaffArrangementUndoSnapshot*>(snapshot);
-    auto swap = [save](auto& field, auto& saved) {
-        if (save)
-            saved = field;
-        else
-            field = saved;
-    };
+    auto swap = [save](auto& field, auto& saved) { SaveOrRestoreField(save, field, saved); };
     swap(m_pNext, s->next);
     swap(m_pPrev, s->prev);
     swap(m_strName, s->name);

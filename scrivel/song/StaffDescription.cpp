@@ -204,12 +204,7 @@ CUndoSnapshot* CStaffDescription::CreateSnapshot() { return new CStaffDescriptio
 
 void CStaffDescription::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
     auto* s = static_cast<CStaffDescriptionUndoSnapshot*>(snapshot);
-    auto swap = [save](auto& field, auto& saved) {
-        if (save)
-            saved = field;
-        else
-            field = saved;
-    };
+    auto swap = [save](auto& field, auto& saved) { SaveOrRestoreField(save, field, saved); };
     swap(m_pOwner, s->owner);
     swap(m_nStoredWordA, s->storedWordA);
     swap(m_nStoredWordB, s->storedWordB);

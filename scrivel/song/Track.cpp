@@ -1060,12 +1060,7 @@ void CTrack::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
 }
 
 void CTrack::SaveOrRestoreTrackFields(bool save, CTrackUndoSnapshot* s) {
-    auto swap = [save](auto& field, auto& saved) {
-        if (save)
-            saved = field;
-        else
-            field = saved;
-    };
+    auto swap = [save](auto& field, auto& saved) { SaveOrRestoreField(save, field, saved); };
     swap(m_strName, s->name);
     swap(m_strShortName, s->shortName);
     swap(m_strInstrument, s->instrumentText);
