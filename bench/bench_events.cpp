@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "scrivel/midi/EventNoteOn.h"
-#include "scrivel/midi/EventStream.h"
-#include "scrivel/midi/EventTempo.h"
-#include "scrivel/midi/MidiMessageBuilder.h"
-#include "scrivel/midi/TempoContext.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
+#include "scrivel/events/MidiMessageBuilder.h"
+#include "scrivel/events/TempoContext.h"
 
 using namespace KE;
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "scrivel/midi/ImportMidiFile.h"
-#include "scrivel/midi/MidiFile.h"
-#include "scrivel/midi/SaveMidiFile.h"
+#include "scrivel/midifile/ImportMidiFile.h"
+#include "scrivel/events/MidiFile.h"
+#include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Song.h"
 
 namespace {

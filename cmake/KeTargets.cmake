@@ -1,49 +1,52 @@
 find_package(Threads REQUIRED)
 
-# ke_library(name DIRS dir... LIBS lib...)
-# A static library from every .cpp in the given folders (not recursive).
-function(ke_library name)
-  cmake_parse_arguments(K "" "" "DIRS;LIBS" ${ARGN})
-  set(srcs)
-  foreach(d ${K_DIRS})
-    file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.cpp)
-    list(APPEND srcs ${s})
-  endforeach()
-  if(srcs)
-    add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${K_LIBS})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${K_LIBS})
-  endif()
-endfunction()
-
-# The engine: one library per subsystem folder, in road order. Song and MIDI
-# events refer to each other (a track owns its event stream), so the engine
-# subsystems after the foundation link as one group: the `scrivel` target.
-set(KE_SCRIVEL_SUBSYSTEMS foundation song devices midi layout symbols engrave transcribe chords musicxml)
-
-function(ke_scrivel_libraries)
+# The engine's layers come from cmake/layers.txt: one static library per layer
+# from every .cpp in its folders (not recursive), linking only the layers the
+# table puts below it. A layer whose folders hold no source yet is an
+# interface library, so later layers can name it already.
+function(ke_layers_from_table)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt lines)
   set(all)
-  set(later ${KE_SCRIVEL_SUBSYSTEMS})
-  list(REMOVE_ITEM later foundation)
-  foreach(sub ${later})
-    file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scrivel/${sub}/*.cpp)
-    list(APPEND all ${s})
+  foreach(line ${lines})
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    # Split at the first colon only: the dependencies hold "Qt6::Core".
+    string(REGEX MATCH "^([^:]*):(.*)$" _ "${line}")
+    set(left "${CMAKE_MATCH_1}")
+    separate_arguments(deps UNIX_COMMAND "${CMAKE_MATCH_2}")
+    separate_arguments(left UNIX_COMMAND "${left}")
+    list(POP_FRONT left name)
+    set(srcs)
+    foreach(d ${left})
+      file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.cpp)
+      list(APPEND srcs ${s})
+    endforeach()
+    if(srcs)
+      add_library(${name} STATIC ${srcs})
+      target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+      target_link_libraries(${name} PUBLIC ${deps})
+      add_dependencies(${name} check_layers)
+    else()
+      add_library(${name} INTERFACE)
+      target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+      target_link_libraries(${name} INTERFACE ${deps})
+    endif()
+    list(APPEND all ${name})
   endforeach()
-  # foundation alone, so that its tests build while later subsystems are in progress
-  ke_library(scrivel_foundation DIRS scrivel/foundation LIBS undo platform)
-  if(all)
-    add_library(scrivel STATIC ${all})
-    target_include_directories(scrivel PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(scrivel PUBLIC scrivel_foundation)
-  else()
-    add_library(scrivel INTERFACE)
-    target_link_libraries(scrivel INTERFACE scrivel_foundation)
-  endif()
+  # Everything at once, for the command-line tools and the road's end-to-end tests.
+  add_library(scrivel INTERFACE)
+  target_link_libraries(scrivel INTERFACE ${all})
 endfunction()
+
+# An include that points up the layers fails the build.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_target(check_layers
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/checks/check_layers.py ${PROJECT_SOURCE_DIR}
+  COMMENT "Checking includes against the layers"
+  VERBATIM)
 
 # ke_test(name DIRS dir... LIBS lib...): one GoogleTest program per folder.
 function(ke_test name)

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/midi/ImportMidiFile.h"
-#include "scrivel/midi/SaveMidiFile.h"
+#include "scrivel/midifile/ImportMidiFile.h"
+#include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Song.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/midi/MidiFile.h"
+#include "scrivel/events/MidiFile.h"
 
 namespace {
 class Reader : public KE::CMidiFile {

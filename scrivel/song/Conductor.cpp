@@ -6,12 +6,12 @@
 #include <cstdlib>
 
 #include "platform/core/Archive.h"
-#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/midi/EventPassThrough.h"
-#include "scrivel/midi/EventStream.h"
-#include "scrivel/midi/EventTempo.h"
-#include "scrivel/midi/MidiEvent.h"
+#include "scrivel/events/EventPassThrough.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
+#include "scrivel/events/MidiEvent.h"
 #include "scrivel/song/BranchInstruction.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureArray.h"

@@ -1,6 +1,6 @@
 #include "scrivel/song/ConductorEndState.h"
 
-#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/ArchiveHelpers.h"
-#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/BranchInstruction.h"
 #include "scrivel/song/Conductor.h"

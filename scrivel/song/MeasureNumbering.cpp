@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"

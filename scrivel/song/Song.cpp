@@ -12,10 +12,10 @@
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
-#include "scrivel/foundation/Score.h"
+#include "scrivel/song/ScoreSong.h"
 #include "scrivel/foundation/SongFontManager.h"
-#include "scrivel/midi/NamedSysExList.h"
-#include "scrivel/midi/NoteDurationAdjustmentTable.h"
+#include "scrivel/events/NamedSysExList.h"
+#include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -69,7 +69,7 @@ CSong::CSong(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* u
 
 CSong::~CSong() {
     // Handles still registered belong to views that outlive nothing of the song.
-    while (COndrelPtr* handle = m_Handles.GetHead()) delete handle;
+    while (COndrelPtrListEntry* handle = m_Handles.GetHead()) delete handle;
     SetUndoEnabled(0);
     if (!IsReleased()) CSong::OnDelete(nullptr);
     delete m_pNoteDurations;
@@ -206,7 +206,7 @@ int CSong::EndTransaction(LONG measure, bool setModified) {
 
 // ---- engraving ----
 
-int CSong::EngraveAndRepaginate(CMidiPortManager*, CScore* score, CScrivelDC*, int, int, int, const int*,
+int CSong::EngraveAndRepaginate(CMidiPortManager*, CScoreOfSong* score, CScrivelDC*, int, int, int, const int*,
                                 int neededUpTo, const int*, CEngravingFilter*) {
     try {
         CConductor* conductor = GetConductor();
@@ -228,14 +228,14 @@ int CSong::EngraveAndRepaginate(CMidiPortManager*, CScore* score, CScrivelDC*, i
 
 // ---- handles ----
 
-void CSong::AddHandle(COndrelPtr* handle) {
+void CSong::AddHandle(COndrelPtrListEntry* handle) {
     if (m_Handles.Contains(handle)) KE_INTERNAL_ERROR();
     m_Handles.Add(handle);
 }
 
-COndrelPtr* CSong::RemoveHandle(COndrelPtr* handle) {
+COndrelPtrListEntry* CSong::RemoveHandle(COndrelPtrListEntry* handle) {
     if (!m_Handles.Contains(handle)) KE_INTERNAL_ERROR();
-    COndrelPtr* next = handle->m_next;
+    COndrelPtrListEntry* next = handle->m_next;
     m_Handles.Remove(handle);
     return next;
 }

@@ -12,10 +12,10 @@
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
 #include "scrivel/foundation/IncrementalSection.h"
-#include "scrivel/foundation/OndrelPtr.h"
+#include "scrivel/song/OndrelPtrList.h"
 #include "scrivel/foundation/PartFonts.h"
-#include "scrivel/foundation/ScoreSong.h"
-#include "scrivel/midi/EventListFilter.h"
+#include "scrivel/song/ScoreSong.h"
+#include "scrivel/events/EventListFilter.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoObj.h"
 #include "undo/UndoableObList.h"
@@ -128,14 +128,14 @@ public:
     // ---- engraving (runs the engraving pass and starts re-pagination) ----
     // Until engraving and page layout exist this brings the view range up to
     // date and records the measure asked for; it reports that nothing was laid out.
-    int EngraveAndRepaginate(CMidiPortManager* midiSystem, CScore* score, CScrivelDC* drawingContext,
+    int EngraveAndRepaginate(CMidiPortManager* midiSystem, CScoreOfSong* score, CScrivelDC* drawingContext,
                              int engravingFlag, int pageWidth, int pageHeight, const int layoutValues1To4[4],
                              int neededUpTo, const int layoutValues5To11[7], CEngravingFilter* filter);
 
     // ---- persistent handles of drawn objects ----
-    void AddHandle(COndrelPtr* handle);
+    void AddHandle(COndrelPtrListEntry* handle);
     // Returns the handle after it.
-    COndrelPtr* RemoveHandle(COndrelPtr* handle);
+    COndrelPtrListEntry* RemoveHandle(COndrelPtrListEntry* handle);
     void ResetHandlesOfScore(CScore* score);
 
     // ---- what a score asks of its song ----

@@ -21,7 +21,7 @@ namespace KE {
 
 class CListStaffArrangement;
 class CStaffDescription;
-class CScore;
+class CScoreOfSong;
 class CSong;
 class CTrack;
 class CTrackList;
@@ -83,8 +83,8 @@ public:
     void SetOwnerList(CUndoManager* undo, CListStaffArrangement* list);
     // The owning list, else the part list of the song of the last score.
     CListStaffArrangement* GetOwnerList() const;
-    CScore* GetLastScore() const { return m_pLastScore; }
-    void SetLastScore(CScore* score) { m_pLastScore = score; }
+    CScoreOfSong* GetLastScore() const { return m_pLastScore; }
+    void SetLastScore(CScoreOfSong* score) { m_pLastScore = score; }
 
     // ---- creation, copying and deletion ----
     static CStaffArrangement* CreateStaffArrangement(CUndoManager* undo, CListStaffArrangement* list,
@@ -238,7 +238,7 @@ private:
 
     CStaffArrangement* m_pNext = nullptr;
     CStaffArrangement* m_pPrev = nullptr;
-    CScore* m_pLastScore = nullptr;
+    CScoreOfSong* m_pLastScore = nullptr;
     int m_nBaseFont = 0;
     int m_nFontSlots[kFontPurposeCount] = {};
     int m_nHorizontalSpacing = 100;

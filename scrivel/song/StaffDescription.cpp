@@ -2,7 +2,7 @@
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/IncrementalSection.h"
-#include "scrivel/foundation/Score.h"
+#include "scrivel/song/ScoreSong.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "ConductorFixture.h"
-#include "scrivel/midi/EventPassThrough.h"
-#include "scrivel/midi/EventStream.h"
-#include "scrivel/midi/EventTempo.h"
-#include "scrivel/midi/MidiEvent.h"
+#include "scrivel/events/EventPassThrough.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
+#include "scrivel/events/MidiEvent.h"
 
 using namespace KE;
 using namespace KE::test;

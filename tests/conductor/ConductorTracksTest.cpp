@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "ConductorFixture.h"
-#include "scrivel/engrave/EngraveBarline.h"
-#include "scrivel/midi/EventPassThrough.h"
-#include "scrivel/midi/EventStream.h"
-#include "scrivel/midi/MidiEvent.h"
+#include "scrivel/song/EngraveBarline.h"
+#include "scrivel/events/EventPassThrough.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/MidiEvent.h"
 #include "scrivel/song/ConductorEndState.h"
 #include "scrivel/song/PlayOrderList.h"
 #include "scrivel/song/StaffArrangement.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ConductorFixture.h"
-#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/MeasureNumbering.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ConductorFixture.h"
-#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/BranchInstruction.h"
 #include "scrivel/song/Engrave.h"

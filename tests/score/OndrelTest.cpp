@@ -2,9 +2,9 @@
 // fake objects with fixed geometry.
 #include "ScoreFakes.h"
 
-#include "scrivel/foundation/DescendentIterator.h"
-#include "scrivel/foundation/OndrelWindow.h"
-#include "scrivel/foundation/RepaginationSync.h"
+#include "scrivel/score/DescendentIterator.h"
+#include "scrivel/score/OndrelWindow.h"
+#include "scrivel/score/RepaginationSync.h"
 
 namespace scoretest {
 namespace {

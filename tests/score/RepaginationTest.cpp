@@ -9,7 +9,7 @@
 #include "ScoreFakes.h"
 #include "platform/core/Event.h"
 #include "platform/core/MessageReceiver.h"
-#include "scrivel/foundation/RepaginationSync.h"
+#include "scrivel/score/RepaginationSync.h"
 
 namespace scoretest {
 namespace {

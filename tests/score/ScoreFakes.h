@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "scrivel/foundation/EngraveLink.h"
+#include "scrivel/score/EngraveLink.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
-#include "scrivel/foundation/Ondrel.h"
+#include "scrivel/score/Ondrel.h"
 #include "scrivel/foundation/OndrelDC.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/foundation/OndrelLinkedToEngrave.h"
-#include "scrivel/foundation/OndrelPtr.h"
-#include "scrivel/foundation/Score.h"
-#include "scrivel/foundation/ScorePage.h"
-#include "scrivel/foundation/ScoreServices.h"
-#include "scrivel/foundation/ScoreSong.h"
-#include "scrivel/foundation/SelectedOndrelList.h"
-#include "scrivel/foundation/SideProfile.h"
+#include "scrivel/score/OndrelLinkedToEngrave.h"
+#include "scrivel/score/OndrelPtr.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/ScorePage.h"
+#include "scrivel/score/ScoreServices.h"
+#include "scrivel/song/ScoreSong.h"
+#include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/score/SideProfile.h"
 
 namespace scoretest {
 

@@ -2,7 +2,7 @@
 // back into a selection of one class.
 #include "ScoreFakes.h"
 
-#include "scrivel/foundation/SelectionRegionList.h"
+#include "scrivel/score/SelectionRegionList.h"
 
 namespace scoretest {
 namespace {

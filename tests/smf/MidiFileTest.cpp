@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/midi/MidiFile.h"
+#include "scrivel/events/MidiFile.h"
 
 using KE::CMidiFile;
 using Bytes = std::vector<std::uint8_t>;

@@ -1,7 +1,7 @@
 // Writing a song as a format-1 MIDI file: the conductor track, the division,
 // channel allocation, the initial sound, overlapping notes, exact bytes, and
 // the song left as it was.
-#include "scrivel/midi/EventKeySig.h"
+#include "scrivel/events/EventKeySig.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"

@@ -9,7 +9,7 @@
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/PageOptions.h"
 #include "scrivel/foundation/SongFontManager.h"
-#include "scrivel/midi/EventStream.h"
+#include "scrivel/events/EventStream.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "StorageFixture.h"
-#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/BranchInstruction.h"
 #include "scrivel/song/ConductorMeasureHorzSpace.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"

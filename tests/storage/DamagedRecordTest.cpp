@@ -7,7 +7,7 @@
 #include <random>
 
 #include "StorageFixture.h"
-#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/BranchInstruction.h"
 #include "scrivel/song/ConductorMeasureArray.h"
 #include "scrivel/song/ConductorMeasureHorzSpace.h"

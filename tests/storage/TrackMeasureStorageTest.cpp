@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "StorageFixture.h"
-#include "scrivel/engrave/EngraveBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Layout.h"
 #include "scrivel/song/TrackMeasureLayoutItem.h"
 #include "scrivel/song/TrackMeasureZone.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "scrivel/midi/EventKeySig.h"
-#include "scrivel/midi/EventLyric.h"
-#include "scrivel/midi/EventNoteOff.h"
-#include "scrivel/midi/EventNoteOn.h"
-#include "scrivel/midi/EventStream.h"
-#include "scrivel/midi/EventTempo.h"
+#include "scrivel/events/EventKeySig.h"
+#include "scrivel/events/EventLyric.h"
+#include "scrivel/events/EventNoteOff.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Song.h"

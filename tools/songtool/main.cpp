@@ -9,8 +9,8 @@
 
 #include "platform/core/AtomicFile.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/midi/ImportMidiFile.h"
-#include "scrivel/midi/SaveMidiFile.h"
+#include "scrivel/midifile/ImportMidiFile.h"
+#include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Song.h"
 #include "tools/songtool/SongDump.h"
 

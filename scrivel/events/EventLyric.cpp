@@ -1,0 +1,72 @@
+#include "scrivel/events/EventLyric.h"
+
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/MidiFile.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CEventLyric, CMidiEvent, VERSIONABLE_SCHEMA | 600)
+
+CEventLyric::CEventLyric(CUndoManager* undo, CEventStream* stream, std::int32_t tick, const std::string& text,
+                         bool fromTail)
+    : CMidiEvent(undo, tick), m_text(text) {
+    InsertNew(undo, stream, fromTail);
+}
+
+void CEventLyric::Serialize(CArchive& ar) {
+    CMidiEvent::Serialize(ar);
+    if (ar.IsStoring())
+        ar << m_text;
+    else
+        ar >> m_text;
+}
+
+bool CEventLyric::IsSameValue(const CMidiEvent* other) const {
+    return other && other->IsLyric() && static_cast<const CEventLyric*>(other)->m_text == m_text;
+}
+
+CMidiEvent* CEventLyric::Clone(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset) const {
+    auto* copy = new CEventLyric(undo, nullptr, GetTick() + tickOffset, m_text, true);
+    InsertClone(undo, stream, copy);
+    return copy;
+}
+
+void CEventLyric::WriteToMidiFile(CMidiFile& file, int, CTrackPlaybackState*) const {
+    file.WriteMetaEvent(GetTick(), 5, reinterpret_cast<const BYTE*>(m_text.data()), std::int64_t(m_text.size()));
+}
+
+void CEventLyric::SetText(CUndoManager* undo, const std::string& text) {
+    PrepareModify(undo);
+    m_text = text;
+}
+
+CUndoSnapshot* CEventLyric::CreateSnapshot() { return new CEventTextUndoSnapshot; }
+
+void CEventLyric::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
+    auto* s = static_cast<CEventTextUndoSnapshot*>(snapshot);
+    if (save)
+        s->text = m_text;
+    else
+        m_text = s->text;
+}
+
+std::vector<std::string> MakeKaraokeLyricTexts(const std::string& text) {
+    auto lineEnd = [](char mark) { return mark == '/' ? '\n' : '\r'; };
+    auto isMark = [](char c) { return c == '/' || c == '\\'; };
+    if (text.empty()) return {" "};
+    const char last = text.back();
+    if (last == '-') return {text.substr(0, text.size() - 1)};
+    if (!isMark(last)) return {text + " "};
+    std::string rest = text;
+    rest.back() = lineEnd(last);
+    if (rest.size() >= 2 && isMark(rest[rest.size() - 2])) {
+        std::string first(1, lineEnd(last));
+        rest.pop_back();
+        rest.back() = lineEnd(rest.back());
+        return {first, rest};
+    }
+    return {rest};
+}
+
+}  // namespace KE

@@ -1,0 +1,99 @@
+#pragma once
+// The start of a played note: pitch and velocity, paired with its note-off,
+// owning the engraved pieces that write the note out.
+#include <memory>
+
+#include "scrivel/events/EventOneToManyEngrave.h"
+
+namespace KE {
+
+class CEventNoteOff;
+
+// The transcription's work record of one note: work start and work end times.
+struct CWorkNote {
+    std::int32_t workStart = 0;
+    std::int32_t workEnd = 0;
+};
+
+class CEventNoteOnUndoSnapshot : public CEventOneToManyEngraveUndoSnapshot {
+public:
+    CTrack* track = nullptr;
+    BYTE pitch = 0;
+    BYTE velocity = 0;
+    CEventNoteOff* noteOff = nullptr;
+};
+
+class CEventNoteOn : public CEventOneToManyEngrave {
+    DECLARE_SERIAL(CEventNoteOn)
+public:
+    CEventNoteOn();
+    CEventNoteOn(CUndoManager* undo, CEventStream* stream, CEventEngraving* firstPiece, CTrack* track,
+                 int pitch, std::int32_t tick, int velocity, bool fromTail);
+    ~CEventNoteOn() override;
+
+    void Serialize(CArchive& ar) override;
+
+    bool IsSameValue(const CMidiEvent* other) const override;
+    CMidiEvent* Clone(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset) const override;
+    CMidiEvent* CopyInto(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset, CMidiEvent* hint,
+                         bool* replacedSelf) override;
+    void Delete(CUndoManager* undo) override;
+    void DeleteUnlinked(CUndoManager* undo) override;
+    bool IsNote() const override { return true; }
+    bool IsNoteOn() const override { return true; }
+    CTrack* GetTrack() const override { return m_pTrack; }
+    COndrel* GetDrawnObject() const override;
+    bool IsWrittenInMeasure(int measureIndex) const override;
+    bool PassesFilter(const CEventListFilter& filter) const override;
+    void WriteToMidiFile(CMidiFile& file, int channel, CTrackPlaybackState* state) const override;
+    bool GetColumnText(int column, SEventListCell& cell, std::string& text) const override;
+    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell,
+                       const std::string& text, std::string& error) override;
+    void Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel) override;
+
+    int GetPitch() const { return m_pitch; }
+    int GetVelocity() const { return m_velocity; }
+    CEventNoteOff* GetNoteOff() const { return m_pNoteOff; }
+    void SetTrack(CTrack* track) { m_pTrack = track; }
+
+    // The first engraved piece, which must be an engraved note; null without one.
+    CEventEngraving* GetEngraveNote() const;
+    void SetNoteTime(CUndoManager* undo, std::int32_t tick, bool move);
+    void SetNoteOffTime(CUndoManager* undo, std::int32_t tick, bool reorder);
+    // The note-off's tick, or tick + 1 when unpaired.
+    std::int32_t GetEndTime() const;
+    std::int32_t GetNoteOffTime() const;
+    std::int32_t GetDuration() const;
+    std::int32_t GetDurationOrZero() const;
+    void SetOffVelocity(CUndoManager* undo, int velocity);
+    // 64 when unpaired.
+    int GetOffVelocity() const;
+    void SetPitch(CUndoManager* undo, int pitch);
+    void SetVelocity(CUndoManager* undo, int velocity);
+    // Links both ways (no undo record; callers record both sides first).
+    void Pair(CEventNoteOff* noteOff);
+    // Forgets the note-off, recorded for undo.
+    void Unpair(CUndoManager* undo);
+
+    CWorkNote* GetWorkNote();
+    void SetWorkNote(CWorkNote* note);
+    void ClearWorkNote() { m_pWorkNote.release(); }
+    void DeleteWorkNote() { m_pWorkNote.reset(); }
+    std::int32_t GetWorkStart() { return GetWorkNote()->workStart; }
+    std::int32_t GetWorkEnd() { return GetWorkNote()->workEnd; }
+    void SetWorkStart(std::int32_t t) { GetWorkNote()->workStart = t; }
+    void SetWorkEnd(std::int32_t t) { GetWorkNote()->workEnd = t; }
+
+    CUndoSnapshot* CreateSnapshot() override;
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+
+private:
+    friend class CEventNoteOff;
+    CTrack* m_pTrack = nullptr;
+    BYTE m_pitch = 0;
+    BYTE m_velocity = 0;
+    CEventNoteOff* m_pNoteOff = nullptr;
+    std::unique_ptr<CWorkNote> m_pWorkNote;
+};
+
+}  // namespace KE

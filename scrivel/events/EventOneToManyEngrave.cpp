@@ -1,0 +1,92 @@
+#include "scrivel/events/EventOneToManyEngrave.h"
+
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/events/EventEngraving.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CEventOneToManyEngrave, CMidiEvent, VERSIONABLE_SCHEMA | 600)
+
+namespace {
+// A stored piece reference: null, or an object of the engraved layer's piece class.
+CEventEngraving* ReadPiece(CArchive& ar, const CRuntimeClass* cls) {
+    if (!cls || !CEventEngraving::s_pfnFromObject) {
+        // Without the engraved layer only a null reference can be read.
+        if (ar.ReadWord() != CArchive::wNullTag)
+            ar.Fail(CArchiveException::badClass, "engraved piece of an event without an engraved layer");
+        return nullptr;
+    }
+    CObject* object = ar.ReadObject(cls);
+    if (!object) return nullptr;
+    CEventEngraving* piece = CEventEngraving::s_pfnFromObject(object);
+    if (!piece) ar.Fail(CArchiveException::badClass, "engraved piece of an event of the wrong class");
+    return piece;
+}
+}  // namespace
+
+CEventOneToManyEngrave::CEventOneToManyEngrave(CUndoManager* undo, std::int32_t tick, CEventEngraving* firstPiece)
+    : CMidiEvent(undo, tick), m_pFirstPiece(firstPiece) {
+    if (firstPiece) {
+        KE_CHECK(!firstPiece->GetPieceEvent());
+        firstPiece->SetPieceEvent(undo, this);
+    }
+}
+
+void CEventOneToManyEngrave::Serialize(CArchive& ar) {
+    CMidiEvent::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << GetTick();
+        ar.WriteObject(m_pFirstPiece ? m_pFirstPiece->GetPieceObject() : nullptr);
+    } else {
+        std::int32_t tick = ar.ReadLong();
+        SetTime(nullptr, tick, false);
+        m_pFirstPiece = ReadPiece(ar, CEventEngraving::s_pPieceClass);
+    }
+}
+
+void CEventOneToManyEngrave::SetFirstPiece(CUndoManager* undo, CEventEngraving* piece) {
+    PrepareModify(undo);
+    m_pFirstPiece = piece;
+}
+
+void CEventOneToManyEngrave::DeletePieces(CUndoManager* undo) {
+    CEventEngraving* piece = m_pFirstPiece;
+    if (!piece) return;
+    PrepareModify(undo);
+    m_pFirstPiece = nullptr;
+    while (piece) {
+        CEventEngraving* next = piece->GetNextPiece();
+        piece->DeleteFromSong(undo);
+        piece = next;
+    }
+}
+
+void CEventOneToManyEngrave::Delete(CUndoManager* undo) {
+    DeletePieces(undo);
+    CMidiEvent::Delete(undo);
+}
+
+void CEventOneToManyEngrave::ReleaseEngraved(CUndoManager* undo) {
+    CEventEngraving* piece = m_pFirstPiece;
+    if (!piece) return;
+    PrepareModify(undo);
+    m_pFirstPiece = nullptr;
+    while (piece) {
+        CEventEngraving* next = piece->GetNextPiece();
+        piece->ReleaseFromEvent(undo);
+        piece = next;
+    }
+}
+
+CUndoSnapshot* CEventOneToManyEngrave::CreateSnapshot() { return new CEventOneToManyEngraveUndoSnapshot; }
+
+void CEventOneToManyEngrave::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
+    auto* s = static_cast<CEventOneToManyEngraveUndoSnapshot*>(snapshot);
+    if (save)
+        s->firstPiece = m_pFirstPiece;
+    else
+        m_pFirstPiece = s->firstPiece;
+}
+
+}  // namespace KE

@@ -1,0 +1,42 @@
+#pragma once
+// An event written out by a chain of engraved pieces (a note split at a
+// barline gives two tied pieces).
+#include "scrivel/events/MidiEvent.h"
+
+namespace KE {
+
+class CEventEngraving;
+
+class CEventOneToManyEngraveUndoSnapshot : public CEventUndoSnapshot {
+public:
+    CEventEngraving* firstPiece = nullptr;
+};
+
+class CEventOneToManyEngrave : public CMidiEvent {
+    DECLARE_SERIAL(CEventOneToManyEngrave)
+public:
+    CEventOneToManyEngrave() = default;
+    // Links the first piece to the event; a piece that already has an event is an internal error.
+    CEventOneToManyEngrave(CUndoManager* undo, std::int32_t tick, CEventEngraving* firstPiece);
+
+    void Serialize(CArchive& ar) override;
+
+    CEventEngraving* GetFirstPiece() const { return m_pFirstPiece; }
+    void SetFirstPiece(CUndoManager* undo, CEventEngraving* piece);
+
+    void Delete(CUndoManager* undo) override;
+    void ReleaseEngraved(CUndoManager* undo) override;
+    bool IsPairedKind() const override { return true; }
+
+    CUndoSnapshot* CreateSnapshot() override;
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+
+protected:
+    // Deletes every piece from the song.
+    void DeletePieces(CUndoManager* undo);
+
+private:
+    CEventEngraving* m_pFirstPiece = nullptr;
+};
+
+}  // namespace KE

@@ -1,9 +1,0 @@
-#include "scrivel/midi/EventEngraving.h"
-
-namespace KE {
-
-const CRuntimeClass* CEventEngraving::s_pPieceClass = nullptr;
-const CRuntimeClass* CEventEngraving::s_pSoundChangeClass = nullptr;
-CEventEngraving* (*CEventEngraving::s_pfnFromObject)(CObject*) = nullptr;
-
-}  // namespace KE

@@ -1,0 +1,156 @@
+#pragma once
+// Reading a Standard MIDI File into a song: the first step of the main road.
+// A format-0 file gives one track per MIDI channel plus a "Lyrics" track; a
+// format-1 (or format-2) file one track per track chunk. Tempo, time
+// signatures, key signatures, markers and XF chords go to the conductor,
+// whose measures follow the file's meters.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/events/MidiFile.h"
+
+namespace KE {
+
+class CSong;
+class CTrack;
+class CTrackList;
+class CConductor;
+class CEventStream;
+class CMidiEvent;
+class CMidiMessageBuilder;
+class CTempoContext;
+class CStaffArrangement;
+class CMidiDeviceConfig;
+struct SEventCleanupFilter;
+
+// Code of a failure to open or read the file itself (not its contents).
+constexpr std::int32_t kMidiFileReadError = 916;
+// Measures this long (in ticks) or longer are read as 4/4.
+constexpr std::int32_t kMaxImportMeasureTicks = 30000;
+// A file that would need more measures than this is refused.
+constexpr std::int32_t kMaxImportMeasures = 30000;
+constexpr std::int32_t kMidiFileTooLongError = 918;
+
+class CImportMidiFile : public CMidiFile {
+public:
+    // Clears the song's conductor (its non-tempo events and its measures).
+    // karaoke: the caller's initial karaoke flag.
+    CImportMidiFile(CSong* song, int useFileMeters, int karaoke);
+    ~CImportMidiFile() override;
+
+    // Reads from an open file (not owned); without one the memory set by SetInput.
+    void SetFile(std::FILE* file) { m_file = file; }
+
+    // ---- reading callbacks ----
+    int GetChar() override;
+    void OnHeader(int format, int trackCount, int division) override;
+    void OnSmpteHeader(int format, int trackCount, int framesPerSecond, int ticksPerFrame) override;
+    void OnStartTrack() override;
+    void OnChannelMessage(int status, int data1, int data2) override;
+    void OnSysEx(int length, const BYTE* bytes, int& flag) override;
+    void OnSequencerSpecific(int length, const BYTE* bytes, int& pass, int& extra) override;
+    void OnText(int type, const char* text) override;
+    void OnTimeSignature(int numerator, int denominatorPower, int clocksPerClick, int thirtySecondsPerQuarter) override;
+    void OnTempo(std::int32_t microsecondsPerQuarter) override;
+    void OnKeySignature(int sharpsFlats, int minor) override;
+    void OnMetaMisc(int type, int length, const BYTE* bytes, int extra) override;
+
+    // Reads the header and every track chunk.
+    void ReadAll();
+    // The per-track finish of every track but the conductor, once reading has ended.
+    void FinishTracks();
+    // The accompaniment exchange's records of 12 bytes (tick, status, two
+    // data bytes, a spare byte, 16-bit duration, two spare bytes; little-endian)
+    // read as one track. Returns 1.
+    int ReadEventRecords();
+
+    int GetKaraoke() const { return m_karaoke; }
+    int GetFormat() const { return m_format; }
+    // The four XF texts of the file (not stored with the song).
+    const std::string& GetXfTitle() const { return m_xfTitle; }
+    const std::string& GetXfPerformer() const { return m_xfPerformer; }
+    const std::string& GetXfHeaderField3() const { return m_xfHeader3; }
+    const std::string& GetXfHeaderField4() const { return m_xfHeader4; }
+
+    // ---- XF conventions ----
+    // Field n (counting from 1) of an XF text: the four letters, then fields
+    // separated by colons. False when the text ends before the field starts.
+    static bool GetXfField(const std::string& text, int n, std::string& field);
+    // Chord text of an XF chord event's root byte and chord-type byte.
+    static std::string MakeXfChordName(int root, int type);
+    // A MIDI file's text as UTF-8: kept when it already is, else read as Windows-1252.
+    static std::string TextToUtf8(const char* bytes, size_t length);
+
+private:
+    struct STrackBuilder {
+        CTrack* track = nullptr;
+        std::unique_ptr<CMidiMessageBuilder> builder;
+        int firstProgram = -1;  // the track's first non-zero program, names unnamed tracks
+        bool named = false;     // the file gave the track a name
+        CMidiEvent* lastLyric = nullptr;
+    };
+
+    STrackBuilder* newTrack(int channel);
+    STrackBuilder* builderFor(CTrack* track);
+    struct SMeasureRun {
+        std::int64_t count;
+        CMeterDef meter;
+        CMeterDef grouping;
+    };
+    void addMeasuresUpTo(std::int32_t tick, int addWhole);
+    void makeMeasures(std::int32_t lastTick);
+    void setMeter(const CMeterDef& meter);
+    void setSmpteTempo(std::int32_t microsecondsPerQuarter);
+    CMidiEvent* addPassThrough(CEventStream* stream, int type, int length, const BYTE* bytes);
+    void finishTrack(STrackBuilder& entry);
+    void setTrackFirstProgram(CTrack* track, int program);
+
+    CSong* m_song = nullptr;
+    CTrackList* m_trackList = nullptr;
+    CConductor* m_conductor = nullptr;
+    CEventStream* m_conductorStream = nullptr;
+    std::FILE* m_file = nullptr;
+    int m_useFileMeters = 1;
+    std::unique_ptr<CTempoContext> m_tempoContext;
+    CMeterDef m_meter;
+    CMeterDef m_beatGrouping;
+    std::int64_t m_measuredTicks = 0;
+    std::int64_t m_measureCount = 0;
+    // The measures counted so far, as runs of one meter.
+    std::vector<SMeasureRun> m_runs;
+    int m_format = 0;
+    CTrack* m_currentTrack = nullptr;
+    int m_karaoke = 0;
+    int m_keySeen = 0;
+    // Every track made here with its builder, in creation order.
+    std::vector<std::unique_ptr<STrackBuilder>> m_tracks;
+    STrackBuilder* m_channelBuilders[16] = {};
+    STrackBuilder* m_currentBuilder = nullptr;
+    STrackBuilder* m_lyrics = nullptr;
+    int m_trackChunks = 0;
+    // SMPTE timing: hundredths of file ticks per second; 0 for a file timed in quarter notes.
+    std::int64_t m_smpteTicksPerSecond = 0;
+    std::int32_t m_smpteTempo = 500000;
+    bool m_smpteTempoFixed = false;
+    std::string m_xfTitle, m_xfPerformer, m_xfHeader3, m_xfHeader4;
+};
+
+// Fills the song from the MIDI file at path. Returns 1 on success and 0 on
+// failure; the engine's last error then holds the reason. karaoke (may be
+// null) is read as the initial karaoke flag and receives the final one.
+// midiConfig and eventFilter may be null.
+int LoadMidiFileIntoSong(const std::string& path, int useFileMeters, CSong* song, CMidiDeviceConfig* midiConfig,
+                         int makeFullScorePart, CStaffArrangement* fullScoreTemplate, int makeTrackParts,
+                         CStaffArrangement* trackPartTemplate, int* karaoke, const SEventCleanupFilter* eventFilter);
+// The same from the bytes of a file in memory.
+int LoadMidiFileIntoSong(const void* data, size_t size, int useFileMeters, CSong* song, CMidiDeviceConfig* midiConfig,
+                         int makeFullScorePart, CStaffArrangement* fullScoreTemplate, int makeTrackParts,
+                         CStaffArrangement* trackPartTemplate, int* karaoke, const SEventCleanupFilter* eventFilter);
+
+}  // namespace KE

@@ -1,0 +1,244 @@
+#include "scrivel/midifile/SaveMidiFile.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "platform/core/TextCodec.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/events/EventKeySig.h"
+#include "scrivel/events/EventNoteOff.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/NamedSysExList.h"
+#include "scrivel/events/TrackPlaybackState.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+
+namespace KE {
+
+namespace {
+
+const char kTransactionName[] = "Internal WriteTrack";
+constexpr int kNoProgram = 128;
+
+// Texts go out in Windows-1252 when they fit, else as UTF-8.
+std::string fileText(const std::string& utf8) {
+    return TextCodec::FitsWindows1252(utf8) ? TextCodec::Utf8ToWindows1252(utf8) : utf8;
+}
+
+// The export's additions go into a transaction that is rolled back; a song
+// without undo has them taken out one by one instead.
+class CExportEdit {
+public:
+    explicit CExportEdit(CSong* song) {
+        if (song->IsUndoEnabled()) {
+            m_undo = song->GetUndoManager();
+            m_open = m_undo->BeginTransaction(kTransactionName, 0) != nullptr;
+        }
+    }
+    ~CExportEdit() {
+        if (m_open) m_undo->RollBackTransaction();
+        else
+            for (CMidiEvent* e : m_added) e->Delete(nullptr);
+    }
+    CExportEdit(const CExportEdit&) = delete;
+    CExportEdit& operator=(const CExportEdit&) = delete;
+
+    CUndoManager* Undo() const { return m_open ? m_undo : nullptr; }
+    bool RollsBack() const { return m_open; }
+    // An event the export made, to go again at the end.
+    void Added(CMidiEvent* e) {
+        if (!m_open) m_added.push_back(e);
+    }
+
+private:
+    CUndoManager* m_undo = nullptr;
+    bool m_open = false;
+    std::vector<CMidiEvent*> m_added;
+};
+
+// Lyric events made from the track's engraved lyrics. The engraved layer
+// does not exist yet, so the track's own lyric events are all there is.
+std::vector<CMidiEvent*> createLyricEventsFromEngraved(CTrack*, CUndoManager*) { return {}; }
+
+// Sound changes placed at their engraved positions, with their key-switch
+// notes: the engraved layer does not exist yet, so they stay where they are.
+void placeSoundChangesAtEngravedPositions(CTrack*, CUndoManager*) {}
+
+// The bank-select method of the track's output device; "Normal" while no
+// device configuration exists.
+int bankSelectMethodOf(const CTrack*, CMidiDeviceConfig*) { return 0; }
+
+}  // namespace
+
+CSaveMidiFile::CSaveMidiFile(CStaffArrangement* part, CSong* song, CMidiDeviceConfig* midiConfig)
+    : m_part(part), m_song(song), m_trackList(song->GetTrackList()), m_midiConfig(midiConfig) {
+    KE_CHECK(m_trackList && song->GetConductor());
+    POSITION pos = nullptr;
+    for (CTrack* t = m_trackList->GetFirstTrack(pos); t; t = m_trackList->GetNextTrack(pos)) {
+        int channel = t->GetMidiChannel();
+        if (!t->IsConductor() && channel >= 0 && channel < 16) m_channelUsed[channel] = 1;
+    }
+    if (part) {
+        // Hidden staves too: every staff of the part becomes a track of the file.
+        for (CStaffDescription* staff = part->GetFirstStaffDescription(pos, 0); staff;
+             staff = part->GetNextStaffDescription(pos, 0)) {
+            CTrack* track = staff->GetTrack();
+            if (!track) KE_INTERNAL_ERROR();
+            if (!track->IsConductor()) m_tracks.push_back(track);
+        }
+    }
+    if (CNamedSysExList* batches = GetSongSysExList(song)) batches->ClearWritten();
+}
+
+CSaveMidiFile::~CSaveMidiFile() = default;
+
+void CSaveMidiFile::WriteTrack(int trackIndex, void*) {
+    if (trackIndex == 0) {
+        writeConductor();
+        return;
+    }
+    if (trackIndex < 1 || trackIndex > int(m_tracks.size())) KE_INTERNAL_ERROR();
+    writeStaffTrack(m_tracks[size_t(trackIndex - 1)]);
+}
+
+void CSaveMidiFile::writeTimeSignature(std::int32_t tick, int numerator, int denominator) {
+    // The power of two of the denominator; 64 is the shortest note value a meter reads back with.
+    int power = 0;
+    for (int d = std::min(denominator, 64); d > 1 && d % 2 == 0; d /= 2) ++power;
+    const BYTE data[4] = {BYTE(numerator), BYTE(power), 24, 8};
+    WriteMetaEvent(tick, 0x58, data, 4);
+}
+
+void CSaveMidiFile::writeConductor() {
+    CConductor* conductor = m_song->GetConductor();
+    CEventStream* stream = conductor->GetEventStream();
+    CExportEdit edit(m_song);
+
+    std::unordered_set<CMidiEvent*> before;
+    if (!edit.RollsBack())
+        for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
+            if (dynamic_cast<CEventKeySig*>(e)) before.insert(e);
+    CreateKeySignatureEventsFromMeasures(edit.Undo(), conductor);
+    if (!edit.RollsBack())
+        for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
+            if (dynamic_cast<CEventKeySig*>(e) && !before.count(e)) edit.Added(e);
+
+    const std::string& copyright = m_song->GetCopyright();
+    if (!copyright.empty()) {
+        std::string text = fileText(copyright);
+        WriteMetaEvent(0, 2, reinterpret_cast<const BYTE*>(text.data()), std::int64_t(text.size()));
+    }
+
+    // Time signatures of the measures merged with the tempo and key events; a
+    // time signature goes before the events of its tick.
+    const int measures = conductor->GetMeasureCount();
+    int pending = measures > 0 ? 0 : -1;
+    auto isWritten = [](CMidiEvent* e) { return e->IsTempo() || dynamic_cast<CEventKeySig*>(e) != nullptr; };
+    CMidiEvent* e = stream->GetHead();
+    while (e && !isWritten(e)) e = e->GetNext();
+    for (;;) {
+        while (pending >= 0) {
+            CConductorMeasure* m = conductor->GetMeasureAt(pending);
+            KE_CHECK(m);
+            if (e && m->GetStartTick() > e->GetTick()) break;
+            const CMeterDef meter = m->GetMeter();
+            writeTimeSignature(m->GetStartTick(), meter.GetNumeratorSum(), meter.GetDenominator());
+            int next = pending + 1;
+            while (next < measures && conductor->GetMeasureAt(next)->GetMeter() == meter) ++next;
+            pending = next < measures ? next : -1;
+        }
+        if (!e) break;
+        e->WriteToMidiFile(*this, 0, nullptr);
+        do e = e->GetNext();
+        while (e && !isWritten(e));
+    }
+}
+
+int CSaveMidiFile::chooseChannel(const CTrack* track) {
+    int channel = track->GetMidiChannel();
+    if (channel >= 0 && channel < 16) return channel;
+    for (int c = 0; c < 16; ++c) {
+        if (c == kDrumChannel || m_channelUsed[c]) continue;
+        m_channelUsed[c] = 1;
+        return c;
+    }
+    m_outOfChannels = 1;
+    return 0;
+}
+
+void CSaveMidiFile::writeStaffTrack(CTrack* track) {
+    const std::string& name = track->GetName();
+    if (!name.empty()) {
+        std::string text = fileText(name);
+        WriteMetaEvent(0, 3, reinterpret_cast<const BYTE*>(text.data()), std::int64_t(text.size()));
+    }
+    if (CNamedSysExList* batches = GetSongSysExList(m_song))
+        batches->WriteBatchesForDevice(*this, track->GetOutputDeviceName());
+
+    const int channel = chooseChannel(track);
+    // Without a device configuration the track's sound is still written, by the "Normal" method.
+    if (track->GetProgram() != kNoProgram)
+        WriteBankSelectAndProgram(0, channel, bankSelectMethodOf(track, m_midiConfig), track->GetBank() + 1,
+                                  track->GetBank(), track->GetProgram());
+
+    CExportEdit edit(m_song);
+    std::vector<CMidiEvent*> madeLyrics = createLyricEventsFromEngraved(track, edit.Undo());
+    std::unordered_set<CMidiEvent*> made(madeLyrics.begin(), madeLyrics.end());
+    placeSoundChangesAtEngravedPositions(track, edit.Undo());
+
+    CTrackPlaybackState state(track);
+    state.ResetPlaybackState();
+    std::int32_t lastEnd[128];
+    bool sounding[128] = {};
+    std::fill(std::begin(lastEnd), std::end(lastEnd), INT32_MIN);
+
+    CEventStream* stream = track->GetEventStream();
+    for (CMidiEvent* e = stream ? stream->GetHead() : nullptr; e;) {
+        CMidiEvent* next = e->GetNext();
+        if (e->IsNoteOff()) {
+            auto* off = static_cast<CEventNoteOff*>(e);
+            int pitch = off->GetNoteOn() ? off->GetNoteOn()->GetPitch() : -1;
+            // The note-off of a note that a later note of its pitch already cut is dropped.
+            if (pitch >= 0 && pitch < 128 && e->GetTick() >= lastEnd[pitch]) {
+                off->WriteToMidiFile(*this, channel, &state);
+                sounding[pitch] = false;
+            }
+        } else if (e->IsNoteOn()) {
+            auto* on = static_cast<CEventNoteOn*>(e);
+            int pitch = on->GetPitch();
+            if (pitch >= 0 && pitch < 128) {
+                // A note still sounding when its pitch strikes again is ended here.
+                if (sounding[pitch] && lastEnd[pitch] >= on->GetTick()) WriteNoteOff(on->GetTick(), channel, pitch, 127);
+                lastEnd[pitch] = std::max(lastEnd[pitch], on->GetEndTime());
+                sounding[pitch] = true;
+                on->WriteToMidiFile(*this, channel, &state);
+            }
+        } else {
+            e->WriteToMidiFile(*this, channel, &state);
+            if (e->IsLyric() && made.count(e) && !edit.RollsBack()) e->Delete(nullptr);
+        }
+        e = next;
+    }
+}
+
+void SaveSongAsMidiFile(CStaffArrangement* part, CSong* song, std::vector<std::uint8_t>& file,
+                        CMidiDeviceConfig* midiConfig, int* outOfChannels, int tempoNumerator, int tempoDenominator) {
+    KE_CHECK(song);
+    if (!part) part = song->GetCurrentStaffArrangement();
+    if (tempoNumerator <= 0 || tempoDenominator <= 0) tempoNumerator = tempoDenominator = 1;
+    std::int64_t division = std::int64_t(CMidiFile::kSongDivision) * tempoNumerator / tempoDenominator;
+    // Bit 15 would make it SMPTE timing.
+    division = std::clamp<std::int64_t>(division, 1, 0x7FFF);
+    CSaveMidiFile writer(part, song, midiConfig);
+    writer.WriteFile(1, writer.GetTrackCount(), int(division), file, midiConfig);
+    if (outOfChannels) *outOfChannels = writer.GetOutOfChannels();
+}
+
+}  // namespace KE

@@ -1,0 +1,42 @@
+#include "scrivel/score/OndrelPtr.h"
+
+#include "scrivel/score/Ondrel.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/ScoreSong.h"
+
+namespace KE {
+
+COndrelPtr::COndrelPtr(COndrel* object) : m_score(object->GetScore()) {
+    m_song = m_score->GetSongOfScore();
+    Register();
+}
+
+COndrelPtr::COndrelPtr(CScore* score) : m_score(score) {
+    m_song = score ? score->GetSongOfScore() : nullptr;
+    Register();
+}
+
+COndrelPtr::COndrelPtr(const COndrelPtr& other)
+    : m_score(other.m_score), m_song(other.m_song) {
+    Register();
+}
+
+COndrelPtr::~COndrelPtr() {
+    // A handle without a song was never registered; a destructor cannot report it.
+    if (m_song) m_song->GetOndrelPtrList().Remove(this);
+}
+
+void COndrelPtr::Register() {
+    if (m_song) m_song->GetOndrelPtrList().Add(this);
+}
+
+COndrel* COndrelPtr::Resolve(bool useCached) {
+    if (useCached && m_cached) return m_cached;
+    COndrel* found = LookUp();
+    if (found && !found->IsKindOf(GetTargetClass())) KE_INTERNAL_ERROR();
+    m_cached = found;
+    return found;
+}
+
+}  // namespace KE

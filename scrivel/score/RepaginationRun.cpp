@@ -1,0 +1,115 @@
+#include "scrivel/score/RepaginationRun.h"
+
+#include <vector>
+
+#include "platform/core/MessageReceiver.h"
+#include "platform/core/Thread.h"
+#include "scrivel/foundation/OndrelDC.h"
+#include "scrivel/score/RepaginationSync.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/ScorePage.h"
+
+namespace KE {
+
+CRepaginationRun::CRepaginationRun(CScore* score, std::unique_ptr<CPageLayouter> layouter,
+                                   std::unique_ptr<COndrelDC> dc, HWND view, LONG neededMeasure)
+    : m_score(score),
+      m_sync(score->GetSync()),
+      m_layouter(std::move(layouter)),
+      m_dc(std::move(dc)),
+      m_view(view),
+      m_neededMeasure(neededMeasure) {
+    m_sync->m_stopRequested.ResetEvent();
+    m_sync->m_running.SetEvent();
+    m_sync->m_finished.ResetEvent();
+    m_sync->m_runStarted = true;
+}
+
+CRepaginationRun::~CRepaginationRun() = default;
+
+void CRepaginationRun::Run() {
+    try {
+        m_sync->m_firstPagesReady.ResetEvent();
+        m_copy = m_score->MakeLayoutCopy();
+        if (m_layouter) m_layouter->LayOutPages(*this);
+    } catch (...) {
+        // A failed run still ends as every run ends, so that nobody waits forever.
+    }
+    m_sync->m_firstPagesReady.SetEvent();
+
+    // The copy and its leftover old pages go before the run is reported
+    // finished: once finished is set the user interface may change the song
+    // that those pages still refer to. A leftover page the user interface is
+    // drawing is waited for first.
+    try {
+        if (m_copy) {
+            std::vector<CScorePage*> leftovers;
+            m_copy->EnterPageLock();
+            for (LONG i = 0; CScorePage* page = m_copy->GetPage(i); ++i)
+                if (!page->m_reused) leftovers.push_back(page);
+            m_copy->LeavePageLock();
+            for (CScorePage* page : leftovers) WaitToReusePage(page);
+            m_copy->DeleteAllPages(true, false);
+            delete m_copy;
+            m_copy = nullptr;
+        }
+    } catch (...) {
+    }
+    m_dc.reset();
+    m_layouter.reset();
+
+    // A stop request that arrives while the run ends counts as a stop: the
+    // view that asked for it gets no message for this run.
+    bool stopped = m_stopped || m_sync->m_stopRequested.IsSignalled();
+    if (!stopped && m_view && IsWindow(m_view)) PostMessage(m_view, kMsgRepaginationFinished, 0, 0);
+    m_sync->m_running.ResetEvent();
+    m_sync->m_finished.SetEvent();
+}
+
+void CRepaginationRun::WaitToReusePage(CScorePage* page) {
+    m_score->EnterPageLock();
+    if (!m_sync->m_noPageInUse.IsSignalled() && page->IsInUse()) {
+        m_score->LeavePageLock();
+        m_sync->m_noPageInUse.Lock();
+        return;
+    }
+    m_score->LeavePageLock();
+}
+
+void CRepaginationRun::ReuseOldPage(CScorePage* page) {
+    WaitToReusePage(page);
+    page->m_reused = true;
+    m_score->AppendPage(page);
+}
+
+bool CRepaginationRun::PageDone(bool holdsNeededMeasure) {
+    if (m_sync->m_stopRequested.IsSignalled() && m_sync->m_firstPagesReady.IsSignalled()) {
+        HandBackOldPages();
+        m_stopped = true;
+        return false;
+    }
+    if (holdsNeededMeasure) SetFirstPagesReady();
+    return true;
+}
+
+void CRepaginationRun::SetFirstPagesReady() {
+    if (m_firstPagesSignalled) return;
+    m_firstPagesSignalled = true;
+    m_sync->m_firstPagesReady.SetEvent();
+    // The rest of the song is laid out in the background.
+    CThread::SetCurrentThreadPriority(THREAD_PRIORITY_BELOW_NORMAL);
+}
+
+void CRepaginationRun::HandBackOldPages() {
+    if (!m_copy) return;
+    // The old pages after the last laid-out measure go back to the score, in
+    // order, so that the view keeps showing them until the next run.
+    LONG last = m_score->GetLastMeasureIndex();
+    for (LONG i = 0; CScorePage* page = m_copy->GetPage(i); ++i) {
+        if (page->m_reused || page->GetFirstMeasure() <= last) continue;
+        ReuseOldPage(page);
+        last = page->GetLastMeasure();
+    }
+}
+
+}  // namespace KE

@@ -1,0 +1,238 @@
+#pragma once
+// CScore: the root of one drawn page tree, the pages, systems, staves,
+// measures and symbols that show one song in one score view. It is never
+// stored; the engraving pass and re-pagination rebuild its pages. Besides the
+// pages it holds the view's selection, the page geometry and page-layout
+// defaults, and the events and page lock of its re-pagination worker.
+//
+// Every edit of the view goes through the score's edit wrappers, which stop the
+// worker before the song's undo transaction opens.
+//
+// Threads: the worker appends pages to the view's score while the user
+// interface reads them, so every access to the page array is under the page
+// lock. Everything else is for the user-interface thread.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Thread.h"
+#include "scrivel/foundation/Location.h"
+#include "scrivel/score/Ondrel.h"
+#include "scrivel/score/RepaginationRun.h"
+#include "undo/UndoObj.h"
+#include "scrivel/song/ScoreSong.h"
+#include "undo/UndoSnapshot.h"
+
+namespace KE {
+
+struct CListPosition;
+using POSITION = CListPosition*;
+
+class CConductor;
+class CRepaginationSync;
+class CScorePage;
+class CScoreSong;
+class CSelectedOndrelList;
+class CUndoTransaction;
+
+// The view's answer to a drawn object's question (request code, in/out value);
+// non-zero when the answer applies.
+using CScoreQueryCallback = std::function<LONG(CScore* score, COndrel* object, LONG request, void* value)>;
+
+// Page margins in device pixels, in the order the layout reads them.
+struct CPageLayoutMetrics {
+    LONG firstPageTop = 0;
+    LONG top = 0;
+    LONG bottom = 0;
+    LONG left = 0;
+    LONG right = 0;
+    LONG gutter = 0;
+    LONG mirrorParity = 0;
+};
+
+// The six values of a score that take part in undo.
+class CScoreUndoSnapshot : public CUndoSnapshot {
+public:
+    LONG m_pageWidth = 0;
+    LONG m_pageHeight = 0;
+    LONG m_systemGapWeight = 0;
+    LONG m_staffGapWeight = 0;
+    LONG m_layoutValue1 = 0;
+    LONG m_layoutValue2 = 0;
+};
+
+class CScore : public COndrel, public CUndoObj, public CScoreOfSong {
+    DECLARE_DYNAMIC(CScore)
+
+public:
+    // A null parent makes a view's score with its own events and page lock; a
+    // layout copy shares its parent's.
+    CScore(CScoreSong* song, CScore* parent);
+    ~CScore() override;
+
+    // ---- COndrel ----
+    COndrel* GetParent() const override;
+    bool GetOwnLocation(CLocation& location) const override;
+    void GetOffset(CPoint& offset) const override;
+    void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
+    bool HitTest(LONG x, LONG y, LONG inflateX, LONG inflateY, COndrelDC* dc, LONG& partIndex,
+                 CPoint parentOrigin) override;
+    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+
+    // ---- undo ----
+    CUndoSnapshot* CreateSnapshot() override;
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    // Undoable: the weights each gap between systems and between staves of a
+    // system gets of a page's free height.
+    void SetJustificationWeights(CUndoManager* manager, LONG systemGap, LONG staffGap);
+    LONG GetSystemGapWeight() const { return m_systemGapWeight; }
+    LONG GetStaffGapWeight() const { return m_staffGapWeight; }
+
+    // ---- song ----
+    void SetSong(CScoreSong* song);
+    CScoreSong* GetSongOfScore() const override { return m_song; }
+    CConductor* GetConductor() const { return m_conductor; }
+    CScore* GetParentScore() const { return m_parent; }
+    // A new score for the same song with this score as parent; all pages move
+    // into it, with the geometry and the layout values.
+    CScore* MakeLayoutCopy();
+
+    // ---- pages (under the page lock) ----
+    LONG GetPageCount() const;
+    CScorePage* GetPage(LONG index) const;
+    // Gives the page its index.
+    void AppendPage(CScorePage* page);
+    // A new page after the last one, starting after the last page's last measure.
+    CScorePage* AddPage(LONG firstMeasure);
+    // Deletes the pages from index on; with keepForeign, pages another score
+    // reused are left alive but leave the array; with markDirty their measures
+    // are marked for re-engraving. Returns the new count.
+    LONG DeletePagesFrom(LONG index, bool keepForeign, bool markDirty);
+    LONG DeleteAllPages(bool keepForeign, bool markDirty) { return DeletePagesFrom(0, keepForeign, markDirty); }
+    void MarkAllPagesForRelayout(bool flag);
+    void ClearLayout();
+    LONG GetLastMeasureIndex() const;
+    LONG GetMeasureCount() const;
+    CScorePage* FindPageOfMeasure(LONG measure) const;
+    COndrel* FindSystemOfMeasure(LONG measure) const;
+    bool FindTrackMeasure(LONG measure, CTrack* track, COndrel*& staff, COndrel*& staffMeasure) const;
+    COndrel* FindMeasure(COndrel* staff, LONG measure) const;
+    // Page numbers and measure numbers that page texts may show.
+    void GetPageNumberRange(LONG& first, LONG& last) const;
+    void GetMeasureNumberRange(LONG& first, LONG& last) const;
+    // A font purpose slot changed: texts of that slot are measured again
+    // (20: every text cell; 12: the page texts).
+    void FontChanged(LONG slot);
+    // Every measure is laid out again.
+    void InvalidateSongLayout();
+    // State 512 on every page and, when asked, on its page texts.
+    void SetPageStateFlag(bool on, bool pageTexts);
+    void DeleteDrawnObject(COndrel* object);
+
+    // ---- geometry ----
+    void SetPageSize(LONG width, LONG height);
+    LONG GetPageWidth() const { return m_pageWidth; }
+    LONG GetPageHeight() const { return m_pageHeight; }
+    void GetPageLayoutMetrics(COndrelDC* dc, bool usePart, CPageLayoutMetrics& metrics) const;
+    void GetPageMarginRect(CRect& rect, COndrelDC* dc, LONG pageIndex, bool usePart) const;
+    void DrawPageFrame(COndrelDC* dc, LONG pageIndex) const;
+    LONG GetFirstShownMeasure() const { return m_firstShownMeasure; }
+    void SetFirstShownMeasure(LONG measure) { m_firstShownMeasure = measure; }
+    LONG GetLastMeasureToLayOut() const { return m_lastMeasureToLayOut; }
+    void SetLastMeasureToLayOut(LONG measure) { m_lastMeasureToLayOut = measure; }
+    void SetCurrentLocation(const CLocation& location) { m_currentLocation = location; }
+    const CLocation& GetCurrentLocation() const { return m_currentLocation; }
+
+    // ---- edit cycle (each stops the worker before the song changes) ----
+    int BeginEdit(const std::string& name, UINT commandId, bool remember);
+    int ContinueEdit(const std::string& name, UINT commandId);
+    int ReopenEdit(CUndoTransaction* transaction);
+    int AbortEdit(LONG measure);
+    int EndEdit(LONG measure, bool setModified);
+    void SetMinimumMeasureCount(LONG count);
+
+    // ---- selection ----
+    CSelectedOndrelList* GetSelection() const { return m_selection; }
+    bool SelectObjectIfAllowed(COndrel* object);
+    bool SelectPtrIfAllowed(COndrelPtr* ptr);
+    void ClearSelection(bool keepMarks);
+    void ClearSelectionExcept(bool keepMarks, const std::vector<const CRuntimeClass*>& classes);
+    void SelectPtr(COndrelPtr* ptr, LONG state);
+    void SelectObject(COndrel* object, LONG state);
+    void Deselect(COndrel* object);
+    COndrelPtr* FindSelectedPtr(COndrel* object) const;
+    COndrel* GetFirstSelected(POSITION& position, LONG* partIndex = nullptr) const;
+    COndrel* GetNextSelected(POSITION& position, LONG* partIndex = nullptr) const;
+    COndrelPtr* GetFirstSelectedPtr(POSITION& position) const;
+    COndrelPtr* GetNextSelectedPtr(POSITION& position) const;
+    LONG GetSelectionCount() const;
+    void SetSelectionFlags(LONG value);
+    void RememberSelectionLocation();
+    bool GetRememberedSelectionLocation(CLocation& location, CTrack*& track) const;
+
+    // Finders over the laid-out time columns (next or previous chord of a track).
+    COndrel* FindNeighbourChord(COndrel* object, bool forward, bool skipRests);
+    COndrel* FindAdjacentChord(const CLocation& location, CTrack* track, bool forward, LONG voice,
+                               bool voiceFallback, bool skipRests);
+
+    // ---- the view's query callback ----
+    void SetQueryCallback(CScoreQueryCallback callback) { m_query = std::move(callback); }
+    LONG CallQuery(COndrel* object, LONG request, void* value);
+    COndrel* QueryViewRequest1(COndrel* object);
+    COndrel* QueryViewRequest2(COndrel* object);
+
+    // ---- re-pagination coordination ----
+    // Starts a run of the layout loop on a worker thread and waits until the
+    // pages the caller needs are ready. Does nothing while suspended.
+    // The run posts its end (24124) to the view unless it ended on a stop.
+    void Repaginate(std::unique_ptr<CPageLayouter> layouter, std::unique_ptr<COndrelDC> dc, HWND view,
+                    LONG neededMeasure, int priority = THREAD_PRIORITY_NORMAL);
+    HWND GetView() const { return m_view; }
+    void SetView(HWND view) { m_view = view; }
+    int StopLayoutThread() override;
+    void WaitForLayout();
+    bool IsLayoutThreadRunning() const;
+    void SetSuspendLayout(bool on);
+    LONG GetSuspendCount() const { return m_suspend; }
+    void EnterPageLock() const;
+    void LeavePageLock() const;
+    void SetPageInUseEvent(bool inUse);
+    const std::shared_ptr<CRepaginationSync>& GetSync() const { return m_sync; }
+
+private:
+    void JoinWorker();
+
+    LONG m_pageWidth = 0;
+    LONG m_pageHeight = 0;
+    std::vector<CScorePage*> m_pages;
+    LONG m_systemGapWeight = 5;
+    LONG m_staffGapWeight = 3;
+    LONG m_layoutValue1 = 32;
+    LONG m_layoutValue2 = 32;
+    // Page-layout defaults for runs without a view, in thousandths of an inch.
+    LONG m_defaultUnits = 1;
+    LONG m_defaultLeft = 250;
+    LONG m_defaultTop = 150;
+    LONG m_defaultRight = 150;
+    LONG m_defaultBottom = 0;
+    LONG m_firstShownMeasure = 0;
+    LONG m_lastMeasureToLayOut = -1;
+    CLocation m_location1;
+    CLocation m_location2;
+    CLocation m_currentLocation;
+    CScoreSong* m_song = nullptr;
+    CConductor* m_conductor = nullptr;
+    CSelectedOndrelList* m_selection = nullptr;
+    CLocation m_rememberedLocation;
+    CTrack* m_rememberedTrack = nullptr;
+    bool m_hasRememberedLocation = false;
+    CScore* m_parent;
+    std::shared_ptr<CRepaginationSync> m_sync;
+    LONG m_suspend = 0;
+    CScoreQueryCallback m_query;
+    HWND m_view = nullptr;
+    std::unique_ptr<CThread> m_worker;
+};
+
+}  // namespace KE

@@ -1,0 +1,48 @@
+#include "scrivel/score/ScorePage.h"
+
+#include "scrivel/foundation/Location.h"
+#include "scrivel/score/Score.h"
+
+namespace KE {
+
+IMPLEMENT_DYNAMIC(CScorePage, COndrel)
+
+CScorePage::CScorePage(CScore* score, LONG pageIndex, LONG firstMeasure)
+    : m_score(score), m_pageIndex(pageIndex), m_firstMeasure(firstMeasure) {}
+
+void CScorePage::SetInUse(bool inUse) {
+    if (!m_score) {
+        m_inUse = inUse;
+        return;
+    }
+    m_score->EnterPageLock();
+    m_score->SetPageInUseEvent(inUse);
+    m_inUse = inUse;
+    m_score->LeavePageLock();
+}
+
+COndrel* CScorePage::GetFirstSystem(LONG& position) const {
+    position = 0;
+    return nullptr;
+}
+
+COndrel* CScorePage::GetNextSystem(LONG&) const { return nullptr; }
+
+COndrel* CScorePage::FindMeasure(COndrel*, LONG) const { return nullptr; }
+
+void CScorePage::SetHighlightState(bool on, bool) { SetFlags(kOndrelPageHighlight, on ? kFlagsSet : kFlagsClear); }
+
+COndrel* CScorePage::GetParent() const { return m_score; }
+
+void CScorePage::GetOffset(CPoint& offset) const { offset = CPoint(0, 0); }
+
+void CScorePage::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
+    bounds = m_score ? CRect(0, 0, m_score->GetPageWidth(), m_score->GetPageHeight()) : CRect();
+}
+
+bool CScorePage::GetLocation(CLocation& location) const {
+    location.InitAtMeasureStart(m_firstMeasure);
+    return true;
+}
+
+}  // namespace KE

@@ -1,0 +1,80 @@
+#include "scrivel/song/EngraveBarline.h"
+
+#include <cstdint>
+
+#include "platform/core/Archive.h"
+#include "scrivel/song/MeasureStorage.h"
+#include "scrivel/song/TrackMeasure.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CEngraveBarline, CObject, VERSIONABLE_SCHEMA | 600)
+
+CEngraveBarline::CEngraveBarline(CUndoManager* undo, CTrackMeasure* measure) : CEngrave(undo), m_pMeasure(measure) {
+    if (measure) measure->AddEngraveObject(undo, this);
+}
+
+// The second further byte is read back as well: the recording engine hands
+// all three values on, and a save after a load must write what it read.
+void CEngraveBarline::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteObject(m_pMeasure);
+        ar << std::int16_t(m_nStyle[0]) << BYTE(m_nStyle[1]) << BYTE(m_nStyle[2]);
+        return;
+    }
+    const int schema = GetStoredSchema(ar);
+    CTrackPosition* owner = ar.ReadObjectAs<CTrackPosition>();
+    m_pMeasure = DYNAMIC_DOWNCAST(CTrackMeasure, owner);
+    if (owner && !m_pMeasure) RaiseDamagedSongData(&ar, "a barline outside a measure");
+    m_nStyle[0] = ar.ReadShort();
+    m_nStyle[1] = m_nStyle[2] = 0;
+    if (schema >= 421) {
+        m_nStyle[1] = ar.ReadByte();
+        m_nStyle[2] = ar.ReadByte();
+    }
+}
+
+void CEngraveBarline::Delete(CUndoManager* undo, int detach) {
+    if (detach && m_pMeasure) m_pMeasure->RemoveEngraveObject(undo, this);
+    DeleteUndoable(undo);
+}
+
+void CEngraveBarline::ScaleBy(CUndoManager*, int, int) {}
+
+void CEngraveBarline::FlushDirty(CTrackMeasure* measure) {
+    if (m_bDirtyMark && measure) measure->MarkDirty(1, 1);
+    m_bDirtyMark = 0;
+}
+
+void CEngraveBarline::SetStyle(CUndoManager* undo, int style) {
+    PrepareModify(undo);
+    m_nStyle[0] = style;
+}
+
+void CEngraveBarline::GetStyleWords(int words[3]) const {
+    for (int i = 0; i < 3; ++i) words[i] = m_nStyle[i];
+}
+
+void CEngraveBarline::SetStyleWords(CUndoManager* undo, const int words[3]) {
+    PrepareModify(undo);
+    for (int i = 0; i < 3; ++i) m_nStyle[i] = words[i];
+}
+
+void CEngraveBarline::CopyStyleFrom(CUndoManager* undo, const CEngraveBarline* other) {
+    if (other) SetStyleWords(undo, other->m_nStyle);
+}
+
+void CEngraveBarline::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    auto* s = static_cast<CEngraveBarlineUndoSnapshot*>(snapshot);
+    if (save) {
+        s->owner = m_pMeasure;
+        for (int i = 0; i < 3; ++i) s->style[i] = m_nStyle[i];
+    } else {
+        m_pMeasure = s->owner;
+        for (int i = 0; i < 3; ++i) m_nStyle[i] = s->style[i];
+    }
+}
+
+void CEngraveBarline::OnUndoStateChanged(int) { m_bDirtyMark = 1; }
+
+}  // namespace KE
