@@ -9,6 +9,7 @@
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventRPNorNRPN.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
 #include "scrivel/events/MidiMessageBuilder.h"
 
 using namespace KE;
@@ -82,6 +83,20 @@ TEST_F(BuilderTest, NoteCases) {
         b.AddNoteOff(0, 61, 64);           // no open note
         EXPECT_EQ(Describe(s), "0:on60 240:off");
     }
+}
+
+TEST(MessageBuilder, NoteTimesHoursIntoTheSongStayExact) {
+    // Without a conductor the stream's own tempo events time the notes: nine
+    // hours after the tempo change the milliseconds are still exact.
+    CEventStream stream(nullptr, nullptr);
+    new CEventTempo(nullptr, &stream, 0, 500000, true);
+    new CEventTempo(nullptr, &stream, 960, 16777215, true);
+    CMidiMessageBuilder builder(&stream, 0, 1.0);
+    CEventNoteOn* on = builder.AddNoteOn(960960, 60, 100);
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(on->GetWorkStart(), 33555430);
+    builder.AddNoteOff(961440, 60, 0);
+    EXPECT_EQ(on->GetWorkEnd(), 33572207);
 }
 
 TEST_F(BuilderTest, CloseAllNotesEndsEveryOpenNote) {
