@@ -11,6 +11,7 @@
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/events/MidiMessageBuilder.h"
+#include "undo/UndoManager.h"
 
 using namespace KE;
 using namespace KE::test;
@@ -176,6 +177,30 @@ TEST_F(BuilderTest, LyricSyllablesGetTheirWordAndLineMarks) {
     EXPECT_EQ(Lyrics().back(), "a-b");
     builder.AddLyric(800, "x\r", nullptr);
     EXPECT_EQ(Lyrics().back(), "x\\");
+}
+
+TEST_F(BuilderTest, ManySyllablesAtOneTickJoinIntoOneText) {
+    // As a file with 50,000 lyric or text events at one tick gives them, each
+    // passing the previous syllable as its hint.
+    constexpr int kSyllables = 50000;
+    CUndoManager undo;
+    CMidiMessageBuilder recording(&stream, 1, 1.0, &undo);
+    new CEventLyric(nullptr, &stream, 480, "start ", true);
+    undo.BeginTransaction("Lyrics");
+    CMidiEvent* last = nullptr;
+    for (int i = 0; i < kSyllables; ++i)
+        if (CMidiEvent* lyric = recording.AddLyric(480, i % 2 ? "di " : "la", last)) last = lyric;
+    recording.AddLyric(480, "end\r\n", last);
+    undo.EndTransaction();
+    std::string expected = "start ";
+    for (int i = 0; i < kSyllables / 2; ++i) expected += "la-di";
+    expected += "end\\/";
+    ASSERT_EQ(Lyrics().size(), 1u);
+    EXPECT_EQ(Lyrics()[0], expected);
+    EXPECT_EQ(recording.GetHyphenCount(), kSyllables / 2);
+    EXPECT_EQ(recording.GetWordEndCount(), kSyllables / 2);
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(Lyrics(), std::vector<std::string>{"start "});
 }
 
 TEST_F(BuilderTest, HyphenRule) {
