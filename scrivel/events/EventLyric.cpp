@@ -40,6 +40,11 @@ void CEventLyric::SetText(CUndoManager* undo, const std::string& text) {
     m_text = text;
 }
 
+void CEventLyric::AppendText(CUndoManager* undo, const std::string& text) {
+    PrepareModify(undo);
+    m_text += text;
+}
+
 CUndoSnapshot* CEventLyric::CreateSnapshot() { return new CEventTextUndoSnapshot; }
 
 void CEventLyric::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {

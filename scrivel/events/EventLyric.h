@@ -28,6 +28,8 @@ public:
 
     const std::string& GetText() const { return m_text; }
     void SetText(CUndoManager* undo, const std::string& text);
+    // Adds to the end in place: syllables of one tick gather here one by one.
+    void AppendText(CUndoManager* undo, const std::string& text);
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
