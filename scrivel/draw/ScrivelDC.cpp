@@ -239,8 +239,10 @@ EDrawMode CScrivelDC::SetDrawMode(EDrawMode mode) {
 
 EDrawMode CScrivelDC::SelectSongFont(LONG index) {
     const EDrawMode previous = m_drawMode;
-    m_mapMode = 7;
+    // The font table switches modes while it makes the font; the scaled mode
+    // is set once it is done.
     m_songFont = GetGlobalFontArray().GetFont(index, *this);
+    m_mapMode = 7;
     m_songFontIndex = index;
     SetSongFontMetrics();
     m_drawMode = EDrawMode::SongFont;
@@ -420,11 +422,15 @@ int CScrivelDC::SetSongFontMode(int mode) { return int(SetDrawMode(EDrawMode(mod
 // ---- painting ----
 
 void CScrivelDC::UseMapping(EMapping mapping) {
-    if (m_painterMapping == mapping) return;
-    QTransform t = QTransform::fromTranslate(m_viewportOrigin.x, m_viewportOrigin.y) * m_baseTransform;
-    if (mapping == EMapping::Scaled) t = QTransform::fromScale(m_m.staffSpaceX / 64.0, m_m.staffSpace / 64.0) * t;
-    m_painter->setWorldTransform(t);
-    m_painterMapping = mapping;
+    // Several contexts may share one painter (glyphs inside texts, previews),
+    // so the painter's own transform is what is compared, not a remembered one.
+    if (m_painterMapping != mapping) {
+        QTransform t = QTransform::fromTranslate(m_viewportOrigin.x, m_viewportOrigin.y) * m_baseTransform;
+        if (mapping == EMapping::Scaled) t = QTransform::fromScale(m_m.staffSpaceX / 64.0, m_m.staffSpace / 64.0) * t;
+        m_mappingTransform = t;
+        m_painterMapping = mapping;
+    }
+    if (m_painter->worldTransform() != m_mappingTransform) m_painter->setWorldTransform(m_mappingTransform);
 }
 
 void CScrivelDC::DrawGlyphDevice(LONG x, LONG baseline, BYTE code, COLORREF color) {

@@ -351,7 +351,8 @@ private:
     bool m_ownsPainter = false;
     bool m_savedState = false;
     QTransform m_baseTransform;
-    EMapping m_painterMapping = EMapping::None;
+    EMapping m_painterMapping = EMapping::None;  // the mapping m_mappingTransform holds
+    QTransform m_mappingTransform;
 
     LONG m_fontSize = 80;
     LONG m_fontHeight = 0;

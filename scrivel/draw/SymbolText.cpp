@@ -92,7 +92,6 @@ void CScrivelDC::DrawSymbolLine(std::string_view text, LONG x, LONG y, LONG song
         if (drawing && gt.face->GlyphIndex(code) != 0) {
             // Drawn by the glyph context: its own font at its size, same device.
             glyphs->DrawGlyphDevice(LogToDevX(cx), deviceBaseline, code, color);
-            if (glyphs != this) m_painterMapping = EMapping::None;
         }
         const CRect& b = gt.boxes[code];
         top = std::min(top, DevToLogY(deviceBaseline + b.top - gt.ascent));
@@ -101,11 +100,7 @@ void CScrivelDC::DrawSymbolLine(std::string_view text, LONG x, LONG y, LONG song
         pos = slash + 4;
     }
     if (measured) *measured = CRect(x, top, cx, bottom);
-    if (temporary) {
-        // Its end puts the painter's transform back; ours must be set again.
-        temporary.reset();
-        m_painterMapping = EMapping::None;
-    }
+    temporary.reset();
     SetDrawMode(previousMode);
 }
 
