@@ -671,7 +671,11 @@ CRect CScrivelDC::GetTupletBounds(LONG x0, LONG y0, LONG x1, LONG y1, LONG numbe
     const CRect numberBox(nx, baseline - size.cy, nx + size.cx, baseline);
     if (style == 0) return numberBox;
     if (style != 1) KE_INTERNAL_ERROR();
-    return CRect(x0, std::min(std::min(y0, y1), numberBox.top), x1, std::max(std::max(y0, y1), numberBox.bottom));
+    // The hooks reach beyond the bracket's ends; the box holds them too.
+    const LONG hook = std::max(hookLength, DevToLogY(1));
+    const LONG top = std::min(y0, y1) - (hookUp ? hook : 0);
+    const LONG bottom = std::max(y0, y1) + (hookUp ? 0 : hook);
+    return CRect(x0, std::min(top, numberBox.top), x1, std::max(bottom, numberBox.bottom));
 }
 
 // ---- the note-value preview ----
