@@ -156,13 +156,21 @@ LONG CScrivelDC::GlyphTextWidth(std::string_view codes) const {
 
 CRect CScrivelDC::MeasureGlyphString(std::string_view codes) const {
     if (m_drawMode != EDrawMode::MusicText || codes.empty()) KE_INTERNAL_ERROR();
+    const CGlyphTable& t = CurrentTable();
     const auto& boxes = m_cue ? m_cueMetrics->boxes : m_m.boxes;
     LONG top = boxes[BYTE(codes[0])].top, bottom = boxes[BYTE(codes[0])].bottom;
+    // Glyphs may reach past their advance (the italic dynamic letters do):
+    // the sides are where the ink ends, never inside the text's width.
+    LONG left = 0, right = 0, x = 0;
     for (char c : codes) {
-        top = std::min(top, boxes[BYTE(c)].top);
-        bottom = std::max(bottom, boxes[BYTE(c)].bottom);
+        const BYTE code = BYTE(c);
+        top = std::min(top, boxes[code].top);
+        bottom = std::max(bottom, boxes[code].bottom);
+        left = std::min(left, x + t.boxes[code].left);
+        right = std::max(right, x + t.boxes[code].right);
+        x += t.advances[code];
     }
-    return CRect(0, top, GlyphTextWidth(codes), bottom);
+    return CRect(DevToLogX(left), top, std::max(DevToLogX(right), GlyphTextWidth(codes)), bottom);
 }
 
 CSize CScrivelDC::MeasureGlyphRun(std::string_view codes) const {

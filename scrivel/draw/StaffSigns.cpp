@@ -358,7 +358,7 @@ void CScrivelDC::DrawDynamic(LONG type, LONG songFontIndex, bool above, bool ext
     if (type <= 15) {
         CModeScope mode(*this, EDrawMode::MusicText);
         const CRect box = MeasureGlyphString(text);
-        const LONG x = point.x - box.Width() / 2;
+        const LONG x = point.x - (box.left + box.right) / 2;
         const LONG shift = extraSpace ? 64 : 0;
         // Boxes are measured from the cell top; the baseline lies one ascent below it.
         const LONG baseline = above ? point.y - shift - box.bottom + m_ascentLogical
@@ -384,9 +384,9 @@ CRect CScrivelDC::MeasureDynamic(LONG type, LONG songFontIndex, bool above, bool
     if (type <= 15) {
         CModeScope mode(*this, EDrawMode::MusicText);
         const CRect box = MeasureGlyphString(text);
-        const LONG x = point.x - box.Width() / 2;
+        const LONG x = point.x - (box.left + box.right) / 2;
         const LONG top = above ? point.y - shift - box.Height() : point.y + shift;
-        r = CRect(x, top, x + box.Width(), top + box.Height());
+        r = CRect(x + box.left, top, x + box.right, top + box.Height());
     } else {
         const EDrawMode previous = SelectSongFont(songFontIndex);
         const QFontMetrics fm(m_songFont);

@@ -341,7 +341,10 @@ TEST_F(NoteGlyphs, GlyphStringsMeasureInTheMusicMode) {
     CScrivelDC& m = Measuring();
     m.SetDrawMode(EDrawMode::MusicText);
     const CRect r = m.MeasureGlyphString("pp");
-    EXPECT_EQ(r.left, 0);
+    // The italic p reaches left of its origin; the box holds it.
+    EXPECT_EQ(r.left, m.DevToLogX(m.Metrics().normal->boxes['p'].left));
+    EXPECT_LT(r.left, 0);
+    EXPECT_EQ(m.MeasureGlyphString("s").left, 0);
     EXPECT_EQ(r.right, m.DevToLogX(2 * m.Metrics().normal->advances['p']));
     EXPECT_EQ(r.top, m.Metrics().boxes['p'].top);
     EXPECT_EQ(m.MeasureGlyphRun("\x3A\x3B").cy, std::max(m.Metrics().boxes[58].Height(), m.Metrics().boxes[59].Height()));
