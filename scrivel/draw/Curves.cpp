@@ -246,9 +246,12 @@ static CTrillLayout LayOutTrill(CScrivelDC& dc, LONG x, LONG y, LONG accidental,
             l.accidentalBaseline = y;
             l.waveStart += ab.Width() + m.noteheadWidthLogical / 3;
         } else {
-            // Centred over the trill sign, its bottom 80 above y.
+            // Centred over the trill sign, its bottom 80 above y; the sign of
+            // "Sonoret" is taller than that, so never less than 16 above it.
+            const LONG signTop = y + tb.top - m.ascentLogical;
+            const LONG bottom = std::min<LONG>(y - 80, signTop - 16);
             l.accidentalX = x + tb.left + tb.Width() / 2 - ab.left - ab.Width() / 2;
-            l.accidentalBaseline = y - 80 - (ab.bottom - cue.ascentLogical);
+            l.accidentalBaseline = bottom - (ab.bottom - cue.ascentLogical);
         }
         l.accidental = CRect(l.accidentalX + ab.left, l.accidentalBaseline + ab.top - cue.ascentLogical,
                              l.accidentalX + ab.right, l.accidentalBaseline + ab.bottom - cue.ascentLogical);
