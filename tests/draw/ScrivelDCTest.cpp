@@ -10,7 +10,9 @@
 #include <QPicture>
 
 #include "DrawTestSupport.h"
+#include "scrivel/draw/GlyphClassTable.h"
 #include "scrivel/draw/MusicFont.h"
+#include "scrivel/foundation/Engine.h"
 #include "scrivel/draw/PitchColors.h"
 #include "scrivel/foundation/GlobalFontArray.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -205,6 +207,18 @@ TEST_F(ScrivelDCTest, EngineExitReleasesTheFontAndPrototypes) {
     RemoveMusicFont();
     EXPECT_EQ(CScrivelDC::GetPrototypeCount(), 0);
     EXPECT_NO_THROW(CScrivelDC(96, 96, Options(80, 64)));
+}
+
+TEST_F(ScrivelDCTest, TheEngineStartAndEndTakeTheDrawingHooks) {
+    CEngineServices services;
+    services.buildMusicFontCharClasses = &BuildMusicFontCharClasses;
+    services.removeMusicFont = &RemoveMusicFont;
+    EngineInit(nullptr, services);
+    EXPECT_NE(GetGlyphClass(76), 0);
+    { CScrivelDC dc(96, 96, Options(80, 64)); }
+    EXPECT_GT(CScrivelDC::GetPrototypeCount(), 0);
+    EngineExit();
+    EXPECT_EQ(CScrivelDC::GetPrototypeCount(), 0);
 }
 
 TEST_F(ScrivelDCTest, ScaleIsZeroGuardedAndTruncates) {
