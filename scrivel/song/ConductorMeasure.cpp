@@ -285,21 +285,18 @@ void CConductorMeasure::ReleaseChildren(CUndoManager* undo) {
     m_pWalkCursor = nullptr;
 }
 
-int CConductorMeasure::ForEach(int kind, void* argument) {
-    const int result = CTrackMeasure::ForEach(kind, argument);
-    if (kind == kForEachFlushDirty) {
-        auto* measure = static_cast<CTrackMeasure*>(argument);
-        if (m_pBarline) m_pBarline->FlushDirty(measure);
-        if (m_pBrackets) m_pBrackets->FlushDirty(measure);
-        for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->FlushDirty(measure);
-    } else if (kind == kForEachSerialize) {
-        // A later pass of the song file: each chain's head speaks for its chain.
-        auto& ar = *static_cast<CArchive*>(argument);
-        if (m_pActiveChain) m_pActiveChain->Serialize(ar);
-        if (m_pCompiledChain) m_pCompiledChain->Serialize(ar);
-        for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->Serialize(ar);
-    }
-    return result;
+void CConductorMeasure::FlushDirty(CTrackMeasure* measure) {
+    CTrackMeasure::FlushDirty(measure);
+    if (m_pBarline) m_pBarline->FlushDirty(measure);
+    if (m_pBrackets) m_pBrackets->FlushDirty(measure);
+    for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->FlushDirty(measure);
+}
+
+void CConductorMeasure::SerializePass(CArchive& ar) {
+    CTrackMeasure::SerializePass(ar);
+    if (m_pActiveChain) m_pActiveChain->Serialize(ar);
+    if (m_pCompiledChain) m_pCompiledChain->Serialize(ar);
+    for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->Serialize(ar);
 }
 
 void CConductorMeasure::ScaleBy(CUndoManager* undo, int a, int b) {

@@ -84,7 +84,7 @@ public:
     // Base pass: the track-measure part, then the measure's own fields with
     // the version gates of older files (the length follows the meter); pass
     // 614: the accompaniment section. The instruction chains and adjustment
-    // barlines take part in the later passes through ForEach.
+    // barlines take part in the later passes through SerializePass.
     void Serialize(CArchive& ar) override;
 
     // ---- CTrackPosition / CTrackMeasure ----
@@ -92,7 +92,11 @@ public:
     void AddEngraveObject(CUndoManager* undo, CEngrave* object) override;
     void ReleaseChildren(CUndoManager* undo) override;
     int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
-    int ForEach(int kind, void* argument) override;
+    // Also the barline, the bracket list and the adjustment barlines.
+    void FlushDirty(CTrackMeasure* measure) override;
+    // Also the heads of the active and compiled instruction chains (each head
+    // speaks for its chain) and each adjustment barline.
+    void SerializePass(CArchive& ar) override;
     void ScaleBy(CUndoManager* undo, int a, int b) override;
 
     // ---- timing ----

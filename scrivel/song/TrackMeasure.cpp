@@ -542,17 +542,23 @@ void CTrackMeasure::ReleaseChildren(CUndoManager* undo) {
     m_pFirstClef = nullptr;
 }
 
-int CTrackMeasure::ForEach(int kind, void* argument) {
-    CTrackPosition::ForEach(kind, argument);
-    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) s->ForEach(kind, argument);
-    if (kind == kForEachFlushDirty) {
-        auto* measure = static_cast<CTrackMeasure*>(argument);
-        for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) z->FlushDirtyMark(measure);
-        for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
-        for (CEngraveFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
-        for (CTrackMidMeasureClef* c = m_pFirstClef; c; c = c->GetNext()) c->FlushDirtyMark(measure);
-    }
-    return 1;
+void CTrackMeasure::ForEachPosition(const std::function<void(CTrackPosition&)>& visit) {
+    visit(*this);
+    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) visit(*s);
+}
+
+void CTrackMeasure::FlushDirty(CTrackMeasure* measure) {
+    FlushDirtyMark(measure);
+    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) s->FlushDirty(measure);
+    for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) z->FlushDirtyMark(measure);
+    for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
+    for (CEngraveFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
+    for (CTrackMidMeasureClef* c = m_pFirstClef; c; c = c->GetNext()) c->FlushDirtyMark(measure);
+}
+
+void CTrackMeasure::SerializePass(CArchive& ar) {
+    Serialize(ar);
+    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) s->Serialize(ar);
 }
 
 void CTrackMeasure::ScaleBy(CUndoManager* undo, int a, int b) {

@@ -89,7 +89,14 @@ public:
     void ReleaseChildren(CUndoManager* undo) override;
     void RemoveChild(CUndoManager* undo, CTrackPosition* child) override;
     int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
-    int ForEach(int kind, void* argument) override;
+    // The measure, then its slices.
+    void ForEachPosition(const std::function<void(CTrackPosition&)>& visit) override;
+    // The measure, its slices, zones, spanning objects, free texts and
+    // mid-measure clefs.
+    void FlushDirty(CTrackMeasure* measure) override;
+    // The fields of the song file's current pass: the measure's, then each
+    // slice's (the song file calls it once per pass).
+    virtual void SerializePass(CArchive& ar);
     // Multiplies every position in the measure by b/a.
     virtual void ScaleBy(CUndoManager* undo, int a, int b);
     // "  measure no <index>\n".

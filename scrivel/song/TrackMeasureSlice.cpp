@@ -317,17 +317,13 @@ int CTrackMeasureSlice::RemoveEngraveObject(CUndoManager* undo, CEngrave* object
     return 1;
 }
 
-int CTrackMeasureSlice::ForEach(int kind, void* argument) {
-    CTrackPosition::ForEach(kind, argument);
-    if (kind == kForEachFlushDirty) {
-        auto* measure = static_cast<CTrackMeasure*>(argument);
-        if (m_pUpper) m_pUpper->ForEach(kind, argument);
-        if (m_pLower) m_pLower->ForEach(kind, argument);
-        for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) n->FlushDirty(measure);
-        for (CTrackMeasureSliceEngrave* o : GetAttachedObjects()) o->FlushDirty(measure);
-        for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament()) o->FlushDirty(measure);
-    }
-    return 1;
+void CTrackMeasureSlice::FlushDirty(CTrackMeasure* measure) {
+    FlushDirtyMark(measure);
+    if (m_pUpper) m_pUpper->FlushDirty(measure);
+    if (m_pLower) m_pLower->FlushDirty(measure);
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) n->FlushDirty(measure);
+    for (CTrackMeasureSliceEngrave* o : GetAttachedObjects()) o->FlushDirty(measure);
+    for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament()) o->FlushDirty(measure);
 }
 
 void CTrackMeasureSlice::ScaleBy(CUndoManager* undo, int a, int b) {

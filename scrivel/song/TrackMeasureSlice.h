@@ -81,7 +81,8 @@ public:
     void ReleaseChildren(CUndoManager* undo) override;
     void RemoveChild(CUndoManager* undo, CTrackPosition* child) override;
     int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
-    int ForEach(int kind, void* argument) override;
+    // Also the voice records, notes, slice-attached objects and ornaments.
+    void FlushDirty(CTrackMeasure* measure) override;
     // Numerator times b, denominator times a, normalised; voice records, notes
     // and attached objects scale with it.
     virtual void ScaleBy(CUndoManager* undo, int a, int b);

@@ -120,14 +120,10 @@ void CTrackMeasureSliceVoice::ReleaseChildren(CUndoManager* undo) {
     m_pArticulation = nullptr;
 }
 
-int CTrackMeasureSliceVoice::ForEach(int kind, void* argument) {
-    CTrackPosition::ForEach(kind, argument);
-    if (kind == kForEachFlushDirty) {
-        auto* measure = static_cast<CTrackMeasure*>(argument);
-        if (m_pBeamGroup) m_pBeamGroup->FlushDirty(measure);
-        if (m_pArticulation) m_pArticulation->FlushDirty(measure);
-    }
-    return 1;
+void CTrackMeasureSliceVoice::FlushDirty(CTrackMeasure* measure) {
+    FlushDirtyMark(measure);
+    if (m_pBeamGroup) m_pBeamGroup->FlushDirty(measure);
+    if (m_pArticulation) m_pArticulation->FlushDirty(measure);
 }
 
 void CTrackMeasureSliceVoice::ScaleBy(CUndoManager* undo, int a, int b) {

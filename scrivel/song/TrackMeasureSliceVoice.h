@@ -41,7 +41,8 @@ public:
     void ReleaseChildren(CUndoManager* undo) override;
     void RemoveChild(CUndoManager* undo, CTrackPosition* child) override;
     int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
-    int ForEach(int kind, void* argument) override;
+    // Also the beam group and the articulation.
+    void FlushDirty(CTrackMeasure* measure) override;
     // Scales the beam group.
     virtual void ScaleBy(CUndoManager* undo, int a, int b);
 

@@ -66,24 +66,9 @@ void CTrackPosition::RemoveChild(CUndoManager*, CTrackPosition*) { KE_INTERNAL_E
 
 int CTrackPosition::RemoveEngraveObject(CUndoManager*, CEngrave*) { KE_INTERNAL_ERROR(); }
 
-int CTrackPosition::ForEach(int kind, void* argument) {
-    switch (kind) {
-    case kForEachCall: {
-        auto* visit = static_cast<STrackPositionVisit*>(argument);
-        if (visit && visit->fn) visit->fn(this, visit->context);
-        break;
-    }
-    case kForEachFlushDirty:
-        FlushDirtyMark(static_cast<CTrackMeasure*>(argument));
-        break;
-    case kForEachSerialize:
-        Serialize(*static_cast<CArchive*>(argument));
-        break;
-    default:
-        break;
-    }
-    return 1;
-}
+void CTrackPosition::ForEachPosition(const std::function<void(CTrackPosition&)>& visit) { visit(*this); }
+
+void CTrackPosition::FlushDirty(CTrackMeasure* measure) { FlushDirtyMark(measure); }
 
 void CTrackPosition::FlushDirtyMark(CTrackMeasure* measure) {
     if (m_bDirtyMark && measure) measure->MarkDirty(1, 1);
