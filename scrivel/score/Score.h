@@ -36,9 +36,28 @@ class CScoreSong;
 class CSelectedOndrelList;
 class CUndoTransaction;
 
-// The view's answer to a drawn object's question (request code, in/out value);
-// non-zero when the answer applies.
-using CScoreQueryCallback = std::function<LONG(CScore* score, COndrel* object, LONG request, void* value)>;
+// The questions a drawn object asks the view (their codes are the view's).
+enum class CScoreRequest : LONG {
+    // Does the rehearsal mark's text name the practice loop's start (answer
+    // 1) or its end (answer 2)?
+    LoopMarkOfText = 0,
+    // The view's tool and view states; the view may answer for another object.
+    ViewRequest1 = 1,
+    ViewRequest2 = 2,
+};
+
+// One question with its in/out value.
+struct CScoreQuery {
+    CScoreRequest request = CScoreRequest::LoopMarkOfText;
+    // LoopMarkOfText: the mark's text.
+    std::string text;
+    // ViewRequest1 and 2: the object asked about; the view may put another in
+    // its place.
+    COndrel* object = nullptr;
+};
+
+// The view's answer to a drawn object's question; non-zero when the answer applies.
+using CScoreQueryCallback = std::function<LONG(CScore* score, COndrel* object, CScoreQuery& query)>;
 
 // Page margins in device pixels, in the order the layout reads them.
 struct CPageLayoutMetrics {
@@ -78,7 +97,7 @@ public:
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
     bool HitTest(LONG x, LONG y, LONG inflateX, LONG inflateY, COndrelDC* dc, LONG& partIndex,
                  CPoint parentOrigin) override;
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
 
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
@@ -178,7 +197,7 @@ public:
 
     // ---- the view's query callback ----
     void SetQueryCallback(CScoreQueryCallback callback) { m_query = std::move(callback); }
-    LONG CallQuery(COndrel* object, LONG request, void* value);
+    LONG CallQuery(COndrel* object, CScoreQuery& query);
     COndrel* QueryViewRequest1(COndrel* object);
     COndrel* QueryViewRequest2(COndrel* object);
 

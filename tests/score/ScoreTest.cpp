@@ -228,23 +228,32 @@ TEST_F(ScoreRoot, QueriesAskTheViewThroughItsCallback) {
     AddPages(1);
     auto* a = new FakeOndrel("a", m_score.GetPage(0), CRect());
     FakeOndrel replacement("r", nullptr, CRect());
+    CScoreQuery mark{CScoreRequest::LoopMarkOfText, "B", nullptr};
     EXPECT_EQ(m_score.QueryViewRequest1(a), nullptr);
-    EXPECT_EQ(a->NotifyScore(0, nullptr), 0);
+    EXPECT_EQ(a->NotifyScore(mark), 0);
 
-    std::vector<LONG> requests;
-    m_score.SetQueryCallback([&](CScore* score, COndrel* object, LONG request, void* value) -> LONG {
+    std::vector<CScoreRequest> requests;
+    m_score.SetQueryCallback([&](CScore* score, COndrel* object, CScoreQuery& query) -> LONG {
         EXPECT_EQ(score, &m_score);
         EXPECT_EQ(object, a);
-        requests.push_back(request);
-        if (request == 1) *static_cast<COndrel**>(value) = &replacement;
-        return request == 0 ? 5 : request == 1 ? 1 : 0;
+        requests.push_back(query.request);
+        switch (query.request) {
+            case CScoreRequest::LoopMarkOfText: return query.text == "B" ? 2 : 0;
+            case CScoreRequest::ViewRequest1:
+                EXPECT_EQ(query.object, a);
+                query.object = &replacement;
+                return 1;
+            case CScoreRequest::ViewRequest2: return 0;
+        }
+        return 0;
     });
-    EXPECT_EQ(a->NotifyScore(0, nullptr), 5);
+    EXPECT_EQ(a->NotifyScore(mark), 2);
     EXPECT_EQ(m_score.QueryViewRequest1(a), &replacement);
     EXPECT_EQ(m_score.QueryViewRequest2(a), nullptr);
     a->m_movable = true;
     EXPECT_FALSE(a->HasEnabledHandles());  // request 2 answers 0
-    EXPECT_EQ(requests, (std::vector<LONG>{0, 1, 2, 2}));
+    EXPECT_EQ(requests, (std::vector<CScoreRequest>{CScoreRequest::LoopMarkOfText, CScoreRequest::ViewRequest1,
+                                                   CScoreRequest::ViewRequest2, CScoreRequest::ViewRequest2}));
 }
 
 TEST_F(ScoreRoot, NumberRangesForPageTexts) {
