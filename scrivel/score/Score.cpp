@@ -79,22 +79,7 @@ bool CScore::ForEachChild(CListDescendentInfo& walk) {
 CUndoSnapshot* CScore::CreateSnapshot() { return new CScoreUndoSnapshot; }
 
 void CScore::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CScoreUndoSnapshot*>(snapshot);
-    if (save) {
-        s->m_pageWidth = m_pageWidth;
-        s->m_pageHeight = m_pageHeight;
-        s->m_systemGapWeight = m_systemGapWeight;
-        s->m_staffGapWeight = m_staffGapWeight;
-        s->m_layoutValue1 = m_layoutValue1;
-        s->m_layoutValue2 = m_layoutValue2;
-    } else {
-        m_pageWidth = s->m_pageWidth;
-        m_pageHeight = s->m_pageHeight;
-        m_systemGapWeight = s->m_systemGapWeight;
-        m_staffGapWeight = s->m_staffGapWeight;
-        m_layoutValue1 = s->m_layoutValue1;
-        m_layoutValue2 = s->m_layoutValue2;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CScoreUndoSnapshot&>(*snapshot));
 }
 
 void CScore::SetJustificationWeights(CUndoManager* manager, LONG systemGap, LONG staffGap) {

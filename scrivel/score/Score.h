@@ -70,7 +70,9 @@ struct CPageLayoutMetrics {
     LONG mirrorParity = 0;
 };
 
-// The six values of a score that take part in undo.
+// The six values of a score that take part in undo. Left out: everything
+// else (pages, selection, geometry of the view, the worker's state), which is
+// rebuilt rather than restored.
 class CScoreUndoSnapshot : public CUndoSnapshot {
 public:
     LONG m_pageWidth = 0;
@@ -102,6 +104,15 @@ public:
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CScoreUndoSnapshot& s) {
+        visit(m_pageWidth, s.m_pageWidth);
+        visit(m_pageHeight, s.m_pageHeight);
+        visit(m_systemGapWeight, s.m_systemGapWeight);
+        visit(m_staffGapWeight, s.m_staffGapWeight);
+        visit(m_layoutValue1, s.m_layoutValue1);
+        visit(m_layoutValue2, s.m_layoutValue2);
+    }
     // Undoable: the weights each gap between systems and between staves of a
     // system gets of a page's free height.
     void SetJustificationWeights(CUndoManager* manager, LONG systemGap, LONG staffGap);

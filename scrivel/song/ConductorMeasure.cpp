@@ -848,56 +848,10 @@ void CConductorMeasure::OnDelete(CUndoManager* undo) {
 CUndoSnapshot* CConductorMeasure::CreateSnapshot() { return new CConductorMeasureUndoSnapshot; }
 
 void CConductorMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CTrackMeasure::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CConductorMeasureUndoSnapshot*>(snapshot);
-    if (save) {
-        s->space = m_pHorzSpace;
-        s->startTick = m_nStartTick;
-        s->meter = m_meter;
-        s->grouping = m_grouping;
-        s->displayedMeter = m_displayedMeter;
-        s->length = m_nLength;
-        s->meterVisibility = m_nMeterVisibility;
-        s->barline = m_pBarline;
-        s->brackets = m_pBrackets;
-        s->adjustmentBarlines = m_pAdjustmentBarlines;
-        s->upbeat = m_bUpbeat;
-        s->repeatStart = m_bRepeatStart;
-        s->repeatEnd = m_bRepeatEnd;
-        s->endingMask = m_nEndingMask;
-        s->endingLength = m_nEndingLength;
-        s->openEnding = m_bOpenEnding;
-        s->layoutState = m_nLayoutState;
-        s->accompanimentSection = m_nAccompanimentSection;
-        s->layoutItems = m_pLayoutItems;
-        s->activeChain = m_pActiveChain;
-        s->compiledChain = m_pCompiledChain;
-        s->handEdited = m_bHandEdited;
-    } else {
-        m_pHorzSpace = s->space;
-        m_nStartTick = s->startTick;
-        m_meter = s->meter;
-        m_grouping = s->grouping;
-        m_displayedMeter = s->displayedMeter;
-        m_nLength = s->length;
-        m_nMeterVisibility = s->meterVisibility;
-        m_pBarline = s->barline;
-        m_pBrackets = s->brackets;
-        m_pAdjustmentBarlines = s->adjustmentBarlines;
-        m_bUpbeat = s->upbeat;
-        m_bRepeatStart = s->repeatStart;
-        m_bRepeatEnd = s->repeatEnd;
-        m_nEndingMask = s->endingMask;
-        m_nEndingLength = s->endingLength;
-        m_bOpenEnding = s->openEnding;
-        if (s->layoutState != kLayoutDone) m_nLayoutState = s->layoutState;
-        m_nAccompanimentSection = s->accompanimentSection;
-        m_pLayoutItems = s->layoutItems;
-        m_pActiveChain = s->activeChain;
-        m_pCompiledChain = s->compiledChain;
-        m_bHandEdited = s->handEdited;
-        m_pWalkCursor = nullptr;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CConductorMeasureUndoSnapshot&>(*snapshot));
+    if (save) return;
+    SetDirtyFlag(1);  // as every restored measure
+    m_pWalkCursor = nullptr;
 }
 
 void CConductorMeasure::OnUndoStateChanged(int state) {

@@ -1037,46 +1037,10 @@ CEngraveOrnament* CTrackMeasure::FindOrnamentAt(const CSlice& slice, int graceOn
 CUndoSnapshot* CTrackMeasure::CreateSnapshot() { return new CTrackMeasureUndoSnapshot; }
 
 void CTrackMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CTrackPosition::SaveOrRestoreSnapshot(save, snapshot);
-    SaveOrRestoreMeasureFields(save, static_cast<CTrackMeasureUndoSnapshot*>(snapshot));
+    SaveOrRestoreFields(*this, save, static_cast<CTrackMeasureUndoSnapshot&>(*snapshot));
+    if (!save) m_bDirty = 1;
 }
 
-void CTrackMeasure::SaveOrRestoreMeasureFields(bool save, CTrackMeasureUndoSnapshot* s) {
-    if (save) {
-        s->owner = m_pOwner;
-        s->conductorMeasure = m_pConductorMeasure;
-        s->firstZone = m_pFirstZone;
-        s->firstSlice = m_pFirstSlice;
-        s->lastSlice = m_pLastSlice;
-        s->firstSpanning = m_pFirstSpanning;
-        s->firstFreeText = m_pFirstFreeText;
-        s->firstClef = m_pFirstClef;
-        s->clef = m_nClef;
-        s->writtenKey = m_writtenKey;
-        s->soundingKey = m_soundingKey;
-        s->keyChange = m_bKeyChange;
-        s->spacing = m_nSpacing;
-        s->index = m_nIndex;
-        s->layout = m_pLayout;
-    } else {
-        m_pOwner = s->owner;
-        m_pConductorMeasure = s->conductorMeasure;
-        m_pFirstZone = s->firstZone;
-        m_pFirstSlice = s->firstSlice;
-        m_pLastSlice = s->lastSlice;
-        m_pFirstSpanning = s->firstSpanning;
-        m_pFirstFreeText = s->firstFreeText;
-        m_pFirstClef = s->firstClef;
-        m_nClef = s->clef;
-        m_writtenKey = s->writtenKey;
-        m_soundingKey = s->soundingKey;
-        m_bKeyChange = s->keyChange;
-        m_nSpacing = s->spacing;
-        m_nIndex = s->index;
-        m_pLayout = s->layout;
-        m_bDirty = 1;
-    }
-}
 
 void CTrackMeasure::OnUndoStateChanged(int state) {
     CTrackPosition::OnUndoStateChanged(state);

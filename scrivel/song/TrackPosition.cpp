@@ -78,11 +78,7 @@ void CTrackPosition::FlushDirtyMark(CTrackMeasure* measure) {
 CUndoSnapshot* CTrackPosition::CreateSnapshot() { return new CTrackPositionUndoSnapshot; }
 
 void CTrackPosition::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CTrackPositionUndoSnapshot*>(snapshot);
-    if (save)
-        s->parent = m_pParent;
-    else
-        m_pParent = s->parent;
+    SaveOrRestoreFields(*this, save, static_cast<CTrackPositionUndoSnapshot&>(*snapshot));
 }
 
 void CTrackPosition::OnUndoStateChanged(int) { m_bDirtyMark = 1; }

@@ -19,6 +19,8 @@ class CTrackMeasureSlice;
 class CTrackPosition;
 class CEngrave;
 
+// Undo state of a position: the parent link; subclasses add theirs. Left out:
+// the pending-dirty mark, which undo and redo set themselves.
 class CTrackPositionUndoSnapshot : public CUndoSnapshot {
 public:
     CTrackPosition* parent = nullptr;
@@ -70,6 +72,10 @@ public:
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CTrackPositionUndoSnapshot& s) {
+        visit(m_pParent, s.parent);
+    }
     void OnUndoStateChanged(int state) override;
 
 protected:
