@@ -2,6 +2,9 @@
 // margins, undo of its geometry, selection forwarding and the view's queries.
 #include "ScoreFakes.h"
 
+#include <set>
+
+#include "tests/undo/SnapshotFieldReader.h"
 #include "undo/UndoManager.h"
 
 namespace scoretest {
@@ -183,18 +186,29 @@ TEST_F(ScoreRoot, MarginRectsPutTheGutterOnTheMirroredSide) {
     EXPECT_EQ(m_dc.m_frameColour, 255u);
 }
 
+// The score's one undoable setter, checked as the song's setters are
+// (tests/song/SnapshotTest.cpp): it changes exactly the two weights, undo
+// restores all six listed values and redo reapplies them.
 TEST_F(ScoreRoot, GeometryTakesPartInUndo) {
+    KE::test::SnapshotWatch<CScoreUndoSnapshot, CScore> watch(&m_score);
     CUndoManager manager;
     m_score.SetPageSize(800, 1000);
+    const KE::test::SnapshotFields before = watch.Read();
     manager.BeginTransaction("Page Setup");
     m_score.SetJustificationWeights(&manager, 7, 9);
     manager.EndTransaction();
+    const KE::test::SnapshotFields after = watch.Read();
+    EXPECT_EQ(KE::test::ChangedPlaces(before, after),
+              (std::set<std::ptrdiff_t>{watch.PlaceOf(&CScoreUndoSnapshot::m_systemGapWeight),
+                                        watch.PlaceOf(&CScoreUndoSnapshot::m_staffGapWeight)}));
     EXPECT_EQ(m_score.GetSystemGapWeight(), 7);
     ASSERT_TRUE(manager.Undo());
+    EXPECT_TRUE(KE::test::ChangedPlaces(before, watch.Read()).empty());
     EXPECT_EQ(m_score.GetSystemGapWeight(), 5);
     EXPECT_EQ(m_score.GetStaffGapWeight(), 3);
     EXPECT_EQ(m_score.GetPageWidth(), 800);
     ASSERT_TRUE(manager.Redo());
+    EXPECT_TRUE(KE::test::ChangedPlaces(after, watch.Read()).empty());
     EXPECT_EQ(m_score.GetStaffGapWeight(), 9);
     manager.ClearAll();
 }
