@@ -17,6 +17,7 @@
 #include "scrivel/events/EventChordName.h"
 #include "scrivel/events/EventComment.h"
 #include "scrivel/events/EventControlChange.h"
+#include "scrivel/events/EventEngraving.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventKeySig.h"
 #include "scrivel/events/EventLyric.h"
@@ -53,7 +54,10 @@
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureLayoutItem.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/song/TrackMidMeasureClef.h"
 #include "tests/undo/SnapshotFieldReader.h"
 #include "undo/UndoManager.h"
 
@@ -64,9 +68,26 @@ namespace {
 
 CSlice T(LONG ticks) { return CSlice::FromTicks(ticks); }
 
+// The controllers a track's volume and pan setters write.
+constexpr int kControllerVolume = 7;
+constexpr int kControllerPan = 10;
+
+// An engraved piece that an event can point to; it does nothing itself.
+class FakePiece : public CEventEngraving {
+public:
+    CObject* GetPieceObject() override { return nullptr; }
+    CMidiEvent* GetPieceEvent() const override { return nullptr; }
+    void SetPieceEvent(CUndoManager*, CMidiEvent*) override {}
+    CEventEngraving* GetNextPiece() const override { return nullptr; }
+    void SetNextPiece(CUndoManager*, CEventEngraving*) override {}
+    void ReleaseFromEvent(CUndoManager*) override {}
+    void DeleteFromSong(CUndoManager*) override {}
+};
+
 // A song of four 4/4 measures with one staff track, its staff in the current
 // part, and a few events in the track's stream.
 struct World {
+    FakePiece piece;  // outlives the song's events
     CSong song{nullptr, nullptr, nullptr, 0};
     CConductor* conductor = song.GetConductor();
     CTrack* track = nullptr;
@@ -95,6 +116,11 @@ struct World {
     CEventStream* Stream() { return track->GetEventStream(); }
     CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, 0); }
     CConductorMeasure* C(int i) { return conductor->GetMeasureAt(i); }
+    // The single-voice record of measure 0's first slice.
+    CTrackMeasureSliceVoice* Voice() {
+        CTrackMeasureSlice* slice = M(0)->FindOrCreateSlice(T(0), nullptr, 1, 0);
+        return new CTrackMeasureSliceVoice(nullptr, kVoiceSingle, slice);
+    }
     // An object the song does not own, freed with the world.
     template <class T>
     T* Loose(T* object) {
@@ -356,6 +382,20 @@ const Row kRows[] = {
          return One<TrackS>("track", w.track,
                             [](CTrack& t, CUndoManager* u) { t.SetAccompanimentPartTag(u, "Bass"); },
                             &TrackS::accompanimentPartTag);
+     }},
+    {"CTrack::SetVolume",
+     [](World& w) {
+         auto* volume = new CEventControlChange(nullptr, w.Stream(), 0, kControllerVolume, 100, true);
+         return One<CEventControlChangeUndoSnapshot>(
+             "volume", volume, [&w](CEventControlChange&, CUndoManager* u) { w.track->SetVolume(u, 90); },
+             &CEventControlChangeUndoSnapshot::value);
+     }},
+    {"CTrack::SetPan",
+     [](World& w) {
+         auto* pan = new CEventControlChange(nullptr, w.Stream(), 0, kControllerPan, 64, true);
+         return One<CEventControlChangeUndoSnapshot>(
+             "pan", pan, [&w](CEventControlChange&, CUndoManager* u) { w.track->SetPan(u, 20); },
+             &CEventControlChangeUndoSnapshot::value);
      }},
     {"CTrack::SetInstrumentSound",
      [](World& w) {
@@ -945,6 +985,48 @@ const Row kRows[] = {
              &CTrackMeasureZoneUndoSnapshot::tupletNumber);
      }},
 
+    {"CTrackMidMeasureClef::SetClef",
+     [](World& w) {
+         auto* clef = new CTrackMidMeasureClef(nullptr, T(480), kClefBass, w.M(0));
+         return Case{{Watch<CTrackMidMeasureClefSnapshot>("clef", clef, &CTrackMidMeasureClefSnapshot::clef),
+                      Watch<MeasureS>("measure", w.M(0))},
+                     [clef](CUndoManager*) { clef->SetClef(kClefAlto); },
+                     {}};
+     }},
+    {"CTrackMeasureSliceVoice::SetRestMark",
+     [](World& w) {
+         CTrackMeasureSliceVoice* voice = w.Voice();
+         return One<CTrackMeasureSliceVoiceUndoSnapshot>(
+             "voice", voice, [](CTrackMeasureSliceVoice& v, CUndoManager*) { v.SetRestMark(2); },
+             &CTrackMeasureSliceVoiceUndoSnapshot::restMark);
+     }},
+    {"CTrackMeasureSliceVoice::SetHiddenRest",
+     [](World& w) {
+         CTrackMeasureSliceVoice* voice = w.Voice();
+         return One<CTrackMeasureSliceVoiceUndoSnapshot>(
+             "voice", voice, [](CTrackMeasureSliceVoice& v, CUndoManager*) { v.SetHiddenRest(1); },
+             &CTrackMeasureSliceVoiceUndoSnapshot::hiddenRest);
+     }},
+    {"CTrackMeasureSliceVoice::SetCollapsedTie",
+     [](World& w) {
+         CTrackMeasureSliceVoice* voice = w.Voice();
+         return One<CTrackMeasureSliceVoiceUndoSnapshot>(
+             "voice", voice, [](CTrackMeasureSliceVoice& v, CUndoManager*) { v.SetCollapsedTie(1); },
+             &CTrackMeasureSliceVoiceUndoSnapshot::collapsedTie);
+     }},
+    {"CListStaffArrangement::LinkPart",
+     [](World& w) {
+         // A second part at the tail: the list, the old tail and the part take their links.
+         CListStaffArrangement* list = w.song.GetPartList();
+         auto* part = new CStaffArrangement(nullptr, nullptr, 1);
+         return Case{{Watch<CListStaffArrangementUndoSnapshot>("list", list, &CListStaffArrangementUndoSnapshot::tail,
+                                                                &CListStaffArrangementUndoSnapshot::count),
+                      Watch<PartS>("old tail", list->GetTail(), &PartS::next),
+                      Watch<PartS>("new part", part, &PartS::prev)},
+                     [list, part](CUndoManager* u) { list->LinkPart(u, part, 1); },
+                     {}};
+     }},
+
     // options and fonts of the song
     {"CPickupBeatsOptions::SetOptions",
      [](World& w) {
@@ -1009,6 +1091,12 @@ const Row kRows[] = {
          return One<NoteOnS>("note-on", w.note,
                                               [](CEventNoteOn& e, CUndoManager* u) { e.SetVelocity(u, 100); },
                                               &NoteOnS::velocity);
+     }},
+    {"CEventOneToManyEngrave::SetFirstPiece",
+     [](World& w) {
+         return One<NoteOnS>("note-on", w.note,
+                             [&w](CEventNoteOn& e, CUndoManager* u) { e.SetFirstPiece(u, &w.piece); },
+                             &NoteOnS::firstPiece);
      }},
     {"CEventNoteOff::SetReleaseVelocity",
      [](World& w) {
@@ -1155,6 +1243,15 @@ const Row kRows[] = {
          return One<CEventInstrumentSoundChangeUndoSnapshot>(
              "sound change", e, [](CEventInstrumentSoundChange& s, CUndoManager* u) { s.SetName(u, "Strings"); },
              &CEventInstrumentSoundChangeUndoSnapshot::name);
+     }},
+    {"CEventInstrumentSoundChange::SetEngraved",
+     [](World& w) {
+         auto* e = new CEventInstrumentSoundChange(nullptr, w.Stream(), 240,
+                                                   CEventInstrumentSoundChange::kBankProgram, 1, 5, nullptr, nullptr);
+         return One<CEventInstrumentSoundChangeUndoSnapshot>(
+             "sound change", e,
+             [&w](CEventInstrumentSoundChange& s, CUndoManager* u) { s.SetEngraved(u, &w.piece); },
+             &CEventInstrumentSoundChangeUndoSnapshot::engraved);
      }},
     {"CEventLyric::SetText",
      [](World& w) {
