@@ -32,7 +32,7 @@ std::unique_ptr<KE::CSong> largeSong() {
     song->SetUndoEnabled(0);
     KE::CConductor* conductor = song->GetConductor();
     const KE::CMeterDef meter(4, 4);
-    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), kMeasures, 1);
+    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), kMeasures, KE::FinalBarline::MovesToEnd);
     for (int m = 0; m + 8 < kMeasures; m += 32) {
         conductor->SetRepeatStartAt(m, 1, 0);
         conductor->SetRepeatEndAt(m + 7, 1, 0);
@@ -51,9 +51,9 @@ std::unique_ptr<KE::CSong> largeSong() {
             track->CreateNoteOnOffEvents(nullptr, tick, 40 + (n * 7 + t) % 48, 64 + n % 60, tick + 700, 64);
         }
         for (int m = 1; m < kMeasures; m += 16)
-            track->GetMeasure(m, nullptr, 0)->ClipTupletZones(nullptr, KE::kVoiceSingle, 3,
-                                                              KE::CSlice::FromTicks(960), KE::CSlice::FromTicks(1440),
-                                                              0, 0);
+            track->GetMeasure(m, nullptr, KE::CreateMissing::No)
+                ->ClipTupletZones(nullptr, KE::kVoiceSingle, 3, KE::CSlice::FromTicks(960), KE::CSlice::FromTicks(1440),
+                                  0, 0);
         previous = track;
     }
     song->GetPartList()->CreatePartPerTrack(nullptr, song.get(), score, 0);

@@ -119,8 +119,8 @@ CMidiEvent* CConductor::GetNextEvent(CMidiEvent* event) const {
     return e;
 }
 
-CTrackMeasure* CConductor::GetMeasure(int index, CUndoManager* undo, int create) {
-    return GetMeasure(index, undo, create, 1);
+CTrackMeasure* CConductor::GetMeasure(int index, CUndoManager* undo, CreateMissing create) {
+    return GetMeasure(index, undo, create, FinalBarline::MovesToEnd);
 }
 
 // ---------------------------------------------------------------------------
@@ -132,15 +132,16 @@ CConductorMeasureArray* CConductor::GetConductorMeasures() const {
     return measures;
 }
 
-CConductorMeasure* CConductor::GetMeasure(int index, CUndoManager* undo, int synthesise, int moveFinal) {
+CConductorMeasure* CConductor::GetMeasure(int index, CUndoManager* undo, CreateMissing create,
+                                          FinalBarline finalBarline) {
     if (index < 0) KE_INTERNAL_ERROR();
     CConductorMeasureArray* measures = GetConductorMeasures();
     if (index < measures->GetSize()) return measures->GetAt(index);
-    if (!synthesise) return nullptr;
+    if (create == CreateMissing::No) return nullptr;
     const CConductorMeasure* last = measures->GetLast();
     const CMeterDef meter = last ? last->GetMeter() : CMeterDef(4, 4);
     const CMeterDef grouping = last ? last->GetBeatGrouping() : meter.GetDefaultBeatGrouping();
-    AddMeasures(undo, meter, grouping, index + 1, moveFinal);
+    AddMeasures(undo, meter, grouping, index + 1, finalBarline);
     return measures->GetAt(index);
 }
 
@@ -605,17 +606,18 @@ int CConductor::HasChangedLayout() const {
 // Appending measures
 
 void CConductor::AddMeasures(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int target,
-                             int moveFinal) {
+                             FinalBarline finalBarline) {
     GetConductorMeasures()->Append(undo, meter, grouping, target);
     if (GetMeasureCount() == 0) return;
-    if (moveFinal) MoveFinalBarlineToEnd(undo, 0, 1);
+    if (finalBarline == FinalBarline::MovesToEnd) MoveFinalBarlineToEnd(undo, /*onlyWhenMoved=*/false, /*search=*/true);
     CompileBranchInstructions(undo, 0, 1);
 }
 
-void CConductor::AppendMeasures(int count, int moveFinal, const CMeterDef* meter, const CMeterDef* grouping) {
+void CConductor::AppendMeasures(int count, FinalBarline finalBarline, const CMeterDef* meter,
+                                const CMeterDef* grouping) {
     const CMeterDef m = meter ? *meter : GetLastMeter();
     const CMeterDef g = grouping ? *grouping : m.GetDefaultBeatGrouping();
-    AddMeasures(songUndoManager(), m, g, GetMeasureCount() + count, moveFinal);
+    AddMeasures(songUndoManager(), m, g, GetMeasureCount() + count, finalBarline);
 }
 
 void CConductor::MoveFinalBarlineToEnd(CUndoManager* undo, int onlyWhenMoved, int search) {
@@ -637,7 +639,7 @@ void CConductor::MoveFinalBarlineToEnd(CUndoManager* undo, int onlyWhenMoved, in
     }
     if (onlyWhenMoved && !found) return;
     CConductorMeasure* last = GetMeasureAt(count - 1);
-    CEngraveBarline* barline = last->GetOrAddEngraveBarline(undo, 1);
+    CEngraveBarline* barline = last->GetOrAddEngraveBarline(undo, CreateMissing::Yes);
     if (barline->GetStyle() != kBarlineFinal) {
         barline->SetStyle(undo, kBarlineFinal);
         last->MarkColumnDirty();
@@ -654,17 +656,17 @@ int CConductor::HasFinalBarline() const {
 
 void CConductor::SetRepeatStartAt(int index, int flag, int recompile) {
     CUndoManager* undo = songUndoManager();
-    GetMeasure(index, undo, 1, 1)->SetRepeatStart(undo, flag, recompile);
+    GetMeasure(index, undo, CreateMissing::Yes, FinalBarline::MovesToEnd)->SetRepeatStart(undo, flag, recompile);
 }
 
 void CConductor::SetRepeatEndAt(int index, int flag, int recompile) {
     CUndoManager* undo = songUndoManager();
-    GetMeasure(index, undo, 1, 1)->SetRepeatEnd(undo, flag, recompile);
+    GetMeasure(index, undo, CreateMissing::Yes, FinalBarline::MovesToEnd)->SetRepeatEnd(undo, flag, recompile);
 }
 
 void CConductor::SetEndingAt(int index, int mask, int length, int openFlag, int recompile) {
     CUndoManager* undo = songUndoManager();
-    CConductorMeasure* m = GetMeasure(index, undo, 1, 1);
+    CConductorMeasure* m = GetMeasure(index, undo, CreateMissing::Yes, FinalBarline::MovesToEnd);
     m->PrepareModify(undo);
     m->SetEndingMask(undo, mask, recompile);
     m->SetEndingLength(undo, length);
@@ -737,7 +739,7 @@ void CConductor::ClearInstructionChains(CUndoManager* undo, int chain) {
 CBranchInstruction* CConductor::AddBranchInstruction(CUndoManager* undo, int chain, CBranchInstruction* previous,
                                                      int first, int attach, int continuation,
                                                      const std::string& label, int count, int pass) {
-    CConductorMeasure* m = GetMeasure(attach, undo, 1, 0);
+    CConductorMeasure* m = GetMeasure(attach, undo, CreateMissing::Yes, FinalBarline::Stays);
     CBranchInstruction* instruction = m->AppendBranchInstruction(undo, chain, first, continuation, label, count, pass);
     if (previous) previous->SetContinuation(undo, first);
     return instruction;

@@ -25,6 +25,9 @@ class CConductorMeasureArray;
 class CPlayOrderList;
 class CStaffArrangement;
 
+// Whether measures appended at the end take the final barline with them.
+enum class FinalBarline : bool { Stays, MovesToEnd };
+
 // Microseconds per quarter note when no tempo event says otherwise.
 constexpr std::int32_t kDefaultTempo = 500000;
 
@@ -53,14 +56,14 @@ public:
     int IsConductor() const override { return 1; }
     // Skips note-on and note-off events.
     CMidiEvent* GetNextEvent(CMidiEvent* event) const override;
-    // GetMeasure below with the move-final flag set.
-    CTrackMeasure* GetMeasure(int index, CUndoManager* undo, int create) override;
+    // GetMeasure below; measures it appends take the final barline with them.
+    CTrackMeasure* GetMeasure(int index, CUndoManager* undo, CreateMissing create) override;
 
     // ---- measures and meters ----
-    // Past the end null, unless `synthesise` appends measures up to the index
+    // Past the end null, unless `create` appends measures up to the index
     // with the last measure's meter (4/4 without measures). Internal error for
     // a negative index or a measure array of another class.
-    CConductorMeasure* GetMeasure(int index, CUndoManager* undo, int synthesise, int moveFinal);
+    CConductorMeasure* GetMeasure(int index, CUndoManager* undo, CreateMissing create, FinalBarline finalBarline);
     // The existing measure at the index, or null.
     CConductorMeasure* GetMeasureAt(int index) const;
     CConductorMeasureArray* GetConductorMeasures() const;
@@ -146,13 +149,12 @@ public:
     void SetKeyFromFile(int flag) { m_bKeyFromFile = flag; }
 
     // ---- appending measures ----
-    // Appends until there are `target` measures; with moveFinal the final
-    // barline moves to the new last measure; recompiles the play order.
+    // Appends until there are `target` measures; recompiles the play order.
     void AddMeasures(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int target,
-                     int moveFinal);
+                     FinalBarline finalBarline);
     // `count` more measures of the meter (the last one's, or 4/4) and grouping
     // (the meter's default).
-    void AppendMeasures(int count, int moveFinal, const CMeterDef* meter, const CMeterDef* grouping);
+    void AppendMeasures(int count, FinalBarline finalBarline, const CMeterDef* meter, const CMeterDef* grouping);
     // Gives the last measure the final barline; with `search` the nearest
     // earlier final barline is removed (kept where a repeat ends). With
     // onlyWhenMoved nothing happens unless one was found.

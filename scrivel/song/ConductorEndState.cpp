@@ -29,7 +29,7 @@ void CConductorEndState::MoveToLastMeasure(CConductor* conductor, CUndoManager* 
     CConductorMeasure* last = conductor->GetMeasureAt(conductor->GetMeasureCount() - 1);
     if (!last) return;
     if (m_bRepeatEnd) last->SetRepeatEnd(undo, 1, 0);
-    if (m_bHasBarline) last->GetOrAddEngraveBarline(undo, 1)->SetStyleWords(undo, m_nStyle);
+    if (m_bHasBarline) last->GetOrAddEngraveBarline(undo, CreateMissing::Yes)->SetStyleWords(undo, m_nStyle);
     last->MarkColumnDirty();
     conductor->CompileBranchInstructions(undo, 0, 1);
 }

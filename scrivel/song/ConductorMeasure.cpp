@@ -403,20 +403,20 @@ void CConductorMeasure::ClearLayoutState() {
 // ---------------------------------------------------------------------------
 // Per-part layout items
 
-CLayout* CConductorMeasure::GetLayout(int create, CUndoManager* undo) {
-    if (!m_pLayoutItems && create) {
+CLayout* CConductorMeasure::GetLayout(CreateMissing create, CUndoManager* undo) {
+    if (!m_pLayoutItems && create == CreateMissing::Yes) {
         PrepareModify(undo);
         m_pLayoutItems = new CLayout(undo);
     }
     return m_pLayoutItems;
 }
 
-CConductorMeasureLayoutItem* CConductorMeasure::FindLayoutItem(const CStaffArrangement* part, int create,
+CConductorMeasureLayoutItem* CConductorMeasure::FindLayoutItem(const CStaffArrangement* part, CreateMissing create,
                                                                CUndoManager* undo) {
     CLayout* list = GetLayout(create, undo);
     if (!list) return nullptr;
     auto* item = static_cast<CConductorMeasureLayoutItem*>(list->Find(part));
-    if (!item && create) {
+    if (!item && create == CreateMissing::Yes) {
         item = new CConductorMeasureLayoutItem(undo, const_cast<CStaffArrangement*>(part), this);
         list->AddHead(undo, item);
     }
@@ -490,7 +490,7 @@ int CConductorMeasure::HasCurrentPartFlag(int frozenBit) const {
 
 void CConductorMeasure::setLayoutValue(CUndoManager* undo, CStaffArrangement* part, int which, int value) {
     const int defaultValue = which == kValueSpacing ? 100 : 0;
-    CConductorMeasureLayoutItem* item = FindLayoutItem(part, value != defaultValue, undo);
+    CConductorMeasureLayoutItem* item = FindLayoutItem(part, CreateMissing{value != defaultValue}, undo);
     if (!item) return;
     switch (which) {
     case kValueSpacing: item->SetSpacingPercent(undo, value); break;
@@ -503,7 +503,7 @@ void CConductorMeasure::setLayoutValue(CUndoManager* undo, CStaffArrangement* pa
 
 void CConductorMeasure::setLayoutFlag(CUndoManager* undo, CStaffArrangement* part, int which, int value,
                                       int frozen) {
-    CConductorMeasureLayoutItem* item = FindLayoutItem(part, value != 0, undo);
+    CConductorMeasureLayoutItem* item = FindLayoutItem(part, CreateMissing{value != 0}, undo);
     if (!item) return;
     switch (which) {
     case kFlagPage: item->SetPageBreak(undo, value, frozen); break;
@@ -553,8 +553,8 @@ void CConductorMeasure::SetKeepSystemWithPrevious(CUndoManager* undo, CStaffArra
 // ---------------------------------------------------------------------------
 // Barline
 
-CEngraveBarline* CConductorMeasure::GetOrAddEngraveBarline(CUndoManager* undo, int create) {
-    if (!m_pBarline && create) new CEngraveBarline(undo, this);  // attaches itself
+CEngraveBarline* CConductorMeasure::GetOrAddEngraveBarline(CUndoManager* undo, CreateMissing create) {
+    if (!m_pBarline && create == CreateMissing::Yes) new CEngraveBarline(undo, this);  // attaches itself
     return m_pBarline;
 }
 
@@ -735,7 +735,7 @@ void CConductorMeasure::SetRepeatStart(CUndoManager* undo, int flag, int recompi
     MarkColumnDirty();
     if (flag && GetIndex() > 0) {
         if (CConductorMeasure* prev = getNeighbour(-1)) {
-            CEngraveBarline* barline = prev->GetOrAddEngraveBarline(undo, 1);
+            CEngraveBarline* barline = prev->GetOrAddEngraveBarline(undo, CreateMissing::Yes);
             const int style = barline->GetStyle();
             barline->SetStyle(undo, style == kBarlineFinal || style == kBarlineRepeatBoth ? kBarlineRepeatBoth
                                                                                           : kBarlineRepeatStart);
@@ -749,7 +749,7 @@ void CConductorMeasure::SetRepeatEnd(CUndoManager* undo, int flag, int recompile
     PrepareModify(undo);
     m_bRepeatEnd = flag;
     if (flag) {
-        CEngraveBarline* barline = GetOrAddEngraveBarline(undo, 1);
+        CEngraveBarline* barline = GetOrAddEngraveBarline(undo, CreateMissing::Yes);
         const int style = barline->GetStyle();
         barline->SetStyle(undo, style == kBarlineRepeatStart || style == kBarlineRepeatBoth ? kBarlineRepeatBoth
                                                                                             : kBarlineFinal);

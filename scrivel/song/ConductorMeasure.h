@@ -139,8 +139,9 @@ public:
     void ClearLayoutState();
 
     // ---- per-part layout items ----
-    CLayout* GetLayout(int create, CUndoManager* undo);
-    CConductorMeasureLayoutItem* FindLayoutItem(const CStaffArrangement* part, int create, CUndoManager* undo);
+    CLayout* GetLayout(CreateMissing create, CUndoManager* undo);
+    CConductorMeasureLayoutItem* FindLayoutItem(const CStaffArrangement* part, CreateMissing create,
+                                                CUndoManager* undo);
     void RemoveLayoutItem(CUndoManager* undo, CConductorMeasureLayoutItem* item);
     // Answers for a part, with the defaults when the measure has no item of it.
     int GetSpacingPercent(const CStaffArrangement* part) const;
@@ -164,7 +165,7 @@ public:
     // ---- barline ----
     CEngraveBarline* GetBarline() const { return m_pBarline; }
     // The barline; a new one when missing and asked for.
-    CEngraveBarline* GetOrAddEngraveBarline(CUndoManager* undo, int create);
+    CEngraveBarline* GetOrAddEngraveBarline(CUndoManager* undo, CreateMissing create);
     // Deletes the barline.
     void ClearBarline(CUndoManager* undo);
     // The engraved brackets of the measure as the song file holds them, or null.

@@ -69,7 +69,7 @@ void CTrackMeasure::CheckGraceNoteGroups() {
     };
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) collect(s);
     if (CTrackMeasure* next = GetMeasureAt(m_nIndex + 1))
-        if (CTrackMeasureSlice* s = next->FindOrCreateSlice(g_sliceZero, nullptr, 0, 0)) collect(s);
+        if (CTrackMeasureSlice* s = next->FindOrCreateSlice(g_sliceZero, nullptr, CreateMissing::No)) collect(s);
     for (size_t i = 0; i < spans.size(); ++i) {
         for (size_t j = i + 1; j < spans.size(); ++j) {
             const Span& x = spans[i];

@@ -30,10 +30,11 @@ void CTrackMeasure::SetRestMarksForRest(CUndoManager* undo, const CSlice& start,
             s->SetRestMark(kVoiceSingle, 0);
         }
     }
-    CTrackMeasureSlice* first = FindOrCreateSlice(start, undo, 1, 1);
+    CTrackMeasureSlice* first = FindOrCreateSlice(start, undo, CreateMissing::Yes, /*carrySoundingNotes=*/true);
     first->SetRestMark(voice, 1);
     for (CTrackMeasureSlice* s = first->GetNext(); s && s->GetValue() < end; s = s->GetNext()) s->SetRestMark(voice, 0);
-    if (end < GetLength()) FindOrCreateSlice(end, undo, 1, 1)->SetRestMark(voice, 1);
+    if (end < GetLength())
+        FindOrCreateSlice(end, undo, CreateMissing::Yes, /*carrySoundingNotes=*/true)->SetRestMark(voice, 1);
 }
 
 void CTrackMeasure::RemoveRestsAndOverlaps(CUndoManager* undo, const CSlice& first, const CSlice& last, int voice,

@@ -97,7 +97,7 @@ void CTrackMeasure::RebuildSlices(CUndoManager* undo, const CSlice& first, const
 }
 
 void CTrackMeasure::EnsureFirstSlice(CUndoManager* undo) {
-    CTrackMeasureSlice* slice = FindOrCreateSlice(g_sliceZero, undo, 1, 0);
+    CTrackMeasureSlice* slice = FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes);
     if (m_nIndex >= 1)
         if (CTrackMeasure* previous = GetMeasureAt(m_nIndex - 1)) slice->CarryFromPreviousMeasure(undo, previous);
 }
@@ -114,9 +114,10 @@ void CTrackMeasure::EnsureZoneSlices(CUndoManager* undo, int tupletsOnly, const 
 }
 
 void CTrackMeasure::EnsureZoneBoundarySlices(CUndoManager* undo, CTrackMeasureZone* zone) {
-    if (!zone->GetStart().IsZero()) FindOrCreateSlice(zone->GetStart(), undo, 1, 0)->CarrySoundingNotes(undo);
+    if (!zone->GetStart().IsZero())
+        FindOrCreateSlice(zone->GetStart(), undo, CreateMissing::Yes)->CarrySoundingNotes(undo);
     const CSlice end = zone->GetEndSlice();
-    if (end < GetLength()) FindOrCreateSlice(end, undo, 1, 0)->CarrySoundingNotes(undo);
+    if (end < GetLength()) FindOrCreateSlice(end, undo, CreateMissing::Yes)->CarrySoundingNotes(undo);
 }
 
 void CTrackMeasure::CarryIntoSlices(CUndoManager* undo, int skipStart, const CSlice& first, const CSlice& last) {
@@ -136,7 +137,8 @@ void CTrackMeasure::MarkNoteEnds(CUndoManager* undo, const CSlice& first, const 
             if (n->GetNextPiece()) continue;
             const CLocation end = n->GetEndLocation();
             if (end.m_measure != m_nIndex || !(end.m_slice < last)) continue;
-            CTrackMeasureSlice* at = FindOrCreateSlice(end.m_slice, undo, 1, 1);
+            CTrackMeasureSlice* at = FindOrCreateSlice(end.m_slice, undo, CreateMissing::Yes,
+                                                       /*carrySoundingNotes=*/true);
             const int voice = n->GetVoice();
             if (voice >= 0 && voice < 8) at->SetNoteEndMarks(static_cast<BYTE>(at->GetNoteEndMarks() | (1 << voice)));
         }
@@ -220,7 +222,8 @@ void CTrackMeasure::ClearRegion(CUndoManager* undo, const CSlice& first, const C
     TidyZones(undo, 0);
     const CSlice length = GetLength();
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext())
-        if (z->IsTuplet() && z->GetStart() < length) FindOrCreateSlice(z->GetStart(), undo, 1, 1);
+        if (z->IsTuplet() && z->GetStart() < length)
+            FindOrCreateSlice(z->GetStart(), undo, CreateMissing::Yes, /*carrySoundingNotes=*/true);
     ClipVoiceZones(undo, first, end, 0);
     for (CEngraveFreeText* t = m_pFirstFreeText; t;) {
         CEngraveFreeText* next = t->GetNextInMeasure();

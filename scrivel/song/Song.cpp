@@ -159,7 +159,7 @@ void CSong::runEntryChecks() {
         CTrack* track = m_pTrackList->GetNext(pos);
         if (!track->HasMeasureToCheck()) continue;
         for (int i = 0; i < track->GetMeasureCount(); ++i) {
-            CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0);
+            CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No);
             if (measure && measure->HasEntryCheckRequest()) measure->EntryCheck(1, 1);
         }
         track->SetMeasureToCheck(0);
@@ -173,7 +173,8 @@ void CSong::clearEntryCheckRequests() {
         CTrack* track = m_pTrackList->GetNext(pos);
         if (!track->HasMeasureToCheck()) continue;
         for (int i = 0; i < track->GetMeasureCount(); ++i)
-            if (CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0)) measure->ClearEntryCheckRequest();
+            if (CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No))
+                measure->ClearEntryCheckRequest();
         track->SetMeasureToCheck(0);
     }
 }
@@ -251,7 +252,7 @@ void CSong::SetMinimumMeasureCount(LONG n) {
 void CSong::MarkConductorMeasureDirty(LONG measure) {
     CConductor* conductor = GetConductor();
     if (!conductor) return;
-    if (CTrackMeasure* m = conductor->GetMeasure(measure, nullptr, 0)) m->MarkDirty(1, 1);
+    if (CTrackMeasure* m = conductor->GetMeasure(measure, nullptr, CreateMissing::No)) m->MarkDirty(1, 1);
 }
 
 bool CSong::GetCurrentPageLayout(CScorePageLayout& layout) {
@@ -300,7 +301,7 @@ void CSong::MarkAllMeasuresDirty(int set) {
     POSITION pos = nullptr;
     for (CTrack* track = GetFirstTrack(pos, 0); track; track = GetNextTrack(pos))
         for (int i = 0; i < track->GetMeasureCount(); ++i)
-            if (CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0)) measure->MarkDirty(set, 1);
+            if (CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty(set, 1);
 }
 
 void CSong::InvalidateMeasureLayouts(CUndoManager* undo) {

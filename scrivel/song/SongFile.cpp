@@ -683,7 +683,7 @@ void CSongFileFrame::removeDanglingLayoutItems() {
     };
     CConductor* conductor = s.GetConductor();
     ForEachMeasure(conductor, [&](int, CTrackMeasure* m) {
-        sweep(static_cast<CConductorMeasure*>(m)->GetLayout(0, nullptr));
+        sweep(static_cast<CConductorMeasure*>(m)->GetLayout(CreateMissing::No, nullptr));
     });
     ForEachTrack(s.m_pTrackList, [&](CTrack* track) {
         if (track->IsConductor()) return;

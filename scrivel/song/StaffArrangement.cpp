@@ -268,13 +268,13 @@ void CStaffArrangement::DeleteFromSong(CUndoManager* undo, CSong* song) {
             for (int i = 0; i < conductor->GetMeasureCount(); ++i) {
                 CConductorMeasure* measure = conductor->GetMeasureAt(i);
                 if (!measure) continue;
-                if (CConductorMeasureLayoutItem* item = measure->FindLayoutItem(this, 0, undo))
+                if (CConductorMeasureLayoutItem* item = measure->FindLayoutItem(this, CreateMissing::No, undo))
                     measure->RemoveLayoutItem(undo, item);
             }
         POSITION pos = nullptr;
         for (CTrack* track = song->GetFirstTrack(pos, 1); track; track = song->GetNextTrack(pos))
             for (int i = 0; i < track->GetMeasureCount(); ++i) {
-                CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0);
+                CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No);
                 CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
                 if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) layout->Remove(undo, item);
             }
@@ -712,7 +712,8 @@ std::int32_t CStaffArrangement::GetEarliestNoteTick(const CLocation& location) c
         CTrack* track = m_pStaves->GetNext(pos)->GetTrack();
         if (!track || track->IsMuted()) continue;
         // A query: the slice is looked for, never made.
-        CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr, 0, 0);
+        CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr,
+                                                               SliceCreation::None);
         if (!slice) continue;
         for (CEngraveNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
             if (CEventNoteOn* event = note->GetEvent()) earliest = std::min(earliest, event->GetTick());
@@ -1091,14 +1092,14 @@ void CStaffArrangement::ResetLayout(int first, int last, int which) {
         if (which & kResetSystemExtent) measure->SetSystemExtent(undo, this, 0);
         if (which & kResetSystemOffset) measure->SetSystemOffset(undo, this, 0);
         if (which & kResetSpacing) measure->SetSpacingPercent(undo, this, 100);
-        if (CConductorMeasureLayoutItem* item = measure->FindLayoutItem(this, 0, undo))
+        if (CConductorMeasureLayoutItem* item = measure->FindLayoutItem(this, CreateMissing::No, undo))
             if (!item->HasLayoutSettings(0)) measure->RemoveLayoutItem(undo, item);
         if ((which & kResetStaffOffsets) && m_pStaves) {
             POSITION pos = m_pStaves->GetHeadPosition();
             while (pos) {
                 CTrack* track = m_pStaves->GetNext(pos)->GetTrack();
                 if (!track || track->IsConductor()) continue;
-                CTrackMeasure* tm = track->GetMeasure(m, nullptr, 0);
+                CTrackMeasure* tm = track->GetMeasure(m, nullptr, CreateMissing::No);
                 CLayout* layout = tm ? tm->GetLayoutList() : nullptr;
                 if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) layout->Remove(undo, item);
             }
@@ -1136,12 +1137,14 @@ int CStaffArrangement::HasAnyLayoutSettings(int ignoreFrozen) const {
             auto* conductor = static_cast<CConductor*>(track);
             for (int m = 0; m < conductor->GetMeasureCount(); ++m) {
                 CConductorMeasure* measure = conductor->GetMeasureAt(m);
-                if (CConductorMeasureLayoutItem* item = measure ? measure->FindLayoutItem(this, 0, nullptr) : nullptr)
+                if (CConductorMeasureLayoutItem* item = measure
+                                                            ? measure->FindLayoutItem(this, CreateMissing::No, nullptr)
+                                                            : nullptr)
                     if (item->HasLayoutSettings(ignoreFrozen)) return 1;
             }
         } else if (staff->IsShown()) {
             for (int m = 0; m < track->GetMeasureCount(); ++m) {
-                CTrackMeasure* measure = track->GetMeasure(m, nullptr, 0);
+                CTrackMeasure* measure = track->GetMeasure(m, nullptr, CreateMissing::No);
                 CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
                 if (CLayoutItem* item = layout ? layout->Find(this) : nullptr)
                     if (item->HasSettings()) return 1;
@@ -1162,12 +1165,14 @@ void CStaffArrangement::ReassignLayoutItems(CUndoManager* undo, CStaffArrangemen
             auto* conductor = static_cast<CConductor*>(track);
             for (int m = 0; m < conductor->GetMeasureCount(); ++m) {
                 CConductorMeasure* measure = conductor->GetMeasureAt(m);
-                if (CConductorMeasureLayoutItem* item = measure ? measure->FindLayoutItem(this, 0, nullptr) : nullptr)
+                if (CConductorMeasureLayoutItem* item = measure
+                                                            ? measure->FindLayoutItem(this, CreateMissing::No, nullptr)
+                                                            : nullptr)
                     item->SetPart(undo, other);
             }
         } else if (staff->IsShown()) {
             for (int m = 0; m < track->GetMeasureCount(); ++m) {
-                CTrackMeasure* measure = track->GetMeasure(m, nullptr, 0);
+                CTrackMeasure* measure = track->GetMeasure(m, nullptr, CreateMissing::No);
                 CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
                 if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) item->SetPart(undo, other);
             }

@@ -102,7 +102,7 @@ void CTrack::OnDelete(CUndoManager* undo) {
     if (!m_pEventStream && !m_pMeasures) return;
     // Grace-note groups go first: they may hang on notes of a neighbouring measure.
     for (int i = 0; i < GetMeasureCount(); ++i) {
-        CTrackMeasure* measure = GetMeasure(i, nullptr, 0);
+        CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
         for (CTrackMeasureSlice* slice = measure->GetFirstSlice(); slice; slice = slice->GetNext())
             if (CEngraveOrnament* group = slice->FindGraceNoteGroup()) group->Delete(undo, 1);
@@ -135,7 +135,7 @@ CMidiEvent* CTrack::GetNextEvent(CMidiEvent* event) const {
     return m_pEventStream ? m_pEventStream->GetHead() : nullptr;
 }
 
-CTrackMeasure* CTrack::GetMeasure(int index, CUndoManager* undo, int create) {
+CTrackMeasure* CTrack::GetMeasure(int index, CUndoManager* undo, CreateMissing create) {
     if (!m_pMeasures) return nullptr;
     return m_pMeasures->GetMeasure(index, undo, create);
 }
@@ -147,7 +147,7 @@ CConductor* CTrack::GetConductor() const { return m_pTrackList ? m_pTrackList->G
 int CTrack::GetMeasureCount() const { return m_pMeasures ? m_pMeasures->GetSize() : 0; }
 
 void CTrack::EnsureMeasureCount(CUndoManager* undo, int n) {
-    for (int i = GetMeasureCount(); i < n; ++i) GetMeasure(i, undo, 1);
+    for (int i = GetMeasureCount(); i < n; ++i) GetMeasure(i, undo, CreateMissing::Yes);
 }
 
 // ---- stored form ----
@@ -324,7 +324,7 @@ void CTrack::SetTransposition(CUndoManager* undo, int semitones) {
         // Every measure keeps its sounding key; its written key follows the
         // new transposition (sounding = written + t).
         for (int i = 0; i < GetMeasureCount(); ++i) {
-            CTrackMeasure* measure = GetMeasure(i, nullptr, 0);
+            CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No);
             if (!measure) continue;
             CKeySigDef written = measure->GetSoundingKey();
             written.Transpose(-semitones);
@@ -347,7 +347,7 @@ void CTrack::TransposeMeasures(CUndoManager* undo, int semitones, int first, int
         }
     }
     for (int i = first; i <= last && i < GetMeasureCount(); ++i) {
-        CTrackMeasure* measure = GetMeasure(i, nullptr, 0);
+        CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
         CKeySigDef old = measure->GetSoundingKey();
         CKeySigDef key = old;
@@ -357,7 +357,7 @@ void CTrack::TransposeMeasures(CUndoManager* undo, int semitones, int first, int
             measure->SetKeyChangeFlag(undo, 1);
         measure->MarkOrnamentsStale(1);
     }
-    if (CTrackMeasure* after = GetMeasure(last + 1, nullptr, 0)) after->SetKeyChangeFlag(undo, 1);
+    if (CTrackMeasure* after = GetMeasure(last + 1, nullptr, CreateMissing::No)) after->SetKeyChangeFlag(undo, 1);
     MarkMeasuresDirty(first, last + 1);
 }
 
@@ -374,7 +374,7 @@ void CTrack::ApplyProgramDefaults(CUndoManager* undo, int alsoClefs) {
 void CTrack::SetClefForMeasures(CUndoManager* undo, int first, int last, int clef) {
     int end = std::min(last, GetMeasureCount() - 1);
     for (int i = std::max(first, 0); i <= end; ++i)
-        if (CTrackMeasure* measure = GetMeasure(i, undo, 1)) measure->SetClef(undo, clef);
+        if (CTrackMeasure* measure = GetMeasure(i, undo, CreateMissing::Yes)) measure->SetClef(undo, clef);
 }
 
 void CTrack::SetDrumSettings(CUndoManager* undo, int drumFlag, int staffLineCount, int keepPitches, int drumKey) {
@@ -386,7 +386,7 @@ void CTrack::SetDrumSettings(CUndoManager* undo, int drumFlag, int staffLineCoun
         RefreshDrumNotehead(undo);
         int clef = staffLineCount == 1 ? kClefPercussion : kClefBass;
         for (int i = 0; i < GetMeasureCount(); ++i) {
-            CTrackMeasure* measure = GetMeasure(i, undo, 1);
+            CTrackMeasure* measure = GetMeasure(i, undo, CreateMissing::Yes);
             if (!measure) continue;
             measure->SetKeySignature(undo, 0, kKeyKindNone, 1);
             measure->SetClef(undo, clef);
@@ -631,8 +631,8 @@ int CTrack::HasCompatibleMeasures(const CTrack* other, int first, int last) cons
     auto* that = const_cast<CTrack*>(other);
     if (last < 0) last = std::min(GetMeasureCount(), other->GetMeasureCount()) - 1;
     for (int i = std::max(first, 0); i <= last; ++i) {
-        CTrackMeasure* a = self->GetMeasure(i, nullptr, 0);
-        CTrackMeasure* b = that->GetMeasure(i, nullptr, 0);
+        CTrackMeasure* a = self->GetMeasure(i, nullptr, CreateMissing::No);
+        CTrackMeasure* b = that->GetMeasure(i, nullptr, CreateMissing::No);
         if (a && b && !a->HasSameMeter(b)) return 0;
     }
     return 1;
@@ -649,13 +649,13 @@ int CTrack::CopyContentsFrom(const CTrack* source) {
     auto* from = const_cast<CTrack*>(source);
     EnsureMeasureCount(undo, source->GetMeasureCount());
     for (int i = 0; i < source->GetMeasureCount(); ++i) {
-        CTrackMeasure* src = from->GetMeasure(i, nullptr, 0);
-        CTrackMeasure* dst = GetMeasure(i, undo, 1);
+        CTrackMeasure* src = from->GetMeasure(i, nullptr, CreateMissing::No);
+        CTrackMeasure* dst = GetMeasure(i, undo, CreateMissing::Yes);
         if (!src || !dst) continue;
         dst->CopyClefFrom(undo, src);
         dst->CopyKeyFrom(undo, src);
         for (CTrackMeasureSlice* slice = src->GetFirstSlice(); slice; slice = slice->GetNext()) {
-            CTrackMeasureSlice* target = dst->FindOrCreateSlice(slice->GetValue(), undo, 1, 0);
+            CTrackMeasureSlice* target = dst->FindOrCreateSlice(slice->GetValue(), undo, CreateMissing::Yes);
             if (target) target->CopyContentsFrom(undo, slice, nullptr, 0, 0, events, 3, 0, -1);
         }
         dst->MarkDirty(1, 1);
@@ -670,7 +670,7 @@ int CTrack::CountLyricSlices() const {
     CTrackSliceIterator it;
     it.Init(const_cast<CTrack*>(this), 1);
     while (CTrackMeasureSlice* slice = it.Next())
-        if (slice->FindOrAddEngraveLyric(nullptr, 0)) ++count;
+        if (slice->FindOrAddEngraveLyric(nullptr, CreateMissing::No)) ++count;
     return count;
 }
 
@@ -723,7 +723,8 @@ CLocation CTrack::GetEndLocation() const {
 
 CLocation CTrack::GetLastNoteEndLocation() const {
     int count = GetMeasureCount();
-    CTrackMeasure* last = count ? const_cast<CTrack*>(this)->GetMeasure(count - 1, nullptr, 0) : nullptr;
+    CTrackMeasure* last = count ? const_cast<CTrack*>(this)->GetMeasure(count - 1, nullptr, CreateMissing::No)
+                                : nullptr;
     CLocation latest = g_locationStart;
     if (!last) return latest;
     for (CTrackMeasureSlice* slice = last->GetFirstSlice(); slice; slice = slice->GetNext())
@@ -793,20 +794,20 @@ CEventNoteOn* CTrack::CreateNoteOnOffEvents(CUndoManager* undo, std::int32_t tic
 
 void CTrack::MarkAllMeasuresDirty() {
     for (int i = 0; i < GetMeasureCount(); ++i)
-        if (CTrackMeasure* measure = GetMeasure(i, nullptr, 0)) measure->MarkDirty(1, 1);
+        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty(1, 1);
 }
 
 void CTrack::MarkMeasuresDirty(int first, int last) {
     last = std::min(last, GetMeasureCount() - 1);
     for (int i = std::max(first, 0); i <= last; ++i)
-        if (CTrackMeasure* measure = GetMeasure(i, nullptr, 0)) measure->MarkDirty(1, 1);
+        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty(1, 1);
 }
 
 // Not clamped to the measure count: measures that do not exist are passed over.
 void CTrack::MarkMeasuresTrackDirty(int first, int last) {
     for (int i = std::max(first, 0); i <= last; ++i) {
         if (i >= GetMeasureCount()) break;
-        if (CTrackMeasure* measure = GetMeasure(i, nullptr, 0)) measure->MarkDirty(1, 1);
+        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty(1, 1);
     }
 }
 
@@ -816,7 +817,7 @@ CTrackMeasureSlice* CTrack::GetNextSlice(CTrackMeasureSlice* slice) const {
     if (CTrackMeasureSlice* next = slice->GetNext()) return next;
     auto* self = const_cast<CTrack*>(this);
     for (int m = slice->GetTrackMeasure()->GetIndex() + 1; m < GetMeasureCount(); ++m) {
-        CTrackMeasure* measure = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* measure = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (!measure) return nullptr;
         if (CTrackMeasureSlice* first = measure->GetFirstSlice()) return first;
     }
@@ -827,7 +828,7 @@ CTrackMeasureSlice* CTrack::FindSliceBefore(CTrackMeasureSlice* slice) const {
     if (CTrackMeasureSlice* prev = slice->GetPrev()) return prev;
     auto* self = const_cast<CTrack*>(this);
     for (int m = slice->GetTrackMeasure()->GetIndex() - 1; m >= 0; --m) {
-        CTrackMeasure* measure = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* measure = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (!measure) return nullptr;
         if (CTrackMeasureSlice* last = measure->GetLastSlice()) return last;
     }
@@ -836,11 +837,11 @@ CTrackMeasureSlice* CTrack::FindSliceBefore(CTrackMeasureSlice* slice) const {
 
 CTrackMeasureSlice* CTrack::FindSliceAtOrAfter(const CLocation& location) const {
     auto* self = const_cast<CTrack*>(this);
-    CTrackMeasure* measure = self->GetMeasure(location.m_measure, nullptr, 0);
+    CTrackMeasure* measure = self->GetMeasure(location.m_measure, nullptr, CreateMissing::No);
     if (!measure) return nullptr;
     if (CTrackMeasureSlice* slice = measure->FindSliceAtOrAfter(location.m_slice)) return slice;
     for (int m = location.m_measure + 1; m < GetMeasureCount(); ++m) {
-        CTrackMeasure* later = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* later = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (later && later->GetFirstSlice()) return later->GetFirstSlice();
     }
     return nullptr;
@@ -849,10 +850,10 @@ CTrackMeasureSlice* CTrack::FindSliceAtOrAfter(const CLocation& location) const 
 CTrackMeasureSlice* CTrack::FindSliceAtOrBefore(const CLocation& location) const {
     auto* self = const_cast<CTrack*>(this);
     if (location.m_measure >= 0)
-        if (CTrackMeasure* measure = self->GetMeasure(location.m_measure, nullptr, 0))
+        if (CTrackMeasure* measure = self->GetMeasure(location.m_measure, nullptr, CreateMissing::No))
             if (CTrackMeasureSlice* slice = measure->FindSliceAtOrBefore(location.m_slice)) return slice;
     for (int m = std::min(location.m_measure, GetMeasureCount()) - 1; m >= 0; --m) {
-        CTrackMeasure* earlier = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* earlier = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (earlier && earlier->GetLastSlice()) return earlier->GetLastSlice();
     }
     return nullptr;
@@ -862,30 +863,29 @@ CTrackMeasureZone* CTrack::GetNextZone(CTrackMeasureZone* zone) const {
     if (CTrackMeasureZone* next = zone->GetNext()) return next;
     auto* self = const_cast<CTrack*>(this);
     for (int m = zone->GetTrackMeasure()->GetIndex() + 1; m < GetMeasureCount(); ++m) {
-        CTrackMeasure* measure = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* measure = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (!measure) return nullptr;
         if (CTrackMeasureZone* first = measure->GetFirstZone()) return first;
     }
     return nullptr;
 }
 
-CTrackMeasureSlice* CTrack::GetSliceAtLocation(const CLocation& location, CUndoManager* undo, int createMeasure,
-                                               int createSlice) {
-    return FindOrCreateSliceAt(location.m_measure, location.m_slice, undo, createMeasure, createSlice);
+CTrackMeasureSlice* CTrack::GetSliceAtLocation(const CLocation& location, CUndoManager* undo, SliceCreation create) {
+    return FindOrCreateSliceAt(location.m_measure, location.m_slice, undo, create);
 }
 
 CTrackMeasureSlice* CTrack::FindOrCreateSliceAt(int measure, const CSlice& slice, CUndoManager* undo,
-                                                int createMeasure, int createSlice) {
-    CTrackMeasure* m = GetMeasure(measure, undo, createMeasure);
+                                                SliceCreation create) {
+    CTrackMeasure* m = GetMeasure(measure, undo, CreateMissing{create == SliceCreation::MeasureAndSlice});
     if (!m) return nullptr;
-    return m->FindOrCreateSlice(slice, undo, createSlice, 0);
+    return m->FindOrCreateSlice(slice, undo, CreateMissing{create != SliceCreation::None});
 }
 
-CTrackMeasureSliceVoice* CTrack::GetOrCreateSliceVoice(int measure, const CSlice& slice, int voice,
-                                                       CUndoManager* undo, int createMeasure, int createSlice) {
-    CTrackMeasureSlice* s = FindOrCreateSliceAt(measure, slice, undo, createMeasure, createSlice);
+CTrackMeasureSliceVoice* CTrack::GetOrCreateSliceVoice(int measure, const CSlice& slice, int voice, CUndoManager* undo,
+                                                       SliceCreation create) {
+    CTrackMeasureSlice* s = FindOrCreateSliceAt(measure, slice, undo, create);
     if (!s) return nullptr;
-    return s->GetVoiceRecord(voice, undo, createSlice);
+    return s->GetVoiceRecord(voice, undo, CreateMissing{create != SliceCreation::None});
 }
 
 // ---- note attacks ----
@@ -976,7 +976,7 @@ int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int
     if (!conductor) return 0;
     CLocation at = location;
     conductor->OffsetLocation(at, forward ? 1 : -1);
-    CTrackMeasure* measure = GetMeasure(at.m_measure, nullptr, 0);
+    CTrackMeasure* measure = GetMeasure(at.m_measure, nullptr, CreateMissing::No);
     if (!measure) return 0;
     CTrackMeasureZone* zone = nullptr;
     if (zoneVoice >= 0) {

@@ -8,6 +8,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
+#include "scrivel/foundation/CreateMissing.h"
 #include "undo/UndoObj.h"
 
 class CArchive;
@@ -36,6 +37,11 @@ struct SProgramDefaults {
     int clef;
 };
 SProgramDefaults GetProgramDefaults(int program);
+
+// What a slice look-up through the track makes when it finds nothing:
+// nothing, the slice in a measure that exists, or the measures up to it and
+// the slice.
+enum class SliceCreation { None, SliceOnly, MeasureAndSlice };
 
 // MIDI channel value that stands for "chosen at play time".
 constexpr int kAutoMidiChannel = 16;
@@ -92,8 +98,8 @@ public:
     virtual int IsConductor() const { return 0; }
     // The event after the given one; the stream's first for null.
     virtual CMidiEvent* GetNextEvent(CMidiEvent* event) const;
-    // Measure `index`; creates missing measures up to it when `create` is set.
-    virtual CTrackMeasure* GetMeasure(int index, CUndoManager* undo, int create);
+    // Measure `index`; with CreateMissing::Yes missing measures up to it are made.
+    virtual CTrackMeasure* GetMeasure(int index, CUndoManager* undo, CreateMissing create);
 
     // ---- structure ----
     CSong* GetSong() const;
@@ -227,12 +233,11 @@ public:
     CTrackMeasureSlice* FindSliceAtOrAfter(const CLocation& location) const;
     CTrackMeasureSlice* FindSliceAtOrBefore(const CLocation& location) const;
     CTrackMeasureZone* GetNextZone(CTrackMeasureZone* zone) const;
-    CTrackMeasureSlice* GetSliceAtLocation(const CLocation& location, CUndoManager* undo, int createMeasure,
-                                           int createSlice);
-    CTrackMeasureSlice* FindOrCreateSliceAt(int measure, const CSlice& slice, CUndoManager* undo,
-                                            int createMeasure, int createSlice);
-    CTrackMeasureSliceVoice* GetOrCreateSliceVoice(int measure, const CSlice& slice, int voice,
-                                                   CUndoManager* undo, int createMeasure, int createSlice);
+    CTrackMeasureSlice* GetSliceAtLocation(const CLocation& location, CUndoManager* undo, SliceCreation create);
+    CTrackMeasureSlice* FindOrCreateSliceAt(int measure, const CSlice& slice, CUndoManager* undo, SliceCreation create);
+    // The voice record is made whenever the slice may be.
+    CTrackMeasureSliceVoice* GetOrCreateSliceVoice(int measure, const CSlice& slice, int voice, CUndoManager* undo,
+                                                   SliceCreation create);
 
     // ---- note attacks (voice 0, 1, 2, or 3 for any) ----
     // The first attack at or after the start and before the limit; the limit when there is none.

@@ -411,20 +411,20 @@ std::string CTrackMeasure::FormatLocationText(const CLocation& location) const {
 // ---------------------------------------------------------------------------
 // Per-part layout items
 
-CLayout* CTrackMeasure::GetLayout(int create, CUndoManager* undo) {
-    if (!m_pLayout && create) {
+CLayout* CTrackMeasure::GetLayout(CreateMissing create, CUndoManager* undo) {
+    if (!m_pLayout && create == CreateMissing::Yes) {
         PrepareModify(undo);
         m_pLayout = new CLayout(undo);
     }
     return m_pLayout;
 }
 
-CTrackMeasureLayoutItem* CTrackMeasure::FindLayoutItem(const CStaffArrangement* part, int create,
+CTrackMeasureLayoutItem* CTrackMeasure::FindLayoutItem(const CStaffArrangement* part, CreateMissing create,
                                                        CUndoManager* undo) {
     CLayout* layout = GetLayout(create, undo);
     if (!layout) return nullptr;
     auto* item = static_cast<CTrackMeasureLayoutItem*>(layout->Find(part));
-    if (!item && create) {
+    if (!item && create == CreateMissing::Yes) {
         item = new CTrackMeasureLayoutItem(undo, const_cast<CStaffArrangement*>(part));
         layout->AddHead(undo, item);
     }
@@ -438,7 +438,7 @@ int CTrackMeasure::GetLayoutItemValue(const CStaffArrangement* part) const {
 }
 
 void CTrackMeasure::SetLayoutItemValue(CUndoManager* undo, CStaffArrangement* part, int value) {
-    CTrackMeasureLayoutItem* item = FindLayoutItem(part, value != 0, undo);
+    CTrackMeasureLayoutItem* item = FindLayoutItem(part, CreateMissing{value != 0}, undo);
     if (!item) return;
     item->SetStaffOffset(undo, value);
     MarkDirty(1, 1);
@@ -613,20 +613,20 @@ bool CTrackMeasure::HasSameMeter(const CTrackMeasure* other) const {
 // ---------------------------------------------------------------------------
 // Slices
 
-CTrackMeasureSlice* CTrackMeasure::FindOrCreateSlice(const CSlice& value, CUndoManager* undo, int create,
-                                                     int carry) {
+CTrackMeasureSlice* CTrackMeasure::FindOrCreateSlice(const CSlice& value, CUndoManager* undo, CreateMissing create,
+                                                     bool carrySoundingNotes) {
     CTrackMeasureSlice* s = m_pLastSlice;
     while (s && s->GetValue() > value) s = s->GetPrev();
     if (s) {
         const CSlice& v = s->GetValue();
         if (v.m_num == value.m_num && v.m_den == value.m_den && v.m_offset == value.m_offset) return s;
     }
-    if (!create) return nullptr;
+    if (create == CreateMissing::No) return nullptr;
     auto* slice = new CTrackMeasureSlice(undo, value, nullptr);
     InsertSlice(undo, slice);
     slice->PrepareModify(undo);
     slice->SetParent(this);
-    if (carry) slice->CarrySoundingNotes(undo);
+    if (carrySoundingNotes) slice->CarrySoundingNotes(undo);
     return slice;
 }
 
@@ -837,7 +837,7 @@ void CTrackMeasure::MarkDirty(int set, int recordUndo) {
     // A grace-note group at the start of the next measure may be drawn in this one.
     CTrackMeasure* next = GetMeasureAt(m_nIndex + 1);
     if (next && !next->m_bDirty && undo->IsTransactionOpen()) {
-        if (CTrackMeasureSlice* s = next->FindOrCreateSlice(g_sliceZero, nullptr, 0, 0)) {
+        if (CTrackMeasureSlice* s = next->FindOrCreateSlice(g_sliceZero, nullptr, CreateMissing::No)) {
             if (CEngraveOrnament* g = s->FindGraceNoteGroup()) {
                 CLocation start, end;
                 int included = 0;
@@ -852,7 +852,7 @@ void CTrackMeasure::MarkDirty(int set, int recordUndo) {
     // Grace notes hanging on this measure's first note are written before the barline.
     CTrackMeasure* prev = m_nIndex >= 1 ? GetMeasureAt(m_nIndex - 1) : nullptr;
     if (prev && !prev->m_bDirty) {
-        if (CTrackMeasureSlice* s = FindOrCreateSlice(g_sliceZero, nullptr, 0, 0)) {
+        if (CTrackMeasureSlice* s = FindOrCreateSlice(g_sliceZero, nullptr, CreateMissing::No)) {
             if (CEngraveOrnament* g = s->FindGraceNoteGroup()) {
                 if (!g->IsAttachedAtOwnPosition()) {
                     prev->PrepareModify(undo);

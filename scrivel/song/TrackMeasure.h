@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Types.h"
+#include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
@@ -125,8 +126,8 @@ public:
     // ---- per-part layout items (staff offsets) ----
     CLayout* GetLayoutList() const { return m_pLayout; }
     void SetLayoutList(CUndoManager* undo, CLayout* layout);
-    CLayout* GetLayout(int create, CUndoManager* undo);
-    CTrackMeasureLayoutItem* FindLayoutItem(const CStaffArrangement* part, int create, CUndoManager* undo);
+    CLayout* GetLayout(CreateMissing create, CUndoManager* undo);
+    CTrackMeasureLayoutItem* FindLayoutItem(const CStaffArrangement* part, CreateMissing create, CUndoManager* undo);
     // The staff offset of the part's item, 0 without one.
     int GetLayoutItemValue(const CStaffArrangement* part) const;
     void SetLayoutItemValue(CUndoManager* undo, CStaffArrangement* part, int value);
@@ -152,7 +153,9 @@ public:
     bool HasSameMeter(const CTrackMeasure* other) const;
 
     // ---- slices ----
-    CTrackMeasureSlice* FindOrCreateSlice(const CSlice& value, CUndoManager* undo, int create, int carry);
+    // A slice made here takes the notes sounding into it when asked (CarrySoundingNotes).
+    CTrackMeasureSlice* FindOrCreateSlice(const CSlice& value, CUndoManager* undo, CreateMissing create,
+                                          bool carrySoundingNotes = false);
     CTrackMeasureSlice* FindSliceAtOrBefore(const CSlice& value) const;
     CTrackMeasureSlice* FindSliceAtOrAfter(const CSlice& value) const;
     void InsertSlice(CUndoManager* undo, CTrackMeasureSlice* slice);

@@ -339,9 +339,9 @@ void CTrackMeasureSlice::ScaleBy(CUndoManager* undo, int a, int b) {
 // ---------------------------------------------------------------------------
 // Voice records
 
-CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecord(int kind, CUndoManager* undo, int create) {
+CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecord(int kind, CUndoManager* undo, CreateMissing create) {
     if (kind == kVoiceSingle || kind == kVoiceUpper) {
-        if (m_pUpper && m_pUpper->GetKind() != kind && create) {
+        if (m_pUpper && m_pUpper->GetKind() != kind && create == CreateMissing::Yes) {
             CTrackMeasureSliceVoice* old = m_pUpper;
             old->Delete(undo, 1);
             if (m_pUpper == old) {
@@ -349,14 +349,14 @@ CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecord(int kind, CUndoManag
                 m_pUpper = nullptr;
             }
         }
-        if (!m_pUpper && create) {
+        if (!m_pUpper && create == CreateMissing::Yes) {
             PrepareModify(undo);
             new CTrackMeasureSliceVoice(undo, kind, this);
         }
         return m_pUpper && m_pUpper->GetKind() == kind ? m_pUpper : nullptr;
     }
     if (kind == kVoiceLower) {
-        if (!m_pLower && create) {
+        if (!m_pLower && create == CreateMissing::Yes) {
             PrepareModify(undo);
             new CTrackMeasureSliceVoice(undo, kVoiceLower, this);
         }
@@ -582,7 +582,7 @@ void CTrackMeasureSlice::SetRestMark(int voice, int value) {
     CUndoManager* undo = measure->GetSongUndoManager();
     if (voice == kVoiceLower) {
         if (!value && !m_pLower) return;
-        GetVoiceRecord(kVoiceLower, undo, 1)->SetRestMark(value);
+        GetVoiceRecord(kVoiceLower, undo, CreateMissing::Yes)->SetRestMark(value);
     } else if (voice == kVoiceSingle || voice == kVoiceUpper) {
         if (!value && !m_pUpper) return;
         if (!m_pUpper) {
@@ -645,20 +645,20 @@ void CTrackMeasureSlice::RemoveOrnament(CUndoManager* undo, CEngraveOrnament* or
     KE_INTERNAL_ERROR();
 }
 
-CTrackMeasureSliceEngrave* CTrackMeasureSlice::FindOrAddEngraveLyric(CUndoManager* undo, int create) {
+CTrackMeasureSliceEngrave* CTrackMeasureSlice::FindOrAddEngraveLyric(CUndoManager* undo, CreateMissing create) {
     for (CTrackMeasureSliceEngrave* o : GetAttachedObjects())
         if (o->IsLyric()) return o;
-    if (!create) return nullptr;
+    if (create == CreateMissing::No) return nullptr;
     if (!CTrackMeasureSliceEngrave::s_pfnNewLyric) KE_INTERNAL_ERROR();
     return CTrackMeasureSliceEngrave::s_pfnNewLyric(undo, this);
 }
 
 void CTrackMeasureSlice::MoveLyricTo(CUndoManager* undo, CTrackMeasureSlice* other) {
-    CTrackMeasureSliceEngrave* lyric = FindOrAddEngraveLyric(undo, 0);
+    CTrackMeasureSliceEngrave* lyric = FindOrAddEngraveLyric(undo, CreateMissing::No);
     if (!lyric) return;
     const std::string text = lyric->GetText();
     lyric->Delete(undo, 1);
-    other->FindOrAddEngraveLyric(undo, 1)->SetText(undo, text);
+    other->FindOrAddEngraveLyric(undo, CreateMissing::Yes)->SetText(undo, text);
 }
 
 void CTrackMeasureSlice::CopyContentsFrom(CUndoManager* undo, CTrackMeasureSlice* source,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Types.h"
+#include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/song/TrackPosition.h"
@@ -106,7 +107,7 @@ public:
     std::vector<CEngraveNote*> GetNotes() const;
 
     // ---- voice records ----
-    CTrackMeasureSliceVoice* GetVoiceRecord(int kind, CUndoManager* undo, int create);
+    CTrackMeasureSliceVoice* GetVoiceRecord(int kind, CUndoManager* undo, CreateMissing create);
     CTrackMeasureSliceVoice* GetVoiceRecordOfSide(int upperSide) const;
 
     // ---- notes ----
@@ -140,7 +141,7 @@ public:
     CEngraveOrnament* FindGraceNoteGroup() const;
     CEngraveOrnament* FindOrnamentOfClass(const CRuntimeClass* cls) const;
     void RemoveOrnament(CUndoManager* undo, CEngraveOrnament* ornament);
-    CTrackMeasureSliceEngrave* FindOrAddEngraveLyric(CUndoManager* undo, int create);
+    CTrackMeasureSliceEngrave* FindOrAddEngraveLyric(CUndoManager* undo, CreateMissing create);
     void MoveLyricTo(CUndoManager* undo, CTrackMeasureSlice* other);
 
     // Copies another slice's content into this one; `events` maps played

@@ -123,7 +123,7 @@ CTrackMeasureSlice* CTrackSliceIterator::Next() {
             m_pMeasure = nullptr;
             return nullptr;
         }
-        m_pMeasure = m_pTrack->GetMeasure(m_nMeasure, nullptr, 0);
+        m_pMeasure = m_pTrack->GetMeasure(m_nMeasure, nullptr, CreateMissing::No);
         if (m_pMeasure) m_pNextSlice = m_pMeasure->GetFirstSlice();
     }
     CTrackMeasureSlice* slice = m_pNextSlice;
@@ -140,7 +140,7 @@ CTrackMeasureSlice* CTrackSliceIterator::Previous() {
             m_pMeasure = nullptr;
             return nullptr;
         }
-        m_pMeasure = m_pTrack->GetMeasure(m_nMeasure, nullptr, 0);
+        m_pMeasure = m_pTrack->GetMeasure(m_nMeasure, nullptr, CreateMissing::No);
         if (m_pMeasure) m_pNextSlice = m_pMeasure->GetLastSlice();
     }
     CTrackMeasureSlice* slice = m_pNextSlice;

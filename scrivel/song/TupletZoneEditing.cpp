@@ -138,7 +138,7 @@ bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, int byPlayedPosition) {
         if (r.target < 0) continue;
         const CSlice target = CSlice::FromTicks(r.target);
         if (IsSameSliceValue(target, r.slice->GetValue())) continue;
-        CTrackMeasureSlice* dest = measure->FindOrCreateSlice(target, undo, 1, 0);
+        CTrackMeasureSlice* dest = measure->FindOrCreateSlice(target, undo, CreateMissing::Yes);
         for (CEngraveNote* n : r.notes)
             if (n->GetSlice() == r.slice) n->MoveToSlice(undo, dest);
     }

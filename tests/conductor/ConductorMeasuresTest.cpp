@@ -32,10 +32,10 @@ protected:
 
 TEST_F(Measures, AppendChainsStartTicksAcrossMeters) {
     Add(2);
-    conductor->AppendMeasures(3, 1, nullptr, nullptr);  // the last meter, 4/4
+    conductor->AppendMeasures(3, FinalBarline::MovesToEnd, nullptr, nullptr);  // the last meter, 4/4
     const CMeterDef six(6, 8);
-    conductor->AppendMeasures(2, 1, &six, nullptr);
-    conductor->AppendMeasures(1, 1, nullptr, nullptr);  // 6/8 again
+    conductor->AppendMeasures(2, FinalBarline::MovesToEnd, &six, nullptr);
+    conductor->AppendMeasures(1, FinalBarline::MovesToEnd, nullptr, nullptr);  // 6/8 again
     ASSERT_EQ(conductor->GetMeasureCount(), 8);
     EXPECT_TRUE(StartsChain());
     EXPECT_EQ(M(7)->GetMeter(), six);
@@ -44,17 +44,17 @@ TEST_F(Measures, AppendChainsStartTicksAcrossMeters) {
 }
 
 TEST_F(Measures, GetMeasureSynthesisesWithTheLastMeter) {
-    EXPECT_EQ(conductor->GetMeasure(2, nullptr, 0, 1), nullptr);
-    CConductorMeasure* m = conductor->GetMeasure(2, nullptr, 1, 1);
+    EXPECT_EQ(conductor->GetMeasure(2, nullptr, CreateMissing::No, FinalBarline::MovesToEnd), nullptr);
+    CConductorMeasure* m = conductor->GetMeasure(2, nullptr, CreateMissing::Yes, FinalBarline::MovesToEnd);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(conductor->GetMeasureCount(), 3);
     EXPECT_EQ(m->GetMeter(), CMeterDef(4, 4));
     EXPECT_EQ(m->GetBeatGrouping(), CMeterDef(4, 4).GetDefaultBeatGrouping());
     Add(1, CMeterDef(3, 4));
-    conductor->GetMeasure(5, nullptr, 1, 1);
+    conductor->GetMeasure(5, nullptr, CreateMissing::Yes, FinalBarline::MovesToEnd);
     EXPECT_EQ(conductor->GetMeter(5), CMeterDef(3, 4));
     EXPECT_TRUE(StartsChain());
-    EXPECT_THROW(conductor->GetMeasure(-1, nullptr, 1, 1), COndrelException);
+    EXPECT_THROW(conductor->GetMeasure(-1, nullptr, CreateMissing::Yes, FinalBarline::MovesToEnd), COndrelException);
     // A conductor measure is its own conductor measure.
     EXPECT_EQ(m->GetConductorMeasure(), m);
     EXPECT_EQ(m->GetConductor(), conductor);
@@ -63,7 +63,7 @@ TEST_F(Measures, GetMeasureSynthesisesWithTheLastMeter) {
 TEST_F(Measures, TracksFollowTheConductor) {
     Add(2);
     CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
-    CTrackMeasure* m = track->GetMeasure(4, nullptr, 1);
+    CTrackMeasure* m = track->GetMeasure(4, nullptr, CreateMissing::Yes);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(conductor->GetMeasureCount(), 5);
     EXPECT_EQ(m->GetConductorMeasure(), M(4));
@@ -175,7 +175,7 @@ TEST_F(Measures, FinalBarlineFollowsAppends) {
     EXPECT_EQ(Style(1), -1);
     EXPECT_EQ(Style(4), kBarlineFinal);
     // Without the move-final flag the barline stays where it is.
-    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 6, 0);
+    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 6, FinalBarline::Stays);
     EXPECT_EQ(Style(4), kBarlineFinal);
     EXPECT_EQ(Style(5), -1);
     EXPECT_EQ(conductor->HasFinalBarline(), 0);
@@ -187,7 +187,7 @@ TEST_F(Measures, FinalBarlineFollowsAppends) {
 }
 
 TEST_F(Measures, MoveFinalOnlyWhenMoved) {
-    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 3, 0);
+    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 3, FinalBarline::Stays);
     conductor->MoveFinalBarlineToEnd(nullptr, 1, 1);
     EXPECT_EQ(Style(2), -1);
     conductor->MoveFinalBarlineToEnd(nullptr, 0, 0);

@@ -56,7 +56,7 @@ TEST_F(ConductorTracks, EndStateMovesTheClosingBarlineAndRepeatEnd) {
     EXPECT_EQ(state.GetRepeatEnd(), 1);
     EXPECT_EQ(state.HasBarline(), 1);
     // The take appends measures without moving the barline.
-    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 6, 0);
+    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 6, FinalBarline::Stays);
     state.MoveToLastMeasure(conductor, nullptr);
     EXPECT_EQ(M(3)->GetBarline(), nullptr);
     EXPECT_EQ(M(3)->IsRepeatEnd(), 0);

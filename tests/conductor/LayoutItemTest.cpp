@@ -19,7 +19,7 @@ protected:
     void SetUp() override { Add(4); }
     CStaffArrangement* part() { return song.GetCurrentStaffArrangement(); }
     CConductorMeasureLayoutItem* Item(int index, CStaffArrangement* p = nullptr) {
-        return M(index)->FindLayoutItem(p ? p : part(), 0, nullptr);
+        return M(index)->FindLayoutItem(p ? p : part(), CreateMissing::No, nullptr);
     }
 };
 
@@ -30,12 +30,12 @@ TEST_F(LayoutItems, SettersCreateItemsOnlyForNonDefaultValues) {
     m->SetSpacingPercent(nullptr, part(), 100);
     m->SetSystemBreak(nullptr, part(), 0, 0);
     m->SetSystemOffset(nullptr, part(), 0);
-    EXPECT_EQ(m->GetLayout(0, nullptr), nullptr);
+    EXPECT_EQ(m->GetLayout(CreateMissing::No, nullptr), nullptr);
     m->SetSpacingPercent(nullptr, part(), 120);
     ASSERT_NE(Item(1), nullptr);
     EXPECT_EQ(m->GetSpacingPercent(part()), 120);
     EXPECT_EQ(Item(1)->GetMeasure(), m);
-    EXPECT_EQ(m->GetLayout(0, nullptr)->GetCount(), 1);
+    EXPECT_EQ(m->GetLayout(CreateMissing::No, nullptr)->GetCount(), 1);
     // Defaults for a part without an item.
     EXPECT_EQ(M(2)->GetSpacingPercent(part()), 100);
     EXPECT_EQ(M(2)->GetSystemExtent(part()), 0);
@@ -77,13 +77,13 @@ TEST_F(LayoutItems, ItemsArePerPart) {
     auto* other = new CStaffArrangement(nullptr, song.GetPartList(), 1);
     M(2)->SetKeepSystemWithPrevious(nullptr, part(), 1, 0);
     M(2)->SetKeepSystemWithPrevious(nullptr, other, 1, 0);
-    EXPECT_EQ(M(2)->GetLayout(0, nullptr)->GetCount(), 2);
-    EXPECT_EQ(M(2)->GetLayout(0, nullptr)->GetHead()->GetPart(), other);  // new items go to the head
+    EXPECT_EQ(M(2)->GetLayout(CreateMissing::No, nullptr)->GetCount(), 2);
+    EXPECT_EQ(M(2)->GetLayout(CreateMissing::No, nullptr)->GetHead()->GetPart(), other);  // new items go to the head
     M(2)->SetKeepSystemWithPrevious(nullptr, part(), 0, 0);
     EXPECT_EQ(M(2)->HasKeepSystemWithPrevious(part()), 0);
     EXPECT_EQ(M(2)->HasKeepSystemWithPrevious(other), 1);
     M(2)->RemoveLayoutItem(nullptr, Item(2));
-    EXPECT_EQ(M(2)->GetLayout(0, nullptr)->GetCount(), 1);
+    EXPECT_EQ(M(2)->GetLayout(CreateMissing::No, nullptr)->GetCount(), 1);
     EXPECT_EQ(Item(2), nullptr);
     EXPECT_NE(Item(2, other), nullptr);
 }

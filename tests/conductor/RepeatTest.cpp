@@ -115,7 +115,8 @@ TEST_F(Repeats, LyricVersesSetTheNumberOfPasses) {
     Add(5);
     CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
     track->EnsureMeasureCount(nullptr, 5);
-    CTrackMeasureSlice* slice = track->GetMeasure(2, nullptr, 0)->FindOrCreateSlice(T(0), nullptr, 1, 0);
+    CTrackMeasureSlice* slice =
+        track->GetMeasure(2, nullptr, CreateMissing::No)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
     slice->AddEngraveObject(nullptr, new FakeLyric(nullptr, 3));
     Start(1);
     End(2);

@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         undo = song.GetUndoManager();
         CConductor* conductor = song.GetConductor();
-        conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 8, 1);
+        conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 8, FinalBarline::MovesToEnd);
         track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
         ASSERT_NE(track, nullptr);
         track->SetName(nullptr, "Piano");

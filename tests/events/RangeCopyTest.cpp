@@ -152,7 +152,7 @@ TEST(RangeCopy, SkippingNotesCopiesNoneOfThem) {
 
 TEST(RangeCopy, CopyWithinATrackPlaysAndSavesAndLoads) {
     CSong song(nullptr, nullptr, nullptr, 0);
-    song.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 4, 1);
+    song.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 4, FinalBarline::MovesToEnd);
     CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
     CEventStream* stream = track->GetEventStream();
     stream->Clear(nullptr, false);

@@ -188,9 +188,10 @@ TEST(TypeChooser, CreatesEventsWithTheirDefaults) {
 TEST(KeySignatures, EventsOnlyWhereTheKeyChanges) {
     CSong song(nullptr, nullptr, nullptr, 0);
     CConductor* conductor = song.GetConductor();
-    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 8, 1);
+    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 8, FinalBarline::MovesToEnd);
     auto setKey = [&](int from, int count, int kind) {
-        for (int i = from; i < 8; ++i) conductor->GetMeasure(i, nullptr, 1)->SetKeySignature(nullptr, count, kind, 1);
+        for (int i = from; i < 8; ++i)
+            conductor->GetMeasure(i, nullptr, CreateMissing::Yes)->SetKeySignature(nullptr, count, kind, 1);
     };
     setKey(0, 0, 1);
     setKey(3, 2, 1);

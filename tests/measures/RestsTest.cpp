@@ -32,8 +32,8 @@ TEST(StrongestPosition, TheMostTrailingZeroBitsWin) {
 TEST_F(Rests, ARestOnBeatTwoOfTheUpperVoiceMarksItsStartAndItsEnd) {
     CTrackMeasure* m = M(0);
     m->EditTupletZones(nullptr, T(0), T(1920), 0, 60, 0, 0, 1, 1);
-    m->FindOrCreateSlice(T(720), nullptr, 1, 0)->SetRestMark(kVoiceUpper, 1);
-    m->FindOrCreateSlice(T(720), nullptr, 1, 0)->SetRestMark(kVoiceLower, 1);
+    m->FindOrCreateSlice(T(720), nullptr, CreateMissing::Yes)->SetRestMark(kVoiceUpper, 1);
+    m->FindOrCreateSlice(T(720), nullptr, CreateMissing::Yes)->SetRestMark(kVoiceLower, 1);
     Begin("Add Rest");
     m->SetRestMarksForRest(undo(), T(480), T(960), kVoiceUpper);
     EXPECT_EQ(End(), 1);
@@ -48,7 +48,7 @@ TEST_F(Rests, ARestOnBeatTwoOfTheUpperVoiceMarksItsStartAndItsEnd) {
 
 TEST_F(Rests, ASingleVoiceRestClearsTheSplitVoicesMarksInItsSpan) {
     CTrackMeasure* m = M(0);
-    m->FindOrCreateSlice(T(720), nullptr, 1, 0)->SetRestMark(kVoiceLower, 1);
+    m->FindOrCreateSlice(T(720), nullptr, CreateMissing::Yes)->SetRestMark(kVoiceLower, 1);
     m->SetRestMarksForRest(nullptr, T(480), T(960), kVoiceSingle);
     EXPECT_EQ(S(0, 480)->GetRestMark(kVoiceSingle), 1);
     EXPECT_EQ(S(0, 720)->GetRestMark(kVoiceLower), 0);

@@ -44,10 +44,10 @@ TEST_F(TrackMeasures, MissingMeasuresAreMadeOnDemandCarryingClefAndKey) {
     M(3)->SetMidMeasureClef(T(960), 354);
     M(3)->SetKeySignature(nullptr, 3, kKeyFlats, 1);
 
-    EXPECT_EQ(track->GetMeasure(5, nullptr, 0), nullptr);
+    EXPECT_EQ(track->GetMeasure(5, nullptr, CreateMissing::No), nullptr);
     EXPECT_EQ(track->GetMeasureCount(), 4);
 
-    CTrackMeasure* fifth = track->GetMeasure(5, nullptr, 1);
+    CTrackMeasure* fifth = track->GetMeasure(5, nullptr, CreateMissing::Yes);
     ASSERT_NE(fifth, nullptr);
     EXPECT_EQ(track->GetMeasureCount(), 6);
     for (int i = 4; i <= 5; ++i) {
@@ -76,16 +76,16 @@ TEST_F(TrackMeasures, NewMeasureHasOneSinglePlainZoneOverTheWholeMeasure) {
 
 TEST_F(TrackMeasures, SlicesStayOrderedAndAreFoundByExactValue) {
     CTrackMeasure* m = M(0);
-    CTrackMeasureSlice* b = m->FindOrCreateSlice(T(960), nullptr, 1, 0);
-    CTrackMeasureSlice* a = m->FindOrCreateSlice(T(0), nullptr, 1, 0);
-    CTrackMeasureSlice* c = m->FindOrCreateSlice(CSlice(960, 1920, 7), nullptr, 1, 0);
+    CTrackMeasureSlice* b = m->FindOrCreateSlice(T(960), nullptr, CreateMissing::Yes);
+    CTrackMeasureSlice* a = m->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
+    CTrackMeasureSlice* c = m->FindOrCreateSlice(CSlice(960, 1920, 7), nullptr, CreateMissing::Yes);
     EXPECT_NE(b, c) << "a slice differing only in its tick offset is a second slice";
     EXPECT_EQ(m->GetFirstSlice(), a);
     EXPECT_EQ(a->GetNext(), b);
     EXPECT_EQ(b->GetNext(), c);
     EXPECT_EQ(m->GetLastSlice(), c);
-    EXPECT_EQ(m->FindOrCreateSlice(T(960), nullptr, 1, 0), b);
-    EXPECT_EQ(m->FindOrCreateSlice(T(480), nullptr, 0, 0), nullptr);
+    EXPECT_EQ(m->FindOrCreateSlice(T(960), nullptr, CreateMissing::Yes), b);
+    EXPECT_EQ(m->FindOrCreateSlice(T(480), nullptr, CreateMissing::No), nullptr);
     EXPECT_EQ(m->FindSliceAtOrBefore(T(959)), a);
     EXPECT_EQ(m->FindSliceAtOrAfter(T(1)), b);
 
@@ -126,26 +126,26 @@ TEST_F(TrackMeasures, SplitPitchLiesBetweenTheVoices) {
     Begin();
     M(0)->EditTupletZones(undo(), T(0), T(1920), 0, 60, 0, 0, 1, 1);
     EXPECT_EQ(End(), 1);
-    CTrackMeasureSlice* empty = M(0)->FindOrCreateSlice(T(480), nullptr, 1, 0);
+    CTrackMeasureSlice* empty = M(0)->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes);
     EXPECT_EQ(empty->GetSplitPitch(), 71);
     Note(0, 0, 60, L(0, 480), kVoiceLower);
     EXPECT_EQ(S(0, 0)->GetSplitPitch(), 60);
     Note(0, 0, 72, L(0, 480), kVoiceUpper);
     EXPECT_EQ(S(0, 0)->GetSplitPitch(), 66);
     // Outside a split region the question is a mistake.
-    CTrackMeasureSlice* plain = M(1)->FindOrCreateSlice(T(0), nullptr, 1, 0);
+    CTrackMeasureSlice* plain = M(1)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
     EXPECT_THROW(plain->GetSplitPitch(), COndrelException);
 }
 
 TEST_F(TrackMeasures, VoiceRecordOfTheOtherKindIsReplacedOnlyWhenAskedToCreate) {
-    CTrackMeasureSlice* s = M(0)->FindOrCreateSlice(T(0), nullptr, 1, 0);
-    CTrackMeasureSliceVoice* single = s->GetVoiceRecord(kVoiceSingle, nullptr, 1);
+    CTrackMeasureSlice* s = M(0)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
+    CTrackMeasureSliceVoice* single = s->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
     ASSERT_NE(single, nullptr);
-    EXPECT_EQ(s->GetVoiceRecord(kVoiceUpper, nullptr, 0), nullptr);
+    EXPECT_EQ(s->GetVoiceRecord(kVoiceUpper, nullptr, CreateMissing::No), nullptr);
     EXPECT_EQ(s->GetUpperRecord(), single);
 
     Begin();
-    CTrackMeasureSliceVoice* upper = s->GetVoiceRecord(kVoiceUpper, undo(), 1);
+    CTrackMeasureSliceVoice* upper = s->GetVoiceRecord(kVoiceUpper, undo(), CreateMissing::Yes);
     ASSERT_NE(upper, nullptr);
     EXPECT_EQ(upper->GetKind(), kVoiceUpper);
     EXPECT_EQ(s->GetUpperRecord(), upper);
@@ -156,7 +156,7 @@ TEST_F(TrackMeasures, VoiceRecordOfTheOtherKindIsReplacedOnlyWhenAskedToCreate) 
 }
 
 TEST_F(TrackMeasures, ClearingARestMarkWithoutARecordChangesNothing) {
-    CTrackMeasureSlice* s = M(0)->FindOrCreateSlice(T(480), nullptr, 1, 0);
+    CTrackMeasureSlice* s = M(0)->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes);
     M(0)->SetDirtyFlag(0);
     s->SetRestMark(kVoiceSingle, 0);
     s->SetRestMark(kVoiceLower, 0);
@@ -185,25 +185,25 @@ TEST_F(TrackMeasures, CopyingSlicesCopiesRecordsAndOneEventPerPlayedNote) {
     FakeNote* n = Note(0, 0, 60, L(0, 960));
     FakeNote* piece = Piece(n, 0, 480);
     n->event = piece->event = track->CreateNoteOnOffEvents(nullptr, 0, 60, 100, 960, 64);
-    S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, 1)->SetRestMark(1);
-    S(0, 0)->GetVoiceRecord(kVoiceLower, nullptr, 1)->SetHiddenRest(1);
+    S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes)->SetRestMark(1);
+    S(0, 0)->GetVoiceRecord(kVoiceLower, nullptr, CreateMissing::Yes)->SetHiddenRest(1);
 
     CTrack* other = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
     other->EnsureMeasureCount(nullptr, 4);
-    CTrackMeasure* dest = other->GetMeasure(1, nullptr, 0);
+    CTrackMeasure* dest = other->GetMeasure(1, nullptr, CreateMissing::No);
     std::map<CMidiEvent*, CMidiEvent*> events;
-    dest->FindOrCreateSlice(T(0), nullptr, 1, 0)
+    dest->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes)
         ->CopyContentsFrom(nullptr, S(0, 0), nullptr, 1, 1920, events, kVoiceAny, 0, -1);
-    dest->FindOrCreateSlice(T(480), nullptr, 1, 0)
+    dest->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes)
         ->CopyContentsFrom(nullptr, S(0, 480), nullptr, 1, 1920, events, kVoiceAny, 0, -1);
 
-    CTrackMeasureSlice* d0 = dest->FindOrCreateSlice(T(0), nullptr, 0, 0);
+    CTrackMeasureSlice* d0 = dest->FindOrCreateSlice(T(0), nullptr, CreateMissing::No);
     ASSERT_NE(d0->GetUpperRecord(), nullptr);
     ASSERT_NE(d0->GetLowerRecord(), nullptr);
     EXPECT_EQ(d0->GetUpperRecord()->GetRestMark(), 1);
     EXPECT_EQ(d0->GetLowerRecord()->GetHiddenRest(), 1);
     auto* c0 = static_cast<FakeNote*>(d0->GetFirstNote());
-    auto* c1 = static_cast<FakeNote*>(dest->FindOrCreateSlice(T(480), nullptr, 0, 0)->GetFirstNote());
+    auto* c1 = static_cast<FakeNote*>(dest->FindOrCreateSlice(T(480), nullptr, CreateMissing::No)->GetFirstNote());
     ASSERT_NE(c0, nullptr);
     ASSERT_NE(c1, nullptr);
     ASSERT_NE(c0->event, nullptr);
@@ -219,7 +219,7 @@ TEST_F(TrackMeasures, ScalingKeepsSlicesWithAttacksAndRescalesZones) {
     CTrackMeasure* m = M(0);
     m->ClipTupletZones(nullptr, kVoiceSingle, 3, T(480), T(960), 0, 0);
     Note(0, 480, 60, L(0, 640));
-    m->FindOrCreateSlice(T(1200), nullptr, 1, 0);
+    m->FindOrCreateSlice(T(1200), nullptr, CreateMissing::Yes);
     m->ScaleBy(nullptr, 1, 2);
     EXPECT_NE(S(0, 960), nullptr);
     EXPECT_EQ(S(0, 2400), nullptr) << "a slice without an attack goes";

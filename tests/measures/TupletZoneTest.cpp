@@ -222,8 +222,8 @@ TEST_F(TupletZones, EditingZonesSplitsARangeIntoTwoVoicesAndBack) {
 
 TEST_F(TupletZones, RemovingTheTupletOfAnEmptyZoneFailsButDropsSlicesOffTheGrid) {
     CTrackMeasureZone* z = Tuplet(0, 960, 1440, 3);
-    M(0)->FindOrCreateSlice(T(1000), nullptr, 1, 0);
-    M(0)->FindOrCreateSlice(T(1200), nullptr, 1, 0);
+    M(0)->FindOrCreateSlice(T(1000), nullptr, CreateMissing::Yes);
+    M(0)->FindOrCreateSlice(T(1200), nullptr, CreateMissing::Yes);
     EXPECT_FALSE(z->RemoveTuplet(nullptr, 0));
     EXPECT_EQ(z->GetTupletNumber(), 3);
     EXPECT_EQ(S(0, 1000), nullptr);

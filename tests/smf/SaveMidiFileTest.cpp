@@ -19,7 +19,7 @@ std::unique_ptr<KE::CSong> makeSong(const std::vector<int>& trackChannels, int m
                                     KE::CMeterDef meter = KE::CMeterDef(4, 4)) {
     auto song = newSong();
     KE::CConductor* c = song->GetConductor();
-    c->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), measures, 1);
+    c->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), measures, KE::FinalBarline::MovesToEnd);
     int n = 0;
     for (int channel : trackChannels) {
         KE::CTrack* t = song->GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
@@ -102,7 +102,7 @@ TEST(SaveMidiFile, ExactBytesOfAConductorAndATrack) {
 TEST(SaveMidiFile, TimeSignaturesAtMeterChangesBeforeOtherEventsOfTheirTick) {
     auto song = makeSong({0}, 5);
     KE::CMeterDef six(6, 8);
-    song->GetConductor()->AddMeasures(nullptr, six, six.GetDefaultBeatGrouping(), 7, 1);
+    song->GetConductor()->AddMeasures(nullptr, six, six.GetDefaultBeatGrouping(), 7, KE::FinalBarline::MovesToEnd);
     new KE::CEventTempo(nullptr, song->GetConductor()->GetEventStream(), 9600, 600000, true);
     Bytes conductor = split(save(*song)).tracks.at(0);
     // 4/4 at 0; 6/8 at measure 5 (tick 9600), then the tempo of that tick.
@@ -180,7 +180,7 @@ TEST(SaveMidiFile, TheSongIsUnchangedAfterwards) {
         song->SetUndoEnabled(undo);
         KE::CConductor* c = song->GetConductor();
         // Keys of the measures become key signatures only while the file is written.
-        c->GetMeasure(1, nullptr, 0)->SetKeySignature(nullptr, 2, 1, 1);
+        c->GetMeasure(1, nullptr, KE::CreateMissing::No)->SetKeySignature(nullptr, 2, 1, 1);
         new KE::CEventLyric(nullptr, trackAt(*song, 0)->GetEventStream(), 0, "la", true);
         note(trackAt(*song, 0), 0, 60, 960);
         note(trackAt(*song, 0), 480, 60, 720);

@@ -97,7 +97,7 @@ struct World {
 
     World() {
         const CMeterDef four(4, 4);
-        conductor->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, 0);
+        conductor->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
         track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
         track->EnsureMeasureCount(nullptr, 4);
         part = song.GetCurrentPart();
@@ -114,11 +114,11 @@ struct World {
 
     CUndoManager* undo() { return song.GetUndoManager(); }
     CEventStream* Stream() { return track->GetEventStream(); }
-    CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, 0); }
+    CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, CreateMissing::No); }
     CConductorMeasure* C(int i) { return conductor->GetMeasureAt(i); }
     // The single-voice record of measure 0's first slice.
     CTrackMeasureSliceVoice* Voice() {
-        CTrackMeasureSlice* slice = M(0)->FindOrCreateSlice(T(0), nullptr, 1, 0);
+        CTrackMeasureSlice* slice = M(0)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
         return new CTrackMeasureSliceVoice(nullptr, kVoiceSingle, slice);
     }
     // An object the song does not own, freed with the world.
@@ -648,7 +648,7 @@ const Row kRows[] = {
      }},
     {"CTrackMeasure::SetLayoutItemValue",
      [](World& w) {
-         CTrackMeasureLayoutItem* item = w.M(0)->FindLayoutItem(w.part, 1, nullptr);
+         CTrackMeasureLayoutItem* item = w.M(0)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CTrackMeasureLayoutItem>("item", item, At{2})},
                      [&w](CUndoManager* u) { w.M(0)->SetLayoutItemValue(u, w.part, 40); },
                      {}};
@@ -722,49 +722,49 @@ const Row kRows[] = {
      }},
     {"CConductorMeasure::SetSpacingPercent",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{2})},
                      [&w](CUndoManager* u) { w.C(0)->SetSpacingPercent(u, w.part, 120); },
                      {}};
      }},
     {"CConductorMeasure::SetSystemExtent",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{3})},
                      [&w](CUndoManager* u) { w.C(0)->SetSystemExtent(u, w.part, 300); },
                      {}};
      }},
     {"CConductorMeasure::SetSystemOffset",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{4})},
                      [&w](CUndoManager* u) { w.C(0)->SetSystemOffset(u, w.part, 50); },
                      {}};
      }},
     {"CConductorMeasure::SetPageBreak",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{5})},
                      [&w](CUndoManager* u) { w.C(1)->SetPageBreak(u, w.part, 1, 0); },
                      {}};
      }},
     {"CConductorMeasure::SetSystemBreak",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{6})},
                      [&w](CUndoManager* u) { w.C(1)->SetSystemBreak(u, w.part, 1, 0); },
                      {}};
      }},
     {"CConductorMeasure::SetKeepMeasureWithPrevious",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{7})},
                      [&w](CUndoManager* u) { w.C(1)->SetKeepMeasureWithPrevious(u, w.part, 1, 0); },
                      {}};
      }},
     {"CConductorMeasure::SetKeepSystemWithPrevious",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{8})},
                      [&w](CUndoManager* u) { w.C(1)->SetKeepSystemWithPrevious(u, w.part, 1, 0); },
                      {}};
@@ -772,7 +772,7 @@ const Row kRows[] = {
     {"CConductorMeasure::SetRepeatStart",
      [](World& w) {
          // The previous measure's barline turns into a repeat start.
-         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, 1);
+         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, CreateMissing::Yes);
          return Case{{Watch<CondS>("measure", w.C(1), &CondS::repeatStart),
                       Watch<CEngraveBarlineUndoSnapshot>("barline", barline, &CEngraveBarlineUndoSnapshot::style)},
                      [&w](CUndoManager* u) { w.C(1)->SetRepeatStart(u, 1, 0); },
@@ -780,7 +780,7 @@ const Row kRows[] = {
      }},
     {"CConductorMeasure::SetRepeatEnd",
      [](World& w) {
-         CEngraveBarline* barline = w.C(1)->GetOrAddEngraveBarline(nullptr, 1);
+         CEngraveBarline* barline = w.C(1)->GetOrAddEngraveBarline(nullptr, CreateMissing::Yes);
          return Case{{Watch<CondS>("measure", w.C(1), &CondS::repeatEnd),
                       Watch<CEngraveBarlineUndoSnapshot>("barline", barline, &CEngraveBarlineUndoSnapshot::style)},
                      [&w](CUndoManager* u) { w.C(1)->SetRepeatEnd(u, 1, 0); },
@@ -811,7 +811,7 @@ const Row kRows[] = {
     {"CConductorMeasureLayoutItem::SetPageBreak",
      [](World& w) {
          // A page break clears a system break.
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          item->SetSystemBreak(nullptr, 1, 0);
          return One<CConductorMeasureLayoutItem>(
              "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetPageBreak(u, 1, 0); }, At{5},
@@ -819,55 +819,55 @@ const Row kRows[] = {
      }},
     {"CConductorMeasureLayoutItem::SetSystemBreak",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetSystemBreak(u, 1, 1); },
              At{9});  // frozen: only the frozen-break bits
      }},
     {"CConductorMeasureLayoutItem::SetKeepMeasureWithPrevious",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item,
              [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetKeepMeasureWithPrevious(u, 1, 0); }, At{7});
      }},
     {"CConductorMeasureLayoutItem::SetKeepSystemWithPrevious",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item,
              [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetKeepSystemWithPrevious(u, 1, 0); }, At{8});
      }},
     {"CConductorMeasureLayoutItem::SetSpacingPercent",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetSpacingPercent(u, 90); },
              At{2});
      }},
     {"CConductorMeasureLayoutItem::SetSystemExtent",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetSystemExtent(u, 300); },
              At{3});
      }},
     {"CConductorMeasureLayoutItem::SetSystemOffset",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetSystemOffset(u, 40); },
              At{4});
      }},
     {"CTrackMeasureLayoutItem::SetStaffOffset",
      [](World& w) {
-         CTrackMeasureLayoutItem* item = w.M(1)->FindLayoutItem(w.part, 1, nullptr);
+         CTrackMeasureLayoutItem* item = w.M(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CTrackMeasureLayoutItem>(
              "item", item, [](CTrackMeasureLayoutItem& i, CUndoManager* u) { i.SetStaffOffset(u, 30); }, At{2});
      }},
     {"CLayoutItem::SetPart",
      [](World& w) {
-         CTrackMeasureLayoutItem* item = w.M(1)->FindLayoutItem(w.part, 1, nullptr);
+         CTrackMeasureLayoutItem* item = w.M(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CTrackMeasureLayoutItem>(
              "item", item, [](CTrackMeasureLayoutItem& i, CUndoManager* u) { i.SetPart(u, nullptr); }, At{0});
      }},
@@ -933,14 +933,14 @@ const Row kRows[] = {
      }},
     {"CEngraveBarline::SetStyle",
      [](World& w) {
-         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, 1);
+         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, CreateMissing::Yes);
          return One<CEngraveBarlineUndoSnapshot>(
              "barline", barline, [](CEngraveBarline& b, CUndoManager* u) { b.SetStyle(u, kBarlineDotted); },
              &CEngraveBarlineUndoSnapshot::style);
      }},
     {"CEngraveBarline::SetStyleWords",
      [](World& w) {
-         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, 1);
+         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, CreateMissing::Yes);
          return One<CEngraveBarlineUndoSnapshot>("barline", barline,
                                                  [](CEngraveBarline& b, CUndoManager* u) {
                                                      const int words[3] = {kBarlineFinal, 1, 2};

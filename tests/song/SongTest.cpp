@@ -303,7 +303,7 @@ TEST(Song, FreeChannelCountsOnlyTracksOfTheDeviceOrWithoutOne) {
 TEST(Song, EngravingBringsTheOpenViewRangeToTheLastMeasure) {
     CSong song(nullptr, nullptr, nullptr, 0);
     CMeterDef four(4, 4);
-    song.GetConductor()->AddMeasures(nullptr, four, four, 6, 0);
+    song.GetConductor()->AddMeasures(nullptr, four, four, 6, FinalBarline::Stays);
     ASSERT_EQ(song.GetConductor()->GetMeasureCount(), 6);
     int values1[4] = {}, values5[7] = {};
     song.EngraveAndRepaginate(nullptr, nullptr, nullptr, 1, 0, 0, values1, 3, values5, nullptr);
@@ -323,7 +323,7 @@ TEST(Song, LoadingFromAMissingOrEmptyFileGivesNoSong) {
 TEST(Song, LastDisplayedLocationCountsFromTheFirstMeasureNumber) {
     CSong song(nullptr, nullptr, nullptr, 0);
     CMeterDef three(3, 4);
-    song.GetConductor()->AddMeasures(nullptr, three, three, 4, 0);
+    song.GetConductor()->AddMeasures(nullptr, three, three, 4, FinalBarline::Stays);
     CLocation last = song.GetLastDisplayedLocation();
     EXPECT_EQ(last.m_measure, 4);
     EXPECT_EQ(last.m_slice.ToTicks(), 1439);

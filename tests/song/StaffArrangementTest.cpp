@@ -505,7 +505,7 @@ TEST_F(PartTest, NewStavesAreHiddenWhenThePartDoesNotAsk) {
 
 TEST_F(PartTest, BarsPerLineBreaksEveryCountMeasures) {
     CMeterDef four(4, 4);
-    conductor->AddMeasures(nullptr, four, four, 10, 0);
+    conductor->AddMeasures(nullptr, four, four, 10, FinalBarline::Stays);
     ASSERT_EQ(conductor->GetMeasureCount(), 10);
     part->AddAllTracks(nullptr, tracks, 0);
     // An old break inside the range goes first.
@@ -527,7 +527,7 @@ TEST_F(PartTest, BarsPerLineBreaksEveryCountMeasures) {
 
     edit("Set Layout Default", [&] { part->ResetLayout(0, 9, 0xFF); });
     EXPECT_FALSE(part->HasAnyLayoutSettings(0));
-    EXPECT_EQ(conductor->GetMeasureAt(4)->FindLayoutItem(part, 0, nullptr), nullptr);
+    EXPECT_EQ(conductor->GetMeasureAt(4)->FindLayoutItem(part, CreateMissing::No, nullptr), nullptr);
 
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(conductor->GetMeasureAt(8)->HasSystemBreak(part), 1);
@@ -538,13 +538,13 @@ TEST_F(PartTest, BarsPerLineBreaksEveryCountMeasures) {
 
 TEST_F(PartTest, DeletingAPartDropsItsLayoutItemsAndUndoBringsThemBack) {
     CMeterDef four(4, 4);
-    conductor->AddMeasures(nullptr, four, four, 4, 0);
+    conductor->AddMeasures(nullptr, four, four, 4, FinalBarline::Stays);
     auto* second = new CStaffArrangement(nullptr, parts, 1);
     second->AddStaffDescription(nullptr, conductor, 1, nullptr);
     conductor->GetMeasureAt(2)->SetSystemBreak(nullptr, second, 1, 0);
     edit("Delete Part", [&] { second->DeleteFromSong(undo(), &song); });
     EXPECT_EQ(parts->GetCount(), 1);
-    EXPECT_EQ(conductor->GetMeasureAt(2)->FindLayoutItem(second, 0, nullptr), nullptr);
+    EXPECT_EQ(conductor->GetMeasureAt(2)->FindLayoutItem(second, CreateMissing::No, nullptr), nullptr);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(parts->GetCount(), 2);
     EXPECT_EQ(parts->GetTail(), second);

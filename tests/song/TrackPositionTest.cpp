@@ -34,14 +34,14 @@ protected:
 
     void SetUp() override {
         const CMeterDef four(4, 4);
-        song.GetConductor()->AddMeasures(nullptr, four, four, 5, 0);
+        song.GetConductor()->AddMeasures(nullptr, four, four, 5, FinalBarline::Stays);
         track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
         track->EnsureMeasureCount(nullptr, 5);
     }
     CUndoManager* undo() { return song.GetUndoManager(); }
-    CTrackMeasure* M(int m) { return track->GetMeasure(m, nullptr, 0); }
+    CTrackMeasure* M(int m) { return track->GetMeasure(m, nullptr, CreateMissing::No); }
     CTrackMeasureSlice* S(int m, LONG at, CUndoManager* u = nullptr) {
-        return M(m)->FindOrCreateSlice(T(at), u, 1, 0);
+        return M(m)->FindOrCreateSlice(T(at), u, CreateMissing::Yes);
     }
     FakeNote* Note(int m, LONG at, int pitch, const CLocation& end, int voice = 0, CUndoManager* u = nullptr) {
         auto* note = new FakeNote(u);
@@ -130,11 +130,11 @@ TEST_F(TrackWalk, SearchesAtALocationSkipEmptyMeasures) {
     EXPECT_EQ(track->FindSliceAtOrAfter(L(3, 241)), nullptr);
     EXPECT_EQ(track->FindSliceAtOrBefore(L(0, 1199)), nullptr);
     EXPECT_EQ(track->GetNextZone(M(0)->GetFirstZone()), M(1)->GetFirstZone());
-    EXPECT_EQ(track->GetSliceAtLocation(L(1, 240), nullptr, 0, 0), nullptr);
-    CTrackMeasureSlice* made = track->GetSliceAtLocation(L(1, 240), nullptr, 0, 1);
+    EXPECT_EQ(track->GetSliceAtLocation(L(1, 240), nullptr, SliceCreation::None), nullptr);
+    CTrackMeasureSlice* made = track->GetSliceAtLocation(L(1, 240), nullptr, SliceCreation::SliceOnly);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetLocation(), L(1, 240));
-    EXPECT_EQ(track->GetSliceAtLocation(L(9, 0), nullptr, 0, 1), nullptr);
+    EXPECT_EQ(track->GetSliceAtLocation(L(9, 0), nullptr, SliceCreation::SliceOnly), nullptr);
 }
 
 TEST_F(TrackWalk, NextAttackSkipsTieContinuations) {
@@ -162,7 +162,8 @@ TEST_F(TrackWalk, BackwardSearchFromAMeasureStartLooksJustBeforeIt) {
     // A grace-like note played just before the barline of measure 2.
     auto* early = new FakeNote(nullptr);
     early->end = L(2, 240);
-    M(2)->FindOrCreateSlice(CSlice(0, kSliceDenominator, -1), nullptr, 1, 0)->AddEngraveObject(nullptr, early);
+    M(2)->FindOrCreateSlice(CSlice(0, kSliceDenominator, -1), nullptr, CreateMissing::Yes)
+        ->AddEngraveObject(nullptr, early);
     Note(1, 960, 64, L(1, 1440));
     EXPECT_EQ(track->FindPreviousAttack(L(2, 0), 0, g_locationStart, 0).m_measure, 2);
     EXPECT_EQ(track->FindPreviousAttack(L(2, 0), 0, g_locationStart, 0).m_slice.m_offset, -1);

@@ -30,7 +30,7 @@ protected:
 
     void SetUp() override {
         const CMeterDef four(4, 4);
-        song.GetConductor()->AddMeasures(nullptr, four, four, 3, 0);
+        song.GetConductor()->AddMeasures(nullptr, four, four, 3, FinalBarline::Stays);
         track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
         track->EnsureMeasureCount(nullptr, 3);
     }
@@ -100,32 +100,33 @@ TEST_F(TrackTest, ProgramDefaultsSetTranspositionAndClefs) {
     edit([&] { track->ApplyProgramDefaults(undo(), 1); });
     EXPECT_EQ(track->GetTransposition(), -2);
     EXPECT_EQ(track->GetTranscriptionClef(), 1377);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(track->GetMeasure(i, nullptr, 0)->GetClef(), 1377);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(track->GetMeasure(i, nullptr, CreateMissing::No)->GetClef(), 1377);
     track->SetInstrumentSound(nullptr, 0, 33, 0);  // bass
     edit([&] { track->ApplyProgramDefaults(undo(), 1); });
-    EXPECT_EQ(track->GetMeasure(2, nullptr, 0)->GetClef(), 354);
+    EXPECT_EQ(track->GetMeasure(2, nullptr, CreateMissing::No)->GetClef(), 354);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(track->GetTransposition(), -2);
-    EXPECT_EQ(track->GetMeasure(2, nullptr, 0)->GetClef(), 1377);
+    EXPECT_EQ(track->GetMeasure(2, nullptr, CreateMissing::No)->GetClef(), 1377);
 }
 
 TEST_F(TrackTest, TranspositionKeepsTheSoundingKey) {
     // Written and sounding C major at concert pitch.
-    for (int i = 0; i < 3; ++i) track->GetMeasure(i, nullptr, 0)->SetKeySignature(nullptr, 0, kKeyNoAccidentals, 1);
+    for (int i = 0; i < 3; ++i)
+        track->GetMeasure(i, nullptr, CreateMissing::No)->SetKeySignature(nullptr, 0, kKeyNoAccidentals, 1);
     edit([&] { track->SetTransposition(undo(), 12); });
-    EXPECT_EQ(track->GetMeasure(1, nullptr, 0)->GetWrittenKey().m_count, 0);
+    EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0);
 
     // A B-flat instrument (sounding = written - 2) writes a whole tone up: D major.
     edit([&] { track->SetTransposition(undo(), -2); });
     for (int i = 0; i < 3; ++i) {
-        CTrackMeasure* m = track->GetMeasure(i, nullptr, 0);
+        CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No);
         EXPECT_EQ(m->GetSoundingKey().m_count, 0) << i;
         EXPECT_EQ(m->GetWrittenKey().m_count, 2) << i;
         EXPECT_EQ(m->GetWrittenKey().m_kind, kKeySharps) << i;
     }
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(track->GetTransposition(), 12);
-    EXPECT_EQ(track->GetMeasure(0, nullptr, 0)->GetWrittenKey().m_count, 0);
+    EXPECT_EQ(track->GetMeasure(0, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0);
 }
 
 TEST_F(TrackTest, VolumeIsSetAtTheStartAndPanWithinTheFirstMeasures) {
@@ -216,12 +217,12 @@ TEST_F(TrackTest, OneLineDrumStaffRepitchesItsNotes) {
     EXPECT_EQ(track->GetDrumKey(), 38);
     EXPECT_EQ(track->HasSeveralPitches(&pitch), 0);
     EXPECT_EQ(pitch, 38);
-    EXPECT_EQ(track->GetMeasure(1, nullptr, 0)->GetClef(), 96);
-    EXPECT_EQ(track->GetMeasure(1, nullptr, 0)->GetWrittenKey().m_count, 0);
+    EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetClef(), 96);
+    EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(track->HasSeveralPitches(&pitch), 1);
     EXPECT_EQ(track->GetStaffLineCount(), 5);
-    EXPECT_EQ(track->GetMeasure(1, nullptr, 0)->GetClef(), 1377);
+    EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetClef(), 1377);
 }
 
 TEST_F(TrackTest, CopiedSettingsAreRenamedOnlyWithinOneSong) {
@@ -246,13 +247,13 @@ TEST_F(TrackTest, CopiedSettingsAreRenamedOnlyWithinOneSong) {
 TEST_F(TrackTest, DeletedTrackComesBackWithItsEventsAndMeasures) {
     track->CreateNoteOnOffEvents(nullptr, 0, 60, 90, 240, 64);
     CEventStream* stream = track->GetEventStream();
-    CTrackMeasure* measure = track->GetMeasure(1, nullptr, 0);
+    CTrackMeasure* measure = track->GetMeasure(1, nullptr, CreateMissing::No);
     edit([&] { song.GetTrackList()->DeleteTrack(undo(), track); });
     EXPECT_EQ(song.GetTrackList()->GetCount(), 1);
     ASSERT_TRUE(undo()->Undo());
     ASSERT_EQ(song.GetTrackList()->GetCount(), 2);
     EXPECT_EQ(track->GetEventStream(), stream);
-    EXPECT_EQ(track->GetMeasure(1, nullptr, 0), measure);
+    EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No), measure);
     EXPECT_EQ(track->HasSoundingEvents(), 1);
     ASSERT_TRUE(undo()->Redo());
     EXPECT_EQ(song.GetTrackList()->GetCount(), 1);

@@ -373,7 +373,7 @@ std::unique_ptr<CSong> MakeSmallSong() {
     song->SetUndoEnabled(0);
     CConductor* conductor = song->GetConductor();
     const CMeterDef meter(4, 4);
-    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 4, 1);
+    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 4, FinalBarline::MovesToEnd);
     CStaffArrangement* first = song->GetCurrentStaffArrangement();
     first->AddStaffDescription(nullptr, conductor, 1, nullptr);
     CTrack* piano = conductor->CreateTrack(nullptr, 1, 1, conductor, 0);
@@ -400,7 +400,7 @@ std::unique_ptr<CSong> MakeFullSong() {
     auto song = MakeSmallSong();
     CConductor* conductor = song->GetConductor();
     const CMeterDef meter(3, 4);
-    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 8, 1);
+    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 8, FinalBarline::MovesToEnd);
     CTrackList* tracks = song->GetTrackList();
     POSITION pos = nullptr;
     tracks->GetFirstTrack(pos);
@@ -416,9 +416,9 @@ std::unique_ptr<CSong> MakeFullSong() {
     conductor->SetEndingAt(3, 2, 1, 0, 1);
 
     // A triplet in the piano's second measure and a mid-measure clef in the bass.
-    piano->GetMeasure(1, nullptr, 0)->ClipTupletZones(nullptr, kVoiceSingle, 3, CSlice::FromTicks(960),
-                                                        CSlice::FromTicks(1440), 0, 0);
-    bass->GetMeasure(2, nullptr, 0)->SetMidMeasureClef(CSlice::FromTicks(960), 1377);
+    piano->GetMeasure(1, nullptr, CreateMissing::No)
+        ->ClipTupletZones(nullptr, kVoiceSingle, 3, CSlice::FromTicks(960), CSlice::FromTicks(1440), 0, 0);
+    bass->GetMeasure(2, nullptr, CreateMissing::No)->SetMidMeasureClef(CSlice::FromTicks(960), 1377);
 
     // Breaks and spacing of two parts; the second part's breaks are frozen.
     CStaffArrangement* score = song->GetPartList()->GetHead();
@@ -428,7 +428,7 @@ std::unique_ptr<CSong> MakeFullSong() {
     conductor->GetMeasureAt(2)->SetSpacingPercent(nullptr, score, 140);
     conductor->GetMeasureAt(5)->SetSystemBreak(nullptr, pianoPart, 1, 1);
     pianoPart->SetBreaksFrozen(nullptr, 1);
-    piano->GetMeasure(3, nullptr, 0)->SetLayoutItemValue(nullptr, score, 24);
+    piano->GetMeasure(3, nullptr, CreateMissing::No)->SetLayoutItemValue(nullptr, score, 24);
 
     // A font of the score's chord names, a page set-up, hidden types.
     CFontDescription chords(nullptr, 34, "Arial", 120, 700, 1);

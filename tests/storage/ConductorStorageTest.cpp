@@ -53,7 +53,7 @@ protected:
         m->AddHorzSpace(nullptr, 30, T(0), T(1440));
         m->AddHorzSpace(nullptr, -50, T(0), T(720));
 
-        CConductorMeasureLayoutItem* item = m->FindLayoutItem(nullptr, 1, nullptr);
+        CConductorMeasureLayoutItem* item = m->FindLayoutItem(nullptr, CreateMissing::Yes, nullptr);
         item->SetPageBreak(nullptr, 1, 0);
         item->SetSpacingPercent(nullptr, 80);
         item->SetSystemExtent(nullptr, 300);
@@ -70,7 +70,7 @@ protected:
         late->SetMeters(nullptr, CMeterDef(3, 8), CMeterDef(3, 8));
         new CEngraveAdjustmentBarline(nullptr, m, T(0), 1, 0);
 
-        CTrackMeasureSlice* s = m->FindOrCreateSlice(T(480), nullptr, 1, 0);
+        CTrackMeasureSlice* s = m->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes);
         auto* chord = new StoredTextCell;
         chord->slice = s;
         chord->value = 7;
@@ -115,7 +115,7 @@ TEST_F(FullConductorMeasure, WrittenReadAndWrittenAgainIsByteIdenticalAndKeepsEv
     EXPECT_LT(std::get<0>(space.front()), 0);  // a narrowed range stays narrowed
 
     // Frozen marks are kept when read.
-    CConductorMeasureLayoutItem* item = r->FindLayoutItem(nullptr, 0, nullptr);
+    CConductorMeasureLayoutItem* item = r->FindLayoutItem(nullptr, CreateMissing::No, nullptr);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->GetMeasure(), r);
     EXPECT_EQ(item->GetPageBreak(), 1);
@@ -280,7 +280,7 @@ TEST_P(OlderConductorMeasureTest, ReadsWithTheDefaultsOfItsVersion) {
     EXPECT_EQ(r->GetBarline()->GetStyle(), kBarlineFinal);
     EXPECT_EQ(r->GetMeterVisibility(), v >= 429 ? kMeterShow : kMeterAuto);
     EXPECT_EQ(r->IsUpbeat(), v >= 435 ? 1 : 0);
-    EXPECT_EQ(r->GetLayout(0, nullptr), nullptr);
+    EXPECT_EQ(r->GetLayout(CreateMissing::No, nullptr), nullptr);
     EXPECT_EQ(r->GetChainHead(kActiveChain), nullptr);
     EXPECT_EQ(r->GetFirstAdjustmentBarline(), nullptr);
     EXPECT_EQ(r->GetAccompanimentSection(), 0);
