@@ -66,10 +66,10 @@ const char* const CConductor::kParseLocationMessage =
 // ---------------------------------------------------------------------------
 // Construction
 
-CConductor::CConductor() { SetMuted(nullptr, 1); }
+CConductor::CConductor() { SetMuted(nullptr, true); }
 
-CConductor::CConductor(CUndoManager* undo, CTrackList* list) : CTrack(undo, list, 0) {
-    SetMuted(nullptr, 1);
+CConductor::CConductor(CUndoManager* undo, CTrackList* list) : CTrack(undo, list, /*initialControllers=*/false) {
+    SetMuted(nullptr, true);
     CTrackMeasureArray* plain = GetMeasureArray();
     ReplaceMeasureArray(new CConductorMeasureArray(undo, this));
     if (plain) plain->DeleteUndoable(RecordingManager(undo));
@@ -93,7 +93,9 @@ void CConductor::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
 // ---------------------------------------------------------------------------
 // The track's virtual operations
 
-void CConductor::CreateContents(CUndoManager* undo, int, int) { ClearTempoAndMeterEvents(undo, 1, 1, 1); }
+void CConductor::CreateContents(CUndoManager* undo, bool, bool) {
+    ClearTempoAndMeterEvents(undo, /*tempo=*/true, /*other=*/true, /*measures=*/true);
+}
 
 void CConductor::TransposeMeasures(CUndoManager* undo, int semitones, int first, int last) {
     CTrack::TransposeMeasures(undo, semitones, first, last);
@@ -202,7 +204,7 @@ void CConductor::SetMeterVisibility(CUndoManager* undo, int first, int last, int
         GetMeasureAt(i)->SetMeterVisibility(undo, code);
 }
 
-void CConductor::SetUpbeat(CUndoManager* undo, int index, int flag) {
+void CConductor::SetUpbeat(CUndoManager* undo, int index, bool flag) {
     if (CConductorMeasure* m = GetMeasureAt(index)) m->SetUpbeat(undo, flag);
 }
 
@@ -244,7 +246,7 @@ void CConductor::OffsetLocation(CLocation& location, LONG ticks) const {
     location = GetLocationOfTick(static_cast<LONG>(std::clamp<std::int64_t>(t, 0, INT32_MAX)));
 }
 
-void CConductor::NormalizeLocation(CLocation& out, const CLocation& location, int clamp) const {
+void CConductor::NormalizeLocation(CLocation& out, const CLocation& location, bool clamp) const {
     const LONG offset = location.m_slice.GetEffectiveOffset();
     if (offset == 0) {
         out = location;
@@ -309,7 +311,7 @@ void CConductor::NormalizeSliceOverflow(CLocation& out, const CLocation& locatio
     out = CLocation(m, r - rest);
 }
 
-void CConductor::StepLocationByBeat(CLocation& out, const CLocation& location, int backwards) const {
+void CConductor::StepLocationByBeat(CLocation& out, const CLocation& location, bool backwards) const {
     int m = location.m_measure;
     CMeterDef meter = GetMeter(m);
     const LONG ticks = location.m_slice.IsNormal() ? std::max<LONG>(location.m_slice.ToTicks(), 0) : 0;
@@ -345,7 +347,7 @@ void CConductor::MapLocationsToTicks(const std::vector<CLocation>& locations,
 // Measure/beat/tick text
 
 void CConductor::LocationToMeasureBeatTick(const CLocation& location, int& measure, int& beat, int& tick,
-                                           int endFlag) const {
+                                           bool endFlag) const {
     int index = location.m_measure;
     const CSlice& slice = location.m_slice;
     LONG ticks = -1;  // before the start: beat 0, tick 0
@@ -381,7 +383,7 @@ CLocation CConductor::MeasureBeatTickToLocation(int measure, int beat, int tick)
 // substituted, so a stray conversion can never read past the three values.
 void CConductor::FormatLocation(std::string& out, const CLocation& location, const char* format) const {
     int values[3];
-    LocationToMeasureBeatTick(location, values[0], values[1], values[2], 0);
+    LocationToMeasureBeatTick(location, values[0], values[1], values[2], /*endFlag=*/false);
     out.clear();
     int next = 0;
     for (const char* p = format ? format : ""; *p; ++p) {
@@ -443,7 +445,7 @@ int CConductor::ParseLocation(const std::string& text, CLocation& location, std:
 // ---------------------------------------------------------------------------
 // Tempo
 
-std::int32_t CConductor::GetTempoAtTick(LONG tick, int includeNext, LONG* spanStart, LONG* spanEnd) const {
+std::int32_t CConductor::GetTempoAtTick(LONG tick, bool includeNext, LONG* spanStart, LONG* spanEnd) const {
     std::int32_t tempo = kDefaultTempo;
     LONG start = 0;
     LONG end = 0;
@@ -474,7 +476,7 @@ double CConductor::GetAverageTempo(const CLocation& from, const CLocation& to, i
     const LONG a = GetTickOfLocation(from);
     const LONG b = GetTickOfLocation(to);
     if (changes) *changes = 0;
-    if (a >= b) return GetTempoAtTick(a, 0, nullptr, nullptr);
+    if (a >= b) return GetTempoAtTick(a, /*includeNext=*/false, nullptr, nullptr);
     std::int64_t tempo = kDefaultTempo;
     LONG position = a;
     double sum = 0;
@@ -530,7 +532,7 @@ void CConductor::EnsureInitialTempo(CUndoManager* undo) {
     new CEventTempo(undo, stream, 0, tempo, false);
 }
 
-void CConductor::ClearTempoAndMeterEvents(CUndoManager* undo, int tempo, int other, int measures) {
+void CConductor::ClearTempoAndMeterEvents(CUndoManager* undo, bool tempo, bool other, bool measures) {
     if (CEventStream* stream = GetEventStream()) {
         if (tempo && other) {
             stream->Clear(RecordingManager(undo), false);
@@ -553,10 +555,11 @@ void CConductor::ClearTempoAndMeterEvents(CUndoManager* undo, int tempo, int oth
 // ---------------------------------------------------------------------------
 // Tracks and marks
 
-CTrack* CConductor::CreateTrack(CUndoManager* undo, int addToPart, int placement, CTrack* reference, int option) {
+CTrack* CConductor::CreateTrack(CUndoManager* undo, bool addToPart, Placement placement, CTrack* reference,
+                                bool initialControllers) {
     CTrackList* list = GetTrackList();
     if (!list) return nullptr;
-    CTrack* track = list->AddTrack(undo, placement, reference, option);
+    CTrack* track = list->AddTrack(undo, placement, reference, initialControllers);
     if (!track) return nullptr;
     track->EnsureMeasureCount(undo, GetMeasureCount());
     CSong* song = GetSong();
@@ -564,16 +567,16 @@ CTrack* CConductor::CreateTrack(CUndoManager* undo, int addToPart, int placement
     if (addToPart && part) {
         CStaffDescription* beside = reference ? part->FindStaffDescriptionOfTrack(reference) : nullptr;
         part->AddStaffDescription(undo, track, placement, beside);
-        track->SetHideWhenEmpty(undo, 0);
+        track->SetHideWhenEmpty(undo, false);
     }
     return track;
 }
 
 void CConductor::CopyFrom(CUndoManager* undo, const CConductor* other) {
-    CreateContents(undo, 1, 1);
+    CreateContents(undo, /*newStream=*/true, /*newMeasures=*/true);
     if (!other) return;
     GetConductorMeasures()->CopyFrom(undo, other->GetConductorMeasures());
-    CopyTrackSettings(undo, other, 0, 0);
+    CopyTrackSettings(undo, other, /*keepNames=*/false, /*freeChannel=*/false);
     if (other->GetMeasureCount() > 0 && GetEventStream() && other->GetEventStream())
         GetEventStream()->CopyRange(undo, nullptr, other->GetEventStream(), false, 0, other->GetSongEndTick(), 0,
                                     nullptr);
@@ -610,7 +613,7 @@ void CConductor::AddMeasures(CUndoManager* undo, const CMeterDef& meter, const C
     GetConductorMeasures()->Append(undo, meter, grouping, target);
     if (GetMeasureCount() == 0) return;
     if (finalBarline == FinalBarline::MovesToEnd) MoveFinalBarlineToEnd(undo, /*onlyWhenMoved=*/false, /*search=*/true);
-    CompileBranchInstructions(undo, 0, 1);
+    CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
 void CConductor::AppendMeasures(int count, FinalBarline finalBarline, const CMeterDef* meter,
@@ -620,7 +623,7 @@ void CConductor::AppendMeasures(int count, FinalBarline finalBarline, const CMet
     AddMeasures(songUndoManager(), m, g, GetMeasureCount() + count, finalBarline);
 }
 
-void CConductor::MoveFinalBarlineToEnd(CUndoManager* undo, int onlyWhenMoved, int search) {
+void CConductor::MoveFinalBarlineToEnd(CUndoManager* undo, bool onlyWhenMoved, bool search) {
     const int count = GetMeasureCount();
     if (count == 0) return;
     bool found = false;
@@ -654,17 +657,17 @@ int CConductor::HasFinalBarline() const {
 // ---------------------------------------------------------------------------
 // Repeat marks
 
-void CConductor::SetRepeatStartAt(int index, int flag, int recompile) {
+void CConductor::SetRepeatStartAt(int index, bool flag, bool recompile) {
     CUndoManager* undo = songUndoManager();
     GetMeasure(index, undo, CreateMissing::Yes, FinalBarline::MovesToEnd)->SetRepeatStart(undo, flag, recompile);
 }
 
-void CConductor::SetRepeatEndAt(int index, int flag, int recompile) {
+void CConductor::SetRepeatEndAt(int index, bool flag, bool recompile) {
     CUndoManager* undo = songUndoManager();
     GetMeasure(index, undo, CreateMissing::Yes, FinalBarline::MovesToEnd)->SetRepeatEnd(undo, flag, recompile);
 }
 
-void CConductor::SetEndingAt(int index, int mask, int length, int openFlag, int recompile) {
+void CConductor::SetEndingAt(int index, int mask, int length, bool openFlag, bool recompile) {
     CUndoManager* undo = songUndoManager();
     CConductorMeasure* m = GetMeasure(index, undo, CreateMissing::Yes, FinalBarline::MovesToEnd);
     m->PrepareModify(undo);
@@ -717,14 +720,14 @@ int CConductor::IsRepeatEnd(int index) const {
 // ---------------------------------------------------------------------------
 // Play-order instructions
 
-void CConductor::CompileBranchInstructions(CUndoManager* undo, int, int copy) {
+void CConductor::CompileBranchInstructions(CUndoManager* undo, bool copyToActive) {
     CRepeatCompiler(this, undo).Compile();
     CPlayOrderList order;
-    BuildPlayOrder(undo, order, 0, kCompiledChain);
-    if (copy) CopyCompiledInstructions(undo, 0, -1);
+    BuildPlayOrder(undo, order, /*numberIsVisit=*/false, kCompiledChain);
+    if (copyToActive) CopyCompiledInstructions(undo, /*keepHandEdited=*/false, -1);
 }
 
-void CConductor::CopyCompiledInstructions(CUndoManager* undo, int keepHandEdited, int index) {
+void CConductor::CopyCompiledInstructions(CUndoManager* undo, bool keepHandEdited, int index) {
     if (index >= 0) {
         if (CConductorMeasure* m = GetMeasureAt(index)) m->CopyCompiledInstructions(undo, keepHandEdited);
         return;
@@ -745,7 +748,7 @@ CBranchInstruction* CConductor::AddBranchInstruction(CUndoManager* undo, int cha
     return instruction;
 }
 
-void CConductor::ShiftInstructionTargets(CUndoManager* undo, int inserting, int first, int last) {
+void CConductor::ShiftInstructionTargets(CUndoManager* undo, bool inserting, int first, int last) {
     const int n = last - first + 1;
     for (int i = 0; i < GetMeasureCount(); ++i) {
         CConductorMeasure* m = GetMeasureAt(i);
@@ -762,7 +765,7 @@ void CConductor::ShiftInstructionTargets(CUndoManager* undo, int inserting, int 
     }
 }
 
-void CConductor::BuildPlayOrder(CUndoManager*, CPlayOrderList& list, int numberIsVisit, int chain) {
+void CConductor::BuildPlayOrder(CUndoManager*, CPlayOrderList& list, bool numberIsVisit, int chain) {
     list.Clear();
     const int count = GetMeasureCount();
     for (int i = 0; i < count; ++i) {
@@ -803,7 +806,7 @@ int CConductor::GetLocationOfPlayedTick(LONG playedTick, CLocation& location, in
         return 1;
     }
     CPlayOrderList order;
-    BuildPlayOrder(nullptr, order, 0, kActiveChain);
+    BuildPlayOrder(nullptr, order, /*numberIsVisit=*/false, kActiveChain);
     std::int64_t before = 0;
     // Every segment counts, the first pass of a one-measure repeat (which
     // continues at its own measure) included, so that this stays the inverse
@@ -825,7 +828,7 @@ int CConductor::GetLocationOfPlayedTick(LONG playedTick, CLocation& location, in
 
 void CConductor::GetPlayedTickOfLocation(LONG& tick, const CLocation& location, int n) {
     CPlayOrderList order;
-    BuildPlayOrder(nullptr, order, 0, kActiveChain);
+    BuildPlayOrder(nullptr, order, /*numberIsVisit=*/false, kActiveChain);
     std::int64_t played = 0;
     bool hit = false;
     std::int64_t latest = 0;
@@ -867,14 +870,14 @@ int CConductor::MatchesCompiledOrder() {
     CPlayOrderList compiled;
     try {
         CRepeatCompiler(this, open ? undo : nullptr).Compile();
-        BuildPlayOrder(nullptr, compiled, 0, kCompiledChain);
+        BuildPlayOrder(nullptr, compiled, /*numberIsVisit=*/false, kCompiledChain);
     } catch (...) {
         if (open) undo->RollBackTransaction();
         throw;
     }
     if (open) undo->RollBackTransaction();
     CPlayOrderList active;
-    BuildPlayOrder(nullptr, active, 0, kActiveChain);
+    BuildPlayOrder(nullptr, active, /*numberIsVisit=*/false, kActiveChain);
     return compiled.HasSameOrder(active);
 }
 
@@ -882,7 +885,7 @@ void CConductor::RecompileOldBranchInstructions() {
     for (int i = 0; i < GetMeasureCount(); ++i) {
         const CBranchInstruction* head = GetMeasureAt(i)->GetChainHead(kActiveChain);
         if (head && head->GetCount() == kOldChainHeadPass) {
-            CompileBranchInstructions(songUndoManager(), 0, 1);
+            CompileBranchInstructions(songUndoManager(), /*copyToActive=*/true);
             return;
         }
     }

@@ -14,6 +14,7 @@
 #include "platform/core/Types.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/Placement.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/song/Track.h"
 
@@ -50,7 +51,7 @@ public:
 
     // ---- the track's virtual operations ----
     // Empties the event stream and replaces the measures by an empty array.
-    void CreateContents(CUndoManager* undo, int newStream, int newMeasures) override;
+    void CreateContents(CUndoManager* undo, bool newStream, bool newMeasures) override;
     // The track's transposition, then the XF chord events of the range.
     void TransposeMeasures(CUndoManager* undo, int semitones, int first, int last) override;
     int IsConductor() const override { return 1; }
@@ -83,7 +84,7 @@ public:
     CSlice GetMeasureLengthSlice(int index) const;
     int GetMeterVisibility(int index) const;
     void SetMeterVisibility(CUndoManager* undo, int first, int last, int code);
-    void SetUpbeat(CUndoManager* undo, int index, int flag);
+    void SetUpbeat(CUndoManager* undo, int index, bool flag);
     void SetBeatGrouping(int index, const CMeterDef& grouping);
 
     // ---- positions and ticks (conversions truncate toward zero) ----
@@ -100,7 +101,7 @@ public:
     void OffsetLocation(CLocation& location, LONG ticks) const;
     // Folds the slice's tick offset into a plain location; with `clamp` the
     // result stays inside the location's own measure.
-    void NormalizeLocation(CLocation& out, const CLocation& location, int clamp) const;
+    void NormalizeLocation(CLocation& out, const CLocation& location, bool clamp) const;
     // Slice 0 of a measure after the first becomes the end of the one before.
     void StepLocationBack(CLocation& location) const;
     // Exact distances and sums across barlines, in slices.
@@ -108,14 +109,13 @@ public:
     void AddSliceToLocation(CLocation& out, const CLocation& location, const CSlice& slice) const;
     void NormalizeSliceOverflow(CLocation& out, const CLocation& location, const CSlice& amount) const;
     // To the next (or previous) counting beat.
-    void StepLocationByBeat(CLocation& out, const CLocation& location, int backwards) const;
+    void StepLocationByBeat(CLocation& out, const CLocation& location, bool backwards) const;
     void MapLocationsToTicks(const std::vector<CLocation>& locations, std::map<CLocation, LONG>& set) const;
 
     // ---- measure/beat/tick text ----
     // Displayed measure number, 1-based beat, tick in the beat. With `endFlag`
     // slice 0 of a measure after the first shows as the end of the one before.
-    void LocationToMeasureBeatTick(const CLocation& location, int& measure, int& beat, int& tick,
-                                   int endFlag) const;
+    void LocationToMeasureBeatTick(const CLocation& location, int& measure, int& beat, int& tick, bool endFlag) const;
     CLocation MeasureBeatTickToLocation(int measure, int beat, int tick) const;
     // `format` holds three integer placeholders (%i or %d): measure, beat, tick.
     void FormatLocation(std::string& out, const CLocation& location, const char* format) const;
@@ -126,18 +126,20 @@ public:
 
     // ---- tempo ----
     // Microseconds per quarter note at the tick, and the span it holds over.
-    std::int32_t GetTempoAtTick(LONG tick, int includeNext, LONG* spanStart, LONG* spanEnd) const;
+    std::int32_t GetTempoAtTick(LONG tick, bool includeNext, LONG* spanStart, LONG* spanEnd) const;
     double GetAverageTempo(const CLocation& from, const CLocation& to, int* changes) const;
     // The tempo over [start, end); the tempo in force after the range stays.
     void SetTempoInRange(std::int32_t tempo, LONG start, LONG end, LONG margin);
     // A tempo event at tick 0 (the first one's value, else the default).
     void EnsureInitialTempo(CUndoManager* undo);
-    void ClearTempoAndMeterEvents(CUndoManager* undo, int tempo, int other, int measures);
+    void ClearTempoAndMeterEvents(CUndoManager* undo, bool tempo, bool other, bool measures);
 
     // ---- tracks and marks ----
-    // A new track of the song with as many measures as the conductor; with
-    // `addToPart` its staff joins the current part beside the reference track's.
-    CTrack* CreateTrack(CUndoManager* undo, int addToPart, int placement, CTrack* reference, int option);
+    // A new track of the song (AddTrack) with as many measures as the
+    // conductor; with `addToPart` its staff joins the current part beside the
+    // reference track's.
+    CTrack* CreateTrack(CUndoManager* undo, bool addToPart, Placement placement, CTrack* reference,
+                        bool initialControllers = false);
     // This conductor becomes a copy of the other's measures, settings and contents.
     void CopyFrom(CUndoManager* undo, const CConductor* other);
     void MarkTracksDirty(int first, int last);
@@ -146,7 +148,7 @@ public:
     void ClearLayoutChanged();
     int HasChangedLayout() const;
     int GetKeyFromFile() const { return m_bKeyFromFile; }
-    void SetKeyFromFile(int flag) { m_bKeyFromFile = flag; }
+    void SetKeyFromFile(bool flag) { m_bKeyFromFile = flag; }
 
     // ---- appending measures ----
     // Appends until there are `target` measures; recompiles the play order.
@@ -158,13 +160,13 @@ public:
     // Gives the last measure the final barline; with `search` the nearest
     // earlier final barline is removed (kept where a repeat ends). With
     // onlyWhenMoved nothing happens unless one was found.
-    void MoveFinalBarlineToEnd(CUndoManager* undo, int onlyWhenMoved, int search);
+    void MoveFinalBarlineToEnd(CUndoManager* undo, bool onlyWhenMoved, bool search);
     int HasFinalBarline() const;
 
     // ---- repeat marks ----
-    void SetRepeatStartAt(int index, int flag, int recompile);
-    void SetRepeatEndAt(int index, int flag, int recompile);
-    void SetEndingAt(int index, int mask, int length, int openFlag, int recompile);
+    void SetRepeatStartAt(int index, bool flag, bool recompile);
+    void SetRepeatEndAt(int index, bool flag, bool recompile);
+    void SetEndingAt(int index, int mask, int length, bool openFlag, bool recompile);
     void ClearEndingAt(int index);
     // The measure whose ending covers the index, or -1.
     int FindEndingCovering(int index) const;
@@ -172,19 +174,19 @@ public:
     int IsRepeatEnd(int index) const;
 
     // ---- play-order instructions ----
-    // Rebuilds the compiled chains from the marks; with `copy` the active
-    // chains become copies of them. Internal error without measures.
-    void CompileBranchInstructions(CUndoManager* undo, int ignored, int copy);
-    void CopyCompiledInstructions(CUndoManager* undo, int keepHandEdited, int index);
+    // Rebuilds the compiled chains from the marks; with copyToActive the
+    // active chains become copies of them. Internal error without measures.
+    void CompileBranchInstructions(CUndoManager* undo, bool copyToActive);
+    void CopyCompiledInstructions(CUndoManager* undo, bool keepHandEdited, int index);
     void ClearInstructionChains(CUndoManager* undo, int chain);
     CBranchInstruction* AddBranchInstruction(CUndoManager* undo, int chain, CBranchInstruction* previous,
                                              int first, int attach, int continuation, const std::string& label,
                                              int count, int pass);
     // Keeps active instructions on the same music when measures first..last
     // are inserted (or deleted).
-    void ShiftInstructionTargets(CUndoManager* undo, int inserting, int first, int last);
+    void ShiftInstructionTargets(CUndoManager* undo, bool inserting, int first, int last);
     // Walks a chain (kActiveChain or kCompiledChain) into the play order.
-    void BuildPlayOrder(CUndoManager* undo, CPlayOrderList& list, int numberIsVisit, int chain);
+    void BuildPlayOrder(CUndoManager* undo, CPlayOrderList& list, bool numberIsVisit, int chain);
     void ResetPlaybackCounters();
     int GetLocationOfPlayedTick(LONG playedTick, CLocation& location, int& pass);
     void GetPlayedTickOfLocation(LONG& tick, const CLocation& location, int n);

@@ -31,7 +31,7 @@ void CConductorEndState::MoveToLastMeasure(CConductor* conductor, CUndoManager* 
     if (m_bRepeatEnd) last->SetRepeatEnd(undo, 1, 0);
     if (m_bHasBarline) last->GetOrAddEngraveBarline(undo, CreateMissing::Yes)->SetStyleWords(undo, m_nStyle);
     last->MarkColumnDirty();
-    conductor->CompileBranchInstructions(undo, 0, 1);
+    conductor->CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
 }  // namespace KE

@@ -344,7 +344,7 @@ void CConductorMeasure::SetMeterVisibility(CUndoManager* undo, int code) {
     MarkColumnDirty();
 }
 
-void CConductorMeasure::SetUpbeat(CUndoManager* undo, int flag) {
+void CConductorMeasure::SetUpbeat(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bUpbeat = flag;
 }
@@ -360,7 +360,7 @@ void CConductorMeasure::MarkColumnDirty(int ownFlag) {
         MarkDirty(1, 1);
     } else {
         std::vector<CTrack*> tracks;
-        if (song->GetTrackList()) song->GetTrackList()->CollectTracks(tracks, 1);
+        if (song->GetTrackList()) song->GetTrackList()->CollectTracks(tracks, /*includeConductor=*/true);
         for (CTrack* track : tracks) {
             CTrackMeasureArray* array = track->GetMeasureArray();
             if (!array || GetIndex() >= array->GetSize()) continue;
@@ -742,7 +742,7 @@ void CConductorMeasure::SetRepeatStart(CUndoManager* undo, int flag, int recompi
             prev->MarkColumnDirty();
         }
     }
-    if (recompile) GetConductor()->CompileBranchInstructions(undo, 1, 1);
+    if (recompile) GetConductor()->CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
 void CConductorMeasure::SetRepeatEnd(CUndoManager* undo, int flag, int recompile) {
@@ -755,14 +755,14 @@ void CConductorMeasure::SetRepeatEnd(CUndoManager* undo, int flag, int recompile
                                                                                             : kBarlineFinal);
     }
     MarkColumnDirty();
-    if (recompile) GetConductor()->CompileBranchInstructions(undo, 1, 1);
+    if (recompile) GetConductor()->CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
 void CConductorMeasure::SetEndingMask(CUndoManager* undo, int mask, int recompile) {
     PrepareModify(undo);
     m_nEndingMask = mask & 0xFFFF;
     MarkColumnDirty();
-    if (recompile) GetConductor()->CompileBranchInstructions(undo, 1, 1);
+    if (recompile) GetConductor()->CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
 void CConductorMeasure::SetEndingLength(CUndoManager* undo, int length) {
@@ -807,7 +807,7 @@ CBranchInstruction* CConductorMeasure::AppendBranchInstruction(CUndoManager* und
     return instruction;
 }
 
-void CConductorMeasure::CopyCompiledInstructions(CUndoManager* undo, int keepHandEdited) {
+void CConductorMeasure::CopyCompiledInstructions(CUndoManager* undo, bool keepHandEdited) {
     if (keepHandEdited && m_bHandEdited) return;
     PrepareModify(undo);
     m_bHandEdited = 0;

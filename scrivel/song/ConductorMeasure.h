@@ -123,7 +123,7 @@ public:
     void SetBeatGrouping(CUndoManager* undo, const CMeterDef& grouping);
     void SetDisplayedMeter(CUndoManager* undo, const CMeterDef& meter);
     void SetMeterVisibility(CUndoManager* undo, int code);
-    void SetUpbeat(CUndoManager* undo, int flag);
+    void SetUpbeat(CUndoManager* undo, bool flag);
     void SetAccompanimentSection(CUndoManager* undo, int number);
 
     // Marks the measure of this index in every track of the song (this one
@@ -213,7 +213,7 @@ public:
                                                 const std::string& label, int count, int pass);
     // Replaces the active chain by a copy of the compiled one (unless keeping a
     // hand-edited chain).
-    void CopyCompiledInstructions(CUndoManager* undo, int keepHandEdited);
+    void CopyCompiledInstructions(CUndoManager* undo, bool keepHandEdited);
     void ClearInstructionChain(CUndoManager* undo, int chain);
 
     // Walk state (not stored, not undone).

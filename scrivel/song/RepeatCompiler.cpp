@@ -45,7 +45,7 @@ int CRepeatCompiler::CountLyricSlots(CConductor* conductor, int first, int last)
     CSong* song = conductor->GetSong();
     if (!song || !song->GetTrackList()) return -1;
     std::vector<CTrack*> tracks;
-    song->GetTrackList()->CollectTracks(tracks, 0);
+    song->GetTrackList()->CollectTracks(tracks, /*includeConductor=*/false);
     int most = 0;
     for (CTrack* track : tracks) {
         CTrackMeasureArray* measures = track->GetMeasureArray();

@@ -55,12 +55,12 @@ CSong::CSong(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* u
     m_pfnAfterEdit = afterEdit;
     m_pUserData = userData;
     m_bUndoEnabled = 1;
-    m_pTrackList = new CTrackList(nullptr, this, 1);
+    m_pTrackList = new CTrackList(nullptr, this, /*withConductor=*/true);
     m_pSysExList = new CNamedSysExList(nullptr);
     m_pPartList = new CListStaffArrangement(nullptr);
     m_pPartList->SetSong(this);
-    auto* part = new CStaffArrangement(nullptr, m_pPartList, 1);
-    part->SetName(nullptr, kNewPartName, 0);
+    auto* part = new CStaffArrangement(nullptr, m_pPartList, Placement::After);
+    part->SetName(nullptr, kNewPartName, /*unique=*/false);
     m_pCurrentPart = part;
     m_pFontManager = new CSongFontManager(nullptr, this, fontFlag != 0);
     m_pNoteDurations = new CNoteDurationAdjustmentTable();
@@ -162,7 +162,7 @@ void CSong::runEntryChecks() {
             CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No);
             if (measure && measure->HasEntryCheckRequest()) measure->EntryCheck(1, 1);
         }
-        track->SetMeasureToCheck(0);
+        track->SetMeasureToCheck(false);
     }
 }
 
@@ -175,7 +175,7 @@ void CSong::clearEntryCheckRequests() {
         for (int i = 0; i < track->GetMeasureCount(); ++i)
             if (CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No))
                 measure->ClearEntryCheckRequest();
-        track->SetMeasureToCheck(0);
+        track->SetMeasureToCheck(false);
     }
 }
 
@@ -481,7 +481,7 @@ std::string CSong::GetFileName(int whole) const {
     return cut == std::string::npos ? m_strFileName : m_strFileName.substr(cut + 1);
 }
 
-int CSong::FindFreeChannel(int* channel, const char* outputDeviceName, int drumsAllowed) const {
+int CSong::FindFreeChannel(int* channel, const char* outputDeviceName, bool drumsAllowed) const {
     bool used[16] = {};
     POSITION pos = nullptr;
     for (CTrack* track = GetFirstTrack(pos, 0); track; track = GetNextTrack(pos)) {

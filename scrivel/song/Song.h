@@ -225,7 +225,7 @@ public:
     std::string GetFileName(int whole) const;
     // 1 and the lowest channel 0..15 that no track of the device uses; 0 when
     // all are taken. The drum channel only when drums are allowed.
-    int FindFreeChannel(int* channel, const char* outputDeviceName, int drumsAllowed = 0) const;
+    int FindFreeChannel(int* channel, const char* outputDeviceName, bool drumsAllowed = false) const;
     // Page texts belong to the engraved layer; a song without it has none.
     int HasPageTexts() const { return 0; }
     CLocation GetLastDisplayedLocation() const;

@@ -45,10 +45,11 @@ bool isConductorStaff(const CStaffDescription* staff) {
 
 CStaffArrangement::CStaffArrangement() : CUndoObj(nullptr) {}
 
-CStaffArrangement::CStaffArrangement(CUndoManager* undo, CListStaffArrangement* list, int append) : CUndoObj(undo) {
+CStaffArrangement::CStaffArrangement(CUndoManager* undo, CListStaffArrangement* list, Placement placement)
+    : CUndoObj(undo) {
     if (list) {
         m_pOwnerList = list;
-        list->LinkPart(undo, this, append);
+        list->LinkPart(undo, this, placement);
     }
     m_pStaves = new CStaffDescriptionList(undo, 10);
     // The host fills the page set-up and hidden types of a new part; without
@@ -222,7 +223,7 @@ void CStaffArrangement::SetOwnerList(CUndoManager* undo, CListStaffArrangement* 
 
 CStaffArrangement* CStaffArrangement::CreateStaffArrangement(CUndoManager* undo, CListStaffArrangement* list,
                                                              const CStaffArrangement* source) {
-    auto* part = new CStaffArrangement(undo, list, 1);
+    auto* part = new CStaffArrangement(undo, list, Placement::After);
     part->CopyFrom(undo, source);
     return part;
 }
@@ -278,15 +279,15 @@ void CStaffArrangement::DeleteFromSong(CUndoManager* undo, CSong* song) {
                 CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
                 if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) layout->Remove(undo, item);
             }
-        DeleteStaves(undo, 0);
+        DeleteStaves(undo, /*keepConductor=*/false);
     } else {
-        DeleteStaves(undo, 0);
+        DeleteStaves(undo, /*keepConductor=*/false);
     }
     if (m_pOwnerList) m_pOwnerList->UnlinkPart(undo, this);
     DeleteUndoable(undo);
 }
 
-void CStaffArrangement::DeleteStaves(CUndoManager* undo, int keepConductor) {
+void CStaffArrangement::DeleteStaves(CUndoManager* undo, bool keepConductor) {
     if (!m_pStaves) return;
     POSITION pos = m_pStaves->GetHeadPosition();
     while (pos) {
@@ -306,7 +307,7 @@ void CStaffArrangement::DeleteWithOrphanTracks(CUndoManager* undo, CSong* song) 
             CTrack* track = staff->GetTrack();
             RemoveStaffDescription(undo, staff);
             if (song && track && !track->IsConductor() && song->GetPartList() &&
-                !song->GetPartList()->FindPartShowingTrack(track, 1))
+                !song->GetPartList()->FindPartShowingTrack(track, /*shownOnly=*/true))
                 song->GetTrackList()->DeleteTrack(undo, track);
         }
     }
@@ -320,14 +321,14 @@ POSITION CStaffArrangement::findStaff(const CStaffDescription* staff) const {
     return (m_pStaves && staff) ? m_pStaves->Find(staff) : nullptr;
 }
 
-CStaffDescription* CStaffArrangement::AddStaffDescription(CUndoManager* undo, CTrack* track, int after,
+CStaffDescription* CStaffArrangement::AddStaffDescription(CUndoManager* undo, CTrack* track, Placement placement,
                                                           CStaffDescription* reference) {
     auto* staff = new CStaffDescription(undo, this, track);
-    InsertStaffDescription(undo, staff, after, reference);
+    InsertStaffDescription(undo, staff, placement, reference);
     return staff;
 }
 
-void CStaffArrangement::InsertStaffDescription(CUndoManager* undo, CStaffDescription* staff, int after,
+void CStaffArrangement::InsertStaffDescription(CUndoManager* undo, CStaffDescription* staff, Placement placement,
                                                CStaffDescription* reference) {
     setStavesChanged();
     if (isConductorStaff(staff)) {
@@ -337,21 +338,21 @@ void CStaffArrangement::InsertStaffDescription(CUndoManager* undo, CStaffDescrip
     if (reference) {
         POSITION pos = findStaff(reference);
         if (!pos) KE_INTERNAL_ERROR();
-        if (after)
+        if (placement == Placement::After)
             m_pStaves->InsertAfterUndoable(undo, pos, staff);
         else
             m_pStaves->InsertBeforeUndoable(undo, pos, staff);
-    } else if (after) {
+    } else if (placement == Placement::After) {
         m_pStaves->AddTailUndoable(undo, staff);
     } else {
         m_pStaves->AddHeadUndoable(undo, staff);
     }
 }
 
-void CStaffArrangement::AddAllTracks(CUndoManager* undo, CTrackList* tracks, int hideSilent) {
+void CStaffArrangement::AddAllTracks(CUndoManager* undo, CTrackList* tracks, bool hideSilent) {
     POSITION pos = nullptr;
     for (CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
-        CStaffDescription* staff = AddStaffDescription(undo, track, 1, nullptr);
+        CStaffDescription* staff = AddStaffDescription(undo, track, Placement::After, nullptr);
         // The conductor's staff stays: it carries no notes of its own.
         if (hideSilent && !track->IsConductor() && !track->HasSoundingEvents() && !track->HasLyrics())
             staff->SetHiddenState(undo, kStaffHidden);
@@ -366,14 +367,14 @@ void CStaffArrangement::RemoveStaffDescription(CUndoManager* undo, CStaffDescrip
     staff->DeleteUndoable(undo);
 }
 
-void CStaffArrangement::MoveStaff(CUndoManager* undo, CStaffDescription* staff, int after,
+void CStaffArrangement::MoveStaff(CUndoManager* undo, CStaffDescription* staff, Placement placement,
                                   CStaffDescription* reference) {
     if (staff == reference) return;
     POSITION from = findStaff(staff);
     POSITION to = findStaff(reference);
     if (!from || !to) return;
     m_pStaves->RemoveAtUndoable(undo, from);
-    if (after)
+    if (placement == Placement::After)
         m_pStaves->InsertAfterUndoable(undo, to, staff);
     else
         m_pStaves->InsertBeforeUndoable(undo, to, staff);
@@ -411,7 +412,7 @@ void CStaffArrangement::MoveStaffRange(CUndoManager* undo, int first, int last, 
         if (index >= first && index <= last) anchor = last + 1 < count ? all[last + 1] : nullptr;
     }
 
-    CStaffDescription* oldFirst = GetFirstVisibleStaffDescription(1);
+    CStaffDescription* oldFirst = GetFirstVisibleStaffDescription(/*skipConductor=*/true);
     int removed = 0;
     for (int i = first; i <= last; ++i) {
         POSITION at = findStaff(all[i]);
@@ -426,7 +427,7 @@ void CStaffArrangement::MoveStaffRange(CUndoManager* undo, int first, int last, 
         else
             m_pStaves->AddTailUndoable(undo, all[i]);
     }
-    CStaffDescription* newFirst = GetFirstVisibleStaffDescription(1);
+    CStaffDescription* newFirst = GetFirstVisibleStaffDescription(/*skipConductor=*/true);
     if (newFirst != oldFirst) {
         if (oldFirst && oldFirst->GetTrack()) oldFirst->GetTrack()->MarkAllMeasuresDirty();
         if (newFirst && newFirst->GetTrack()) newFirst->GetTrack()->MarkAllMeasuresDirty();
@@ -437,7 +438,7 @@ void CStaffArrangement::MoveStaffRange(CUndoManager* undo, int first, int last, 
     invalidateSongLayout();
 }
 
-void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks, int hideNew, int muteNew,
+void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks, bool hideNew, bool muteNew,
                                          int* deleted) {
     if (deleted) *deleted = 0;
     CStaffDescription* previous = nullptr;
@@ -446,7 +447,7 @@ void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks,
         CStaffDescription* staff = FindStaffDescriptionOfTrack(track);
         if (!staff) {
             staff = new CStaffDescription(undo, this, track);
-            InsertStaffDescription(undo, staff, previous ? 1 : 0, previous);
+            InsertStaffDescription(undo, staff, previous ? Placement::After : Placement::Before, previous);
             staff->SetNewStaff(undo, 1);
             if (hideNew) staff->SetHiddenState(undo, kStaffHidden);
             if (muteNew) staff->SetPlays(undo, 0);
@@ -479,7 +480,7 @@ void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks,
 
 // ---- queries ----
 
-CStaffDescription* CStaffArrangement::GetFirstStaffDescription(POSITION& position, int skipConductor) const {
+CStaffDescription* CStaffArrangement::GetFirstStaffDescription(POSITION& position, bool skipConductor) const {
     position = m_pStaves ? m_pStaves->GetHeadPosition() : nullptr;
     if (!position) return nullptr;
     CStaffDescription* staff = m_pStaves->GetNext(position);
@@ -487,7 +488,7 @@ CStaffDescription* CStaffArrangement::GetFirstStaffDescription(POSITION& positio
     return staff;
 }
 
-CStaffDescription* CStaffArrangement::GetNextStaffDescription(POSITION& position, int skipHidden) const {
+CStaffDescription* CStaffArrangement::GetNextStaffDescription(POSITION& position, bool skipHidden) const {
     while (position) {
         CStaffDescription* staff = m_pStaves->GetNext(position);
         if (!skipHidden || staff->IsShown()) return staff;
@@ -504,7 +505,7 @@ CStaffDescription* CStaffArrangement::GetLastStaffDescription() const {
 }
 
 CStaffDescription* CStaffArrangement::GetNextStaffDescriptionAfter(const CStaffDescription* staff,
-                                                                   int skipHidden) const {
+                                                                   bool skipHidden) const {
     POSITION pos = findStaff(staff);
     if (!pos) return nullptr;
     m_pStaves->GetNext(pos);
@@ -512,7 +513,7 @@ CStaffDescription* CStaffArrangement::GetNextStaffDescriptionAfter(const CStaffD
 }
 
 CStaffDescription* CStaffArrangement::GetPreviousStaffDescription(const CStaffDescription* staff,
-                                                                  int skipHidden) const {
+                                                                  bool skipHidden) const {
     POSITION pos = findStaff(staff);
     if (!pos) return nullptr;
     m_pStaves->GetPrev(pos);
@@ -533,7 +534,7 @@ CStaffDescription* CStaffArrangement::FindStaffDescriptionOfTrack(const CTrack* 
     return nullptr;
 }
 
-int CStaffArrangement::CountStaffDescriptions(int skipHidden, int skipConductor) const {
+int CStaffArrangement::CountStaffDescriptions(bool skipHidden, bool skipConductor) const {
     int count = 0;
     if (!m_pStaves) return 0;
     POSITION pos = m_pStaves->GetHeadPosition();
@@ -546,7 +547,7 @@ int CStaffArrangement::CountStaffDescriptions(int skipHidden, int skipConductor)
     return count;
 }
 
-CStaffDescription* CStaffArrangement::GetFirstVisibleStaffDescription(int skipConductor) const {
+CStaffDescription* CStaffArrangement::GetFirstVisibleStaffDescription(bool skipConductor) const {
     if (!m_pStaves) return nullptr;
     POSITION pos = m_pStaves->GetHeadPosition();
     while (pos) {
@@ -566,7 +567,9 @@ CStaffDescription* CStaffArrangement::GetLastVisibleStaffDescription() const {
     return nullptr;
 }
 
-int CStaffArrangement::HasVisibleTrackStaff() const { return GetFirstVisibleStaffDescription(1) ? 1 : 0; }
+int CStaffArrangement::HasVisibleTrackStaff() const {
+    return GetFirstVisibleStaffDescription(/*skipConductor=*/true) ? 1 : 0;
+}
 
 CStaffDescription* CStaffArrangement::FindPlayAlongStaff() const {
     if (!m_pStaves) return nullptr;
@@ -578,8 +581,8 @@ CStaffDescription* CStaffArrangement::FindPlayAlongStaff() const {
     return nullptr;
 }
 
-CTrack* CStaffArrangement::FindAdjacentTrack(const CTrack* track, int forward, int skipHidden,
-                                             int skipSilent) const {
+CTrack* CStaffArrangement::FindAdjacentTrack(const CTrack* track, bool forward, bool skipHidden,
+                                             bool skipSilent) const {
     POSITION pos = findStaff(FindStaffDescriptionOfTrack(track));
     if (!pos) return nullptr;
     if (forward)
@@ -611,8 +614,7 @@ int CStaffArrangement::IsTrackBetween(const CTrack* track, const CTrack* first, 
     return IsTrackBefore(first, track) && IsTrackBefore(track, last);
 }
 
-void CStaffArrangement::CollectStaffTracks(std::vector<CTrack*>& list, int includeMuted,
-                                           int excludeConductor) const {
+void CStaffArrangement::CollectStaffTracks(std::vector<CTrack*>& list, bool includeMuted, bool excludeConductor) const {
     list.clear();
     if (!m_pStaves) return;
     POSITION pos = m_pStaves->GetHeadPosition();
@@ -723,7 +725,7 @@ std::int32_t CStaffArrangement::GetEarliestNoteTick(const CLocation& location) c
 
 // ---- setters ----
 
-void CStaffArrangement::SetName(CUndoManager* undo, const std::string& name, int unique) {
+void CStaffArrangement::SetName(CUndoManager* undo, const std::string& name, bool unique) {
     std::string candidate = name;
     if (unique) {
         CListStaffArrangement* list = GetOwnerList();
@@ -801,12 +803,12 @@ void CStaffArrangement::SetFirstSystemTop(CUndoManager* undo, int top) {
     m_nFirstSystemTop = top;
 }
 
-void CStaffArrangement::SetAutoFirstSystemTop(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetAutoFirstSystemTop(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bAutoFirstSystemTop = flag;
 }
 
-void CStaffArrangement::SetFixedSystemHeights(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetFixedSystemHeights(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bFixedSystemHeights = flag;
 }
@@ -829,7 +831,7 @@ void CStaffArrangement::SetHideInstrumentNames(CUndoManager* undo, int flag) {
     invalidateLayout(undo);
 }
 
-void CStaffArrangement::SetShortNameBesideGroupLabel(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetShortNameBesideGroupLabel(CUndoManager* undo, bool flag) {
     if (flag == m_bShortNameBesideGroupLabel) return;
     PrepareModify(undo);
     m_bShortNameBesideGroupLabel = flag;
@@ -865,18 +867,18 @@ void CStaffArrangement::SetShowTransposedPitches(CUndoManager* undo, int flag) {
     }
 }
 
-void CStaffArrangement::SetAskAboutNewStaves(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetAskAboutNewStaves(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bAskAboutNewStaves = flag;
     if (!flag) ClearNewStaffMarks(undo);
 }
 
-void CStaffArrangement::SetBreaksFrozen(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetBreaksFrozen(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bBreaksFrozen = flag;
 }
 
-void CStaffArrangement::SetAccompanimentPart(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetAccompanimentPart(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bAccompanimentPart = flag;
 }
@@ -993,7 +995,7 @@ void CStaffArrangement::HideAudibleHiddenStaves(CUndoManager* undo) {
     }
 }
 
-void CStaffArrangement::ShowOnlyTracks(CUndoManager* undo, const std::vector<CTrack*>& tracks, int keepConductor) {
+void CStaffArrangement::ShowOnlyTracks(CUndoManager* undo, const std::vector<CTrack*>& tracks, bool keepConductor) {
     POSITION pos = m_pStaves->GetHeadPosition();
     while (pos) {
         CStaffDescription* staff = m_pStaves->GetNext(pos);
@@ -1003,7 +1005,7 @@ void CStaffArrangement::ShowOnlyTracks(CUndoManager* undo, const std::vector<CTr
         if (CStaffDescription* staff = FindStaffDescriptionOfTrack(track)) staff->SetHiddenState(undo, kStaffShown);
 }
 
-void CStaffArrangement::ShowAndPlayAll(CUndoManager* undo, int on) {
+void CStaffArrangement::ShowAndPlayAll(CUndoManager* undo, bool on) {
     POSITION pos = m_pStaves->GetHeadPosition();
     while (pos) {
         CStaffDescription* staff = m_pStaves->GetNext(pos);
@@ -1126,7 +1128,7 @@ void CStaffArrangement::SetBarsPerLine(int count, int first, int last) {
     }
 }
 
-int CStaffArrangement::HasAnyLayoutSettings(int ignoreFrozen) const {
+int CStaffArrangement::HasAnyLayoutSettings(bool ignoreFrozen) const {
     if (!m_pStaves) return 0;
     POSITION pos = m_pStaves->GetHeadPosition();
     while (pos) {

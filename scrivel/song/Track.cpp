@@ -88,9 +88,9 @@ SProgramDefaults GetProgramDefaults(int program) {
 
 CTrack::CTrack() : CUndoObj() {}
 
-CTrack::CTrack(CUndoManager* undo, CTrackList* list, int initialControllers) : CUndoObj(undo) {
+CTrack::CTrack(CUndoManager* undo, CTrackList* list, bool initialControllers) : CUndoObj(undo) {
     m_pTrackList = list;
-    CTrack::CreateContents(undo, 1, 1);
+    CTrack::CreateContents(undo, /*newStream=*/true, /*newMeasures=*/true);
     if (initialControllers) CreateInitialControllers(undo);
 }
 
@@ -118,7 +118,7 @@ void CTrack::OnDelete(CUndoManager* undo) {
     m_pMeasures = nullptr;
 }
 
-void CTrack::CreateContents(CUndoManager* undo, int newStream, int newMeasures) {
+void CTrack::CreateContents(CUndoManager* undo, bool newStream, bool newMeasures) {
     PrepareModify(undo);
     if (newStream) {
         if (m_pEventStream) m_pEventStream->DeleteUndoable(undo);
@@ -250,14 +250,13 @@ void CTrack::Serialize(CArchive& ar) {
 
 // ---- settings ----
 
-void CTrack::SetName(CUndoManager* undo, const char* name, int renamePart) {
+void CTrack::SetName(CUndoManager* undo, const char* name, bool renamePart) {
     std::string text = name ? name : "";
     if (renamePart) {
         CSong* song = GetSong();
         CListStaffArrangement* parts = song ? song->GetPartList() : nullptr;
         if (parts)
-            if (CStaffArrangement* part = parts->FindPartByName(m_strName))
-                part->SetName(undo, text, 0);
+            if (CStaffArrangement* part = parts->FindPartByName(m_strName)) part->SetName(undo, text, /*unique=*/false);
     }
     PrepareModify(undo);
     m_strName = text;
@@ -294,18 +293,18 @@ void CTrack::SetOutputDeviceName(CUndoManager* undo, const std::string& name) {
     m_strOutputDevice = name;
 }
 
-void CTrack::SetMuted(CUndoManager* undo, int flag) {
+void CTrack::SetMuted(CUndoManager* undo, bool flag) {
     if (CSong* song = GetSong()) song->SetStavesChanged(1);
     PrepareModify(undo);
     m_bMuted = flag;
 }
 
-void CTrack::SetPlayFlag(CUndoManager* undo, int flag) {
+void CTrack::SetPlayFlag(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bPlayFlag = flag;
 }
 
-void CTrack::SetHideWhenEmpty(CUndoManager* undo, int flag) {
+void CTrack::SetHideWhenEmpty(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bHideWhenEmpty = flag;
 }
@@ -361,7 +360,7 @@ void CTrack::TransposeMeasures(CUndoManager* undo, int semitones, int first, int
     MarkMeasuresDirty(first, last + 1);
 }
 
-void CTrack::ApplyProgramDefaults(CUndoManager* undo, int alsoClefs) {
+void CTrack::ApplyProgramDefaults(CUndoManager* undo, bool alsoClefs) {
     SProgramDefaults d = GetProgramDefaults(m_nProgram);
     PrepareModify(undo);
     m_nTransposition = d.transposition;
@@ -377,7 +376,7 @@ void CTrack::SetClefForMeasures(CUndoManager* undo, int first, int last, int cle
         if (CTrackMeasure* measure = GetMeasure(i, undo, CreateMissing::Yes)) measure->SetClef(undo, clef);
 }
 
-void CTrack::SetDrumSettings(CUndoManager* undo, int drumFlag, int staffLineCount, int keepPitches, int drumKey) {
+void CTrack::SetDrumSettings(CUndoManager* undo, bool drumFlag, int staffLineCount, bool keepPitches, int drumKey) {
     PrepareModify(undo);
     m_bDrum = drumFlag;
     m_bKeepPitches = keepPitches;
@@ -405,7 +404,7 @@ void CTrack::InitDrumFlag(CUndoManager* undo) {
     m_drumKey = kNoDrumKey;
 }
 
-void CTrack::SetNoteheadFromDrumMap(CUndoManager* undo, int flag) {
+void CTrack::SetNoteheadFromDrumMap(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bNoteheadFromDrumMap = flag;
     RefreshDrumNotehead(undo);
@@ -435,7 +434,7 @@ void CTrack::SetAccompanimentPartTag(CUndoManager* undo, const std::string& tag)
     m_strAccompanimentTag = tag;
 }
 
-void CTrack::SetInstrumentSound(CUndoManager* undo, int bank, int program, int updateEvents) {
+void CTrack::SetInstrumentSound(CUndoManager* undo, int bank, int program, bool updateEvents) {
     PrepareModify(undo);
     m_nProgram = program;
     m_nBank = bank;
@@ -563,7 +562,7 @@ void CTrack::RestoreInitialController(CUndoManager* undo, int controller) {
 
 // ---- copying settings ----
 
-void CTrack::CopyStaffSettings(CUndoManager* undo, const CTrack* source, int freeChannel) {
+void CTrack::CopyStaffSettings(CUndoManager* undo, const CTrack* source, bool freeChannel) {
     PrepareModify(undo);
     m_strOutputDevice = source->m_strOutputDevice;
     m_nBank = source->m_nBank;
@@ -587,7 +586,7 @@ void CTrack::CopyStaffSettings(CUndoManager* undo, const CTrack* source, int fre
     m_bNoteheadFromDrumMap = source->m_bNoteheadFromDrumMap;
 }
 
-void CTrack::CopyTrackSettings(CUndoManager* undo, const CTrack* source, int keepNames, int freeChannel) {
+void CTrack::CopyTrackSettings(CUndoManager* undo, const CTrack* source, bool keepNames, bool freeChannel) {
     CopyStaffSettings(undo, source, freeChannel);
     if (keepNames || source->GetSong() != GetSong()) {
         m_strName = source->m_strName;
@@ -900,7 +899,7 @@ bool isAttack(const CTrackMeasureSlice* slice, int voice) {
 
 }  // namespace
 
-CLocation CTrack::FindNextAttack(const CLocation& start, int inclusive, const CLocation& limit, int voice) const {
+CLocation CTrack::FindNextAttack(const CLocation& start, bool inclusive, const CLocation& limit, int voice) const {
     CLocation from = start;
     if (!inclusive) {
         LONG offset = from.m_slice.m_offset;
@@ -920,8 +919,7 @@ CLocation CTrack::FindNextAttack(const CLocation& start, int inclusive, const CL
     return limit;
 }
 
-CLocation CTrack::FindPreviousAttack(const CLocation& start, int inclusive, const CLocation& limit,
-                                     int voice) const {
+CLocation CTrack::FindPreviousAttack(const CLocation& start, bool inclusive, const CLocation& limit, int voice) const {
     CLocation from = start;
     if (!inclusive) {
         if (from.m_slice > g_sliceZero) {
@@ -940,11 +938,11 @@ CLocation CTrack::FindPreviousAttack(const CLocation& start, int inclusive, cons
 
 CLocation CTrack::FindNearestAttack(const CLocation& start, const CLocation& backLimit,
                                     const CLocation& forwardLimit, int voice) const {
-    CLocation f0 = FindNextAttack(start, 1, forwardLimit, 0);
-    CLocation f1 = FindNextAttack(start, 1, forwardLimit, voice);
+    CLocation f0 = FindNextAttack(start, /*inclusive=*/true, forwardLimit, 0);
+    CLocation f1 = FindNextAttack(start, /*inclusive=*/true, forwardLimit, voice);
     CLocation forward = f1 < f0 ? f1 : f0;
-    CLocation b0 = FindPreviousAttack(start, 1, backLimit, 0);
-    CLocation b1 = FindPreviousAttack(start, 1, backLimit, voice);
+    CLocation b0 = FindPreviousAttack(start, /*inclusive=*/true, backLimit, 0);
+    CLocation b1 = FindPreviousAttack(start, /*inclusive=*/true, backLimit, voice);
     CLocation back = b1 > b0 ? b1 : b0;
     CConductor* conductor = GetConductor();
     if (!conductor) return forward;
@@ -957,7 +955,7 @@ CLocation CTrack::FindNearestAttack(const CLocation& start, const CLocation& bac
 namespace {
 
 // The zone of a voice group next to the slice in the direction.
-CTrackMeasureZone* adjacentZone(CTrackMeasure* measure, int group, const CSlice& slice, int forward) {
+CTrackMeasureZone* adjacentZone(CTrackMeasure* measure, int group, const CSlice& slice, bool forward) {
     std::vector<CTrackMeasureZone*> zones;
     measure->CollectZonesOfVoice(zones, group);
     CTrackMeasureZone* found = nullptr;
@@ -970,8 +968,8 @@ CTrackMeasureZone* adjacentZone(CTrackMeasure* measure, int group, const CSlice&
 
 }  // namespace
 
-int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int voice, int zoneVoice,
-                                                  LONG gridTicks, int forward, CLocation& out) {
+int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int voice, int zoneVoice, LONG gridTicks,
+                                                  bool forward, CLocation& out) {
     CConductor* conductor = GetConductor();
     if (!conductor) return 0;
     CLocation at = location;

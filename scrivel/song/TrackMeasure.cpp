@@ -387,7 +387,7 @@ LONG CTrackMeasure::GetStartTick() const {
 CLocation CTrackMeasure::NormaliseLocation(const CLocation& location) const {
     CLocation out = location;
     if (CConductor* conductor = GetConductor()) {
-        conductor->NormalizeLocation(out, location, 0);
+        conductor->NormalizeLocation(out, location, /*clamp=*/false);
         return out;
     }
     const LONG offset = location.m_slice.GetEffectiveOffset();
@@ -871,7 +871,7 @@ bool CTrackMeasure::NeedsEngraving() const {
 
 void CTrackMeasure::RequestEntryCheck() {
     m_bEntryCheck = 1;
-    if (CTrack* track = GetTrack()) track->SetMeasureToCheck(1);
+    if (CTrack* track = GetTrack()) track->SetMeasureToCheck(true);
 }
 
 void CTrackMeasure::ShiftIndex(CUndoManager* undo, int delta) {

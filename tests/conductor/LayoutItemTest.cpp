@@ -74,7 +74,7 @@ TEST_F(LayoutItems, FrozenMarksCountAsFlagsButCanBeIgnored) {
 }
 
 TEST_F(LayoutItems, ItemsArePerPart) {
-    auto* other = new CStaffArrangement(nullptr, song.GetPartList(), 1);
+    auto* other = new CStaffArrangement(nullptr, song.GetPartList(), Placement::After);
     M(2)->SetKeepSystemWithPrevious(nullptr, part(), 1, 0);
     M(2)->SetKeepSystemWithPrevious(nullptr, other, 1, 0);
     EXPECT_EQ(M(2)->GetLayout(CreateMissing::No, nullptr)->GetCount(), 2);
@@ -102,7 +102,7 @@ TEST_F(LayoutItems, SystemBreakMarksThePreviousMeasureForLayout) {
 TEST_F(LayoutItems, UndoRemovesACreatedItemAndRestoresValues) {
     song.BeginTransaction("Add Page Break", 0);
     M(1)->SetPageBreak(undo(), part(), 1, 0);
-    song.EndTransaction(0, 0);
+    song.EndTransaction(0, /*setModified=*/false);
     ASSERT_EQ(M(1)->HasPageBreak(part()), 1);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(M(1)->HasPageBreak(part()), 0);
@@ -113,7 +113,7 @@ TEST_F(LayoutItems, UndoRemovesACreatedItemAndRestoresValues) {
     song.BeginTransaction("Spacing", 0);
     M(1)->SetSpacingPercent(undo(), part(), 80);
     M(1)->SetPageBreak(undo(), part(), 0, 0);
-    song.EndTransaction(0, 0);
+    song.EndTransaction(0, /*setModified=*/false);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(M(1)->GetSpacingPercent(part()), 100);
     EXPECT_EQ(M(1)->HasPageBreak(part()), 1);
@@ -139,7 +139,7 @@ TEST_F(LayoutItems, BarsPerLine) {
 TEST_F(LayoutItems, TrackMeasureItemsAndTheList) {
     CLayout list(nullptr);
     auto* a = new CTrackMeasureLayoutItem(nullptr, part());
-    auto* other = new CStaffArrangement(nullptr, song.GetPartList(), 1);
+    auto* other = new CStaffArrangement(nullptr, song.GetPartList(), Placement::After);
     auto* b = new CTrackMeasureLayoutItem(nullptr, other);
     list.AddHead(nullptr, a);
     list.AddHead(nullptr, b);

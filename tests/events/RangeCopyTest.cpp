@@ -153,7 +153,7 @@ TEST(RangeCopy, SkippingNotesCopiesNoneOfThem) {
 TEST(RangeCopy, CopyWithinATrackPlaysAndSavesAndLoads) {
     CSong song(nullptr, nullptr, nullptr, 0);
     song.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 4, FinalBarline::MovesToEnd);
-    CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     CEventStream* stream = track->GetEventStream();
     stream->Clear(nullptr, false);
     // A measure's notes, one ending at the measure's end and one tied over it,
@@ -175,7 +175,7 @@ TEST(RangeCopy, CopyWithinATrackPlaysAndSavesAndLoads) {
     std::unique_ptr<CSong> loaded(CSong::LoadFromMemory(bytes.data(), bytes.size(), nullptr, nullptr, nullptr, &error));
     ASSERT_TRUE(loaded) << error;
     std::vector<CTrack*> tracks;
-    loaded->GetTrackList()->CollectTracks(tracks, 0);
+    loaded->GetTrackList()->CollectTracks(tracks, /*includeConductor=*/false);
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(Notes(*tracks[0]->GetEventStream()), Notes(*stream));
     EXPECT_TRUE(NotesPaired(*tracks[0]->GetEventStream()));

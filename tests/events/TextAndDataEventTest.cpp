@@ -77,7 +77,7 @@ TEST(PassThrough, DataTooLongForTheSongFileIsRefused) {
 
 TEST(SysEx, NamedBatchesAreSharedAndDetachedWhenUnnamed) {
     CSong song(nullptr, nullptr, nullptr, 0);
-    CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     CEventStream* stream = track->GetEventStream();
     CNamedSysExList list(nullptr);
     CNamedSysEx* batch = list.AddNew(nullptr);
@@ -207,7 +207,7 @@ TEST(KeySignatures, EventsOnlyWhereTheKeyChanges) {
 
 TEST(KeySignatures, OnlyTheConductorsReachAFileAndMinorStaysMinor) {
     CSong song(nullptr, nullptr, nullptr, 0);
-    CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     auto* onTrack = new CEventKeySig(nullptr, track->GetEventStream(), 0, 1, 4, true, CEventKeySig::kMinor);
     auto* onConductor =
         new CEventKeySig(nullptr, song.GetConductor()->GetEventStream(), 0, 1, 4, true, CEventKeySig::kMinor);
@@ -270,7 +270,7 @@ TEST(PassThrough, OnlyTheFirstOfOneTickIsKept) {
 TEST(SysEx, TheNameColumnUsesTheSongsBatches) {
     CSong song(nullptr, nullptr, nullptr, 0);
     ASSERT_NE(song.GetNamedSysExList(), nullptr);
-    CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     auto* e = new CEventSysEx(nullptr, track->GetEventStream(), 0, true);
     const BYTE bytes[] = {0xF0, 0x43, 0xF7};
     e->SetData(nullptr, bytes, 3);

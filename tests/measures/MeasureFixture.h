@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         const CMeterDef four(4, 4);
         song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 4);
     }
 

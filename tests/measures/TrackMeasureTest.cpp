@@ -188,7 +188,7 @@ TEST_F(TrackMeasures, CopyingSlicesCopiesRecordsAndOneEventPerPlayedNote) {
     S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes)->SetRestMark(1);
     S(0, 0)->GetVoiceRecord(kVoiceLower, nullptr, CreateMissing::Yes)->SetHiddenRest(1);
 
-    CTrack* other = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* other = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     other->EnsureMeasureCount(nullptr, 4);
     CTrackMeasure* dest = other->GetMeasure(1, nullptr, CreateMissing::No);
     std::map<CMidiEvent*, CMidiEvent*> events;

@@ -98,11 +98,11 @@ struct World {
     World() {
         const CMeterDef four(4, 4);
         conductor->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 4);
         part = song.GetCurrentPart();
         staff = part->FindStaffDescriptionOfTrack(track);
-        if (!staff) staff = part->AddStaffDescription(nullptr, track, 1, nullptr);
+        if (!staff) staff = part->AddStaffDescription(nullptr, track, Placement::After, nullptr);
         note = new CEventNoteOn(nullptr, Stream(), nullptr, track, 60, 0, 90, true);
         new CEventNoteOff(nullptr, note, Stream(), 480, true, 64);
     }
@@ -231,7 +231,7 @@ const Row kRows[] = {
      }},
     {"CSong::SetCurrentStaffArrangement",
      [](World& w) {
-         auto* other = new CStaffArrangement(nullptr, w.song.GetPartList(), 1);
+         auto* other = new CStaffArrangement(nullptr, w.song.GetPartList(), Placement::After);
          return One<SongS>("song", &w.song,
                            [other](CSong& s, CUndoManager* u) { s.SetCurrentStaffArrangement(u, other); },
                            &SongS::currentPart);
@@ -315,18 +315,18 @@ const Row kRows[] = {
      }},
     {"CTrack::SetMuted",
      [](World& w) {
-         Case c = One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetMuted(u, 1); });
+         Case c = One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetMuted(u, true); });
          c.afterUndo = [&w] { EXPECT_EQ(w.track->IsMuted(), 1) << "the mute flag is left out"; };
          return c;
      }},
     {"CTrack::SetPlayFlag",
      [](World& w) {
-         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetPlayFlag(u, 1); },
+         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetPlayFlag(u, true); },
                             &TrackS::playFlag);
      }},
     {"CTrack::SetHideWhenEmpty",
      [](World& w) {
-         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetHideWhenEmpty(u, 0); },
+         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetHideWhenEmpty(u, false); },
                             &TrackS::hideWhenEmpty);
      }},
     {"CTrack::SetTranscriptionClef",
@@ -358,12 +358,12 @@ const Row kRows[] = {
      [](World& w) {
          return Case{{Watch<TrackS>("track", w.track, &TrackS::drumFlag, &TrackS::keepPitches, &TrackS::drumKey),
                       Watch<MeasureS>("measure 0", w.M(0), &MeasureS::clef)},
-                     [&w](CUndoManager* u) { w.track->SetDrumSettings(u, 1, 5, 1, 38); },
+                     [&w](CUndoManager* u) { w.track->SetDrumSettings(u, /*drumFlag=*/true, 5, /*keepPitches=*/true, 38); },
                      {}};
      }},
     {"CTrack::SetNoteheadFromDrumMap",
      [](World& w) {
-         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetNoteheadFromDrumMap(u, 0); },
+         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetNoteheadFromDrumMap(u, false); },
                             &TrackS::noteheadFromDrumMap);
      }},
     {"CTrack::SetDrumNotehead",
@@ -399,7 +399,7 @@ const Row kRows[] = {
      }},
     {"CTrack::SetInstrumentSound",
      [](World& w) {
-         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetInstrumentSound(u, 1, 40, 0); },
+         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetInstrumentSound(u, 1, 40, /*updateEvents=*/false); },
                             &TrackS::bank, &TrackS::program);
      }},
 
@@ -414,7 +414,7 @@ const Row kRows[] = {
     {"CConductor::SetUpbeat",
      [](World& w) {
          return Case{{Watch<CondS>("measure 0", w.C(0), &CondS::upbeat)},
-                     [&w](CUndoManager* u) { w.conductor->SetUpbeat(u, 0, 1); },
+                     [&w](CUndoManager* u) { w.conductor->SetUpbeat(u, 0, true); },
                      {}};
      }},
 
@@ -426,7 +426,7 @@ const Row kRows[] = {
      }},
     {"CStaffArrangement::SetName",
      [](World& w) {
-         return One<PartS>("part", w.part, [](CStaffArrangement& p, CUndoManager* u) { p.SetName(u, "Score", 0); },
+         return One<PartS>("part", w.part, [](CStaffArrangement& p, CUndoManager* u) { p.SetName(u, "Score", /*unique=*/false); },
                            &PartS::name);
      }},
     {"CStaffArrangement::SetHorizontalSpacing",
@@ -484,13 +484,13 @@ const Row kRows[] = {
     {"CStaffArrangement::SetAutoFirstSystemTop",
      [](World& w) {
          return One<PartS>("part", w.part,
-                           [](CStaffArrangement& p, CUndoManager* u) { p.SetAutoFirstSystemTop(u, 0); },
+                           [](CStaffArrangement& p, CUndoManager* u) { p.SetAutoFirstSystemTop(u, false); },
                            &PartS::autoFirstSystemTop);
      }},
     {"CStaffArrangement::SetFixedSystemHeights",
      [](World& w) {
          return One<PartS>("part", w.part,
-                           [](CStaffArrangement& p, CUndoManager* u) { p.SetFixedSystemHeights(u, 1); },
+                           [](CStaffArrangement& p, CUndoManager* u) { p.SetFixedSystemHeights(u, true); },
                            &PartS::fixedSystemHeights);
      }},
     {"CStaffArrangement::SetFixedSystemGap",
@@ -515,7 +515,7 @@ const Row kRows[] = {
     {"CStaffArrangement::SetShortNameBesideGroupLabel",
      [](World& w) {
          return One<PartS>("part", w.part,
-                           [](CStaffArrangement& p, CUndoManager* u) { p.SetShortNameBesideGroupLabel(u, 1); },
+                           [](CStaffArrangement& p, CUndoManager* u) { p.SetShortNameBesideGroupLabel(u, true); },
                            &PartS::shortNameBesideGroupLabel);
      }},
     {"CStaffArrangement::SetInstrumentNameAlign",
@@ -539,18 +539,18 @@ const Row kRows[] = {
     {"CStaffArrangement::SetAskAboutNewStaves",
      [](World& w) {
          return One<PartS>("part", w.part,
-                           [](CStaffArrangement& p, CUndoManager* u) { p.SetAskAboutNewStaves(u, 0); },
+                           [](CStaffArrangement& p, CUndoManager* u) { p.SetAskAboutNewStaves(u, false); },
                            &PartS::askAboutNewStaves);
      }},
     {"CStaffArrangement::SetBreaksFrozen",
      [](World& w) {
-         return One<PartS>("part", w.part, [](CStaffArrangement& p, CUndoManager* u) { p.SetBreaksFrozen(u, 1); },
+         return One<PartS>("part", w.part, [](CStaffArrangement& p, CUndoManager* u) { p.SetBreaksFrozen(u, true); },
                            &PartS::breaksFrozen);
      }},
     {"CStaffArrangement::SetAccompanimentPart",
      [](World& w) {
          Case c = One<PartS>("part", w.part,
-                             [](CStaffArrangement& p, CUndoManager* u) { p.SetAccompanimentPart(u, 1); });
+                             [](CStaffArrangement& p, CUndoManager* u) { p.SetAccompanimentPart(u, true); });
          c.afterUndo = [&w] { EXPECT_EQ(w.part->GetAccompanimentPart(), 1) << "the accompaniment mark is left out"; };
          return c;
      }},
@@ -628,7 +628,7 @@ const Row kRows[] = {
     {"CStaffDescription::SetTemporaryVisibility",
      [](World& w) {
          return One<StaffS>("staff", w.staff,
-                            [](CStaffDescription& s, CUndoManager* u) { s.SetTemporaryVisibility(u, 0); },
+                            [](CStaffDescription& s, CUndoManager* u) { s.SetTemporaryVisibility(u, false); },
                             &StaffS::hiddenState);
      }},
 
@@ -711,7 +711,7 @@ const Row kRows[] = {
      }},
     {"CConductorMeasure::SetUpbeat",
      [](World& w) {
-         return One<CondS>("measure", w.C(0), [](CConductorMeasure& m, CUndoManager* u) { m.SetUpbeat(u, 1); },
+         return One<CondS>("measure", w.C(0), [](CConductorMeasure& m, CUndoManager* u) { m.SetUpbeat(u, true); },
                            &CondS::upbeat);
      }},
     {"CConductorMeasure::SetAccompanimentSection",
@@ -1018,12 +1018,12 @@ const Row kRows[] = {
      [](World& w) {
          // A second part at the tail: the list, the old tail and the part take their links.
          CListStaffArrangement* list = w.song.GetPartList();
-         auto* part = new CStaffArrangement(nullptr, nullptr, 1);
+         auto* part = new CStaffArrangement(nullptr, nullptr, Placement::After);
          return Case{{Watch<CListStaffArrangementUndoSnapshot>("list", list, &CListStaffArrangementUndoSnapshot::tail,
                                                                 &CListStaffArrangementUndoSnapshot::count),
                       Watch<PartS>("old tail", list->GetTail(), &PartS::next),
                       Watch<PartS>("new part", part, &PartS::prev)},
-                     [list, part](CUndoManager* u) { list->LinkPart(u, part, 1); },
+                     [list, part](CUndoManager* u) { list->LinkPart(u, part, Placement::After); },
                      {}};
      }},
 

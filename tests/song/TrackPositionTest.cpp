@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         const CMeterDef four(4, 4);
         song.GetConductor()->AddMeasures(nullptr, four, four, 5, FinalBarline::Stays);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 5);
     }
     CUndoManager* undo() { return song.GetUndoManager(); }
@@ -142,11 +142,11 @@ TEST_F(TrackWalk, NextAttackSkipsTieContinuations) {
     FakeNote* tied = static_cast<FakeNote*>(held->NewPiece(nullptr, S(2, 0), held->end, 0));
     tied->SetTieContinuation(nullptr, 1);
     Note(2, 960, 64, L(2, 1440));
-    EXPECT_EQ(track->FindNextAttack(L(1, 0), 1, g_locationEnd, 0), L(1, 0));
-    EXPECT_EQ(track->FindNextAttack(L(1, 0), 0, g_locationEnd, 0), L(2, 960));
-    EXPECT_EQ(track->FindNextAttack(L(1, 0), 0, L(2, 960), 0), L(2, 960));  // the limit itself
-    EXPECT_EQ(track->FindNextAttack(L(2, 0), 1, g_locationEnd, 1), g_locationEnd);
-    EXPECT_EQ(track->FindPreviousAttack(L(2, 480), 1, g_locationStart, 3), L(1, 0));
+    EXPECT_EQ(track->FindNextAttack(L(1, 0), /*inclusive=*/true, g_locationEnd, 0), L(1, 0));
+    EXPECT_EQ(track->FindNextAttack(L(1, 0), /*inclusive=*/false, g_locationEnd, 0), L(2, 960));
+    EXPECT_EQ(track->FindNextAttack(L(1, 0), /*inclusive=*/false, L(2, 960), 0), L(2, 960));  // the limit itself
+    EXPECT_EQ(track->FindNextAttack(L(2, 0), /*inclusive=*/true, g_locationEnd, 1), g_locationEnd);
+    EXPECT_EQ(track->FindPreviousAttack(L(2, 480), /*inclusive=*/true, g_locationStart, 3), L(1, 0));
 }
 
 TEST_F(TrackWalk, NearestAttackTakesTheLaterOneWhenHalfwayBetween) {
@@ -165,8 +165,8 @@ TEST_F(TrackWalk, BackwardSearchFromAMeasureStartLooksJustBeforeIt) {
     M(2)->FindOrCreateSlice(CSlice(0, kSliceDenominator, -1), nullptr, CreateMissing::Yes)
         ->AddEngraveObject(nullptr, early);
     Note(1, 960, 64, L(1, 1440));
-    EXPECT_EQ(track->FindPreviousAttack(L(2, 0), 0, g_locationStart, 0).m_measure, 2);
-    EXPECT_EQ(track->FindPreviousAttack(L(2, 0), 0, g_locationStart, 0).m_slice.m_offset, -1);
+    EXPECT_EQ(track->FindPreviousAttack(L(2, 0), /*inclusive=*/false, g_locationStart, 0).m_measure, 2);
+    EXPECT_EQ(track->FindPreviousAttack(L(2, 0), /*inclusive=*/false, g_locationStart, 0).m_slice.m_offset, -1);
 }
 
 TEST_F(TrackWalk, AFailingEntryCheckRollsTheWholeEditBack) {

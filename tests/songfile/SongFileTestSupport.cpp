@@ -375,22 +375,22 @@ std::unique_ptr<CSong> MakeSmallSong() {
     const CMeterDef meter(4, 4);
     conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 4, FinalBarline::MovesToEnd);
     CStaffArrangement* first = song->GetCurrentStaffArrangement();
-    first->AddStaffDescription(nullptr, conductor, 1, nullptr);
-    CTrack* piano = conductor->CreateTrack(nullptr, 1, 1, conductor, 0);
+    first->AddStaffDescription(nullptr, conductor, Placement::After, nullptr);
+    CTrack* piano = conductor->CreateTrack(nullptr, /*addToPart=*/true, Placement::After, conductor);
     piano->SetName(nullptr, "Piano");
     piano->SetShortName(nullptr, "Pno.");
     piano->SetMidiChannel(nullptr, 0);
-    CTrack* bass = conductor->CreateTrack(nullptr, 1, 1, piano, 0);
+    CTrack* bass = conductor->CreateTrack(nullptr, /*addToPart=*/true, Placement::After, piano);
     bass->SetName(nullptr, "Bass");
     bass->SetMidiChannel(nullptr, 1);
-    bass->SetInstrumentSound(nullptr, 0, 33, 0);
+    bass->SetInstrumentSound(nullptr, 0, 33, /*updateEvents=*/false);
     bass->SetTransposition(nullptr, -12);
     for (int i = 0; i < 16; ++i) {
         piano->CreateNoteOnOffEvents(nullptr, i * 480, 60 + i % 12, 80 + i, i * 480 + 400, 64);
         if (i % 4 == 0) bass->CreateNoteOnOffEvents(nullptr, i * 480, 36 + i / 4, 90, i * 480 + 1800, 64);
     }
-    first->SetName(nullptr, "Score", 0);
-    song->GetPartList()->CreatePartPerTrack(nullptr, song.get(), first, 0);
+    first->SetName(nullptr, "Score", /*unique=*/false);
+    song->GetPartList()->CreatePartPerTrack(nullptr, song.get(), first, /*onlySounding=*/false);
     song->SetTitle(nullptr, "A small song");
     song->SetCopyright(nullptr, "(c) nobody");
     return song;
@@ -410,10 +410,10 @@ std::unique_ptr<CSong> MakeFullSong() {
     bass->EnsureMeasureCount(nullptr, 8);
 
     // Repeats with a first and a second ending.
-    conductor->SetRepeatStartAt(1, 1, 0);
-    conductor->SetEndingAt(2, 1, 1, 0, 0);
-    conductor->SetRepeatEndAt(2, 1, 0);
-    conductor->SetEndingAt(3, 2, 1, 0, 1);
+    conductor->SetRepeatStartAt(1, true, /*recompile=*/false);
+    conductor->SetEndingAt(2, 1, 1, /*openFlag=*/false, /*recompile=*/false);
+    conductor->SetRepeatEndAt(2, true, /*recompile=*/false);
+    conductor->SetEndingAt(3, 2, 1, /*openFlag=*/false, /*recompile=*/true);
 
     // A triplet in the piano's second measure and a mid-measure clef in the bass.
     piano->GetMeasure(1, nullptr, CreateMissing::No)
@@ -427,7 +427,7 @@ std::unique_ptr<CSong> MakeFullSong() {
     conductor->GetMeasureAt(6)->SetPageBreak(nullptr, score, 1, 0);
     conductor->GetMeasureAt(2)->SetSpacingPercent(nullptr, score, 140);
     conductor->GetMeasureAt(5)->SetSystemBreak(nullptr, pianoPart, 1, 1);
-    pianoPart->SetBreaksFrozen(nullptr, 1);
+    pianoPart->SetBreaksFrozen(nullptr, true);
     piano->GetMeasure(3, nullptr, CreateMissing::No)->SetLayoutItemValue(nullptr, score, 24);
 
     // A font of the score's chord names, a page set-up, hidden types.
@@ -453,7 +453,7 @@ std::unique_ptr<CSong> MakeFullSong() {
     // The fields of the later passes.
     bass->SetAccompanimentPartNumber(nullptr, 3);
     bass->SetAccompanimentPartTag(nullptr, "Bass line");
-    pianoPart->SetAccompanimentPart(nullptr, 1);
+    pianoPart->SetAccompanimentPart(nullptr, true);
     conductor->GetMeasureAt(0)->SetAccompanimentSection(nullptr, 2);
     score->SetFontSlot(19, 0);
     return song;

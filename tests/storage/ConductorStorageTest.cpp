@@ -41,7 +41,7 @@ protected:
         m->SetMeterAndGrouping(nullptr, sixEight, sixEight.GetDefaultBeatGrouping());
         m->SetDisplayedMeter(nullptr, CMeterDef(12, 8));
         m->SetMeterVisibility(nullptr, kMeterHide);
-        m->SetUpbeat(nullptr, 1);
+        m->SetUpbeat(nullptr, true);
         m->SetAccompanimentSection(nullptr, 3);
         m->SetRepeatStart(nullptr, 1, 0);
         m->SetRepeatEnd(nullptr, 1, 0);

@@ -30,7 +30,7 @@ public:
         const CMeterDef four(4, 4), three(3, 4);
         conductor->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 2, FinalBarline::Stays);
         conductor->AddMeasures(nullptr, three, three.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 4);
     }
     CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, CreateMissing::No); }
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DisagreementCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SongMeasures, CompleteLoadRefusesTheArrayOfAnotherTrack) {
-    CTrack* other = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* other = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     EXPECT_THROW(track->GetMeasureArray()->CompleteLoad(other), COndrelException);
     EXPECT_THROW(track->GetMeasureArray()->CompleteLoad(conductor), COndrelException);
 }
@@ -102,10 +102,10 @@ TEST_F(SongMeasures, CompleteLoadRefusesTheArrayOfAnotherTrack) {
 // A song with repeats, tuplet zones, clefs, layout items, space and
 // adjustment barlines, through the song file and back.
 TEST_F(SongMeasures, SongWrittenReadAndWrittenAgainIsByteIdentical) {
-    conductor->SetRepeatStartAt(1, 1, 0);
-    conductor->SetRepeatEndAt(2, 1, 0);
-    conductor->SetEndingAt(2, 1, 1, 0, 0);
-    conductor->CompileBranchInstructions(nullptr, 1, 1);
+    conductor->SetRepeatStartAt(1, true, /*recompile=*/false);
+    conductor->SetRepeatEndAt(2, true, /*recompile=*/false);
+    conductor->SetEndingAt(2, 1, 1, /*openFlag=*/false, /*recompile=*/false);
+    conductor->CompileBranchInstructions(nullptr, /*copyToActive=*/true);
     C(0)->AddHorzSpace(nullptr, 25, T(0), T(960));
     C(1)->FindLayoutItem(song.GetCurrentPart(), CreateMissing::Yes, nullptr)->SetSystemBreak(nullptr, 1, 0);
     new CEngraveAdjustmentBarline(nullptr, C(3), T(480), 1, 0);
