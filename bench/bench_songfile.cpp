@@ -40,7 +40,8 @@ std::unique_ptr<KE::CSong> largeSong() {
     conductor->CompileBranchInstructions(nullptr, /*copyToActive=*/true);
     KE::CStaffArrangement* score = song->GetCurrentStaffArrangement();
     score->SetName(nullptr, "Score", /*unique=*/false);
-    for (int m = 4; m < kMeasures; m += 4) conductor->GetMeasureAt(m)->SetSystemBreak(nullptr, score, 1, 0);
+    for (int m = 4; m < kMeasures; m += 4)
+        conductor->GetMeasureAt(m)->SetSystemBreak(nullptr, score, true, /*frozen=*/false);
     KE::CTrack* previous = conductor;
     for (int t = 0; t < kTracks; ++t) {
         KE::CTrack* track = conductor->CreateTrack(nullptr, /*addToPart=*/true, KE::Placement::After, previous);
@@ -53,7 +54,7 @@ std::unique_ptr<KE::CSong> largeSong() {
         for (int m = 1; m < kMeasures; m += 16)
             track->GetMeasure(m, nullptr, KE::CreateMissing::No)
                 ->ClipTupletZones(nullptr, KE::kVoiceSingle, 3, KE::CSlice::FromTicks(960), KE::CSlice::FromTicks(1440),
-                                  0, 0);
+                                  /*makeSlices=*/false, /*fitAllNotes=*/false);
         previous = track;
     }
     song->GetPartList()->CreatePartPerTrack(nullptr, song.get(), score, /*onlySounding=*/false);

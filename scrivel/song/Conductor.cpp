@@ -674,7 +674,7 @@ void CConductor::SetEndingAt(int index, int mask, int length, bool openFlag, boo
     m->SetEndingMask(undo, mask, recompile);
     m->SetEndingLength(undo, length);
     m->SetOpenEnding(undo, openFlag);
-    m->MarkDirty(1, 1);
+    m->MarkDirty();
 }
 
 void CConductor::ClearEndingAt(int index) {
@@ -686,10 +686,10 @@ void CConductor::ClearEndingAt(int index) {
         if (covering < 0) return;
         m = GetMeasureAt(covering);
     }
-    m->SetEndingMask(undo, 0, 1);
+    m->SetEndingMask(undo, 0, /*recompile=*/true);
     m->SetEndingLength(undo, 0);
-    m->SetOpenEnding(undo, 0);
-    m->MarkDirty(1, 1);
+    m->SetOpenEnding(undo, false);
+    m->MarkDirty();
 }
 
 int CConductor::FindEndingCovering(int index) const {

@@ -335,7 +335,7 @@ void CConductorMeasure::SetBeatGrouping(CUndoManager* undo, const CMeterDef& gro
 void CConductorMeasure::SetDisplayedMeter(CUndoManager* undo, const CMeterDef& meter) {
     PrepareModify(undo);
     m_displayedMeter = meter;
-    MarkColumnDirty(1);
+    MarkColumnDirty(/*ownFlag=*/true);
 }
 
 void CConductorMeasure::SetMeterVisibility(CUndoManager* undo, int code) {
@@ -354,20 +354,20 @@ void CConductorMeasure::SetAccompanimentSection(CUndoManager* undo, int number) 
     m_nAccompanimentSection = number;
 }
 
-void CConductorMeasure::MarkColumnDirty(int ownFlag) {
+void CConductorMeasure::MarkColumnDirty(bool ownFlag) {
     CSong* song = GetSong();
     if (!song) {
-        MarkDirty(1, 1);
+        MarkDirty();
     } else {
         std::vector<CTrack*> tracks;
         if (song->GetTrackList()) song->GetTrackList()->CollectTracks(tracks, /*includeConductor=*/true);
         for (CTrack* track : tracks) {
             CTrackMeasureArray* array = track->GetMeasureArray();
             if (!array || GetIndex() >= array->GetSize()) continue;
-            if (CTrackMeasure* m = array->CTrackMeasureArray::GetAt(GetIndex())) m->MarkDirty(1, 1);
+            if (CTrackMeasure* m = array->CTrackMeasureArray::GetAt(GetIndex())) m->MarkDirty();
         }
     }
-    if (ownFlag) SetDirtyFlag(1);
+    if (ownFlag) SetDirtyFlag(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -501,8 +501,7 @@ void CConductorMeasure::setLayoutValue(CUndoManager* undo, CStaffArrangement* pa
     MarkLayoutChanged(undo);
 }
 
-void CConductorMeasure::setLayoutFlag(CUndoManager* undo, CStaffArrangement* part, int which, int value,
-                                      int frozen) {
+void CConductorMeasure::setLayoutFlag(CUndoManager* undo, CStaffArrangement* part, int which, bool value, bool frozen) {
     CConductorMeasureLayoutItem* item = FindLayoutItem(part, CreateMissing{value != 0}, undo);
     if (!item) return;
     switch (which) {
@@ -532,21 +531,21 @@ void CConductorMeasure::SetSystemOffset(CUndoManager* undo, CStaffArrangement* p
     setLayoutValue(undo, part, kValueOffset, value);
 }
 
-void CConductorMeasure::SetPageBreak(CUndoManager* undo, CStaffArrangement* part, int value, int frozen) {
+void CConductorMeasure::SetPageBreak(CUndoManager* undo, CStaffArrangement* part, bool value, bool frozen) {
     setLayoutFlag(undo, part, kFlagPage, value, frozen);
 }
 
-void CConductorMeasure::SetSystemBreak(CUndoManager* undo, CStaffArrangement* part, int value, int frozen) {
+void CConductorMeasure::SetSystemBreak(CUndoManager* undo, CStaffArrangement* part, bool value, bool frozen) {
     setLayoutFlag(undo, part, kFlagSystem, value, frozen);
 }
 
-void CConductorMeasure::SetKeepMeasureWithPrevious(CUndoManager* undo, CStaffArrangement* part, int value,
-                                                   int frozen) {
+void CConductorMeasure::SetKeepMeasureWithPrevious(CUndoManager* undo, CStaffArrangement* part, bool value,
+                                                   bool frozen) {
     setLayoutFlag(undo, part, kFlagKeepMeasure, value, frozen);
 }
 
-void CConductorMeasure::SetKeepSystemWithPrevious(CUndoManager* undo, CStaffArrangement* part, int value,
-                                                  int frozen) {
+void CConductorMeasure::SetKeepSystemWithPrevious(CUndoManager* undo, CStaffArrangement* part, bool value,
+                                                  bool frozen) {
     setLayoutFlag(undo, part, kFlagKeepSystem, value, frozen);
 }
 
@@ -729,7 +728,7 @@ int CConductorMeasure::SumHorzSpace(const CSlice& from, const CSlice& to,
 // ---------------------------------------------------------------------------
 // Repeat marks
 
-void CConductorMeasure::SetRepeatStart(CUndoManager* undo, int flag, int recompile) {
+void CConductorMeasure::SetRepeatStart(CUndoManager* undo, bool flag, bool recompile) {
     PrepareModify(undo);
     m_bRepeatStart = flag;
     MarkColumnDirty();
@@ -745,7 +744,7 @@ void CConductorMeasure::SetRepeatStart(CUndoManager* undo, int flag, int recompi
     if (recompile) GetConductor()->CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
-void CConductorMeasure::SetRepeatEnd(CUndoManager* undo, int flag, int recompile) {
+void CConductorMeasure::SetRepeatEnd(CUndoManager* undo, bool flag, bool recompile) {
     PrepareModify(undo);
     m_bRepeatEnd = flag;
     if (flag) {
@@ -758,7 +757,7 @@ void CConductorMeasure::SetRepeatEnd(CUndoManager* undo, int flag, int recompile
     if (recompile) GetConductor()->CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
-void CConductorMeasure::SetEndingMask(CUndoManager* undo, int mask, int recompile) {
+void CConductorMeasure::SetEndingMask(CUndoManager* undo, int mask, bool recompile) {
     PrepareModify(undo);
     m_nEndingMask = mask & 0xFFFF;
     MarkColumnDirty();
@@ -772,7 +771,7 @@ void CConductorMeasure::SetEndingLength(CUndoManager* undo, int length) {
         if (CConductorMeasure* m = getNeighbour(i)) m->MarkColumnDirty();
 }
 
-void CConductorMeasure::SetOpenEnding(CUndoManager* undo, int flag) {
+void CConductorMeasure::SetOpenEnding(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bOpenEnding = flag;
 }
@@ -785,7 +784,7 @@ int CConductorMeasure::EndingWordToMask(int word) {
 // ---------------------------------------------------------------------------
 // Instructions
 
-void CConductorMeasure::SetHandEdited(CUndoManager* undo, int flag) {
+void CConductorMeasure::SetHandEdited(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bHandEdited = flag;
 }
@@ -850,7 +849,7 @@ CUndoSnapshot* CConductorMeasure::CreateSnapshot() { return new CConductorMeasur
 void CConductorMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
     SaveOrRestoreFields(*this, save, static_cast<CConductorMeasureUndoSnapshot&>(*snapshot));
     if (save) return;
-    SetDirtyFlag(1);  // as every restored measure
+    SetDirtyFlag(true);  // as every restored measure
     m_pWalkCursor = nullptr;
 }
 

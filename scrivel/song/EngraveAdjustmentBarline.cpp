@@ -65,7 +65,7 @@ void CEngraveAdjustmentBarline::ScaleBy(CUndoManager* undo, int a, int b) {
 }
 
 void CEngraveAdjustmentBarline::FlushDirty(CTrackMeasure* measure) {
-    if (m_bDirtyMark && measure) measure->MarkDirty(1, 1);
+    if (m_bDirtyMark && measure) measure->MarkDirty();
     m_bDirtyMark = 0;
 }
 

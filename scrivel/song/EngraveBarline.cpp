@@ -42,7 +42,7 @@ void CEngraveBarline::Delete(CUndoManager* undo, int detach) {
 void CEngraveBarline::ScaleBy(CUndoManager*, int, int) {}
 
 void CEngraveBarline::FlushDirty(CTrackMeasure* measure) {
-    if (m_bDirtyMark && measure) measure->MarkDirty(1, 1);
+    if (m_bDirtyMark && measure) measure->MarkDirty();
     m_bDirtyMark = 0;
 }
 

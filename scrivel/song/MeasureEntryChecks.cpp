@@ -13,12 +13,12 @@
 
 namespace KE {
 
-void CTrackMeasure::EntryCheck(int zoneCheck, int zoneCheckArgument) {
+void CTrackMeasure::EntryCheck(bool checkZones, bool checkZoneTies) {
     CheckNoteOverlaps();
     CheckTiesFromPreviousMeasure();
-    if (zoneCheck) {
+    if (checkZones) {
         for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext())
-            if (!z->CheckZone(1, zoneCheckArgument)) ThrowEngineException();
+            if (!z->CheckZone(/*checkEnds=*/true, checkZoneTies)) ThrowEngineException();
     }
     CheckGraceNoteGroups();
 }
@@ -100,7 +100,8 @@ int CTrackMeasure::CheckTupletConflict(const CSlice& start, const CSlice& end, i
                       "-tuplet starting at: " + where;
             return 1;
         }
-        if (z->IsTuplet() || HasAttackBetween(voiceGroup, start, 1, end, 0, 1)) {
+        if (z->IsTuplet() || HasAttackBetween(voiceGroup, start, /*firstIncluded=*/true, end, /*lastIncluded=*/false,
+                                              /*firstPiecesOnly=*/true)) {
             message = "This tuplet would overlap nearby non-tuplet notes";
             return 1;
         }

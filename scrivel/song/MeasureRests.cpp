@@ -38,7 +38,7 @@ void CTrackMeasure::SetRestMarksForRest(CUndoManager* undo, const CSlice& start,
 }
 
 void CTrackMeasure::RemoveRestsAndOverlaps(CUndoManager* undo, const CSlice& first, const CSlice& last, int voice,
-                                           int fillRests, int removeOverlaps, LONG threshold) {
+                                           bool fillRests, bool removeOverlaps, LONG threshold) {
     if (voice == kVoiceAny) {
         for (int v = kVoiceSingle; v <= kVoiceLower; ++v)
             removeRestsAndOverlapsOfVoice(undo, first, last, v, fillRests, removeOverlaps, threshold);
@@ -48,7 +48,7 @@ void CTrackMeasure::RemoveRestsAndOverlaps(CUndoManager* undo, const CSlice& fir
 }
 
 void CTrackMeasure::removeRestsAndOverlapsOfVoice(CUndoManager* undo, const CSlice& first, const CSlice& last, int v,
-                                                  int fillRests, int removeOverlaps, LONG threshold) {
+                                                  bool fillRests, bool removeOverlaps, LONG threshold) {
     const CMeterDef meter = GetMeter();
     const CSlice length = GetLength();
     const LONG lengthTicks = length.ToTicks();
@@ -56,7 +56,7 @@ void CTrackMeasure::removeRestsAndOverlapsOfVoice(CUndoManager* undo, const CSli
 
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(first); s && s->GetValue() < last;) {
         CTrackMeasureSlice* next = s->GetNext();
-        if (!s->HasAttackOfVoice(v, 1)) {
+        if (!s->HasAttackOfVoice(v, /*skipTied=*/true)) {
             s = next;
             continue;
         }

@@ -90,8 +90,8 @@ void CTrackMeasureSlice::CarrySoundingNotes(CUndoManager* undo) {
 
 void CTrackMeasure::RebuildSlices(CUndoManager* undo, const CSlice& first, const CSlice& last) {
     EnsureFirstSlice(undo);
-    EnsureZoneSlices(undo, 0, first, last);
-    CarryIntoSlices(undo, 1, first, last);
+    EnsureZoneSlices(undo, /*tupletsOnly=*/false, first, last);
+    CarryIntoSlices(undo, /*skipStart=*/true, first, last);
     MarkNoteEnds(undo, first, last);
     MergeContinuationPieces(undo, first, last);
 }
@@ -102,7 +102,7 @@ void CTrackMeasure::EnsureFirstSlice(CUndoManager* undo) {
         if (CTrackMeasure* previous = GetMeasureAt(m_nIndex - 1)) slice->CarryFromPreviousMeasure(undo, previous);
 }
 
-void CTrackMeasure::EnsureZoneSlices(CUndoManager* undo, int tupletsOnly, const CSlice& first, const CSlice& last) {
+void CTrackMeasure::EnsureZoneSlices(CUndoManager* undo, bool tupletsOnly, const CSlice& first, const CSlice& last) {
     std::vector<CTrackMeasureZone*> zones;
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) {
         if (z->GetStart() > last) break;
@@ -120,7 +120,7 @@ void CTrackMeasure::EnsureZoneBoundarySlices(CUndoManager* undo, CTrackMeasureZo
     if (end < GetLength()) FindOrCreateSlice(end, undo, CreateMissing::Yes)->CarrySoundingNotes(undo);
 }
 
-void CTrackMeasure::CarryIntoSlices(CUndoManager* undo, int skipStart, const CSlice& first, const CSlice& last) {
+void CTrackMeasure::CarryIntoSlices(CUndoManager* undo, bool skipStart, const CSlice& first, const CSlice& last) {
     const CSlice length = GetLength();
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(first); s && s->GetValue() <= last && s->GetValue() < length;
          s = s->GetNext()) {
@@ -219,12 +219,12 @@ void CTrackMeasure::ClearRegion(CUndoManager* undo, const CSlice& first, const C
         }
         s = next;
     }
-    TidyZones(undo, 0);
+    TidyZones(undo, /*strict=*/false);
     const CSlice length = GetLength();
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext())
         if (z->IsTuplet() && z->GetStart() < length)
             FindOrCreateSlice(z->GetStart(), undo, CreateMissing::Yes, /*carrySoundingNotes=*/true);
-    ClipVoiceZones(undo, first, end, 0);
+    ClipVoiceZones(undo, first, end, /*resetVoices=*/false);
     for (CEngraveFreeText* t = m_pFirstFreeText; t;) {
         CEngraveFreeText* next = t->GetNextInMeasure();
         const CSlice at = t->GetSliceValue();
@@ -237,13 +237,13 @@ void CTrackMeasure::ClearRegion(CUndoManager* undo, const CSlice& first, const C
         if (at >= SliceWithoutOffset(first) && at < end) c->Delete(undo, 1);
         c = next;
     }
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 // ---------------------------------------------------------------------------
 // Queries
 
-bool CTrackMeasure::HasNoteAt(const CSlice& value, int voice, int firstPiecesOnly) const {
+bool CTrackMeasure::HasNoteAt(const CSlice& value, int voice, bool firstPiecesOnly) const {
     CTrackMeasureSlice* s = FindSliceAtOrBefore(value);
     if (!s) return false;
     const bool exact = IsSameSliceValue(s->GetValue(), value);
@@ -260,8 +260,8 @@ bool CTrackMeasure::HasNoteAt(const CSlice& value, int voice, int firstPiecesOnl
     return false;
 }
 
-bool CTrackMeasure::HasAttackBetween(int voice, const CSlice& first, int firstIncluded, const CSlice& last,
-                                     int lastIncluded, int firstPiecesOnly) const {
+bool CTrackMeasure::HasAttackBetween(int voice, const CSlice& first, bool firstIncluded, const CSlice& last,
+                                     bool lastIncluded, bool firstPiecesOnly) const {
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(first); s; s = s->GetNext()) {
         const CSlice& v = s->GetValue();
         if (!firstIncluded && IsSameSliceValue(v, first)) continue;

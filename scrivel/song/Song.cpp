@@ -160,7 +160,8 @@ void CSong::runEntryChecks() {
         if (!track->HasMeasureToCheck()) continue;
         for (int i = 0; i < track->GetMeasureCount(); ++i) {
             CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No);
-            if (measure && measure->HasEntryCheckRequest()) measure->EntryCheck(1, 1);
+            if (measure && measure->HasEntryCheckRequest())
+                measure->EntryCheck(/*checkZones=*/true, /*checkZoneTies=*/true);
         }
         track->SetMeasureToCheck(false);
     }
@@ -252,7 +253,7 @@ void CSong::SetMinimumMeasureCount(LONG n) {
 void CSong::MarkConductorMeasureDirty(LONG measure) {
     CConductor* conductor = GetConductor();
     if (!conductor) return;
-    if (CTrackMeasure* m = conductor->GetMeasure(measure, nullptr, CreateMissing::No)) m->MarkDirty(1, 1);
+    if (CTrackMeasure* m = conductor->GetMeasure(measure, nullptr, CreateMissing::No)) m->MarkDirty();
 }
 
 bool CSong::GetCurrentPageLayout(CScorePageLayout& layout) {
@@ -297,11 +298,18 @@ CTrack* CSong::GetNextTrack(POSITION& position) const {
     return (m_pTrackList && position) ? m_pTrackList->GetNextTrack(position) : nullptr;
 }
 
-void CSong::MarkAllMeasuresDirty(int set) {
+void CSong::MarkAllMeasuresDirty(bool dirty) {
     POSITION pos = nullptr;
-    for (CTrack* track = GetFirstTrack(pos, 0); track; track = GetNextTrack(pos))
-        for (int i = 0; i < track->GetMeasureCount(); ++i)
-            if (CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty(set, 1);
+    for (CTrack* track = GetFirstTrack(pos, 0); track; track = GetNextTrack(pos)) {
+        for (int i = 0; i < track->GetMeasureCount(); ++i) {
+            CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No);
+            if (!measure) continue;
+            if (dirty)
+                measure->MarkDirty();
+            else
+                measure->SetDirtyFlag(false);
+        }
+    }
 }
 
 void CSong::InvalidateMeasureLayouts(CUndoManager* undo) {
@@ -537,13 +545,13 @@ void CSong::SetMeasureNumbering(int mode, int interval) {
 void CSong::SetFirstMeasureNumber(int number) {
     PrepareModify(GetActiveUndoManager());
     m_nFirstMeasureNumber = number;
-    MarkAllMeasuresDirty(1);
+    MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 void CSong::SetCollapseMultiMeasureRests(int flag) {
     PrepareModify(GetActiveUndoManager());
     m_bCollapseMultiMeasureRests = flag;
-    MarkAllMeasuresDirty(1);
+    MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 void CSong::SetHideRestingStaves(int flag) {
@@ -556,7 +564,7 @@ void CSong::SetPageTurnAnticipation(CUndoManager* undo, int value) {
     // Recorded only when undo is on and a manager is given.
     if (m_bUndoEnabled && undo) PrepareModify(undo);
     m_nPageTurnAnticipation = value;
-    MarkAllMeasuresDirty(1);
+    MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 void CSong::SetStaffAndSystemGap(CUndoManager* undo, int staffGap, int systemGap) {
@@ -602,7 +610,7 @@ void CSong::SetCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* pa
     if (part == m_pCurrentPart) return;
     PrepareModify(setterManager(undo));
     m_pCurrentPart = part;
-    MarkAllMeasuresDirty(1);
+    MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 // ---- undo ----

@@ -185,7 +185,7 @@ public:
 
     // ---- song-wide marks ----
     // Every existing measure of every track gets its dirty flag set or cleared.
-    void MarkAllMeasuresDirty(int set);
+    void MarkAllMeasuresDirty(bool dirty);
     // Marks every conductor measure's layout as changed.
     void InvalidateMeasureLayouts(CUndoManager* undo) override;
     // Inside an open transaction: layout restarts from this measure when the change is undone.

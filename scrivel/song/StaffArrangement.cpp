@@ -206,7 +206,7 @@ void CStaffArrangement::invalidateSongLayout() {
 
 void CStaffArrangement::markSongDirty() {
     if (!m_pLastScore) return;
-    if (CSong* song = getSong()) song->MarkAllMeasuresDirty(1);
+    if (CSong* song = getSong()) song->MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 void CStaffArrangement::setStavesChanged() {
@@ -670,7 +670,7 @@ std::uint64_t melodyScore(CTrack* track) {
     std::uint64_t score = 0;
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     CTrackSliceIterator it;
-    it.Init(track, 1);
+    it.Init(track, /*forward=*/true);
     while (CTrackMeasureSlice* slice = it.Next()) {
         CEngraveNote* note = slice->GetFirstNote();
         CEventNoteOn* event = note ? note->GetEvent() : nullptr;
@@ -1087,15 +1087,15 @@ void CStaffArrangement::ResetLayout(int first, int last, int which) {
     for (int m = std::max(first, 0); m <= last && m < conductor->GetMeasureCount(); ++m) {
         CConductorMeasure* measure = conductor->GetMeasureAt(m);
         if (!measure) continue;
-        if (which & kResetPageBreak) measure->SetPageBreak(undo, this, 0, 0);
-        if (which & kResetSystemBreak) measure->SetSystemBreak(undo, this, 0, 0);
-        if (which & kResetKeepMeasure) measure->SetKeepMeasureWithPrevious(undo, this, 0, 0);
-        if (which & kResetKeepSystem) measure->SetKeepSystemWithPrevious(undo, this, 0, 0);
+        if (which & kResetPageBreak) measure->SetPageBreak(undo, this, false, /*frozen=*/false);
+        if (which & kResetSystemBreak) measure->SetSystemBreak(undo, this, false, /*frozen=*/false);
+        if (which & kResetKeepMeasure) measure->SetKeepMeasureWithPrevious(undo, this, false, /*frozen=*/false);
+        if (which & kResetKeepSystem) measure->SetKeepSystemWithPrevious(undo, this, false, /*frozen=*/false);
         if (which & kResetSystemExtent) measure->SetSystemExtent(undo, this, 0);
         if (which & kResetSystemOffset) measure->SetSystemOffset(undo, this, 0);
         if (which & kResetSpacing) measure->SetSpacingPercent(undo, this, 100);
         if (CConductorMeasureLayoutItem* item = measure->FindLayoutItem(this, CreateMissing::No, undo))
-            if (!item->HasLayoutSettings(0)) measure->RemoveLayoutItem(undo, item);
+            if (!item->HasLayoutSettings(/*ignoreFrozen=*/false)) measure->RemoveLayoutItem(undo, item);
         if ((which & kResetStaffOffsets) && m_pStaves) {
             POSITION pos = m_pStaves->GetHeadPosition();
             while (pos) {
@@ -1121,9 +1121,9 @@ void CStaffArrangement::SetBarsPerLine(int count, int first, int last) {
         CConductorMeasure* measure = conductor->GetMeasureAt(m);
         if (!measure) continue;
         if (i != 0)
-            measure->SetKeepMeasureWithPrevious(undo, this, 1, 0);
+            measure->SetKeepMeasureWithPrevious(undo, this, true, /*frozen=*/false);
         else if (m > 0)
-            measure->SetSystemBreak(undo, this, 1, 0);
+            measure->SetSystemBreak(undo, this, true, /*frozen=*/false);
         i = (i + 1) % count;
     }
 }

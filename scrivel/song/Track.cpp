@@ -243,7 +243,7 @@ void CTrack::Serialize(CArchive& ar) {
             if (!measure) continue;
             CKeySigDef sounding = measure->GetWrittenKey();
             sounding.Transpose(-m_nTransposition);
-            measure->SetKeySignature(nullptr, sounding.m_count, sounding.m_kind, 0);
+            measure->SetKeySignature(nullptr, sounding.m_count, sounding.m_kind, /*givenIsWritten=*/false);
         }
     }
 }
@@ -327,11 +327,11 @@ void CTrack::SetTransposition(CUndoManager* undo, int semitones) {
             if (!measure) continue;
             CKeySigDef written = measure->GetSoundingKey();
             written.Transpose(-semitones);
-            measure->SetKeySignature(undo, written.m_count, written.m_kind, 1);
+            measure->SetKeySignature(undo, written.m_count, written.m_kind, /*givenIsWritten=*/true);
         }
     }
     MarkAllMeasuresDirty();
-    if (CSong* song = GetSong()) song->MarkAllMeasuresDirty(1);
+    if (CSong* song = GetSong()) song->MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 void CTrack::TransposeMeasures(CUndoManager* undo, int semitones, int first, int last) {
@@ -351,12 +351,12 @@ void CTrack::TransposeMeasures(CUndoManager* undo, int semitones, int first, int
         CKeySigDef old = measure->GetSoundingKey();
         CKeySigDef key = old;
         key.Transpose(semitones);
-        measure->SetKeySignature(undo, key.m_count, key.m_kind, 0);
+        measure->SetKeySignature(undo, key.m_count, key.m_kind, /*givenIsWritten=*/false);
         if (i == first && (key.m_count != old.m_count || (key.m_count != 0 && key.m_kind != old.m_kind)))
-            measure->SetKeyChangeFlag(undo, 1);
-        measure->MarkOrnamentsStale(1);
+            measure->SetKeyChangeFlag(undo, true);
+        measure->MarkOrnamentsStale(true);
     }
-    if (CTrackMeasure* after = GetMeasure(last + 1, nullptr, CreateMissing::No)) after->SetKeyChangeFlag(undo, 1);
+    if (CTrackMeasure* after = GetMeasure(last + 1, nullptr, CreateMissing::No)) after->SetKeyChangeFlag(undo, true);
     MarkMeasuresDirty(first, last + 1);
 }
 
@@ -387,7 +387,7 @@ void CTrack::SetDrumSettings(CUndoManager* undo, bool drumFlag, int staffLineCou
         for (int i = 0; i < GetMeasureCount(); ++i) {
             CTrackMeasure* measure = GetMeasure(i, undo, CreateMissing::Yes);
             if (!measure) continue;
-            measure->SetKeySignature(undo, 0, kKeyKindNone, 1);
+            measure->SetKeySignature(undo, 0, kKeyKindNone, /*givenIsWritten=*/true);
             measure->SetClef(undo, clef);
         }
     }
@@ -655,9 +655,9 @@ int CTrack::CopyContentsFrom(const CTrack* source) {
         dst->CopyKeyFrom(undo, src);
         for (CTrackMeasureSlice* slice = src->GetFirstSlice(); slice; slice = slice->GetNext()) {
             CTrackMeasureSlice* target = dst->FindOrCreateSlice(slice->GetValue(), undo, CreateMissing::Yes);
-            if (target) target->CopyContentsFrom(undo, slice, nullptr, 0, 0, events, 3, 0, -1);
+            if (target) target->CopyContentsFrom(undo, slice, nullptr, 0, 0, events, 3, /*skipTied=*/false, -1);
         }
-        dst->MarkDirty(1, 1);
+        dst->MarkDirty();
     }
     return 1;
 }
@@ -667,7 +667,7 @@ int CTrack::CopyContentsFrom(const CTrack* source) {
 int CTrack::CountLyricSlices() const {
     int count = 0;
     CTrackSliceIterator it;
-    it.Init(const_cast<CTrack*>(this), 1);
+    it.Init(const_cast<CTrack*>(this), /*forward=*/true);
     while (CTrackMeasureSlice* slice = it.Next())
         if (slice->FindOrAddEngraveLyric(nullptr, CreateMissing::No)) ++count;
     return count;
@@ -793,20 +793,20 @@ CEventNoteOn* CTrack::CreateNoteOnOffEvents(CUndoManager* undo, std::int32_t tic
 
 void CTrack::MarkAllMeasuresDirty() {
     for (int i = 0; i < GetMeasureCount(); ++i)
-        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty(1, 1);
+        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty();
 }
 
 void CTrack::MarkMeasuresDirty(int first, int last) {
     last = std::min(last, GetMeasureCount() - 1);
     for (int i = std::max(first, 0); i <= last; ++i)
-        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty(1, 1);
+        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty();
 }
 
 // Not clamped to the measure count: measures that do not exist are passed over.
 void CTrack::MarkMeasuresTrackDirty(int first, int last) {
     for (int i = std::max(first, 0); i <= last; ++i) {
         if (i >= GetMeasureCount()) break;
-        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty(1, 1);
+        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty();
     }
 }
 
@@ -1014,7 +1014,7 @@ int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int
             if (forward) {
                 for (CTrackMeasureSlice* s = measure->FindSliceAtOrAfter(at.m_slice); s; s = s->GetNext()) {
                     if ((group >= 0 && group < 8 && (s->GetNoteEndMarks() & (1 << group))) ||
-                        s->HasNoteOfVoice(group, 0)) {
+                        s->HasNoteOfVoice(group, /*skipContinued=*/false)) {
                         attack = s->GetLocation();
                         found = true;
                         break;
@@ -1022,7 +1022,7 @@ int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int
                 }
             } else {
                 for (CTrackMeasureSlice* s = measure->FindSliceAtOrBefore(at.m_slice); s; s = s->GetPrev()) {
-                    if (!s->HasNoteOfVoice(group, 0)) continue;
+                    if (!s->HasNoteOfVoice(group, /*skipContinued=*/false)) continue;
                     attack = s->GetLocation();
                     found = true;
                     for (CEngraveNote* note = s->GetFirstNote(); note; note = note->GetNextInSlice()) {

@@ -441,13 +441,13 @@ void CTrackMeasure::SetLayoutItemValue(CUndoManager* undo, CStaffArrangement* pa
     CTrackMeasureLayoutItem* item = FindLayoutItem(part, CreateMissing{value != 0}, undo);
     if (!item) return;
     item->SetStaffOffset(undo, value);
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::RemoveLayoutItem(CUndoManager* undo, CTrackMeasureLayoutItem* item) {
     if (!m_pLayout) return;
     m_pLayout->Remove(undo, item);
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::OnDelete(CUndoManager* undo) {
@@ -564,7 +564,7 @@ void CTrackMeasure::SerializePass(CArchive& ar) {
 void CTrackMeasure::ScaleBy(CUndoManager* undo, int a, int b) {
     if (a <= 0 || b <= 0) KE_INTERNAL_ERROR();
     PrepareModify(undo);
-    TidyZones(undo, 0);
+    TidyZones(undo, /*strict=*/false);
     for (CTrackMeasureSlice* s = m_pFirstSlice; s;) {
         CTrackMeasureSlice* next = s->GetNext();
         bool keep = false;
@@ -701,13 +701,13 @@ void CTrackMeasure::unlinkSlice(CUndoManager* undo, CTrackMeasureSlice* slice) {
 
 void CTrackMeasure::SetClef(CUndoManager* undo, int clef) {
     PrepareModify(undo);
-    MarkDirty(1, 1);
+    MarkDirty();
     m_nClef = clef;
     // A clef change to the clef already in force disappears.
     while (m_pFirstClef && m_pFirstClef->GetClef() == clef) m_pFirstClef->Delete(undo, 1);
 }
 
-int CTrackMeasure::SetKeySignature(CUndoManager* undo, int count, int kind, int givenIsWritten) {
+int CTrackMeasure::SetKeySignature(CUndoManager* undo, int count, int kind, bool givenIsWritten) {
     CTrack* track = GetTrack();
     const int t = track ? track->GetTransposition() : 0;
     const CKeySigDef given(count, kind);
@@ -727,16 +727,16 @@ int CTrackMeasure::SetKeySignature(CUndoManager* undo, int count, int kind, int 
         m_soundingKey = given;
         m_writtenKey = candidate;
     }
-    MarkDirty(1, 1);
+    MarkDirty();
     return 0;
 }
 
-void CTrackMeasure::SetKeyChangeFlag(CUndoManager* undo, int value) {
+void CTrackMeasure::SetKeyChangeFlag(CUndoManager* undo, bool value) {
     PrepareModify(undo);
     m_bKeyChange = value;
 }
 
-CKeySigDef CTrackMeasure::GetPreviousKey(int written) const {
+CKeySigDef CTrackMeasure::GetPreviousKey(bool written) const {
     const CTrackMeasure* m = m_nIndex > 0 ? GetMeasureAt(m_nIndex - 1) : nullptr;
     if (!m) m = this;
     return written ? m->m_writtenKey : m->m_soundingKey;
@@ -745,7 +745,7 @@ CKeySigDef CTrackMeasure::GetPreviousKey(int written) const {
 void CTrackMeasure::CopyClefFrom(CUndoManager* undo, const CTrackMeasure* other) {
     PrepareModify(undo);
     m_nClef = other->m_nClef;
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::CopyKeyFrom(CUndoManager* undo, const CTrackMeasure* other) {
@@ -753,13 +753,13 @@ void CTrackMeasure::CopyKeyFrom(CUndoManager* undo, const CTrackMeasure* other) 
     m_writtenKey = other->m_writtenKey;
     m_soundingKey = other->m_soundingKey;
     m_bKeyChange = other->m_bKeyChange;
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::SetSpacingAdjustment(CUndoManager* undo, int value) {
     PrepareModify(undo);
     m_nSpacing = value;
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 // ---------------------------------------------------------------------------
@@ -780,15 +780,15 @@ void CTrackMeasure::RemoveMidMeasureClef(CUndoManager* undo, CTrackMidMeasureCle
 }
 
 void CTrackMeasure::SetMidMeasureClef(const CSlice& position, int clef) {
-    if (CTrackMidMeasureClef* c = FindMidMeasureClef(position, 0)) {
+    if (CTrackMidMeasureClef* c = FindMidMeasureClef(position, /*orBefore=*/false)) {
         c->SetClef(clef);
         return;
     }
     new CTrackMidMeasureClef(GetSongUndoManager(), position, clef, this);
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
-CTrackMidMeasureClef* CTrackMeasure::FindMidMeasureClef(const CSlice& position, int orBefore) const {
+CTrackMidMeasureClef* CTrackMeasure::FindMidMeasureClef(const CSlice& position, bool orBefore) const {
     const CSlice p = CTrackMidMeasureClef::AsClefPosition(position);
     CTrackMidMeasureClef* passed = nullptr;
     CTrackMidMeasureClef* c = m_pFirstClef;
@@ -800,7 +800,7 @@ CTrackMidMeasureClef* CTrackMeasure::FindMidMeasureClef(const CSlice& position, 
     return orBefore ? passed : nullptr;
 }
 
-int CTrackMeasure::GetClefAt(const CSlice& position, int orBefore) const {
+int CTrackMeasure::GetClefAt(const CSlice& position, bool orBefore) const {
     CTrackMidMeasureClef* c = FindMidMeasureClef(position, orBefore);
     return c ? c->GetClef() : m_nClef;
 }
@@ -825,14 +825,11 @@ bool CTrackMeasure::HasMidMeasureClefOtherThan(int clef) const {
 // ---------------------------------------------------------------------------
 // Re-engraving
 
-void CTrackMeasure::MarkDirty(int set, int recordUndo) {
-    CUndoManager* undo = nullptr;
-    if (set && recordUndo) {
-        undo = GetSongUndoManager();
-        if (undo && undo->IsTransactionOpen()) PrepareModify(undo);
-    }
-    m_bDirty = set ? 1 : 0;
-    if (!set || !undo) return;
+void CTrackMeasure::MarkDirty() {
+    CUndoManager* undo = GetSongUndoManager();
+    if (undo && undo->IsTransactionOpen()) PrepareModify(undo);
+    m_bDirty = 1;
+    if (!undo) return;
 
     // A grace-note group at the start of the next measure may be drawn in this one.
     CTrackMeasure* next = GetMeasureAt(m_nIndex + 1);
@@ -887,7 +884,7 @@ void CTrackMeasure::ShiftIndex(CUndoManager* undo, int delta) {
     }
 }
 
-void CTrackMeasure::MarkOrnamentsStale(int value) {
+void CTrackMeasure::MarkOrnamentsStale(bool value) {
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext())
         for (CEngraveOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) o->SetRegenerate(value);
 }
@@ -987,7 +984,7 @@ bool CTrackMeasure::IsSplitAt(const CSlice& slice) const {
     return last && last->IsSplit();
 }
 
-CTrackMeasureZone* CTrackMeasure::ChooseSplitZone(int pitch, const CSlice& slice, int forward) const {
+CTrackMeasureZone* CTrackMeasure::ChooseSplitZone(int pitch, const CSlice& slice, bool forward) const {
     CTrackMeasureZone* upper = FindZoneAt(kVoiceUpper, slice);
     CTrackMeasureZone* lower = FindZoneAt(kVoiceLower, slice);
     if (!upper || !lower) return nullptr;
@@ -998,14 +995,14 @@ CTrackMeasureZone* CTrackMeasure::ChooseSplitZone(int pitch, const CSlice& slice
     return pitch <= s->GetSplitPitch() ? lower : upper;
 }
 
-bool CTrackMeasure::CheckAllZones(int checkEnds, int checkTies) {
+bool CTrackMeasure::CheckAllZones(bool checkEnds, bool checkTies) {
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext())
         if (!z->CheckZone(checkEnds, checkTies)) return false;
     return true;
 }
 
 CEngraveNote* CTrackMeasure::FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
-                                             int firstPiecesOnly) const {
+                                             bool firstPiecesOnly) const {
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext()) {
         for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (n->GetPitch() != pitch) continue;
@@ -1017,7 +1014,7 @@ CEngraveNote* CTrackMeasure::FindEngraveNote(int pitch, int voice, const CSlice&
     return nullptr;
 }
 
-CEngraveOrnament* CTrackMeasure::FindOrnamentAt(const CSlice& slice, int graceOnly) const {
+CEngraveOrnament* CTrackMeasure::FindOrnamentAt(const CSlice& slice, bool graceOnly) const {
     const CLocation here(m_nIndex, slice);
     for (CTrackMeasureSlice* s = FindSliceAtOrBefore(slice); s; s = s->GetPrev()) {
         for (CEngraveOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) {

@@ -98,7 +98,7 @@ CTrackMeasure* CTrackMeasureArray::GetMeasure(int n, CUndoManager* undo, CreateM
         if (conductor) cm = conductor->GetMeasure(i, undo, CreateMissing::Yes, FinalBarline::MovesToEnd);
         auto* measure = new CTrackMeasure(undo, i, this, cm);
         measure->SetClef(undo, clef);
-        measure->SetKeySignature(undo, key.m_count, key.m_kind, 1);
+        measure->SetKeySignature(undo, key.m_count, key.m_kind, /*givenIsWritten=*/true);
         AddUndoable(undo, measure);
     }
     return GetAt(n);

@@ -246,7 +246,7 @@ void CTrackMeasureSlice::AddChild(CUndoManager* undo, CTrackPosition* child) {
 void CTrackMeasureSlice::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
     if (!object) KE_INTERNAL_ERROR();
     if (object->IsEngraveNote()) {
-        AddNote(undo, static_cast<CEngraveNote*>(object), 1);
+        AddNote(undo, static_cast<CEngraveNote*>(object), /*duplicateCheck=*/true);
     } else if (object->IsOrnament()) {
         auto* ornament = static_cast<CEngraveOrnament*>(object);
         PrepareModify(undo);
@@ -365,7 +365,7 @@ CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecord(int kind, CUndoManag
     KE_INTERNAL_ERROR();
 }
 
-CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecordOfSide(int upperSide) const {
+CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecordOfSide(bool upperSide) const {
     if (!upperSide) return m_pLower;
     return m_pUpper;
 }
@@ -373,7 +373,7 @@ CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecordOfSide(int upperSide)
 // ---------------------------------------------------------------------------
 // Notes
 
-void CTrackMeasureSlice::AddNote(CUndoManager* undo, CEngraveNote* note, int duplicateCheck) {
+void CTrackMeasureSlice::AddNote(CUndoManager* undo, CEngraveNote* note, bool duplicateCheck) {
     PrepareModify(undo);
     if (note->GetSlice() && note->GetSlice() != this) KE_INTERNAL_ERROR();
     note->PrepareModify(undo);
@@ -440,7 +440,7 @@ CEngraveNote* CTrackMeasureSlice::FindNote(int pitch, int voice) const {
     return nullptr;
 }
 
-bool CTrackMeasureSlice::HasNoteOfVoice(int voice, int skipContinued) const {
+bool CTrackMeasureSlice::HasNoteOfVoice(int voice, bool skipContinued) const {
     for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (skipContinued && n->GetPrevPiece()) continue;
         if (voiceMatches(voice, n->GetVoice())) return true;
@@ -448,7 +448,7 @@ bool CTrackMeasureSlice::HasNoteOfVoice(int voice, int skipContinued) const {
     return false;
 }
 
-bool CTrackMeasureSlice::HasAttackOfVoice(int voice, int skipTied) const {
+bool CTrackMeasureSlice::HasAttackOfVoice(int voice, bool skipTied) const {
     for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (skipTied && n->IsTieContinuation()) continue;
         if (voiceMatches(voice, n->GetVoice())) return true;
@@ -456,7 +456,7 @@ bool CTrackMeasureSlice::HasAttackOfVoice(int voice, int skipTied) const {
     return false;
 }
 
-bool CTrackMeasureSlice::HasAttackInVoices(int single, int upper, int lower, int skipTied) const {
+bool CTrackMeasureSlice::HasAttackInVoices(bool single, bool upper, bool lower, bool skipTied) const {
     for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (skipTied && n->IsTieContinuation()) continue;
         const int v = n->GetVoice();
@@ -483,7 +483,7 @@ bool CTrackMeasureSlice::IsEmpty() const {
     return true;
 }
 
-void CTrackMeasureSlice::SplitVoicesAtNote(CUndoManager* undo, int upper, CEngraveNote* note) {
+void CTrackMeasureSlice::SplitVoicesAtNote(CUndoManager* undo, bool upper, CEngraveNote* note) {
     PrepareModify(undo);
     bool after = false;
     for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
@@ -521,7 +521,7 @@ CTrackMeasureSlice* CTrackMeasureSlice::FindLaterAttack(int pitch, int voice) co
 
 CTrackMeasureSlice* CTrackMeasureSlice::FindLaterVoiceNote(int voice) const {
     for (CTrackMeasureSlice* s = m_pNext; s; s = s->m_pNext)
-        if (s->HasNoteOfVoice(voice, 0)) return s;
+        if (s->HasNoteOfVoice(voice, /*skipContinued=*/false)) return s;
     return nullptr;
 }
 
@@ -594,7 +594,7 @@ void CTrackMeasureSlice::SetRestMark(int voice, int value) {
     } else {
         return;
     }
-    measure->MarkDirty(1, 1);
+    measure->MarkDirty();
 }
 
 // ---------------------------------------------------------------------------
@@ -663,10 +663,10 @@ void CTrackMeasureSlice::MoveLyricTo(CUndoManager* undo, CTrackMeasureSlice* oth
 
 void CTrackMeasureSlice::CopyContentsFrom(CUndoManager* undo, CTrackMeasureSlice* source,
                                           const SSliceContentFilter* filter, int copyFlag, std::int32_t tickOffset,
-                                          std::map<CMidiEvent*, CMidiEvent*>& events, int voice, int skipTied,
+                                          std::map<CMidiEvent*, CMidiEvent*>& events, int voice, bool skipTied,
                                           int verse) {
     CTrackMeasure* measure = GetTrackMeasure();
-    measure->MarkDirty(1, 1);
+    measure->MarkDirty();
 
     // Voice records.
     if (voice == kVoiceLower || voice == kVoiceAny) {

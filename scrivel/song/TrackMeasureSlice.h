@@ -108,19 +108,19 @@ public:
 
     // ---- voice records ----
     CTrackMeasureSliceVoice* GetVoiceRecord(int kind, CUndoManager* undo, CreateMissing create);
-    CTrackMeasureSliceVoice* GetVoiceRecordOfSide(int upperSide) const;
+    CTrackMeasureSliceVoice* GetVoiceRecordOfSide(bool upperSide) const;
 
     // ---- notes ----
     // Links the note by descending pitch; with the check a second note of one
     // pitch and voice raises error 10700.
-    void AddNote(CUndoManager* undo, CEngraveNote* note, int duplicateCheck);
+    void AddNote(CUndoManager* undo, CEngraveNote* note, bool duplicateCheck);
     CEngraveNote* FindNote(int pitch, int voice) const;
-    bool HasNoteOfVoice(int voice, int skipContinued) const;
-    bool HasAttackOfVoice(int voice, int skipTied) const;
-    bool HasAttackInVoices(int single, int upper, int lower, int skipTied) const;
+    bool HasNoteOfVoice(int voice, bool skipContinued) const;
+    bool HasAttackOfVoice(int voice, bool skipTied) const;
+    bool HasAttackInVoices(bool single, bool upper, bool lower, bool skipTied) const;
     int CountNotes(int* firstPieces) const;
     bool IsEmpty() const;
-    void SplitVoicesAtNote(CUndoManager* undo, int upper, CEngraveNote* note);
+    void SplitVoicesAtNote(CUndoManager* undo, bool upper, CEngraveNote* note);
     CEngraveNote* FindSoundingNote(int pitch, int voice) const;
     bool HasSoundingNote(int voice) const;
     CTrackMeasureSlice* FindLaterAttack(int pitch, int voice) const;
@@ -147,8 +147,8 @@ public:
     // Copies another slice's content into this one; `events` maps played
     // events of the source to their copies, so one tie chain stays one note.
     void CopyContentsFrom(CUndoManager* undo, CTrackMeasureSlice* source, const SSliceContentFilter* filter,
-                          int copyFlag, std::int32_t tickOffset, std::map<CMidiEvent*, CMidiEvent*>& events,
-                          int voice, int skipTied, int verse);
+                          int copyFlag, std::int32_t tickOffset, std::map<CMidiEvent*, CMidiEvent*>& events, int voice,
+                          bool skipTied, int verse);
 
     // ---- rebuilding (continuation pieces of notes sounding through) ----
     void CarrySoundingNotes(CUndoManager* undo);

@@ -134,7 +134,7 @@ int CTrackMeasureZone::Covers(const CSlice& slice) const {
 
 CTrackMeasureSlice* CTrackMeasureZone::FirstSliceFrom() const { return GetTrackMeasure()->FindSliceAtOrAfter(m_start); }
 
-CTrackMeasureZone* CTrackMeasureZone::FindNextOfGroup(int stopAtSingle) const {
+CTrackMeasureZone* CTrackMeasureZone::FindNextOfGroup(bool stopAtSingle) const {
     for (CTrackMeasureZone* z = m_pNext; z; z = z->m_pNext) {
         if (stopAtSingle && (m_nVoiceGroup == kVoiceSingle || z->m_nVoiceGroup == kVoiceSingle)) return nullptr;
         if (z->m_nVoiceGroup == m_nVoiceGroup) return z;
@@ -206,7 +206,7 @@ bool CTrackMeasureZone::RoundUpToTupletGrid(CSlice& out, const CSlice& slice, in
 // ---------------------------------------------------------------------------
 // Checks
 
-bool CTrackMeasureZone::CheckZone(int checkEnds, int checkTies) {
+bool CTrackMeasureZone::CheckZone(bool checkEnds, bool checkTies) {
     CTrackMeasure* measure = GetTrackMeasure();
     const CSlice end = GetEndSlice();
     if (IsTuplet() && measure->GetMeter().IsIrregularTupletSpan(m_start, end)) {
@@ -226,7 +226,7 @@ bool CTrackMeasureZone::CheckZone(int checkEnds, int checkTies) {
 }
 
 bool CTrackMeasureZone::CheckNoteInZone(CEngraveNote* note, const CSlice& slice, const CLocation& zoneEnd,
-                                        int checkEnds, int checkTies) {
+                                        bool checkEnds, bool checkTies) {
     if (note->GetVoice() != m_nVoiceGroup) KE_INTERNAL_ERROR();
     if (!IsTuplet()) return CheckNoteWithoutZone(note, slice, checkEnds, this, zoneEnd);
 
@@ -256,7 +256,7 @@ bool CTrackMeasureZone::CheckNoteInZone(CEngraveNote* note, const CSlice& slice,
     return true;
 }
 
-bool CTrackMeasureZone::CheckNoteWithoutZone(CEngraveNote* note, const CSlice& slice, int checkEnds,
+bool CTrackMeasureZone::CheckNoteWithoutZone(CEngraveNote* note, const CSlice& slice, bool checkEnds,
                                              const CTrackMeasureZone* zone, const CLocation& zoneEnd) {
     if (!zone && note->GetVoice() != kVoiceSingle) KE_INTERNAL_ERROR();
     if (!slice.IsOnGridOf15()) {
@@ -293,7 +293,7 @@ bool CTrackMeasureZone::HasGraceGroupSpan() const {
     CTrackMeasureSlice* s = measure->FindSliceAtOrBefore(m_start);
     if (!s) s = measure->GetFirstSlice();
     for (; s && SliceWithoutOffset(s->GetValue()) < end; s = s->GetNext()) {
-        if (CEngraveOrnament* g = measure->FindOrnamentAt(s->GetValue(), 1)) {
+        if (CEngraveOrnament* g = measure->FindOrnamentAt(s->GetValue(), /*graceOnly=*/true)) {
             answer = true;
             CLocation gs, ge;
             int included = 0;

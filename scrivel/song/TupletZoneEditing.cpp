@@ -40,17 +40,17 @@ void CTrackMeasureZone::SplitAt(CUndoManager* undo, const CSlice& slice) {
     auto* zone = new CTrackMeasureZone(undo, measure, SliceWithoutOffset(slice), m_nVoiceGroup, m_nTuplet);
     if (m_nTuplet <= 0) return;
     // A part that no longer fits its notes as a tuplet becomes plain.
-    if (!zone->CheckZone(1, 1)) {
-        zone->RemoveTuplet(undo, 1);
+    if (!zone->CheckZone(/*checkEnds=*/true, /*checkTies=*/true)) {
+        zone->RemoveTuplet(undo, /*byPlayedPosition=*/true);
         zone->SetTupletNumber(undo, 0);
     }
-    if (!CheckZone(1, 1)) {
-        RemoveTuplet(undo, 1);
+    if (!CheckZone(/*checkEnds=*/true, /*checkTies=*/true)) {
+        RemoveTuplet(undo, /*byPlayedPosition=*/true);
         SetTupletNumber(undo, 0);
     }
 }
 
-void CTrackMeasureZone::SplitVoices(CUndoManager* undo, int relink) {
+void CTrackMeasureZone::SplitVoices(CUndoManager* undo, bool relink) {
     CTrackMeasure* measure = GetTrackMeasure();
     SetVoiceGroup(undo, kVoiceUpper);
     new CTrackMeasureZone(undo, measure, m_start, kVoiceLower, m_nTuplet);
@@ -62,10 +62,10 @@ void CTrackMeasureZone::SplitInHalf(CUndoManager* undo) {
     CTrackMeasure* measure = GetTrackMeasure();
     const CSlice half = (GetEndSlice() - m_start) / 2;
     new CTrackMeasureZone(undo, measure, m_start + half, m_nVoiceGroup, m_nTuplet);
-    measure->MarkDirty(1, 1);
+    measure->MarkDirty();
 }
 
-bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, int byPlayedPosition) {
+bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, bool byPlayedPosition) {
     CTrackMeasure* measure = GetTrackMeasure();
     const CSlice end = GetEndSlice();
     const LONG start = m_start.ToTicks();
@@ -81,7 +81,7 @@ bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, int byPlayedPosition) {
     };
     std::vector<Record> records;
     forEachZoneSlice(this, [&](CTrackMeasureSlice* s) {
-        if (s->HasNoteOfVoice(m_nVoiceGroup, 1)) {
+        if (s->HasNoteOfVoice(m_nVoiceGroup, /*skipContinued=*/true)) {
             const CSlice position = byPlayedPosition ? s->GetAveragePlayedPosition() : s->GetValue();
             records.push_back({s, s->GetNotes(), position.ToTicks() - start});
         } else if (!s->GetValue().IsOnGridOf15()) {
@@ -143,12 +143,13 @@ bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, int byPlayedPosition) {
             if (n->GetSlice() == r.slice) n->MoveToSlice(undo, dest);
     }
     measure->FitNoteEndsOfVoice(undo, m_start, end, m_nVoiceGroup);
-    measure->RemoveRestsAndOverlaps(undo, m_start, end, m_nVoiceGroup, 1, 1, 1920);
-    measure->MarkDirty(1, 1);
+    measure->RemoveRestsAndOverlaps(undo, m_start, end, m_nVoiceGroup, /*fillRests=*/true, /*removeOverlaps=*/true,
+                                    1920);
+    measure->MarkDirty();
     return true;
 }
 
-void CTrackMeasureZone::ConvertToNonTuplet(CUndoManager* undo, int byPlayedPosition) {
+void CTrackMeasureZone::ConvertToNonTuplet(CUndoManager* undo, bool byPlayedPosition) {
     if (IsTuplet() && RemoveTuplet(undo, byPlayedPosition)) GetTrackMeasure()->RelinkTupletZones(undo);
 }
 
@@ -200,7 +201,7 @@ void CTrackMeasureZone::FitNoteEnds(CUndoManager* undo, const CSlice& fromIn, co
             n->SetEndLocation(undo, location, 0, nullptr);
         }
     }
-    measure->MarkDirty(1, 1);
+    measure->MarkDirty();
 }
 
 void CTrackMeasureZone::ExtendNotesToPlayedEnds(CUndoManager* undo, int subdivision) {
@@ -220,7 +221,9 @@ void CTrackMeasureZone::ExtendNotesToPlayedEnds(CUndoManager* undo, int subdivis
             CSlice target = played.m_slice;
             if (played.m_measure > index || CLocation(played.m_measure, played.m_slice) > zoneEnd)
                 target = zoneEndSlice;
-            if (measure->HasAttackBetween(m_nVoiceGroup, noteEnd.m_slice, 1, target, 0, 1)) continue;
+            if (measure->HasAttackBetween(m_nVoiceGroup, noteEnd.m_slice, /*firstIncluded=*/true, target,
+                                          /*lastIncluded=*/false, /*firstPiecesOnly=*/true))
+                continue;
             if (IsTuplet()) {
                 CSlice rounded;
                 if (RoundUpToTupletGrid(rounded, noteEnd.m_slice, subdivision) && rounded > target) target = rounded;
@@ -232,12 +235,13 @@ void CTrackMeasureZone::ExtendNotesToPlayedEnds(CUndoManager* undo, int subdivis
             }
             if (!(target > noteEnd.m_slice)) continue;
             n->PrepareModify(undo);
-            if (measure->FindEngraveNote(n->GetPitch(), kVoiceAny, noteEnd.m_slice, target, 1)) continue;
+            if (measure->FindEngraveNote(n->GetPitch(), kVoiceAny, noteEnd.m_slice, target, /*firstPiecesOnly=*/true))
+                continue;
             n->SetEndLocation(undo, CLocation(index, SliceWithoutOffset(target)), 0, nullptr);
             changed = true;
         }
     });
-    if (changed) measure->MarkDirty(1, 1);
+    if (changed) measure->MarkDirty();
 }
 
 bool CTrackMeasureZone::UpdateEmptyFlag(CUndoManager* undo) {
@@ -264,7 +268,7 @@ bool CTrackMeasureZone::UpdateOrnamentOnlyFlag(CUndoManager* undo, CTrackMeasure
         }
         const bool currentEndsBefore = current && curEnd.m_measure == measureIndex && curEnd.m_slice < s->GetValue();
         if (!current || currentEndsBefore) {
-            current = measure->FindOrnamentAt(s->GetValue(), 0);
+            current = measure->FindOrnamentAt(s->GetValue(), /*graceOnly=*/false);
             if (current) current->GetSpan(curStart, curEnd, curIncluded);
         }
         for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
@@ -289,7 +293,7 @@ bool CTrackMeasureZone::UpdateOrnamentOnlyFlag(CUndoManager* undo, CTrackMeasure
     return answer != 0;
 }
 
-bool CTrackMeasureZone::DissolveIfUnused(CUndoManager* undo, CTrackMeasure* measure, int measureIndex, int strict) {
+bool CTrackMeasureZone::DissolveIfUnused(CUndoManager* undo, CTrackMeasure* measure, int measureIndex, bool strict) {
     if (GetTrackMeasure() != measure || measure->GetIndex() != measureIndex) KE_INTERNAL_ERROR();
     const CSlice end = GetEndSlice();
     const CLocation zoneEnd = GetEndLocation();
@@ -333,7 +337,7 @@ void CTrackMeasureZone::Rescale(CUndoManager* undo, int a, int b) {
 // ---------------------------------------------------------------------------
 // The zones of a measure
 
-CTrackMeasureZone* CTrackMeasure::TidyZones(CUndoManager* undo, int strict) {
+CTrackMeasureZone* CTrackMeasure::TidyZones(CUndoManager* undo, bool strict) {
     CTrackMeasureZone* z = m_pFirstZone;
     while (z) {
         z->UpdateEmptyFlag(undo);
@@ -351,7 +355,7 @@ CTrackMeasureZone* CTrackMeasure::TidyZones(CUndoManager* undo, int strict) {
 }
 
 CTrackMeasureZone* CTrackMeasure::ClipTupletZones(CUndoManager* undo, int voiceGroup, int tuplet, const CSlice& from,
-                                                  const CSlice& to, int makeSlices, int fitAllNotes) {
+                                                  const CSlice& to, bool makeSlices, bool fitAllNotes) {
     if (CTrackMeasureZone* z = FindZoneAt(voiceGroup, from))
         if (z->GetStart() < SliceWithoutOffset(from)) z->SplitAt(undo, from);
     if (CTrackMeasureZone* z = FindZoneAt(voiceGroup, to))
@@ -372,10 +376,10 @@ CTrackMeasureZone* CTrackMeasure::ClipTupletZones(CUndoManager* undo, int voiceG
     return zone;
 }
 
-void CTrackMeasure::ClipVoiceZones(CUndoManager* undo, const CSlice& fromIn, const CSlice& toIn, int resetVoices) {
+void CTrackMeasure::ClipVoiceZones(CUndoManager* undo, const CSlice& fromIn, const CSlice& toIn, bool resetVoices) {
     const CSlice from = SliceWithoutOffset(fromIn);
     const CSlice to = SliceWithoutOffset(toIn);
-    TidyZones(undo, 0);
+    TidyZones(undo, /*strict=*/false);
     for (int group : {kVoiceUpper, kVoiceLower}) {
         if (CTrackMeasureZone* z = FindZoneAt(group, from))
             if (z->GetStart() < from) z->SplitAt(undo, from);
@@ -404,17 +408,17 @@ void CTrackMeasure::ClipVoiceZones(CUndoManager* undo, const CSlice& fromIn, con
         z = next;
     }
     RelinkTupletZones(undo);
-    EnsureZoneSlices(undo, 1, from, to);
+    EnsureZoneSlices(undo, /*tupletsOnly=*/true, from, to);
     if (resetVoices) {
         for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext())
             for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
                 if (n->GetVoice() != kVoiceSingle) n->SetVoice(undo, kVoiceSingle);
     }
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
-void CTrackMeasure::EditTupletZones(CUndoManager* undo, const CSlice& fromIn, const CSlice& toIn, int strictlyBelow,
-                                    int splitPitch, int assignVoices, int tidy, int upperWanted, int lowerWanted) {
+void CTrackMeasure::EditTupletZones(CUndoManager* undo, const CSlice& fromIn, const CSlice& toIn, bool strictlyBelow,
+                                    int splitPitch, bool assignVoices, bool tidy, bool upperWanted, bool lowerWanted) {
     const CSlice from = SliceWithoutOffset(fromIn);
     const CSlice to = SliceWithoutOffset(toIn);
     CSlice p = from;
@@ -457,9 +461,9 @@ void CTrackMeasure::EditTupletZones(CUndoManager* undo, const CSlice& fromIn, co
         }
     }
     UnsplitNotesAtTupletEnds(undo);
-    if (tidy) TidyZones(undo, 0);
+    if (tidy) TidyZones(undo, /*strict=*/false);
     RelinkTupletZones(undo);
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::CombineTuplets(CUndoManager* undo, CTrackMeasureZone* a, CTrackMeasureZone* b) {
@@ -476,7 +480,7 @@ void CTrackMeasure::CombineTuplets(CUndoManager* undo, CTrackMeasureZone* a, CTr
         RaiseEngineError(kErrCombineTupletsMisaligned, "Cannot combine tuplet because it would be misaligned in measure.",
                          nullptr);
     b->Delete(undo, 1);
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::RelinkTupletZones(CUndoManager* undo) {

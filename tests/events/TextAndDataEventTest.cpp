@@ -191,7 +191,8 @@ TEST(KeySignatures, EventsOnlyWhereTheKeyChanges) {
     conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 8, FinalBarline::MovesToEnd);
     auto setKey = [&](int from, int count, int kind) {
         for (int i = from; i < 8; ++i)
-            conductor->GetMeasure(i, nullptr, CreateMissing::Yes)->SetKeySignature(nullptr, count, kind, 1);
+            conductor->GetMeasure(i, nullptr, CreateMissing::Yes)
+                ->SetKeySignature(nullptr, count, kind, /*givenIsWritten=*/true);
     };
     setKey(0, 0, 1);
     setKey(3, 2, 1);

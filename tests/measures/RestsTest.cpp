@@ -31,7 +31,8 @@ TEST(StrongestPosition, TheMostTrailingZeroBitsWin) {
 
 TEST_F(Rests, ARestOnBeatTwoOfTheUpperVoiceMarksItsStartAndItsEnd) {
     CTrackMeasure* m = M(0);
-    m->EditTupletZones(nullptr, T(0), T(1920), 0, 60, 0, 0, 1, 1);
+    m->EditTupletZones(nullptr, T(0), T(1920), /*strictlyBelow=*/false, 60, /*assignVoices=*/false, /*tidy=*/false,
+                       /*upperWanted=*/true, /*lowerWanted=*/true);
     m->FindOrCreateSlice(T(720), nullptr, CreateMissing::Yes)->SetRestMark(kVoiceUpper, 1);
     m->FindOrCreateSlice(T(720), nullptr, CreateMissing::Yes)->SetRestMark(kVoiceLower, 1);
     Begin("Add Rest");
@@ -75,7 +76,8 @@ TEST_F(Rests, WithAWholeNoteThresholdNotesReachTheNextConflictingAttack) {
     EXPECT_EQ(a->end, L(0, 1200));
 
     // Upper voice notes run over lower voice attacks.
-    M(1)->EditTupletZones(nullptr, T(0), T(1920), 0, 60, 0, 0, 1, 1);
+    M(1)->EditTupletZones(nullptr, T(0), T(1920), /*strictlyBelow=*/false, 60, /*assignVoices=*/false, /*tidy=*/false,
+                          /*upperWanted=*/true, /*lowerWanted=*/true);
     FakeNote* up = Note(1, 0, 72, L(1, 100), kVoiceUpper);
     Note(1, 480, 48, L(1, 960), kVoiceLower);
     Note(1, 1200, 74, L(1, 1440), kVoiceUpper);
@@ -84,7 +86,7 @@ TEST_F(Rests, WithAWholeNoteThresholdNotesReachTheNextConflictingAttack) {
 }
 
 TEST_F(Rests, NotesAreNotLengthenedOutOfTheirTriplet) {
-    M(0)->ClipTupletZones(nullptr, kVoiceSingle, 3, T(0), T(960), 0, 0);
+    M(0)->ClipTupletZones(nullptr, kVoiceSingle, 3, T(0), T(960), /*makeSlices=*/false, /*fitAllNotes=*/false);
     FakeNote* n = Note(0, 640, 60, L(0, 800));
     Clean(0, kVoiceAny, 1, 0, 1920);
     EXPECT_EQ(n->end, L(0, 800));

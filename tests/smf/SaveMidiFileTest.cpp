@@ -180,7 +180,7 @@ TEST(SaveMidiFile, TheSongIsUnchangedAfterwards) {
         song->SetUndoEnabled(undo);
         KE::CConductor* c = song->GetConductor();
         // Keys of the measures become key signatures only while the file is written.
-        c->GetMeasure(1, nullptr, KE::CreateMissing::No)->SetKeySignature(nullptr, 2, 1, 1);
+        c->GetMeasure(1, nullptr, KE::CreateMissing::No)->SetKeySignature(nullptr, 2, 1, /*givenIsWritten=*/true);
         new KE::CEventLyric(nullptr, trackAt(*song, 0)->GetEventStream(), 0, "la", true);
         note(trackAt(*song, 0), 0, 60, 960);
         note(trackAt(*song, 0), 480, 60, 720);

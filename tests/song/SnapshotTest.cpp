@@ -341,7 +341,7 @@ const Row kRows[] = {
     {"CTrack::SetTransposition",
      [](World& w) {
          // Each measure keeps its sounding key (G); the written key follows (F).
-         w.M(0)->SetKeySignature(nullptr, 1, kKeySharps, 0);
+         w.M(0)->SetKeySignature(nullptr, 1, kKeySharps, /*givenIsWritten=*/false);
          return Case{{Watch<TrackS>("track", w.track, &TrackS::transposition),
                       Watch<MeasureS>("measure 0", w.M(0), &MeasureS::writtenKey)},
                      [&w](CUndoManager* u) { w.track->SetTransposition(u, 2); },
@@ -661,12 +661,12 @@ const Row kRows[] = {
     {"CTrackMeasure::SetKeySignature",
      [](World& w) {
          return One<MeasureS>("measure", w.M(0),
-                              [](CTrackMeasure& m, CUndoManager* u) { m.SetKeySignature(u, 2, kKeySharps, 1); },
+                              [](CTrackMeasure& m, CUndoManager* u) { m.SetKeySignature(u, 2, kKeySharps, /*givenIsWritten=*/true); },
                               &MeasureS::writtenKey, &MeasureS::soundingKey);
      }},
     {"CTrackMeasure::SetKeyChangeFlag",
      [](World& w) {
-         return One<MeasureS>("measure", w.M(0), [](CTrackMeasure& m, CUndoManager* u) { m.SetKeyChangeFlag(u, 0); },
+         return One<MeasureS>("measure", w.M(0), [](CTrackMeasure& m, CUndoManager* u) { m.SetKeyChangeFlag(u, false); },
                               &MeasureS::keyChange);
      }},
     {"CTrackMeasure::SetSpacingAdjustment",
@@ -745,28 +745,28 @@ const Row kRows[] = {
      [](World& w) {
          CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{5})},
-                     [&w](CUndoManager* u) { w.C(1)->SetPageBreak(u, w.part, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetPageBreak(u, w.part, true, /*frozen=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetSystemBreak",
      [](World& w) {
          CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{6})},
-                     [&w](CUndoManager* u) { w.C(1)->SetSystemBreak(u, w.part, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetSystemBreak(u, w.part, true, /*frozen=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetKeepMeasureWithPrevious",
      [](World& w) {
          CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{7})},
-                     [&w](CUndoManager* u) { w.C(1)->SetKeepMeasureWithPrevious(u, w.part, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetKeepMeasureWithPrevious(u, w.part, true, /*frozen=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetKeepSystemWithPrevious",
      [](World& w) {
          CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{8})},
-                     [&w](CUndoManager* u) { w.C(1)->SetKeepSystemWithPrevious(u, w.part, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetKeepSystemWithPrevious(u, w.part, true, /*frozen=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetRepeatStart",
@@ -775,7 +775,7 @@ const Row kRows[] = {
          CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, CreateMissing::Yes);
          return Case{{Watch<CondS>("measure", w.C(1), &CondS::repeatStart),
                       Watch<CEngraveBarlineUndoSnapshot>("barline", barline, &CEngraveBarlineUndoSnapshot::style)},
-                     [&w](CUndoManager* u) { w.C(1)->SetRepeatStart(u, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetRepeatStart(u, true, /*recompile=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetRepeatEnd",
@@ -783,12 +783,12 @@ const Row kRows[] = {
          CEngraveBarline* barline = w.C(1)->GetOrAddEngraveBarline(nullptr, CreateMissing::Yes);
          return Case{{Watch<CondS>("measure", w.C(1), &CondS::repeatEnd),
                       Watch<CEngraveBarlineUndoSnapshot>("barline", barline, &CEngraveBarlineUndoSnapshot::style)},
-                     [&w](CUndoManager* u) { w.C(1)->SetRepeatEnd(u, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetRepeatEnd(u, true, /*recompile=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetEndingMask",
      [](World& w) {
-         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetEndingMask(u, 1, 0); },
+         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetEndingMask(u, 1, /*recompile=*/false); },
                            &CondS::endingMask);
      }},
     {"CConductorMeasure::SetEndingLength",
@@ -798,12 +798,12 @@ const Row kRows[] = {
      }},
     {"CConductorMeasure::SetOpenEnding",
      [](World& w) {
-         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetOpenEnding(u, 1); },
+         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetOpenEnding(u, true); },
                            &CondS::openEnding);
      }},
     {"CConductorMeasure::SetHandEdited",
      [](World& w) {
-         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetHandEdited(u, 1); },
+         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetHandEdited(u, true); },
                            &CondS::handEdited);
      }},
 
@@ -812,16 +812,16 @@ const Row kRows[] = {
      [](World& w) {
          // A page break clears a system break.
          CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
-         item->SetSystemBreak(nullptr, 1, 0);
+         item->SetSystemBreak(nullptr, true, /*frozen=*/false);
          return One<CConductorMeasureLayoutItem>(
-             "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetPageBreak(u, 1, 0); }, At{5},
+             "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetPageBreak(u, true, /*frozen=*/false); }, At{5},
              At{6});
      }},
     {"CConductorMeasureLayoutItem::SetSystemBreak",
      [](World& w) {
          CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
-             "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetSystemBreak(u, 1, 1); },
+             "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetSystemBreak(u, true, /*frozen=*/true); },
              At{9});  // frozen: only the frozen-break bits
      }},
     {"CConductorMeasureLayoutItem::SetKeepMeasureWithPrevious",
@@ -829,14 +829,14 @@ const Row kRows[] = {
          CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item,
-             [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetKeepMeasureWithPrevious(u, 1, 0); }, At{7});
+             [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetKeepMeasureWithPrevious(u, true, /*frozen=*/false); }, At{7});
      }},
     {"CConductorMeasureLayoutItem::SetKeepSystemWithPrevious",
      [](World& w) {
          CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item,
-             [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetKeepSystemWithPrevious(u, 1, 0); }, At{8});
+             [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetKeepSystemWithPrevious(u, true, /*frozen=*/false); }, At{8});
      }},
     {"CConductorMeasureLayoutItem::SetSpacingPercent",
      [](World& w) {
@@ -1434,7 +1434,7 @@ TEST(SnapshotMerge, AConductorMeasureIsNeverRestoredAsLaidOut) {
     std::unique_ptr<CUndoSnapshot> saved(m->CreateSnapshot());
     m->SaveOrRestoreSnapshot(true, saved.get());
     m->SetLayoutMoved();
-    m->SetDirtyFlag(0);
+    m->SetDirtyFlag(false);
     m->SaveOrRestoreSnapshot(false, saved.get());
     EXPECT_EQ(m->GetLayoutState(), kLayoutMoved);
     EXPECT_EQ(m->IsDirty(), 1);

@@ -511,7 +511,7 @@ TEST_F(PartTest, BarsPerLineBreaksEveryCountMeasures) {
     ASSERT_EQ(conductor->GetMeasureCount(), 10);
     part->AddAllTracks(nullptr, tracks, /*hideSilent=*/false);
     // An old break inside the range goes first.
-    conductor->GetMeasureAt(3)->SetPageBreak(nullptr, part, 1, 0);
+    conductor->GetMeasureAt(3)->SetPageBreak(nullptr, part, true, /*frozen=*/false);
 
     edit("Number of Bars Per Line", [&] { part->SetBarsPerLine(4, 0, 9); });
     for (int m = 0; m < 10; ++m) {
@@ -543,7 +543,7 @@ TEST_F(PartTest, DeletingAPartDropsItsLayoutItemsAndUndoBringsThemBack) {
     conductor->AddMeasures(nullptr, four, four, 4, FinalBarline::Stays);
     auto* second = new CStaffArrangement(nullptr, parts, Placement::After);
     second->AddStaffDescription(nullptr, conductor, Placement::After, nullptr);
-    conductor->GetMeasureAt(2)->SetSystemBreak(nullptr, second, 1, 0);
+    conductor->GetMeasureAt(2)->SetSystemBreak(nullptr, second, true, /*frozen=*/false);
     edit("Delete Part", [&] { second->DeleteFromSong(undo(), &song); });
     EXPECT_EQ(parts->GetCount(), 1);
     EXPECT_EQ(conductor->GetMeasureAt(2)->FindLayoutItem(second, CreateMissing::No, nullptr), nullptr);

@@ -70,7 +70,7 @@ TEST_F(TrackWalk, IteratorVisitsSlicesAcrossMeasuresBothWays) {
     S(1, 480);
     S(3, 960);
     CTrackSliceIterator it;
-    it.Init(track, 1);
+    it.Init(track, /*forward=*/true);
     std::vector<CLocation> forward = Walk(it, true);
     ASSERT_EQ(forward.size(), 2u);
     std::vector<CLocation> expected;
@@ -79,7 +79,7 @@ TEST_F(TrackWalk, IteratorVisitsSlicesAcrossMeasuresBothWays) {
     EXPECT_EQ(forward, expected);
     EXPECT_EQ(it.Next(), nullptr);
 
-    it.Init(track, 0);
+    it.Init(track, /*forward=*/false);
     std::vector<CLocation> backward = Walk(it, false);
     std::vector<CLocation> reversed(expected.rbegin(), expected.rend());
     EXPECT_EQ(backward, reversed);
@@ -89,11 +89,11 @@ TEST_F(TrackWalk, IteratorStartedAtTheLastSliceIsDoneAtOnce) {
     CTrackMeasureSlice* last = S(4, 1440);
     ASSERT_EQ(M(4)->GetLastSlice(), last);
     CTrackSliceIterator it;
-    it.InitAtSlice(last, 1);
+    it.InitAtSlice(last, /*forward=*/true);
     EXPECT_EQ(it.Next(), nullptr);
-    it.InitAtSlice(S(4, 960), 1);
+    it.InitAtSlice(S(4, 960), /*forward=*/true);
     EXPECT_EQ(it.Next(), last);
-    it.InitAtSlice(nullptr, 1);
+    it.InitAtSlice(nullptr, /*forward=*/true);
     EXPECT_EQ(it.Next(), nullptr);
 }
 
@@ -106,7 +106,7 @@ TEST_F(TrackWalk, AMissingMeasureStopsSingleStepsButNotTheIterator) {
     EXPECT_EQ(track->FindSliceBefore(M(4)->GetFirstSlice()), nullptr);
 
     CTrackSliceIterator it;
-    it.InitAtSlice(endOf2, 1);
+    it.InitAtSlice(endOf2, /*forward=*/true);
     CTrackMeasureSlice* next = it.Next();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->GetLocation().m_measure, 4);
@@ -230,7 +230,7 @@ TEST_F(TrackWalk, UndoMarksRestoredPositionsForReEngraving) {
     ASSERT_TRUE(undo()->Undo());
     ASSERT_TRUE(undo()->Redo());
     EXPECT_EQ(slice->HasDirtyMark(), 1);
-    M(2)->SetDirtyFlag(0);
+    M(2)->SetDirtyFlag(false);
     slice->FlushDirtyMark(M(2));
     EXPECT_EQ(slice->HasDirtyMark(), 0);
     EXPECT_EQ(M(2)->IsDirty(), 1);
@@ -245,7 +245,7 @@ TEST_F(TrackWalk, FlushingAMeasureTakesTheMarksOfEverythingItHolds) {
     ASSERT_TRUE(undo()->Redo());
     ASSERT_EQ(a->HasDirtyMark(), 1);
     ASSERT_EQ(b->HasDirtyMark(), 1);
-    M(2)->SetDirtyFlag(0);
+    M(2)->SetDirtyFlag(false);
     M(2)->FlushDirty(M(2));
     EXPECT_EQ(a->HasDirtyMark(), 0);
     EXPECT_EQ(b->HasDirtyMark(), 0);

@@ -112,7 +112,8 @@ TEST_F(TrackTest, ProgramDefaultsSetTranspositionAndClefs) {
 TEST_F(TrackTest, TranspositionKeepsTheSoundingKey) {
     // Written and sounding C major at concert pitch.
     for (int i = 0; i < 3; ++i)
-        track->GetMeasure(i, nullptr, CreateMissing::No)->SetKeySignature(nullptr, 0, kKeyNoAccidentals, 1);
+        track->GetMeasure(i, nullptr, CreateMissing::No)
+            ->SetKeySignature(nullptr, 0, kKeyNoAccidentals, /*givenIsWritten=*/true);
     edit([&] { track->SetTransposition(undo(), 12); });
     EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0);
 

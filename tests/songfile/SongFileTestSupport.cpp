@@ -417,16 +417,17 @@ std::unique_ptr<CSong> MakeFullSong() {
 
     // A triplet in the piano's second measure and a mid-measure clef in the bass.
     piano->GetMeasure(1, nullptr, CreateMissing::No)
-        ->ClipTupletZones(nullptr, kVoiceSingle, 3, CSlice::FromTicks(960), CSlice::FromTicks(1440), 0, 0);
+        ->ClipTupletZones(nullptr, kVoiceSingle, 3, CSlice::FromTicks(960), CSlice::FromTicks(1440),
+                          /*makeSlices=*/false, /*fitAllNotes=*/false);
     bass->GetMeasure(2, nullptr, CreateMissing::No)->SetMidMeasureClef(CSlice::FromTicks(960), 1377);
 
     // Breaks and spacing of two parts; the second part's breaks are frozen.
     CStaffArrangement* score = song->GetPartList()->GetHead();
     CStaffArrangement* pianoPart = score->GetNext();
-    conductor->GetMeasureAt(4)->SetSystemBreak(nullptr, score, 1, 0);
-    conductor->GetMeasureAt(6)->SetPageBreak(nullptr, score, 1, 0);
+    conductor->GetMeasureAt(4)->SetSystemBreak(nullptr, score, true, /*frozen=*/false);
+    conductor->GetMeasureAt(6)->SetPageBreak(nullptr, score, true, /*frozen=*/false);
     conductor->GetMeasureAt(2)->SetSpacingPercent(nullptr, score, 140);
-    conductor->GetMeasureAt(5)->SetSystemBreak(nullptr, pianoPart, 1, 1);
+    conductor->GetMeasureAt(5)->SetSystemBreak(nullptr, pianoPart, true, /*frozen=*/true);
     pianoPart->SetBreaksFrozen(nullptr, true);
     piano->GetMeasure(3, nullptr, CreateMissing::No)->SetLayoutItemValue(nullptr, score, 24);
 

@@ -43,28 +43,28 @@ protected:
         m->SetMeterVisibility(nullptr, kMeterHide);
         m->SetUpbeat(nullptr, true);
         m->SetAccompanimentSection(nullptr, 3);
-        m->SetRepeatStart(nullptr, 1, 0);
-        m->SetRepeatEnd(nullptr, 1, 0);
+        m->SetRepeatStart(nullptr, true, /*recompile=*/false);
+        m->SetRepeatEnd(nullptr, true, /*recompile=*/false);
         const int words[3] = {kBarlineRepeatBoth, 7, 9};
         m->GetBarline()->SetStyleWords(nullptr, words);
-        m->SetEndingMask(nullptr, 0x8005, 0);  // endings 1, 3 and 16
+        m->SetEndingMask(nullptr, 0x8005, /*recompile=*/false);  // endings 1, 3 and 16
         m->SetEndingLength(nullptr, 2);
-        m->SetOpenEnding(nullptr, 1);
+        m->SetOpenEnding(nullptr, true);
         m->AddHorzSpace(nullptr, 30, T(0), T(1440));
         m->AddHorzSpace(nullptr, -50, T(0), T(720));
 
         CConductorMeasureLayoutItem* item = m->FindLayoutItem(nullptr, CreateMissing::Yes, nullptr);
-        item->SetPageBreak(nullptr, 1, 0);
+        item->SetPageBreak(nullptr, true, /*frozen=*/false);
         item->SetSpacingPercent(nullptr, 80);
         item->SetSystemExtent(nullptr, 300);
         item->SetSystemOffset(nullptr, -20);
-        item->SetKeepSystemWithPrevious(nullptr, 1, 1);  // frozen
+        item->SetKeepSystemWithPrevious(nullptr, true, /*frozen=*/true);  // frozen
 
         m->AppendBranchInstruction(nullptr, kActiveChain, 2, 6, "Repeat #2", 1, 1);
         m->AppendBranchInstruction(nullptr, kActiveChain, 3, 16001, "Final Ending", 0, 2);
         m->AppendBranchInstruction(nullptr, kActiveChain, 4, 7, "Bridge", 5, 3);
         m->AppendBranchInstruction(nullptr, kCompiledChain, 0, 2, "Intro", 0, 0);
-        m->SetHandEdited(nullptr, 1);
+        m->SetHandEdited(nullptr, true);
 
         auto* late = new CEngraveAdjustmentBarline(nullptr, m, T(720), 0, 1);
         late->SetMeters(nullptr, CMeterDef(3, 8), CMeterDef(3, 8));

@@ -25,10 +25,10 @@ std::vector<std::uint8_t> FullRecord() {
     MeasurePair pair;
     CConductorMeasure* c = pair.conductor;
     CTrackMeasure* t = pair.track;
-    c->SetRepeatEnd(nullptr, 1, 0);
+    c->SetRepeatEnd(nullptr, true, /*recompile=*/false);
     c->AddHorzSpace(nullptr, 30, T(0), T(1920));
     c->AddHorzSpace(nullptr, 10, T(0), T(960));
-    c->FindLayoutItem(nullptr, CreateMissing::Yes, nullptr)->SetSystemBreak(nullptr, 1, 0);
+    c->FindLayoutItem(nullptr, CreateMissing::Yes, nullptr)->SetSystemBreak(nullptr, true, /*frozen=*/false);
     c->AppendBranchInstruction(nullptr, kActiveChain, 0, 1, "Repeat #1", 0, 0);
     c->AppendBranchInstruction(nullptr, kActiveChain, 0, 2, "Repeat #2", 1, 1);
     c->AppendBranchInstruction(nullptr, kCompiledChain, 0, 16001, "Final Ending", 0, 0);

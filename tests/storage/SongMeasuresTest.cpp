@@ -107,7 +107,8 @@ TEST_F(SongMeasures, SongWrittenReadAndWrittenAgainIsByteIdentical) {
     conductor->SetEndingAt(2, 1, 1, /*openFlag=*/false, /*recompile=*/false);
     conductor->CompileBranchInstructions(nullptr, /*copyToActive=*/true);
     C(0)->AddHorzSpace(nullptr, 25, T(0), T(960));
-    C(1)->FindLayoutItem(song.GetCurrentPart(), CreateMissing::Yes, nullptr)->SetSystemBreak(nullptr, 1, 0);
+    C(1)->FindLayoutItem(song.GetCurrentPart(), CreateMissing::Yes, nullptr)
+        ->SetSystemBreak(nullptr, true, /*frozen=*/false);
     new CEngraveAdjustmentBarline(nullptr, C(3), T(480), 1, 0);
     M(1)->SetMidMeasureClef(T(960), 354);
     new CTrackMeasureZone(nullptr, M(2), T(480), kVoiceSingle, 3);
@@ -137,7 +138,7 @@ TEST_F(SongMeasures, SongWrittenReadAndWrittenAgainIsByteIdentical) {
         if (!t->IsConductor()) rt = t;
     }
     ASSERT_TRUE(rt);
-    EXPECT_EQ(rt->GetMeasure(1, nullptr, CreateMissing::No)->GetClefAt(T(960), 1), 354);
+    EXPECT_EQ(rt->GetMeasure(1, nullptr, CreateMissing::No)->GetClefAt(T(960), /*orBefore=*/true), 354);
     EXPECT_EQ(rt->GetMeasure(2, nullptr, CreateMissing::No)->GetFirstZone()->GetNext()->GetTupletNumber(), 3);
     EXPECT_EQ(rt->GetMeasure(3, nullptr, CreateMissing::No)->GetLayoutItemValue(read->GetCurrentPart()), 30);
     for (int i = 0; i < 4; ++i) {

@@ -34,8 +34,8 @@ protected:
 
     void SetUp() override {
         m->SetClef(nullptr, 354);
-        m->SetKeySignature(nullptr, 3, kKeyFlats, 1);
-        m->SetKeyChangeFlag(nullptr, 0);
+        m->SetKeySignature(nullptr, 3, kKeyFlats, /*givenIsWritten=*/true);
+        m->SetKeyChangeFlag(nullptr, false);
         m->SetSpacingAdjustment(nullptr, -12);
         m->SetMidMeasureClef(T(480), 1377);
         m->SetMidMeasureClef(T(1440), 867);
