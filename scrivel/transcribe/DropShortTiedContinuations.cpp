@@ -1,5 +1,6 @@
 #include "scrivel/transcribe/DropShortTiedContinuations.h"
 
+#include <utility>
 #include <vector>
 
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -18,6 +19,17 @@ void DropShortTiedContinuations(CWrittenTrack& written, CWrittenMeasure& measure
         if (!slice->HasStruckPiece(voice)) continue;
         const SMeasurePos here = slice->GetPos();
         const std::vector<CWrittenPiece*> pieces = slice->GetPieces();
+        // Every piece of the slice is judged by the ends as they were before
+        // any of them was dropped, so a chord held over keeps one length.
+        std::vector<std::pair<CWrittenNote*, SMeasurePos>> before;
+        for (CWrittenPiece* q : pieces)
+            for (CWrittenPiece* earlier : q->note->pieces)
+                for (CWrittenPiece* r : earlier->slice->GetPieces()) before.emplace_back(r->note, r->note->end);
+        auto endBefore = [&](CWrittenNote* n) {
+            for (const auto& [note, end] : before)
+                if (note == n) return end;
+            return n->end;
+        };
         for (CWrittenPiece* p : pieces) {
             if (p->slice != slice || !p->IsTied() || !inVoice(p, voice)) continue;
             CWrittenNote* note = p->note;
@@ -26,7 +38,8 @@ void DropShortTiedContinuations(CWrittenTrack& written, CWrittenMeasure& measure
             for (CWrittenPiece* q : note->pieces) {
                 if (q == p) break;
                 for (CWrittenPiece* r : q->slice->GetPieces())
-                    if (!r->IsTied() && inVoice(r, voice) && r->note->end.IsDefined() && r->note->end < note->end)
+                    if (!r->IsTied() && inVoice(r, voice) && endBefore(r->note).IsDefined() &&
+                        endBefore(r->note) < endBefore(note))
                         keep = true;
                 if (keep) break;
             }

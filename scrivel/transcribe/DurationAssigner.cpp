@@ -22,8 +22,9 @@ void CDurationAssigner::AssignDurations() {
     int m = 0;
     int extra = 0;
     do {
-        measureStep(m);
         if (m >= n) ++extra;
+        // The last extra measure carries nothing further.
+        measureStep(m, extra < kExtraMeasures);
         const SMeasurePos next(m + 1, 0);
         std::vector<CWrittenPiece*> done;
         for (CWrittenPiece* p : m_list.GetEntries())
@@ -38,7 +39,7 @@ void CDurationAssigner::AssignDurations() {
             m_written.DeleteNote(note.get(), &m_list);
 }
 
-void CDurationAssigner::measureStep(int m) {
+void CDurationAssigner::measureStep(int m, bool continueIntoNext) {
     const int count = m_clusters.GetSize();
     while (m_cursor < count) {
         const SMeasurePos at = m_clusters[m_cursor].location;
@@ -57,7 +58,7 @@ void CDurationAssigner::measureStep(int m) {
         DropShortTiedContinuations(m_written, *measure, &m_list, kWrittenVoiceAny);
         UnifyHeldOverChordEnds(m_written, *measure, &m_list);
     }
-    continueIncomplete(SMeasurePos(m + 1, 0));
+    if (continueIntoNext) continueIncomplete(SMeasurePos(m + 1, 0));
 }
 
 void CDurationAssigner::continueIncomplete(const SMeasurePos& at) {

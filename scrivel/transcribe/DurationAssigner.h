@@ -30,7 +30,7 @@ public:
     static constexpr int kExtraMeasures = 6;
 
 private:
-    void measureStep(int m);
+    void measureStep(int m, bool continueIntoNext);
     void continueIncomplete(const SMeasurePos& at);
     void assignCluster(int index);
     SMeasurePos chooseEnd(const SMeasurePos& start, const CNoteCluster& cluster, const SMeasurePos& release,
