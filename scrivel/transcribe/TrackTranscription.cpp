@@ -13,6 +13,7 @@
 #include "scrivel/transcribe/RemoveEmptyNotes.h"
 #include "scrivel/transcribe/RemoveRestsAndOverlaps.h"
 #include "scrivel/transcribe/RhythmQuantiser.h"
+#include "scrivel/transcribe/SamePitchCollisions.h"
 #include "scrivel/transcribe/SoloStagger.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 #include "scrivel/transcribe/TupletZoneCreation.h"
@@ -35,6 +36,7 @@ std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, con
     if (clusters.GetSize() > 0) {
         CRhythmQuantiser(clusters, options, grid).QuantiseRhythm();
         if (options.soloMode) StaggerSoloClusters(clusters, grid);
+        SeparateSamePitchCollisions(clusters, grid);
         CreateWrittenNotes(clusters, *written);
         CreateTupletZones(clusters, *written);
         const std::int32_t tempo = conductor ? conductor->GetTempoAtTick(0, 0, nullptr, nullptr) : 500000;

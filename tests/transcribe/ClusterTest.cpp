@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/transcribe/MeasureGrid.h"
 #include "scrivel/transcribe/NoteClusterArray.h"
+#include "scrivel/transcribe/SamePitchCollisions.h"
 
 using namespace KE;
 
@@ -106,4 +108,20 @@ TEST(Clusters, NearestClusterPrefersQualityThenDistanceThenTheEarlier) {
     EXPECT_EQ(a.FindNearestCluster(170, 0, 78), 2);
     a[1].pulseQuality = 10;
     EXPECT_EQ(a.FindNearestCluster(170, 0, 78), 1);
+}
+
+TEST(Clusters, SamePitchCollisionKeepsBothNotes) {
+    // Two clusters written on one position share a pitch: the one played
+    // further from it moves into the free stretch on its side.
+    CNoteClusterArray a;
+    build(a, {{0, 10}, {1000, 10}, {1300, 10}, {1440, 10}, {1920, 10}});
+    for (int i = 0; i < a.GetSize(); ++i) a[i].time = a[i].onset;
+    for (STranscribeNote& n : a.GetNotes().GetNotes()) n.pitch = 60;
+    const CMeasureGrid grid(std::vector<CMeterDef>{CMeterDef(4, 4), CMeterDef(4, 4)});
+    const int at[] = {0, 1080, 1440, 1440, 1920};
+    for (int i = 0; i < 5; ++i) a[i].location = SMeasurePos(0, at[i]);
+    a[4].location = SMeasurePos(1, 0);
+    SeparateSamePitchCollisions(a, grid);
+    EXPECT_EQ(a[2].location, SMeasurePos(0, 1260));  // 1300 lies further from 1440 than 1440 does
+    EXPECT_EQ(a[3].location, SMeasurePos(0, 1440));
 }
