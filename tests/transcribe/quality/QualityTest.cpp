@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "WrittenChecks.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/Conductor.h"
@@ -115,8 +116,9 @@ struct SWritten {
     bool used = false;
 };
 
-// Checks of one written track; returns the problems found.
+// The notes of one written track, and the checks of its measures.
 void inspect(const CWrittenTrack& w, bool right, std::vector<SWritten>& notes, STally& t) {
+    tx::ExpectVoicesFillMeasures(w);
     for (const auto& n : w.GetNotes()) {
         if (n->deleted || !n->end.IsDefined()) continue;
         const SMeasurePos s = n->GetStart();
