@@ -67,3 +67,27 @@ TEST(TrackTranscription, QuintupletFigureGivesAQuintupletZone) {
     EXPECT_EQ(n[1], "62@0:96+96");
     EXPECT_EQ(n[4], "67@0:384+96");
 }
+
+TEST(TrackTranscription, SoloModeStaggersNotesStruckTogether) {
+    tx::SongBuilder b;
+    b.Measures(2);
+    CTrack* t = b.Track({{60, 0, 470}, {64, 480, 600}, {67, 481, 950}, {65, 960, 1430}, {64, 1440, 1900}});
+    CTranscriptionOptions options;
+    options.soloMode = 1;
+    auto w = TranscribeTrackToWritten(*t, options);
+    const std::vector<std::string> n = tx::Notes(*w);
+    // The shorter of the two sounds 15 ticks earlier; the line reads one note after another.
+    EXPECT_EQ(n, (std::vector<std::string>{"60@0:0+465", "64@0:465+15", "67@0:480+480", "65@0:960+480",
+                                           "64@0:1440+480"}));
+}
+
+TEST(TrackTranscription, TrackWithoutNotesStillGetsMeasuresAndClefs) {
+    tx::SongBuilder b;
+    b.Measures(3);
+    CTrack* t = b.Track({});
+    CTranscriptionOptions options;
+    auto w = TranscribeTrackToWritten(*t, options);
+    EXPECT_EQ(w->GetMeasureCount(), 3);
+    EXPECT_EQ(w->GetMeasure(2)->clef, kClefTreble);
+    EXPECT_TRUE(tx::Notes(*w).empty());
+}
