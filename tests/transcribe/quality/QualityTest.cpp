@@ -2,7 +2,7 @@
 // the build folder, at test time) are read as MIDI files, transcribed with the
 // program's default settings, and compared with what was written. The table
 // of shares per group goes to the test's output and to
-// transcribe_quality.txt; the test itself fails only on broken results (an
+// transcribe_quality.txt beside the test program; the test itself fails only on broken results (an
 // error, other measures or meters, notes lost or doubled, a tuplet cut off,
 // a voice whose lengths do not fill its measure).
 #include <gtest/gtest.h>
@@ -153,10 +153,17 @@ void inspect(const CWrittenTrack& w, bool right, std::vector<SWritten>& notes, S
     }
 }
 
+// The test program's own folder in the build tree, wherever it is started from.
+fs::path buildFolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : self.parent_path();
+}
+
 }  // namespace
 
 TEST(TranscriptionQuality, GeneratedSet) {
-    const fs::path folder = fs::current_path() / "transcribe_quality_set";
+    const fs::path folder = buildFolder() / "transcribe_quality_set";
     std::error_code ec;
     fs::remove_all(folder, ec);
     if (!generate(folder)) GTEST_SKIP() << "python3 could not write the quality set";
@@ -270,5 +277,5 @@ TEST(TranscriptionQuality, GeneratedSet) {
         report << line;
     }
     std::printf("%s", report.str().c_str());
-    std::ofstream(fs::current_path() / "transcribe_quality.txt") << report.str();
+    std::ofstream(buildFolder() / "transcribe_quality.txt") << report.str();
 }
