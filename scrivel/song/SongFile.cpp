@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/Archive.h"
@@ -49,57 +47,21 @@ namespace {
 // The passes this program writes, the base pass first.
 constexpr WORD kPasses[] = {600, 602, 603, 604, 606, 607, 609, 610, 611, 613, 614, 615, 616, 617};
 
-// ---- the song being read or written through an archive ----
-
-struct SArchiveSong {
-    CSong* song = nullptr;
-    // Objects read only to be dropped; freed once the read is over.
-    std::vector<CObject*> dropped;
-};
-
-std::mutex& RegistryLock() {
-    static std::mutex m;
-    return m;
-}
-std::unordered_map<const CArchive*, SArchiveSong>& Registry() {
-    static std::unordered_map<const CArchive*, SArchiveSong> map;
-    return map;
-}
-
-// Registers the song for the archive while its Serialize runs. A song record
-// inside a song is refused: the song is the file's first object and only
-// ever referred to after that.
-class CSongRegistration {
+// The song file's context takes the archive's slot while the song's
+// Serialize runs. A song record inside a song is refused: the song is the
+// file's first object and only ever referred to after that.
+class CSongContextScope {
 public:
-    CSongRegistration(CSong* song, CArchive& ar) : m_ar(ar) {
-        {
-            std::lock_guard<std::mutex> lock(RegistryLock());
-            auto& map = Registry();
-            if (map.find(&ar) == map.end()) {
-                map[&ar].song = song;
-                m_registered = true;
-            }
-        }
-        if (!m_registered) ar.Fail(CArchiveException::badFormat, "a song inside the song");
+    CSongContextScope(CSongFileContext& context, CArchive& ar) : m_ar(ar) {
+        if (ar.GetContext()) ar.Fail(CArchiveException::badFormat, "a song inside the song");
+        ar.SetContext(&context);
     }
-    ~CSongRegistration() {
-        if (!m_registered) return;
-        std::lock_guard<std::mutex> lock(RegistryLock());
-        Registry().erase(&m_ar);
-    }
-    CSongRegistration(const CSongRegistration&) = delete;
-    CSongRegistration& operator=(const CSongRegistration&) = delete;
-
-    std::vector<CObject*> TakeDropped() {
-        std::lock_guard<std::mutex> lock(RegistryLock());
-        auto it = Registry().find(&m_ar);
-        if (it == Registry().end()) return {};
-        return std::move(it->second.dropped);
-    }
+    ~CSongContextScope() { m_ar.SetContext(nullptr); }
+    CSongContextScope(const CSongContextScope&) = delete;
+    CSongContextScope& operator=(const CSongContextScope&) = delete;
 
 private:
     CArchive& m_ar;
-    bool m_registered = false;
 };
 
 [[noreturn]] void Damaged(CArchive& ar, const std::string& what) {
@@ -163,28 +125,25 @@ void ForEachMeasure(CTrack* track, F f) {
 // ---------------------------------------------------------------------------
 // Archive associations
 
+CSongFileContext* GetSongFileContext(CArchive& ar) { return ar.GetContextAs<CSongFileContext>(); }
+
 int GetSongFileVersion(CArchive& ar) {
     if (ar.IsStoring()) return -1;
-    CSong* song = GetSongOfArchive(ar);
-    return song ? song->GetFileSchema() : -1;
+    CSongFileContext* context = GetSongFileContext(ar);
+    return context ? context->fileVersion : -1;
 }
 
 CSong* GetSongOfArchive(CArchive& ar) {
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    auto it = Registry().find(&ar);
-    return it == Registry().end() ? nullptr : it->second.song;
+    CSongFileContext* context = GetSongFileContext(ar);
+    return context ? context->song : nullptr;
 }
 
 void DropObjectAfterReading(CArchive& ar, CObject* object) {
-    if (!object) return;
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    auto it = Registry().find(&ar);
-    if (it == Registry().end()) {
-        // Outside a song there is no read to outlive: the caller's object is
-        // listed among the archive's created objects and freed with them.
-        return;
-    }
-    auto& dropped = it->second.dropped;
+    CSongFileContext* context = GetSongFileContext(ar);
+    // Outside a song there is no read to outlive: the caller's object is
+    // listed among the archive's created objects and freed with them.
+    if (!object || !context) return;
+    auto& dropped = context->dropped;
     if (std::find(dropped.begin(), dropped.end(), object) == dropped.end()) dropped.push_back(object);
 }
 
@@ -810,19 +769,22 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
         v = schema == UINT(-1) ? kSongFileVersion : int(schema);
     }
     song.m_nFileSchema = v;
-    CSongRegistration registration(&song, ar);
+    CSongFileContext context;
+    context.song = &song;
+    context.fileVersion = v;
+    CSongContextScope scope(context, ar);
     CIncrementalSection& passes = song.m_Passes;
     if (passes.GetPassCount() == 0)
         for (WORD pass : kPasses) passes.AddPass(pass);
     passes.SetFileVersion(v);
     passes.SetFileLastPass(0);
     if (!storing) song.m_bReadIncomplete = song.m_bReadOwnsAll = 0;
-    CArchiveContextRegistration context(&passes, ar);
+    CArchiveContextRegistration passContext(&passes, ar);
 
     CSongFileFrame frame(song, ar, v);
     frame.BasePass();
     if (storing || v >= 600) frame.LaterPasses();
-    if (!storing) frame.FinishRead(registration.TakeDropped());
+    if (!storing) frame.FinishRead(std::move(context.dropped));
 }
 
 // ---------------------------------------------------------------------------

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Archive.h"
 #include "platform/core/Types.h"
 
-class CArchive;
 class CObject;
 
 namespace KE {
@@ -30,6 +30,19 @@ constexpr int kSongFileVersion = 600;
 // The last pass this program writes.
 constexpr WORD kSongFileLastPass = 617;
 
+// The song file's state for one archive, in the archive's context slot while
+// the song's Serialize runs: stored classes nested in the song find their
+// song and the file version there.
+struct CSongFileContext : CArchiveContext {
+    CSong* song = nullptr;
+    // The schema of the song's class record while reading; -1 while writing.
+    int fileVersion = -1;
+    // Objects read only to be dropped; freed once the read is over.
+    std::vector<CObject*> dropped;
+};
+
+// The context of the song being read or written through the archive, or null.
+CSongFileContext* GetSongFileContext(CArchive& ar);
 // The file version (the schema of the song's class record) of the song being
 // read through the archive; -1 while writing and for an archive without a song.
 int GetSongFileVersion(CArchive& ar);
