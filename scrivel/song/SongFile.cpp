@@ -861,18 +861,21 @@ void CSongFile::Write(CSong& song, std::vector<std::uint8_t>& out) {
     song.m_nFileSchema = schema;
 }
 
-bool CSongFile::WriteFile(CSong& song, const std::string& path, std::string* error) {
+CEngineResult CSongFile::WriteFile(CSong& song, const std::string& path) {
     std::vector<std::uint8_t> bytes;
+    const char cannot[] = "The song cannot be written.";
     try {
         Write(song, bytes);
-    } catch (const COndrelException& e) {
-        if (error) *error = e.GetDetail().empty() ? e.GetMessage() : e.GetMessage() + "\n" + e.GetDetail();
-        return false;
-    } catch (const std::exception& e) {
-        if (error) *error = std::string("The song cannot be written: ") + e.what();
-        return false;
+    } catch (const CArchiveException& e) {
+        // A song the format cannot hold (nested too deeply, a field too large).
+        return CEngineResult::Failure(kFileWriteError, cannot, e.what());
+    } catch (...) {
+        return CEngineResult::FromCurrentException("song", kFileWriteError, cannot);
     }
-    return CAtomicFile::Write(path, bytes.data(), bytes.size(), error);
+    std::string error;
+    if (!CAtomicFile::Write(path, bytes.data(), bytes.size(), &error))
+        return CEngineResult::Failure(kFileWriteError, error);
+    return CEngineResult::Success();
 }
 
 // Every created object is deleted through a scratch undo manager: owners pass

@@ -18,6 +18,7 @@
 
 #include "platform/core/Archive.h"
 #include "platform/core/Types.h"
+#include "scrivel/foundation/EngineResult.h"
 
 class CObject;
 
@@ -69,9 +70,8 @@ public:
     // The current form of the whole file.
     static void Write(CSong& song, std::vector<std::uint8_t>& out);
     // Through a temporary file in the target's folder, renamed over the
-    // target only when complete; false with the reason when it failed (the
-    // old file is then as it was).
-    static bool WriteFile(CSong& song, const std::string& path, std::string* error);
+    // target only when complete; when it fails the old file is as it was.
+    static CEngineResult WriteFile(CSong& song, const std::string& path);
 
     // Frees what a failed read created: every object of the archive's list of
     // created objects exactly once, with whatever they made for themselves.

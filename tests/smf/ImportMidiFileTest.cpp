@@ -124,7 +124,7 @@ TEST(ImportMidiFile, EmptyTracksAndUnendedNotesAreDropped) {
 }
 
 TEST(ImportMidiFile, MetersMakeTheConductorsMeasures) {
-    auto measuresOf = [](const std::vector<Ev>& conductor, int lastTick, int useFileMeters = 1) {
+    auto measuresOf = [](const std::vector<Ev>& conductor, int lastTick, bool useFileMeters = true) {
         auto song = load(format1(conductor, {{{0, on(0, 60)}, {std::uint32_t(lastTick), off(0, 60)}}}), nullptr,
                          useFileMeters);
         return song ? measureLines(*song) : Lines{};
@@ -142,7 +142,7 @@ TEST(ImportMidiFile, MetersMakeTheConductorsMeasures) {
     // Measures are made only as far as the music goes.
     EXPECT_EQ(measuresOf({{0, meter(4, 2)}, {100000, meter(3, 2)}}, 2000), (Lines{"0 4/4", "1920 4/4"}));
     // The file's meters can be ignored.
-    EXPECT_EQ(measuresOf({{0, meter(3, 2)}}, 2000, 0), (Lines{"0 4/4", "1920 4/4"}));
+    EXPECT_EQ(measuresOf({{0, meter(3, 2)}}, 2000, false), (Lines{"0 4/4", "1920 4/4"}));
 }
 
 TEST(ImportMidiFile, TempiAndKeysGoToTheConductor) {
@@ -214,20 +214,20 @@ TEST(ImportMidiFile, KaraokeMarkerDropsAtTexts) {
         words.push_back({480, meta(0x01, "kle ")});
         return format1({}, {words, {{0, on(0, 60)}, {960, off(0, 60)}}});
     };
-    int karaoke = 0;
+    bool karaoke = false;
     auto song = load(file(true), &karaoke);
     ASSERT_TRUE(song);
-    EXPECT_EQ(karaoke, 1);
+    EXPECT_TRUE(karaoke);
     EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), (Lines{"0 lyric Twin-", "480 lyric kle"}));
 
-    karaoke = 0;
+    karaoke = false;
     song = load(file(false), &karaoke);
     ASSERT_TRUE(song);
-    EXPECT_EQ(karaoke, 0);
+    EXPECT_FALSE(karaoke);
     EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), (Lines{"0 lyric @TTitle-Twin-", "480 lyric @Lmore-kle"}));
 
     // The caller may know it is a karaoke file already.
-    karaoke = 1;
+    karaoke = true;
     song = load(file(false), &karaoke);
     ASSERT_TRUE(song);
     EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), (Lines{"0 lyric Twin-", "480 lyric kle"}));
@@ -338,22 +338,21 @@ TEST(ImportMidiFile, ReadingFromAPathLeavesTheFileAlone) {
     fs::path page = dir / "song.mid";
     fs::copy_file(testData("bad_html.mid"), page, fs::copy_options::overwrite_existing);
     auto song = newSong();
-    int karaoke = 0;
-    KE::SetLastEngineError(31517, "earlier error", "");
-    EXPECT_EQ(KE::LoadMidiFileIntoSong(page.string(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr, &karaoke, nullptr), 0);
-    EXPECT_EQ(KE::GetLastEngineError(nullptr, nullptr), 908);
+    KE::CEngineResult result = KE::LoadMidiFileIntoSong(page.string(), *song, importOptions());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.code, 908);
     EXPECT_EQ(readFile(page.string()), readFile(testData("bad_html.mid")));
     EXPECT_EQ(fs::directory_iterator(dir)->path(), page);
 
-    EXPECT_EQ(KE::LoadMidiFileIntoSong((dir / "missing.mid").string(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr,
-                                       &karaoke, nullptr),
-              0);
-    EXPECT_EQ(KE::GetLastEngineError(nullptr, nullptr), KE::kMidiFileReadError);
+    result = KE::LoadMidiFileIntoSong((dir / "missing.mid").string(), *song, importOptions());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.code, KE::kMidiFileReadError);
+    EXPECT_EQ(result.detail, "No such file or directory");
 
     fs::copy_file(testData("format1_meters.mid"), dir / "ok.mid");
-    EXPECT_EQ(KE::LoadMidiFileIntoSong((dir / "ok.mid").string(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr,
-                                       &karaoke, nullptr),
-              1);
+    result = KE::LoadMidiFileIntoSong((dir / "ok.mid").string(), *song, importOptions());
+    EXPECT_TRUE(result) << result.Text();
+    EXPECT_FALSE(result.HasWarning());
     EXPECT_EQ(names(*song), (std::vector<std::string>{"Flute", "Cello"}));
     fs::remove_all(dir);
 }
@@ -362,10 +361,7 @@ TEST(ImportMidiFile, ReadingAgainReplacesTheSongsTracks) {
     auto song = load(readFile(testData("format1_meters.mid")));
     ASSERT_TRUE(song);
     Bytes other = readFile(testData("format2.mid"));
-    int karaoke = 0;
-    ASSERT_EQ(KE::LoadMidiFileIntoSong(other.data(), other.size(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr,
-                                       &karaoke, nullptr),
-              1);
+    ASSERT_TRUE(KE::LoadMidiFileIntoSong(other.data(), other.size(), *song, importOptions()));
     EXPECT_EQ(names(*song), (std::vector<std::string>{"Pattern A", "Pattern B"}));
     EXPECT_EQ(measureLines(*song), Lines{"0 4/4"});
     EXPECT_EQ(linesOf(*song->GetConductor(), "key"), Lines{});
@@ -383,9 +379,9 @@ TEST(ImportMidiFile, EventRecordsOfTheAccompanimentExchange) {
                       record(500, 0xF0, 0, 0, 0), Bytes{1, 2, 3}});
     auto song = newSong();
     {
-        KE::CImportMidiFile importer(song.get(), 1, 0);
+        KE::CImportMidiFile importer(*song, true, false);
         importer.SetInput(data.data(), data.size());
-        EXPECT_EQ(importer.ReadEventRecords(), 1);
+        importer.ReadEventRecords();
         importer.FinishTracks();
     }
     auto tracks = tracksOf(*song);

@@ -114,9 +114,9 @@ TEST(SaveMidiFile, TimeSignaturesAtMeterChangesBeforeOtherEventsOfTheirTick) {
 
 TEST(SaveMidiFile, AutomaticChannelsAreHandedOutInTrackOrder) {
     auto song = makeSong({16, 0, 16});
-    int out = -1;
+    bool out = true;
     Chunks c = split(save(*song, &out));
-    EXPECT_EQ(out, 0);
+    EXPECT_FALSE(out);
     ASSERT_EQ(c.tracks.size(), 4u);
     // The initial program change names the channel of each track.
     EXPECT_TRUE(contains(c.tracks[1], {0xC1, 0x00}));
@@ -128,7 +128,7 @@ TEST(SaveMidiFile, AutomaticChannelsAreHandedOutInTrackOrder) {
     std::vector<int> full = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16};
     song = makeSong(full);
     c = split(save(*song, &out));
-    EXPECT_EQ(out, 1);
+    EXPECT_TRUE(out);
     EXPECT_TRUE(contains(c.tracks.back(), {0xC0, 0x00}));
 }
 
