@@ -131,7 +131,9 @@ void CImportMidiFile::ReadAll() {
     while (ReadTrack()) {}
 }
 
-
+int CImportMidiFile::GetMissingTrackChunks() const {
+    return m_trackChunks < m_headerTrackChunks ? m_headerTrackChunks - m_trackChunks : 0;
+}
 
 // ---------------------------------------------------------------- tracks and builders
 
@@ -142,18 +144,19 @@ CImportMidiFile::STrackBuilder* CImportMidiFile::newTrack(int channel) {
     auto entry = std::make_unique<STrackBuilder>();
     entry->track = track;
     entry->builder = std::make_unique<CMidiMessageBuilder>(track->GetEventStream(), 0, 1.0);
+    m_builderOf[track] = entry.get();
     m_tracks.push_back(std::move(entry));
     return m_tracks.back().get();
 }
 
 CImportMidiFile::STrackBuilder* CImportMidiFile::builderFor(const CTrack* track) const {
-    for (auto& entry : m_tracks)
-        if (entry->track == track) return entry.get();
-    return nullptr;
+    auto it = m_builderOf.find(track);
+    return it == m_builderOf.end() ? nullptr : it->second;
 }
 
 void CImportMidiFile::OnHeader(int format, int trackCount, int fileDivision) {
     m_format = format;
+    m_headerTrackChunks = trackCount;
     if (format == 0) {
         m_lyrics = newTrack(kAutoMidiChannel);
         m_lyrics->track->SetName(nullptr, "Lyrics", 0);
@@ -395,6 +398,7 @@ void CImportMidiFile::OnKeySignature(int sharpsFlats, int minor) {
 // ---------------------------------------------------------------- finishing
 
 void CImportMidiFile::deleteTrack(STrackBuilder& entry) {
+    m_builderOf.erase(entry.track);
     m_trackList->DeleteTrack(nullptr, entry.track);
     entry.track = nullptr;
 }
@@ -568,8 +572,20 @@ void loadInto(CImportMidiFile& importer, CSong& song, const CMidiImportOptions& 
     if (options.makeTrackParts) parts->CreatePartPerTrack(nullptr, &song, options.trackPartTemplate, 1);
 }
 
+// The damage of a file cut short: what was read is kept, and the user is told.
+CEngineResult missingTracksWarning(const CImportMidiFile& importer, const std::string& shownName, bool quiet) {
+    const int missing = importer.GetMissingTrackChunks();
+    if (missing == 0) return CEngineResult::Success();
+    const std::string name = shownName.empty() ? std::string() : " \"" + shownName + "\"";
+    std::string text = "The MIDI file" + name + " is damaged: it ends before " + std::to_string(missing) +
+                       (missing == 1 ? " track" : " tracks") +
+                       " that its header announces. The tracks that could be read have been opened.";
+    if (!quiet) ShowHostMessage(text.c_str());
+    return CEngineResult::Warning(kMidiFileTracksMissing, text);
+}
+
 // Reads through the importer set up by the caller; every failure becomes the result.
-CEngineResult load(CSong& song, const CMidiImportOptions& options, bool* karaoke,
+CEngineResult load(CSong& song, const CMidiImportOptions& options, bool* karaoke, const std::string& shownName,
                    const std::function<void(CImportMidiFile&)>& setInput) {
     if (!song.GetTrackList() || !song.GetConductor())
         return CEngineResult::Failure(kInternalErrorCode, "The song to read the MIDI file into has no conductor track.");
@@ -579,7 +595,7 @@ CEngineResult load(CSong& song, const CMidiImportOptions& options, bool* karaoke
         setInput(importer);
         loadInto(importer, song, options);
         if (karaoke) *karaoke = importer.GetKaraoke();
-        return CEngineResult::Success();
+        return missingTracksWarning(importer, shownName, options.quiet);
     } catch (...) {
         return CEngineResult::FromCurrentException("MIDI file", kMidiFileReadError, kReadErrorText);
     }
@@ -592,12 +608,12 @@ CEngineResult LoadMidiFileIntoSong(const std::string& path, CSong& song, const C
     CInputFile file;
     std::string error;
     if (!file.Open(path, &error)) return CEngineResult::Failure(kMidiFileReadError, kReadErrorText, error);
-    return load(song, options, karaoke, [&](CImportMidiFile& importer) { importer.SetFile(&file); });
+    return load(song, options, karaoke, path, [&](CImportMidiFile& importer) { importer.SetFile(&file); });
 }
 
 CEngineResult LoadMidiFileIntoSong(const void* data, size_t size, CSong& song, const CMidiImportOptions& options,
                                    bool* karaoke) {
-    return load(song, options, karaoke, [&](CImportMidiFile& importer) {
+    return load(song, options, karaoke, std::string(), [&](CImportMidiFile& importer) {
         static const BYTE nothing = 0;
         importer.SetInput(data ? data : &nothing, data ? size : 0);
     });

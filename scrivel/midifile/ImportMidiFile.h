@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "scrivel/foundation/EngineResult.h"
@@ -39,6 +40,9 @@ constexpr std::int32_t kMaxImportMeasureTicks = 30000;
 // A file that would need more measures than this is refused.
 constexpr std::int32_t kMaxImportMeasures = 30000;
 constexpr std::int32_t kMidiFileTooLongError = 918;
+// The warning of a file that ends before all the track chunks its header
+// promises: the tracks read are kept.
+constexpr std::int32_t kMidiFileTracksMissing = 919;
 
 // How a MIDI file is read into a song.
 struct CMidiImportOptions {
@@ -86,6 +90,8 @@ public:
 
     // Reads the header and every track chunk.
     void ReadAll();
+    // Track chunks the header promised that the file did not hold.
+    int GetMissingTrackChunks() const;
     // The per-track finish of every track but the conductor, once reading has ended.
     void FinishTracks();
     // The accompaniment exchange's records of 12 bytes (tick, status, two
@@ -155,12 +161,15 @@ private:
     CTrack* m_currentTrack = nullptr;
     bool m_karaoke = false;
     bool m_keySeen = false;
-    // Every track made here with its builder, in creation order.
+    // Every track made here with its builder, in creation order, and the
+    // builder of each track (a file may hold tens of thousands of tracks).
     std::vector<std::unique_ptr<STrackBuilder>> m_tracks;
+    std::unordered_map<const CTrack*, STrackBuilder*> m_builderOf;
     STrackBuilder* m_channelBuilders[kMidiChannelCount] = {};
     STrackBuilder* m_currentBuilder = nullptr;
     STrackBuilder* m_lyrics = nullptr;
     int m_trackChunks = 0;
+    int m_headerTrackChunks = 0;
     // SMPTE timing: hundredths of file ticks per second; 0 for a file timed in quarter notes.
     std::int64_t m_smpteTicksPerSecond = 0;
     std::int32_t m_smpteTempo = 500000;
@@ -169,7 +178,9 @@ private:
 };
 
 // Fills the song from the MIDI file at path. Only a regular file is read.
-// karaoke (may be null) receives the final karaoke flag.
+// A file that ends before all the tracks its header promises is read as far
+// as it goes: the result is a success with warning 919 (shown to the host
+// unless quiet). karaoke (may be null) receives the final karaoke flag.
 CEngineResult LoadMidiFileIntoSong(const std::string& path, CSong& song, const CMidiImportOptions& options,
                                    bool* karaoke = nullptr);
 // The same from the bytes of a file in memory.

@@ -2,8 +2,10 @@
 // tempi, keys, lyrics, karaoke and XF conventions, and the errors.
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
+#include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/GeneralMidi.h"
 #include "tests/smf/SmfTestSupport.h"
 
@@ -389,4 +391,78 @@ TEST(ImportMidiFile, EventRecordsOfTheAccompanimentExchange) {
     EXPECT_EQ(tracks[0]->GetMidiChannel(), 2);
     EXPECT_EQ(linesOf(*tracks[0], "note"), (Lines{"0 note 60 90 240", "480 note 64 80 480"}));
     EXPECT_EQ(linesOf(*tracks[0], "program"), Lines{"0 program 40"});
+}
+
+namespace {
+
+// The messages the engine asks its host to show while the object lives.
+class HostMessages {
+public:
+    HostMessages() {
+        s_current = this;
+        KE::SetEngineHostCallback(&HostMessages::callback);
+    }
+    ~HostMessages() {
+        KE::SetEngineHostCallback(nullptr);
+        s_current = nullptr;
+    }
+    HostMessages(const HostMessages&) = delete;
+    HostMessages& operator=(const HostMessages&) = delete;
+
+    std::vector<std::string> texts;
+
+private:
+    static int callback(int code, void* data) {
+        if (code == KE::kHostShowMessage && s_current && data) s_current->texts.emplace_back(static_cast<char*>(data));
+        return 0;
+    }
+    static inline HostMessages* s_current = nullptr;
+};
+
+}  // namespace
+
+// A file cut where a track chunk should begin keeps the tracks it has, and
+// the user learns that the file is damaged.
+TEST(ImportMidiFile, AFileCutAtATrackBoundaryKeepsItsTracksAndSaysItIsDamaged) {
+    const Bytes whole = format1({}, {{{0, meta(0x03, "One")}, {0, on(0, 60)}, {480, off(0, 60)}},
+                                     {{0, meta(0x03, "Two")}, {0, on(1, 62)}, {480, off(1, 62)}},
+                                     {{0, meta(0x03, "Three")}, {0, on(2, 64)}, {480, off(2, 64)}}});
+    std::vector<size_t> chunks;
+    for (size_t i = 0; i + 4 <= whole.size(); ++i)
+        if (!std::memcmp(&whole[i], "MTrk", 4)) chunks.push_back(i);
+    ASSERT_EQ(chunks.size(), 4u);
+    struct {
+        size_t cut;
+        Lines names;
+        const char* missing;
+    } cases[] = {
+        {chunks[3], {"One", "Two"}, "1 track "},
+        {chunks[2], {"One"}, "2 tracks"},
+        {chunks[1], {}, "3 tracks"},
+    };
+    for (const auto& c : cases) {
+        const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(c.cut));
+        HostMessages host;
+        auto song = newSong();
+        KE::CMidiImportOptions options = importOptions();
+        options.quiet = false;
+        KE::CEngineResult result = KE::LoadMidiFileIntoSong(cut.data(), cut.size(), *song, options);
+        ASSERT_TRUE(result) << result.Text();
+        EXPECT_TRUE(result.HasWarning()) << c.cut;
+        EXPECT_EQ(result.code, KE::kMidiFileTracksMissing);
+        EXPECT_NE(result.message.find("damaged"), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find(c.missing), std::string::npos) << result.message;
+        EXPECT_EQ(names(*song), c.names);
+        ASSERT_EQ(host.texts.size(), 1u);
+        EXPECT_EQ(host.texts[0], result.message);
+    }
+    // Whole, it is read without a word; quiet, the host hears nothing.
+    HostMessages host;
+    auto song = newSong();
+    KE::CEngineResult result = KE::LoadMidiFileIntoSong(whole.data(), whole.size(), *song, importOptions());
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(result.HasWarning());
+    const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(chunks[3]));
+    EXPECT_TRUE(KE::LoadMidiFileIntoSong(cut.data(), cut.size(), *song, importOptions()).HasWarning());
+    EXPECT_TRUE(host.texts.empty());
 }

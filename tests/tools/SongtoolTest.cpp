@@ -218,3 +218,23 @@ TEST_F(Songtool, DamagedSongFilesAreRefused) {
     EXPECT_NE(r.err.find("unknown kind of file to write"), std::string::npos);
     EXPECT_EQ(workFiles(), (std::vector<std::string>{"cut.ond", "good.ond", "junk.ond"}));
 }
+
+TEST_F(Songtool, AMidiFileCutAtATrackBoundaryIsUsedWithAWarning) {
+    const std::string whole = readText(data("format1_meters.mid"));
+    const size_t last = whole.rfind("MTrk");
+    ASSERT_NE(last, std::string::npos);
+    { std::ofstream(work("cut.mid"), std::ios::binary) << whole.substr(0, last); }
+    Result r = run({"dump", work("cut.mid").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"name\": \"Flute\""), std::string::npos);
+    EXPECT_EQ(r.out.find("\"name\": \"Cello\""), std::string::npos);
+    EXPECT_EQ(r.err.rfind("songtool: warning: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("cut.mid\" is damaged"), std::string::npos) << r.err;
+
+    r = run({"convert", work("cut.mid").string(), work("out.ond").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+    // The whole file gives no warning.
+    r = run({"dump", data("format1_meters.mid").string()});
+    EXPECT_EQ(r.err, "");
+}
