@@ -397,9 +397,10 @@ void CImportMidiFile::OnKeySignature(int sharpsFlats, int minor) {
 
 // ---------------------------------------------------------------- finishing
 
+// An empty track goes once all are finished, in one walk of the list.
 void CImportMidiFile::deleteTrack(STrackBuilder& entry) {
     m_builderOf.erase(entry.track);
-    m_trackList->DeleteTrack(nullptr, entry.track);
+    m_emptyTracks.insert(entry.track);
     entry.track = nullptr;
 }
 
@@ -450,6 +451,8 @@ void CImportMidiFile::FinishTracks() {
     for (CTrack* t = m_trackList->GetFirstTrack(pos); t; t = m_trackList->GetNextTrack(pos))
         if (STrackBuilder* entry = builderFor(t)) order.push_back(entry);
     for (STrackBuilder* entry : order) finishTrack(*entry);
+    m_trackList->DeleteTracks(nullptr, m_emptyTracks);
+    m_emptyTracks.clear();
     std::int32_t lastTick = 0;
     for (STrackBuilder* entry : order)
         if (entry->track) lastTick = std::max(lastTick, entry->track->GetEventStream()->GetTail()->GetTick());

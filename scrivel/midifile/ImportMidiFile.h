@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "scrivel/foundation/EngineResult.h"
@@ -165,6 +166,7 @@ private:
     // builder of each track (a file may hold tens of thousands of tracks).
     std::vector<std::unique_ptr<STrackBuilder>> m_tracks;
     std::unordered_map<const CTrack*, STrackBuilder*> m_builderOf;
+    std::unordered_set<const CTrack*> m_emptyTracks;
     STrackBuilder* m_channelBuilders[kMidiChannelCount] = {};
     STrackBuilder* m_currentBuilder = nullptr;
     STrackBuilder* m_lyrics = nullptr;

@@ -466,3 +466,33 @@ TEST(ImportMidiFile, AFileCutAtATrackBoundaryKeepsItsTracksAndSaysItIsDamaged) {
     EXPECT_TRUE(KE::LoadMidiFileIntoSong(cut.data(), cut.size(), *song, importOptions()).HasWarning());
     EXPECT_TRUE(host.texts.empty());
 }
+
+// Tens of thousands of track chunks: every track is read with its own name
+// and notes (each track used to search all tracks made before it).
+TEST(ImportMidiFile, AFileWithTheMostTrackChunksAHeaderCanCount) {
+    constexpr int kChunks = 0xFFFF;
+    Bytes file = header(1, kChunks, 96);
+    for (int i = 1; i < kChunks; ++i) {
+        // Every third track is empty and goes again.
+        std::vector<Ev> events;
+        if (i % 3 != 0) {
+            const int ch = i % 16;
+            events = {{0, meta(0x03, "T" + std::to_string(i))}, {0, on(ch, 60 + i % 12)}, {48, off(ch, 60 + i % 12)}};
+        }
+        Bytes b = track(events);
+        file.insert(file.end(), b.begin(), b.end());
+    }
+    Bytes conductor = track({{0, tempo(400000)}});
+    file.insert(file.begin() + 14, conductor.begin(), conductor.end());
+    auto song = load(file);
+    ASSERT_TRUE(song);
+    const auto tracks = tracksOf(*song);
+    ASSERT_EQ(tracks.size(), size_t(kChunks - 1 - (kChunks - 1) / 3));
+    int expected = 1;
+    for (KE::CTrack* t : tracks) {
+        if (expected % 3 == 0) ++expected;
+        ASSERT_EQ(t->GetName(), "T" + std::to_string(expected));
+        ASSERT_EQ(linesOf(*t, "note"), Lines{"0 note " + std::to_string(60 + expected % 12) + " 80 240"});
+        ++expected;
+    }
+}
