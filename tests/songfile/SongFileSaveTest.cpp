@@ -1,5 +1,7 @@
 // Song files on disk: saving through a temporary file that replaces the
 // target only when complete, and the reasons a file cannot be opened.
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "SongFileTestSupport.h"
+#include "platform/core/AtomicFile.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/BranchInstruction.h"
 #include "scrivel/song/Conductor.h"
@@ -156,4 +159,31 @@ TEST_F(SongFileOnDisk, ADamagedFileIsNamedInTheMessageUnlessQuiet) {
         EXPECT_TRUE(read->WasReadIncomplete());
         EXPECT_EQ(read->GetModified(0), 1);
     }
+}
+
+// Over the file-size limit (ulimit -f) a save fails with its reason instead
+// of the program being ended by SIGXFSZ, and leaves no temporary file.
+TEST_F(SongFileOnDisk, ASaveOverTheFileSizeLimitFailsWithItsReason) {
+    auto song = MakeFullSong();
+    const Bytes bytes = Save(*song);
+    ASSERT_GT(bytes.size(), 4096u);
+    { std::ofstream(path("a.ond")) << "old"; }
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // What songtool and the application do at start.
+        CAtomicFile::IgnoreFileSizeSignal();
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        const CEngineResult saved = song->SaveToFile(path("a.ond"));
+        if (saved) ::_exit(1);
+        const bool reason = saved.code == kFileWriteError && saved.message.find("File too large") != std::string::npos;
+        ::_exit(reason ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Files(), std::vector<std::string>{"a.ond"});
+    EXPECT_TRUE(SameBytes(ReadFile(path("a.ond")), Bytes{'o', 'l', 'd'}));
 }

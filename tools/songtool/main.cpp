@@ -141,6 +141,8 @@ int finish(const KE::CEngineResult& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file over the size limit then fails with a message instead of ending the program.
+    CAtomicFile::IgnoreFileSizeSignal();
     if (argc < 2) {
         std::fputs(kHelp, stderr);
         return 1;
