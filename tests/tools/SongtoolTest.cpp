@@ -283,3 +283,23 @@ TEST_F(Songtool, ConvertOverTheFileSizeLimitFailsWithAMessage) {
         EXPECT_EQ(workFiles(), std::vector<std::string>{}) << name;
     }
 }
+
+// Standard output that cannot be written is a failure with a message, small
+// description or large.
+TEST_F(Songtool, DumpToAFullDeviceFailsWithAMessage) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const char* name : {"format2.mid", "format1_meters.mid"}) {
+        Result r = run({"dump", data(name).string()}, {0, "/dev/full"});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos) << name << ": " << r.err;
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    }
+    // A description larger than any stdio buffer.
+    const std::string big = writeManyNotes(m_dir / "big.mid");
+    Result whole = run({"dump", big});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_GT(whole.out.size(), 65536u);
+    Result r = run({"dump", big}, {0, "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos) << r.err;
+}

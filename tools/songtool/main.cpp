@@ -102,10 +102,15 @@ KE::CEngineResult writeSong(KE::CSong& song, const std::string& path) {
                                       "unknown kind of file to write (expected .mid, .midi or .ond)");
 }
 
+// Output that did not reach its file (a full disk, a closed pipe) is a failure.
 KE::CEngineResult writeOut(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) == 0) return KE::CEngineResult::Success();
-    return KE::CEngineResult::Failure(KE::kFileWriteError, "cannot write to standard output");
+    errno = 0;
+    const size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+    const bool flushed = std::fflush(stdout) == 0;
+    if (written == text.size() && flushed && !std::ferror(stdout)) return KE::CEngineResult::Success();
+    const int err = errno;
+    return KE::CEngineResult::Failure(KE::kFileWriteError, "cannot write to standard output",
+                                      err ? std::strerror(err) : "write error");
 }
 
 // A damaged file that was read in part is used; the result carries its warning.
