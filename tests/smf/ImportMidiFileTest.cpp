@@ -1,5 +1,6 @@
 // Reading MIDI files into songs: tracks per format, names, channels, meters,
 // tempi, keys, lyrics, karaoke and XF conventions, and the errors.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -355,6 +356,35 @@ TEST(ImportMidiFile, ReadingFromAPathLeavesTheFileAlone) {
     result = KE::LoadMidiFileIntoSong((dir / "ok.mid").string(), *song, importOptions());
     EXPECT_TRUE(result) << result.Text();
     EXPECT_FALSE(result.HasWarning());
+    EXPECT_EQ(names(*song), (std::vector<std::string>{"Flute", "Cello"}));
+    fs::remove_all(dir);
+}
+
+// Names that lead to endless input (a link to /dev/zero, a pipe nobody
+// writes) or to no file at all are refused at once, never read or waited on.
+TEST(ImportMidiFile, OnlyRegularFilesAreRead) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("smf-kinds-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_symlink("/dev/zero", dir / "zero.mid");
+    ASSERT_EQ(::mkfifo((dir / "pipe.mid").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.mid");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"zero.mid", "device"}, {"pipe.mid", "pipe"}, {"folder.mid", "folder"}};
+    for (const auto& c : cases) {
+        auto song = newSong();
+        KE::CEngineResult result = KE::LoadMidiFileIntoSong((dir / c.name).string(), *song, importOptions());
+        EXPECT_FALSE(result) << c.name;
+        EXPECT_EQ(result.code, KE::kMidiFileReadError) << c.name;
+        EXPECT_NE(result.detail.find(c.reason), std::string::npos) << result.Text();
+    }
+    // A link to a regular file is read.
+    fs::create_symlink(testData("format1_meters.mid"), dir / "link.mid");
+    auto song = newSong();
+    EXPECT_TRUE(KE::LoadMidiFileIntoSong((dir / "link.mid").string(), *song, importOptions()));
     EXPECT_EQ(names(*song), (std::vector<std::string>{"Flute", "Cello"}));
     fs::remove_all(dir);
 }

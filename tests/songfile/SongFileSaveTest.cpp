@@ -1,6 +1,7 @@
 // Song files on disk: saving through a temporary file that replaces the
 // target only when complete, and the reasons a file cannot be opened.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,9 @@ TEST_F(SongFileOnDisk, AFailedSaveLeavesTheOldFileAndReports) {
 TEST_F(SongFileOnDisk, FilesThatCannotBeOpenedGiveTheirReason) {
     { std::ofstream(path("empty.ond")); }
     { std::ofstream(path("text.ond")) << "a letter, not a song"; }
+    // Names that lead to endless input are refused at once, never read or waited on.
+    ASSERT_EQ(::mkfifo(path("pipe.ond").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", path("zero.ond"));
     const struct {
         std::string name;
         int code;
@@ -113,6 +117,8 @@ TEST_F(SongFileOnDisk, FilesThatCannotBeOpenedGiveTheirReason) {
         {path("empty.ond"), kFileOpenError, "empty"},
         {path("text.ond"), kDamagedFileError, "damaged"},
         {m_dir.string(), kFileOpenError, "folder"},
+        {path("pipe.ond"), kFileOpenError, "pipe"},
+        {path("zero.ond"), kFileOpenError, "device"},
     };
     CSongLoadOptions quiet;
     quiet.quiet = true;
@@ -186,4 +192,25 @@ TEST_F(SongFileOnDisk, ASaveOverTheFileSizeLimitFailsWithItsReason) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Files(), std::vector<std::string>{"a.ond"});
     EXPECT_TRUE(SameBytes(ReadFile(path("a.ond")), Bytes{'o', 'l', 'd'}));
+}
+
+// Whatever is saved reads back: a song file has no size limit of its own
+// (every count and length it holds is checked against the bytes left).
+// Here a song followed by more than 256 MB, a sparse file, is read.
+TEST_F(SongFileOnDisk, ALargeFileIsRead) {
+    auto song = MakeSmallSong();
+    const Bytes bytes = Save(*song);
+    {
+        std::ofstream out(path("large.ond"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    fs::resize_file(path("large.ond"), 257u * 1024u * 1024u);
+    std::unique_ptr<CSong> read;
+    CSongLoadOptions quiet;
+    quiet.quiet = true;
+    CEngineResult result = CSong::LoadFromFile(path("large.ond"), quiet, read);
+    fs::remove(path("large.ond"));
+    ASSERT_TRUE(result) << result.Text();
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(SameBytes(Save(*read), bytes));
 }

@@ -2,6 +2,7 @@
 // its exit status and the files it leaves behind.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,4 +303,17 @@ TEST_F(Songtool, DumpToAFullDeviceFailsWithAMessage) {
     Result r = run({"dump", big}, {0, "/dev/full"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos) << r.err;
+}
+
+// A name leading to endless input is refused at once with its reason.
+TEST_F(Songtool, EndlessInputIsRefused) {
+    fs::create_symlink("/dev/zero", work("zero.mid"));
+    ASSERT_EQ(::mkfifo(work("pipe.ond").c_str(), 0600), 0);
+    Result r = run({"dump", work("zero.mid").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("device, not a regular file"), std::string::npos) << r.err;
+    r = run({"convert", work("pipe.ond").string(), work("out.mid").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("pipe, not a regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(workFiles(), (std::vector<std::string>{"pipe.ond", "zero.mid"}));
 }
