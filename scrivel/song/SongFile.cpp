@@ -547,8 +547,6 @@ void CSongFileFrame::LaterPasses() {
                     // the later ones take their defaults.
                     s.m_bReadIncomplete = 1;
                     passes.SetFileLastPass(WORD(pass - 1));
-                    SetLastEngineError(kMissingPassEndError, "Internal error: missing end of incremental archive",
-                                       nullptr);
                     present = false;
                 }
             }
@@ -577,7 +575,6 @@ void CSongFileFrame::LaterPasses() {
             if (storing) throw;
             s.m_bReadIncomplete = 1;
             passes.SetFileLastPass(pass);
-            SetLastEngineError(kMissingPassEndError, "Internal error: missing end of incremental archive", nullptr);
         }
     }
 }
