@@ -591,7 +591,8 @@ CEngineResult missingTracksWarning(const CImportMidiFile& importer, const std::s
 CEngineResult load(CSong& song, const CMidiImportOptions& options, bool* karaoke, const std::string& shownName,
                    const std::function<void(CImportMidiFile&)>& setInput) {
     if (!song.GetTrackList() || !song.GetConductor())
-        return CEngineResult::Failure(kInternalErrorCode, "The song to read the MIDI file into has no conductor track.");
+        return CEngineResult::Failure(kInternalErrorCode,
+                                      "The song to read the MIDI file into has no conductor track.");
     try {
         song.GetTrackList()->RemoveNonConductorTracks(nullptr, 1);
         CImportMidiFile importer(song, options.useFileMeters, options.karaoke);

@@ -244,7 +244,8 @@ CEngineResult SaveSongAsMidiFile(CSong& song, std::vector<std::uint8_t>& file, c
         if (outOfChannels) *outOfChannels = writer.GetOutOfChannels();
     } catch (...) {
         file.clear();
-        return CEngineResult::FromCurrentException("song", kFileWriteError, "The song cannot be written as a MIDI file.");
+        return CEngineResult::FromCurrentException("song", kFileWriteError,
+                                                   "The song cannot be written as a MIDI file.");
     }
     return CEngineResult::Success();
 }

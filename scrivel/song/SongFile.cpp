@@ -378,13 +378,14 @@ void CSongFileFrame::readPageTexts() {
     if (texts) ar.Fail(CArchiveException::badClass, "page texts of the song cannot be read by this version");
 }
 
-// The current part belongs to the part list. Older files have no list (the
-// part becomes its only member) or no current part at all.
+// The current part belongs to the part list. Files before 460 have no part
+// list (the current part becomes its only member), files before 414 no
+// current part either.
 void CSongFileFrame::settleCurrentPart() {
     CListStaffArrangement* list = s.m_pPartList;
     CStaffArrangement* current = s.m_pCurrentPart;
     if (v < 460) {
-        if (list->GetCount()) Damaged(ar, "parts of an older file");
+        if (list->GetCount()) Damaged(ar, "parts in a file before 460");
         if (!current) current = new CStaffArrangement(nullptr, nullptr, 1);
         if (current->GetList() || current->GetNext() || current->GetPrev()) Damaged(ar, "the current part");
         current->SetList(list);
@@ -485,7 +486,7 @@ void CSongFileFrame::earlyFixUps() {
     s.m_nViewRangeLast = measures > 0 ? measures - 1 : INT_MAX;
     // 2 (the play order of files before 472) deletes instructions: it runs
     // once the song owns everything the read created.
-    // 3: older files keep fonts and spacing per song.
+    // 3: files before 484 keep fonts and spacing per song.
     if (v < 484) applyLegacySongLayout();
     // 4: parts of 414..461 share the current part's format.
     if (v >= 414 && v <= 461) {
@@ -494,7 +495,8 @@ void CSongFileFrame::earlyFixUps() {
             if (part != current) part->CopyFormat(nullptr, current, nullptr);
         });
     }
-    // 5, 6: song-level settings of older files go to every part.
+    // 5, 6: files before 488 keep the transposed-pitch setting, files before
+    // 491 the instrument-name settings per song; every part takes them.
     if (v < 488)
         ForEachPart(s.m_pPartList,
                     [&](CStaffArrangement* part) { part->SetShowTransposedPitches(nullptr, s.m_bShowTransposedPitches); });
@@ -505,9 +507,10 @@ void CSongFileFrame::earlyFixUps() {
             part->SetInstrumentNameModes(nullptr, modes[0], modes[1], modes[2], modes[3]);
         });
     }
-    // 7 to 9 concern engraved spanning objects, ornaments, free texts and
-    // text cells, which older files record in the song's maps as they are
-    // read; the engraved layer makes no such records yet.
+    // 7 to 9 concern engraved spanning objects and ornaments (whose ends
+    // files before 519 and 518 give by location, recorded in the song's maps
+    // as they are read), free texts and text cells; the engraved layer makes
+    // no such records yet.
 }
 
 void CSongFileFrame::applyLegacySongLayout() {
@@ -596,18 +599,18 @@ void CSongFileFrame::visitPass() {
 
 // The fix-ups that delete objects: they run once the song owns everything the
 // read created (so that a failure before them can still free each created
-// object once). 10 to 15 follow the song's last field in older descriptions;
-// here they also follow the later passes, which still hold data of the parts
-// they delete.
+// object once). 10 to 15 belong after the song's last field; they also wait
+// for the later passes, which still hold data of the parts they delete.
 void CSongFileFrame::LateFixUps() {
     CConductor* conductor = s.GetConductor();
-    // 2: older files rebuild the play order from their repeat marks.
+    // 2: files before 472 rebuild the play order from their repeat marks.
     if (v < 472 && conductor->GetMeasureCount() > 0) conductor->CompileBranchInstructions(nullptr, 0, 1);
     // 10: files before 513 get the default text font in the last stored slot.
     if (v < 513) {
         CFontDescription font(nullptr, 16, "Times New Roman", 100, 600, 0);
         const LONG index = s.m_pFontManager->FindOrAddFont(font, true, nullptr);
-        ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) { part->SetFontSlot(18, index); });
+        ForEachPart(s.m_pPartList,
+                    [&](CStaffArrangement* part) { part->SetFontSlot(kFontSlotDialogLetters, index); });
     }
     // 11: a song always has a current part.
     if (!s.m_pCurrentPart) s.m_pCurrentPart = s.m_pPartList->GetHead();
@@ -629,11 +632,13 @@ void CSongFileFrame::LateFixUps() {
 }
 
 void CSongFileFrame::removeDanglingLayoutItems() {
+    std::unordered_set<const CStaffArrangement*> parts;
+    ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) { parts.insert(part); });
     auto sweep = [&](CLayout* layout) {
         if (!layout) return;
         for (CLayoutItem* item = layout->GetHead(); item;) {
             CLayoutItem* next = item->GetNext();
-            if (!IsPartOfList(s.m_pPartList, item->GetPart())) layout->Remove(nullptr, item);
+            if (!parts.count(item->GetPart())) layout->Remove(nullptr, item);
             item = next;
         }
     };
@@ -648,10 +653,10 @@ void CSongFileFrame::removeDanglingLayoutItems() {
 }
 
 // After the passes: every object the archive created must be the song's, or
-// one that older files carry and the song does not keep (a part only a layout
-// item named, an object read to be dropped); those are freed once the
-// deleting fix-ups are done. Anything else is a crafted file. Nothing is
-// deleted before the checks are complete.
+// one that the format's earlier versions carry and the song does not keep (a
+// part only a layout item named, an object read to be dropped); those are
+// freed once the deleting fix-ups are done. Anything else is a crafted file.
+// Nothing is deleted before the checks are complete.
 void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     const std::vector<CObject*>& created = ar.LoadedObjects();
     const std::unordered_set<const CObject*> createdSet(created.begin(), created.end());
@@ -662,7 +667,7 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     std::unordered_set<const CStaffArrangement*> parts;
     ForEachPart(s.m_pPartList, [&](CStaffArrangement* p) { parts.insert(p); });
 
-    // Part objects that font tables of older files hold go with the strays.
+    // Part objects that font tables of files before 493 hold go with the strays.
     for (CObject* o : created) {
         if (auto* fonts = dynamic_cast<CSongFontManager*>(o)) {
             if (fonts->GetSong() != &s) Damaged(ar, "a font table of another song");
@@ -785,7 +790,7 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
 }
 
 // ---------------------------------------------------------------------------
-// Standard parts of older files
+// Standard parts of files before 522
 
 void CSongFile::CreateStandardParts(CSong& song) {
     CListStaffArrangement* parts = song.m_pPartList;

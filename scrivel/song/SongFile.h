@@ -49,8 +49,8 @@ CSongFileContext* GetSongFileContext(CArchive& ar);
 int GetSongFileVersion(CArchive& ar);
 // The song being read or written through the archive, or null.
 CSong* GetSongOfArchive(CArchive& ar);
-// An object a stored class read only to drop it (older records carry such
-// objects). It stays alive until the read is over, since later records may
+// An object a stored class read only to drop it (records of the format's
+// earlier versions carry such objects). It stays alive until the read is over, since later records may
 // still refer to it, and is freed then unless the song took it over.
 void DropObjectAfterReading(CArchive& ar, CObject* object);
 
@@ -59,8 +59,10 @@ public:
     // The song's Serialize: the whole frame in the archive's direction.
     static void Serialize(CSong& song, CArchive& ar);
 
-    // Files older than stored standard parts get them once read (the
-    // sing-along, easy-notes ... parts of older program versions are kept).
+    // Files before 522 do not store the standard parts; once such a file is
+    // read it gets them (a part per track, the conductor's score). Parts
+    // named Sing-Along, Easy Notes, Fake Book or Piano Reduction are kept
+    // and are not counted among the file's own parts.
     static void CreateStandardParts(CSong& song);
 
     // Reads the song that is the archive's next object. On any failure every
