@@ -315,11 +315,11 @@ void CImportMidiFile::OnText(int type, const char* raw) {
 }
 
 // Measures are counted here and made at the end, once it is known how far the music goes.
-void CImportMidiFile::addMeasuresUpTo(std::int32_t tick, int addWhole) {
+void CImportMidiFile::addMeasuresUpTo(std::int32_t tick, EMeasuresUpTo which) {
     std::int64_t length = m_meter.GetMeasureTicks();
     if (length <= 0) KE_INTERNAL_ERROR();
     std::int64_t n;
-    if (addWhole)
+    if (which == EMeasuresUpTo::holding)
         n = tick > m_measuredTicks ? (tick - m_measuredTicks - 1) / length + 1 : 0;
     else
         n = tick > m_measuredTicks ? (tick - m_measuredTicks) / length : 0;
@@ -363,7 +363,7 @@ void CImportMidiFile::OnTimeSignature(int numerator, int denominatorPower, int, 
     CMeterDef meter(numerator, 1 << denominatorPower);
     if (meter.GetMeasureTicks() >= kMaxImportMeasureTicks) meter = CMeterDef(4, 4);
     // The old meter's whole measures up to here; a change inside a measure takes effect at its start.
-    addMeasuresUpTo(time, 0);
+    addMeasuresUpTo(time, EMeasuresUpTo::endingBefore);
     m_meter = meter;
     m_beatGrouping = meter.GetDefaultBeatGrouping();
 }
@@ -420,7 +420,7 @@ void CImportMidiFile::finishTrack(STrackBuilder& entry) {
             if (text.size() > 1 && text.back() == '-') lyric->SetText(nullptr, text.substr(0, text.size() - 1));
         }
     }
-    addMeasuresUpTo(stream->GetTail()->GetTick(), 1);
+    addMeasuresUpTo(stream->GetTail()->GetTick(), EMeasuresUpTo::holding);
     stream->DeleteUnpairedNotes(nullptr);
     if (stream->IsEmpty()) {
         deleteTrack(entry);

@@ -133,14 +133,18 @@ private:
         CMeterDef meter;
         CMeterDef grouping;
     };
-    void addMeasuresUpTo(std::int32_t tick, int addWhole);
+    // Which measures addMeasuresUpTo counts.
+    enum class EMeasuresUpTo {
+        endingBefore,  // only those that end at the tick or before (a meter change takes effect there)
+        holding,       // also the one the tick falls in (the end of a track's music)
+    };
+    void addMeasuresUpTo(std::int32_t tick, EMeasuresUpTo which);
     void makeMeasures(std::int32_t lastTick);
     void setMeter(const CMeterDef& meter);
     void setSmpteTempo(std::int32_t microsecondsPerQuarter);
     CMidiEvent* addPassThrough(CEventStream* stream, int type, int length, const BYTE* bytes);
     void finishTrack(STrackBuilder& entry);
     void deleteTrack(STrackBuilder& entry);
-    void setTrackFirstProgram(CTrack* track, int program);
 
     CSong* m_song = nullptr;
     CTrackList* m_trackList = nullptr;
