@@ -19,6 +19,7 @@
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/midifile/ImportMidiFile.h"
 
 namespace KE {
 
@@ -98,6 +99,15 @@ CSaveMidiFile::CSaveMidiFile(CStaffArrangement* part, CSong* song, CMidiDeviceCo
 }
 
 CSaveMidiFile::~CSaveMidiFile() = default;
+
+std::int32_t CSaveMidiFile::GetLastEventTick() const {
+    std::int32_t last = 0;
+    for (const CTrack* track : m_tracks) {
+        const CEventStream* stream = track->GetEventStream();
+        if (stream && !stream->IsEmpty()) last = std::max(last, stream->GetTail()->GetTick());
+    }
+    return last;
+}
 
 void CSaveMidiFile::WriteTrack(int trackIndex, void*) {
     if (trackIndex == 0) {
@@ -240,6 +250,17 @@ CEngineResult SaveSongAsMidiFile(CSong& song, std::vector<std::uint8_t>& file, c
         // Bit 15 would make it SMPTE timing.
         division = std::clamp<std::int64_t>(division, 1, 0x7FFF);
         CSaveMidiFile writer(part, &song, options.midiConfig);
+        // Reading makes measures by the file's meters as far as its last
+        // event, each file tick worth 480 / division song ticks.
+        const std::int32_t lastTick = writer.GetLastEventTick();
+        if (lastTick > 0) {
+            const std::int64_t measures = song.GetConductor()->GetLocationOfTick(lastTick - 1).m_measure + 1;
+            const std::int64_t read = (measures * CMidiFile::kSongDivision + division - 1) / division;
+            if (read > kMaxImportMeasures)
+                return CEngineResult::Failure(kMidiFileTooLongError,
+                                              "The song is too long to be written as a MIDI file: a file that needs "
+                                              "more than 30000 measures cannot be read.");
+        }
         writer.WriteFile(1, writer.GetTrackCount(), int(division), file, options.midiConfig);
         if (outOfChannels) *outOfChannels = writer.GetOutOfChannels();
     } catch (...) {

@@ -43,6 +43,8 @@ public:
 
     // Tracks to write, the conductor's included.
     int GetTrackCount() const { return 1 + int(m_tracks.size()); }
+    // The tick of the last event of the tracks to write (the conductor aside).
+    std::int32_t GetLastEventTick() const;
     bool GetOutOfChannels() const { return m_outOfChannels; }
 
 private:
@@ -62,7 +64,9 @@ private:
 
 // Writes the song's part as the bytes of a MIDI file; on failure `file` is
 // empty. outOfChannels (may be null) is set when automatic channels had to
-// share channel 0, which is no failure.
+// share channel 0, which is no failure. Music that goes past the measures a
+// MIDI file may need on reading (kMaxImportMeasures) is refused with error
+// 918 before anything is written: such a file could not be read back.
 CEngineResult SaveSongAsMidiFile(CSong& song, std::vector<std::uint8_t>& file, const CMidiExportOptions& options,
                                  bool* outOfChannels = nullptr);
 

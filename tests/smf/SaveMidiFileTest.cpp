@@ -207,3 +207,30 @@ TEST(SaveMidiFile, HiddenStavesAreWrittenToo) {
     EXPECT_EQ(c.count, 3);
     EXPECT_TRUE(contains(c.tracks.at(1), {0xFF, 0x03, 0x02, 'T', '1'}));
 }
+
+// Reading a MIDI file makes at most 30000 measures (more is refused with
+// error 918), so a song whose music goes further is not written: every file
+// written reads back.
+TEST(SaveMidiFile, MusicPastTheMeasuresAFileMayHoldIsRefused) {
+    constexpr int kLimit = KE::kMaxImportMeasures;
+    auto song = makeSong({0}, 1);
+    note(trackAt(*song, 0), (kLimit - 1) * 1920, 60, kLimit * 1920);
+    const Bytes last = save(*song);
+    ASSERT_FALSE(last.empty());
+    auto read = load(last);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetConductor()->GetMeasureCount(), kLimit);
+
+    note(trackAt(*song, 0), kLimit * 1920, 62, kLimit * 1920 + 1);
+    Bytes file{1, 2, 3};
+    KE::CEngineResult result = KE::SaveSongAsMidiFile(*song, file, KE::CMidiExportOptions{});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.code, KE::kMidiFileTooLongError);
+    EXPECT_NE(result.message.find("too long"), std::string::npos) << result.message;
+    EXPECT_TRUE(file.empty());
+    // Written twice as fast, the same music needs half the measures.
+    KE::CMidiExportOptions faster;
+    faster.tempoNumerator = 2;
+    ASSERT_TRUE(KE::SaveSongAsMidiFile(*song, file, faster));
+    EXPECT_TRUE(load(file));
+}
