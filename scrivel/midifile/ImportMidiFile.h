@@ -140,7 +140,6 @@ private:
     };
     void addMeasuresUpTo(std::int32_t tick, EMeasuresUpTo which);
     void makeMeasures(std::int32_t lastTick);
-    void setMeter(const CMeterDef& meter);
     void setSmpteTempo(std::int32_t microsecondsPerQuarter);
     CMidiEvent* addPassThrough(CEventStream* stream, int type, int length, const BYTE* bytes);
     void finishTrack(STrackBuilder& entry);
