@@ -351,16 +351,7 @@ void CListStaffArrangement::AdoptAllParts(CUndoManager* undo) {
 CUndoSnapshot* CListStaffArrangement::CreateSnapshot() { return new CListStaffArrangementUndoSnapshot; }
 
 void CListStaffArrangement::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CListStaffArrangementUndoSnapshot*>(snapshot);
-    if (save) {
-        s->head = m_pHead;
-        s->tail = m_pTail;
-        s->count = m_nCount;
-    } else {
-        m_pHead = s->head;
-        m_pTail = s->tail;
-        m_nCount = s->count;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CListStaffArrangementUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

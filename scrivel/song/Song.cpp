@@ -591,45 +591,7 @@ void CSong::SetCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* pa
 CUndoSnapshot* CSong::CreateSnapshot() { return new CSongUndoSnapshot; }
 
 void CSong::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CSongUndoSnapshot*>(snapshot);
-    auto swap = [save](auto& field, auto& saved) { SaveOrRestoreField(save, field, saved); };
-    swap(m_pCurrentPart, s->currentPart);
-    swap(m_pTrackList, s->trackList);
-    swap(m_pSysExList, s->sysExList);
-    swap(m_pFontManager, s->fontTable);
-    swap(m_bHideRestingStaves, s->hideRestingStaves);
-    if (save) {
-        s->lowestChangedMeasure = m_nLowestChangedMeasure;
-        s->changeFlags = m_nChangeFlags;
-    } else {
-        m_nLowestChangedMeasure = std::min(m_nLowestChangedMeasure, s->lowestChangedMeasure);
-        m_nChangeFlags |= s->changeFlags;
-    }
-    swap(m_nPageTurnAnticipation, s->pageTurnAnticipation);
-    swap(m_nMeasureNumberMode, s->measureNumberMode);
-    swap(m_nMeasureNumberInterval, s->measureNumberInterval);
-    if (save)
-        s->firstMeasureNumber = std::int16_t(m_nFirstMeasureNumber);
-    else
-        m_nFirstMeasureNumber = s->firstMeasureNumber;
-    swap(m_bCollapseMultiMeasureRests, s->collapseMultiMeasureRests);
-    swap(m_nStaffGap, s->staffGap);
-    swap(m_nSystemGap, s->systemGap);
-    swap(m_nHorizontalSpacing, s->horizontalSpacing);
-    swap(m_ChordNameOptions, s->chordNameOptions);
-    swap(m_pPickupOptions, s->pickupOptions);
-    swap(m_strTitle, s->title);
-    swap(m_strCopyright, s->copyright);
-    swap(m_strMusicAuthor, s->musicAuthor);
-    swap(m_strArranger, s->arranger);
-    swap(m_strLyricist, s->lyricist);
-    swap(m_strCopyist, s->copyist);
-    swap(m_strOtherInformation, s->otherInformation);
-    swap(m_nViewRangeFirst, s->viewRangeFirst);
-    swap(m_nViewRangeLast, s->viewRangeLast);
-    swap(m_nTempoGraphLow, s->tempoGraphLow);
-    swap(m_nTempoGraphHigh, s->tempoGraphHigh);
-    swap(m_nPass613Value, s->pass613Value);
+    SaveOrRestoreFields(*this, save, static_cast<CSongUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

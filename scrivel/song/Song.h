@@ -3,6 +3,7 @@
 // its parts and current part, fonts, page texts, texts and song-wide options.
 // The song is also the engine's end of the edit cycle: every change runs
 // between BeginTransaction and EndTransaction on the song's own undo manager.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,16 @@ struct SImportKey {
     int major = 0;
 };
 
+// Undo state of the song. The lowest changed measure and the change flags are
+// merged on restore (the smaller measure, the flags or-ed), so that an undo
+// widens the re-layout and the changes to report rather than narrowing them.
+// Left out: the part list and the note-duration table, made once with the
+// song and undoable on their own; the stored options that no undoable edit
+// changes (hide instrument names, show transposed pitches, the option words,
+// the default velocity, the import key, the event-list filter); and the
+// run-time state (file names and format, host callbacks, the undo manager,
+// handles, measure numbers, the highest laid-out measure, the change marks of
+// tracks, staves and page texts, the last score).
 class CSongUndoSnapshot : public CUndoSnapshot {
 public:
     CStaffArrangement* currentPart = nullptr;
@@ -296,6 +307,39 @@ public:
     void OnDelete(CUndoManager* undo) override;
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CSongUndoSnapshot& s) {
+        visit(m_pCurrentPart, s.currentPart);
+        visit(m_pTrackList, s.trackList);
+        visit(m_pSysExList, s.sysExList);
+        visit(m_pFontManager, s.fontTable);
+        visit(m_bHideRestingStaves, s.hideRestingStaves);
+        visit(m_nLowestChangedMeasure, s.lowestChangedMeasure,
+              [](int& field, int saved) { field = std::min(field, saved); });
+        visit(m_nChangeFlags, s.changeFlags, [](int& field, int saved) { field |= saved; });
+        visit(m_nPageTurnAnticipation, s.pageTurnAnticipation);
+        visit(m_nMeasureNumberMode, s.measureNumberMode);
+        visit(m_nMeasureNumberInterval, s.measureNumberInterval);
+        visit(m_nFirstMeasureNumber, s.firstMeasureNumber);
+        visit(m_bCollapseMultiMeasureRests, s.collapseMultiMeasureRests);
+        visit(m_nStaffGap, s.staffGap);
+        visit(m_nSystemGap, s.systemGap);
+        visit(m_nHorizontalSpacing, s.horizontalSpacing);
+        visit(m_ChordNameOptions, s.chordNameOptions);
+        visit(m_pPickupOptions, s.pickupOptions);
+        visit(m_strTitle, s.title);
+        visit(m_strCopyright, s.copyright);
+        visit(m_strMusicAuthor, s.musicAuthor);
+        visit(m_strArranger, s.arranger);
+        visit(m_strLyricist, s.lyricist);
+        visit(m_strCopyist, s.copyist);
+        visit(m_strOtherInformation, s.otherInformation);
+        visit(m_nViewRangeFirst, s.viewRangeFirst);
+        visit(m_nViewRangeLast, s.viewRangeLast);
+        visit(m_nTempoGraphLow, s.tempoGraphLow);
+        visit(m_nTempoGraphHigh, s.tempoGraphHigh);
+        visit(m_nPass613Value, s.pass613Value);
+    }
 
     // Text the song shows when automatic channels had to be shared on reading.
     static const char* const kAutoChannelMessage;

@@ -588,7 +588,7 @@ void CSongFileFrame::LaterPasses() {
 void CSongFileFrame::visitPass() {
     ForEachTrack(s.m_pTrackList, [&](CTrack* track) {
         track->Serialize(ar);
-        ForEachMeasure(track, [&](int, CTrackMeasure* m) { m->ForEach(kForEachSerialize, &ar); });
+        ForEachMeasure(track, [&](int, CTrackMeasure* m) { m->SerializePass(ar); });
     });
     ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) {
         part->Serialize(ar);

@@ -1199,32 +1199,7 @@ void CStaffArrangement::ReassignLayoutItems(CUndoManager* undo, CStaffArrangemen
 CUndoSnapshot* CStaffArrangement::CreateSnapshot() { return new CStaffArrangementUndoSnapshot; }
 
 void CStaffArrangement::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CStaffArrangementUndoSnapshot*>(snapshot);
-    auto swap = [save](auto& field, auto& saved) { SaveOrRestoreField(save, field, saved); };
-    swap(m_pNext, s->next);
-    swap(m_pPrev, s->prev);
-    swap(m_strName, s->name);
-    swap(m_pOwnerList, s->ownerList);
-    swap(m_pStaves, s->staves);
-    swap(m_bAutoFirstSystemTop, s->autoFirstSystemTop);
-    swap(m_nFirstSystemTop, s->firstSystemTop);
-    swap(m_bFixedSystemHeights, s->fixedSystemHeights);
-    swap(m_nFixedSystemGap, s->fixedSystemGap);
-    swap(m_PageOptions, s->pageOptions);
-    swap(m_nFirstPageNumber, s->firstPageNumber);
-    swap(m_HiddenTypes, s->hiddenTypes);
-    swap(m_nBaseFont, s->baseFont);
-    for (int i = 0; i < kFontPurposeCount; ++i) swap(m_nFontSlots[i], s->fontSlots[i]);
-    swap(m_nHorizontalSpacing, s->horizontalSpacing);
-    swap(m_nSystemGap, s->systemGap);
-    swap(m_nStaffGap, s->staffGap);
-    swap(m_bShowTransposedPitches, s->showTransposedPitches);
-    swap(m_bBreaksFrozen, s->breaksFrozen);
-    swap(m_bAskAboutNewStaves, s->askAboutNewStaves);
-    swap(m_bHideInstrumentNames, s->hideInstrumentNames);
-    swap(m_bShortNameBesideGroupLabel, s->shortNameBesideGroupLabel);
-    swap(m_nInstrumentNameAlign, s->instrumentNameAlign);
-    for (int i = 0; i < 4; ++i) swap(m_nNameModes[i], s->nameModes[i]);
+    SaveOrRestoreFields(*this, save, static_cast<CStaffArrangementUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

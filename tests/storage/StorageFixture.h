@@ -55,7 +55,7 @@ inline void SerializeLaterPasses(CArchive& ar, PassScope& scope, const std::vect
     for (WORD p : kAllPasses) {
         if (p == 600 || (ar.IsStoring() && p > lastPass)) continue;
         scope.Select(p);
-        for (CTrackMeasure* m : measures) m->ForEach(kForEachSerialize, &ar);
+        for (CTrackMeasure* m : measures) m->SerializePass(ar);
     }
 }
 
