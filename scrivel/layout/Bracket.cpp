@@ -9,6 +9,7 @@
 #include "scrivel/layout/BracketItem.h"
 #include "scrivel/layout/BracketList.h"
 #include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/NameFont.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
@@ -28,7 +29,6 @@ constexpr BYTE kBracketTop = 204;
 constexpr BYTE kBracketBottom = 205;
 // How far a square bracket reaches past the top and bottom staff line.
 constexpr LONG kBracketOverhang = 21;
-constexpr int kNameFontPurpose = 11;
 constexpr int kAlignRight = 2;
 constexpr int kAlignCentre = 6;
 
@@ -257,8 +257,7 @@ void CBracket::DrawSelf(COndrelDC* dc) {
             } else {
                 x = m_system->GetBracketIndent() - m_system->GetHeaderWidth();
             }
-            CSongFontManager* fonts = GetSongFontManager();
-            LONG font = fonts ? fonts->GetGlobalFontIndex(part, kNameFontPurpose) : -1;
+            LONG font = GetNameFontIndex(GetSongFontManager(), part);
             layout->DrawText(font, x, (top + bottom) / 2, name, how, m_state);
         }
     }

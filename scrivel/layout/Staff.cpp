@@ -7,6 +7,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/NameFont.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
@@ -23,7 +24,6 @@ IMPLEMENT_DYNAMIC(CStaff, COndrel)
 
 namespace {
 // Purpose of the staff and group names in the part's font table.
-constexpr int kNameFontPurpose = 11;
 // Windows text alignments the part stores.
 constexpr int kAlignRight = 2;
 constexpr int kAlignCentre = 6;
@@ -335,8 +335,7 @@ void CStaff::DrawSelf(COndrelDC* dc) {
     } else {
         x = -m_system->GetHeaderWidth();
     }
-    CSongFontManager* fonts = GetSongFontManager();
-    LONG font = fonts ? fonts->GetGlobalFontIndex(part, kNameFontPurpose) : -1;
+    LONG font = GetNameFontIndex(GetSongFontManager(), part);
     AsLayoutDC(dc)->DrawText(font, x, 0, text, how, m_state);
     CPoint handle;
     DWORD word = 0;
