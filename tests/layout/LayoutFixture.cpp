@@ -1,5 +1,7 @@
 #include "LayoutFixture.h"
 
+#include <QGuiApplication>
+
 #include "scrivel/layout/EngravingSystem.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
@@ -101,6 +103,15 @@ void FixtureBarline::DrawSelf(COndrelDC* dc) {
 
 std::vector<Chord> Quarters() { return {{0}, {480}, {960}, {1440}}; }
 
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_layout";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives for the process
+}
+
 // ---- song and score ----
 
 LayoutFixture::LayoutFixture(int tracks, int measures, CMeterDef meter) {
@@ -161,6 +172,11 @@ void LayoutFixture::Change(LONG measure, const std::vector<Chord>& chords) {
 void LayoutFixture::LayOut(const CRepaginationOptions& options, LONG needed, CLayoutHooks* hooks) {
     auto dc = std::make_unique<FakeLayoutDC>();
     m_lastDC = dc.get();
+    LayOutWith(std::move(dc), options, needed, hooks);
+}
+
+void LayoutFixture::LayOutWith(std::unique_ptr<CLayoutDC> dc, const CRepaginationOptions& options, LONG needed,
+                               CLayoutHooks* hooks) {
     LONG count = Conductor()->GetMeasureCount();
     if (m_score->GetLastMeasureToLayOut() < 0) m_score->SetLastMeasureToLayOut(count - 1);
     CRepaginationRun run(m_score.get(), std::make_unique<CPageLoop>(Part(), options, hooks), std::move(dc), nullptr,

@@ -134,6 +134,9 @@ public:
 
     // Lays the pages out on this thread (a run without a worker).
     void LayOut(const CRepaginationOptions& options = {}, LONG needed = 10000, CLayoutHooks* hooks = nullptr);
+    // The same with another measuring context.
+    void LayOutWith(std::unique_ptr<CLayoutDC> dc, const CRepaginationOptions& options = {}, LONG needed = 10000,
+                    CLayoutHooks* hooks = nullptr);
     CPage* Page(LONG i) const;
     LONG PageCount() const { return m_score->GetPageCount(); }
     std::vector<std::pair<LONG, LONG>> PageRanges() const;
@@ -148,5 +151,8 @@ public:
 };
 
 std::vector<Chord> Quarters();
+
+// Qt's font engines need a GUI application (offscreen).
+void EnsureGuiApplication();
 
 }  // namespace layouttest
