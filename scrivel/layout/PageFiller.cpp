@@ -64,7 +64,8 @@ CSystem* FindReusableSystem(CPageLayoutState& state, LONG measure, LONG indent, 
             return nullptr;
         }
     }
-    if (old->GetIndent() != indent || old->GetWidthLaidOutFor() != contentWidth) {
+    if (old->GetIndent() != indent || old->GetWidthLaidOutFor() != contentWidth ||
+        old->IsPageView() != state.options->pageView) {
         old->SetReused(false);
         return nullptr;
     }

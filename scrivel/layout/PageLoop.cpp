@@ -94,7 +94,8 @@ CPage* CPageLoop::tryReusePage(CPageLayoutState& state, LONG first, LONG content
         }
         bool firstOnPage = s == page->GetTopSystem();
         LONG names = state.NamesWidth(state.NamesMode(s->GetFirstMeasure() == 0));
-        if (s->GetWidthLaidOutFor() != contentWidth ||
+        // Systems of the other view follow other breaks.
+        if (s->GetWidthLaidOutFor() != contentWidth || s->IsPageView() != m_options.pageView ||
             s->GetIndent() != state.Indent(names, firstOnPage, s->GetFirstMeasure() == 0))
             return nullptr;
         expected = s->GetLastMeasure() + 1;

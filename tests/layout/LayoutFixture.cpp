@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "scrivel/layout/EngravingSystem.h"
+#include "scrivel/layout/LayoutScoreServices.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageLoop.h"
@@ -115,6 +116,8 @@ void EnsureGuiApplication() {
 // ---- song and score ----
 
 LayoutFixture::LayoutFixture(int tracks, int measures, CMeterDef meter) {
+    static CLayoutScoreServices services;
+    CScoreServices::Register(&services);
     m_song.GetConductor()->AddMeasures(nullptr, meter, meter, measures, 0);
     CStaffArrangement* part = m_song.GetCurrentStaffArrangement();
     for (int i = 0; i < tracks; ++i) {
