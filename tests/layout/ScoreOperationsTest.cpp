@@ -1,15 +1,20 @@
-// The score operations that work on the laid-out pages, and the entry point
-// that engraves and lays out a song.
+// The score operations that work on the laid-out pages, the dirty measures
+// the engraving pass rebuilds, and the entry point that engraves and lays
+// out a song.
 #include <gtest/gtest.h>
 
 #include "LayoutFixture.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/layout/DirtyMeasures.h"
+#include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Repagination.h"
 #include "scrivel/layout/ScoreOperations.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/layout/VerticalSlice.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureHorzSpace.h"
@@ -118,6 +123,44 @@ TEST(EngraveAndRepaginate, BareMeasuresOfASongAreLaidOut) {
     EngraveAndRepaginate(fx.m_song, fx.Score(), std::make_unique<FakeLayoutDC>(), request, nullptr);
     fx.Score().WaitForLayout();
     EXPECT_EQ(fx.Score().GetLastMeasureIndex(), 59);
+}
+
+}  // namespace
+}  // namespace layouttest
+
+
+namespace layouttest {
+namespace {
+
+TEST(DirtyMeasures, TheDrawnContentOfDirtyMeasuresIsThrownAway) {
+    LayoutFixture fx(2, 8);
+    fx.Engrave(0, 8);
+    fx.LayOut();
+    for (CTrack* t : fx.m_tracks)
+        for (LONG m = 0; m < 8; ++m) t->GetMeasure(m, nullptr, 0)->MarkDirty(0, 0);
+    for (LONG m = 0; m < 8; ++m) fx.Conductor()->GetMeasureAt(m)->MarkDirty(0, 0);
+    auto* system = dynamic_cast<CSystem*>(fx.Score().FindSystemOfMeasure(3));
+    ASSERT_NE(system, nullptr);
+    CMeasure* keep = system->GetStaves()[1]->GetMeasure(3);
+    CMeasure* dirty = system->GetStaves()[0]->GetMeasure(3);
+    ASSERT_FALSE(dirty->GetCellsOfKind(kStaffRowKind).empty());
+
+    // One staff's measure: only it is emptied; the columns stay for the other staff.
+    fx.m_tracks[0]->GetMeasure(3, nullptr, 0)->MarkDirty(1, 0);
+    PrepareDirtyMeasures(fx.m_song, fx.Score(), 0, 7);
+    CMeasure* fresh = system->GetStaves()[0]->GetMeasure(3);
+    EXPECT_NE(fresh, dirty);
+    EXPECT_TRUE(fresh->GetCellsOfKind(kStaffRowKind).empty());
+    EXPECT_EQ(system->GetStaves()[1]->GetMeasure(3), keep);
+    EXPECT_EQ(keep->GetCellsOfKind(kStaffRowKind).size(), 4u);
+    CVerticalMeasure* vm = system->GetVerticalMeasure(3);
+    EXPECT_NE(vm->GetVerticalSlice(CSlice::FromTicks(480), false), nullptr);
+
+    // Both staves: the note columns go, the leading space and barline stay.
+    fx.m_tracks[1]->GetMeasure(3, nullptr, 0)->MarkDirty(1, 0);
+    PrepareDirtyMeasures(fx.m_song, fx.Score(), 0, 7);
+    EXPECT_EQ(vm->GetVerticalSlice(CSlice::FromTicks(480), false), nullptr);
+    EXPECT_EQ(vm->GetSlices().size(), 2u);
 }
 
 }  // namespace
