@@ -104,5 +104,41 @@ TEST(Stacking, StaffAndSystemDistances) {
     EXPECT_EQ(first->GetStaves()[2]->GetTopLine(), 2 * automatic + (1200 - first->GetAutoStackHeight()));
 }
 
+TEST(Stacking, DraggingASystemsHandles) {
+    LayoutFixture fx(3, 12);
+    fx.Engrave(0, 12);
+    fx.LayOut();
+    CSystem* s = fx.Page(0)->GetTopSystem();
+    FakeLayoutDC dc;
+    ASSERT_EQ(s->GetHandleCount(), 2);
+    LONG height = s->GetStaffStackHeight(&dc);
+    LONG before = s->GetStaves()[2]->GetTopLine();
+
+    // The staff-distance handle: a preview while dragging, an override at the end.
+    COndrelDragRecord drag;
+    drag.handleIndex = 1;
+    LONG outWord = 0;
+    fx.Score().BeginEdit("Move System", 0, false);
+    s->DragHandle(&dc, drag, 0, 60, 0, 0, 0, outWord, 0, 0);
+    EXPECT_EQ(s->GetStaves()[2]->GetTopLine(), before + 60);
+    EXPECT_EQ(s->GetStaves()[1]->GetTopLine(), s->GetStaves()[0]->GetTopLine() + (before + 60) / 2);
+    s->FinishDrag(&dc, drag, 0, 120, 0, 0, 0, outWord, 0, 0);
+    EXPECT_EQ(s->GetStaffDistanceOverride(true), height + 120);
+
+    // The system handle moves the system by its offset.
+    COndrelDragRecord move;
+    move.handleIndex = 0;
+    fx.Score().BeginEdit("Move System", 0, false);
+    s->FinishDrag(&dc, move, 0, -40, 0, 0, 0, outWord, 0, 0);
+    EXPECT_EQ(s->GetSystemOffset(true), -40);
+    EXPECT_EQ(s->GetSystemOffset(false), 0);
+
+    // One shown staff: no staff-distance handle.
+    LayoutFixture one(1, 4);
+    one.Engrave(0, 4);
+    one.LayOut();
+    EXPECT_EQ(one.Page(0)->GetTopSystem()->GetHandleCount(), 1);
+}
+
 }  // namespace
 }  // namespace layouttest
