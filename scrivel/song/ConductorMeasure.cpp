@@ -289,9 +289,9 @@ int CConductorMeasure::ForEach(int kind, void* argument) {
     const int result = CTrackMeasure::ForEach(kind, argument);
     if (kind == kForEachFlushDirty) {
         auto* measure = static_cast<CTrackMeasure*>(argument);
-        if (m_pBarline) m_pBarline->FlushDirty(measure);
-        if (m_pBrackets) m_pBrackets->FlushDirty(measure);
-        for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->FlushDirty(measure);
+        if (m_pBarline) m_pBarline->FlushPendingDirty(measure);
+        if (m_pBrackets) m_pBrackets->FlushPendingDirty(measure);
+        for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->FlushPendingDirty(measure);
     } else if (kind == kForEachSerialize) {
         // A later pass of the song file: each chain's head speaks for its chain.
         auto& ar = *static_cast<CArchive*>(argument);

@@ -13,9 +13,8 @@ namespace KE {
 class CConductorMeasure;
 class CEngraveAdjustmentBarline;
 
-class CEngraveAdjustmentBarlineUndoSnapshot : public CUndoSnapshot {
+class CEngraveAdjustmentBarlineUndoSnapshot : public CEngraveUndoSnapshot {
 public:
-    CConductorMeasure* owner = nullptr;
     CSlice position;
     CEngraveAdjustmentBarline* next = nullptr;
     CMeterDef meter;
@@ -41,13 +40,12 @@ public:
     void Serialize(CArchive& ar) override;
 
     void Delete(CUndoManager* undo, int detach) override;
-    // Positions are multiplied by b/a.
-    void ScaleBy(CUndoManager* undo, int a, int b) override;
-    void FlushDirty(CTrackMeasure* measure) override;
+    // Positions are multiplied by n/d.
+    void ScaleSlice(CUndoManager* undo, int d, int n) override;
 
-    CConductorMeasure* GetMeasure() const { return m_pMeasure; }
+    CConductorMeasure* GetMeasure() const;
     // Plain link changes: the measure's chain operations record them.
-    void SetMeasure(CConductorMeasure* measure) { m_pMeasure = measure; }
+    void SetMeasure(CConductorMeasure* measure);
     CEngraveAdjustmentBarline* GetNext() const { return m_pNext; }
     void SetNext(CUndoManager* undo, CEngraveAdjustmentBarline* next);
     const CSlice& GetPosition() const { return m_position; }
@@ -61,17 +59,14 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveAdjustmentBarlineUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
-    void OnUndoStateChanged(int state) override;
 
 private:
-    CConductorMeasure* m_pMeasure = nullptr;
     CSlice m_position = CSlice(0, kSliceDenominator);
     CEngraveAdjustmentBarline* m_pNext = nullptr;
     CMeterDef m_meter;
     CMeterDef m_grouping;
     int m_bActive = 1;
     int m_bTapped = 0;
-    int m_bDirtyMark = 0;
 };
 
 }  // namespace KE
