@@ -2,7 +2,9 @@
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/song/MeasureStorage.h"
+#include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackPosition.h"
@@ -74,6 +76,18 @@ CSong* CEngrave::GetSong() const {
 CConductor* CEngrave::GetConductor() const {
     CTrack* track = GetTrack();
     return track ? track->GetConductor() : nullptr;
+}
+
+LONG CEngrave::MapFontIndexFrom(CUndoManager* undo, const CEngrave* other, LONG index) const {
+    if (index == 0 || !other) return index;
+    CSong* mine = GetSong();
+    CSong* theirs = other->GetSong();
+    if (!mine || !theirs || mine == theirs) return index;
+    CSongFontManager* from = theirs->GetSongFontManager();
+    CSongFontManager* to = mine->GetSongFontManager();
+    // A stored index may name no font of its song: the copy then takes the default.
+    if (!from || !to || index < 0 || index >= from->GetFontCount()) return 0;
+    return to->TranslateIndex(undo, index, from);
 }
 
 void CEngrave::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {

@@ -13,6 +13,7 @@
 // measures hold have interfaces of their own here (TrackMeasureNote.h and its
 // neighbours); their stored classes live in the engraving layer.
 #include "platform/core/Object.h"
+#include "platform/core/Types.h"
 #include "undo/UndoObj.h"
 
 class CArchive;
@@ -86,6 +87,9 @@ public:
     CSong* GetSong() const;
     CConductor* GetConductor() const;
     int HasPendingDirty() const { return m_bPendingDirty; }
+    // A song-font index of the other object's song as an index of this
+    // object's song (found or added there); 0 and indexes of the same song stay.
+    LONG MapFontIndexFrom(CUndoManager* undo, const CEngrave* other, LONG index) const;
 
     // The layer that knows drawn objects unlinks the twins of an engraved
     // object (the whole chain) through this; none while no score exists.

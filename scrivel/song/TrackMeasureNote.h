@@ -52,7 +52,7 @@ public:
     virtual CLocation GetPlayedEndLocation() const = 0;
 
     // ---- undoable operations ----
-    virtual void SetVoice(CUndoManager* undo, int voice) = 0;
+    virtual void SetVoiceField(CUndoManager* undo, int voice) = 0;
     virtual void SetTieContinuation(CUndoManager* undo, int value) = 0;
     // Makes `end` the end of the whole chain: pieces are added in new measures
     // when lengthening is allowed, pieces at or after the end are deleted (and

@@ -496,10 +496,10 @@ void CTrackMeasureSlice::SplitVoicesAtNote(CUndoManager* undo, int upper, CTrack
     bool after = false;
     for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (n == note) {
-            n->SetVoice(undo, upper ? kVoiceUpper : kVoiceLower);
+            n->SetVoiceField(undo, upper ? kVoiceUpper : kVoiceLower);
             after = true;
         } else {
-            n->SetVoice(undo, after ? kVoiceLower : kVoiceUpper);
+            n->SetVoiceField(undo, after ? kVoiceLower : kVoiceUpper);
         }
     }
 }

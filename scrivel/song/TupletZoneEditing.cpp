@@ -409,7 +409,7 @@ void CTrackMeasure::ClipVoiceZones(CUndoManager* undo, const CSlice& fromIn, con
     if (resetVoices) {
         for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext())
             for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
-                if (n->GetVoice() != kVoiceSingle) n->SetVoice(undo, kVoiceSingle);
+                if (n->GetVoice() != kVoiceSingle) n->SetVoiceField(undo, kVoiceSingle);
     }
     MarkDirty(1, 1);
 }
@@ -453,7 +453,7 @@ void CTrackMeasure::EditTupletZones(CUndoManager* undo, const CSlice& fromIn, co
                 const int pitch = n->GetPitch();
                 if (!below && (strictlyBelow ? pitch < splitPitch : pitch <= splitPitch)) below = true;
                 if (n->GetVoice() == kVoiceUpper || n->GetVoice() == kVoiceLower) continue;
-                n->SetVoice(undo, below ? kVoiceLower : kVoiceUpper);
+                n->SetVoiceField(undo, below ? kVoiceLower : kVoiceUpper);
             }
         }
     }
