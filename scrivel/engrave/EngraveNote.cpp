@@ -54,7 +54,10 @@ CEngraveNote::CEngraveNote(CUndoManager* undo, CTrackMeasureSlice* slice, const 
     }
 }
 
-CEngraveNote::~CEngraveNote() = default;
+CEngraveNote::~CEngraveNote() {
+    // Freed without going through the undo library: the record goes too.
+    if (m_pNoteHead && !IsReleased()) m_pNoteHead->DeleteUndoable(nullptr);
+}
 
 CEngraveNote* CEngraveNote::CreateNote(CUndoManager* undo, CTrackMeasureSlice* slice, const CLocation& writtenEnd,
                                        int voice, int pitch, std::int32_t attack, int velocity, std::int32_t release,

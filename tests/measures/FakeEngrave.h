@@ -71,7 +71,7 @@ public:
     std::int32_t GetAttackTime() const override { return attack; }
     CLocation GetPlayedEndLocation() const override { return playedEnd; }
 
-    void SetVoice(CUndoManager* undo, int v) override {
+    void SetVoiceField(CUndoManager* undo, int v) override {
         PrepareModify(undo);
         voice = v;
     }
