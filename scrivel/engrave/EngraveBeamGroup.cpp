@@ -33,13 +33,6 @@ void LoadEnd(CArchive& ar, SBeamGroupEnd& end) {
     if (end.voice > kVoiceLower) RaiseDamagedSongData(&ar, "a beam group of voice " + std::to_string(end.voice));
 }
 
-CSlice Scaled(const CSlice& s, int d, int n) {
-    if (!s.IsNormal()) return s;
-    CSlice r;
-    r.Set(s.m_num * n, s.m_den * d, s.m_offset, true);
-    return r;
-}
-
 }  // namespace
 
 CEngraveBeamGroup::CEngraveBeamGroup(CUndoManager* undo, CTrackMeasureSliceVoice* voice)
@@ -86,8 +79,8 @@ CTrackMeasureBeamGroup* CEngraveBeamGroup::CopyForVoice(CUndoManager* undo, CTra
 
 void CEngraveBeamGroup::ScaleSlice(CUndoManager* undo, int d, int n) {
     PrepareModify(undo);
-    m_start.slice = Scaled(m_start.slice, d, n);
-    m_end.slice = Scaled(m_end.slice, d, n);
+    m_start.slice = ScaleSlicePosition(m_start.slice, d, n);
+    m_end.slice = ScaleSlicePosition(m_end.slice, d, n);
 }
 
 void CEngraveBeamGroup::SetKind(CUndoManager* undo, int kind) {

@@ -8,6 +8,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureZone.h"
 
 namespace KE {
 
@@ -64,8 +65,7 @@ void CEngraveFreeText::SetLinkedOndrel(COndrel* drawn) {
 void CEngraveFreeText::ScaleSlice(CUndoManager* undo, int d, int n) {
     if (!m_position.IsNormal()) return;
     PrepareModify(undo);
-    const CSlice s = m_position;
-    m_position.Set(s.m_num * n, s.m_den * d, s.m_offset, true);
+    m_position = ScaleSlicePosition(m_position, d, n);
 }
 
 void CEngraveFreeText::SetSymbol(CUndoManager* undo, int code) {

@@ -167,8 +167,7 @@ void CEngraveNote::Touch(CUndoManager* undo) {
 void CEngraveNote::ScaleSlice(CUndoManager* undo, int d, int n) {
     if (!m_end.m_slice.IsNormal()) return;
     PrepareModify(undo);
-    const CSlice& s = m_end.m_slice;
-    m_end.m_slice.Set(s.m_num * n, s.m_den * d, s.m_offset, true);
+    m_end.m_slice = ScaleSlicePosition(m_end.m_slice, d, n);
 }
 
 void CEngraveNote::AttachToEvent(CUndoManager* undo, CEventOneToManyEngrave* event) {

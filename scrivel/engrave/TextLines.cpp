@@ -61,6 +61,8 @@ void ReplaceTextLine(std::string& text, int n, const std::string& line) {
         pieces.push_back(text.substr(p, end - p));
         p = end;
     }
+    // Every line before the new one ends with its LF.
+    if (!pieces.empty() && pieces.back().find('\n') == std::string::npos) pieces.back() += '\n';
     while (int(pieces.size()) <= n) pieces.emplace_back("\n");
     pieces[size_t(n)] = line + "\n";
     text.clear();
