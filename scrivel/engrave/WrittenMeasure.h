@@ -86,6 +86,9 @@ struct SWrittenChord {
     LONG durationWithOrnaments = 0;
     // Tuplet count of the zone (0 plain).
     int tuplet = 0;
+    // Tremolos: duration kind 10 (one chord) or 11 (two chords) and strokes.
+    int tremoloKind = 0;
+    int tremoloStrokes = 0;
     int clef = kClefTreble;
     // Heads by falling pitch (the first is the top one).
     std::vector<SWrittenHead> heads;
