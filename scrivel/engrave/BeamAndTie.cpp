@@ -37,7 +37,12 @@ public:
                 continue;
             }
             if (chord.voice == voice) {
-                if (!chord.IsSmall()) PlainZone(c);
+                if (!chord.IsSmall()) {
+                    if (chord.tuplet > 0)
+                        TupletZone(c);
+                    else
+                        PlainZone(c);
+                }
             } else if (m_running >= 0 && m_previous >= 0 &&
                        IsSingleVoice(m.chords[size_t(m_previous)].voice) != IsSingleVoice(voice)) {
                 CloseBeam();
@@ -103,6 +108,113 @@ private:
                 m.AddToBeam(m_running, c, v.left, std::max(v.right, 0));
         }
         if (remainder > kLongestUnwrittenRemainder) SplitWithTie(c, remainder);
+    }
+
+    // A chord of a triplet or quintuplet zone, judged in the zone's nominal lengths.
+    void TupletZone(int c) {
+        SWrittenChord& chord = m.chords[size_t(c)];
+        const int t = chord.tuplet;
+        if (t != 3 && t != 5) KE_INTERNAL_ERROR();
+        const LONG zoneStart = chord.tupletStart;
+        const LONG zoneLength = chord.tupletLength;
+        if (chord.position < zoneStart || chord.position >= zoneStart + zoneLength) KE_INTERNAL_ERROR();
+        const int n = NormalCount(t);
+        const auto nominal = [&](LONG ticks) { return LONG(t) * ticks * 2 / (n * 15); };
+        const LONG zone = nominal(zoneLength);
+        const LONG unit = zone / t;
+        const LONG x = nominal(chord.position - zoneStart);
+        LONG w = nominal(chord.duration);
+        SWrittenValue v;
+        if (x + w > zone) {
+            v.remainder = x + w - zone;
+            w -= v.remainder;
+        }
+        const LONG half = std::max<LONG>(unit / 2, 1);
+        int left = 0, right = 0, dots = 0;
+        bool known = true;
+        if (unit > 0 && x % unit == 0) {
+            if (w == unit) left = right = 1;
+            else if (w == half) left = 1, right = 2;
+            else if (w == 2 * unit) left = right = 0;
+            else if (t == 3 && (x == 0 || x == 3 * half) && w == 3 * half) left = 0, right = 1, dots = 1;
+            else if (w == 4 * unit) left = right = -1;
+            else known = false;
+        } else if (x % half == 0) {
+            if (w == unit) left = right = chord.rest ? 2 : 1;
+            else if (w == half) left = 2, right = 1;
+            else if (w == 2 * unit) left = right = 0;
+            else if (t == 3 && 2 * w == 3 * unit && chord.durationWithOrnaments > 0) left = 1, right = 0, dots = 1;
+            else known = false;
+        } else {
+            known = false;
+        }
+        const int log2Unit = Log2(unit);
+        if (known) {
+            v.left = left + 5 - log2Unit;
+            v.right = right + 5 - log2Unit;
+            v.dots = dots;
+        } else {
+            const LONG inUnit = unit > 0 ? x % unit : 0;
+            const LONG beyond = std::max<LONG>(inUnit + w - unit, 0);
+            v.remainder += beyond;
+            const SWrittenValue sub = WriteSubdivisionValue(chord.rest, inUnit, w - beyond);
+            v.left = std::max(sub.left, 6 - log2Unit);
+            v.right = std::max(sub.right, 6 - log2Unit);
+            v.dots = sub.dots;
+            v.remainder += sub.remainder;
+        }
+        if (v.remainder < 0) KE_INTERNAL_ERROR();
+        const LONG remainder = v.remainder * n * 15 / (2 * t);
+        const LONG zone256 = TicksTo256ths(zoneLength);
+        bool closed = false;
+        if (chord.position != zoneStart && chord.position + chord.duration - remainder == zoneStart + zoneLength)
+            v.right = ComputeWrittenValue(chord.rest, TicksTo256ths(zoneStart), zone256, m.grouping).right;
+        if (chord.position == zoneStart && m_running >= 0) {
+            if (!chord.rest && chord.duration == zoneLength / t) {
+                v.left = ComputeWrittenValue(chord.rest, TicksTo256ths(chord.position), zone256, m.grouping).left;
+            } else {
+                CloseBeam();
+                closed = true;
+            }
+        }
+        if (m_previous >= 0)
+            if (SBeamNode* before = m.NodeOf(m_previous))
+                if (v.left < v.right && MaxRight(*before) < v.left) v.left = MaxRight(*before);
+        chord.writtenDuration = chord.duration - remainder;
+        chord.flagCount = std::max(v.left, v.right);
+        chord.dots = v.dots;
+
+        if (!closed && v.left < 1) CloseBeam();
+        if (chord.rest) {
+            if (m_running >= 0 && m.chords[size_t(m.LastChordOf(m_running))].rest) {
+                CloseBeam();
+            } else {
+                if (m_running < 0) m_running = m.NewBeam();
+                m.AddToBeam(m_running, c, v.left, std::max(v.right, 0));
+            }
+        } else if (v.right > 0) {
+            if (m_running < 0) m_running = m.NewBeam();
+            m.AddToBeam(m_running, c, v.left, v.right);
+        } else if (m_running >= 0) {
+            m.AddToBeam(m_running, c, v.left, 0);
+            CloseBeam();
+        }
+        if (remainder >= 30) SplitWithTie(c, remainder);
+    }
+
+    static int NormalCount(int t) {
+        if (t <= 1) return 1;
+        if (t <= 3) return 2;
+        if (t <= 6) return 4;
+        if (t <= 11) return 8;
+        if (t <= 23) return 16;
+        return 32;
+    }
+
+    static int Log2(LONG x) {
+        int e = -1;
+        for (; x > 0; x >>= 1) ++e;
+        return e;
     }
 
     void CloseBeam() {
@@ -210,7 +322,12 @@ private:
         continuation.kind = source.kind;
         continuation.rest = source.rest;
         continuation.clef = source.clef;
-        continuation.tuplet = source.tuplet;
+        // A continuation past its zone's end is plain.
+        if (point < source.tupletStart + source.tupletLength) {
+            continuation.tuplet = source.tuplet;
+            continuation.tupletStart = source.tupletStart;
+            continuation.tupletLength = source.tupletLength;
+        }
         continuation.duration = remainder;
         continuation.continuation = true;
         if (point >= m.length) {

@@ -35,10 +35,6 @@ bool TremoloLength(const SWrittenChord& c, int& length, int position, int& resul
     return false;
 }
 
-int Direction(const SWrittenMeasure& m, int c) {
-    return GetStemUpExtent(m, c) < GetStemDownExtent(m, c) ? kUp : kDown;
-}
-
 int SmallChordDirection(const SWrittenChord& c) {
     if (c.graceStemSetting == kUp || c.graceStemSetting == kDown) return c.graceStemSetting;
     if (c.graceStemSetting == 3) return c.graceMainInLowerVoice ? kDown : kUp;

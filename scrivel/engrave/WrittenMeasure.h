@@ -84,8 +84,10 @@ struct SWrittenChord {
     LONG duration = 0;
     // Length with the ornaments of its slice voice; 0 without.
     LONG durationWithOrnaments = 0;
-    // Tuplet count of the zone (0 plain).
+    // Tuplet count of the zone (0 plain), and the zone's start and length.
     int tuplet = 0;
+    LONG tupletStart = 0;
+    LONG tupletLength = 0;
     // Tremolos: duration kind 10 (one chord) or 11 (two chords) and strokes.
     int tremoloKind = 0;
     int tremoloStrokes = 0;

@@ -288,6 +288,14 @@ bool IsQuarterOrHalf(LONG length) { return length == 64 || length == 128; }
 
 SBeatGroup FindBeatGroup(LONG position, const CMeterDef& grouping) { return Find(position, Read(grouping)); }
 
+SWrittenValue WriteSubdivisionValue(bool rest, LONG offset, LONG length) {
+    SGrouping plain;
+    plain.groups = {1};
+    SWrittenValue v;
+    CValueWriter(rest, plain, v).WriteSubdivisionValue(offset, length);
+    return v;
+}
+
 bool SpansHalfNoteBeats(LONG p, LONG d, const CMeterDef& grouping) {
     const SGrouping g = Read(grouping);
     const size_t count = g.groups.size();

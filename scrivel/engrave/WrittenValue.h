@@ -42,6 +42,10 @@ bool IsWithinOneBeatGroup(LONG start, LONG end, const CMeterDef& grouping);
 // grouped in quarters and halves.
 bool SpansHalfNoteBeats(LONG position, LONG length, const CMeterDef& grouping);
 
+// The written value of a length inside one unit of a subdivision: the
+// offset and the length in 256ths.
+SWrittenValue WriteSubdivisionValue(bool rest, LONG offset, LONG length);
+
 // A plain decomposition of a length in ticks: the flag count of its largest
 // part, dots for up to two further parts, and what is left beyond that.
 struct SPlainValue {

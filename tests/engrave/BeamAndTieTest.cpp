@@ -164,3 +164,27 @@ TEST(BeamAndTie, AMeterDenominatorOfSixIsRefused) {
     AddChord(m, 0, 480, {60});
     EXPECT_THROW(BeamAndTie(m, {}), COndrelException);
 }
+
+TEST(BeamAndTie, TripletsShareOneBeamPerZone) {
+    SWrittenMeasure m = Measure(CMeterDef(2, 4), Grouping({1, 1}, 4));
+    for (LONG at = 0; at < 480; at += 160) {
+        const int c = AddChord(m, at, 160, {60});
+        m.chords[size_t(c)].tuplet = 3;
+        m.chords[size_t(c)].tupletStart = 0;
+        m.chords[size_t(c)].tupletLength = 480;
+    }
+    AddChord(m, 480, 480, {62});
+    BeamAndTie(m, {});
+    EXPECT_EQ(BeamPositions(m), (std::vector<std::vector<LONG>>{{0, 160, 320}}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.chords[size_t(i)].flagCount, 1) << i;
+        EXPECT_EQ(m.chords[size_t(i)].writtenDuration, 160) << i;
+    }
+    EXPECT_EQ(m.beams[0].nodes.back().rightOuter, 0);
+
+    SWrittenMeasure septuplet = Measure(CMeterDef(2, 4), Grouping({1, 1}, 4));
+    const int c = AddChord(septuplet, 0, 480, {60});
+    septuplet.chords[size_t(c)].tuplet = 7;
+    septuplet.chords[size_t(c)].tupletLength = 480;
+    EXPECT_THROW(BeamAndTie(septuplet, {}), COndrelException) << "only triplets and quintuplets are written";
+}
