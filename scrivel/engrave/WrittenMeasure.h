@@ -20,6 +20,8 @@ namespace KE {
 
 // No accidental (the initial code of a note head).
 constexpr int kNoAccidentalCode = 16;
+// A beam node whose stem end is not fitted yet.
+constexpr int kNoStemEnd = -2147483647 - 1;
 
 // A reference to a note head of the measure: chord and head index.
 struct SHeadRef {
@@ -113,6 +115,8 @@ struct SWrittenChord {
     int stemDirection = 0;  // 1 up, 2 down
     int stemEnd = 0;
     int horizontalOffset = 0;
+    // The chord's x on the page, given by the layout before beams are fitted.
+    int x = 0;
     int noteHeadKind = 0;
     int restPosition = 0;
     bool IsSmall() const { return kind == kChordGrace || kind == kChordCue; }
@@ -124,6 +128,8 @@ struct SWrittenChord {
 struct SBeamNode {
     int chord = -1;
     int leftInner = -1, leftOuter = -1, rightInner = -1, rightOuter = -1;
+    // The stem end fitted to the beam line; kNoStemEnd until the beam is fitted.
+    int stemEnd = kNoStemEnd;
 };
 
 struct SWrittenBeam {

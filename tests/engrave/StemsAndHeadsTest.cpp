@@ -2,7 +2,10 @@
 // tie sides of written measures whose heads stand at given staff positions.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "MeasureBuilder.h"
+#include "scrivel/engrave/BeamStemEnds.h"
 #include "scrivel/engrave/NoteHeads.h"
 #include "scrivel/engrave/RestPositions.h"
 #include "scrivel/engrave/Stems.h"
@@ -264,4 +267,58 @@ TEST(TiesAndDots, Sides) {
     PlaceDotsVertically(d);
     EXPECT_EQ(d.chords[size_t(line)].heads[0].dotOffsetY, -32);
     EXPECT_EQ(d.chords[size_t(space)].heads[0].dotOffsetY, 0);
+}
+
+namespace {
+
+// A beam over chords at the x positions with the default stem ends and pitches.
+SWrittenMeasure Beam(int direction, std::initializer_list<std::array<int, 3>> chords) {
+    SWrittenMeasure m = FourFour();
+    m.beams.emplace_back();
+    LONG at = 0;
+    for (const auto& c : chords) {
+        const int i = Placed(m, at, {4}, 0, 1);
+        m.chords[size_t(i)].x = c[0];
+        m.chords[size_t(i)].stemEnd = c[1];
+        m.chords[size_t(i)].heads[0].pitch = c[2];
+        m.AddToBeam(0, i, 1, 1);
+        at += 240;
+    }
+    m.beams[0].direction = direction;
+    return m;
+}
+
+std::vector<int> Ends(const SWrittenMeasure& m) {
+    std::vector<int> out;
+    for (const SBeamNode& n : m.beams[0].nodes) out.push_back(n.stemEnd);
+    return out;
+}
+
+}  // namespace
+
+TEST(BeamStemEnds, SlopeLimitsAndFlatBeams) {
+    // 100 units of stem end over 200 of x: the slope is held to 15/100.
+    SWrittenMeasure steep = Beam(2, {{0, 400, 60}, {200, 500, 64}});
+    ComputeBeamStemEnds(steep, {});
+    EXPECT_EQ(Ends(steep), (std::vector<int>{470, 500})) << "stems down: the line is pushed below the lower end";
+    SWrittenMeasure rising = Beam(1, {{0, 100, 60}, {200, 0, 64}});
+    ComputeBeamStemEnds(rising, {});
+    EXPECT_EQ(Ends(rising), (std::vector<int>{30, 0}));
+    // 10 over 200 is flat.
+    SWrittenMeasure flat = Beam(1, {{0, 100, 60}, {200, 110, 64}});
+    ComputeBeamStemEnds(flat, {});
+    EXPECT_EQ(Ends(flat), (std::vector<int>{100, 100}));
+    // A repeated figure is flat whatever its stem ends.
+    SWrittenMeasure figure = Beam(1, {{0, 100, 60}, {100, 60, 64}, {200, 100, 60}, {300, 60, 64}});
+    ComputeBeamStemEnds(figure, {});
+    EXPECT_EQ(Ends(figure), (std::vector<int>{60, 60, 60, 60}));
+    // A last chord left of the first gives a flat line.
+    SWrittenMeasure back = Beam(1, {{200, 100, 60}, {100, 0, 64}});
+    ComputeBeamStemEnds(back, {});
+    EXPECT_EQ(Ends(back), (std::vector<int>{0, 0}));
+    // A grace beam moves a quarter spacing towards the notes.
+    SWrittenMeasure grace = Beam(1, {{0, 100, 60}, {200, 100, 64}});
+    for (SWrittenChord& c : grace.chords) c.kind = kChordGrace;
+    ComputeBeamStemEnds(grace, {40, {}});
+    EXPECT_EQ(Ends(grace), (std::vector<int>{110, 110}));
 }
