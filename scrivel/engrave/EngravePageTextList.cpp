@@ -18,6 +18,13 @@ CEngravePageTextList::~CEngravePageTextList() {
     for (CEngravePageText* text : texts) text->DeleteUndoable(nullptr);
 }
 
+void CEngravePageTextList::OnDelete(CUndoManager* undo) {
+    std::vector<CEngravePageText*> texts;
+    for (POSITION pos = GetHeadPosition(); pos;) texts.push_back(GetNext(pos));
+    RemoveAllUndoable(undo);
+    for (CEngravePageText* text : texts) text->DeleteUndoable(undo);
+}
+
 void CEngravePageTextList::Serialize(CArchive& ar) {
     CUndoableObList::Serialize(ar);
     if (ar.IsStoring()) {

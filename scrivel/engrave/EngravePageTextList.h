@@ -17,6 +17,8 @@ public:
 
     // The list, then the song.
     void Serialize(CArchive& ar) override;
+    // The texts go with the list.
+    void OnDelete(CUndoManager* undo) override;
 
     CSong* GetSong() const { return m_pSong; }
     // A copy of every page text of the other list, in order; then the song's
