@@ -11,6 +11,7 @@
 #include "scrivel/engrave/EngraveTie.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/engrave/SoundChangeCells.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
@@ -208,4 +209,38 @@ TEST_F(SliceObjectsTest, AccompanimentStyleIsStoredOnlyInItsPass) {
     Loaded in(late, 600, 609);
     CEngraveBiabStyle* back = in.Read<CEngraveBiabStyle>();
     EXPECT_EQ(back->GetVariation(), "A");
+}
+
+TEST_F(SliceObjectsTest, SoundChangeCellsForTheTrack) {
+    CEventStream* stream = track->GetEventStream();
+    for (std::int32_t tick : {0, 1920, 1920, 4000})
+        new CEventInstrumentSoundChange(nullptr, stream, tick, CEventInstrumentSoundChange::kBankProgram, 0, 5,
+                                        nullptr, nullptr);
+    CreateSoundChangeCells(track, nullptr);
+    int cells = 0;
+    for (CTrackMeasureSliceEngrave* o : S(1, 0)->GetAttachedObjects())
+        if (dynamic_cast<CEngraveInstrumentSoundChange*>(o)) ++cells;
+    EXPECT_EQ(cells, 2) << "two changes on one slice give two cells";
+    EXPECT_NE(FindOrAddEngraveInstrumentSoundChange(S(2, 160), nullptr, 0), nullptr);
+
+    DeleteSoundChangeCells(track, nullptr);
+    EXPECT_EQ(FindOrAddEngraveInstrumentSoundChange(S(0, 0), nullptr, 0), nullptr);
+}
+
+TEST_F(SliceObjectsTest, KeySwitchesSoundJustBeforeTheirNotes) {
+    Note(0, 960, 60, L(0, 1440));
+    CEngraveInstrumentSoundChange* cell = FindOrAddEngraveInstrumentSoundChange(S(0, 960), nullptr, 1);
+    cell->SetKeySwitch(nullptr, 24);
+    PrepareSoundChangesForMidiFile(track, nullptr);
+    EXPECT_EQ(cell->GetEvent()->GetTick(), 959);
+    bool found = false;
+    for (CMidiEvent* e = track->GetNextEvent(nullptr); e; e = track->GetNextEvent(e))
+        if (auto* on = dynamic_cast<CEventNoteOn*>(e); on && on->GetPitch() == 24) {
+            found = true;
+            EXPECT_EQ(on->GetTick(), 959);
+            EXPECT_EQ(on->GetEndTime(), 960);
+            EXPECT_EQ(on->GetVelocity(), 64);
+            EXPECT_EQ(on->GetOffVelocity(), 64);
+        }
+    EXPECT_TRUE(found);
 }
