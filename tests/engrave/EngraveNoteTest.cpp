@@ -275,3 +275,41 @@ TEST_F(EngraveNoteTest, DamagedRecordsAreRefused) {
         EXPECT_NE(TryRead([&] { in.Read<CEngraveNote>(); }), ReadResult::ok) << c.what;
     }
 }
+
+TEST_F(EngraveNoteTest, UndoneChangesAreEngravedAgainAndEndsScale) {
+    CEngraveNote* n = Note(0, 0, 60, L(0, 480));
+    M(0)->SetDirtyFlag(0);
+    Begin();
+    n->SetVoiceField(undo(), 1);
+    End();
+    M(0)->SetDirtyFlag(0);
+    ASSERT_TRUE(undo()->Undo());
+    M(0)->SetDirtyFlag(0);
+    ASSERT_FALSE(M(0)->IsDirty());
+    M(0)->ForEach(kForEachFlushDirty, M(0));
+    EXPECT_TRUE(M(0)->IsDirty()) << "the undone piece marks its measure";
+    M(0)->SetDirtyFlag(0);
+    M(0)->ForEach(kForEachFlushDirty, M(0));
+    EXPECT_FALSE(M(0)->IsDirty()) << "the mark is flushed once";
+    EXPECT_EQ(n->GetVoice(), 0);
+
+    n->ScaleSlice(nullptr, 2, 3);
+    EXPECT_EQ(n->GetWrittenEnd(), L(0, 720));
+}
+
+TEST_F(EngraveNoteTest, LoadedPieceChainsAreChecked) {
+    CEngraveNote* a = Note(0, 0, 60, L(0, 960));
+    a->SetWrittenEnd(nullptr, L(2, 480), 1, nullptr);
+    std::vector<CObject*> objects = {a->GetEvent(), a, a->GetNextNotePiece(), a->GetLastPiece()};
+    EXPECT_NO_THROW(CEngraveManyToOneEvent::CheckLoadedLinks(objects));
+    auto* stray = new CEngraveNote(nullptr, nullptr, L(0, 0), nullptr, 0);
+    objects.push_back(stray);
+    EXPECT_NO_THROW(CEngraveManyToOneEvent::CheckLoadedLinks(objects)) << "a piece without event stands alone";
+    // A piece that points into a chain it is not part of is damage.
+    CEventNoteOn* other = new CEventNoteOn(nullptr, track->GetEventStream(), nullptr, track, 50, 0, 90, true);
+    objects.push_back(other);
+    other->SetFirstPiece(nullptr, a->GetNextNotePiece());
+    EXPECT_THROW(CEngraveManyToOneEvent::CheckLoadedLinks(objects), COndrelException);
+    other->SetFirstPiece(nullptr, nullptr);
+    stray->DeleteUndoable(nullptr);
+}
