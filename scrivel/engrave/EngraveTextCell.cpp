@@ -27,8 +27,6 @@ void CEngraveTextCell::Serialize(CArchive& ar) {
         ar << m_text << std::int16_t(m_nFont) << BYTE(m_bHidden);
         return;
     }
-    if (GetOwner() && !DYNAMIC_DOWNCAST(CTrackMeasureSlice, GetOwner()))
-        RaiseDamagedSongData(&ar, "a text cell outside a slice");
     m_text = ar.ReadString();
     m_nFont = ar.ReadShort();
     m_bHidden = schema >= 523 ? ar.ReadByte() : 0;

@@ -20,6 +20,8 @@ class CTrackMeasureSliceEngrave : public CEngrave {
 public:
     using CEngrave::CEngrave;
     int IsSliceAttached() const override { return 1; }
+    // The owner, which must be a slice.
+    void Serialize(CArchive& ar) override;
 
     // A copy of the same class attached to the target slice (the target's
     // measure is marked dirty); the base has none.
