@@ -105,25 +105,23 @@ CLocation CEngraveInstrumentSoundChange::GetLocation() const {
     return slice->GetLocation();
 }
 
-CEventInstrumentSoundChange* CEngraveInstrumentSoundChange::RequireEvent() const {
-    if (!m_pEvent) KE_INTERNAL_ERROR();
-    return m_pEvent;
-}
-
 void CEngraveInstrumentSoundChange::MarkChanged() { InvalidateSlice(); }
 
 void CEngraveInstrumentSoundChange::SetBankAndProgram(CUndoManager* undo, int bank, int program) {
-    RequireEvent()->SetBankProgram(undo, bank, program);
+    if (!m_pEvent) return;
+    m_pEvent->SetBankProgram(undo, bank, program);
     MarkChanged();
 }
 
 void CEngraveInstrumentSoundChange::GetBankAndProgram(int& bank, int& program) const {
-    bank = RequireEvent()->GetBank();
-    program = m_pEvent->GetProgram();
+    bank = m_pEvent ? m_pEvent->GetBank() : 0;
+    program = m_pEvent ? m_pEvent->GetProgram() : 0;
 }
 
 void CEngraveInstrumentSoundChange::SetKind(CUndoManager* undo, int kind) {
-    CEventInstrumentSoundChange* event = RequireEvent();
+    // A cell whose binding failed has no event to change.
+    CEventInstrumentSoundChange* event = m_pEvent;
+    if (!event) return;
     switch (kind) {
     case CEventInstrumentSoundChange::kBankProgram:
         event->SetBankProgram(undo, event->GetBank(), event->GetProgram());
@@ -143,18 +141,20 @@ void CEngraveInstrumentSoundChange::SetKind(CUndoManager* undo, int kind) {
 int CEngraveInstrumentSoundChange::GetKind() const { return m_pEvent ? m_pEvent->GetType() : 0; }
 
 void CEngraveInstrumentSoundChange::SetKeySwitch(CUndoManager* undo, int key) {
-    RequireEvent()->SetKeySwitch(undo, key);
+    if (!m_pEvent) return;
+    m_pEvent->SetKeySwitch(undo, key);
     MarkChanged();
 }
 
-int CEngraveInstrumentSoundChange::GetKeySwitch() const { return RequireEvent()->GetKey(); }
+int CEngraveInstrumentSoundChange::GetKeySwitch() const { return m_pEvent ? m_pEvent->GetKey() : 0; }
 
 void CEngraveInstrumentSoundChange::SetChannelSwitch(CUndoManager* undo, int value) {
-    RequireEvent()->SetChannelSwitch(undo, value);
+    if (!m_pEvent) return;
+    m_pEvent->SetChannelSwitch(undo, value);
     MarkChanged();
 }
 
-int CEngraveInstrumentSoundChange::GetChannelSwitch() const { return RequireEvent()->GetChannel(); }
+int CEngraveInstrumentSoundChange::GetChannelSwitch() const { return m_pEvent ? m_pEvent->GetChannel() : 0; }
 
 CMidiEvent* CEngraveInstrumentSoundChange::GetPieceEvent() const { return m_pEvent; }
 

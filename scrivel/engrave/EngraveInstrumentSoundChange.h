@@ -49,7 +49,8 @@ public:
     CEventInstrumentSoundChange* GetEvent() const { return m_pEvent; }
     CLocation GetLocation() const;
 
-    // ---- forwarded to the event ----
+    // ---- forwarded to the event; without one the getters answer 0 and the
+    // setters change nothing ----
     void SetBankAndProgram(CUndoManager* undo, int bank, int program);
     void GetBankAndProgram(int& bank, int& program) const;
     void SetKind(CUndoManager* undo, int kind);
@@ -74,7 +75,6 @@ public:
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
 
 private:
-    CEventInstrumentSoundChange* RequireEvent() const;
     void MarkChanged();
 
     CEventInstrumentSoundChange* m_pEvent = nullptr;

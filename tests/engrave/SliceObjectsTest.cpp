@@ -244,3 +244,16 @@ TEST_F(SliceObjectsTest, KeySwitchesSoundJustBeforeTheirNotes) {
         }
     EXPECT_TRUE(found);
 }
+
+TEST_F(SliceObjectsTest, ASoundChangeCellWithoutItsEventAnswersDefaults) {
+    // Outside a slice the binding fails and the cell stays unbound.
+    CEngraveInstrumentSoundChange lonely(nullptr, nullptr, nullptr);
+    EXPECT_EQ(lonely.GetEvent(), nullptr);
+    int bank = -1, program = -1;
+    lonely.GetBankAndProgram(bank, program);
+    EXPECT_EQ(bank + program, 0);
+    EXPECT_EQ(lonely.GetKind(), 0);
+    EXPECT_EQ(lonely.GetKeySwitch(), 0);
+    lonely.SetChannelSwitch(nullptr, 3);
+    EXPECT_EQ(lonely.GetChannelSwitch(), 0);
+}
