@@ -19,10 +19,10 @@
 namespace KE {
 
 class CConductorMeasure;
-class CEngraveFreeText;
-class CEngraveNote;
-class CEngraveOrnament;
-class CEngraveSpanningObject;
+class CTrackMeasureFreeText;
+class CTrackMeasureNote;
+class CTrackMeasureOrnament;
+class CTrackMeasureSpanningObject;
 class CLayout;
 class CSong;
 class CStaffArrangement;
@@ -54,8 +54,8 @@ public:
     CTrackMeasureZone* firstZone = nullptr;
     CTrackMeasureSlice* firstSlice = nullptr;
     CTrackMeasureSlice* lastSlice = nullptr;
-    CEngraveSpanningObject* firstSpanning = nullptr;
-    CEngraveFreeText* firstFreeText = nullptr;
+    CTrackMeasureSpanningObject* firstSpanning = nullptr;
+    CTrackMeasureFreeText* firstFreeText = nullptr;
     CTrackMidMeasureClef* firstClef = nullptr;
     int clef = kDefaultClef;
     CKeySigDef writtenKey;
@@ -115,8 +115,8 @@ public:
     CTrackMeasureSlice* GetLastSlice() const { return m_pLastSlice; }
     CTrackMeasureZone* GetFirstZone() const { return m_pFirstZone; }
     CTrackMidMeasureClef* GetFirstMidMeasureClef() const { return m_pFirstClef; }
-    CEngraveSpanningObject* GetFirstSpanningObject() const { return m_pFirstSpanning; }
-    CEngraveFreeText* GetFirstFreeText() const { return m_pFirstFreeText; }
+    CTrackMeasureSpanningObject* GetFirstSpanningObject() const { return m_pFirstSpanning; }
+    CTrackMeasureFreeText* GetFirstFreeText() const { return m_pFirstFreeText; }
     int GetClef() const { return m_nClef; }
     const CKeySigDef& GetWrittenKey() const { return m_writtenKey; }
     const CKeySigDef& GetSoundingKey() const { return m_soundingKey; }
@@ -189,8 +189,8 @@ public:
     CLocation GetLastNoteEnd() const;
 
     // ---- spanning objects ----
-    CEngraveSpanningObject* FindSpanningObjectOfClass(const CRuntimeClass* cls) const;
-    CEngraveSpanningObject* FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
+    CTrackMeasureSpanningObject* FindSpanningObjectOfClass(const CRuntimeClass* cls) const;
+    CTrackMeasureSpanningObject* FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
                                                       int vertical) const;
 
     // ---- zones ----
@@ -229,10 +229,10 @@ public:
                           int firstPiecesOnly) const;
     void ExpandRangeToTuplets(CSlice& first, CSlice& last) const;
     // The first note of that pitch and voice (3 any) in a slice of [from, to).
-    CEngraveNote* FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
+    CTrackMeasureNote* FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
                                   int firstPiecesOnly) const;
     // The ornament of the measure covering the slice (grace-note groups only when asked).
-    CEngraveOrnament* FindOrnamentAt(const CSlice& slice, int graceOnly) const;
+    CTrackMeasureOrnament* FindOrnamentAt(const CSlice& slice, int graceOnly) const;
 
     // ---- entry checks (raise the engine error on failure) ----
     void EntryCheck(int zoneCheck, int zoneCheckArgument);
@@ -289,8 +289,8 @@ private:
     CTrackMeasureSlice* m_pFirstSlice = nullptr;
     CTrackMeasureSlice* m_pLastSlice = nullptr;
     CTrackMidMeasureClef* m_pFirstClef = nullptr;
-    CEngraveSpanningObject* m_pFirstSpanning = nullptr;
-    CEngraveFreeText* m_pFirstFreeText = nullptr;
+    CTrackMeasureSpanningObject* m_pFirstSpanning = nullptr;
+    CTrackMeasureFreeText* m_pFirstFreeText = nullptr;
     int m_bEntryCheck = 0;
     int m_nClef = kDefaultClef;
     CKeySigDef m_writtenKey;
