@@ -41,7 +41,9 @@ void EnsureGuiApplication() {
     static int argc = 1;
     static char name[] = "songtool";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    // Lives for the process: tearing it down after main would race Qt's own globals.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
 }
 
 std::string extensionOf(const std::string& path, size_t* dotAt = nullptr) {
