@@ -183,10 +183,10 @@ TEST(TranscriptionQuality, GeneratedSet) {
         song.SetUndoEnabled(0);
         fs::path midi = truthPath;
         midi.replace_extension(".mid");
-        CMidiImportOptions options;
-        options.makeTrackParts = false;
-        options.quiet = true;
-        ASSERT_TRUE(LoadMidiFileIntoSong(midi.string(), song, options));
+        CMidiImportOptions importOptions;
+        importOptions.makeTrackParts = false;
+        importOptions.quiet = true;
+        ASSERT_TRUE(LoadMidiFileIntoSong(midi.string(), song, importOptions));
 
         // The measures and meters are the file's.
         const CConductor* conductor = song.GetConductor();
