@@ -111,8 +111,10 @@ void CTrack::OnDelete(CUndoManager* undo) {
     // engraved layer and are dropped with it.
     CEventStream* stream = m_pEventStream;
     CTrackMeasureArray* measures = m_pMeasures;
-    if (stream) stream->DeleteUndoable(undo);
+    // The written notes go before the events: a note's last piece takes its
+    // played note with it, and no piece is left pointing at a freed event.
     if (measures) measures->DeleteUndoable(undo);
+    if (stream) stream->DeleteUndoable(undo);
     PrepareModify(undo);
     m_pEventStream = nullptr;
     m_pMeasures = nullptr;

@@ -5,9 +5,12 @@
 // The conductor track derives from it and overrides the virtual operations.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
+#include "scrivel/song/CopyRegionOptions.h"
+#include "scrivel/song/ListTieReConnect.h"
 #include "undo/UndoObj.h"
 
 class CArchive;
@@ -29,6 +32,8 @@ class CLocation;
 class CSlice;
 class CKeySigDef;
 class CTrack;
+class CEngraveNote;
+class CEventCopyFilter;
 
 // Transposition and default clef of one General MIDI program.
 struct SProgramDefaults {
@@ -248,6 +253,43 @@ public:
     // below 0 means none given. Nothing stays changed.
     int AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int voice, int zoneVoice, LONG gridTicks,
                                               int forward, CLocation& out);
+
+    // ---- region editing (TrackRegionEditing.cpp) ----
+    // Clears [start, end): notes cut at both ends, slices, and with a filter
+    // of all events the stream's events (keepState carries the state after it).
+    void ClearRegion(CUndoManager* undo, const CEventCopyFilter* filter, const CLocation& start,
+                     const CLocation& end, bool keepState);
+    void ClearRegionUndoable(const CEventCopyFilter* filter, const CLocation& start, const CLocation& end);
+    // Copies the source's [sourceStart, sourceEnd) to the destination of this
+    // track; the source is left as it was.
+    void CopyRegion(CUndoManager* undo, const CEventCopyFilter* filter, CTrack* source,
+                    const SCopyRegionOptions& options, const CLocation& sourceStart, const CLocation& sourceEnd,
+                    const CLocation& destination);
+    int ComputeCopySegments(CTrack* source, const CLocation& sourceStart, const CLocation& sourceEnd, LONG shift,
+                            std::vector<SCopySegment>& out);
+    // Cuts the notes tied across the location; the cut pairs go to the record
+    // and the ties to the list (each when given).
+    void SplitNotesAt(CUndoManager* undo, const CLocation& location, CSplitNoteRecord* record,
+                      CListTieReConnect* ties);
+    void RejoinSplitNotes(CUndoManager* undo, const CSplitNoteRecord& record);
+    void InsertTime(const CLocation& start, const CLocation& end, bool removeTrailing);
+    void DeleteTime(const CLocation& start, const CLocation& end);
+    void InsertMeasures(CUndoManager* undo, int index, int count, bool keepSpanning, CListTieReConnect* ties);
+    void RemoveMeasures(CUndoManager* undo, int index, int count, bool keepSpanning);
+    void ShiftMeasureContents(int index, int measureDelta, LONG tickDelta, bool keepSpanning);
+    void ShiftNoteTimes(CUndoManager* undo, const CLocation& start, const CLocation& end, LONG ticks);
+    void ReplaceKeySignatureInRange(CUndoManager* undo, const CKeySigDef& oldKey, const CKeySigDef& newKey,
+                                    int first, int last, bool keyChange);
+    void SetKeySignatureForMeasures(int first, int last, const CKeySigDef& key, bool written, bool keyChange);
+    void CollectPitchesOverlapping(const CLocation& start, const CLocation& end, std::vector<BYTE>& out);
+    void RetieAcrossCut(CUndoManager* undo, const CLocation& location, const std::vector<BYTE>& pitches);
+    void BridgeInsertedTime(CUndoManager* undo, const CLocation& start, const CLocation& end,
+                            const std::vector<BYTE>& pitches);
+    // The note of the pitch and voice (3 any) that ends at the location (its last piece).
+    CEngraveNote* FindNoteEndingAt(const CLocation& location, int pitch, int voice) const;
+    CEngraveNote* FindNoteAt(const CLocation& location, int pitch, int voice) const;
+    // The link and the source's settings, recorded with the manager.
+    void LinkToSourceTrack(CUndoManager* undo, CTrack* source);
 
     // ---- undo ----
     void OnDelete(CUndoManager* undo) override;
