@@ -56,6 +56,13 @@ CLocation atBarlineAsNextStart(const CConductor* conductor, const CLocation& loc
 // The start of the measure after the track's last one.
 CLocation pastLastMeasure(const CTrack* track) { return CLocation(track->GetMeasureCount(), g_sliceZero); }
 
+// The slice at the measure's start, holding a piece of every note sounding
+// into it: the copied pieces follow the source's barlines, not these.
+void linkMeasureStart(CUndoManager* undo, CTrackMeasure* measure) {
+    measure->EnsureFirstSlice(undo);
+    measure->FindOrCreateSlice(g_sliceZero, undo, 1, 0)->CarrySoundingNotes(undo);
+}
+
 SSliceContentFilter sliceFilterFor(const CEventCopyFilter* filter) {
     SSliceContentFilter f;
     f.wholeContent = filter && filter->conductorSlices ? 1 : 0;
@@ -227,11 +234,11 @@ void CTrack::CopyRegion(CUndoManager* undo, const CEventCopyFilter* filter, CTra
         dst->CopyRegionFrom(undo, src, filter ? &slices : nullptr, noteCopy, segment.sourceStart.m_slice,
                             segment.sourceEnd.m_slice, segment.destinationStart.m_slice,
                             segment.destinationEnd.m_slice, shift, events, options.verse);
-        dst->EnsureFirstSlice(undo);
+        linkMeasureStart(undo, dst);
     }
     const int lastStarted = destinationEnd.m_slice.IsZero() ? destinationEnd.m_measure - 1 : destinationEnd.m_measure;
     for (int m = destination.m_measure + 1; m <= lastStarted; ++m)
-        if (CTrackMeasure* measure = GetMeasure(m, undo, 1)) measure->EnsureFirstSlice(undo);
+        if (CTrackMeasure* measure = GetMeasure(m, undo, 1)) linkMeasureStart(undo, measure);
 
     // Copied notes that found no engraved piece do not stay.
     for (const auto& [original, copy] : events) {

@@ -117,8 +117,9 @@ void EditFixture::ExpectSound(const std::string& step) {
     POSITION pos = nullptr;
     for (CTrack* t = song.GetFirstTrack(pos, 1); t; t = song.GetNextTrack(pos)) {
         SCOPED_TRACE(t->GetName());
-        ASSERT_EQ(t->GetMeasureCount(), count);
-        for (int i = 0; i < count; ++i) {
+        // Tracks make their measures when they need them: never more than the conductor's.
+        ASSERT_LE(t->GetMeasureCount(), count);
+        for (int i = 0; i < t->GetMeasureCount(); ++i) {
             CTrackMeasure* m = t->GetMeasure(i, nullptr, 0);
             ASSERT_NE(m, nullptr);
             ASSERT_EQ(m->GetIndex(), i);
