@@ -291,6 +291,40 @@ public:
     // The link and the source's settings, recorded with the manager.
     void LinkToSourceTrack(CUndoManager* undo, CTrack* source);
 
+    // ---- notes, tuplets and lyrics (TrackNoteOperations.cpp) ----
+    // The voice's notes of [start, end) of one measure become a tuplet of n.
+    // Errors 1200 (across a barline), 1201 (not on the beats), 1202 (no notes).
+    void ConvertNotesToTuplet(CUndoManager* undo, const CLocation& start, const CLocation& end, int tuplet, int voice,
+                              int cleanUpOption, bool playedPositions);
+    bool AdjustDurationForTuplets(LONG& duration, const CLocation& start, const CLocation& end);
+    void GetSoundingSpanAt(const CLocation& location, CLocation& earliest, CLocation& latest) const;
+    // Cuts the voice's notes sounding across the location; `shortest` gets the
+    // shortest remaining length in ticks (0 when none was cut).
+    void EndNotesAt(CUndoManager* undo, const CLocation& location, int voice, bool adjust, LONG& shortest);
+    void CollectNotesSoundingAt(const CLocation& location, std::vector<CEngraveNote*>& out) const;
+    void CollectNotesInRange(const CLocation& start, const CLocation& end, std::vector<CEngraveNote*>& out,
+                             bool attacksOnly) const;
+    void CollectNotesEndingAt(const CLocation& location, std::vector<CEngraveNote*>& out) const;
+    void RemoveInaudibleNotes(CUndoManager* undo, const CLocation& start, const CLocation& end, bool byLength,
+                              LONG minimumLength, bool byVelocity, int minimumVelocity);
+    void CleanUpDurationsInRange(CUndoManager* undo, const CLocation& start, const CLocation& end, int fillRests,
+                                 int removeOverlaps, int voice, LONG threshold);
+    bool HasTupletsInRange(const CLocation& start, const CLocation& end, LONG& shortest) const;
+    bool HasNoteInRange(const CLocation& start, const CLocation& end, bool skipGrace, int voice) const;
+    int ClearAttachedObjectsInRange(CUndoManager* undo, int kind, const CLocation& start, const CLocation& end);
+    void DeleteSliceObjectsOfClass(CUndoManager* undo, const CRuntimeClass* cls, int first, int last);
+    double GetChordOverlapPercentage() const;
+    // The largest verse count of the range's lyrics, minus 1; -1 without lyrics.
+    int GetHighestVerse(const CLocation& start, const CLocation& end) const;
+    // The range's lyrics as plain text, verse by verse.
+    void GetLyricsAsText(std::string& out, const CLocation& start, const CLocation& end) const;
+    bool AreAllLyricsAtSongStart(bool& hasLyrics) const;
+    void MoveStartLyricsToSongText(CUndoManager* undo);
+    // Lyrics on slices without attacks move to a neighbouring attack within
+    // the window (or are only counted); returns the count.
+    int ReattachStrayLyrics(CUndoManager* undo, LONG before, LONG after, bool countOnly);
+    CTrack* FindBestTrackForLyrics(LONG window);
+
     // ---- undo ----
     void OnDelete(CUndoManager* undo) override;
     CUndoSnapshot* CreateSnapshot() override;
