@@ -30,6 +30,7 @@ struct CListPosition;
 using POSITION = CListPosition*;
 
 class CConductor;
+class CMeterDef;
 class CRepaginationSync;
 class CScorePage;
 class CScoreSong;
@@ -185,6 +186,25 @@ public:
     int AbortEdit(LONG measure);
     int EndEdit(LONG measure, bool setModified);
     void SetMinimumMeasureCount(LONG count);
+
+    // ---- measure commands (ScoreMeasureCommands.cpp) ----
+    // Each is one undo step of the song (nested in the caller's edit when one
+    // is open) and drops the pages from the first changed one, so that the
+    // next re-pagination lays out again from there. An engine refusal rolls
+    // the step back and is raised to the caller.
+    int AppendMeasures(LONG count, const CMeterDef* meter, const CMeterDef* grouping, bool moveFinal);
+    int InsertMeasures(LONG position, LONG count, const CMeterDef& meter, const CMeterDef& grouping);
+    int DeleteMeasures(LONG index, LONG count);
+    // 0 when the measures already have the meter and grouping.
+    int SetMeterOfMeasures(LONG first, LONG count, const CMeterDef& meter, const CMeterDef& grouping, bool moveFinal);
+    // The barline style closes the first part; dotted and dashed barlines
+    // keep showing the measure's old meter.
+    int SplitMeasure(LONG measure, const CSlice& slice, int barlineStyle);
+    // The rest of the measure and `count` measures after it keep the old meter.
+    int SplitMeasureKeepMeter(LONG measure, const CSlice& slice, LONG count);
+    int JoinMeasureWithNext(LONG measure);
+    // After a change made to the song directly: layout again from the measure.
+    void RepaginateAfterSongChange(LONG measure);
 
     // ---- selection ----
     CSelectedOndrelList* GetSelection() const { return m_selection; }

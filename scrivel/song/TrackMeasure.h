@@ -6,6 +6,8 @@
 // the clef and key in force at its start and a vertical spacing adjustment.
 // Every edit marks the measures it touches dirty; the engraving pass rebuilds
 // the drawn measures of dirty ones. Conductor measures derive from it.
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ class CTrackMeasureNote;
 class CTrackMeasureOrnament;
 class CTrackMeasureSpanningObject;
 class CLayout;
+class CMidiEvent;
 class CSong;
 class CStaffArrangement;
 class CTrackMeasureLayoutItem;
@@ -234,6 +237,18 @@ public:
     // The ornament of the measure covering the slice (grace-note groups only when asked).
     CTrackMeasureOrnament* FindOrnamentAt(const CSlice& slice, int graceOnly) const;
 
+    // ---- region copy (TrackMeasureRegionCopy.cpp) ----
+    // Copies the source measure's [sourceStart, sourceEnd) to [destinationStart,
+    // destinationEnd) of this one: mid-measure clefs, tuplet zones, slices with
+    // their notes and attached objects. `events` maps the source's played
+    // events to their copies. Errors 16222 and 21444 from the zones.
+    void CopyRegionFrom(CUndoManager* undo, CTrackMeasure* source, const SSliceContentFilter* filter, int noteCopy,
+                        const CSlice& sourceStart, const CSlice& sourceEnd, const CSlice& destinationStart,
+                        const CSlice& destinationEnd, std::int32_t tickOffset,
+                        std::map<CMidiEvent*, CMidiEvent*>& events, int verse);
+    void CopyZones(CUndoManager* undo, CTrackMeasure* source, const CSlice& sourceStart, const CSlice& sourceEnd,
+                   const CSlice& destinationStart);
+
     // ---- entry checks (raise the engine error on failure) ----
     void EntryCheck(int zoneCheck, int zoneCheckArgument);
     void CheckNoteOverlaps();
@@ -304,5 +319,8 @@ private:
 // The metrically strongest tick position after `a` and not after `b` in a
 // measure of the meter (`a` itself when there is none).
 LONG FindStrongestPosition(const CMeterDef& meter, LONG a, LONG b);
+
+// "non-tuplet", "triplet", "quintuplet" or "tuplet".
+const char* GetTupletName(int tupletNumber);
 
 }  // namespace KE

@@ -11,6 +11,7 @@
 #include "platform/core/Types.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/Slice.h"
+#include "scrivel/song/ListTieReConnect.h"
 #include "scrivel/song/TrackPosition.h"
 #include "undo/UndoableObList.h"
 
@@ -148,6 +149,10 @@ public:
     void CopyContentsFrom(CUndoManager* undo, CTrackMeasureSlice* source, const SSliceContentFilter* filter,
                           int copyFlag, std::int32_t tickOffset, std::map<CMidiEvent*, CMidiEvent*>& events,
                           int voice, int skipTied, int verse);
+
+    // Every note here that continues an earlier piece becomes a played note
+    // of its own starting here; the cut pairs and the ties go to the lists given.
+    void DisconnectTies(CUndoManager* undo, CSplitNoteRecord* record, CListTieReConnect* ties);
 
     // ---- rebuilding (continuation pieces of notes sounding through) ----
     void CarrySoundingNotes(CUndoManager* undo);
