@@ -1,3 +1,4 @@
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/ListTieReConnect.h"
 
 #include "scrivel/foundation/Location.h"
@@ -32,7 +33,7 @@ void CListTieReConnect::CollectTiesAt(CTrack* track, const CLocation& location) 
     CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr, 0, 0);
     if (!slice) return;
     const std::int32_t tick = conductor->GetTickOfLocation(location);
-    for (CEngraveNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
+    for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
         if (n->GetPrevPiece()) Add(tick, track, n->GetVoice(), n->GetPitch());
 }
 
@@ -57,9 +58,9 @@ void CListTieReConnect::Reconnect(CUndoManager* undo) {
             lastTick = r.tick;
             located = true;
         }
-        CEngraveNote* later = r.track->FindNoteAt(at, r.pitch, r.voice);
+        CTrackMeasureNote* later = r.track->FindNoteAt(at, r.pitch, r.voice);
         if (!later || later->GetPrevPiece()) continue;
-        CEngraveNote* earlier = r.track->FindNoteEndingAt(at, r.pitch, r.voice);
+        CTrackMeasureNote* earlier = r.track->FindNoteEndingAt(at, r.pitch, r.voice);
         if (!earlier) continue;
         CNoteChainOperations& ops = CNoteChainOperations::Get();
         bool absorb = false;

@@ -44,18 +44,18 @@ CTrack* EditFixture::AddTrack(const std::string& name, int program) {
     return track;
 }
 
-CEngraveNote* EditFixture::AddNote(CTrack* track, std::int32_t from, std::int32_t to, int pitch, int voice,
+CTrackMeasureNote* EditFixture::AddNote(CTrack* track, std::int32_t from, std::int32_t to, int pitch, int voice,
                                    CUndoManager* undo) {
     const CLocation start = Conductor()->GetLocationOfTick(from);
     const CLocation end = Conductor()->GetLocationOfTick(to);
     CTrackMeasureSlice* slice = track->GetSliceAtLocation(start, undo, 1, 1);
     CNoteChainOperations& ops = CNoteChainOperations::Get();
-    CEngraveNote* note = ops.CreateNote(undo, slice, end, voice, pitch, from, 80, to, 64);
+    CTrackMeasureNote* note = ops.CreateNote(undo, slice, end, voice, pitch, from, 80, to, 64);
     ops.NormaliseTies(undo, note);
     return note;
 }
 
-CEngraveNote* EditFixture::NoteAt(CTrack* track, const CLocation& at, int pitch) {
+CTrackMeasureNote* EditFixture::NoteAt(CTrack* track, const CLocation& at, int pitch) {
     return track->FindNoteAt(at, pitch, kVoiceAny);
 }
 
@@ -133,7 +133,7 @@ void EditFixture::ExpectSound(const std::string& step) {
             for (CTrackMeasureSlice* s = m->GetFirstSlice(); s; s = s->GetNext()) {
                 ASSERT_EQ(s->GetTrackMeasure(), m);
                 ASSERT_LT(s->GetValue(), m->GetLength()) << "a slice at the barline of measure " << i;
-                for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+                for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
                     auto* note = dynamic_cast<EditNote*>(n);
                     ASSERT_NE(note, nullptr);
                     ASSERT_EQ(note->slice, s);
@@ -163,10 +163,10 @@ void EditFixture::ExpectSound(const std::string& step) {
     }
 }
 
-std::vector<LONG> PieceTicks(CEngraveNote* note) {
+std::vector<LONG> PieceTicks(CTrackMeasureNote* note) {
     std::vector<LONG> out;
     CConductor* conductor = note->GetSlice()->GetTrackMeasure()->GetTrack()->GetConductor();
-    for (CEngraveNote* p = note->GetFirstPieceOfEvent(); p; p = p->GetNextPiece())
+    for (CTrackMeasureNote* p = note->GetFirstPieceOfEvent(); p; p = p->GetNextPiece())
         out.push_back(conductor->GetTickOfLocation(p->GetStartLocation()));
     return out;
 }
