@@ -19,6 +19,7 @@ namespace KE {
 
 class CMeasure;
 class COndrel;
+class COndrelDC;
 class CTrack;
 
 class CMusicXmlExportContext {
@@ -32,6 +33,9 @@ public:
     CMusicXmlExportContext& operator=(const CMusicXmlExportContext&) = delete;
 
     tinyxml2::XMLDocument& GetDocument() { return m_document; }
+    // The measuring context the symbols take their extents from (none: their origins).
+    COndrelDC* GetDC() const { return m_dc; }
+    void SetDC(COndrelDC* dc) { m_dc = dc; }
     LONG GetPass() const { return m_pass; }
     void SetPass(LONG pass) { m_pass = pass; }
 
@@ -68,6 +72,7 @@ private:
     std::map<const CMeasure*, LONG> m_cursors;
     tinyxml2::XMLElement* m_barline = nullptr;
     bool m_lyricWithoutNote = false;
+    COndrelDC* m_dc = nullptr;
 };
 
 }  // namespace KE
