@@ -70,7 +70,8 @@ CDynamicMark* CDynamicMark::AddDynamicMark(CScore& score, CTrack* track, const C
     CUndoManager* undo = score.GetSongOfScore() ? score.GetSongOfScore()->GetEnabledUndoManager() : nullptr;
     auto* mark = new CDynamicMark(undo, &score, track, location.m_measure, location.m_slice, nullptr);
     if (!mark->GetMeasure()) {
-        score.SelectPtrIfAllowed(new CDynamicMarkPtr(&score, track, location.m_measure, location.m_slice));
+        CDynamicMarkPtr handle(&score, track, location.m_measure, location.m_slice);
+        score.SelectPtrIfAllowed(&handle);
         mark->DeleteHierarchy(false, true, 0, 0);
         return nullptr;
     }

@@ -98,8 +98,9 @@ CLyric* CLyric::AddLyric(CScore& score, CTrack* track, const CLocation& location
     auto* lyric = new CLyric(undo, &score, track, location.m_measure, location.m_slice, nullptr);
     if (!lyric->GetMeasure()) {
         // Not laid out: the lyric is in the song; the drawn cell has no place yet.
-        score.SelectPtrIfAllowed(
-            new CTextCellPtr(&score, track, location.m_measure, location.m_slice, kLyricKind, RUNTIME_CLASS(CLyric)));
+        // The selection keeps a copy of the handle.
+        CTextCellPtr handle(&score, track, location.m_measure, location.m_slice, kLyricKind, RUNTIME_CLASS(CLyric));
+        score.SelectPtrIfAllowed(&handle);
         lyric->DeleteHierarchy(false, true, 0, 0);
         return nullptr;
     }

@@ -60,12 +60,14 @@ void CNoteHead::SetPitch(CUndoManager* undo, int pitch, bool addTransposition) {
     CEngraveNoteLink* note = OwnOrSeriesNote(this);
     if (!note) return;
     const int old = GetPitch();
+    // The selection's entry is found by the old pitch, before it changes.
+    CScore* score = FindScore();
+    auto* handle = score ? dynamic_cast<CNoteHeadPtr*>(score->FindSelectedPtr(this)) : nullptr;
     if (CEngraveOrnamentLink* ornament = GetOrnament())
         ornament->SetNotePitch(undo, GetHeadLocation(), old, pitch);
     else
         note->SetPitch(undo, pitch);
-    if (CScore* score = FindScore())
-        if (auto* handle = dynamic_cast<CNoteHeadPtr*>(score->FindSelectedPtr(this))) handle->m_pitch = pitch;
+    if (handle) handle->m_pitch = pitch;
     MarkHeadDirty(this, note);
 }
 
@@ -320,12 +322,10 @@ void CNoteHead::AddTieTo(CNoteHead* other, bool) {
     if (!score) return;
     score->SetMinimumMeasureCount(m_chord->GetChordMeasureIndex());
     const CLocation at = GetHeadLocation();
-    auto* tie = new CTiePtr(score, m_chord->GetTrack(), at.m_measure, at.m_slice, GetVoice(), GetPitch());
-    if (score->SelectPtrIfAllowed(tie)) {
+    CTiePtr tie(score, m_chord->GetTrack(), at.m_measure, at.m_slice, GetVoice(), GetPitch());
+    if (score->SelectPtrIfAllowed(&tie)) {
         score->Deselect(this);
         score->Deselect(other);
-    } else {
-        delete tie;
     }
 }
 

@@ -143,7 +143,10 @@ void CPageText::SetPageOptions(const std::array<LONG, 3>& options) {
     m_engraved->SetPageOptions(GetSongUndoManager(), options);
     if (CScoreSong* song = GetSong()) song->SetPageTextsChanged();
     // The text stays selected across the rebuild that follows.
-    if (score && state) score->SelectPtr(new CPageTextPtr(this), state);
+    if (score && state) {
+        CPageTextPtr handle(this);
+        score->SelectPtr(&handle, state);
+    }
 }
 
 CRect CPageText::MarginRect() const { return m_page ? m_page->GetContentRect() : CRect(); }

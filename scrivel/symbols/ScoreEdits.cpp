@@ -98,8 +98,8 @@ int ChangeVoice(CScore& score, int voice) {
 void ChangeClefOfMeasures(CScore& score, CTrack* track, LONG first, LONG last, LONG clef) {
     if (!track) return;
     track->SetClefForMeasures(SongUndo(score), first, last, clef);
-    auto* handle = new CClefPtr(&score, track, CLocation(first, CSlice(kSliceBeforeStart, kOrderClef)));
-    if (!score.SelectPtrIfAllowed(handle)) delete handle;
+    CClefPtr handle(&score, track, CLocation(first, CSlice(kSliceBeforeStart, kOrderClef)));
+    score.SelectPtrIfAllowed(&handle);
 }
 
 void ChangeClefFromMeasure(CScore& score, CTrack* track, LONG measure, LONG clef) {
@@ -132,8 +132,9 @@ void SelectTextCellsOfTrack(CScore& score, CTrack* track, const CLocation& from,
             if (at < from) continue;
             if (at > to) return;
             if (!services->FindTextCell(track, at, ETextCellKind::Lyric, nullptr, false)) continue;
-            score.SelectPtr(
-                new CTextCellPtr(&score, track, at.m_measure, at.m_slice, kLyricKind, RUNTIME_CLASS(CLyric)), 1);
+            // The selection keeps a copy of the handle.
+            CTextCellPtr handle(&score, track, at.m_measure, at.m_slice, kLyricKind, RUNTIME_CLASS(CLyric));
+            score.SelectPtr(&handle, 0);
         }
     }
 }
