@@ -20,6 +20,7 @@ CEngraveArticulationLink* FakeServices::FindArticulation(CTrack* track, const CL
     if (!slot && create) {
         slot = std::make_unique<FakeArticulation>();
         slot->m_track = track, slot->m_location = at;
+        slot->m_flip = voice == 0;
     }
     return slot.get();
 }
