@@ -147,6 +147,11 @@ void CScrivelDC::DrawTextAt(LONG x, LONG y, std::string_view text, const DWORD* 
     DrawGlyphsDevice(dx, dy + CurrentTable().ascent, text, color);
 }
 
+void CScrivelDC::DrawPenLine(CPoint from, CPoint to, COLORREF color) {
+    if (!m_painter) return;
+    LineDevice(LogToDevX(from.x), LogToDevY(from.y), LogToDevX(to.x), LogToDevY(to.y), color);
+}
+
 LONG CScrivelDC::GlyphTextWidth(std::string_view codes) const {
     const CGlyphTable& t = CurrentTable();
     LONG w = 0;

@@ -172,6 +172,8 @@ public:
     void DrawGlyphAtY(LONG xDevice, LONG y, BYTE code, const DWORD* state);
     void DrawGlyphStringAtY(LONG xDevice, LONG y, std::string_view codes, const DWORD* state);
     void DrawGlyphStringAtStep(LONG xDevice, LONG step, std::string_view codes, const DWORD* state);
+    // A one-pixel line in a colour, logical coordinates (the previews' pen).
+    void DrawPenLine(CPoint from, CPoint to, COLORREF color);
     // Text in the current font with its cell's top left at the point, in the
     // coordinates of the current mode.
     void DrawTextAt(LONG x, LONG y, std::string_view text, const DWORD* state);

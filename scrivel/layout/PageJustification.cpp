@@ -105,7 +105,7 @@ void JustifySystems(CPage& page, CLayoutDC* dc, const CPageJustification& params
         s->SetBaseline(baseline);
         s->SetRect(s->GetStaffLeft(), baseline - s->GetTopExtent(), page.GetContentWidth(),
                    baseline + s->GetBottomSkyline().GetMaxExtent() + extra);
-        PlaceStaves(*s, skyline, extraStaff, dc);
+        PlaceStaves(*s, skyline, s->GetStaffDistanceOverride(params.pageView) ? 0 : extraStaff, dc);
         s->SetMeasureLayoutsDone();
         skyline.RemoveAll();
         s->GetBottomSkyline().CopyWithOffset(&skyline, baseline + params.systemGap + extra + extraSystem);

@@ -156,6 +156,9 @@ void CPageLoop::LayOutPages(CRepaginationRun& run) {
         if (old && !rebuild) {
             run.ReuseOldPage(old);
             for (CSystem* s : old->GetSystems()) s->SetReused(true);
+            score->EnterPageLock();
+            old->m_needsLayout = false;
+            score->LeavePageLock();
             mirror = !mirror;
             LONG after = old->GetLastMeasure() + 1;
             if (!run.PageDone(old->GetLastMeasure() >= needed)) return;
@@ -173,8 +176,9 @@ void CPageLoop::LayOutPages(CRepaginationRun& run) {
             page->DeleteHierarchy(false, true, 0, 0);
             throw;
         }
-        score->AppendPage(page);
+        // Complete before the user interface can see it.
         page->m_needsLayout = false;
+        score->AppendPage(page);
         LONG pageLast = page->GetLastMeasure();
         bool empty = page->GetMeasureCount() == 0;
         if (!run.PageDone(pageLast >= needed)) return;

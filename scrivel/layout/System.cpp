@@ -331,6 +331,11 @@ bool CSystem::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
 void CSystem::DrawSelf(COndrelDC* dc) {
     // The spring and handles are an editing aid on the screen only.
     if (dc->IsPrinting() || !HasEnabledHandles()) return;
+    for (LONG i = 0; i < GetHandleCount(); ++i) {
+        CPoint p;
+        DWORD word = 0;
+        if (GetHandlePos(dc, i, p, word)) DrawHandle(dc, p.x, p.y, HasFlags(kOndrelSelected), false);
+    }
     CLayoutDC* layout = AsLayoutDC(dc);
     CStaff* first = GetFirstVisibleStaff();
     CStaff* last = GetLastVisibleStaff();
@@ -350,6 +355,83 @@ void CSystem::DrawSelf(COndrelDC* dc) {
         left = !left;
     }
     layout->DrawLine(x, y, x, top, state);
+}
+
+LONG CSystem::GetHandleCount() const { return CountShownStaves(false, false) >= 2 ? 2 : 1; }
+
+bool CSystem::GetHandlePos(COndrelDC* dc, LONG index, CPoint& pos, DWORD& word) {
+    if (index < 0 || index >= GetHandleCount()) KE_INTERNAL_ERROR();
+    word = 0;
+    CRect handle = dc->DeviceToLogical(CRect(0, 0, g_handleWidth, g_handleHeight));
+    CStaff* first = GetFirstVisibleStaff();
+    CStaff* last = GetLastVisibleStaff();
+    if (!first || !last) return false;
+    if (index == 0)
+        pos = CPoint(GetStaffWidth() / 2 - handle.Width() / 2, first->GetTopLine() - handle.Height() / 2);
+    else
+        pos = CPoint(-3 * 32 - handle.Width() / 2, last->GetBottomLine(AsLayoutDC(dc)) - handle.Height() / 2);
+    return true;
+}
+
+bool CSystem::IntersectsRect(COndrelDC* dc, bool forHitTest, const CRect& rect, LONG& partIndex,
+                             CPoint parentOrigin) {
+    if (HasEnabledHandles()) {
+        CPoint origin = IsOriginSentinel(parentOrigin) ? GetAbsoluteOrigin() : GetAbsoluteOrigin(parentOrigin);
+        CRect size = dc->DeviceToLogical(CRect(0, 0, g_handleWidth, g_handleHeight));
+        for (LONG i = 0; i < GetHandleCount(); ++i) {
+            CPoint p;
+            DWORD word = 0;
+            if (!GetHandlePos(dc, i, p, word)) continue;
+            CRect square(origin + p, CSize(size.Width(), size.Height()));
+            if (RectsIntersect(square, rect)) {
+                partIndex = i;
+                return true;
+            }
+        }
+    }
+    return COndrel::IntersectsRect(dc, forHitTest, rect, partIndex, parentOrigin);
+}
+
+bool CSystem::DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD, DWORD, DWORD, LONG& outWord,
+                         DWORD, DWORD) {
+    if (m_dragged == 0 && m_dragStart.empty()) {
+        for (CStaff* s : m_staves) m_dragStart.push_back(s->GetTopLine());
+        m_dragStartHeight = GetStaffStackHeight(AsLayoutDC(dc));
+    }
+    m_dragged += y - drag.grab.y - drag.current.y;
+    drag.current = CPoint(x - drag.grab.x, y - drag.grab.y);
+    outWord = 1;
+    if (drag.handleIndex == 1) {
+        // Preview: the track staves spread evenly over the dragged distance.
+        LONG shown = CountShownStaves(false, false);
+        LONG k = 0;
+        for (size_t i = 0; i < m_staves.size(); ++i) {
+            CStaff* s = m_staves[i];
+            if (s->IsHiddenInSystem() || s->IsConductorStaff()) continue;
+            s->SetTopLine(m_dragStart[i] + (shown > 1 ? k * m_dragged / (shown - 1) : 0));
+            ++k;
+        }
+    }
+    return true;
+}
+
+bool CSystem::FinishDrag(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3,
+                         LONG& outWord, DWORD w4, DWORD w5) {
+    DragHandle(dc, drag, x, y, w1, w2, w3, outWord, w4, w5);
+    LONG dragged = m_dragged;
+    m_dragged = 0;
+    m_dragStart.clear();
+    if (dragged != 0) {
+        if (drag.handleIndex == 0) {
+            SetSystemOffset(GetSystemOffset(true) + dragged);
+        } else {
+            LONG current = GetStaffDistanceOverride(true);
+            SetStaffDistanceOverride((current ? current : m_dragStartHeight) + dragged);
+        }
+    }
+    EndDrag(dc, w1, w2, w3, w4, w5, 0);
+    if (CScore* score = FindScore()) score->EndEdit(10000, true);
+    return true;
 }
 
 void CSystem::DeleteHierarchy(bool detach, bool, LONG, LONG) {

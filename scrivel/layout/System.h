@@ -144,6 +144,17 @@ public:
     bool DrawsAfterDescendents() const override { return true; }
     void DrawSelf(COndrelDC* dc) override;
     void AccumulateSides(CAccumulateSide& info) override {}
+    // Handle 0 moves the system (its system offset), handle 1 (with two shown
+    // staves or more) spreads its staves (a staff-distance override).
+    LONG GetHandleCount() const override;
+    bool IsMovable() const override { return true; }
+    bool GetHandlePos(COndrelDC* dc, LONG index, CPoint& pos, DWORD& word) override;
+    bool IntersectsRect(COndrelDC* dc, bool forHitTest, const CRect& rect, LONG& partIndex,
+                        CPoint parentOrigin) override;
+    bool DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3,
+                    LONG& outWord, DWORD w4, DWORD w5) override;
+    bool FinishDrag(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3,
+                    LONG& outWord, DWORD w4, DWORD w5) override;
     // Deletes its staves, brackets, spanning pieces and the vertical measures it holds.
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
 
@@ -178,6 +189,10 @@ private:
     LONG m_extraStaffSpacing = 0;
     LONG m_justificationSpace = 0;
     bool m_pageView = true;
+    // Vertical distance dragged so far, and the staves' lines before the drag.
+    LONG m_dragged = 0;
+    std::vector<LONG> m_dragStart;
+    LONG m_dragStartHeight = 0;
 };
 
 }  // namespace KE

@@ -29,7 +29,9 @@ void StackStaves(CSystem& system, CLayoutDC* dc, bool pageView) {
     }
     if (!previous) KE_INTERNAL_ERROR();
     system.SetAutoStackHeight(automatic);
-    if (LONG override = system.GetStaffDistanceOverride(pageView)) total = override;
+    // The override is the stack's height; its difference from the automatic
+    // height is spread over the gaps as the staves are placed.
+    if (LONG override = system.GetStaffDistanceOverride(pageView)) total += override - automatic;
     system.GetBottomSkyline().Assign(previous->GetBottomOutline());
     system.GetBottomSkyline().AddToExtents(total);
     system.SetTopExtent(system.GetTopSkyline().GetMaxExtent());

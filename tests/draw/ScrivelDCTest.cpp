@@ -2,10 +2,17 @@
 // cue size, modes, colours, the mapping and the font seam of the song fonts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QPicture>
+
 #include "DrawTestSupport.h"
+#include "scrivel/draw/GlyphClassTable.h"
 #include "scrivel/draw/MusicFont.h"
+#include "scrivel/foundation/Engine.h"
 #include "scrivel/draw/PitchColors.h"
 #include "scrivel/foundation/GlobalFontArray.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -202,6 +209,18 @@ TEST_F(ScrivelDCTest, EngineExitReleasesTheFontAndPrototypes) {
     EXPECT_NO_THROW(CScrivelDC(96, 96, Options(80, 64)));
 }
 
+TEST_F(ScrivelDCTest, TheEngineStartAndEndTakeTheDrawingHooks) {
+    CEngineServices services;
+    services.buildMusicFontCharClasses = &BuildMusicFontCharClasses;
+    services.removeMusicFont = &RemoveMusicFont;
+    EngineInit(nullptr, services);
+    EXPECT_NE(GetGlyphClass(76), 0);
+    { CScrivelDC dc(96, 96, Options(80, 64)); }
+    EXPECT_GT(CScrivelDC::GetPrototypeCount(), 0);
+    EngineExit();
+    EXPECT_EQ(CScrivelDC::GetPrototypeCount(), 0);
+}
+
 TEST_F(ScrivelDCTest, ScaleIsZeroGuardedAndTruncates) {
     EXPECT_EQ(Scale(10, 5, 64), 0);
     EXPECT_EQ(Scale(-100, 5, 64), -7);  // toward zero
@@ -348,6 +367,65 @@ TEST_F(ScrivelDCTest, DetachedContextsMeasureButDoNotDraw) {
         dc.DrawGlyphAtStep(10, 3, 71, nullptr);
     }
     EXPECT_FALSE(drawtest::InkRect(canvas.Done()).isNull());
+}
+
+TEST_F(ScrivelDCTest, DrawsOnPdfAndPicturesToo) {
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(600);
+        QPainter painter(&writer);
+        CScrivelDC dc(&painter, Options(80, 64));
+        EXPECT_TRUE(dc.IsPrinting());
+        EXPECT_EQ(dc.GetResolutionY(), 600);
+        EXPECT_EQ(dc.GetFontHeight(), -66);
+        dc.SetDrawMode(EDrawMode::MusicText);
+        dc.DrawStaffLines(0, 0, 5, 0, 400, nullptr);
+        dc.DrawGlyphAtStep(10, 3, 71, nullptr);
+        dc.DrawSlur({CPoint(0, 0), CPoint(50, -50), CPoint(100, -50), CPoint(150, 0)}, nullptr);
+    }
+    EXPECT_GT(pdf.data().size(), 500);
+    EXPECT_TRUE(pdf.data().startsWith("%PDF"));
+    QPicture picture;
+    {
+        QPainter painter(&picture);
+        CScrivelDC dc(&painter, Options(80, 64));
+        EXPECT_FALSE(dc.IsPrinting());
+        dc.SetDrawMode(EDrawMode::MusicText);
+        dc.DrawGlyphAtStep(10, 3, 71, nullptr);
+    }
+    EXPECT_GT(picture.size(), 0u);
+}
+
+TEST_F(ScrivelDCTest, AWorkerMeasuresWhileTheUserInterfacePaints) {
+    const LONG font = drawtest::SongFont("DejaVu Sans", 90);
+    std::atomic<bool> stop{false};
+    std::atomic<int> measured{0};
+    std::thread worker([&] {
+        // The worker makes temporary contexts of several keys, as free texts do.
+        while (!stop.load()) {
+            CScrivelDC dc(96, 96, Options(80, 64 + measured.load() % 5));
+            const CRect r = dc.MeasureSymbolText("Allegro \\213= 96", 0, 0, font, 100, 48);
+            EXPECT_GT(r.Width(), 0);
+            dc.SetDrawMode(EDrawMode::MusicText);
+            dc.GetKeySignatureBounds(3, 1, 0, 1, 1377);
+            ++measured;
+        }
+    });
+    for (int i = 0; i < 30; ++i) {
+        Canvas canvas(200, 100);
+        {
+            CScrivelDC dc(canvas.painter.get(), Options(80, 64 + i % 7));
+            dc.DrawSymbolText("Allegro \\213= 96", 0, 200, font, 80, 0, nullptr);
+            dc.SetDrawMode(EDrawMode::MusicText);
+            dc.DrawKeySignature(3, 1, 0, 1, 1377, nullptr);
+        }
+        EXPECT_FALSE(drawtest::InkRect(canvas.Done()).isNull());
+    }
+    while (measured.load() < 5) std::this_thread::yield();
+    stop = true;
+    worker.join();
 }
 
 TEST_F(ScrivelDCTest, PitchColourTablesAreKept) {

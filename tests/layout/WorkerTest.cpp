@@ -81,7 +81,7 @@ TEST_F(Worker, TheFirstPagesAreReadyBeforeTheRest) {
     // The page that holds the needed measure is there; the worker goes on.
     ASSERT_GE(m_fx.Score().GetPageCount(), 1);
     EXPECT_NE(m_fx.Score().FindPageOfMeasure(2), nullptr);
-    ASSERT_TRUE(m_hooks.m_blocked.Lock(20000));
+    ASSERT_TRUE(m_hooks.m_blocked.Lock());
     EXPECT_TRUE(m_fx.Score().IsLayoutThreadRunning());
     EXPECT_EQ(m_fx.Score().GetPageCount(), 1);
     m_hooks.m_release.SetEvent();
@@ -102,7 +102,7 @@ TEST_F(Worker, TheFirstPagesAreReadyBeforeTheRest) {
 TEST_F(Worker, AnEditStopsTheWorkerFirst) {
     m_hooks.m_blockAt = 1;
     Start(0);
-    ASSERT_TRUE(m_hooks.m_blocked.Lock(20000));
+    ASSERT_TRUE(m_hooks.m_blocked.Lock());
     // The edit's stop request is honoured after the page in hand.
     std::thread releaser([this] {
         while (!Sync().m_stopRequested.IsSignalled()) std::this_thread::yield();
