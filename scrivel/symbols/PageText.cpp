@@ -155,8 +155,7 @@ void CPageText::MakeFreePosition(COndrelDC* dc) {
     if (!m_engraved) return;
     CRect before;
     GetBounds(before, dc, 0, false);
-    const CRect margin = MarginRect();
-    m_engraved->SetPosition(GetSongUndoManager(), true, true, before.left - margin.left, before.top - margin.top);
+    m_engraved->SetPosition(GetSongUndoManager(), true, true, before.left, before.top);
     m_engraved->SetAlignment(GetSongUndoManager(), kPageTextFree);
     if (CScoreSong* song = GetSong()) song->SetPageTextsChanged();
 }
@@ -223,7 +222,8 @@ void CPageText::GetBounds(CRect& bounds, COndrelDC* odc, LONG, bool) const {
     }
     const LONG yOffset = m_engraved ? m_engraved->GetOffsetY() : 0;
     const LONG y = IsFromTop() ? yOffset : margin.Height() + yOffset;
-    bounds = CRect(margin.left + x, margin.top + y, margin.left + x + width, margin.top + y + height);
+    // Relative to the margin origin, which is the page's own origin.
+    bounds = CRect(x, y, x + width, y + height);
 }
 
 void CPageText::MoveBy(LONG dx, LONG dy, COndrelDC*, LONG& outFlag, DWORD) {

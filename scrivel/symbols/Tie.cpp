@@ -67,6 +67,27 @@ bool MeasureBeginsWithSigns(const CMeasure* measure) {
     return false;
 }
 
+// Where a continuation may begin at the earliest: right of the clef, key
+// signature and meter that open its measure (a small gap after them), so
+// that the half arc does not run through them.
+constexpr LONG kSignsGap = 24;
+constexpr LONG kShortestContinuation = 64;
+
+LONG ContinuationStart(const CMeasure* measure, COndrelDC* dc, LONG x1) {
+    LONG x0 = x1 - kContinuationLength;
+    const LONG measureX = measure->GetAbsoluteOrigin().x;
+    for (CCell* cell : measure->GetCellsOfKind(kStaffRowKind)) {
+        const bool sign = cell->IsKindOf(RUNTIME_CLASS(CKeySig)) || cell->IsKindOf(RUNTIME_CLASS(CMeter)) ||
+                          (cell->IsKindOf(RUNTIME_CLASS(CClef)) && cell->GetSlice().IsBeforeStart());
+        if (!sign) continue;
+        CRect bounds;
+        cell->GetBounds(bounds, dc, 0, false);
+        if (bounds.IsRectEmpty()) continue;
+        x0 = std::max(x0, cell->GetAbsoluteOrigin().x - measureX + bounds.right + kSignsGap);
+    }
+    return std::min(x0, x1 - kShortestContinuation);
+}
+
 }  // namespace
 
 CTie::CTie(CNoteHead* start, CNoteHead* end) : m_start(start), m_end(end) {
@@ -273,7 +294,7 @@ bool CTie::CurveArguments(CScrivelDC& dc, LONG& x0, LONG& x1, LONG& step, bool f
     CRect endBounds;
     endChord->GetBounds(endBounds, &dc, 0, false);
     x1 = ChordX(endChord, to) + endBounds.left;
-    x0 = x1 - kContinuationLength;
+    x0 = ContinuationStart(to, &dc, x1);
     step = m_end->m_step;
     return true;
 }
@@ -296,7 +317,7 @@ void CTie::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool) const {
         CRect endBounds;
         endChord->GetBounds(endBounds, dc, 0, false);
         x1 = ChordX(endChord, GetEndMeasure()) + endBounds.left;
-        x0 = x1 - kContinuationLength;
+        x0 = ContinuationStart(GetEndMeasure(), dc, x1);
         step = m_end->m_step;
     }
     bounds = scrivel->GetCurveHitRect(x0, x1, step, first->m_height, first->m_yOffset);

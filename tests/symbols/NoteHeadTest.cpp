@@ -59,7 +59,7 @@ TEST_F(NoteHeads, StaffPositionsGiveThePitchesOfTheClefAndKey) {
 }
 
 TEST_F(NoteHeads, GlyphsAndSidesOfSeconds) {
-    CChord* up = scene.AddChord(0, 0, 0, 0, {{67, 5}, {69, 4}}, 0);
+    CChord* up = scene.AddChord(0, 0, 0, 0, {{67, 5}, {69, 4}}, 0, 0, kStemUp);
     ASSERT_EQ(up->m_stemDirection, kStemUp);
     // Up stem: the lower head stays left of the stem, the upper one goes right.
     EXPECT_FALSE(scene.Head(up, 1)->m_flipped);

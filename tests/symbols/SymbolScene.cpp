@@ -170,7 +170,7 @@ void MiniEngrave(CChord& chord, CScrivelDC& dc, LONG stem) {
     const auto& heads = chord.GetNoteHeads();
     if (heads.empty()) return;
     const LONG top = heads.front()->m_step, bottom = heads.back()->m_step;
-    chord.m_stemDirection = stem ? stem : ((top + bottom) / 2 < 4 ? kStemDown : kStemUp);
+    chord.m_stemDirection = stem ? stem : ((top + bottom) / 2 <= 4 ? kStemDown : kStemUp);
     if (chord.m_voice == kVoiceUpper) chord.m_stemDirection = kStemUp;
     if (chord.m_voice == kVoiceLower) chord.m_stemDirection = kStemDown;
     const LONG extra = std::max<LONG>(chord.m_flags - 1, 0) * 32;
@@ -203,8 +203,8 @@ void MiniEngrave(CChord& chord, CScrivelDC& dc, LONG stem) {
         const LONG code = h->GetAccidentalCode();
         if (!((code >= 1 && code <= 5) || (code >= 9 && code <= 13))) continue;
         const CRect box = dc.GetSymbolBounds(code, false, h->m_step, false, 0);
-        LONG right = column - 16;
-        if (h->m_step - lastStep < 6) right = lastLeft - 8;
+        LONG right = column - 24;
+        if (h->m_step - lastStep < 6) right = lastLeft - 16;
         h->SetAccidentalOffset(right - box.right);
         lastLeft = right - box.Width();
         lastStep = h->m_step;
