@@ -160,7 +160,7 @@ bool CArticulation::GetOwnLocation(CLocation& location) const {
 }
 
 void CArticulation::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool) const {
-    const_cast<CArticulation*>(this)->GetExtentRect(bounds, dc, false, kSideLeftRight);
+    bounds = CollectedExtent(const_cast<CArticulation*>(this), dc, kSideLeftRight);
 }
 
 void CArticulation::DeleteHierarchy(bool detach, bool, LONG, LONG) {

@@ -32,6 +32,12 @@ IMPLEMENT_DYNAMIC(CChord, COndrel)
 
 namespace {
 
+// Note values end at the 256th (six flags); a damaged length that asks for
+// more, or for more tremolo strokes than a stem holds, draws the most there are.
+constexpr LONG kMostDrawnFlags = 6;
+constexpr LONG kMostDrawnStrokes = 4;
+LONG DrawnFlagCount(LONG flags) { return std::min(flags, kMostDrawnFlags); }
+
 EStemDirection StemOf(LONG direction) { return direction == kStemDown ? EStemDirection::Down : EStemDirection::Up; }
 
 // A length in 15ths that is a sum of at most three powers of two.
@@ -513,7 +519,7 @@ bool CChord::GetOwnLocation(CLocation& location) const {
 }
 
 void CChord::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool) const {
-    const_cast<CChord*>(this)->GetExtentRect(bounds, dc, false, kSideLeftRight);
+    bounds = CollectedExtent(const_cast<CChord*>(this), dc, kSideLeftRight);
 }
 
 void CChord::GetRedrawBounds(CRect& bounds, COndrelDC* dc) const {
@@ -573,7 +579,7 @@ void CChord::DrawSelf(COndrelDC* odc) {
     const EStemSide side = m_stemDirection == kStemUp ? EStemSide::Right : EStemSide::Left;
     for (const CLedger& l : CollectLedgerLines()) dc.DrawLedgerLines(l.step, cue, centre, side, l.wide, &state);
 
-    const LONG flags = m_secondTremoloChord ? 0 : m_flags;
+    const LONG flags = m_secondTremoloChord ? 0 : DrawnFlagCount(m_flags);
     CNoteHead* base = GetStemBaseNoteHead();
     if (flags < -1 || !base || m_stemDirection == kStemNone) return;
     const LONG end = m_beamNode ? m_beamNode->m_stemEnd : m_stemEnd;
@@ -588,7 +594,8 @@ void CChord::DrawSelf(COndrelDC* odc) {
             CNoteHead* near = m_stemDirection == kStemUp ? GetFirstNoteHead() : GetLastNoteHead();
             const LONG beyond = dc.StaffStepToY(near->m_step + (m_stemDirection == kStemUp ? -2 : 2));
             CCueGuard small(dc, cue);
-            dc.DrawTremolo(m_tremoloStrokes, direction, cue, centre, (end + beyond) / 2, &state);
+            dc.DrawTremolo(std::min<LONG>(m_tremoloStrokes, kMostDrawnStrokes), direction, cue, centre,
+                           (end + beyond) / 2, &state);
         }
     }
 }
@@ -606,7 +613,7 @@ void CChord::AccumulateSides(CAccumulateSide& info) {
             if (m_beamNode) {
                 stem.right += dc.GetGlyphCellRect(0, 0, 72).Width();
             } else {
-                const CRect flags = dc.GetFlagsBounds(m_flags, direction, cue, centre, end);
+                const CRect flags = dc.GetFlagsBounds(DrawnFlagCount(m_flags), direction, cue, centre, end);
                 info.AddRect(flags.left, flags.top, flags.right, flags.bottom);
             }
         }

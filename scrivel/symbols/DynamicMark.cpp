@@ -159,7 +159,7 @@ void CDynamicMark::SetEngrave(CEngraveLink* engrave) {
 }
 
 void CDynamicMark::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool) const {
-    const_cast<CDynamicMark*>(this)->GetExtentRect(bounds, dc, false, kSideLeftRight);
+    bounds = CollectedExtent(const_cast<CDynamicMark*>(this), dc, kSideLeftRight);
 }
 
 void CDynamicMark::DrawSelf(COndrelDC* odc) {

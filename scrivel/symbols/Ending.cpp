@@ -128,7 +128,7 @@ COndrel* CEnding::GetParent() const { return m_staff; }
 void CEnding::GetOffset(CPoint& offset) const { offset = CPoint(0, kEndingRow); }
 
 void CEnding::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool) const {
-    const_cast<CEnding*>(this)->GetExtentRect(bounds, dc, false, kSideTopBottom);
+    bounds = CollectedExtent(const_cast<CEnding*>(this), dc, kSideTopBottom);
     if (bounds.IsRectEmpty()) bounds = CRect();
 }
 

@@ -77,7 +77,7 @@ void CFingering::SetEngrave(CEngraveLink* engrave) {
 }
 
 void CFingering::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool) const {
-    const_cast<CFingering*>(this)->GetExtentRect(bounds, dc, false, kSideLeftRight);
+    bounds = CollectedExtent(const_cast<CFingering*>(this), dc, kSideLeftRight);
 }
 
 void CFingering::DrawSelf(COndrelDC* odc) {

@@ -19,6 +19,8 @@ IMPLEMENT_DYNAMIC(CKeySig, CCell)
 
 namespace {
 
+constexpr LONG kTrebleClef = 1377;
+
 // A key as stored in a song file may hold anything; one that names no key draws
 // as none.
 CKeySigDef Checked(const CKeySigDef& key) {
@@ -33,6 +35,25 @@ bool ShowsTransposed(const COndrel* object) {
 }
 
 CKeySigDef KeyOf(const CTrackMeasure* tm, bool concert) { return concert ? tm->GetSoundingKey() : tm->GetWrittenKey(); }
+
+// The clef whose line positions place the signs; a clef code no song should
+// hold places them as in the treble clef.
+LONG KeyClef(const CMeasure* measure) {
+    const LONG code = measure ? measure->GetClef() : kTrebleClef;
+    switch (code) {
+        case 0:
+        case 96:
+        case 354:
+        case 355:
+        case 867:
+        case 1377:
+        case 1380:
+        case 1381:
+            return code;
+        default:
+            return kTrebleClef;
+    }
+}
 
 }  // namespace
 
@@ -111,16 +132,14 @@ void CKeySig::DrawSelf(COndrelDC* odc) {
     const DWORD state = m_state;
     const CKeySigDef key = Checked(m_key), cancel = Checked(GetShownCancelKey());
     CMeasure* measure = GetMeasure();
-    dc.DrawKeySignature(key.m_count, key.m_kind, cancel.m_count, cancel.m_kind, measure ? measure->GetClef() : 1377,
-                        &state);
+    dc.DrawKeySignature(key.m_count, key.m_kind, cancel.m_count, cancel.m_kind, KeyClef(measure), &state);
 }
 
 void CKeySig::AccumulateSides(CAccumulateSide& info) {
     CScrivelDC& dc = GetScrivelDC(info.m_dc);
     const CKeySigDef key = Checked(m_key), cancel = Checked(m_cancelled);
     CMeasure* measure = GetMeasure();
-    CRect r = dc.GetKeySignatureBounds(key.m_count, key.m_kind, cancel.m_count, cancel.m_kind,
-                                       measure ? measure->GetClef() : 1377);
+    CRect r = dc.GetKeySignatureBounds(key.m_count, key.m_kind, cancel.m_count, cancel.m_kind, KeyClef(measure));
     if (r.IsRectEmpty()) return;
     r.bottom += 32;
     info.AddRect(r.left, r.top, r.right, r.bottom);

@@ -290,7 +290,9 @@ LONG CNoteHead::GetHeadGlyph() const {
         case kHeadFilled:
             return 71;
         default:
-            return kind;
+            // Other kinds are glyph codes; one beyond the font (a damaged song)
+            // shows as a plain filled head.
+            return kind >= 0 && kind <= 255 ? kind : 71;
     }
 }
 

@@ -8,12 +8,19 @@
 
 namespace KE {
 
+class COndrel;
 class COndrelDC;
 
 // The drawing context behind a drawn object's context, or null.
 CScrivelDC* FindScrivelDC(COndrelDC* dc);
 // The same; a context without one is an internal error.
 CScrivelDC& GetScrivelDC(COndrelDC* dc);
+
+// The extents an object collects over two opposite sides, as its bounds. An
+// object that collected nothing (a mark of no kind, an empty text) has empty
+// bounds rather than the accumulator's untouched far limits, which no offset
+// may be added to.
+CRect CollectedExtent(COndrel* object, COndrelDC* dc, LONG side);
 
 // Restores the draw mode found.
 class CDrawModeGuard {
