@@ -392,6 +392,35 @@ bool CNoteHead::EnharmonicStep(int pitch, int direction, LONG& staffStep, LONG& 
     return true;
 }
 
+void CNoteHead::ApplyStoredSpelling(const CStoredSpellingOptions& options, const SpellLetterRule& letterRule) {
+    // A tied continuation spells as the head it continues, when both read the
+    // same clef.
+    if (m_tieIn) {
+        CNoteHead* previous = GetPreviousTied();
+        if (previous && previous->m_chord && previous->m_chord->m_clef == options.clef) {
+            m_step = previous->m_step;
+            m_accidental = previous->m_accidental;
+            return;
+        }
+    }
+    LONG value = 0;
+    bool isExplicit = false;
+    if (!GetSpelling(value, isExplicit)) return;
+    const int pitch = options.usePlaybackPitch ? GetPlaybackPitch() : GetPitch();
+    LONG step = m_step, accidental = m_accidental;
+    bool changed = false;
+    if (isExplicit)
+        changed = letterRule && letterRule(pitch, value, step, accidental) && accidental != m_accidental;
+    else
+        changed = EnharmonicStep(pitch, int(value), step, accidental) && accidental != m_accidental;
+    if (changed) {
+        m_accidental = accidental;
+        m_step = step;
+        return;
+    }
+    if (options.clear && (isExplicit || !options.replaying)) ClearSpelling();
+}
+
 // ---- COndrel ----
 
 COndrelPtr* CNoteHead::CreatePtr() { return new CNoteHeadPtr(this); }

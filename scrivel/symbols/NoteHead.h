@@ -5,6 +5,7 @@
 // velocities and played times live there, the note head holds only what the
 // engraving pass decided for the drawing. The note-level edits (pitch,
 // length, timing, moves, ties) act through it (NoteHeadEdits.cpp).
+#include <functional>
 #include <string>
 
 #include "scrivel/foundation/Location.h"
@@ -106,9 +107,21 @@ public:
     // table gives the same accidental again (nothing changes).
     static bool EnharmonicStep(int pitch, int direction, LONG& staffStep, LONG& accidental);
 
+    // ---- stored spellings (the engraving pass's spelling step) ----
+    struct CStoredSpellingOptions {
+        LONG clef = 1377;  // the chord's clef
+        bool usePlaybackPitch = false;
+        bool clear = false;      // a spelling that changes nothing is forgotten
+        bool replaying = false;  // the undo context replays: relative spellings stay
+    };
+    // The pass's letter rule: the staff step and accidental that spell a pitch
+    // with a chosen letter (it knows the key); false when it has no answer.
+    using SpellLetterRule = std::function<bool(int pitch, LONG letter, LONG& staffStep, LONG& accidental)>;
+    void ApplyStoredSpelling(const CStoredSpellingOptions& options, const SpellLetterRule& letterRule);
+
     // ---- note-level edits (NoteHeadEdits.cpp) ----
     // Inside the caller's edit; a pitch outside 0..127 is refused (engine error
-    // 18230).
+    // 18229).
     void SetPitch(CUndoManager* undo, int pitch, bool addTransposition);
     bool ChangePitch(int pitch, bool addTransposition);
     CScore* SetVoice(int voice);

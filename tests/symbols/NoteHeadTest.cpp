@@ -115,6 +115,53 @@ TEST_F(NoteHeads, EnharmonicSteps) {
     EXPECT_EQ(step, 9);
 }
 
+TEST_F(NoteHeads, StoredSpellingsRespellTheHead) {
+    CChord* chord = scene.AddChord(0, 0, 0, 0, {{61, 9, 1}}, 0);
+    CNoteHead* head = chord->GetFirstNoteHead();
+    FakeNote* note = scene.NoteOf(head);
+    CNoteHead::CStoredSpellingOptions options;
+    options.clef = chord->m_clef;
+    options.clear = true;
+    int asked = -1;
+    const auto rule = [&](int pitch, LONG letter, LONG& step, LONG& accidental) {
+        asked = pitch;
+        if (letter != 'D') return false;
+        step = 8, accidental = 4;
+        return true;
+    };
+    // No stored spelling: nothing happens.
+    head->ApplyStoredSpelling(options, rule);
+    EXPECT_EQ(asked, -1);
+    // A relative spelling one step up: C sharp becomes D flat.
+    note->m_hasSpelling = true, note->m_explicit = false, note->m_spelling = 1;
+    head->ApplyStoredSpelling(options, rule);
+    EXPECT_EQ(head->GetAccidentalCode(), 4);
+    EXPECT_EQ(head->m_step, 8);
+    EXPECT_TRUE(note->m_hasSpelling);
+    // Once more it changes nothing: while the undo context replays the
+    // spelling stays, otherwise the clear flag forgets it.
+    options.replaying = true;
+    head->ApplyStoredSpelling(options, rule);
+    EXPECT_TRUE(note->m_hasSpelling);
+    options.replaying = false;
+    head->ApplyStoredSpelling(options, rule);
+    EXPECT_FALSE(note->m_hasSpelling);
+    // An explicit letter goes through the pass's rule with the written pitch.
+    head->SetAccidentalCode(1);
+    head->m_step = 9;
+    note->m_hasSpelling = true, note->m_explicit = true, note->m_spelling = 'D';
+    head->ApplyStoredSpelling(options, rule);
+    EXPECT_EQ(asked, 61);
+    EXPECT_EQ(head->GetAccidentalCode(), 4);
+    EXPECT_EQ(head->m_step, 8);
+    // A tied continuation under the same clef copies the head it continues.
+    CChord* next = scene.AddChord(0, 0, 480, 0, {{61, 9, 1}}, 0);
+    new CTie(head, next->GetFirstNoteHead());
+    next->GetFirstNoteHead()->ApplyStoredSpelling(options, rule);
+    EXPECT_EQ(next->GetFirstNoteHead()->GetAccidentalCode(), 4);
+    EXPECT_EQ(next->GetFirstNoteHead()->m_step, 8);
+}
+
 TEST_F(NoteHeads, LateNotesAreNotLit) {
     CChord* chord = scene.AddChord(0, 0, 0, 0, {{67, 5}}, 0);
     CNoteHead* head = chord->GetFirstNoteHead();
