@@ -1,5 +1,6 @@
 #include "scrivel/symbols/FreeText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -7,11 +8,14 @@
 
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/symbols/EngraveFreeTextLink.h"
 #include "scrivel/symbols/EngraveServices.h"
@@ -112,11 +116,43 @@ void CFreeText::GetBounds(CRect& bounds, COndrelDC* odc, LONG, bool) const {
     if (margin >= 0) bounds.InflateRect(margin, margin);
 }
 
-void CFreeText::MoveBy(LONG dx, LONG dy, COndrelDC*, LONG& outFlag, DWORD) {
+void CFreeText::MoveBy(LONG dx, LONG dy, COndrelDC* dc, LONG& outFlag, DWORD) {
     outFlag = 0;
     if (!m_engraved) return;
-    SetTextOffset(m_engraved->GetOffsetX() + dx, m_engraved->GetOffsetY() + dy);
     outFlag = 1;
+    // The text follows the pointer to the measure and time position under its
+    // new place; off the music it only moves.
+    auto* page = m_measure ? dynamic_cast<CPage*>(m_measure->FindPage()) : nullptr;
+    if (page && !page->GetSystems().empty()) {
+        const CPoint moved = GetTextOrigin(dc) + CPoint(dx, dy);
+        CFindLocationRequest request;
+        request.root = page;
+        request.x = moved.x;
+        request.y = moved.y;
+        request.dc = dc;
+        request.trackHint = GetTrack();
+        CFindLocation find(request);
+        if (find.Find() && find.m_staffMeasure && find.m_track && find.m_verticalMeasure) {
+            CMeasure* target = find.m_staffMeasure;
+            CUndoManager* undo = GetSongUndoManager();
+            if (target != m_measure) {
+                const LONG from = m_measure->GetMeasureIndex(), to = target->GetMeasureIndex();
+                m_engraved->MoveToMeasure(undo, find.m_track, to);
+                m_measure->RemoveFreeText(this);
+                m_measure = target;
+                target->AddFreeText(this);
+                if (CScore* score = FindScore())
+                    if (CConductor* conductor = score->GetConductor())
+                        conductor->MarkTracksDirty(std::min(from, to), std::max(from, to));
+            }
+            m_engraved->SetAnchorSlice(undo, find.m_slice);
+            const CPoint anchor =
+                target->GetAbsoluteOrigin() + CPoint(find.m_verticalMeasure->GetXOfPosition(find.m_slice), 0);
+            m_engraved->SetOffset(undo, moved.x - anchor.x, moved.y - anchor.y);
+            return;
+        }
+    }
+    SetTextOffset(m_engraved->GetOffsetX() + dx, m_engraved->GetOffsetY() + dy);
 }
 
 void CFreeText::SetEngrave(CEngraveLink* engrave) {

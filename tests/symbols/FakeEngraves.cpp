@@ -1,9 +1,17 @@
 #include "FakeEngraves.h"
 
+#include <cstdio>
+
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/symbols/MIText.h"
 
 namespace symboltest {
+
+void FakeFreeText::SetSymbol(CUndoManager*, LONG code) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\%03i", int(code));
+    m_text = buffer, m_symbol = true;
+}
 
 void FakeText::SetVerse(CUndoManager*, LONG verse, const std::string& text) {
     std::vector<std::string> lines = CMIText::SplitLines(m_text);

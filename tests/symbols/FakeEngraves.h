@@ -206,6 +206,30 @@ public:
     LONG m_style = 0;
 };
 
+class FakeFreeText : public FakeLink<CEngraveFreeTextLink> {
+public:
+    CSlice GetAnchorSlice() const override { return m_anchor; }
+    void SetAnchorSlice(CUndoManager*, const CSlice& slice) override { m_anchor = slice; }
+    std::string GetText() const override { return m_text; }
+    void SetText(CUndoManager*, const std::string& text) override { m_text = text; }
+    bool IsSymbol() const override { return m_symbol; }
+    void SetSymbol(CUndoManager*, LONG code) override;
+    LONG GetFontIndex() const override { return 0; }
+    void SetFontIndex(CUndoManager*, LONG) override {}
+    LONG GetOffsetX() const override { return m_x; }
+    LONG GetOffsetY() const override { return m_y; }
+    void SetOffset(CUndoManager*, LONG x, LONG y) override { m_x = x, m_y = y; }
+    LONG GetBoxMargin() const override { return m_box; }
+    void SetBoxMargin(CUndoManager*, LONG margin) override { m_box = margin; }
+    void MoveToMeasure(CUndoManager*, CTrack* track, LONG measure) override { m_track = track, m_movedTo = measure; }
+
+    CSlice m_anchor{0, 1920};
+    std::string m_text;
+    bool m_symbol = false;
+    LONG m_x = 0, m_y = 0, m_box = -1;
+    LONG m_movedTo = -1;
+};
+
 class FakePageText : public FakeLink<CEngravePageTextLink> {
 public:
     std::string GetText() const override { return m_text; }

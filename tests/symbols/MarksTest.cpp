@@ -9,6 +9,7 @@
 
 #include "SymbolScene.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/symbols/BiabStyle.h"
@@ -179,30 +180,7 @@ TEST_F(Marks, FingeringsShowAtMostFive) {
 }
 
 TEST_F(Marks, FreeTextsAndSymbolsInMusicXml) {
-    struct FakeFree : FakeLink<CEngraveFreeTextLink> {
-        CSlice GetAnchorSlice() const override { return m_anchor; }
-        void SetAnchorSlice(CUndoManager*, const CSlice& slice) override { m_anchor = slice; }
-        std::string GetText() const override { return m_text; }
-        void SetText(CUndoManager*, const std::string& text) override { m_text = text; }
-        bool IsSymbol() const override { return m_symbol; }
-        void SetSymbol(CUndoManager*, LONG code) override {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\%03i", int(code));
-            m_text = buffer, m_symbol = true;
-        }
-        LONG GetFontIndex() const override { return 0; }
-        void SetFontIndex(CUndoManager*, LONG) override {}
-        LONG GetOffsetX() const override { return m_x; }
-        LONG GetOffsetY() const override { return m_y; }
-        void SetOffset(CUndoManager*, LONG x, LONG y) override { m_x = x, m_y = y; }
-        LONG GetBoxMargin() const override { return m_box; }
-        void SetBoxMargin(CUndoManager*, LONG margin) override { m_box = margin; }
-        void MoveToMeasure(CUndoManager*, CTrack*, LONG) override {}
-        CSlice m_anchor{0, 1920};
-        std::string m_text;
-        bool m_symbol = false;
-        LONG m_x = 0, m_y = 0, m_box = -1;
-    } end, middle, text;
+    FakeFreeText end, middle, text;
     end.m_anchor = CSlice(kSliceAfterEnd, 90);
     auto* fermata = new CSymbol(scene.Measure(0, 0), &end);
     fermata->SetSymbolCode(165);
@@ -240,6 +218,39 @@ TEST_F(Marks, FreeTextsAndSymbolsInMusicXml) {
     words->GetBounds(boxed, scene.DC(), 0, false);
     EXPECT_EQ(boxed.Width(), plain.Width() + 24);
     scene.Score().DeleteAllPages(false, false);  // before the engraved stand-ins go
+}
+
+TEST_F(Marks, DraggedFreeTextsFollowThePointer) {
+    for (LONG m = 0; m < 3; ++m)
+        for (LONG q = 0; q < 4; ++q) scene.AddChord(m, 0, q * 480, 0, {{67, 5}}, 0);
+    scene.LayOut();
+    FakeFreeText text;
+    text.m_text = "dolce";
+    text.m_y = -96;
+    auto* words = new CFreeText(scene.Measure(0, 0), &text);
+    const CPoint before = words->GetTextOrigin(scene.DC());
+    // Within the measure: a later anchor, the text where it was dropped.
+    LONG changed = 0;
+    const LONG beat = scene.Measure(0, 0)->GetVerticalMeasure()->GetXOfPosition(CSlice(480, 1920)) -
+                      scene.Measure(0, 0)->GetVerticalMeasure()->GetXOfPosition(CSlice(0, 1920));
+    words->MoveBy(beat + 4, 10, scene.DC(), changed, 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(words->GetMeasure(), scene.Measure(0, 0));
+    EXPECT_EQ(text.m_anchor, CSlice(480, 1920));
+    EXPECT_EQ(words->GetTextOrigin(scene.DC()), before + CPoint(beat + 4, 10));
+    EXPECT_EQ(text.m_movedTo, -1);
+    // Into the next measure: the engraved text moves with it.
+    const CPoint here = words->GetTextOrigin(scene.DC());
+    const LONG dx = scene.Measure(1, 0)->GetAbsoluteOrigin().x + 20 - here.x;
+    words->MoveBy(dx, 0, scene.DC(), changed, 0);
+    EXPECT_EQ(words->GetMeasure(), scene.Measure(1, 0));
+    EXPECT_EQ(text.m_movedTo, 1);
+    EXPECT_EQ(text.m_anchor, CSlice(0, 1920));
+    EXPECT_EQ(words->GetTextOrigin(scene.DC()), here + CPoint(dx, 0));
+    const auto& list = scene.Measure(1, 0)->GetFreeTexts();
+    EXPECT_NE(std::find(list.begin(), list.end(), words), list.end());
+    EXPECT_TRUE(scene.Measure(0, 0)->GetFreeTexts().empty());
+    scene.Score().DeleteAllPages(false, false);
 }
 
 TEST(TempoEdit, BeatsOfTheMeasuresMeter) {
