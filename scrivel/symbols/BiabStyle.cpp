@@ -67,7 +67,7 @@ void CBiabStyle::SetFontDescription(const CFontDescription& description) {
         m_engraved->SetFontIndex(GetSongUndoManager(), fonts->FindOrAddFont(description, true, GetSongUndoManager()));
 }
 
-COndrelPtr* CBiabStyle::CreatePtr() { return new CMarkCellPtr(this); }
+COndrelPtr* CBiabStyle::CreatePtr() { return new CBiabStylePtr(this); }
 
 void CBiabStyle::SetEngrave(CEngraveLink* engrave) {
     auto* mark = dynamic_cast<CEngraveStyleMarkLink*>(engrave);

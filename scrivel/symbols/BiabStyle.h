@@ -5,6 +5,7 @@
 #include "scrivel/layout/Cell.h"
 #include "scrivel/symbols/CellKinds.h"
 #include "scrivel/symbols/MIText.h"
+#include "scrivel/symbols/RehearsalMark.h"
 
 namespace KE {
 
@@ -45,6 +46,13 @@ public:
 
 private:
     CEngraveStyleMarkLink* m_engraved = nullptr;
+};
+
+// The handle to an accompaniment style mark.
+class CBiabStylePtr : public CMarkCellPtr {
+public:
+    using CMarkCellPtr::CMarkCellPtr;
+    COndrelPtr* Clone() const override { return new CBiabStylePtr(*this); }
 };
 
 }  // namespace KE

@@ -238,7 +238,7 @@ void CSymbol::SetFontDescription(const CFontDescription& description) {
     CFreeText::SetFontDescription(music);
 }
 
-COndrelPtr* CSymbol::CreatePtr() { return new CFreeTextPtr(this); }
+COndrelPtr* CSymbol::CreatePtr() { return new CSymbolPtr(this); }
 
 void CSymbol::ExportMusicXml(CMusicXmlExportContext& context) {
     using tinyxml2::XMLElement;

@@ -112,4 +112,11 @@ private:
     const CRuntimeClass* m_target;
 };
 
+// The handle to a symbol.
+class CSymbolPtr : public CFreeTextPtr {
+public:
+    using CFreeTextPtr::CFreeTextPtr;
+    COndrelPtr* Clone() const override { return new CSymbolPtr(*this); }
+};
+
 }  // namespace KE

@@ -206,4 +206,6 @@ void CInstrumentSoundChange::AccumulateSides(CAccumulateSide& info) {
     if (!r.IsRectEmpty()) info.AddRect(r.left, r.top, r.right, r.bottom);
 }
 
+COndrelPtr* CInstrumentSoundChange::CreatePtr() { return new CInstrumentSoundChangePtr(this); }
+
 }  // namespace KE

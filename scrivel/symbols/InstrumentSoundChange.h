@@ -3,6 +3,7 @@
 // sound: a program change (the instrument-change sign), a key switch ("ks" and
 // a note) or a channel change ("ch" and its number), with an optional label.
 // A part may hide the signs; the labels stay.
+#include "scrivel/symbols/RehearsalMark.h"
 #include "scrivel/symbols/TextCell.h"
 
 namespace KE {
@@ -13,6 +14,7 @@ class CInstrumentSoundChange : public CTextCell {
     DECLARE_DYNAMIC(CInstrumentSoundChange)
 
 public:
+    COndrelPtr* CreatePtr() override;
     CInstrumentSoundChange(CUndoManager* undo, CScore* score, CTrack* track, LONG measure, const CSlice& slice,
                            CEngraveSoundChangeLink* engraved);
 
@@ -51,6 +53,13 @@ public:
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
     void DrawSelf(COndrelDC* dc) override;
     void AccumulateSides(CAccumulateSide& info) override;
+};
+
+// The handle to a sound change: track, measure, slice.
+class CInstrumentSoundChangePtr : public CMarkCellPtr {
+public:
+    using CMarkCellPtr::CMarkCellPtr;
+    COndrelPtr* Clone() const override { return new CInstrumentSoundChangePtr(*this); }
 };
 
 }  // namespace KE

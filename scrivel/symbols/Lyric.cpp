@@ -204,4 +204,6 @@ void CLyric::ExportMusicXml(CMusicXmlExportContext& context) {
     }
 }
 
+COndrelPtr* CLyric::CreatePtr() { return new CLyricPtr(this); }
+
 }  // namespace KE

@@ -11,6 +11,7 @@ class CLyric : public CTextCell {
     DECLARE_DYNAMIC(CLyric)
 
 public:
+    COndrelPtr* CreatePtr() override;
     // Without an engraved lyric the track finds or makes the one at the location
     // (undoable).
     CLyric(CUndoManager* undo, CScore* score, CTrack* track, LONG measure, const CSlice& slice,
@@ -51,6 +52,13 @@ protected:
 
 private:
     LONG m_playingLine = -1;
+};
+
+// The handle to a lyric.
+class CLyricPtr : public CTextCellPtr {
+public:
+    using CTextCellPtr::CTextCellPtr;
+    COndrelPtr* Clone() const override { return new CLyricPtr(*this); }
 };
 
 }  // namespace KE

@@ -14,4 +14,6 @@ CMarker::CMarker(CUndoManager* undo, CScore* score, CTrack* conductor, LONG meas
     Enter(found, ETextCellKind::Marker);
 }
 
+COndrelPtr* CMarker::CreatePtr() { return new CMarkerPtr(this); }
+
 }  // namespace KE

@@ -9,6 +9,7 @@ class CMarker : public CTextCell {
     DECLARE_DYNAMIC(CMarker)
 
 public:
+    COndrelPtr* CreatePtr() override;
     CMarker(CUndoManager* undo, CScore* score, CTrack* conductor, LONG measure, const CSlice& slice,
             CEngraveTextLink* engraved);
 
@@ -17,6 +18,13 @@ public:
     LONG GetKind() const override { return kRehearsalKind; }
     int GetFontPurpose() const override { return 15; }
     bool IsMultiLine() const override { return false; }
+};
+
+// The handle to a marker.
+class CMarkerPtr : public CTextCellPtr {
+public:
+    using CTextCellPtr::CTextCellPtr;
+    COndrelPtr* Clone() const override { return new CMarkerPtr(*this); }
 };
 
 }  // namespace KE

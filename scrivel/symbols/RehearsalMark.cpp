@@ -123,7 +123,7 @@ void CRehearsalMark::SetEngrave(CEngraveLink* engrave) {
     CVerticalObject::SetEngrave(engrave);
 }
 
-COndrelPtr* CRehearsalMark::CreatePtr() { return new CMarkCellPtr(this); }
+COndrelPtr* CRehearsalMark::CreatePtr() { return new CRehearsalMarkPtr(this); }
 
 void CRehearsalMark::DrawSelf(COndrelDC* odc) {
     if (HasFlags(kOndrelNotWalked)) return;

@@ -79,4 +79,11 @@ private:
     const CRuntimeClass* m_target;
 };
 
+// The handle to a rehearsal mark.
+class CRehearsalMarkPtr : public CMarkCellPtr {
+public:
+    using CMarkCellPtr::CMarkCellPtr;
+    COndrelPtr* Clone() const override { return new CRehearsalMarkPtr(*this); }
+};
+
 }  // namespace KE

@@ -11,4 +11,6 @@ CSpelling::CSpelling(CUndoManager* undo, CScore* score, CTrack* track, LONG meas
     Enter(engraved, ETextCellKind::Spelling);
 }
 
+COndrelPtr* CSpelling::CreatePtr() { return new CSpellingPtr(this); }
+
 }  // namespace KE

@@ -11,4 +11,6 @@ CTempo::CTempo(CUndoManager* undo, CScore* score, CTrack* conductor, LONG measur
     Enter(engraved, ETextCellKind::Tempo);
 }
 
+COndrelPtr* CTempo::CreatePtr() { return new CTempoPtr(this); }
+
 }  // namespace KE

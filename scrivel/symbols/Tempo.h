@@ -9,6 +9,7 @@ class CTempo : public CTextCell {
     DECLARE_DYNAMIC(CTempo)
 
 public:
+    COndrelPtr* CreatePtr() override;
     // The system's first shown staff carries it; without an engraved tempo the
     // conductor finds or makes the one at the location (undoable).
     CTempo(CUndoManager* undo, CScore* score, CTrack* conductor, LONG measure, const CSlice& slice,
@@ -19,6 +20,13 @@ public:
     LONG GetKind() const override { return kTempoKind; }
     int GetFontPurpose() const override { return 4; }
     bool IsMultiLine() const override { return false; }
+};
+
+// The handle to a tempo mark.
+class CTempoPtr : public CTextCellPtr {
+public:
+    using CTextCellPtr::CTextCellPtr;
+    COndrelPtr* Clone() const override { return new CTempoPtr(*this); }
 };
 
 }  // namespace KE

@@ -7,6 +7,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Staff.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/OndrelPtrList.h"
 #include "scrivel/symbols/Articulation.h"
 #include "scrivel/symbols/Barline.h"
@@ -14,7 +15,14 @@
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/Clef.h"
 #include "scrivel/symbols/KeySig.h"
+#include "scrivel/symbols/BiabStyle.h"
+#include "scrivel/symbols/FreeText.h"
+#include "scrivel/symbols/InstrumentSoundChange.h"
 #include "scrivel/symbols/Lyric.h"
+#include "scrivel/symbols/Marker.h"
+#include "scrivel/symbols/RehearsalMark.h"
+#include "scrivel/symbols/Spelling.h"
+#include "scrivel/symbols/Tempo.h"
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/OndrelRuntimeClassList.h"
@@ -114,6 +122,50 @@ TEST_F(Handles, CellHandlesResolveByTheirKeys) {
     ASSERT_NE(it, row.end());
     ASSERT_NE(it + 1, row.end());
     EXPECT_TRUE((*(it + 1))->IsKindOf(RUNTIME_CLASS(CChordCell)));
+}
+
+TEST_F(Handles, TextAndMarkCellsGiveTheirOwnHandles) {
+    CScore& score = scene.Score();
+    CTrack* track = scene.m_tracks[0];
+    const CSlice beat(480, 1920);
+    auto* lyric = new CLyric(nullptr, &score, track, 0, beat, nullptr);
+    auto* tempo = new CTempo(nullptr, &score, scene.Conductor(), 0, beat, nullptr);
+    auto* marker = new CMarker(nullptr, &score, scene.Conductor(), 1, beat, nullptr);
+    auto* spelling = new CSpelling(nullptr, &score, track, 0, beat, nullptr);
+    CRehearsalMark* rehearsal = CRehearsalMark::AddRehearsalMark(score, track, CLocation(1, CSlice(0, 1920)));
+    auto* style = new CBiabStyle(nullptr, &score, track, 2, CSlice(0, 1920), nullptr, nullptr, nullptr);
+    CInstrumentSoundChange* sound = CInstrumentSoundChange::AddInstrumentSoundChange(score, track, CLocation(2, beat));
+    FakeFreeText glyph;
+    auto* symbol = new CSymbol(scene.Measure(0, 0), &glyph);
+    const auto named = [](COndrelPtr* h) -> std::string {
+        if (dynamic_cast<CLyricPtr*>(h)) return "lyric";
+        if (dynamic_cast<CTempoPtr*>(h)) return "tempo";
+        if (dynamic_cast<CMarkerPtr*>(h)) return "marker";
+        if (dynamic_cast<CSpellingPtr*>(h)) return "spelling";
+        if (dynamic_cast<CRehearsalMarkPtr*>(h)) return "rehearsal";
+        if (dynamic_cast<CBiabStylePtr*>(h)) return "style";
+        if (dynamic_cast<CInstrumentSoundChangePtr*>(h)) return "sound";
+        if (dynamic_cast<CSymbolPtr*>(h)) return "symbol";
+        return "other";
+    };
+    const std::pair<COndrel*, const char*> cells[] = {
+        {lyric, "lyric"},         {tempo, "tempo"}, {marker, "marker"}, {spelling, "spelling"},
+        {rehearsal, "rehearsal"}, {style, "style"}, {sound, "sound"},   {symbol, "symbol"},
+    };
+    for (const auto& [cell, name] : cells) {
+        ASSERT_NE(cell, nullptr) << name;
+        std::unique_ptr<COndrelPtr> h(cell->CreatePtr());
+        EXPECT_EQ(named(h.get()), name);
+        EXPECT_EQ(h->Resolve(false), cell) << name;
+        std::unique_ptr<COndrelPtr> copy(h->Clone());
+        EXPECT_EQ(named(copy.get()), name);
+        EXPECT_TRUE(copy->IsEqual(*h)) << name;
+    }
+    // A lyric and a spelling at one slice are different objects.
+    std::unique_ptr<COndrelPtr> a(lyric->CreatePtr()), b(spelling->CreatePtr());
+    EXPECT_FALSE(a->IsEqual(*b));
+    scene.Measure(0, 0)->RemoveFreeText(symbol);
+    delete symbol;
 }
 
 TEST_F(Handles, CoveringClassLists) {
