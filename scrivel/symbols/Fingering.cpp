@@ -121,7 +121,7 @@ bool CFingeringPtr::IsEqual(const COndrelPtr& other) const {
 
 COndrel* CFingeringPtr::LookUp() const {
     CScore* score = GetScore();
-    return score ? FindCellAt(*score, m_track, m_measure, m_slice, kStaffRowKind, RUNTIME_CLASS(CFingering)) : nullptr;
+    return score ? FindFingering(*score, m_track, m_measure, m_slice) : nullptr;
 }
 
 }  // namespace KE

@@ -281,11 +281,7 @@ bool CFreeTextPtr::IsEqual(const COndrelPtr& other) const {
 
 COndrel* CFreeTextPtr::LookUp() const {
     CScore* score = GetScore();
-    CMeasure* measure = score ? FindStaffMeasure(*score, m_track, m_measure) : nullptr;
-    if (!measure) return nullptr;
-    for (COndrel* o : measure->GetFreeTexts())
-        if (auto* t = dynamic_cast<CFreeText*>(o); t && t->GetEngravedFreeText() == m_engraved) return t;
-    return nullptr;
+    return score ? FindFreeText(*score, m_track, m_measure, m_engraved) : nullptr;
 }
 
 }  // namespace KE

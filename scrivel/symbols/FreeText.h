@@ -36,6 +36,9 @@ public:
     // object, selected when the selection takes it; null while the measure
     // is not laid out.
     static CFreeText* AddFreeText(CScore& score, CTrack* track, const CLocation& location, bool symbol);
+    static CFreeText* AddSymbol(CScore& score, CTrack* track, const CLocation& location) {
+        return AddFreeText(score, track, location, true);
+    }
 
     // ---- CMIText ----
     COndrel* GetOwner() const override { return const_cast<CFreeText*>(this); }

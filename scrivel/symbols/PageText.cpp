@@ -1,4 +1,5 @@
 #include "scrivel/symbols/PageText.h"
+#include "scrivel/symbols/SymbolFinders.h"
 
 #include <algorithm>
 #include <vector>
@@ -358,11 +359,7 @@ bool CPageTextPtr::IsEqual(const COndrelPtr& other) const {
 
 COndrel* CPageTextPtr::LookUp() const {
     CScore* score = GetScore();
-    auto* page = score ? dynamic_cast<CPage*>(score->GetPage(m_page)) : nullptr;
-    if (!page) return nullptr;
-    for (COndrel* o : page->GetPageTexts())
-        if (auto* text = dynamic_cast<CPageText*>(o); text && text->GetEngravedPageText() == m_engraved) return text;
-    return nullptr;
+    return score ? FindPageText(*score, m_page, m_engraved) : nullptr;
 }
 
 }  // namespace KE

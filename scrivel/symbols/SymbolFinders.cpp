@@ -2,6 +2,7 @@
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
@@ -11,14 +12,19 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/symbols/Articulation.h"
 #include "scrivel/symbols/Barline.h"
+#include "scrivel/symbols/CellKinds.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/Clef.h"
 #include "scrivel/symbols/Ending.h"
+#include "scrivel/symbols/Fingering.h"
+#include "scrivel/symbols/FreeText.h"
 #include "scrivel/symbols/EngraveNoteLink.h"
 #include "scrivel/symbols/KeySig.h"
+#include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/PageText.h"
 #include "scrivel/symbols/Tie.h"
 
 namespace KE {
@@ -207,6 +213,35 @@ COndrel* FindCellAt(CScore& score, CTrack* track, LONG measure, const CSlice& sl
     CCell* cell = m->FindVerticalObject(kind, slice, cls);
     if (cell && cls && !cell->IsKindOf(cls)) KE_INTERNAL_ERROR();
     return cell;
+}
+
+CTextCell* FindTextCellAt(CScore& score, CTrack* track, LONG measure, const CSlice& slice, LONG kind,
+                          const CRuntimeClass* cls) {
+    return static_cast<CTextCell*>(FindCellAt(score, track, measure, slice, kind, cls));
+}
+
+CLyric* FindLyricAt(CScore& score, CTrack* track, LONG measure, const CSlice& slice) {
+    return static_cast<CLyric*>(FindCellAt(score, track, measure, slice, kLyricKind, RUNTIME_CLASS(CLyric)));
+}
+
+CFingering* FindFingering(CScore& score, CTrack* track, LONG measure, const CSlice& slice) {
+    return static_cast<CFingering*>(FindCellAt(score, track, measure, slice, kStaffRowKind, RUNTIME_CLASS(CFingering)));
+}
+
+CFreeText* FindFreeText(CScore& score, CTrack* track, LONG measure, const CEngraveFreeTextLink* engraved) {
+    CMeasure* staffMeasure = FindStaffMeasure(score, track, measure);
+    if (!staffMeasure) return nullptr;
+    for (COndrel* o : staffMeasure->GetFreeTexts())
+        if (auto* text = dynamic_cast<CFreeText*>(o); text && text->GetEngravedFreeText() == engraved) return text;
+    return nullptr;
+}
+
+CPageText* FindPageText(CScore& score, LONG page, const CEngravePageTextLink* engraved) {
+    auto* shown = dynamic_cast<CPage*>(score.GetPage(page));
+    if (!shown) return nullptr;
+    for (COndrel* o : shown->GetPageTexts())
+        if (auto* text = dynamic_cast<CPageText*>(o); text && text->GetEngravedPageText() == engraved) return text;
+    return nullptr;
 }
 
 }  // namespace KE

@@ -15,12 +15,19 @@ class CChord;
 class CChordCell;
 class CClef;
 class CEnding;
+class CEngraveFreeTextLink;
+class CEngravePageTextLink;
+class CFingering;
+class CFreeText;
 class CKeySig;
+class CLyric;
 class CMeasure;
 class CMeter;
 class CNoteHead;
 class COndrel;
+class CPageText;
 class CScore;
+class CTextCell;
 class CTie;
 class CTrack;
 class CVerticalMeasure;
@@ -51,5 +58,13 @@ CEnding* FindEnding(CScore& score, LONG firstMeasure);
 // is an internal error.
 COndrel* FindCellAt(CScore& score, CTrack* track, LONG measure, const CSlice& slice, LONG kind,
                     const CRuntimeClass* cls);
+CTextCell* FindTextCellAt(CScore& score, CTrack* track, LONG measure, const CSlice& slice, LONG kind,
+                          const CRuntimeClass* cls);
+CLyric* FindLyricAt(CScore& score, CTrack* track, LONG measure, const CSlice& slice);
+CFingering* FindFingering(CScore& score, CTrack* track, LONG measure, const CSlice& slice);
+// The free text of the track's staff measure that shows the engraved text.
+CFreeText* FindFreeText(CScore& score, CTrack* track, LONG measure, const CEngraveFreeTextLink* engraved);
+// The page text of the page that shows the engraved page text.
+CPageText* FindPageText(CScore& score, LONG page, const CEngravePageTextLink* engraved);
 
 }  // namespace KE

@@ -22,6 +22,7 @@
 #include "scrivel/symbols/Marker.h"
 #include "scrivel/symbols/RehearsalMark.h"
 #include "scrivel/symbols/Spelling.h"
+#include "scrivel/symbols/SymbolFinders.h"
 #include "scrivel/symbols/Tempo.h"
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/NoteHead.h"
@@ -161,6 +162,9 @@ TEST_F(Handles, TextAndMarkCellsGiveTheirOwnHandles) {
         EXPECT_EQ(named(copy.get()), name);
         EXPECT_TRUE(copy->IsEqual(*h)) << name;
     }
+    EXPECT_EQ(FindLyricAt(score, track, 0, beat), lyric);
+    EXPECT_EQ(FindTextCellAt(score, track, 0, beat, 1, RUNTIME_CLASS(CSpelling)), spelling);
+    EXPECT_EQ(FindFreeText(score, track, 0, &glyph), symbol);
     // A lyric and a spelling at one slice are different objects.
     std::unique_ptr<COndrelPtr> a(lyric->CreatePtr()), b(spelling->CreatePtr());
     EXPECT_FALSE(a->IsEqual(*b));
