@@ -126,6 +126,10 @@ public:
     bool ChangePitch(int pitch, bool addTransposition);
     CScore* SetVoice(int voice);
     bool SetAsPerformedAttack(LONG tick);
+    // Inside the caller's edit: a new engraved note in the target track with
+    // this piece's place, length, tuplet and performance (engine error 10101
+    // when none can be made).
+    CEngraveNoteLink* CopyPieceToTrack(CUndoManager* undo, CTrack* target, int voice);
     bool SetAsPerformedRelease(LONG tick);
     // Engine errors 2402..2405 on refusal.
     bool CanChangeTiming() const;

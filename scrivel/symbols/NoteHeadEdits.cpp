@@ -250,6 +250,28 @@ bool CNoteHead::MoveNote(LONG t, bool shiftPerformed, bool performedToPosition, 
     }
 }
 
+CEngraveNoteLink* CNoteHead::CopyPieceToTrack(CUndoManager* undo, CTrack* target, int voice) {
+    CEngraveNoteLink* n = OwnOrSeriesNote(this);
+    CTrack* own = m_chord ? m_chord->GetTrack() : nullptr;
+    CScore* score = FindScore();
+    CConductor* conductor = score ? score->GetConductor() : nullptr;
+    CEngraveServices& services = CEngraveServices::Require();
+    CNewNoteValues values;
+    values.location = GetHeadLocation();
+    values.length = m_chord ? m_chord->GetWrittenLength() : 0;
+    values.voice = voice;
+    values.pitch = GetPitch();
+    values.velocity = n ? n->GetVelocity() : 64;
+    values.releaseVelocity = n ? n->GetReleaseVelocity() : 64;
+    values.attack = n ? n->GetAttackTime() : (conductor ? conductor->GetTickOfLocation(values.location) : 0);
+    values.release = n && n->HasNoteOff() ? n->GetReleaseTime() : values.attack + 1;
+    values.tupletNumber = own ? services.GetTupletNumberAt(own, values.location, GetVoice()) : 0;
+    CEngraveNoteLink* copy = services.AddNote(undo, target, values);
+    if (!copy) RaiseEngineError(10101, "The note cannot be written at its new place.");
+    target->MarkMeasuresDirty(values.location.m_measure, values.location.m_measure);
+    return copy;
+}
+
 bool CNoteHead::MoveToTrack(CTrack* target, int voice) {
     if (m_chord && (m_chord->m_ornamentKind >= 3 && m_chord->m_ornamentKind <= 5)) {
         try {
@@ -267,7 +289,7 @@ bool CNoteHead::MoveToTrack(CTrack* target, int voice) {
     CUndoManager* undo = GetSongUndoManager();
     CUndoEdit edit(undo, "Move Note to Another Track");
     try {
-        CEngraveServices& services = CEngraveServices::Require();
+        CEngraveServices::Require();  // before anything changes
         CNoteHead* first = GetFirstOfSeries();
         const LONG firstMeasure = first->GetHeadLocation().m_measure;
         LONG lastMeasure = firstMeasure;
@@ -276,22 +298,8 @@ bool CNoteHead::MoveToTrack(CTrack* target, int voice) {
         for (CNoteHead* h = first; h; h = h->GetNextTied()) series.push_back(h);
         std::vector<CEngraveNoteLink*> copies(series.size(), nullptr);
         for (size_t i = series.size(); i-- > 0;) {
-            CNoteHead* h = series[i];
-            CEngraveNoteLink* n = OwnOrSeriesNote(h);
-            CNewNoteValues values;
-            values.location = h->GetHeadLocation();
-            values.length = h->GetChord() ? h->GetChord()->GetWrittenLength() : 0;
-            values.voice = voice;
-            values.pitch = h->GetPitch();
-            values.velocity = n ? n->GetVelocity() : 64;
-            values.releaseVelocity = n ? n->GetReleaseVelocity() : 64;
-            values.attack = n ? n->GetAttackTime() : conductor->GetTickOfLocation(values.location);
-            values.release = n && n->HasNoteOff() ? n->GetReleaseTime() : values.attack + 1;
-            values.tupletNumber = services.GetTupletNumberAt(own, values.location, h->GetVoice());
-            copies[i] = services.AddNote(undo, target, values);
-            if (!copies[i]) RaiseEngineError(10101, "The note cannot be written at its new place.");
-            target->MarkMeasuresDirty(values.location.m_measure, values.location.m_measure);
-            lastMeasure = std::max(lastMeasure, values.location.m_measure);
+            copies[i] = series[i]->CopyPieceToTrack(undo, target, voice);
+            lastMeasure = std::max(lastMeasure, series[i]->GetHeadLocation().m_measure);
         }
         // The copies keep the ties of the series.
         for (size_t i = 0; i + 1 < copies.size(); ++i) copies[i]->JoinTiedPiece(undo, copies[i + 1]);
