@@ -366,6 +366,42 @@ LONG CChord::GetDurationWithOrnaments() const {
     return services->GetCollapsedLength(GetTrack(), GetChordLocation(), m_voice);
 }
 
+LONG CChord::GetTiedEndX() const {
+    CScore* score = FindScore();
+    CConductor* conductor = score ? score->GetConductor() : nullptr;
+    CMeasure* measure = GetMeasure();
+    CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    if (!conductor || !staff) return GetAbsoluteOrigin().x;
+    const auto endOf = [&](const CChord* c) {
+        return conductor->GetTickOfLocation(c->GetChordLocation()) + std::max<LONG>(c->m_span, 0);
+    };
+    LONG end = endOf(this);
+    // Every chord the notes' ties reach, each counted once.
+    std::vector<const CChord*> todo{this}, seen{this};
+    while (!todo.empty()) {
+        const CChord* c = todo.back();
+        todo.pop_back();
+        for (CNoteHead* h : c->m_heads) {
+            CNoteHead* next = h->GetNextTied();
+            CChord* reached = next ? next->GetChord() : nullptr;
+            if (!reached || std::find(seen.begin(), seen.end(), reached) != seen.end()) continue;
+            seen.push_back(reached);
+            todo.push_back(reached);
+            end = std::max(end, endOf(reached));
+        }
+    }
+    const auto measureStart = [&](LONG m) { return conductor->GetTickOfLocation(CLocation(m, CSlice(0, 1920))); };
+    const LONG last = staff->GetLastMeasureNumber();
+    end = std::min(end, measureStart(last + 1));
+    LONG m = conductor->GetLocationOfTick(end).m_measure;
+    if (m > 0 && end == measureStart(m)) --m;
+    m = std::clamp<LONG>(m, measure->GetMeasureIndex(), last);
+    CVerticalMeasure* vm = FindVerticalMeasure(*score, m);
+    if (!vm) return GetAbsoluteOrigin().x;
+    bool before = false, after = false;
+    return vm->GetAbsoluteLeft() + vm->GetXOfTick(end - measureStart(m), before, after);
+}
+
 CChord* CChord::FindGraceTarget() const {
     if (!m_ornamentGroup || !m_ornamentGroup->IsGraceNoteGroup()) return nullptr;
     CScore* score = FindScore();

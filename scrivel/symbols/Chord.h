@@ -132,6 +132,10 @@ public:
 
     // ---- grace chords ----
     CChord* FindGraceTarget() const;
+    // The absolute x where the chord stops sounding, its tied continuations
+    // included, at most the end of its staff's last measure; an end on a
+    // barline is the end of the measure before it (turns and trills end there).
+    LONG GetTiedEndX() const;
 
     // ---- drawn-chord helpers ----
     // The object itself when it is a chord (a rest only when allowed), a note

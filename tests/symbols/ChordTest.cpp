@@ -5,6 +5,8 @@
 #include "SymbolScene.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Rest.h"
@@ -166,6 +168,25 @@ TEST_F(Chords, CollapsingTiesNeedsEqualLengthsInTheVoice) {
     EXPECT_TRUE(c->CollapseTies());
     EXPECT_EQ(scene.m_services.GetCollapsedLength(scene.m_tracks[0], c->GetChordLocation(), 0), 960);
     EXPECT_EQ(scene.NoteOf(d->GetFirstNoteHead())->m_tieFlagsCleared, 1);
+}
+
+TEST_F(Chords, TiedEndsReachThroughTheTiesAndStopAtTheBarline) {
+    CChord* a = scene.AddChord(0, 0, 0, 0, {{67, 5}}, 0);
+    CChord* b = scene.AddChord(0, 0, 480, 0, {{67, 5}}, 0);
+    CChord* c = scene.AddChord(0, 0, 1440, 0, {{72, 3}}, 0);
+    scene.AddChord(1, 0, 0, 0, {{72, 3}}, 0);
+    new CTie(a->GetFirstNoteHead(), b->GetFirstNoteHead());
+    scene.LayOut();
+    CVerticalMeasure* first = FindVerticalMeasure(scene.Score(), 0);
+    CVerticalMeasure* second = FindVerticalMeasure(scene.Score(), 1);
+    bool before = false, after = false;
+    EXPECT_EQ(a->GetTiedEndX(), first->GetAbsoluteLeft() + first->GetXOfTick(960, before, after));
+    EXPECT_EQ(b->GetTiedEndX(), first->GetAbsoluteLeft() + first->GetXOfTick(960, before, after));
+    // Ending on the barline: the end of the first measure, not the start of the second.
+    const LONG end = c->GetTiedEndX();
+    EXPECT_EQ(end, first->GetAbsoluteLeft() + first->GetXOfTick(1920, before, after));
+    EXPECT_LE(end, second->GetAbsoluteLeft());
+    EXPECT_GT(end, c->GetAbsoluteOrigin().x);
 }
 
 }  // namespace
