@@ -410,6 +410,13 @@ CChord* CChord::FindGraceTarget() const {
     return FindSoundingChordAt(*score, GetTrack(), target.m_measure, target.m_slice, m_voice);
 }
 
+CChord* CChord::GetGraceTarget(CLocation& target, CLocation& groupStart, CLocation& groupEnd) const {
+    if (m_ornamentKind != 3 || !m_ornamentGroup || !m_ornamentGroup->IsGraceNoteGroup()) return nullptr;
+    target = m_ornamentGroup->GetTargetLocation();
+    m_ornamentGroup->GetRange(groupStart, groupEnd);
+    return FindGraceTarget();
+}
+
 // ---- drawn-chord helpers ----
 
 CChord* CChord::GetChordOf(COndrel* object, bool allowRest) {

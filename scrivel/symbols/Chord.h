@@ -132,6 +132,9 @@ public:
 
     // ---- grace chords ----
     CChord* FindGraceTarget() const;
+    // For a chord of a grace-note group (ornament kind 3): the chord the group
+    // leads to, with its location and the group's location range.
+    CChord* GetGraceTarget(CLocation& target, CLocation& groupStart, CLocation& groupEnd) const;
     // The absolute x where the chord stops sounding, its tied continuations
     // included, at most the end of its staff's last measure; an end on a
     // barline is the end of the measure before it (turns and trills end there).

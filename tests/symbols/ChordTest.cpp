@@ -8,6 +8,7 @@
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/EngraveOrnamentLink.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Rest.h"
 #include "scrivel/symbols/SymbolFinders.h"
@@ -187,6 +188,31 @@ TEST_F(Chords, TiedEndsReachThroughTheTiesAndStopAtTheBarline) {
     EXPECT_EQ(end, first->GetAbsoluteLeft() + first->GetXOfTick(1920, before, after));
     EXPECT_LE(end, second->GetAbsoluteLeft());
     EXPECT_GT(end, c->GetAbsoluteOrigin().x);
+}
+
+TEST_F(Chords, GraceChordsLeadToTheirTarget) {
+    struct Group : CEngraveOrnamentLink {
+        COndrel* GetDrawnTwin() const override { return nullptr; }
+        void SetDrawnTwin(COndrel*) override {}
+        void DeleteFromSong(CUndoManager*, bool) override {}
+        bool IsGraceNoteGroup() const override { return true; }
+        CLocation GetTargetLocation() const override { return CLocation(0, CSlice(480, 1920)); }
+        void GetRange(CLocation& start, CLocation& end) const override {
+            start = CLocation(0, CSlice(360, 1920));
+            end = CLocation(0, CSlice(480, 1920));
+        }
+    } group;
+    CChord* grace = scene.AddChord(0, 0, 360, 0, {{69, 4}}, 1);
+    CChord* target = scene.AddChord(0, 0, 480, 0, {{67, 5}}, 0);
+    grace->m_ornamentGroup = &group;
+    CLocation to, start, end;
+    EXPECT_EQ(grace->GetGraceTarget(to, start, end), nullptr);  // not a grace chord
+    grace->m_ornamentKind = 3;
+    EXPECT_EQ(grace->FindGraceTarget(), target);
+    EXPECT_EQ(grace->GetGraceTarget(to, start, end), target);
+    EXPECT_EQ(to, CLocation(0, CSlice(480, 1920)));
+    EXPECT_EQ(start, CLocation(0, CSlice(360, 1920)));
+    grace->m_ornamentGroup = nullptr;
 }
 
 }  // namespace
