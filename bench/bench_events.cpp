@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "scrivel/events/EventLyric.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
@@ -79,5 +80,21 @@ void BM_TempoMapConversions(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (1920 * 1000 / 60));
 }
 BENCHMARK(BM_TempoMapConversions);
+
+// Lyric or text events that all fall on one tick join into one event; each
+// syllable must cost the same however long the joined text already is.
+void BM_LyricsAtOneTick(benchmark::State& state) {
+    const int syllables = int(state.range(0));
+    for (auto _ : state) {
+        CEventStream stream(nullptr, nullptr);
+        CMidiMessageBuilder builder(&stream, 1, 1.0);
+        CMidiEvent* last = nullptr;
+        for (int i = 0; i < syllables; ++i)
+            if (CMidiEvent* lyric = builder.AddLyric(480, "la", last)) last = lyric;
+        benchmark::DoNotOptimize(last);
+    }
+    state.SetItemsProcessed(state.iterations() * syllables);
+}
+BENCHMARK(BM_LyricsAtOneTick)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

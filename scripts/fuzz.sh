@@ -4,6 +4,8 @@
 set -euo pipefail
 dir=$1; secs=$2
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Undefined behaviour is a finding: stop at the first report and show where.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:print_stacktrace=1"
 shopt -s nullglob
 for f in "$dir"/fuzz/fuzz_*; do
   [ -x "$f" ] || continue

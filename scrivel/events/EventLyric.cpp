@@ -40,15 +40,15 @@ void CEventLyric::SetText(CUndoManager* undo, const std::string& text) {
     m_text = text;
 }
 
+void CEventLyric::AppendText(CUndoManager* undo, const std::string& text) {
+    PrepareModify(undo);
+    m_text += text;
+}
+
 CUndoSnapshot* CEventLyric::CreateSnapshot() { return new CEventTextUndoSnapshot; }
 
 void CEventLyric::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventTextUndoSnapshot*>(snapshot);
-    if (save)
-        s->text = m_text;
-    else
-        m_text = s->text;
+    SaveOrRestoreFields(*this, save, static_cast<CEventTextUndoSnapshot&>(*snapshot));
 }
 
 std::vector<std::string> MakeKaraokeLyricTexts(const std::string& text) {

@@ -8,6 +8,7 @@
 
 namespace KE {
 
+// Undo state of the text events (lyric, chord name): the event's, then the text.
 class CEventTextUndoSnapshot : public CEventUndoSnapshot {
 public:
     std::string text;
@@ -28,9 +29,16 @@ public:
 
     const std::string& GetText() const { return m_text; }
     void SetText(CUndoManager* undo, const std::string& text);
+    // Adds to the end in place: syllables of one tick gather here one by one.
+    void AppendText(CUndoManager* undo, const std::string& text);
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventTextUndoSnapshot& s) {
+        CMidiEvent::VisitSnapshotFields(visit, s);
+        visit(m_text, s.text);
+    }
 
 private:
     std::string m_text;

@@ -341,19 +341,27 @@ void CEventStream::CopyRange(CUndoManager* undo, const SEventCopyFilter* filter,
                              CEventCopyMap* map) {
     if (!source) return;
     const std::int32_t offset = destination - from;
+    // A note is copied whole or not at all: it starts in [from, to) and ends
+    // by to, so a note ending exactly at the range's end keeps its note-off.
+    auto copiesNote = [&](const CEventNoteOn* on) {
+        const CEventNoteOff* off = on ? on->GetNoteOff() : nullptr;
+        return !skipNotes && off && on->m_tick >= from && on->m_tick < to && off->m_tick <= to &&
+               off->m_tick >= on->m_tick;
+    };
     // The events to copy are chosen first: copying within one stream must not
-    // meet its own copies, nor events a copy has replaced.
+    // meet its own copies, nor events a copy has replaced. Events at `to` are
+    // looked at only for the note-offs of copied notes.
     std::vector<CMidiEvent*> items;
-    for (CMidiEvent* p = source->m_pHead; p && p->m_tick < to; p = p->m_pNext) {
+    for (CMidiEvent* p = source->m_pHead; p && p->m_tick <= to; p = p->m_pNext) {
         if (p->m_tick < from) continue;
-        if (filter && !filter->copyTempo && p->IsTempo()) continue;
         if (p->IsNoteOn()) {
-            const CEventNoteOff* off = static_cast<CEventNoteOn*>(p)->GetNoteOff();
-            if (skipNotes || !off || off->m_tick > to) continue;
+            if (!copiesNote(static_cast<CEventNoteOn*>(p))) continue;
         } else if (p->IsNoteOff()) {
-            const CEventNoteOn* on = static_cast<CEventNoteOff*>(p)->GetNoteOn();
-            if (skipNotes || !on || on->m_tick < from) continue;
+            if (!copiesNote(static_cast<CEventNoteOff*>(p)->GetNoteOn())) continue;
+        } else if (p->m_tick >= to) {
+            continue;
         }
+        if (filter && !filter->copyTempo && p->IsTempo()) continue;
         if (p->IsSkippedByRangeCopy()) continue;
         items.push_back(p);
     }
@@ -361,26 +369,32 @@ void CEventStream::CopyRange(CUndoManager* undo, const SEventCopyFilter* filter,
     if (source == this)
         for (size_t i = 0; i < items.size(); ++i) pending[items[i]] = i;
     CMidiEvent* hint = nullptr;
+    // Source note-on to its copy and source note-off to its copy, for pairing.
+    CEventCopyMap notes;
     std::vector<CEventNoteOn*> noteOns;
     for (size_t i = 0; i < items.size(); ++i) {
         CMidiEvent* p = items[i];
         if (!p) continue;
-        if (source == this) {
+        // A copy replaces the event of its class at its tick; notes replace nothing.
+        if (source == this && !p->IsNote()) {
             CMidiEvent* found = FindOfClassAt(p->GetRuntimeClass(), p->m_tick + offset, hint);
             auto it = found ? pending.find(found) : pending.end();
             if (it != pending.end() && it->second > i) items[it->second] = nullptr;
         }
         bool replaced = false;
-        if (p->IsNoteOn()) noteOns.push_back(static_cast<CEventNoteOn*>(p));
         CMidiEvent* copy = p->CopyInto(undo, this, offset, hint, &replaced);
         hint = copy;
+        if (p->IsNote()) {
+            notes[p] = copy;
+            if (p->IsNoteOn()) noteOns.push_back(static_cast<CEventNoteOn*>(p));
+        }
         if (!replaced && map && copy->IsPairedKind()) (*map)[p] = copy;
     }
-    if (!map || skipNotes) return;
+    // Every copied note-on was chosen with its note-off, so each finds its partner.
     for (CEventNoteOn* on : noteOns) {
-        auto a = map->find(on);
-        auto b = on->GetNoteOff() ? map->find(on->GetNoteOff()) : map->end();
-        if (a == map->end() || b == map->end()) continue;
+        auto a = notes.find(on);
+        auto b = notes.find(on->GetNoteOff());
+        KE_CHECK(a != notes.end() && b != notes.end());
         auto* copyOn = static_cast<CEventNoteOn*>(a->second);
         auto* copyOff = static_cast<CEventNoteOff*>(b->second);
         KE_CHECK(!copyOn->GetNoteOff() && !copyOff->GetNoteOn());
@@ -785,16 +799,7 @@ void CEventStream::RemoveStackedPassThrough(CUndoManager* undo) {
 CUndoSnapshot* CEventStream::CreateSnapshot() { return new CEventStreamUndoSnapshot; }
 
 void CEventStream::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CEventStreamUndoSnapshot*>(snapshot);
-    if (save) {
-        s->owner = m_pOwner;
-        s->head = m_pHead;
-        s->tail = m_pTail;
-    } else {
-        m_pOwner = s->owner;
-        m_pHead = s->head;
-        m_pTail = s->tail;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventStreamUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

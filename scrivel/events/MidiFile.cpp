@@ -17,6 +17,10 @@ namespace {
 
 constexpr const char* kInternalRead = "internal error reading MIDI file";
 
+std::uint32_t littleEndian32(const BYTE b[4]) {
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
 }  // namespace
 
 CMidiFile::CMidiFile() { m_message.reserve(1024); }
@@ -105,31 +109,58 @@ bool CMidiFile::Read4Raw(BYTE bytes[4]) {
 
 bool CMidiFile::ScanFor(const char* id) {
     int matched = 0;
+    std::int64_t scanned = 0;
     while (matched < 4) {
         int c = GetChar();
         if (c < 0) return false;
+        // Bytes between chunks are skipped, but not without end.
+        if (++scanned > kMaxSkippedBytes + 4)
+            fail(902, "Normal end of MIDI file not found", "No further track was found in the next megabyte.");
         matched = (c == static_cast<unsigned char>(id[matched])) ? matched + 1 : 0;
     }
     return true;
+}
+
+void CMidiFile::readRiffHeader() {
+    constexpr const char* kNoData = "Invalid RIFF-MIDI file header: missing 'data' chunk id";
+    BYTE id[4];
+    BYTE size[4];
+    if (!Read4Raw(size)) fail(902, "Normal end of MIDI file not found");
+    if (!Read4Raw(id) || std::memcmp(id, "RMID", 4)) fail(905, "Normal beginning of MIDI file not found");
+    // The chunks after "RMID" (LIST and others may come first) must lie inside the RIFF size.
+    std::int64_t left = std::int64_t(littleEndian32(size)) - 4;
+    std::int64_t skipped = 0;
+    for (;;) {
+        if (!Read4Raw(id) || !Read4Raw(size)) fail(906, kNoData);
+        const std::int64_t length = littleEndian32(size);
+        left -= 8;
+        if (!std::memcmp(id, "data", 4)) break;
+        const std::int64_t skip = length + (length & 1);  // chunks are padded to an even length
+        left -= skip;
+        skipped += 8 + skip;
+        if (left < 0 || skipped > kMaxSkippedBytes) fail(906, kNoData);
+        for (std::int64_t i = 0; i < skip; ++i)
+            if (GetChar() < 0) fail(906, kNoData);
+    }
+    toBeRead = littleEndian32(size);  // the data chunk's length; the chunks inside count for themselves
 }
 
 void CMidiFile::ReadHeader() {
     BYTE id[4];
     if (!Read4Raw(id)) fail(904, "Normal beginning of MIDI file not found");
     if (!std::memcmp(id, "RIFF", 4)) {
-        toBeRead = 4;
-        Read32LittleEndian();
-        if (!Read4Raw(id) || std::memcmp(id, "RMID", 4)) fail(905, "Normal beginning of MIDI file not found");
-        if (!Read4Raw(id) || std::memcmp(id, "data", 4))
-            fail(906, "Invalid RIFF-MIDI file header: missing 'data' chunk id");
-        toBeRead = 4;
-        toBeRead = Read32LittleEndian();
+        readRiffHeader();
         if (!Read4Raw(id) || std::memcmp(id, "MThd", 4))
             fail(907, "Invalid RIFF MIDI file header: missing MThd chunk id");
     } else {
+        constexpr const char* kNoHeader = "Invalid MIDI file header: missing MThd chunk id.  (See tip.)";
+        std::int64_t searched = 0;
         while (std::memcmp(id, "MThd", 4)) {
+            // An endless source (a device, a pipe) must end the search too.
+            if ((searched += 4) > kMaxSkippedBytes)
+                fail(908, kNoHeader, "No MIDI file header was found in the first megabyte.");
             if (!Read4Raw(id))
-                fail(908, "Invalid MIDI file header: missing MThd chunk id.  (See tip.)",
+                fail(908, kNoHeader,
                      "Perhaps this is an audio file which was incorrectly renamed with a .mid file extension.");
         }
     }

@@ -15,6 +15,9 @@ class CMidiFile {
 public:
     // Song ticks per quarter note.
     static constexpr int kSongDivision = 480;
+    // Bytes the reader skips at most while it looks for a chunk (the header,
+    // the RIFF data chunk, the next track), so that an endless source ends in an error.
+    static constexpr std::int64_t kMaxSkippedBytes = std::int64_t(1) << 20;
 
     CMidiFile();
     virtual ~CMidiFile();
@@ -101,6 +104,8 @@ protected:
     bool ScanFor(const char* id);
 
 private:
+    // "RIFF" was read: walks the chunks after "RMID" to the data chunk.
+    void readRiffHeader();
     void collect(std::uint32_t length);
     void dispatchMeta(int type);
     void writeDelta(std::int32_t tick);

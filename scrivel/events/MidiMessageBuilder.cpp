@@ -179,7 +179,7 @@ CEventLyric* CMidiMessageBuilder::AddLyric(std::int32_t tick, const std::string&
     CMidiEvent* found = m_pStream->FindOfClassAt(RUNTIME_CLASS(CEventLyric), tick, hint);
     if (found) {
         auto* lyric = static_cast<CEventLyric*>(found);
-        lyric->SetText(m_pUndo, lyric->GetText() + text);
+        lyric->AppendText(m_pUndo, text);
         return lyric;
     }
     return new CEventLyric(m_pUndo, m_pStream, tick, text, true);

@@ -1,6 +1,7 @@
 #include "scrivel/events/TempoContext.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventStream.h"
@@ -34,26 +35,38 @@ std::int32_t CTempoContext::scaled(std::int32_t tempo) const {
     return std::int32_t(v);
 }
 
-std::int32_t CTempoContext::spanTime(std::int64_t ticks, std::int32_t tempo) {
-    return std::int32_t(ticks * tempo / 4800);
+// ticks × tempo / 4800, truncated, split so that no product leaves 64 bits
+// (both parts truncate towards zero the same way as the whole).
+std::int64_t CTempoContext::spanTime(std::int64_t ticks, std::int32_t tempo) {
+    return ticks / 4800 * tempo + ticks % 4800 * tempo / 4800;
+}
+
+// time × 4800 / tempo, truncated; clamped far beyond any 32-bit tick first.
+std::int64_t CTempoContext::spanTicks(std::int64_t time, std::int32_t tempo) {
+    constexpr std::int64_t kFar = std::int64_t(1) << 34;
+    const std::int64_t whole = time / tempo;
+    if (whole > kFar) return kFar * 4800;
+    if (whole < -kFar) return -kFar * 4800;
+    return whole * 4800 + time % tempo * 4800 / tempo;
 }
 
 void CTempoContext::Reset() {
-    if (m_pFirst) {
-        m_segmentTick = m_firstTick = m_pFirst->GetTick();
-        m_segmentTime = 0;
-        m_tempo = scaled(m_pFirst->GetTempo());
-        m_pNext = m_pFirst;
-        m_nextTick = m_pFirst->GetTick();
+    // Time counts from tick 0 at the default tempo until the first tempo event.
+    m_segmentTick = 0;
+    m_segmentTime = 0;
+    m_tempo = scaled(kDefaultTempo);
+    m_pNext = nullptr;
+    m_nextTick = kNoTick;
+    m_nextTime = 0;
+    m_firstTick = 0;
+    if (!m_pFirst) return;
+    SetNext(m_pFirst);
+    // A first event at or before tick 0 starts the map itself.
+    if (m_pFirst->GetTick() <= 0) {
+        m_segmentTick = m_nextTick;
         m_nextTime = 0;
-    } else {
-        m_segmentTick = 0;
-        m_firstTick = 0;
-        m_tempo = 500000;
-        m_segmentTime = 0;
-        m_pNext = nullptr;
-        m_nextTick = kNoTick;
-        m_nextTime = 0;
+        m_firstTick = m_pFirst->GetTick();
+        applyNext();
     }
 }
 
@@ -62,52 +75,52 @@ void CTempoContext::applyNext() {
     m_segmentTick = m_nextTick;
     m_segmentTime = m_nextTime;
     m_tempo = scaled(e->GetTempo());
-    m_pNext = static_cast<CEventTempo*>(e->FindNextOfClass(RUNTIME_CLASS(CEventTempo)));
-    if (m_pNext) {
-        m_nextTick = m_pNext->GetTick();
-        m_nextTime = m_segmentTime + spanTime(std::int64_t(m_nextTick) - m_segmentTick, m_tempo);
-    } else {
-        m_nextTick = kNoTick;
-    }
+    SetNext(static_cast<CEventTempo*>(e->FindNextOfClass(RUNTIME_CLASS(CEventTempo))));
 }
 
-std::int32_t CTempoContext::TicksToTime(std::int32_t playedTick) {
-    const std::int32_t tick = playedTick + m_offset;
-    if (tick < m_segmentTick && m_pFirst && !m_scaleChanged && !m_jumped) Reset();
+std::int64_t CTempoContext::TicksToTime(std::int32_t playedTick) {
+    const std::int64_t tick = std::int64_t(playedTick) + m_offset;
+    if (tick < m_segmentTick && !m_scaleChanged && !m_jumped) Reset();
     while (m_pNext && tick >= m_nextTick && m_nextTick < m_limitTick) applyNext();
-    return m_segmentTime + spanTime(std::int64_t(tick) - m_segmentTick, m_tempo);
+    return m_segmentTime + spanTime(tick - m_segmentTick, m_tempo);
 }
 
-std::int32_t CTempoContext::TimeToTicks(std::int32_t time, bool mayRewind, bool toPlayed) {
+std::int32_t CTempoContext::TicksToMs(std::int32_t playedTick) {
+    const std::int64_t ms = TicksToTime(playedTick) / 100;
+    if (ms > INT32_MAX || ms < INT32_MIN)
+        RaiseEngineError(kTimeOutOfRangeError, "The song is too long: its time from the start no longer fits",
+                         "Times of more than 596 hours cannot be held.");
+    return std::int32_t(ms);
+}
+
+std::int32_t CTempoContext::TimeToTicks(std::int64_t time, bool mayRewind, bool toPlayed) {
     if (mayRewind && time < m_segmentTime && !m_scaleChanged && !m_jumped) Reset();
     while (m_pNext && time >= m_nextTime && m_nextTick < m_limitTick) applyNext();
-    std::int32_t tick = m_segmentTick + std::int32_t((std::int64_t(time) - m_segmentTime) * 4800 / m_tempo);
-    return toPlayed ? tick - m_offset : tick;
+    std::int64_t tick = m_segmentTick + spanTicks(time - m_segmentTime, m_tempo);
+    if (toPlayed) tick -= m_offset;
+    return std::int32_t(std::clamp<std::int64_t>(tick, INT32_MIN, INT32_MAX));
 }
 
 std::int32_t CTempoContext::MsToTicks(std::int32_t ms, bool mayRewind, bool toPlayed) {
-    std::int64_t time = std::int64_t(ms) * 100;
-    if (time > 2147483647) time = 2147483647;
-    if (time < -2147483647) time = -2147483647;
-    return TimeToTicks(std::int32_t(time), mayRewind, toPlayed);
+    return TimeToTicks(std::int64_t(ms) * 100, mayRewind, toPlayed);
 }
 
 void CTempoContext::ChangeScale(double scale, std::int32_t tick) {
     KE_CHECK(scale > 0.0);
-    const std::int32_t time = TicksToTime(tick);
+    const std::int64_t time = TicksToTime(tick);
     double tempo = double(m_tempo) * scale / m_scale;
     KE_CHECK(tempo >= 1.0 && tempo < 2147483647.0);
     m_segmentTime = time;
     m_tempo = std::int32_t(tempo);
-    m_segmentTick = tick + m_offset;
-    if (m_pNext) m_nextTime = m_segmentTime + spanTime(std::int64_t(m_nextTick) - m_segmentTick, m_tempo);
+    m_segmentTick = std::int64_t(tick) + m_offset;
+    if (m_pNext) m_nextTime = m_segmentTime + spanTime(m_nextTick - m_segmentTick, m_tempo);
     m_scale = scale;
+    // At the map's start a reset gives the same times under the new scale.
     if (tick != m_firstTick) m_scaleChanged = 1;
 }
 
 void CTempoContext::Jump(const STempoJump& jump) {
-    const std::int32_t time = TicksToTime(jump.playedTick);
-    const std::int32_t tempoBefore = m_tempo;
+    const std::int64_t time = TicksToTime(jump.playedTick);
     m_offset = jump.continueTick - jump.playedTick;
     Reset();
     CEventTempo* source = nullptr;
@@ -117,16 +130,11 @@ void CTempoContext::Jump(const STempoJump& jump) {
         source = e;
         e = static_cast<CEventTempo*>(e->FindNextOfClass(RUNTIME_CLASS(CEventTempo)));
     }
-    m_pNext = e;
     m_segmentTick = jump.continueTick;
-    m_tempo = source ? scaled(source->GetTempo()) : tempoBefore;
+    // Before the first tempo event the default tempo holds, as it does from the start.
+    m_tempo = source ? scaled(source->GetTempo()) : scaled(kDefaultTempo);
     m_segmentTime = time;
-    if (m_pNext) {
-        m_nextTick = m_pNext->GetTick();
-        m_nextTime = time + spanTime(std::int64_t(m_nextTick) - jump.continueTick, m_tempo);
-    } else {
-        m_nextTick = kNoTick;
-    }
+    SetNext(e);
     m_jumped = 1;
 }
 
@@ -144,7 +152,7 @@ void CTempoContext::SetNext(CEventTempo* tempo) {
     m_pNext = tempo;
     if (tempo) {
         m_nextTick = tempo->GetTick();
-        m_nextTime = m_segmentTime + spanTime(std::int64_t(m_nextTick) - m_segmentTick, m_tempo);
+        m_nextTime = m_segmentTime + spanTime(m_nextTick - m_segmentTick, m_tempo);
     } else {
         m_nextTick = kNoTick;
     }
@@ -163,10 +171,10 @@ CLocation GetLocationAtMs(const CConductor* conductor, std::int32_t ms) {
 
 CLocation OffsetLocationByMs(const CConductor* conductor, const CLocation& location, std::int32_t ms) {
     CTempoContext context(conductor, 1.0);
-    const std::int64_t time = std::int64_t(context.TicksToMs(conductor->GetTickOfLocation(location))) + ms;
+    const std::int64_t time = context.TicksToTime(conductor->GetTickOfLocation(location)) / 100 + ms;
     if (time < 0) return CLocation(0, CSlice(kSliceBeforeStart, 5));
     CTempoContext fresh(conductor, 1.0);
-    const std::int32_t tick = fresh.MsToTicks(std::int32_t(std::min<std::int64_t>(time, 21474836)), false, false);
+    const std::int32_t tick = fresh.TimeToTicks(time * 100, false, false);
     if (tick < 0) return CLocation(0, CSlice(kSliceBeforeStart, 5));
     return conductor->GetLocationOfTick(tick);
 }

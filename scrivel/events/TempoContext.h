@@ -2,9 +2,14 @@
 // Walks the conductor's tempo map to convert between ticks and elapsed time
 // (units of 10 microseconds), under a tempo scale and across the jumps of a
 // played repeat structure. Advances forward cheaply; going back resets it.
+// Time counts from tick 0; before the first tempo event the default tempo
+// holds. Times are 64-bit: a few hours of play overflow 32 bits.
 #include <cstdint>
 
 namespace KE {
+
+// A time in milliseconds that does not fit the 32-bit fields that hold it.
+constexpr std::int32_t kTimeOutOfRangeError = 17242;
 
 class CTrack;
 class CConductor;
@@ -30,9 +35,11 @@ public:
     CTempoContext(const CEventStream* stream, double scale);
 
     void Reset();
-    std::int32_t TicksToTime(std::int32_t playedTick);
-    std::int32_t TicksToMs(std::int32_t playedTick) { return TicksToTime(playedTick) / 100; }
-    std::int32_t TimeToTicks(std::int32_t time, bool mayRewind, bool toPlayed);
+    std::int64_t TicksToTime(std::int32_t playedTick);
+    // Raises kTimeOutOfRangeError when the milliseconds do not fit 32 bits.
+    std::int32_t TicksToMs(std::int32_t playedTick);
+    // Ticks beyond the 32-bit range are clamped to it.
+    std::int32_t TimeToTicks(std::int64_t time, bool mayRewind, bool toPlayed);
     std::int32_t MsToTicks(std::int32_t ms, bool mayRewind, bool toPlayed);
     void ChangeScale(double scale, std::int32_t tick);
     void Jump(const STempoJump& jump);
@@ -48,16 +55,19 @@ private:
     // Moves to the next tempo event (tick and time at its start).
     void applyNext();
     std::int32_t scaled(std::int32_t tempo) const;
-    static std::int32_t spanTime(std::int64_t ticks, std::int32_t tempo);
+    static std::int64_t spanTime(std::int64_t ticks, std::int32_t tempo);
+    static std::int64_t spanTicks(std::int64_t time, std::int32_t tempo);
 
     CEventTempo* m_pFirst = nullptr;
     CEventTempo* m_pNext = nullptr;
-    std::int32_t m_segmentTick = 0;
-    std::int32_t m_nextTick = kNoTick;
+    // Song ticks; 64-bit as played ticks plus a jump's offset may pass the 32-bit range.
+    std::int64_t m_segmentTick = 0;
+    std::int64_t m_nextTick = kNoTick;
+    // Where the map's time starts: tick 0, or the first tempo event when it lies before 0.
     std::int32_t m_firstTick = 0;
     std::int32_t m_offset = 0;
-    std::int32_t m_segmentTime = 0;
-    std::int32_t m_nextTime = 0;
+    std::int64_t m_segmentTime = 0;
+    std::int64_t m_nextTime = 0;
     std::int32_t m_tempo = 500000;
     double m_scale = 1.0;
     std::int32_t m_scaleChanged = 0;

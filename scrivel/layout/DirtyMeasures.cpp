@@ -9,6 +9,8 @@
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -34,12 +36,12 @@ void ExtendOnce(CTrack& track, LONG first, LONG last) {
     if (first > 0 && IsDirty(track, first))
         if (CTrackMeasureSlice* slice = StartSlice(track, first)) {
             LONG earliest = first;
-            for (CEngraveNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice()) {
+            for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice()) {
                 if (!n->IsTieContinuation()) continue;
-                CEngraveNote* head = n->GetFirstPieceOfEvent();
+                CTrackMeasureNote* head = n->GetFirstPieceOfEvent();
                 if (head->GetSlice()) earliest = std::min(earliest, head->GetSlice()->GetLocation().m_measure);
             }
-            for (CEngraveOrnament* o = slice->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
+            for (CTrackMeasureOrnament* o = slice->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
                 CLocation start, end;
                 int included = 0;
                 o->GetSpan(start, end, included);
@@ -50,9 +52,9 @@ void ExtendOnce(CTrack& track, LONG first, LONG last) {
     if (last < track.GetMeasureCount() - 1 && IsDirty(track, last))
         if (CTrackMeasureSlice* slice = StartSlice(track, last + 1)) {
             LONG latest = last;
-            for (CEngraveNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
+            for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
                 if (n->IsTieContinuation()) latest = std::max(latest, n->GetEndLocation().m_measure);
-            for (CEngraveOrnament* o = slice->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
+            for (CTrackMeasureOrnament* o = slice->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
                 CLocation start, end;
                 int included = 0;
                 o->GetSpan(start, end, included);

@@ -200,8 +200,10 @@ void CFindLocation::collectHits() {
     }
     if (m_request.mode == kFindNearestGrid || m_request.mode == kFindLater) {
         // The staff measure's own candidates: its grid steps and the starts of its zones.
-        LONG grid = 0;
-        if (m_score) m_score->CallQuery(m_staffMeasure, kHostNoteSnapUnit, &grid);
+        CScoreQuery query;
+        query.request = CScoreRequest::NoteSnapUnit;
+        if (m_score) m_score->CallQuery(m_staffMeasure, query);
+        LONG grid = query.value;
         if (grid <= 0) grid = 0;
         if (grid > 0)
             for (LONG t = 0; t < length; t += grid) addHit(hitAt(CSlice::FromTicks(t)));

@@ -270,7 +270,7 @@ void CMeasure::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
     bounds = CRect(0, -above, GetWidth(), below);
 }
 
-bool CMeasure::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
+bool CMeasure::ForEachChild(CListDescendentInfo& walk) {
     std::vector<COndrel*> order;
     auto addAll = [&](const std::vector<COndrel*>& list, bool reverse) {
         if (reverse)
@@ -280,7 +280,7 @@ bool CMeasure::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
     };
     auto addCells = [&](bool reverse) {
         // Cells are handed out here only on the route through the staff measures.
-        if (info.m_route) return;
+        if (walk.m_route) return;
         for (LONG k = 0; k < kCellKindCount; ++k) {
             const auto& list = m_kinds[static_cast<size_t>(reverse ? kCellKindCount - 1 - k : k)];
             if (reverse)
@@ -289,7 +289,7 @@ bool CMeasure::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
                 order.insert(order.end(), list.begin(), list.end());
         }
     };
-    if (info.m_forward) {
+    if (walk.m_forward) {
         addCells(false);
         addAll(m_beams, false);
         addAll(m_ties, false);
@@ -304,7 +304,7 @@ bool CMeasure::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
     }
     try {
         for (COndrel* o : order)
-            if (!step(o, info)) return false;
+            if (!walk.Visit(o)) return false;
     } catch (...) {
         return false;
     }

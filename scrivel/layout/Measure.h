@@ -96,7 +96,7 @@ public:
     void GetOffset(CPoint& offset) const override;
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
     bool ContainsDescendents() const override { return false; }
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
     // Deletes its cells (out of their time columns too), beams, ties, tuplets and free texts.
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
     void DrawSelf(COndrelDC* dc) override;

@@ -211,12 +211,12 @@ void CPage::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
     bounds = CRect(0, 0, m_content.Width(), m_content.Height() + m_overhang);
 }
 
-bool CPage::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
+bool CPage::ForEachChild(CListDescendentInfo& walk) {
     std::vector<COndrel*> order(m_systems.begin(), m_systems.end());
     order.insert(order.end(), m_pageTexts.begin(), m_pageTexts.end());
-    if (!info.m_forward) std::reverse(order.begin(), order.end());
+    if (!walk.m_forward) std::reverse(order.begin(), order.end());
     for (COndrel* o : order)
-        if (!step(o, info)) return false;
+        if (!walk.Visit(o)) return false;
     return true;
 }
 

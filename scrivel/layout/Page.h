@@ -84,7 +84,7 @@ public:
     std::string GetTypeName() const override { return "Page"; }
     void GetOffset(CPoint& offset) const override;
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
     // Deletes its page texts and the systems it still owns.
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
     void AccumulateSides(CAccumulateSide& info) override {}

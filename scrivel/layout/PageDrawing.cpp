@@ -17,6 +17,18 @@ namespace KE {
 
 namespace {
 
+CScrivelDC::COptions measuringOptions(const CPageDrawingOptions& options) {
+    CScrivelDC::COptions dcOptions;
+    dcOptions.fontSize = options.fontSize;
+    dcOptions.zoom = options.zoom;
+    return dcOptions;
+}
+
+}  // namespace
+
+
+namespace {
+
 std::unique_ptr<CScrivelLayoutDC> MakeContext(QPainter* painter, const CPageDrawingOptions& options) {
     CScrivelDC::COptions o;
     o.fontSize = options.fontSize;
@@ -64,7 +76,7 @@ void DrawPage(CScore& score, LONG pageIndex, QPainter& painter, double deviceWid
         {
             CScrivelDC probeDC(static_cast<LONG>(painter.device() ? painter.device()->logicalDpiX() : 96),
                                static_cast<LONG>(painter.device() ? painter.device()->logicalDpiY() : 96),
-                               CScrivelDC::COptions{options.fontSize, options.zoom});
+                               measuringOptions(options));
             double w = probeDC.LogToDevX(score.GetPageWidth());
             double h = probeDC.LogToDevY(score.GetPageHeight());
             if (w > 0 && h > 0) painter.scale(deviceWidth / w, deviceHeight / h);
@@ -97,7 +109,7 @@ LONG DrawPages(CScore& score, QPagedPaintDevice& device, const CPageDrawingOptio
 QImage RenderPage(CScore& score, LONG pageIndex, LONG dpi, const CPageDrawingOptions& options) {
     if (dpi <= 0) dpi = 150;
     // The image's size follows the score's page at that resolution.
-    CScrivelDC measure(dpi, dpi, CScrivelDC::COptions{options.fontSize, options.zoom});
+    CScrivelDC measure(dpi, dpi, measuringOptions(options));
     int w = std::max(1, static_cast<int>(measure.LogToDevX(score.GetPageWidth())));
     int h = std::max(1, static_cast<int>(measure.LogToDevY(score.GetPageHeight())));
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);

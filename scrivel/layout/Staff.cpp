@@ -277,9 +277,9 @@ void CStaff::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
     bounds = CRect(0, -m_extentAbove, width, m_extentBelow);
 }
 
-bool CStaff::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
+bool CStaff::ForEachChild(CListDescendentInfo& walk) {
     std::vector<COndrel*> order;
-    if (info.m_forward) {
+    if (walk.m_forward) {
         for (CMeasure* m : m_measures)
             if (m) order.push_back(m);
         order.insert(order.end(), m_endings.begin(), m_endings.end());
@@ -289,7 +289,7 @@ bool CStaff::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
             if (*it) order.push_back(*it);
     }
     for (COndrel* o : order)
-        if (!step(o, info)) return false;
+        if (!walk.Visit(o)) return false;
     return true;
 }
 

@@ -315,16 +315,16 @@ void CSystem::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
     bounds = CRect(0, -m_topExtent, m_right - m_staffLeft, m_bottom - m_top - m_topExtent);
 }
 
-bool CSystem::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
+bool CSystem::ForEachChild(CListDescendentInfo& walk) {
     std::vector<COndrel*> order;
     order.insert(order.end(), m_staves.begin(), m_staves.end());
     for (CVerticalMeasure* vm : m_measures)
         if (vm) order.push_back(vm);
     if (m_brackets) order.insert(order.end(), m_brackets->GetBrackets().begin(), m_brackets->GetBrackets().end());
     order.insert(order.end(), m_spanning.begin(), m_spanning.end());
-    if (!info.m_forward) std::reverse(order.begin(), order.end());
+    if (!walk.m_forward) std::reverse(order.begin(), order.end());
     for (COndrel* o : order)
-        if (!step(o, info)) return false;
+        if (!walk.Visit(o)) return false;
     return true;
 }
 
@@ -345,7 +345,7 @@ void CSystem::DrawSelf(COndrelDC* dc) {
     LONG bottom = last->GetBottomLine(layout);
     LONG half = layout->GetStaffHeight() / 2;
     if (half <= 0) return;
-    DWORD state = HasFlags(kOndrelSelected) ? kOndrelSelected : 0;
+    DWORD state = HasFlags(kOndrelSelected) ? DWORD(kOndrelSelected) : DWORD(0);
     LONG y = bottom;
     bool left = true;
     while (y - half > top) {

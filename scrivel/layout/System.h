@@ -140,7 +140,7 @@ public:
     bool GetLocation(CLocation& location) const override;
     void GetOffset(CPoint& offset) const override;
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
     bool DrawsAfterDescendents() const override { return true; }
     void DrawSelf(COndrelDC* dc) override;
     void AccumulateSides(CAccumulateSide& info) override {}

@@ -197,16 +197,16 @@ void CVerticalMeasure::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
     bounds = CRect(0, -top, GetWidthInSystem(), height - top);
 }
 
-bool CVerticalMeasure::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
+bool CVerticalMeasure::ForEachChild(CListDescendentInfo& walk) {
     // A folded member of a multi-measure rest is not drawn.
-    if (info.m_kind == kWalkDraw && IsFolded()) return true;
+    if (walk.GetKind() == COndrelWalkKind::Draw && IsFolded()) return true;
     std::vector<CVerticalSlice*> copy = m_slices;
-    if (info.m_forward) {
+    if (walk.m_forward) {
         for (CVerticalSlice* s : copy)
-            if (!step(s, info)) return false;
+            if (!walk.Visit(s)) return false;
     } else {
         for (auto it = copy.rbegin(); it != copy.rend(); ++it)
-            if (!step(*it, info)) return false;
+            if (!walk.Visit(*it)) return false;
     }
     return true;
 }

@@ -111,7 +111,7 @@ public:
     bool GetLocation(CLocation& location) const override;
     void GetOffset(CPoint& offset) const override;
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
     // A vertical measure never detaches itself: its system drops it.
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
     void AccumulateSides(CAccumulateSide& info) override {}

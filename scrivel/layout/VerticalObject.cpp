@@ -32,7 +32,7 @@ bool CVerticalObject::GetLocation(CLocation& location) const {
     return m_slice->GetLocation(location);
 }
 
-bool CVerticalObject::ForEachChild(COndrelWalkStep, CListDescendentInfo&) { return true; }
+bool CVerticalObject::ForEachChild(CListDescendentInfo& walk) { return true; }
 
 void CVerticalObject::DeleteHierarchy(bool detach, bool, LONG, LONG) {
     if (detach) {

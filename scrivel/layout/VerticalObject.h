@@ -36,7 +36,7 @@ public:
     void GetOffset(CPoint& offset) const override;
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
     bool GetLocation(CLocation& location) const override;
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
     // With detach the object first leaves its slice's chain.
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
     void SetEngrave(CEngraveLink* engrave) override { m_engrave = engrave; }

@@ -93,13 +93,13 @@ bool CVerticalSlice::HitTest(LONG x, LONG y, LONG inflateX, LONG inflateY, COndr
     return x <= (sx + m_rightExtent + nextLeft) / 2;
 }
 
-bool CVerticalSlice::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
+bool CVerticalSlice::ForEachChild(CListDescendentInfo& walk) {
     // Cells are handed out here only on the route through the time columns.
-    if (!info.m_route) return true;
-    if (info.m_forward) {
+    if (!walk.m_route) return true;
+    if (walk.m_forward) {
         for (CVerticalObject* o = m_objects; o;) {
             CVerticalObject* next = o->GetNextInSlice();
-            if (!step(o, info)) return false;
+            if (!walk.Visit(o)) return false;
             o = next;
         }
         return true;
@@ -107,7 +107,7 @@ bool CVerticalSlice::ForEachChild(COndrelWalkStep step, CListDescendentInfo& inf
     std::vector<CVerticalObject*> chain;
     for (CVerticalObject* o = m_objects; o; o = o->GetNextInSlice()) chain.push_back(o);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        if (!step(*it, info)) return false;
+        if (!walk.Visit(*it)) return false;
     return true;
 }
 

@@ -58,7 +58,7 @@ public:
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
     bool HitTest(LONG x, LONG y, LONG inflateX, LONG inflateY, COndrelDC* dc, LONG& partIndex,
                  CPoint parentOrigin) override;
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
     // Leaves its measure (when detaching) and deletes the objects of its chain.
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
     void AccumulateSides(CAccumulateSide& info) override {}

@@ -30,15 +30,41 @@ struct CListPosition;
 using POSITION = CListPosition*;
 
 class CConductor;
+class CMeterDef;
 class CRepaginationSync;
 class CScorePage;
 class CScoreSong;
 class CSelectedOndrelList;
 class CUndoTransaction;
 
-// The view's answer to a drawn object's question (request code, in/out value);
-// non-zero when the answer applies.
-using CScoreQueryCallback = std::function<LONG(CScore* score, COndrel* object, LONG request, void* value)>;
+// The questions a drawn object asks the view (their codes are the view's).
+enum class CScoreRequest : LONG {
+    // Does the rehearsal mark's text name the practice loop's start (answer
+    // 1) or its end (answer 2)?
+    LoopMarkOfText = 0,
+    // The view's tool and view states; the view may answer for another object.
+    ViewRequest1 = 1,
+    ViewRequest2 = 2,
+    // Are karaoke line-break marks shown (answer non-zero)?
+    KaraokeBreaks = 3,
+    // The note tool's snap unit in ticks for the object's staff measure (in value).
+    NoteSnapUnit = 7,
+};
+
+// One question with its in/out value.
+struct CScoreQuery {
+    CScoreRequest request = CScoreRequest::LoopMarkOfText;
+    // LoopMarkOfText: the mark's text.
+    std::string text;
+    // ViewRequest1 and 2: the object asked about; the view may put another in
+    // its place.
+    COndrel* object = nullptr;
+    // NoteSnapUnit: the answer.
+    LONG value = 0;
+};
+
+// The view's answer to a drawn object's question; non-zero when the answer applies.
+using CScoreQueryCallback = std::function<LONG(CScore* score, COndrel* object, CScoreQuery& query)>;
 
 // Page margins in device pixels, in the order the layout reads them.
 struct CPageLayoutMetrics {
@@ -51,7 +77,9 @@ struct CPageLayoutMetrics {
     LONG mirrorParity = 0;
 };
 
-// The six values of a score that take part in undo.
+// The six values of a score that take part in undo. Left out: everything
+// else (pages, selection, geometry of the view, the worker's state), which is
+// rebuilt rather than restored.
 class CScoreUndoSnapshot : public CUndoSnapshot {
 public:
     LONG m_pageWidth = 0;
@@ -78,11 +106,20 @@ public:
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
     bool HitTest(LONG x, LONG y, LONG inflateX, LONG inflateY, COndrelDC* dc, LONG& partIndex,
                  CPoint parentOrigin) override;
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
 
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CScoreUndoSnapshot& s) {
+        visit(m_pageWidth, s.m_pageWidth);
+        visit(m_pageHeight, s.m_pageHeight);
+        visit(m_systemGapWeight, s.m_systemGapWeight);
+        visit(m_staffGapWeight, s.m_staffGapWeight);
+        visit(m_layoutValue1, s.m_layoutValue1);
+        visit(m_layoutValue2, s.m_layoutValue2);
+    }
     // Undoable: the weights each gap between systems and between staves of a
     // system gets of a page's free height.
     void SetJustificationWeights(CUndoManager* manager, LONG systemGap, LONG staffGap);
@@ -152,6 +189,25 @@ public:
     int EndEdit(LONG measure, bool setModified);
     void SetMinimumMeasureCount(LONG count);
 
+    // ---- measure commands (ScoreMeasureCommands.cpp) ----
+    // Each is one undo step of the song (nested in the caller's edit when one
+    // is open) and drops the pages from the first changed one, so that the
+    // next re-pagination lays out again from there. An engine refusal rolls
+    // the step back and is raised to the caller.
+    int AppendMeasures(LONG count, const CMeterDef* meter, const CMeterDef* grouping, bool moveFinal);
+    int InsertMeasures(LONG position, LONG count, const CMeterDef& meter, const CMeterDef& grouping);
+    int DeleteMeasures(LONG index, LONG count);
+    // 0 when the measures already have the meter and grouping.
+    int SetMeterOfMeasures(LONG first, LONG count, const CMeterDef& meter, const CMeterDef& grouping, bool moveFinal);
+    // The barline style closes the first part; dotted and dashed barlines
+    // keep showing the measure's old meter.
+    int SplitMeasure(LONG measure, const CSlice& slice, int barlineStyle);
+    // The rest of the measure and `count` measures after it keep the old meter.
+    int SplitMeasureKeepMeter(LONG measure, const CSlice& slice, LONG count);
+    int JoinMeasureWithNext(LONG measure);
+    // After a change made to the song directly: layout again from the measure.
+    void RepaginateAfterSongChange(LONG measure);
+
     // ---- selection ----
     CSelectedOndrelList* GetSelection() const { return m_selection; }
     bool SelectObjectIfAllowed(COndrel* object);
@@ -178,7 +234,7 @@ public:
 
     // ---- the view's query callback ----
     void SetQueryCallback(CScoreQueryCallback callback) { m_query = std::move(callback); }
-    LONG CallQuery(COndrel* object, LONG request, void* value);
+    LONG CallQuery(COndrel* object, CScoreQuery& query);
     COndrel* QueryViewRequest1(COndrel* object);
     COndrel* QueryViewRequest2(COndrel* object);
 

@@ -6,6 +6,8 @@
 // the clef and key in force at its start and a vertical spacing adjustment.
 // Every edit marks the measures it touches dirty; the engraving pass rebuilds
 // the drawn measures of dirty ones. Conductor measures derive from it.
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,11 +21,12 @@
 namespace KE {
 
 class CConductorMeasure;
-class CEngraveFreeText;
-class CEngraveNote;
-class CEngraveOrnament;
-class CEngraveSpanningObject;
+class CTrackMeasureFreeText;
+class CTrackMeasureNote;
+class CTrackMeasureOrnament;
+class CTrackMeasureSpanningObject;
 class CLayout;
+class CMidiEvent;
 class CSong;
 class CStaffArrangement;
 class CTrackMeasureLayoutItem;
@@ -44,6 +47,9 @@ constexpr int kErrEntryGraceNotesOverlap = 10091;
 extern const char* const kEntryNoteOverlapMessage;
 extern const char* const kEntryGraceOverlapMessage;
 
+// Undo state of a track measure: the position's, then the measure's links,
+// lists, clef, keys, spacing, index and layout list. Left out: the entry-check
+// request and the dirty flag (restoring sets it).
 class CTrackMeasureUndoSnapshot : public CTrackPositionUndoSnapshot {
 public:
     CTrackMeasureArray* owner = nullptr;
@@ -51,8 +57,8 @@ public:
     CTrackMeasureZone* firstZone = nullptr;
     CTrackMeasureSlice* firstSlice = nullptr;
     CTrackMeasureSlice* lastSlice = nullptr;
-    CEngraveSpanningObject* firstSpanning = nullptr;
-    CEngraveFreeText* firstFreeText = nullptr;
+    CTrackMeasureSpanningObject* firstSpanning = nullptr;
+    CTrackMeasureFreeText* firstFreeText = nullptr;
     CTrackMidMeasureClef* firstClef = nullptr;
     int clef = kDefaultClef;
     CKeySigDef writtenKey;
@@ -89,7 +95,14 @@ public:
     void ReleaseChildren(CUndoManager* undo) override;
     void RemoveChild(CUndoManager* undo, CTrackPosition* child) override;
     int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
-    int ForEach(int kind, void* argument) override;
+    // The measure, then its slices.
+    void ForEachPosition(const std::function<void(CTrackPosition&)>& visit) override;
+    // The measure, its slices, zones, spanning objects, free texts and
+    // mid-measure clefs.
+    void FlushDirty(CTrackMeasure* measure) override;
+    // The fields of the song file's current pass: the measure's, then each
+    // slice's (the song file calls it once per pass).
+    virtual void SerializePass(CArchive& ar);
     // Multiplies every position in the measure by b/a.
     virtual void ScaleBy(CUndoManager* undo, int a, int b);
     // "  measure no <index>\n".
@@ -105,8 +118,8 @@ public:
     CTrackMeasureSlice* GetLastSlice() const { return m_pLastSlice; }
     CTrackMeasureZone* GetFirstZone() const { return m_pFirstZone; }
     CTrackMidMeasureClef* GetFirstMidMeasureClef() const { return m_pFirstClef; }
-    CEngraveSpanningObject* GetFirstSpanningObject() const { return m_pFirstSpanning; }
-    CEngraveFreeText* GetFirstFreeText() const { return m_pFirstFreeText; }
+    CTrackMeasureSpanningObject* GetFirstSpanningObject() const { return m_pFirstSpanning; }
+    CTrackMeasureFreeText* GetFirstFreeText() const { return m_pFirstFreeText; }
     int GetClef() const { return m_nClef; }
     const CKeySigDef& GetWrittenKey() const { return m_writtenKey; }
     const CKeySigDef& GetSoundingKey() const { return m_soundingKey; }
@@ -179,8 +192,8 @@ public:
     CLocation GetLastNoteEnd() const;
 
     // ---- spanning objects ----
-    CEngraveSpanningObject* FindSpanningObjectOfClass(const CRuntimeClass* cls) const;
-    CEngraveSpanningObject* FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
+    CTrackMeasureSpanningObject* FindSpanningObjectOfClass(const CRuntimeClass* cls) const;
+    CTrackMeasureSpanningObject* FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
                                                       int vertical) const;
 
     // ---- zones ----
@@ -219,10 +232,22 @@ public:
                           int firstPiecesOnly) const;
     void ExpandRangeToTuplets(CSlice& first, CSlice& last) const;
     // The first note of that pitch and voice (3 any) in a slice of [from, to).
-    CEngraveNote* FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
+    CTrackMeasureNote* FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
                                   int firstPiecesOnly) const;
     // The ornament of the measure covering the slice (grace-note groups only when asked).
-    CEngraveOrnament* FindOrnamentAt(const CSlice& slice, int graceOnly) const;
+    CTrackMeasureOrnament* FindOrnamentAt(const CSlice& slice, int graceOnly) const;
+
+    // ---- region copy (TrackMeasureRegionCopy.cpp) ----
+    // Copies the source measure's [sourceStart, sourceEnd) to [destinationStart,
+    // destinationEnd) of this one: mid-measure clefs, tuplet zones, slices with
+    // their notes and attached objects. `events` maps the source's played
+    // events to their copies. Errors 16222 and 21444 from the zones.
+    void CopyRegionFrom(CUndoManager* undo, CTrackMeasure* source, const SSliceContentFilter* filter, int noteCopy,
+                        const CSlice& sourceStart, const CSlice& sourceEnd, const CSlice& destinationStart,
+                        const CSlice& destinationEnd, std::int32_t tickOffset,
+                        std::map<CMidiEvent*, CMidiEvent*>& events, int verse);
+    void CopyZones(CUndoManager* undo, CTrackMeasure* source, const CSlice& sourceStart, const CSlice& sourceEnd,
+                   const CSlice& destinationStart);
 
     // ---- entry checks (raise the engine error on failure) ----
     void EntryCheck(int zoneCheck, int zoneCheckArgument);
@@ -241,12 +266,29 @@ public:
 
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
+    // Restoring also marks the measure dirty.
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CTrackMeasureUndoSnapshot& s) {
+        CTrackPosition::VisitSnapshotFields(visit, s);
+        visit(m_pOwner, s.owner);
+        visit(m_pConductorMeasure, s.conductorMeasure);
+        visit(m_pFirstZone, s.firstZone);
+        visit(m_pFirstSlice, s.firstSlice);
+        visit(m_pLastSlice, s.lastSlice);
+        visit(m_pFirstSpanning, s.firstSpanning);
+        visit(m_pFirstFreeText, s.firstFreeText);
+        visit(m_pFirstClef, s.firstClef);
+        visit(m_nClef, s.clef);
+        visit(m_writtenKey, s.writtenKey);
+        visit(m_soundingKey, s.soundingKey);
+        visit(m_bKeyChange, s.keyChange);
+        visit(m_nSpacing, s.spacing);
+        visit(m_nIndex, s.index);
+        visit(m_pLayout, s.layout);
+    }
     void OnUndoStateChanged(int state) override;
     void OnDelete(CUndoManager* undo) override;
-
-protected:
-    void SaveOrRestoreMeasureFields(bool save, CTrackMeasureUndoSnapshot* snapshot);
 
 private:
     void storeMeasureFields(CArchive& ar);
@@ -262,8 +304,8 @@ private:
     CTrackMeasureSlice* m_pFirstSlice = nullptr;
     CTrackMeasureSlice* m_pLastSlice = nullptr;
     CTrackMidMeasureClef* m_pFirstClef = nullptr;
-    CEngraveSpanningObject* m_pFirstSpanning = nullptr;
-    CEngraveFreeText* m_pFirstFreeText = nullptr;
+    CTrackMeasureSpanningObject* m_pFirstSpanning = nullptr;
+    CTrackMeasureFreeText* m_pFirstFreeText = nullptr;
     int m_bEntryCheck = 0;
     int m_nClef = kDefaultClef;
     CKeySigDef m_writtenKey;
@@ -277,5 +319,8 @@ private:
 // The metrically strongest tick position after `a` and not after `b` in a
 // measure of the meter (`a` itself when there is none).
 LONG FindStrongestPosition(const CMeterDef& meter, LONG a, LONG b);
+
+// "non-tuplet", "triplet", "quintuplet" or "tuplet".
+const char* GetTupletName(int tupletNumber);
 
 }  // namespace KE

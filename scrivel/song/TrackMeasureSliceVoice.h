@@ -7,18 +7,21 @@
 
 namespace KE {
 
-class CEngraveBeamGroup;
-class CEngraveArticulation;
+class CTrackMeasureBeamGroup;
+class CTrackMeasureArticulation;
 class CTrackMeasureSlice;
 
+// Undo state of a voice record: kind, rest mark, hidden rest, collapsed tie,
+// beam group and articulation. Left out: the parent link (a record never
+// changes its slice) and the pending-dirty mark, which undo and redo set.
 class CTrackMeasureSliceVoiceUndoSnapshot : public CUndoSnapshot {
 public:
     int kind = 0;
     BYTE restMark = 0;
     BYTE hiddenRest = 0;
     WORD collapsedTie = 0;
-    CEngraveBeamGroup* beamGroup = nullptr;
-    CEngraveArticulation* articulation = nullptr;
+    CTrackMeasureBeamGroup* beamGroup = nullptr;
+    CTrackMeasureArticulation* articulation = nullptr;
 };
 
 class CTrackMeasureSliceVoice : public CTrackPosition {
@@ -41,7 +44,8 @@ public:
     void ReleaseChildren(CUndoManager* undo) override;
     void RemoveChild(CUndoManager* undo, CTrackPosition* child) override;
     int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
-    int ForEach(int kind, void* argument) override;
+    // Also the beam group and the articulation.
+    void FlushDirty(CTrackMeasure* measure) override;
     // Scales the beam group.
     virtual void ScaleBy(CUndoManager* undo, int a, int b);
 
@@ -50,8 +54,8 @@ public:
     int GetRestMark() const { return m_restMark; }
     int GetHiddenRest() const { return m_hiddenRest; }
     int GetCollapsedTie() const { return m_collapsedTie; }
-    CEngraveBeamGroup* GetBeamGroup() const { return m_pBeamGroup; }
-    CEngraveArticulation* GetArticulation() const { return m_pArticulation; }
+    CTrackMeasureBeamGroup* GetBeamGroup() const { return m_pBeamGroup; }
+    CTrackMeasureArticulation* GetArticulation() const { return m_pArticulation; }
     bool IsEmpty() const;
 
     // Mark the measure dirty, undo-save with the song's manager, store.
@@ -61,6 +65,15 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CTrackMeasureSliceVoiceUndoSnapshot& s) {
+        visit(m_nKind, s.kind);
+        visit(m_restMark, s.restMark);
+        visit(m_hiddenRest, s.hiddenRest);
+        visit(m_collapsedTie, s.collapsedTie);
+        visit(m_pBeamGroup, s.beamGroup);
+        visit(m_pArticulation, s.articulation);
+    }
 
 private:
     CUndoManager* songUndoManager() const;
@@ -70,8 +83,8 @@ private:
     BYTE m_restMark = 0;
     BYTE m_hiddenRest = 0;
     WORD m_collapsedTie = 0;
-    CEngraveBeamGroup* m_pBeamGroup = nullptr;
-    CEngraveArticulation* m_pArticulation = nullptr;
+    CTrackMeasureBeamGroup* m_pBeamGroup = nullptr;
+    CTrackMeasureArticulation* m_pArticulation = nullptr;
 };
 
 }  // namespace KE

@@ -11,7 +11,7 @@
 
 namespace KE {
 
-class CEngraveNote;
+class CTrackMeasureNote;
 class CTrackMeasureSlice;
 
 // Voice groups of zones and slice voices.
@@ -38,6 +38,7 @@ enum : int {
 // the result, else cut to the tick toward zero; sentinels stay as they are.
 CSlice ScaleSlicePosition(const CSlice& slice, int a, int b);
 
+// Undo state of a zone: the position's, then all the zone's fields.
 class CTrackMeasureZoneUndoSnapshot : public CTrackPositionUndoSnapshot {
 public:
     class CTrackMeasureZone* next = nullptr;
@@ -108,10 +109,10 @@ public:
     // ---- checks (report through the last engine error and answer false) ----
     bool CheckZone(int checkEnds, int checkTies);
     // A note of this zone's voice group written at `slice`.
-    bool CheckNoteInZone(CEngraveNote* note, const CSlice& slice, const CLocation& zoneEnd, int checkEnds,
+    bool CheckNoteInZone(CTrackMeasureNote* note, const CSlice& slice, const CLocation& zoneEnd, int checkEnds,
                          int checkTies);
     // The plain-grid checks of a note in a plain zone, or with no zone at all (null).
-    static bool CheckNoteWithoutZone(CEngraveNote* note, const CSlice& slice, int checkEnds,
+    static bool CheckNoteWithoutZone(CTrackMeasureNote* note, const CSlice& slice, int checkEnds,
                                      const CTrackMeasureZone* zone, const CLocation& zoneEnd);
 
     // ---- grace-note helpers ----
@@ -133,6 +134,17 @@ public:
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CTrackMeasureZoneUndoSnapshot& s) {
+        CTrackPosition::VisitSnapshotFields(visit, s);
+        visit(m_pNext, s.next);
+        visit(m_pPrev, s.prev);
+        visit(m_start, s.start);
+        visit(m_nVoiceGroup, s.voiceGroup);
+        visit(m_nTuplet, s.tupletNumber);
+        visit(m_bOrnamentOnly, s.ornamentOnly);
+        visit(m_bEmpty, s.empty);
+    }
 
 private:
     // Whether the voice of a note belongs to this zone.

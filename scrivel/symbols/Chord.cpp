@@ -570,18 +570,19 @@ void CChord::GetRedrawBounds(CRect& bounds, COndrelDC* dc) const {
     if (m_beamNode && m_beamNode->m_beam) bounds.UnionRect(bounds, m_beamNode->m_beam->GetAbsoluteBounds(dc));
 }
 
-bool CChord::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
+bool CChord::ForEachChild(CListDescendentInfo& walk) {
     // Walked backwards the chord hands out the same children in reverse.
     std::vector<COndrel*> order(m_heads.begin(), m_heads.end());
     const bool headsOnly =
-        IsRest() || info.m_stopAfterNoteHeads || (m_secondTremoloChord && info.m_kind == kWalkAccumulateSide);
+        IsRest() || walk.m_stopAfterNoteHeads ||
+        (m_secondTremoloChord && walk.GetKind() == COndrelWalkKind::AccumulateSide);
     if (!headsOnly) {
         if (m_articulation) order.push_back(m_articulation);
         if (m_ornament) order.push_back(m_ornament);
     }
-    if (!info.m_forward) std::reverse(order.begin(), order.end());
+    if (!walk.m_forward) std::reverse(order.begin(), order.end());
     for (COndrel* child : order)
-        if (!step(child, info)) return false;
+        if (!walk.Visit(child)) return false;
     return true;
 }
 

@@ -166,7 +166,7 @@ public:
     void GetOffset(CPoint& offset) const override { offset = CPoint(0, 0); }
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
     void GetRedrawBounds(CRect& bounds, COndrelDC* dc) const override;
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
     void OnRemoved() override;
     void DrawSelf(COndrelDC* dc) override;

@@ -141,16 +141,16 @@ void CChordCell::GetVerticalExtent(COndrelDC* dc, bool staff, LONG& top, LONG& b
     lower->GetVerticalExtent(dc, staff, true, true, ignored, bottom, a, b);
 }
 
-bool CChordCell::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
+bool CChordCell::ForEachChild(CListDescendentInfo& walk) {
     std::vector<COndrel*> order;
     for (CChord* c : m_chords) {
         order.push_back(c);
         // A rest does not hand out its articulation; the cell does.
         if (c->IsRest() && c->GetArticulation()) order.push_back(c->GetArticulation());
     }
-    if (!info.m_forward) std::reverse(order.begin(), order.end());
+    if (!walk.m_forward) std::reverse(order.begin(), order.end());
     for (COndrel* o : order)
-        if (!step(o, info)) return false;
+        if (!walk.Visit(o)) return false;
     return true;
 }
 

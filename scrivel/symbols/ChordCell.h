@@ -47,7 +47,7 @@ public:
     LONG GetKind() const override { return kStaffRowKind; }
     bool HoldsNotes() const override { return true; }
     std::string GetTypeName() const override { return "Chord Cell"; }
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
     void AccumulateSides(CAccumulateSide& info) override {}
 

@@ -7,6 +7,7 @@
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/score/Ondrel.h"
+#include "scrivel/score/Score.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFonts.h"
@@ -14,9 +15,6 @@
 namespace KE {
 
 namespace {
-
-// Score host request: karaoke line-break marks are shown.
-constexpr LONG kQueryKaraokeBreaks = 3;
 
 bool IsBreakMark(char c) { return c == '/' || c == '\\'; }
 
@@ -85,7 +83,9 @@ void CMIText::DrawLines(COndrelDC* odc, LONG markLine) {
     const LONG extra = GetExtraWidth();
     DWORD state = owner->GetFlags();
     if (dc.IsPrinting()) state &= ~kOndrelSelected;
-    const bool breaksShown = owner->NotifyScore(kQueryKaraokeBreaks, nullptr) != 0;
+    CScoreQuery breaks;
+    breaks.request = CScoreRequest::KaraokeBreaks;
+    const bool breaksShown = owner->NotifyScore(breaks) != 0;
     const LONG lineHeight = MeasureSongText(dc, font, "X").cy;
     const LONG hyphenUnit = dc.GetGlyphCellRect(0, 0, 63).Width() * 2 / 3;
     auto* layout = dynamic_cast<CLayoutDC*>(odc);

@@ -27,8 +27,6 @@ IMPLEMENT_DYNAMIC(CRehearsalMark, CCell)
 
 namespace {
 
-// Score host request: whether the text names the practice loop's start (1) or end (2).
-constexpr LONG kQueryLoopMark = 0;
 constexpr LONG kBoxMarginX = 36;
 constexpr LONG kBoxMarginY = 24;
 constexpr LONG kBoxPen = 18;
@@ -134,7 +132,10 @@ void CRehearsalMark::DrawSelf(COndrelDC* odc) {
     const CRect box = GetBox(odc);
     if (auto* layout = dynamic_cast<CLayoutDC*>(odc)) {
         // The loop's start and end marks are the view's to colour; the box is drawn in the state colour.
-        NotifyScore(kQueryLoopMark, nullptr);
+        CScoreQuery loop;
+        loop.request = CScoreRequest::LoopMarkOfText;
+        loop.text = GetTextPtr();
+        NotifyScore(loop);
         layout->FillRect(CRect(box.left, box.top, box.right, box.top + kBoxPen), state);
         layout->FillRect(CRect(box.left, box.bottom - kBoxPen, box.right, box.bottom), state);
         layout->FillRect(CRect(box.left, box.top, box.left + kBoxPen, box.bottom), state);

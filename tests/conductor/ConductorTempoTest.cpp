@@ -9,6 +9,7 @@
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/events/MidiEvent.h"
+#include "scrivel/events/TempoContext.h"
 
 using namespace KE;
 using namespace KE::test;
@@ -75,6 +76,16 @@ TEST_F(Tempo, SetInRangeRestoresTheDefaultWhenNoTempoPrecedes) {
     conductor->SetTempoInRange(400000, 1920, 3840, 0);
     EXPECT_EQ(Events(), (Map{{1920, 400000}, {3840, 500000}}));
     EXPECT_EQ(conductor->GetTempoAtTick(5000, 0, nullptr, nullptr), 500000);
+}
+
+TEST_F(Tempo, TimeBeforeTheFirstTempoEventRunsAtTheDefault) {
+    conductor->SetTempoInRange(250000, 1920, 3840, 0);
+    EXPECT_EQ(GetTimeMsAt(conductor, L(0, 0)), 0);
+    EXPECT_EQ(GetTimeMsAt(conductor, L(1, 0)), 2000);
+    EXPECT_EQ(GetTimeMsAt(conductor, L(2, 0)), 3000);
+    EXPECT_EQ(GetTimeMsAt(conductor, L(3, 0)), 5000);
+    EXPECT_EQ(GetLocationAtMs(conductor, 3000), L(2, 0));
+    EXPECT_EQ(OffsetLocationByMs(conductor, L(3, 0), -4000), L(0, 960));
 }
 
 TEST_F(Tempo, SetInRangeReplacesTheEventsInside) {

@@ -9,7 +9,9 @@
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventRPNorNRPN.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
 #include "scrivel/events/MidiMessageBuilder.h"
+#include "undo/UndoManager.h"
 
 using namespace KE;
 using namespace KE::test;
@@ -82,6 +84,20 @@ TEST_F(BuilderTest, NoteCases) {
         b.AddNoteOff(0, 61, 64);           // no open note
         EXPECT_EQ(Describe(s), "0:on60 240:off");
     }
+}
+
+TEST(MessageBuilder, NoteTimesHoursIntoTheSongStayExact) {
+    // Without a conductor the stream's own tempo events time the notes: nine
+    // hours after the tempo change the milliseconds are still exact.
+    CEventStream stream(nullptr, nullptr);
+    new CEventTempo(nullptr, &stream, 0, 500000, true);
+    new CEventTempo(nullptr, &stream, 960, 16777215, true);
+    CMidiMessageBuilder builder(&stream, 0, 1.0);
+    CEventNoteOn* on = builder.AddNoteOn(960960, 60, 100);
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(on->GetWorkStart(), 33555430);
+    builder.AddNoteOff(961440, 60, 0);
+    EXPECT_EQ(on->GetWorkEnd(), 33572207);
 }
 
 TEST_F(BuilderTest, CloseAllNotesEndsEveryOpenNote) {
@@ -161,6 +177,30 @@ TEST_F(BuilderTest, LyricSyllablesGetTheirWordAndLineMarks) {
     EXPECT_EQ(Lyrics().back(), "a-b");
     builder.AddLyric(800, "x\r", nullptr);
     EXPECT_EQ(Lyrics().back(), "x\\");
+}
+
+TEST_F(BuilderTest, ManySyllablesAtOneTickJoinIntoOneText) {
+    // As a file with 50,000 lyric or text events at one tick gives them, each
+    // passing the previous syllable as its hint.
+    constexpr int kSyllables = 50000;
+    CUndoManager undo;
+    CMidiMessageBuilder recording(&stream, 1, 1.0, &undo);
+    new CEventLyric(nullptr, &stream, 480, "start ", true);
+    undo.BeginTransaction("Lyrics");
+    CMidiEvent* last = nullptr;
+    for (int i = 0; i < kSyllables; ++i)
+        if (CMidiEvent* lyric = recording.AddLyric(480, i % 2 ? "di " : "la", last)) last = lyric;
+    recording.AddLyric(480, "end\r\n", last);
+    undo.EndTransaction();
+    std::string expected = "start ";
+    for (int i = 0; i < kSyllables / 2; ++i) expected += "la-di";
+    expected += "end\\/";
+    ASSERT_EQ(Lyrics().size(), 1u);
+    EXPECT_EQ(Lyrics()[0], expected);
+    EXPECT_EQ(recording.GetHyphenCount(), kSyllables / 2);
+    EXPECT_EQ(recording.GetWordEndCount(), kSyllables / 2);
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(Lyrics(), std::vector<std::string>{"start "});
 }
 
 TEST_F(BuilderTest, HyphenRule) {

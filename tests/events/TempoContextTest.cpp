@@ -2,7 +2,12 @@
 // structure, and the conductor's tempo scaling over a range.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "MidiTestSupport.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/Location.h"
@@ -39,6 +44,73 @@ TEST(TempoContext, TempoChangeAddsItsSpan) {
     EXPECT_EQ(context.MsToTicks(1600, true, false), 1440);
 }
 
+TEST(TempoContext, TimeCountsFromTickZeroWhereverTheFirstTempoEventLies) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int32_t, std::int32_t>> tempi;   // tick, microseconds per quarter
+        std::vector<std::pair<std::int32_t, std::int32_t>> points;  // tick, milliseconds
+    };
+    const std::vector<Case> cases = {
+        {"no tempo event", {}, {{0, 0}, {480, 500}, {1440, 1500}}},
+        {"first at 0", {{0, 500000}, {960, 600000}}, {{0, 0}, {480, 500}, {960, 1000}, {1440, 1600}}},
+        {"first at 960", {{960, 600000}}, {{0, 0}, {480, 500}, {960, 1000}, {1440, 1600}, {2400, 2800}}},
+        {"first at 960, then another", {{960, 250000}, {1920, 1000000}}, {{480, 500}, {1440, 1250}, {1920, 1500}, {2400, 2500}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoMap map;
+        for (auto [tick, tempo] : c.tempi) map.Add(tick, tempo);
+        // One context forwards and then backwards (which resets it), both ways of converting.
+        CTempoContext context(&map.stream, 1.0);
+        for (auto [tick, ms] : c.points) EXPECT_EQ(context.TicksToMs(tick), ms) << tick;
+        for (auto it = c.points.rbegin(); it != c.points.rend(); ++it) {
+            EXPECT_EQ(context.TicksToMs(it->first), it->second) << it->first;
+            EXPECT_EQ(context.MsToTicks(it->second, true, false), it->first) << it->second;
+        }
+        for (auto [tick, ms] : c.points) {
+            CTempoContext fresh(&map.stream, 1.0);
+            EXPECT_EQ(fresh.MsToTicks(ms, false, false), tick) << ms;
+        }
+    }
+}
+
+TEST(TempoContext, TempoAppendedWhileBuildingCountsFromTickZero) {
+    // Import and recording convert times before the first tempo event arrives.
+    TempoMap map;
+    CTempoContext context(&map.stream, 1.0);
+    EXPECT_EQ(context.TicksToMs(480), 500);
+    map.Add(960, 600000);
+    context.AppendTempo(static_cast<CEventTempo*>(map.stream.GetTail()));
+    EXPECT_EQ(context.TicksToMs(1440), 1600);
+}
+
+TEST(TempoContext, ScaleStretchesTheDefaultTempoLikeAnyOther) {
+    TempoMap none;
+    EXPECT_EQ(CTempoContext(&none.stream, 2.0).TicksToMs(480), 1000);
+    TempoMap late;
+    late.Add(960, 600000);
+    CTempoContext context(&late.stream, 2.0);
+    EXPECT_EQ(context.TicksToMs(960), 2000);
+    EXPECT_EQ(context.TicksToMs(1440), 3200);
+    // A scale changed at the start keeps holding after a reset.
+    TempoMap again;
+    again.Add(960, 600000);
+    CTempoContext changed(&again.stream, 1.0);
+    changed.ChangeScale(2.0, 0);
+    EXPECT_EQ(changed.TicksToMs(1440), 3200);
+    EXPECT_EQ(changed.TicksToMs(480), 1000);
+}
+
+TEST(TempoContext, JumpBackBeforeTheFirstTempoEventPlaysTheDefaultTempo) {
+    TempoMap map;
+    map.Add(960, 250000);
+    CTempoContext context(&map.stream, 1.0);
+    EXPECT_EQ(context.TicksToMs(1920), 1500);
+    context.Jump({1920, 0, 1920});
+    EXPECT_EQ(context.TicksToMs(2400), 2000);  // song tick 480: the default tempo again
+    EXPECT_EQ(context.TicksToMs(3360), 2750);  // song tick 1440: past the tempo event
+}
+
 TEST(TempoContext, MsToTicksInvertsTicksToMsUpToTruncation) {
     TempoMap map;
     map.Add(0, 517123);
@@ -61,6 +133,31 @@ TEST(TempoContext, LongSongsNeedSixtyFourBitProducts) {
     CTempoContext context(&map.stream, 1.0);
     EXPECT_EQ(context.TicksToTime(2000000), 208333333);
     EXPECT_EQ(context.TimeToTicks(208333333, true, false), 1999999);
+}
+
+TEST(TempoContext, HoursAfterATempoChangeKeepSixtyFourBits) {
+    // 2000 quarters of the slowest tempo a file can give last over nine hours:
+    // 3.4e9 units of 10 µs, past what 32 bits hold.
+    TempoMap map;
+    map.Add(0, 500000);
+    map.Add(960, 16777215);
+    CTempoContext context(&map.stream, 1.0);
+    EXPECT_EQ(context.TicksToTime(960960), 3355543000);
+    EXPECT_EQ(context.TicksToMs(960960), 33555430);
+    EXPECT_EQ(context.MsToTicks(33555430, true, false), 960960);
+    // The last tick: the time is exact, its milliseconds no longer fit 32 bits.
+    EXPECT_EQ(context.TicksToTime(INT32_MAX), 7505995672620);
+    try {
+        context.TicksToMs(INT32_MAX);
+        ADD_FAILURE() << "no error";
+    } catch (const COndrelException& e) {
+        EXPECT_EQ(e.GetCode(), kTimeOutOfRangeError);
+    }
+    // Ticks past 32 bits (the fastest tempo, the longest time) are clamped.
+    TempoMap fast;
+    fast.Add(0, 1);
+    EXPECT_EQ(CTempoContext(&fast.stream, 1.0).MsToTicks(INT32_MAX, false, false), INT32_MAX);
+    EXPECT_EQ(CTempoContext(&fast.stream, 1.0).MsToTicks(INT32_MIN, false, false), INT32_MIN);
 }
 
 TEST(TempoContext, ChangeScaleKeepsThePastAndStretchesTheFuture) {

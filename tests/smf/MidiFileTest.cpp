@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
@@ -126,6 +127,14 @@ TEST(MidiFileRead, HeaderVariants) {
     // RIFF wrapper
     Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0};
     EXPECT_EQ(readAll(cat({riff, body})), readAll(body));
+    // Other chunks (LIST with its pad byte, JUNK) may come before the data chunk.
+    Bytes riffWithList = {'R', 'I', 'F', 'F', 42, 0, 0, 0, 'R', 'M', 'I', 'D',
+                          'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', '!', 0,
+                          'J', 'U', 'N', 'K', 0, 0, 0, 0,
+                          'd', 'a', 't', 'a', 0, 0, 0, 0};
+    const std::uint32_t riffSize = std::uint32_t(riffWithList.size() - 8 + body.size());
+    for (int i = 0; i < 4; ++i) riffWithList[4 + i] = std::uint8_t(riffSize >> (8 * i));
+    EXPECT_EQ(readAll(cat({riffWithList, body})), readAll(body));
     // 128 bytes of garbage before MThd: the search steps four bytes at a time.
     EXPECT_EQ(readAll(cat({Bytes(128, 'x'), body})), readAll(body));
     // a longer header has its extra bytes skipped
@@ -169,6 +178,9 @@ TEST(MidiFileRead, Errors) {
         {"too short", {'M', 'T'}, 904},
         {"riff without RMID", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, 905},
         {"riff without data", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T'}, 906},
+        {"riff ending in a chunk", {'R', 'I', 'F', 'F', 100, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 8, 0, 0, 0, 'I', 'N'}, 906},
+        {"riff chunk beyond the riff", cat({{'R', 'I', 'F', 'F', 16, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 8, 0, 0, 0},
+                                            Bytes(8, 'x'), {'d', 'a', 't', 'a', 14, 0, 0, 0}, good}), 906},
         {"riff without MThd", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0, 'M', 'T', 'r', 'k'}, 907},
         {"126 bytes of garbage", cat({Bytes(126, 'x'), good}), 908},
         {"html page", Bytes{'<', 'h', 't', 'm', 'l', '>', '<', '/', 'h', 't', 'm', 'l', '>'}, 908},
@@ -181,6 +193,60 @@ TEST(MidiFileRead, Errors) {
         {"five-byte delta", cat({good, track({0x81, 0x81, 0x81, 0x81, 0x01, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00})}), 903},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.file), c.code) << c.name;
+}
+
+namespace {
+// An input that never ends: a prefix, then one unit of bytes over and over,
+// as a device or a pipe gives it.
+class EndlessSource : public Recorder {
+public:
+    EndlessSource(Bytes prefix, Bytes unit) : m_prefix(std::move(prefix)), m_unit(std::move(unit)) {}
+    int GetChar() override {
+        const std::int64_t i = reads++;
+        if (i < std::int64_t(m_prefix.size())) return m_prefix[size_t(i)];
+        return m_unit[size_t((i - std::int64_t(m_prefix.size())) % std::int64_t(m_unit.size()))];
+    }
+    std::int64_t reads = 0;
+
+private:
+    Bytes m_prefix;
+    Bytes m_unit;
+};
+
+// The error code reading ends with (0 for none), and how many bytes it took.
+std::pair<int, std::int64_t> readEndless(EndlessSource& source) {
+    try {
+        source.ReadHeader();
+        while (source.ReadTrack()) {}
+    } catch (const KE::COndrelException& e) {
+        return {e.GetCode(), source.reads};
+    }
+    return {0, source.reads};
+}
+}  // namespace
+
+TEST(MidiFileRead, EndlessInputEndsInAnError) {
+    const std::int64_t bound = CMidiFile::kMaxSkippedBytes + 64;
+    struct Case {
+        const char* name;
+        Bytes prefix, unit;
+        int code;
+    };
+    const Case cases[] = {
+        {"zeros", {}, {0}, 908},
+        {"riff of endless chunks", {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'R', 'M', 'I', 'D'},
+         cat({{'J', 'U', 'N', 'K', 0, 0, 1, 0}, Bytes(65536, 0)}), 906},
+        {"riff with a huge chunk", {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 0xF0, 0xFF, 0xFF, 0xFF},
+         {0}, 906},
+        {"zeros after the header", header(1, 2, 480), {0}, 902},
+        {"zeros after a track", cat({header(1, 2, 480), track(kEot)}), {0}, 902},
+    };
+    for (const Case& c : cases) {
+        EndlessSource source(c.prefix, c.unit);
+        auto [code, reads] = readEndless(source);
+        EXPECT_EQ(code, c.code) << c.name;
+        EXPECT_LE(reads, bound) << c.name;
+    }
 }
 
 TEST(MidiFileRead, UnexpectedByteMessageNamesTheByte) {

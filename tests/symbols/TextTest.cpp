@@ -13,6 +13,7 @@
 #include "scrivel/symbols/MusicXmlExportContext.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/PageText.h"
+#include "scrivel/symbols/RehearsalMark.h"
 #include "scrivel/symbols/Tempo.h"
 
 namespace symboltest {
@@ -103,15 +104,45 @@ TEST_F(TextCells, LyricSyllablesInMusicXml) {
         ASSERT_NE(element, nullptr) << c.verse;
         EXPECT_STREQ(element->Attribute("number"), "1");
         XMLElement* syllabic = element->FirstChildElement("syllabic");
-        if (c.syllabic)
+        if (c.syllabic) {
             EXPECT_STREQ(syllabic ? syllabic->GetText() : "", c.syllabic) << c.verse;
-        else
+        } else {
             EXPECT_EQ(syllabic, nullptr) << c.verse;
+        }
         EXPECT_EQ(std::string(element->FirstChildElement("text")->GetText()), c.text) << c.verse;
         EXPECT_EQ(element->FirstChildElement("elision") != nullptr, c.elision) << c.verse;
-        if (c.elision) EXPECT_EQ(element->LastChildElement("text")->GetText(), nullptr);
+        if (c.elision) {
+            EXPECT_EQ(element->LastChildElement("text")->GetText(), nullptr);
+        }
         tick += 240;
     }
+}
+
+TEST_F(TextCells, TheViewDecidesOnBreakMarksAndLoopMarks) {
+    scene.AddChord(0, 0, 0, 0, {{67, 5}}, 0);
+    Lyric(0, 0, "la/");
+    CRehearsalMark* mark =
+        CRehearsalMark::AddRehearsalMark(scene.Score(), scene.m_tracks[0], CLocation(1, CSlice(0, 1920)));
+    mark->SetText("B");
+    scene.LayOut(100);
+    LONG showBreaks = 0;
+    std::vector<std::string> loopTexts;
+    int breakQuestions = 0;
+    scene.Score().SetQueryCallback([&](CScore*, COndrel*, CScoreQuery& query) -> LONG {
+        if (query.request == CScoreRequest::KaraokeBreaks) {
+            ++breakQuestions;
+            return showBreaks;
+        }
+        if (query.request == CScoreRequest::LoopMarkOfText) loopTexts.push_back(query.text);
+        return 0;
+    });
+    const QImage hidden = scene.Render(0, 100);
+    EXPECT_GT(breakQuestions, 0);
+    EXPECT_EQ(loopTexts, std::vector<std::string>{"B"});
+    showBreaks = 1;
+    const QImage shown = scene.Render(0, 100);
+    // The slash after the syllable appears only while the view shows breaks.
+    EXPECT_NE(hidden, shown);
 }
 
 TEST_F(TextCells, VersesAndLyricsWithoutNotes) {
