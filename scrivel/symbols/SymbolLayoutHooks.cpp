@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
@@ -137,6 +138,11 @@ void CSymbolLayoutHooks::PlaceEndings(CStaff& firstStaff, CLayoutDC*) { CEnding:
 
 void CSymbolLayoutHooks::RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc) {
     CPageText::RebuildPageTexts(page, pageView, dc);
+}
+
+LONG CSymbolLayoutHooks::GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* dc) {
+    CPageText::RebuildPageTexts(page, pageView, dc);
+    return page.GetHeadingRoom(dc);
 }
 
 }  // namespace KE

@@ -12,6 +12,9 @@ public:
     void SetMeasureBarlines(CSystem& system, CVerticalMeasure& measure, bool firstInSystem, bool lastToLayOut) override;
     void PlaceEndings(CStaff& firstStaff, CLayoutDC* dc) override;
     void RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc) override;
+    // Builds the page's texts to measure them; they are built again once the
+    // page is filled.
+    LONG GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* dc) override;
 
     // The clef and key-signature steps of one staff measure.
     static void UpdateClef(CMeasure& measure, bool firstInSystem, const CMeasure* previous);

@@ -280,7 +280,7 @@ TEST(GoldenPages, Texts) {
     auto* title = new FakePageText;
     title->m_text = "<songtitle>";
     title->m_alignment = kPageTextCentred;
-    title->m_y = -300;
+    title->m_y = 0;
     auto* footer = new FakePageText;
     footer->m_text = "Page <page>";
     footer->m_alignment = kPageTextRight;

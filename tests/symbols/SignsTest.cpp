@@ -19,6 +19,7 @@
 #include "scrivel/symbols/Clef.h"
 #include "scrivel/symbols/Ending.h"
 #include "scrivel/symbols/KeySig.h"
+#include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/MusicXmlExportContext.h"
 #include "scrivel/symbols/ScoreEdits.h"
 #include "scrivel/symbols/SymbolFinders.h"
@@ -51,6 +52,30 @@ TEST(Signs, LayoutPutsClefsAndKeysAtSystemStartsAndChanges) {
     // Deleting the first measure's key signature leaves no accidentals up to the system's end.
     FindKeySig(score, track, 0)->OnRemoved();
     for (LONG m = 0; m < 4; ++m) EXPECT_EQ(track->GetMeasure(m, nullptr, 0)->GetWrittenKey().m_count, 0) << m;
+}
+
+TEST(Signs, SignsAtAMeasureStartStandApart) {
+    // Sharps and flats of several counts, each followed by a meter.
+    for (LONG count : {1, 3, 5}) {
+        for (LONG type : {1, 4}) {
+            SymbolScene scene(1, 2);
+            CTrack* track = scene.m_tracks[0];
+            for (LONG m = 0; m < 2; ++m) track->GetMeasure(m, nullptr, 0)->SetKeySignature(nullptr, count, type, 1);
+            scene.Engrave(0, 2);
+            auto* meter = new CMeter(scene.Measure(0, 0), CMeterDef(3, 4));
+            scene.LayOut(100);
+            CKeySig* key = FindKeySig(scene.Score(), track, 0);
+            CClef* clef = FindClef(scene.Score(), track, 0, CSlice(0, 1920));
+            ASSERT_NE(key, nullptr);
+            ASSERT_NE(clef, nullptr);
+            const CRect k = key->GetAbsoluteBounds(scene.DC());
+            const CRect c = clef->GetAbsoluteBounds(scene.DC());
+            const CRect t = meter->GetAbsoluteBounds(scene.DC());
+            // Half a staff space at least between the signs.
+            EXPECT_GE(k.left - c.right, 32) << count << " " << type;
+            EXPECT_GE(t.left - k.right, 32) << count << " " << type;
+        }
+    }
 }
 
 TEST(Signs, ClefCommandsFollowTheMeasuresOfOneClef) {

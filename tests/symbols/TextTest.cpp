@@ -7,6 +7,7 @@
 #include "SymbolScene.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
+#include "scrivel/layout/System.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/Lyric.h"
@@ -20,6 +21,8 @@ namespace symboltest {
 namespace {
 
 using tinyxml2::XMLElement;
+
+constexpr LONG kNoTitle = -100000;
 
 TEST(Texts, LinesBreakAtEitherPairOnce) {
     using L = std::vector<std::string>;
@@ -183,6 +186,42 @@ TEST_F(TextCells, LyricSlotsWalkFromNoteToNote) {
     CLyric* none = CLyric::FindLyricSlot(scene.Score(), scene.m_tracks[0], at, CLocation(0, CSlice(480, 1920)), false,
                                          true, true, false);
     EXPECT_EQ(none, nullptr);
+}
+
+TEST(Headings, ATitleAtTheMarginOriginKeepsTheMusicBelowIt) {
+    auto layOut = [](SymbolScene& scene, LONG titleY) {
+        scene.m_song.SetTitle(nullptr, "Minuet");
+        scene.Engrave(0, 3);
+        if (titleY != kNoTitle) {
+            auto* title = new FakePageText;
+            title->m_text = "<songtitle>";
+            title->m_alignment = kPageTextCentred;
+            title->m_y = titleY;
+            scene.m_services.m_pageTexts.emplace_back(title);
+        }
+        // A footer measured from the bottom keeps nothing free at the top.
+        auto* footer = new FakePageText;
+        footer->m_text = "Page <page>";
+        footer->m_fromTop = false;
+        footer->m_y = 0;
+        scene.m_services.m_pageTexts.emplace_back(footer);
+        for (LONG m = 0; m < 3; ++m) scene.AddChord(m, 0, 0, 0, {{67, 5}}, -2);
+        scene.LayOut(100);
+    };
+    SymbolScene plain(1, 3), inMargin(1, 3), titled(1, 3);
+    layOut(plain, kNoTitle);
+    layOut(inMargin, -300);
+    layOut(titled, 0);
+    auto system = [](SymbolScene& scene) { return scene.Page(0)->GetSystems().front(); };
+    EXPECT_EQ(plain.Page(0)->GetReservedTop(), 0);
+    EXPECT_EQ(inMargin.Page(0)->GetReservedTop(), 0);
+    EXPECT_EQ(system(inMargin)->GetBaseline(), system(plain)->GetBaseline());
+    ASSERT_GT(titled.Page(0)->GetReservedTop(), 0);
+    CRect title;
+    for (COndrel* t : titled.Page(0)->GetPageTexts())
+        if (static_cast<CPageText*>(t)->IsFromTop()) title = t->GetAbsoluteBounds(titled.DC());
+    ASSERT_FALSE(title.IsRectEmpty());
+    EXPECT_GE(system(titled)->GetAbsoluteBounds(titled.DC()).top, title.bottom + 128);
 }
 
 class PageTexts : public ::testing::Test {
