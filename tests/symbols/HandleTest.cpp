@@ -28,6 +28,9 @@
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/OndrelRuntimeClassList.h"
 #include "scrivel/symbols/Rest.h"
+#include "scrivel/symbols/PageText.h"
+#include "scrivel/symbols/SymbolsLayer.h"
+#include "scrivel/song/Engrave.h"
 #include "scrivel/symbols/Tie.h"
 
 namespace symboltest {
@@ -170,6 +173,37 @@ TEST_F(Handles, TextAndMarkCellsGiveTheirOwnHandles) {
     EXPECT_FALSE(a->IsEqual(*b));
     scene.Measure(0, 0)->RemoveFreeText(symbol);
     delete symbol;
+}
+
+// An engraved object as the engraved layer's kinds are: stored in the song
+// and, at the same time, the link its drawn twins hold.
+class EngravedText : public CEngrave, public FakeText {
+public:
+    EngravedText() : FakeText(ETextCellKind::Tempo) {}
+    void SetLinkedOndrel(COndrel* drawn) override { m_twin = drawn; }
+    COndrel* GetLinkedOndrel() const override { return m_twin; }
+};
+
+TEST_F(Handles, TheSymbolsLayerNamesItsClassesAndLetsGoOfDeletedEngravedObjects) {
+    RegisterSymbolsLayer();
+    for (const CRuntimeClass* cls : {RUNTIME_CLASS(CNoteHead), RUNTIME_CLASS(CSymbol), RUNTIME_CLASS(CTempo),
+                                     RUNTIME_CLASS(CInstrumentSoundChange), RUNTIME_CLASS(CPageText)})
+        EXPECT_EQ(CRuntimeClass::FromName(cls->m_lpszClassName), cls);
+    ASSERT_EQ(CEngrave::s_pfnUnlinkDrawnTwins, &UnlinkDrawnTwins);
+
+    // Two scores' twins of one engraved tempo, the newer at the head.
+    EngravedText engraved;
+    auto* older = new CTempo(nullptr, &scene.Score(), scene.Conductor(), 0, CSlice(0, 1920), &engraved);
+    auto* newer = new CTempo(nullptr, &scene.Score(), scene.Conductor(), 1, CSlice(0, 1920), &engraved);
+    ASSERT_EQ(engraved.GetLinkedOndrel(), newer);
+    CEngrave::s_pfnUnlinkDrawnTwins(&engraved, engraved.GetLinkedOndrel());
+    EXPECT_EQ(engraved.GetLinkedOndrel(), nullptr);
+    EXPECT_EQ(older->GetEngrave(), nullptr);
+    EXPECT_EQ(newer->GetEngrave(), nullptr);
+    // A head that holds no link any more leaves nothing behind either.
+    engraved.m_twin = older;
+    UnlinkDrawnTwins(&engraved, older);
+    EXPECT_EQ(engraved.GetLinkedOndrel(), nullptr);
 }
 
 TEST_F(Handles, CoveringClassLists) {
