@@ -54,12 +54,12 @@ void CClef::SetClef(LONG clefCode) {
     CTrack* track = GetTrack();
     if (!measure || !track) return;
     CUndoManager* undo = GetSongUndoManager();
-    CTrackMeasure* tm = track->GetMeasure(measure->GetMeasureIndex(), undo, 0);
+    CTrackMeasure* tm = track->GetMeasure(measure->GetMeasureIndex(), undo, CreateMissing::No);
     if (!tm) return;
     if (IsStartOfMeasure()) {
         tm->SetClef(undo, clefCode);
         for (LONG i = measure->GetMeasureIndex() + 1; i < track->GetMeasureCount(); ++i) {
-            CTrackMeasure* next = track->GetMeasure(i, undo, 0);
+            CTrackMeasure* next = track->GetMeasure(i, undo, CreateMissing::No);
             if (!next || next->GetClef() != m_code) break;
             next->SetClef(undo, clefCode);
         }
@@ -98,11 +98,11 @@ void CClef::OnRemoved() {
         const LONG index = measure->GetMeasureIndex();
         if (IsStartOfMeasure()) {
             if (index > 0)
-                if (CTrackMeasure* before = track->GetMeasure(index - 1, undo, 0)) SetClef(before->GetEndClef());
-        } else if (CTrackMeasure* tm = track->GetMeasure(index, undo, 0)) {
+                if (CTrackMeasure* before = track->GetMeasure(index - 1, undo, CreateMissing::No)) SetClef(before->GetEndClef());
+        } else if (CTrackMeasure* tm = track->GetMeasure(index, undo, CreateMissing::No)) {
             if (CTrackMidMeasureClef* change = tm->FindMidMeasureClef(GetSlice(), 0)) {
                 tm->RemoveMidMeasureClef(undo, change);
-                tm->MarkDirty(1, 1);
+                tm->MarkDirty();
             }
         }
     }

@@ -75,12 +75,12 @@ LONG CKeySig::GetKeyRangeEnd(bool concert) const {
     CTrack* track = GetTrack();
     if (!measure || !track) return -1;
     const LONG first = measure->GetMeasureIndex();
-    CTrackMeasure* own = track->GetMeasure(first, nullptr, 0);
+    CTrackMeasure* own = track->GetMeasure(first, nullptr, CreateMissing::No);
     if (!own) return first;
     const CKeySigDef key = KeyOf(own, concert);
     LONG last = first;
     for (LONG i = first + 1; i < track->GetMeasureCount(); ++i) {
-        CTrackMeasure* tm = track->GetMeasure(i, nullptr, 0);
+        CTrackMeasure* tm = track->GetMeasure(i, nullptr, CreateMissing::No);
         if (!tm || KeyOf(tm, concert) != key) break;
         last = i;
     }
@@ -96,18 +96,18 @@ void CKeySig::SetKey(const CKeySigDef& key, bool cancel) {
     const LONG first = measure->GetMeasureIndex();
     CSystem* system = measure->GetStaff() ? measure->GetStaff()->GetSystem() : nullptr;
     const LONG systemEnd = system ? system->GetLastMeasure() : first;
-    CTrackMeasure* own = track->GetMeasure(first, undo, 0);
+    CTrackMeasure* own = track->GetMeasure(first, undo, CreateMissing::No);
     if (!own) return;
     const CKeySigDef shown = KeyOf(own, !written);
     LONG i = first;
     for (; i <= systemEnd && i < track->GetMeasureCount(); ++i) {
-        CTrackMeasure* tm = track->GetMeasure(i, undo, 0);
+        CTrackMeasure* tm = track->GetMeasure(i, undo, CreateMissing::No);
         if (!tm || (i > first && KeyOf(tm, !written) != shown)) break;
         tm->SetKeySignature(undo, key.m_count, key.m_kind, written ? 1 : 0);
         tm->SetKeyChangeFlag(undo, i == first && first != 0 ? (cancel ? 1 : 0) : 0);
     }
     if (i < track->GetMeasureCount())
-        if (CTrackMeasure* after = track->GetMeasure(i, undo, 0)) after->SetKeyChangeFlag(undo, cancel ? 1 : 0);
+        if (CTrackMeasure* after = track->GetMeasure(i, undo, CreateMissing::No)) after->SetKeyChangeFlag(undo, cancel ? 1 : 0);
 }
 
 COndrelPtr* CKeySig::CreatePtr() { return new CKeySigPtr(this); }
@@ -119,7 +119,7 @@ void CKeySig::OnRemoved() {
         CKeySigDef key;
         const LONG index = measure->GetMeasureIndex();
         if (index > 0)
-            if (CTrackMeasure* before = track->GetMeasure(index - 1, nullptr, 0))
+            if (CTrackMeasure* before = track->GetMeasure(index - 1, nullptr, CreateMissing::No))
                 key = KeyOf(before, !ShowsTransposed(this));
         SetKey(key, false);
     }

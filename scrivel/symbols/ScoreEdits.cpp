@@ -103,12 +103,12 @@ void ChangeClefOfMeasures(CScore& score, CTrack* track, LONG first, LONG last, L
 }
 
 void ChangeClefFromMeasure(CScore& score, CTrack* track, LONG measure, LONG clef) {
-    CTrackMeasure* tm = track ? track->GetMeasure(measure, nullptr, 0) : nullptr;
+    CTrackMeasure* tm = track ? track->GetMeasure(measure, nullptr, CreateMissing::No) : nullptr;
     if (!tm) return;
     const int own = tm->GetClef();
     LONG last = measure;
     for (LONG i = measure + 1; i < track->GetMeasureCount(); ++i) {
-        CTrackMeasure* next = track->GetMeasure(i, nullptr, 0);
+        CTrackMeasure* next = track->GetMeasure(i, nullptr, CreateMissing::No);
         if (!next || next->GetClef() != own || next->HasMidMeasureClefOtherThan(own)) break;
         last = i;
     }
@@ -116,7 +116,7 @@ void ChangeClefFromMeasure(CScore& score, CTrack* track, LONG measure, LONG clef
 }
 
 void SetMidMeasureClef(CScore& score, CTrack* track, LONG measure, const CSlice& slice, LONG clef) {
-    CTrackMeasure* tm = track ? track->GetMeasure(measure, SongUndo(score), 1) : nullptr;
+    CTrackMeasure* tm = track ? track->GetMeasure(measure, SongUndo(score), CreateMissing::Yes) : nullptr;
     if (tm) tm->SetMidMeasureClef(slice, clef);
 }
 
@@ -124,7 +124,7 @@ void SelectTextCellsOfTrack(CScore& score, CTrack* track, const CLocation& from,
     CEngraveServices* services = CEngraveServices::Get();
     if (!track || !services) return;
     for (LONG m = from.m_measure; m <= to.m_measure && m < track->GetMeasureCount(); ++m) {
-        CTrackMeasure* tm = track->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* tm = track->GetMeasure(m, nullptr, CreateMissing::No);
         for (CTrackMeasureSlice* slice = tm ? tm->GetFirstSlice() : nullptr; slice;
              slice = track->GetNextSlice(slice)) {
             const CLocation at = slice->GetLocation();

@@ -65,9 +65,9 @@ TEST(DamagedValues, MarksAndSignsOutsideTheirTables) {
     SymbolScene scene(1, 3);
     CTrack* track = scene.m_tracks[0];
     // A clef code no song should hold, with a key of nine signs of no kind.
-    track->GetMeasure(1, nullptr, 0)->SetClef(nullptr, 4242);
-    track->GetMeasure(1, nullptr, 0)->SetKeySignature(nullptr, 9, 5, 1);
-    track->GetMeasure(2, nullptr, 0)->SetKeySignature(nullptr, 2, 1, 1);
+    track->GetMeasure(1, nullptr, CreateMissing::No)->SetClef(nullptr, 4242);
+    track->GetMeasure(1, nullptr, CreateMissing::No)->SetKeySignature(nullptr, 9, 5, 1);
+    track->GetMeasure(2, nullptr, CreateMissing::No)->SetKeySignature(nullptr, 2, 1, 1);
     scene.Engrave(0, 3);
     for (LONG m = 0; m < 3; ++m) scene.AddChord(m, 0, 0, 0, {{67, 5}}, -2);
 

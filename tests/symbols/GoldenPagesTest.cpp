@@ -203,11 +203,11 @@ TEST(GoldenPages, ClefsKeysAndMeters) {
     SymbolScene scene(2, 4);
     CTrack* bass = scene.m_tracks[1];
     for (LONG m = 0; m < 4; ++m) {
-        bass->GetMeasure(m, nullptr, 0)->SetClef(nullptr, 354);
+        bass->GetMeasure(m, nullptr, CreateMissing::No)->SetClef(nullptr, 354);
         for (CTrack* t : scene.m_tracks)
-            t->GetMeasure(m, nullptr, 0)->SetKeySignature(nullptr, m < 2 ? 3 : 2, m < 2 ? 1 : 4, 1);
+            t->GetMeasure(m, nullptr, CreateMissing::No)->SetKeySignature(nullptr, m < 2 ? 3 : 2, m < 2 ? 1 : 4, 1);
     }
-    scene.m_tracks[0]->GetMeasure(3, nullptr, 0)->SetClef(nullptr, 867);
+    scene.m_tracks[0]->GetMeasure(3, nullptr, CreateMissing::No)->SetClef(nullptr, 867);
     scene.Engrave(0, 4);
     for (int staff = 0; staff < 2; ++staff) {
         new CMeter(scene.Measure(0, staff), CMeterDef(3, 4));

@@ -51,7 +51,7 @@ TEST_F(NoteHeads, StaffPositionsGiveThePitchesOfTheClefAndKey) {
     EXPECT_EQ(measure->GetPitchAtPosition(start, 0, false), 77);
     EXPECT_EQ(measure->GetPitchAtPosition(start, 8, false), 64);
     EXPECT_EQ(measure->GetPitchAtPosition(start, -2, false), 81);
-    CTrackMeasure* tm = scene.m_tracks[0]->GetMeasure(1, nullptr, 0);
+    CTrackMeasure* tm = scene.m_tracks[0]->GetMeasure(1, nullptr, CreateMissing::No);
     tm->SetClef(nullptr, 354);
     tm->SetKeySignature(nullptr, 2, 1, 1);
     // Bass clef with F sharp and C sharp: the F on step 2 is F sharp 3.

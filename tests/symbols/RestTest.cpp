@@ -39,7 +39,7 @@ TEST_F(Rests, WholeMeasureRestsAreCentred) {
     CRest* plain = scene.AddRest(1, 0, 0, 0, -2);
     plain->m_wholeMeasure = true;
     // Measure 4 starts with a key signature: centred between the first beat and the right edge.
-    scene.m_tracks[0]->GetMeasure(3, nullptr, 0)->SetKeySignature(nullptr, 3, 1, 1);
+    scene.m_tracks[0]->GetMeasure(3, nullptr, CreateMissing::No)->SetKeySignature(nullptr, 3, 1, 1);
     CRest* keyed = scene.AddRest(3, 0, 0, 0, -2);
     keyed->m_wholeMeasure = true;
     scene.LayOut();

@@ -31,9 +31,9 @@ TEST(Signs, LayoutPutsClefsAndKeysAtSystemStartsAndChanges) {
     SymbolScene scene(1, 4);
     scene.Engrave(0, 4);
     CTrack* track = scene.m_tracks[0];
-    track->GetMeasure(2, nullptr, 0)->SetClef(nullptr, 354);
-    track->GetMeasure(3, nullptr, 0)->SetClef(nullptr, 354);
-    for (LONG m = 0; m < 4; ++m) track->GetMeasure(m, nullptr, 0)->SetKeySignature(nullptr, 2, 1, 1);
+    track->GetMeasure(2, nullptr, CreateMissing::No)->SetClef(nullptr, 354);
+    track->GetMeasure(3, nullptr, CreateMissing::No)->SetClef(nullptr, 354);
+    for (LONG m = 0; m < 4; ++m) track->GetMeasure(m, nullptr, CreateMissing::No)->SetKeySignature(nullptr, 2, 1, 1);
     scene.LayOut();
     CScore& score = scene.Score();
     ASSERT_NE(FindClef(score, track, 0, CSlice(0, 1920)), nullptr);
@@ -47,11 +47,11 @@ TEST(Signs, LayoutPutsClefsAndKeysAtSystemStartsAndChanges) {
 
     // Deleting the clef change gives its measures back the clef before it.
     FindClef(score, track, 2, CSlice(0, 1920))->OnRemoved();
-    EXPECT_EQ(track->GetMeasure(2, nullptr, 0)->GetClef(), 1377);
-    EXPECT_EQ(track->GetMeasure(3, nullptr, 0)->GetClef(), 1377);
+    EXPECT_EQ(track->GetMeasure(2, nullptr, CreateMissing::No)->GetClef(), 1377);
+    EXPECT_EQ(track->GetMeasure(3, nullptr, CreateMissing::No)->GetClef(), 1377);
     // Deleting the first measure's key signature leaves no accidentals up to the system's end.
     FindKeySig(score, track, 0)->OnRemoved();
-    for (LONG m = 0; m < 4; ++m) EXPECT_EQ(track->GetMeasure(m, nullptr, 0)->GetWrittenKey().m_count, 0) << m;
+    for (LONG m = 0; m < 4; ++m) EXPECT_EQ(track->GetMeasure(m, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0) << m;
 }
 
 TEST(Signs, SignsAtAMeasureStartStandApart) {
@@ -60,7 +60,7 @@ TEST(Signs, SignsAtAMeasureStartStandApart) {
         for (LONG type : {1, 4}) {
             SymbolScene scene(1, 2);
             CTrack* track = scene.m_tracks[0];
-            for (LONG m = 0; m < 2; ++m) track->GetMeasure(m, nullptr, 0)->SetKeySignature(nullptr, count, type, 1);
+            for (LONG m = 0; m < 2; ++m) track->GetMeasure(m, nullptr, CreateMissing::No)->SetKeySignature(nullptr, count, type, 1);
             scene.Engrave(0, 2);
             auto* meter = new CMeter(scene.Measure(0, 0), CMeterDef(3, 4));
             scene.LayOut(100);
@@ -81,12 +81,12 @@ TEST(Signs, SignsAtAMeasureStartStandApart) {
 TEST(Signs, ClefCommandsFollowTheMeasuresOfOneClef) {
     SymbolScene scene(1, 5);
     CTrack* track = scene.m_tracks[0];
-    track->GetMeasure(3, nullptr, 0)->SetClef(nullptr, 867);
+    track->GetMeasure(3, nullptr, CreateMissing::No)->SetClef(nullptr, 867);
     ChangeClefFromMeasure(scene.Score(), track, 0, 354);
-    for (LONG m = 0; m < 3; ++m) EXPECT_EQ(track->GetMeasure(m, nullptr, 0)->GetClef(), 354) << m;
-    EXPECT_EQ(track->GetMeasure(3, nullptr, 0)->GetClef(), 867);
+    for (LONG m = 0; m < 3; ++m) EXPECT_EQ(track->GetMeasure(m, nullptr, CreateMissing::No)->GetClef(), 354) << m;
+    EXPECT_EQ(track->GetMeasure(3, nullptr, CreateMissing::No)->GetClef(), 867);
     SetMidMeasureClef(scene.Score(), track, 1, CSlice(960, 1920), 1377);
-    EXPECT_EQ(track->GetMeasure(1, nullptr, 0)->GetClefAt(CSlice(1440, 1920), 1), 1377);
+    EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetClefAt(CSlice(1440, 1920), 1), 1377);
 }
 
 TEST(Signs, DraggingABarlineWidensItsMeasure) {
