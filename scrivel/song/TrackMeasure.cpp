@@ -284,10 +284,13 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
                                                   "free texts");
 
     // A position read as another measure's child must not be linked here too.
+    // One still being read (the measure was reached through it, as from a
+    // note's piece) has no parent yet: the check after loading covers it.
     for (CTrackMeasureZone* z : zones)
         if (z->GetParent() != this) RaiseDamagedSongData(&ar, "a zone listed by a measure it does not belong to");
     for (CTrackMeasureSlice* sl : slices)
-        if (sl->GetParent() != this) RaiseDamagedSongData(&ar, "a slice listed by a measure it does not belong to");
+        if (sl->GetParent() != this && sl->GetParent())
+            RaiseDamagedSongData(&ar, "a slice listed by a measure it does not belong to");
     // Every measure has a zone from its start on (the editing keeps one there).
     if (zones.empty()) RaiseDamagedSongData(&ar, "a measure without zones");
     checkHead(ar, m_pFirstZone, zones, "zones");
@@ -347,6 +350,9 @@ void CTrackMeasure::CheckLoadedContents() {
     }
     const CTrackMeasureSlice* prevSlice = nullptr;
     for (CTrackMeasureSlice* sl = m_pFirstSlice; sl; sl = sl->GetNext()) {
+        if (sl->GetParent() != this)
+            RaiseDamagedSongData(nullptr, "a slice listed by measure " + std::to_string(m_nIndex) +
+                                              " that it does not belong to");
         if (prevSlice && !(prevSlice->GetValue() < sl->GetValue()))
             RaiseDamagedSongData(nullptr, "the slices of measure " + std::to_string(m_nIndex) + " are out of order");
         sl->CheckLoadedContents();
