@@ -26,11 +26,12 @@ void moveLyricsToRightHand(CTrack& source, CTrack& right, CUndoManager* undo) {
     bool any = false;
     for (CTrackMeasureSlice* s = source.FindSliceAtOrAfter(CLocation(0, CSlice::FromTicks(0))); s;
          s = source.GetNextSlice(s)) {
-        CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(undo, 0);
+        CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(undo, CreateMissing::No);
         if (!lyric) continue;
         const CLocation at = s->GetLocation();
-        CTrackMeasureSlice* target = right.FindOrCreateSliceAt(at.m_measure, at.m_slice, undo, 1, 1);
-        CTrackMeasureSliceEngrave* copy = target->FindOrAddEngraveLyric(undo, 1);
+        CTrackMeasureSlice* target = right.FindOrCreateSliceAt(at.m_measure, at.m_slice, undo,
+                                                               SliceCreation::MeasureAndSlice);
+        CTrackMeasureSliceEngrave* copy = target->FindOrAddEngraveLyric(undo, CreateMissing::Yes);
         copy->SetText(undo, lyric->GetText());
         auto* from = dynamic_cast<CEngraveTextCell*>(lyric);
         auto* to = dynamic_cast<CEngraveTextCell*>(copy);
@@ -45,8 +46,8 @@ void moveLyricsToRightHand(CTrack& source, CTrack& right, CUndoManager* undo) {
 void replaceStaff(CSong& song, CTrack& source, const SHandSplitResult& hands, CUndoManager* undo) {
     if (CStaffArrangement* part = song.GetCurrentStaffArrangement())
         if (CStaffDescription* staff = part->FindStaffDescriptionOfTrack(&source)) {
-            CStaffDescription* right = part->AddStaffDescription(undo, hands.rightHand, 1, staff);
-            part->AddStaffDescription(undo, hands.leftHand, 1, right);
+            CStaffDescription* right = part->AddStaffDescription(undo, hands.rightHand, Placement::After, staff);
+            part->AddStaffDescription(undo, hands.leftHand, Placement::After, right);
             part->RemoveStaffDescription(undo, staff);
         }
     song.GetTrackList()->DeleteTrack(undo, &source);

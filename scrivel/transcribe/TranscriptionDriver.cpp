@@ -45,9 +45,10 @@ void writeLyrics(const CTranscriptionOptions& options, CTrack& track, CUndoManag
         if (e->IsLyric()) {
             auto* lyric = static_cast<CEventLyric*>(e);
             const SMeasurePos pos = grid.GetPosOfTick(lyric->GetTick());
-            CTrackMeasureSlice* slice = track.FindOrCreateSliceAt(pos.measure, CSlice::FromTicks(pos.tick), undo, 1, 1);
+            CTrackMeasureSlice* slice = track.FindOrCreateSliceAt(pos.measure, CSlice::FromTicks(pos.tick), undo,
+                                                                  SliceCreation::MeasureAndSlice);
             if (!slice) KE_INTERNAL_ERROR();
-            CTrackMeasureSliceEngrave* cell = slice->FindOrAddEngraveLyric(undo, 1);
+            CTrackMeasureSliceEngrave* cell = slice->FindOrAddEngraveLyric(undo, CreateMissing::Yes);
             const std::string text = lyric->GetText();
             cell->SetText(undo, text);
             if (static_cast<std::int32_t>(text.size()) > options.longestShownLyric)
@@ -86,7 +87,8 @@ void applyKeys(CSong& song, const CKeySignaturePlan& plan, const STranscribeSong
             if (args.keyLastMeasure >= 0) last = std::min(last, args.keyLastMeasure);
         }
         for (int i = first; i <= last; ++i)
-            if (CTrackMeasure* m = track->GetMeasure(i, undo, 0)) WriteTranscribedKey(*m, plan.GetKey(i), undo);
+            if (CTrackMeasure* m = track->GetMeasure(i, undo, CreateMissing::No))
+                WriteTranscribedKey(*m, plan.GetKey(i), undo);
         track->MarkAllMeasuresDirty();
     }
     for (auto& [track, w] : written) {

@@ -52,7 +52,8 @@ void writeZones(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager* 
 
 void writeSlices(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager* undo) {
     for (const auto& s : m.GetSlices()) {
-        CTrackMeasureSlice* slice = measure.FindOrCreateSlice(CSlice::FromTicks(s->GetTick()), undo, 1, 0);
+        CTrackMeasureSlice* slice = measure.FindOrCreateSlice(CSlice::FromTicks(s->GetTick()), undo,
+                                                              CreateMissing::Yes);
         if (!slice) KE_INTERNAL_ERROR();
         for (const CWrittenPiece* p : s->GetPieces()) {
             const CWrittenNote* note = p->note;
@@ -72,24 +73,23 @@ void WriteTranscribedTrack(CTrack& track, const CWrittenTrack& written, CUndoMan
     // Notes that sound past the song's last measure get measures of its last meter.
     if (CConductor* conductor = track.GetConductor()) {
         const int missing = written.GetMeasureCount() - conductor->GetMeasureCount();
-        if (missing > 0) conductor->AppendMeasures(missing, 1, nullptr, nullptr);
+        if (missing > 0) conductor->AppendMeasures(missing, FinalBarline::MovesToEnd, nullptr, nullptr);
     }
     for (int i = 0; i < written.GetMeasureCount(); ++i) {
         const CWrittenMeasure& m = *written.GetMeasure(i);
-        CTrackMeasure* measure = track.GetMeasure(i, undo, 1);
+        CTrackMeasure* measure = track.GetMeasure(i, undo, CreateMissing::Yes);
         if (!measure) KE_INTERNAL_ERROR();
         if (measure->GetClef() != m.clef) measure->SetClef(undo, m.clef);
         writeZones(*measure, m, undo);
         writeSlices(*measure, m, undo);
         WriteTranscribedKey(*measure, m.key, undo);
-        measure->MarkDirty(1, 1);
     }
 }
 
 void WriteTranscribedKey(CTrackMeasure& measure, const SWrittenKey& key, CUndoManager* undo) {
     if (!key.set) return;
-    measure.SetKeySignature(undo, int(key.key.m_count), int(key.key.m_kind), key.givenAsWritten ? 1 : 0);
-    if (measure.GetKeyChangeFlag() != key.keyChange) measure.SetKeyChangeFlag(undo, key.keyChange);
+    measure.SetKeySignature(undo, int(key.key.m_count), int(key.key.m_kind), key.givenAsWritten);
+    if (measure.GetKeyChangeFlag() != key.keyChange) measure.SetKeyChangeFlag(undo, key.keyChange != 0);
 }
 
 }  // namespace KE

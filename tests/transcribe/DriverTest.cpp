@@ -82,7 +82,8 @@ std::vector<CTrack*> tracksOf(CSong& song) {
 std::vector<std::string> pieces(CTrack& track, int measures = 100) {
     std::vector<std::string> out;
     for (int i = 0; i < track.GetMeasureCount() && i < measures; ++i)
-        for (CTrackMeasureSlice* s = track.GetMeasure(i, nullptr, 0)->GetFirstSlice(); s; s = s->GetNext())
+        for (CTrackMeasureSlice* s = track.GetMeasure(i, nullptr, CreateMissing::No)->GetFirstSlice(); s;
+             s = s->GetNext())
             for (CTrackMeasureNote* n : s->GetNotes()) {
                 auto* e = static_cast<CEngraveNote*>(n);
                 std::string line = std::to_string(i) + ":" + std::to_string(s->GetValue().ToTicks()) + " " +
@@ -98,7 +99,8 @@ std::vector<std::string> pieces(CTrack& track, int measures = 100) {
 // "start/group/tuplet" of every zone of the measure.
 std::vector<std::string> zones(CTrack& track, int measure) {
     std::vector<std::string> out;
-    for (CTrackMeasureZone* z = track.GetMeasure(measure, nullptr, 0)->GetFirstZone(); z; z = z->GetNext())
+    for (CTrackMeasureZone* z = track.GetMeasure(measure, nullptr, CreateMissing::No)->GetFirstZone(); z;
+         z = z->GetNext())
         out.push_back(std::to_string(z->GetStart().ToTicks()) + "/" + std::to_string(z->GetVoiceGroup()) + "/" +
                       std::to_string(z->GetTupletNumber()));
     return out;
@@ -108,7 +110,7 @@ std::vector<std::string> zones(CTrack& track, int measure) {
 std::vector<std::pair<int, int>> keys(CTrack& track) {
     std::vector<std::pair<int, int>> out;
     for (int i = 0; i < track.GetMeasureCount(); ++i) {
-        const CKeySigDef& k = track.GetMeasure(i, nullptr, 0)->GetWrittenKey();
+        const CKeySigDef& k = track.GetMeasure(i, nullptr, CreateMissing::No)->GetWrittenKey();
         out.emplace_back(int(k.m_count), int(k.m_kind));
     }
     return out;
@@ -132,7 +134,7 @@ TEST_F(Driver, SlightlyLateMelodyBecomesQuartersOnTheBeatsInTrebleAndCMajor) {
     EXPECT_EQ(pieces(*t),
               (std::vector<std::string>{"0:0 60->0:480", "0:480 62->0:960", "0:960 64->0:1440", "0:1440 65->1:0"}));
     EXPECT_TRUE(t->IsTranscribed());
-    EXPECT_EQ(t->GetMeasure(0, nullptr, 0)->GetClef(), kClefTreble);
+    EXPECT_EQ(t->GetMeasure(0, nullptr, CreateMissing::No)->GetClef(), kClefTreble);
     for (auto k : keys(*t)) EXPECT_EQ(k, (std::pair<int, int>{0, int(kKeyNoAccidentals)}));
     // Every track as long as the conductor.
     EXPECT_EQ(t->GetMeasureCount(), song->GetConductor()->GetMeasureCount());
@@ -197,7 +199,7 @@ TEST_F(Driver, FixedKeyAndRecordedTakeRange) {
 
     song = smf::load(midiFile({kLateMelody, kLateMelody}));
     ASSERT_TRUE(song);
-    song->GetConductor()->AppendMeasures(2, 1, nullptr, nullptr);
+    song->GetConductor()->AppendMeasures(2, FinalBarline::MovesToEnd, nullptr, nullptr);
     STranscribeSongArgs args;
     args.keyCount = 3;
     args.keyKind = kKeyFlats;
@@ -231,8 +233,8 @@ TEST_F(Driver, TwoHandPianoSplitsIntoPianoRhAndPianoLh) {
               (std::vector<std::string>{"0:0 72->0:480", "0:480 74->0:960", "0:960 76->0:1440", "0:1440 77->1:0",
                                         "1:0 79->1:480", "1:480 77->1:960", "1:960 76->1:1440", "1:1440 74->2:0"}));
     EXPECT_EQ(pieces(*lh), (std::vector<std::string>{"0:0 48->0:960", "0:960 43->1:0", "1:0 36->2:0"}));
-    EXPECT_EQ(rh->GetMeasure(0, nullptr, 0)->GetClef(), kClefTreble);
-    EXPECT_EQ(lh->GetMeasure(0, nullptr, 0)->GetClef(), kClefBass);
+    EXPECT_EQ(rh->GetMeasure(0, nullptr, CreateMissing::No)->GetClef(), kClefTreble);
+    EXPECT_EQ(lh->GetMeasure(0, nullptr, CreateMissing::No)->GetClef(), kClefBass);
     // The current part shows the two hands in place of the piano staff.
     CStaffArrangement* part = song->GetCurrentStaffArrangement();
     ASSERT_TRUE(part);

@@ -52,9 +52,9 @@ std::string lyricsOf(const KE::CTrack& track) {
     for (CMidiEvent* e = track.GetEventStream() ? track.GetEventStream()->GetHead() : nullptr; e; e = e->GetNext())
         if (e->IsLyric()) lyrics.emplace_back(e->GetTick(), static_cast<KE::CEventLyric*>(e)->GetText());
     for (int i = 0; i < track.GetMeasureCount(); ++i) {
-        KE::CTrackMeasure* m = const_cast<KE::CTrack&>(track).GetMeasure(i, nullptr, 0);
+        KE::CTrackMeasure* m = const_cast<KE::CTrack&>(track).GetMeasure(i, nullptr, KE::CreateMissing::No);
         for (KE::CTrackMeasureSlice* s = m ? m->GetFirstSlice() : nullptr; s; s = s->GetNext())
-            if (KE::CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(nullptr, 0))
+            if (KE::CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(nullptr, KE::CreateMissing::No))
                 lyrics.emplace_back(m->GetStartTick() + s->GetValue().ToTicks(), lyric->GetText());
     }
     std::stable_sort(lyrics.begin(), lyrics.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -91,7 +91,7 @@ std::string keysOfMeasures(const KE::CSong& song) {
     if (tracks.empty()) return keys;
     long previous = 0;
     for (int i = 0; i < tracks.front()->GetMeasureCount(); ++i) {
-        KE::CTrackMeasure* m = tracks.front()->GetMeasure(i, nullptr, 0);
+        KE::CTrackMeasure* m = tracks.front()->GetMeasure(i, nullptr, KE::CreateMissing::No);
         if (!m) continue;
         const KE::CKeySigDef& key = m->GetWrittenKey();
         const long accidentals = key.m_kind == KE::kKeyFlats ? -key.m_count : key.m_count;

@@ -113,7 +113,7 @@ SWrittenMeasure populate(const CTrackMeasure& measure, std::map<const CEngraveNo
                     chord.tupletStart = z.start;
                     chord.tupletLength = z.end - z.start;
                 }
-                chord.clef = measure.GetClefAt(CSlice::FromTicks(a), 1);
+                chord.clef = measure.GetClefAt(CSlice::FromTicks(a), true);
                 bool sounding = false;
                 for (const SPiece& p : pieces) {
                     if (p.note->GetVoice() != voice) continue;
@@ -258,7 +258,7 @@ void dumpStaff(std::string& out, CTrack& track) {
     out += "      {\"name\": " + JsonQuote(track.GetName()) + ", \"measures\": [";
     std::map<int, SCarriedHead> carried;
     for (int i = 0; i < track.GetMeasureCount(); ++i) {
-        CTrackMeasure* measure = track.GetMeasure(i, nullptr, 0);
+        CTrackMeasure* measure = track.GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
         std::map<const CEngraveNote*, SHeadRef> refs;
         SWrittenMeasure m = populate(*measure, refs, carried);
