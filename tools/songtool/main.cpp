@@ -10,6 +10,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "scrivel/engrave/EngraveLayer.h"
+#include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/midifile/ImportMidiFile.h"
@@ -275,6 +276,7 @@ int main(int argc, char** argv) {
     CAtomicFile::IgnoreFileSizeSignal();
     // Song files hold the engraved layer's classes.
     KE::RegisterEngraveLayer();
+    KE::RegisterSymbolsLayer();
     if (argc < 2) {
         std::fputs(kHelp, stderr);
         return 1;
