@@ -38,12 +38,18 @@ public:
     void OnNoteOn(int, int, int) override { ++notes; }
 };
 
+// As songtool reads files: the conductor's score, no part per track.
+KE::CMidiImportOptions importOptions() {
+    KE::CMidiImportOptions options;
+    options.makeTrackParts = false;
+    options.quiet = true;
+    return options;
+}
+
 std::unique_ptr<KE::CSong> import(benchmark::State& state, const Bytes& file) {
     auto song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 0);
-    int karaoke = 0;
-    if (!KE::LoadMidiFileIntoSong(file.data(), file.size(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr, &karaoke,
-                                  nullptr))
-        state.SkipWithError("the file was refused");
+    KE::CEngineResult result = KE::LoadMidiFileIntoSong(file.data(), file.size(), *song, importOptions());
+    if (!result) state.SkipWithError(result.Text().c_str());
     return song;
 }
 
@@ -104,7 +110,7 @@ void BM_WriteMidiFile(benchmark::State& state) {
     for (auto _ : state) {
         Bytes out;
         out.reserve(file.size() * 2);
-        KE::SaveSongAsMidiFile(nullptr, song.get(), out, nullptr, nullptr, 1, 1);
+        KE::SaveSongAsMidiFile(*song, out, KE::CMidiExportOptions{});
         written = out.size();
         benchmark::DoNotOptimize(out.data());
     }

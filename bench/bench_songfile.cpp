@@ -81,10 +81,10 @@ const Bytes& largeFile() {
 std::unique_ptr<KE::CSong> importedSong(std::int64_t events) {
     const Bytes midi = bench::MakeLargeMidiFile(64, int(events));
     auto song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 0);
-    int karaoke = 0;
-    if (!KE::LoadMidiFileIntoSong(midi.data(), midi.size(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr, &karaoke,
-                                  nullptr))
-        return nullptr;
+    KE::CMidiImportOptions options;
+    options.makeTrackParts = false;
+    options.quiet = true;
+    if (!KE::LoadMidiFileIntoSong(midi.data(), midi.size(), *song, options)) return nullptr;
     return song;
 }
 
@@ -100,10 +100,9 @@ const Bytes& importedFile(std::int64_t events) {
 }
 
 void readOnce(benchmark::State& state, const Bytes& file) {
-    std::string error;
-    std::unique_ptr<KE::CSong> song(
-        KE::CSong::LoadFromMemory(file.data(), file.size(), nullptr, nullptr, nullptr, &error));
-    if (!song) state.SkipWithError(error.c_str());
+    std::unique_ptr<KE::CSong> song;
+    KE::CEngineResult result = KE::CSong::LoadFromMemory(file.data(), file.size(), KE::CSongLoadOptions{}, song);
+    if (!result) state.SkipWithError(result.Text().c_str());
     benchmark::DoNotOptimize(song.get());
     state.PauseTiming();
     song.reset();

@@ -96,10 +96,11 @@ bool readFile(const fs::path& path, bench::Bytes& bytes) {
 double importOnce(const bench::Bytes& file) {
     const auto start = Clock::now();
     auto song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 0);
-    int karaoke = 0;
-    if (!KE::LoadMidiFileIntoSong(file.data(), file.size(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr, &karaoke,
-                                  nullptr))
-        return -1;
+    // As songtool reads files: the conductor's score, no part per track.
+    KE::CMidiImportOptions options;
+    options.makeTrackParts = false;
+    options.quiet = true;
+    if (!KE::LoadMidiFileIntoSong(file.data(), file.size(), *song, options)) return -1;
     const double t = std::chrono::duration<double>(Clock::now() - start).count();
     song.reset();  // freeing is not part of the import
     return t;

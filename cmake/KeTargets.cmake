@@ -36,6 +36,16 @@ function(ke_layers_from_table)
     endif()
     list(APPEND all ${name})
   endforeach()
+  # The drawing layer carries the music font and loads it from memory.
+  if(TARGET ke_draw)
+    get_target_property(draw_type ke_draw TYPE)
+    if(NOT draw_type STREQUAL "INTERFACE_LIBRARY")
+      qt_add_resources(ke_draw music_font
+        PREFIX /fonts
+        BASE ${PROJECT_SOURCE_DIR}/res/fonts
+        FILES ${PROJECT_SOURCE_DIR}/res/fonts/Sonoret.ttf)
+    endif()
+  endif()
   # Everything at once, for the command-line tools and the road's end-to-end tests.
   add_library(scrivel INTERFACE)
   target_link_libraries(scrivel INTERFACE ${all})

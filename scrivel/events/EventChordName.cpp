@@ -38,12 +38,7 @@ void CEventChordName::SetText(CUndoManager* undo, const std::string& text) {
 CUndoSnapshot* CEventChordName::CreateSnapshot() { return new CEventTextUndoSnapshot; }
 
 void CEventChordName::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventTextUndoSnapshot*>(snapshot);
-    if (save)
-        s->text = m_text;
-    else
-        m_text = s->text;
+    SaveOrRestoreFields(*this, save, static_cast<CEventTextUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -45,12 +45,7 @@ void CEventComment::SetTexts(CUndoManager* undo, const std::array<std::string, 6
 CUndoSnapshot* CEventComment::CreateSnapshot() { return new CEventCommentUndoSnapshot; }
 
 void CEventComment::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventCommentUndoSnapshot*>(snapshot);
-    if (save)
-        s->texts = m_texts;
-    else
-        m_texts = s->texts;
+    SaveOrRestoreFields(*this, save, static_cast<CEventCommentUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -8,6 +8,7 @@
 
 namespace KE {
 
+// Undo state: the event's, then the six texts.
 class CEventCommentUndoSnapshot : public CEventUndoSnapshot {
 public:
     std::array<std::string, 6> texts;
@@ -31,6 +32,11 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventCommentUndoSnapshot& s) {
+        CMidiEvent::VisitSnapshotFields(visit, s);
+        visit(m_texts, s.texts);
+    }
 
 protected:
     std::string GetListTypeName() const override { return "Comment"; }

@@ -236,17 +236,7 @@ bool CEventControlChange::SetColumnText(CSong* song, CUndoManager* undo, int col
 CUndoSnapshot* CEventControlChange::CreateSnapshot() { return new CEventControlChangeUndoSnapshot; }
 
 void CEventControlChange::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CEventContinuous::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventControlChangeUndoSnapshot*>(snapshot);
-    if (save) {
-        s->controller = m_controller;
-        s->value = m_value;
-        s->legacyLowHalf = m_legacyLowHalf;
-    } else {
-        m_controller = s->controller;
-        m_value = s->value;
-        m_legacyLowHalf = s->legacyLowHalf;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventControlChangeUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -5,6 +5,7 @@
 
 namespace KE {
 
+// Undo state: the event's, then controller, value and the older low half.
 class CEventControlChangeUndoSnapshot : public CEventUndoSnapshot {
 public:
     BYTE controller = 0;
@@ -51,6 +52,13 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventControlChangeUndoSnapshot& s) {
+        CEventContinuous::VisitSnapshotFields(visit, s);
+        visit(m_controller, s.controller);
+        visit(m_value, s.value);
+        visit(m_legacyLowHalf, s.legacyLowHalf);
+    }
 
 protected:
     int GetDisplayCentre(const SEventListCell& cell) const override;

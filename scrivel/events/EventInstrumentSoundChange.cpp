@@ -383,21 +383,7 @@ void CEventInstrumentSoundChange::SetEngraved(CUndoManager* undo, CEventEngravin
 CUndoSnapshot* CEventInstrumentSoundChange::CreateSnapshot() { return new CEventInstrumentSoundChangeUndoSnapshot; }
 
 void CEventInstrumentSoundChange::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventInstrumentSoundChangeUndoSnapshot*>(snapshot);
-    if (save) {
-        s->type = m_type;
-        s->value = m_value;
-        s->program = m_program;
-        s->name = m_name;
-        s->engraved = m_pEngraved;
-    } else {
-        m_type = s->type;
-        m_value = s->value;
-        m_program = s->program;
-        m_name = s->name;
-        m_pEngraved = s->engraved;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventInstrumentSoundChangeUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -10,6 +10,8 @@ namespace KE {
 
 class CEventEngraving;
 
+// Undo state: the event's, then the typed value, program, name and engraved
+// counterpart.
 class CEventInstrumentSoundChangeUndoSnapshot : public CEventUndoSnapshot {
 public:
     std::int32_t type = 0;
@@ -67,6 +69,15 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventInstrumentSoundChangeUndoSnapshot& s) {
+        CMidiEvent::VisitSnapshotFields(visit, s);
+        visit(m_type, s.type);
+        visit(m_value, s.value);
+        visit(m_program, s.program);
+        visit(m_name, s.name);
+        visit(m_pEngraved, s.engraved);
+    }
 
 private:
     std::int32_t m_type = kBankProgram;

@@ -64,17 +64,7 @@ void CEventKeySig::SetMode(CUndoManager* undo, int mode) {
 CUndoSnapshot* CEventKeySig::CreateSnapshot() { return new CEventKeySigUndoSnapshot; }
 
 void CEventKeySig::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventKeySigUndoSnapshot*>(snapshot);
-    if (save) {
-        s->count = m_count;
-        s->kind = m_kind;
-        s->mode = m_mode;
-    } else {
-        m_count = s->count;
-        m_kind = s->kind;
-        m_mode = s->mode;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventKeySigUndoSnapshot&>(*snapshot));
 }
 
 void CreateKeySignatureEventsFromMeasures(CUndoManager* undo, CConductor* conductor) {

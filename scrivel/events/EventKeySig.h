@@ -7,6 +7,7 @@ namespace KE {
 
 class CConductor;
 
+// Undo state: the event's, then count, kind and mode.
 class CEventKeySigUndoSnapshot : public CEventUndoSnapshot {
 public:
     std::int32_t count = 0;
@@ -40,6 +41,13 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventKeySigUndoSnapshot& s) {
+        CMidiEvent::VisitSnapshotFields(visit, s);
+        visit(m_count, s.count);
+        visit(m_kind, s.kind);
+        visit(m_mode, s.mode);
+    }
 
 private:
     std::int32_t m_count = 0;

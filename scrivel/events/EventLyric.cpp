@@ -48,12 +48,7 @@ void CEventLyric::AppendText(CUndoManager* undo, const std::string& text) {
 CUndoSnapshot* CEventLyric::CreateSnapshot() { return new CEventTextUndoSnapshot; }
 
 void CEventLyric::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventTextUndoSnapshot*>(snapshot);
-    if (save)
-        s->text = m_text;
-    else
-        m_text = s->text;
+    SaveOrRestoreFields(*this, save, static_cast<CEventTextUndoSnapshot&>(*snapshot));
 }
 
 std::vector<std::string> MakeKaraokeLyricTexts(const std::string& text) {

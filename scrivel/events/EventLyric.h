@@ -8,6 +8,7 @@
 
 namespace KE {
 
+// Undo state of the text events (lyric, chord name): the event's, then the text.
 class CEventTextUndoSnapshot : public CEventUndoSnapshot {
 public:
     std::string text;
@@ -33,6 +34,11 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventTextUndoSnapshot& s) {
+        CMidiEvent::VisitSnapshotFields(visit, s);
+        visit(m_text, s.text);
+    }
 
 private:
     std::string m_text;

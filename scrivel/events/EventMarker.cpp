@@ -58,15 +58,7 @@ void CEventMarker::SetLastSettings(CUndoManager* undo, int d, int e) {
 CUndoSnapshot* CEventMarker::CreateSnapshot() { return new CEventMarkerUndoSnapshot; }
 
 void CEventMarker::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventMarkerUndoSnapshot*>(snapshot);
-    if (save) {
-        s->text = m_text;
-        std::copy(std::begin(m_settings), std::end(m_settings), std::begin(s->settings));
-    } else {
-        m_text = s->text;
-        std::copy(std::begin(s->settings), std::end(s->settings), std::begin(m_settings));
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventMarkerUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

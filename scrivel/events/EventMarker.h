@@ -6,6 +6,7 @@
 
 namespace KE {
 
+// Undo state: the event's, then text and the five settings.
 class CEventMarkerUndoSnapshot : public CEventTextUndoSnapshot {
 public:
     std::int32_t settings[5] = {};
@@ -35,6 +36,12 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventMarkerUndoSnapshot& s) {
+        CMidiEvent::VisitSnapshotFields(visit, s);
+        visit(m_text, s.text);
+        visit(m_settings, s.settings);
+    }
 
 private:
     std::string m_text;

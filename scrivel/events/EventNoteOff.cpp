@@ -101,15 +101,7 @@ void CEventNoteOff::Play(CTrack* track, std::int32_t tickOffset, CEventOutputQue
 CUndoSnapshot* CEventNoteOff::CreateSnapshot() { return new CEventNoteOffUndoSnapshot; }
 
 void CEventNoteOff::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventNoteOffUndoSnapshot*>(snapshot);
-    if (save) {
-        s->noteOn = m_pNoteOn;
-        s->releaseVelocity = m_releaseVelocity;
-    } else {
-        m_pNoteOn = s->noteOn;
-        m_releaseVelocity = s->releaseVelocity;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventNoteOffUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -6,6 +6,7 @@ namespace KE {
 
 class CEventNoteOn;
 
+// Undo state: the event's, then note-on and release velocity.
 class CEventNoteOffUndoSnapshot : public CEventUndoSnapshot {
 public:
     CEventNoteOn* noteOn = nullptr;
@@ -44,6 +45,12 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventNoteOffUndoSnapshot& s) {
+        CMidiEvent::VisitSnapshotFields(visit, s);
+        visit(m_pNoteOn, s.noteOn);
+        visit(m_releaseVelocity, s.releaseVelocity);
+    }
 
 private:
     friend class CEventNoteOn;

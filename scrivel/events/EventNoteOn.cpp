@@ -317,19 +317,7 @@ void CEventNoteOn::Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueu
 CUndoSnapshot* CEventNoteOn::CreateSnapshot() { return new CEventNoteOnUndoSnapshot; }
 
 void CEventNoteOn::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CEventOneToManyEngrave::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventNoteOnUndoSnapshot*>(snapshot);
-    if (save) {
-        s->track = m_pTrack;
-        s->pitch = m_pitch;
-        s->velocity = m_velocity;
-        s->noteOff = m_pNoteOff;
-    } else {
-        m_pTrack = s->track;
-        m_pitch = s->pitch;
-        m_velocity = s->velocity;
-        m_pNoteOff = s->noteOff;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventNoteOnUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -19,6 +19,8 @@ struct CWorkNote {
     static void operator delete(void* p, std::size_t size) noexcept;
 };
 
+// Undo state: the one-to-many event's, then track, pitch, velocity and
+// note-off. Left out: the transcription's working note (run-time).
 class CEventNoteOnUndoSnapshot : public CEventOneToManyEngraveUndoSnapshot {
 public:
     CTrack* track = nullptr;
@@ -90,6 +92,14 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventNoteOnUndoSnapshot& s) {
+        CEventOneToManyEngrave::VisitSnapshotFields(visit, s);
+        visit(m_pTrack, s.track);
+        visit(m_pitch, s.pitch);
+        visit(m_velocity, s.velocity);
+        visit(m_pNoteOff, s.noteOff);
+    }
 
 private:
     friend class CEventNoteOff;

@@ -81,12 +81,7 @@ void CEventOneToManyEngrave::ReleaseEngraved(CUndoManager* undo) {
 CUndoSnapshot* CEventOneToManyEngrave::CreateSnapshot() { return new CEventOneToManyEngraveUndoSnapshot; }
 
 void CEventOneToManyEngrave::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventOneToManyEngraveUndoSnapshot*>(snapshot);
-    if (save)
-        s->firstPiece = m_pFirstPiece;
-    else
-        m_pFirstPiece = s->firstPiece;
+    SaveOrRestoreFields(*this, save, static_cast<CEventOneToManyEngraveUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

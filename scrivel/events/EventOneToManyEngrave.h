@@ -7,6 +7,7 @@ namespace KE {
 
 class CEventEngraving;
 
+// Undo state: the event's, then the head of its engraved pieces.
 class CEventOneToManyEngraveUndoSnapshot : public CEventUndoSnapshot {
 public:
     CEventEngraving* firstPiece = nullptr;
@@ -30,6 +31,11 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventOneToManyEngraveUndoSnapshot& s) {
+        CMidiEvent::VisitSnapshotFields(visit, s);
+        visit(m_pFirstPiece, s.firstPiece);
+    }
 
 protected:
     // Deletes every piece from the song.

@@ -100,15 +100,7 @@ void CEventPassThrough::TransposeXfChord(CUndoManager* undo, int interval, const
 CUndoSnapshot* CEventPassThrough::CreateSnapshot() { return new CEventPassThroughUndoSnapshot; }
 
 void CEventPassThrough::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventPassThroughUndoSnapshot*>(snapshot);
-    if (save) {
-        s->type = m_type;
-        s->data = m_data;
-    } else {
-        m_type = s->type;
-        m_data = s->data;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventPassThroughUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -14,6 +14,7 @@ class CKeySigDef;
 constexpr std::int32_t kMaxPassThroughLength = 32767;
 constexpr std::int32_t kPassThroughTooLongError = 17241;
 
+// Undo state: the event's, then type and data.
 class CEventPassThroughUndoSnapshot : public CEventUndoSnapshot {
 public:
     std::int8_t type = 0;
@@ -50,6 +51,12 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventPassThroughUndoSnapshot& s) {
+        CMidiEvent::VisitSnapshotFields(visit, s);
+        visit(m_type, s.type);
+        visit(m_data, s.data);
+    }
 
 private:
     std::int8_t m_type = 0;

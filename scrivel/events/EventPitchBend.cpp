@@ -194,15 +194,7 @@ bool CEventPitchBend::SetColumnText(CSong* song, CUndoManager* undo, int column,
 CUndoSnapshot* CEventPitchBend::CreateSnapshot() { return new CEventPitchBendUndoSnapshot; }
 
 void CEventPitchBend::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CEventContinuous::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventPitchBendUndoSnapshot*>(snapshot);
-    if (save) {
-        s->lsb = m_lsb;
-        s->msb = m_msb;
-    } else {
-        m_lsb = s->lsb;
-        m_msb = s->msb;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventPitchBendUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -6,6 +6,7 @@ namespace KE {
 
 class CEventRPNorNRPN;
 
+// Undo state: the event's, then both bytes.
 class CEventPitchBendUndoSnapshot : public CEventUndoSnapshot {
 public:
     BYTE lsb = 0;
@@ -50,6 +51,12 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventPitchBendUndoSnapshot& s) {
+        CEventContinuous::VisitSnapshotFields(visit, s);
+        visit(m_lsb, s.lsb);
+        visit(m_msb, s.msb);
+    }
 
 protected:
     int GetDisplayCentre(const SEventListCell& cell) const override { return cell.Hex() ? 0 : 8192; }

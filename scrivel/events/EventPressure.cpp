@@ -156,17 +156,7 @@ bool CEventPressure::SetColumnText(CSong* song, CUndoManager* undo, int column, 
 CUndoSnapshot* CEventPressure::CreateSnapshot() { return new CEventPressureUndoSnapshot; }
 
 void CEventPressure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CEventContinuous::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventPressureUndoSnapshot*>(snapshot);
-    if (save) {
-        s->kind = m_kind;
-        s->key = m_key;
-        s->value = m_value;
-    } else {
-        m_kind = s->kind;
-        m_key = s->key;
-        m_value = s->value;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventPressureUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

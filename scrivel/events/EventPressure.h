@@ -4,6 +4,7 @@
 
 namespace KE {
 
+// Undo state: the event's, then kind, key and value.
 class CEventPressureUndoSnapshot : public CEventUndoSnapshot {
 public:
     std::int32_t kind = 1;
@@ -47,6 +48,13 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventPressureUndoSnapshot& s) {
+        CEventContinuous::VisitSnapshotFields(visit, s);
+        visit(m_kind, s.kind);
+        visit(m_key, s.key);
+        visit(m_value, s.value);
+    }
 
 private:
     std::int32_t m_kind = kChannelPressure;

@@ -59,12 +59,7 @@ void CEventProgramChange::SetProgram(CUndoManager* undo, int program) {
 CUndoSnapshot* CEventProgramChange::CreateSnapshot() { return new CEventProgramChangeUndoSnapshot; }
 
 void CEventProgramChange::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventProgramChangeUndoSnapshot*>(snapshot);
-    if (save)
-        s->program = m_program;
-    else
-        m_program = s->program;
+    SaveOrRestoreFields(*this, save, static_cast<CEventProgramChangeUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -4,6 +4,7 @@
 
 namespace KE {
 
+// Undo state: the event's, then the program.
 class CEventProgramChangeUndoSnapshot : public CEventUndoSnapshot {
 public:
     BYTE program = 0;
@@ -31,6 +32,11 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventProgramChangeUndoSnapshot& s) {
+        CMidiEvent::VisitSnapshotFields(visit, s);
+        visit(m_program, s.program);
+    }
 
 private:
     BYTE m_program = 0;

@@ -237,15 +237,7 @@ bool CEventRPNorNRPN::SetColumnText(CSong* song, CUndoManager* undo, int column,
 CUndoSnapshot* CEventRPNorNRPN::CreateSnapshot() { return new CEventRPNorNRPNUndoSnapshot; }
 
 void CEventRPNorNRPN::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CEventControlChange::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventRPNorNRPNUndoSnapshot*>(snapshot);
-    if (save) {
-        s->dataValue = m_dataValue;
-        s->awaitingLowHalf = m_awaitingLowHalf;
-    } else {
-        m_dataValue = s->dataValue;
-        m_awaitingLowHalf = s->awaitingLowHalf;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventRPNorNRPNUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -6,6 +6,7 @@
 
 namespace KE {
 
+// Undo state: the control change's, then data value and the low-half wait.
 class CEventRPNorNRPNUndoSnapshot : public CEventControlChangeUndoSnapshot {
 public:
     std::int32_t dataValue = 0;
@@ -50,6 +51,12 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventRPNorNRPNUndoSnapshot& s) {
+        CEventControlChange::VisitSnapshotFields(visit, s);
+        visit(m_dataValue, s.dataValue);
+        visit(m_awaitingLowHalf, s.awaitingLowHalf);
+    }
 
 private:
     std::int32_t m_dataValue = 0;

@@ -799,16 +799,7 @@ void CEventStream::RemoveStackedPassThrough(CUndoManager* undo) {
 CUndoSnapshot* CEventStream::CreateSnapshot() { return new CEventStreamUndoSnapshot; }
 
 void CEventStream::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CEventStreamUndoSnapshot*>(snapshot);
-    if (save) {
-        s->owner = m_pOwner;
-        s->head = m_pHead;
-        s->tail = m_pTail;
-    } else {
-        m_pOwner = s->owner;
-        m_pHead = s->head;
-        m_pTail = s->tail;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventStreamUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

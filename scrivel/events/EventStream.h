@@ -41,6 +41,7 @@ struct SContinuousKind {
     int pitch = -1;  // key pressure: the pitch too (-1 any)
 };
 
+// Undo state of a stream: owner, head and tail (each event keeps its links).
 class CEventStreamUndoSnapshot : public CUndoSnapshot {
 public:
     CTrack* owner = nullptr;
@@ -122,6 +123,12 @@ public:
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventStreamUndoSnapshot& s) {
+        visit(m_pOwner, s.owner);
+        visit(m_pHead, s.head);
+        visit(m_pTail, s.tail);
+    }
     void OnDelete(CUndoManager* undo) override;
 
 private:

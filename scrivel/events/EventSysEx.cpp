@@ -163,15 +163,7 @@ bool CEventSysEx::SetColumnText(CSong* song, CUndoManager* undo, int column, con
 CUndoSnapshot* CEventSysEx::CreateSnapshot() { return new CEventSysExUndoSnapshot; }
 
 void CEventSysEx::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CMidiEvent::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventSysExUndoSnapshot*>(snapshot);
-    if (save) {
-        s->batch = m_pBatch;
-        s->data = m_data;
-    } else {
-        m_pBatch = s->batch;
-        m_data = s->data;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventSysExUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

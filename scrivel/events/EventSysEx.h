@@ -10,6 +10,7 @@ namespace KE {
 class CNamedSysEx;
 class CNamedSysExList;
 
+// Undo state: the event's, then batch and data.
 class CEventSysExUndoSnapshot : public CEventUndoSnapshot {
 public:
     CNamedSysEx* batch = nullptr;
@@ -50,6 +51,12 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventSysExUndoSnapshot& s) {
+        CMidiEvent::VisitSnapshotFields(visit, s);
+        visit(m_pBatch, s.batch);
+        visit(m_data, s.data);
+    }
 
 private:
     CNamedSysEx* m_pBatch = nullptr;

@@ -112,12 +112,7 @@ bool CEventTempo::SetColumnText(CSong* song, CUndoManager* undo, int column, con
 CUndoSnapshot* CEventTempo::CreateSnapshot() { return new CEventTempoUndoSnapshot; }
 
 void CEventTempo::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CEventContinuous::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CEventTempoUndoSnapshot*>(snapshot);
-    if (save)
-        s->tempo = m_tempo;
-    else
-        m_tempo = s->tempo;
+    SaveOrRestoreFields(*this, save, static_cast<CEventTempoUndoSnapshot&>(*snapshot));
 }
 
 void ScaleTempoInRange(CUndoManager* undo, CEventStream* stream, float factor, std::int32_t from, std::int32_t to) {

@@ -4,6 +4,7 @@
 
 namespace KE {
 
+// Undo state: the event's, then the tempo.
 class CEventTempoUndoSnapshot : public CEventUndoSnapshot {
 public:
     std::int32_t tempo = 500000;
@@ -41,6 +42,11 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventTempoUndoSnapshot& s) {
+        CEventContinuous::VisitSnapshotFields(visit, s);
+        visit(m_tempo, s.tempo);
+    }
 
 private:
     std::int32_t m_tempo = 500000;

@@ -263,18 +263,7 @@ bool CMidiEvent::IsBefore(const CMidiEvent* other) const {
 CUndoSnapshot* CMidiEvent::CreateSnapshot() { return new CEventUndoSnapshot; }
 
 void CMidiEvent::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CEventUndoSnapshot*>(snapshot);
-    if (save) {
-        s->tick = m_tick;
-        s->stream = m_pStream;
-        s->next = m_pNext;
-        s->prev = m_pPrev;
-    } else {
-        m_tick = s->tick;
-        m_pStream = s->stream;
-        m_pNext = s->next;
-        m_pPrev = s->prev;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEventUndoSnapshot&>(*snapshot));
 }
 
 void CMidiEvent::OnUndoStateChanged(int state) {

@@ -36,6 +36,9 @@ struct SEventListCell {
     bool Hex() const { return mode == 1; }
 };
 
+// Undo state of an event: tick, stream and links; each kind's snapshot adds
+// its own fields. Left out: the time last played and the event list's
+// selection mark (run-time).
 class CEventUndoSnapshot : public CUndoSnapshot {
 public:
     std::int32_t tick = 0;
@@ -134,6 +137,13 @@ public:
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEventUndoSnapshot& s) {
+        visit(m_tick, s.tick);
+        visit(m_pStream, s.stream);
+        visit(m_pNext, s.next);
+        visit(m_pPrev, s.prev);
+    }
     void OnUndoStateChanged(int state) override;
 
 protected:

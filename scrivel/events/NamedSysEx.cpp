@@ -78,18 +78,7 @@ void CNamedSysEx::SetSendAutomatically(CUndoManager* undo, bool flag) {
 CUndoSnapshot* CNamedSysEx::CreateSnapshot() { return new CNamedSysExUndoSnapshot; }
 
 void CNamedSysEx::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CNamedSysExUndoSnapshot*>(snapshot);
-    if (save) {
-        s->name = m_name;
-        s->data = m_data;
-        s->sendAutomatically = m_sendAutomatically;
-        s->device = m_device;
-    } else {
-        m_name = s->name;
-        m_data = s->data;
-        m_sendAutomatically = s->sendAutomatically;
-        m_device = s->device;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CNamedSysExUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -12,6 +12,8 @@ namespace KE {
 
 class CSong;
 
+// Undo state of a batch: name, data, automatic sending and device. Left out:
+// the written mark, which only a song file's save sets and reads.
 class CNamedSysExUndoSnapshot : public CUndoSnapshot {
 public:
     std::string name;
@@ -49,6 +51,13 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CNamedSysExUndoSnapshot& s) {
+        visit(m_name, s.name);
+        visit(m_data, s.data);
+        visit(m_sendAutomatically, s.sendAutomatically);
+        visit(m_device, s.device);
+    }
 
 private:
     std::string m_name = kUnnamed;

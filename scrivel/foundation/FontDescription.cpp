@@ -32,17 +32,7 @@ CFontDescription& CFontDescription::operator=(const CFontDescription& other) {
     return *this;
 }
 
-void CFontDescription::CopyFields(const CFontDescription& o) {
-    m_inheritPitchAndFamily = o.m_inheritPitchAndFamily;
-    m_inheritFace = o.m_inheritFace;
-    m_inheritSize = o.m_inheritSize;
-    m_inheritWeight = o.m_inheritWeight;
-    m_pitchAndFamily = o.m_pitchAndFamily;
-    m_face = o.m_face;
-    m_size = o.m_size;
-    m_weight = o.m_weight;
-    m_italic = o.m_italic;
-}
+void CFontDescription::CopyFields(const CFontDescription& o) { CopySnapshotFields(*this, o); }
 
 void CFontDescription::SetPitchAndFamily(LONG value) {
     m_pitchAndFamily = value;

@@ -68,10 +68,24 @@ public:
 
     void Serialize(CArchive& ar) override;
 
-    // Undo: self-snapshot.
+    // Undo: self-snapshot of every field but the owner (a back-link that
+    // never changes); restoring also lets the owner resolve the font again.
     CUndoObj* Clone() const override;
     void CopyFrom(const CUndoObj* other) override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    // The fields copies and snapshots take.
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, const CFontDescription& s) {
+        visit(m_inheritPitchAndFamily, s.m_inheritPitchAndFamily);
+        visit(m_inheritFace, s.m_inheritFace);
+        visit(m_inheritSize, s.m_inheritSize);
+        visit(m_inheritWeight, s.m_inheritWeight);
+        visit(m_pitchAndFamily, s.m_pitchAndFamily);
+        visit(m_face, s.m_face);
+        visit(m_size, s.m_size);
+        visit(m_weight, s.m_weight);
+        visit(m_italic, s.m_italic);
+    }
 
     // The song font that holds this description (its resolved font goes stale
     // when undo restores the description).

@@ -57,16 +57,7 @@ void CPickupBeatsOptions::SerializeForVersion(CArchive& ar, int v) {
 CUndoObj* CPickupBeatsOptions::Clone() const { return new CPickupBeatsOptions(nullptr); }
 
 void CPickupBeatsOptions::CopyFrom(const CUndoObj* other) {
-    const auto* o = dynamic_cast<const CPickupBeatsOptions*>(other);
-    if (!o) return;
-    m_additionalPickupBeats = o->m_additionalPickupBeats;
-    m_pickupMeasures = o->m_pickupMeasures;
-    m_fullMeasures = o->m_fullMeasures;
-    m_countHangoverBeats = o->m_countHangoverBeats;
-    m_hangoverMeasures = o->m_hangoverMeasures;
-    m_pickupWithoutMetronome = o->m_pickupWithoutMetronome;
-    m_pickupForRecordingOnly = o->m_pickupForRecordingOnly;
-    m_practicePickupMeasures = o->m_practicePickupMeasures;
+    if (const auto* o = dynamic_cast<const CPickupBeatsOptions*>(other)) CopySnapshotFields(*this, *o);
 }
 
 }  // namespace KE

@@ -43,9 +43,20 @@ public:
     template <class TConductor>
     LONG GetHangoverTicks(const TConductor& conductor, const CLocation& location) const;
 
-    // Undo: a snapshot is an object of this class.
+    // Undo: a snapshot is an object of this class, with all eight options.
     CUndoObj* Clone() const override;
     void CopyFrom(const CUndoObj* other) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, const CPickupBeatsOptions& s) {
+        visit(m_additionalPickupBeats, s.m_additionalPickupBeats);
+        visit(m_pickupMeasures, s.m_pickupMeasures);
+        visit(m_fullMeasures, s.m_fullMeasures);
+        visit(m_countHangoverBeats, s.m_countHangoverBeats);
+        visit(m_hangoverMeasures, s.m_hangoverMeasures);
+        visit(m_pickupWithoutMetronome, s.m_pickupWithoutMetronome);
+        visit(m_pickupForRecordingOnly, s.m_pickupForRecordingOnly);
+        visit(m_practicePickupMeasures, s.m_practicePickupMeasures);
+    }
 };
 
 template <class TConductor>

@@ -30,8 +30,7 @@ CUndoObj* CSongFont::Clone() const { return new CSongFont(); }
 void CSongFont::CopyFrom(const CUndoObj* other) {
     const auto* o = dynamic_cast<const CSongFont*>(other);
     if (!o) return;
-    m_description = o->m_description;
-    // The restored request resolves again on its next use.
+    CopySnapshotFields(*this, *o);
     m_globalIndex.store(kNoGlobalFont);
 }
 

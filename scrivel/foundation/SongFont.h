@@ -33,8 +33,14 @@ public:
     // Stored: the description only.
     void Serialize(CArchive& ar) override;
 
+    // Self-snapshot of the description; copying also forgets the resolved
+    // index, a cache that the restored request fills again on its next use.
     CUndoObj* Clone() const override;
     void CopyFrom(const CUndoObj* other) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, const CSongFont& s) {
+        visit(m_description, s.m_description);
+    }
 
 private:
     CFontDescription m_description;

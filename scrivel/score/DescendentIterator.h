@@ -11,8 +11,11 @@ namespace KE {
 class CDescendentIterator : public CListDescendentInfo {
 public:
     static constexpr int kMaxDepth = 40;
+    static constexpr COndrelWalkKind kKind = COndrelWalkKind::Iterate;
 
-    CDescendentIterator() : CListDescendentInfo(kWalkIterate) {}
+    CDescendentIterator() : CListDescendentInfo(kKind) {}
+
+    bool Visit(COndrel* object) override;
 
     // The root first, then the chain down to the current object.
     COndrel* m_path[kMaxDepth] = {};

@@ -24,10 +24,6 @@ CSize HandleSize(COndrelDC* dc) {
     return CSize(r.Width(), r.Height());
 }
 
-bool HighlightStep(COndrel* child, CListDescendentInfo& info) {
-    return child->ApplyHighlight(static_cast<COndrel::CHighlightDescendentObjects&>(info));
-}
-
 }  // namespace
 
 // ---- virtual operations: base behaviour ----
@@ -88,7 +84,7 @@ LONG COndrel::GetSizeScale() const {
     return parent ? parent->GetSizeScale() : 64;
 }
 
-bool COndrel::ForEachChild(COndrelWalkStep, CListDescendentInfo&) { return true; }
+bool COndrel::ForEachChild(CListDescendentInfo&) { return true; }
 
 void COndrel::DeleteHierarchy(bool, bool, LONG, LONG) { delete this; }
 
@@ -128,9 +124,11 @@ bool COndrel::ApplyHighlight(CHighlightDescendentObjects& info) {
         CPoint b = info.m_dc->LogicalToDevice(CPoint(r.right, r.bottom));
         info.m_window->InvalidateRect(CRect(a.x, a.y, b.x, b.y), true);
     }
-    ForEachChild(&HighlightStep, info);
+    ForEachChild(info);
     return true;
 }
+
+bool COndrel::CHighlightDescendentObjects::Visit(COndrel* object) { return object->ApplyHighlight(*this); }
 
 void COndrel::Highlight(DWORD bits, int mode, LONG route, COndrelDC* dc, COndrelWindow* window, bool invalidate) {
     CHighlightDescendentObjects info;
@@ -341,9 +339,9 @@ CSongFontManager* COndrel::GetSongFontManager() const {
     return song ? song->GetSongFontManager() : nullptr;
 }
 
-LONG COndrel::NotifyScore(LONG code, void* data) {
+LONG COndrel::NotifyScore(CScoreQuery& query) {
     CScore* score = FindScore();
-    return score ? score->CallQuery(this, code, data) : 0;
+    return score ? score->CallQuery(this, query) : 0;
 }
 
 bool COndrel::HasEnabledHandles() {

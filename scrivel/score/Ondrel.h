@@ -5,8 +5,8 @@
 // re-pagination, never stored, and rebuilt whenever measures become dirty.
 //
 // Walks over the tree (drawing, finding at a point, selecting by rectangle,
-// highlighting, side accumulation, deletion, iteration) run as a walk record
-// plus a step that the containers' ForEachChild calls for each child.
+// highlighting, side accumulation, deletion, iteration) are walk objects: the
+// containers' ForEachChild hands each child to the walk's Visit.
 #include <string>
 #include <vector>
 
@@ -28,6 +28,7 @@ class COndrelPtr;
 class COndrelWindow;
 class CScore;
 class CScorePage;
+struct CScoreQuery;
 class CScoreSong;
 class CSideProfile;
 class CSongFontManager;
@@ -87,7 +88,9 @@ public:
     // ---- walk records ----
     class CFindOndrelAtAbsPoint : public CListDescendentInfo {
     public:
-        CFindOndrelAtAbsPoint() : CListDescendentInfo(kWalkFindAtPoint) {}
+        static constexpr COndrelWalkKind kKind = COndrelWalkKind::FindAtPoint;
+        CFindOndrelAtAbsPoint() : CListDescendentInfo(kKind) {}
+        bool Visit(COndrel* object) override;
         COndrelDC* m_dc = nullptr;
         CPoint m_point;
         CPoint m_tolerance;
@@ -100,7 +103,9 @@ public:
 
     class CSelectOndrels : public CListDescendentInfo {
     public:
-        CSelectOndrels() : CListDescendentInfo(kWalkSelect) {}
+        static constexpr COndrelWalkKind kKind = COndrelWalkKind::Select;
+        CSelectOndrels() : CListDescendentInfo(kKind) {}
+        bool Visit(COndrel* object) override;
         COndrelDC* m_dc = nullptr;
         LONG m_decideMode = 0;
         LONG m_addMode = 0;
@@ -117,7 +122,10 @@ public:
 
     class CHighlightDescendentObjects : public CListDescendentInfo {
     public:
-        CHighlightDescendentObjects() : CListDescendentInfo(kWalkHighlight) {}
+        static constexpr COndrelWalkKind kKind = COndrelWalkKind::Highlight;
+        CHighlightDescendentObjects() : CListDescendentInfo(kKind) {}
+        // Each child applies the highlight itself (COndrel::ApplyHighlight).
+        bool Visit(COndrel* object) override;
         DWORD m_bits = 0;
         int m_mode = 0;
         LONG m_invalidate = 0;
@@ -127,7 +135,9 @@ public:
 
     class CDrawObjectAndDescendents : public CListDescendentInfo {
     public:
-        CDrawObjectAndDescendents() : CListDescendentInfo(kWalkDraw) {}
+        static constexpr COndrelWalkKind kKind = COndrelWalkKind::Draw;
+        CDrawObjectAndDescendents() : CListDescendentInfo(kKind) {}
+        bool Visit(COndrel* object) override;
         COndrelDC* m_dc = nullptr;
         CPoint m_origin = kOriginSentinel;
         CRect m_clip;
@@ -139,13 +149,18 @@ public:
 
     class CDeleteOndrelHierarchy : public CListDescendentInfo {
     public:
-        CDeleteOndrelHierarchy() : CListDescendentInfo(kWalkDelete) {}
+        static constexpr COndrelWalkKind kKind = COndrelWalkKind::Delete;
+        CDeleteOndrelHierarchy() : CListDescendentInfo(kKind) {}
+        // Children first, then the object unless it is the root.
+        bool Visit(COndrel* object) override;
         COndrel* m_root = nullptr;
     };
 
     class CAccumulateSide : public CListDescendentInfo {
     public:
-        explicit CAccumulateSide(CScore* score) : CListDescendentInfo(kWalkAccumulateSide), m_score(score) {}
+        static constexpr COndrelWalkKind kKind = COndrelWalkKind::AccumulateSide;
+        explicit CAccumulateSide(CScore* score) : CListDescendentInfo(kKind), m_score(score) {}
+        bool Visit(COndrel* object) override;
         // Adds a rectangle given in the visited object's own coordinates.
         void AddRect(LONG left, LONG top, LONG right, LONG bottom);
         // Adds the part of a sloping edge above (top) or below y = 0.
@@ -197,9 +212,9 @@ public:
     virtual void MoveBy(LONG dx, LONG dy, COndrelDC* dc, LONG& outFlag, DWORD extra);
     // Size in 64ths of normal.
     virtual LONG GetSizeScale() const;
-    // Calls the step for each child in the order the record asks; false as
-    // soon as a step stopped the walk.
-    virtual bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info);
+    // Hands each child to the walk's Visit in the order the walk asks; false
+    // as soon as a visit stopped the walk.
+    virtual bool ForEachChild(CListDescendentInfo& walk);
     // Deletes the object; containers detach it first (detach) and delete their
     // children (deleteChildren).
     virtual void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b);
@@ -274,7 +289,7 @@ public:
     CStaffArrangement* GetStaffArrangement() const;
     CSongFontManager* GetSongFontManager() const;
     // Asks the view through the score's query callback; 0 without either.
-    LONG NotifyScore(LONG code, void* data);
+    LONG NotifyScore(CScoreQuery& query);
     bool HasEnabledHandles();
 
     // ---- drawing ----

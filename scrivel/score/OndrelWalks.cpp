@@ -1,5 +1,6 @@
-// The walks over the drawn tree: each is a record and a step that the
-// containers' ForEachChild calls for every child they hand out.
+// The walks over the drawn tree: each walk's Visit, which the containers'
+// ForEachChild calls for every child they hand out, and the operations that
+// start them.
 #include <algorithm>
 #include <cstdlib>
 
@@ -17,52 +18,9 @@ namespace KE {
 
 namespace {
 
-// ---- finding at a point ----
-
-bool FindAtPointStep(COndrel* o, CListDescendentInfo& base) {
-    auto& info = static_cast<COndrel::CFindOndrelAtAbsPoint&>(base);
-    bool atRoot = info.m_atRoot != 0;
-    info.m_atRoot = 0;
-    LONG part = 0;
-    if (info.m_classFilter) {
-        if (atRoot || !o->IsExactly(info.m_classFilter)) return o->ForEachChild(&FindAtPointStep, info);
-        if (o->HitTest(info.m_point.x, info.m_point.y, info.m_tolerance.x, info.m_tolerance.y, info.m_dc, part,
-                       kOriginSentinel)) {
-            info.m_result = o;
-            info.m_partIndex = part;
-            return false;
-        }
-        return true;
-    }
-    if (o->HitTest(info.m_point.x, info.m_point.y, info.m_tolerance.x, info.m_tolerance.y, info.m_dc, part,
-                   kOriginSentinel)) {
-        CRect bounds = o->GetAbsoluteHitBounds(info.m_dc);
-        if (!info.m_result || RectInside(bounds, info.m_best)) {
-            info.m_result = o;
-            info.m_best = bounds;
-            info.m_partIndex = part;
-        }
-    }
-    return o->ForEachChild(&FindAtPointStep, info);
-}
-
-// ---- selecting by rectangle ----
-
-bool SelectStep(COndrel* o, CListDescendentInfo& base);
-
-void SelectGoDeeper(COndrel* o, COndrel::CSelectOndrels& info, LONG outside) {
-    CPoint savedOrigin = info.m_origin;
-    LONG savedOutside = info.m_outside;
-    info.m_outside = outside;
-    info.m_origin = o->GetAbsoluteOrigin(savedOrigin);
-    o->ForEachChild(&SelectStep, info);
-    info.m_origin = savedOrigin;
-    info.m_outside = savedOutside;
-}
-
-bool IsAccepted(const COndrel::CSelectOndrels& info, const CRuntimeClass* cls) {
-    if (!info.m_accepted) return false;
-    return std::find(info.m_accepted->begin(), info.m_accepted->end(), cls) != info.m_accepted->end();
+bool IsAccepted(const COndrel::CSelectOndrels& walk, const CRuntimeClass* cls) {
+    if (!walk.m_accepted) return false;
+    return std::find(walk.m_accepted->begin(), walk.m_accepted->end(), cls) != walk.m_accepted->end();
 }
 
 bool FirstSelectedIsNoteHead(CScore* score) {
@@ -73,150 +31,182 @@ bool FirstSelectedIsNoteHead(CScore* score) {
     return first && first->IsExactly(services->NoteHeadClass());
 }
 
-bool SelectStep(COndrel* o, CListDescendentInfo& base) {
-    auto& info = static_cast<COndrel::CSelectOndrels&>(base);
-    if (o->HasFlags(kOndrelNotWalked)) return true;
-    if (o->GetParentAbsoluteOrigin() != info.m_origin) KE_INTERNAL_ERROR();
-
-    LONG part = 0;
-    bool hit = o->SelectsByRectangle()
-                   ? o->IntersectsRect(info.m_dc, true, info.m_rect, part, info.m_origin)
-                   : o->HitTest(info.m_point.x, info.m_point.y, 0, 0, info.m_dc, part, info.m_origin);
-    if (!hit) {
-        SelectGoDeeper(o, info, 1);
-        return true;
-    }
-
-    const CRuntimeClass* cls = o->GetRuntimeClass();
-    if (info.m_oneClass && info.m_selectionClass) {
-        CScoreServices* services = CScoreServices::Get();
-        bool take = cls == info.m_selectionClass ||
-                    (info.m_restsWithNoteHeads && services && cls == services->RestClass() &&
-                     FirstSelectedIsNoteHead(info.m_score));
-        if (!take) {
-            SelectGoDeeper(o, info, info.m_outside);
-            return true;
-        }
-    } else {
-        if (!IsAccepted(info, cls)) {
-            SelectGoDeeper(o, info, info.m_outside);
-            return true;
-        }
-        if (info.m_oneClass) {
-            if (info.m_selectionClass) KE_INTERNAL_ERROR();
-            info.m_selectionClass = cls;
-        }
-    }
-
-    // Select (or deselect) the object; nothing below it is visited.
-    if (!info.m_score) return true;
-    if (info.m_decideMode) {
-        CSelectedOndrelList* selection = info.m_score->GetSelection();
-        info.m_addMode = (selection && selection->IsSelected(o)) ? 0 : 1;
-        info.m_decideMode = 0;
-    }
-    if (info.m_addMode) {
-        info.m_score->SelectObject(o, part);
-        if (!info.m_firstSelected) info.m_firstSelected = o;
-    } else {
-        info.m_score->Deselect(o);
-    }
-    return true;
+void SelectGoDeeper(COndrel* o, COndrel::CSelectOndrels& walk, LONG outside) {
+    CPoint savedOrigin = walk.m_origin;
+    LONG savedOutside = walk.m_outside;
+    walk.m_outside = outside;
+    walk.m_origin = o->GetAbsoluteOrigin(savedOrigin);
+    o->ForEachChild(walk);
+    walk.m_origin = savedOrigin;
+    walk.m_outside = savedOutside;
 }
-
-// ---- drawing ----
-
-bool DrawStep(COndrel* o, CListDescendentInfo& base) {
-    auto& info = static_cast<COndrel::CDrawObjectAndDescendents&>(base);
-    if (o->HasFlags(kOndrelNotWalked)) return true;
-    if (IsOriginSentinel(info.m_origin)) info.m_origin = o->GetParentAbsoluteOrigin();
-
-    CPoint previous;
-    o->GetDeviceOrigin(previous, info.m_dc, info.m_origin);
-    try {
-        bool visible = true;
-        if (!info.m_dc->IsPrinting() && info.m_clipTest) {
-            LONG part = 0;
-            visible = o->IntersectsRect(info.m_dc, false, info.m_clip, part, info.m_origin);
-        }
-        bool after = o->DrawsAfterDescendents();
-        if (visible && !after) o->DrawSelf(info.m_dc);
-        if (visible || !o->ContainsDescendents()) {
-            CPoint saved = info.m_origin;
-            info.m_origin = o->GetAbsoluteOrigin(saved);
-            o->ForEachChild(&DrawStep, info);
-            info.m_origin = saved;
-            if (visible && after) o->DrawSelf(info.m_dc);
-        }
-    } catch (...) {
-        info.m_dc->SetViewportOrigin(previous);
-        throw;
-    }
-    info.m_dc->SetViewportOrigin(previous);
-    return true;
-}
-
-// ---- deleting ----
-
-bool DeleteStep(COndrel* o, CListDescendentInfo& base) {
-    auto& info = static_cast<COndrel::CDeleteOndrelHierarchy&>(base);
-    o->ForEachChild(&DeleteStep, info);
-    if (o != info.m_root) o->DeleteHierarchy(false, false, 0, 1);
-    return true;
-}
-
-// ---- side accumulation ----
-
-bool AccumulateStep(COndrel* o, CListDescendentInfo& base) {
-    auto& info = static_cast<COndrel::CAccumulateSide&>(base);
-    if (o->HasFlags(kOndrelNotWalked)) return true;
-    o->AccumulateSides(info);
-    CPoint saved = info.m_offset;
-    info.m_offset = o->GetOriginRelativeTo(info.m_root);
-    o->ForEachChild(&AccumulateStep, info);
-    info.m_offset = saved;
-    return true;
-}
-
-// ---- iteration ----
 
 bool IteratorMatches(const CDescendentIterator& it, const COndrel* o) {
     if (!it.m_class) return true;
     return it.m_exact ? o->IsExactly(it.m_class) : o->IsKindOf(it.m_class);
 }
 
-bool IterateStep(COndrel* o, CListDescendentInfo& base) {
-    auto& it = static_cast<CDescendentIterator&>(base);
+}  // namespace
+
+// ---- finding at a point ----
+
+bool COndrel::CFindOndrelAtAbsPoint::Visit(COndrel* o) {
+    bool atRoot = m_atRoot != 0;
+    m_atRoot = 0;
+    LONG part = 0;
+    if (m_classFilter) {
+        if (atRoot || !o->IsExactly(m_classFilter)) return o->ForEachChild(*this);
+        if (o->HitTest(m_point.x, m_point.y, m_tolerance.x, m_tolerance.y, m_dc, part, kOriginSentinel)) {
+            m_result = o;
+            m_partIndex = part;
+            return false;
+        }
+        return true;
+    }
+    if (o->HitTest(m_point.x, m_point.y, m_tolerance.x, m_tolerance.y, m_dc, part, kOriginSentinel)) {
+        CRect bounds = o->GetAbsoluteHitBounds(m_dc);
+        if (!m_result || RectInside(bounds, m_best)) {
+            m_result = o;
+            m_best = bounds;
+            m_partIndex = part;
+        }
+    }
+    return o->ForEachChild(*this);
+}
+
+// ---- selecting by rectangle ----
+
+bool COndrel::CSelectOndrels::Visit(COndrel* o) {
+    if (o->HasFlags(kOndrelNotWalked)) return true;
+    if (o->GetParentAbsoluteOrigin() != m_origin) KE_INTERNAL_ERROR();
+
+    LONG part = 0;
+    bool hit = o->SelectsByRectangle() ? o->IntersectsRect(m_dc, true, m_rect, part, m_origin)
+                                       : o->HitTest(m_point.x, m_point.y, 0, 0, m_dc, part, m_origin);
+    if (!hit) {
+        SelectGoDeeper(o, *this, 1);
+        return true;
+    }
+
+    const CRuntimeClass* cls = o->GetRuntimeClass();
+    if (m_oneClass && m_selectionClass) {
+        CScoreServices* services = CScoreServices::Get();
+        bool take = cls == m_selectionClass ||
+                    (m_restsWithNoteHeads && services && cls == services->RestClass() &&
+                     FirstSelectedIsNoteHead(m_score));
+        if (!take) {
+            SelectGoDeeper(o, *this, m_outside);
+            return true;
+        }
+    } else {
+        if (!IsAccepted(*this, cls)) {
+            SelectGoDeeper(o, *this, m_outside);
+            return true;
+        }
+        if (m_oneClass) {
+            if (m_selectionClass) KE_INTERNAL_ERROR();
+            m_selectionClass = cls;
+        }
+    }
+
+    // Select (or deselect) the object; nothing below it is visited.
+    if (!m_score) return true;
+    if (m_decideMode) {
+        CSelectedOndrelList* selection = m_score->GetSelection();
+        m_addMode = (selection && selection->IsSelected(o)) ? 0 : 1;
+        m_decideMode = 0;
+    }
+    if (m_addMode) {
+        m_score->SelectObject(o, part);
+        if (!m_firstSelected) m_firstSelected = o;
+    } else {
+        m_score->Deselect(o);
+    }
+    return true;
+}
+
+// ---- drawing ----
+
+bool COndrel::CDrawObjectAndDescendents::Visit(COndrel* o) {
+    if (o->HasFlags(kOndrelNotWalked)) return true;
+    if (IsOriginSentinel(m_origin)) m_origin = o->GetParentAbsoluteOrigin();
+
+    CPoint previous;
+    o->GetDeviceOrigin(previous, m_dc, m_origin);
+    try {
+        bool visible = true;
+        if (!m_dc->IsPrinting() && m_clipTest) {
+            LONG part = 0;
+            visible = o->IntersectsRect(m_dc, false, m_clip, part, m_origin);
+        }
+        bool after = o->DrawsAfterDescendents();
+        if (visible && !after) o->DrawSelf(m_dc);
+        if (visible || !o->ContainsDescendents()) {
+            CPoint saved = m_origin;
+            m_origin = o->GetAbsoluteOrigin(saved);
+            o->ForEachChild(*this);
+            m_origin = saved;
+            if (visible && after) o->DrawSelf(m_dc);
+        }
+    } catch (...) {
+        m_dc->SetViewportOrigin(previous);
+        throw;
+    }
+    m_dc->SetViewportOrigin(previous);
+    return true;
+}
+
+// ---- deleting ----
+
+bool COndrel::CDeleteOndrelHierarchy::Visit(COndrel* o) {
+    o->ForEachChild(*this);
+    if (o != m_root) o->DeleteHierarchy(false, false, 0, 1);
+    return true;
+}
+
+// ---- side accumulation ----
+
+bool COndrel::CAccumulateSide::Visit(COndrel* o) {
+    if (o->HasFlags(kOndrelNotWalked)) return true;
+    o->AccumulateSides(*this);
+    CPoint saved = m_offset;
+    m_offset = o->GetOriginRelativeTo(m_root);
+    o->ForEachChild(*this);
+    m_offset = saved;
+    return true;
+}
+
+// ---- iteration ----
+
+bool CDescendentIterator::Visit(COndrel* o) {
     bool go = true;
-    if (it.m_resume) {
-        if (it.m_resumeIndex >= CDescendentIterator::kMaxDepth || o != it.m_path[it.m_resumeIndex]) return true;
-        if (it.m_resumeIndex < it.m_depth) {
-            ++it.m_resumeIndex;
-            go = o->ForEachChild(&IterateStep, it);
-        } else if (it.m_resumeIndex == it.m_depth) {
+    if (m_resume) {
+        if (m_resumeIndex >= kMaxDepth || o != m_path[m_resumeIndex]) return true;
+        if (m_resumeIndex < m_depth) {
+            ++m_resumeIndex;
+            go = o->ForEachChild(*this);
+        } else if (m_resumeIndex == m_depth) {
             // The last result: go on after it, without its descendants.
-            it.m_resume = 0;
+            m_resume = 0;
             return true;
         } else {
             KE_INTERNAL_ERROR();
         }
     } else {
-        if (it.m_depth < 0 || it.m_depth >= CDescendentIterator::kMaxDepth) KE_INTERNAL_ERROR();
-        it.m_path[it.m_depth] = o;
-        if (IteratorMatches(it, o)) {
-            it.m_result = o;
+        if (m_depth < 0 || m_depth >= kMaxDepth) KE_INTERNAL_ERROR();
+        m_path[m_depth] = o;
+        if (IteratorMatches(*this, o)) {
+            m_result = o;
             return false;
         }
-        ++it.m_depth;
-        go = o->ForEachChild(&IterateStep, it);
+        ++m_depth;
+        go = o->ForEachChild(*this);
     }
-    if (!go || it.m_result) return false;
-    LONG before = it.m_depth;
-    --it.m_depth;
+    if (!go || m_result) return false;
+    LONG before = m_depth;
+    --m_depth;
     return before > 0;
 }
-
-}  // namespace
 
 COndrel* COndrel::FindObjectAtAbsPoint(COndrelDC* dc, LONG x, LONG y, const CPoint* tolerance,
                                        const CRuntimeClass* classFilter, LONG route) {
@@ -226,7 +216,7 @@ COndrel* COndrel::FindObjectAtAbsPoint(COndrelDC* dc, LONG x, LONG y, const CPoi
     info.m_tolerance = tolerance ? *tolerance : CPoint(0, 0);
     info.m_classFilter = classFilter;
     info.m_route = route;
-    FindAtPointStep(this, info);
+    info.Visit(this);
     return info.m_result;
 }
 
@@ -253,7 +243,7 @@ void COndrel::SelectObjectsInRect(COndrelDC* dc, LONG& decideMode, LONG& addMode
             if (COndrel* first = info.m_score->GetFirstSelected(pos)) info.m_selectionClass = first->GetRuntimeClass();
         }
     }
-    SelectStep(this, info);
+    info.Visit(this);
     decideMode = info.m_decideMode;
     addMode = info.m_addMode;
     firstSelected = info.m_firstSelected;
@@ -275,7 +265,7 @@ bool COndrel::Draw(COndrelDC* dc, const CRect& clip, bool clipTest, const CRunti
         info.m_eventClass = eventClass;
         info.m_eventKind = eventKind;
         info.m_display = display;
-        DrawStep(this, info);
+        info.Visit(this);
     } catch (...) {
         page->SetInUse(false);
         throw;
@@ -287,13 +277,13 @@ bool COndrel::Draw(COndrelDC* dc, const CRect& clip, bool clipTest, const CRunti
 void COndrel::DeleteDescendents() {
     CDeleteOndrelHierarchy info;
     info.m_root = this;
-    DeleteStep(this, info);
+    info.Visit(this);
 }
 
 void COndrel::AccumulateFromHere(CAccumulateSide& info) {
     info.m_root = this;
     info.m_offset = CPoint(0, 0);
-    AccumulateStep(this, info);
+    info.Visit(this);
 }
 
 void COndrel::AccumulateLeftSide(COndrelDC* dc, LONG& leftOverhang, CSideProfile* region, LONG extraX, LONG extraY) {
@@ -468,7 +458,7 @@ COndrel* COndrel::GetFirstDescendentOfClass(CDescendentIterator& it, const CRunt
     it.m_resume = 0;
     it.m_resumeIndex = 0;
     it.m_result = nullptr;
-    IterateStep(this, it);
+    it.Visit(this);
     return it.m_result;
 }
 
@@ -480,7 +470,7 @@ COndrel* COndrel::GetNextDescendent(CDescendentIterator& it) {
     it.m_resume = 1;
     it.m_resumeIndex = 0;
     it.m_result = nullptr;
-    IterateStep(this, it);
+    it.Visit(this);
     return it.m_result;
 }
 

@@ -56,19 +56,19 @@ bool CScore::HitTest(LONG, LONG, LONG, LONG, COndrelDC*, LONG& partIndex, CPoint
     return true;
 }
 
-bool CScore::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
+bool CScore::ForEachChild(CListDescendentInfo& walk) {
     // Pages are fetched one at a time under the lock: the worker may append.
     LONG count = GetPageCount();
-    if (info.m_forward) {
+    if (walk.m_forward) {
         for (LONG i = 0; i < count; ++i) {
             CScorePage* page = GetPage(i);
             if (!page) break;
-            if (!step(page, info)) return false;
+            if (!walk.Visit(page)) return false;
         }
     } else {
         for (LONG i = count - 1; i >= 0; --i) {
             CScorePage* page = GetPage(i);
-            if (page && !step(page, info)) return false;
+            if (page && !walk.Visit(page)) return false;
         }
     }
     return true;
@@ -79,22 +79,7 @@ bool CScore::ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) {
 CUndoSnapshot* CScore::CreateSnapshot() { return new CScoreUndoSnapshot; }
 
 void CScore::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CScoreUndoSnapshot*>(snapshot);
-    if (save) {
-        s->m_pageWidth = m_pageWidth;
-        s->m_pageHeight = m_pageHeight;
-        s->m_systemGapWeight = m_systemGapWeight;
-        s->m_staffGapWeight = m_staffGapWeight;
-        s->m_layoutValue1 = m_layoutValue1;
-        s->m_layoutValue2 = m_layoutValue2;
-    } else {
-        m_pageWidth = s->m_pageWidth;
-        m_pageHeight = s->m_pageHeight;
-        m_systemGapWeight = s->m_systemGapWeight;
-        m_staffGapWeight = s->m_staffGapWeight;
-        m_layoutValue1 = s->m_layoutValue1;
-        m_layoutValue2 = s->m_layoutValue2;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CScoreUndoSnapshot&>(*snapshot));
 }
 
 void CScore::SetJustificationWeights(CUndoManager* manager, LONG systemGap, LONG staffGap) {
@@ -489,18 +474,16 @@ bool CScore::GetRememberedSelectionLocation(CLocation& location, CTrack*& track)
 
 // ---- the view's query callback ----
 
-LONG CScore::CallQuery(COndrel* object, LONG request, void* value) {
-    return m_query ? m_query(this, object, request, value) : 0;
-}
+LONG CScore::CallQuery(COndrel* object, CScoreQuery& query) { return m_query ? m_query(this, object, query) : 0; }
 
 COndrel* CScore::QueryViewRequest1(COndrel* object) {
-    COndrel* answer = object;
-    return CallQuery(object, 1, &answer) ? answer : nullptr;
+    CScoreQuery query{CScoreRequest::ViewRequest1, {}, object};
+    return CallQuery(object, query) ? query.object : nullptr;
 }
 
 COndrel* CScore::QueryViewRequest2(COndrel* object) {
-    COndrel* answer = object;
-    return CallQuery(object, 2, &answer) ? answer : nullptr;
+    CScoreQuery query{CScoreRequest::ViewRequest2, {}, object};
+    return CallQuery(object, query) ? query.object : nullptr;
 }
 
 // ---- re-pagination coordination ----

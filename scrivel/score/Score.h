@@ -36,9 +36,28 @@ class CScoreSong;
 class CSelectedOndrelList;
 class CUndoTransaction;
 
-// The view's answer to a drawn object's question (request code, in/out value);
-// non-zero when the answer applies.
-using CScoreQueryCallback = std::function<LONG(CScore* score, COndrel* object, LONG request, void* value)>;
+// The questions a drawn object asks the view (their codes are the view's).
+enum class CScoreRequest : LONG {
+    // Does the rehearsal mark's text name the practice loop's start (answer
+    // 1) or its end (answer 2)?
+    LoopMarkOfText = 0,
+    // The view's tool and view states; the view may answer for another object.
+    ViewRequest1 = 1,
+    ViewRequest2 = 2,
+};
+
+// One question with its in/out value.
+struct CScoreQuery {
+    CScoreRequest request = CScoreRequest::LoopMarkOfText;
+    // LoopMarkOfText: the mark's text.
+    std::string text;
+    // ViewRequest1 and 2: the object asked about; the view may put another in
+    // its place.
+    COndrel* object = nullptr;
+};
+
+// The view's answer to a drawn object's question; non-zero when the answer applies.
+using CScoreQueryCallback = std::function<LONG(CScore* score, COndrel* object, CScoreQuery& query)>;
 
 // Page margins in device pixels, in the order the layout reads them.
 struct CPageLayoutMetrics {
@@ -51,7 +70,9 @@ struct CPageLayoutMetrics {
     LONG mirrorParity = 0;
 };
 
-// The six values of a score that take part in undo.
+// The six values of a score that take part in undo. Left out: everything
+// else (pages, selection, geometry of the view, the worker's state), which is
+// rebuilt rather than restored.
 class CScoreUndoSnapshot : public CUndoSnapshot {
 public:
     LONG m_pageWidth = 0;
@@ -78,11 +99,20 @@ public:
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
     bool HitTest(LONG x, LONG y, LONG inflateX, LONG inflateY, COndrelDC* dc, LONG& partIndex,
                  CPoint parentOrigin) override;
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
 
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CScoreUndoSnapshot& s) {
+        visit(m_pageWidth, s.m_pageWidth);
+        visit(m_pageHeight, s.m_pageHeight);
+        visit(m_systemGapWeight, s.m_systemGapWeight);
+        visit(m_staffGapWeight, s.m_staffGapWeight);
+        visit(m_layoutValue1, s.m_layoutValue1);
+        visit(m_layoutValue2, s.m_layoutValue2);
+    }
     // Undoable: the weights each gap between systems and between staves of a
     // system gets of a page's free height.
     void SetJustificationWeights(CUndoManager* manager, LONG systemGap, LONG staffGap);
@@ -178,7 +208,7 @@ public:
 
     // ---- the view's query callback ----
     void SetQueryCallback(CScoreQueryCallback callback) { m_query = std::move(callback); }
-    LONG CallQuery(COndrel* object, LONG request, void* value);
+    LONG CallQuery(COndrel* object, CScoreQuery& query);
     COndrel* QueryViewRequest1(COndrel* object);
     COndrel* QueryViewRequest2(COndrel* object);
 

@@ -117,22 +117,7 @@ void CBranchInstruction::SetLabel(CUndoManager* undo, const std::string& label) 
 }
 
 void CBranchInstruction::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CBranchInstructionUndoSnapshot*>(snapshot);
-    if (save) {
-        s->next = m_pNext;
-        s->continuation = m_nContinuation;
-        s->count = m_nCount;
-        s->label = m_strLabel;
-        s->pass = m_nPass;
-        s->first = m_nFirst;
-    } else {
-        m_pNext = s->next;
-        m_nContinuation = s->continuation;
-        m_nCount = s->count;
-        m_strLabel = s->label;
-        m_nPass = s->pass;
-        m_nFirst = s->first;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CBranchInstructionUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

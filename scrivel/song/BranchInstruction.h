@@ -22,6 +22,7 @@ constexpr int kOldChainHeadPass = -2;
 
 class CBranchInstruction;
 
+// Undo state of an instruction: all its fields.
 class CBranchInstructionUndoSnapshot : public CUndoSnapshot {
 public:
     CBranchInstruction* next = nullptr;
@@ -64,6 +65,15 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override { return new CBranchInstructionUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CBranchInstructionUndoSnapshot& s) {
+        visit(m_pNext, s.next);
+        visit(m_nContinuation, s.continuation);
+        visit(m_nCount, s.count);
+        visit(m_strLabel, s.label);
+        visit(m_nPass, s.pass);
+        visit(m_nFirst, s.first);
+    }
 
 private:
     void serializeHeadNumbers(CArchive& ar);

@@ -87,7 +87,7 @@ CUndoManager* CConductor::songUndoManager() const {
 CUndoSnapshot* CConductor::CreateSnapshot() { return new CConductorUndoSnapshot; }
 
 void CConductor::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CTrack::SaveOrRestoreSnapshot(save, snapshot);
+    SaveOrRestoreFields(*this, save, static_cast<CConductorUndoSnapshot&>(*snapshot));
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,9 @@ class CStaffArrangement;
 // Microseconds per quarter note when no tempo event says otherwise.
 constexpr std::int32_t kDefaultTempo = 500000;
 
+// Undo state of the conductor: exactly the track's fields (its list is
+// CTrack::VisitSnapshotFields). Left out besides the track's: whether the key
+// came from an imported file, which the import sets and no edit changes.
 class CConductorUndoSnapshot : public CTrackUndoSnapshot {};
 
 class CConductor : public CTrack {

@@ -285,21 +285,18 @@ void CConductorMeasure::ReleaseChildren(CUndoManager* undo) {
     m_pWalkCursor = nullptr;
 }
 
-int CConductorMeasure::ForEach(int kind, void* argument) {
-    const int result = CTrackMeasure::ForEach(kind, argument);
-    if (kind == kForEachFlushDirty) {
-        auto* measure = static_cast<CTrackMeasure*>(argument);
-        if (m_pBarline) m_pBarline->FlushDirty(measure);
-        if (m_pBrackets) m_pBrackets->FlushDirty(measure);
-        for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->FlushDirty(measure);
-    } else if (kind == kForEachSerialize) {
-        // A later pass of the song file: each chain's head speaks for its chain.
-        auto& ar = *static_cast<CArchive*>(argument);
-        if (m_pActiveChain) m_pActiveChain->Serialize(ar);
-        if (m_pCompiledChain) m_pCompiledChain->Serialize(ar);
-        for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->Serialize(ar);
-    }
-    return result;
+void CConductorMeasure::FlushDirty(CTrackMeasure* measure) {
+    CTrackMeasure::FlushDirty(measure);
+    if (m_pBarline) m_pBarline->FlushDirty(measure);
+    if (m_pBrackets) m_pBrackets->FlushDirty(measure);
+    for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->FlushDirty(measure);
+}
+
+void CConductorMeasure::SerializePass(CArchive& ar) {
+    CTrackMeasure::SerializePass(ar);
+    if (m_pActiveChain) m_pActiveChain->Serialize(ar);
+    if (m_pCompiledChain) m_pCompiledChain->Serialize(ar);
+    for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->Serialize(ar);
 }
 
 void CConductorMeasure::ScaleBy(CUndoManager* undo, int a, int b) {
@@ -851,56 +848,10 @@ void CConductorMeasure::OnDelete(CUndoManager* undo) {
 CUndoSnapshot* CConductorMeasure::CreateSnapshot() { return new CConductorMeasureUndoSnapshot; }
 
 void CConductorMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CTrackMeasure::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CConductorMeasureUndoSnapshot*>(snapshot);
-    if (save) {
-        s->space = m_pHorzSpace;
-        s->startTick = m_nStartTick;
-        s->meter = m_meter;
-        s->grouping = m_grouping;
-        s->displayedMeter = m_displayedMeter;
-        s->length = m_nLength;
-        s->meterVisibility = m_nMeterVisibility;
-        s->barline = m_pBarline;
-        s->brackets = m_pBrackets;
-        s->adjustmentBarlines = m_pAdjustmentBarlines;
-        s->upbeat = m_bUpbeat;
-        s->repeatStart = m_bRepeatStart;
-        s->repeatEnd = m_bRepeatEnd;
-        s->endingMask = m_nEndingMask;
-        s->endingLength = m_nEndingLength;
-        s->openEnding = m_bOpenEnding;
-        s->layoutState = m_nLayoutState;
-        s->accompanimentSection = m_nAccompanimentSection;
-        s->layoutItems = m_pLayoutItems;
-        s->activeChain = m_pActiveChain;
-        s->compiledChain = m_pCompiledChain;
-        s->handEdited = m_bHandEdited;
-    } else {
-        m_pHorzSpace = s->space;
-        m_nStartTick = s->startTick;
-        m_meter = s->meter;
-        m_grouping = s->grouping;
-        m_displayedMeter = s->displayedMeter;
-        m_nLength = s->length;
-        m_nMeterVisibility = s->meterVisibility;
-        m_pBarline = s->barline;
-        m_pBrackets = s->brackets;
-        m_pAdjustmentBarlines = s->adjustmentBarlines;
-        m_bUpbeat = s->upbeat;
-        m_bRepeatStart = s->repeatStart;
-        m_bRepeatEnd = s->repeatEnd;
-        m_nEndingMask = s->endingMask;
-        m_nEndingLength = s->endingLength;
-        m_bOpenEnding = s->openEnding;
-        if (s->layoutState != kLayoutDone) m_nLayoutState = s->layoutState;
-        m_nAccompanimentSection = s->accompanimentSection;
-        m_pLayoutItems = s->layoutItems;
-        m_pActiveChain = s->activeChain;
-        m_pCompiledChain = s->compiledChain;
-        m_bHandEdited = s->handEdited;
-        m_pWalkCursor = nullptr;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CConductorMeasureUndoSnapshot&>(*snapshot));
+    if (save) return;
+    SetDirtyFlag(1);  // as every restored measure
+    m_pWalkCursor = nullptr;
 }
 
 void CConductorMeasure::OnUndoStateChanged(int state) {

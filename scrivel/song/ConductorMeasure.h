@@ -50,6 +50,12 @@ inline CUndoManager* RecordingManager(CUndoManager* undo) {
     return undo && undo->IsEnabled() && undo->IsTransactionOpen() ? undo : nullptr;
 }
 
+// Undo state of a conductor measure: the track measure's, then timing,
+// meters, barlines, repeats and endings, layout state and items, the
+// instruction chains and the hand-edited flag. A saved "laid out" state is not
+// restored (the restored measure must be laid out again). Left out: the
+// play-order walk's cursor, visit counter and repeat mark (run-time; restoring
+// drops the cursor).
 class CConductorMeasureUndoSnapshot : public CTrackMeasureUndoSnapshot {
 public:
     CConductorMeasureHorzSpace* space = nullptr;
@@ -84,7 +90,7 @@ public:
     // Base pass: the track-measure part, then the measure's own fields with
     // the version gates of older files (the length follows the meter); pass
     // 614: the accompaniment section. The instruction chains and adjustment
-    // barlines take part in the later passes through ForEach.
+    // barlines take part in the later passes through SerializePass.
     void Serialize(CArchive& ar) override;
 
     // ---- CTrackPosition / CTrackMeasure ----
@@ -92,7 +98,11 @@ public:
     void AddEngraveObject(CUndoManager* undo, CEngrave* object) override;
     void ReleaseChildren(CUndoManager* undo) override;
     int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
-    int ForEach(int kind, void* argument) override;
+    // Also the barline, the bracket list and the adjustment barlines.
+    void FlushDirty(CTrackMeasure* measure) override;
+    // Also the heads of the active and compiled instruction chains (each head
+    // speaks for its chain) and each adjustment barline.
+    void SerializePass(CArchive& ar) override;
     void ScaleBy(CUndoManager* undo, int a, int b) override;
 
     // ---- timing ----
@@ -217,6 +227,34 @@ public:
     void OnDelete(CUndoManager* undo) override;
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CConductorMeasureUndoSnapshot& s) {
+        CTrackMeasure::VisitSnapshotFields(visit, s);
+        visit(m_pHorzSpace, s.space);
+        visit(m_nStartTick, s.startTick);
+        visit(m_meter, s.meter);
+        visit(m_grouping, s.grouping);
+        visit(m_displayedMeter, s.displayedMeter);
+        visit(m_nLength, s.length);
+        visit(m_nMeterVisibility, s.meterVisibility);
+        visit(m_pBarline, s.barline);
+        visit(m_pBrackets, s.brackets);
+        visit(m_pAdjustmentBarlines, s.adjustmentBarlines);
+        visit(m_bUpbeat, s.upbeat);
+        visit(m_bRepeatStart, s.repeatStart);
+        visit(m_bRepeatEnd, s.repeatEnd);
+        visit(m_nEndingMask, s.endingMask);
+        visit(m_nEndingLength, s.endingLength);
+        visit(m_bOpenEnding, s.openEnding);
+        visit(m_nLayoutState, s.layoutState, [](int& field, int saved) {
+            if (saved != kLayoutDone) field = saved;
+        });
+        visit(m_nAccompanimentSection, s.accompanimentSection);
+        visit(m_pLayoutItems, s.layoutItems);
+        visit(m_pActiveChain, s.activeChain);
+        visit(m_pCompiledChain, s.compiledChain);
+        visit(m_bHandEdited, s.handEdited);
+    }
     void OnUndoStateChanged(int state) override;
 
 private:

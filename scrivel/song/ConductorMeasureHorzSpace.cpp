@@ -60,18 +60,7 @@ int CConductorMeasureHorzSpace::ShareBefore(const CSlice& x) const {
 }
 
 void CConductorMeasureHorzSpace::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CConductorMeasureHorzSpaceUndoSnapshot*>(snapshot);
-    if (save) {
-        s->amount = m_nAmount;
-        s->from = m_from;
-        s->to = m_to;
-        s->next = m_pNext;
-    } else {
-        m_nAmount = s->amount;
-        m_from = s->from;
-        m_to = s->to;
-        m_pNext = s->next;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CConductorMeasureHorzSpaceUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

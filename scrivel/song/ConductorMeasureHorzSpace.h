@@ -11,6 +11,7 @@ namespace KE {
 
 class CConductorMeasureHorzSpace;
 
+// Undo state of a space record: all its fields.
 class CConductorMeasureHorzSpaceUndoSnapshot : public CUndoSnapshot {
 public:
     int amount = 0;
@@ -45,6 +46,13 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override { return new CConductorMeasureHorzSpaceUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CConductorMeasureHorzSpaceUndoSnapshot& s) {
+        visit(m_nAmount, s.amount);
+        visit(m_from, s.from);
+        visit(m_to, s.to);
+        visit(m_pNext, s.next);
+    }
 
 private:
     int m_nAmount = 0;

@@ -116,18 +116,7 @@ void CConductorMeasureLayoutItem::ClearFrozen(CUndoManager* undo) {
 CUndoObj* CConductorMeasureLayoutItem::Clone() const { return new CConductorMeasureLayoutItem(); }
 
 void CConductorMeasureLayoutItem::CopyFrom(const CUndoObj* other) {
-    CLayoutItem::CopyFrom(other);
-    const auto* o = dynamic_cast<const CConductorMeasureLayoutItem*>(other);
-    if (!o) return;
-    m_nSpacingPercent = o->m_nSpacingPercent;
-    m_nSystemExtent = o->m_nSystemExtent;
-    m_nSystemOffset = o->m_nSystemOffset;
-    m_bPageBreak = o->m_bPageBreak;
-    m_bSystemBreak = o->m_bSystemBreak;
-    m_bKeepMeasureWithPrevious = o->m_bKeepMeasureWithPrevious;
-    m_bKeepSystemWithPrevious = o->m_bKeepSystemWithPrevious;
-    m_nFrozenBreaks = o->m_nFrozenBreaks;
-    m_pMeasure = o->m_pMeasure;
+    if (const auto* o = dynamic_cast<const CConductorMeasureLayoutItem*>(other)) CopySnapshotFields(*this, *o);
 }
 
 }  // namespace KE

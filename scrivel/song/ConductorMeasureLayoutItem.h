@@ -63,8 +63,22 @@ public:
     CConductorMeasure* GetMeasure() const { return m_pMeasure; }
     void SetMeasure(CConductorMeasure* measure) { m_pMeasure = measure; }
 
+    // Self-snapshot with all the item's fields.
     CUndoObj* Clone() const override;
     void CopyFrom(const CUndoObj* other) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, const CConductorMeasureLayoutItem& s) {
+        CLayoutItem::VisitSnapshotFields(visit, s);
+        visit(m_nSpacingPercent, s.m_nSpacingPercent);
+        visit(m_nSystemExtent, s.m_nSystemExtent);
+        visit(m_nSystemOffset, s.m_nSystemOffset);
+        visit(m_bPageBreak, s.m_bPageBreak);
+        visit(m_bSystemBreak, s.m_bSystemBreak);
+        visit(m_bKeepMeasureWithPrevious, s.m_bKeepMeasureWithPrevious);
+        visit(m_bKeepSystemWithPrevious, s.m_bKeepSystemWithPrevious);
+        visit(m_nFrozenBreaks, s.m_nFrozenBreaks);
+        visit(m_pMeasure, s.m_pMeasure);
+    }
 
 private:
     void markMeasuresDirty();

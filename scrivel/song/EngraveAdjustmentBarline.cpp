@@ -85,22 +85,7 @@ void CEngraveAdjustmentBarline::SetMeters(CUndoManager* undo, const CMeterDef& m
 }
 
 void CEngraveAdjustmentBarline::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CEngraveAdjustmentBarlineUndoSnapshot*>(snapshot);
-    if (save) {
-        s->owner = m_pMeasure;
-        s->position = m_position;
-        s->next = m_pNext;
-        s->meter = m_meter;
-        s->grouping = m_grouping;
-        s->active = m_bActive;
-    } else {
-        m_pMeasure = s->owner;
-        m_position = s->position;
-        m_pNext = s->next;
-        m_meter = s->meter;
-        m_grouping = s->grouping;
-        m_bActive = s->active;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEngraveAdjustmentBarlineUndoSnapshot&>(*snapshot));
 }
 
 void CEngraveAdjustmentBarline::OnUndoStateChanged(int) { m_bDirtyMark = 1; }

@@ -13,6 +13,10 @@ namespace KE {
 class CConductorMeasure;
 class CEngraveAdjustmentBarline;
 
+// Undo state of an adjustment barline: owner, position, next mark, both
+// meters and the active flag. Left out: the tapped flag, set once when the
+// mark is made and never changed, and the pending-dirty mark, which undo and
+// redo set themselves.
 class CEngraveAdjustmentBarlineUndoSnapshot : public CUndoSnapshot {
 public:
     CConductorMeasure* owner = nullptr;
@@ -61,6 +65,15 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveAdjustmentBarlineUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEngraveAdjustmentBarlineUndoSnapshot& s) {
+        visit(m_pMeasure, s.owner);
+        visit(m_position, s.position);
+        visit(m_pNext, s.next);
+        visit(m_meter, s.meter);
+        visit(m_grouping, s.grouping);
+        visit(m_bActive, s.active);
+    }
     void OnUndoStateChanged(int state) override;
 
 private:

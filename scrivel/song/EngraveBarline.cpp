@@ -65,14 +65,7 @@ void CEngraveBarline::CopyStyleFrom(CUndoManager* undo, const CEngraveBarline* o
 }
 
 void CEngraveBarline::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CEngraveBarlineUndoSnapshot*>(snapshot);
-    if (save) {
-        s->owner = m_pMeasure;
-        for (int i = 0; i < 3; ++i) s->style[i] = m_nStyle[i];
-    } else {
-        m_pMeasure = s->owner;
-        for (int i = 0; i < 3; ++i) m_nStyle[i] = s->style[i];
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CEngraveBarlineUndoSnapshot&>(*snapshot));
 }
 
 void CEngraveBarline::OnUndoStateChanged(int) { m_bDirtyMark = 1; }

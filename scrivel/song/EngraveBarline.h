@@ -18,6 +18,8 @@ enum : int {
     kBarlineDashed = 6,
 };
 
+// Undo state of a barline: owner and the three style words. Left out: the
+// pending-dirty mark, which undo and redo set themselves.
 class CEngraveBarlineUndoSnapshot : public CUndoSnapshot {
 public:
     CTrackMeasure* owner = nullptr;
@@ -49,6 +51,11 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveBarlineUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEngraveBarlineUndoSnapshot& s) {
+        visit(m_pMeasure, s.owner);
+        visit(m_nStyle, s.style);
+    }
     void OnUndoStateChanged(int state) override;
 
 private:

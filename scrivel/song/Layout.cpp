@@ -93,7 +93,7 @@ void CLayout::LoadItems(CArchive& ar, CLayoutItem* (*make)(), size_t minItemByte
 CUndoObj* CLayout::Clone() const { return new CLayout(); }
 
 void CLayout::CopyFrom(const CUndoObj* other) {
-    if (const auto* o = dynamic_cast<const CLayout*>(other)) m_pHead = o->m_pHead;
+    if (const auto* o = dynamic_cast<const CLayout*>(other)) CopySnapshotFields(*this, *o);
 }
 
 }  // namespace KE

@@ -52,6 +52,10 @@ public:
     // Self-snapshot of the head alone; the items are undoable objects of their own.
     CUndoObj* Clone() const override;
     void CopyFrom(const CUndoObj* other) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, const CLayout& s) {
+        visit(m_pHead, s.m_pHead);
+    }
 
 private:
     CLayoutItem* m_pHead = nullptr;

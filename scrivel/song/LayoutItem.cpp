@@ -28,10 +28,7 @@ void CLayoutItem::SetNext(CUndoManager* undo, CLayoutItem* next) {
 CUndoObj* CLayoutItem::Clone() const { return new CLayoutItem(); }
 
 void CLayoutItem::CopyFrom(const CUndoObj* other) {
-    const auto* o = dynamic_cast<const CLayoutItem*>(other);
-    if (!o) return;
-    m_pPart = o->m_pPart;
-    m_pNext = o->m_pNext;
+    if (const auto* o = dynamic_cast<const CLayoutItem*>(other)) CopySnapshotFields(*this, *o);
 }
 
 }  // namespace KE

@@ -32,9 +32,14 @@ public:
     void SetPart(CUndoManager* undo, CStaffArrangement* part);
     void SetNext(CUndoManager* undo, CLayoutItem* next);
 
-    // Self-snapshot: the undo state is a clone of the item.
+    // Self-snapshot: the undo state is a clone of the item, with all its fields.
     CUndoObj* Clone() const override;
     void CopyFrom(const CUndoObj* other) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, const CLayoutItem& s) {
+        visit(m_pPart, s.m_pPart);
+        visit(m_pNext, s.m_pNext);
+    }
 
 protected:
     CStaffArrangement* m_pPart = nullptr;

@@ -23,6 +23,8 @@ class CTrackList;
 // The name of the part of a new song.
 extern const char* const kNewPartName;
 
+// Undo state of the part list: head, tail and count (each part keeps its own
+// links). Left out: the back-pointer to the song, which never changes.
 class CListStaffArrangementUndoSnapshot : public CUndoSnapshot {
 public:
     CStaffArrangement* head = nullptr;
@@ -85,6 +87,12 @@ public:
     void OnDelete(CUndoManager* undo) override;
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CListStaffArrangementUndoSnapshot& s) {
+        visit(m_pHead, s.head);
+        visit(m_pTail, s.tail);
+        visit(m_nCount, s.count);
+    }
 
 private:
     friend class CStaffArrangement;

@@ -3,6 +3,7 @@
 // its parts and current part, fonts, page texts, texts and song-wide options.
 // The song is also the engine's end of the edit cycle: every change runs
 // between BeginTransaction and EndTransaction on the song's own undo manager.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
+#include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/IncrementalSection.h"
 #include "scrivel/song/OndrelPtrList.h"
 #include "scrivel/foundation/PartFonts.h"
@@ -55,6 +57,15 @@ struct SChordNameDisplayOptions {
     }
 };
 
+// How a song file is opened.
+struct CSongLoadOptions {
+    // No message to the host: the caller reports the result's warning itself.
+    bool quiet = false;
+    SongBeforeChangeFn beforeChange = nullptr;
+    SongAfterEditFn afterEdit = nullptr;
+    void* userData = nullptr;
+};
+
 // Key of the first key signature of an imported MIDI file.
 struct SImportKey {
     int count = 0;
@@ -62,6 +73,16 @@ struct SImportKey {
     int major = 0;
 };
 
+// Undo state of the song. The lowest changed measure and the change flags are
+// merged on restore (the smaller measure, the flags or-ed), so that an undo
+// widens the re-layout and the changes to report rather than narrowing them.
+// Left out: the part list and the note-duration table, made once with the
+// song and undoable on their own; the stored options that no undoable edit
+// changes (hide instrument names, show transposed pitches, the option words,
+// the default velocity, the import key, the event-list filter); and the
+// run-time state (file names and format, host callbacks, the undo manager,
+// handles, measure numbers, the highest laid-out measure, the change marks of
+// tracks, staves and page texts, the last score).
 class CSongUndoSnapshot : public CUndoSnapshot {
 public:
     CStaffArrangement* currentPart = nullptr;
@@ -186,24 +207,22 @@ public:
     void ReplaceCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* part);
 
     // ---- loading and saving (the song file, CSongFile) ----
-    // Null when the file cannot be opened, is empty or fails to read; the
-    // reason goes to `error` when given. A file whose later passes end early
-    // opens with what was read, marked modified, and the user is told
-    // (unless quiet).
-    static CSong* LoadFromFile(const std::string& path, int quiet, SongBeforeChangeFn beforeChange,
-                               SongAfterEditFn afterEdit, void* userData, std::string* error = nullptr);
+    // A failure leaves `song` empty and the result says why. A file whose
+    // later passes end early opens with what was read, marked modified: the
+    // result is a success carrying the damaged-file warning, which the host
+    // is also shown (unless quiet).
+    static CEngineResult LoadFromFile(const std::string& path, const CSongLoadOptions& options,
+                                      std::unique_ptr<CSong>& song);
     // Templates and built-in songs: no channel fix-up and no standard parts.
-    static CSong* LoadFromMemory(const void* data, size_t size, SongBeforeChangeFn beforeChange,
-                                 SongAfterEditFn afterEdit, void* userData, std::string* error = nullptr);
+    static CEngineResult LoadFromMemory(const void* data, size_t size, const CSongLoadOptions& options,
+                                        std::unique_ptr<CSong>& song);
     // The song that is the archive's next object, completed for editing.
     // Raises on failure; nothing the read created is left behind.
-    static CSong* ReadSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
-                           void* userData);
+    static CSong* ReadSong(CArchive& ar, const CSongLoadOptions& options);
     // Writes through a temporary file in the target's folder that replaces
-    // the target only when complete: 0 with the reason when it failed, and
-    // the old file is then as it was.
-    int SaveToFile(const std::string& path, std::string* error = nullptr);
-    // The file's bytes (the clipboard and auto-save copies use them).
+    // the target only when complete; on failure the old file is as it was.
+    CEngineResult SaveToFile(const std::string& path);
+    // The file's bytes (the clipboard and auto-save copies use them). Raises on failure.
     void SaveToMemory(std::vector<std::uint8_t>& out);
     int GetFileSchema() const { return m_nFileSchema; }
     // The last read ended its later passes early (a damaged file).
@@ -288,14 +307,48 @@ public:
     void OnDelete(CUndoManager* undo) override;
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CSongUndoSnapshot& s) {
+        visit(m_pCurrentPart, s.currentPart);
+        visit(m_pTrackList, s.trackList);
+        visit(m_pSysExList, s.sysExList);
+        visit(m_pFontManager, s.fontTable);
+        visit(m_bHideRestingStaves, s.hideRestingStaves);
+        visit(m_nLowestChangedMeasure, s.lowestChangedMeasure,
+              [](int& field, int saved) { field = std::min(field, saved); });
+        visit(m_nChangeFlags, s.changeFlags, [](int& field, int saved) { field |= saved; });
+        visit(m_nPageTurnAnticipation, s.pageTurnAnticipation);
+        visit(m_nMeasureNumberMode, s.measureNumberMode);
+        visit(m_nMeasureNumberInterval, s.measureNumberInterval);
+        visit(m_nFirstMeasureNumber, s.firstMeasureNumber);
+        visit(m_bCollapseMultiMeasureRests, s.collapseMultiMeasureRests);
+        visit(m_nStaffGap, s.staffGap);
+        visit(m_nSystemGap, s.systemGap);
+        visit(m_nHorizontalSpacing, s.horizontalSpacing);
+        visit(m_ChordNameOptions, s.chordNameOptions);
+        visit(m_pPickupOptions, s.pickupOptions);
+        visit(m_strTitle, s.title);
+        visit(m_strCopyright, s.copyright);
+        visit(m_strMusicAuthor, s.musicAuthor);
+        visit(m_strArranger, s.arranger);
+        visit(m_strLyricist, s.lyricist);
+        visit(m_strCopyist, s.copyist);
+        visit(m_strOtherInformation, s.otherInformation);
+        visit(m_nViewRangeFirst, s.viewRangeFirst);
+        visit(m_nViewRangeLast, s.viewRangeLast);
+        visit(m_nTempoGraphLow, s.tempoGraphLow);
+        visit(m_nTempoGraphHigh, s.tempoGraphHigh);
+        visit(m_nPass613Value, s.pass613Value);
+    }
 
     // Text the song shows when automatic channels had to be shared on reading.
     static const char* const kAutoChannelMessage;
 
 private:
-    static CSong* readSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
-                           void* userData, const std::string& shownName);
-    void reportIncompleteRead(const std::string& shownName, int quiet);
+    static CSong* readSong(CArchive& ar, const CSongLoadOptions& options, const std::string& shownName);
+    // The damaged-file warning of a read that ended its later passes early
+    // (shown to the host unless quiet); a clean success otherwise.
+    CEngineResult reportIncompleteRead(const std::string& shownName, bool quiet);
     // The manager a setter records with: the one given, else the song's own when undo is on.
     CUndoManager* setterManager(CUndoManager* given);
     void runEntryChecks();

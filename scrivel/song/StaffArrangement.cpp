@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/Engine.h"
@@ -440,25 +442,42 @@ void CStaffArrangement::MoveStaffRange(CUndoManager* undo, int first, int last, 
 void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks, int hideNew, int muteNew,
                                          int* deleted) {
     if (deleted) *deleted = 0;
-    CStaffDescription* previous = nullptr;
+    // Each track's first staff and place, and the song's tracks, looked up
+    // in tables: a song may hold tens of thousands of tracks.
+    std::unordered_map<const CTrack*, std::pair<CStaffDescription*, POSITION>> staffOf;
+    for (POSITION at = m_pStaves->GetHeadPosition(), next = at; at; at = next) {
+        CStaffDescription* staff = m_pStaves->GetNext(next);
+        staffOf.emplace(staff->GetTrack(), std::make_pair(staff, at));
+    }
+    std::unordered_set<const CTrack*> inSong;
+    POSITION previous = nullptr;
     POSITION pos = nullptr;
     for (CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
-        CStaffDescription* staff = FindStaffDescriptionOfTrack(track);
-        if (!staff) {
-            staff = new CStaffDescription(undo, this, track);
-            InsertStaffDescription(undo, staff, previous ? 1 : 0, previous);
-            staff->SetNewStaff(undo, 1);
-            if (hideNew) staff->SetHiddenState(undo, kStaffHidden);
-            if (muteNew) staff->SetPlays(undo, 0);
-            track->MarkAllMeasuresDirty();
+        inSong.insert(track);
+        auto found = staffOf.find(track);
+        if (found != staffOf.end()) {
+            previous = found->second.second;
+            continue;
         }
-        previous = staff;
+        auto* staff = new CStaffDescription(undo, this, track);
+        // After the previous track's staff, else first (the conductor's always first).
+        setStavesChanged();
+        if (isConductorStaff(staff) || !previous)
+            previous = m_pStaves->AddHeadUndoable(undo, staff);
+        else
+            previous = m_pStaves->InsertAfterUndoable(undo, previous, staff);
+        staff->SetNewStaff(undo, 1);
+        if (hideNew) staff->SetHiddenState(undo, kStaffHidden);
+        if (muteNew) staff->SetPlays(undo, 0);
+        track->MarkAllMeasuresDirty();
     }
     // Staves of tracks that left the song go.
-    POSITION spos = m_pStaves->GetHeadPosition();
-    while (spos) {
-        CStaffDescription* staff = m_pStaves->GetNext(spos);
-        if (!tracks->FindTrackNode(staff->GetTrack())) RemoveStaffDescription(undo, staff);
+    for (POSITION at = m_pStaves->GetHeadPosition(), next = at; at; at = next) {
+        CStaffDescription* staff = m_pStaves->GetNext(next);
+        if (inSong.count(staff->GetTrack())) continue;
+        setStavesChanged();
+        m_pStaves->RemoveAtUndoable(undo, at);
+        staff->DeleteUndoable(undo);
     }
     if (m_pStaves->IsEmpty()) {
         DeleteFromSong(undo, tracks->GetSong());
@@ -466,7 +485,7 @@ void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks,
         return;
     }
     if (!HasVisibleTrackStaff()) {
-        spos = m_pStaves->GetHeadPosition();
+        POSITION spos = m_pStaves->GetHeadPosition();
         while (spos) {
             CStaffDescription* staff = m_pStaves->GetNext(spos);
             if (!isConductorStaff(staff)) {
@@ -1180,32 +1199,7 @@ void CStaffArrangement::ReassignLayoutItems(CUndoManager* undo, CStaffArrangemen
 CUndoSnapshot* CStaffArrangement::CreateSnapshot() { return new CStaffArrangementUndoSnapshot; }
 
 void CStaffArrangement::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CStaffArrangementUndoSnapshot*>(snapshot);
-    auto swap = [save](auto& field, auto& saved) { SaveOrRestoreField(save, field, saved); };
-    swap(m_pNext, s->next);
-    swap(m_pPrev, s->prev);
-    swap(m_strName, s->name);
-    swap(m_pOwnerList, s->ownerList);
-    swap(m_pStaves, s->staves);
-    swap(m_bAutoFirstSystemTop, s->autoFirstSystemTop);
-    swap(m_nFirstSystemTop, s->firstSystemTop);
-    swap(m_bFixedSystemHeights, s->fixedSystemHeights);
-    swap(m_nFixedSystemGap, s->fixedSystemGap);
-    swap(m_PageOptions, s->pageOptions);
-    swap(m_nFirstPageNumber, s->firstPageNumber);
-    swap(m_HiddenTypes, s->hiddenTypes);
-    swap(m_nBaseFont, s->baseFont);
-    for (int i = 0; i < kFontPurposeCount; ++i) swap(m_nFontSlots[i], s->fontSlots[i]);
-    swap(m_nHorizontalSpacing, s->horizontalSpacing);
-    swap(m_nSystemGap, s->systemGap);
-    swap(m_nStaffGap, s->staffGap);
-    swap(m_bShowTransposedPitches, s->showTransposedPitches);
-    swap(m_bBreaksFrozen, s->breaksFrozen);
-    swap(m_bAskAboutNewStaves, s->askAboutNewStaves);
-    swap(m_bHideInstrumentNames, s->hideInstrumentNames);
-    swap(m_bShortNameBesideGroupLabel, s->shortNameBesideGroupLabel);
-    swap(m_nInstrumentNameAlign, s->instrumentNameAlign);
-    for (int i = 0; i < 4; ++i) swap(m_nNameModes[i], s->nameModes[i]);
+    SaveOrRestoreFields(*this, save, static_cast<CStaffArrangementUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -39,6 +39,10 @@ using CStaffDescriptionList = CUndoableTypedPtrList<CUndoableObList, CStaffDescr
 
 class CStaffArrangement;
 
+// Undo state of a part: its links, name, staves and every stored setting.
+// Left out: the last score laid out for the part (run-time) and the
+// accompaniment mark, which the accompaniment exchange sets on the part it
+// makes (undoing the exchange removes the part itself).
 class CStaffArrangementUndoSnapshot : public CUndoSnapshot {
 public:
     CStaffArrangement* next = nullptr;
@@ -227,6 +231,33 @@ public:
     void OnDelete(CUndoManager* undo) override;
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CStaffArrangementUndoSnapshot& s) {
+        visit(m_pNext, s.next);
+        visit(m_pPrev, s.prev);
+        visit(m_strName, s.name);
+        visit(m_pOwnerList, s.ownerList);
+        visit(m_pStaves, s.staves);
+        visit(m_bAutoFirstSystemTop, s.autoFirstSystemTop);
+        visit(m_nFirstSystemTop, s.firstSystemTop);
+        visit(m_bFixedSystemHeights, s.fixedSystemHeights);
+        visit(m_nFixedSystemGap, s.fixedSystemGap);
+        visit(m_PageOptions, s.pageOptions);
+        visit(m_nFirstPageNumber, s.firstPageNumber);
+        visit(m_HiddenTypes, s.hiddenTypes);
+        visit(m_nBaseFont, s.baseFont);
+        visit(m_nFontSlots, s.fontSlots);
+        visit(m_nHorizontalSpacing, s.horizontalSpacing);
+        visit(m_nSystemGap, s.systemGap);
+        visit(m_nStaffGap, s.staffGap);
+        visit(m_bShowTransposedPitches, s.showTransposedPitches);
+        visit(m_bBreaksFrozen, s.breaksFrozen);
+        visit(m_bAskAboutNewStaves, s.askAboutNewStaves);
+        visit(m_bHideInstrumentNames, s.hideInstrumentNames);
+        visit(m_bShortNameBesideGroupLabel, s.shortNameBesideGroupLabel);
+        visit(m_nInstrumentNameAlign, s.instrumentNameAlign);
+        visit(m_nNameModes, s.nameModes);
+    }
 
 private:
     CSong* getSong() const;

@@ -203,24 +203,7 @@ int CStaffDescription::GetTrackStaffLines() const { return m_pTrack ? m_pTrack->
 CUndoSnapshot* CStaffDescription::CreateSnapshot() { return new CStaffDescriptionUndoSnapshot; }
 
 void CStaffDescription::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CStaffDescriptionUndoSnapshot*>(snapshot);
-    auto swap = [save](auto& field, auto& saved) { SaveOrRestoreField(save, field, saved); };
-    swap(m_pOwner, s->owner);
-    swap(m_nStoredWordA, s->storedWordA);
-    swap(m_nStoredWordB, s->storedWordB);
-    swap(m_pTrack, s->track);
-    swap(m_nFixedStaffHeight, s->fixedStaffHeight);
-    swap(m_nFixedStaffGap, s->fixedStaffGap);
-    swap(m_bPlays, s->plays);
-    swap(m_nStoredByteA, s->storedByteA);
-    swap(m_nHiddenState, s->hiddenState);
-    swap(m_bSolo, s->solo);
-    swap(m_bPlayAlong, s->playAlong);
-    swap(m_bHideLyrics, s->hideLyrics);
-    swap(m_bPitchNames, s->pitchNames);
-    swap(m_bCourtesyAccidentals, s->courtesyAccidentals);
-    swap(m_bNewStaff, s->newStaff);
-    swap(m_nStoredByteB, s->storedByteB);
+    SaveOrRestoreFields(*this, save, static_cast<CStaffDescriptionUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -21,6 +21,7 @@ enum : int {
     kStaffShownForNow = 3,    // not in the part but shown for now
 };
 
+// Undo state of a staff: every field (owner, track and all settings).
 class CStaffDescriptionUndoSnapshot : public CUndoSnapshot {
 public:
     CStaffArrangement* owner = nullptr;
@@ -87,6 +88,25 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CStaffDescriptionUndoSnapshot& s) {
+        visit(m_pOwner, s.owner);
+        visit(m_nStoredWordA, s.storedWordA);
+        visit(m_nStoredWordB, s.storedWordB);
+        visit(m_pTrack, s.track);
+        visit(m_nFixedStaffHeight, s.fixedStaffHeight);
+        visit(m_nFixedStaffGap, s.fixedStaffGap);
+        visit(m_bPlays, s.plays);
+        visit(m_nStoredByteA, s.storedByteA);
+        visit(m_nHiddenState, s.hiddenState);
+        visit(m_bSolo, s.solo);
+        visit(m_bPlayAlong, s.playAlong);
+        visit(m_bHideLyrics, s.hideLyrics);
+        visit(m_bPitchNames, s.pitchNames);
+        visit(m_bCourtesyAccidentals, s.courtesyAccidentals);
+        visit(m_bNewStaff, s.newStaff);
+        visit(m_nStoredByteB, s.storedByteB);
+    }
 
 private:
     void markTrackDirty();

@@ -1056,35 +1056,7 @@ int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int
 CUndoSnapshot* CTrack::CreateSnapshot() { return new CTrackUndoSnapshot; }
 
 void CTrack::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    SaveOrRestoreTrackFields(save, static_cast<CTrackUndoSnapshot*>(snapshot));
-}
-
-void CTrack::SaveOrRestoreTrackFields(bool save, CTrackUndoSnapshot* s) {
-    auto swap = [save](auto& field, auto& saved) { SaveOrRestoreField(save, field, saved); };
-    swap(m_strName, s->name);
-    swap(m_strShortName, s->shortName);
-    swap(m_strInstrument, s->instrumentText);
-    swap(m_nStaffLines, s->staffLineCount);
-    swap(m_strOutputDevice, s->outputDeviceName);
-    swap(m_nBank, s->bank);
-    swap(m_nProgram, s->program);
-    swap(m_nMidiChannel, s->midiChannel);
-    swap(m_nSecondChannel, s->secondChannel);
-    swap(m_nThirdChannel, s->thirdChannel);
-    swap(m_pEventStream, s->eventStream);
-    swap(m_pMeasures, s->measures);
-    swap(m_pTrackList, s->trackList);
-    swap(m_pSourceTrack, s->sourceTrack);
-    swap(m_bPlayFlag, s->playFlag);
-    swap(m_nTransposition, s->transposition);
-    swap(m_bHideWhenEmpty, s->hideWhenEmpty);
-    swap(m_bDrum, s->drumFlag);
-    swap(m_bKeepPitches, s->keepPitches);
-    swap(m_drumKey, s->drumKey);
-    swap(m_nDrumNotehead, s->drumNotehead);
-    swap(m_bNoteheadFromDrumMap, s->noteheadFromDrumMap);
-    swap(m_nAccompanimentPart, s->accompanimentPartNumber);
-    swap(m_strAccompanimentTag, s->accompanimentPartTag);
+    SaveOrRestoreFields(*this, save, static_cast<CTrackUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

@@ -44,6 +44,11 @@ constexpr int kDrumChannel = 9;
 constexpr int kNoDrumKey = 128;
 constexpr int kDefaultDrumNotehead = 220;
 
+// Undo state of a track. Left out: the mute flag and the transcription clef,
+// which are listening and transcription settings rather than edits of the
+// song (undo leaves them as last set), and the run-time fields (current
+// channel, program and bank, the controller cache, the measure-check request,
+// the old hidden flag read from older files).
 class CTrackUndoSnapshot : public CUndoSnapshot {
 public:
     std::string name, shortName, instrumentText;
@@ -248,12 +253,38 @@ public:
     void OnDelete(CUndoManager* undo) override;
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CTrackUndoSnapshot& s) {
+        visit(m_strName, s.name);
+        visit(m_strShortName, s.shortName);
+        visit(m_strInstrument, s.instrumentText);
+        visit(m_nStaffLines, s.staffLineCount);
+        visit(m_strOutputDevice, s.outputDeviceName);
+        visit(m_nBank, s.bank);
+        visit(m_nProgram, s.program);
+        visit(m_nMidiChannel, s.midiChannel);
+        visit(m_nSecondChannel, s.secondChannel);
+        visit(m_nThirdChannel, s.thirdChannel);
+        visit(m_pEventStream, s.eventStream);
+        visit(m_pMeasures, s.measures);
+        visit(m_pTrackList, s.trackList);
+        visit(m_pSourceTrack, s.sourceTrack);
+        visit(m_bPlayFlag, s.playFlag);
+        visit(m_nTransposition, s.transposition);
+        visit(m_bHideWhenEmpty, s.hideWhenEmpty);
+        visit(m_bDrum, s.drumFlag);
+        visit(m_bKeepPitches, s.keepPitches);
+        visit(m_drumKey, s.drumKey);
+        visit(m_nDrumNotehead, s.drumNotehead);
+        visit(m_bNoteheadFromDrumMap, s.noteheadFromDrumMap);
+        visit(m_nAccompanimentPart, s.accompanimentPartNumber);
+        visit(m_strAccompanimentTag, s.accompanimentPartTag);
+    }
 
 protected:
     // Lets a subclass (the conductor) put its own measure array in place.
     void ReplaceMeasureArray(CTrackMeasureArray* measures) { m_pMeasures = measures; }
     void ReplaceEventStream(CEventStream* stream) { m_pEventStream = stream; }
-    void SaveOrRestoreTrackFields(bool save, CTrackUndoSnapshot* snapshot);
 
 private:
     void setDefaults();

@@ -542,17 +542,23 @@ void CTrackMeasure::ReleaseChildren(CUndoManager* undo) {
     m_pFirstClef = nullptr;
 }
 
-int CTrackMeasure::ForEach(int kind, void* argument) {
-    CTrackPosition::ForEach(kind, argument);
-    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) s->ForEach(kind, argument);
-    if (kind == kForEachFlushDirty) {
-        auto* measure = static_cast<CTrackMeasure*>(argument);
-        for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) z->FlushDirtyMark(measure);
-        for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
-        for (CEngraveFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
-        for (CTrackMidMeasureClef* c = m_pFirstClef; c; c = c->GetNext()) c->FlushDirtyMark(measure);
-    }
-    return 1;
+void CTrackMeasure::ForEachPosition(const std::function<void(CTrackPosition&)>& visit) {
+    visit(*this);
+    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) visit(*s);
+}
+
+void CTrackMeasure::FlushDirty(CTrackMeasure* measure) {
+    FlushDirtyMark(measure);
+    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) s->FlushDirty(measure);
+    for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) z->FlushDirtyMark(measure);
+    for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
+    for (CEngraveFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
+    for (CTrackMidMeasureClef* c = m_pFirstClef; c; c = c->GetNext()) c->FlushDirtyMark(measure);
+}
+
+void CTrackMeasure::SerializePass(CArchive& ar) {
+    Serialize(ar);
+    for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) s->Serialize(ar);
 }
 
 void CTrackMeasure::ScaleBy(CUndoManager* undo, int a, int b) {
@@ -1031,46 +1037,10 @@ CEngraveOrnament* CTrackMeasure::FindOrnamentAt(const CSlice& slice, int graceOn
 CUndoSnapshot* CTrackMeasure::CreateSnapshot() { return new CTrackMeasureUndoSnapshot; }
 
 void CTrackMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CTrackPosition::SaveOrRestoreSnapshot(save, snapshot);
-    SaveOrRestoreMeasureFields(save, static_cast<CTrackMeasureUndoSnapshot*>(snapshot));
+    SaveOrRestoreFields(*this, save, static_cast<CTrackMeasureUndoSnapshot&>(*snapshot));
+    if (!save) m_bDirty = 1;
 }
 
-void CTrackMeasure::SaveOrRestoreMeasureFields(bool save, CTrackMeasureUndoSnapshot* s) {
-    if (save) {
-        s->owner = m_pOwner;
-        s->conductorMeasure = m_pConductorMeasure;
-        s->firstZone = m_pFirstZone;
-        s->firstSlice = m_pFirstSlice;
-        s->lastSlice = m_pLastSlice;
-        s->firstSpanning = m_pFirstSpanning;
-        s->firstFreeText = m_pFirstFreeText;
-        s->firstClef = m_pFirstClef;
-        s->clef = m_nClef;
-        s->writtenKey = m_writtenKey;
-        s->soundingKey = m_soundingKey;
-        s->keyChange = m_bKeyChange;
-        s->spacing = m_nSpacing;
-        s->index = m_nIndex;
-        s->layout = m_pLayout;
-    } else {
-        m_pOwner = s->owner;
-        m_pConductorMeasure = s->conductorMeasure;
-        m_pFirstZone = s->firstZone;
-        m_pFirstSlice = s->firstSlice;
-        m_pLastSlice = s->lastSlice;
-        m_pFirstSpanning = s->firstSpanning;
-        m_pFirstFreeText = s->firstFreeText;
-        m_pFirstClef = s->firstClef;
-        m_nClef = s->clef;
-        m_writtenKey = s->writtenKey;
-        m_soundingKey = s->soundingKey;
-        m_bKeyChange = s->keyChange;
-        m_nSpacing = s->spacing;
-        m_nIndex = s->index;
-        m_pLayout = s->layout;
-        m_bDirty = 1;
-    }
-}
 
 void CTrackMeasure::OnUndoStateChanged(int state) {
     CTrackPosition::OnUndoStateChanged(state);

@@ -44,6 +44,9 @@ constexpr int kErrEntryGraceNotesOverlap = 10091;
 extern const char* const kEntryNoteOverlapMessage;
 extern const char* const kEntryGraceOverlapMessage;
 
+// Undo state of a track measure: the position's, then the measure's links,
+// lists, clef, keys, spacing, index and layout list. Left out: the entry-check
+// request and the dirty flag (restoring sets it).
 class CTrackMeasureUndoSnapshot : public CTrackPositionUndoSnapshot {
 public:
     CTrackMeasureArray* owner = nullptr;
@@ -89,7 +92,14 @@ public:
     void ReleaseChildren(CUndoManager* undo) override;
     void RemoveChild(CUndoManager* undo, CTrackPosition* child) override;
     int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
-    int ForEach(int kind, void* argument) override;
+    // The measure, then its slices.
+    void ForEachPosition(const std::function<void(CTrackPosition&)>& visit) override;
+    // The measure, its slices, zones, spanning objects, free texts and
+    // mid-measure clefs.
+    void FlushDirty(CTrackMeasure* measure) override;
+    // The fields of the song file's current pass: the measure's, then each
+    // slice's (the song file calls it once per pass).
+    virtual void SerializePass(CArchive& ar);
     // Multiplies every position in the measure by b/a.
     virtual void ScaleBy(CUndoManager* undo, int a, int b);
     // "  measure no <index>\n".
@@ -241,12 +251,29 @@ public:
 
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
+    // Restoring also marks the measure dirty.
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CTrackMeasureUndoSnapshot& s) {
+        CTrackPosition::VisitSnapshotFields(visit, s);
+        visit(m_pOwner, s.owner);
+        visit(m_pConductorMeasure, s.conductorMeasure);
+        visit(m_pFirstZone, s.firstZone);
+        visit(m_pFirstSlice, s.firstSlice);
+        visit(m_pLastSlice, s.lastSlice);
+        visit(m_pFirstSpanning, s.firstSpanning);
+        visit(m_pFirstFreeText, s.firstFreeText);
+        visit(m_pFirstClef, s.firstClef);
+        visit(m_nClef, s.clef);
+        visit(m_writtenKey, s.writtenKey);
+        visit(m_soundingKey, s.soundingKey);
+        visit(m_bKeyChange, s.keyChange);
+        visit(m_nSpacing, s.spacing);
+        visit(m_nIndex, s.index);
+        visit(m_pLayout, s.layout);
+    }
     void OnUndoStateChanged(int state) override;
     void OnDelete(CUndoManager* undo) override;
-
-protected:
-    void SaveOrRestoreMeasureFields(bool save, CTrackMeasureUndoSnapshot* snapshot);
 
 private:
     void storeMeasureFields(CArchive& ar);

@@ -24,8 +24,7 @@ void CTrackMeasureLayoutItem::SetStaffOffset(CUndoManager* undo, int value) {
 CUndoObj* CTrackMeasureLayoutItem::Clone() const { return new CTrackMeasureLayoutItem(); }
 
 void CTrackMeasureLayoutItem::CopyFrom(const CUndoObj* other) {
-    CLayoutItem::CopyFrom(other);
-    if (const auto* o = dynamic_cast<const CTrackMeasureLayoutItem*>(other)) m_nStaffOffset = o->m_nStaffOffset;
+    if (const auto* o = dynamic_cast<const CTrackMeasureLayoutItem*>(other)) CopySnapshotFields(*this, *o);
 }
 
 }  // namespace KE

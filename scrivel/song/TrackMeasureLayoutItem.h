@@ -17,8 +17,14 @@ public:
     int GetStaffOffset() const { return m_nStaffOffset; }
     void SetStaffOffset(CUndoManager* undo, int value);
 
+    // Self-snapshot with all the item's fields.
     CUndoObj* Clone() const override;
     void CopyFrom(const CUndoObj* other) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, const CTrackMeasureLayoutItem& s) {
+        CLayoutItem::VisitSnapshotFields(visit, s);
+        visit(m_nStaffOffset, s.m_nStaffOffset);
+    }
 
 private:
     int m_nStaffOffset = 0;

@@ -317,17 +317,13 @@ int CTrackMeasureSlice::RemoveEngraveObject(CUndoManager* undo, CEngrave* object
     return 1;
 }
 
-int CTrackMeasureSlice::ForEach(int kind, void* argument) {
-    CTrackPosition::ForEach(kind, argument);
-    if (kind == kForEachFlushDirty) {
-        auto* measure = static_cast<CTrackMeasure*>(argument);
-        if (m_pUpper) m_pUpper->ForEach(kind, argument);
-        if (m_pLower) m_pLower->ForEach(kind, argument);
-        for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) n->FlushDirty(measure);
-        for (CTrackMeasureSliceEngrave* o : GetAttachedObjects()) o->FlushDirty(measure);
-        for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament()) o->FlushDirty(measure);
-    }
-    return 1;
+void CTrackMeasureSlice::FlushDirty(CTrackMeasure* measure) {
+    FlushDirtyMark(measure);
+    if (m_pUpper) m_pUpper->FlushDirty(measure);
+    if (m_pLower) m_pLower->FlushDirty(measure);
+    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) n->FlushDirty(measure);
+    for (CTrackMeasureSliceEngrave* o : GetAttachedObjects()) o->FlushDirty(measure);
+    for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament()) o->FlushDirty(measure);
 }
 
 void CTrackMeasureSlice::ScaleBy(CUndoManager* undo, int a, int b) {
@@ -735,29 +731,7 @@ void CTrackMeasureSlice::CopyContentsFrom(CUndoManager* undo, CTrackMeasureSlice
 CUndoSnapshot* CTrackMeasureSlice::CreateSnapshot() { return new CTrackMeasureSliceUndoSnapshot; }
 
 void CTrackMeasureSlice::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CTrackPosition::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CTrackMeasureSliceUndoSnapshot*>(snapshot);
-    if (save) {
-        s->value = m_value;
-        s->next = m_pNext;
-        s->prev = m_pPrev;
-        s->upper = m_pUpper;
-        s->lower = m_pLower;
-        s->attached = m_pAttached;
-        s->firstNote = m_pFirstNote;
-        s->lastNote = m_pLastNote;
-        s->firstOrnament = m_pFirstOrnament;
-    } else {
-        m_value = s->value;
-        m_pNext = s->next;
-        m_pPrev = s->prev;
-        m_pUpper = s->upper;
-        m_pLower = s->lower;
-        m_pAttached = s->attached;
-        m_pFirstNote = s->firstNote;
-        m_pLastNote = s->lastNote;
-        m_pFirstOrnament = s->firstOrnament;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CTrackMeasureSliceUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

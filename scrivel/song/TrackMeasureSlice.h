@@ -41,6 +41,10 @@ inline bool IsSameSliceValue(const CSlice& a, const CSlice& b) {
     return a.m_num == b.m_num && a.m_den == b.m_den && a.m_offset == b.m_offset;
 }
 
+// Undo state of a slice: the position's, then value, links, voice records,
+// attached list, notes and first ornament. Left out: the note-end marks,
+// working state that the voice alignment rebuilds each time, and the list of
+// members written to a file, rebuilt on each save.
 class CTrackMeasureSliceUndoSnapshot : public CTrackPositionUndoSnapshot {
 public:
     CSlice value;
@@ -81,7 +85,8 @@ public:
     void ReleaseChildren(CUndoManager* undo) override;
     void RemoveChild(CUndoManager* undo, CTrackPosition* child) override;
     int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
-    int ForEach(int kind, void* argument) override;
+    // Also the voice records, notes, slice-attached objects and ornaments.
+    void FlushDirty(CTrackMeasure* measure) override;
     // Numerator times b, denominator times a, normalised; voice records, notes
     // and attached objects scale with it.
     virtual void ScaleBy(CUndoManager* undo, int a, int b);
@@ -152,6 +157,19 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CTrackMeasureSliceUndoSnapshot& s) {
+        CTrackPosition::VisitSnapshotFields(visit, s);
+        visit(m_value, s.value);
+        visit(m_pNext, s.next);
+        visit(m_pPrev, s.prev);
+        visit(m_pUpper, s.upper);
+        visit(m_pLower, s.lower);
+        visit(m_pAttached, s.attached);
+        visit(m_pFirstNote, s.firstNote);
+        visit(m_pLastNote, s.lastNote);
+        visit(m_pFirstOrnament, s.firstOrnament);
+    }
     // A list of attached objects still held goes with the slice (its members
     // do not: they are deleted by whoever deletes the slice's contents).
     void OnDelete(CUndoManager* undo) override;

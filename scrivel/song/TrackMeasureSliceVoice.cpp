@@ -120,14 +120,10 @@ void CTrackMeasureSliceVoice::ReleaseChildren(CUndoManager* undo) {
     m_pArticulation = nullptr;
 }
 
-int CTrackMeasureSliceVoice::ForEach(int kind, void* argument) {
-    CTrackPosition::ForEach(kind, argument);
-    if (kind == kForEachFlushDirty) {
-        auto* measure = static_cast<CTrackMeasure*>(argument);
-        if (m_pBeamGroup) m_pBeamGroup->FlushDirty(measure);
-        if (m_pArticulation) m_pArticulation->FlushDirty(measure);
-    }
-    return 1;
+void CTrackMeasureSliceVoice::FlushDirty(CTrackMeasure* measure) {
+    FlushDirtyMark(measure);
+    if (m_pBeamGroup) m_pBeamGroup->FlushDirty(measure);
+    if (m_pArticulation) m_pArticulation->FlushDirty(measure);
 }
 
 void CTrackMeasureSliceVoice::ScaleBy(CUndoManager* undo, int a, int b) {
@@ -167,23 +163,7 @@ void CTrackMeasureSliceVoice::SetCollapsedTie(int value) {
 CUndoSnapshot* CTrackMeasureSliceVoice::CreateSnapshot() { return new CTrackMeasureSliceVoiceUndoSnapshot; }
 
 void CTrackMeasureSliceVoice::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    // The parent link stays: a record never changes its slice.
-    auto* s = static_cast<CTrackMeasureSliceVoiceUndoSnapshot*>(snapshot);
-    if (save) {
-        s->kind = m_nKind;
-        s->restMark = m_restMark;
-        s->hiddenRest = m_hiddenRest;
-        s->collapsedTie = m_collapsedTie;
-        s->beamGroup = m_pBeamGroup;
-        s->articulation = m_pArticulation;
-    } else {
-        m_nKind = s->kind;
-        m_restMark = s->restMark;
-        m_hiddenRest = s->hiddenRest;
-        m_collapsedTie = s->collapsedTie;
-        m_pBeamGroup = s->beamGroup;
-        m_pArticulation = s->articulation;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CTrackMeasureSliceVoiceUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

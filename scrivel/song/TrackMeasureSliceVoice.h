@@ -11,6 +11,9 @@ class CEngraveBeamGroup;
 class CEngraveArticulation;
 class CTrackMeasureSlice;
 
+// Undo state of a voice record: kind, rest mark, hidden rest, collapsed tie,
+// beam group and articulation. Left out: the parent link (a record never
+// changes its slice) and the pending-dirty mark, which undo and redo set.
 class CTrackMeasureSliceVoiceUndoSnapshot : public CUndoSnapshot {
 public:
     int kind = 0;
@@ -41,7 +44,8 @@ public:
     void ReleaseChildren(CUndoManager* undo) override;
     void RemoveChild(CUndoManager* undo, CTrackPosition* child) override;
     int RemoveEngraveObject(CUndoManager* undo, CEngrave* object) override;
-    int ForEach(int kind, void* argument) override;
+    // Also the beam group and the articulation.
+    void FlushDirty(CTrackMeasure* measure) override;
     // Scales the beam group.
     virtual void ScaleBy(CUndoManager* undo, int a, int b);
 
@@ -61,6 +65,15 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CTrackMeasureSliceVoiceUndoSnapshot& s) {
+        visit(m_nKind, s.kind);
+        visit(m_restMark, s.restMark);
+        visit(m_hiddenRest, s.hiddenRest);
+        visit(m_collapsedTie, s.collapsedTie);
+        visit(m_pBeamGroup, s.beamGroup);
+        visit(m_pArticulation, s.articulation);
+    }
 
 private:
     CUndoManager* songUndoManager() const;

@@ -351,25 +351,7 @@ void CTrackMeasureZone::SnapIntoZone(CSlice& out, const CSlice& position, const 
 CUndoSnapshot* CTrackMeasureZone::CreateSnapshot() { return new CTrackMeasureZoneUndoSnapshot; }
 
 void CTrackMeasureZone::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CTrackPosition::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CTrackMeasureZoneUndoSnapshot*>(snapshot);
-    if (save) {
-        s->next = m_pNext;
-        s->prev = m_pPrev;
-        s->start = m_start;
-        s->voiceGroup = m_nVoiceGroup;
-        s->tupletNumber = m_nTuplet;
-        s->ornamentOnly = m_bOrnamentOnly;
-        s->empty = m_bEmpty;
-    } else {
-        m_pNext = s->next;
-        m_pPrev = s->prev;
-        m_start = s->start;
-        m_nVoiceGroup = s->voiceGroup;
-        m_nTuplet = s->tupletNumber;
-        m_bOrnamentOnly = s->ornamentOnly;
-        m_bEmpty = s->empty;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CTrackMeasureZoneUndoSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

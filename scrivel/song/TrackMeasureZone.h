@@ -38,6 +38,7 @@ enum : int {
 // the result, else cut to the tick toward zero; sentinels stay as they are.
 CSlice ScaleSlicePosition(const CSlice& slice, int a, int b);
 
+// Undo state of a zone: the position's, then all the zone's fields.
 class CTrackMeasureZoneUndoSnapshot : public CTrackPositionUndoSnapshot {
 public:
     class CTrackMeasureZone* next = nullptr;
@@ -133,6 +134,17 @@ public:
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CTrackMeasureZoneUndoSnapshot& s) {
+        CTrackPosition::VisitSnapshotFields(visit, s);
+        visit(m_pNext, s.next);
+        visit(m_pPrev, s.prev);
+        visit(m_start, s.start);
+        visit(m_nVoiceGroup, s.voiceGroup);
+        visit(m_nTuplet, s.tupletNumber);
+        visit(m_bOrnamentOnly, s.ornamentOnly);
+        visit(m_bEmpty, s.empty);
+    }
 
 private:
     // Whether the voice of a note belongs to this zone.

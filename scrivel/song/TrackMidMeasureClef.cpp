@@ -60,19 +60,7 @@ void CTrackMidMeasureClef::SetClef(int clef) {
 CUndoSnapshot* CTrackMidMeasureClef::CreateSnapshot() { return new CTrackMidMeasureClefSnapshot; }
 
 void CTrackMidMeasureClef::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    CTrackPosition::SaveOrRestoreSnapshot(save, snapshot);
-    auto* s = static_cast<CTrackMidMeasureClefSnapshot*>(snapshot);
-    if (save) {
-        s->clef = m_nClef;
-        s->position = m_position;
-        s->next = m_pNext;
-        s->prev = m_pPrev;
-    } else {
-        m_nClef = s->clef;
-        m_position = s->position;
-        m_pNext = s->next;
-        m_pPrev = s->prev;
-    }
+    SaveOrRestoreFields(*this, save, static_cast<CTrackMidMeasureClefSnapshot&>(*snapshot));
 }
 
 }  // namespace KE

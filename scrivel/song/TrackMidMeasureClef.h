@@ -9,6 +9,7 @@ namespace KE {
 
 constexpr LONG kMidMeasureClefOffset = -10001;
 
+// Undo state of a mid-measure clef: the position's, then all the clef's fields.
 class CTrackMidMeasureClefSnapshot : public CTrackPositionUndoSnapshot {
 public:
     int clef = 0;
@@ -48,6 +49,14 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CTrackMidMeasureClefSnapshot& s) {
+        CTrackPosition::VisitSnapshotFields(visit, s);
+        visit(m_nClef, s.clef);
+        visit(m_position, s.position);
+        visit(m_pNext, s.next);
+        visit(m_pPrev, s.prev);
+    }
 
 private:
     int m_nClef = 1377;

@@ -66,24 +66,9 @@ void CTrackPosition::RemoveChild(CUndoManager*, CTrackPosition*) { KE_INTERNAL_E
 
 int CTrackPosition::RemoveEngraveObject(CUndoManager*, CEngrave*) { KE_INTERNAL_ERROR(); }
 
-int CTrackPosition::ForEach(int kind, void* argument) {
-    switch (kind) {
-    case kForEachCall: {
-        auto* visit = static_cast<STrackPositionVisit*>(argument);
-        if (visit && visit->fn) visit->fn(this, visit->context);
-        break;
-    }
-    case kForEachFlushDirty:
-        FlushDirtyMark(static_cast<CTrackMeasure*>(argument));
-        break;
-    case kForEachSerialize:
-        Serialize(*static_cast<CArchive*>(argument));
-        break;
-    default:
-        break;
-    }
-    return 1;
-}
+void CTrackPosition::ForEachPosition(const std::function<void(CTrackPosition&)>& visit) { visit(*this); }
+
+void CTrackPosition::FlushDirty(CTrackMeasure* measure) { FlushDirtyMark(measure); }
 
 void CTrackPosition::FlushDirtyMark(CTrackMeasure* measure) {
     if (m_bDirtyMark && measure) measure->MarkDirty(1, 1);
@@ -93,11 +78,7 @@ void CTrackPosition::FlushDirtyMark(CTrackMeasure* measure) {
 CUndoSnapshot* CTrackPosition::CreateSnapshot() { return new CTrackPositionUndoSnapshot; }
 
 void CTrackPosition::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
-    auto* s = static_cast<CTrackPositionUndoSnapshot*>(snapshot);
-    if (save)
-        s->parent = m_pParent;
-    else
-        m_pParent = s->parent;
+    SaveOrRestoreFields(*this, save, static_cast<CTrackPositionUndoSnapshot&>(*snapshot));
 }
 
 void CTrackPosition::OnUndoStateChanged(int) { m_bDirtyMark = 1; }

@@ -3,6 +3,8 @@
 // its slices, slice voices, tuplet zones and mid-measure clefs): an undoable
 // object that knows its parent, and through it its measure, track and conductor.
 // Also the iterator over the slices of one track.
+#include <functional>
+
 #include "platform/core/Object.h"
 #include "undo/UndoObj.h"
 
@@ -17,19 +19,8 @@ class CTrackMeasureSlice;
 class CTrackPosition;
 class CEngrave;
 
-// Argument of a walk of kind 0: the function called on every position.
-struct STrackPositionVisit {
-    void (*fn)(CTrackPosition* position, void* context) = nullptr;
-    void* context = nullptr;
-};
-
-// Kinds of CTrackPosition::ForEach.
-enum : int {
-    kForEachCall = 0,        // argument: STrackPositionVisit*
-    kForEachFlushDirty = 1,  // argument: the CTrackMeasure to mark
-    kForEachSerialize = 2,   // argument: the CArchive
-};
-
+// Undo state of a position: the parent link; subclasses add theirs. Left out:
+// the pending-dirty mark, which undo and redo set themselves.
 class CTrackPositionUndoSnapshot : public CUndoSnapshot {
 public:
     CTrackPosition* parent = nullptr;
@@ -62,7 +53,14 @@ public:
     virtual void ReleaseChildren(CUndoManager* undo);
     virtual void RemoveChild(CUndoManager* undo, CTrackPosition* child);
     virtual int RemoveEngraveObject(CUndoManager* undo, CEngrave* object);
-    virtual int ForEach(int kind, void* argument);
+
+    // ---- walks ----
+    // Calls visit with this position; a measure then also calls it with each
+    // of its slices in list order.
+    virtual void ForEachPosition(const std::function<void(CTrackPosition&)>& visit);
+    // Moves the pending-dirty marks of this position and of everything it
+    // holds into the measure.
+    virtual void FlushDirty(CTrackMeasure* measure);
 
     // The pending-dirty mark set by undo and redo goes into the measure.
     void FlushDirtyMark(CTrackMeasure* measure);
@@ -74,6 +72,10 @@ public:
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CTrackPositionUndoSnapshot& s) {
+        visit(m_pParent, s.parent);
+    }
     void OnUndoStateChanged(int state) override;
 
 protected:

@@ -150,28 +150,19 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override { return new Snapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override {
-        auto* s = static_cast<Snapshot*>(snapshot);
-        if (save) {
-            s->slice = slice;
-            s->prevInSlice = prevInSlice;
-            s->nextInSlice = nextInSlice;
-            s->prevPiece = prevPiece;
-            s->nextPiece = nextPiece;
-            s->voice = voice;
-            s->tie = tie;
-            s->headOverride = headOverride;
-            s->end = end;
-        } else {
-            slice = s->slice;
-            prevInSlice = s->prevInSlice;
-            nextInSlice = s->nextInSlice;
-            prevPiece = s->prevPiece;
-            nextPiece = s->nextPiece;
-            voice = s->voice;
-            tie = s->tie;
-            headOverride = s->headOverride;
-            end = s->end;
-        }
+        SaveOrRestoreFields(*this, save, static_cast<Snapshot&>(*snapshot));
+    }
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, Snapshot& s) {
+        visit(slice, s.slice);
+        visit(prevInSlice, s.prevInSlice);
+        visit(nextInSlice, s.nextInSlice);
+        visit(prevPiece, s.prevPiece);
+        visit(nextPiece, s.nextPiece);
+        visit(voice, s.voice);
+        visit(tie, s.tie);
+        visit(headOverride, s.headOverride);
+        visit(end, s.end);
     }
 };
 

@@ -114,7 +114,8 @@ TEST_F(OndrelTree, AncestorSearchIsExactAndCellsGoThroughTheirMeasure) {
     FakeOndrel loose("loose", nullptr, CRect());
     EXPECT_EQ(loose.FindScore(), nullptr);
     ExpectEngineError(1, [&] { loose.GetScore(); });
-    EXPECT_EQ(loose.NotifyScore(1, nullptr), 0);
+    CScoreQuery query{CScoreRequest::ViewRequest1, {}, &loose};
+    EXPECT_EQ(loose.NotifyScore(query), 0);
 }
 
 TEST(OndrelTwins, ChainNewestFirstAndUnlinkKeepsTheRestChained) {
@@ -496,6 +497,34 @@ TEST_F(OndrelTree, ExtentRectGathersTheOverhangsOfASubtree) {
     m_chord->AccumulateLeftSide(&m_dc, overhang, &left, 0, 0);
     EXPECT_EQ(overhang, 0);
     ExpectEngineError(1, [&] { m_chord->GetExtentRect(r, &m_dc, false, kSideLeft); });
+}
+
+// As the chords do: a side accumulation with the bare-chord flag leaves out
+// what hangs below the chord; other walks still reach it.
+class BareChord : public FakeChord {
+public:
+    using FakeChord::FakeChord;
+    bool ForEachChild(CListDescendentInfo& walk) override {
+        if (auto* side = walk.As<COndrel::CAccumulateSide>(); side && side->m_bareChord) return true;
+        return WalkChildren(walk);
+    }
+};
+
+TEST_F(OndrelTree, AContainerReadsTheFieldsOfTheWalkItTreatsSpecially) {
+    auto* chord = new BareChord("bare", m_measure, CRect(0, 0, 20, 40), CPoint(0, 0));
+    auto* head = new FakeNote("head", chord, CRect(-6, -4, 12, 10));
+    CRect r;
+    chord->GetExtentRect(r, &m_dc, false, kSideAll);
+    EXPECT_EQ(r, CRect(-6, -4, 20, 40));
+    chord->GetExtentRect(r, &m_dc, true, kSideAll);
+    EXPECT_EQ(r, CRect(0, 0, 20, 40));
+    CDescendentIterator it;
+    EXPECT_EQ(m_measure->GetFirstDescendentOfClass(it, RUNTIME_CLASS(FakeNote), true, 1, true), m_note);
+    EXPECT_EQ(m_measure->GetNextDescendent(it), head);
+
+    EXPECT_EQ(it.As<COndrel::CAccumulateSide>(), nullptr);
+    EXPECT_EQ(it.As<CDescendentIterator>(), &it);
+    EXPECT_EQ(it.GetKind(), COndrelWalkKind::Iterate);
 }
 
 }  // namespace

@@ -40,14 +40,14 @@ public:
     void RemoveChild(COndrel* child) {
         m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
     }
-    bool WalkChildren(COndrelWalkStep step, CListDescendentInfo& info) {
+    bool WalkChildren(CListDescendentInfo& walk) {
         std::vector<COndrel*> copy = m_children;
-        if (info.m_forward) {
+        if (walk.m_forward) {
             for (COndrel* c : copy)
-                if (!step(c, info)) return false;
+                if (!walk.Visit(c)) return false;
         } else {
             for (auto it = copy.rbegin(); it != copy.rend(); ++it)
-                if (!step(*it, info)) return false;
+                if (!walk.Visit(*it)) return false;
         }
         return true;
     }
@@ -105,7 +105,7 @@ public:
         m_moved += CPoint(dx, dy);
         outFlag = 1;
     }
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override { return WalkChildren(step, info); }
+    bool ForEachChild(CListDescendentInfo& walk) override { return WalkChildren(walk); }
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG, LONG) override;
     void DrawSelf(COndrelDC* dc) override;
 };
@@ -242,7 +242,7 @@ public:
     FakePage(CScore* score, LONG index, LONG first, LONG count);
     ~FakePage() override;
     static int s_live;
-    bool ForEachChild(COndrelWalkStep step, CListDescendentInfo& info) override { return WalkChildren(step, info); }
+    bool ForEachChild(CListDescendentInfo& walk) override { return WalkChildren(walk); }
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG, LONG) override;
     COndrel* GetFirstSystem(LONG& position) const override;
     COndrel* GetNextSystem(LONG& position) const override;

@@ -2,6 +2,9 @@
 // margins, undo of its geometry, selection forwarding and the view's queries.
 #include "ScoreFakes.h"
 
+#include <set>
+
+#include "tests/undo/SnapshotFieldReader.h"
 #include "undo/UndoManager.h"
 
 namespace scoretest {
@@ -183,18 +186,29 @@ TEST_F(ScoreRoot, MarginRectsPutTheGutterOnTheMirroredSide) {
     EXPECT_EQ(m_dc.m_frameColour, 255u);
 }
 
+// The score's one undoable setter, checked as the song's setters are
+// (tests/song/SnapshotTest.cpp): it changes exactly the two weights, undo
+// restores all six listed values and redo reapplies them.
 TEST_F(ScoreRoot, GeometryTakesPartInUndo) {
+    KE::test::SnapshotWatch<CScoreUndoSnapshot, CScore> watch(&m_score);
     CUndoManager manager;
     m_score.SetPageSize(800, 1000);
+    const KE::test::SnapshotFields before = watch.Read();
     manager.BeginTransaction("Page Setup");
     m_score.SetJustificationWeights(&manager, 7, 9);
     manager.EndTransaction();
+    const KE::test::SnapshotFields after = watch.Read();
+    EXPECT_EQ(KE::test::ChangedPlaces(before, after),
+              (std::set<std::ptrdiff_t>{watch.PlaceOf(&CScoreUndoSnapshot::m_systemGapWeight),
+                                        watch.PlaceOf(&CScoreUndoSnapshot::m_staffGapWeight)}));
     EXPECT_EQ(m_score.GetSystemGapWeight(), 7);
     ASSERT_TRUE(manager.Undo());
+    EXPECT_TRUE(KE::test::ChangedPlaces(before, watch.Read()).empty());
     EXPECT_EQ(m_score.GetSystemGapWeight(), 5);
     EXPECT_EQ(m_score.GetStaffGapWeight(), 3);
     EXPECT_EQ(m_score.GetPageWidth(), 800);
     ASSERT_TRUE(manager.Redo());
+    EXPECT_TRUE(KE::test::ChangedPlaces(after, watch.Read()).empty());
     EXPECT_EQ(m_score.GetStaffGapWeight(), 9);
     manager.ClearAll();
 }
@@ -228,23 +242,32 @@ TEST_F(ScoreRoot, QueriesAskTheViewThroughItsCallback) {
     AddPages(1);
     auto* a = new FakeOndrel("a", m_score.GetPage(0), CRect());
     FakeOndrel replacement("r", nullptr, CRect());
+    CScoreQuery mark{CScoreRequest::LoopMarkOfText, "B", nullptr};
     EXPECT_EQ(m_score.QueryViewRequest1(a), nullptr);
-    EXPECT_EQ(a->NotifyScore(0, nullptr), 0);
+    EXPECT_EQ(a->NotifyScore(mark), 0);
 
-    std::vector<LONG> requests;
-    m_score.SetQueryCallback([&](CScore* score, COndrel* object, LONG request, void* value) -> LONG {
+    std::vector<CScoreRequest> requests;
+    m_score.SetQueryCallback([&](CScore* score, COndrel* object, CScoreQuery& query) -> LONG {
         EXPECT_EQ(score, &m_score);
         EXPECT_EQ(object, a);
-        requests.push_back(request);
-        if (request == 1) *static_cast<COndrel**>(value) = &replacement;
-        return request == 0 ? 5 : request == 1 ? 1 : 0;
+        requests.push_back(query.request);
+        switch (query.request) {
+            case CScoreRequest::LoopMarkOfText: return query.text == "B" ? 2 : 0;
+            case CScoreRequest::ViewRequest1:
+                EXPECT_EQ(query.object, a);
+                query.object = &replacement;
+                return 1;
+            case CScoreRequest::ViewRequest2: return 0;
+        }
+        return 0;
     });
-    EXPECT_EQ(a->NotifyScore(0, nullptr), 5);
+    EXPECT_EQ(a->NotifyScore(mark), 2);
     EXPECT_EQ(m_score.QueryViewRequest1(a), &replacement);
     EXPECT_EQ(m_score.QueryViewRequest2(a), nullptr);
     a->m_movable = true;
     EXPECT_FALSE(a->HasEnabledHandles());  // request 2 answers 0
-    EXPECT_EQ(requests, (std::vector<LONG>{0, 1, 2, 2}));
+    EXPECT_EQ(requests, (std::vector<CScoreRequest>{CScoreRequest::LoopMarkOfText, CScoreRequest::ViewRequest1,
+                                                   CScoreRequest::ViewRequest2, CScoreRequest::ViewRequest2}));
 }
 
 TEST_F(ScoreRoot, NumberRangesForPageTexts) {

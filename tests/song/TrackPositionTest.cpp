@@ -208,13 +208,18 @@ TEST_F(TrackWalk, PositionsReachTheirMeasureTrackAndConductor) {
     EXPECT_THROW(loose.GetTrackMeasure(), COndrelException);
     EXPECT_THROW(loose.AddChild(nullptr, nullptr), COndrelException);
     EXPECT_THROW(loose.RemoveChild(nullptr, nullptr), COndrelException);
+}
 
-    struct Count {
-        int n = 0;
-    } count;
-    STrackPositionVisit visit{[](CTrackPosition*, void* c) { ++static_cast<Count*>(c)->n; }, &count};
-    EXPECT_EQ(slice->CTrackPosition::ForEach(kForEachCall, &visit), 1);
-    EXPECT_EQ(count.n, 1);
+TEST_F(TrackWalk, PositionWalkVisitsTheMeasureThenItsSlicesInOrder) {
+    CTrackMeasureSlice* a = S(2, 960);
+    CTrackMeasureSlice* b = S(2, 0);
+    std::vector<CTrackPosition*> seen;
+    auto visit = [&](CTrackPosition& p) { seen.push_back(&p); };
+    M(2)->ForEachPosition(visit);
+    EXPECT_EQ(seen, (std::vector<CTrackPosition*>{M(2), b, a}));
+    seen.clear();
+    a->ForEachPosition(visit);
+    EXPECT_EQ(seen, (std::vector<CTrackPosition*>{a}));
 }
 
 TEST_F(TrackWalk, UndoMarksRestoredPositionsForReEngraving) {
@@ -227,6 +232,23 @@ TEST_F(TrackWalk, UndoMarksRestoredPositionsForReEngraving) {
     M(2)->SetDirtyFlag(0);
     slice->FlushDirtyMark(M(2));
     EXPECT_EQ(slice->HasDirtyMark(), 0);
+    EXPECT_EQ(M(2)->IsDirty(), 1);
+}
+
+TEST_F(TrackWalk, FlushingAMeasureTakesTheMarksOfEverythingItHolds) {
+    song.BeginTransaction("Add Slices", 0);
+    CTrackMeasureSlice* a = S(2, 0, undo());
+    CTrackMeasureSlice* b = S(2, 480, undo());
+    song.EndTransaction(0, false);
+    ASSERT_TRUE(undo()->Undo());
+    ASSERT_TRUE(undo()->Redo());
+    ASSERT_EQ(a->HasDirtyMark(), 1);
+    ASSERT_EQ(b->HasDirtyMark(), 1);
+    M(2)->SetDirtyFlag(0);
+    M(2)->FlushDirty(M(2));
+    EXPECT_EQ(a->HasDirtyMark(), 0);
+    EXPECT_EQ(b->HasDirtyMark(), 0);
+    EXPECT_EQ(M(2)->HasDirtyMark(), 0);
     EXPECT_EQ(M(2)->IsDirty(), 1);
 }
 

@@ -37,14 +37,12 @@ public:
 
     CUndoSnapshot* CreateSnapshot() override { return new CToyValueUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override {
-        auto* s = static_cast<CToyValueUndoSnapshot*>(snapshot);
-        if (save) {
-            s->m_value = m_value;
-            s->m_text = m_text;
-        } else {
-            m_value = s->m_value;
-            m_text = s->m_text;
-        }
+        SaveOrRestoreFields(*this, save, static_cast<CToyValueUndoSnapshot&>(*snapshot));
+    }
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CToyValueUndoSnapshot& s) {
+        visit(m_value, s.m_value);
+        visit(m_text, s.m_text);
     }
     void OnUndoStateChanged(int state) override { m_states.push_back(state); }
     void Serialize(CArchive& ar) override {
@@ -75,7 +73,11 @@ public:
     int Value() const { return m_value; }
 
     CUndoObj* Clone() const override { return new CToySelf(nullptr); }
-    void CopyFrom(const CUndoObj* other) override { m_value = static_cast<const CToySelf*>(other)->m_value; }
+    void CopyFrom(const CUndoObj* other) override { CopySnapshotFields(*this, *static_cast<const CToySelf*>(other)); }
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, const CToySelf& s) {
+        visit(m_value, s.m_value);
+    }
 
     static inline int s_alive = 0;
 

@@ -1,5 +1,8 @@
 // Undoable objects: saving state, creation, deletion and how long deleted
 // objects live.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "UndoFixture.h"
@@ -47,6 +50,46 @@ TEST_F(ObjTest, SelfSnapshotClassSavesThroughCloneAndCopyFrom) {
     EXPECT_EQ(2, s.Value());
     m_undo.ClearAll();
     EXPECT_EQ(1, NewSelf());
+}
+
+// The one list of a class drives both directions: arrays element by element,
+// a narrower snapshot place through a conversion, a merged field through its
+// merge on restore only.
+struct ListedSnapshot : CUndoSnapshot {
+    int words[3] = {};
+    std::int16_t number = 0;
+    int lowest = 0;
+};
+struct Listed {
+    int words[3] = {1, 2, 3};
+    int number = 7;
+    int lowest = 5;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, ListedSnapshot& s) {
+        visit(words, s.words);
+        visit(number, s.number);
+        visit(lowest, s.lowest, [](int& field, int saved) { field = std::min(field, saved); });
+    }
+};
+
+TEST(SnapshotFieldList, SaveAndRestoreRunTheSameListBothWays) {
+    Listed object;
+    ListedSnapshot saved;
+    SaveOrRestoreFields(object, true, saved);
+    EXPECT_EQ(std::vector<int>(std::begin(saved.words), std::end(saved.words)), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(saved.number, 7);
+    EXPECT_EQ(saved.lowest, 5);
+
+    object.words[1] = 20;
+    object.number = 70;
+    object.lowest = 9;
+    SaveOrRestoreFields(object, false, saved);
+    EXPECT_EQ(object.words[1], 2);
+    EXPECT_EQ(object.number, 7);
+    EXPECT_EQ(object.lowest, 5);  // the smaller of 9 and the saved 5
+    object.lowest = 3;
+    SaveOrRestoreFields(object, false, saved);
+    EXPECT_EQ(object.lowest, 3);
 }
 
 TEST_F(ObjTest, CreationUndoAndRedoMoveTheObjectOutAndBack) {

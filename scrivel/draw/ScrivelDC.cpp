@@ -1,0 +1,515 @@
+#include "scrivel/draw/ScrivelDC.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QPagedPaintDevice>
+#include <QPaintDevice>
+#include <QPainterPath>
+
+#include "scrivel/draw/MusicFont.h"
+#include "scrivel/foundation/GlobalFontArray.h"
+#include "scrivel/foundation/OndrelException.h"
+
+namespace KE {
+
+namespace {
+
+struct CPrototypeKey {
+    LONG fontSize;
+    LONG zoom;
+    LONG resolutionX;
+    LONG resolutionY;
+    bool operator==(const CPrototypeKey&) const = default;
+};
+
+struct CPrototype {
+    CPrototypeKey key;
+    CMusicMetrics metrics;
+    std::shared_ptr<const CCueMetrics> cue;  // the cue size, once a context of the key asked for it
+};
+
+// The re-pagination worker makes contexts while the UI thread paints, so the
+// list is guarded. Newest first, as a context of a new key is the likeliest
+// next one.
+// The list outlives the static destructors: the font engines behind its
+// raw fonts must not be torn down after Qt's own statics.
+std::mutex g_prototypeLock;
+std::vector<std::shared_ptr<CPrototype>>& g_prototypes = *new std::vector<std::shared_ptr<CPrototype>>;
+
+// The negative character height of size/10 points at zoom/64 on the device.
+LONG MusicFontHeight(LONG zoom, LONG fontSize, LONG resolutionY) {
+    return LONG(std::int64_t(zoom) * fontSize * resolutionY / -46080);
+}
+
+// Printers and PDF writers are paged devices: both print.
+bool IsPrinterDevice(const QPaintDevice* device) {
+    return device && (device->devType() == QInternal::Printer || dynamic_cast<const QPagedPaintDevice*>(device));
+}
+
+}  // namespace
+
+CScrivelDC::CScrivelDC(QPainter* painter, const COptions& options) {
+    QPaintDevice* device = painter ? painter->device() : nullptr;
+    m_resolutionX = device ? device->logicalDpiX() : 96;
+    m_resolutionY = device ? device->logicalDpiY() : 96;
+    m_printing = IsPrinterDevice(device);
+    Init(options);
+    // Owned and saved only once the font is had: a failed construction leaves
+    // the caller's painter as it was.
+    m_painter = painter;
+    m_ownsPainter = options.ownsPainter;
+    if (m_painter) {
+        m_baseTransform = m_painter->worldTransform();
+        if (options.saveState) {
+            m_painter->save();
+            m_savedState = true;
+        }
+    }
+}
+
+CScrivelDC::CScrivelDC(LONG resolutionX, LONG resolutionY, const COptions& options) {
+    m_resolutionX = resolutionX > 0 ? resolutionX : 96;
+    m_resolutionY = resolutionY > 0 ? resolutionY : 96;
+    Init(options);
+}
+
+void CScrivelDC::Init(const COptions& options) {
+    m_fontSize = options.fontSize;
+    m_zoom = options.zoom;
+    m_origin = options.origin;
+    CopyFromPrototypeOrMeasure();
+}
+
+CScrivelDC::~CScrivelDC() {
+    if (m_painter) {
+        if (m_savedState)
+            RestoreSavedState();
+        else if (m_painterMapping != EMapping::None)
+            m_painter->setWorldTransform(m_baseTransform);
+        if (m_ownsPainter) delete m_painter;
+    }
+}
+
+void CScrivelDC::CopyFromPrototypeOrMeasure() {
+    m_fontHeight = MusicFontHeight(m_zoom, m_fontSize, m_resolutionY);
+    const CPrototypeKey key{m_fontSize, m_zoom, m_resolutionX, m_resolutionY};
+    {
+        std::lock_guard<std::mutex> lock(g_prototypeLock);
+        for (const auto& p : g_prototypes)
+            if (p->key == key) {
+                m_m = p->metrics;
+                m_cueMetrics = p->cue;
+                m_ascent = m_m.ascent;
+                m_ascentLogical = m_m.ascentLogical;
+                return;
+            }
+    }
+    // Measured outside the lock: a slow first context must not hold up the
+    // contexts of other keys. Two threads may measure the same key; the first
+    // to finish becomes the prototype.
+    const std::shared_ptr<const CMusicFont> face = CMusicFont::Get();
+    CMusicMetrics metrics = ComputeMusicMetrics(MeasureGlyphTable(face, m_fontHeight), m_resolutionX, m_resolutionY);
+    std::lock_guard<std::mutex> lock(g_prototypeLock);
+    auto found = std::find_if(g_prototypes.begin(), g_prototypes.end(), [&](const auto& p) { return p->key == key; });
+    if (found == g_prototypes.end()) {
+        auto p = std::make_shared<CPrototype>();
+        p->key = key;
+        p->metrics = std::move(metrics);
+        g_prototypes.insert(g_prototypes.begin(), p);
+        found = g_prototypes.begin();
+    }
+    m_m = (*found)->metrics;
+    m_cueMetrics = (*found)->cue;
+    m_ascent = m_m.ascent;
+    m_ascentLogical = m_m.ascentLogical;
+}
+
+void CScrivelDC::ReleasePrototypes() {
+    std::lock_guard<std::mutex> lock(g_prototypeLock);
+    g_prototypes.clear();
+}
+
+int CScrivelDC::GetPrototypeCount() {
+    std::lock_guard<std::mutex> lock(g_prototypeLock);
+    return int(g_prototypes.size());
+}
+
+const CCueMetrics& CScrivelDC::CueMetrics() {
+    if (m_cueMetrics) return *m_cueMetrics;
+    const CPrototypeKey key{m_fontSize, m_zoom, m_resolutionX, m_resolutionY};
+    {
+        std::lock_guard<std::mutex> lock(g_prototypeLock);
+        for (const auto& p : g_prototypes)
+            if (p->key == key && p->cue) {
+                m_cueMetrics = p->cue;
+                return *m_cueMetrics;
+            }
+    }
+    const LONG cueSize = m_fontSize * 60 / 100;
+    auto cue = std::make_shared<CCueMetrics>();
+    cue->table = MeasureGlyphTable(m_m.normal->face, MusicFontHeight(m_zoom, cueSize, m_resolutionY));
+    const CGlyphTable& t = *cue->table;
+    const CGlyphTable& n = *m_m.normal;
+    for (size_t c = 0; c < 256; ++c) {
+        const CRect& d = t.boxes[c];
+        CRect l(DevToLogX(d.left), DevToLogY(d.top), DevToLogX(d.right), DevToLogY(d.bottom));
+        if (l.right <= l.left) l.right = l.left + 1;
+        if (l.bottom <= l.top) l.bottom = l.top + 1;
+        cue->boxes[c] = l;
+    }
+    cue->ascent = t.ascent;
+    cue->ascentLogical = DevToLogY(t.ascent);
+    cue->leftDelta = CPoint(t.stemLeft.x - n.stemLeft.x, t.stemLeft.y - n.stemLeft.y);
+    cue->rightDelta = CPoint(t.stemRight.x - n.stemRight.x, t.stemRight.y - n.stemRight.y);
+    cue->leftDeltaLogical = CPoint(DevToLogX(cue->leftDelta.x), DevToLogY(cue->leftDelta.y));
+    cue->rightDeltaLogical = CPoint(DevToLogX(cue->rightDelta.x), DevToLogY(cue->rightDelta.y));
+    cue->noteheadWidth = t.Width(71);
+    cue->rightAttachX = m_m.noteheadWidth + cue->rightDelta.x;
+    cue->rightAttachXLogicalNeg = -DevToLogX(cue->rightAttachX);
+
+    std::lock_guard<std::mutex> lock(g_prototypeLock);
+    for (const auto& p : g_prototypes)
+        if (p->key == key) {
+            if (!p->cue) p->cue = cue;
+            m_cueMetrics = p->cue;
+            return *m_cueMetrics;
+        }
+    // The prototypes were released meanwhile: keep the measurement for this context.
+    m_cueMetrics = cue;
+    return *m_cueMetrics;
+}
+
+QPainter* CScrivelDC::Detach() {
+    QPainter* p = m_painter;
+    if (p && m_painterMapping != EMapping::None) p->setWorldTransform(m_baseTransform);
+    m_painter = nullptr;
+    m_ownsPainter = false;
+    m_savedState = false;
+    m_painterMapping = EMapping::None;
+    return p;
+}
+
+void CScrivelDC::Attach(QPainter* painter, bool owns) {
+    m_painter = painter;
+    m_ownsPainter = owns;
+    m_painterMapping = EMapping::None;
+    if (painter) m_baseTransform = painter->worldTransform();
+}
+
+void CScrivelDC::RestoreSavedState() {
+    if (m_painter && m_savedState) {
+        m_painter->restore();
+        m_painterMapping = EMapping::None;
+    }
+    m_savedState = false;
+}
+
+// ---- modes and fonts ----
+
+EDrawMode CScrivelDC::SetDrawMode(EDrawMode mode) {
+    const EDrawMode previous = m_drawMode;
+    switch (mode) {
+        case EDrawMode::Keep: break;
+        case EDrawMode::MusicText:
+            m_mapMode = 1;
+            m_fontKind = 1;
+            break;
+        case EDrawMode::MusicScaled:
+            m_mapMode = 7;
+            m_fontKind = 1;
+            break;
+        case EDrawMode::Text: m_mapMode = 1; break;
+        case EDrawMode::Scaled: m_mapMode = 7; break;
+        case EDrawMode::SongFont:
+            // The font of SelectSongFont is kept, so that restoring this mode
+            // never reaches back into the font table.
+            if (m_songFontIndex < 0) KE_INTERNAL_ERROR();
+            m_mapMode = 7;
+            m_fontKind = 2;
+            break;
+        default: KE_INTERNAL_ERROR();
+    }
+    m_drawMode = mode;
+    return previous;
+}
+
+EDrawMode CScrivelDC::SelectSongFont(LONG index) {
+    const EDrawMode previous = m_drawMode;
+    // The font table switches modes while it makes the font; the scaled mode
+    // is set once it is done.
+    m_songFont = GetGlobalFontArray().GetFont(index, *this);
+    m_mapMode = 7;
+    m_songFontIndex = index;
+    SetSongFontMetrics();
+    m_drawMode = EDrawMode::SongFont;
+    m_fontKind = 2;
+    return previous;
+}
+
+void CScrivelDC::SetSongFontMetrics() {
+    const QFontMetrics fm(m_songFont);
+    m_songAscent = fm.ascent();
+    m_songDescent = fm.descent();
+    const int em = m_songFont.pixelSize() > 0 ? m_songFont.pixelSize() : fm.height();
+    m_songInternalLeading = std::max(0, fm.ascent() + fm.descent() - em);
+}
+
+bool CScrivelDC::SelectCueFont(bool adjustAscent) {
+    if (m_cue) return true;
+    const CCueMetrics& cue = CueMetrics();
+    m_cue = true;
+    if (adjustAscent) {
+        m_ascent = cue.ascent;
+        m_ascentLogical = cue.ascentLogical;
+    }
+    m_savedStemThickness = m_m.stemThickness;
+    m_savedStemThicknessLogical = m_m.stemThicknessLogical;
+    m_savedHalfSpace = m_m.halfSpace;
+    m_savedHalfSpaceLogical = m_m.halfSpaceLogical;
+    m_m.stemThickness = std::max<LONG>(1, m_m.stemThickness * 60 / 100);
+    m_m.stemThicknessLogical = DevToLogX(m_m.stemThickness);
+    m_m.halfSpace = std::max<LONG>(1, m_m.halfSpace * 60 / 100);
+    m_m.halfSpaceLogical = DevToLogY(m_m.halfSpace);
+    return false;
+}
+
+void CScrivelDC::SelectNormalFont() {
+    m_ascent = m_m.ascent;
+    m_ascentLogical = m_m.ascentLogical;
+    if (!m_cue) return;
+    m_cue = false;
+    m_m.stemThickness = m_savedStemThickness;
+    m_m.stemThicknessLogical = m_savedStemThicknessLogical;
+    m_m.halfSpace = m_savedHalfSpace;
+    m_m.halfSpaceLogical = m_savedHalfSpaceLogical;
+}
+
+void CScrivelDC::DeviceToLogicalRect(CRect& r) const {
+    r = CRect(DevToLogX(r.left), DevToLogY(r.top), DevToLogX(r.right), DevToLogY(r.bottom));
+    if (r.right <= r.left) r.right = r.left + 1;
+    if (r.bottom <= r.top) r.bottom = r.top + 1;
+}
+
+void CScrivelDC::LogicalToDeviceRect(CRect& r) const {
+    r = CRect(LogToDevX(r.left), LogToDevY(r.top), LogToDevX(r.right), LogToDevY(r.bottom));
+}
+
+const CGlyphTable& CScrivelDC::CurrentTable() const { return m_cue ? *m_cueMetrics->table : *m_m.normal; }
+
+const std::array<CRect, 256>& CScrivelDC::CurrentBoxes() { return m_cue ? CueMetrics().boxes : m_m.boxes; }
+
+// ---- geometry ----
+
+LONG CScrivelDC::StaffStepToY(LONG step, bool cellTop) const {
+    return cellTop ? step * 32 + 32 + m_ascentLogical : (step + 1) * 32;
+}
+
+LONG CScrivelDC::StaffStepToDeviceY(LONG step, bool ascent) const {
+    return (step + 1) * m_m.staffSpace / 2 - (ascent ? m_ascent : 0);
+}
+
+LONG CScrivelDC::StemAttachDeviceY(LONG step, EStemSide side, bool lowered) const {
+    const CGlyphTable& n = *m_m.normal;
+    if (side == EStemSide::Right) return StaffStepToDeviceY(step) - n.stemRight.y;
+    return StaffStepToDeviceY(step) - n.stemLeft.y - (lowered ? m_m.noteheadHeight * 40 / 100 : 0);
+}
+
+LONG CScrivelDC::StemAttachDeviceX(LONG x, EStemSide side, bool cue, bool farSide) {
+    LONG a;
+    if (side == EStemSide::Left)
+        a = x - m_m.noteheadLeftHalf;
+    else
+        a = x - m_m.noteheadRightHalf + (cue ? CueMetrics().table->stemRight.x : m_m.normal->stemRight.x);
+    if (farSide) a += m_m.stemThickness - (cue ? CueMetrics().noteheadWidth : m_m.noteheadWidth);
+    return a;
+}
+
+LONG CScrivelDC::StemAttachX(LONG x, EStemSide side, bool cue, bool farSide) {
+    return DevToLogX(StemAttachDeviceX(LogToDevX(x), side, cue, farSide));
+}
+
+LONG CScrivelDC::SnapToSpaceMiddle(LONG y, bool upwards) {
+    const LONG up = y >= 0 ? (y + 63) / 64 * 64 : -((-y) / 64 * 64);
+    return upwards ? up - 32 : up + 32;
+}
+
+// ---- colours ----
+
+COLORREF CScrivelDC::GetDrawColor(DWORD s) const {
+    if (s == 0) return RGB(0, 0, 0);
+    if (s & 0x40) return RGB(255, 0, 255);
+    if (s & 0x80) return RGB(255, 0, 0);
+    if (s & 0x1) return RGB(0, 0, 255);
+    if (s & 0x2000) return RGB(255, 0, 128);
+    if (s & 0x8000) return RGB(0, 192, 0);
+    if (s & 0x2) return RGB(255, 0, 128);
+    if (s & 0x100) return RGB(0, 255, 0);
+    if (s & 0x200) return RGB(192, 192, 192);
+    if (s & 0x1000) return RGB(192, 128, 192);
+    if (s & 0x800) return m_textColor;
+    if (s & 0x4000) return RGB(255, 255, 255);
+    if (s & 0x10000) return RGB(255, 0, 0);
+    return RGB(0, 0, 0);
+}
+
+// ---- COndrelDC ----
+
+CPoint CScrivelDC::LogicalToDevice(const CPoint& p) const {
+    return CPoint(LogToDevX(p.x) + m_origin.x, LogToDevY(p.y) + m_origin.y);
+}
+
+CRect CScrivelDC::DeviceToLogical(const CRect& device) const {
+    CRect r = device;
+    DeviceToLogicalRect(r);
+    return r;
+}
+
+CPoint CScrivelDC::SetViewportOrigin(const CPoint& device) {
+    const CPoint previous = m_viewportOrigin;
+    if (device != previous) {
+        m_viewportOrigin = device;
+        m_painterMapping = EMapping::None;
+    }
+    return previous;
+}
+
+void CScrivelDC::DrawHandleSquare(const CRect& square, bool selected, bool filled) {
+    if (!m_painter) return;
+    const QColor color = ColorrefToQColor(selected ? GetDrawColor(kStateSelected) : m_handleColor);
+    const LONG x = LogToDevX(square.left), y = LogToDevY(square.top);
+    const LONG w = std::max<LONG>(1, LogToDevX(square.right) - x), h = std::max<LONG>(1, LogToDevY(square.bottom) - y);
+    UseMapping(EMapping::Text);
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setPen(QPen(color, 0));
+    m_painter->setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
+    m_painter->drawRect(QRect(x, y, w - 1, h - 1));
+    m_painter->restore();
+}
+
+void CScrivelDC::DrawDottedFrame(const CRect& rect, DWORD colour) {
+    if (!m_painter) return;
+    const LONG x = LogToDevX(rect.left), y = LogToDevY(rect.top);
+    const LONG w = std::max<LONG>(1, LogToDevX(rect.right) - x), h = std::max<LONG>(1, LogToDevY(rect.bottom) - y);
+    UseMapping(EMapping::Text);
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setPen(QPen(ColorrefToQColor(colour), 0, Qt::DotLine));
+    m_painter->setBrush(Qt::NoBrush);
+    m_painter->drawRect(QRect(x, y, w - 1, h - 1));
+    m_painter->restore();
+}
+
+// ---- CFontContext ----
+
+void CScrivelDC::GetZoomKey(LONG key[3]) const {
+    key[0] = m_zoom;
+    key[1] = m_resolutionY;
+    key[2] = m_m.staffSpace;
+}
+
+void CScrivelDC::GetVerticalLogicalRatio(LONG& first, LONG& second) const {
+    first = m_m.staffSpace;
+    second = 64;
+}
+
+int CScrivelDC::SetSongFontMode(int mode) { return int(SetDrawMode(EDrawMode(mode))); }
+
+// ---- painting ----
+
+void CScrivelDC::UseMapping(EMapping mapping) {
+    // Several contexts may share one painter (glyphs inside texts, previews),
+    // so the painter's own transform is what is compared, not a remembered one.
+    if (m_painterMapping != mapping) {
+        QTransform t = QTransform::fromTranslate(m_viewportOrigin.x, m_viewportOrigin.y) * m_baseTransform;
+        if (mapping == EMapping::Scaled) t = QTransform::fromScale(m_m.staffSpaceX / 64.0, m_m.staffSpace / 64.0) * t;
+        m_mappingTransform = t;
+        m_painterMapping = mapping;
+    }
+    if (m_painter->worldTransform() != m_mappingTransform) m_painter->setWorldTransform(m_mappingTransform);
+}
+
+void CScrivelDC::DrawGlyphDevice(LONG x, LONG baseline, BYTE code, COLORREF color) {
+    const CGlyphTable& t = CurrentTable();
+    const quint32 glyph = t.face->GlyphIndex(code);
+    if (glyph == 0) return;
+    UseMapping(EMapping::Text);
+    QGlyphRun run;
+    run.setRawFont(t.font);
+    run.setGlyphIndexes(QList<quint32>{glyph});
+    run.setPositions(QList<QPointF>{QPointF(x, baseline)});
+    const QPen previous = m_painter->pen();
+    m_painter->setPen(ColorrefToQColor(color));
+    m_painter->drawGlyphRun(QPointF(0, 0), run);
+    m_painter->setPen(previous);
+}
+
+void CScrivelDC::DrawGlyphsDevice(LONG x, LONG baseline, std::string_view codes, COLORREF color) {
+    const CGlyphTable& t = CurrentTable();
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(qsizetype(codes.size()));
+    positions.reserve(qsizetype(codes.size()));
+    for (char ch : codes) {
+        const BYTE code = BYTE(ch);
+        const quint32 glyph = t.face->GlyphIndex(code);
+        if (glyph != 0) {
+            glyphs.push_back(glyph);
+            positions.push_back(QPointF(x, baseline));
+        }
+        x += t.advances[code];
+    }
+    if (glyphs.isEmpty()) return;
+    UseMapping(EMapping::Text);
+    QGlyphRun run;
+    run.setRawFont(t.font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    const QPen previous = m_painter->pen();
+    m_painter->setPen(ColorrefToQColor(color));
+    m_painter->drawGlyphRun(QPointF(0, 0), run);
+    m_painter->setPen(previous);
+}
+
+void CScrivelDC::FillDevice(LONG x, LONG y, LONG w, LONG h, COLORREF color) {
+    if (w <= 0 || h <= 0) return;
+    UseMapping(EMapping::Text);
+    m_painter->fillRect(QRect(x, y, w, h), ColorrefToQColor(color));
+}
+
+void CScrivelDC::LineDevice(LONG x0, LONG y0, LONG x1, LONG y1, COLORREF color) {
+    UseMapping(EMapping::Text);
+    const bool aa = m_painter->testRenderHint(QPainter::Antialiasing);
+    if (aa) m_painter->setRenderHint(QPainter::Antialiasing, false);
+    const QPen previous = m_painter->pen();
+    m_painter->setPen(QPen(ColorrefToQColor(color), 0));
+    m_painter->drawLine(QPoint(x0, y0), QPoint(x1, y1));
+    m_painter->setPen(previous);
+    if (aa) m_painter->setRenderHint(QPainter::Antialiasing, true);
+}
+
+void CScrivelDC::FillPathLogical(const QPainterPath& path, const DWORD* state) {
+    UseMapping(EMapping::Scaled);
+    const QColor color = ColorrefToQColor(GetDrawColor(state));
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing, true);
+    m_painter->setPen(QPen(color, 0));
+    m_painter->setBrush(color);
+    m_painter->drawPath(path);
+    m_painter->restore();
+}
+
+void CScrivelDC::FillPathScaled(const std::vector<QPointF>& points, double scale, const DWORD* state) {
+    if (points.size() < 4) return;
+    QPainterPath path(points[0] / scale);
+    for (size_t i = 1; i + 2 < points.size(); i += 3)
+        path.cubicTo(points[i] / scale, points[i + 1] / scale, points[i + 2] / scale);
+    path.closeSubpath();
+    FillPathLogical(path, state);
+}
+
+}  // namespace KE

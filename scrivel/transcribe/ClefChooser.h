@@ -1,0 +1,21 @@
+#pragma once
+// The clef of every measure of a written track: the track's fixed clef, the
+// percussion clef on a drum staff, or, automatically, treble or bass in
+// stretches decided by how far the notes reach above and below middle C.
+namespace KE {
+
+class CTrack;
+class CWrittenTrack;
+
+struct SClefSettings {
+    // A drum track written on a percussion staff.
+    bool percussionStaff = false;
+    // 1 automatic, otherwise the clef code every measure gets.
+    int clefSetting = 1;
+
+    static SClefSettings FromTrack(const CTrack& track);
+};
+
+void ChooseClefs(CWrittenTrack& written, const SClefSettings& settings);
+
+}  // namespace KE

@@ -1,0 +1,53 @@
+#include "scrivel/transcribe/DropShortTiedContinuations.h"
+
+#include <utility>
+#include <vector>
+
+#include "scrivel/transcribe/WrittenTrack.h"
+
+namespace KE {
+
+namespace {
+bool inVoice(const CWrittenPiece* p, int voice) { return voice == kWrittenVoiceAny || p->voice == voice; }
+}  // namespace
+
+void DropShortTiedContinuations(CWrittenTrack& written, CWrittenMeasure& measure, CIncompleteNoteList* list,
+                                int voice) {
+    std::vector<CWrittenSlice*> slices;
+    for (const auto& s : measure.GetSlices()) slices.push_back(s.get());
+    for (CWrittenSlice* slice : slices) {
+        if (!slice->HasStruckPiece(voice)) continue;
+        const SMeasurePos here = slice->GetPos();
+        const std::vector<CWrittenPiece*> pieces = slice->GetPieces();
+        // Every piece of the slice is judged by the ends as they were before
+        // any of them was dropped, so a chord held over keeps one length.
+        std::vector<std::pair<CWrittenNote*, SMeasurePos>> before;
+        for (CWrittenPiece* q : pieces)
+            for (CWrittenPiece* earlier : q->note->pieces)
+                for (CWrittenPiece* r : earlier->slice->GetPieces()) before.emplace_back(r->note, r->note->end);
+        auto endBefore = [&](CWrittenNote* n) {
+            for (const auto& [note, end] : before)
+                if (note == n) return end;
+            return n->end;
+        };
+        for (CWrittenPiece* p : pieces) {
+            if (p->slice != slice || !p->IsTied() || !inVoice(p, voice)) continue;
+            CWrittenNote* note = p->note;
+            if (!note->end.IsDefined() || written.Distance(here, note->end) > 480) continue;
+            bool keep = false;
+            for (CWrittenPiece* q : note->pieces) {
+                if (q == p) break;
+                for (CWrittenPiece* r : q->slice->GetPieces())
+                    if (!r->IsTied() && inVoice(r, voice) && endBefore(r->note).IsDefined() &&
+                        endBefore(r->note) < endBefore(note))
+                        keep = true;
+                if (keep) break;
+            }
+            if (keep) continue;
+            if (voice == kWrittenVoiceAny && !note->unclippedEnd.IsDefined()) note->unclippedEnd = note->end;
+            written.SetNoteEnd(note, here, list);
+        }
+    }
+}
+
+}  // namespace KE

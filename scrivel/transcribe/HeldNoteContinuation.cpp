@@ -1,0 +1,129 @@
+#include "scrivel/transcribe/HeldNoteContinuation.h"
+
+#include <vector>
+
+#include "scrivel/transcribe/WrittenTrack.h"
+
+namespace KE {
+
+int GetCarriedVoice(const CWrittenSlice& slice, int noteVoice, int pitch) {
+    if (!slice.GetMeasure()->GetZoneAt(slice.GetTick()).split) return kWrittenVoiceSingle;
+    if (noteVoice == kWrittenVoiceUpper || noteVoice == kWrittenVoiceLower) return noteVoice;
+    return pitch < slice.GetReferencePitch() ? kWrittenVoiceLower : kWrittenVoiceUpper;
+}
+
+void CarryFromPreviousMeasure(CWrittenTrack& written, CWrittenMeasure& measure) {
+    const int index = measure.GetIndex();
+    CWrittenSlice* slice = measure.FindOrCreateSlice(0);
+    if (index == 0) return;
+    CWrittenMeasure* previous = written.GetMeasure(index - 1);
+    if (!previous) return;
+    const SMeasurePos here = slice->GetPos();
+    bool done[128] = {};
+    const auto& slices = previous->GetSlices();
+    for (auto it = slices.rbegin(); it != slices.rend(); ++it) {
+        const std::vector<CWrittenPiece*> pieces = (*it)->GetPieces();
+        for (CWrittenPiece* n : pieces) {
+            CWrittenNote* note = n->note;
+            if (n->GetNextPiece() || !note->end.IsDefined() || !(note->end > here)) continue;
+            const int pitch = note->pitch & 127;
+            if (done[pitch]) continue;
+            if (slice->FindPiece(note->pitch, kWrittenVoiceAny)) {
+                written.SetNoteEnd(note, here, nullptr);
+                continue;
+            }
+            written.NewPiece(note, slice, GetCarriedVoice(*slice, n->voice, note->pitch));
+            done[pitch] = true;
+        }
+    }
+}
+
+void CarrySoundingNotes(CWrittenTrack& written, CWrittenSlice& slice) {
+    CWrittenMeasure* measure = slice.GetMeasure();
+    if (slice.GetTick() >= measure->GetLength()) return;
+    CWrittenMeasure* walked = measure;
+    CWrittenSlice* from = measure->GetPrevSlice(&slice);
+    if (!from && measure->GetIndex() > 0) {
+        walked = written.GetMeasure(measure->GetIndex() - 1);
+        from = walked ? walked->GetLastSlice() : nullptr;
+    }
+    const SMeasurePos here = slice.GetPos();
+    for (CWrittenSlice* s = from; s; s = walked->GetPrevSlice(s)) {
+        const std::vector<CWrittenPiece*> pieces = s->GetPieces();
+        for (CWrittenPiece* n : pieces) {
+            CWrittenNote* note = n->note;
+            if (note->deleted || !note->end.IsDefined() || !(note->end > here)) continue;
+            bool startsHere = false;
+            for (CWrittenPiece* p : note->pieces) startsHere = startsHere || p->slice == &slice;
+            if (startsHere) continue;
+            CWrittenPiece* next = n->GetNextPiece();
+            if (next && !(next->slice->GetPos() > here)) continue;
+            CWrittenPiece* other = slice.FindPiece(note->pitch, kWrittenVoiceAny);
+            if (other && other->note != note && !other->IsTied()) {
+                written.SetNoteEnd(note, here, nullptr);
+                continue;
+            }
+            written.NewPiece(note, &slice, GetCarriedVoice(slice, n->voice, note->pitch));
+        }
+    }
+}
+
+void CarryIntoSlices(CWrittenTrack& written, CWrittenMeasure& measure, bool includeFirst) {
+    std::vector<CWrittenSlice*> slices;
+    for (const auto& s : measure.GetSlices()) slices.push_back(s.get());
+    for (CWrittenSlice* s : slices) {
+        if (!includeFirst && s->GetTick() == 0) continue;
+        CarrySoundingNotes(written, *s);
+    }
+}
+
+void EnsureTupletZoneSlices(CWrittenTrack& written, CWrittenMeasure& measure) {
+    const std::vector<CWrittenZone> zones = measure.GetZones();
+    for (const CWrittenZone& z : zones) {
+        if (z.tuplet == 0) continue;
+        if (z.start > 0) CarrySoundingNotes(written, *measure.FindOrCreateSlice(z.start));
+        if (z.end < measure.GetLength()) CarrySoundingNotes(written, *measure.FindOrCreateSlice(z.end));
+    }
+}
+
+void MarkNoteEnds(CWrittenTrack& written, CWrittenMeasure& measure) {
+    (void)written;
+    for (const auto& s : measure.GetSlices()) s->endMarks = 0;
+    std::vector<CWrittenPiece*> lasts;
+    for (const auto& s : measure.GetSlices())
+        for (CWrittenPiece* p : s->GetPieces())
+            if (!p->GetNextPiece()) lasts.push_back(p);
+    for (CWrittenPiece* p : lasts) {
+        const SMeasurePos end = p->note->end;
+        if (!end.IsDefined() || end.measure != measure.GetIndex() || end.tick >= measure.GetLength()) continue;
+        if (p->voice >= 0 && p->voice < 8) measure.FindOrCreateSlice(end.tick)->endMarks |= 1u << p->voice;
+    }
+}
+
+void MergeContinuationPieces(CWrittenTrack& written, CWrittenMeasure& measure) {
+    const std::vector<CWrittenZone> zones = measure.GetZones();
+    std::vector<CWrittenSlice*> slices;
+    for (const auto& s : measure.GetSlices()) slices.push_back(s.get());
+    for (const CWrittenZone& z : zones) {
+        const int voices[2] = {z.split ? kWrittenVoiceUpper : kWrittenVoiceSingle, kWrittenVoiceLower};
+        for (int k = 0; k < (z.split ? 2 : 1); ++k) {
+            const int v = voices[k];
+            for (CWrittenSlice* s : slices) {
+                if (s->GetTick() <= z.start || s->GetTick() >= z.end) continue;
+                if (s->endMarks & (1u << v)) continue;
+                std::vector<CWrittenPiece*> pieces;
+                bool mergeable = true;
+                for (CWrittenPiece* p : s->GetPieces()) {
+                    if (p->voice != v) continue;
+                    pieces.push_back(p);
+                    CWrittenPiece* prev = p->GetPrevPiece();
+                    if (!prev || prev->voice != v) mergeable = false;
+                }
+                if (!mergeable) continue;
+                for (CWrittenPiece* p : pieces) written.DeletePiece(p, nullptr);
+            }
+        }
+    }
+}
+
+}  // namespace KE

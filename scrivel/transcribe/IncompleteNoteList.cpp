@@ -1,0 +1,39 @@
+#include "scrivel/transcribe/IncompleteNoteList.h"
+
+#include <algorithm>
+
+#include "scrivel/transcribe/WrittenPiece.h"
+
+namespace KE {
+
+CWrittenPiece* CIncompleteNoteList::Add(CWrittenPiece* piece) {
+    const int pitch = piece->GetPitch();
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        const int p = (*it)->GetPitch();
+        if (p == pitch) {
+            CWrittenPiece* found = *it;
+            m_entries.erase(it);
+            return found;
+        }
+        if (p < pitch) {
+            m_entries.insert(it, piece);
+            return piece;
+        }
+    }
+    m_entries.push_back(piece);
+    return piece;
+}
+
+void CIncompleteNoteList::Remove(CWrittenPiece* piece) {
+    m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), piece), m_entries.end());
+}
+
+void CIncompleteNoteList::Replace(CWrittenPiece* old, CWrittenPiece* piece) {
+    std::replace(m_entries.begin(), m_entries.end(), old, piece);
+}
+
+bool CIncompleteNoteList::Contains(const CWrittenPiece* piece) const {
+    return std::find(m_entries.begin(), m_entries.end(), piece) != m_entries.end();
+}
+
+}  // namespace KE

@@ -1,0 +1,26 @@
+#pragma once
+// The pieces whose notes still sound past the point the duration pass has
+// reached, highest pitch first; at most one per pitch.
+#include <vector>
+
+namespace KE {
+
+struct CWrittenPiece;
+
+class CIncompleteNoteList {
+public:
+    // An entry of the same pitch met before any lower one leaves the list and
+    // is returned (the piece is then not added); otherwise the piece goes in
+    // before the first entry of a lower pitch and is returned.
+    CWrittenPiece* Add(CWrittenPiece* piece);
+    void Remove(CWrittenPiece* piece);
+    void Replace(CWrittenPiece* old, CWrittenPiece* piece);
+    bool Contains(const CWrittenPiece* piece) const;
+    const std::vector<CWrittenPiece*>& GetEntries() const { return m_entries; }
+    bool IsEmpty() const { return m_entries.empty(); }
+
+private:
+    std::vector<CWrittenPiece*> m_entries;
+};
+
+}  // namespace KE

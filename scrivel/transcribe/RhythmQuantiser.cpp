@@ -1,0 +1,257 @@
+#include "scrivel/transcribe/RhythmQuantiser.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/transcribe/MeasureGrid.h"
+#include "scrivel/transcribe/NoteClusterArray.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
+#include "scrivel/transcribe/TupletKinds.h"
+
+namespace KE {
+
+namespace {
+constexpr std::int64_t kNoCost = std::numeric_limits<std::int64_t>::max();
+}
+
+CRhythmQuantiser::CRhythmQuantiser(CNoteClusterArray& clusters, const CTranscriptionOptions& options,
+                                   const CMeasureGrid& grid)
+    : m_clusters(clusters), m_options(options), m_grid(grid) {}
+
+std::int32_t CRhythmQuantiser::GetGridUnit(const CMeterDef& meter, std::int32_t measureLength) {
+    if (meter.GetDenominator() > 4) return 240;
+    if (measureLength % 240 != 0) return 120;
+    std::int32_t u = 240;
+    while (measureLength % (u * 2) == 0) u *= 2;
+    return u;
+}
+
+void CRhythmQuantiser::QuantiseRhythm() {
+    const int n = m_clusters.GetSize();
+    for (CNoteCluster& c : m_clusters.GetClusters()) {
+        c.location = SMeasurePos::Undefined();
+        c.tupletKind = 0;
+        c.tupletPosition = 0;
+        c.tupletSpan = 0;
+    }
+    if (n == 0) return;
+    const std::int32_t window = m_options.captureWindow;
+
+    int startAnchor = m_clusters.FindNearestCluster(0, 0, window);
+    std::int32_t startTick = 0;
+    int search = 0;
+    if (startAnchor >= 0) {
+        m_clusters[startAnchor].location = SMeasurePos(0, 0);
+        startTick = m_clusters[startAnchor].time;
+        search = startAnchor;
+    }
+
+    const int lastMeasure = m_grid.GetMeasureOfTick(m_clusters[n - 1].time);
+    for (int m = 0; m <= lastMeasure; ++m) {
+        const std::int32_t length = m_grid.GetLength(m);
+        const std::int32_t measureStart = m_grid.GetStartTick(m);
+        const std::int32_t u = GetGridUnit(m_grid.GetMeter(m), length);
+        // The last grid point is the first at or beyond the barline.
+        for (std::int32_t previous = 0; previous < length; previous += u) {
+            const std::int32_t gridTick = measureStart + previous + u;
+            int endAnchor = m_clusters.FindNearestCluster(gridTick, search, window);
+            std::int32_t endTick = gridTick;
+            if (endAnchor >= 0 && std::abs(m_clusters[endAnchor].time - gridTick) <= kAnchorDistance &&
+                endAnchor > startAnchor)
+                endTick = m_clusters[endAnchor].time;
+            else
+                endAnchor = -1;
+            quantiseInterval({startTick, startAnchor, endTick, endAnchor, m, previous, u, search});
+            startAnchor = endAnchor;
+            if (endAnchor >= 0) search = endAnchor;
+            startTick = endTick;
+        }
+    }
+    for (const CNoteCluster& c : m_clusters.GetClusters()) KE_CHECK(c.location.IsDefined());
+}
+
+std::int64_t CRhythmQuantiser::error(const SInterval& iv, std::int32_t position, int cluster) const {
+    std::int64_t predicted;
+    const std::int64_t d = iv.length;
+    if (d == 0) {
+        predicted = iv.endTick != iv.startTick ? iv.endTick : iv.startTick;
+    } else {
+        const std::int64_t q = d * position / 480;
+        predicted = iv.startTick + q * (std::int64_t(iv.endTick) - iv.startTick) / d;
+    }
+    return std::llabs(predicted - m_clusters[cluster].time);
+}
+
+void CRhythmQuantiser::place(const SInterval& iv, int cluster, std::int32_t position, int tuplet) {
+    CNoteCluster& c = m_clusters[cluster];
+    const std::int32_t nominal = static_cast<std::int32_t>(std::int64_t(iv.length) * position / 480);
+    c.location = m_grid.Normalise(SMeasurePos(iv.measure, iv.offset + nominal));
+    if (tuplet == 0) {
+        c.tupletKind = 0;
+        c.tupletPosition = 0;
+        c.tupletSpan = 0;
+        return;
+    }
+    c.tupletKind = tuplet;
+    c.tupletPosition = tuplet * nominal / GetTupletNormalCount(tuplet);
+    c.tupletSpan = iv.length;
+    if (iv.startAnchor >= 0) {
+        m_clusters[iv.startAnchor].tupletKind = tuplet;
+        m_clusters[iv.startAnchor].tupletSpan = iv.length;
+    }
+}
+
+std::int64_t CRhythmQuantiser::quantiseInterval(const SInterval& iv) {
+    if (iv.endAnchor >= 0) place(iv, iv.endAnchor, 480, 0);
+
+    int inner[5];
+    int count = 0;
+    const int n = m_clusters.GetSize();
+    if (iv.startAnchor >= 0 && iv.endAnchor >= 0) {
+        count = iv.endAnchor - iv.startAnchor - 1;
+        for (int k = 0; k < count && k < 5; ++k) inner[k] = iv.startAnchor + 1 + k;
+    } else {
+        const int begin = iv.startAnchor >= 0 ? std::max(iv.startAnchor + 1, iv.search) : iv.search;
+        const int stop = iv.endAnchor >= 0 ? iv.endAnchor : n;
+        for (int i = begin; i < stop; ++i) {
+            const std::int32_t t = m_clusters[i].time;
+            if (t > iv.endTick) break;
+            if (t < iv.startTick) continue;
+            if (count == 4) {
+                count = 5;
+                break;
+            }
+            inner[count++] = i;
+        }
+    }
+
+    const std::int32_t d = iv.length;
+    const bool bothAnchors = iv.startAnchor >= 0 && iv.endAnchor >= 0;
+    if (count == 0) return 0;
+    if (count == 1 && d <= m_options.oneClusterLimit) return placeOne(iv, inner[0]);
+    if (count == 2) return placeTwo(iv, inner[0], inner[1]);
+    if (count == 3) {
+        const std::int64_t h = splitInHalves(iv);
+        const auto& t = m_options.threeClusterTable;
+        int chosen = -1;
+        const std::int64_t cost = bestTableRow(iv, t.data(), static_cast<int>(t.size()), inner, 3, chosen);
+        if (chosen < 0 || h < cost) return h;
+        placeRow(iv, t[chosen], inner, 3);
+        return cost;
+    }
+    if (count == 4 && bothAnchors) {
+        const std::int64_t h = splitInHalves(iv);
+        const auto& t = m_options.fourClusterTable;
+        int chosen = -1;
+        const std::int64_t cost = bestTableRow(iv, t.data(), static_cast<int>(t.size()), inner, 4, chosen);
+        if (chosen < 0 || h < cost) return h;
+        placeRow(iv, t[chosen], inner, 4);
+        return cost;
+    }
+    if (d < 30) {
+        // Too many clusters in too little time: each one on its own.
+        const int begin = iv.startAnchor >= 0 ? std::max(iv.startAnchor + 1, iv.search) : iv.search;
+        const int stop = iv.endAnchor >= 0 ? iv.endAnchor : n;
+        for (int i = begin; i < stop; ++i) {
+            const std::int32_t t = m_clusters[i].time;
+            if (t > iv.endTick) break;
+            if (t < iv.startTick) continue;
+            placeOne(iv, i);
+        }
+        return m_options.denseIntervalCost;
+    }
+    return splitInHalves(iv);
+}
+
+std::int64_t CRhythmQuantiser::splitInHalves(const SInterval& iv) {
+    std::int32_t middle = static_cast<std::int32_t>((std::int64_t(iv.startTick) + iv.endTick) / 2);
+    int anchor = m_clusters.FindNearestCluster(middle, iv.search, m_options.captureWindow);
+    // The middle anchor must lie inside the interval, between its own anchors.
+    if (anchor >= 0) {
+        const std::int32_t t = m_clusters[anchor].time;
+        if (std::abs(t - middle) > kAnchorDistance || t < iv.startTick || t > iv.endTick ||
+            (iv.startAnchor >= 0 && anchor <= iv.startAnchor) || (iv.endAnchor >= 0 && anchor >= iv.endAnchor))
+            anchor = -1;
+    }
+    if (anchor >= 0) middle = m_clusters[anchor].time;
+    const std::int32_t half = iv.length / 2;
+    const std::int64_t a =
+        quantiseInterval({iv.startTick, iv.startAnchor, middle, anchor, iv.measure, iv.offset, half, iv.search});
+    const std::int64_t b = quantiseInterval({middle, anchor, iv.endTick, iv.endAnchor, iv.measure, iv.offset + half,
+                                             half, anchor >= 0 ? anchor : iv.search});
+    return a + b;
+}
+
+std::int64_t CRhythmQuantiser::placeOne(const SInterval& iv, int cluster) {
+    const bool hasStart = iv.startAnchor >= 0, hasEnd = iv.endAnchor >= 0;
+    auto matches = [](int condition, bool present) {
+        return condition == 2 || (condition == 0 && present) || (condition == 1 && !present);
+    };
+    const SOneClusterRow* best = nullptr;
+    std::int64_t bestCost = kNoCost;
+    std::int32_t lastPosition = -1;
+    for (const SOneClusterRow& row : m_options.oneClusterTable) {
+        if (row.position == lastPosition) continue;
+        if (iv.length < row.minimum || !matches(row.startCondition, hasStart) || !matches(row.endCondition, hasEnd))
+            continue;
+        lastPosition = row.position;
+        const std::int64_t cost = error(iv, row.position, cluster) * row.weight;
+        if (!best || cost < bestCost) {
+            best = &row;
+            bestCost = cost;
+        }
+    }
+    KE_CHECK(best);
+    place(iv, cluster, best->position, best->tuplet);
+    return bestCost;
+}
+
+std::int64_t CRhythmQuantiser::placeTwo(const SInterval& iv, int first, int second) {
+    const auto& table = m_options.twoClusterTable;
+    KE_CHECK(!table.empty());
+    const int pair[2] = {first, second};
+    int chosen = -1;
+    std::int64_t cost = bestTableRow(iv, table.data(), static_cast<int>(table.size()), pair, 2, chosen);
+    if (chosen < 0) {
+        chosen = 0;
+        cost = (error(iv, table[0].positions[0], first) + error(iv, table[0].positions[1], second)) * table[0].weight;
+    }
+    const STwoClusterRow& row = table[chosen];
+    if (row.tuplet == 0 && iv.length > 120) return splitInHalves(iv);
+    placeRow(iv, row, pair, 2);
+    return cost;
+}
+
+template <class Row>
+std::int64_t CRhythmQuantiser::bestTableRow(const SInterval& iv, const Row* rows, int count, const int* clusters,
+                                            int n, int& chosen) const {
+    chosen = -1;
+    std::int64_t best = kNoCost;
+    for (int r = 0; r < count; ++r) {
+        const Row& row = rows[r];
+        if (row.minimum > iv.length || iv.length > row.maximum) continue;
+        std::int64_t sum = 0;
+        for (int k = 0; k < n; ++k) sum += error(iv, row.positions[k], clusters[k]);
+        const std::int64_t cost = sum * row.weight;
+        if (chosen < 0 || cost < best) {
+            chosen = r;
+            best = cost;
+        }
+    }
+    return best;
+}
+
+template <class Row>
+void CRhythmQuantiser::placeRow(const SInterval& iv, const Row& row, const int* clusters, int n) {
+    for (int k = 0; k < n; ++k) {
+        const std::int32_t nominal = static_cast<std::int32_t>(std::int64_t(iv.length) * row.positions[k] / 480);
+        // A last member on the interval's end is not part of the tuplet.
+        const bool member = row.tuplet != 0 && !(k == n - 1 && nominal == iv.length);
+        place(iv, clusters[k], row.positions[k], member ? row.tuplet : 0);
+    }
+}
+
+}  // namespace KE

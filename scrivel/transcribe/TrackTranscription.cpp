@@ -1,0 +1,82 @@
+#include "scrivel/transcribe/TrackTranscription.h"
+
+#include <algorithm>
+
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/transcribe/ClefChooser.h"
+#include "scrivel/transcribe/CutSameVoiceOverlaps.h"
+#include "scrivel/transcribe/DropShortTiedContinuations.h"
+#include "scrivel/transcribe/DurationAssigner.h"
+#include "scrivel/transcribe/HeldNoteContinuation.h"
+#include "scrivel/transcribe/NoteClusterArray.h"
+#include "scrivel/transcribe/RemoveEmptyNotes.h"
+#include "scrivel/transcribe/RemoveRestsAndOverlaps.h"
+#include "scrivel/transcribe/RhythmQuantiser.h"
+#include "scrivel/transcribe/SamePitchCollisions.h"
+#include "scrivel/transcribe/SoloStagger.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
+#include "scrivel/transcribe/TupletZoneCreation.h"
+#include "scrivel/transcribe/VoiceSplitter.h"
+#include "scrivel/transcribe/WrittenNoteCreation.h"
+#include "scrivel/transcribe/WrittenTrack.h"
+
+namespace KE {
+
+std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, const CTranscriptionOptions& options) {
+    const CConductor* conductor = track.GetConductor();
+    const CMeasureGrid grid(conductor);
+    auto written = std::make_unique<CWrittenTrack>(&track, grid);
+
+    CNoteClusterArray clusters;
+    clusters.GetNotes().GatherTrackNotes(&track, true);
+    clusters.BuildClusters(options.soloMode != 0);
+    clusters.ComputeTimes();
+
+    if (clusters.GetSize() > 0) {
+        CRhythmQuantiser(clusters, options, grid).QuantiseRhythm();
+        if (options.soloMode) StaggerSoloClusters(clusters, grid);
+        SeparateSamePitchCollisions(clusters, grid);
+        CreateWrittenNotes(clusters, *written);
+        CreateTupletZones(clusters, *written);
+        const std::int32_t tempo = conductor ? conductor->GetTempoAtTick(0, 0, nullptr, nullptr) : 500000;
+        const int measures = std::max(written->GetMeasureCount(), track.GetMeasureCount());
+        CDurationAssigner(clusters, *written, tempo, measures).AssignDurations();
+        for (int i = 0; i < written->GetMeasureCount(); ++i) {
+            CWrittenMeasure& m = *written->GetMeasure(i);
+            RemoveEmptyNotes(*written, m);
+            CarryFromPreviousMeasure(*written, m);
+            CutSameVoiceOverlaps(*written, m);
+        }
+    }
+    // As many measures as the song has.
+    if (grid.GetStoredCount() > 0) written->GetOrCreateMeasure(grid.GetStoredCount() - 1);
+
+    ChooseClefs(*written, SClefSettings::FromTrack(track));
+
+    for (int i = 0; i < written->GetMeasureCount(); ++i) {
+        CWrittenMeasure& m = *written->GetMeasure(i);
+        CarryIntoSlices(*written, m, false);
+        if (options.splitVoices) CVoiceSplitter(*written, m).SplitVoices();
+        EnsureTupletZoneSlices(*written, m);
+        m.NormaliseZones();
+        for (int v = kWrittenVoiceSingle; v <= kWrittenVoiceLower; ++v)
+            DropShortTiedContinuations(*written, m, nullptr, v);
+    }
+
+    const bool fillRests = options.smallestKeptRest < kNeverRemoveRests;
+    if (options.removeOverlaps || fillRests)
+        for (int i = 0; i < written->GetMeasureCount(); ++i)
+            RemoveRestsAndOverlaps(*written, *written->GetMeasure(i), fillRests, options.removeOverlaps != 0,
+                                   options.smallestKeptRest);
+
+    for (int i = 0; i < written->GetMeasureCount(); ++i) {
+        CWrittenMeasure& m = *written->GetMeasure(i);
+        MarkNoteEnds(*written, m);
+        MergeContinuationPieces(*written, m);
+    }
+    written->RemoveEmptySlices();
+    return written;
+}
+
+}  // namespace KE

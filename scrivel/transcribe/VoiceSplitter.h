@@ -1,0 +1,45 @@
+#pragma once
+// Divides the notes of a written measure into an upper and a lower voice
+// where held and newly struck notes (or ending and continuing ones) meet in a
+// chord, carries the division along tie chains, marks the stretches that need
+// two voices as split zones, and returns everything else to a single voice.
+#include <cstdint>
+#include <vector>
+
+namespace KE {
+
+class CWrittenMeasure;
+class CWrittenSlice;
+class CWrittenTrack;
+struct CWrittenPiece;
+
+class CVoiceSplitter {
+public:
+    CVoiceSplitter(CWrittenTrack& written, CWrittenMeasure& measure);
+
+    // Nothing happens in a measure without notes.
+    void SplitVoices();
+
+    // The beat and sub-beat the split orders positions by.
+    static void GetBeats(const CWrittenMeasure& measure, std::int32_t& beat, std::int32_t& subBeat);
+
+private:
+    void splitChords();
+    void splitSliceAt(CWrittenSlice* slice, CWrittenPiece* at, int atVoice);
+    void propagateForwards(CWrittenSlice* slice, CWrittenPiece* split, bool upper);
+    void propagateBackwards(CWrittenSlice* slice, CWrittenPiece* split);
+    int voiceByPitch(const CWrittenPiece* piece, int splitPitch, bool upper) const;
+    void markTwoVoiceRegions();
+    void splitTupletZones();
+    void settlePlainBeats();
+    void decideRemainingRuns();
+    void decideRunByNeighbours(const std::vector<CWrittenSlice*>& run, const std::vector<CWrittenSlice*>& neighbours);
+    std::int32_t lengthInMeasure(const CWrittenPiece* piece) const;
+    bool isSplitSlice(const CWrittenSlice* slice) const;
+
+    CWrittenTrack& m_written;
+    CWrittenMeasure& m_measure;
+    std::vector<CWrittenSlice*> m_slices;  // slices with pieces, in position order
+};
+
+}  // namespace KE

@@ -1,0 +1,12 @@
+#include "scrivel/transcribe/WrittenNote.h"
+
+#include "scrivel/transcribe/WrittenPiece.h"
+#include "scrivel/transcribe/WrittenSlice.h"
+
+namespace KE {
+
+SMeasurePos CWrittenNote::GetStart() const {
+    return pieces.empty() ? SMeasurePos::Undefined() : pieces.front()->slice->GetPos();
+}
+
+}  // namespace KE

@@ -1,0 +1,27 @@
+#pragma once
+// One written piece of a played note: the note as it is written in one slice.
+// A note written over several slices is a chain of pieces, each after the
+// first tied from the one before.
+namespace KE {
+
+class CWrittenNote;
+class CWrittenSlice;
+
+// Voices: 0 single, 1 upper, 2 lower; 3 undecided while voices are split.
+enum : int { kWrittenVoiceSingle = 0, kWrittenVoiceUpper = 1, kWrittenVoiceLower = 2, kWrittenVoiceUndecided = 3 };
+// Look-ups take this voice to mean any voice.
+constexpr int kWrittenVoiceAny = 3;
+
+struct CWrittenPiece {
+    CWrittenNote* note = nullptr;
+    CWrittenSlice* slice = nullptr;
+    int voice = kWrittenVoiceSingle;
+
+    // Tied from an earlier piece of the same note.
+    bool IsTied() const;
+    int GetPitch() const;
+    CWrittenPiece* GetPrevPiece() const;
+    CWrittenPiece* GetNextPiece() const;
+};
+
+}  // namespace KE

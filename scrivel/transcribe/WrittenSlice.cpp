@@ -1,0 +1,46 @@
+#include "scrivel/transcribe/WrittenSlice.h"
+
+#include <algorithm>
+
+#include "scrivel/transcribe/WrittenMeasure.h"
+#include "scrivel/transcribe/WrittenPiece.h"
+
+namespace KE {
+
+SMeasurePos CWrittenSlice::GetPos() const { return SMeasurePos(m_measure->GetIndex(), m_tick); }
+
+void CWrittenSlice::AddPiece(CWrittenPiece* piece) {
+    const int pitch = piece->GetPitch();
+    auto it = std::find_if(m_pieces.begin(), m_pieces.end(), [&](CWrittenPiece* p) { return p->GetPitch() < pitch; });
+    m_pieces.insert(it, piece);
+    piece->slice = this;
+}
+
+void CWrittenSlice::RemovePiece(CWrittenPiece* piece) {
+    m_pieces.erase(std::remove(m_pieces.begin(), m_pieces.end(), piece), m_pieces.end());
+}
+
+CWrittenPiece* CWrittenSlice::FindPiece(int pitch, int voice) const {
+    for (CWrittenPiece* p : m_pieces)
+        if (p->GetPitch() == pitch && (voice == kWrittenVoiceAny || p->voice == voice)) return p;
+    return nullptr;
+}
+
+bool CWrittenSlice::HasStruckPiece(int voice) const {
+    for (CWrittenPiece* p : m_pieces)
+        if (!p->IsTied() && (voice == kWrittenVoiceAny || p->voice == voice)) return true;
+    return false;
+}
+
+int CWrittenSlice::GetReferencePitch() const {
+    for (size_t i = 0; i < m_pieces.size(); ++i) {
+        if (m_pieces[i]->voice == kWrittenVoiceUpper) continue;
+        const int pitch = m_pieces[i]->GetPitch();
+        return i == 0 ? pitch : (pitch + m_pieces[i - 1]->GetPitch()) / 2;
+    }
+    return 71;
+}
+
+int CWrittenSlice::GetFirstVoice() const { return m_pieces.empty() ? -1 : m_pieces.front()->voice; }
+
+}  // namespace KE

@@ -1,0 +1,120 @@
+#include "scrivel/transcribe/WrittenTrack.h"
+
+#include <algorithm>
+
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/transcribe/IncompleteNoteList.h"
+
+namespace KE {
+
+CWrittenTrack::CWrittenTrack(const CTrack* source, const CMeasureGrid& grid) : m_source(source), m_grid(grid) {}
+
+CWrittenMeasure* CWrittenTrack::GetMeasure(int index) const {
+    return index >= 0 && index < GetMeasureCount() ? m_measures[index].get() : nullptr;
+}
+
+CWrittenMeasure* CWrittenTrack::GetOrCreateMeasure(int index) {
+    KE_CHECK(index >= 0);
+    while (GetMeasureCount() <= index) {
+        const int i = GetMeasureCount();
+        m_measures.push_back(
+            std::make_unique<CWrittenMeasure>(this, i, m_grid.GetStartTick(i), m_grid.GetLength(i), m_grid.GetMeter(i)));
+    }
+    return m_measures[index].get();
+}
+
+CWrittenSlice* CWrittenTrack::GetSlice(const SMeasurePos& pos, bool create) {
+    const SMeasurePos p = m_grid.Normalise(pos);
+    if (!create) {
+        CWrittenMeasure* m = GetMeasure(p.measure);
+        return m ? m->FindSlice(p.tick) : nullptr;
+    }
+    return GetOrCreateMeasure(p.measure)->FindOrCreateSlice(p.tick);
+}
+
+CWrittenSlice* CWrittenTrack::GetNextSlice(const CWrittenSlice* slice) const {
+    if (CWrittenSlice* s = slice->GetMeasure()->GetNextSlice(slice)) return s;
+    for (int i = slice->GetMeasure()->GetIndex() + 1; i < GetMeasureCount(); ++i)
+        if (CWrittenSlice* s = m_measures[i]->GetFirstSlice()) return s;
+    return nullptr;
+}
+
+CWrittenSlice* CWrittenTrack::GetPrevSlice(const CWrittenSlice* slice) const {
+    if (CWrittenSlice* s = slice->GetMeasure()->GetPrevSlice(slice)) return s;
+    for (int i = slice->GetMeasure()->GetIndex() - 1; i >= 0; --i)
+        if (CWrittenSlice* s = m_measures[i]->GetLastSlice()) return s;
+    return nullptr;
+}
+
+CWrittenNote* CWrittenTrack::NewNote(CWrittenSlice* slice, const CWrittenNote& played) {
+    auto note = std::make_unique<CWrittenNote>(played);
+    note->pieces.clear();
+    note->end = SMeasurePos::Undefined();
+    note->unclippedEnd = SMeasurePos::Undefined();
+    note->deleted = false;
+    CWrittenNote* n = note.get();
+    m_notes.push_back(std::move(note));
+    NewPiece(n, slice, kWrittenVoiceSingle);
+    return n;
+}
+
+CWrittenPiece* CWrittenTrack::NewPiece(CWrittenNote* note, CWrittenSlice* slice, int voice) {
+    auto piece = std::make_unique<CWrittenPiece>();
+    CWrittenPiece* p = piece.get();
+    m_pieces.push_back(std::move(piece));
+    p->note = note;
+    p->voice = voice;
+    const SMeasurePos at = slice->GetPos();
+    auto it = std::find_if(note->pieces.begin(), note->pieces.end(),
+                           [&](CWrittenPiece* q) { return at < q->slice->GetPos(); });
+    note->pieces.insert(it, p);
+    slice->AddPiece(p);
+    return p;
+}
+
+void CWrittenTrack::DeletePiece(CWrittenPiece* piece, CIncompleteNoteList* list) {
+    if (list) list->Remove(piece);
+    if (piece->slice) piece->slice->RemovePiece(piece);
+    CWrittenNote* note = piece->note;
+    note->pieces.erase(std::remove(note->pieces.begin(), note->pieces.end(), piece), note->pieces.end());
+    piece->slice = nullptr;
+    if (note->pieces.empty()) note->deleted = true;
+}
+
+void CWrittenTrack::DeleteNote(CWrittenNote* note, CIncompleteNoteList* list) {
+    while (!note->pieces.empty()) DeletePiece(note->pieces.back(), list);
+    note->deleted = true;
+}
+
+void CWrittenTrack::SetNoteEnd(CWrittenNote* note, const SMeasurePos& end, CIncompleteNoteList* list) {
+    note->end = end;
+    while (note->pieces.size() > 1 && note->pieces.back()->slice->GetPos() >= end)
+        DeletePiece(note->pieces.back(), list);
+}
+
+int CWrittenTrack::CountLiveNotes() const {
+    int n = 0;
+    for (const auto& note : m_notes)
+        if (!note->deleted) ++n;
+    return n;
+}
+
+CWrittenNote* CWrittenTrack::GetNoteOfIndex(int index) const {
+    return index >= 0 && index < static_cast<int>(m_noteOfIndex.size()) ? m_noteOfIndex[index] : nullptr;
+}
+
+void CWrittenTrack::SetNoteOfIndex(int index, CWrittenNote* note) {
+    KE_CHECK(index >= 0);
+    if (index >= static_cast<int>(m_noteOfIndex.size())) m_noteOfIndex.resize(index + 1, nullptr);
+    m_noteOfIndex[index] = note;
+}
+
+std::int64_t CWrittenTrack::Distance(const SMeasurePos& from, const SMeasurePos& to) const {
+    return m_grid.GetTickOfPos(to) - m_grid.GetTickOfPos(from);
+}
+
+void CWrittenTrack::RemoveEmptySlices() {
+    for (auto& m : m_measures) m->RemoveEmptySlices();
+}
+
+}  // namespace KE

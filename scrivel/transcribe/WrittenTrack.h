@@ -1,0 +1,102 @@
+#pragma once
+// The transcription's result for one track, before it is written into the
+// track's engraved layer: the written form of every played note.
+//
+// What it holds, measure by measure (CWrittenMeasure):
+// - slices: the written positions of the measure (ticks from its start; tuplet
+//   positions are whole ticks too, such as 160 or 320 for triplet eighths);
+// - in each slice, pieces (CWrittenPiece): one written piece of a played note,
+//   highest pitch first, each with its voice (0 single, 1 upper, 2 lower) and
+//   tied from the note's previous piece when it is not the note's first;
+// - for each played note (CWrittenNote): its note-on event, pitch, the chain
+//   of its pieces and the written end of the whole note (a measure and tick),
+//   the same for every piece. A piece lasts until the next position of its
+//   voice at which something starts or ends (the engraving pass settles the
+//   note values of that span), so a piece's written value is implied by the
+//   slices, not stored;
+// - zones that tile the measure: single voice or split (upper and lower
+//   voice), plain or tuplets of a kind (3, 5) over their span;
+// - the measure's clef (1377 treble, 354 bass, 96 percussion) and key (count,
+//   kind, as written or as sounding, and the key-change flag).
+// The driver turns this into the track measures' engraved notes, zones, clefs
+// and keys; WrittenVoices gives, per measure and voice, the notes and rests
+// with their written lengths.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "scrivel/transcribe/MeasureGrid.h"
+#include "scrivel/transcribe/WrittenMeasure.h"
+#include "scrivel/transcribe/WrittenNote.h"
+#include "scrivel/transcribe/WrittenPiece.h"
+
+namespace KE {
+
+class CTrack;
+class CEventNoteOn;
+class CIncompleteNoteList;
+
+// A played note that met an earlier note of its pitch at one written
+// position: the driver deletes its note-on and, when the release is later,
+// moves the keeper's note-off to it.
+struct SMergedNote {
+    CEventNoteOn* absorbed = nullptr;
+    CEventNoteOn* keeper = nullptr;
+    std::int32_t releaseTick = 0;
+};
+
+class CWrittenTrack {
+public:
+    CWrittenTrack(const CTrack* source, const CMeasureGrid& grid);
+    CWrittenTrack(const CWrittenTrack&) = delete;
+    CWrittenTrack& operator=(const CWrittenTrack&) = delete;
+
+    const CTrack* GetSource() const { return m_source; }
+    const CMeasureGrid& GetGrid() const { return m_grid; }
+
+    // ---- measures ----
+    int GetMeasureCount() const { return static_cast<int>(m_measures.size()); }
+    CWrittenMeasure* GetMeasure(int index) const;
+    // Creates the measures up to the index.
+    CWrittenMeasure* GetOrCreateMeasure(int index);
+    CWrittenSlice* GetSlice(const SMeasurePos& pos, bool create);
+    // The slice after (before) this one, across barlines.
+    CWrittenSlice* GetNextSlice(const CWrittenSlice* slice) const;
+    CWrittenSlice* GetPrevSlice(const CWrittenSlice* slice) const;
+
+    // ---- notes ----
+    const std::vector<std::unique_ptr<CWrittenNote>>& GetNotes() const { return m_notes; }
+    // A note with its first piece in the slice, voice 0, end undefined.
+    CWrittenNote* NewNote(CWrittenSlice* slice, const CWrittenNote& played);
+    // A piece of the note in the slice, placed in the chain by position.
+    CWrittenPiece* NewPiece(CWrittenNote* note, CWrittenSlice* slice, int voice);
+    // The note's end; its pieces (but the first) starting at or after the end
+    // go, and leave the list when one is given.
+    void SetNoteEnd(CWrittenNote* note, const SMeasurePos& end, CIncompleteNoteList* list);
+    void DeletePiece(CWrittenPiece* piece, CIncompleteNoteList* list);
+    void DeleteNote(CWrittenNote* note, CIncompleteNoteList* list);
+    int CountLiveNotes() const;
+    // The written note of a gathered note (null when it merged into another).
+    CWrittenNote* GetNoteOfIndex(int index) const;
+    void SetNoteOfIndex(int index, CWrittenNote* note);
+    const std::vector<SMergedNote>& GetMergedNotes() const { return m_merged; }
+    void AddMergedNote(const SMergedNote& merged) { m_merged.push_back(merged); }
+
+    // Ticks between two positions (through the measures).
+    std::int64_t Distance(const SMeasurePos& from, const SMeasurePos& to) const;
+    SMeasurePos Offset(const SMeasurePos& pos, std::int32_t ticks) const { return m_grid.Offset(pos, ticks); }
+    SMeasurePos Normalise(const SMeasurePos& pos) const { return m_grid.Normalise(pos); }
+
+    void RemoveEmptySlices();
+
+private:
+    const CTrack* m_source;
+    CMeasureGrid m_grid;
+    std::vector<std::unique_ptr<CWrittenMeasure>> m_measures;
+    std::vector<std::unique_ptr<CWrittenNote>> m_notes;
+    std::vector<std::unique_ptr<CWrittenPiece>> m_pieces;
+    std::vector<CWrittenNote*> m_noteOfIndex;
+    std::vector<SMergedNote> m_merged;
+};
+
+}  // namespace KE

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "TranscribeTestSupport.h"
+#include "scrivel/transcribe/ClefChooser.h"
+#include "scrivel/transcribe/KeySignaturePlan.h"
+#include "scrivel/transcribe/TrackTranscription.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
+
+using namespace KE;
+using tx::Note;
+
+namespace {
+
+// One whole note per measure of each pitch list (a chord when several).
+CTrack* wholeNotes(tx::SongBuilder& b, const std::vector<std::vector<int>>& measures) {
+    std::vector<Note> notes;
+    for (size_t i = 0; i < measures.size(); ++i)
+        for (int pitch : measures[i]) notes.push_back({pitch, int(i) * 1920, int(i) * 1920 + 1900});
+    b.Measures(int(measures.size()));
+    return b.Track(notes);
+}
+
+std::vector<int> clefs(const CWrittenTrack& w) {
+    std::vector<int> out;
+    for (int i = 0; i < w.GetMeasureCount(); ++i) out.push_back(w.GetMeasure(i)->clef);
+    return out;
+}
+
+std::string keyText(const SWrittenKey& k) {
+    return std::to_string(k.key.m_count) + (k.key.m_count == 0 ? "" : k.key.m_kind == kKeySharps ? "#" : "b") +
+           (k.keyChange ? "!" : "");
+}
+
+}  // namespace
+
+TEST(Clefs, MeasuresTakeTrebleOrBassInStretches) {
+    const int T = kClefTreble, B = kClefBass;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> measures;
+        std::vector<int> clefs;
+    };
+    const Case cases[] = {
+        {"low notes turn their measure and the undecided ones before it to bass",
+         {{60}, {62}, {50}, {60}, {72, 80}},
+         {B, B, B, T, T}},
+        {"the next decision needs its own extremes", {{40}, {60}, {72}}, {B, T, T}},
+        {"after a bass decision the balance starts at -5", {{40}, {60}, {62}}, {B, B, B}},
+        {"between 54 and 68, at or above middle C on balance", {{60, 64}, {62}, {58}}, {T, T, T}},
+        {"between 54 and 68, below middle C on balance", {{55, 57}, {59}, {62}}, {B, B, B}},
+        {"equal reach both ways decides nothing", {{48, 72}, {59}}, {B, B}},
+    };
+    CTranscriptionOptions options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tx::SongBuilder b;
+        auto w = TranscribeTrackToWritten(*wholeNotes(b, c.measures), options);
+        EXPECT_EQ(clefs(*w), c.clefs);
+    }
+}
+
+TEST(Clefs, FixedAndPercussionSettings) {
+    tx::SongBuilder b;
+    CTrack* t = wholeNotes(b, {{40}, {80}});
+    CTranscriptionOptions options;
+    auto w = TranscribeTrackToWritten(*t, options);
+    ChooseClefs(*w, SClefSettings{false, 867});
+    EXPECT_EQ(clefs(*w), (std::vector<int>{867, 867}));
+    ChooseClefs(*w, SClefSettings{true, 1});
+    EXPECT_EQ(clefs(*w), (std::vector<int>{kClefPercussion, kClefPercussion}));
+}
+
+TEST(Keys, DetectedFromTheWrittenNotes) {
+    struct Case {
+        std::vector<int> pitches;
+        int count;
+        int kind;
+    };
+    const Case cases[] = {
+        {{60, 64, 67}, 0, kKeyNoAccidentals},          // F and G score the same: the lower tonic wins
+        {{67, 71, 62, 66, 60}, 1, kKeySharps},         // G major
+        {{67, 71, 62, 66}, 2, kKeySharps},             // D major
+        {{}, 0, kKeyNoAccidentals},                    // nothing to go by
+        {{61, 63, 65, 66, 68, 70, 72}, 5, kKeyFlats},  // C sharp is written with five flats
+    };
+    CTranscriptionOptions options;
+    for (const Case& c : cases) {
+        tx::SongBuilder b;
+        std::vector<std::vector<int>> measures;
+        for (int p : c.pitches) measures.push_back({p});
+        if (measures.empty()) measures.push_back({});
+        auto w = TranscribeTrackToWritten(*wholeNotes(b, measures), options);
+        const CKeySigDef key = DetectKeySignature({w.get()});
+        EXPECT_EQ(key.m_count, c.count) << testing::PrintToString(c.pitches);
+        if (c.count) EXPECT_EQ(key.m_kind, c.kind);
+    }
+}
+
+TEST(Keys, KeyEventsAreKeptAndTakeOverFromTheirMeasure) {
+    CTranscriptionOptions options;
+    auto planOf = [&](tx::SongBuilder& b, CWrittenTrack& w, int keyCount = -1) {
+        return PlanSongKeySignatures(*b.conductor(), CMeasureGrid(b.conductor()), {&w}, keyCount, kKeySharps, false,
+                                     false);
+    };
+    auto keys = [](const CKeySignaturePlan& plan, int n) {
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i) out.push_back(keyText(plan.GetKey(i)));
+        return out;
+    };
+    {   // Two sharps from the file are kept.
+        tx::SongBuilder b;
+        CTrack* t = wholeNotes(b, {{60}, {64}, {67}});
+        b.Key(0, 2, kKeySharps);
+        auto w = TranscribeTrackToWritten(*t, options);
+        const CKeySignaturePlan plan = planOf(b, *w);
+        EXPECT_EQ(keys(plan, 3), (std::vector<std::string>{"2#!", "2#!", "2#!"}));
+        EXPECT_EQ(plan.consumedEvents.size(), 1u);
+    }
+    {   // A second event takes over from its own measure (the fifth).
+        tx::SongBuilder b;
+        CTrack* t = wholeNotes(b, {{60}, {64}, {67}, {60}, {64}, {67}});
+        b.Key(0, 1, kKeyFlats).Key(4 * 1920, 3, kKeySharps);
+        auto w = TranscribeTrackToWritten(*t, options);
+        const CKeySignaturePlan plan = planOf(b, *w);
+        EXPECT_EQ(keys(plan, 6), (std::vector<std::string>{"1b!", "1b!", "1b!", "1b!", "3#!", "3#!"}));
+        EXPECT_EQ(plan.consumedEvents.size(), 2u);
+        plan.ApplyTo(*w);
+        EXPECT_EQ(w->GetMeasure(4)->key.key.m_count, 3);
+    }
+    {   // A lone C major event gives way to detection.
+        tx::SongBuilder b;
+        CTrack* t = wholeNotes(b, {{67}, {71}, {62}, {66}});
+        b.Key(0, 0, kKeyFlats);
+        auto w = TranscribeTrackToWritten(*t, options);
+        const CKeySignaturePlan plan = planOf(b, *w);
+        EXPECT_EQ(keyText(plan.GetKey(0)), "2#");
+        EXPECT_EQ(plan.consumedEvents.size(), 1u);
+    }
+    {   // Two events without accidentals are kept.
+        tx::SongBuilder b;
+        CTrack* t = wholeNotes(b, {{67}, {71}, {62}, {66}});
+        b.Key(0, 0, kKeyFlats).Key(1920 * 2, 0, kKeySharps);
+        auto w = TranscribeTrackToWritten(*t, options);
+        EXPECT_EQ(keys(planOf(b, *w), 4), (std::vector<std::string>{"0!", "0!", "0!", "0!"}));
+    }
+    {   // No key events: detected; or the caller's key.
+        tx::SongBuilder b;
+        CTrack* t = wholeNotes(b, {{67}, {71}, {62}, {66}});
+        auto w = TranscribeTrackToWritten(*t, options);
+        EXPECT_EQ(keyText(planOf(b, *w).GetKey(3)), "2#");
+        EXPECT_EQ(keyText(planOf(b, *w, 4).GetKey(3)), "4#");
+    }
+}
