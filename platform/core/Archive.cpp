@@ -31,6 +31,12 @@ CArchive::CArchive(std::vector<std::uint8_t>& out) : m_out(&out) {}
 
 CArchive::CArchive(const void* data, size_t size)
     : m_data(static_cast<const std::uint8_t*>(data)), m_size(data ? size : 0) {
+    // Room for about one object per 16 bytes, which songs do not pass: growing
+    // these arrays record by record copied them over and over into fresh
+    // pages, and made loading cost more per byte as files grew. Untouched
+    // room costs address space only.
+    m_loadArray.reserve(m_size / 16 + 1);
+    m_createdObjects.reserve(m_size / 16);
     m_loadArray.emplace_back();  // index 0: null
 }
 
@@ -138,18 +144,57 @@ void CArchive::writeTag(DWORD index, bool isClassRef) {
     }
 }
 
+namespace {
+
+size_t slotOf(const void* p, size_t mask) {
+    // Fibonacci hashing of the address; its low bits are alignment.
+    return size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+}  // namespace
+
+DWORD CArchive::CStoreMap::Find(const void* p) const {
+    if (m_slots.empty()) return 0;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = slotOf(p, mask);; i = (i + 1) & mask) {
+        if (m_slots[i].key == p) return m_slots[i].index;
+        if (!m_slots[i].key) return 0;
+    }
+}
+
+void CArchive::CStoreMap::Insert(const void* p, DWORD index) {
+    // At most three quarters full, so that a search ends soon at a free slot.
+    if ((m_count + 1) * 4 > m_slots.size() * 3) grow();
+    const size_t mask = m_slots.size() - 1;
+    size_t i = slotOf(p, mask);
+    while (m_slots[i].key && m_slots[i].key != p) i = (i + 1) & mask;
+    if (!m_slots[i].key) ++m_count;
+    m_slots[i] = {p, index};
+}
+
+void CArchive::CStoreMap::grow() {
+    std::vector<SSlot> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 1024 : old.size() * 2, SSlot{});
+    const size_t mask = m_slots.size() - 1;
+    for (const SSlot& slot : old) {
+        if (!slot.key) continue;
+        size_t i = slotOf(slot.key, mask);
+        while (m_slots[i].key) i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
 void CArchive::WriteClass(const CRuntimeClass* cls) {
     if (!cls || !cls->IsSerializable()) Fail(CArchiveException::badClass, "class cannot be stored");
-    auto it = m_storeMap.find(cls);
-    if (it != m_storeMap.end()) {
-        writeTag(it->second, true);
+    if (DWORD index = m_storeMap.Find(cls)) {
+        writeTag(index, true);
         return;
     }
     size_t len = std::strlen(cls->m_lpszClassName);
     *this << wNewClassTag << WORD(cls->m_wSchema) << WORD(len);
     Write(cls->m_lpszClassName, len);
     if (m_nMapCount >= nMaxMapCount) Fail(CArchiveException::badFormat, "too many objects to store");
-    m_storeMap[cls] = m_nMapCount++;
+    m_storeMap.Insert(cls, m_nMapCount++);
 }
 
 void CArchive::WriteObject(const CObject* obj) {
@@ -157,16 +202,15 @@ void CArchive::WriteObject(const CObject* obj) {
         *this << wNullTag;
         return;
     }
-    auto it = m_storeMap.find(obj);
-    if (it != m_storeMap.end()) {
-        writeTag(it->second, false);
+    if (DWORD index = m_storeMap.Find(obj)) {
+        writeTag(index, false);
         return;
     }
     // Refuse to write what the reader would refuse to read back.
     if (m_depth >= kMaxDepth) Fail(CArchiveException::tooDeep, "objects nested too deeply to store");
     WriteClass(obj->GetRuntimeClass());
     if (m_nMapCount >= nMaxMapCount) Fail(CArchiveException::badFormat, "too many objects to store");
-    m_storeMap[obj] = m_nMapCount++;
+    m_storeMap.Insert(obj, m_nMapCount++);
     ++m_depth;
     try {
         const_cast<CObject*>(obj)->Serialize(*this);

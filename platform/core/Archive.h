@@ -158,8 +158,27 @@ private:
     size_t m_size = 0;
     size_t m_pos = 0;
 
+    // Object or class to its index, for storing. Open addressing: a song
+    // stores millions of events, and a node allocation each was most of the
+    // time of saving.
+    class CStoreMap {
+    public:
+        // The index given to p, 0 when p has none (indices start at 1).
+        DWORD Find(const void* p) const;
+        void Insert(const void* p, DWORD index);
+
+    private:
+        struct SSlot {
+            const void* key = nullptr;
+            DWORD index = 0;
+        };
+        void grow();
+        std::vector<SSlot> m_slots;  // a power of two in size, or empty
+        size_t m_count = 0;
+    };
+
     // store: map of object/class -> index; load: index -> entry
-    std::unordered_map<const void*, DWORD> m_storeMap;
+    CStoreMap m_storeMap;
     struct LoadEntry {
         const CRuntimeClass* cls = nullptr;  // class entries
         CObject* obj = nullptr;              // object entries
