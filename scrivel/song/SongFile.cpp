@@ -14,6 +14,7 @@
 #include "scrivel/foundation/SongFont.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/events/MidiEvent.h"
 #include "scrivel/events/NamedSysEx.h"
 #include "scrivel/events/NamedSysExList.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
@@ -659,8 +660,16 @@ void CSongFileFrame::removeDanglingLayoutItems() {
 // Nothing is deleted before the checks are complete.
 void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     const std::vector<CObject*>& created = ar.LoadedObjects();
-    const std::unordered_set<const CObject*> createdSet(created.begin(), created.end());
+    // Wanted only for fonts of old files: made when first asked.
+    std::unordered_set<const CObject*> createdSet;
+    auto wasCreated = [&](const CObject* o) {
+        if (createdSet.empty()) createdSet.insert(created.begin(), created.end());
+        return createdSet.count(o) != 0;
+    };
     const std::unordered_set<const CObject*> droppedSet(dropped.begin(), dropped.end());
+    // Events are most of what a song holds and none of the kinds checked
+    // below; the run-time class answers that without a dynamic cast.
+    auto isEvent = [](const CObject* o) { return o->IsKindOf(RUNTIME_CLASS(CMidiEvent)); };
 
     std::unordered_set<const CTrack*> listed;
     ForEachTrack(s.m_pTrackList, [&](CTrack* t) { listed.insert(t); });
@@ -669,10 +678,11 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
 
     // Part objects that font tables of files before 493 hold go with the strays.
     for (CObject* o : created) {
+        if (isEvent(o)) continue;
         if (auto* fonts = dynamic_cast<CSongFontManager*>(o)) {
             if (fonts->GetSong() != &s) Damaged(ar, "a font table of another song");
             CObject* legacy = fonts->TakeLoadedPart();
-            if (legacy && !createdSet.count(legacy)) delete legacy;
+            if (legacy && !wasCreated(legacy)) delete legacy;
         }
     }
     std::unordered_set<const void*> owned;
@@ -691,6 +701,7 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     ForEachPart(s.m_pPartList, ownPart);
     std::vector<CStaffArrangement*> strayParts;
     for (CObject* o : created) {
+        if (isEvent(o)) continue;
         auto* part = dynamic_cast<CStaffArrangement*>(o);
         if (!part || parts.count(part)) continue;
         if (part->GetList() || part->GetNext() || part->GetPrev()) Damaged(ar, "a part outside the part list");
@@ -726,6 +737,7 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     for (POSITION pos = s.m_pSysExList->GetHeadPosition(); pos;) batches.insert(s.m_pSysExList->GetNext(pos));
 
     for (CObject* o : created) {
+        if (isEvent(o)) continue;
         if (o == &s || o == s.m_pTrackList || o == s.m_pFontManager || o == s.m_pSysExList) continue;
         if (droppedSet.count(o)) continue;
         if (auto* track = dynamic_cast<CTrack*>(o)) {
