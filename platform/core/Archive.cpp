@@ -147,8 +147,13 @@ void CArchive::writeTag(DWORD index, bool isClassRef) {
 namespace {
 
 size_t slotOf(const void* p, size_t mask) {
-    // Fibonacci hashing of the address; its low bits are alignment.
-    return size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    // Objects within one kilobyte keep their order in a run of 64 slots, so
+    // that storing objects that lie side by side in memory touches the table
+    // side by side too; the kilobyte blocks themselves are spread by
+    // Fibonacci hashing.
+    const auto a = std::uint64_t(reinterpret_cast<std::uintptr_t>(p));
+    const std::uint64_t block = ((a >> 10) * 0x9E3779B97F4A7C15ull) >> 20;
+    return size_t((block << 6) | ((a >> 4) & 63)) & mask;
 }
 
 }  // namespace
@@ -164,7 +169,7 @@ DWORD CArchive::CStoreMap::Find(const void* p) const {
 
 void CArchive::CStoreMap::Insert(const void* p, DWORD index) {
     // At most three quarters full, so that a search ends soon at a free slot.
-    if ((m_count + 1) * 4 > m_slots.size() * 3) grow();
+    if ((m_count + 1) * 4 > m_slots.size() * 3) grow(m_slots.empty() ? 1024 : m_slots.size() * 2);
     const size_t mask = m_slots.size() - 1;
     size_t i = slotOf(p, mask);
     while (m_slots[i].key && m_slots[i].key != p) i = (i + 1) & mask;
@@ -172,9 +177,15 @@ void CArchive::CStoreMap::Insert(const void* p, DWORD index) {
     m_slots[i] = {p, index};
 }
 
-void CArchive::CStoreMap::grow() {
+void CArchive::CStoreMap::Reserve(size_t count) {
+    size_t size = m_slots.empty() ? 1024 : m_slots.size();
+    while (count * 4 > size * 3) size *= 2;
+    if (size > m_slots.size()) grow(size);
+}
+
+void CArchive::CStoreMap::grow(size_t size) {
     std::vector<SSlot> old = std::move(m_slots);
-    m_slots.assign(old.empty() ? 1024 : old.size() * 2, SSlot{});
+    m_slots.assign(size, SSlot{});
     const size_t mask = m_slots.size() - 1;
     for (const SSlot& slot : old) {
         if (!slot.key) continue;
@@ -182,6 +193,12 @@ void CArchive::CStoreMap::grow() {
         while (m_slots[i].key) i = (i + 1) & mask;
         m_slots[i] = slot;
     }
+}
+
+void CArchive::ReserveForStoring(size_t objects, size_t bytes) {
+    if (!m_out) return;
+    m_storeMap.Reserve(objects);
+    m_out->reserve(m_out->size() + bytes);
 }
 
 void CArchive::WriteClass(const CRuntimeClass* cls) {

@@ -59,6 +59,10 @@ public:
     CArchive& operator=(const CArchive&) = delete;
 
     bool IsStoring() const { return m_out != nullptr; }
+    // Storing: room for about this many objects and bytes more, when the
+    // caller can tell; growing to millions of objects step by step copies
+    // the table and the bytes over and over.
+    void ReserveForStoring(size_t objects, size_t bytes);
     bool IsLoading() const { return m_out == nullptr; }
 
     // Raw bytes.
@@ -166,13 +170,14 @@ private:
         // The index given to p, 0 when p has none (indices start at 1).
         DWORD Find(const void* p) const;
         void Insert(const void* p, DWORD index);
+        void Reserve(size_t count);
 
     private:
         struct SSlot {
             const void* key = nullptr;
             DWORD index = 0;
         };
-        void grow();
+        void grow(size_t size);
         std::vector<SSlot> m_slots;  // a power of two in size, or empty
         size_t m_count = 0;
     };

@@ -783,6 +783,14 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
         v = schema == UINT(-1) ? kSongFileVersion : int(schema);
     }
     song.m_nFileSchema = v;
+    if (storing) {
+        // Events are nearly all of a large song's objects, some 24 bytes each when stored.
+        size_t events = 0;
+        ForEachTrack(song.m_pTrackList, [&](CTrack* track) {
+            if (const CEventStream* stream = track->GetEventStream()) events += size_t(stream->CountEvents());
+        });
+        ar.ReserveForStoring(events + 1024, events * 24 + 65536);
+    }
     CSongFileContext context;
     context.song = &song;
     context.fileVersion = v;
