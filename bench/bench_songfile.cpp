@@ -156,8 +156,10 @@ void BM_WriteImportedSong(benchmark::State& state) {
     setFigures(state, out.size());
 }
 BENCHMARK(BM_WriteImportedSong)
-    ->Arg(kOneMB)->Arg(kFourMB)->Arg(kSixteenMB)->Arg(kLargest)
+    ->Arg(kOneMB)->Arg(kFourMB)->Arg(kSixteenMB)
     ->MinWarmUpTime(0.2)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+// Seconds a run: a fixed count after one warm-up run.
+BENCHMARK(BM_WriteImportedSong)->Arg(kLargest)->MinWarmUpTime(0.1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_ReadImportedSong(benchmark::State& state) {
     const Bytes& file = importedFile(state.range(0));
@@ -165,7 +167,9 @@ void BM_ReadImportedSong(benchmark::State& state) {
     setFigures(state, file.size());
 }
 BENCHMARK(BM_ReadImportedSong)
-    ->Arg(kOneMB)->Arg(kFourMB)->Arg(kSixteenMB)->Arg(kLargest)
+    ->Arg(kOneMB)->Arg(kFourMB)->Arg(kSixteenMB)
     ->MinWarmUpTime(0.2)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+// Seconds a run: a fixed count after one warm-up run.
+BENCHMARK(BM_ReadImportedSong)->Arg(kLargest)->MinWarmUpTime(0.1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
