@@ -30,6 +30,7 @@ struct CListPosition;
 using POSITION = CListPosition*;
 
 class CConductor;
+class CMeterDef;
 class CRepaginationSync;
 class CScorePage;
 class CScoreSong;
@@ -44,6 +45,8 @@ enum class CScoreRequest : LONG {
     // The view's tool and view states; the view may answer for another object.
     ViewRequest1 = 1,
     ViewRequest2 = 2,
+    // The note tool's snap unit in ticks for the object's staff measure (in value).
+    NoteSnapUnit = 7,
 };
 
 // One question with its in/out value.
@@ -54,6 +57,8 @@ struct CScoreQuery {
     // ViewRequest1 and 2: the object asked about; the view may put another in
     // its place.
     COndrel* object = nullptr;
+    // NoteSnapUnit: the answer.
+    LONG value = 0;
 };
 
 // The view's answer to a drawn object's question; non-zero when the answer applies.
@@ -181,6 +186,25 @@ public:
     int AbortEdit(LONG measure);
     int EndEdit(LONG measure, bool setModified);
     void SetMinimumMeasureCount(LONG count);
+
+    // ---- measure commands (ScoreMeasureCommands.cpp) ----
+    // Each is one undo step of the song (nested in the caller's edit when one
+    // is open) and drops the pages from the first changed one, so that the
+    // next re-pagination lays out again from there. An engine refusal rolls
+    // the step back and is raised to the caller.
+    int AppendMeasures(LONG count, const CMeterDef* meter, const CMeterDef* grouping, bool moveFinal);
+    int InsertMeasures(LONG position, LONG count, const CMeterDef& meter, const CMeterDef& grouping);
+    int DeleteMeasures(LONG index, LONG count);
+    // 0 when the measures already have the meter and grouping.
+    int SetMeterOfMeasures(LONG first, LONG count, const CMeterDef& meter, const CMeterDef& grouping, bool moveFinal);
+    // The barline style closes the first part; dotted and dashed barlines
+    // keep showing the measure's old meter.
+    int SplitMeasure(LONG measure, const CSlice& slice, int barlineStyle);
+    // The rest of the measure and `count` measures after it keep the old meter.
+    int SplitMeasureKeepMeter(LONG measure, const CSlice& slice, LONG count);
+    int JoinMeasureWithNext(LONG measure);
+    // After a change made to the song directly: layout again from the measure.
+    void RepaginateAfterSongChange(LONG measure);
 
     // ---- selection ----
     CSelectedOndrelList* GetSelection() const { return m_selection; }

@@ -20,6 +20,7 @@
 namespace KE {
 
 class CBranchInstruction;
+class CListTieReConnect;
 class CConductorMeasure;
 class CConductorMeasureArray;
 class CPlayOrderList;
@@ -158,6 +159,28 @@ public:
     // onlyWhenMoved nothing happens unless one was found.
     void MoveFinalBarlineToEnd(CUndoManager* undo, int onlyWhenMoved, int search);
     int HasFinalBarline() const;
+
+    // ---- measure structure edits (MeasureStructureEdits.cpp) ----
+    // `count` measures of the meter at the position; with shiftTracks every
+    // track's music from there on moves by their length (notes cut at the
+    // position first with splitNotes). Returns nothing; keeps the final barline.
+    void InsertMeasures(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int position,
+                        int count, bool shiftTracks, bool splitNotes, bool keepSpanning, bool copy,
+                        CListTieReConnect* ties);
+    // Deletes `count` measures (clamped) and their music; tick-0 settings stay.
+    void DeleteMeasures(CUndoManager* undo, int position, int count, bool deleteTrackMeasures, bool keepSpanning,
+                        bool copy);
+    // Measure `measure` becomes two, the first ending at `slice` with the
+    // barline style; every note keeps its ticks. Error 10821 off the 1/128
+    // grid, 27172 for an irregular part of the meter.
+    void SplitMeasure(CUndoManager* undo, int measure, const CSlice& slice, int barlineStyle, bool tuplets);
+    // Measures m and m + 1 become one of the meter (combined when its length
+    // differs from theirs); every note keeps its ticks.
+    void JoinMeasures(CUndoManager* undo, int measure, const CMeterDef& meter, bool copy, CListTieReConnect* ties);
+    // Re-bars measures first..last to the meter, keeping every note's ticks.
+    int SetMeterOfMeasures(int first, int last, const CMeterDef& meter, const CMeterDef& grouping, bool moveFinal);
+    // New track measures first..last take clef and key of the source index.
+    void InheritClefAndKey(CUndoManager* undo, int source, int first, int last);
 
     // ---- repeat marks ----
     void SetRepeatStartAt(int index, int flag, int recompile);

@@ -18,7 +18,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/Layout.h"
 #include "scrivel/song/LayoutItem.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -689,7 +689,7 @@ std::uint64_t melodyScore(CTrack* track) {
     CTrackSliceIterator it;
     it.Init(track, 1);
     while (CTrackMeasureSlice* slice = it.Next()) {
-        CEngraveNote* note = slice->GetFirstNote();
+        CTrackMeasureNote* note = slice->GetFirstNote();
         CEventNoteOn* event = note ? note->GetEvent() : nullptr;
         if (!event) continue;
         std::uint64_t product = std::uint64_t(std::max(0, int(event->GetDurationOrZero()))) * event->GetPitch();
@@ -733,7 +733,7 @@ std::int32_t CStaffArrangement::GetEarliestNoteTick(const CLocation& location) c
         // A query: the slice is looked for, never made.
         CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr, 0, 0);
         if (!slice) continue;
-        for (CEngraveNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
+        for (CTrackMeasureNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
             if (CEventNoteOn* event = note->GetEvent()) earliest = std::min(earliest, event->GetTick());
     }
     return earliest;

@@ -5,9 +5,12 @@
 // The conductor track derives from it and overrides the virtual operations.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
+#include "scrivel/song/CopyRegionOptions.h"
+#include "scrivel/song/ListTieReConnect.h"
 #include "undo/UndoObj.h"
 
 class CArchive;
@@ -29,6 +32,8 @@ class CLocation;
 class CSlice;
 class CKeySigDef;
 class CTrack;
+class CTrackMeasureNote;
+class CEventCopyFilter;
 
 // Transposition and default clef of one General MIDI program.
 struct SProgramDefaults {
@@ -248,6 +253,77 @@ public:
     // below 0 means none given. Nothing stays changed.
     int AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int voice, int zoneVoice, LONG gridTicks,
                                               int forward, CLocation& out);
+
+    // ---- region editing (TrackRegionEditing.cpp) ----
+    // Clears [start, end): notes cut at both ends, slices, and with a filter
+    // of all events the stream's events (keepState carries the state after it).
+    void ClearRegion(CUndoManager* undo, const CEventCopyFilter* filter, const CLocation& start,
+                     const CLocation& end, bool keepState);
+    void ClearRegionUndoable(const CEventCopyFilter* filter, const CLocation& start, const CLocation& end);
+    // Copies the source's [sourceStart, sourceEnd) to the destination of this
+    // track; the source is left as it was.
+    void CopyRegion(CUndoManager* undo, const CEventCopyFilter* filter, CTrack* source,
+                    const SCopyRegionOptions& options, const CLocation& sourceStart, const CLocation& sourceEnd,
+                    const CLocation& destination);
+    int ComputeCopySegments(CTrack* source, const CLocation& sourceStart, const CLocation& sourceEnd, LONG shift,
+                            std::vector<SCopySegment>& out);
+    // Cuts the notes tied across the location; the cut pairs go to the record
+    // and the ties to the list (each when given).
+    void SplitNotesAt(CUndoManager* undo, const CLocation& location, CSplitNoteRecord* record,
+                      CListTieReConnect* ties);
+    void RejoinSplitNotes(CUndoManager* undo, const CSplitNoteRecord& record);
+    void InsertTime(const CLocation& start, const CLocation& end, bool removeTrailing);
+    void DeleteTime(const CLocation& start, const CLocation& end);
+    void InsertMeasures(CUndoManager* undo, int index, int count, bool keepSpanning, CListTieReConnect* ties);
+    void RemoveMeasures(CUndoManager* undo, int index, int count, bool keepSpanning);
+    void ShiftMeasureContents(int index, int measureDelta, LONG tickDelta, bool keepSpanning);
+    void ShiftNoteTimes(CUndoManager* undo, const CLocation& start, const CLocation& end, LONG ticks);
+    void ReplaceKeySignatureInRange(CUndoManager* undo, const CKeySigDef& oldKey, const CKeySigDef& newKey,
+                                    int first, int last, bool keyChange);
+    void SetKeySignatureForMeasures(int first, int last, const CKeySigDef& key, bool written, bool keyChange);
+    void CollectPitchesOverlapping(const CLocation& start, const CLocation& end, std::vector<BYTE>& out);
+    void RetieAcrossCut(CUndoManager* undo, const CLocation& location, const std::vector<BYTE>& pitches);
+    void BridgeInsertedTime(CUndoManager* undo, const CLocation& start, const CLocation& end,
+                            const std::vector<BYTE>& pitches);
+    // The note of the pitch and voice (3 any) that ends at the location (its last piece).
+    CTrackMeasureNote* FindNoteEndingAt(const CLocation& location, int pitch, int voice) const;
+    CTrackMeasureNote* FindNoteAt(const CLocation& location, int pitch, int voice) const;
+    // The link and the source's settings, recorded with the manager.
+    void LinkToSourceTrack(CUndoManager* undo, CTrack* source);
+
+    // ---- notes, tuplets and lyrics (TrackNoteOperations.cpp) ----
+    // The voice's notes of [start, end) of one measure become a tuplet of n.
+    // Errors 1200 (across a barline), 1201 (not on the beats), 1202 (no notes).
+    void ConvertNotesToTuplet(CUndoManager* undo, const CLocation& start, const CLocation& end, int tuplet, int voice,
+                              int cleanUpOption, bool playedPositions);
+    bool AdjustDurationForTuplets(LONG& duration, const CLocation& start, const CLocation& end);
+    void GetSoundingSpanAt(const CLocation& location, CLocation& earliest, CLocation& latest) const;
+    // Cuts the voice's notes sounding across the location; `shortest` gets the
+    // shortest remaining length in ticks (0 when none was cut).
+    void EndNotesAt(CUndoManager* undo, const CLocation& location, int voice, bool adjust, LONG& shortest);
+    void CollectNotesSoundingAt(const CLocation& location, std::vector<CTrackMeasureNote*>& out) const;
+    void CollectNotesInRange(const CLocation& start, const CLocation& end, std::vector<CTrackMeasureNote*>& out,
+                             bool attacksOnly) const;
+    void CollectNotesEndingAt(const CLocation& location, std::vector<CTrackMeasureNote*>& out) const;
+    void RemoveInaudibleNotes(CUndoManager* undo, const CLocation& start, const CLocation& end, bool byLength,
+                              LONG minimumLength, bool byVelocity, int minimumVelocity);
+    void CleanUpDurationsInRange(CUndoManager* undo, const CLocation& start, const CLocation& end, int fillRests,
+                                 int removeOverlaps, int voice, LONG threshold);
+    bool HasTupletsInRange(const CLocation& start, const CLocation& end, LONG& shortest) const;
+    bool HasNoteInRange(const CLocation& start, const CLocation& end, bool skipGrace, int voice) const;
+    int ClearAttachedObjectsInRange(CUndoManager* undo, int kind, const CLocation& start, const CLocation& end);
+    void DeleteSliceObjectsOfClass(CUndoManager* undo, const CRuntimeClass* cls, int first, int last);
+    double GetChordOverlapPercentage() const;
+    // The largest verse count of the range's lyrics, minus 1; -1 without lyrics.
+    int GetHighestVerse(const CLocation& start, const CLocation& end) const;
+    // The range's lyrics as plain text, verse by verse.
+    void GetLyricsAsText(std::string& out, const CLocation& start, const CLocation& end) const;
+    bool AreAllLyricsAtSongStart(bool& hasLyrics) const;
+    void MoveStartLyricsToSongText(CUndoManager* undo);
+    // Lyrics on slices without attacks move to a neighbouring attack within
+    // the window (or are only counted); returns the count.
+    int ReattachStrayLyrics(CUndoManager* undo, LONG before, LONG after, bool countOnly);
+    CTrack* FindBestTrackForLyrics(LONG window);
 
     // ---- undo ----
     void OnDelete(CUndoManager* undo) override;

@@ -6,6 +6,8 @@
 // the clef and key in force at its start and a vertical spacing adjustment.
 // Every edit marks the measures it touches dirty; the engraving pass rebuilds
 // the drawn measures of dirty ones. Conductor measures derive from it.
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,11 +21,12 @@
 namespace KE {
 
 class CConductorMeasure;
-class CEngraveFreeText;
-class CEngraveNote;
-class CEngraveOrnament;
-class CEngraveSpanningObject;
+class CTrackMeasureFreeText;
+class CTrackMeasureNote;
+class CTrackMeasureOrnament;
+class CTrackMeasureSpanningObject;
 class CLayout;
+class CMidiEvent;
 class CSong;
 class CStaffArrangement;
 class CTrackMeasureLayoutItem;
@@ -54,8 +57,8 @@ public:
     CTrackMeasureZone* firstZone = nullptr;
     CTrackMeasureSlice* firstSlice = nullptr;
     CTrackMeasureSlice* lastSlice = nullptr;
-    CEngraveSpanningObject* firstSpanning = nullptr;
-    CEngraveFreeText* firstFreeText = nullptr;
+    CTrackMeasureSpanningObject* firstSpanning = nullptr;
+    CTrackMeasureFreeText* firstFreeText = nullptr;
     CTrackMidMeasureClef* firstClef = nullptr;
     int clef = kDefaultClef;
     CKeySigDef writtenKey;
@@ -115,8 +118,8 @@ public:
     CTrackMeasureSlice* GetLastSlice() const { return m_pLastSlice; }
     CTrackMeasureZone* GetFirstZone() const { return m_pFirstZone; }
     CTrackMidMeasureClef* GetFirstMidMeasureClef() const { return m_pFirstClef; }
-    CEngraveSpanningObject* GetFirstSpanningObject() const { return m_pFirstSpanning; }
-    CEngraveFreeText* GetFirstFreeText() const { return m_pFirstFreeText; }
+    CTrackMeasureSpanningObject* GetFirstSpanningObject() const { return m_pFirstSpanning; }
+    CTrackMeasureFreeText* GetFirstFreeText() const { return m_pFirstFreeText; }
     int GetClef() const { return m_nClef; }
     const CKeySigDef& GetWrittenKey() const { return m_writtenKey; }
     const CKeySigDef& GetSoundingKey() const { return m_soundingKey; }
@@ -189,8 +192,8 @@ public:
     CLocation GetLastNoteEnd() const;
 
     // ---- spanning objects ----
-    CEngraveSpanningObject* FindSpanningObjectOfClass(const CRuntimeClass* cls) const;
-    CEngraveSpanningObject* FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
+    CTrackMeasureSpanningObject* FindSpanningObjectOfClass(const CRuntimeClass* cls) const;
+    CTrackMeasureSpanningObject* FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
                                                       int vertical) const;
 
     // ---- zones ----
@@ -229,10 +232,22 @@ public:
                           int firstPiecesOnly) const;
     void ExpandRangeToTuplets(CSlice& first, CSlice& last) const;
     // The first note of that pitch and voice (3 any) in a slice of [from, to).
-    CEngraveNote* FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
+    CTrackMeasureNote* FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
                                   int firstPiecesOnly) const;
     // The ornament of the measure covering the slice (grace-note groups only when asked).
-    CEngraveOrnament* FindOrnamentAt(const CSlice& slice, int graceOnly) const;
+    CTrackMeasureOrnament* FindOrnamentAt(const CSlice& slice, int graceOnly) const;
+
+    // ---- region copy (TrackMeasureRegionCopy.cpp) ----
+    // Copies the source measure's [sourceStart, sourceEnd) to [destinationStart,
+    // destinationEnd) of this one: mid-measure clefs, tuplet zones, slices with
+    // their notes and attached objects. `events` maps the source's played
+    // events to their copies. Errors 16222 and 21444 from the zones.
+    void CopyRegionFrom(CUndoManager* undo, CTrackMeasure* source, const SSliceContentFilter* filter, int noteCopy,
+                        const CSlice& sourceStart, const CSlice& sourceEnd, const CSlice& destinationStart,
+                        const CSlice& destinationEnd, std::int32_t tickOffset,
+                        std::map<CMidiEvent*, CMidiEvent*>& events, int verse);
+    void CopyZones(CUndoManager* undo, CTrackMeasure* source, const CSlice& sourceStart, const CSlice& sourceEnd,
+                   const CSlice& destinationStart);
 
     // ---- entry checks (raise the engine error on failure) ----
     void EntryCheck(int zoneCheck, int zoneCheckArgument);
@@ -289,8 +304,8 @@ private:
     CTrackMeasureSlice* m_pFirstSlice = nullptr;
     CTrackMeasureSlice* m_pLastSlice = nullptr;
     CTrackMidMeasureClef* m_pFirstClef = nullptr;
-    CEngraveSpanningObject* m_pFirstSpanning = nullptr;
-    CEngraveFreeText* m_pFirstFreeText = nullptr;
+    CTrackMeasureSpanningObject* m_pFirstSpanning = nullptr;
+    CTrackMeasureFreeText* m_pFirstFreeText = nullptr;
     int m_bEntryCheck = 0;
     int m_nClef = kDefaultClef;
     CKeySigDef m_writtenKey;
@@ -304,5 +319,8 @@ private:
 // The metrically strongest tick position after `a` and not after `b` in a
 // measure of the meter (`a` itself when there is none).
 LONG FindStrongestPosition(const CMeterDef& meter, LONG a, LONG b);
+
+// "non-tuplet", "triplet", "quintuplet" or "tuplet".
+const char* GetTupletName(int tupletNumber);
 
 }  // namespace KE

@@ -172,8 +172,9 @@ TEST(RangeCopy, CopyWithinATrackPlaysAndSavesAndLoads) {
     std::vector<std::uint8_t> bytes;
     song.SaveToMemory(bytes);
     std::unique_ptr<CSong> loaded;
-    const CEngineResult result = CSong::LoadFromMemory(bytes.data(), bytes.size(), CSongLoadOptions{}, loaded);
+    CEngineResult result = CSong::LoadFromMemory(bytes.data(), bytes.size(), CSongLoadOptions{}, loaded);
     ASSERT_TRUE(result) << result.Text();
+    ASSERT_TRUE(loaded);
     std::vector<CTrack*> tracks;
     loaded->GetTrackList()->CollectTracks(tracks, 0);
     ASSERT_EQ(tracks.size(), 1u);

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +53,11 @@ protected:
 
     // Runs songtool with the arguments as they are (no shell in between).
     Result run(const std::vector<std::string>& args, const RunOptions& options = {}) {
+        return exec(SONGTOOL_PATH, args, options);
+    }
+
+    // Runs a program found on the PATH (status 127 when there is none).
+    Result exec(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {}) {
         Result r;
         fs::path out = m_dir / "stdout", err = m_dir / "stderr";
         pid_t pid = ::fork();
@@ -61,10 +72,10 @@ protected:
                 if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
             }
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(SONGTOOL_PATH));
+            argv.push_back(const_cast<char*>(program.c_str()));
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            ::execv(SONGTOOL_PATH, argv.data());
+            ::execvp(program.c_str(), argv.data());
             ::_exit(127);
         }
         int status = 0;
@@ -84,10 +95,10 @@ protected:
         return names;
     }
 
-    // A MIDI file of 4000 notes, larger than any stdio buffer in every form.
-    static std::string writeManyNotes(const fs::path& path) {
+    // A MIDI file of quarter notes (4000: larger than any stdio buffer in every form).
+    static std::string writeManyNotes(const fs::path& path, int count = 4000) {
         std::string track;
-        for (int i = 0; i < 4000; ++i) {
+        for (int i = 0; i < count; ++i) {
             const char pitch = char(48 + i % 24);
             track += std::string{0x00, char(0x90), pitch, 0x50, 0x60, char(0x80), pitch, 0x00};
         }
@@ -316,4 +327,101 @@ TEST_F(Songtool, EndlessInputIsRefused) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("pipe, not a regular file"), std::string::npos) << r.err;
     EXPECT_EQ(workFiles(), (std::vector<std::string>{"pipe.ond", "zero.mid"}));
+}
+
+// The value after "Name:" in pdfinfo's report.
+static std::string pdfField(const std::string& info, const std::string& name) {
+    const size_t at = info.find(name + ":");
+    if (at == std::string::npos) return {};
+    const size_t start = info.find_first_not_of(' ', at + name.size() + 1);
+    return info.substr(start, info.find('\n', start) - start);
+}
+
+// Every page of the laid-out song as one PDF, and as one SVG and one PNG file
+// per page: the three agree on the page count and nothing else is left behind.
+TEST_F(Songtool, ConvertDrawsEveryPageAsPdfSvgAndPng) {
+    // 100 measures of 4/4.
+    const std::string song = writeManyNotes(m_dir / "song.mid", 400);
+    Result r = run({"convert", song, work("score.pdf").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("songtool:"), std::string::npos) << r.err;  // Qt may note its runtime folder
+    EXPECT_EQ(readText(work("score.pdf")).substr(0, 5), "%PDF-");
+    Result info = exec("pdfinfo", {work("score.pdf").string()});
+    if (info.status == 127) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    ASSERT_EQ(info.status, 0) << info.err;
+    const int pages = std::atoi(pdfField(info.out, "Pages").c_str());
+    ASSERT_GE(pages, 1) << info.out;
+    // The part's default paper.
+    EXPECT_EQ(pdfField(info.out, "Page size").substr(0, 14), "612 x 792 pts ") << info.out;
+    EXPECT_EQ(exec("pdftotext", {work("score.pdf").string(), work("score.txt").string()}).status, 0);
+    fs::remove(work("score.txt"));
+
+    r = run({"convert", "--dpi", "100", song, work("score.png").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"convert", song, work("score.svg").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::vector<std::string> expected{"score.pdf"};
+    for (int i = 1; i <= pages; ++i) {
+        const std::string png = "score-" + std::to_string(i) + ".png";
+        const std::string svg = "score-" + std::to_string(i) + ".svg";
+        expected.push_back(png);
+        expected.push_back(svg);
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString(work(png).string()))) << png;
+        // Letter paper at 100 dpi.
+        EXPECT_NEAR(image.width(), 850, 1) << png;  // the page goes through logical units
+        EXPECT_NEAR(image.height(), 1100, 1) << png;
+
+        QFile file(QString::fromStdString(work(svg).string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << svg;
+        QXmlStreamReader xml(&file);
+        ASSERT_TRUE(xml.readNextStartElement()) << svg << ": " << xml.errorString().toStdString();
+        EXPECT_EQ(xml.name().toString().toStdString(), "svg");
+        while (!xml.atEnd()) xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << svg << ": " << xml.errorString().toStdString();
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(workFiles(), expected);
+}
+
+TEST_F(Songtool, PageOutputsRefuseBadArgumentsAndLeaveNothingOnFailure) {
+    const std::string song = data("format1_meters.mid").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"convert", "--dpi", "0", song, work("a.png").string()},
+          {"convert", "--dpi", "601", song, work("a.png").string()},
+          {"convert", "--dpi", "ten", song, work("a.png").string()},
+          {"convert", song, work("a.png").string(), "--dpi"}}) {
+        Result r = run(args);
+        EXPECT_EQ(r.status, 1) << args[2];
+        EXPECT_NE(r.err.find("--dpi needs a whole number from 10 to 600"), std::string::npos) << r.err;
+    }
+    Result r = run({"convert", song, work("a.jpg").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unknown kind of file to write (expected .mid, .midi, .ond, .pdf, .svg or .png)"),
+              std::string::npos)
+        << r.err;
+    // An input that cannot be read and a folder that cannot be written.
+    r = run({"convert", data("bad_html.mid").string(), work("a.pdf").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing MThd chunk id"), std::string::npos) << r.err;
+    for (const char* name : {"a.pdf", "a.svg", "a.png"}) {
+        r = run({"convert", song, (m_dir / "no such folder" / name).string()});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("no such folder"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(workFiles(), std::vector<std::string>{});
+
+    // A small song still gives a page, with its resolution honoured.
+    r = run({"convert", "--dpi", "50", song, work("small.png").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QImage image(QString::fromStdString(work("small-1.png").string()));
+    EXPECT_NEAR(image.width(), 425, 1);
+}
+
+TEST_F(Songtool, HelpDescribesThePageOutputs) {
+    Result r = run({"--help"});
+    EXPECT_NE(r.out.find("songtool convert [--dpi N] IN OUT"), std::string::npos);
+    EXPECT_NE(r.out.find(".pdf, .svg, .png"), std::string::npos);
+    EXPECT_NE(r.out.find("out-1.png"), std::string::npos);
 }

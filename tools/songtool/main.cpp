@@ -13,13 +13,14 @@
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Song.h"
+#include "tools/songtool/PageOutput.h"
 #include "tools/songtool/SongDump.h"
 
 namespace {
 
 const char kHelp[] =
     "usage: songtool dump FILE\n"
-    "       songtool convert IN OUT\n"
+    "       songtool convert [--dpi N] IN OUT\n"
     "\n"
     "dump prints a JSON description of the song read from FILE (.mid, .kar, .rmi, .ond):\n"
     "  {\"tracks\": [{\"name\": str, \"channel\": int, \"program\": int,\n"
@@ -31,7 +32,12 @@ const char kHelp[] =
     "Ticks are 480 per quarter note; measure indexes count from 0; accidentals are\n"
     "positive for sharps and negative for flats; the conductor track is not listed.\n"
     "\n"
-    "convert reads IN and writes OUT in the format its extension names (.ond, .mid).\n"
+    "convert reads IN and writes OUT in the format its extension names (.ond, .mid,\n"
+    ".pdf, .svg, .png). For .pdf, .svg and .png the song's current part is laid out\n"
+    "on the paper of its page options and every page is drawn: one PDF of all pages,\n"
+    "or one file per page numbered from 1 (out.svg gives out-1.svg, out-2.svg ...;\n"
+    "out.png gives out-1.png ...). --dpi N sets the resolution of PNG pages\n"
+    "(10 to 600, default 150).\n"
     "On failure the exit status is 1, the error goes to standard error and no OUT is left.\n"
     "A damaged file that can be read in part is used as far as it goes, with a warning\n"
     "on standard error.\n";
@@ -76,7 +82,8 @@ KE::CEngineResult readSong(const std::string& path, std::unique_ptr<KE::CSong>& 
         if (!result) song.reset();
         return result;
     }
-    case Kind::unknown: break;
+    case Kind::unknown:
+        break;
     }
     return KE::CEngineResult::Failure(KE::kFileOpenError,
                                       "unknown kind of file (expected .mid, .midi, .kar, .rmi or .ond)");
@@ -94,9 +101,12 @@ KE::CEngineResult writeMidi(KE::CSong& song, const std::string& path) {
 
 KE::CEngineResult writeSong(KE::CSong& song, const std::string& path) {
     switch (kindOf(path, true)) {
-    case Kind::song: return song.SaveToFile(path);
-    case Kind::midi: return writeMidi(song, path);
-    case Kind::unknown: break;
+    case Kind::song:
+        return song.SaveToFile(path);
+    case Kind::midi:
+        return writeMidi(song, path);
+    case Kind::unknown:
+        break;
     }
     return KE::CEngineResult::Failure(KE::kFileWriteError,
                                       "unknown kind of file to write (expected .mid, .midi or .ond)");
@@ -122,16 +132,40 @@ KE::CEngineResult dump(const std::string& path) {
     return written ? result : written;
 }
 
-KE::CEngineResult convert(const std::string& in, const std::string& out) {
+KE::CEngineResult convert(const std::string& in, const std::string& out, const songtool::PageOutputOptions& pages) {
     // Refuse an output kind we cannot write before reading anything.
-    if (kindOf(out, true) == Kind::unknown)
-        return named(out, KE::CEngineResult::Failure(KE::kFileWriteError,
-                                                     "unknown kind of file to write (expected .mid, .midi or .ond)"));
+    songtool::PageFormat format{};
+    const bool drawn = songtool::PageFormatOf(out, format);
+    if (!drawn && kindOf(out, true) == Kind::unknown)
+        return named(out, KE::CEngineResult::Failure(
+                              KE::kFileWriteError,
+                              "unknown kind of file to write (expected .mid, .midi, .ond, .pdf, .svg or .png)"));
     std::unique_ptr<KE::CSong> song;
     KE::CEngineResult result = named(in, readSong(in, song));
     if (!result) return result;
-    KE::CEngineResult written = named(out, writeSong(*song, out));
+    // Page files name themselves in their failures (one output may be many files).
+    KE::CEngineResult written = drawn ? songtool::WritePages(*song, out, format, pages)
+                                      : named(out, writeSong(*song, out));
     return written ? result : written;
+}
+
+// "--dpi N" anywhere after "convert"; the rest are the file names. False on a
+// malformed or out-of-range resolution.
+bool parseConvertArgs(int argc, char** argv, songtool::PageOutputOptions& pages, std::vector<std::string>& files) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg != "--dpi") {
+            files.push_back(arg);
+            continue;
+        }
+        if (++i >= argc) return false;
+        const std::string value = argv[i];
+        if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        pages.dpi = std::stol(value);
+        if (pages.dpi < songtool::kMinDpi || pages.dpi > songtool::kMaxDpi) return false;
+    }
+    return true;
 }
 
 // Failures and warnings go to standard error; the exit status is 1 on failure.
@@ -156,7 +190,16 @@ int main(int argc, char** argv) {
     if (cmd == "--help" || cmd == "-h") return finish(writeOut(kHelp));
     try {
         if (cmd == "dump" && argc == 3) return finish(dump(argv[2]));
-        if (cmd == "convert" && argc == 4) return finish(convert(argv[2], argv[3]));
+        if (cmd == "convert") {
+            songtool::PageOutputOptions pages;
+            std::vector<std::string> files;
+            if (!parseConvertArgs(argc, argv, pages, files)) {
+                std::fprintf(stderr, "songtool: --dpi needs a whole number from %ld to %ld\n", songtool::kMinDpi,
+                             songtool::kMaxDpi);
+                return 1;
+            }
+            if (files.size() == 2) return finish(convert(files[0], files[1], pages));
+        }
     } catch (const std::exception& e) {
         // The entry points report their own failures; this is the description or an internal fault.
         std::fprintf(stderr, "songtool: %s\n", e.what());

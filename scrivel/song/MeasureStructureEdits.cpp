@@ -1,0 +1,344 @@
+// Changing the song's measures: inserting and deleting measures, splitting a
+// measure in two, joining two, re-barring a range to a new meter. The
+// conductor's measures and, in the same transaction, every track's events and
+// track measures change together, so that the music stays where it was (or
+// moves by whole measures); ties cut on the way are recorded and made again.
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/song/Clipboard.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/ConductorMeasureArray.h"
+#include "scrivel/song/EngraveBarline.h"
+#include "scrivel/song/EventCopyFilter.h"
+#include "scrivel/song/ListTieReConnect.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureZone.h"
+
+namespace KE {
+
+namespace {
+
+constexpr int kErrSplitInTuplet = 10821;
+const char* const kSplitInTupletMessage = "Cannot split measure in the middle of a triplet or tuplet";
+
+// The tracks of the conductor's song, the conductor first when asked.
+std::vector<CTrack*> tracksOf(const CConductor* conductor, bool withConductor) {
+    std::vector<CTrack*> out;
+    CTrackList* list = conductor->GetTrackList();
+    if (!list) return out;
+    POSITION pos = nullptr;
+    for (CTrack* t = list->GetFirstTrack(pos); t; t = pos ? list->GetNextTrack(pos) : nullptr)
+        if (withConductor || !t->IsConductor()) out.push_back(t);
+    return out;
+}
+
+// A location past every measure a track can have.
+CLocation pastEverything(const CTrack* track) { return CLocation(track->GetMeasureCount() + 1, g_sliceZero); }
+
+// What moves when a measure's music is lifted out and put back: every event,
+// the conductor's slices included.
+CEventCopyFilter wholeContent() {
+    CEventCopyFilter f;
+    f.kind = CEventCopyFilter::Kind::AllEvents;
+    f.conductorSlices = true;
+    return f;
+}
+
+// The barline and repeat end close a measure: they go with its end.
+void moveClosingMarks(CUndoManager* undo, CConductorMeasure* from, CConductorMeasure* to) {
+    if (CEngraveBarline* barline = from->GetBarline()) {
+        int words[3];
+        barline->GetStyleWords(words);
+        to->GetOrAddEngraveBarline(undo, 1)->SetStyleWords(undo, words);
+        from->ClearBarline(undo);
+    } else if (to->GetBarline()) {
+        to->ClearBarline(undo);
+    }
+    const int repeatEnd = from->IsRepeatEnd();
+    if (repeatEnd != to->IsRepeatEnd()) to->SetRepeatEnd(undo, repeatEnd, 0);
+    if (repeatEnd) from->SetRepeatEnd(undo, 0, 0);
+}
+
+void shiftViewRange(CSong* song, CUndoManager* undo, int from, int delta) {
+    if (!song) return;
+    const int start = song->GetViewRangeStart();
+    const int end = song->GetViewRangeEnd();
+    if (start >= from) song->SetViewRangeStart(undo, std::max(0, start + delta));
+    if (end != INT_MAX && end >= from) song->SetViewRangeEnd(undo, std::max(0, end + delta));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Inserting and deleting
+
+void CConductor::InsertMeasures(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int position,
+                                int count, bool shiftTracks, bool splitNotes, bool keepSpanning, bool copy,
+                                CListTieReConnect* ties) {
+    if (count <= 0) return;
+    const int before = GetMeasureCount();
+    position = std::clamp(position, 0, before);
+    ShiftInstructionTargets(undo, 1, position, position + count - 1);
+    const bool atEnd = position >= before;
+    const LONG d = GetMeasureStartTick(position);
+    GetConductorMeasures()->InsertMeasures(undo, meter, grouping, position, count);
+    if (!shiftTracks) return;
+
+    const LONG shift = LONG(count) * meter.GetMeasureTicks();
+    for (CTrack* track : tracksOf(this, true)) {
+        const bool conductor = track->IsConductor();
+        if (splitNotes && !conductor) {
+            const CLocation at(position, g_sliceZero);
+            track->SplitNotesAt(undo, at, nullptr, ties);
+            track->ShiftNoteTimes(undo, at, pastEverything(track), shift);
+        }
+        if (CEventStream* stream = track->GetEventStream()) {
+            stream->ShiftEvents(undo, d, shift, true);
+            // What stood at the song's start stays there: the set-up of every track.
+            if (position == 0) stream->MoveStateEventsAtTickToStart(undo, shift);
+        }
+        if (!conductor) track->InsertMeasures(undo, position, count, keepSpanning, ties);
+    }
+    if (before > 0) {
+        const int source = position == 0 ? position + count : position - 1;
+        InheritClefAndKey(undo, source, position, position + count - 1);
+    }
+    if (atEnd) MoveFinalBarlineToEnd(undo, 1, 1);
+    for (int i = position; i < GetMeasureCount(); ++i) GetMeasureAt(i)->MarkColumnDirty();
+    if (CSong* song = GetSong()) {
+        const int start = song->GetViewRangeStart();
+        const int end = song->GetViewRangeEnd();
+        if (start > position) song->SetViewRangeStart(undo, position);
+        if (end != INT_MAX) song->SetViewRangeEnd(undo, end < position ? position + count - 1 : end + count);
+    }
+    CompileBranchInstructions(undo, 0, copy ? 1 : 0);
+}
+
+void CConductor::DeleteMeasures(CUndoManager* undo, int position, int count, bool deleteTrackMeasures,
+                                bool keepSpanning, bool copy) {
+    const int n = GetMeasureCount();
+    if (position < 0 || position >= n || count <= 0) return;
+    count = std::min(count, n - position);
+    ShiftInstructionTargets(undo, 0, position, position + count - 1);
+    const LONG first = GetMeasureStartTick(position);
+    const LONG after = GetMeasureStartTick(position + count);
+    const bool final = position + count == n && HasFinalBarline();
+
+    const std::vector<CTrack*> tracks = tracksOf(this, true);
+    // Notes sounding into or out of the block are cut at its edges first, so
+    // that the block's events are exactly its own notes.
+    for (CTrack* track : tracks) {
+        track->SplitNotesAt(undo, CLocation(position, g_sliceZero), nullptr, nullptr);
+        track->SplitNotesAt(undo, CLocation(position + count, g_sliceZero), nullptr, nullptr);
+    }
+    for (CTrack* track : tracks)
+        if (CEventStream* stream = track->GetEventStream()) stream->DeleteRange(undo, first, after, false, true);
+    for (CTrack* track : tracks) {
+        if (track->IsConductor()) continue;
+        if (deleteTrackMeasures) track->RemoveMeasures(undo, position, count, keepSpanning);
+        track->ShiftNoteTimes(undo, CLocation(position, g_sliceZero), pastEverything(track), first - after);
+    }
+    for (CTrack* track : tracks)
+        if (CEventStream* stream = track->GetEventStream()) stream->ShiftEvents(undo, after, first - after, true);
+
+    GetConductorMeasures()->DeleteMeasures(undo, position, count);
+    if (final) MoveFinalBarlineToEnd(undo, 0, 0);
+    if (CSong* song = GetSong()) {
+        const int start = song->GetViewRangeStart();
+        const int end = song->GetViewRangeEnd();
+        if (start > position) song->SetViewRangeStart(undo, std::max(position, start - count));
+        if (end != INT_MAX && end >= position)
+            song->SetViewRangeEnd(undo, end >= position + count ? end - count : std::max(0, position - 1));
+    }
+    if (GetMeasureCount() > 0) CompileBranchInstructions(undo, 0, copy ? 1 : 0);
+}
+
+void CConductor::InheritClefAndKey(CUndoManager* undo, int source, int first, int last) {
+    for (CTrack* track : tracksOf(this, false)) {
+        CTrackMeasure* from = track->GetMeasure(source, nullptr, 0);
+        if (!from) continue;
+        for (int i = first; i <= last; ++i) {
+            CTrackMeasure* to = track->GetMeasure(i, nullptr, 0);
+            if (!to) continue;
+            to->CopyClefFrom(undo, from);
+            to->CopyKeyFrom(undo, from);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Splitting and joining
+
+void CConductor::SplitMeasure(CUndoManager* undo, int measure, const CSlice& slice, int barlineStyle, bool tuplets) {
+    if (!slice.IsNormal() || slice.m_den != kSliceDenominator || !slice.IsOnGridOf15())
+        RaiseEngineError(kErrSplitInTuplet, kSplitInTupletMessage, nullptr);
+    CConductorMeasure* cm = GetMeasureAt(measure);
+    if (!cm) KE_INTERNAL_ERROR();
+    const LONG start = cm->GetStartTick();
+    const LONG length = cm->GetLengthTicks();
+    const LONG at = slice.ToTicks();
+    if (at <= 0 || at >= length) return;
+    // The meter is split first: an irregular part refuses before anything changes.
+    CMeterDef meterBefore, groupingBefore, meterAfter, groupingAfter;
+    cm->GetMeter().SplitAt(slice, meterBefore, groupingBefore, meterAfter, groupingAfter);
+
+    const std::vector<CTrack*> tracks = tracksOf(this, true);
+    CListTieReConnect ties;
+    for (CTrack* track : tracks) {
+        if (track->IsConductor()) continue;
+        ties.CollectTiesAt(track, CLocation(measure, g_sliceZero));
+        ties.CollectTiesAt(track, CLocation(measure + 1, g_sliceZero));
+        if (!tuplets) continue;
+        CTrackMeasure* m = track->GetMeasure(measure, undo, 0);
+        if (!m) continue;
+        CTrackMeasureZone* zones[3] = {nullptr, nullptr, nullptr};
+        m->FindZonesAt(slice, &zones[0], &zones[1], &zones[2]);
+        for (CTrackMeasureZone* z : zones)
+            if (z && z->IsTuplet() && z->GetStart() != slice) z->RemoveTuplet(undo, 0);
+    }
+
+    // The measure's music is lifted out, the measure becomes two, and the
+    // music goes back at the same ticks.
+    const CEventCopyFilter filter = wholeContent();
+    const CLocation from(measure, g_sliceZero);
+    const CLocation to(measure + 1, g_sliceZero);
+    CClipboard lifted;
+    lifted.CopyTracks(&filter, from, to, tracks);
+    for (CTrack* track : tracks) track->ClearRegion(undo, &filter, from, to, false);
+
+    ShiftInstructionTargets(undo, 1, measure + 1, measure + 1);
+    CConductorMeasureArray* measures = GetConductorMeasures();
+    measures->InsertMeasures(undo, meterAfter, groupingAfter, measure + 1, 1);
+    cm->SetMeterAndGrouping(undo, meterBefore, groupingBefore);
+    measures->GetAt(measure + 1)->SetStartTick(undo, start + at);
+    for (int i = measure + 2; i < GetMeasureCount(); ++i) {
+        CConductorMeasure* m = measures->GetAt(i);
+        m->SetStartTick(undo, m->GetStartTick() - (length - at));
+    }
+    for (CTrack* track : tracks)
+        if (!track->IsConductor()) track->InsertMeasures(undo, measure + 1, 1, false, nullptr);
+    moveClosingMarks(undo, cm, measures->GetAt(measure + 1));
+    cm->GetOrAddEngraveBarline(undo, 1)->SetStyle(undo, barlineStyle);
+
+    lifted.PasteTracks(undo, &filter, from, CLocation(measure + 2, g_sliceZero), tracks);
+    for (CTrack* track : tracks) {
+        if (track->IsConductor()) continue;
+        for (int i = measure; i <= measure + 1; ++i)
+            if (CTrackMeasure* m = track->GetMeasure(i, nullptr, 0)) m->NormaliseNoteEndsAtBarline(undo);
+    }
+    ties.Reconnect(undo);
+    shiftViewRange(GetSong(), undo, measure + 1, 1);
+    CompileBranchInstructions(undo, 0, 1);
+    if (CSong* song = GetSong()) song->MarkAllMeasuresDirty(1);
+}
+
+void CConductor::JoinMeasures(CUndoManager* undo, int measure, const CMeterDef& meter, bool copy,
+                              CListTieReConnect* ties) {
+    CConductorMeasure* cm = GetMeasureAt(measure);
+    CConductorMeasure* next = GetMeasureAt(measure + 1);
+    if (!cm || !next) KE_INTERNAL_ERROR();
+    const LONG first = cm->GetLengthTicks();
+    const LONG second = next->GetLengthTicks();
+    CMeterDef joined = meter;
+    if (joined.GetMeasureTicks() != first + second)
+        joined = CMeterDef::Combine(cm->GetMeter(), next->GetMeter(), meter.m_den);
+    const CMeterDef grouping = joined.GetDefaultBeatGrouping();
+
+    const std::vector<CTrack*> tracks = tracksOf(this, true);
+    CListTieReConnect own;
+    CListTieReConnect& list = ties ? *ties : own;
+    for (CTrack* track : tracks) {
+        if (track->IsConductor()) continue;
+        list.CollectTiesAt(track, CLocation(measure, g_sliceZero));
+        list.CollectTiesAt(track, CLocation(measure + 2, g_sliceZero));
+    }
+
+    const CEventCopyFilter filter = wholeContent();
+    const CLocation from(measure, g_sliceZero);
+    CClipboard lifted;
+    lifted.CopyTracks(&filter, from, CLocation(measure + 2, g_sliceZero), tracks);
+    for (CTrack* track : tracks) track->ClearRegion(undo, &filter, from, CLocation(measure + 2, g_sliceZero), false);
+
+    for (CTrack* track : tracks)
+        if (!track->IsConductor()) track->RemoveMeasures(undo, measure + 1, 1, true);
+    moveClosingMarks(undo, next, cm);
+    ShiftInstructionTargets(undo, 0, measure + 1, measure + 1);
+    CConductorMeasureArray* measures = GetConductorMeasures();
+    measures->DeleteMeasures(undo, measure + 1, 1);
+    cm->SetMeterAndGrouping(undo, joined, grouping);
+    for (int i = measure + 1; i < GetMeasureCount(); ++i) {
+        CConductorMeasure* m = measures->GetAt(i);
+        m->SetStartTick(undo, m->GetStartTick() + second);
+    }
+
+    lifted.PasteTracks(undo, &filter, from, CLocation(measure + 1, g_sliceZero), tracks);
+    for (CTrack* track : tracks)
+        if (!track->IsConductor())
+            if (CTrackMeasure* m = track->GetMeasure(measure, nullptr, 0)) m->NormaliseNoteEndsAtBarline(undo);
+    if (!ties) own.Reconnect(undo);
+    shiftViewRange(GetSong(), undo, measure + 1, -1);
+    CompileBranchInstructions(undo, 0, copy ? 1 : 0);
+    if (CSong* song = GetSong()) song->MarkAllMeasuresDirty(1);
+}
+
+// ---------------------------------------------------------------------------
+// Re-barring a range
+
+int CConductor::SetMeterOfMeasures(int first, int last, const CMeterDef& meter, const CMeterDef& grouping,
+                                   bool moveFinal) {
+    CUndoManager* undo = songUndoManager();
+    const int n = GetMeasureCount();
+    last = std::min(last, n - 1);
+    first = std::max(first, 0);
+    if (first > last) return 1;
+    const bool final = moveFinal && last == n - 1 && HasFinalBarline();
+    const LONG length = meter.GetMeasureTicks();
+    if (length <= 0) KE_INTERNAL_ERROR();
+
+    CSong* song = GetSong();
+    const int viewStart = song ? song->GetViewRangeStart() : 0;
+    const int viewEnd = song ? song->GetViewRangeEnd() : INT_MAX;
+    const LONG viewStartTick = GetMeasureStartTick(viewStart);
+    const LONG viewEndTick = viewEnd == INT_MAX ? 0 : GetMeasureStartTick(viewEnd + 1);
+
+    const LONG s = GetMeasureStartTick(first);
+    const LONG e = GetMeasureStartTick(last + 1);
+    CListTieReConnect ties;
+    for (int i = first + 1; i <= last; ++i)
+        if ((GetMeasureStartTick(i) - s) % length != 0)
+            ties.CollectTiesAtAllTracks(this, CLocation(i, g_sliceZero));
+    for (LONG f = s + length; f <= e; f += length) {
+        const CLocation at = GetLocationOfTick(f);
+        if (at.m_slice.IsZero() || f == e)
+            ties.CollectTiesAtAllTracks(this, at);
+        else
+            SplitMeasure(undo, at.m_measure, at.m_slice, kBarlineSingle, true);
+    }
+    const int endIndex = GetLocationOfTick(e).m_measure;
+    for (int i = endIndex - 1; i > first; --i)
+        if ((GetMeasureStartTick(i) - s) % length != 0) JoinMeasures(undo, i - 1, meter, false, &ties);
+    for (int i = first; i < endIndex && i < GetMeasureCount(); ++i) {
+        CConductorMeasure* m = GetMeasureAt(i);
+        if (m->GetLengthTicks() == length) m->SetMeterAndGrouping(undo, meter, grouping);
+    }
+    if (song) {
+        song->SetViewRangeStart(undo, GetLocationOfTick(viewStartTick).m_measure);
+        if (viewEnd != INT_MAX) song->SetViewRangeEnd(undo, std::max(0, GetLocationOfTick(viewEndTick).m_measure - 1));
+    }
+    ties.Reconnect(undo);
+    if (final) MoveFinalBarlineToEnd(undo, 0, 1);
+    CompileBranchInstructions(undo, 0, 1);
+    if (song) song->MarkAllMeasuresDirty(1);
+    return 1;
+}
+
+}  // namespace KE
