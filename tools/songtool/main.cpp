@@ -14,6 +14,7 @@
 #include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Song.h"
 #include "tools/songtool/PageOutput.h"
+#include "tools/songtool/PageProgram.h"
 #include "tools/songtool/SongDump.h"
 
 namespace {
@@ -144,8 +145,15 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     KE::CEngineResult result = named(in, readSong(in, song));
     if (!result) return result;
     // Page files name themselves in their failures (one output may be many files).
+#ifdef SONGTOOL_DRAWS_PAGES
     KE::CEngineResult written = drawn ? songtool::WritePages(*song, out, format, pages)
                                       : named(out, writeSong(*song, out));
+#else
+    // main() hands page output to songtool-pages before anything is read.
+    (void)pages;
+    if (drawn) return KE::CEngineResult::Failure(KE::kFileWriteError, "pages are drawn by songtool-pages");
+    KE::CEngineResult written = named(out, writeSong(*song, out));
+#endif
     return written ? result : written;
 }
 
@@ -198,6 +206,10 @@ int main(int argc, char** argv) {
                              songtool::kMaxDpi);
                 return 1;
             }
+#ifndef SONGTOOL_DRAWS_PAGES
+            songtool::PageFormat format{};
+            if (files.size() == 2 && songtool::PageFormatOf(files[1], format)) return songtool::RunPageProgram(argv);
+#endif
             if (files.size() == 2) return finish(convert(files[0], files[1], pages));
         }
     } catch (const std::exception& e) {
