@@ -149,6 +149,8 @@ void BM_WriteImportedSong(benchmark::State& state) {
         return;
     }
     Bytes out;
+    // The largest size runs a fixed count, which takes no warm-up time of its own: one untimed run first.
+    if (state.range(0) == kLargest) song->SaveToMemory(out);
     for (auto _ : state) {
         song->SaveToMemory(out);
         benchmark::DoNotOptimize(out.data());
@@ -159,10 +161,15 @@ BENCHMARK(BM_WriteImportedSong)
     ->Arg(kOneMB)->Arg(kFourMB)->Arg(kSixteenMB)
     ->MinWarmUpTime(0.2)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 // Seconds a run: a fixed count after one warm-up run.
-BENCHMARK(BM_WriteImportedSong)->Arg(kLargest)->MinWarmUpTime(0.1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteImportedSong)->Arg(kLargest)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_ReadImportedSong(benchmark::State& state) {
     const Bytes& file = importedFile(state.range(0));
+    // The largest size runs a fixed count, which takes no warm-up time of its own: one untimed run first.
+    if (state.range(0) == kLargest) {
+        std::unique_ptr<KE::CSong> song;
+        KE::CSong::LoadFromMemory(file.data(), file.size(), KE::CSongLoadOptions{}, song);
+    }
     for (auto _ : state) readOnce(state, file);
     setFigures(state, file.size());
 }
@@ -170,6 +177,6 @@ BENCHMARK(BM_ReadImportedSong)
     ->Arg(kOneMB)->Arg(kFourMB)->Arg(kSixteenMB)
     ->MinWarmUpTime(0.2)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 // Seconds a run: a fixed count after one warm-up run.
-BENCHMARK(BM_ReadImportedSong)->Arg(kLargest)->MinWarmUpTime(0.1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadImportedSong)->Arg(kLargest)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
