@@ -37,7 +37,7 @@ CArchive::CArchive(const void* data, size_t size)
     // room costs address space only.
     m_loadArray.reserve(m_size / 16 + 1);
     m_createdObjects.reserve(m_size / 16);
-    m_loadArray.emplace_back();  // index 0: null
+    m_loadArray.push_back(0);  // index 0: null
 }
 
 void CArchive::Fail(CArchiveException::Cause cause, const std::string& what) const {
@@ -257,14 +257,16 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* expected, UINT* sc
             Fail(CArchiveException::badSchema, "class " + name + " of schema " + std::to_string(sch) +
                                                    " cannot be read");
         if (m_nMapCount >= nMaxMapCount) Fail(CArchiveException::badFormat, "too many objects");
-        m_loadArray.push_back({cls, nullptr, sch});
+        m_loadArray.push_back(std::uintptr_t(m_loadClasses.size()) * 2 + 1);
+        m_loadClasses.push_back({cls, sch});
         ++m_nMapCount;
     } else if (tag & dwBigClassTag) {
         DWORD idx = tag & ~dwBigClassTag;
-        if (idx == 0 || idx >= m_loadArray.size() || !m_loadArray[idx].cls)
+        if (idx == 0 || idx >= m_loadArray.size() || !(m_loadArray[idx] & 1))
             Fail(CArchiveException::badIndex, "reference to an unknown class");
-        cls = m_loadArray[idx].cls;
-        sch = m_loadArray[idx].schema;
+        const SLoadClass& entry = m_loadClasses[m_loadArray[idx] >> 1];
+        cls = entry.cls;
+        sch = entry.schema;
     } else {
         Fail(CArchiveException::badIndex, "object reference where a class was expected");
     }
@@ -286,9 +288,9 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
     DWORD tag = (w == wBigObjectTag) ? ReadDWord() : ((DWORD(w & wClassTag) << 16) | (w & ~wClassTag));
     if (w != wNewClassTag && !(tag & dwBigClassTag)) {
         if (tag == 0) return nullptr;
-        if (tag >= m_loadArray.size() || !m_loadArray[tag].obj)
+        if (tag >= m_loadArray.size() || !m_loadArray[tag] || (m_loadArray[tag] & 1))
             Fail(CArchiveException::badIndex, "reference to an object not read yet");
-        CObject* obj = m_loadArray[tag].obj;
+        CObject* obj = reinterpret_cast<CObject*>(m_loadArray[tag]);
         if (expected && !obj->IsKindOf(expected))
             Fail(CArchiveException::badClass, std::string("reference to a ") + obj->GetRuntimeClass()->m_lpszClassName +
                                                   " where " + expected->m_lpszClassName + " was expected");
@@ -302,7 +304,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
     CObject* obj = cls->CreateObject();
     if (!obj) Fail(CArchiveException::badClass, std::string("cannot create ") + cls->m_lpszClassName);
     m_createdObjects.push_back(obj);
-    m_loadArray.push_back({nullptr, obj});
+    static_assert(alignof(CObject) >= 2, "the low bit of an object's address marks class entries");
+    m_loadArray.push_back(reinterpret_cast<std::uintptr_t>(obj));
     ++m_nMapCount;
     UINT saved = m_nObjectSchema;
     m_nObjectSchema = schema;

@@ -9,6 +9,7 @@
 // the nesting of object records is bounded. Failures throw CArchiveException.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -149,9 +150,27 @@ public:
 
 private:
     template <class T>
-    CArchive& put(T v) { Write(&v, sizeof v); return *this; }  // little-endian host
+    CArchive& put(T v) {  // little-endian host
+        // Most of a file is small values: written in place while there is room.
+        if (m_out && m_out->capacity() - m_out->size() >= sizeof v) {
+            const size_t at = m_out->size();
+            m_out->resize(at + sizeof v);
+            std::memcpy(m_out->data() + at, &v, sizeof v);
+        } else {
+            Write(&v, sizeof v);
+        }
+        return *this;
+    }
     template <class T>
-    CArchive& get(T& v) { Read(&v, sizeof v); return *this; }
+    CArchive& get(T& v) {
+        if (!m_out && BytesLeft() >= sizeof v) {
+            std::memcpy(&v, m_data + m_pos, sizeof v);
+            m_pos += sizeof v;
+        } else {
+            Read(&v, sizeof v);  // fails with the reason
+        }
+        return *this;
+    }
     void writeLength(size_t n);
     size_t readLength(bool wide);
     void writeTag(DWORD index, bool isClassRef);
@@ -184,12 +203,14 @@ private:
 
     // store: map of object/class -> index; load: index -> entry
     CStoreMap m_storeMap;
-    struct LoadEntry {
-        const CRuntimeClass* cls = nullptr;  // class entries
-        CObject* obj = nullptr;              // object entries
-        UINT schema = 0;                     // class entries: the schema its record carried
+    // One word per index, as large files hold millions of objects: an object's
+    // address, or for a class (index into m_loadClasses) * 2 + 1; 0 is the null entry.
+    std::vector<std::uintptr_t> m_loadArray;
+    struct SLoadClass {
+        const CRuntimeClass* cls = nullptr;
+        UINT schema = 0;  // the schema its record carried
     };
-    std::vector<LoadEntry> m_loadArray;      // index 0 is the null entry
+    std::vector<SLoadClass> m_loadClasses;
     std::vector<CObject*> m_createdObjects;
     DWORD m_nMapCount = 1;
     UINT m_nObjectSchema = UINT(-1);
