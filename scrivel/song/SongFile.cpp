@@ -668,8 +668,11 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     };
     const std::unordered_set<const CObject*> droppedSet(dropped.begin(), dropped.end());
     // Events are most of what a song holds and none of the kinds checked
-    // below; the run-time class answers that without a dynamic cast.
-    auto isEvent = [](const CObject* o) { return o->IsKindOf(RUNTIME_CLASS(CMidiEvent)); };
+    // below: they are set aside in one pass (the run-time class answers
+    // without a dynamic cast), as every look at millions of them is a cache miss.
+    std::vector<CObject*> others;
+    for (CObject* o : created)
+        if (!o->IsKindOf(RUNTIME_CLASS(CMidiEvent))) others.push_back(o);
 
     std::unordered_set<const CTrack*> listed;
     ForEachTrack(s.m_pTrackList, [&](CTrack* t) { listed.insert(t); });
@@ -677,8 +680,7 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     ForEachPart(s.m_pPartList, [&](CStaffArrangement* p) { parts.insert(p); });
 
     // Part objects that font tables of files before 493 hold go with the strays.
-    for (CObject* o : created) {
-        if (isEvent(o)) continue;
+    for (CObject* o : others) {
         if (auto* fonts = dynamic_cast<CSongFontManager*>(o)) {
             if (fonts->GetSong() != &s) Damaged(ar, "a font table of another song");
             CObject* legacy = fonts->TakeLoadedPart();
@@ -700,8 +702,7 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     };
     ForEachPart(s.m_pPartList, ownPart);
     std::vector<CStaffArrangement*> strayParts;
-    for (CObject* o : created) {
-        if (isEvent(o)) continue;
+    for (CObject* o : others) {
         auto* part = dynamic_cast<CStaffArrangement*>(o);
         if (!part || parts.count(part)) continue;
         if (part->GetList() || part->GetNext() || part->GetPrev()) Damaged(ar, "a part outside the part list");
@@ -736,8 +737,7 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     std::unordered_set<const CObject*> batches;
     for (POSITION pos = s.m_pSysExList->GetHeadPosition(); pos;) batches.insert(s.m_pSysExList->GetNext(pos));
 
-    for (CObject* o : created) {
-        if (isEvent(o)) continue;
+    for (CObject* o : others) {
         if (o == &s || o == s.m_pTrackList || o == s.m_pFontManager || o == s.m_pSysExList) continue;
         if (droppedSet.count(o)) continue;
         if (auto* track = dynamic_cast<CTrack*>(o)) {
@@ -784,12 +784,14 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
     }
     song.m_nFileSchema = v;
     if (storing) {
-        // Events are nearly all of a large song's objects, some 24 bytes each when stored.
+        // Events are nearly all of a large song's objects, some 24 bytes each when
+        // stored; room for 32 keeps the output from being copied into a buffer twice
+        // its size near the end (the room never touched costs address space only).
         size_t events = 0;
         ForEachTrack(song.m_pTrackList, [&](CTrack* track) {
             if (const CEventStream* stream = track->GetEventStream()) events += size_t(stream->CountEvents());
         });
-        ar.ReserveForStoring(events + 1024, events * 24 + 65536);
+        ar.ReserveForStoring(events + 1024, events * 32 + 65536);
     }
     CSongFileContext context;
     context.song = &song;
