@@ -23,11 +23,16 @@ namespace KE {
 
 namespace {
 
-// A free slot. Only the head of a batch uses the words after `next`.
+// A free slot: one word, so that the smallest objects (a note's work times)
+// take eight bytes. Batches in the depot are described by nodes of their own.
 struct SFree {
     SFree* next;
-    SFree* nextBatch;
+};
+
+struct SBatch {
+    SFree* head;
     std::uint64_t count;
+    SBatch* next;
 };
 
 constexpr std::size_t kStep = 8;
@@ -59,7 +64,8 @@ void unpoison(void* p, std::size_t size) {
 // Batches of free slots that no thread holds, and the count of slabs taken.
 struct SDepot {
     std::mutex lock;
-    SFree* batches[kClasses] = {};
+    SBatch* batches[kClasses] = {};
+    SBatch* spareNodes = nullptr;  // nodes of batches taken out, for reuse
     std::uint64_t batchCount = 0;
     // Where threads that have ended (and static destructors after them) cut slots.
     char* bump = nullptr;
@@ -113,19 +119,29 @@ void* cut(char*& bump, char*& bumpEnd, std::size_t size) {
     return p;
 }
 
-// Under the depot's lock.
+// Under the depot's lock. Without memory for a node the slots stay unused,
+// which only costs their memory.
 void pushBatch(std::size_t c, SFree* head, std::uint64_t count) {
-    head->count = count;
-    head->nextBatch = g_depot.batches[c];
-    g_depot.batches[c] = head;
+    SBatch* node = g_depot.spareNodes;
+    if (node)
+        g_depot.spareNodes = node->next;
+    else if (!(node = new (std::nothrow) SBatch))
+        return;
+    node->head = head;
+    node->count = count;
+    node->next = g_depot.batches[c];
+    g_depot.batches[c] = node;
     ++g_depot.batchCount;
 }
 
 SFree* popBatch(std::size_t c, std::uint64_t& count) {
-    SFree* head = g_depot.batches[c];
-    if (!head) return nullptr;
-    g_depot.batches[c] = head->nextBatch;
-    count = head->count;
+    SBatch* node = g_depot.batches[c];
+    if (!node) return nullptr;
+    g_depot.batches[c] = node->next;
+    SFree* head = node->head;
+    count = node->count;
+    node->next = g_depot.spareNodes;
+    g_depot.spareNodes = node;
     --g_depot.batchCount;
     return head;
 }
