@@ -50,6 +50,12 @@ void CArchive::Write(const void* p, size_t n) {
     m_out->insert(m_out->end(), b, b + n);
 }
 
+void CArchive::PatchDWord(size_t at, DWORD value) {
+    if (!m_out || at > m_out->size() || m_out->size() - at < sizeof value)
+        Fail(CArchiveException::badFormat, "patch outside what was written");
+    std::memcpy(m_out->data() + at, &value, sizeof value);
+}
+
 void CArchive::Read(void* p, size_t n) {
     if (m_out) Fail(CArchiveException::badFormat, "archive is not open for reading");
     if (n > BytesLeft()) Fail(CArchiveException::endOfFile, "unexpected end of file");

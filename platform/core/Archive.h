@@ -68,6 +68,8 @@ public:
 
     // Raw bytes.
     void Write(const void* p, size_t n);
+    // Overwrites four bytes written before at `at` (a count known only after its items).
+    void PatchDWord(size_t at, DWORD value);
     void Read(void* p, size_t n);  // all or throw
     size_t BytesLeft() const { return m_size - m_pos; }
     size_t Position() const { return IsStoring() ? m_out->size() : m_pos; }
@@ -192,10 +194,14 @@ private:
         void Reserve(size_t count);
 
     private:
+        // Twelve bytes, not sixteen: a large song's map holds millions of slots.
+#pragma pack(push, 4)
         struct SSlot {
             const void* key = nullptr;
             DWORD index = 0;
         };
+#pragma pack(pop)
+        static_assert(sizeof(SSlot) == 12);
         void grow(size_t size);
         std::vector<SSlot> m_slots;  // a power of two in size, or empty
         size_t m_count = 0;
