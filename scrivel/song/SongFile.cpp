@@ -48,21 +48,22 @@ namespace {
 // The passes this program writes, the base pass first.
 constexpr WORD kPasses[] = {600, 602, 603, 604, 606, 607, 609, 610, 611, 613, 614, 615, 616, 617};
 
-// The song file's context takes the archive's slot while the song's
-// Serialize runs. A song record inside a song is refused: the song is the
+// The song file's context is the archive's while the song's Serialize runs. A song record inside a song is refused: the song is the
 // file's first object and only ever referred to after that.
 class CSongContextScope {
 public:
     CSongContextScope(CSongFileContext& context, CArchive& ar) : m_ar(ar) {
-        if (ar.GetContext()) ar.Fail(CArchiveException::badFormat, "a song inside the song");
-        ar.SetContext(&context);
+        if (ar.GetContextAs<CSongFileContext>()) ar.Fail(CArchiveException::badFormat, "a song inside the song");
+        ar.PushContext(&context);
+        m_context = &context;
     }
-    ~CSongContextScope() { m_ar.SetContext(nullptr); }
+    ~CSongContextScope() { m_ar.PopContext(m_context); }
     CSongContextScope(const CSongContextScope&) = delete;
     CSongContextScope& operator=(const CSongContextScope&) = delete;
 
 private:
     CArchive& m_ar;
+    CSongFileContext* m_context = nullptr;
 };
 
 [[noreturn]] void Damaged(CArchive& ar, const std::string& what) {
@@ -387,10 +388,10 @@ void CSongFileFrame::settleCurrentPart() {
     CStaffArrangement* current = s.m_pCurrentPart;
     if (v < 460) {
         if (list->GetCount()) Damaged(ar, "parts in a file before 460");
-        if (!current) current = new CStaffArrangement(nullptr, nullptr, 1);
+        if (!current) current = new CStaffArrangement(nullptr, nullptr, Placement::After);
         if (current->GetList() || current->GetNext() || current->GetPrev()) Damaged(ar, "the current part");
         current->SetList(list);
-        list->LinkPart(nullptr, current, 0);
+        list->LinkPart(nullptr, current, Placement::Before);
         s.m_pCurrentPart = current;
         return;
     }
@@ -401,9 +402,9 @@ void CSongFileFrame::settleCurrentPart() {
     // A file without a current part takes the first part; a song never has
     // a current part outside its list.
     if (!list->GetHead()) {
-        current = new CStaffArrangement(nullptr, nullptr, 1);
+        current = new CStaffArrangement(nullptr, nullptr, Placement::After);
         current->SetList(list);
-        list->LinkPart(nullptr, current, 1);
+        list->LinkPart(nullptr, current, Placement::After);
     }
     s.m_pCurrentPart = list->GetHead();
 }
@@ -605,7 +606,8 @@ void CSongFileFrame::visitPass() {
 void CSongFileFrame::LateFixUps() {
     CConductor* conductor = s.GetConductor();
     // 2: files before 472 rebuild the play order from their repeat marks.
-    if (v < 472 && conductor->GetMeasureCount() > 0) conductor->CompileBranchInstructions(nullptr, 0, 1);
+    if (v < 472 && conductor->GetMeasureCount() > 0)
+        conductor->CompileBranchInstructions(nullptr, /*copyToActive=*/true);
     // 10: files before 513 get the default text font in the last stored slot.
     if (v < 513) {
         CFontDescription font(nullptr, 16, "Times New Roman", 100, 600, 0);
@@ -645,7 +647,7 @@ void CSongFileFrame::removeDanglingLayoutItems() {
     };
     CConductor* conductor = s.GetConductor();
     ForEachMeasure(conductor, [&](int, CTrackMeasure* m) {
-        sweep(static_cast<CConductorMeasure*>(m)->GetLayout(0, nullptr));
+        sweep(static_cast<CConductorMeasure*>(m)->GetLayout(CreateMissing::No, nullptr));
     });
     ForEachTrack(s.m_pTrackList, [&](CTrack* track) {
         if (track->IsConductor()) return;
@@ -828,7 +830,7 @@ void CSongFile::CreateStandardParts(CSong& song) {
     std::vector<CTrack*> all;
     tracks->CollectTracks(all, 1);
     CStaffArrangement* found = parts->FindMatchingPart(all, nullptr, nullptr);
-    auto* added = new CStaffArrangement(nullptr, parts, 1);
+    auto* added = new CStaffArrangement(nullptr, parts, Placement::After);
     added->SetName(nullptr, kNewPartName, 0);
     CStaffArrangement* first = parts->GetHead();
     if (counted == 1) {

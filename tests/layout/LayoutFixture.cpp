@@ -40,8 +40,9 @@ CRect FakeLayoutDC::GetGlyphBox(BYTE code) const {
     }
 }
 
-void FakeLayoutDC::DrawStaffLines(LONG left, LONG right, LONG lines, DWORD state) {
-    for (LONG i = 0; i < lines; ++i) record("line", CRect(left, i * 64, right, i * 64 + 4), "", state);
+void FakeLayoutDC::DrawStaffLines(LONG left, LONG right, LONG lines, DWORD state, LONG rightPixels) {
+    // One pixel is one unit here.
+    for (LONG i = 0; i < lines; ++i) record("line", CRect(left, i * 64, right + rightPixels, i * 64 + 4), "", state);
 }
 
 void FakeLayoutDC::DrawGlyph(BYTE code, LONG x, LONG y, DWORD state) {
@@ -118,13 +119,13 @@ void EnsureGuiApplication() {
 LayoutFixture::LayoutFixture(int tracks, int measures, CMeterDef meter) {
     static CLayoutScoreServices services;
     CScoreServices::Register(&services);
-    m_song.GetConductor()->AddMeasures(nullptr, meter, meter, measures, 0);
+    m_song.GetConductor()->AddMeasures(nullptr, meter, meter, measures, FinalBarline::Stays);
     CStaffArrangement* part = m_song.GetCurrentStaffArrangement();
     for (int i = 0; i < tracks; ++i) {
-        CTrack* track = m_song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        CTrack* track = m_song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, measures);
         track->SetName(nullptr, ("Track " + std::to_string(i + 1)).c_str(), 0);
-        part->AddStaffDescription(nullptr, track, 1, nullptr);
+        part->AddStaffDescription(nullptr, track, Placement::After, nullptr);
         m_tracks.push_back(track);
     }
     m_score = std::make_unique<CScore>(&m_song, nullptr);

@@ -73,6 +73,8 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi) {
     KE::CRepaginationRequest request;
     request.pageWidth = size.cx;
     request.pageHeight = size.cy;
+    // The one place the road engraves: the pass goes here once the engraved
+    // layer offers one (without it the measures lay out bare).
     KE::EngraveAndRepaginate(song, score, std::move(dc), request, nullptr);
     score.WaitForLayout();
     if (auto failure = KE::TakeLayoutFailure(score)) return KE::CEngineResult::FromException(*failure);
