@@ -142,19 +142,6 @@ QByteArray pngBytes(KE::CScore& score, long page, long dpi) {
 
 }  // namespace
 
-bool PageFormatOf(const std::string& path, PageFormat& format) {
-    const std::string ext = extensionOf(path);
-    if (ext == "pdf")
-        format = PageFormat::pdf;
-    else if (ext == "svg")
-        format = PageFormat::svg;
-    else if (ext == "png")
-        format = PageFormat::png;
-    else
-        return false;
-    return true;
-}
-
 namespace {
 
 KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageFormat format,

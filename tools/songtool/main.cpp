@@ -17,6 +17,7 @@
 #include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Song.h"
 #include "tools/songtool/PageOutput.h"
+#include "tools/songtool/PageProgram.h"
 #include "tools/songtool/Road.h"
 #include "tools/songtool/SongDump.h"
 
@@ -192,8 +193,15 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
         if (!transcribed) return transcribed;
     }
     // Page files name themselves in their failures (one output may be many files).
+#ifdef SONGTOOL_DRAWS_PAGES
     KE::CEngineResult written = drawn ? songtool::WritePages(*song, out, format, pages)
                                       : named(out, writeSong(*song, out));
+#else
+    // main() hands page output to songtool-pages before anything is read.
+    (void)pages;
+    if (drawn) return KE::CEngineResult::Failure(KE::kFileWriteError, "pages are drawn by songtool-pages");
+    KE::CEngineResult written = named(out, writeSong(*song, out));
+#endif
     return written ? result : written;
 }
 
@@ -293,6 +301,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "songtool: %s\n", message.c_str());
                 return 1;
             }
+#ifndef SONGTOOL_DRAWS_PAGES
+            songtool::PageFormat format{};
+            if (cmd == "convert" && files.size() == 2 && songtool::PageFormatOf(files[1], format))
+                return songtool::RunPageProgram(argv);
+#endif
             if (cmd == "dump" && files.size() == 1) return finish(dump(files[0], road));
             if (cmd == "convert" && files.size() == 2) return finish(convert(files[0], files[1], pages, road));
         }
