@@ -284,7 +284,9 @@ int main(int argc, char** argv) {
     CAtomicFile::IgnoreFileSizeSignal();
     // Song files hold the engraved layer's classes.
     KE::RegisterEngraveLayer();
+#ifdef SONGTOOL_DRAWS_PAGES
     KE::RegisterSymbolsLayer();
+#endif
     if (argc < 2) {
         std::fputs(kHelp, stderr);
         return 1;
