@@ -34,6 +34,8 @@ class CKeySigDef;
 class CTrack;
 class CEngraveNote;
 class CEventCopyFilter;
+class CDrumKitLookup;
+class CTrackTranscriber;
 
 // Transposition and default clef of one General MIDI program.
 struct SProgramDefaults {
@@ -324,6 +326,23 @@ public:
     // the window (or are only counted); returns the count.
     int ReattachStrayLyrics(CUndoManager* undo, LONG before, LONG after, bool countOnly);
     CTrack* FindBestTrackForLyrics(LONG window);
+
+    // ---- splitting and merging (TrackSplitting.cpp) ----
+    // One one-line staff per drum key, in the order of the keys' first notes,
+    // before this track, and a part "Split Drums" showing them; with existing
+    // tracks, a key goes to the one-line drum track of that key among them
+    // (its notes moved out of this track when asked). 0 without an output device.
+    int SplitDrums(CUndoManager* undo, CDrumKitLookup& kits, CTrackTranscriber& transcriber, CTrack*& first,
+                   CTrack*& last, const std::vector<CTrack*>* existing, CUndoManager* moveUndo, bool move);
+    // A melody track (the top note of each slice) and an accompaniment track
+    // (the rest) after this one, each with a part of its own; an empty
+    // accompaniment goes when asked (reported null).
+    int SplitMelodyAndNonMelody(CUndoManager* undo, CTrack*& melody, CTrack*& accompaniment, bool dropEmpty);
+    int SplitUpperAndLowerVoiceIntoTwoTracks(CUndoManager* undo, CTrack*& upper, CTrack*& lower);
+    // This track (usually a new one) takes the music of the sources and is transcribed again.
+    void MergeTracks(CUndoManager* undo, CTrackTranscriber& transcriber, const std::vector<CTrack*>& sources,
+                     bool deleteSources);
+    void RemoveUnpairedNotes(CUndoManager* undo);
 
     // ---- undo ----
     void OnDelete(CUndoManager* undo) override;

@@ -39,6 +39,17 @@ CLocation readLocation(CArchive& ar) {
     return l;
 }
 
+// A new piece of the note-on put into the slice: the slice orders its notes
+// by pitch, which the piece knows only through its note-on.
+void placeInSlice(CUndoManager* undo, EditNote* piece, CTrackMeasureSlice* slice, CEventNoteOn* on,
+                  int duplicateCheck) {
+    piece->event = on;
+    slice->AddNote(undo, piece, duplicateCheck);
+    piece->event = nullptr;
+    piece->AttachToEvent(undo, on);
+    slice->GetTrackMeasure()->MarkDirty(1, 1);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -217,9 +228,7 @@ CEngraveNote* EditNote::NewPiece(CUndoManager* undo, CTrackMeasureSlice* to, con
     auto* piece = new EditNote(undo);
     piece->voice = v;
     piece->end = e;
-    to->AddNote(undo, piece, 0);
-    to->GetTrackMeasure()->MarkDirty(1, 1);
-    piece->AttachToEvent(undo, event);
+    placeInSlice(undo, piece, to, event, 0);
     return piece;
 }
 
@@ -235,9 +244,7 @@ CEngraveNote* EditNote::ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to
         const LONG tick = trackOf(slice)->GetConductor()->GetTickOfLocation(end) + tickOffset;
         copy->end = trackOf(to)->GetConductor()->GetLocationOfTick(tick);
     }
-    to->AddNote(undo, copy, 0);
-    to->GetTrackMeasure()->MarkDirty(1, 1);
-    copy->AttachToEvent(undo, on);
+    placeInSlice(undo, copy, to, on, 0);
     return copy;
 }
 
@@ -339,9 +346,7 @@ CEngraveNote* EditChainOperations::CreateNote(CUndoManager* undo, CTrackMeasureS
     CEventStream* stream = track->GetEventStream();
     auto* on = new CEventNoteOn(undo, stream, nullptr, track, pitch, attack, velocity, true);
     new CEventNoteOff(undo, on, stream, release, true, releaseVelocity);
-    slice->AddNote(undo, piece, 1);
-    piece->AttachToEvent(undo, on);
-    slice->GetTrackMeasure()->MarkDirty(1, 1);
+    placeInSlice(undo, piece, slice, on, 1);
     return piece;
 }
 
@@ -425,6 +430,35 @@ CTrackMeasureSliceEngrave* EditLyric::Make(CUndoManager* undo, CTrackMeasureSlic
     lyric->slice = slice;
     slice->AddEngraveObject(undo, lyric);
     return lyric;
+}
+
+// ---------------------------------------------------------------------------
+// EditTranscriber
+
+void EditTranscriber::TranscribeTrack(CUndoManager* undo, CTrack* track) {
+    RetranscribeTrack(undo, track, CLocation(0, g_sliceZero), CLocation(INT32_MAX / 2, g_sliceZero));
+}
+
+void EditTranscriber::RetranscribeTrack(CUndoManager* undo, CTrack* track, const CLocation& start,
+                                        const CLocation& end) {
+    ++calls;
+    CConductor* conductor = track->GetConductor();
+    std::vector<CEventNoteOn*> unwritten;
+    for (CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext()) {
+        if (!e->IsNoteOn()) continue;
+        auto* on = static_cast<CEventNoteOn*>(e);
+        const CLocation at = conductor->GetLocationOfTick(on->GetTick());
+        if (!on->GetFirstPiece() && on->GetNoteOff() && !(at < start) && at < end) unwritten.push_back(on);
+    }
+    EditChainOperations ops;
+    for (CEventNoteOn* on : unwritten) {
+        CTrackMeasureSlice* slice = track->GetSliceAtLocation(conductor->GetLocationOfTick(on->GetTick()), undo, 1, 1);
+        if (slice->FindNote(on->GetPitch(), 0)) continue;
+        auto* piece = new EditNote(undo);
+        piece->end = conductor->GetLocationOfTick(on->GetNoteOff()->GetTick());
+        placeInSlice(undo, piece, slice, on, 0);
+        ops.NormaliseTies(undo, piece);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
 #include "scrivel/events/EventEngraving.h"
+#include "scrivel/song/DrumKitLookup.h"
+#include "scrivel/song/TrackTranscriber.h"
 #include "scrivel/song/Engrave.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "undo/UndoSnapshot.h"
@@ -166,6 +170,29 @@ public:
     void VisitSnapshotFields(Visit& visit, Snapshot& s) {
         visit(slice, s.slice);
         visit(text, s.text);
+    }
+};
+
+// Writes every played note that has no piece yet as a note of the single
+// voice from its attack to its release.
+class EditTranscriber : public CTrackTranscriber {
+public:
+    void TranscribeTrack(CUndoManager* undo, CTrack* track) override;
+    void RetranscribeTrack(CUndoManager* undo, CTrack* track, const CLocation& start, const CLocation& end) override;
+    int calls = 0;
+};
+
+// Every track has a device; the kit names the keys it knows.
+class EditDrumKits : public CDrumKitLookup {
+public:
+    std::map<int, std::string> names;
+    bool hasDevice = true;
+    bool ResolveOutputDevice(CTrack*) override { return hasDevice; }
+    bool FindDrumNoteName(CTrack*, int key, std::string& name) override {
+        auto it = names.find(key);
+        if (it == names.end()) return false;
+        name = it->second;
+        return true;
     }
 };
 
