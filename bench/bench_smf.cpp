@@ -117,14 +117,20 @@ void BM_ReadMidiFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMidiFile)->Unit(benchmark::kMillisecond);
 
+// As songtool reads files: the conductor's score, no part per track.
+KE::CMidiImportOptions importOptions() {
+    KE::CMidiImportOptions options;
+    options.makeTrackParts = false;
+    options.quiet = true;
+    return options;
+}
+
 void BM_ImportMidiFile(benchmark::State& state) {
     const Bytes& file = largeFile();
     for (auto _ : state) {
         auto song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 0);
-        int karaoke = 0;
-        if (!KE::LoadMidiFileIntoSong(file.data(), file.size(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr,
-                                      &karaoke, nullptr))
-            state.SkipWithError("the file was refused");
+        KE::CEngineResult result = KE::LoadMidiFileIntoSong(file.data(), file.size(), *song, importOptions());
+        if (!result) state.SkipWithError(result.Text().c_str());
         state.PauseTiming();
         song.reset();
         state.ResumeTiming();
@@ -136,17 +142,16 @@ BENCHMARK(BM_ImportMidiFile)->Unit(benchmark::kMillisecond);
 void BM_WriteMidiFile(benchmark::State& state) {
     const Bytes& file = largeFile();
     KE::CSong song(nullptr, nullptr, nullptr, 0);
-    int karaoke = 0;
-    if (!KE::LoadMidiFileIntoSong(file.data(), file.size(), 1, &song, nullptr, 1, nullptr, 0, nullptr, &karaoke,
-                                  nullptr)) {
-        state.SkipWithError("the file was refused");
+    KE::CEngineResult result = KE::LoadMidiFileIntoSong(file.data(), file.size(), song, importOptions());
+    if (!result) {
+        state.SkipWithError(result.Text().c_str());
         return;
     }
     std::size_t written = 0;
     for (auto _ : state) {
         Bytes out;
         out.reserve(file.size() * 2);
-        KE::SaveSongAsMidiFile(nullptr, &song, out, nullptr, nullptr, 1, 1);
+        KE::SaveSongAsMidiFile(song, out, KE::CMidiExportOptions{});
         written = out.size();
         benchmark::DoNotOptimize(out.data());
     }

@@ -83,10 +83,9 @@ BENCHMARK(BM_WriteSongFile)->Unit(benchmark::kMillisecond);
 void BM_ReadSongFile(benchmark::State& state) {
     const Bytes& file = largeFile();
     for (auto _ : state) {
-        std::string error;
-        std::unique_ptr<KE::CSong> song(
-            KE::CSong::LoadFromMemory(file.data(), file.size(), nullptr, nullptr, nullptr, &error));
-        if (!song) state.SkipWithError(error.c_str());
+        std::unique_ptr<KE::CSong> song;
+        KE::CEngineResult result = KE::CSong::LoadFromMemory(file.data(), file.size(), KE::CSongLoadOptions{}, song);
+        if (!result) state.SkipWithError(result.Text().c_str());
         benchmark::DoNotOptimize(song.get());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.size()));

@@ -14,8 +14,11 @@
 namespace {
 
 std::unique_ptr<KE::CSong> Read(const std::uint8_t* data, size_t size) {
-    std::string error;
-    return std::unique_ptr<KE::CSong>(KE::CSong::LoadFromMemory(data, size, nullptr, nullptr, nullptr, &error));
+    KE::CSongLoadOptions options;
+    options.quiet = true;
+    std::unique_ptr<KE::CSong> song;
+    KE::CSong::LoadFromMemory(data, size, options, song);
+    return song;
 }
 
 bool Write(KE::CSong& song, std::vector<std::uint8_t>& out) {

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKE_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "${JOBS:-$(nproc)}"
 song="${1:-res/songs/Minuet.mid}"
 exec build/release/tools/songtool dump "$song"

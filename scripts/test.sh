@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
-# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
-# every test, then runs each fuzz target for a bounded time.
+# scripts/test.sh [--unit]
+# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every unit and end-to-end test; then builds the libFuzzer targets with
+# clang and runs each for FUZZ_SECONDS (default 20). The unit tests come first
+# so that a plain fault shows in seconds, not after the fuzzing.
+#   --unit   only the sanitizer build and its tests
+# With CI=true (or KE_WERROR=ON) a warning in the project's own code fails the
+# build. JOBS sets the build and test parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+unit_only=0
+case "${1:-}" in
+  "") ;;
+  --unit) unit_only=1 ;;
+  *) echo "usage: scripts/test.sh [--unit]" >&2; exit 2 ;;
+esac
+
 scripts/setup.sh
-jobs=$(nproc)
+jobs="${JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export QT_QPA_PLATFORM=offscreen
+werror="${KE_WERROR:-OFF}"
+[ "${CI:-}" = true ] && werror=ON
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKE_SANITIZE=ON -DKE_TESTS=ON -DKE_BENCH=ON >/dev/null
-cmake --build build/test -j "$jobs"
+# The presets in CMakePresets.json name the build trees (build/test, build/fuzz).
+cmake --preset test -DKE_WERROR="$werror" >/dev/null
+cmake --build --preset test -j "$jobs"
+ctest --preset test -j "$jobs"
+if ((unit_only)); then exit 0; fi
 
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DKE_FUZZ=ON -DKE_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j "$jobs"
+cmake --preset fuzz -DKE_WERROR="$werror" >/dev/null
+cmake --build --preset fuzz -j "$jobs"
 scripts/fuzz.sh build/fuzz "${FUZZ_SECONDS:-20}"
-
-cd build/test
-ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs"

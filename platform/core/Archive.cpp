@@ -6,6 +6,27 @@
 
 static_assert(sizeof(float) == 4 && sizeof(double) == 8);
 
+namespace {
+
+// A class name as the file spells it, fit for a message: a damaged name may
+// hold any byte, a NUL among them, which would cut the message short.
+std::string PrintableName(const std::string& name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 CArchive::CArchive(std::vector<std::uint8_t>& out) : m_out(&out) {}
 
 CArchive::CArchive(const void* data, size_t size)
@@ -169,7 +190,8 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* expected, UINT* sc
         std::string name(len, '\0');
         Read(name.data(), len);
         cls = CRuntimeClass::FromName(name);
-        if (!cls || !cls->IsSerializable()) Fail(CArchiveException::badClass, "unknown class \"" + name + "\"");
+        if (!cls || !cls->IsSerializable())
+            Fail(CArchiveException::badClass, "unknown class \"" + PrintableName(name) + "\"");
         if ((cls->m_wSchema & ~VERSIONABLE_SCHEMA) != sch && !(cls->m_wSchema & VERSIONABLE_SCHEMA))
             Fail(CArchiveException::badSchema, "class " + name + " of schema " + std::to_string(sch) +
                                                    " cannot be read");

@@ -32,6 +32,15 @@ public:
     Cause m_cause;
 };
 
+// State a stored format keeps for one archive while it is read or written
+// (the song file's reader keeps its song and what it must free). The format
+// derives its own context from this and sets it for the time of its
+// Serialize; the archive does not own it.
+class CArchiveContext {
+public:
+    virtual ~CArchiveContext() = default;
+};
+
 class CArchive {
 public:
     static constexpr WORD wNullTag = 0x0000;
@@ -125,8 +134,12 @@ public:
     // may use it to free those that no owner took.
     const std::vector<CObject*>& LoadedObjects() const { return m_createdObjects; }
 
-    // Free slot for the format's own per-archive state (current pass, file version...).
-    void* m_pContext = nullptr;
+    // The format's own state for this archive, or null.
+    CArchiveContext* GetContext() const { return m_pContext; }
+    void SetContext(CArchiveContext* context) { m_pContext = context; }
+    // The context when it is of the format's own type, else null.
+    template <class T>
+    T* GetContextAs() const { return dynamic_cast<T*>(m_pContext); }
 
     [[noreturn]] void Fail(CArchiveException::Cause cause, const std::string& what) const;
 
@@ -139,6 +152,7 @@ private:
     size_t readLength(bool wide);
     void writeTag(DWORD index, bool isClassRef);
 
+    CArchiveContext* m_pContext = nullptr;
     std::vector<std::uint8_t>* m_out = nullptr;
     const std::uint8_t* m_data = nullptr;
     size_t m_size = 0;

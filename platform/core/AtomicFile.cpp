@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,34 @@ bool fail(std::string* error, const std::string& path, const char* what, int err
     return false;
 }
 
+
+// A temporary file that is closed and removed unless kept. errno survives
+// the clean-up, so the caller can still report why it failed.
+class CTemporaryFile {
+public:
+    CTemporaryFile(const std::string& path, int fd) : m_path(path), m_fd(fd) {}
+    ~CTemporaryFile() {
+        const int err = errno;
+        if (m_fd >= 0) ::close(m_fd);
+        if (!m_kept) ::unlink(m_path.c_str());
+        errno = err;
+    }
+    CTemporaryFile(const CTemporaryFile&) = delete;
+    CTemporaryFile& operator=(const CTemporaryFile&) = delete;
+
+    int Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd);
+    }
+    void Keep() { m_kept = true; }
+
+private:
+    std::string m_path;
+    int m_fd;
+    bool m_kept = false;
+};
+
 bool writeAll(int fd, const char* p, size_t n) {
     while (n > 0) {
         ssize_t k = ::write(fd, p, n);
@@ -44,6 +73,10 @@ bool writeAll(int fd, const char* p, size_t n) {
 }
 
 }  // namespace
+
+// Over the file-size limit a write would otherwise end the process without a
+// word and leave the temporary file behind.
+void CAtomicFile::IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool CAtomicFile::Write(const std::string& path, const void* data, size_t size, std::string* error) {
     if (path.empty()) return fail(error, path, "no file name", EINVAL);
@@ -60,29 +93,18 @@ bool CAtomicFile::Write(const std::string& path, const void* data, size_t size, 
 
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(error, path, "cannot create a temporary file", errno);
-
-    auto abandon = [&](const char* what) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return fail(error, path, what, err);
-    };
+    // From here on the temporary file goes again on every way out, an
+    // exception's included, until it has become the target.
+    CTemporaryFile guard(temp, fd);
 
     struct stat old {};
     mode_t mode = (::stat(target.c_str(), &old) == 0) ? (old.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(fd, mode) != 0) return abandon("cannot set the permissions");
-    if (!writeAll(fd, static_cast<const char*>(data), size)) return abandon("write failed");
-    if (::fsync(fd) != 0) return abandon("cannot flush to disk");
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return fail(error, path, "write failed", err);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return fail(error, path, "cannot replace the file", err);
-    }
+    if (::fchmod(fd, mode) != 0) return fail(error, path, "cannot set the permissions", errno);
+    if (!writeAll(fd, static_cast<const char*>(data), size)) return fail(error, path, "write failed", errno);
+    if (::fsync(fd) != 0) return fail(error, path, "cannot flush to disk", errno);
+    if (guard.Close() != 0) return fail(error, path, "write failed", errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(error, path, "cannot replace the file", errno);
+    guard.Keep();
     // Make the rename itself durable; a failure here no longer risks the data.
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -13,8 +13,15 @@ public:
     // as it was, no temporary file remains, and `error` receives the reason.
     // A symbolic link is followed: the file it names is replaced, the link kept.
     // An existing file keeps its permission bits; a new one gets 0666 less the umask.
+    // A file over the process's size limit fails like a full disk once the
+    // program ignores SIGXFSZ (IgnoreFileSizeSignal).
     static bool Write(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
     static bool Write(const std::string& path, std::string_view bytes, std::string* error = nullptr) {
         return Write(path, bytes.data(), bytes.size(), error);
     }
+
+    // The process ignores SIGXFSZ from now on, so a write past the file-size
+    // limit (ulimit -f) fails with an error that can be reported instead of
+    // ending the program. Programs call it at start, before their first write.
+    static void IgnoreFileSizeSignal();
 };

@@ -1,13 +1,15 @@
 #include "scrivel/midifile/ImportMidiFile.h"
 
-#include <cerrno>
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <functional>
 #include <string>
 
+#include "platform/core/InputFile.h"
 #include "platform/core/TextCodec.h"
+#include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/GeneralMidi.h"
+#include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventChordName.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
@@ -93,10 +95,10 @@ std::string trimRight(std::string text) {
 
 // ---------------------------------------------------------------- construction
 
-CImportMidiFile::CImportMidiFile(CSong* song, int useFileMeters, int karaoke)
-    : m_song(song), m_useFileMeters(useFileMeters), m_karaoke(karaoke) {
-    m_trackList = song->GetTrackList();
-    m_conductor = song->GetConductor();
+CImportMidiFile::CImportMidiFile(CSong& song, bool useFileMeters, bool karaoke)
+    : m_song(&song), m_useFileMeters(useFileMeters), m_karaoke(karaoke) {
+    m_trackList = song.GetTrackList();
+    m_conductor = song.GetConductor();
     KE_CHECK(m_trackList && m_conductor && m_conductor->GetEventStream());
     m_conductorStream = m_conductor->GetEventStream();
     // The file's meters, tempi and keys replace the song's.
@@ -110,14 +112,27 @@ CImportMidiFile::~CImportMidiFile() = default;
 
 int CImportMidiFile::GetChar() {
     if (!m_file) return CMidiFile::GetChar();
-    int c = std::getc(m_file);
-    if (c == EOF && std::ferror(m_file)) RaiseEngineError(kMidiFileReadError, kReadErrorText, std::strerror(errno));
-    return c == EOF ? -1 : c;
+    if (m_bufferPos == m_buffer.size()) {
+        constexpr size_t kChunk = 64 * 1024;
+        m_buffer.resize(kChunk);
+        size_t got = 0;
+        std::string error;
+        if (!m_file->Read(m_buffer.data(), kChunk, got, &error))
+            RaiseEngineError(kMidiFileReadError, kReadErrorText, error.c_str());
+        m_buffer.resize(got);
+        m_bufferPos = 0;
+        if (got == 0) return -1;
+    }
+    return m_buffer[m_bufferPos++];
 }
 
 void CImportMidiFile::ReadAll() {
     ReadHeader();
     while (ReadTrack()) {}
+}
+
+int CImportMidiFile::GetMissingTrackChunks() const {
+    return m_trackChunks < m_headerTrackChunks ? m_headerTrackChunks - m_trackChunks : 0;
 }
 
 // ---------------------------------------------------------------- tracks and builders
@@ -129,18 +144,19 @@ CImportMidiFile::STrackBuilder* CImportMidiFile::newTrack(int channel) {
     auto entry = std::make_unique<STrackBuilder>();
     entry->track = track;
     entry->builder = std::make_unique<CMidiMessageBuilder>(track->GetEventStream(), 0, 1.0);
+    m_builderOf[track] = entry.get();
     m_tracks.push_back(std::move(entry));
     return m_tracks.back().get();
 }
 
-CImportMidiFile::STrackBuilder* CImportMidiFile::builderFor(CTrack* track) {
-    for (auto& entry : m_tracks)
-        if (entry->track == track) return entry.get();
-    return nullptr;
+CImportMidiFile::STrackBuilder* CImportMidiFile::builderFor(const CTrack* track) const {
+    auto it = m_builderOf.find(track);
+    return it == m_builderOf.end() ? nullptr : it->second;
 }
 
 void CImportMidiFile::OnHeader(int format, int trackCount, int fileDivision) {
     m_format = format;
+    m_headerTrackChunks = trackCount;
     if (format == 0) {
         m_lyrics = newTrack(kAutoMidiChannel);
         m_lyrics->track->SetName(nullptr, "Lyrics", 0);
@@ -183,7 +199,7 @@ void CImportMidiFile::OnStartTrack() {
 }
 
 void CImportMidiFile::OnChannelMessage(int status, int data1, int data2) {
-    int channel = status & 15;
+    int channel = status & 0x0F;
     if (m_format == 0) {
         STrackBuilder*& slot = m_channelBuilders[channel];
         if (!slot) slot = newTrack(channel);
@@ -289,7 +305,7 @@ void CImportMidiFile::OnText(int type, const char* raw) {
             if (GetXfField(text, 6, field)) m_xfPerformer = field;
             return;
         }
-        if (text == kKaraokeMarker) m_karaoke = 1;
+        if (text == kKaraokeMarker) m_karaoke = true;
     }
     if (m_karaoke && !text.empty() && text[0] == '@') return;
     STrackBuilder* entry = m_format == 0 ? m_lyrics : m_currentBuilder;
@@ -299,11 +315,11 @@ void CImportMidiFile::OnText(int type, const char* raw) {
 }
 
 // Measures are counted here and made at the end, once it is known how far the music goes.
-void CImportMidiFile::addMeasuresUpTo(std::int32_t tick, int addWhole) {
+void CImportMidiFile::addMeasuresUpTo(std::int32_t tick, EMeasuresUpTo which) {
     std::int64_t length = m_meter.GetMeasureTicks();
     if (length <= 0) KE_INTERNAL_ERROR();
     std::int64_t n;
-    if (addWhole)
+    if (which == EMeasuresUpTo::holding)
         n = tick > m_measuredTicks ? (tick - m_measuredTicks - 1) / length + 1 : 0;
     else
         n = tick > m_measuredTicks ? (tick - m_measuredTicks) / length : 0;
@@ -347,7 +363,7 @@ void CImportMidiFile::OnTimeSignature(int numerator, int denominatorPower, int, 
     CMeterDef meter(numerator, 1 << denominatorPower);
     if (meter.GetMeasureTicks() >= kMaxImportMeasureTicks) meter = CMeterDef(4, 4);
     // The old meter's whole measures up to here; a change inside a measure takes effect at its start.
-    addMeasuresUpTo(time, 0);
+    addMeasuresUpTo(time, EMeasuresUpTo::endingBefore);
     m_meter = meter;
     m_beatGrouping = meter.GetDefaultBeatGrouping();
 }
@@ -369,11 +385,11 @@ void CImportMidiFile::OnKeySignature(int sharpsFlats, int minor) {
     int sf = static_cast<std::int8_t>(BYTE(sharpsFlats));
     if (sf < -7 || sf > 7) return;
     int count = sf < 0 ? -sf : sf;
-    int kind = sf > 0 ? 1 : 4;
+    int kind = sf > 0 ? kKeySharps : kKeyFlats;
     new CEventKeySig(nullptr, m_conductorStream, time, count, kind, true,
                      minor ? CEventKeySig::kMinor : CEventKeySig::kMajor);
     if (!m_keySeen) {
-        m_keySeen = 1;
+        m_keySeen = true;
         m_song->SetImportKey(count, kind, minor ? 0 : 1);
         m_conductor->SetKeyFromFile(1);
     }
@@ -381,12 +397,18 @@ void CImportMidiFile::OnKeySignature(int sharpsFlats, int minor) {
 
 // ---------------------------------------------------------------- finishing
 
+// An empty track goes once all are finished, in one walk of the list.
+void CImportMidiFile::deleteTrack(STrackBuilder& entry) {
+    m_builderOf.erase(entry.track);
+    m_emptyTracks.insert(entry.track);
+    entry.track = nullptr;
+}
+
 void CImportMidiFile::finishTrack(STrackBuilder& entry) {
     CTrack* track = entry.track;
     CEventStream* stream = track->GetEventStream();
     if (stream->IsEmpty()) {
-        m_trackList->DeleteTrack(nullptr, track);
-        entry.track = nullptr;
+        deleteTrack(entry);
         return;
     }
     // Files that mark continued words themselves get no second hyphen.
@@ -398,11 +420,10 @@ void CImportMidiFile::finishTrack(STrackBuilder& entry) {
             if (text.size() > 1 && text.back() == '-') lyric->SetText(nullptr, text.substr(0, text.size() - 1));
         }
     }
-    addMeasuresUpTo(stream->GetTail()->GetTick(), 1);
+    addMeasuresUpTo(stream->GetTail()->GetTick(), EMeasuresUpTo::holding);
     stream->DeleteUnpairedNotes(nullptr);
     if (stream->IsEmpty()) {
-        m_trackList->DeleteTrack(nullptr, track);
-        entry.track = nullptr;
+        deleteTrack(entry);
         return;
     }
     if (entry.named) {
@@ -430,6 +451,8 @@ void CImportMidiFile::FinishTracks() {
     for (CTrack* t = m_trackList->GetFirstTrack(pos); t; t = m_trackList->GetNextTrack(pos))
         if (STrackBuilder* entry = builderFor(t)) order.push_back(entry);
     for (STrackBuilder* entry : order) finishTrack(*entry);
+    m_trackList->DeleteTracks(nullptr, m_emptyTracks);
+    m_emptyTracks.clear();
     std::int32_t lastTick = 0;
     for (STrackBuilder* entry : order)
         if (entry->track) lastTick = std::max(lastTick, entry->track->GetEventStream()->GetTail()->GetTick());
@@ -448,7 +471,7 @@ void CImportMidiFile::FinishTracks() {
 
 // ---------------------------------------------------------------- event records
 
-int CImportMidiFile::ReadEventRecords() {
+void CImportMidiFile::ReadEventRecords() {
     OnStartTrack();
     BYTE r[12];
     for (;;) {
@@ -456,7 +479,7 @@ int CImportMidiFile::ReadEventRecords() {
             int c = GetChar();
             if (c < 0) {
                 OnEndTrack();
-                return 1;
+                return;
             }
             r[i] = BYTE(c);
         }
@@ -475,7 +498,7 @@ int CImportMidiFile::ReadEventRecords() {
         if ((status & 0xF0) == 0x90) {
             std::int32_t start = time;
             time = toTicks(tick + duration);
-            OnChannelMessage(0x80 | (status & 15), r[5] & 0x7F, 0);
+            OnChannelMessage(0x80 | (status & 0x0F), r[5] & 0x7F, 0);
             time = start;
         }
     }
@@ -500,7 +523,7 @@ std::string CImportMidiFile::MakeXfChordName(int root, int type) {
     if (type == 34) return "(N.C.)";
     if (type < 0 || type > 34) type = 0;
     static const char letters[] = " CDEFGAB";
-    int nibble = (root >> 4) & 15;
+    int nibble = (root >> 4) & 0x0F;
     std::string text(1, letters[root & 7]);
     text += kXfAccidentals[nibble <= 6 ? nibble : 3];
     text += kXfChordTypes[type];
@@ -522,107 +545,82 @@ void assignDefaultOutputDevice(CTrack*, CMidiDeviceConfig*) {}
 // Brackets over the tracks (organ and harp staves) come with engraving; until then none are made.
 void buildDefaultBrackets(CConductor*) {}
 
-int loadInto(CImportMidiFile& importer, CSong* song, CMidiDeviceConfig* midiConfig, int makeFullScorePart,
-             CStaffArrangement* fullScoreTemplate, int makeTrackParts, CStaffArrangement* trackPartTemplate,
-             int* karaoke, const SEventCleanupFilter* eventFilter) {
+void loadInto(CImportMidiFile& importer, CSong& song, const CMidiImportOptions& options) {
     importer.ReadAll();
     importer.FinishTracks();
-    if (karaoke) *karaoke = importer.GetKaraoke();
 
-    CTrackList* tracks = song->GetTrackList();
+    CTrackList* tracks = song.GetTrackList();
     POSITION pos = nullptr;
     for (CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
         CEventInstrumentSoundChange* first = track->GetEventStream()->ConvertBankAndProgramToSoundChanges(nullptr);
-        if (midiConfig) assignDefaultOutputDevice(track, midiConfig);
+        if (options.midiConfig) assignDefaultOutputDevice(track, options.midiConfig);
         // Without a device configuration the track still takes the sound its file starts with.
         if (first) track->SetInstrumentSound(nullptr, first->GetBank(), first->GetProgram(), 1);
         track->InitDrumFlag(nullptr);
-        if (eventFilter) track->GetEventStream()->ApplyEventFilter(nullptr, eventFilter, true, 0, 0);
+        if (options.eventFilter) track->GetEventStream()->ApplyEventFilter(nullptr, options.eventFilter, true, 0, 0);
     }
     int overflow = 0;
     tracks->AssignAutoChannels(nullptr, &overflow);
 
-    CConductor* conductor = song->GetConductor();
+    CConductor* conductor = song.GetConductor();
     buildDefaultBrackets(conductor);
     conductor->EnsureInitialTempo(nullptr);
 
-    CListStaffArrangement* parts = song->GetPartList();
+    CListStaffArrangement* parts = song.GetPartList();
     parts->EnsureAllTracks(nullptr, tracks);
     std::vector<CTrack*> list;
     tracks->CollectTracks(list, 0);
     if (list.size() == 1 && parts->GetHead()) parts->GetHead()->SetName(nullptr, list[0]->GetName(), 0);
-    if (makeFullScorePart) parts->CreateConductorsScore(nullptr, song, fullScoreTemplate, 1);
-    if (makeTrackParts) parts->CreatePartPerTrack(nullptr, song, trackPartTemplate, 1);
-    return 1;
+    if (options.makeFullScorePart) parts->CreateConductorsScore(nullptr, &song, options.fullScoreTemplate, 1);
+    if (options.makeTrackParts) parts->CreatePartPerTrack(nullptr, &song, options.trackPartTemplate, 1);
 }
 
-// Every failure leaves its own error in the store, never an earlier one.
-int loadGuarded(CImportMidiFile& importer, CSong* song, CMidiDeviceConfig* midiConfig, int makeFullScorePart,
-                CStaffArrangement* fullScoreTemplate, int makeTrackParts, CStaffArrangement* trackPartTemplate,
-                int* karaoke, const SEventCleanupFilter* eventFilter) {
+// The damage of a file cut short: what was read is kept, and the user is told.
+CEngineResult missingTracksWarning(const CImportMidiFile& importer, const std::string& shownName, bool quiet) {
+    const int missing = importer.GetMissingTrackChunks();
+    if (missing == 0) return CEngineResult::Success();
+    const std::string name = shownName.empty() ? std::string() : " \"" + shownName + "\"";
+    std::string text = "The MIDI file" + name + " is damaged: it ends before " + std::to_string(missing) +
+                       (missing == 1 ? " track" : " tracks") +
+                       " that its header announces. The tracks that could be read have been opened.";
+    if (!quiet) ShowHostMessage(text.c_str());
+    return CEngineResult::Warning(kMidiFileTracksMissing, text);
+}
+
+// Reads through the importer set up by the caller; every failure becomes the result.
+CEngineResult load(CSong& song, const CMidiImportOptions& options, bool* karaoke, const std::string& shownName,
+                   const std::function<void(CImportMidiFile&)>& setInput) {
+    if (!song.GetTrackList() || !song.GetConductor())
+        return CEngineResult::Failure(kInternalErrorCode,
+                                      "The song to read the MIDI file into has no conductor track.");
     try {
-        return loadInto(importer, song, midiConfig, makeFullScorePart, fullScoreTemplate, makeTrackParts,
-                        trackPartTemplate, karaoke, eventFilter);
-    } catch (const COndrelException& e) {
-        SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
-    } catch (const std::bad_alloc&) {
-        SetLastEngineError(kMidiFileReadError, kReadErrorText, "Not enough memory.");
-    } catch (const std::exception& e) {
-        SetLastEngineError(kMidiFileReadError, kReadErrorText, e.what());
+        song.GetTrackList()->RemoveNonConductorTracks(nullptr, 1);
+        CImportMidiFile importer(song, options.useFileMeters, options.karaoke);
+        setInput(importer);
+        loadInto(importer, song, options);
+        if (karaoke) *karaoke = importer.GetKaraoke();
+        return missingTracksWarning(importer, shownName, options.quiet);
     } catch (...) {
-        SetLastEngineError(kMidiFileReadError, kReadErrorText, "");
+        return CEngineResult::FromCurrentException("MIDI file", kMidiFileReadError, kReadErrorText);
     }
-    return 0;
-}
-
-bool prepare(CSong* song) {
-    if (!song || !song->GetTrackList() || !song->GetConductor()) {
-        SetLastEngineError(kInternalErrorCode, "The song to read the MIDI file into has no conductor track.", "");
-        return false;
-    }
-    song->GetTrackList()->RemoveNonConductorTracks(nullptr, 1);
-    return true;
 }
 
 }  // namespace
 
-int LoadMidiFileIntoSong(const std::string& path, int useFileMeters, CSong* song, CMidiDeviceConfig* midiConfig,
-                         int makeFullScorePart, CStaffArrangement* fullScoreTemplate, int makeTrackParts,
-                         CStaffArrangement* trackPartTemplate, int* karaoke, const SEventCleanupFilter* eventFilter) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        SetLastEngineError(kMidiFileReadError, kReadErrorText, std::strerror(errno));
-        return 0;
-    }
-    int result = 0;
-    if (prepare(song)) {
-        try {
-            CImportMidiFile importer(song, useFileMeters, karaoke ? *karaoke : 0);
-            importer.SetFile(file);
-            result = loadGuarded(importer, song, midiConfig, makeFullScorePart, fullScoreTemplate, makeTrackParts,
-                                 trackPartTemplate, karaoke, eventFilter);
-        } catch (const COndrelException& e) {
-            SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
-        }
-    }
-    std::fclose(file);
-    return result;
+CEngineResult LoadMidiFileIntoSong(const std::string& path, CSong& song, const CMidiImportOptions& options,
+                                   bool* karaoke) {
+    CInputFile file;
+    std::string error;
+    if (!file.Open(path, &error)) return CEngineResult::Failure(kMidiFileReadError, kReadErrorText, error);
+    return load(song, options, karaoke, path, [&](CImportMidiFile& importer) { importer.SetFile(&file); });
 }
 
-int LoadMidiFileIntoSong(const void* data, size_t size, int useFileMeters, CSong* song, CMidiDeviceConfig* midiConfig,
-                         int makeFullScorePart, CStaffArrangement* fullScoreTemplate, int makeTrackParts,
-                         CStaffArrangement* trackPartTemplate, int* karaoke, const SEventCleanupFilter* eventFilter) {
-    if (!prepare(song)) return 0;
-    try {
-        CImportMidiFile importer(song, useFileMeters, karaoke ? *karaoke : 0);
+CEngineResult LoadMidiFileIntoSong(const void* data, size_t size, CSong& song, const CMidiImportOptions& options,
+                                   bool* karaoke) {
+    return load(song, options, karaoke, std::string(), [&](CImportMidiFile& importer) {
         static const BYTE nothing = 0;
         importer.SetInput(data ? data : &nothing, data ? size : 0);
-        return loadGuarded(importer, song, midiConfig, makeFullScorePart, fullScoreTemplate, makeTrackParts,
-                           trackPartTemplate, karaoke, eventFilter);
-    } catch (const COndrelException& e) {
-        SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
-    }
-    return 0;
+    });
 }
 
 }  // namespace KE

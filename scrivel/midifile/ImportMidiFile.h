@@ -6,14 +6,19 @@
 // whose measures follow the file's meters.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/events/MidiFile.h"
+#include "scrivel/midifile/MidiChannels.h"
+
+class CInputFile;
 
 namespace KE {
 
@@ -36,16 +41,39 @@ constexpr std::int32_t kMaxImportMeasureTicks = 30000;
 // A file that would need more measures than this is refused.
 constexpr std::int32_t kMaxImportMeasures = 30000;
 constexpr std::int32_t kMidiFileTooLongError = 918;
+// The warning of a file that ends before all the track chunks its header
+// promises: the tracks read are kept.
+constexpr std::int32_t kMidiFileTracksMissing = 919;
+
+// How a MIDI file is read into a song.
+struct CMidiImportOptions {
+    // Measures follow the file's time signatures; otherwise 4/4 throughout.
+    bool useFileMeters = true;
+    // The karaoke flag the import starts with; a karaoke file sets it.
+    bool karaoke = false;
+    // The conductor's score, and a part per track, made from their
+    // templates (null: the defaults).
+    bool makeFullScorePart = true;
+    CStaffArrangement* fullScoreTemplate = nullptr;
+    bool makeTrackParts = true;
+    CStaffArrangement* trackPartTemplate = nullptr;
+    // May be null.
+    CMidiDeviceConfig* midiConfig = nullptr;
+    const SEventCleanupFilter* eventFilter = nullptr;
+    // No message to the host: the caller reports the result's warning itself.
+    bool quiet = false;
+};
 
 class CImportMidiFile : public CMidiFile {
 public:
     // Clears the song's conductor (its non-tempo events and its measures).
     // karaoke: the caller's initial karaoke flag.
-    CImportMidiFile(CSong* song, int useFileMeters, int karaoke);
+    CImportMidiFile(CSong& song, bool useFileMeters, bool karaoke);
     ~CImportMidiFile() override;
 
-    // Reads from an open file (not owned); without one the memory set by SetInput.
-    void SetFile(std::FILE* file) { m_file = file; }
+    // Reads from an open regular file (not owned), never past the size it
+    // had when opened; without one the memory set by SetInput.
+    void SetFile(CInputFile* file) { m_file = file; }
 
     // ---- reading callbacks ----
     int GetChar() override;
@@ -63,14 +91,16 @@ public:
 
     // Reads the header and every track chunk.
     void ReadAll();
+    // Track chunks the header promised that the file did not hold.
+    int GetMissingTrackChunks() const;
     // The per-track finish of every track but the conductor, once reading has ended.
     void FinishTracks();
     // The accompaniment exchange's records of 12 bytes (tick, status, two
     // data bytes, a spare byte, 16-bit duration, two spare bytes; little-endian)
-    // read as one track. Returns 1.
-    int ReadEventRecords();
+    // read as one track.
+    void ReadEventRecords();
 
-    int GetKaraoke() const { return m_karaoke; }
+    bool GetKaraoke() const { return m_karaoke; }
     int GetFormat() const { return m_format; }
     // The four XF texts of the file (not stored with the song).
     const std::string& GetXfTitle() const { return m_xfTitle; }
@@ -97,26 +127,33 @@ private:
     };
 
     STrackBuilder* newTrack(int channel);
-    STrackBuilder* builderFor(CTrack* track);
+    STrackBuilder* builderFor(const CTrack* track) const;
     struct SMeasureRun {
         std::int64_t count;
         CMeterDef meter;
         CMeterDef grouping;
     };
-    void addMeasuresUpTo(std::int32_t tick, int addWhole);
+    // Which measures addMeasuresUpTo counts.
+    enum class EMeasuresUpTo {
+        endingBefore,  // only those that end at the tick or before (a meter change takes effect there)
+        holding,       // also the one the tick falls in (the end of a track's music)
+    };
+    void addMeasuresUpTo(std::int32_t tick, EMeasuresUpTo which);
     void makeMeasures(std::int32_t lastTick);
-    void setMeter(const CMeterDef& meter);
     void setSmpteTempo(std::int32_t microsecondsPerQuarter);
     CMidiEvent* addPassThrough(CEventStream* stream, int type, int length, const BYTE* bytes);
     void finishTrack(STrackBuilder& entry);
-    void setTrackFirstProgram(CTrack* track, int program);
+    void deleteTrack(STrackBuilder& entry);
 
     CSong* m_song = nullptr;
     CTrackList* m_trackList = nullptr;
     CConductor* m_conductor = nullptr;
     CEventStream* m_conductorStream = nullptr;
-    std::FILE* m_file = nullptr;
-    int m_useFileMeters = 1;
+    CInputFile* m_file = nullptr;
+    // Read ahead from m_file.
+    std::vector<BYTE> m_buffer;
+    size_t m_bufferPos = 0;
+    bool m_useFileMeters = true;
     std::unique_ptr<CTempoContext> m_tempoContext;
     CMeterDef m_meter;
     CMeterDef m_beatGrouping;
@@ -126,14 +163,18 @@ private:
     std::vector<SMeasureRun> m_runs;
     int m_format = 0;
     CTrack* m_currentTrack = nullptr;
-    int m_karaoke = 0;
-    int m_keySeen = 0;
-    // Every track made here with its builder, in creation order.
+    bool m_karaoke = false;
+    bool m_keySeen = false;
+    // Every track made here with its builder, in creation order, and the
+    // builder of each track (a file may hold tens of thousands of tracks).
     std::vector<std::unique_ptr<STrackBuilder>> m_tracks;
-    STrackBuilder* m_channelBuilders[16] = {};
+    std::unordered_map<const CTrack*, STrackBuilder*> m_builderOf;
+    std::unordered_set<const CTrack*> m_emptyTracks;
+    STrackBuilder* m_channelBuilders[kMidiChannelCount] = {};
     STrackBuilder* m_currentBuilder = nullptr;
     STrackBuilder* m_lyrics = nullptr;
     int m_trackChunks = 0;
+    int m_headerTrackChunks = 0;
     // SMPTE timing: hundredths of file ticks per second; 0 for a file timed in quarter notes.
     std::int64_t m_smpteTicksPerSecond = 0;
     std::int32_t m_smpteTempo = 500000;
@@ -141,16 +182,14 @@ private:
     std::string m_xfTitle, m_xfPerformer, m_xfHeader3, m_xfHeader4;
 };
 
-// Fills the song from the MIDI file at path. Returns 1 on success and 0 on
-// failure; the engine's last error then holds the reason. karaoke (may be
-// null) is read as the initial karaoke flag and receives the final one.
-// midiConfig and eventFilter may be null.
-int LoadMidiFileIntoSong(const std::string& path, int useFileMeters, CSong* song, CMidiDeviceConfig* midiConfig,
-                         int makeFullScorePart, CStaffArrangement* fullScoreTemplate, int makeTrackParts,
-                         CStaffArrangement* trackPartTemplate, int* karaoke, const SEventCleanupFilter* eventFilter);
+// Fills the song from the MIDI file at path. Only a regular file is read.
+// A file that ends before all the tracks its header promises is read as far
+// as it goes: the result is a success with warning 919 (shown to the host
+// unless quiet). karaoke (may be null) receives the final karaoke flag.
+CEngineResult LoadMidiFileIntoSong(const std::string& path, CSong& song, const CMidiImportOptions& options,
+                                   bool* karaoke = nullptr);
 // The same from the bytes of a file in memory.
-int LoadMidiFileIntoSong(const void* data, size_t size, int useFileMeters, CSong* song, CMidiDeviceConfig* midiConfig,
-                         int makeFullScorePart, CStaffArrangement* fullScoreTemplate, int makeTrackParts,
-                         CStaffArrangement* trackPartTemplate, int* karaoke, const SEventCleanupFilter* eventFilter);
+CEngineResult LoadMidiFileIntoSong(const void* data, size_t size, CSong& song, const CMidiImportOptions& options,
+                                   bool* karaoke = nullptr);
 
 }  // namespace KE

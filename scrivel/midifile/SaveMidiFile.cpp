@@ -19,6 +19,7 @@
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/midifile/ImportMidiFile.h"
 
 namespace KE {
 
@@ -83,7 +84,7 @@ CSaveMidiFile::CSaveMidiFile(CStaffArrangement* part, CSong* song, CMidiDeviceCo
     POSITION pos = nullptr;
     for (CTrack* t = m_trackList->GetFirstTrack(pos); t; t = m_trackList->GetNextTrack(pos)) {
         int channel = t->GetMidiChannel();
-        if (!t->IsConductor() && channel >= 0 && channel < 16) m_channelUsed[channel] = 1;
+        if (!t->IsConductor() && IsFileMidiChannel(channel)) m_channelUsed[channel] = true;
     }
     if (part) {
         // Hidden staves too: every staff of the part becomes a track of the file.
@@ -98,6 +99,15 @@ CSaveMidiFile::CSaveMidiFile(CStaffArrangement* part, CSong* song, CMidiDeviceCo
 }
 
 CSaveMidiFile::~CSaveMidiFile() = default;
+
+std::int32_t CSaveMidiFile::GetLastEventTick() const {
+    std::int32_t last = 0;
+    for (const CTrack* track : m_tracks) {
+        const CEventStream* stream = track->GetEventStream();
+        if (stream && !stream->IsEmpty()) last = std::max(last, stream->GetTail()->GetTick());
+    }
+    return last;
+}
 
 void CSaveMidiFile::WriteTrack(int trackIndex, void*) {
     if (trackIndex == 0) {
@@ -163,13 +173,13 @@ void CSaveMidiFile::writeConductor() {
 
 int CSaveMidiFile::chooseChannel(const CTrack* track) {
     int channel = track->GetMidiChannel();
-    if (channel >= 0 && channel < 16) return channel;
-    for (int c = 0; c < 16; ++c) {
+    if (IsFileMidiChannel(channel)) return channel;
+    for (int c = 0; c < kMidiChannelCount; ++c) {
         if (c == kDrumChannel || m_channelUsed[c]) continue;
-        m_channelUsed[c] = 1;
+        m_channelUsed[c] = true;
         return c;
     }
-    m_outOfChannels = 1;
+    m_outOfChannels = true;
     return 0;
 }
 
@@ -228,17 +238,37 @@ void CSaveMidiFile::writeStaffTrack(CTrack* track) {
     }
 }
 
-void SaveSongAsMidiFile(CStaffArrangement* part, CSong* song, std::vector<std::uint8_t>& file,
-                        CMidiDeviceConfig* midiConfig, int* outOfChannels, int tempoNumerator, int tempoDenominator) {
-    KE_CHECK(song);
-    if (!part) part = song->GetCurrentStaffArrangement();
-    if (tempoNumerator <= 0 || tempoDenominator <= 0) tempoNumerator = tempoDenominator = 1;
-    std::int64_t division = std::int64_t(CMidiFile::kSongDivision) * tempoNumerator / tempoDenominator;
-    // Bit 15 would make it SMPTE timing.
-    division = std::clamp<std::int64_t>(division, 1, 0x7FFF);
-    CSaveMidiFile writer(part, song, midiConfig);
-    writer.WriteFile(1, writer.GetTrackCount(), int(division), file, midiConfig);
-    if (outOfChannels) *outOfChannels = writer.GetOutOfChannels();
+CEngineResult SaveSongAsMidiFile(CSong& song, std::vector<std::uint8_t>& file, const CMidiExportOptions& options,
+                                 bool* outOfChannels) {
+    file.clear();
+    if (outOfChannels) *outOfChannels = false;
+    try {
+        CStaffArrangement* part = options.part ? options.part : song.GetCurrentStaffArrangement();
+        int numerator = options.tempoNumerator, denominator = options.tempoDenominator;
+        if (numerator <= 0 || denominator <= 0) numerator = denominator = 1;
+        std::int64_t division = std::int64_t(CMidiFile::kSongDivision) * numerator / denominator;
+        // Bit 15 would make it SMPTE timing.
+        division = std::clamp<std::int64_t>(division, 1, 0x7FFF);
+        CSaveMidiFile writer(part, &song, options.midiConfig);
+        // Reading makes measures by the file's meters as far as its last
+        // event, each file tick worth 480 / division song ticks.
+        const std::int32_t lastTick = writer.GetLastEventTick();
+        if (lastTick > 0) {
+            const std::int64_t measures = song.GetConductor()->GetLocationOfTick(lastTick - 1).m_measure + 1;
+            const std::int64_t read = (measures * CMidiFile::kSongDivision + division - 1) / division;
+            if (read > kMaxImportMeasures)
+                return CEngineResult::Failure(kMidiFileTooLongError,
+                                              "The song is too long to be written as a MIDI file: a file that needs "
+                                              "more than 30000 measures cannot be read.");
+        }
+        writer.WriteFile(1, writer.GetTrackCount(), int(division), file, options.midiConfig);
+        if (outOfChannels) *outOfChannels = writer.GetOutOfChannels();
+    } catch (...) {
+        file.clear();
+        return CEngineResult::FromCurrentException("song", kFileWriteError,
+                                                   "The song cannot be written as a MIDI file.");
+    }
+    return CEngineResult::Success();
 }
 
 }  // namespace KE

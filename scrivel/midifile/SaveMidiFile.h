@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "scrivel/foundation/EngineResult.h"
 #include "scrivel/events/MidiFile.h"
+#include "scrivel/midifile/MidiChannels.h"
 
 namespace KE {
 
@@ -16,6 +18,19 @@ class CTrackList;
 class CStaffArrangement;
 class CMidiDeviceConfig;
 class CMidiEvent;
+
+// How a song is written as a MIDI file.
+struct CMidiExportOptions {
+    // The part whose staves become the file's tracks; null: the song's current part.
+    CStaffArrangement* part = nullptr;
+    // May be null.
+    CMidiDeviceConfig* midiConfig = nullptr;
+    // The tempo ratio: division = 480 × numerator / denominator, so the
+    // song's ticks are written unchanged and the division carries the ratio
+    // (above 1 the file plays faster).
+    int tempoNumerator = 1;
+    int tempoDenominator = 1;
+};
 
 class CSaveMidiFile : public CMidiFile {
 public:
@@ -28,7 +43,9 @@ public:
 
     // Tracks to write, the conductor's included.
     int GetTrackCount() const { return 1 + int(m_tracks.size()); }
-    int GetOutOfChannels() const { return m_outOfChannels; }
+    // The tick of the last event of the tracks to write (the conductor aside).
+    std::int32_t GetLastEventTick() const;
+    bool GetOutOfChannels() const { return m_outOfChannels; }
 
 private:
     void writeConductor();
@@ -41,15 +58,16 @@ private:
     CTrackList* m_trackList = nullptr;
     CMidiDeviceConfig* m_midiConfig = nullptr;
     std::vector<CTrack*> m_tracks;  // the part's tracks, staff order
-    int m_channelUsed[16] = {};
-    int m_outOfChannels = 0;
+    bool m_channelUsed[kMidiChannelCount] = {};
+    bool m_outOfChannels = false;
 };
 
-// Writes the part (the song's current part when null) into file.
-// division = 480 × tempoNumerator / tempoDenominator: the song's ticks are
-// written unchanged and the division carries the tempo ratio. outOfChannels
-// (may be null) is set when automatic channels had to share channel 0.
-void SaveSongAsMidiFile(CStaffArrangement* part, CSong* song, std::vector<std::uint8_t>& file,
-                        CMidiDeviceConfig* midiConfig, int* outOfChannels, int tempoNumerator, int tempoDenominator);
+// Writes the song's part as the bytes of a MIDI file; on failure `file` is
+// empty. outOfChannels (may be null) is set when automatic channels had to
+// share channel 0, which is no failure. Music that goes past the measures a
+// MIDI file may need on reading (kMaxImportMeasures) is refused with error
+// 918 before anything is written: such a file could not be read back.
+CEngineResult SaveSongAsMidiFile(CSong& song, std::vector<std::uint8_t>& file, const CMidiExportOptions& options,
+                                 bool* outOfChannels = nullptr);
 
 }  // namespace KE

@@ -5,6 +5,7 @@
 #include "platform/core/MessageReceiver.h"
 #include "platform/core/Thread.h"
 #include "scrivel/foundation/OndrelDC.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/score/RepaginationSync.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
@@ -28,12 +29,29 @@ CRepaginationRun::CRepaginationRun(CScore* score, std::unique_ptr<CPageLayouter>
 CRepaginationRun::~CRepaginationRun() = default;
 
 void CRepaginationRun::Run() {
+    // A failed run still ends as every run ends, so that nobody waits forever;
+    // its error is kept for the user interface and the pages it built go.
+    std::shared_ptr<COndrelException> failure;
     try {
         m_sync->m_firstPagesReady.ResetEvent();
         m_copy = m_score->MakeLayoutCopy();
         if (m_layouter) m_layouter->LayOutPages(*this);
+    } catch (const COndrelException& e) {
+        failure = std::make_shared<COndrelException>(e);
+    } catch (const std::exception& e) {
+        failure = std::make_shared<COndrelException>(kInternalErrorCode, e.what(), "");
     } catch (...) {
-        // A failed run still ends as every run ends, so that nobody waits forever.
+        failure = std::make_shared<COndrelException>(kInternalErrorCode, "Page layout failed", "");
+    }
+    {
+        std::lock_guard lock(m_sync->m_pageLock);
+        m_sync->m_failure = failure;
+    }
+    if (failure) {
+        try {
+            FreeBuiltPages();
+        } catch (...) {
+        }
     }
     m_sync->m_firstPagesReady.SetEvent();
 
@@ -60,8 +78,9 @@ void CRepaginationRun::Run() {
 
     // A stop request that arrives while the run ends counts as a stop: the
     // view that asked for it gets no message for this run.
-    bool stopped = m_stopped || m_sync->m_stopRequested.IsSignalled();
-    if (!stopped && m_view && IsWindow(m_view)) PostMessage(m_view, kMsgRepaginationFinished, 0, 0);
+    bool stopped = !failure && (m_stopped || m_sync->m_stopRequested.IsSignalled());
+    if (!stopped && m_view && IsWindow(m_view))
+        PostMessage(m_view, kMsgRepaginationFinished, failure ? kRepaginationFailed : 0, 0);
     m_sync->m_running.ResetEvent();
     m_sync->m_finished.SetEvent();
 }
@@ -106,10 +125,31 @@ void CRepaginationRun::HandBackOldPages() {
     // order, so that the view keeps showing them until the next run.
     LONG last = m_score->GetLastMeasureIndex();
     for (LONG i = 0; CScorePage* page = m_copy->GetPage(i); ++i) {
-        if (page->m_reused || page->GetFirstMeasure() <= last) continue;
+        if (page->m_reused) continue;
+        if (page->GetFirstMeasure() <= last) {
+            // A page that straddles the end keeps its measures after it.
+            if (page->GetLastMeasure() <= last || !m_layouter) continue;
+            WaitToReusePage(page);
+            if (!m_layouter->TrimOldPage(page, last + 1)) continue;
+        }
         ReuseOldPage(page);
         last = page->GetLastMeasure();
     }
+}
+
+void CRepaginationRun::FreeBuiltPages() {
+    std::vector<CScorePage*> built;
+    m_score->EnterPageLock();
+    for (LONG i = 0; CScorePage* page = m_score->GetPage(i); ++i) built.push_back(page);
+    m_score->LeavePageLock();
+    std::vector<CScorePage*> reused;
+    for (CScorePage* page : built) {
+        WaitToReusePage(page);
+        if (page->m_reused) reused.push_back(page);
+    }
+    // Old pages it reused leave the score alive and go with the layout copy.
+    m_score->DeleteAllPages(true, false);
+    for (CScorePage* page : reused) page->m_reused = false;
 }
 
 }  // namespace KE

@@ -19,8 +19,10 @@ class CRepaginationSync;
 class CScore;
 class CScorePage;
 
-// Posted to the view when a run ends other than by a stop request.
+// Posted to the view when a run ends other than by a stop request; wParam is
+// kRepaginationFailed when the run failed (the score keeps the error).
 constexpr UINT kMsgRepaginationFinished = 24124;
+constexpr WPARAM kRepaginationFailed = 1;
 
 // The layout loop that a run drives on the worker thread.
 class CPageLayouter {
@@ -30,6 +32,10 @@ public:
     // layout copy through ReuseOldPage. After each page it calls PageDone and
     // returns as soon as that answers false.
     virtual void LayOutPages(CRepaginationRun& run) = 0;
+    // When a run stops: drops the measures before firstMeasure from an old page
+    // that straddles the end of the new layout, so that it can be handed back;
+    // false leaves the page out.
+    virtual bool TrimOldPage(CScorePage* page, LONG firstMeasure) { return false; }
 };
 
 class CRepaginationRun {
@@ -64,6 +70,8 @@ public:
 
 private:
     void HandBackOldPages();
+    // A failed run frees the pages it appended (old pages it reused included).
+    void FreeBuiltPages();
 
     CScore* m_score;
     std::shared_ptr<CRepaginationSync> m_sync;

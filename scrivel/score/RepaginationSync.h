@@ -2,8 +2,11 @@
 // CRepaginationSync: the five manual-reset events and the page lock through
 // which a score's re-pagination worker and the user-interface thread meet.
 // Owned by a view's score and shared by its layout copies.
+#include <memory>
+
 #include "platform/core/CriticalSection.h"
 #include "platform/core/Event.h"
+#include "scrivel/foundation/OndrelException.h"
 
 namespace KE {
 
@@ -21,6 +24,8 @@ public:
     // Set once a run was started (user-interface thread only), so that a wait
     // for a run's end cannot block on a score that never started one.
     bool m_runStarted = false;
+    // The error that ended the last run, null when it did not fail (under the page lock).
+    std::shared_ptr<COndrelException> m_failure;
 };
 
 }  // namespace KE

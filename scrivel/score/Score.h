@@ -45,6 +45,8 @@ enum class CScoreRequest : LONG {
     // The view's tool and view states; the view may answer for another object.
     ViewRequest1 = 1,
     ViewRequest2 = 2,
+    // The note tool's snap unit in ticks for the object's staff measure (in value).
+    NoteSnapUnit = 7,
 };
 
 // One question with its in/out value.
@@ -55,6 +57,8 @@ struct CScoreQuery {
     // ViewRequest1 and 2: the object asked about; the view may put another in
     // its place.
     COndrel* object = nullptr;
+    // NoteSnapUnit: the answer.
+    LONG value = 0;
 };
 
 // The view's answer to a drawn object's question; non-zero when the answer applies.

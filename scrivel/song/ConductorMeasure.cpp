@@ -287,9 +287,9 @@ void CConductorMeasure::ReleaseChildren(CUndoManager* undo) {
 
 void CConductorMeasure::FlushDirty(CTrackMeasure* measure) {
     CTrackMeasure::FlushDirty(measure);
-    if (m_pBarline) m_pBarline->FlushDirty(measure);
-    if (m_pBrackets) m_pBrackets->FlushDirty(measure);
-    for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->FlushDirty(measure);
+    if (m_pBarline) m_pBarline->FlushPendingDirty(measure);
+    if (m_pBrackets) m_pBrackets->FlushPendingDirty(measure);
+    for (CEngraveAdjustmentBarline* p = m_pAdjustmentBarlines; p; p = p->GetNext()) p->FlushPendingDirty(measure);
 }
 
 void CConductorMeasure::SerializePass(CArchive& ar) {

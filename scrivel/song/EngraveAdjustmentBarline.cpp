@@ -8,13 +8,13 @@
 
 namespace KE {
 
-IMPLEMENT_SERIAL(CEngraveAdjustmentBarline, CObject, VERSIONABLE_SCHEMA | 600)
+IMPLEMENT_SERIAL(CEngraveAdjustmentBarline, CEngrave, VERSIONABLE_SCHEMA | 600)
 
 namespace {
 constexpr WORD kActivePass = 616;
 }  // namespace
 
-CEngraveAdjustmentBarline::CEngraveAdjustmentBarline() : CEngrave(nullptr) {}
+CEngraveAdjustmentBarline::CEngraveAdjustmentBarline() = default;
 
 CEngraveAdjustmentBarline::CEngraveAdjustmentBarline(CUndoManager* undo, CConductorMeasure* measure,
                                                      const CSlice& position, int active, int tapped)
@@ -30,7 +30,7 @@ void CEngraveAdjustmentBarline::Serialize(CArchive& ar) {
     const WORD pass = GetStoragePass(ar);
     if (pass == kBaseStoragePass) {
         if (ar.IsStoring()) {
-            ar.WriteObject(m_pMeasure);
+            ar.WriteObject(GetOwner());
             StoreSlice(ar, m_position);
             ar.WriteObject(m_pNext);
             StoreMeterDef(ar, m_meter);
@@ -38,8 +38,8 @@ void CEngraveAdjustmentBarline::Serialize(CArchive& ar) {
             return;
         }
         CTrackPosition* owner = ar.ReadObjectAs<CTrackPosition>();
-        m_pMeasure = DYNAMIC_DOWNCAST(CConductorMeasure, owner);
-        if (owner && !m_pMeasure) RaiseDamagedSongData(&ar, "an adjustment barline outside a conductor measure");
+        SetOwnerField(owner);
+        if (owner && !GetMeasure()) RaiseDamagedSongData(&ar, "an adjustment barline outside a conductor measure");
         LoadSlice(ar, m_position);
         CheckStoredSlice(&ar, m_position, "an adjustment barline");
         // Only the mark before names the next one: never a cycle.
@@ -55,18 +55,13 @@ void CEngraveAdjustmentBarline::Serialize(CArchive& ar) {
 }
 
 void CEngraveAdjustmentBarline::Delete(CUndoManager* undo, int detach) {
-    if (detach && m_pMeasure) m_pMeasure->RemoveAdjustmentBarline(undo, this);
+    if (detach && GetMeasure()) GetMeasure()->RemoveAdjustmentBarline(undo, this);
     DeleteUndoable(undo);
 }
 
-void CEngraveAdjustmentBarline::ScaleBy(CUndoManager* undo, int a, int b) {
+void CEngraveAdjustmentBarline::ScaleSlice(CUndoManager* undo, int a, int b) {
     PrepareModify(undo);
     m_position = ScaleSlicePosition(m_position, a, b);
-}
-
-void CEngraveAdjustmentBarline::FlushDirty(CTrackMeasure* measure) {
-    if (m_bDirtyMark && measure) measure->MarkDirty(1, 1);
-    m_bDirtyMark = 0;
 }
 
 void CEngraveAdjustmentBarline::SetNext(CUndoManager* undo, CEngraveAdjustmentBarline* next) {
@@ -74,8 +69,14 @@ void CEngraveAdjustmentBarline::SetNext(CUndoManager* undo, CEngraveAdjustmentBa
     m_pNext = next;
 }
 
+CConductorMeasure* CEngraveAdjustmentBarline::GetMeasure() const {
+    return DYNAMIC_DOWNCAST(CConductorMeasure, GetOwner());
+}
+
+void CEngraveAdjustmentBarline::SetMeasure(CConductorMeasure* measure) { SetOwnerField(measure); }
+
 CLocation CEngraveAdjustmentBarline::GetLocation() const {
-    return CLocation(m_pMeasure ? m_pMeasure->GetIndex() : 0, m_position);
+    return CLocation(GetMeasure() ? GetMeasure()->GetIndex() : 0, m_position);
 }
 
 void CEngraveAdjustmentBarline::SetMeters(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping) {
@@ -87,7 +88,5 @@ void CEngraveAdjustmentBarline::SetMeters(CUndoManager* undo, const CMeterDef& m
 void CEngraveAdjustmentBarline::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
     SaveOrRestoreFields(*this, save, static_cast<CEngraveAdjustmentBarlineUndoSnapshot&>(*snapshot));
 }
-
-void CEngraveAdjustmentBarline::OnUndoStateChanged(int) { m_bDirtyMark = 1; }
 
 }  // namespace KE

@@ -13,13 +13,11 @@ namespace KE {
 class CConductorMeasure;
 class CEngraveAdjustmentBarline;
 
-// Undo state of an adjustment barline: owner, position, next mark, both
-// meters and the active flag. Left out: the tapped flag, set once when the
-// mark is made and never changed, and the pending-dirty mark, which undo and
-// redo set themselves.
-class CEngraveAdjustmentBarlineUndoSnapshot : public CUndoSnapshot {
+// Undo state of an adjustment barline: the engraved object's, then
+// position, next mark, both meters and the active flag. Left out: the tapped
+// flag, set once when the mark is made and never changed.
+class CEngraveAdjustmentBarlineUndoSnapshot : public CEngraveUndoSnapshot {
 public:
-    CConductorMeasure* owner = nullptr;
     CSlice position;
     CEngraveAdjustmentBarline* next = nullptr;
     CMeterDef meter;
@@ -45,13 +43,12 @@ public:
     void Serialize(CArchive& ar) override;
 
     void Delete(CUndoManager* undo, int detach) override;
-    // Positions are multiplied by b/a.
-    void ScaleBy(CUndoManager* undo, int a, int b) override;
-    void FlushDirty(CTrackMeasure* measure) override;
+    // Positions are multiplied by n/d.
+    void ScaleSlice(CUndoManager* undo, int d, int n) override;
 
-    CConductorMeasure* GetMeasure() const { return m_pMeasure; }
+    CConductorMeasure* GetMeasure() const;
     // Plain link changes: the measure's chain operations record them.
-    void SetMeasure(CConductorMeasure* measure) { m_pMeasure = measure; }
+    void SetMeasure(CConductorMeasure* measure);
     CEngraveAdjustmentBarline* GetNext() const { return m_pNext; }
     void SetNext(CUndoManager* undo, CEngraveAdjustmentBarline* next);
     const CSlice& GetPosition() const { return m_position; }
@@ -67,24 +64,21 @@ public:
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
     template <class Visit>
     void VisitSnapshotFields(Visit& visit, CEngraveAdjustmentBarlineUndoSnapshot& s) {
-        visit(m_pMeasure, s.owner);
+        CEngrave::VisitSnapshotFields(visit, s);
         visit(m_position, s.position);
         visit(m_pNext, s.next);
         visit(m_meter, s.meter);
         visit(m_grouping, s.grouping);
         visit(m_bActive, s.active);
     }
-    void OnUndoStateChanged(int state) override;
 
 private:
-    CConductorMeasure* m_pMeasure = nullptr;
     CSlice m_position = CSlice(0, kSliceDenominator);
     CEngraveAdjustmentBarline* m_pNext = nullptr;
     CMeterDef m_meter;
     CMeterDef m_grouping;
     int m_bActive = 1;
     int m_bTapped = 0;
-    int m_bDirtyMark = 0;
 };
 
 }  // namespace KE

@@ -8,24 +8,22 @@
 
 namespace KE {
 
-IMPLEMENT_SERIAL(CEngraveBarline, CObject, VERSIONABLE_SCHEMA | 600)
+IMPLEMENT_SERIAL(CEngraveBarline, CEngrave, VERSIONABLE_SCHEMA | 600)
 
-CEngraveBarline::CEngraveBarline(CUndoManager* undo, CTrackMeasure* measure) : CEngrave(undo), m_pMeasure(measure) {
+CEngraveBarline::CEngraveBarline(CUndoManager* undo, CTrackMeasure* measure) : CEngrave(undo) {
     if (measure) measure->AddEngraveObject(undo, this);
 }
 
 // The second further byte is read back as well: the recording engine hands
 // all three values on, and a save after a load must write what it read.
 void CEngraveBarline::Serialize(CArchive& ar) {
+    const int schema = ar.IsStoring() ? int(kBaseStoragePass) : GetStoredSchema(ar);
+    CEngrave::Serialize(ar);
     if (ar.IsStoring()) {
-        ar.WriteObject(m_pMeasure);
         ar << std::int16_t(m_nStyle[0]) << BYTE(m_nStyle[1]) << BYTE(m_nStyle[2]);
         return;
     }
-    const int schema = GetStoredSchema(ar);
-    CTrackPosition* owner = ar.ReadObjectAs<CTrackPosition>();
-    m_pMeasure = DYNAMIC_DOWNCAST(CTrackMeasure, owner);
-    if (owner && !m_pMeasure) RaiseDamagedSongData(&ar, "a barline outside a measure");
+    if (GetOwner() && !GetMeasure()) RaiseDamagedSongData(&ar, "a barline outside a measure");
     m_nStyle[0] = ar.ReadShort();
     m_nStyle[1] = m_nStyle[2] = 0;
     if (schema >= 421) {
@@ -34,20 +32,13 @@ void CEngraveBarline::Serialize(CArchive& ar) {
     }
 }
 
-void CEngraveBarline::Delete(CUndoManager* undo, int detach) {
-    if (detach && m_pMeasure) m_pMeasure->RemoveEngraveObject(undo, this);
-    DeleteUndoable(undo);
-}
+CTrackMeasure* CEngraveBarline::GetMeasure() const { return DYNAMIC_DOWNCAST(CTrackMeasure, GetOwner()); }
 
-void CEngraveBarline::ScaleBy(CUndoManager*, int, int) {}
-
-void CEngraveBarline::FlushDirty(CTrackMeasure* measure) {
-    if (m_bDirtyMark && measure) measure->MarkDirty(1, 1);
-    m_bDirtyMark = 0;
-}
+void CEngraveBarline::SetMeasure(CTrackMeasure* measure) { SetOwnerField(measure); }
 
 void CEngraveBarline::SetStyle(CUndoManager* undo, int style) {
-    PrepareModify(undo);
+    if (GetOwner()) Touch(undo);
+    else PrepareModify(undo);
     m_nStyle[0] = style;
 }
 
@@ -56,7 +47,8 @@ void CEngraveBarline::GetStyleWords(int words[3]) const {
 }
 
 void CEngraveBarline::SetStyleWords(CUndoManager* undo, const int words[3]) {
-    PrepareModify(undo);
+    if (GetOwner()) Touch(undo);
+    else PrepareModify(undo);
     for (int i = 0; i < 3; ++i) m_nStyle[i] = words[i];
 }
 
@@ -67,7 +59,5 @@ void CEngraveBarline::CopyStyleFrom(CUndoManager* undo, const CEngraveBarline* o
 void CEngraveBarline::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
     SaveOrRestoreFields(*this, save, static_cast<CEngraveBarlineUndoSnapshot&>(*snapshot));
 }
-
-void CEngraveBarline::OnUndoStateChanged(int) { m_bDirtyMark = 1; }
 
 }  // namespace KE

@@ -1,67 +1,71 @@
 #pragma once
-// The engraved barline that closes a measure (for the conductor: a conductor
-// measure), with the style words the song model reads and writes. Drawing
-// and the other style codes belong to the engraving pass.
+// CEngraveBarline: the barline style at the end of one measure of the whole
+// score, kept by the conductor measure (at most one per measure; a measure
+// without one ends with a single barline). Measure numbering and the repeat
+// marks read and set the style here in the song model.
 #include "scrivel/song/Engrave.h"
 
 namespace KE {
 
 class CTrackMeasure;
 
-// Style codes the song model uses.
+// Barline styles.
 enum : int {
     kBarlineSingle = 0,
+    kBarlineDouble = 1,
     kBarlineFinal = 2,        // thin-thick; also closes a repeat
     kBarlineRepeatStart = 3,  // thick-thin
     kBarlineRepeatBoth = 4,
     kBarlineDotted = 5,
     kBarlineDashed = 6,
+    kBarlineInvisible = 7,
 };
 
-// Undo state of a barline: owner and the three style words. Left out: the
-// pending-dirty mark, which undo and redo set themselves.
-class CEngraveBarlineUndoSnapshot : public CUndoSnapshot {
+// Undo state of a barline: the engraved object's, then the three style
+// words. Left out: the drawn twin (run-time, bound by each open score).
+class CEngraveBarlineUndoSnapshot : public CEngraveUndoSnapshot {
 public:
-    CTrackMeasure* owner = nullptr;
     int style[3] = {0, 0, 0};
 };
 
 class CEngraveBarline : public CEngrave {
     DECLARE_SERIAL(CEngraveBarline)
 public:
-    CEngraveBarline() : CEngrave(nullptr) {}
-    // A new single barline attached to the measure.
+    CEngraveBarline() = default;
+    // A new single barline taken into the measure's barline slot.
     CEngraveBarline(CUndoManager* undo, CTrackMeasure* measure);
 
     // The owner measure, the style word and the two further bytes.
     void Serialize(CArchive& ar) override;
 
-    void Delete(CUndoManager* undo, int detach) override;
-    void ScaleBy(CUndoManager* undo, int a, int b) override;
-    void FlushDirty(CTrackMeasure* measure) override;
+    int IsBarline() const override { return 1; }
+    // The drawn barline that shows the record (one per open score, chained).
+    void SetLinkedOndrel(COndrel* drawn) override { m_pLinked = drawn; }
+    COndrel* GetLinkedOndrel() const override { return m_pLinked; }
 
-    CTrackMeasure* GetMeasure() const { return m_pMeasure; }
-    void SetMeasure(CTrackMeasure* measure) { m_pMeasure = measure; }
+    CTrackMeasure* GetMeasure() const;
+    // Plain owner change; the measure's slot operations record the objects.
+    void SetMeasure(CTrackMeasure* measure);
     int GetStyle() const { return m_nStyle[0]; }
+    // Touches the record, then sets.
     void SetStyle(CUndoManager* undo, int style);
-    // The three style words, copied out and back as one.
+    // The description: the style and the two further values, copied as one.
     void GetStyleWords(int words[3]) const;
     void SetStyleWords(CUndoManager* undo, const int words[3]);
+    void SetDescription(CUndoManager* undo, const int words[3]) { SetStyleWords(undo, words); }
     void CopyStyleFrom(CUndoManager* undo, const CEngraveBarline* other);
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveBarlineUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
     template <class Visit>
     void VisitSnapshotFields(Visit& visit, CEngraveBarlineUndoSnapshot& s) {
-        visit(m_pMeasure, s.owner);
+        CEngrave::VisitSnapshotFields(visit, s);
         visit(m_nStyle, s.style);
     }
-    void OnUndoStateChanged(int state) override;
 
 private:
-    CTrackMeasure* m_pMeasure = nullptr;
     int m_nStyle[3] = {kBarlineSingle, 0, 0};
-    int m_bDirtyMark = 0;
+    COndrel* m_pLinked = nullptr;
 };
 
 }  // namespace KE

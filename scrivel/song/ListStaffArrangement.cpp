@@ -176,28 +176,34 @@ CStaffArrangement* CListStaffArrangement::FindPartShowingTrack(const CTrack* tra
     return nullptr;
 }
 
+namespace {
+
+// The first staff of each wanted track is shown, and no other track (the
+// conductor aside) has a shown staff.
+bool partShowsExactly(const CStaffArrangement* part, const std::unordered_set<const CTrack*>& wanted) {
+    const CStaffDescriptionList* staves = part->GetStaves();
+    std::unordered_set<const CTrack*> seen;
+    for (POSITION pos = staves ? staves->GetHeadPosition() : nullptr; pos;) {
+        const CStaffDescription* staff = staves->GetNext(pos);
+        const CTrack* track = staff->GetTrack();
+        const bool wantedTrack = wanted.count(track) != 0;
+        if (wantedTrack && seen.insert(track).second && !staff->IsShown()) return false;
+        if (!wantedTrack && staff->IsShown() && track && !track->IsConductor()) return false;
+    }
+    return seen.size() == wanted.size();
+}
+
+}  // namespace
+
 CStaffArrangement* CListStaffArrangement::FindMatchingPart(const std::vector<CTrack*>& tracks,
                                                            const CStaffArrangement* excluded,
                                                            CStaffArrangement* start) const {
+    // One walk over each part's staves: a song may hold tens of thousands of tracks.
+    const std::unordered_set<const CTrack*> wanted(tracks.begin(), tracks.end());
+    if (wanted.count(nullptr)) return nullptr;
     for (CStaffArrangement* part = start ? start : m_pHead; part; part = part->GetNext()) {
         if (part == excluded) continue;
-        bool match = true;
-        for (CTrack* track : tracks) {
-            CStaffDescription* staff = part->FindStaffDescriptionOfTrack(track);
-            if (!staff || !staff->IsShown()) {
-                match = false;
-                break;
-            }
-        }
-        if (!match) continue;
-        std::vector<CTrack*> shown;
-        part->CollectStaffTracks(shown, 1, 1);
-        for (CTrack* track : shown)
-            if (std::find(tracks.begin(), tracks.end(), track) == tracks.end()) {
-                match = false;
-                break;
-            }
-        if (match) return part;
+        if (partShowsExactly(part, wanted)) return part;
     }
     return nullptr;
 }
@@ -221,13 +227,24 @@ void CListStaffArrangement::CreatePartPerTrack(CUndoManager* undo, CSong* song,
                                                const CStaffArrangement* templatePart, int onlySounding) {
     CTrackList* tracks = song->GetTrackList();
     CConductor* conductor = song->GetConductor();
+    // The tracks that already have a part of their own (the conductor and
+    // the track), found in one walk of the parts instead of one per track.
+    std::unordered_set<const CTrack*> haveOwnPart;
+    if (conductor) {
+        for (CStaffArrangement* part = m_pHead; part; part = part->GetNext()) {
+            std::vector<CTrack*> shown;
+            part->CollectStaffTracks(shown, 1, 1);
+            if (!shown.empty() && partShowsExactly(part, {conductor, shown.front()}))
+                haveOwnPart.insert(shown.front());
+        }
+    }
     CTrack* firstTrack = nullptr;
     POSITION pos = nullptr;
     for (CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
         if (track->IsConductor()) continue;
         if (!firstTrack) firstTrack = track;
         if (onlySounding && !track->HasSoundingEvents()) continue;
-        if (FindMatchingPart({conductor, track}, nullptr, nullptr)) continue;
+        if (haveOwnPart.count(track)) continue;
         auto* part = new CStaffArrangement(undo, this, 1);
         part->SetName(undo, track->GetName(), 1);
         if (conductor) part->AddStaffDescription(undo, conductor, 1, nullptr);

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
@@ -25,12 +26,12 @@ void CTrackMeasure::EntryCheck(int zoneCheck, int zoneCheckArgument) {
 
 void CTrackMeasure::CheckNoteOverlaps() {
     // Notes that may still sound at the slice being walked.
-    std::vector<CEngraveNote*> sounding;
+    std::vector<CTrackMeasureNote*> sounding;
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) {
         const CLocation here = s->GetLocation();
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
-            std::vector<CEngraveNote*> still;
-            for (CEngraveNote* e : sounding) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+            std::vector<CTrackMeasureNote*> still;
+            for (CTrackMeasureNote* e : sounding) {
                 if (e->GetEndLocation() <= here) continue;
                 still.push_back(e);
                 if (e->GetPitch() == n->GetPitch() && e->GetVoice() == n->GetVoice() &&
@@ -49,7 +50,7 @@ void CTrackMeasure::CheckTiesFromPreviousMeasure() {
     if (!previous) RaiseEngineError(kErrEntryMissingPreviousMeasure, nullptr, nullptr);
     const CLocation start(m_nIndex, g_sliceZero);
     for (CTrackMeasureSlice* s = previous->GetFirstSlice(); s; s = s->GetNext())
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
             if (n->GetEndLocation() > start && !n->HasPieceStartingAt(start))
                 RaiseEngineError(kErrEntryNoteNotSplitAtBarline, nullptr, nullptr);
 }
@@ -61,7 +62,7 @@ void CTrackMeasure::CheckGraceNoteGroups() {
     };
     std::vector<Span> spans;
     auto collect = [&](CTrackMeasureSlice* s) {
-        if (CEngraveOrnament* g = s->FindGraceNoteGroup()) {
+        if (CTrackMeasureOrnament* g = s->FindGraceNoteGroup()) {
             Span span{};
             g->GetSpan(span.start, span.end, span.included);
             spans.push_back(span);
@@ -91,7 +92,7 @@ int CTrackMeasure::CheckTupletConflict(const CSlice& start, const CSlice& end, i
         const CSlice zoneEnd = z->GetEndSlice();
         for (CTrackMeasureSlice* s = z->FirstSliceFrom(); s && s->GetValue() < zoneEnd && !holdsAttack;
              s = s->GetNext())
-            for (CEngraveNote* n = s->GetFirstNote(); n && !holdsAttack; n = n->GetNextInSlice())
+            for (CTrackMeasureNote* n = s->GetFirstNote(); n && !holdsAttack; n = n->GetNextInSlice())
                 holdsAttack = n->GetVoice() == voiceGroup && !n->GetPrevPiece();
         if (!holdsAttack) continue;
         if (tuplet == 0) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
@@ -61,7 +61,7 @@ void CTrackMeasure::removeRestsAndOverlapsOfVoice(CUndoManager* undo, const CSli
         }
         CTrackMeasureZone* zone = s->GetZone(v);
         const CLocation here = s->GetLocation();
-        for (CEngraveNote* n : s->GetNotes()) {
+        for (CTrackMeasureNote* n : s->GetNotes()) {
             if (n->GetVoice() != v || n->GetSlice() != s) continue;
             if (n->GetPrevPiece()) {
                 // An older note still sounds where a new note of the voice starts.
@@ -73,10 +73,10 @@ void CTrackMeasure::removeRestsAndOverlapsOfVoice(CUndoManager* undo, const CSli
             // of its pitch, or the next attack of a conflicting voice.
             CLocation target(m_nIndex, last);
             if (!(last < length)) target = measureEnd;
-            CEngraveNote* own = n->GetFirstPieceOfEvent();
+            CTrackMeasureNote* own = n->GetFirstPieceOfEvent();
             bool foundPitch = false;
             for (CTrackMeasureSlice* t = s->GetNext(); t && !foundPitch; t = t->GetNext())
-                for (CEngraveNote* o = t->GetFirstNote(); o; o = o->GetNextInSlice())
+                for (CTrackMeasureNote* o = t->GetFirstNote(); o; o = o->GetNextInSlice())
                     if (o->GetPitch() == n->GetPitch() && o->GetFirstPieceOfEvent() != own) {
                         target = t->GetLocation();
                         foundPitch = true;
@@ -84,7 +84,7 @@ void CTrackMeasure::removeRestsAndOverlapsOfVoice(CUndoManager* undo, const CSli
                     }
             for (CTrackMeasureSlice* t = s->GetNext(); t; t = t->GetNext()) {
                 bool conflict = false;
-                for (CEngraveNote* o = t->GetFirstNote(); o && !conflict; o = o->GetNextInSlice())
+                for (CTrackMeasureNote* o = t->GetFirstNote(); o && !conflict; o = o->GetNextInSlice())
                     conflict = !o->IsTieContinuation() && voicesConflict(v, o->GetVoice());
                 if (conflict) {
                     if (t->GetLocation() < target) target = t->GetLocation();

@@ -8,7 +8,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureArray.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasureArray.h"

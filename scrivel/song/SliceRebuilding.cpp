@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/song/TrackMeasureFreeText.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
@@ -27,7 +29,7 @@ void CTrackMeasureSlice::CarryFromPreviousMeasure(CUndoManager* undo, CTrackMeas
     const CLocation here = GetLocation();
     bool done[128] = {};
     for (CTrackMeasureSlice* s = previous->GetLastSlice(); s; s = s->GetPrev()) {
-        for (CEngraveNote* n : s->GetNotes()) {
+        for (CTrackMeasureNote* n : s->GetNotes()) {
             if (n->GetNextPiece() || !(n->GetEndLocation() > here)) continue;
             const int pitch = n->GetPitch();
             const int entry = pitch > 126 ? 127 : pitch;
@@ -37,7 +39,7 @@ void CTrackMeasureSlice::CarryFromPreviousMeasure(CUndoManager* undo, CTrackMeas
                 continue;
             }
             const int voice = carriedVoice(n->GetVoice(), pitch);
-            CEngraveNote* piece = n->NewPiece(undo, this, n->GetEndLocation(), voice);
+            CTrackMeasureNote* piece = n->NewPiece(undo, this, n->GetEndLocation(), voice);
             piece->SetTieContinuation(undo, 1);
             done[entry] = true;
         }
@@ -56,7 +58,7 @@ void CTrackMeasureSlice::CarrySoundingNotes(CUndoManager* undo) {
     const CLocation here = GetLocation();
     for (CTrackMeasureSlice* s = from; s; s = s->GetPrev()) {
         const CLocation walked = s->GetLocation();
-        for (CEngraveNote* n : s->GetNotes()) {
+        for (CTrackMeasureNote* n : s->GetNotes()) {
             if (!(n->GetEndLocation() > here) || n->HasPieceStartingAt(here)) continue;
             const int pitch = n->GetPitch();
             const int voice = carriedVoice(n->GetVoice(), pitch);
@@ -65,7 +67,7 @@ void CTrackMeasureSlice::CarrySoundingNotes(CUndoManager* undo) {
                 // played note of the pitch sounds in the upper voice: end at the zone.
                 bool clash = false;
                 for (CTrackMeasureSlice* t = s; t && !clash; t = t->GetPrev())
-                    for (CEngraveNote* o = t->GetFirstNote(); o && !clash; o = o->GetNextInSlice())
+                    for (CTrackMeasureNote* o = t->GetFirstNote(); o && !clash; o = o->GetNextInSlice())
                         clash = o->GetPitch() == pitch && o->GetVoice() == kVoiceUpper &&
                                 o->GetFirstPieceOfEvent() != n->GetFirstPieceOfEvent() &&
                                 o->GetEndLocation() > walked;
@@ -76,9 +78,9 @@ void CTrackMeasureSlice::CarrySoundingNotes(CUndoManager* undo) {
                     continue;
                 }
             }
-            CEngraveNote* next = n->GetNextPiece();
+            CTrackMeasureNote* next = n->GetNextPiece();
             if (!next || next->GetStartLocation() > here) {
-                CEngraveNote* piece = n->NewPiece(undo, this, n->GetEndLocation(), voice);
+                CTrackMeasureNote* piece = n->NewPiece(undo, this, n->GetEndLocation(), voice);
                 piece->SetTieContinuation(undo, 1);
             }
         }
@@ -132,7 +134,7 @@ void CTrackMeasure::MarkNoteEnds(CUndoManager* undo, const CSlice& first, const 
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(first); s && s->GetValue() <= last; s = s->GetNext())
         s->SetNoteEndMarks(0);
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(first); s && s->GetValue() < last; s = s->GetNext()) {
-        for (CEngraveNote* n : s->GetNotes()) {
+        for (CTrackMeasureNote* n : s->GetNotes()) {
             if (n->GetNextPiece()) continue;
             const CLocation end = n->GetEndLocation();
             if (end.m_measure != m_nIndex || !(end.m_slice < last)) continue;
@@ -156,16 +158,16 @@ void CTrackMeasure::MergeContinuationPieces(CUndoManager* undo, const CSlice& fi
             CTrackMeasureSlice* next = s->GetNext();
             const bool keep = SliceWithoutOffset(s->GetValue()) == z->GetStart() || (s->GetNoteEndMarks() & (1 << v));
             if (!keep) {
-                std::vector<CEngraveNote*> notes;
+                std::vector<CTrackMeasureNote*> notes;
                 bool mergeable = true;
-                for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+                for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
                     if (n->GetVoice() != v) continue;
                     notes.push_back(n);
-                    CEngraveNote* prev = n->GetPrevPiece();
+                    CTrackMeasureNote* prev = n->GetPrevPiece();
                     if (!prev || prev->GetVoice() != v || n->HasNoteHeadOverride()) mergeable = false;
                 }
                 if (mergeable)
-                    for (CEngraveNote* n : notes) n->Delete(undo, 1);
+                    for (CTrackMeasureNote* n : notes) n->Delete(undo, 1);
             }
             s = next;
         }
@@ -175,7 +177,7 @@ void CTrackMeasure::MergeContinuationPieces(CUndoManager* undo, const CSlice& fi
 void CTrackMeasure::UnsplitNotesAtTupletEnds(CUndoManager* undo) {
     const CSlice length = GetLength();
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) {
-        for (CEngraveNote* n : s->GetNotes()) {
+        for (CTrackMeasureNote* n : s->GetNotes()) {
             if (n->GetPrevPiece() || !n->GetNextPiece()) continue;
             CTrackMeasureZone* zone = FindZoneAt(n->GetVoice(), s->GetValue());
             if (!zone || zone->GetTupletNumber() <= 1) continue;
@@ -185,8 +187,8 @@ void CTrackMeasure::UnsplitNotesAtTupletEnds(CUndoManager* undo) {
             const bool atBarline = runEnd.m_slice.IsZero() && zoneEnd == length;
             if (!atZoneEnd && !atBarline) continue;
             const int voice = n->GetVoice();
-            for (CEngraveNote* p = n->GetNextPiece(); p && p->GetVoice() == voice;) {
-                CEngraveNote* following = p->GetNextPiece();
+            for (CTrackMeasureNote* p = n->GetNextPiece(); p && p->GetVoice() == voice;) {
+                CTrackMeasureNote* following = p->GetNextPiece();
                 p->Delete(undo, 1);
                 p = following;
             }
@@ -198,7 +200,7 @@ void CTrackMeasure::NormaliseNoteEndsAtBarline(CUndoManager* undo) {
     const CLocation barline(m_nIndex, GetLength());
     const CLocation next(m_nIndex + 1, g_sliceZero);
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext())
-        for (CEngraveNote* n : s->GetNotes())
+        for (CTrackMeasureNote* n : s->GetNotes())
             if (n->GetEndLocation() == barline) n->SetEndLocation(undo, next, 0, nullptr);
 }
 
@@ -222,8 +224,8 @@ void CTrackMeasure::ClearRegion(CUndoManager* undo, const CSlice& first, const C
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext())
         if (z->IsTuplet() && z->GetStart() < length) FindOrCreateSlice(z->GetStart(), undo, 1, 1);
     ClipVoiceZones(undo, first, end, 0);
-    for (CEngraveFreeText* t = m_pFirstFreeText; t;) {
-        CEngraveFreeText* next = t->GetNextInMeasure();
+    for (CTrackMeasureFreeText* t = m_pFirstFreeText; t;) {
+        CTrackMeasureFreeText* next = t->GetNextInMeasure();
         const CSlice at = t->GetSliceValue();
         if (at >= first && at < end) t->Delete(undo, 1);
         t = next;
@@ -246,7 +248,7 @@ bool CTrackMeasure::HasNoteAt(const CSlice& value, int voice, int firstPiecesOnl
     const bool exact = IsSameSliceValue(s->GetValue(), value);
     if (!exact && firstPiecesOnly) return false;
     const CLocation here(m_nIndex, value);
-    for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+    for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
         if (voice != kVoiceAny && n->GetVoice() != voice) continue;
         if (exact) {
             if (!firstPiecesOnly || !n->GetPrevPiece()) return true;
@@ -263,7 +265,7 @@ bool CTrackMeasure::HasAttackBetween(int voice, const CSlice& first, int firstIn
         const CSlice& v = s->GetValue();
         if (!firstIncluded && IsSameSliceValue(v, first)) continue;
         if (lastIncluded ? v > last : v >= last) break;
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (voice != kVoiceAny && n->GetVoice() != voice) continue;
             if (firstPiecesOnly && n->GetPrevPiece()) continue;
             return true;

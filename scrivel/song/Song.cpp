@@ -1,12 +1,10 @@
 #include "scrivel/song/Song.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <vector>
 
 #include "platform/core/Archive.h"
+#include "platform/core/InputFile.h"
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
@@ -340,51 +338,48 @@ void CSong::ReplaceCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement
 
 namespace {
 
-// A song file larger than this is refused rather than read into memory.
-constexpr std::uintmax_t kMaxSongFileBytes = 256u * 1024u * 1024u;
+const char kSongFileDamagedText[] = "The song file is damaged or incomplete and cannot be read.";
 
-std::string ReadFailureText(const std::exception& e) {
-    if (auto* engine = dynamic_cast<const COndrelException*>(&e))
-        return engine->GetDetail().empty() ? engine->GetMessage() : engine->GetMessage() + "\n" + engine->GetDetail();
-    return std::string("The song file is damaged or incomplete and cannot be read.\n") + e.what();
+// Inside a catch block: why the song file could not be read.
+CEngineResult ReadFailure() {
+    return CEngineResult::FromCurrentException("song file", kDamagedFileError, kSongFileDamagedText);
 }
 
 }  // namespace
 
 // A read that ended its later passes early: the song is what could be read,
 // never a clean load.
-void CSong::reportIncompleteRead(const std::string& shownName, int quiet) {
-    if (!m_bReadIncomplete) return;
+CEngineResult CSong::reportIncompleteRead(const std::string& shownName, bool quiet) {
+    if (!m_bReadIncomplete) return CEngineResult::Success();
     m_bModified[0] = m_bModified[1] = 1;
-    if (quiet) return;
     std::string text = CSongFile::kDamagedFileMessage;
     const std::string name = shownName.empty() ? std::string() : " \"" + shownName + "\"";
     for (size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, name);
-    ShowHostMessage(text.c_str());
+    if (!quiet) ShowHostMessage(text.c_str());
+    return CEngineResult::Warning(kMissingPassEndError, text);
 }
 
-CSong* CSong::ReadSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
-                       void* userData) {
-    return readSong(ar, quiet, beforeChange, afterEdit, userData, std::string());
+CSong* CSong::ReadSong(CArchive& ar, const CSongLoadOptions& options) {
+    CSong* song = readSong(ar, options, std::string());
+    if (song) song->reportIncompleteRead(song->GetFileName(1), options.quiet);
+    return song;
 }
 
-CSong* CSong::readSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
-                       void* userData, const std::string& shownName) {
+CSong* CSong::readSong(CArchive& ar, const CSongLoadOptions& options, const std::string& shownName) {
     CSong* song = CSongFile::ReadSongObject(ar);
     if (!song) return nullptr;
     try {
-        song->SetHostCallbacks(beforeChange, afterEdit, userData);
+        song->SetHostCallbacks(options.beforeChange, options.afterEdit, options.userData);
         song->SetUndoEnabled(1);
         if (song->m_nFileSchema < 522) CSongFile::CreateStandardParts(*song);
         int overflow = 0;
         if (song->m_pTrackList) song->m_pTrackList->AssignAutoChannels(nullptr, &overflow);
-        if (overflow && !quiet) {
+        if (overflow && !options.quiet) {
             std::string name = song->GetFileName(1);
             std::string text = kAutoChannelMessage;
             for (size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, name);
             ShowHostMessage(text.c_str());
         }
-        song->reportIncompleteRead(shownName.empty() ? song->GetFileName(1) : shownName, quiet);
     } catch (...) {
         delete song;
         throw;
@@ -392,57 +387,44 @@ CSong* CSong::readSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange,
     return song;
 }
 
-CSong* CSong::LoadFromFile(const std::string& path, int quiet, SongBeforeChangeFn beforeChange,
-                           SongAfterEditFn afterEdit, void* userData, std::string* error) {
+CEngineResult CSong::LoadFromFile(const std::string& path, const CSongLoadOptions& options,
+                                  std::unique_ptr<CSong>& song) {
+    song.reset();
     CUndoManager::SetCurrentUndoManager(nullptr);
-    auto fail = [error](const std::string& text) -> CSong* {
-        if (error) *error = text;
-        return nullptr;
-    };
-    std::error_code code;
-    const std::uintmax_t size = std::filesystem::file_size(path, code);
-    if (code) return fail("The song file cannot be opened: " + code.message());
-    if (size == 0) return fail("The song file is empty.");
-    if (size > kMaxSongFileBytes) return fail("The song file is too large to be a song.");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("The song file cannot be opened.");
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
-        return fail("The song file cannot be read.");
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    if (!CInputFile::ReadFile(path, bytes, &reason))
+        return CEngineResult::Failure(kFileOpenError, "The song file cannot be opened: " + reason + ".");
+    if (bytes.empty()) return CEngineResult::Failure(kFileOpenError, "The song file is empty.");
     try {
         CArchive ar(bytes.data(), bytes.size());
-        CSong* song = readSong(ar, quiet, beforeChange, afterEdit, userData, path);
-        return song ? song : fail("The file holds no song.");
-    } catch (const std::exception& e) {
-        return fail(ReadFailureText(e));
+        song.reset(readSong(ar, options, path));
+        if (!song) return CEngineResult::Failure(kDamagedFileError, "The file holds no song.");
+    } catch (...) {
+        return ReadFailure();
     }
+    return song->reportIncompleteRead(path, options.quiet);
 }
 
-CSong* CSong::LoadFromMemory(const void* data, size_t size, SongBeforeChangeFn beforeChange,
-                             SongAfterEditFn afterEdit, void* userData, std::string* error) {
+CEngineResult CSong::LoadFromMemory(const void* data, size_t size, const CSongLoadOptions& options,
+                                    std::unique_ptr<CSong>& song) {
+    song.reset();
     CUndoManager::SetCurrentUndoManager(nullptr);
-    CSong* song = nullptr;
     try {
         CArchive ar(data, size);
-        song = CSongFile::ReadSongObject(ar);
-    } catch (const std::exception& e) {
-        if (error) *error = ReadFailureText(e);
-        return nullptr;
+        song.reset(CSongFile::ReadSongObject(ar));
+        if (!song) return CEngineResult::Failure(kDamagedFileError, "The data holds no song.");
+        song->SetHostCallbacks(options.beforeChange, options.afterEdit, options.userData);
+        song->SetUndoEnabled(1);
+        song->m_UndoManager.ClearAll();
+    } catch (...) {
+        song.reset();
+        return ReadFailure();
     }
-    if (!song) {
-        if (error) *error = "The data holds no song.";
-        return nullptr;
-    }
-    song->SetHostCallbacks(beforeChange, afterEdit, userData);
-    song->SetUndoEnabled(1);
-    song->m_UndoManager.ClearAll();
-    song->reportIncompleteRead(std::string(), 0);
-    return song;
+    return song->reportIncompleteRead(std::string(), options.quiet);
 }
 
-int CSong::SaveToFile(const std::string& path, std::string* error) {
-    return CSongFile::WriteFile(*this, path, error) ? 1 : 0;
-}
+CEngineResult CSong::SaveToFile(const std::string& path) { return CSongFile::WriteFile(*this, path); }
 
 void CSong::SaveToMemory(std::vector<std::uint8_t>& out) { CSongFile::Write(*this, out); }
 

@@ -12,6 +12,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
+#include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/IncrementalSection.h"
 #include "scrivel/song/OndrelPtrList.h"
 #include "scrivel/foundation/PartFonts.h"
@@ -55,6 +56,15 @@ struct SChordNameDisplayOptions {
             if (values[i] != o.values[i]) return false;
         return true;
     }
+};
+
+// How a song file is opened.
+struct CSongLoadOptions {
+    // No message to the host: the caller reports the result's warning itself.
+    bool quiet = false;
+    SongBeforeChangeFn beforeChange = nullptr;
+    SongAfterEditFn afterEdit = nullptr;
+    void* userData = nullptr;
 };
 
 // Key of the first key signature of an imported MIDI file.
@@ -226,24 +236,22 @@ public:
     int WriteOutRepeats(CSong& source);
 
     // ---- loading and saving (the song file, CSongFile) ----
-    // Null when the file cannot be opened, is empty or fails to read; the
-    // reason goes to `error` when given. A file whose later passes end early
-    // opens with what was read, marked modified, and the user is told
-    // (unless quiet).
-    static CSong* LoadFromFile(const std::string& path, int quiet, SongBeforeChangeFn beforeChange,
-                               SongAfterEditFn afterEdit, void* userData, std::string* error = nullptr);
+    // A failure leaves `song` empty and the result says why. A file whose
+    // later passes end early opens with what was read, marked modified: the
+    // result is a success carrying the damaged-file warning, which the host
+    // is also shown (unless quiet).
+    static CEngineResult LoadFromFile(const std::string& path, const CSongLoadOptions& options,
+                                      std::unique_ptr<CSong>& song);
     // Templates and built-in songs: no channel fix-up and no standard parts.
-    static CSong* LoadFromMemory(const void* data, size_t size, SongBeforeChangeFn beforeChange,
-                                 SongAfterEditFn afterEdit, void* userData, std::string* error = nullptr);
+    static CEngineResult LoadFromMemory(const void* data, size_t size, const CSongLoadOptions& options,
+                                        std::unique_ptr<CSong>& song);
     // The song that is the archive's next object, completed for editing.
     // Raises on failure; nothing the read created is left behind.
-    static CSong* ReadSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
-                           void* userData);
+    static CSong* ReadSong(CArchive& ar, const CSongLoadOptions& options);
     // Writes through a temporary file in the target's folder that replaces
-    // the target only when complete: 0 with the reason when it failed, and
-    // the old file is then as it was.
-    int SaveToFile(const std::string& path, std::string* error = nullptr);
-    // The file's bytes (the clipboard and auto-save copies use them).
+    // the target only when complete; on failure the old file is as it was.
+    CEngineResult SaveToFile(const std::string& path);
+    // The file's bytes (the clipboard and auto-save copies use them). Raises on failure.
     void SaveToMemory(std::vector<std::uint8_t>& out);
     int GetFileSchema() const { return m_nFileSchema; }
     // The last read ended its later passes early (a damaged file).
@@ -366,9 +374,10 @@ public:
     static const char* const kAutoChannelMessage;
 
 private:
-    static CSong* readSong(CArchive& ar, int quiet, SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit,
-                           void* userData, const std::string& shownName);
-    void reportIncompleteRead(const std::string& shownName, int quiet);
+    static CSong* readSong(CArchive& ar, const CSongLoadOptions& options, const std::string& shownName);
+    // The damaged-file warning of a read that ended its later passes early
+    // (shown to the host unless quiet); a clean success otherwise.
+    CEngineResult reportIncompleteRead(const std::string& shownName, bool quiet);
     // The manager a setter records with: the one given, else the song's own when undo is on.
     CUndoManager* setterManager(CUndoManager* given);
     void runEntryChecks();

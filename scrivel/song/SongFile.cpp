@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/Archive.h"
@@ -49,57 +47,21 @@ namespace {
 // The passes this program writes, the base pass first.
 constexpr WORD kPasses[] = {600, 602, 603, 604, 606, 607, 609, 610, 611, 613, 614, 615, 616, 617};
 
-// ---- the song being read or written through an archive ----
-
-struct SArchiveSong {
-    CSong* song = nullptr;
-    // Objects read only to be dropped; freed once the read is over.
-    std::vector<CObject*> dropped;
-};
-
-std::mutex& RegistryLock() {
-    static std::mutex m;
-    return m;
-}
-std::unordered_map<const CArchive*, SArchiveSong>& Registry() {
-    static std::unordered_map<const CArchive*, SArchiveSong> map;
-    return map;
-}
-
-// Registers the song for the archive while its Serialize runs. A song record
-// inside a song is refused: the song is the file's first object and only
-// ever referred to after that.
-class CSongRegistration {
+// The song file's context takes the archive's slot while the song's
+// Serialize runs. A song record inside a song is refused: the song is the
+// file's first object and only ever referred to after that.
+class CSongContextScope {
 public:
-    CSongRegistration(CSong* song, CArchive& ar) : m_ar(ar) {
-        {
-            std::lock_guard<std::mutex> lock(RegistryLock());
-            auto& map = Registry();
-            if (map.find(&ar) == map.end()) {
-                map[&ar].song = song;
-                m_registered = true;
-            }
-        }
-        if (!m_registered) ar.Fail(CArchiveException::badFormat, "a song inside the song");
+    CSongContextScope(CSongFileContext& context, CArchive& ar) : m_ar(ar) {
+        if (ar.GetContext()) ar.Fail(CArchiveException::badFormat, "a song inside the song");
+        ar.SetContext(&context);
     }
-    ~CSongRegistration() {
-        if (!m_registered) return;
-        std::lock_guard<std::mutex> lock(RegistryLock());
-        Registry().erase(&m_ar);
-    }
-    CSongRegistration(const CSongRegistration&) = delete;
-    CSongRegistration& operator=(const CSongRegistration&) = delete;
-
-    std::vector<CObject*> TakeDropped() {
-        std::lock_guard<std::mutex> lock(RegistryLock());
-        auto it = Registry().find(&m_ar);
-        if (it == Registry().end()) return {};
-        return std::move(it->second.dropped);
-    }
+    ~CSongContextScope() { m_ar.SetContext(nullptr); }
+    CSongContextScope(const CSongContextScope&) = delete;
+    CSongContextScope& operator=(const CSongContextScope&) = delete;
 
 private:
     CArchive& m_ar;
-    bool m_registered = false;
 };
 
 [[noreturn]] void Damaged(CArchive& ar, const std::string& what) {
@@ -163,28 +125,25 @@ void ForEachMeasure(CTrack* track, F f) {
 // ---------------------------------------------------------------------------
 // Archive associations
 
+CSongFileContext* GetSongFileContext(CArchive& ar) { return ar.GetContextAs<CSongFileContext>(); }
+
 int GetSongFileVersion(CArchive& ar) {
     if (ar.IsStoring()) return -1;
-    CSong* song = GetSongOfArchive(ar);
-    return song ? song->GetFileSchema() : -1;
+    CSongFileContext* context = GetSongFileContext(ar);
+    return context ? context->fileVersion : -1;
 }
 
 CSong* GetSongOfArchive(CArchive& ar) {
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    auto it = Registry().find(&ar);
-    return it == Registry().end() ? nullptr : it->second.song;
+    CSongFileContext* context = GetSongFileContext(ar);
+    return context ? context->song : nullptr;
 }
 
 void DropObjectAfterReading(CArchive& ar, CObject* object) {
-    if (!object) return;
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    auto it = Registry().find(&ar);
-    if (it == Registry().end()) {
-        // Outside a song there is no read to outlive: the caller's object is
-        // listed among the archive's created objects and freed with them.
-        return;
-    }
-    auto& dropped = it->second.dropped;
+    CSongFileContext* context = GetSongFileContext(ar);
+    // Outside a song there is no read to outlive: the caller's object is
+    // listed among the archive's created objects and freed with them.
+    if (!object || !context) return;
+    auto& dropped = context->dropped;
     if (std::find(dropped.begin(), dropped.end(), object) == dropped.end()) dropped.push_back(object);
 }
 
@@ -419,13 +378,14 @@ void CSongFileFrame::readPageTexts() {
     if (texts) ar.Fail(CArchiveException::badClass, "page texts of the song cannot be read by this version");
 }
 
-// The current part belongs to the part list. Older files have no list (the
-// part becomes its only member) or no current part at all.
+// The current part belongs to the part list. Files before 460 have no part
+// list (the current part becomes its only member), files before 414 no
+// current part either.
 void CSongFileFrame::settleCurrentPart() {
     CListStaffArrangement* list = s.m_pPartList;
     CStaffArrangement* current = s.m_pCurrentPart;
     if (v < 460) {
-        if (list->GetCount()) Damaged(ar, "parts of an older file");
+        if (list->GetCount()) Damaged(ar, "parts in a file before 460");
         if (!current) current = new CStaffArrangement(nullptr, nullptr, 1);
         if (current->GetList() || current->GetNext() || current->GetPrev()) Damaged(ar, "the current part");
         current->SetList(list);
@@ -526,7 +486,7 @@ void CSongFileFrame::earlyFixUps() {
     s.m_nViewRangeLast = measures > 0 ? measures - 1 : INT_MAX;
     // 2 (the play order of files before 472) deletes instructions: it runs
     // once the song owns everything the read created.
-    // 3: older files keep fonts and spacing per song.
+    // 3: files before 484 keep fonts and spacing per song.
     if (v < 484) applyLegacySongLayout();
     // 4: parts of 414..461 share the current part's format.
     if (v >= 414 && v <= 461) {
@@ -535,7 +495,8 @@ void CSongFileFrame::earlyFixUps() {
             if (part != current) part->CopyFormat(nullptr, current, nullptr);
         });
     }
-    // 5, 6: song-level settings of older files go to every part.
+    // 5, 6: files before 488 keep the transposed-pitch setting, files before
+    // 491 the instrument-name settings per song; every part takes them.
     if (v < 488)
         ForEachPart(s.m_pPartList,
                     [&](CStaffArrangement* part) { part->SetShowTransposedPitches(nullptr, s.m_bShowTransposedPitches); });
@@ -546,9 +507,10 @@ void CSongFileFrame::earlyFixUps() {
             part->SetInstrumentNameModes(nullptr, modes[0], modes[1], modes[2], modes[3]);
         });
     }
-    // 7 to 9 concern engraved spanning objects, ornaments, free texts and
-    // text cells, which older files record in the song's maps as they are
-    // read; the engraved layer makes no such records yet.
+    // 7 to 9 concern engraved spanning objects and ornaments (whose ends
+    // files before 519 and 518 give by location, recorded in the song's maps
+    // as they are read), free texts and text cells; the engraved layer makes
+    // no such records yet.
 }
 
 void CSongFileFrame::applyLegacySongLayout() {
@@ -588,8 +550,6 @@ void CSongFileFrame::LaterPasses() {
                     // the later ones take their defaults.
                     s.m_bReadIncomplete = 1;
                     passes.SetFileLastPass(WORD(pass - 1));
-                    SetLastEngineError(kMissingPassEndError, "Internal error: missing end of incremental archive",
-                                       nullptr);
                     present = false;
                 }
             }
@@ -618,7 +578,6 @@ void CSongFileFrame::LaterPasses() {
             if (storing) throw;
             s.m_bReadIncomplete = 1;
             passes.SetFileLastPass(pass);
-            SetLastEngineError(kMissingPassEndError, "Internal error: missing end of incremental archive", nullptr);
         }
     }
 }
@@ -640,18 +599,18 @@ void CSongFileFrame::visitPass() {
 
 // The fix-ups that delete objects: they run once the song owns everything the
 // read created (so that a failure before them can still free each created
-// object once). 10 to 15 follow the song's last field in older descriptions;
-// here they also follow the later passes, which still hold data of the parts
-// they delete.
+// object once). 10 to 15 belong after the song's last field; they also wait
+// for the later passes, which still hold data of the parts they delete.
 void CSongFileFrame::LateFixUps() {
     CConductor* conductor = s.GetConductor();
-    // 2: older files rebuild the play order from their repeat marks.
+    // 2: files before 472 rebuild the play order from their repeat marks.
     if (v < 472 && conductor->GetMeasureCount() > 0) conductor->CompileBranchInstructions(nullptr, 0, 1);
     // 10: files before 513 get the default text font in the last stored slot.
     if (v < 513) {
         CFontDescription font(nullptr, 16, "Times New Roman", 100, 600, 0);
         const LONG index = s.m_pFontManager->FindOrAddFont(font, true, nullptr);
-        ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) { part->SetFontSlot(18, index); });
+        ForEachPart(s.m_pPartList,
+                    [&](CStaffArrangement* part) { part->SetFontSlot(kFontSlotDialogLetters, index); });
     }
     // 11: a song always has a current part.
     if (!s.m_pCurrentPart) s.m_pCurrentPart = s.m_pPartList->GetHead();
@@ -673,11 +632,13 @@ void CSongFileFrame::LateFixUps() {
 }
 
 void CSongFileFrame::removeDanglingLayoutItems() {
+    std::unordered_set<const CStaffArrangement*> parts;
+    ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) { parts.insert(part); });
     auto sweep = [&](CLayout* layout) {
         if (!layout) return;
         for (CLayoutItem* item = layout->GetHead(); item;) {
             CLayoutItem* next = item->GetNext();
-            if (!IsPartOfList(s.m_pPartList, item->GetPart())) layout->Remove(nullptr, item);
+            if (!parts.count(item->GetPart())) layout->Remove(nullptr, item);
             item = next;
         }
     };
@@ -692,10 +653,10 @@ void CSongFileFrame::removeDanglingLayoutItems() {
 }
 
 // After the passes: every object the archive created must be the song's, or
-// one that older files carry and the song does not keep (a part only a layout
-// item named, an object read to be dropped); those are freed once the
-// deleting fix-ups are done. Anything else is a crafted file. Nothing is
-// deleted before the checks are complete.
+// one that the format's earlier versions carry and the song does not keep (a
+// part only a layout item named, an object read to be dropped); those are
+// freed once the deleting fix-ups are done. Anything else is a crafted file.
+// Nothing is deleted before the checks are complete.
 void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     const std::vector<CObject*>& created = ar.LoadedObjects();
     const std::unordered_set<const CObject*> createdSet(created.begin(), created.end());
@@ -706,7 +667,7 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     std::unordered_set<const CStaffArrangement*> parts;
     ForEachPart(s.m_pPartList, [&](CStaffArrangement* p) { parts.insert(p); });
 
-    // Part objects that font tables of older files hold go with the strays.
+    // Part objects that font tables of files before 493 hold go with the strays.
     for (CObject* o : created) {
         if (auto* fonts = dynamic_cast<CSongFontManager*>(o)) {
             if (fonts->GetSong() != &s) Damaged(ar, "a font table of another song");
@@ -810,23 +771,26 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
         v = schema == UINT(-1) ? kSongFileVersion : int(schema);
     }
     song.m_nFileSchema = v;
-    CSongRegistration registration(&song, ar);
+    CSongFileContext context;
+    context.song = &song;
+    context.fileVersion = v;
+    CSongContextScope scope(context, ar);
     CIncrementalSection& passes = song.m_Passes;
     if (passes.GetPassCount() == 0)
         for (WORD pass : kPasses) passes.AddPass(pass);
     passes.SetFileVersion(v);
     passes.SetFileLastPass(0);
     if (!storing) song.m_bReadIncomplete = song.m_bReadOwnsAll = 0;
-    CArchiveContextRegistration context(&passes, ar);
+    CArchiveContextRegistration passContext(&passes, ar);
 
     CSongFileFrame frame(song, ar, v);
     frame.BasePass();
     if (storing || v >= 600) frame.LaterPasses();
-    if (!storing) frame.FinishRead(registration.TakeDropped());
+    if (!storing) frame.FinishRead(std::move(context.dropped));
 }
 
 // ---------------------------------------------------------------------------
-// Standard parts of older files
+// Standard parts of files before 522
 
 void CSongFile::CreateStandardParts(CSong& song) {
     CListStaffArrangement* parts = song.m_pPartList;
@@ -899,18 +863,21 @@ void CSongFile::Write(CSong& song, std::vector<std::uint8_t>& out) {
     song.m_nFileSchema = schema;
 }
 
-bool CSongFile::WriteFile(CSong& song, const std::string& path, std::string* error) {
+CEngineResult CSongFile::WriteFile(CSong& song, const std::string& path) {
     std::vector<std::uint8_t> bytes;
+    const char cannot[] = "The song cannot be written.";
     try {
         Write(song, bytes);
-    } catch (const COndrelException& e) {
-        if (error) *error = e.GetDetail().empty() ? e.GetMessage() : e.GetMessage() + "\n" + e.GetDetail();
-        return false;
-    } catch (const std::exception& e) {
-        if (error) *error = std::string("The song cannot be written: ") + e.what();
-        return false;
+    } catch (const CArchiveException& e) {
+        // A song the format cannot hold (nested too deeply, a field too large).
+        return CEngineResult::Failure(kFileWriteError, cannot, e.what());
+    } catch (...) {
+        return CEngineResult::FromCurrentException("song", kFileWriteError, cannot);
     }
-    return CAtomicFile::Write(path, bytes.data(), bytes.size(), error);
+    std::string error;
+    if (!CAtomicFile::Write(path, bytes.data(), bytes.size(), &error))
+        return CEngineResult::Failure(kFileWriteError, error);
+    return CEngineResult::Success();
 }
 
 // Every created object is deleted through a scratch undo manager: owners pass

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Archive.h"
 #include "platform/core/Types.h"
+#include "scrivel/foundation/EngineResult.h"
 
-class CArchive;
 class CObject;
 
 namespace KE {
@@ -30,13 +31,26 @@ constexpr int kSongFileVersion = 600;
 // The last pass this program writes.
 constexpr WORD kSongFileLastPass = 617;
 
+// The song file's state for one archive, in the archive's context slot while
+// the song's Serialize runs: stored classes nested in the song find their
+// song and the file version there.
+struct CSongFileContext : CArchiveContext {
+    CSong* song = nullptr;
+    // The schema of the song's class record while reading; -1 while writing.
+    int fileVersion = -1;
+    // Objects read only to be dropped; freed once the read is over.
+    std::vector<CObject*> dropped;
+};
+
+// The context of the song being read or written through the archive, or null.
+CSongFileContext* GetSongFileContext(CArchive& ar);
 // The file version (the schema of the song's class record) of the song being
 // read through the archive; -1 while writing and for an archive without a song.
 int GetSongFileVersion(CArchive& ar);
 // The song being read or written through the archive, or null.
 CSong* GetSongOfArchive(CArchive& ar);
-// An object a stored class read only to drop it (older records carry such
-// objects). It stays alive until the read is over, since later records may
+// An object a stored class read only to drop it (records of the format's
+// earlier versions carry such objects). It stays alive until the read is over, since later records may
 // still refer to it, and is freed then unless the song took it over.
 void DropObjectAfterReading(CArchive& ar, CObject* object);
 
@@ -45,8 +59,10 @@ public:
     // The song's Serialize: the whole frame in the archive's direction.
     static void Serialize(CSong& song, CArchive& ar);
 
-    // Files older than stored standard parts get them once read (the
-    // sing-along, easy-notes ... parts of older program versions are kept).
+    // Files before 522 do not store the standard parts; once such a file is
+    // read it gets them (a part per track, the conductor's score). Parts
+    // named Sing-Along, Easy Notes, Fake Book or Piano Reduction are kept
+    // and are not counted among the file's own parts.
     static void CreateStandardParts(CSong& song);
 
     // Reads the song that is the archive's next object. On any failure every
@@ -56,9 +72,8 @@ public:
     // The current form of the whole file.
     static void Write(CSong& song, std::vector<std::uint8_t>& out);
     // Through a temporary file in the target's folder, renamed over the
-    // target only when complete; false with the reason when it failed (the
-    // old file is then as it was).
-    static bool WriteFile(CSong& song, const std::string& path, std::string* error);
+    // target only when complete; when it fails the old file is as it was.
+    static CEngineResult WriteFile(CSong& song, const std::string& path);
 
     // Frees what a failed read created: every object of the archive's list of
     // created objects exactly once, with whatever they made for themselves.

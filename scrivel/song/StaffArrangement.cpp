@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/Engine.h"
@@ -16,7 +18,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/Layout.h"
 #include "scrivel/song/LayoutItem.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -440,25 +442,42 @@ void CStaffArrangement::MoveStaffRange(CUndoManager* undo, int first, int last, 
 void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks, int hideNew, int muteNew,
                                          int* deleted) {
     if (deleted) *deleted = 0;
-    CStaffDescription* previous = nullptr;
+    // Each track's first staff and place, and the song's tracks, looked up
+    // in tables: a song may hold tens of thousands of tracks.
+    std::unordered_map<const CTrack*, std::pair<CStaffDescription*, POSITION>> staffOf;
+    for (POSITION at = m_pStaves->GetHeadPosition(), next = at; at; at = next) {
+        CStaffDescription* staff = m_pStaves->GetNext(next);
+        staffOf.emplace(staff->GetTrack(), std::make_pair(staff, at));
+    }
+    std::unordered_set<const CTrack*> inSong;
+    POSITION previous = nullptr;
     POSITION pos = nullptr;
     for (CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
-        CStaffDescription* staff = FindStaffDescriptionOfTrack(track);
-        if (!staff) {
-            staff = new CStaffDescription(undo, this, track);
-            InsertStaffDescription(undo, staff, previous ? 1 : 0, previous);
-            staff->SetNewStaff(undo, 1);
-            if (hideNew) staff->SetHiddenState(undo, kStaffHidden);
-            if (muteNew) staff->SetPlays(undo, 0);
-            track->MarkAllMeasuresDirty();
+        inSong.insert(track);
+        auto found = staffOf.find(track);
+        if (found != staffOf.end()) {
+            previous = found->second.second;
+            continue;
         }
-        previous = staff;
+        auto* staff = new CStaffDescription(undo, this, track);
+        // After the previous track's staff, else first (the conductor's always first).
+        setStavesChanged();
+        if (isConductorStaff(staff) || !previous)
+            previous = m_pStaves->AddHeadUndoable(undo, staff);
+        else
+            previous = m_pStaves->InsertAfterUndoable(undo, previous, staff);
+        staff->SetNewStaff(undo, 1);
+        if (hideNew) staff->SetHiddenState(undo, kStaffHidden);
+        if (muteNew) staff->SetPlays(undo, 0);
+        track->MarkAllMeasuresDirty();
     }
     // Staves of tracks that left the song go.
-    POSITION spos = m_pStaves->GetHeadPosition();
-    while (spos) {
-        CStaffDescription* staff = m_pStaves->GetNext(spos);
-        if (!tracks->FindTrackNode(staff->GetTrack())) RemoveStaffDescription(undo, staff);
+    for (POSITION at = m_pStaves->GetHeadPosition(), next = at; at; at = next) {
+        CStaffDescription* staff = m_pStaves->GetNext(next);
+        if (inSong.count(staff->GetTrack())) continue;
+        setStavesChanged();
+        m_pStaves->RemoveAtUndoable(undo, at);
+        staff->DeleteUndoable(undo);
     }
     if (m_pStaves->IsEmpty()) {
         DeleteFromSong(undo, tracks->GetSong());
@@ -466,7 +485,7 @@ void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks,
         return;
     }
     if (!HasVisibleTrackStaff()) {
-        spos = m_pStaves->GetHeadPosition();
+        POSITION spos = m_pStaves->GetHeadPosition();
         while (spos) {
             CStaffDescription* staff = m_pStaves->GetNext(spos);
             if (!isConductorStaff(staff)) {
@@ -670,7 +689,7 @@ std::uint64_t melodyScore(CTrack* track) {
     CTrackSliceIterator it;
     it.Init(track, 1);
     while (CTrackMeasureSlice* slice = it.Next()) {
-        CEngraveNote* note = slice->GetFirstNote();
+        CTrackMeasureNote* note = slice->GetFirstNote();
         CEventNoteOn* event = note ? note->GetEvent() : nullptr;
         if (!event) continue;
         std::uint64_t product = std::uint64_t(std::max(0, int(event->GetDurationOrZero()))) * event->GetPitch();
@@ -714,7 +733,7 @@ std::int32_t CStaffArrangement::GetEarliestNoteTick(const CLocation& location) c
         // A query: the slice is looked for, never made.
         CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr, 0, 0);
         if (!slice) continue;
-        for (CEngraveNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
+        for (CTrackMeasureNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
             if (CEventNoteOn* event = note->GetEvent()) earliest = std::min(earliest, event->GetTick());
     }
     return earliest;

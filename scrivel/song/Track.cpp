@@ -28,7 +28,8 @@
 #include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackPosition.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 
 namespace KE {
 
@@ -105,7 +106,7 @@ void CTrack::OnDelete(CUndoManager* undo) {
         CTrackMeasure* measure = GetMeasure(i, nullptr, 0);
         if (!measure) continue;
         for (CTrackMeasureSlice* slice = measure->GetFirstSlice(); slice; slice = slice->GetNext())
-            if (CEngraveOrnament* group = slice->FindGraceNoteGroup()) group->Delete(undo, 1);
+            if (CTrackMeasureOrnament* group = slice->FindGraceNoteGroup()) group->Delete(undo, 1);
     }
     // The conductor's staff brackets that name this track belong to the
     // engraved layer and are dropped with it.
@@ -729,7 +730,7 @@ CLocation CTrack::GetLastNoteEndLocation() const {
     CLocation latest = g_locationStart;
     if (!last) return latest;
     for (CTrackMeasureSlice* slice = last->GetFirstSlice(); slice; slice = slice->GetNext())
-        for (CEngraveNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
+        for (CTrackMeasureNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
             if (note->GetEndLocation() > latest) latest = note->GetEndLocation();
     return latest;
 }
@@ -895,7 +896,7 @@ CTrackMeasureSliceVoice* CTrack::GetOrCreateSliceVoice(int measure, const CSlice
 namespace {
 
 bool isAttack(const CTrackMeasureSlice* slice, int voice) {
-    for (CEngraveNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
+    for (CTrackMeasureNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
         if ((voice == 3 || note->GetVoice() == voice) && !note->GetPrevPiece()) return true;
     return false;
 }
@@ -1029,7 +1030,7 @@ int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int
                     if (!s->HasNoteOfVoice(group, 0)) continue;
                     attack = s->GetLocation();
                     found = true;
-                    for (CEngraveNote* note = s->GetFirstNote(); note; note = note->GetNextInSlice()) {
+                    for (CTrackMeasureNote* note = s->GetFirstNote(); note; note = note->GetNextInSlice()) {
                         CLocation end = note->GetEndLocation();
                         if (end > attack && end < at) attack = end;
                     }

@@ -160,6 +160,30 @@ int CTrackList::DeleteTrack(CUndoManager* undo, CTrack* track) {
     return 1;
 }
 
+void CTrackList::DeleteTracks(CUndoManager* undo, const std::unordered_set<const CTrack*>& tracks) {
+    if (tracks.empty()) return;
+    bool open = undo && undo->BeginTransaction("Delete Track", 0) != nullptr;
+    try {
+        bool deleted = false;
+        for (POSITION pos = GetHeadPosition(); pos;) {
+            POSITION at = pos;
+            CTrack* track = GetNext(pos);
+            if (!tracks.count(track)) continue;
+            RemoveAtUndoable(undo, at);
+            track->DeleteUndoable(undo);
+            deleted = true;
+        }
+        if (deleted && m_pSong) {
+            m_pSong->SetTracksChanged(1);
+            m_pSong->InvalidateMeasureLayouts(undo);
+        }
+    } catch (...) {
+        if (open) undo->RollBackTransaction();
+        throw;
+    }
+    if (open) undo->EndTransaction(1, 1);
+}
+
 CConductor* CTrackList::RemoveNonConductorTracks(CUndoManager* undo, int keepConductor) {
     CConductor* conductor = nullptr;
     POSITION conductorPos = nullptr;

@@ -4,6 +4,7 @@
 // copies and deletes tracks inside undo transactions, and keeps the tracks'
 // MIDI channels unique where it can.
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "undo/UndoableObList.h"
@@ -38,6 +39,10 @@ public:
     CTrack* CopyTrack(CUndoManager* undo, CTrack* source);
     // 1 when deleted; 0 when the track is not in the list or the deletion failed.
     int DeleteTrack(CUndoManager* undo, CTrack* track);
+    // The given tracks in one walk of the list (an import may leave thousands
+    // of empty tracks); tracks not in the list are passed over. Raises on
+    // failure, with the deletions rolled back when undo records them.
+    void DeleteTracks(CUndoManager* undo, const std::unordered_set<const CTrack*>& tracks);
     CConductor* RemoveNonConductorTracks(CUndoManager* undo, int keepConductor);
 
     // Iteration by a position the caller holds.

@@ -10,7 +10,10 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/song/TrackMeasureFreeText.h"
+#include "scrivel/song/TrackMeasureSpanningObject.h"
 #include "scrivel/song/Layout.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
@@ -58,8 +61,9 @@ void unlinkFromMeasureList(CUndoManager* undo, T*& head, T* object) {
 }
 
 template <class T>
-void linkAtMeasureListHead(CUndoManager* undo, T*& head, T* object) {
+void linkAtMeasureListHead(CUndoManager* undo, CTrackPosition* measure, T*& head, T* object) {
     object->PrepareModify(undo);
+    object->SetOwnerField(measure);
     if (head) {
         head->PrepareModify(undo);
         head->SetPrevInMeasure(object);
@@ -220,11 +224,11 @@ void CTrackMeasure::storeMeasureFields(CArchive& ar) {
     std::vector<CTrackMeasureSlice*> slices;
     for (CTrackMeasureSlice* sl = m_pFirstSlice; sl; sl = sl->GetNext()) slices.push_back(sl);
     writeCountedList(ar, slices);
-    std::vector<CEngraveSpanningObject*> spanning;
-    for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) spanning.push_back(o);
+    std::vector<CTrackMeasureSpanningObject*> spanning;
+    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) spanning.push_back(o);
     writeCountedList(ar, spanning);
-    std::vector<CEngraveFreeText*> texts;
-    for (CEngraveFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) texts.push_back(o);
+    std::vector<CTrackMeasureFreeText*> texts;
+    for (CTrackMeasureFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) texts.push_back(o);
     writeCountedList(ar, texts);
 
     ar << BYTE(m_pLayout ? 1 : 0);
@@ -262,8 +266,8 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
     }
     m_pFirstSlice = ar.ReadObjectAs<CTrackMeasureSlice>();
     m_pLastSlice = ar.ReadObjectAs<CTrackMeasureSlice>();
-    m_pFirstSpanning = ReadEngraveRef<CEngraveSpanningObject>(ar);
-    m_pFirstFreeText = v >= 408 ? ReadEngraveRef<CEngraveFreeText>(ar) : nullptr;
+    m_pFirstSpanning = ReadEngraveRef<CTrackMeasureSpanningObject>(ar);
+    m_pFirstFreeText = v >= 408 ? ReadEngraveRef<CTrackMeasureFreeText>(ar) : nullptr;
     m_pFirstZone = ar.ReadObjectAs<CTrackMeasureZone>();
     m_pFirstClef = ReadOwnedObjectAs<CTrackMidMeasureClef>(ar);
     m_nSpacing = v >= 405 ? ar.ReadShort() : 0;
@@ -272,11 +276,11 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
         ar, [&ar] { return ar.ReadObjectAs<CTrackMeasureZone>(); }, "zones");
     const auto slices = readCountedList<CTrackMeasureSlice>(
         ar, [&ar] { return ar.ReadObjectAs<CTrackMeasureSlice>(); }, "slices");
-    const auto spanning = readCountedList<CEngraveSpanningObject>(
-        ar, [&ar] { return ReadEngraveRef<CEngraveSpanningObject>(ar); }, "spanning objects");
-    std::vector<CEngraveFreeText*> texts;
+    const auto spanning = readCountedList<CTrackMeasureSpanningObject>(
+        ar, [&ar] { return ReadEngraveRef<CTrackMeasureSpanningObject>(ar); }, "spanning objects");
+    std::vector<CTrackMeasureFreeText*> texts;
     if (v >= 408)
-        texts = readCountedList<CEngraveFreeText>(ar, [&ar] { return ReadEngraveRef<CEngraveFreeText>(ar); },
+        texts = readCountedList<CTrackMeasureFreeText>(ar, [&ar] { return ReadEngraveRef<CTrackMeasureFreeText>(ar); },
                                                   "free texts");
 
     // A position read as another measure's child must not be linked here too.
@@ -487,10 +491,10 @@ void CTrackMeasure::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
     if (!object) return;
     if (object->IsFreeText()) {
         PrepareModify(undo);
-        linkAtMeasureListHead(undo, m_pFirstFreeText, static_cast<CEngraveFreeText*>(object));
+        linkAtMeasureListHead(undo, this, m_pFirstFreeText, static_cast<CTrackMeasureFreeText*>(object));
     } else if (object->IsSpanningObject()) {
         PrepareModify(undo);
-        linkAtMeasureListHead(undo, m_pFirstSpanning, static_cast<CEngraveSpanningObject*>(object));
+        linkAtMeasureListHead(undo, this, m_pFirstSpanning, static_cast<CTrackMeasureSpanningObject*>(object));
     }
 }
 
@@ -498,11 +502,11 @@ int CTrackMeasure::RemoveEngraveObject(CUndoManager* undo, CEngrave* object) {
     PrepareModify(undo);
     if (!object) return 0;
     if (object->IsFreeText()) {
-        unlinkFromMeasureList(undo, m_pFirstFreeText, static_cast<CEngraveFreeText*>(object));
+        unlinkFromMeasureList(undo, m_pFirstFreeText, static_cast<CTrackMeasureFreeText*>(object));
         return 1;
     }
     if (object->IsSpanningObject()) {
-        unlinkFromMeasureList(undo, m_pFirstSpanning, static_cast<CEngraveSpanningObject*>(object));
+        unlinkFromMeasureList(undo, m_pFirstSpanning, static_cast<CTrackMeasureSpanningObject*>(object));
         return 1;
     }
     return 0;
@@ -522,14 +526,14 @@ void CTrackMeasure::ReleaseChildren(CUndoManager* undo) {
         z = next;
     }
     m_pFirstZone = nullptr;
-    for (CEngraveSpanningObject* o = m_pFirstSpanning; o;) {
-        CEngraveSpanningObject* next = o->GetNextInMeasure();
+    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o;) {
+        CTrackMeasureSpanningObject* next = o->GetNextInMeasure();
         o->Delete(undo, 0);
         o = next;
     }
     m_pFirstSpanning = nullptr;
-    for (CEngraveFreeText* o = m_pFirstFreeText; o;) {
-        CEngraveFreeText* next = o->GetNextInMeasure();
+    for (CTrackMeasureFreeText* o = m_pFirstFreeText; o;) {
+        CTrackMeasureFreeText* next = o->GetNextInMeasure();
         o->Delete(undo, 0);
         o = next;
     }
@@ -551,8 +555,8 @@ void CTrackMeasure::FlushDirty(CTrackMeasure* measure) {
     FlushDirtyMark(measure);
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) s->FlushDirty(measure);
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) z->FlushDirtyMark(measure);
-    for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
-    for (CEngraveFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) o->FlushDirty(measure);
+    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) o->FlushPendingDirty(measure);
+    for (CTrackMeasureFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) o->FlushPendingDirty(measure);
     for (CTrackMidMeasureClef* c = m_pFirstClef; c; c = c->GetNext()) c->FlushDirtyMark(measure);
 }
 
@@ -568,7 +572,7 @@ void CTrackMeasure::ScaleBy(CUndoManager* undo, int a, int b) {
     for (CTrackMeasureSlice* s = m_pFirstSlice; s;) {
         CTrackMeasureSlice* next = s->GetNext();
         bool keep = false;
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (!n->IsTieContinuation()) {
                 keep = true;
                 break;
@@ -581,7 +585,7 @@ void CTrackMeasure::ScaleBy(CUndoManager* undo, int a, int b) {
         s = next;
     }
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) z->Rescale(undo, a, b);
-    for (CEngraveFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) o->ScaleBy(undo, a, b);
+    for (CTrackMeasureFreeText* o = m_pFirstFreeText; o; o = o->GetNextInMeasure()) o->ScaleSlice(undo, a, b);
 }
 
 void CTrackMeasure::Dump(std::string& out) const {
@@ -838,7 +842,7 @@ void CTrackMeasure::MarkDirty(int set, int recordUndo) {
     CTrackMeasure* next = GetMeasureAt(m_nIndex + 1);
     if (next && !next->m_bDirty && undo->IsTransactionOpen()) {
         if (CTrackMeasureSlice* s = next->FindOrCreateSlice(g_sliceZero, nullptr, 0, 0)) {
-            if (CEngraveOrnament* g = s->FindGraceNoteGroup()) {
+            if (CTrackMeasureOrnament* g = s->FindGraceNoteGroup()) {
                 CLocation start, end;
                 int included = 0;
                 g->GetSpan(start, end, included);
@@ -853,7 +857,7 @@ void CTrackMeasure::MarkDirty(int set, int recordUndo) {
     CTrackMeasure* prev = m_nIndex >= 1 ? GetMeasureAt(m_nIndex - 1) : nullptr;
     if (prev && !prev->m_bDirty) {
         if (CTrackMeasureSlice* s = FindOrCreateSlice(g_sliceZero, nullptr, 0, 0)) {
-            if (CEngraveOrnament* g = s->FindGraceNoteGroup()) {
+            if (CTrackMeasureOrnament* g = s->FindGraceNoteGroup()) {
                 if (!g->IsAttachedAtOwnPosition()) {
                     prev->PrepareModify(undo);
                     prev->m_bDirty = 1;
@@ -878,7 +882,7 @@ void CTrackMeasure::ShiftIndex(CUndoManager* undo, int delta) {
     PrepareModify(undo);
     m_nIndex += delta;
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) {
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             n->PrepareModify(undo);
             CLocation end = n->GetEndLocation();
             end.m_measure += delta;
@@ -889,13 +893,13 @@ void CTrackMeasure::ShiftIndex(CUndoManager* undo, int delta) {
 
 void CTrackMeasure::MarkOrnamentsStale(int value) {
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext())
-        for (CEngraveOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) o->SetRegenerate(value);
+        for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) o->SetRegenerate(value);
 }
 
 CLocation CTrackMeasure::GetLastNoteEnd() const {
     CLocation latest(m_nIndex, g_sliceZero);
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext())
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
             if (n->GetEndLocation() > latest) latest = n->GetEndLocation();
     return latest;
 }
@@ -903,17 +907,17 @@ CLocation CTrackMeasure::GetLastNoteEnd() const {
 // ---------------------------------------------------------------------------
 // Spanning objects
 
-CEngraveSpanningObject* CTrackMeasure::FindSpanningObjectOfClass(const CRuntimeClass* cls) const {
-    for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure())
+CTrackMeasureSpanningObject* CTrackMeasure::FindSpanningObjectOfClass(const CRuntimeClass* cls) const {
+    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure())
         if (o->GetRuntimeClass() == cls) return o;
     return nullptr;
 }
 
-CEngraveSpanningObject* CTrackMeasure::FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
+CTrackMeasureSpanningObject* CTrackMeasure::FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
                                                                  int vertical) const {
-    CEngraveSpanningObject* best = nullptr;
+    CTrackMeasureSpanningObject* best = nullptr;
     long long bestDistance = 0;
-    for (CEngraveSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) {
+    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) {
         if (!o->IsKindOf(cls)) continue;
         const CSlice start = o->GetStartSlice();
         if (start.m_num != slice.m_num || start.m_den != slice.m_den || start.m_offset != slice.m_offset) continue;
@@ -1004,10 +1008,10 @@ bool CTrackMeasure::CheckAllZones(int checkEnds, int checkTies) {
     return true;
 }
 
-CEngraveNote* CTrackMeasure::FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
+CTrackMeasureNote* CTrackMeasure::FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
                                              int firstPiecesOnly) const {
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext()) {
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (n->GetPitch() != pitch) continue;
             if (voice != kVoiceAny && n->GetVoice() != voice) continue;
             if (firstPiecesOnly && n->GetPrevPiece()) continue;
@@ -1017,10 +1021,10 @@ CEngraveNote* CTrackMeasure::FindEngraveNote(int pitch, int voice, const CSlice&
     return nullptr;
 }
 
-CEngraveOrnament* CTrackMeasure::FindOrnamentAt(const CSlice& slice, int graceOnly) const {
+CTrackMeasureOrnament* CTrackMeasure::FindOrnamentAt(const CSlice& slice, int graceOnly) const {
     const CLocation here(m_nIndex, slice);
     for (CTrackMeasureSlice* s = FindSliceAtOrBefore(slice); s; s = s->GetPrev()) {
-        for (CEngraveOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
+        for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
             if (graceOnly && !o->IsGraceNoteGroup()) continue;
             CLocation start, end;
             int included = 0;

@@ -21,10 +21,10 @@
 namespace KE {
 
 class CConductorMeasure;
-class CEngraveFreeText;
-class CEngraveNote;
-class CEngraveOrnament;
-class CEngraveSpanningObject;
+class CTrackMeasureFreeText;
+class CTrackMeasureNote;
+class CTrackMeasureOrnament;
+class CTrackMeasureSpanningObject;
 class CLayout;
 class CMidiEvent;
 class CSong;
@@ -57,8 +57,8 @@ public:
     CTrackMeasureZone* firstZone = nullptr;
     CTrackMeasureSlice* firstSlice = nullptr;
     CTrackMeasureSlice* lastSlice = nullptr;
-    CEngraveSpanningObject* firstSpanning = nullptr;
-    CEngraveFreeText* firstFreeText = nullptr;
+    CTrackMeasureSpanningObject* firstSpanning = nullptr;
+    CTrackMeasureFreeText* firstFreeText = nullptr;
     CTrackMidMeasureClef* firstClef = nullptr;
     int clef = kDefaultClef;
     CKeySigDef writtenKey;
@@ -118,8 +118,8 @@ public:
     CTrackMeasureSlice* GetLastSlice() const { return m_pLastSlice; }
     CTrackMeasureZone* GetFirstZone() const { return m_pFirstZone; }
     CTrackMidMeasureClef* GetFirstMidMeasureClef() const { return m_pFirstClef; }
-    CEngraveSpanningObject* GetFirstSpanningObject() const { return m_pFirstSpanning; }
-    CEngraveFreeText* GetFirstFreeText() const { return m_pFirstFreeText; }
+    CTrackMeasureSpanningObject* GetFirstSpanningObject() const { return m_pFirstSpanning; }
+    CTrackMeasureFreeText* GetFirstFreeText() const { return m_pFirstFreeText; }
     int GetClef() const { return m_nClef; }
     const CKeySigDef& GetWrittenKey() const { return m_writtenKey; }
     const CKeySigDef& GetSoundingKey() const { return m_soundingKey; }
@@ -192,8 +192,8 @@ public:
     CLocation GetLastNoteEnd() const;
 
     // ---- spanning objects ----
-    CEngraveSpanningObject* FindSpanningObjectOfClass(const CRuntimeClass* cls) const;
-    CEngraveSpanningObject* FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
+    CTrackMeasureSpanningObject* FindSpanningObjectOfClass(const CRuntimeClass* cls) const;
+    CTrackMeasureSpanningObject* FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
                                                       int vertical) const;
 
     // ---- zones ----
@@ -232,10 +232,10 @@ public:
                           int firstPiecesOnly) const;
     void ExpandRangeToTuplets(CSlice& first, CSlice& last) const;
     // The first note of that pitch and voice (3 any) in a slice of [from, to).
-    CEngraveNote* FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
+    CTrackMeasureNote* FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
                                   int firstPiecesOnly) const;
     // The ornament of the measure covering the slice (grace-note groups only when asked).
-    CEngraveOrnament* FindOrnamentAt(const CSlice& slice, int graceOnly) const;
+    CTrackMeasureOrnament* FindOrnamentAt(const CSlice& slice, int graceOnly) const;
 
     // ---- region copy (TrackMeasureRegionCopy.cpp) ----
     // Copies the source measure's [sourceStart, sourceEnd) to [destinationStart,
@@ -304,8 +304,8 @@ private:
     CTrackMeasureSlice* m_pFirstSlice = nullptr;
     CTrackMeasureSlice* m_pLastSlice = nullptr;
     CTrackMidMeasureClef* m_pFirstClef = nullptr;
-    CEngraveSpanningObject* m_pFirstSpanning = nullptr;
-    CEngraveFreeText* m_pFirstFreeText = nullptr;
+    CTrackMeasureSpanningObject* m_pFirstSpanning = nullptr;
+    CTrackMeasureFreeText* m_pFirstFreeText = nullptr;
     int m_bEntryCheck = 0;
     int m_nClef = kDefaultClef;
     CKeySigDef m_writtenKey;

@@ -8,7 +8,9 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -21,7 +23,6 @@ IMPLEMENT_SERIAL(CTrackMeasureSlice, CTrackPosition, VERSIONABLE_SCHEMA | 600)
 
 const char* const kNoteOverlapMessage = "Cannot add note overlapping  another with the same pitch, voice, and track";
 
-CTrackMeasureSliceEngrave* (*CTrackMeasureSliceEngrave::s_pfnNewLyric)(CUndoManager*, CTrackMeasureSlice*) = nullptr;
 
 namespace {
 
@@ -91,11 +92,11 @@ void CTrackMeasureSlice::storeSliceFields(CArchive& ar) {
     const CUndoableObList* stored = m_pAttached;
     const std::vector<CTrackMeasureSliceEngrave*> members = GetAttachedObjects();
     bool late = false;
-    for (CTrackMeasureSliceEngrave* o : members) late = late || o->IsLatePassObject();
+    for (CTrackMeasureSliceEngrave* o : members) late = late || o->IsAccompanimentStyle();
     if (late) {
         m_pStoredList = new CUndoableObList(nullptr, 10);
         for (CTrackMeasureSliceEngrave* o : members)
-            if (!o->IsLatePassObject()) m_pStoredList->AddTail(o);
+            if (!o->IsAccompanimentStyle()) m_pStoredList->AddTail(o);
         stored = m_pStoredList;
     }
     ar.WriteObject(stored && !stored->IsEmpty() ? stored : nullptr);
@@ -104,7 +105,7 @@ void CTrackMeasureSlice::storeSliceFields(CArchive& ar) {
     ar.WriteObject(m_pLower);
     ar.WriteObject(m_pFirstNote);
     ar.WriteObject(m_pLastNote);
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         ar.WriteObject(n->GetPrevInSlice());
         ar.WriteObject(n->GetNextInSlice());
     }
@@ -151,13 +152,13 @@ void CTrackMeasureSlice::loadSliceFields(CArchive& ar) {
         RaiseDamagedSongData(&ar, "a voice record of another slice");
 
     // The note list: each note's links follow the slice's record, from the first note on.
-    m_pFirstNote = ReadEngraveRef<CEngraveNote>(ar);
-    m_pLastNote = ReadEngraveRef<CEngraveNote>(ar);
-    std::set<CEngraveNote*> notes;
-    CEngraveNote* prev = nullptr;
-    for (CEngraveNote* n = m_pFirstNote; n;) {
-        CEngraveNote* p = ReadEngraveRef<CEngraveNote>(ar);
-        CEngraveNote* next = ReadEngraveRef<CEngraveNote>(ar);
+    m_pFirstNote = ReadEngraveRef<CTrackMeasureNote>(ar);
+    m_pLastNote = ReadEngraveRef<CTrackMeasureNote>(ar);
+    std::set<CTrackMeasureNote*> notes;
+    CTrackMeasureNote* prev = nullptr;
+    for (CTrackMeasureNote* n = m_pFirstNote; n;) {
+        CTrackMeasureNote* p = ReadEngraveRef<CTrackMeasureNote>(ar);
+        CTrackMeasureNote* next = ReadEngraveRef<CTrackMeasureNote>(ar);
         if (!notes.insert(n).second || p != prev || (n->GetSlice() && n->GetSlice() != this))
             RaiseDamagedSongData(&ar, "a damaged list of notes in a slice");
         // A note whose own record is still being read learns its slice later.
@@ -169,14 +170,14 @@ void CTrackMeasureSlice::loadSliceFields(CArchive& ar) {
     }
     if (prev != m_pLastNote) RaiseDamagedSongData(&ar, "the last note is not the end of the slice's list");
 
-    m_pFirstOrnament = schema >= 474 ? ReadEngraveRef<CEngraveOrnament>(ar) : nullptr;
+    m_pFirstOrnament = schema >= 474 ? ReadEngraveRef<CTrackMeasureOrnament>(ar) : nullptr;
 }
 
 void CTrackMeasureSlice::serializeLatePass(CArchive& ar) {
     if (ar.IsStoring()) {
         CTrackMeasureSliceEngrave* mark = nullptr;
         for (CTrackMeasureSliceEngrave* o : GetAttachedObjects())
-            if (o->IsLatePassObject()) {
+            if (o->IsAccompanimentStyle()) {
                 mark = o;
                 break;
             }
@@ -200,11 +201,11 @@ void CTrackMeasureSlice::CheckLoadedContents() const {
         fail("a voice record of another place");
     if (m_pLower && (m_pLower->GetParent() != this || m_pLower->GetKind() != kVoiceLower))
         fail("a voice record of another place");
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice())
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice())
         if (n->GetSlice() != this) fail("a note listed by a slice it does not belong to");
     // The ornaments link to each other in their own records.
-    std::set<const CEngraveOrnament*> ornaments;
-    for (const CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament())
+    std::set<const CTrackMeasureOrnament*> ornaments;
+    for (const CTrackMeasureOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament())
         if (!ornaments.insert(o).second) fail("a chain of ornaments that runs in a circle");
 }
 
@@ -216,9 +217,9 @@ CTrackMeasure* CTrackMeasureSlice::GetTrackMeasure() const {
 
 CLocation CTrackMeasureSlice::GetLocation() const { return CLocation(GetTrackMeasure()->GetIndex(), m_value); }
 
-std::vector<CEngraveNote*> CTrackMeasureSlice::GetNotes() const {
-    std::vector<CEngraveNote*> notes;
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) notes.push_back(n);
+std::vector<CTrackMeasureNote*> CTrackMeasureSlice::GetNotes() const {
+    std::vector<CTrackMeasureNote*> notes;
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) notes.push_back(n);
     return notes;
 }
 
@@ -245,12 +246,13 @@ void CTrackMeasureSlice::AddChild(CUndoManager* undo, CTrackPosition* child) {
 
 void CTrackMeasureSlice::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
     if (!object) KE_INTERNAL_ERROR();
-    if (object->IsEngraveNote()) {
-        AddNote(undo, static_cast<CEngraveNote*>(object), 1);
+    if (object->IsNote()) {
+        AddNote(undo, static_cast<CTrackMeasureNote*>(object), 1);
     } else if (object->IsOrnament()) {
-        auto* ornament = static_cast<CEngraveOrnament*>(object);
+        auto* ornament = static_cast<CTrackMeasureOrnament*>(object);
         PrepareModify(undo);
         ornament->PrepareModify(undo);
+        ornament->SetOwnerField(this);
         ornament->SetNextOrnament(m_pFirstOrnament);
         m_pFirstOrnament = ornament;
     } else if (object->IsSliceAttached()) {
@@ -258,6 +260,8 @@ void CTrackMeasureSlice::AddEngraveObject(CUndoManager* undo, CEngrave* object) 
             PrepareModify(undo);
             m_pAttached = new CUndoableObList(undo, 10);
         }
+        object->PrepareModify(undo);
+        object->SetOwnerField(this);
         m_pAttached->AddTailUndoable(undo, object);
     } else {
         KE_INTERNAL_ERROR();
@@ -269,8 +273,8 @@ void CTrackMeasureSlice::ReleaseChildren(CUndoManager* undo) {
     if (m_pUpper) m_pUpper->Delete(undo, 0);
     if (m_pLower) m_pLower->Delete(undo, 0);
     m_pUpper = m_pLower = nullptr;
-    for (CEngraveNote* n = m_pFirstNote; n;) {
-        CEngraveNote* next = n->GetNextInSlice();
+    for (CTrackMeasureNote* n = m_pFirstNote; n;) {
+        CTrackMeasureNote* next = n->GetNextInSlice();
         n->PrepareModify(undo);
         n->Delete(undo, 0);
         n = next;
@@ -282,8 +286,8 @@ void CTrackMeasureSlice::ReleaseChildren(CUndoManager* undo) {
         m_pAttached->DeleteUndoable(undo);
         m_pAttached = nullptr;
     }
-    for (CEngraveOrnament* o = m_pFirstOrnament; o;) {
-        CEngraveOrnament* next = o->GetNextOrnament();
+    for (CTrackMeasureOrnament* o = m_pFirstOrnament; o;) {
+        CTrackMeasureOrnament* next = o->GetNextOrnament();
         o->Delete(undo, 0);
         o = next;
     }
@@ -303,14 +307,14 @@ void CTrackMeasureSlice::RemoveChild(CUndoManager* undo, CTrackPosition* child) 
 int CTrackMeasureSlice::RemoveEngraveObject(CUndoManager* undo, CEngrave* object) {
     PrepareModify(undo);
     if (!object) KE_INTERNAL_ERROR();
-    if (object->IsEngraveNote()) {
-        unlinkNote(undo, static_cast<CEngraveNote*>(object));
+    if (object->IsNote()) {
+        unlinkNote(undo, static_cast<CTrackMeasureNote*>(object));
     } else if (object->IsSliceAttached()) {
         POSITION pos = m_pAttached ? m_pAttached->Find(object) : nullptr;
         if (!pos) KE_INTERNAL_ERROR();
         m_pAttached->RemoveAtUndoable(undo, pos);
     } else if (object->IsOrnament()) {
-        RemoveOrnament(undo, static_cast<CEngraveOrnament*>(object));
+        RemoveOrnament(undo, static_cast<CTrackMeasureOrnament*>(object));
     } else {
         KE_INTERNAL_ERROR();
     }
@@ -321,9 +325,9 @@ void CTrackMeasureSlice::FlushDirty(CTrackMeasure* measure) {
     FlushDirtyMark(measure);
     if (m_pUpper) m_pUpper->FlushDirty(measure);
     if (m_pLower) m_pLower->FlushDirty(measure);
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) n->FlushDirty(measure);
-    for (CTrackMeasureSliceEngrave* o : GetAttachedObjects()) o->FlushDirty(measure);
-    for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament()) o->FlushDirty(measure);
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) n->FlushPendingDirty(measure);
+    for (CTrackMeasureSliceEngrave* o : GetAttachedObjects()) o->FlushPendingDirty(measure);
+    for (CTrackMeasureOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament()) o->FlushPendingDirty(measure);
 }
 
 void CTrackMeasureSlice::ScaleBy(CUndoManager* undo, int a, int b) {
@@ -332,8 +336,8 @@ void CTrackMeasureSlice::ScaleBy(CUndoManager* undo, int a, int b) {
     m_value = ScaleSlicePosition(m_value, a, b);
     if (m_pUpper) m_pUpper->ScaleBy(undo, a, b);
     if (m_pLower) m_pLower->ScaleBy(undo, a, b);
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) n->ScaleBy(undo, a, b);
-    for (CTrackMeasureSliceEngrave* o : GetAttachedObjects()) o->ScaleBy(undo, a, b);
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) n->ScaleSlice(undo, a, b);
+    for (CTrackMeasureSliceEngrave* o : GetAttachedObjects()) o->ScaleSlice(undo, a, b);
 }
 
 // ---------------------------------------------------------------------------
@@ -373,21 +377,21 @@ CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecordOfSide(int upperSide)
 // ---------------------------------------------------------------------------
 // Notes
 
-void CTrackMeasureSlice::AddNote(CUndoManager* undo, CEngraveNote* note, int duplicateCheck) {
+void CTrackMeasureSlice::AddNote(CUndoManager* undo, CTrackMeasureNote* note, int duplicateCheck) {
     PrepareModify(undo);
     if (note->GetSlice() && note->GetSlice() != this) KE_INTERNAL_ERROR();
     note->PrepareModify(undo);
     note->SetSlice(this);
 
     const int pitch = note->GetPitch();
-    CEngraveNote* stop = m_pFirstNote;
+    CTrackMeasureNote* stop = m_pFirstNote;
     while (stop && stop->GetPitch() >= pitch) {
         if (duplicateCheck && stop->GetPitch() == pitch && stop->GetVoice() == note->GetVoice())
             RaiseEngineError(kErrNoteOverlap, kNoteOverlapMessage, nullptr);
         stop = stop->GetNextInSlice();
     }
     if (stop) {
-        CEngraveNote* prev = stop->GetPrevInSlice();
+        CTrackMeasureNote* prev = stop->GetPrevInSlice();
         stop->PrepareModify(undo);
         if (prev) {
             prev->PrepareModify(undo);
@@ -411,9 +415,9 @@ void CTrackMeasureSlice::AddNote(CUndoManager* undo, CEngraveNote* note, int dup
     }
 }
 
-void CTrackMeasureSlice::unlinkNote(CUndoManager* undo, CEngraveNote* note) {
-    CEngraveNote* prev = note->GetPrevInSlice();
-    CEngraveNote* next = note->GetNextInSlice();
+void CTrackMeasureSlice::unlinkNote(CUndoManager* undo, CTrackMeasureNote* note) {
+    CTrackMeasureNote* prev = note->GetPrevInSlice();
+    CTrackMeasureNote* next = note->GetNextInSlice();
     if (prev ? prev->GetNextInSlice() != note : m_pFirstNote != note) KE_INTERNAL_ERROR();
     if (next ? next->GetPrevInSlice() != note : m_pLastNote != note) KE_INTERNAL_ERROR();
     note->PrepareModify(undo);
@@ -434,14 +438,14 @@ void CTrackMeasureSlice::unlinkNote(CUndoManager* undo, CEngraveNote* note) {
     note->SetSlice(nullptr);
 }
 
-CEngraveNote* CTrackMeasureSlice::FindNote(int pitch, int voice) const {
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice())
+CTrackMeasureNote* CTrackMeasureSlice::FindNote(int pitch, int voice) const {
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice())
         if (n->GetPitch() == pitch && voiceMatches(voice, n->GetVoice())) return n;
     return nullptr;
 }
 
 bool CTrackMeasureSlice::HasNoteOfVoice(int voice, int skipContinued) const {
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (skipContinued && n->GetPrevPiece()) continue;
         if (voiceMatches(voice, n->GetVoice())) return true;
     }
@@ -449,7 +453,7 @@ bool CTrackMeasureSlice::HasNoteOfVoice(int voice, int skipContinued) const {
 }
 
 bool CTrackMeasureSlice::HasAttackOfVoice(int voice, int skipTied) const {
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (skipTied && n->IsTieContinuation()) continue;
         if (voiceMatches(voice, n->GetVoice())) return true;
     }
@@ -457,7 +461,7 @@ bool CTrackMeasureSlice::HasAttackOfVoice(int voice, int skipTied) const {
 }
 
 bool CTrackMeasureSlice::HasAttackInVoices(int single, int upper, int lower, int skipTied) const {
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (skipTied && n->IsTieContinuation()) continue;
         const int v = n->GetVoice();
         if ((v == kVoiceSingle && single) || (v == kVoiceUpper && upper) || (v == kVoiceLower && lower)) return true;
@@ -467,7 +471,7 @@ bool CTrackMeasureSlice::HasAttackInVoices(int single, int upper, int lower, int
 
 int CTrackMeasureSlice::CountNotes(int* firstPieces) const {
     int count = 0, first = 0;
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         ++count;
         if (!n->GetPrevPiece()) ++first;
     }
@@ -483,23 +487,23 @@ bool CTrackMeasureSlice::IsEmpty() const {
     return true;
 }
 
-void CTrackMeasureSlice::SplitVoicesAtNote(CUndoManager* undo, int upper, CEngraveNote* note) {
+void CTrackMeasureSlice::SplitVoicesAtNote(CUndoManager* undo, int upper, CTrackMeasureNote* note) {
     PrepareModify(undo);
     bool after = false;
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (n == note) {
-            n->SetVoice(undo, upper ? kVoiceUpper : kVoiceLower);
+            n->SetVoiceField(undo, upper ? kVoiceUpper : kVoiceLower);
             after = true;
         } else {
-            n->SetVoice(undo, after ? kVoiceLower : kVoiceUpper);
+            n->SetVoiceField(undo, after ? kVoiceLower : kVoiceUpper);
         }
     }
 }
 
-CEngraveNote* CTrackMeasureSlice::FindSoundingNote(int pitch, int voice) const {
+CTrackMeasureNote* CTrackMeasureSlice::FindSoundingNote(int pitch, int voice) const {
     const CLocation here = GetLocation();
     for (const CTrackMeasureSlice* s = this; s; s = s->m_pPrev)
-        for (CEngraveNote* n = s->m_pFirstNote; n; n = n->GetNextInSlice())
+        for (CTrackMeasureNote* n = s->m_pFirstNote; n; n = n->GetNextInSlice())
             if (n->GetPitch() == pitch && voiceMatches(voice, n->GetVoice()) && n->GetEndLocation() > here) return n;
     return nullptr;
 }
@@ -507,14 +511,14 @@ CEngraveNote* CTrackMeasureSlice::FindSoundingNote(int pitch, int voice) const {
 bool CTrackMeasureSlice::HasSoundingNote(int voice) const {
     const CLocation here = GetLocation();
     for (const CTrackMeasureSlice* s = this; s; s = s->m_pPrev)
-        for (CEngraveNote* n = s->m_pFirstNote; n; n = n->GetNextInSlice())
+        for (CTrackMeasureNote* n = s->m_pFirstNote; n; n = n->GetNextInSlice())
             if (voiceMatches(voice, n->GetVoice()) && n->GetEndLocation() > here) return true;
     return false;
 }
 
 CTrackMeasureSlice* CTrackMeasureSlice::FindLaterAttack(int pitch, int voice) const {
     for (CTrackMeasureSlice* s = m_pNext; s; s = s->m_pNext)
-        for (CEngraveNote* n = s->m_pFirstNote; n; n = n->GetNextInSlice())
+        for (CTrackMeasureNote* n = s->m_pFirstNote; n; n = n->GetNextInSlice())
             if (n->GetPitch() == pitch && voiceMatches(voice, n->GetVoice()) && !n->GetPrevPiece()) return s;
     return nullptr;
 }
@@ -527,7 +531,7 @@ CTrackMeasureSlice* CTrackMeasureSlice::FindLaterVoiceNote(int voice) const {
 
 CLocation CTrackMeasureSlice::GetLatestNoteEnd() const {
     CLocation latest = GetLocation();
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice())
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice())
         if (n->GetEndLocation() > latest) latest = n->GetEndLocation();
     return latest;
 }
@@ -537,7 +541,7 @@ CSlice CTrackMeasureSlice::GetAveragePlayedPosition() const {
     const std::int64_t start = measure->GetStartTick();
     std::int64_t sum = 0;
     int count = 0;
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (n->IsTieContinuation()) continue;
         sum += static_cast<std::int64_t>(n->GetAttackTime()) - start;
         ++count;
@@ -561,10 +565,10 @@ bool CTrackMeasureSlice::IsInSplitZone() const {
 int CTrackMeasureSlice::GetSplitPitch() const {
     if (!IsInSplitZone()) KE_INTERNAL_ERROR();
     if (!m_pFirstNote) return 71;
-    CEngraveNote* n = m_pFirstNote;
+    CTrackMeasureNote* n = m_pFirstNote;
     while (n && n->GetVoice() == kVoiceUpper) n = n->GetNextInSlice();
     if (!n) return 0;
-    CEngraveNote* above = n->GetPrevInSlice();
+    CTrackMeasureNote* above = n->GetPrevInSlice();
     if (!above) return n->GetPitch();
     return (n->GetPitch() + above->GetPitch()) / 2;
 }
@@ -617,25 +621,25 @@ CTrackMeasureSliceEngrave* CTrackMeasureSlice::FindEngraveObjectOfClass(const CR
     return nullptr;
 }
 
-CEngraveOrnament* CTrackMeasureSlice::FindGraceNoteGroup() const {
-    for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament())
+CTrackMeasureOrnament* CTrackMeasureSlice::FindGraceNoteGroup() const {
+    for (CTrackMeasureOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament())
         if (o->IsGraceNoteGroup()) return o;
     return nullptr;
 }
 
-CEngraveOrnament* CTrackMeasureSlice::FindOrnamentOfClass(const CRuntimeClass* cls) const {
-    for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament())
+CTrackMeasureOrnament* CTrackMeasureSlice::FindOrnamentOfClass(const CRuntimeClass* cls) const {
+    for (CTrackMeasureOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament())
         if (o->IsKindOf(cls)) return o;
     return nullptr;
 }
 
-void CTrackMeasureSlice::RemoveOrnament(CUndoManager* undo, CEngraveOrnament* ornament) {
+void CTrackMeasureSlice::RemoveOrnament(CUndoManager* undo, CTrackMeasureOrnament* ornament) {
     PrepareModify(undo);
     if (m_pFirstOrnament == ornament) {
         m_pFirstOrnament = ornament->GetNextOrnament();
         return;
     }
-    for (CEngraveOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament()) {
+    for (CTrackMeasureOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament()) {
         if (o->GetNextOrnament() == ornament) {
             o->PrepareModify(undo);
             o->SetNextOrnament(ornament->GetNextOrnament());
@@ -690,16 +694,16 @@ void CTrackMeasureSlice::CopyContentsFrom(CUndoManager* undo, CTrackMeasureSlice
         if (o->IsLyric() && verse >= 0) {
             std::string line;
             if (!o->GetLine(verse, line) || line.empty()) continue;
-            CTrackMeasureSliceEngrave* copy = o->CopyToSlice(undo, this);
+            CTrackMeasureSliceEngrave* copy = o->Clone(undo, this);
             if (copy) copy->SetText(undo, line);
             continue;
         }
-        o->CopyToSlice(undo, this);
+        o->Clone(undo, this);
     }
 
     // Notes: the pieces of one played note share one copied event.
     CEventStream* stream = track ? track->GetEventStream() : nullptr;
-    for (CEngraveNote* n = source->m_pFirstNote; n; n = n->GetNextInSlice()) {
+    for (CTrackMeasureNote* n = source->m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (skipTied && n->IsTieContinuation()) continue;
         if (voice != kVoiceAny && n->GetVoice() != voice) continue;
         CEventNoteOn* on = n->GetEvent();

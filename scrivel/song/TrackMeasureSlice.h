@@ -17,8 +17,8 @@
 
 namespace KE {
 
-class CEngraveNote;
-class CEngraveOrnament;
+class CTrackMeasureNote;
+class CTrackMeasureOrnament;
 class CTrackMeasureSliceEngrave;
 class CTrackMeasureSliceVoice;
 class CTrackMeasureZone;
@@ -54,9 +54,9 @@ public:
     CTrackMeasureSliceVoice* upper = nullptr;
     CTrackMeasureSliceVoice* lower = nullptr;
     CUndoableObList* attached = nullptr;
-    CEngraveNote* firstNote = nullptr;
-    CEngraveNote* lastNote = nullptr;
-    CEngraveOrnament* firstOrnament = nullptr;
+    CTrackMeasureNote* firstNote = nullptr;
+    CTrackMeasureNote* lastNote = nullptr;
+    CTrackMeasureOrnament* firstOrnament = nullptr;
 };
 
 // What CTrackMeasureSlice::CopyContentsFrom copies.
@@ -99,12 +99,12 @@ public:
     CTrackMeasureSlice* GetPrev() const { return m_pPrev; }
     void SetNext(CTrackMeasureSlice* slice) { m_pNext = slice; }
     void SetPrev(CTrackMeasureSlice* slice) { m_pPrev = slice; }
-    CEngraveNote* GetFirstNote() const { return m_pFirstNote; }
-    CEngraveNote* GetLastNote() const { return m_pLastNote; }
-    CEngraveOrnament* GetFirstOrnament() const { return m_pFirstOrnament; }
+    CTrackMeasureNote* GetFirstNote() const { return m_pFirstNote; }
+    CTrackMeasureNote* GetLastNote() const { return m_pLastNote; }
+    CTrackMeasureOrnament* GetFirstOrnament() const { return m_pFirstOrnament; }
     CTrackMeasureSliceVoice* GetUpperRecord() const { return m_pUpper; }
     CTrackMeasureSliceVoice* GetLowerRecord() const { return m_pLower; }
-    std::vector<CEngraveNote*> GetNotes() const;
+    std::vector<CTrackMeasureNote*> GetNotes() const;
 
     // ---- voice records ----
     CTrackMeasureSliceVoice* GetVoiceRecord(int kind, CUndoManager* undo, int create);
@@ -113,15 +113,15 @@ public:
     // ---- notes ----
     // Links the note by descending pitch; with the check a second note of one
     // pitch and voice raises error 10700.
-    void AddNote(CUndoManager* undo, CEngraveNote* note, int duplicateCheck);
-    CEngraveNote* FindNote(int pitch, int voice) const;
+    void AddNote(CUndoManager* undo, CTrackMeasureNote* note, int duplicateCheck);
+    CTrackMeasureNote* FindNote(int pitch, int voice) const;
     bool HasNoteOfVoice(int voice, int skipContinued) const;
     bool HasAttackOfVoice(int voice, int skipTied) const;
     bool HasAttackInVoices(int single, int upper, int lower, int skipTied) const;
     int CountNotes(int* firstPieces) const;
     bool IsEmpty() const;
-    void SplitVoicesAtNote(CUndoManager* undo, int upper, CEngraveNote* note);
-    CEngraveNote* FindSoundingNote(int pitch, int voice) const;
+    void SplitVoicesAtNote(CUndoManager* undo, int upper, CTrackMeasureNote* note);
+    CTrackMeasureNote* FindSoundingNote(int pitch, int voice) const;
     bool HasSoundingNote(int voice) const;
     CTrackMeasureSlice* FindLaterAttack(int pitch, int voice) const;
     CTrackMeasureSlice* FindLaterVoiceNote(int voice) const;
@@ -138,9 +138,9 @@ public:
     // ---- attached objects and ornaments ----
     std::vector<CTrackMeasureSliceEngrave*> GetAttachedObjects() const;
     CTrackMeasureSliceEngrave* FindEngraveObjectOfClass(const CRuntimeClass* cls) const;
-    CEngraveOrnament* FindGraceNoteGroup() const;
-    CEngraveOrnament* FindOrnamentOfClass(const CRuntimeClass* cls) const;
-    void RemoveOrnament(CUndoManager* undo, CEngraveOrnament* ornament);
+    CTrackMeasureOrnament* FindGraceNoteGroup() const;
+    CTrackMeasureOrnament* FindOrnamentOfClass(const CRuntimeClass* cls) const;
+    void RemoveOrnament(CUndoManager* undo, CTrackMeasureOrnament* ornament);
     CTrackMeasureSliceEngrave* FindOrAddEngraveLyric(CUndoManager* undo, int create);
     void MoveLyricTo(CUndoManager* undo, CTrackMeasureSlice* other);
 
@@ -181,7 +181,7 @@ public:
 
 private:
     friend class CTrackMeasure;
-    void unlinkNote(CUndoManager* undo, CEngraveNote* note);
+    void unlinkNote(CUndoManager* undo, CTrackMeasureNote* note);
     // The voice a note sounding into this slice takes here.
     int carriedVoice(int noteVoice, int pitch) const;
 
@@ -190,10 +190,10 @@ private:
     CTrackMeasureSlice* m_pPrev = nullptr;
     CTrackMeasureSliceVoice* m_pUpper = nullptr;  // kind 0 (single) or 1 (upper)
     CTrackMeasureSliceVoice* m_pLower = nullptr;  // kind 2
-    CEngraveOrnament* m_pFirstOrnament = nullptr;
+    CTrackMeasureOrnament* m_pFirstOrnament = nullptr;
     CUndoableObList* m_pAttached = nullptr;
-    CEngraveNote* m_pFirstNote = nullptr;
-    CEngraveNote* m_pLastNote = nullptr;
+    CTrackMeasureNote* m_pFirstNote = nullptr;
+    CTrackMeasureNote* m_pLastNote = nullptr;
     BYTE m_noteEndMarks = 0;
     // What the base pass writes as the attached list when the list holds
     // members of the late pass; kept until the next save, so that no other

@@ -4,7 +4,8 @@
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureBeamGroup.h"
+#include "scrivel/song/TrackMeasureArticulation.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
@@ -52,8 +53,8 @@ void CTrackMeasureSliceVoice::Serialize(CArchive& ar) {
         RaiseDamagedSongData(&ar, "a voice record outside a slice");
     m_nKind = ar.ReadWord();
     if (m_nKind > kVoiceLower) RaiseDamagedSongData(&ar, "a voice record of voice " + std::to_string(m_nKind));
-    m_pBeamGroup = ReadEngraveRef<CEngraveBeamGroup>(ar);
-    m_pArticulation = ReadEngraveRef<CEngraveArticulation>(ar);
+    m_pBeamGroup = ReadEngraveRef<CTrackMeasureBeamGroup>(ar);
+    m_pArticulation = ReadEngraveRef<CTrackMeasureArticulation>(ar);
     m_restMark = m_hiddenRest = 0;
     if (schema >= 412) {
         m_restMark = ar.ReadByte();
@@ -73,7 +74,7 @@ CTrackMeasure* CTrackMeasureSliceVoice::GetTrackMeasure() const { return GetSlic
 void CTrackMeasureSliceVoice::ClearAttachedObject(CUndoManager* undo, int kind) {
     if ((kind == 0 || kind == 1) && m_pBeamGroup) {
         PrepareModify(undo);
-        CEngraveBeamGroup* beam = m_pBeamGroup;
+        CTrackMeasureBeamGroup* beam = m_pBeamGroup;
         m_pBeamGroup = nullptr;
         beam->Delete(undo, 0);
     }
@@ -86,12 +87,14 @@ void CTrackMeasureSliceVoice::RemoveChild(CUndoManager*, CTrackPosition*) {}
 void CTrackMeasureSliceVoice::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
     if (!object) KE_INTERNAL_ERROR();
     PrepareModify(undo);
+    object->PrepareModify(undo);
+    object->SetOwnerField(this);
     if (object->IsBeamGroup()) {
         if (m_pBeamGroup) KE_INTERNAL_ERROR();
-        m_pBeamGroup = static_cast<CEngraveBeamGroup*>(object);
+        m_pBeamGroup = static_cast<CTrackMeasureBeamGroup*>(object);
     } else if (object->IsArticulation()) {
         if (m_pArticulation) KE_INTERNAL_ERROR();
-        m_pArticulation = static_cast<CEngraveArticulation*>(object);
+        m_pArticulation = static_cast<CTrackMeasureArticulation*>(object);
     } else {
         KE_INTERNAL_ERROR();
     }
@@ -122,12 +125,12 @@ void CTrackMeasureSliceVoice::ReleaseChildren(CUndoManager* undo) {
 
 void CTrackMeasureSliceVoice::FlushDirty(CTrackMeasure* measure) {
     FlushDirtyMark(measure);
-    if (m_pBeamGroup) m_pBeamGroup->FlushDirty(measure);
-    if (m_pArticulation) m_pArticulation->FlushDirty(measure);
+    if (m_pBeamGroup) m_pBeamGroup->FlushPendingDirty(measure);
+    if (m_pArticulation) m_pArticulation->FlushPendingDirty(measure);
 }
 
 void CTrackMeasureSliceVoice::ScaleBy(CUndoManager* undo, int a, int b) {
-    if (m_pBeamGroup) m_pBeamGroup->ScaleBy(undo, a, b);
+    if (m_pBeamGroup) m_pBeamGroup->ScaleSlice(undo, a, b);
 }
 
 bool CTrackMeasureSliceVoice::IsEmpty() const {

@@ -7,8 +7,8 @@
 
 namespace KE {
 
-class CEngraveBeamGroup;
-class CEngraveArticulation;
+class CTrackMeasureBeamGroup;
+class CTrackMeasureArticulation;
 class CTrackMeasureSlice;
 
 // Undo state of a voice record: kind, rest mark, hidden rest, collapsed tie,
@@ -20,8 +20,8 @@ public:
     BYTE restMark = 0;
     BYTE hiddenRest = 0;
     WORD collapsedTie = 0;
-    CEngraveBeamGroup* beamGroup = nullptr;
-    CEngraveArticulation* articulation = nullptr;
+    CTrackMeasureBeamGroup* beamGroup = nullptr;
+    CTrackMeasureArticulation* articulation = nullptr;
 };
 
 class CTrackMeasureSliceVoice : public CTrackPosition {
@@ -54,8 +54,8 @@ public:
     int GetRestMark() const { return m_restMark; }
     int GetHiddenRest() const { return m_hiddenRest; }
     int GetCollapsedTie() const { return m_collapsedTie; }
-    CEngraveBeamGroup* GetBeamGroup() const { return m_pBeamGroup; }
-    CEngraveArticulation* GetArticulation() const { return m_pArticulation; }
+    CTrackMeasureBeamGroup* GetBeamGroup() const { return m_pBeamGroup; }
+    CTrackMeasureArticulation* GetArticulation() const { return m_pArticulation; }
     bool IsEmpty() const;
 
     // Mark the measure dirty, undo-save with the song's manager, store.
@@ -83,8 +83,8 @@ private:
     BYTE m_restMark = 0;
     BYTE m_hiddenRest = 0;
     WORD m_collapsedTie = 0;
-    CEngraveBeamGroup* m_pBeamGroup = nullptr;
-    CEngraveArticulation* m_pArticulation = nullptr;
+    CTrackMeasureBeamGroup* m_pBeamGroup = nullptr;
+    CTrackMeasureArticulation* m_pArticulation = nullptr;
 };
 
 }  // namespace KE

@@ -7,7 +7,8 @@
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -165,7 +166,7 @@ bool CTrackMeasureZone::holdsVoice(int voice) const { return voice == m_nVoiceGr
 bool CTrackMeasureZone::holdsFirstPieceOfVoice() const {
     const CSlice end = GetEndSlice();
     for (CTrackMeasureSlice* s = FirstSliceFrom(); s && SliceWithoutOffset(s->GetValue()) < end; s = s->GetNext())
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
             if (holdsVoice(n->GetVoice()) && !n->GetPrevPiece()) return true;
     return false;
 }
@@ -217,7 +218,7 @@ bool CTrackMeasureZone::CheckZone(int checkEnds, int checkTies) {
     for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext()) {
         if (!(SliceWithoutOffset(s->GetValue()) < end)) break;
         if (!Covers(s->GetValue())) continue;
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (!holdsVoice(n->GetVoice())) continue;
             if (!CheckNoteInZone(n, s->GetValue(), zoneEnd, checkEnds, checkTies)) return false;
         }
@@ -225,7 +226,7 @@ bool CTrackMeasureZone::CheckZone(int checkEnds, int checkTies) {
     return true;
 }
 
-bool CTrackMeasureZone::CheckNoteInZone(CEngraveNote* note, const CSlice& slice, const CLocation& zoneEnd,
+bool CTrackMeasureZone::CheckNoteInZone(CTrackMeasureNote* note, const CSlice& slice, const CLocation& zoneEnd,
                                         int checkEnds, int checkTies) {
     if (note->GetVoice() != m_nVoiceGroup) KE_INTERNAL_ERROR();
     if (!IsTuplet()) return CheckNoteWithoutZone(note, slice, checkEnds, this, zoneEnd);
@@ -239,7 +240,7 @@ bool CTrackMeasureZone::CheckNoteInZone(CEngraveNote* note, const CSlice& slice,
     if (end > zoneEnd) {
         if (checkTies) {
             bool tied = false;
-            for (CEngraveNote* p = note->GetNextPiece(); p && !tied; p = p->GetNextPiece())
+            for (CTrackMeasureNote* p = note->GetNextPiece(); p && !tied; p = p->GetNextPiece())
                 tied = sameLocationIgnoringOffset(p->GetStartLocation(), zoneEnd);
             if (!tied) {
                 reportZoneError(kErrTupletNoteNotTiedAtEnd, "Note does not lie within proper division of tuplet.");
@@ -256,7 +257,7 @@ bool CTrackMeasureZone::CheckNoteInZone(CEngraveNote* note, const CSlice& slice,
     return true;
 }
 
-bool CTrackMeasureZone::CheckNoteWithoutZone(CEngraveNote* note, const CSlice& slice, int checkEnds,
+bool CTrackMeasureZone::CheckNoteWithoutZone(CTrackMeasureNote* note, const CSlice& slice, int checkEnds,
                                              const CTrackMeasureZone* zone, const CLocation& zoneEnd) {
     if (!zone && note->GetVoice() != kVoiceSingle) KE_INTERNAL_ERROR();
     if (!slice.IsOnGridOf15()) {
@@ -293,14 +294,14 @@ bool CTrackMeasureZone::HasGraceGroupSpan() const {
     CTrackMeasureSlice* s = measure->FindSliceAtOrBefore(m_start);
     if (!s) s = measure->GetFirstSlice();
     for (; s && SliceWithoutOffset(s->GetValue()) < end; s = s->GetNext()) {
-        if (CEngraveOrnament* g = measure->FindOrnamentAt(s->GetValue(), 1)) {
+        if (CTrackMeasureOrnament* g = measure->FindOrnamentAt(s->GetValue(), 1)) {
             answer = true;
             CLocation gs, ge;
             int included = 0;
             g->GetSpan(gs, ge, included);
             if (gs == s->GetLocation()) continue;
         }
-        CEngraveNote* first = s->GetFirstNote();
+        CTrackMeasureNote* first = s->GetFirstNote();
         if (!first) continue;
         const CLocation here = s->GetLocation();
         const bool firstContinues = first->GetPrevPiece() != nullptr;
@@ -308,7 +309,7 @@ bool CTrackMeasureZone::HasGraceGroupSpan() const {
         CLocation firstEnd = first->GetEndLocation();
         if (firstEnd > zoneEnd) firstEnd = zoneEnd;
         if (firstEnd > latest) latest = firstEnd;
-        for (CEngraveNote* n = first->GetNextInSlice(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = first->GetNextInSlice(); n; n = n->GetNextInSlice()) {
             CLocation e = n->GetEndLocation();
             if (e > zoneEnd) e = zoneEnd;
             if (e != firstEnd && (n->GetPrevPiece() != nullptr) != firstContinues) return false;

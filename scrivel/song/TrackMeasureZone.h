@@ -11,7 +11,7 @@
 
 namespace KE {
 
-class CEngraveNote;
+class CTrackMeasureNote;
 class CTrackMeasureSlice;
 
 // Voice groups of zones and slice voices.
@@ -109,10 +109,10 @@ public:
     // ---- checks (report through the last engine error and answer false) ----
     bool CheckZone(int checkEnds, int checkTies);
     // A note of this zone's voice group written at `slice`.
-    bool CheckNoteInZone(CEngraveNote* note, const CSlice& slice, const CLocation& zoneEnd, int checkEnds,
+    bool CheckNoteInZone(CTrackMeasureNote* note, const CSlice& slice, const CLocation& zoneEnd, int checkEnds,
                          int checkTies);
     // The plain-grid checks of a note in a plain zone, or with no zone at all (null).
-    static bool CheckNoteWithoutZone(CEngraveNote* note, const CSlice& slice, int checkEnds,
+    static bool CheckNoteWithoutZone(CTrackMeasureNote* note, const CSlice& slice, int checkEnds,
                                      const CTrackMeasureZone* zone, const CLocation& zoneEnd);
 
     // ---- grace-note helpers ----

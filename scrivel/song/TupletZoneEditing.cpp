@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
@@ -73,7 +74,7 @@ bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, int byPlayedPosition) {
 
     struct Record {
         CTrackMeasureSlice* slice;
-        std::vector<CEngraveNote*> notes;
+        std::vector<CTrackMeasureNote*> notes;
         LONG offset;
         LONG target = -1;
         LONG error = 0;
@@ -139,7 +140,7 @@ bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, int byPlayedPosition) {
         const CSlice target = CSlice::FromTicks(r.target);
         if (IsSameSliceValue(target, r.slice->GetValue())) continue;
         CTrackMeasureSlice* dest = measure->FindOrCreateSlice(target, undo, 1, 0);
-        for (CEngraveNote* n : r.notes)
+        for (CTrackMeasureNote* n : r.notes)
             if (n->GetSlice() == r.slice) n->MoveToSlice(undo, dest);
     }
     measure->FitNoteEndsOfVoice(undo, m_start, end, m_nVoiceGroup);
@@ -162,7 +163,7 @@ void CTrackMeasureZone::FitNoteEnds(CUndoManager* undo, const CSlice& fromIn, co
     const CMeterDef meter = measure->GetMeter();
     const CLocation limit(index, to);
     for (CTrackMeasureSlice* s = measure->FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext()) {
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (n->GetVoice() != m_nVoiceGroup || n->GetNextPiece()) continue;
             const CLocation noteEnd = n->GetEndLocation();
             if (!(noteEnd < limit)) continue;
@@ -210,7 +211,7 @@ void CTrackMeasureZone::ExtendNotesToPlayedEnds(CUndoManager* undo, int subdivis
     const CLocation zoneEnd = GetEndLocation();
     bool changed = false;
     forEachZoneSlice(this, [&](CTrackMeasureSlice* s) {
-        for (CEngraveNote* n : s->GetNotes()) {
+        for (CTrackMeasureNote* n : s->GetNotes()) {
             if (n->GetVoice() != m_nVoiceGroup || n->GetNextPiece()) continue;
             const CLocation noteEnd = n->GetEndLocation();
             if (!(noteEnd < zoneEnd) || noteEnd.m_measure != index) continue;
@@ -253,7 +254,7 @@ bool CTrackMeasureZone::UpdateOrnamentOnlyFlag(CUndoManager* undo, CTrackMeasure
     const CLocation zoneEnd = GetEndLocation();
     const CSlice end = GetEndSlice();
     int answer = 1;
-    CEngraveOrnament* current = nullptr;
+    CTrackMeasureOrnament* current = nullptr;
     CLocation curStart, curEnd;
     int curIncluded = 0;
     for (CTrackMeasureSlice* s = measure->FindSliceAtOrAfter(m_start);
@@ -267,9 +268,9 @@ bool CTrackMeasureZone::UpdateOrnamentOnlyFlag(CUndoManager* undo, CTrackMeasure
             current = measure->FindOrnamentAt(s->GetValue(), 0);
             if (current) current->GetSpan(curStart, curEnd, curIncluded);
         }
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (n->GetVoice() != m_nVoiceGroup) continue;
-            CEngraveNote* prev = n->GetPrevPiece();
+            CTrackMeasureNote* prev = n->GetPrevPiece();
             if (prev && prev->GetVoice() == m_nVoiceGroup && !(n->GetEndLocation() < zoneEnd)) continue;
             if (!current) {
                 answer = 0;
@@ -301,9 +302,9 @@ bool CTrackMeasureZone::DissolveIfUnused(CUndoManager* undo, CTrackMeasure* meas
             stays = true;
             return;
         }
-        for (CEngraveNote* n = s->GetFirstNote(); n && !stays; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n && !stays; n = n->GetNextInSlice()) {
             if (n->GetVoice() != m_nVoiceGroup) continue;
-            CEngraveNote* prev = n->GetPrevPiece();
+            CTrackMeasureNote* prev = n->GetPrevPiece();
             const bool continued = prev && prev->GetVoice() == m_nVoiceGroup;
             if (SliceWithoutOffset(s->GetValue()) > SliceWithoutOffset(m_start) && !continued) stays = true;
             const CLocation runEnd = n->GetVoiceRunEnd();
@@ -407,8 +408,8 @@ void CTrackMeasure::ClipVoiceZones(CUndoManager* undo, const CSlice& fromIn, con
     EnsureZoneSlices(undo, 1, from, to);
     if (resetVoices) {
         for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext())
-            for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
-                if (n->GetVoice() != kVoiceSingle) n->SetVoice(undo, kVoiceSingle);
+            for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+                if (n->GetVoice() != kVoiceSingle) n->SetVoiceField(undo, kVoiceSingle);
     }
     MarkDirty(1, 1);
 }
@@ -448,11 +449,11 @@ void CTrackMeasure::EditTupletZones(CUndoManager* undo, const CSlice& fromIn, co
     if (assignVoices) {
         for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext()) {
             bool below = false;
-            for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+            for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
                 const int pitch = n->GetPitch();
                 if (!below && (strictlyBelow ? pitch < splitPitch : pitch <= splitPitch)) below = true;
                 if (n->GetVoice() == kVoiceUpper || n->GetVoice() == kVoiceLower) continue;
-                n->SetVoice(undo, below ? kVoiceLower : kVoiceUpper);
+                n->SetVoiceField(undo, below ? kVoiceLower : kVoiceUpper);
             }
         }
     }

@@ -9,7 +9,7 @@
 #include "scrivel/song/EngraveBarline.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/BranchInstruction.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/MeasureSequence.h"
 #include "scrivel/song/PlayOrderList.h"
 #include "scrivel/song/Track.h"
@@ -32,9 +32,7 @@ public:
         return line >= 0 && line < m_verses;
     }
     void Delete(CUndoManager* undo, int) override { DeleteUndoable(undo); }
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
-    CTrackMeasureSliceEngrave* CopyToSlice(CUndoManager*, CTrackMeasureSlice*) override { return nullptr; }
+    CTrackMeasureSliceEngrave* Clone(CUndoManager*, CTrackMeasureSlice*) override { return nullptr; }
 
 private:
     int m_verses;

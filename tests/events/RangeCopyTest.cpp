@@ -171,9 +171,10 @@ TEST(RangeCopy, CopyWithinATrackPlaysAndSavesAndLoads) {
 
     std::vector<std::uint8_t> bytes;
     song.SaveToMemory(bytes);
-    std::string error;
-    std::unique_ptr<CSong> loaded(CSong::LoadFromMemory(bytes.data(), bytes.size(), nullptr, nullptr, nullptr, &error));
-    ASSERT_TRUE(loaded) << error;
+    std::unique_ptr<CSong> loaded;
+    CEngineResult result = CSong::LoadFromMemory(bytes.data(), bytes.size(), CSongLoadOptions{}, loaded);
+    ASSERT_TRUE(result) << result.Text();
+    ASSERT_TRUE(loaded);
     std::vector<CTrack*> tracks;
     loaded->GetTrackList()->CollectTracks(tracks, 0);
     ASSERT_EQ(tracks.size(), 1u);

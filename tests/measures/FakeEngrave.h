@@ -4,21 +4,20 @@
 // engraved layer's operations promise the track measures, and no more.
 #include <vector>
 
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/song/TrackMeasureFreeText.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "undo/UndoSnapshot.h"
 
 namespace KE::test {
 
-// What every stand-in does alike: it has no positions of its own to scale and
-// no pending marks to flush, and a deleted one leaves its owner when asked.
+// What every stand-in does alike: a deleted one leaves its owner when asked.
 template <class Base>
 class FakeEngrave : public Base {
 public:
     using Base::Base;
-    void ScaleBy(CUndoManager*, int, int) override {}
-    void FlushDirty(CTrackMeasure*) override {}
 
 protected:
     template <class Owner>
@@ -28,11 +27,12 @@ protected:
     }
 };
 
-class FakeNote : public FakeEngrave<CEngraveNote> {
+class FakeNote : public FakeEngrave<CTrackMeasureNote> {
 public:
-    struct Snapshot : CUndoSnapshot {
+    // The piece's fields (owner, event, piece links), then the stand-in's own.
+    struct Snapshot : CEngraveManyToOneEventUndoSnapshot {
         CTrackMeasureSlice* slice = nullptr;
-        CEngraveNote *prevInSlice = nullptr, *nextInSlice = nullptr;
+        CTrackMeasureNote *prevInSlice = nullptr, *nextInSlice = nullptr;
         FakeNote *prevPiece = nullptr, *nextPiece = nullptr;
         int voice = 0, tie = 0, headOverride = 0;
         CLocation end;
@@ -41,8 +41,8 @@ public:
     explicit FakeNote(CUndoManager* undo) : FakeEngrave(undo) {}
 
     CTrackMeasureSlice* slice = nullptr;
-    CEngraveNote* prevInSlice = nullptr;
-    CEngraveNote* nextInSlice = nullptr;
+    CTrackMeasureNote* prevInSlice = nullptr;
+    CTrackMeasureNote* nextInSlice = nullptr;
     FakeNote* prevPiece = nullptr;
     FakeNote* nextPiece = nullptr;
     int voice = 0;
@@ -56,12 +56,12 @@ public:
 
     CTrackMeasureSlice* GetSlice() const override { return slice; }
     void SetSlice(CTrackMeasureSlice* s) override { slice = s; }
-    CEngraveNote* GetPrevInSlice() const override { return prevInSlice; }
-    void SetPrevInSlice(CEngraveNote* n) override { prevInSlice = n; }
-    CEngraveNote* GetNextInSlice() const override { return nextInSlice; }
-    void SetNextInSlice(CEngraveNote* n) override { nextInSlice = n; }
-    CEngraveNote* GetPrevPiece() const override { return prevPiece; }
-    CEngraveNote* GetNextPiece() const override { return nextPiece; }
+    CTrackMeasureNote* GetPrevInSlice() const override { return prevInSlice; }
+    void SetPrevInSlice(CTrackMeasureNote* n) override { prevInSlice = n; }
+    CTrackMeasureNote* GetNextInSlice() const override { return nextInSlice; }
+    void SetNextInSlice(CTrackMeasureNote* n) override { nextInSlice = n; }
+    CTrackMeasureNote* GetPrevPiece() const override { return prevPiece; }
+    CTrackMeasureNote* GetNextPiece() const override { return nextPiece; }
     int GetVoice() const override { return voice; }
     CLocation GetEndLocation() const override { return end; }
     void SetEndLocationValue(const CLocation& e) override { end = e; }
@@ -72,7 +72,7 @@ public:
     std::int32_t GetAttackTime() const override { return attack; }
     CLocation GetPlayedEndLocation() const override { return playedEnd; }
 
-    void SetVoice(CUndoManager* undo, int v) override {
+    void SetVoiceField(CUndoManager* undo, int v) override {
         PrepareModify(undo);
         voice = v;
     }
@@ -81,7 +81,7 @@ public:
         PrepareModify(undo);
         tie = value;
     }
-    void SetEndLocation(CUndoManager* undo, const CLocation& newEnd, int, std::vector<CEngraveNote*>*) override {
+    void SetEndLocation(CUndoManager* undo, const CLocation& newEnd, int, std::vector<CTrackMeasureNote*>*) override {
         FakeNote* first = static_cast<FakeNote*>(GetFirstPieceOfEvent());
         CLocation e = newEnd;
         const CLocation start = GetStartLocation();
@@ -100,7 +100,7 @@ public:
         slice->RemoveEngraveObject(undo, this);
         to->AddNote(undo, this, 0);
     }
-    CEngraveNote* NewPiece(CUndoManager* undo, CTrackMeasureSlice* to, const CLocation& e, int v) override {
+    CTrackMeasureNote* NewPiece(CUndoManager* undo, CTrackMeasureSlice* to, const CLocation& e, int v) override {
         auto* piece = new FakeNote(undo);
         piece->pitch = pitch;
         piece->voice = v;
@@ -125,7 +125,7 @@ public:
         }
         return piece;
     }
-    CEngraveNote* ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to, int, std::int32_t,
+    CTrackMeasureNote* ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to, int, std::int32_t,
                                 CEventNoteOn* copied) override {
         auto* copy = new FakeNote(undo);
         copy->event = copied;
@@ -154,6 +154,7 @@ public:
     }
     template <class Visit>
     void VisitSnapshotFields(Visit& visit, Snapshot& s) {
+        CTrackMeasureNote::VisitSnapshotFields(visit, s);
         visit(slice, s.slice);
         visit(prevInSlice, s.prevInSlice);
         visit(nextInSlice, s.nextInSlice);
@@ -167,11 +168,11 @@ public:
 };
 
 // A grace-note group (or, with grace clear, a plain ornament) over a span.
-class FakeOrnament : public FakeEngrave<CEngraveOrnament> {
+class FakeOrnament : public FakeEngrave<CTrackMeasureOrnament> {
 public:
     explicit FakeOrnament(CUndoManager* undo) : FakeEngrave(undo) {}
     CTrackMeasureSlice* slice = nullptr;
-    CEngraveOrnament* next = nullptr;
+    CTrackMeasureOrnament* next = nullptr;
     CLocation start, end;
     int included = 1;
     int grace = 1;
@@ -179,8 +180,8 @@ public:
     int regenerate = 0;
     int positionCode = 0;
 
-    CEngraveOrnament* GetNextOrnament() const override { return next; }
-    void SetNextOrnament(CEngraveOrnament* n) override { next = n; }
+    CTrackMeasureOrnament* GetNextOrnament() const override { return next; }
+    void SetNextOrnament(CTrackMeasureOrnament* n) override { next = n; }
     void SetRegenerate(int value) override { regenerate = value; }
     void GetSpan(CLocation& s, CLocation& e, int& inc) const override {
         s = start;
@@ -193,18 +194,18 @@ public:
     void Delete(CUndoManager* undo, int detach) override { DeleteFrom(slice, undo, detach); }
 };
 
-class FakeFreeText : public FakeEngrave<CEngraveFreeText> {
+class FakeFreeText : public FakeEngrave<CTrackMeasureFreeText> {
 public:
     explicit FakeFreeText(CUndoManager* undo) : FakeEngrave(undo) {}
     CTrackMeasure* measure = nullptr;
-    CEngraveFreeText* next = nullptr;
-    CEngraveFreeText* prev = nullptr;
+    CTrackMeasureFreeText* next = nullptr;
+    CTrackMeasureFreeText* prev = nullptr;
     CSlice at;
 
-    CEngraveFreeText* GetNextInMeasure() const override { return next; }
-    void SetNextInMeasure(CEngraveFreeText* n) override { next = n; }
-    CEngraveFreeText* GetPrevInMeasure() const override { return prev; }
-    void SetPrevInMeasure(CEngraveFreeText* p) override { prev = p; }
+    CTrackMeasureFreeText* GetNextInMeasure() const override { return next; }
+    void SetNextInMeasure(CTrackMeasureFreeText* n) override { next = n; }
+    CTrackMeasureFreeText* GetPrevInMeasure() const override { return prev; }
+    void SetPrevInMeasure(CTrackMeasureFreeText* p) override { prev = p; }
     CSlice GetSliceValue() const override { return at; }
     void Delete(CUndoManager* undo, int detach) override { DeleteFrom(measure, undo, detach); }
 };

@@ -65,9 +65,9 @@ protected:
         return o;
     }
     // Start ticks of the pieces of the note's chain.
-    static std::vector<CLocation> Pieces(CEngraveNote* note) {
+    static std::vector<CLocation> Pieces(CTrackMeasureNote* note) {
         std::vector<CLocation> out;
-        for (CEngraveNote* p = note->GetFirstPieceOfEvent(); p; p = p->GetNextPiece())
+        for (CTrackMeasureNote* p = note->GetFirstPieceOfEvent(); p; p = p->GetNextPiece())
             out.push_back(p->GetStartLocation());
         return out;
     }

@@ -99,7 +99,7 @@ TEST_F(SliceRebuilding, ClearingARangeDropsItsSlicesFreeTextsAndClefsButKeepsTup
     }
     m->ClearRegion(nullptr, T(480), T(960), nullptr);
     std::vector<LONG> left;
-    for (CEngraveFreeText* t = m->GetFirstFreeText(); t; t = t->GetNextInMeasure())
+    for (CTrackMeasureFreeText* t = m->GetFirstFreeText(); t; t = t->GetNextInMeasure())
         left.push_back(t->GetSliceValue().ToTicks());
     EXPECT_EQ(left, (std::vector<LONG>{1200, 960})) << "newest first, the cleared ones gone";
     EXPECT_EQ(S(0, 600), nullptr);

@@ -24,7 +24,7 @@ class TrackMeasures : public MeasureFixture {};
 
 std::vector<int> pitchesOf(CTrackMeasureSlice* s) {
     std::vector<int> out;
-    for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) out.push_back(n->GetPitch());
+    for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) out.push_back(n->GetPitch());
     return out;
 }
 

@@ -360,19 +360,33 @@ TEST(ArchiveDamage, EveryPrefixOfAValidArchiveFails) {
     }
 }
 
+// A damaged byte either fails with the archive's own exception, naming where,
+// or still reads as a whole fixture: the reader takes exactly its bytes.
+// Nothing else escapes (no other exception, no read past the end).
 TEST(ArchiveDamage, FlippedBytesGiveAnArchiveErrorOrAValidRead) {
     const Bytes full = DamageFixture();
+    int refused = 0, read = 0;
     for (size_t i = 0; i < full.size(); ++i) {
         for (std::uint8_t mask : {0x01, 0x10, 0x80, 0xFF}) {
+            SCOPED_TRACE("byte " + std::to_string(i) + " ^ " + std::to_string(mask));
             Bytes bad = full;
             bad[i] ^= mask;
             LoadScope in(bad);
             try {
                 ReadDamageFixture(in.ar);
-            } catch (const CArchiveException&) {
+                EXPECT_EQ(in.ar.BytesLeft(), 0u);
+                ++read;
+            } catch (const CArchiveException& e) {
+                EXPECT_NE(std::string(e.what()).find("(at byte "), std::string::npos) << e.what();
+                ++refused;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "not an archive error: " << e.what();
             }
         }
     }
+    // Both outcomes occur, so neither branch above goes untested.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(read, 0);
 }
 
 TEST(ArchiveDamage, MalformedRecordsNameTheirCause) {
@@ -415,6 +429,20 @@ TEST(ArchiveDamage, MalformedRecordsNameTheirCause) {
         } catch (const CArchiveException& e) {
             EXPECT_EQ(e.m_cause, c.cause) << e.what();
         }
+    }
+}
+
+// A damaged class name may hold any byte; the message shows them all and
+// still names the position.
+TEST(ArchiveDamage, UnknownClassNamesAreShownPrintable) {
+    const Bytes bytes = B().w(0xFFFF).w(600).w(4).b('C').b(0).b(0x0A).b(0xE9);
+    LoadScope in(bytes);
+    try {
+        in.ar.ReadObject(nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::badClass);
+        EXPECT_STREQ(e.what(), "unknown class \"C\\x00\\x0A\\xE9\" (at byte 10)");
     }
 }
 

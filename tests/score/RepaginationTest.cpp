@@ -91,8 +91,10 @@ protected:
     CRepaginationSync& Sync() { return *m_score.GetSync(); }
 
     int m_finished = 0;
+    int m_failed = 0;
     CMessageReceiver m_receiver{[this](UINT message, WPARAM w, LPARAM l) {
         if (message == kMsgRepaginationFinished && w == 0 && l == 0) ++m_finished;
+        if (message == kMsgRepaginationFinished && w == kRepaginationFailed) ++m_failed;
     }};
     FakeSong m_song;
     CScore m_score{&m_song, nullptr};
@@ -184,16 +186,22 @@ TEST_F(Repagination, EveryEditWrapperStopsTheWorkerFirst) {
     EXPECT_EQ(m_song.m_log, (std::vector<std::string>{"rollback 3", "end 4 modified"}));
 }
 
-TEST_F(Repagination, AFailingRunStillSetsTheEventsAndNotifies) {
-    // After the first pages were ready.
+TEST_F(Repagination, AFailingRunEndsWithItsEventsAndReportsAFailure) {
+    // After the first pages were ready: the pages it built go, the error stays
+    // for the user interface, and the view hears of a failure, not a finish.
     FakeLayouter::Plan plan;
     plan.pages = 3;
     plan.throwAfterPage = 1;
+    int before = FakePage::s_live;
     Start(plan, 0);
     m_score.WaitForLayout();
-    EXPECT_EQ(m_score.GetPageCount(), 2);
+    EXPECT_EQ(m_score.GetPageCount(), 0);
+    EXPECT_EQ(FakePage::s_live, before);
     EXPECT_FALSE(m_score.IsLayoutThreadRunning());
-    EXPECT_EQ(FinishedMessages(), 1);
+    EXPECT_EQ(FinishedMessages(), 0);
+    EXPECT_EQ(m_failed, 1);
+    ASSERT_TRUE(Sync().m_failure);
+    EXPECT_EQ(Sync().m_failure->GetCode(), 4711);
 
     // Before: the waits of Repaginate and WaitForLayout still return.
     plan.throwAfterPage = 0;
@@ -202,7 +210,8 @@ TEST_F(Repagination, AFailingRunStillSetsTheEventsAndNotifies) {
     EXPECT_TRUE(Sync().m_firstPagesReady.IsSignalled());
     EXPECT_TRUE(Sync().m_finished.IsSignalled());
     EXPECT_FALSE(m_score.IsLayoutThreadRunning());
-    EXPECT_EQ(FinishedMessages(), 2);
+    EXPECT_EQ(FinishedMessages(), 0);
+    EXPECT_EQ(m_failed, 2);
 }
 
 TEST_F(Repagination, RequestsAreIgnoredWhileSuspended) {

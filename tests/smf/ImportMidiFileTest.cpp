@@ -1,9 +1,12 @@
 // Reading MIDI files into songs: tracks per format, names, channels, meters,
 // tempi, keys, lyrics, karaoke and XF conventions, and the errors.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
+#include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/GeneralMidi.h"
 #include "tests/smf/SmfTestSupport.h"
 
@@ -124,7 +127,7 @@ TEST(ImportMidiFile, EmptyTracksAndUnendedNotesAreDropped) {
 }
 
 TEST(ImportMidiFile, MetersMakeTheConductorsMeasures) {
-    auto measuresOf = [](const std::vector<Ev>& conductor, int lastTick, int useFileMeters = 1) {
+    auto measuresOf = [](const std::vector<Ev>& conductor, int lastTick, bool useFileMeters = true) {
         auto song = load(format1(conductor, {{{0, on(0, 60)}, {std::uint32_t(lastTick), off(0, 60)}}}), nullptr,
                          useFileMeters);
         return song ? measureLines(*song) : Lines{};
@@ -142,7 +145,7 @@ TEST(ImportMidiFile, MetersMakeTheConductorsMeasures) {
     // Measures are made only as far as the music goes.
     EXPECT_EQ(measuresOf({{0, meter(4, 2)}, {100000, meter(3, 2)}}, 2000), (Lines{"0 4/4", "1920 4/4"}));
     // The file's meters can be ignored.
-    EXPECT_EQ(measuresOf({{0, meter(3, 2)}}, 2000, 0), (Lines{"0 4/4", "1920 4/4"}));
+    EXPECT_EQ(measuresOf({{0, meter(3, 2)}}, 2000, false), (Lines{"0 4/4", "1920 4/4"}));
 }
 
 TEST(ImportMidiFile, TempiAndKeysGoToTheConductor) {
@@ -214,20 +217,20 @@ TEST(ImportMidiFile, KaraokeMarkerDropsAtTexts) {
         words.push_back({480, meta(0x01, "kle ")});
         return format1({}, {words, {{0, on(0, 60)}, {960, off(0, 60)}}});
     };
-    int karaoke = 0;
+    bool karaoke = false;
     auto song = load(file(true), &karaoke);
     ASSERT_TRUE(song);
-    EXPECT_EQ(karaoke, 1);
+    EXPECT_TRUE(karaoke);
     EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), (Lines{"0 lyric Twin-", "480 lyric kle"}));
 
-    karaoke = 0;
+    karaoke = false;
     song = load(file(false), &karaoke);
     ASSERT_TRUE(song);
-    EXPECT_EQ(karaoke, 0);
+    EXPECT_FALSE(karaoke);
     EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), (Lines{"0 lyric @TTitle-Twin-", "480 lyric @Lmore-kle"}));
 
     // The caller may know it is a karaoke file already.
-    karaoke = 1;
+    karaoke = true;
     song = load(file(false), &karaoke);
     ASSERT_TRUE(song);
     EXPECT_EQ(linesOf(*tracksOf(*song)[0], "lyric"), (Lines{"0 lyric Twin-", "480 lyric kle"}));
@@ -338,22 +341,50 @@ TEST(ImportMidiFile, ReadingFromAPathLeavesTheFileAlone) {
     fs::path page = dir / "song.mid";
     fs::copy_file(testData("bad_html.mid"), page, fs::copy_options::overwrite_existing);
     auto song = newSong();
-    int karaoke = 0;
-    KE::SetLastEngineError(31517, "earlier error", "");
-    EXPECT_EQ(KE::LoadMidiFileIntoSong(page.string(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr, &karaoke, nullptr), 0);
-    EXPECT_EQ(KE::GetLastEngineError(nullptr, nullptr), 908);
+    KE::CEngineResult result = KE::LoadMidiFileIntoSong(page.string(), *song, importOptions());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.code, 908);
     EXPECT_EQ(readFile(page.string()), readFile(testData("bad_html.mid")));
     EXPECT_EQ(fs::directory_iterator(dir)->path(), page);
 
-    EXPECT_EQ(KE::LoadMidiFileIntoSong((dir / "missing.mid").string(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr,
-                                       &karaoke, nullptr),
-              0);
-    EXPECT_EQ(KE::GetLastEngineError(nullptr, nullptr), KE::kMidiFileReadError);
+    result = KE::LoadMidiFileIntoSong((dir / "missing.mid").string(), *song, importOptions());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.code, KE::kMidiFileReadError);
+    EXPECT_EQ(result.detail, "No such file or directory");
 
     fs::copy_file(testData("format1_meters.mid"), dir / "ok.mid");
-    EXPECT_EQ(KE::LoadMidiFileIntoSong((dir / "ok.mid").string(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr,
-                                       &karaoke, nullptr),
-              1);
+    result = KE::LoadMidiFileIntoSong((dir / "ok.mid").string(), *song, importOptions());
+    EXPECT_TRUE(result) << result.Text();
+    EXPECT_FALSE(result.HasWarning());
+    EXPECT_EQ(names(*song), (std::vector<std::string>{"Flute", "Cello"}));
+    fs::remove_all(dir);
+}
+
+// Names that lead to endless input (a link to /dev/zero, a pipe nobody
+// writes) or to no file at all are refused at once, never read or waited on.
+TEST(ImportMidiFile, OnlyRegularFilesAreRead) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("smf-kinds-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_symlink("/dev/zero", dir / "zero.mid");
+    ASSERT_EQ(::mkfifo((dir / "pipe.mid").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.mid");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"zero.mid", "device"}, {"pipe.mid", "pipe"}, {"folder.mid", "folder"}};
+    for (const auto& c : cases) {
+        auto song = newSong();
+        KE::CEngineResult result = KE::LoadMidiFileIntoSong((dir / c.name).string(), *song, importOptions());
+        EXPECT_FALSE(result) << c.name;
+        EXPECT_EQ(result.code, KE::kMidiFileReadError) << c.name;
+        EXPECT_NE(result.detail.find(c.reason), std::string::npos) << result.Text();
+    }
+    // A link to a regular file is read.
+    fs::create_symlink(testData("format1_meters.mid"), dir / "link.mid");
+    auto song = newSong();
+    EXPECT_TRUE(KE::LoadMidiFileIntoSong((dir / "link.mid").string(), *song, importOptions()));
     EXPECT_EQ(names(*song), (std::vector<std::string>{"Flute", "Cello"}));
     fs::remove_all(dir);
 }
@@ -362,10 +393,7 @@ TEST(ImportMidiFile, ReadingAgainReplacesTheSongsTracks) {
     auto song = load(readFile(testData("format1_meters.mid")));
     ASSERT_TRUE(song);
     Bytes other = readFile(testData("format2.mid"));
-    int karaoke = 0;
-    ASSERT_EQ(KE::LoadMidiFileIntoSong(other.data(), other.size(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr,
-                                       &karaoke, nullptr),
-              1);
+    ASSERT_TRUE(KE::LoadMidiFileIntoSong(other.data(), other.size(), *song, importOptions()));
     EXPECT_EQ(names(*song), (std::vector<std::string>{"Pattern A", "Pattern B"}));
     EXPECT_EQ(measureLines(*song), Lines{"0 4/4"});
     EXPECT_EQ(linesOf(*song->GetConductor(), "key"), Lines{});
@@ -383,9 +411,9 @@ TEST(ImportMidiFile, EventRecordsOfTheAccompanimentExchange) {
                       record(500, 0xF0, 0, 0, 0), Bytes{1, 2, 3}});
     auto song = newSong();
     {
-        KE::CImportMidiFile importer(song.get(), 1, 0);
+        KE::CImportMidiFile importer(*song, true, false);
         importer.SetInput(data.data(), data.size());
-        EXPECT_EQ(importer.ReadEventRecords(), 1);
+        importer.ReadEventRecords();
         importer.FinishTracks();
     }
     auto tracks = tracksOf(*song);
@@ -393,4 +421,108 @@ TEST(ImportMidiFile, EventRecordsOfTheAccompanimentExchange) {
     EXPECT_EQ(tracks[0]->GetMidiChannel(), 2);
     EXPECT_EQ(linesOf(*tracks[0], "note"), (Lines{"0 note 60 90 240", "480 note 64 80 480"}));
     EXPECT_EQ(linesOf(*tracks[0], "program"), Lines{"0 program 40"});
+}
+
+namespace {
+
+// The messages the engine asks its host to show while the object lives.
+class HostMessages {
+public:
+    HostMessages() {
+        s_current = this;
+        KE::SetEngineHostCallback(&HostMessages::callback);
+    }
+    ~HostMessages() {
+        KE::SetEngineHostCallback(nullptr);
+        s_current = nullptr;
+    }
+    HostMessages(const HostMessages&) = delete;
+    HostMessages& operator=(const HostMessages&) = delete;
+
+    std::vector<std::string> texts;
+
+private:
+    static int callback(int code, void* data) {
+        if (code == KE::kHostShowMessage && s_current && data) s_current->texts.emplace_back(static_cast<char*>(data));
+        return 0;
+    }
+    static inline HostMessages* s_current = nullptr;
+};
+
+}  // namespace
+
+// A file cut where a track chunk should begin keeps the tracks it has, and
+// the user learns that the file is damaged.
+TEST(ImportMidiFile, AFileCutAtATrackBoundaryKeepsItsTracksAndSaysItIsDamaged) {
+    const Bytes whole = format1({}, {{{0, meta(0x03, "One")}, {0, on(0, 60)}, {480, off(0, 60)}},
+                                     {{0, meta(0x03, "Two")}, {0, on(1, 62)}, {480, off(1, 62)}},
+                                     {{0, meta(0x03, "Three")}, {0, on(2, 64)}, {480, off(2, 64)}}});
+    std::vector<size_t> chunks;
+    for (size_t i = 0; i + 4 <= whole.size(); ++i)
+        if (!std::memcmp(&whole[i], "MTrk", 4)) chunks.push_back(i);
+    ASSERT_EQ(chunks.size(), 4u);
+    struct {
+        size_t cut;
+        Lines names;
+        const char* missing;
+    } cases[] = {
+        {chunks[3], {"One", "Two"}, "1 track "},
+        {chunks[2], {"One"}, "2 tracks"},
+        {chunks[1], {}, "3 tracks"},
+    };
+    for (const auto& c : cases) {
+        const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(c.cut));
+        HostMessages host;
+        auto song = newSong();
+        KE::CMidiImportOptions options = importOptions();
+        options.quiet = false;
+        KE::CEngineResult result = KE::LoadMidiFileIntoSong(cut.data(), cut.size(), *song, options);
+        ASSERT_TRUE(result) << result.Text();
+        EXPECT_TRUE(result.HasWarning()) << c.cut;
+        EXPECT_EQ(result.code, KE::kMidiFileTracksMissing);
+        EXPECT_NE(result.message.find("damaged"), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find(c.missing), std::string::npos) << result.message;
+        EXPECT_EQ(names(*song), c.names);
+        ASSERT_EQ(host.texts.size(), 1u);
+        EXPECT_EQ(host.texts[0], result.message);
+    }
+    // Whole, it is read without a word; quiet, the host hears nothing.
+    HostMessages host;
+    auto song = newSong();
+    KE::CEngineResult result = KE::LoadMidiFileIntoSong(whole.data(), whole.size(), *song, importOptions());
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(result.HasWarning());
+    const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(chunks[3]));
+    EXPECT_TRUE(KE::LoadMidiFileIntoSong(cut.data(), cut.size(), *song, importOptions()).HasWarning());
+    EXPECT_TRUE(host.texts.empty());
+}
+
+// Tens of thousands of track chunks: every track is read with its own name
+// and notes (each track used to search all tracks made before it).
+TEST(ImportMidiFile, AFileWithTheMostTrackChunksAHeaderCanCount) {
+    constexpr int kChunks = 0xFFFF;
+    Bytes file = header(1, kChunks, 96);
+    for (int i = 1; i < kChunks; ++i) {
+        // Every third track is empty and goes again.
+        std::vector<Ev> events;
+        if (i % 3 != 0) {
+            const int ch = i % 16;
+            events = {{0, meta(0x03, "T" + std::to_string(i))}, {0, on(ch, 60 + i % 12)}, {48, off(ch, 60 + i % 12)}};
+        }
+        Bytes b = track(events);
+        file.insert(file.end(), b.begin(), b.end());
+    }
+    Bytes conductor = track({{0, tempo(400000)}});
+    file.insert(file.begin() + 14, conductor.begin(), conductor.end());
+    auto song = load(file);
+    ASSERT_TRUE(song);
+    const auto tracks = tracksOf(*song);
+    ASSERT_EQ(tracks.size(), size_t(kChunks - 1 - (kChunks - 1) / 3));
+    int expected = 1;
+    for (KE::CTrack* t : tracks) {
+        if (expected % 3 == 0) ++expected;
+        ASSERT_EQ(t->GetName(), "T" + std::to_string(expected));
+        ASSERT_EQ(linesOf(*t, "note"), Lines{"0 note " + std::to_string(60 + expected % 12) + " 80 240"});
+        ++expected;
+    }
 }

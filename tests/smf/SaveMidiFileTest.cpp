@@ -114,9 +114,9 @@ TEST(SaveMidiFile, TimeSignaturesAtMeterChangesBeforeOtherEventsOfTheirTick) {
 
 TEST(SaveMidiFile, AutomaticChannelsAreHandedOutInTrackOrder) {
     auto song = makeSong({16, 0, 16});
-    int out = -1;
+    bool out = true;
     Chunks c = split(save(*song, &out));
-    EXPECT_EQ(out, 0);
+    EXPECT_FALSE(out);
     ASSERT_EQ(c.tracks.size(), 4u);
     // The initial program change names the channel of each track.
     EXPECT_TRUE(contains(c.tracks[1], {0xC1, 0x00}));
@@ -128,7 +128,7 @@ TEST(SaveMidiFile, AutomaticChannelsAreHandedOutInTrackOrder) {
     std::vector<int> full = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16};
     song = makeSong(full);
     c = split(save(*song, &out));
-    EXPECT_EQ(out, 1);
+    EXPECT_TRUE(out);
     EXPECT_TRUE(contains(c.tracks.back(), {0xC0, 0x00}));
 }
 
@@ -206,4 +206,31 @@ TEST(SaveMidiFile, HiddenStavesAreWrittenToo) {
     Chunks c = split(save(*song));
     EXPECT_EQ(c.count, 3);
     EXPECT_TRUE(contains(c.tracks.at(1), {0xFF, 0x03, 0x02, 'T', '1'}));
+}
+
+// Reading a MIDI file makes at most 30000 measures (more is refused with
+// error 918), so a song whose music goes further is not written: every file
+// written reads back.
+TEST(SaveMidiFile, MusicPastTheMeasuresAFileMayHoldIsRefused) {
+    constexpr int kLimit = KE::kMaxImportMeasures;
+    auto song = makeSong({0}, 1);
+    note(trackAt(*song, 0), (kLimit - 1) * 1920, 60, kLimit * 1920);
+    const Bytes last = save(*song);
+    ASSERT_FALSE(last.empty());
+    auto read = load(last);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetConductor()->GetMeasureCount(), kLimit);
+
+    note(trackAt(*song, 0), kLimit * 1920, 62, kLimit * 1920 + 1);
+    Bytes file{1, 2, 3};
+    KE::CEngineResult result = KE::SaveSongAsMidiFile(*song, file, KE::CMidiExportOptions{});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.code, KE::kMidiFileTooLongError);
+    EXPECT_NE(result.message.find("too long"), std::string::npos) << result.message;
+    EXPECT_TRUE(file.empty());
+    // Written twice as fast, the same music needs half the measures.
+    KE::CMidiExportOptions faster;
+    faster.tempoNumerator = 2;
+    ASSERT_TRUE(KE::SaveSongAsMidiFile(*song, file, faster));
+    EXPECT_TRUE(load(file));
 }

@@ -103,34 +103,46 @@ inline Bytes readFile(const std::string& path) {
 
 inline std::unique_ptr<KE::CSong> newSong() { return std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 0); }
 
-// Reads the bytes into a new song; fails the test (and returns null) when refused.
-inline std::unique_ptr<KE::CSong> load(const Bytes& file, int* karaoke = nullptr, int useFileMeters = 1) {
+// How the tests read files: the conductor's score, no part per track, and
+// no message to a host.
+inline KE::CMidiImportOptions importOptions(bool useFileMeters = true, bool karaoke = false) {
+    KE::CMidiImportOptions options;
+    options.useFileMeters = useFileMeters;
+    options.karaoke = karaoke;
+    options.makeTrackParts = false;
+    options.quiet = true;
+    return options;
+}
+
+// Reads the bytes into a new song; fails the test (and returns null) when
+// refused. karaoke is the initial flag and receives the final one.
+inline std::unique_ptr<KE::CSong> load(const Bytes& file, bool* karaoke = nullptr, bool useFileMeters = true) {
     auto song = newSong();
-    int k = karaoke ? *karaoke : 0;
-    if (!KE::LoadMidiFileIntoSong(file.data(), file.size(), useFileMeters, song.get(), nullptr, 1, nullptr, 0, nullptr,
-                                  &k, nullptr)) {
-        std::string message, detail;
-        KE::GetLastEngineError(&message, &detail);
-        ADD_FAILURE() << "reading failed: " << message;
+    KE::CEngineResult result = KE::LoadMidiFileIntoSong(file.data(), file.size(), *song,
+                                                        importOptions(useFileMeters, karaoke && *karaoke), karaoke);
+    if (!result) {
+        ADD_FAILURE() << "reading failed: " << result.Text();
         return nullptr;
     }
-    if (karaoke) *karaoke = k;
     return song;
 }
 
 // The engine error code of a refused file (0 when it was read).
 inline int loadError(const Bytes& file, std::string* message = nullptr) {
     auto song = newSong();
-    int k = 0;
-    if (KE::LoadMidiFileIntoSong(file.data(), file.size(), 1, song.get(), nullptr, 1, nullptr, 0, nullptr, &k,
-                                 nullptr))
-        return 0;
-    return KE::GetLastEngineError(message, nullptr);
+    KE::CEngineResult result = KE::LoadMidiFileIntoSong(file.data(), file.size(), *song, importOptions());
+    if (result) return 0;
+    if (message) *message = result.message;
+    return result.code;
 }
 
-inline Bytes save(KE::CSong& song, int* outOfChannels = nullptr, int num = 1, int den = 1) {
+inline Bytes save(KE::CSong& song, bool* outOfChannels = nullptr, int num = 1, int den = 1) {
     Bytes out;
-    KE::SaveSongAsMidiFile(nullptr, &song, out, nullptr, outOfChannels, num, den);
+    KE::CMidiExportOptions options;
+    options.tempoNumerator = num;
+    options.tempoDenominator = den;
+    KE::CEngineResult result = KE::SaveSongAsMidiFile(song, out, options, outOfChannels);
+    if (!result) ADD_FAILURE() << "writing failed: " << result.Text();
     return out;
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cctype>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -58,7 +57,7 @@
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackMidMeasureClef.h"
-#include "tests/undo/SnapshotFieldReader.h"
+#include "tests/undo/SnapshotTable.h"
 #include "undo/UndoManager.h"
 
 using namespace KE;
@@ -131,50 +130,6 @@ struct World {
 private:
     std::vector<CUndoObj*> m_loose;
 };
-
-// The list position of a snapshot field, for classes that are their own
-// snapshot and keep their fields private.
-struct At {
-    int index;
-};
-
-struct Watched {
-    std::string what;
-    std::function<SnapshotFields()> read;
-    std::set<std::ptrdiff_t> changes;
-};
-
-template <class Watch, class Member>
-std::ptrdiff_t PlaceFor(const Watch& watch, Member member) {
-    return watch.PlaceOf(member);
-}
-template <class Watch>
-std::ptrdiff_t PlaceFor(const Watch& watch, At at) {
-    return watch.PlaceAt(at.index);
-}
-
-// Watches an object whose snapshot is of class Snapshot; `changed` names the
-// fields the setter changes.
-template <class Snapshot, class Object, class... Changed>
-Watched Watch(const std::string& what, Object* object, Changed... changed) {
-    auto watch = std::make_shared<SnapshotWatch<Snapshot, Object>>(object);
-    Watched w{what, [watch] { return watch->Read(); }, {}};
-    (w.changes.insert(PlaceFor(*watch, changed)), ...);
-    return w;
-}
-
-struct Case {
-    std::vector<Watched> watched;
-    std::function<void(CUndoManager*)> set;
-    // Checks after the undo, for fields the snapshot leaves out.
-    std::function<void()> afterUndo;
-};
-
-// The common row: one object, one setter call.
-template <class Snapshot, class Object, class Set, class... Changed>
-Case One(const std::string& what, Object* object, Set set, Changed... changed) {
-    return Case{{Watch<Snapshot>(what, object, changed...)}, [object, set](CUndoManager* u) { set(*object, u); }, {}};
-}
 
 struct Row {
     const char* setter;
@@ -1368,51 +1323,13 @@ const Row kRows[] = {
 
 class UndoableSetter : public ::testing::TestWithParam<Row> {};
 
-std::vector<SnapshotFields> ReadAll(const Case& c) {
-    std::vector<SnapshotFields> out;
-    for (const Watched& w : c.watched) out.push_back(w.read());
-    return out;
-}
-
 TEST_P(UndoableSetter, UndoRestoresExactlyTheSnapshotFieldsAndRedoReappliesThem) {
     const Row& row = GetParam();
     World w;
-    const Case c = row.make(w);
-    const std::vector<SnapshotFields> before = ReadAll(c);
-
-    w.song.BeginTransaction(row.setter, 0);
-    c.set(w.undo());
-    w.song.EndTransaction(0, false);
-    const std::vector<SnapshotFields> after = ReadAll(c);
-    for (size_t i = 0; i < c.watched.size(); ++i) {
-        const std::set<std::ptrdiff_t> changed = ChangedPlaces(before[i], after[i]);
-        EXPECT_EQ(changed, c.watched[i].changes)
-            << c.watched[i].what << ": the setter changed " << DescribePlaces(before[i], changed)
-            << ", the row names " << DescribePlaces(before[i], c.watched[i].changes);
-    }
-
-    ASSERT_TRUE(w.undo()->Undo());
-    const std::vector<SnapshotFields> undone = ReadAll(c);
-    for (size_t i = 0; i < c.watched.size(); ++i)
-        EXPECT_EQ(DescribePlaces(before[i], ChangedPlaces(before[i], undone[i])), "none")
-            << c.watched[i].what << ": fields not restored by undo";
-    if (c.afterUndo) c.afterUndo();
-
-    ASSERT_TRUE(w.undo()->Redo());
-    const std::vector<SnapshotFields> redone = ReadAll(c);
-    for (size_t i = 0; i < c.watched.size(); ++i)
-        EXPECT_EQ(DescribePlaces(after[i], ChangedPlaces(after[i], redone[i])), "none")
-            << c.watched[i].what << ": fields not reapplied by redo";
+    CheckUndoRestoresTheSnapshotFields(w.song, row.setter, row.make(w));
 }
 
-std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-    std::string name;
-    for (const char* p = info.param.setter; *p; ++p)
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, UndoableSetter, ::testing::ValuesIn(kRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Table, UndoableSetter, ::testing::ValuesIn(kRows), SetterRowName<Row>);
 
 // The fields a snapshot merges on restore instead of copying back.
 TEST(SnapshotMerge, UndoingASongEditWidensTheLayoutToTheMeasureItRecorded) {

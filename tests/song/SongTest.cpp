@@ -312,12 +312,18 @@ TEST(Song, EngravingBringsTheOpenViewRangeToTheLastMeasure) {
 }
 
 TEST(Song, LoadingFromAMissingOrEmptyFileGivesNoSong) {
-    EXPECT_EQ(CSong::LoadFromFile("/nonexistent/folder/none.ond", 1, nullptr, nullptr, nullptr), nullptr);
+    CSongLoadOptions quiet;
+    quiet.quiet = true;
+    std::unique_ptr<CSong> song;
+    EXPECT_FALSE(CSong::LoadFromFile("/nonexistent/folder/none.ond", quiet, song));
+    EXPECT_EQ(song, nullptr);
     std::string empty = ::testing::TempDir() + "empty.ond";
     { std::ofstream(empty, std::ios::binary); }
-    EXPECT_EQ(CSong::LoadFromFile(empty, 1, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_FALSE(CSong::LoadFromFile(empty, quiet, song));
+    EXPECT_EQ(song, nullptr);
     const unsigned char damaged[] = {0xFF, 0xFF, 0x00, 0x00, 0x05};
-    EXPECT_EQ(CSong::LoadFromMemory(damaged, sizeof damaged, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_FALSE(CSong::LoadFromMemory(damaged, sizeof damaged, quiet, song));
+    EXPECT_EQ(song, nullptr);
 }
 
 TEST(Song, LastDisplayedLocationCountsFromTheFirstMeasureNumber) {

@@ -184,16 +184,18 @@ TEST(SongFileFrame, AMissingEndMarkerKeepsThePartReadAndTellsTheUser) {
         Bytes copy = file;
         copy[damaged.marker + 2] ^= 0x01;  // 0xEFEFEFEE and the like
         HostMessages host;
-        std::string error;
-        auto read = std::unique_ptr<CSong>(
-            CSong::LoadFromMemory(copy.data(), copy.size(), nullptr, nullptr, nullptr, &error));
-        ASSERT_TRUE(read) << error;
+        std::unique_ptr<CSong> read;
+        CEngineResult result = CSong::LoadFromMemory(copy.data(), copy.size(), CSongLoadOptions{}, read);
+        ASSERT_TRUE(result) << result.Text();
+        ASSERT_TRUE(read);
         EXPECT_TRUE(read->WasReadIncomplete()) << damaged.pass;
         EXPECT_EQ(read->GetModified(0), 1);
         ASSERT_EQ(host.texts.size(), 1u);
         EXPECT_NE(host.texts[0].find("damaged"), std::string::npos);
-        std::string message;
-        EXPECT_EQ(GetLastEngineError(&message, nullptr), kMissingPassEndError);
+        // The caller hears of it through the result as well.
+        EXPECT_TRUE(result.HasWarning());
+        EXPECT_EQ(result.code, kMissingPassEndError);
+        EXPECT_EQ(result.message, host.texts[0]);
         // Pass 614 is read when the damage is in it or later.
         CTrack* bass = TrackNamed(*read, "Bass");
         EXPECT_EQ(bass->GetAccompanimentPartNumber(), damaged.pass >= 614 ? 3 : 0) << damaged.pass;

@@ -25,8 +25,12 @@ inline Bytes Save(CSong& song) {
     return out;
 }
 
+// The song the bytes hold, or null with the reason in `error`.
 inline std::unique_ptr<CSong> Load(const Bytes& bytes, std::string* error = nullptr) {
-    return std::unique_ptr<CSong>(CSong::LoadFromMemory(bytes.data(), bytes.size(), nullptr, nullptr, nullptr, error));
+    std::unique_ptr<CSong> song;
+    CEngineResult result = CSong::LoadFromMemory(bytes.data(), bytes.size(), CSongLoadOptions{}, song);
+    if (!result && error) *error = result.Text();
+    return song;
 }
 
 // Where two byte strings first differ (-1 when equal), for readable failures.

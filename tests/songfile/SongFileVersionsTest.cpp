@@ -40,7 +40,9 @@ SSongRecord ThreeTracks(int version) {
 std::unique_ptr<CSong> Read(const SSongRecord& record) {
     Bytes bytes = WriteSongRecord(record);
     CArchive ar(bytes.data(), bytes.size());
-    std::unique_ptr<CSong> song(CSong::ReadSong(ar, 1, nullptr, nullptr, nullptr));
+    CSongLoadOptions quiet;
+    quiet.quiet = true;
+    std::unique_ptr<CSong> song(CSong::ReadSong(ar, quiet));
     EXPECT_EQ(ar.BytesLeft(), 0u) << "version " << record.version;
     return song;
 }

@@ -117,9 +117,10 @@ TEST_F(SongMeasures, SongWrittenReadAndWrittenAgainIsByteIdentical) {
 
     std::vector<std::uint8_t> first;
     song.SaveToMemory(first);
-    std::string error;
-    std::unique_ptr<CSong> read(CSong::LoadFromMemory(first.data(), first.size(), nullptr, nullptr, nullptr, &error));
-    ASSERT_TRUE(read) << error;
+    std::unique_ptr<CSong> read;
+    CEngineResult result = CSong::LoadFromMemory(first.data(), first.size(), CSongLoadOptions{}, read);
+    ASSERT_TRUE(result) << result.Text();
+    ASSERT_TRUE(read);
     std::vector<std::uint8_t> second;
     read->SaveToMemory(second);
     EXPECT_EQ(second, first);

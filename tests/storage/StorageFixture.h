@@ -2,7 +2,8 @@
 // Writing and reading measure records the way the song file does: a pass
 // context registered for the archive, the base pass through object
 // references, then the later passes through the measures' walk. Also a byte
-// builder for the records of older files, and freeing whatever a read made.
+// builder for the records of older files; whatever a read made is freed by
+// the song reader's own clean-up.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,9 +19,8 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/SongFile.h"
 #include "scrivel/song/TrackMeasure.h"
-#include "undo/UndoAtom.h"
-#include "undo/UndoManager.h"
 
 namespace KE::test {
 
@@ -71,32 +71,8 @@ inline std::vector<std::uint8_t> Save(const std::vector<CObject*>& objects,
 }
 inline std::vector<std::uint8_t> Save(CTrackMeasure* m, WORD lastPass = 617) { return Save({m}, {m}, lastPass); }
 
-// Frees every object a read created, each once, the way a failed song read
-// is cleaned up: through a scratch undo manager, so that an owner handing a
-// child to the manager and the list naming the child again free it once.
-inline void FreeCreated(CArchive& ar) {
-    const std::vector<CObject*> created = ar.LoadedObjects();
-    CUndoManager scratch(1);
-    scratch.BeginTransaction("free", 0);
-    std::vector<CObject*> plain;
-    for (CObject* o : created) {
-        auto* undoable = dynamic_cast<CUndoObj*>(o);
-        if (!undoable) {
-            plain.push_back(o);
-            continue;
-        }
-        CUndoAtom* atom = undoable->GetNewestAtom();
-        if (atom && CUndoAtom::OwnsObject(atom->GetState())) continue;
-        try {
-            undoable->DeleteUndoable(&scratch);
-        } catch (...) {
-        }
-    }
-    scratch.ClearAll();
-    for (CObject* o : plain) delete o;
-}
-
-// A read of stored bytes with its pass context; frees what it made.
+// A read of stored bytes with its pass context; frees what it made the way
+// the song reader frees a failed read, so the tests exercise that clean-up.
 class Loaded {
 public:
     Loaded(std::vector<std::uint8_t> bytes, int fileVersion = 600, WORD fileLastPass = 617)
@@ -106,7 +82,7 @@ public:
           m_version(fileVersion) {}
     ~Loaded() {
         m_scope.reset();
-        FreeCreated(*m_ar);
+        CSongFile::FreeFailedRead(*m_ar);
     }
     Loaded(const Loaded&) = delete;
     Loaded& operator=(const Loaded&) = delete;

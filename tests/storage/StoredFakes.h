@@ -2,7 +2,11 @@
 // Stored stand-ins for the engraved layer: each keeps its owner and one value
 // of its own in the song file; the measures' fakes do the rest.
 #include "platform/core/Archive.h"
+#include "scrivel/song/TrackMeasureArticulation.h"
+#include "scrivel/song/TrackMeasureBeamGroup.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
+#include "scrivel/song/TrackMeasureSpanningObject.h"
 #include "tests/measures/FakeEngrave.h"
 
 namespace KE::test {
@@ -44,7 +48,7 @@ public:
         if (ar.IsStoring())
             ar.WriteObject(next);
         else
-            next = dynamic_cast<CEngraveOrnament*>(ar.ReadObject(nullptr));
+            next = dynamic_cast<CTrackMeasureOrnament*>(ar.ReadObject(nullptr));
     }
 };
 
@@ -56,7 +60,7 @@ public:
     int value = 0;
 
     void Serialize(CArchive& ar) override { SerializeOwnerAndValue(ar, slice, value); }
-    CTrackMeasureSliceEngrave* CopyToSlice(CUndoManager*, CTrackMeasureSlice*) override { return nullptr; }
+    CTrackMeasureSliceEngrave* Clone(CUndoManager*, CTrackMeasureSlice*) override { return nullptr; }
     void Delete(CUndoManager* undo, int detach) override { DeleteFrom(slice, undo, detach); }
 };
 
@@ -64,28 +68,28 @@ public:
 class StoredStyleMark : public StoredTextCell {
     DECLARE_SERIAL(StoredStyleMark)
 public:
-    int IsLatePassObject() const override { return 1; }
+    int IsAccompanimentStyle() const override { return 1; }
 };
 
-class StoredBeamGroup : public FakeEngrave<CEngraveBeamGroup> {
+class StoredBeamGroup : public FakeEngrave<CTrackMeasureBeamGroup> {
     DECLARE_SERIAL(StoredBeamGroup)
 public:
     StoredBeamGroup() : FakeEngrave(nullptr) {}
     CTrackMeasureSliceVoice* voice = nullptr;
     int value = 0;
     void Serialize(CArchive& ar) override { SerializeOwnerAndValue(ar, voice, value); }
-    CEngraveBeamGroup* CopyForVoice(CUndoManager*, CTrackMeasureSliceVoice*) override { return nullptr; }
+    CTrackMeasureBeamGroup* CopyForVoice(CUndoManager*, CTrackMeasureSliceVoice*) override { return nullptr; }
     void Delete(CUndoManager* undo, int) override { DeleteUndoable(undo); }
 };
 
-class StoredArticulation : public FakeEngrave<CEngraveArticulation> {
+class StoredArticulation : public FakeEngrave<CTrackMeasureArticulation> {
     DECLARE_SERIAL(StoredArticulation)
 public:
     StoredArticulation() : FakeEngrave(nullptr) {}
     CTrackMeasureSliceVoice* voice = nullptr;
     int value = 0;
     void Serialize(CArchive& ar) override { SerializeOwnerAndValue(ar, voice, value); }
-    CEngraveArticulation* CopyForVoice(CUndoManager*, CTrackMeasureSliceVoice*) override { return nullptr; }
+    CTrackMeasureArticulation* CopyForVoice(CUndoManager*, CTrackMeasureSliceVoice*) override { return nullptr; }
     void Delete(CUndoManager* undo, int) override { DeleteUndoable(undo); }
 };
 
@@ -97,19 +101,19 @@ public:
     void Serialize(CArchive& ar) override { SerializeOwnerAndValue(ar, measure, value); }
 };
 
-class StoredSlur : public FakeEngrave<CEngraveSpanningObject> {
+class StoredSlur : public FakeEngrave<CTrackMeasureSpanningObject> {
     DECLARE_SERIAL(StoredSlur)
 public:
     StoredSlur() : FakeEngrave(nullptr) {}
     CTrackMeasure* measure = nullptr;
-    CEngraveSpanningObject* next = nullptr;
-    CEngraveSpanningObject* prev = nullptr;
+    CTrackMeasureSpanningObject* next = nullptr;
+    CTrackMeasureSpanningObject* prev = nullptr;
     int value = 0;
     void Serialize(CArchive& ar) override { SerializeOwnerAndValue(ar, measure, value); }
-    CEngraveSpanningObject* GetNextInMeasure() const override { return next; }
-    void SetNextInMeasure(CEngraveSpanningObject* n) override { next = n; }
-    CEngraveSpanningObject* GetPrevInMeasure() const override { return prev; }
-    void SetPrevInMeasure(CEngraveSpanningObject* p) override { prev = p; }
+    CTrackMeasureSpanningObject* GetNextInMeasure() const override { return next; }
+    void SetNextInMeasure(CTrackMeasureSpanningObject* n) override { next = n; }
+    CTrackMeasureSpanningObject* GetPrevInMeasure() const override { return prev; }
+    void SetPrevInMeasure(CTrackMeasureSpanningObject* p) override { prev = p; }
     CSlice GetStartSlice() const override { return g_sliceZero; }
     int GetVerticalValue() const override { return value; }
     void Delete(CUndoManager* undo, int detach) override { DeleteFrom(measure, undo, detach); }

@@ -154,7 +154,7 @@ TEST_F(FullTrackMeasure, WrittenReadAndWrittenAgainIsByteIdenticalAndKeepsEveryF
     EXPECT_EQ(at, (std::vector<LONG>{0, 480, 960, 1680}));
     CTrackMeasureSlice* s0 = r->GetFirstSlice();
     std::vector<int> pitches;
-    for (CEngraveNote* n : s0->GetNotes()) {
+    for (CTrackMeasureNote* n : s0->GetNotes()) {
         EXPECT_EQ(n->GetSlice(), s0);
         pitches.push_back(n->GetPitch());
     }

@@ -1,11 +1,19 @@
 // songtool end to end: the program run on files the tests make, its output,
 // its exit status and the files it leaves behind.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +34,13 @@ std::string readText(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+struct RunOptions {
+    // The file-size limit (ulimit -f) in bytes; 0 for none.
+    rlim_t fileSizeLimit = 0;
+    // Standard output goes here instead of the file the result reads.
+    std::string stdoutTo;
+};
+
 class Songtool : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,20 +52,30 @@ protected:
     void TearDown() override { fs::remove_all(m_dir); }
 
     // Runs songtool with the arguments as they are (no shell in between).
-    Result run(const std::vector<std::string>& args) {
+    Result run(const std::vector<std::string>& args, const RunOptions& options = {}) {
+        return exec(SONGTOOL_PATH, args, options);
+    }
+
+    // Runs a program found on the PATH (status 127 when there is none).
+    Result exec(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {}) {
         Result r;
         fs::path out = m_dir / "stdout", err = m_dir / "stderr";
         pid_t pid = ::fork();
         if (pid == 0) {
-            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int o = ::open(options.stdoutTo.empty() ? out.c_str() : options.stdoutTo.c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(o, 1);
             ::dup2(e, 2);
+            if (options.fileSizeLimit) {
+                const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+            }
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(SONGTOOL_PATH));
+            argv.push_back(const_cast<char*>(program.c_str()));
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            ::execv(SONGTOOL_PATH, argv.data());
+            ::execvp(program.c_str(), argv.data());
             ::_exit(127);
         }
         int status = 0;
@@ -68,6 +93,20 @@ protected:
         for (const auto& e : fs::directory_iterator(m_dir / "work")) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // A MIDI file of quarter notes (4000: larger than any stdio buffer in every form).
+    static std::string writeManyNotes(const fs::path& path, int count = 4000) {
+        std::string track;
+        for (int i = 0; i < count; ++i) {
+            const char pitch = char(48 + i % 24);
+            track += std::string{0x00, char(0x90), pitch, 0x50, 0x60, char(0x80), pitch, 0x00};
+        }
+        track += std::string{0x00, char(0xFF), 0x2F, 0x00};
+        const auto be32 = [](size_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
+        std::ofstream file(path, std::ios::binary);
+        file << "MThd" << be32(6) << std::string{0, 0, 0, 1, 0, 0x60} << "MTrk" << be32(track.size()) << track;
+        return path.string();
     }
 
     fs::path m_dir;
@@ -217,4 +256,172 @@ TEST_F(Songtool, DamagedSongFilesAreRefused) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("unknown kind of file to write"), std::string::npos);
     EXPECT_EQ(workFiles(), (std::vector<std::string>{"cut.ond", "good.ond", "junk.ond"}));
+}
+
+TEST_F(Songtool, AMidiFileCutAtATrackBoundaryIsUsedWithAWarning) {
+    const std::string whole = readText(data("format1_meters.mid"));
+    const size_t last = whole.rfind("MTrk");
+    ASSERT_NE(last, std::string::npos);
+    { std::ofstream(work("cut.mid"), std::ios::binary) << whole.substr(0, last); }
+    Result r = run({"dump", work("cut.mid").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"name\": \"Flute\""), std::string::npos);
+    EXPECT_EQ(r.out.find("\"name\": \"Cello\""), std::string::npos);
+    EXPECT_EQ(r.err.rfind("songtool: warning: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("cut.mid\" is damaged"), std::string::npos) << r.err;
+
+    r = run({"convert", work("cut.mid").string(), work("out.ond").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+    // The whole file gives no warning.
+    r = run({"dump", data("format1_meters.mid").string()});
+    EXPECT_EQ(r.err, "");
+}
+
+// Over the file-size limit (ulimit -f) songtool is not ended by SIGXFSZ: the
+// write fails, the reason goes to standard error and no file is left behind.
+TEST_F(Songtool, ConvertOverTheFileSizeLimitFailsWithAMessage) {
+    // Large enough that the limit leaves room for the message on standard error.
+    const std::string notes = writeManyNotes(m_dir / "notes.mid");
+    for (const char* name : {"out.ond", "out.mid"}) {
+        Result r = run({"convert", notes, work(name).string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto size = fs::file_size(work(name));
+        ASSERT_GT(size, 8192u);
+        fs::remove(work(name));
+        r = run({"convert", notes, work(name).string()}, {size / 2, ""});
+        EXPECT_EQ(r.status, 1) << name << " (-1: ended by a signal)";
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(workFiles(), std::vector<std::string>{}) << name;
+    }
+}
+
+// Standard output that cannot be written is a failure with a message, small
+// description or large.
+TEST_F(Songtool, DumpToAFullDeviceFailsWithAMessage) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const char* name : {"format2.mid", "format1_meters.mid"}) {
+        Result r = run({"dump", data(name).string()}, {0, "/dev/full"});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos) << name << ": " << r.err;
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    }
+    // A description larger than any stdio buffer.
+    const std::string big = writeManyNotes(m_dir / "big.mid");
+    Result whole = run({"dump", big});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_GT(whole.out.size(), 65536u);
+    Result r = run({"dump", big}, {0, "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos) << r.err;
+}
+
+// A name leading to endless input is refused at once with its reason.
+TEST_F(Songtool, EndlessInputIsRefused) {
+    fs::create_symlink("/dev/zero", work("zero.mid"));
+    ASSERT_EQ(::mkfifo(work("pipe.ond").c_str(), 0600), 0);
+    Result r = run({"dump", work("zero.mid").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("device, not a regular file"), std::string::npos) << r.err;
+    r = run({"convert", work("pipe.ond").string(), work("out.mid").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("pipe, not a regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(workFiles(), (std::vector<std::string>{"pipe.ond", "zero.mid"}));
+}
+
+// The value after "Name:" in pdfinfo's report.
+static std::string pdfField(const std::string& info, const std::string& name) {
+    const size_t at = info.find(name + ":");
+    if (at == std::string::npos) return {};
+    const size_t start = info.find_first_not_of(' ', at + name.size() + 1);
+    return info.substr(start, info.find('\n', start) - start);
+}
+
+// Every page of the laid-out song as one PDF, and as one SVG and one PNG file
+// per page: the three agree on the page count and nothing else is left behind.
+TEST_F(Songtool, ConvertDrawsEveryPageAsPdfSvgAndPng) {
+    // 100 measures of 4/4.
+    const std::string song = writeManyNotes(m_dir / "song.mid", 400);
+    Result r = run({"convert", song, work("score.pdf").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("songtool:"), std::string::npos) << r.err;  // Qt may note its runtime folder
+    EXPECT_EQ(readText(work("score.pdf")).substr(0, 5), "%PDF-");
+    Result info = exec("pdfinfo", {work("score.pdf").string()});
+    if (info.status == 127) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    ASSERT_EQ(info.status, 0) << info.err;
+    const int pages = std::atoi(pdfField(info.out, "Pages").c_str());
+    ASSERT_GE(pages, 1) << info.out;
+    // The part's default paper.
+    EXPECT_EQ(pdfField(info.out, "Page size").substr(0, 14), "612 x 792 pts ") << info.out;
+    EXPECT_EQ(exec("pdftotext", {work("score.pdf").string(), work("score.txt").string()}).status, 0);
+    fs::remove(work("score.txt"));
+
+    r = run({"convert", "--dpi", "100", song, work("score.png").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"convert", song, work("score.svg").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::vector<std::string> expected{"score.pdf"};
+    for (int i = 1; i <= pages; ++i) {
+        const std::string png = "score-" + std::to_string(i) + ".png";
+        const std::string svg = "score-" + std::to_string(i) + ".svg";
+        expected.push_back(png);
+        expected.push_back(svg);
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString(work(png).string()))) << png;
+        // Letter paper at 100 dpi.
+        EXPECT_NEAR(image.width(), 850, 1) << png;  // the page goes through logical units
+        EXPECT_NEAR(image.height(), 1100, 1) << png;
+
+        QFile file(QString::fromStdString(work(svg).string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << svg;
+        QXmlStreamReader xml(&file);
+        ASSERT_TRUE(xml.readNextStartElement()) << svg << ": " << xml.errorString().toStdString();
+        EXPECT_EQ(xml.name().toString().toStdString(), "svg");
+        while (!xml.atEnd()) xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << svg << ": " << xml.errorString().toStdString();
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(workFiles(), expected);
+}
+
+TEST_F(Songtool, PageOutputsRefuseBadArgumentsAndLeaveNothingOnFailure) {
+    const std::string song = data("format1_meters.mid").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"convert", "--dpi", "0", song, work("a.png").string()},
+          {"convert", "--dpi", "601", song, work("a.png").string()},
+          {"convert", "--dpi", "ten", song, work("a.png").string()},
+          {"convert", song, work("a.png").string(), "--dpi"}}) {
+        Result r = run(args);
+        EXPECT_EQ(r.status, 1) << args[2];
+        EXPECT_NE(r.err.find("--dpi needs a whole number from 10 to 600"), std::string::npos) << r.err;
+    }
+    Result r = run({"convert", song, work("a.jpg").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unknown kind of file to write (expected .mid, .midi, .ond, .pdf, .svg or .png)"),
+              std::string::npos)
+        << r.err;
+    // An input that cannot be read and a folder that cannot be written.
+    r = run({"convert", data("bad_html.mid").string(), work("a.pdf").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing MThd chunk id"), std::string::npos) << r.err;
+    for (const char* name : {"a.pdf", "a.svg", "a.png"}) {
+        r = run({"convert", song, (m_dir / "no such folder" / name).string()});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("no such folder"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(workFiles(), std::vector<std::string>{});
+
+    // A small song still gives a page, with its resolution honoured.
+    r = run({"convert", "--dpi", "50", song, work("small.png").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QImage image(QString::fromStdString(work("small-1.png").string()));
+    EXPECT_NEAR(image.width(), 425, 1);
+}
+
+TEST_F(Songtool, HelpDescribesThePageOutputs) {
+    Result r = run({"--help"});
+    EXPECT_NE(r.out.find("songtool convert [--dpi N] IN OUT"), std::string::npos);
+    EXPECT_NE(r.out.find(".pdf, .svg, .png"), std::string::npos);
+    EXPECT_NE(r.out.find("out-1.png"), std::string::npos);
 }

@@ -92,7 +92,9 @@ TEST(Keys, DetectedFromTheWrittenNotes) {
         auto w = TranscribeTrackToWritten(*wholeNotes(b, measures), options);
         const CKeySigDef key = DetectKeySignature({w.get()});
         EXPECT_EQ(key.m_count, c.count) << testing::PrintToString(c.pitches);
-        if (c.count) EXPECT_EQ(key.m_kind, c.kind);
+        if (c.count) {
+            EXPECT_EQ(key.m_kind, c.kind);
+        }
     }
 }
 

@@ -60,8 +60,11 @@ TEST(VoiceSplit, HeldNoteUnderAMovingMelodyGoesToTheLowerVoice) {
                                                     "960 64/0", "960 60/0"}));
     EXPECT_EQ(zones(*w->GetMeasure(0)), (std::vector<std::string>{"0-960s", "960-1920"}));
     // The held note is one half note of the lower voice.
-    for (const auto& n : w->GetNotes())
-        if (n->pitch == 48) EXPECT_EQ(w->Distance(n->GetStart(), n->end), 960);
+    for (const auto& n : w->GetNotes()) {
+        if (n->pitch == 48) {
+            EXPECT_EQ(w->Distance(n->GetStart(), n->end), 960);
+        }
+    }
 }
 
 TEST(VoiceSplit, OnlyTheSplitBeatBecomesTwoVoices) {

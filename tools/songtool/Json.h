@@ -1,5 +1,5 @@
 #pragma once
-// The little JSON that songtool prints: text quoting and number lists.
+// Quoting text for the JSON that songtool prints.
 #include <string>
 
 namespace songtool {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/events/EventKeySig.h"
 #include "scrivel/events/EventLyric.h"
 #include "scrivel/events/EventNoteOff.h"
@@ -94,7 +95,7 @@ std::string DumpSongAsJson(const KE::CSong& song) {
                 if (!tempi.empty()) tempi += ", ";
                 tempi += "[" + num(e->GetTick()) + ", " + num(static_cast<KE::CEventTempo*>(e)->GetTempo()) + "]";
             } else if (auto* key = dynamic_cast<KE::CEventKeySig*>(e)) {
-                int accidentals = key->GetKind() == 4 ? -key->GetCount() : key->GetCount();
+                int accidentals = key->GetKind() == KE::kKeyFlats ? -key->GetCount() : key->GetCount();
                 if (!keys.empty()) keys += ", ";
                 keys += "[" + num(measureOfTick(*conductor, e->GetTick())) + ", " + num(accidentals) + "]";
             }

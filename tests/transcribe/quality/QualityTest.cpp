@@ -181,10 +181,12 @@ TEST(TranscriptionQuality, GeneratedSet) {
         SCOPED_TRACE(piece.name);
         CSong song(nullptr, nullptr, nullptr, 0);
         song.SetUndoEnabled(0);
-        int karaoke = 0;
         fs::path midi = truthPath;
         midi.replace_extension(".mid");
-        ASSERT_EQ(LoadMidiFileIntoSong(midi.string(), 1, &song, nullptr, 1, nullptr, 0, nullptr, &karaoke, nullptr), 1);
+        CMidiImportOptions importOptions;
+        importOptions.makeTrackParts = false;
+        importOptions.quiet = true;
+        ASSERT_TRUE(LoadMidiFileIntoSong(midi.string(), song, importOptions));
 
         // The measures and meters are the file's.
         const CConductor* conductor = song.GetConductor();

@@ -34,8 +34,10 @@ TEST(RealFiles, EveryReadableFileTranscribes) {
         SCOPED_TRACE(f.filename().string());
         CSong song(nullptr, nullptr, nullptr, 0);
         song.SetUndoEnabled(0);
-        int karaoke = 0;
-        if (!LoadMidiFileIntoSong(f.string(), 1, &song, nullptr, 1, nullptr, 0, nullptr, &karaoke, nullptr)) continue;
+        CMidiImportOptions options;
+        options.makeTrackParts = false;
+        options.quiet = true;
+        if (!LoadMidiFileIntoSong(f.string(), song, options)) continue;
         ++read;
         std::vector<CTrack*> tracks;
         song.GetTrackList()->CollectTracks(tracks, 0);

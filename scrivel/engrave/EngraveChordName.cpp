@@ -1,0 +1,43 @@
+#include "scrivel/engrave/EngraveChordName.h"
+
+#include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTwin.h"
+#include "scrivel/engrave/EngravingFilter.h"
+#include "scrivel/engrave/TextLines.h"
+#include "scrivel/song/StaffDescription.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CEngraveChordName, CEngraveTextCell, VERSIONABLE_SCHEMA | 600)
+
+CTrackMeasureSliceEngrave* CEngraveChordName::Clone(CUndoManager* undo, CTrackMeasureSlice* slice) {
+    auto* copy = new CEngraveChordName(undo, slice);
+    copy->CopyTextFrom(undo, *this);
+    return copy;
+}
+
+int CEngraveChordName::IsHidden(const CStaffDescription* staff, const CEngravingFilter& filter) const {
+    (void)staff;
+    return (filter.m_bHideChordNames) ? 1 : 0;
+}
+
+void CEngraveChordName::SetLinkedOndrel(COndrel* drawn) {
+    CheckDrawnTwinClass(drawn, "CChordName");
+    m_pLinked = drawn;
+}
+
+void CEngraveChordName::Serialize(CArchive& ar) {
+    CEngraveTextCell::Serialize(ar);
+    if (ar.IsLoading()) m_bSpellingFixed = 1;
+}
+
+void CEngraveChordName::SetSpellingFixed(CUndoManager* undo, int flag) {
+    PrepareModify(undo);
+    m_bSpellingFixed = flag;
+}
+
+void CEngraveChordName::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    SaveOrRestoreFields(*this, save, static_cast<CEngraveChordNameUndoSnapshot&>(*snapshot));
+}
+
+}  // namespace KE

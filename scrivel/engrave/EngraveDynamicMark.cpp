@@ -1,0 +1,54 @@
+#include "scrivel/engrave/EngraveDynamicMark.h"
+
+#include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTwin.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CEngraveDynamicMark, CTrackMeasureSliceEngrave, VERSIONABLE_SCHEMA | 600)
+
+CEngraveDynamicMark::CEngraveDynamicMark(CUndoManager* undo, CTrackMeasureSlice* slice)
+    : CTrackMeasureSliceEngrave(undo) {
+    if (!slice) return;
+    slice->AddEngraveObject(undo, this);
+    slice->GetTrackMeasure()->MarkDirty(1, 1);
+}
+
+void CEngraveDynamicMark::Serialize(CArchive& ar) {
+    CTrackMeasureSliceEngrave::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << WORD(m_nCode) << WORD(m_nPlacement) << std::int16_t(m_x) << std::int16_t(m_y);
+        return;
+    }
+    m_nCode = ar.ReadWord();
+    m_nPlacement = ar.ReadWord();
+    m_x = ar.ReadShort();
+    m_y = ar.ReadShort();
+}
+
+CTrackMeasureSliceEngrave* CEngraveDynamicMark::Clone(CUndoManager* undo, CTrackMeasureSlice* slice) {
+    auto* copy = new CEngraveDynamicMark(undo, slice);
+    copy->m_nCode = m_nCode;
+    copy->m_nPlacement = m_nPlacement;
+    copy->m_x = m_x;
+    copy->m_y = m_y;
+    return copy;
+}
+
+void CEngraveDynamicMark::SetLinkedOndrel(COndrel* drawn) {
+    CheckDrawnTwinClass(drawn, "CDynamicMark");
+    m_pLinked = drawn;
+}
+
+void CEngraveDynamicMark::SetPlacementValue(int placement) {
+    m_nPlacement = placement;
+    m_x = m_y = 0;
+}
+
+void CEngraveDynamicMark::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    SaveOrRestoreFields(*this, save, static_cast<CEngraveDynamicMarkUndoSnapshot&>(*snapshot));
+}
+
+}  // namespace KE

@@ -1,0 +1,46 @@
+#include "scrivel/engrave/EngraveFingering.h"
+
+#include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTwin.h"
+#include "scrivel/engrave/EngravingFilter.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CEngraveFingering, CTrackMeasureSliceEngrave, VERSIONABLE_SCHEMA | 600)
+
+CEngraveFingering::CEngraveFingering(CUndoManager* undo, CTrackMeasureSlice* slice) : CTrackMeasureSliceEngrave(undo) {
+    if (!slice) return;
+    slice->AddEngraveObject(undo, this);
+    slice->GetTrackMeasure()->MarkDirty(1, 1);
+}
+
+void CEngraveFingering::Serialize(CArchive& ar) {
+    CTrackMeasureSliceEngrave::Serialize(ar);
+    if (ar.IsStoring())
+        ar << BYTE(m_bAbove);
+    else
+        m_bAbove = ar.ReadByte();
+}
+
+CTrackMeasureSliceEngrave* CEngraveFingering::Clone(CUndoManager* undo, CTrackMeasureSlice* slice) {
+    auto* copy = new CEngraveFingering(undo, slice);
+    copy->m_bAbove = m_bAbove;
+    return copy;
+}
+
+int CEngraveFingering::IsHidden(const CStaffDescription*, const CEngravingFilter& filter) const {
+    return filter.m_bHideFingerings ? 1 : 0;
+}
+
+void CEngraveFingering::SetLinkedOndrel(COndrel* drawn) {
+    CheckDrawnTwinClass(drawn, "CFingering");
+    m_pLinked = drawn;
+}
+
+void CEngraveFingering::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
+    SaveOrRestoreFields(*this, save, static_cast<CEngraveFingeringUndoSnapshot&>(*snapshot));
+}
+
+}  // namespace KE

@@ -1,0 +1,232 @@
+#pragma once
+// CEngraveNote: one written piece of a played note. The played note (pitch,
+// velocities, played ticks) is a note-on with its note-off in the track's
+// event stream; its written form is a chain of pieces, one in each slice in
+// which it sounds, every piece after the first tied from the one before, all
+// carrying the same written end. The pieces keep the voice, the written end
+// and the user's note-head settings (CEngraveNoteHead).
+#include <cstdint>
+#include <vector>
+
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/Location.h"
+#include "scrivel/song/TrackMeasureNote.h"
+
+namespace KE {
+
+class CEngraveNoteHead;
+class CEventNoteOn;
+class CTrackMeasure;
+class CTrackMeasureSliceVoice;
+class CTrackMeasureZone;
+
+// Undo state of a note piece: the piece's (owner, event and piece links),
+// then voice, written end, slice links, note-head record, tie flag and
+// second flag. Left out: the drawn note head (run-time) and the unclipped
+// end, a working value of the written pass that is not stored.
+class CEngraveNoteUndoSnapshot : public CEngraveManyToOneEventUndoSnapshot {
+public:
+    int voice = 0;
+    CLocation end;
+    CTrackMeasureNote* prevInSlice = nullptr;
+    CTrackMeasureNote* nextInSlice = nullptr;
+    CEngraveNoteHead* noteHead = nullptr;
+    int tied = 0;
+    int secondFlag = 1;
+};
+
+class CEngraveNote : public CTrackMeasureNote {
+    DECLARE_SERIAL(CEngraveNote)
+public:
+    // For reading: voice 0, written end at the song start.
+    CEngraveNote() = default;
+    // A further piece of an existing played note: joins the slice (no
+    // duplicate check), marks its measure dirty and attaches to the note-on.
+    CEngraveNote(CUndoManager* undo, CTrackMeasureSlice* slice, const CLocation& writtenEnd, CEventNoteOn* noteOn,
+                 int voice);
+    ~CEngraveNote() override;
+
+    // A new played note with its first piece in the slice; the slice adds the
+    // piece with its duplicate check (engine error 10700).
+    static CEngraveNote* CreateNote(CUndoManager* undo, CTrackMeasureSlice* slice, const CLocation& writtenEnd,
+                                    int voice, int pitch, std::int32_t attack, int velocity, std::int32_t release,
+                                    int releaseVelocity);
+    // A copy for paste into the target slice, of the given note-on or else the
+    // source's. With `shift` the written end moves by the tick offset through
+    // the conductors of both songs.
+    static CEngraveNote* ConstructCopy(CUndoManager* undo, const CEngraveNote& source, CTrackMeasureSlice* target,
+                                       int shift, std::int32_t tickOffset, CEventNoteOn* noteOn);
+
+    // Base record, voice, written end, tie flag, second flag, note-head record.
+    void Serialize(CArchive& ar) override;
+
+    // ---- CEngrave ----
+    // Only a drawn note head.
+    void SetLinkedOndrel(COndrel* drawn) override;
+    COndrel* GetLinkedOndrel() const override { return m_pLinkedNoteHead; }
+    // Records the piece, then marks the measures of all pieces dirty.
+    void Touch(CUndoManager* undo) override;
+    // Scales the written end's slice.
+    void ScaleSlice(CUndoManager* undo, int d, int n) override;
+    // Keeps the pieces in order of their start: a piece goes in before the
+    // first piece that does not start earlier.
+    void AttachToEvent(CUndoManager* undo, CEventOneToManyEngrave* event) override;
+
+    // ---- the played note ----
+    CEventNoteOn* GetEvent() const override;
+    BYTE GetPitch() const override;
+    std::int32_t GetAttackTime() const override;
+    // The note-off's tick; the attack + 1 without one.
+    std::int32_t GetReleaseTime() const;
+    // Release minus attack; 0 without a note-off.
+    std::int32_t GetPlayedDuration() const;
+    int GetVelocity() const;
+    // 64 without a note-off.
+    int GetReleaseVelocity() const;
+    void SetAttackTime(CUndoManager* undo, std::int32_t tick, int reinsert);
+    void SetReleaseTime(CUndoManager* undo, std::int32_t tick, int reinsert);
+    // A value with bit 7 set becomes 127.
+    void SetVelocity(CUndoManager* undo, int value);
+    void SetReleaseVelocity(CUndoManager* undo, int value);
+
+    // ---- the written side ----
+    CTrackMeasureSlice* GetSlice() const override;
+    void SetSlice(CTrackMeasureSlice* slice) override;
+    CTrackMeasureSlice* GetTrackMeasureSlice() const;
+    CTrackMeasureNote* GetPrevInSlice() const override { return m_pPrevInSlice; }
+    void SetPrevInSlice(CTrackMeasureNote* note) override { m_pPrevInSlice = note; }
+    CTrackMeasureNote* GetNextInSlice() const override { return m_pNextInSlice; }
+    void SetNextInSlice(CTrackMeasureNote* note) override { m_pNextInSlice = note; }
+    int GetVoice() const override { return m_nVoice; }
+    const CLocation& GetWrittenEnd() const { return m_end; }
+    CLocation GetEndLocation() const override { return m_end; }
+    void SetEndLocationValue(const CLocation& end) override { m_end = end; }
+    int IsTiedFromPrevious() const { return m_bTied; }
+    int IsTieContinuation() const override { return m_bTied; }
+    int GetSecondFlag() const { return m_bSecondFlag; }
+    CEngraveNote* GetPrevNotePiece() const { return static_cast<CEngraveNote*>(GetPrevPiece()); }
+    CEngraveNote* GetNextNotePiece() const { return static_cast<CEngraveNote*>(GetNextPiece()); }
+    // The head of the note-on's list (this piece without a note-on).
+    CEngraveNote* GetFirstPiece() const;
+    CEngraveNote* GetLastPiece() const;
+    // Whether the piece is reached from this one by previous-piece links.
+    bool HasEarlierPiece(const CEngraveNote* piece) const;
+    // The piece of the chain that starts at the location, or none.
+    CEngraveNote* FindPieceAt(const CLocation& location) const;
+    // Ticks to the written end from this piece's start (or the first piece's).
+    LONG GetWrittenLength(int fromThisPiece) const;
+    // Ticks to the next piece, or to the written end, kept inside this measure.
+    LONG GetWrittenLengthInMeasure() const;
+    CTrackMeasureZone* GetTupletZone() const;
+    CTrackMeasureSliceVoice* GetSliceVoiceRecord(CUndoManager* undo, int create) const;
+    COndrel* GetLinkedNoteHeadOfFirstPiece() const;
+    // The first later slice of this measure holding a note of the pitch that
+    // is no earlier piece of this note.
+    CTrackMeasureSlice* FindLaterSliceWithPitch(int pitch) const;
+    CLocation GetPlayedEndLocation() const override { return m_unclippedEnd; }
+    const CLocation& GetUnclippedEnd() const { return m_unclippedEnd; }
+    void SetUnclippedEnd(const CLocation& end) { m_unclippedEnd = end; }
+
+    // ---- note-head settings ----
+    CEngraveNoteHead* GetNoteHeadRecord() const { return m_pNoteHead; }
+    CEngraveNoteHead* EnsureNoteHeadRecord(CUndoManager* undo);
+    void SetSpellingLetter(CUndoManager* undo, int letter, int allPieces);
+    // The name position's letter as a step above the key's tonic letter.
+    void SetSpellingFromNamePosition(CUndoManager* undo, int namePosition, const CKeySigDef& key, int allPieces);
+    void ClearSpelling(CUndoManager* undo, int allPieces);
+    bool GetSpelling(int& value, bool& isExplicit) const;
+    bool HasExplicitSpelling() const;
+    void SetCourtesyAccidental(CUndoManager* undo, int on);
+    bool HasCourtesyAccidental() const;
+    void SetFingerPosition(CUndoManager* undo, int first, int second);
+    bool GetFingerPosition(int& first, int& second) const;
+    void ClearFingerPosition(CUndoManager* undo);
+    void MarkUserTie(CUndoManager* undo);
+    void ClearUserTie(CUndoManager* undo);
+    bool HasUserTie() const;
+    int HasNoteHeadOverride() const override { return HasUserTie() ? 1 : 0; }
+    // On every piece of the played note.
+    void SetNoteHeadShape(CUndoManager* undo, int shape);
+    int GetNoteHeadShape() const;
+    // Deletes a record that holds nothing any more.
+    void DropEmptyNoteHeadRecord(CUndoManager* undo);
+
+    // ---- pitch and voice ----
+    void SetPitch(CUndoManager* undo, int pitch);
+    void SetPitchOfAllPieces(CUndoManager* undo, int pitch);
+    void SetVoiceField(CUndoManager* undo, int voice) override;
+    // The voice for this piece and the pieces of its zone.
+    void SetVoice(CUndoManager* undo, int voice);
+    void SetTiedFromPrevious(CUndoManager* undo, int flag);
+    void SetTieContinuation(CUndoManager* undo, int value) override { SetTiedFromPrevious(undo, value); }
+
+    // ---- the chain of pieces ----
+    void SetWrittenEnd(CUndoManager* undo, const CLocation& end, int extend, std::vector<CTrackMeasureNote*>* list);
+    void SetEndLocation(CUndoManager* undo, const CLocation& end, int lengthen,
+                        std::vector<CTrackMeasureNote*>* list) override {
+        SetWrittenEnd(undo, end, lengthen, list);
+    }
+    // On the first piece: the written length in ticks, with the played
+    // release following it when asked.
+    void SetWrittenDuration(CUndoManager* undo, LONG ticks, int played);
+    // A tied piece in every slice between this piece and the written end.
+    void NormaliseTies(CUndoManager* undo);
+    // Joins this piece (the later) to the earlier note by a tie.
+    void JoinTiedPiece(CUndoManager* undo, CEngraveNote* earlier, int userTie);
+    // Makes this piece and the later ones a played note of their own.
+    void BreakTieBefore(CUndoManager* undo, std::int32_t attack, std::int32_t release);
+    void SplitPlayedNoteAt(CUndoManager* undo, const CLocation& at, std::int32_t attack, std::int32_t release);
+    // Takes over the other note's release and written end; the other goes.
+    void AbsorbNote(CUndoManager* undo, CEngraveNote* other);
+    void MoveToSlice(CUndoManager* undo, CTrackMeasureSlice* slice, int checkDuplicates);
+    void MoveToSlice(CUndoManager* undo, CTrackMeasureSlice* slice) override { MoveToSlice(undo, slice, 0); }
+    // Deletes the played note (every piece), or this piece alone without one.
+    void DeleteNote(CUndoManager* undo);
+
+    CTrackMeasureNote* NewPiece(CUndoManager* undo, CTrackMeasureSlice* slice, const CLocation& end,
+                                int voice) override;
+    CTrackMeasureNote* ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* slice, int copyFlag,
+                                     std::int32_t tickOffset, CEventNoteOn* event) override;
+
+    // ---- the events' view ----
+    bool IsEngraveNote() const override { return true; }
+    int GetStartMeasureIndex() const override;
+    COndrel* GetDrawnObject() const override { return m_pLinkedNoteHead; }
+    void SetPitchOfPieces(CUndoManager* undo, int pitch) override { SetPitchOfAllPieces(undo, pitch); }
+
+    // ---- undo ----
+    CUndoSnapshot* CreateSnapshot() override { return new CEngraveNoteUndoSnapshot; }
+    void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
+    template <class Visit>
+    void VisitSnapshotFields(Visit& visit, CEngraveNoteUndoSnapshot& s) {
+        CTrackMeasureNote::VisitSnapshotFields(visit, s);
+        visit(m_nVoice, s.voice);
+        visit(m_end, s.end);
+        visit(m_pPrevInSlice, s.prevInSlice);
+        visit(m_pNextInSlice, s.nextInSlice);
+        visit(m_pNoteHead, s.noteHead);
+        visit(m_bTied, s.tied);
+        visit(m_bSecondFlag, s.secondFlag);
+    }
+    // The note-head record goes with the piece.
+    void OnDelete(CUndoManager* undo) override;
+
+private:
+    // The note-on, which an operation on the played note needs.
+    CEventNoteOn* RequireEvent() const;
+    // Applies a change to this piece and, when asked, to the earlier and later pieces.
+    template <class F>
+    void ForPieces(int allPieces, F change);
+
+    int m_nVoice = 0;
+    CLocation m_end;
+    CTrackMeasureNote* m_pPrevInSlice = nullptr;
+    CTrackMeasureNote* m_pNextInSlice = nullptr;
+    CEngraveNoteHead* m_pNoteHead = nullptr;
+    int m_bTied = 0;
+    int m_bSecondFlag = 1;
+    COndrel* m_pLinkedNoteHead = nullptr;
+    CLocation m_unclippedEnd;
+};
+
+}  // namespace KE

@@ -1,0 +1,32 @@
+#pragma once
+// CEngravePageTextList: the song's page texts in the order they were made.
+// Pages are filled by walking it; it owns its page texts.
+#include "undo/UndoableTypedPtrList.h"
+#include "scrivel/engrave/EngravePageText.h"
+
+namespace KE {
+
+class CSong;
+
+class CEngravePageTextList : public CUndoableTypedPtrList<CUndoableObList, CEngravePageText*> {
+    DECLARE_SERIAL(CEngravePageTextList)
+public:
+    CEngravePageTextList() : CUndoableTypedPtrList(nullptr, 10) {}
+    CEngravePageTextList(CUndoManager* undo, CSong* song) : CUndoableTypedPtrList(undo, 10), m_pSong(song) {}
+    ~CEngravePageTextList() override;
+
+    // The list, then the song.
+    void Serialize(CArchive& ar) override;
+    // The texts go with the list.
+    void OnDelete(CUndoManager* undo) override;
+
+    CSong* GetSong() const { return m_pSong; }
+    // A copy of every page text of the other list, in order; then the song's
+    // page texts are marked changed.
+    void CopyFrom(CUndoManager* undo, const CEngravePageTextList& other);
+
+private:
+    CSong* m_pSong = nullptr;
+};
+
+}  // namespace KE

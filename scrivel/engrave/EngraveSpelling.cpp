@@ -1,0 +1,29 @@
+#include "scrivel/engrave/EngraveSpelling.h"
+
+#include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTwin.h"
+#include "scrivel/engrave/EngravingFilter.h"
+#include "scrivel/engrave/TextLines.h"
+#include "scrivel/song/StaffDescription.h"
+
+namespace KE {
+
+IMPLEMENT_SERIAL(CEngraveSpelling, CEngraveTextCell, VERSIONABLE_SCHEMA | 600)
+
+CTrackMeasureSliceEngrave* CEngraveSpelling::Clone(CUndoManager* undo, CTrackMeasureSlice* slice) {
+    auto* copy = new CEngraveSpelling(undo, slice);
+    copy->CopyTextFrom(undo, *this);
+    return copy;
+}
+
+int CEngraveSpelling::IsHidden(const CStaffDescription* staff, const CEngravingFilter& filter) const {
+    (void)staff;
+    return (filter.m_bHideSpellings) ? 1 : 0;
+}
+
+void CEngraveSpelling::SetLinkedOndrel(COndrel* drawn) {
+    CheckDrawnTwinClass(drawn, "CSpelling");
+    m_pLinked = drawn;
+}
+
+}  // namespace KE

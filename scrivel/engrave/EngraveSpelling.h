@@ -1,0 +1,26 @@
+#pragma once
+// CEngraveSpelling: a spelling text shown at a slice.
+#include "scrivel/engrave/EngraveTextCell.h"
+
+namespace KE {
+
+class CEngraveSpelling : public CEngraveTextCell {
+    DECLARE_SERIAL(CEngraveSpelling)
+public:
+    CEngraveSpelling() = default;
+    CEngraveSpelling(CUndoManager* undo, CTrackMeasureSlice* slice) : CEngraveTextCell(undo, slice) {}
+
+    CTrackMeasureSliceEngrave* Clone(CUndoManager* undo, CTrackMeasureSlice* slice) override;
+    int IsConductorKind() const override { return 0; }
+    int IsCellKind() const override { return 0; }
+    int IsHidden(const CStaffDescription* staff, const CEngravingFilter& filter) const override;
+    // Binds only a drawn Spelling.
+    void SetLinkedOndrel(COndrel* drawn) override;
+    COndrel* GetLinkedOndrel() const override { return m_pLinked; }
+    COndrel* GetTextCell() const override { return m_pLinked; }
+
+private:
+    COndrel* m_pLinked = nullptr;
+};
+
+}  // namespace KE

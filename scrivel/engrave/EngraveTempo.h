@@ -1,0 +1,26 @@
+#pragma once
+// CEngraveTempo: a tempo text, drawn for the conductor track.
+#include "scrivel/engrave/EngraveTextCell.h"
+
+namespace KE {
+
+class CEngraveTempo : public CEngraveTextCell {
+    DECLARE_SERIAL(CEngraveTempo)
+public:
+    CEngraveTempo() = default;
+    CEngraveTempo(CUndoManager* undo, CTrackMeasureSlice* slice) : CEngraveTextCell(undo, slice) {}
+
+    CTrackMeasureSliceEngrave* Clone(CUndoManager* undo, CTrackMeasureSlice* slice) override;
+    int IsConductorKind() const override { return 1; }
+    int IsCellKind() const override { return 1; }
+    int IsHidden(const CStaffDescription* staff, const CEngravingFilter& filter) const override;
+    // Binds only a drawn Tempo.
+    void SetLinkedOndrel(COndrel* drawn) override;
+    COndrel* GetLinkedOndrel() const override { return m_pLinked; }
+    COndrel* GetTextCell() const override { return m_pLinked; }
+
+private:
+    COndrel* m_pLinked = nullptr;
+};
+
+}  // namespace KE

@@ -1,0 +1,31 @@
+#include "scrivel/layout/LayoutHooks.h"
+
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/song/ConductorMeasure.h"
+
+namespace KE {
+
+bool CLayoutHooks::HasBrackets(const CConductorMeasure& measure) { return measure.GetBracketList() != nullptr; }
+void CLayoutHooks::GetBracketItems(const CConductorMeasure&, std::vector<CBracketItem*>&) {}
+void CLayoutHooks::UpdateMeasureSigns(CMeasure&, bool, const CMeasure*) {}
+void CLayoutHooks::SetMeasureBarlines(CSystem&, CVerticalMeasure&, bool, bool) {}
+void CLayoutHooks::LinkEndBarline(CSystem&) {}
+void CLayoutHooks::PlaceEndings(CStaff&, CLayoutDC*) {}
+void CLayoutHooks::ContinueSpanningObjects(CSystem&, CSystem*, CLayoutDC*) {}
+void CLayoutHooks::CreateSpanningPieces(CSystem&, CLayoutDC*) {}
+void CLayoutHooks::LayOutBeams(CMeasure&, CLayoutDC*) {}
+void CLayoutHooks::RebuildPageTexts(CPage&, bool, CLayoutDC*) {}
+
+bool CLayoutHooks::StaffHasContent(const CStaff& staff) {
+    for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot)
+        if (CMeasure* m = staff.GetMeasureAtSlot(slot); m && m->HasNotes()) return true;
+    return false;
+}
+
+CLayoutHooks& DefaultLayoutHooks() {
+    static CLayoutHooks hooks;
+    return hooks;
+}
+
+}  // namespace KE

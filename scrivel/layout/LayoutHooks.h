@@ -1,0 +1,48 @@
+#pragma once
+// CLayoutHooks: the steps of building systems that belong to the symbols and
+// the engraved layer above the layout: the clef and key at a measure's start,
+// barlines, endings, spanning objects, beams, page texts and the brackets the
+// conductor stores. Re-pagination calls them at their places; the defaults
+// do nothing, so measures without symbols lay out as they stand.
+#include <vector>
+
+#include "platform/core/Types.h"
+
+namespace KE {
+
+class CBracketItem;
+class CConductorMeasure;
+class CLayoutDC;
+class CMeasure;
+class CPage;
+class CStaff;
+class CSystem;
+class CVerticalMeasure;
+
+class CLayoutHooks {
+public:
+    virtual ~CLayoutHooks() = default;
+
+    // The staff groups stored with a conductor measure.
+    virtual bool HasBrackets(const CConductorMeasure& measure);
+    virtual void GetBracketItems(const CConductorMeasure& measure, std::vector<CBracketItem*>& items);
+    // The clef and key signature at a staff measure's start, made, kept or deleted.
+    virtual void UpdateMeasureSigns(CMeasure& measure, bool firstInSystem, const CMeasure* previous);
+    // The start, start-repeat and end barlines of a measure in its new system.
+    virtual void SetMeasureBarlines(CSystem& system, CVerticalMeasure& measure, bool firstInSystem,
+                                    bool lastToLayOut);
+    virtual void LinkEndBarline(CSystem& system);
+    virtual void PlaceEndings(CStaff& firstStaff, CLayoutDC* dc);
+    // Pieces of spanning objects that reach into the system, or began before it.
+    virtual void ContinueSpanningObjects(CSystem& system, CSystem* previous, CLayoutDC* dc);
+    virtual void CreateSpanningPieces(CSystem& system, CLayoutDC* dc);
+    virtual void LayOutBeams(CMeasure& measure, CLayoutDC* dc);
+    virtual void RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc);
+    // Whether a staff shows something, so that it is not hidden as empty.
+    virtual bool StaffHasContent(const CStaff& staff);
+};
+
+// The hooks used when a run is given none.
+CLayoutHooks& DefaultLayoutHooks();
+
+}  // namespace KE

@@ -1,0 +1,100 @@
+#pragma once
+// CPage: one page of a score's drawn tree: its systems in order, holding
+// consecutive measures from the page's first measure on, its page texts, the
+// content rectangle inside the margins and the height the systems use.
+// Re-pagination builds it; the user-interface thread reads it once appended.
+#include <vector>
+
+#include "scrivel/score/ScorePage.h"
+
+namespace KE {
+
+class CLayoutDC;
+class CMeasure;
+class CStaff;
+class CStaffArrangement;
+class CSystem;
+
+class CPage : public CScorePage {
+    DECLARE_DYNAMIC(CPage)
+
+public:
+    CPage(CScore* score, LONG pageIndex, LONG firstMeasure);
+    ~CPage() override;
+
+    // ---- systems (owned while their page is this one) ----
+    const std::vector<CSystem*>& GetSystems() const { return m_systems; }
+    LONG GetSystemCount() const { return static_cast<LONG>(m_systems.size()); }
+    CSystem* GetTopSystem() const { return m_systems.empty() ? nullptr : m_systems.front(); }
+    CSystem* GetLastSystem() const { return m_systems.empty() ? nullptr : m_systems.back(); }
+    // A new system at the end, or before `before`.
+    CSystem* InsertSystem(LONG firstMeasure, CStaffArrangement* part, CSystem* before = nullptr);
+    // Puts an existing system on this page (at the end, or before `before`).
+    void AttachSystem(LONG firstMeasure, CSystem* system, CSystem* before = nullptr);
+    // Takes it off the page without deleting it (an internal error when absent).
+    void DetachSystem(CSystem* system);
+    void RemoveSystem(CSystem* system);
+    // Null before the page or after its last system; an internal error when
+    // the systems are not contiguous.
+    CSystem* FindSystemForMeasure(LONG measure) const;
+    CSystem* GetPreviousSystem(const CSystem* system, bool acrossPages) const;
+    CSystem* GetNextSystemAcross(const CSystem* system, bool acrossPages) const;
+    // Drops the page's first count measures: whole systems and leading
+    // measures of a partial one (their contents must already be gone).
+    void RemoveRepaginatedMeasures(LONG count);
+    // Recounts the page's measures from its systems.
+    void UpdateMeasureRange();
+
+    CMeasure* FindMeasureOfTrack(CTrack* track, LONG measure) const;
+    CStaff* FindFirstStaffOfTrack(CTrack* track) const;
+
+    // ---- page texts (owned) ----
+    void AddPageText(COndrel* text) { m_pageTexts.push_back(text); }
+    void RemovePageText(COndrel* text);
+    const std::vector<COndrel*>& GetPageTexts() const { return m_pageTexts; }
+    void DeletePageTexts();
+
+    // ---- geometry ----
+    void SetContentRect(const CRect& rect) { m_content = rect; m_marginRect = rect; }
+    const CRect& GetContentRect() const { return m_content; }
+    LONG GetContentWidth() const { return m_content.Width(); }
+    LONG GetContentHeight() const { return m_content.Height(); }
+    LONG GetOverhang() const { return m_overhang; }
+    void SetOverhang(LONG overhang) { m_overhang = overhang; }
+    LONG GetUsedHeight() const { return m_usedHeight; }
+    void SetUsedHeight(LONG height) { m_usedHeight = height; }
+    LONG GetMaxSystemHeight() const;
+    LONG GetMaxOverfullWidth() const;
+    LONG GetDisplayedPageNumber() const;
+    // One of three values by page: the first page, odd or even pages.
+    LONG SelectPageTextVariant(LONG first, LONG odd, LONG even) const;
+    // Page coordinates of a location on a track's staff (one staff space below its top line).
+    bool GetStaffPointOfLocation(CTrack* track, const CLocation& location, CPoint& point) const;
+    // Over all vertical measures of the page: the first and last that meet the
+    // rectangle (an internal error when none does).
+    void FindMeasureRangeInRect(COndrelDC* dc, const CRect& rect, LONG& first, LONG& last) const;
+
+    // ---- CScorePage ----
+    COndrel* GetFirstSystem(LONG& position) const override;
+    COndrel* GetNextSystem(LONG& position) const override;
+    COndrel* FindMeasure(COndrel* staff, LONG measure) const override;
+    void SetHighlightState(bool on, bool pageTexts) override;
+
+    // ---- COndrel ----
+    std::string GetTypeName() const override { return "Page"; }
+    void GetOffset(CPoint& offset) const override;
+    void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
+    // Deletes its page texts and the systems it still owns.
+    void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
+    void AccumulateSides(CAccumulateSide& info) override {}
+
+private:
+    std::vector<CSystem*> m_systems;
+    std::vector<COndrel*> m_pageTexts;
+    CRect m_content;
+    LONG m_overhang = 0;
+    LONG m_usedHeight = 0;
+};
+
+}  // namespace KE

@@ -1,0 +1,127 @@
+#include "scrivel/layout/PageDrawing.h"
+
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+#include <cmath>
+
+#include "scrivel/draw/ScrivelDC.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/PageOptions.h"
+#include "scrivel/layout/ScrivelLayoutDC.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/ScorePage.h"
+
+namespace KE {
+
+namespace {
+
+CScrivelDC::COptions measuringOptions(const CPageDrawingOptions& options) {
+    CScrivelDC::COptions dcOptions;
+    dcOptions.fontSize = options.fontSize;
+    dcOptions.zoom = options.zoom;
+    return dcOptions;
+}
+
+}  // namespace
+
+
+namespace {
+
+std::unique_ptr<CScrivelLayoutDC> MakeContext(QPainter* painter, const CPageDrawingOptions& options) {
+    CScrivelDC::COptions o;
+    o.fontSize = options.fontSize;
+    o.zoom = options.zoom;
+    return std::make_unique<CScrivelLayoutDC>(std::make_unique<CScrivelDC>(painter, o));
+}
+
+}  // namespace
+
+std::unique_ptr<CLayoutDC> CreateMeasuringContext(LONG dpi, const CPageDrawingOptions& options) {
+    CScrivelDC::COptions o;
+    o.fontSize = options.fontSize;
+    o.zoom = options.zoom;
+    return std::make_unique<CScrivelLayoutDC>(std::make_unique<CScrivelDC>(dpi, dpi, o));
+}
+
+void GetPaperInches(const CPageOptions& options, double& width, double& height) {
+    QPageSize::PageSizeId id = QPageSize::id(options.DevModePaperSize);
+    QPageSize size(id == QPageSize::Custom ? QPageSize::Letter : id);
+    QSizeF inches = size.size(QPageSize::Inch);
+    width = inches.width();
+    height = inches.height();
+    if (options.PortraitOrientation == 0) std::swap(width, height);
+}
+
+CSize GetLogicalPageSize(const CPageOptions& options, CLayoutDC& dc) {
+    double w = 0, h = 0;
+    GetPaperInches(options, w, h);
+    LONG dpi = dc.GetPixelsPerInchX();
+    CRect device(0, 0, static_cast<LONG>(std::lround(w * dpi)), static_cast<LONG>(std::lround(h * dpi)));
+    CRect logical = dc.DeviceToLogical(device);
+    return CSize(logical.Width(), logical.Height());
+}
+
+void DrawPage(CScore& score, LONG pageIndex, QPainter& painter, double deviceWidth, double deviceHeight,
+              const CPageDrawingOptions& options) {
+    CScorePage* page = score.GetPage(pageIndex);
+    if (!page) KE_INTERNAL_ERROR();
+    page->SetInUse(true);
+    try {
+        painter.save();
+        if (options.fillWhite) painter.fillRect(QRectF(0, 0, deviceWidth, deviceHeight), Qt::white);
+        // The score's logical page fills the device page whatever the
+        // context's rounding of its staff space.
+        {
+            CScrivelDC probeDC(static_cast<LONG>(painter.device() ? painter.device()->logicalDpiX() : 96),
+                               static_cast<LONG>(painter.device() ? painter.device()->logicalDpiY() : 96),
+                               measuringOptions(options));
+            double w = probeDC.LogToDevX(score.GetPageWidth());
+            double h = probeDC.LogToDevY(score.GetPageHeight());
+            if (w > 0 && h > 0) painter.scale(deviceWidth / w, deviceHeight / h);
+        }
+        auto dc = MakeContext(&painter, options);
+        page->DrawAll(dc.get());
+        dc.reset();
+        painter.restore();
+    } catch (...) {
+        page->SetInUse(false);
+        throw;
+    }
+    page->SetInUse(false);
+}
+
+LONG DrawPages(CScore& score, QPagedPaintDevice& device, const CPageDrawingOptions& options) {
+    LONG count = score.GetPageCount();
+    if (count == 0) return 0;
+    QPainter painter;
+    if (!painter.begin(&device)) RaiseEngineError(kPageOutputError, "The pages could not be drawn on the output device.", "");
+    double w = device.width(), h = device.height();
+    for (LONG i = 0; i < count; ++i) {
+        if (i > 0) device.newPage();
+        DrawPage(score, i, painter, w, h, options);
+    }
+    painter.end();
+    return count;
+}
+
+QImage RenderPage(CScore& score, LONG pageIndex, LONG dpi, const CPageDrawingOptions& options) {
+    if (dpi <= 0) dpi = 150;
+    // The image's size follows the score's page at that resolution.
+    CScrivelDC measure(dpi, dpi, measuringOptions(options));
+    int w = std::max(1, static_cast<int>(measure.LogToDevX(score.GetPageWidth())));
+    int h = std::max(1, static_cast<int>(measure.LogToDevY(score.GetPageHeight())));
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(options.fillWhite ? Qt::white : Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    DrawPage(score, pageIndex, painter, w, h, options);
+    painter.end();
+    return image;
+}
+
+}  // namespace KE

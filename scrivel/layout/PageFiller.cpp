@@ -1,0 +1,174 @@
+#include "scrivel/layout/PageFiller.h"
+
+#include <algorithm>
+
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/BlockRegion.h"
+#include "scrivel/layout/LayoutHooks.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/PageJustification.h"
+#include "scrivel/layout/PageLayoutState.h"
+#include "scrivel/layout/RepaginationOptions.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/layout/SystemBuilder.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+
+namespace KE {
+
+namespace {
+
+bool HasChangedMeasures(const CPageLayoutState& state, const CSystem& system) {
+    for (LONG m = system.GetFirstMeasure(); m <= system.GetLastMeasure(); ++m) {
+        int s = state.LayoutState(m);
+        if (s == kLayoutMoved || s == kLayoutAttached) return true;
+    }
+    return false;
+}
+
+// The height of a system in the part's fixed-height mode.
+LONG FixedHeight(const CSystem& system) {
+    LONG height = 0;
+    for (CStaff* staff : system.GetStaves())
+        if (!staff->IsHiddenInSystem())
+            height += staff->GetStaffDescription() ? staff->GetStaffDescription()->GetFixedStaffHeight() : 0;
+    return height;
+}
+
+void UpdateBracketSource(CPageLayoutState& state, const CSystem& system) {
+    if (!state.conductor) return;
+    for (LONG m = system.GetLastMeasure(); m >= system.GetFirstMeasure() && m > state.bracketSource; --m) {
+        CConductorMeasure* cm = state.conductor->GetMeasureAt(m);
+        if (cm && state.hooks->HasBrackets(*cm)) {
+            state.bracketSource = m;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+CSystem* FindReusableSystem(CPageLayoutState& state, LONG measure, LONG indent, LONG contentWidth) {
+    CSystem* old = state.old.FindSystem(measure);
+    if (!old || old->GetFirstMeasure() != measure) return nullptr;
+    CPage* home = state.old.GetHomePage(old);
+    if (old->GetPage() != home) return nullptr;
+    for (LONG m = old->GetFirstMeasure(); m <= old->GetLastMeasure(); ++m) {
+        int s = state.LayoutState(m);
+        if (!old->GetVerticalMeasure(m) || s == kLayoutChanged || s < 0) {
+            old->SetReused(false);
+            return nullptr;
+        }
+    }
+    if (old->GetIndent() != indent || old->GetWidthLaidOutFor() != contentWidth ||
+        old->IsPageView() != state.options->pageView) {
+        old->SetReused(false);
+        return nullptr;
+    }
+    return old;
+}
+
+void FillPageWithSystems(CPage& page, CPageLayoutState& state, LONG first, CPage* rebuildFrom) {
+    if (page.GetSystemCount() > 0) KE_INTERNAL_ERROR();
+    const bool pageView = state.options->pageView;
+    const bool fixed = state.part && state.part->GetFixedSystemHeights();
+    const LONG fixedGap = state.part ? state.part->GetFixedSystemGap() : 0;
+    const LONG last = rebuildFrom ? rebuildFrom->GetLastMeasure() : state.lastMeasure;
+    const LONG width = page.GetContentWidth();
+    const LONG height = page.GetContentHeight();
+
+    CBlockRegion skyline(0, std::max<LONG>(1, width), 1);
+    LONG used = 0;
+    LONG fixedY = 0;
+    LONG i = 0;
+    CSystem* previous = nullptr;
+    for (LONG u = first; u <= last; ++i) {
+        CConductorMeasure* cm = state.conductor ? state.conductor->GetMeasureAt(u) : nullptr;
+        if (pageView && i > 0 && cm && cm->HasPageBreak(state.part)) break;
+        LONG mode = state.NamesMode(u == 0);
+        LONG namesWidth = state.NamesWidth(mode);
+        LONG indent = state.Indent(namesWidth, i == 0, u == 0);
+
+        CSystem* candidate = rebuildFrom ? state.old.FindSystem(u) : FindReusableSystem(state, u, indent, width);
+        CSystem* system;
+        LONG lastTaken;
+        bool moved = false;
+        if (candidate && !HasChangedMeasures(state, *candidate) && candidate->GetFirstMeasure() == u &&
+            candidate->GetPage() == state.old.GetHomePage(candidate)) {
+            state.TouchOldPage(state.old.GetHomePage(candidate));
+            page.AttachSystem(u, candidate);
+            candidate->SetReused(true);
+            UpdateEmptyStaffVisibility(*candidate, state, i == 0);
+            system = candidate;
+            lastTaken = candidate->GetLastMeasure();
+            moved = true;
+        } else {
+            CSystemBuild build;
+            build.first = u;
+            build.rebuildLast = candidate ? candidate->GetLastMeasure() : -1;
+            if (candidate) candidate->SetReused(false);
+            build.contentWidth = width;
+            build.indent = indent;
+            build.previous = previous;
+            build.firstOnPage = i == 0;
+            system = page.InsertSystem(u, state.part);
+            lastTaken = BuildSystemFromMeasures(*system, state, build);
+        }
+        system->SetNamesMode(mode);
+        system->SetHeaderWidth(namesWidth + system->GetBracketIndent());
+
+        LONG baseline, bottom;
+        if (fixed) {
+            baseline = fixedY + system->GetTopExtent();
+            bottom = baseline + FixedHeight(*system);
+        } else {
+            baseline = CBlockRegion::PlaceBelow(&skyline, &system->GetTopSkyline());
+            bottom = baseline + system->GetBottomSkyline().GetMaxExtent();
+        }
+        bool overflow = bottom > height;
+        bool kept = pageView && system->HasKeepSystemWithPrevious();
+        if (overflow && !kept && i > 0 && !rebuildFrom) {
+            // The next page takes it.
+            page.DetachSystem(system);
+            if (moved) {
+                system->SetReused(false);
+                system->SetPage(state.old.GetHomePage(system));
+            } else {
+                GiveBackMeasures(*system, state);
+                system->DeleteHierarchy(false, true, 0, 0);
+            }
+            break;
+        }
+        used = std::max(used, bottom);
+        if (fixed) {
+            fixedY = bottom + fixedGap;
+        } else {
+            skyline.RemoveAll();
+            system->GetBottomSkyline().CopyWithOffset(&skyline, baseline + state.systemGap);
+        }
+        UpdateBracketSource(state, *system);
+        previous = system;
+        u = lastTaken + 1;
+        if (overflow && !kept) break;
+    }
+    page.SetUsedHeight(used);
+    page.UpdateMeasureRange();
+
+    CPageJustification params;
+    params.pageView = pageView;
+    params.systemGap = state.systemGap;
+    if (state.score) {
+        params.systemWeight = state.score->GetSystemGapWeight();
+        params.staffWeight = state.score->GetStaffGapWeight();
+    }
+    params.fixedHeights = fixed;
+    params.fixedSystemGap = fixedGap;
+    JustifySystems(page, state.dc, params);
+    state.hooks->RebuildPageTexts(page, pageView, state.dc);
+}
+
+}  // namespace KE

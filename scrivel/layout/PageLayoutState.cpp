@@ -1,0 +1,39 @@
+#include "scrivel/layout/PageLayoutState.h"
+
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/RepaginationOptions.h"
+#include "scrivel/score/RepaginationRun.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/StaffArrangement.h"
+
+namespace KE {
+
+LONG CPageLayoutState::NamesMode(bool firstOfSong) const {
+    if (!part || part->GetHideInstrumentNames()) return 2;
+    bool pageView = options && options->pageView;
+    // The part keeps a mode for the song's first system and one for the
+    // others, in window view and in page view.
+    int which = (pageView ? 2 : 0) + (firstOfSong ? 0 : 1);
+    LONG mode = part->GetInstrumentNameMode(which);
+    return mode >= 0 && mode <= 2 ? mode : 0;
+}
+
+LONG CPageLayoutState::Indent(LONG namesWidth, bool firstOnPage, bool firstOfSong) const {
+    LONG indent = namesWidth + (options ? options->indentEvery : 0);
+    if (firstOnPage && options) indent += options->indentFirstOnPage;
+    if (firstOfSong && options) indent += options->indentFirstOfSong;
+    return indent;
+}
+
+int CPageLayoutState::LayoutState(LONG measure) const {
+    CConductorMeasure* m = conductor ? conductor->GetMeasureAt(measure) : nullptr;
+    return m ? m->GetLayoutState() : -1;
+}
+
+void CPageLayoutState::TouchOldPage(CPage* page) {
+    if (!page || !run || !m_touched.insert(page).second) return;
+    run->WaitToReusePage(page);
+}
+
+}  // namespace KE

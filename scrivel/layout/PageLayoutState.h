@@ -1,0 +1,56 @@
+#pragma once
+// CPageLayoutState: what one re-pagination run carries from page to page:
+// the score and its part, the measuring context, the options and hooks, the
+// old layout it takes measures from, and the values it measured once.
+#include <set>
+
+#include "platform/core/Types.h"
+#include "scrivel/layout/OldLayoutIndex.h"
+
+namespace KE {
+
+class CConductor;
+class CLayoutDC;
+class CLayoutHooks;
+class CPage;
+class CRepaginationRun;
+class CScore;
+class CSong;
+class CStaffArrangement;
+struct CRepaginationOptions;
+
+class CPageLayoutState {
+public:
+    CScore* score = nullptr;
+    // Null when pages are laid out outside a worker run (tests).
+    CRepaginationRun* run = nullptr;
+    CSong* song = nullptr;
+    CStaffArrangement* part = nullptr;
+    CConductor* conductor = nullptr;
+    CLayoutDC* dc = nullptr;
+    const CRepaginationOptions* options = nullptr;
+    CLayoutHooks* hooks = nullptr;
+    COldLayoutIndex old;
+
+    LONG lastMeasure = -1;
+    LONG percent = 100;
+    LONG systemGap = 96;
+    LONG longNamesWidth = 0;
+    LONG shortNamesWidth = 0;
+    // The conductor measure whose brackets the systems show, -1 for none.
+    LONG bracketSource = -1;
+
+    // Names mode of a system: 0 long names, 1 short names, 2 none.
+    LONG NamesMode(bool firstOfSong) const;
+    LONG NamesWidth(LONG mode) const { return mode == 0 ? longNamesWidth : (mode == 1 ? shortNamesWidth : 0); }
+    LONG Indent(LONG namesWidth, bool firstOnPage, bool firstOfSong) const;
+    // The conductor measure's layout state; -1 when it has none.
+    int LayoutState(LONG measure) const;
+    // Before an old page is touched: waits while the user interface uses it.
+    void TouchOldPage(CPage* page);
+
+private:
+    std::set<CPage*> m_touched;
+};
+
+}  // namespace KE

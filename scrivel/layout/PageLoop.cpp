@@ -1,0 +1,197 @@
+#include "scrivel/layout/PageLoop.h"
+
+#include <algorithm>
+
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/NameFont.h"
+#include "scrivel/layout/LayoutHooks.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/PageFiller.h"
+#include "scrivel/layout/PageLayoutState.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+
+namespace KE {
+
+namespace {
+
+// Gap between an instrument name and its system.
+constexpr LONG kNameGap = 64;
+
+void MeasureNames(CPageLayoutState& state) {
+    state.longNamesWidth = state.shortNamesWidth = 0;
+    if (!state.part || !state.dc) return;
+    LONG font = GetNameFontIndex(state.song ? state.song->GetFontManager() : nullptr, state.part);
+    POSITION pos = nullptr;
+    for (CStaffDescription* d = state.part->GetFirstStaffDescription(pos, 1); d;
+         d = state.part->GetNextStaffDescription(pos, 1)) {
+        CTrack* track = d->GetTrack();
+        if (!track || !d->IsShown()) continue;
+        if (!track->GetName().empty())
+            state.longNamesWidth = std::max(state.longNamesWidth, state.dc->GetTextWidth(font, track->GetName()));
+        if (!track->GetShortName().empty())
+            state.shortNamesWidth =
+                std::max(state.shortNamesWidth, state.dc->GetTextWidth(font, track->GetShortName()));
+    }
+    if (state.longNamesWidth > 0) state.longNamesWidth += kNameGap;
+    if (state.shortNamesWidth > 0) state.shortNamesWidth += kNameGap;
+}
+
+LONG ToLogicalX(CLayoutDC* dc, LONG device) { return dc->DeviceToLogical(CRect(0, 0, device, 1)).Width(); }
+LONG ToLogicalY(CLayoutDC* dc, LONG device) { return dc->DeviceToLogical(CRect(0, 0, 1, device)).Height(); }
+
+struct Margins {
+    LONG firstTop = 0, top = 0, bottom = 0, left = 0, right = 0, gutter = 0;
+};
+
+CRect ContentRect(const CScore& score, const Margins& m, bool firstPage, bool mirror) {
+    LONG left = m.left + (mirror ? 0 : m.gutter);
+    LONG right = score.GetPageWidth() - m.right - (mirror ? m.gutter : 0);
+    LONG top = firstPage ? m.firstTop : m.top;
+    LONG bottom = score.GetPageHeight() - m.bottom;
+    return CRect(left, top, std::max(left, right), std::max(top, bottom));
+}
+
+void ApplyGrey(CPage& page, const CRepaginationOptions& options) {
+    if (options.greyAll || options.greyAllButPageTexts) {
+        page.Highlight(kOndrelPageHighlight, kFlagsSet, 1, nullptr, nullptr, false);
+        if (options.greyAllButPageTexts)
+            for (COndrel* text : page.GetPageTexts())
+                text->Highlight(kOndrelPageHighlight, kFlagsClear, 1, nullptr, nullptr, false);
+    } else {
+        page.Highlight(kOndrelPageHighlight, kFlagsClear, 1, nullptr, nullptr, false);
+    }
+}
+
+}  // namespace
+
+CPageLoop::CPageLoop(CStaffArrangement* part, const CRepaginationOptions& options, CLayoutHooks* hooks)
+    : m_part(part), m_options(options), m_hooks(hooks ? hooks : &DefaultLayoutHooks()) {}
+
+CPageLoop::~CPageLoop() = default;
+
+CPage* CPageLoop::tryReusePage(CPageLayoutState& state, LONG first, LONG contentWidth, bool& rebuild) {
+    rebuild = false;
+    CScore* copy = state.run ? state.run->GetLayoutCopy() : nullptr;
+    auto* page = copy ? dynamic_cast<CPage*>(copy->FindPageOfMeasure(first)) : nullptr;
+    if (!page || page->m_reused || page->GetFirstMeasure() != first || page->GetSystemCount() == 0) return nullptr;
+    state.TouchOldPage(page);
+    LONG expected = first;
+    for (CSystem* s : page->GetSystems()) {
+        if (s->GetPage() != page || s->GetFirstMeasure() != expected) return nullptr;
+        for (LONG m = s->GetFirstMeasure(); m <= s->GetLastMeasure(); ++m) {
+            int layout = state.LayoutState(m);
+            if (!s->GetVerticalMeasure(m) || layout == kLayoutChanged || layout < 0) return nullptr;
+            if (layout == kLayoutMoved || layout == kLayoutAttached) rebuild = true;
+        }
+        bool firstOnPage = s == page->GetTopSystem();
+        LONG names = state.NamesWidth(state.NamesMode(s->GetFirstMeasure() == 0));
+        // Systems of the other view follow other breaks.
+        if (s->GetWidthLaidOutFor() != contentWidth || s->IsPageView() != m_options.pageView ||
+            s->GetIndent() != state.Indent(names, firstOnPage, s->GetFirstMeasure() == 0))
+            return nullptr;
+        expected = s->GetLastMeasure() + 1;
+    }
+    if (expected - 1 > state.lastMeasure) return nullptr;
+    return page;
+}
+
+void CPageLoop::LayOutPages(CRepaginationRun& run) {
+    CScore* score = run.GetScore();
+    CScore* copy = run.GetLayoutCopy();
+    CPageLayoutState state;
+    state.score = score;
+    state.run = &run;
+    state.song = dynamic_cast<CSong*>(score->GetSongOfScore());
+    state.part = m_part;
+    state.conductor = score->GetConductor();
+    state.dc = AsLayoutDC(run.GetDC());
+    state.options = &m_options;
+    state.hooks = m_hooks;
+    if (copy) state.old.Build(*copy);
+
+    LONG count = state.conductor ? state.conductor->GetMeasureCount() : 0;
+    LONG last = score->GetLastMeasureToLayOut();
+    state.lastMeasure = last < 0 || last > count - 1 ? count - 1 : last;
+    if (m_part) {
+        state.percent = m_part->GetHorizontalSpacing();
+        state.systemGap = m_part->GetSystemGap();
+    }
+    MeasureNames(state);
+
+    CPageLayoutMetrics metrics;
+    score->GetPageLayoutMetrics(state.dc, true, metrics);
+    Margins margins;
+    margins.firstTop = ToLogicalY(state.dc, metrics.firstPageTop);
+    margins.top = ToLogicalY(state.dc, metrics.top);
+    margins.bottom = ToLogicalY(state.dc, metrics.bottom);
+    margins.left = ToLogicalX(state.dc, metrics.left);
+    margins.right = ToLogicalX(state.dc, metrics.right);
+    margins.gutter = ToLogicalX(state.dc, metrics.gutter);
+
+    LONG next = std::max<LONG>(0, score->GetFirstShownMeasure());
+    for (LONG m = next; m >= 0 && state.conductor; --m)
+        if (CConductorMeasure* cm = state.conductor->GetMeasureAt(m); cm && m_hooks->HasBrackets(*cm)) {
+            state.bracketSource = m;
+            break;
+        }
+    for (CSystem* s : state.old.GetSystems()) s->SetReused(false);
+
+    bool mirror = metrics.mirrorParity != 0;
+    if (m_part && m_part->GetFirstPageNumber() % 2 == 0) mirror = !mirror;
+    const LONG needed = run.GetNeededMeasure();
+    while (next <= state.lastMeasure) {
+        bool firstPage = score->GetPageCount() == 0;
+        CRect content = ContentRect(*score, margins, firstPage, mirror);
+        bool rebuild = false;
+        CPage* old = m_options.sizeChanged ? nullptr : tryReusePage(state, next, content.Width(), rebuild);
+        if (old && !rebuild) {
+            run.ReuseOldPage(old);
+            for (CSystem* s : old->GetSystems()) s->SetReused(true);
+            score->EnterPageLock();
+            old->m_needsLayout = false;
+            score->LeavePageLock();
+            mirror = !mirror;
+            LONG after = old->GetLastMeasure() + 1;
+            if (!run.PageDone(old->GetLastMeasure() >= needed)) return;
+            if (after <= next) break;
+            next = after;
+            continue;
+        }
+        auto* page = new CPage(score, score->GetPageCount(), next);
+        page->SetContentRect(content);
+        mirror = !mirror;
+        try {
+            FillPageWithSystems(*page, state, next, rebuild ? old : nullptr);
+            ApplyGrey(*page, m_options);
+        } catch (...) {
+            page->DeleteHierarchy(false, true, 0, 0);
+            throw;
+        }
+        // Complete before the user interface can see it.
+        page->m_needsLayout = false;
+        score->AppendPage(page);
+        LONG pageLast = page->GetLastMeasure();
+        bool empty = page->GetMeasureCount() == 0;
+        if (!run.PageDone(pageLast >= needed)) return;
+        if (empty) break;
+        next = pageLast + 1;
+    }
+}
+
+bool CPageLoop::TrimOldPage(CScorePage* page, LONG firstMeasure) {
+    auto* p = dynamic_cast<CPage*>(page);
+    if (!p || firstMeasure <= p->GetFirstMeasure()) return false;
+    p->RemoveRepaginatedMeasures(firstMeasure - p->GetFirstMeasure());
+    return p->GetSystemCount() > 0;
+}
+
+}  // namespace KE

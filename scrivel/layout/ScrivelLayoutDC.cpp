@@ -1,0 +1,96 @@
+#include "scrivel/layout/ScrivelLayoutDC.h"
+
+#include <QFontMetrics>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace KE {
+
+CScrivelLayoutDC::CScrivelLayoutDC(std::unique_ptr<CScrivelDC> dc) : m_dc(std::move(dc)) {
+    if (QPainter* p = m_dc->GetPainter()) m_base = p->worldTransform();
+}
+
+CScrivelLayoutDC::~CScrivelLayoutDC() = default;
+
+LONG CScrivelLayoutDC::GetMinimumColumnGap() const {
+    // A little more than the thickest line: objects of neighbouring columns
+    // never touch.
+    return std::max<LONG>(2 * m_dc->Metrics().smallGap, 8);
+}
+
+LONG CScrivelLayoutDC::GetTextWidth(LONG fontIndex, const std::string& text) {
+    if (fontIndex < 0 || text.empty()) return 0;
+    EDrawMode previous = m_dc->SelectSongFont(fontIndex);
+    QFontMetrics fm(m_dc->GetSongFont());
+    LONG width = fm.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    m_dc->SetDrawMode(previous == EDrawMode::SongFont ? EDrawMode::Scaled : previous);
+    return width;
+}
+
+void CScrivelLayoutDC::DrawStaffLines(LONG left, LONG right, LONG lineCount, DWORD state) {
+    m_dc->DrawStaffLines(left, right, lineCount, 0, 0, &state);
+}
+
+void CScrivelLayoutDC::DrawGlyph(BYTE code, LONG x, LONG y, DWORD state) {
+    EDrawMode previous = m_dc->SetDrawMode(EDrawMode::MusicText);
+    m_dc->DrawGlyph(x, y, code, &state);
+    m_dc->SetDrawMode(previous);
+}
+
+bool CScrivelLayoutDC::beginLogical(DWORD state) {
+    QPainter* p = m_dc->GetPainter();
+    if (!p || (state & (kStateHidden | kStateHighlighted)) || m_dc->IsMeasureOnly()) return false;
+    const CMusicMetrics& m = m_dc->Metrics();
+    CPoint origin = m_dc->GetViewportOrigin();
+    p->save();
+    p->setWorldTransform(QTransform::fromScale(m.staffSpaceX / 64.0, m.staffSpace / 64.0) *
+                         QTransform::fromTranslate(origin.x, origin.y) * m_base);
+    QColor color = ColorrefToQColor(m_dc->GetDrawColor(state));
+    p->setPen(QPen(color, 0));
+    p->setBrush(color);
+    return true;
+}
+
+void CScrivelLayoutDC::endLogical() { m_dc->GetPainter()->restore(); }
+
+void CScrivelLayoutDC::FillRect(const CRect& rect, DWORD state) {
+    if (rect.IsRectEmpty() || !beginLogical(state)) return;
+    QPainter* p = m_dc->GetPainter();
+    p->fillRect(QRectF(rect.left, rect.top, rect.Width(), rect.Height()), p->brush());
+    endLogical();
+}
+
+void CScrivelLayoutDC::DrawLine(LONG x0, LONG y0, LONG x1, LONG y1, DWORD state) {
+    if (!beginLogical(state)) return;
+    m_dc->GetPainter()->drawLine(QPointF(x0, y0), QPointF(x1, y1));
+    endLogical();
+}
+
+void CScrivelLayoutDC::FillBezierPath(const std::vector<CPoint>& points, DWORD state) {
+    if (points.size() < 4 || !beginLogical(state)) return;
+    QPainterPath path(QPointF(points[0].x, points[0].y));
+    for (size_t i = 1; i + 2 < points.size(); i += 3)
+        path.cubicTo(QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y),
+                     QPointF(points[i + 2].x, points[i + 2].y));
+    path.closeSubpath();
+    QPainter* p = m_dc->GetPainter();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->drawPath(path);
+    endLogical();
+}
+
+void CScrivelLayoutDC::DrawText(LONG fontIndex, LONG x, LONG y, const std::string& text, CTextAlign align,
+                                DWORD state) {
+    if (fontIndex < 0 || text.empty()) return;
+    EDrawMode previous = m_dc->SelectSongFont(fontIndex);
+    QFontMetrics fm(m_dc->GetSongFont());
+    LONG width = fm.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    if (align == CTextAlign::Right) x -= width;
+    if (align == CTextAlign::Centre) x -= width / 2;
+    // The context places a text by its cell's top.
+    m_dc->DrawTextAt(x, y - fm.ascent(), text, &state);
+    m_dc->SetDrawMode(previous == EDrawMode::SongFont ? EDrawMode::Scaled : previous);
+}
+
+}  // namespace KE

@@ -1,0 +1,162 @@
+#pragma once
+// CStaff: one staff of one system: the row of staff measures that one staff
+// description of the part shows between the system's first and last measure,
+// and the endings on it. It knows its vertical place in the system (top line,
+// bottom line, line count), the outlines of its content rows and of itself
+// that stacking builds, draws its instrument name, and lets the user drag it
+// to change its distance from the staff above.
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "scrivel/layout/BlockRegion.h"
+#include "scrivel/layout/Cell.h"
+#include "scrivel/score/Ondrel.h"
+
+namespace KE {
+
+class CLayoutDC;
+class CMeasure;
+class CStaffDescription;
+class CSystem;
+
+class CStaff : public COndrel {
+    DECLARE_DYNAMIC(CStaff)
+
+public:
+    CStaff(CSystem* system, CStaffDescription* description);
+    ~CStaff() override;
+
+    CStaffDescription* GetStaffDescription() const { return m_description; }
+    CSystem* GetSystem() const { return m_system; }
+    void SetSystem(CSystem* system) { m_system = system; }
+    bool IsConductorStaff() const;
+    // Staff lines are not drawn for a staff that the part leaves out of layout.
+    bool IsLayoutExcluded() const { return false; }
+    bool IsHiddenInSystem() const { return HasFlags(kOndrelNotWalked); }
+
+    // ---- measures: slot i holds the system's first measure + i ----
+    // Appends a measure (re-pointed at this staff and its track measure).
+    CMeasure* AddMeasure(CMeasure* measure);
+    // Creates empty measures up to count.
+    void CreateMeasures(LONG count);
+    LONG GetMeasureSlotCount() const { return static_cast<LONG>(m_measures.size()); }
+    CMeasure* GetMeasureAtSlot(LONG slot) const;
+    // The measure of that number, or null outside the staff.
+    CMeasure* GetMeasure(LONG number) const;
+    // Takes the measure of that number out of its slot (the slot stays, empty).
+    CMeasure* TakeMeasure(LONG number);
+    // Puts a measure back into the slot of its number.
+    void PutBackMeasure(CMeasure* measure);
+    // A fresh empty measure of the same number and track measure in its slot.
+    CMeasure* ReplaceMeasure(CMeasure* measure);
+    // Only a measure's own deletion calls it.
+    void DropMeasure(CMeasure* measure);
+    void DeleteMeasures();
+    void DropFirstMeasures(LONG count);
+    LONG GetFirstMeasureNumber(bool expand) const;
+    LONG GetLastMeasureNumber() const;
+
+    // ---- endings (owned) ----
+    void AddEnding(COndrel* ending) { m_endings.push_back(ending); }
+    void RemoveEnding(COndrel* ending);
+    const std::vector<COndrel*>& GetEndings() const { return m_endings; }
+
+    // ---- vertical geometry ----
+    // The requested count when 0 or more and the staff may have its own, else the track's.
+    LONG GetLineCount(LONG requested) const;
+    LONG GetTopLine() const { return m_offset; }
+    void SetTopLine(LONG y) { m_offset = y; }
+    LONG GetBottomLine(CLayoutDC* dc) const;
+    LONG GetLayoutBottom(CLayoutDC* dc) const;
+    LONG GetAbsoluteTop() const;
+    // The nearest staff step of a y relative to the top line.
+    static LONG YToStaffStep(LONG y);
+    LONG GetExtentAbove() const { return m_extentAbove; }
+    LONG GetExtentBelow() const { return m_extentBelow; }
+    void SetExtents(LONG above, LONG below) { m_extentAbove = above, m_extentBelow = below; }
+
+    // ---- stacking results ----
+    CBlockRegion& GetRowAbove(LONG kind) { return m_rowAbove[checked(kind)]; }
+    CBlockRegion& GetRowBelow(LONG kind) { return m_rowBelow[checked(kind)]; }
+    const CBlockRegion& GetRowAbove(LONG kind) const { return m_rowAbove[checked(kind)]; }
+    const CBlockRegion& GetRowBelow(LONG kind) const { return m_rowBelow[checked(kind)]; }
+    LONG GetRowOffset(LONG kind) const { return kind >= 0 && kind < kCellKindCount ? m_rowOffsets[size_t(kind)] : 0; }
+    void SetRowOffset(LONG kind, LONG offset) { m_rowOffsets[checked(kind)] = offset; }
+    CBlockRegion& GetTopOutline() { return m_top; }
+    CBlockRegion& GetBottomOutline() { return m_bottom; }
+    const CBlockRegion& GetTopOutline() const { return m_top; }
+    const CBlockRegion& GetBottomOutline() const { return m_bottom; }
+    CBlockRegion& GetTopOutlineCopy() { return m_topCopy; }
+    void ClearOutlines();
+    bool HasEmptyOutlines() const;
+    LONG GetBandOffset() const { return m_band; }
+    void SetBandOffset(LONG band) { m_band = band; }
+    LONG GetBottomCorrection() const { return m_bottomCorrection; }
+    void SetBottomCorrection(LONG value) { m_bottomCorrection = value; }
+    LONG GetRow17Gap() const { return m_row17Gap; }
+    void SetRow17Gap(LONG value) { m_row17Gap = value; }
+    LONG GetBetweenStavesOffset() const { return m_betweenOffset; }
+    void SetBetweenStavesOffset(LONG value) { m_betweenOffset = value; }
+    // Middle of a row's outline on one side (above: side 0, below: side 1).
+    LONG GetLayerMiddle(LONG layer, LONG side) const;
+
+    // ---- barline groups ----
+    bool IsGroupStart() const { return m_groupStart; }
+    bool IsGroupEnd() const { return m_groupEnd; }
+    void SetGroupFlags(bool start, bool end) { m_groupStart = start, m_groupEnd = end; }
+
+    // ---- staff spacing of the current part (track-measure layout items) ----
+    // The value most measures carry (ties: the first met); none without a part or items.
+    std::optional<LONG> GetStaffSpacingItem() const;
+    bool HasNoStaffSpacingItems() const;
+    void SetStaffSpacingItem(LONG value);
+    void RemoveStaffSpacingItems();
+    void ShiftMeasureOffsets(LONG delta);
+    LONG GetMaxMeasureOffset() const;
+
+    // ---- COndrel ----
+    std::string GetTypeName() const override { return "Staff"; }
+    COndrel* GetParent() const override;
+    CTrack* GetTrack() const override;
+    bool GetLocation(CLocation& location) const override;
+    void GetOffset(CPoint& offset) const override;
+    void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
+    bool ContainsDescendents() const override { return false; }
+    bool ForEachChild(CListDescendentInfo& walk) override;
+    void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
+    void DrawSelf(COndrelDC* dc) override;
+    void AccumulateSides(CAccumulateSide& info) override {}
+    LONG GetHandleCount() const override;
+    bool IsMovable() const override { return GetHandleCount() > 0; }
+    bool GetHandlePos(COndrelDC* dc, LONG index, CPoint& pos, DWORD& word) override;
+    void MoveBy(LONG dx, LONG dy, COndrelDC* dc, LONG& outFlag, DWORD extra) override;
+    void EndDrag(COndrelDC* dc, DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5, DWORD w6) override;
+
+private:
+    static size_t checked(LONG kind);
+    CStaffArrangement* currentPart() const;
+
+    CSystem* m_system;
+    CStaffDescription* m_description;
+    std::vector<CMeasure*> m_measures;
+    LONG m_offset = 0;
+    std::vector<COndrel*> m_endings;
+    std::array<CBlockRegion, kCellKindCount> m_rowAbove;
+    std::array<CBlockRegion, kCellKindCount> m_rowBelow;
+    std::array<LONG, kCellKindCount> m_rowOffsets{};
+    LONG m_betweenOffset = 0;
+    CBlockRegion m_top;
+    CBlockRegion m_bottom;
+    CBlockRegion m_topCopy;
+    LONG m_extentAbove = 0;
+    LONG m_extentBelow = 0;
+    LONG m_band = 0;
+    LONG m_bottomCorrection = 0;
+    LONG m_row17Gap = 0;
+    bool m_groupStart = true;
+    bool m_groupEnd = true;
+    LONG m_dragged = 0;
+};
+
+}  // namespace KE

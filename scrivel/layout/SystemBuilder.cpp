@@ -1,0 +1,214 @@
+#include "scrivel/layout/SystemBuilder.h"
+
+#include <vector>
+
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/Bracket.h"
+#include "scrivel/layout/BracketItem.h"
+#include "scrivel/layout/BracketList.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/LayoutHooks.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/MeasureWidth.h"
+#include "scrivel/layout/PageLayoutState.h"
+#include "scrivel/layout/RepaginationOptions.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/StaffStacking.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/layout/SystemJustification.h"
+#include "scrivel/layout/SystemStacking.h"
+#include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+
+namespace KE {
+
+namespace {
+
+void BuildBrackets(CSystem& system, CPageLayoutState& state) {
+    if (state.bracketSource < 0 || !state.conductor) return;
+    CConductorMeasure* source = state.conductor->GetMeasureAt(state.bracketSource);
+    if (!source) return;
+    std::vector<CBracketItem*> items;
+    state.hooks->GetBracketItems(*source, items);
+    for (CBracketItem* item : items) system.AddBracket(new CBracket(&system, item));
+    if (CBracketList* list = system.GetBrackets()) system.SetBracketIndent(-list->LayoutBrackets(state.part, state.dc));
+}
+
+// Barlines are drawn through a group from its first staff to its last.
+void SetGroupFlags(CSystem& system) {
+    const auto& staves = system.GetStaves();
+    for (CStaff* s : staves) s->SetGroupFlags(true, true);
+    CBracketList* list = system.GetBrackets();
+    if (!list) return;
+    for (CBracket* b : list->GetBrackets()) {
+        CStaff* first = system.FindStaffOfTrack(b->GetFirstTrack());
+        CStaff* last = system.FindStaffOfTrack(b->GetLastTrack());
+        if (!first || !last) continue;
+        LONG i = system.GetStaffIndex(first), j = system.GetStaffIndex(last);
+        for (LONG k = i; k <= j; ++k)
+            staves[static_cast<size_t>(k)]->SetGroupFlags(k == i, k == j);
+    }
+}
+
+CMeasureSpacing SpacingOf(CPageLayoutState& state, LONG measure) {
+    CMeasureSpacing spacing;
+    spacing.dc = state.dc;
+    spacing.percent = state.percent;
+    if (!state.options->pageView) spacing.minimum = state.options->minimumSpace;
+    if (CConductorMeasure* cm = state.conductor ? state.conductor->GetMeasureAt(measure) : nullptr) {
+        spacing.conductorMeasure = cm;
+        spacing.measurePercent = cm->GetSpacingPercent(state.part);
+    }
+    return spacing;
+}
+
+void ClearOldStaffFlags(CSystem& old) {
+    for (CStaff* s : old.GetStaves())
+        if (s->HasFlags(kOndrelNotWalked)) s->Highlight(kOndrelNotWalked, kFlagsClear, 0, nullptr, nullptr, false);
+}
+
+}  // namespace
+
+LONG BuildSystemFromMeasures(CSystem& system, CPageLayoutState& state, const CSystemBuild& build) {
+    CLayoutDC* dc = state.dc;
+    bool pageView = state.options->pageView;
+    system.SetIndent(build.indent);
+    system.SetWidthLaidOutFor(build.contentWidth);
+    system.SetPageView(pageView);
+    BuildBrackets(system, state);
+
+    // One staff per staff description the part shows, in its order.
+    if (state.part) {
+        POSITION pos = nullptr;
+        LONG k = 0;
+        for (CStaffDescription* d = state.part->GetFirstStaffDescription(pos, 0); d;
+             d = state.part->GetNextStaffDescription(pos, 0)) {
+            if (!d->IsShown()) continue;
+            auto* staff = new CStaff(&system, d);
+            staff->SetBandOffset(k++ * kStaffBand);
+            system.AddStaff(staff);
+        }
+    }
+
+    LONG available = build.contentWidth - build.indent - system.GetBracketIndent();
+    system.SetRect(build.indent + system.GetBracketIndent(), 0, build.contentWidth, 0);
+    LONG remaining = available;
+    LONG lastTaken = build.first - 1;
+    std::vector<CMeasure*> previous(system.GetStaves().size(), nullptr);
+    for (LONG u = build.first; u <= state.lastMeasure; ++u) {
+        CSystem* old = state.old.FindSystem(u);
+        if (!old) KE_INTERNAL_ERROR();
+        state.TouchOldPage(state.old.GetHomePage(old));
+        CVerticalMeasure* vm = old->GetVerticalMeasure(u);
+        if (!vm) KE_INTERNAL_ERROR();
+        ClearOldStaffFlags(*old);
+        bool first = lastTaken < build.first;
+        state.hooks->SetMeasureBarlines(system, *vm, first, u == state.lastMeasure);
+        for (size_t i = 0; i < system.GetStaves().size(); ++i) {
+            CStaff* oldStaff = old->FindStaffOfTrack(system.GetStaves()[i]->GetTrack());
+            if (CMeasure* m = oldStaff ? oldStaff->GetMeasure(u) : nullptr)
+                state.hooks->UpdateMeasureSigns(*m, first, previous[i]);
+        }
+        LONG width = vm->IsFolded() ? 0 : ComputeMeasureWidth(*vm, SpacingOf(state, u));
+
+        if (!first) {
+            bool ends;
+            if (build.rebuildLast < 0) {
+                CConductorMeasure* cm = state.conductor ? state.conductor->GetMeasureAt(u) : nullptr;
+                ends = width > remaining;
+                if (cm && cm->HasPageBreak(state.part)) ends = true;
+                if (cm && pageView && cm->HasSystemBreak(state.part)) ends = true;
+                if (ends && cm && pageView && cm->HasKeepMeasureWithPrevious(state.part)) ends = false;
+                // A multi-measure rest that began earlier stays whole.
+                if (vm->GetMultiRestState() < 0) ends = false;
+            } else {
+                ends = u > build.rebuildLast;
+            }
+            if (ends) {
+                if (u == old->GetFirstMeasure()) {
+                    state.hooks->SetMeasureBarlines(*old, *vm, true, u == state.lastMeasure);
+                    if (!vm->IsFolded()) ComputeMeasureWidth(*vm, SpacingOf(state, u));
+                }
+                CConductorMeasure* cm = state.conductor ? state.conductor->GetMeasureAt(u) : nullptr;
+                if (cm && cm->GetLayoutState() != kLayoutChanged) cm->SetLayoutMoved();
+                break;
+            }
+        }
+
+        old->TakeVerticalMeasure(u);
+        system.AddVerticalMeasure(vm);
+        for (size_t i = 0; i < system.GetStaves().size(); ++i) {
+            CStaff* staff = system.GetStaves()[i];
+            CStaff* oldStaff = old->FindStaffOfTrack(staff->GetTrack());
+            previous[i] = staff->AddMeasure(oldStaff ? oldStaff->TakeMeasure(u) : nullptr);
+        }
+        remaining -= width;
+        lastTaken = u;
+        if (build.rebuildLast >= 0 && u >= build.rebuildLast) break;
+    }
+
+    SetGroupFlags(system);
+    state.hooks->LinkEndBarline(system);
+    UpdateEmptyStaffVisibility(system, state, build.firstOnPage);
+    JustifySystem(system, dc, available, lastTaken == state.lastMeasure);
+    if (CStaff* staff = system.GetFirstStaff()) state.hooks->PlaceEndings(*staff, dc);
+    state.hooks->ContinueSpanningObjects(system, build.previous, dc);
+    for (CStaff* staff : system.GetStaves())
+        for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
+            if (CMeasure* m = staff->GetMeasureAtSlot(slot)) state.hooks->LayOutBeams(*m, dc);
+
+    system.GetTopSkyline().RemoveAll();
+    system.GetBottomSkyline().RemoveAll();
+    for (CStaff* staff : system.GetStaves()) staff->ClearOutlines();
+    StackStaffContents(system, dc);
+    state.hooks->CreateSpanningPieces(system, dc);
+    StackStaffContentsFinal(system, dc, state.options->minimumStaffHeight);
+    if (system.CountShownStaves(false, true) > 0) StackStaves(system, dc, pageView);
+    return lastTaken;
+}
+
+void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool) {
+    bool hideEmpty = state.song && state.song->GetHideRestingStaves();
+    const auto& staves = system.GetStaves();
+    bool keptBelow = false;
+    for (size_t n = staves.size(); n-- > 0;) {
+        CStaff* staff = staves[n];
+        CTrack* track = staff->GetTrack();
+        CStaff* above = n > 0 ? staves[n - 1] : nullptr;
+        bool candidate = hideEmpty && track && track->GetHideWhenEmpty() && !track->IsConductor() &&
+                         (keptBelow || (above && !above->IsConductorStaff()));
+        bool hide = candidate && !state.hooks->StaffHasContent(*staff);
+        if (!hide) keptBelow = true;
+        if (hide != staff->HasFlags(kOndrelLeftOutByLayout))
+            staff->Highlight(kOndrelLeftOutByLayout, hide ? kFlagsSet : kFlagsClear, 0, nullptr, nullptr, false);
+    }
+}
+
+void GiveBackMeasures(CSystem& system, CPageLayoutState& state) {
+    for (LONG m = system.GetFirstMeasure(); m <= system.GetLastMeasure(); ++m) {
+        CSystem* old = state.old.FindSystem(m);
+        if (!old) KE_INTERNAL_ERROR();
+        if (CVerticalMeasure* vm = system.TakeVerticalMeasure(m)) old->PutBackVerticalMeasure(vm);
+        for (CStaff* staff : system.GetStaves()) {
+            CMeasure* measure = staff->TakeMeasure(m);
+            if (!measure) continue;
+            CStaff* oldStaff = old->FindStaffOfTrack(staff->GetTrack());
+            if (oldStaff)
+                oldStaff->PutBackMeasure(measure);
+            else
+                measure->DeleteHierarchy(false, true, 0, 0);
+        }
+        CConductorMeasure* cm = state.conductor ? state.conductor->GetMeasureAt(m) : nullptr;
+        if (cm && cm->GetLayoutState() != kLayoutChanged) cm->SetLayoutAttached();
+    }
+    for (CStaff* staff : system.GetStaves())
+        if (staff->HasFlags(kOndrelLeftOutByLayout))
+            staff->Highlight(kOndrelLeftOutByLayout, kFlagsClear, 0, nullptr, nullptr, false);
+}
+
+}  // namespace KE

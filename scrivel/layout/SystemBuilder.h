@@ -1,0 +1,34 @@
+#pragma once
+// Building one system from measures: it takes the engraved measures one after
+// another out of the old layout for as long as they fit the line (and no
+// break asks otherwise), then justifies them, stacks each staff's contents
+// and stacks the staves.
+#include "platform/core/Types.h"
+
+namespace KE {
+
+class CPageLayoutState;
+class CSystem;
+
+struct CSystemBuild {
+    LONG first = 0;
+    // When 0 or more the system takes exactly the measures up to this one.
+    LONG rebuildLast = -1;
+    LONG contentWidth = 0;
+    LONG indent = 0;
+    CSystem* previous = nullptr;
+    bool firstOnPage = false;
+};
+
+// Returns the last measure taken.
+LONG BuildSystemFromMeasures(CSystem& system, CPageLayoutState& state, const CSystemBuild& build);
+
+// Hides the empty staves the song and their tracks allow to hide (flag 4),
+// working from the last staff up.
+void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool firstOnPage);
+
+// Hands the system's vertical and staff measures back to the old systems
+// they were taken from, so that the next page can take them.
+void GiveBackMeasures(CSystem& system, CPageLayoutState& state);
+
+}  // namespace KE

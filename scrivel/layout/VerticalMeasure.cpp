@@ -1,0 +1,222 @@
+#include "scrivel/layout/VerticalMeasure.h"
+
+#include <algorithm>
+
+#include "scrivel/foundation/Location.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/SpaceObject.h"
+#include "scrivel/layout/StandardSpace.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/layout/VerticalObject.h"
+#include "scrivel/layout/VerticalSlice.h"
+
+namespace KE {
+
+IMPLEMENT_DYNAMIC(CVerticalMeasure, COndrel)
+
+CVerticalMeasure::CVerticalMeasure(CSystem* system, LONG measureIndex, const CMeterDef& meter)
+    : m_index(measureIndex), m_system(system), m_meter(meter) {}
+
+CVerticalMeasure::~CVerticalMeasure() = default;
+
+bool CVerticalMeasure::GetMeasureNumber(LONG& first, LONG& count) const {
+    if (m_multiRest == 0) return false;
+    first = m_multiRest > 0 ? m_index : m_multiRestFirst;
+    if (m_multiRest > 0) {
+        count = m_multiRest;
+        return true;
+    }
+    count = 0;
+    if (m_system)
+        if (CVerticalMeasure* head = m_system->GetVerticalMeasure(first)) count = head->m_multiRest;
+    return true;
+}
+
+// ---- slices ----
+
+size_t CVerticalMeasure::lowerBound(const CSlice& position) const {
+    auto it = std::lower_bound(m_slices.begin(), m_slices.end(), position,
+                               [](const CVerticalSlice* s, const CSlice& p) { return s->GetPosition() < p; });
+    return static_cast<size_t>(it - m_slices.begin());
+}
+
+CVerticalSlice* CVerticalMeasure::GetVerticalSlice(const CSlice& position, bool create) {
+    size_t i = lowerBound(position);
+    if (i < m_slices.size() && m_slices[i]->GetPosition() == position) return m_slices[i];
+    if (!create) return nullptr;
+    auto* slice = new CVerticalSlice(this, position);
+    m_slices.insert(m_slices.begin() + static_cast<std::ptrdiff_t>(i), slice);
+    return slice;
+}
+
+CVerticalSlice* CVerticalMeasure::GetNextSlice(const CVerticalSlice* slice) const {
+    auto it = std::find(m_slices.begin(), m_slices.end(), slice);
+    if (it == m_slices.end()) KE_INTERNAL_ERROR();
+    ++it;
+    return it == m_slices.end() ? nullptr : *it;
+}
+
+CVerticalSlice* CVerticalMeasure::GetPreviousSlice(const CVerticalSlice* slice) const {
+    auto it = std::find(m_slices.begin(), m_slices.end(), slice);
+    if (it == m_slices.end()) KE_INTERNAL_ERROR();
+    return it == m_slices.begin() ? nullptr : *(it - 1);
+}
+
+CVerticalSlice* CVerticalMeasure::GetFirstRealSlice() const {
+    for (CVerticalSlice* s : m_slices)
+        if (s->IsRealPosition()) return s;
+    return nullptr;
+}
+
+CVerticalSlice* CVerticalMeasure::FindSliceAfter(const CSlice& position, bool realOnly) const {
+    for (CVerticalSlice* s : m_slices)
+        if (s->GetPosition() > position && (!realOnly || s->IsRealPosition())) return s;
+    return nullptr;
+}
+
+CVerticalSlice* CVerticalMeasure::FindSliceBefore(const CSlice& position, bool realOnly) const {
+    for (auto it = m_slices.rbegin(); it != m_slices.rend(); ++it)
+        if ((*it)->GetPosition() < position && (!realOnly || (*it)->IsRealPosition())) return *it;
+    return nullptr;
+}
+
+void CVerticalMeasure::FindSlicesAround(const CSlice& position, CVerticalSlice*& before,
+                                        CVerticalSlice*& after) const {
+    before = after = nullptr;
+    for (CVerticalSlice* s : m_slices) {
+        if (s->GetPosition() <= position) before = s;
+        if (!after && s->GetPosition() >= position) after = s;
+    }
+}
+
+void CVerticalMeasure::UnlinkSlice(CVerticalSlice* slice) {
+    auto it = std::find(m_slices.begin(), m_slices.end(), slice);
+    if (it == m_slices.end()) KE_INTERNAL_ERROR();
+    m_slices.erase(it);
+}
+
+void CVerticalMeasure::DeleteEmptySlices() {
+    std::vector<CVerticalSlice*> empty;
+    for (CVerticalSlice* s : m_slices)
+        if (!s->GetFirstObject()) empty.push_back(s);
+    for (CVerticalSlice* s : empty) s->DeleteHierarchy(true, true, 0, 0);
+}
+
+// ---- positions ----
+
+LONG CVerticalMeasure::interpolate(const CSlice& position, bool chordsOnly) const {
+    const CVerticalSlice* before = nullptr;
+    const CVerticalSlice* after = nullptr;
+    for (const CVerticalSlice* s : m_slices) {
+        if (!s->IsRealPosition()) continue;
+        if (chordsOnly) {
+            bool chords = false;
+            for (CVerticalObject* o = s->GetFirstObject(); o && !chords; o = o->GetNextInSlice())
+                chords = o->HoldsNotes();
+            if (!chords) continue;
+        }
+        if (s->GetPosition() == position) return s->GetX();
+        if (s->GetPosition() < position)
+            before = s;
+        else if (!after)
+            after = s;
+    }
+    CSlice p1 = before ? before->GetPosition() : CSlice(0, kSliceDenominator);
+    LONG x1 = before ? before->GetX() : 0;
+    CSlice p2 = after ? after->GetPosition() : (HasMeasureEndPosition() ? m_end : CSlice::FromMeasureLength(m_meter));
+    LONG x2 = after ? after->GetX() : GetWidthInSystem();
+    double span = p2.AsDouble() - p1.AsDouble();
+    if (span <= 0) return x1;
+    return x1 + static_cast<LONG>((position.AsDouble() - p1.AsDouble()) / span * (x2 - x1));
+}
+
+LONG CVerticalMeasure::GetXOfPosition(const CSlice& position) const { return interpolate(position, false); }
+
+LONG CVerticalMeasure::GetXOfPositionByChords(const CSlice& position) const { return interpolate(position, true); }
+
+LONG CVerticalMeasure::GetXOfTick(LONG tick, bool& beforeStart, bool& afterEnd) const {
+    LONG length = HasMeasureEndPosition() ? m_end.ToTicks() : m_meter.GetMeasureTicks();
+    beforeStart = tick < 0;
+    afterEnd = tick > length;
+    return GetXOfPosition(CSlice::FromTicks(std::clamp<LONG>(tick, 0, length)));
+}
+
+LONG CVerticalMeasure::GetAbsoluteLeft() const { return GetAbsoluteOrigin().x; }
+
+LONG CVerticalMeasure::GetAbsoluteRight() const { return GetAbsoluteOrigin().x + GetWidthInSystem(); }
+
+// ---- space objects ----
+
+CSpaceObject* CVerticalMeasure::AddLeadingSpace() {
+    CSlice at(kSliceBeforeStart, kOrderLeadingSpace);
+    return new CSpaceObject(GetVerticalSlice(at, true), StandardSpaceForSentinel(at, 100));
+}
+
+CSpaceObject* CVerticalMeasure::AddTrailingSpace() {
+    CSlice at(kSliceBeforeStart, kOrderTrailingSpace);
+    return new CSpaceObject(GetVerticalSlice(at, true), StandardSpaceForSentinel(at, 100));
+}
+
+namespace {
+CSpaceObject* SpaceAt(const CVerticalMeasure& measure, LONG order) {
+    auto* self = const_cast<CVerticalMeasure*>(&measure);
+    CVerticalSlice* slice = self->GetVerticalSlice(CSlice(kSliceBeforeStart, order), false);
+    if (!slice || !slice->GetFirstObject()) return nullptr;
+    for (CVerticalObject* o = slice->GetFirstObject(); o; o = o->GetNextInSlice())
+        if (o->IsKindOf(RUNTIME_CLASS(CSpaceObject))) return static_cast<CSpaceObject*>(o);
+    KE_INTERNAL_ERROR();
+    return nullptr;
+}
+}  // namespace
+
+CSpaceObject* CVerticalMeasure::GetLeadingSpace() const { return SpaceAt(*this, kOrderLeadingSpace); }
+
+CSpaceObject* CVerticalMeasure::GetTrailingSpace() const { return SpaceAt(*this, kOrderTrailingSpace); }
+
+const CSlice& CVerticalMeasure::GetMeasureEndPosition() const {
+    if (!m_end.IsDefined()) KE_INTERNAL_ERROR();
+    return m_end;
+}
+
+std::string CVerticalMeasure::DescribeForTrace() const { return " measure # " + std::to_string(m_index) + "; "; }
+
+// ---- COndrel ----
+
+COndrel* CVerticalMeasure::GetParent() const { return m_system; }
+
+bool CVerticalMeasure::GetLocation(CLocation& location) const {
+    location.InitAtMeasureStart(m_index);
+    return true;
+}
+
+void CVerticalMeasure::GetOffset(CPoint& offset) const { offset = CPoint(m_leftX, 0); }
+
+void CVerticalMeasure::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
+    LONG top = m_system ? m_system->GetTopExtent() : 0;
+    LONG height = m_system ? m_system->GetHeight() : 0;
+    bounds = CRect(0, -top, GetWidthInSystem(), height - top);
+}
+
+bool CVerticalMeasure::ForEachChild(CListDescendentInfo& walk) {
+    // A folded member of a multi-measure rest is not drawn.
+    if (walk.GetKind() == COndrelWalkKind::Draw && IsFolded()) return true;
+    std::vector<CVerticalSlice*> copy = m_slices;
+    if (walk.m_forward) {
+        for (CVerticalSlice* s : copy)
+            if (!walk.Visit(s)) return false;
+    } else {
+        for (auto it = copy.rbegin(); it != copy.rend(); ++it)
+            if (!walk.Visit(*it)) return false;
+    }
+    return true;
+}
+
+void CVerticalMeasure::DeleteHierarchy(bool detach, bool, LONG, LONG) {
+    if (detach) KE_INTERNAL_ERROR();
+    std::vector<CVerticalSlice*> slices;
+    slices.swap(m_slices);
+    for (CVerticalSlice* s : slices) s->DeleteHierarchy(false, true, 0, 0);
+    delete this;
+}
+
+}  // namespace KE

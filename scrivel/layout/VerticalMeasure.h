@@ -1,0 +1,136 @@
+#pragma once
+// CVerticalMeasure: one measure of the song across all staves of a system:
+// its horizontal geometry (left and right x in the system, width), its time
+// columns in position order, its meter and end position, and its place in a
+// multi-measure rest. The engraving pass makes it; re-pagination moves it
+// between systems; horizontal spacing sets its widths and positions.
+#include <string>
+#include <vector>
+
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/Slice.h"
+#include "scrivel/score/Ondrel.h"
+
+namespace KE {
+
+class CSpaceObject;
+class CSystem;
+class CVerticalSlice;
+
+// Orders of the before-start and after-end columns.
+enum : LONG {
+    kOrderStartBarline = 5,
+    kOrderLeadingSpace = 10,
+    kOrderClef = 20,
+    kOrderKeySignature = 30,
+    kOrderMeter = 40,
+    kOrderStartRepeat = 50,
+    kOrderTrailingSpace = 60,
+    kOrderEndBarline = 90,
+};
+
+class CVerticalMeasure : public COndrel {
+    DECLARE_DYNAMIC(CVerticalMeasure)
+
+public:
+    CVerticalMeasure(CSystem* system, LONG measureIndex, const CMeterDef& meter);
+    ~CVerticalMeasure() override;
+
+    LONG GetMeasureIndex() const { return m_index; }
+    CSystem* GetSystem() const { return m_system; }
+    void SetSystem(CSystem* system) { m_system = system; }
+    const CMeterDef& GetMeter() const { return m_meter; }
+    void SetMeter(const CMeterDef& meter) { m_meter = meter; }
+
+    // ---- multi-measure rests: 0 none; n > 0 first of n; -1 inner; -2 last ----
+    LONG GetMultiRestState() const { return m_multiRest; }
+    LONG GetMultiRestFirst() const { return m_multiRestFirst; }
+    void SetMultiRestState(LONG state, LONG first) { m_multiRest = state, m_multiRestFirst = first; }
+    // A member that takes no width of its own (all but the last).
+    bool IsFolded() const { return m_multiRest > 0 || m_multiRest == -1; }
+    // The span's first measure and length; false outside a span.
+    bool GetMeasureNumber(LONG& first, LONG& count) const;
+
+    // ---- slices ----
+    // The slice at exactly that position; with create a new one in order.
+    CVerticalSlice* GetVerticalSlice(const CSlice& position, bool create);
+    const std::vector<CVerticalSlice*>& GetSlices() const { return m_slices; }
+    CVerticalSlice* GetFirstSlice() const { return m_slices.empty() ? nullptr : m_slices.front(); }
+    CVerticalSlice* GetLastSlice() const { return m_slices.empty() ? nullptr : m_slices.back(); }
+    CVerticalSlice* GetNextSlice(const CVerticalSlice* slice) const;
+    CVerticalSlice* GetPreviousSlice(const CVerticalSlice* slice) const;
+    CVerticalSlice* GetFirstRealSlice() const;
+    // The first slice after (or last before) the position in this measure.
+    CVerticalSlice* FindSliceAfter(const CSlice& position, bool realOnly) const;
+    CVerticalSlice* FindSliceBefore(const CSlice& position, bool realOnly) const;
+    // The last slice at or before and the first at or after the position.
+    void FindSlicesAround(const CSlice& position, CVerticalSlice*& before, CVerticalSlice*& after) const;
+    // Only the slice's own deletion calls it.
+    void UnlinkSlice(CVerticalSlice* slice);
+    // Deletes every slice whose chain of objects is empty.
+    void DeleteEmptySlices();
+
+    // ---- positions ----
+    // x of a position relative to the measure's left edge: the slice's x, or
+    // interpolated between the real slices around it (the measure's ends
+    // where none is).
+    LONG GetXOfPosition(const CSlice& position) const;
+    // The same interpolation over slices that hold chords only.
+    LONG GetXOfPositionByChords(const CSlice& position) const;
+    // x of a tick from the measure start; flags before the measure and after its end.
+    LONG GetXOfTick(LONG tick, bool& beforeStart, bool& afterEnd) const;
+    LONG GetAbsoluteLeft() const;
+    LONG GetAbsoluteRight() const;
+
+    // ---- space objects ----
+    CSpaceObject* AddLeadingSpace();
+    CSpaceObject* AddTrailingSpace();
+    CSpaceObject* GetLeadingSpace() const;
+    CSpaceObject* GetTrailingSpace() const;
+
+    // ---- end position (set by the engraving pass) ----
+    const CSlice& GetMeasureEndPosition() const;
+    void SetMeasureEndPosition(const CSlice& end) { m_end = end; }
+    bool HasMeasureEndPosition() const { return m_end.IsDefined(); }
+
+    // ---- horizontal geometry (system coordinates) ----
+    LONG GetLeftX() const { return m_leftX; }
+    LONG GetRightX() const { return m_rightX; }
+    void SetLeftRight(LONG left, LONG right) { m_leftX = left, m_rightX = right; }
+    LONG GetWidthInSystem() const { return m_rightX - m_leftX; }
+    LONG GetWidth() const { return m_width; }
+    LONG GetTotalIdealWidth() const { return m_totalIdeal; }
+    void SetWidths(LONG width, LONG totalIdeal) { m_width = width, m_totalIdeal = totalIdeal; }
+
+    // " measure # 12" and a separator.
+    std::string DescribeForTrace() const;
+
+    // ---- COndrel ----
+    std::string GetTypeName() const override { return "Vertical Measure"; }
+    COndrel* GetParent() const override;
+    bool GetLocation(CLocation& location) const override;
+    void GetOffset(CPoint& offset) const override;
+    void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
+    // A vertical measure never detaches itself: its system drops it.
+    void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
+    void AccumulateSides(CAccumulateSide& info) override {}
+
+private:
+    LONG interpolate(const CSlice& position, bool chordsOnly) const;
+    size_t lowerBound(const CSlice& position) const;
+
+    LONG m_index;
+    CSystem* m_system;
+    CMeterDef m_meter;
+    LONG m_multiRest = 0;
+    LONG m_multiRestFirst = 0;
+    std::vector<CVerticalSlice*> m_slices;
+    CSlice m_end;
+    LONG m_leftX = 0;
+    LONG m_rightX = 0;
+    LONG m_width = 0;
+    LONG m_totalIdeal = 0;
+};
+
+}  // namespace KE

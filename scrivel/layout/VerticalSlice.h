@@ -1,0 +1,78 @@
+#pragma once
+// CVerticalSlice: one time column of a vertical measure: a position in the
+// measure at which something stands on some staff, the chain of vertical
+// objects (cells, barlines, space objects) that stand there on every staff,
+// and the column's x, extents and widths that spacing gives it.
+#include "scrivel/score/Ondrel.h"
+#include "scrivel/foundation/Slice.h"
+
+namespace KE {
+
+class CCell;
+class CVerticalMeasure;
+class CVerticalObject;
+
+class CVerticalSlice : public COndrel {
+    DECLARE_DYNAMIC(CVerticalSlice)
+
+public:
+    CVerticalSlice(CVerticalMeasure* measure, const CSlice& position);
+    ~CVerticalSlice() override;
+
+    const CSlice& GetPosition() const { return m_position; }
+    CVerticalMeasure* GetVerticalMeasure() const { return m_measure; }
+    // Not a before-start or after-end sentinel.
+    bool IsRealPosition() const { return m_position.IsNormal(); }
+    // A grace-note column: a real position displaced by a tick offset.
+    bool IsGraceColumn() const;
+
+    // ---- the chain of vertical objects (new ones at the head) ----
+    CVerticalObject* GetFirstObject() const { return m_objects; }
+    void PushVerticalObject(CVerticalObject* object);
+    // Takes the object out of the chain (an internal error when it is not in it).
+    void UnchainVerticalObject(CVerticalObject* object);
+    // Takes it out and deletes it.
+    void RemoveVerticalObject(CVerticalObject* object);
+    // The chord cell of a staff's track, or null.
+    CCell* FindChordCell(CTrack* track) const;
+
+    // ---- geometry ----
+    LONG GetX() const { return m_x; }
+    void SetX(LONG x) { m_x = x; }
+    LONG GetSystemX() const;
+    LONG GetLeftExtent() const { return m_leftExtent; }
+    LONG GetRightExtent() const { return m_rightExtent; }
+    void SetExtents(LONG left, LONG right) { m_leftExtent = left, m_rightExtent = right; }
+    LONG GetIdealWidth() const { return m_idealWidth; }
+    LONG GetWidth() const { return m_width; }
+    void SetWidths(LONG ideal, LONG width) { m_idealWidth = ideal, m_width = width; }
+    void SetWidth(LONG width) { m_width = width; }
+    // Extra space the conductor's horizontal-space records give the column.
+    LONG GetExtraSpace() const { return m_extraSpace; }
+    void SetExtraSpace(LONG extra) { m_extraSpace = extra; }
+
+    // ---- COndrel ----
+    COndrel* GetParent() const override;
+    bool GetLocation(CLocation& location) const override;
+    void GetOffset(CPoint& offset) const override;
+    void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
+    bool HitTest(LONG x, LONG y, LONG inflateX, LONG inflateY, COndrelDC* dc, LONG& partIndex,
+                 CPoint parentOrigin) override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
+    // Leaves its measure (when detaching) and deletes the objects of its chain.
+    void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
+    void AccumulateSides(CAccumulateSide& info) override {}
+
+private:
+    CSlice m_position;
+    CVerticalMeasure* m_measure;
+    CVerticalObject* m_objects = nullptr;
+    LONG m_x = 0;
+    LONG m_leftExtent = 0;
+    LONG m_rightExtent = 0;
+    LONG m_idealWidth = 0;
+    LONG m_width = 0;
+    LONG m_extraSpace = 0;
+};
+
+}  // namespace KE

@@ -1,0 +1,180 @@
+// Brackets and braces: stepping out nested groups, the staves a group spans
+// in a system, their shapes, and resizing a group by its handles.
+#include <gtest/gtest.h>
+
+#include "LayoutFixture.h"
+#include "scrivel/layout/Bracket.h"
+#include "scrivel/layout/BracketItem.h"
+#include "scrivel/layout/BracketList.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Track.h"
+
+namespace layouttest {
+namespace {
+
+class FixtureBracketItem : public CBracketItem {
+public:
+    FixtureBracketItem(LONG type, CTrack* first, CTrack* last) : m_type(type), m_first(first), m_last(last) {}
+    COndrel* GetDrawnTwin() const override { return m_twin; }
+    void SetDrawnTwin(COndrel* twin) override { m_twin = twin; }
+    void DeleteFromSong(CUndoManager*, bool) override {}
+    LONG GetType() const override { return m_type; }
+    CTrack* GetFirstTrack() const override { return m_first; }
+    CTrack* GetLastTrack() const override { return m_last; }
+    std::string GetLongGroupName() const override { return m_long; }
+    std::string GetShortGroupName() const override { return m_short; }
+    LONG GetTopAdjustment() const override { return m_top; }
+    LONG GetBottomAdjustment() const override { return m_bottom; }
+    void SetType(CUndoManager*, LONG type) override { m_type = type; }
+    void SetFirstTrack(CUndoManager*, CTrack* track) override { m_first = track; }
+    void SetLastTrack(CUndoManager*, CTrack* track) override { m_last = track; }
+    void SetGroupNames(CUndoManager*, const std::string& l, const std::string& s) override { m_long = l, m_short = s; }
+    void SetTopAdjustment(CUndoManager*, LONG v) override { m_top = v; }
+    void SetBottomAdjustment(CUndoManager*, LONG v) override { m_bottom = v; }
+
+    LONG m_type;
+    CTrack* m_first;
+    CTrack* m_last;
+    std::string m_long, m_short;
+    LONG m_top = 0, m_bottom = 0;
+    COndrel* m_twin = nullptr;
+};
+
+// The conductor's first measure holds the groups.
+class BracketHooks : public CLayoutHooks {
+public:
+    bool HasBrackets(const CConductorMeasure& m) override { return m.GetIndex() == 0 && !m_items.empty(); }
+    void GetBracketItems(const CConductorMeasure& m, std::vector<CBracketItem*>& items) override {
+        if (m.GetIndex() == 0)
+            for (auto& item : m_items) items.push_back(item.get());
+    }
+    std::vector<std::unique_ptr<FixtureBracketItem>> m_items;
+};
+
+class Brackets : public ::testing::Test {
+protected:
+    FixtureBracketItem* Add(LONG type, int first, int last) {
+        m_hooks.m_items.push_back(std::make_unique<FixtureBracketItem>(type, m_fx.m_tracks[size_t(first)],
+                                                                         m_fx.m_tracks[size_t(last)]));
+        return m_hooks.m_items.back().get();
+    }
+    CSystem* LayOut() {
+        m_fx.Score().ClearLayout();
+        m_fx.Engrave(0, 6);
+        m_fx.LayOut({}, 10000, &m_hooks);
+        return m_fx.Page(0)->GetTopSystem();
+    }
+    std::vector<LONG> Offsets(CSystem* s) {
+        std::vector<LONG> out;
+        for (CBracket* b : s->GetBrackets()->GetBrackets()) out.push_back(b->GetXOffset());
+        return out;
+    }
+
+    BracketHooks m_hooks;  // outlives the score's brackets
+    LayoutFixture m_fx{4, 6};
+    FakeLayoutDC m_dc;
+};
+
+TEST_F(Brackets, NestedGroupsStepOutwards) {
+    // The fake context: a bracket takes 24 + 80/2, a brace 56 + 80/2.
+    Add(kSquareBracket, 0, 1);
+    Add(kSquareBracket, 2, 3);
+    CSystem* s = LayOut();
+    EXPECT_EQ(Offsets(s), (std::vector<LONG>{-64, -64}));
+    EXPECT_EQ(s->GetBracketIndent(), 64);
+    EXPECT_EQ(s->GetStaffLeft(), s->GetIndent() + 64);
+    // Barlines run through each group.
+    EXPECT_TRUE(s->GetStaves()[0]->IsGroupStart());
+    EXPECT_FALSE(s->GetStaves()[0]->IsGroupEnd());
+    EXPECT_TRUE(s->GetStaves()[1]->IsGroupEnd());
+
+    m_fx.Score().ClearLayout();  // the drawn brackets go before their engraved ones
+    m_hooks.m_items.clear();
+    Add(kBrace, 0, 3);
+    Add(kSquareBracket, 0, 1);
+    s = LayOut();
+    EXPECT_EQ(Offsets(s), (std::vector<LONG>{-96, -160}));
+    EXPECT_EQ(s->GetBracketIndent(), 160);
+}
+
+TEST_F(Brackets, StavesShapesAndBounds) {
+    Add(kSquareBracket, 1, 2);
+    FixtureBracketItem* brace = Add(kBrace, 0, 3);
+    CSystem* s = LayOut();
+    CBracket* bracket = s->GetBrackets()->GetBrackets()[0];
+    CBracket* braceDrawn = s->GetBrackets()->GetBrackets()[1];
+    CStaff *top = nullptr, *bottom = nullptr;
+    ASSERT_TRUE(bracket->FindStaves(top, bottom));
+    EXPECT_EQ(top, s->GetStaves()[1]);
+    EXPECT_EQ(bottom, s->GetStaves()[2]);
+    CRect bounds;
+    bracket->GetBounds(bounds, &m_dc, 0, false);
+    EXPECT_EQ(bounds.top, top->GetTopLine() - 21 - 48);
+    EXPECT_EQ(bounds.bottom, bottom->GetBottomLine(&m_dc) + 21 + 48);
+
+    m_dc.m_ops.clear();
+    bracket->DrawSelf(&m_dc);
+    EXPECT_EQ(m_dc.Count("glyph"), 2u);
+    EXPECT_EQ(m_dc.Count("fill"), 1u);
+    EXPECT_EQ(m_dc.Count("stroke"), 1u);
+
+    // A brace is two mirrored halves around its middle, whatever its height.
+    m_dc.m_ops.clear();
+    braceDrawn->DrawSelf(&m_dc);
+    ASSERT_EQ(m_dc.Count("bezier"), 2u);
+    CRect lower = m_dc.m_ops[0].rect, upper = m_dc.m_ops[1].rect;
+    LONG middle = (s->GetStaves()[0]->GetTopLine() + s->GetStaves()[3]->GetLayoutBottom(&m_dc)) / 2;
+    EXPECT_EQ(lower.top - middle, middle - upper.bottom);
+    EXPECT_EQ(lower.left, upper.left);
+    EXPECT_EQ(lower.right, upper.right);
+    EXPECT_EQ(upper.right, 56 * 866 / 594);
+
+    // Adjustments move the ends.
+    brace->m_top = -30;
+    braceDrawn->GetBounds(bounds, &m_dc, 0, false);
+    EXPECT_EQ(bounds.top, s->GetStaves()[0]->GetTopLine() - 30);
+}
+
+TEST_F(Brackets, AGroupOfHiddenStavesIsNotDrawn) {
+    m_fx.m_tracks[2]->SetHideWhenEmpty(nullptr, 1);
+    m_fx.m_tracks[3]->SetHideWhenEmpty(nullptr, 1);
+    Add(kSquareBracket, 2, 3);
+    m_fx.Score().ClearLayout();
+    m_fx.Engrave(0, 6, [](LONG, int staff) { return staff >= 2 ? std::vector<Chord>{} : Quarters(); });
+    m_fx.LayOut({}, 10000, &m_hooks);
+    CSystem* s = m_fx.Page(0)->GetTopSystem();
+    CBracket* bracket = s->GetBrackets()->GetBrackets()[0];
+    CStaff *top = nullptr, *bottom = nullptr;
+    EXPECT_FALSE(bracket->FindStaves(top, bottom));
+    CRect bounds;
+    bracket->GetBounds(bounds, &m_dc, 0, false);
+    EXPECT_TRUE(bounds.IsRectEmpty());
+    m_dc.m_ops.clear();
+    bracket->DrawSelf(&m_dc);
+    EXPECT_TRUE(m_dc.m_ops.empty());
+}
+
+TEST_F(Brackets, DraggingAnEndMovesTheGroup) {
+    FixtureBracketItem* item = Add(kSquareBracket, 1, 2);
+    CSystem* s = LayOut();
+    CBracket* bracket = s->GetBrackets()->GetBrackets()[0];
+    // The bottom end dropped on the group's own top staff: a one-staff group.
+    LONG y = s->GetStaves()[1]->GetAbsoluteTop() + m_dc.GetStaffHeight();
+    bracket->CommitDrag(1, y, &m_dc);
+    EXPECT_EQ(item->m_first, m_fx.m_tracks[1]);
+    EXPECT_EQ(item->m_last, m_fx.m_tracks[1]);
+    // The top end dropped on the last staff: the group turns round.
+    bracket->CommitDrag(0, s->GetStaves()[3]->GetAbsoluteTop(), &m_dc);
+    EXPECT_EQ(item->m_first, m_fx.m_tracks[2]);
+    EXPECT_EQ(item->m_last, m_fx.m_tracks[3]);
+    CPoint handle;
+    DWORD word = 0;
+    EXPECT_THROW(bracket->GetHandlePos(&m_dc, 2, handle, word), COndrelException);
+}
+
+}  // namespace
+}  // namespace layouttest

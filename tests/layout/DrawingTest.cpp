@@ -1,0 +1,85 @@
+// Laid-out pages drawn through the drawing context: into an image (looked at
+// as PNG in the build folder) and a PDF that poppler reads back.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPdfWriter>
+#include <QProcess>
+
+#include "LayoutFixture.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/PageDrawing.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/song/StaffArrangement.h"
+
+namespace layouttest {
+namespace {
+
+class Drawing : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureGuiApplication(); }
+
+    // Laid out for letter paper with the real context.
+    void LayOutLetter(LayoutFixture& fx, LONG dpi = 150) {
+        auto dc = CreateMeasuringContext(dpi);
+        CSize size = GetLogicalPageSize(fx.Part()->GetPageOptions(), *dc);
+        fx.Score().SetPageSize(size.cx, size.cy);
+        fx.LayOutWith(std::move(dc));
+    }
+};
+
+// Rows of the image with dark pixels over most of a stretch: the staff lines.
+int CountLongDarkRows(const QImage& image, int x0, int x1) {
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int dark = 0;
+        for (int x = x0; x < x1; ++x) dark += qGray(image.pixel(x, y)) < 128;
+        rows += dark > (x1 - x0) * 9 / 10;
+    }
+    return rows;
+}
+
+TEST_F(Drawing, APageAsAnImage) {
+    LayoutFixture fx(3, 160);
+    fx.Engrave(0, 160);
+    LayOutLetter(fx);
+    QImage image = RenderPage(fx.Score(), 0, 150);
+    image.save("layout_page1.png");
+    ASSERT_GE(fx.PageCount(), 2);
+    EXPECT_EQ(image.width(), 1275);
+    EXPECT_NEAR(image.height(), 1650, 2);
+    // The middle of the page crosses every staff line of every system once.
+    CPage* page = fx.Page(0);
+    int staves = 0;
+    for (CSystem* s : page->GetSystems()) staves += s->CountShownStaves(false, true);
+    EXPECT_GT(staves, 0);
+    // Staff lines may take two pixel rows each at this size.
+    int rows = CountLongDarkRows(image, image.width() / 2 - 20, image.width() / 2 + 20);
+    EXPECT_GE(rows, staves * 5);
+    EXPECT_LE(rows, staves * 10);
+}
+
+TEST_F(Drawing, EveryPageIntoAPdf) {
+    LayoutFixture fx(3, 160);
+    fx.Engrave(0, 160);
+    LayOutLetter(fx, 1200);
+    const QString file = "layout_pages.pdf";
+    QFile::remove(file);
+    {
+        QPdfWriter pdf(file);
+        pdf.setResolution(1200);
+        pdf.setPageSize(QPageSize(QPageSize::Letter));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        EXPECT_EQ(DrawPages(fx.Score(), pdf), fx.PageCount());
+    }
+    ASSERT_TRUE(QFile::exists(file));
+    ASSERT_GE(fx.PageCount(), 2);
+    QProcess info;
+    info.start("pdfinfo", {file});
+    if (!info.waitForFinished(20000) || info.exitCode() != 0) GTEST_SKIP() << "pdfinfo is not available";
+    QString out = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QString("Pages:           %1").arg(fx.PageCount()))) << out.toStdString();
+}
+
+}  // namespace
+}  // namespace layouttest

@@ -1,0 +1,195 @@
+// From a point on a page to a place in the song: systems, staves, the time
+// position by mode, staff steps and pitches.
+#include <gtest/gtest.h>
+
+#include "LayoutFixture.h"
+#include "scrivel/foundation/Clef.h"
+#include "scrivel/layout/FindLocation.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/StaffArrangement.h"
+
+namespace layouttest {
+namespace {
+
+TEST(StaffPositions, PitchesUnderClefsAndKeys) {
+    struct Case {
+        LONG clef, count, kind, position, pitch, accidental;
+    } cases[] = {
+        {kClefTreble, 0, kKeyNoAccidentals, 0, 77, 16},  {kClefTreble, 0, kKeyNoAccidentals, 8, 64, 16},
+        {kClefTreble, 0, kKeyNoAccidentals, -2, 81, 16}, {kClefBass, 2, kKeySharps, 2, 54, kKeySharps},
+        {kClefBass, 2, kKeySharps, -2, 61, kKeySharps},  {kClefBass, 2, kKeySharps, 9, 42, kKeySharps},
+        {kClefBass, 2, kKeySharps, 0, 57, 16},           {kClefTreble, 1, kKeyFlats, 4, 70, kKeyFlats},
+        {kClefPercussion, 0, kKeyNoAccidentals, 3, 60, 16}, {kClefNone, 0, kKeyNoAccidentals, -5, 60, 16},
+    };
+    for (const Case& c : cases) {
+        LONG accidental = 0;
+        EXPECT_EQ(CMeasure::PitchOfStaffPosition(c.clef, c.count, c.kind, c.position, accidental), c.pitch)
+            << c.clef << " at " << c.position;
+        EXPECT_EQ(accidental, c.accidental) << c.clef << " at " << c.position;
+    }
+}
+
+class FindLocation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_fx.Engrave(0, 12);
+        m_fx.LayOut();
+        m_page = m_fx.Page(0);
+        ASSERT_GE(m_page->GetSystemCount(), 2);
+    }
+    CFindLocationRequest At(LONG x, LONG y, LONG mode = kFindNearest) {
+        CFindLocationRequest r;
+        r.root = m_page;
+        r.x = x;
+        r.y = y;
+        r.dc = &m_dc;
+        r.mode = mode;
+        return r;
+    }
+    CSystem* System(int i) { return m_page->GetSystems()[static_cast<size_t>(i)]; }
+    // Absolute x of a position in a measure of a system.
+    LONG X(CSystem* s, LONG measure, LONG ticks) {
+        CVerticalMeasure* vm = s->GetVerticalMeasure(measure);
+        return vm->GetAbsoluteLeft() + vm->GetXOfPosition(CSlice::FromTicks(ticks));
+    }
+
+    LayoutFixture m_fx{2, 12};
+    CPage* m_page = nullptr;
+    FakeLayoutDC m_dc;
+};
+
+TEST_F(FindLocation, SystemsAboveAndBetween) {
+    CSystem* first = System(0);
+    CSystem* second = System(1);
+    LONG x = X(first, first->GetFirstMeasure(), 480);
+    CRect a = first->GetAbsoluteBounds(&m_dc), b = second->GetAbsoluteBounds(&m_dc);
+
+    CFindLocation above(At(x, a.top - 500));
+    ASSERT_TRUE(above.Find());
+    EXPECT_EQ(above.m_system, first);
+    EXPECT_EQ(above.m_staff, first->GetStaves()[0]);
+
+    CFindLocation nearLower(At(X(second, second->GetFirstMeasure(), 480), b.top - 2));
+    ASSERT_TRUE(nearLower.Find());
+    EXPECT_EQ(nearLower.m_system, second);
+
+    // Equally far from both: the upper one.
+    if ((b.top - a.bottom) % 2 != 0) {
+        second->SetBaseline(second->GetBaseline() + 1);
+        b = second->GetAbsoluteBounds(&m_dc);
+    }
+    LONG middle = a.bottom + (b.top - a.bottom) / 2;
+    CFindLocation equal(At(x, middle));
+    ASSERT_TRUE(equal.Find());
+    EXPECT_EQ(equal.m_system, first);
+
+    // Left of the system: nothing.
+    CFindLocation left(At(a.left - 10, a.top + 10));
+    EXPECT_FALSE(left.Find());
+}
+
+TEST_F(FindLocation, TheHintedTrackWinsBetweenItsStaves) {
+    CSystem* s = System(0);
+    CStaff* upper = s->GetStaves()[0];
+    CStaff* lower = s->GetStaves()[1];
+    LONG x = X(s, 0, 960);
+    // Just below the upper staff's reach, nearer the upper staff.
+    LONG y = upper->GetAbsoluteTop() + upper->GetExtentBelow() - 4;
+    CFindLocation plain(At(x, y));
+    ASSERT_TRUE(plain.Find());
+    EXPECT_EQ(plain.m_staff, upper);
+
+    CFindLocationRequest r = At(x, y);
+    r.trackHint = lower->GetTrack();
+    CFindLocation hinted(r);
+    ASSERT_TRUE(hinted.Find());
+    EXPECT_EQ(hinted.m_staff, lower);
+    EXPECT_LT(hinted.m_staffStep, 0);  // above the lower staff's top line
+}
+
+TEST_F(FindLocation, TimePositionByMode) {
+    CSystem* s = System(0);
+    LONG m = s->GetFirstMeasure() + 1;
+    LONG y = s->GetStaves()[0]->GetAbsoluteTop() + 64;
+    CVerticalMeasure* vm = s->GetVerticalMeasure(m);
+
+    CFindLocation start(At(vm->GetAbsoluteLeft() + 1, y, kFindEarlier));
+    ASSERT_TRUE(start.Find());
+    EXPECT_EQ(start.m_measureNumber, m);
+    EXPECT_EQ(start.m_slice, CSlice::FromTicks(0));
+
+    CFindLocation late(At(vm->GetAbsoluteRight() - 2, y, kFindLater));
+    ASSERT_TRUE(late.Find());
+    EXPECT_EQ(late.m_slice, CSlice::FromTicks(1440));
+
+    // Nearest: a little right of the second beat; between: interpolated ticks.
+    LONG x480 = X(s, m, 480), x960 = X(s, m, 960);
+    CFindLocation nearest(At(x480 + 10, y, kFindNearest));
+    ASSERT_TRUE(nearest.Find());
+    EXPECT_EQ(nearest.m_slice, CSlice::FromTicks(480));
+    EXPECT_EQ(nearest.m_xInSlice, 10);
+    CFindLocation between(At((x480 + x960) / 2, y, kFindBetween));
+    ASSERT_TRUE(between.Find());
+    EXPECT_NEAR(between.m_slice.ToTicks(), 720, 4);
+    ASSERT_NE(between.m_verticalSlice, nullptr);
+    EXPECT_EQ(between.m_verticalSlice->GetPosition(), between.m_slice);
+}
+
+TEST_F(FindLocation, StepsAndPitches) {
+    CSystem* s = System(0);
+    CStaff* staff = s->GetStaves()[0];
+    LONG x = X(s, 0, 0);
+    struct Case {
+        LONG dy, step, pitch;
+    } cases[] = {{0, 0, 77}, {256, 8, 64}, {-64, -2, 81}, {20, 1, 76}, {-12, 0, 77}};
+    for (const Case& c : cases) {
+        CFindLocation f(At(x, staff->GetAbsoluteTop() + c.dy));
+        ASSERT_TRUE(f.Find());
+        EXPECT_EQ(f.m_staff, staff);
+        EXPECT_EQ(f.m_staffStep, c.step) << c.dy;
+        EXPECT_EQ(f.m_pitch, c.pitch) << c.dy;
+        EXPECT_EQ(f.m_yInStaff, c.dy);
+    }
+    // A wanted note head needs the symbols.
+    CFindLocationRequest r = At(x, staff->GetAbsoluteTop());
+    r.wantNoteHead = true;
+    CFindLocation head(r);
+    EXPECT_FALSE(head.Find());
+}
+
+TEST(FindLocationConductor, TheConductorsStaffHasPitch64) {
+    LayoutFixture fx(1, 4);
+    fx.Part()->AddStaffDescription(nullptr, fx.Conductor(), 0, nullptr);
+    fx.Engrave(0, 4);
+    fx.LayOut();
+    CSystem* s = fx.Page(0)->GetTopSystem();
+    CStaff* conductor = s->GetStaves()[0];
+    ASSERT_TRUE(conductor->IsConductorStaff());
+    FakeLayoutDC dc;
+    CFindLocationRequest r;
+    r.root = fx.Page(0);
+    r.x = s->GetVerticalMeasure(0)->GetAbsoluteLeft() + 40;
+    r.y = conductor->GetAbsoluteTop();
+    r.dc = &dc;
+    r.includeConductor = true;
+    CFindLocation f(r);
+    ASSERT_TRUE(f.Find());
+    EXPECT_EQ(f.m_staff, conductor);
+    EXPECT_EQ(f.m_pitch, 64);
+    EXPECT_EQ(f.m_staffStep, 0);
+    // Without the conductor allowed the track's staff is taken.
+    r.includeConductor = false;
+    r.y = conductor->GetAbsoluteTop() + 100;
+    CFindLocation other(r);
+    ASSERT_TRUE(other.Find());
+    EXPECT_EQ(other.m_staff, s->GetStaves()[1]);
+}
+
+}  // namespace
+}  // namespace layouttest

@@ -1,0 +1,144 @@
+// Staff content stacking (rows above and below a staff), staff distances in a
+// system and system distances on a page.
+#include <gtest/gtest.h>
+
+#include "LayoutFixture.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/Track.h"
+
+namespace layouttest {
+namespace {
+
+constexpr LONG kLineSpan = 260;  // the fake context's five-line staff
+constexpr LONG kSpaceAbove = 64;  // the part's gaps
+constexpr LONG kSpaceBelow = 96;
+
+CStaff* FirstStaff(LayoutFixture& fx) { return fx.Page(0)->GetTopSystem()->GetStaves()[0]; }
+
+TEST(Stacking, AStaffWithoutRowsHasThePartsSpaces) {
+    LayoutFixture fx(1, 2);
+    fx.Engrave(0, 2, [](LONG, int) { return std::vector<Chord>{{0, 60, kStaffRowKind, -20, 20}}; });
+    fx.LayOut();
+    CStaff* staff = FirstStaff(fx);
+    EXPECT_EQ(staff->GetExtentAbove(), kSpaceAbove);
+    EXPECT_EQ(staff->GetExtentBelow(), kLineSpan + kSpaceBelow);
+    EXPECT_EQ(staff->GetTopOutline().GetMaxExtent(), kSpaceAbove);
+}
+
+TEST(Stacking, RowsStackOutwardsFromTheStaff) {
+    LayoutFixture fx(1, 2);
+    fx.Engrave(0, 2, [](LONG, int) {
+        return std::vector<Chord>{
+            {0, 60, kStaffRowKind, -40, 40},  // a note reaching above the staff
+            {0, 60, 8, -30, 10},              // a chord name above
+            {0, 60, 3, -20, 5},               // a tempo text above that
+            {0, 60, 14, -20, 20},             // a lyric below
+        };
+    });
+    fx.LayOut();
+    CStaff* staff = FirstStaff(fx);
+    // The chord name's line clears the note (40) with its own depth (10).
+    EXPECT_EQ(staff->GetRowOffset(8), -50);
+    // The tempo row clears the chord name's top (50 + 30) with its depth.
+    EXPECT_EQ(staff->GetRowOffset(3), -85);
+    // Empty rows take the offset of the row before them, towards the staff.
+    EXPECT_EQ(staff->GetRowOffset(9), 0);
+    EXPECT_EQ(staff->GetRowOffset(5), -50);
+    // The lyric hangs below the staff body.
+    EXPECT_EQ(staff->GetRowOffset(14), kLineSpan + 20);
+    EXPECT_EQ(staff->GetExtentAbove(), 105);
+    EXPECT_EQ(staff->GetExtentBelow(), kLineSpan + kSpaceBelow);
+    // A lyric further down than the part's space below extends the staff.
+    LayoutFixture deep(1, 2);
+    deep.Engrave(0, 2, [](LONG, int) { return std::vector<Chord>{{0, 60}, {0, 60, 14, -20, 200}}; });
+    deep.LayOut();
+    EXPECT_EQ(FirstStaff(deep)->GetExtentBelow(), kLineSpan + 20 + 200);
+}
+
+TEST(Stacking, OneLineStavesAndTheLeastStaffHeight) {
+    LayoutFixture fx(1, 2);
+    fx.m_tracks[0]->SetStaffLineCount(nullptr, 1);
+    fx.Engrave(0, 2, [](LONG, int) { return std::vector<Chord>{{0, 60, kStaffRowKind, -20, 20}}; });
+    CRepaginationOptions options;
+    options.minimumStaffHeight = 400;
+    fx.LayOut(options);
+    CStaff* staff = FirstStaff(fx);
+    EXPECT_EQ(staff->GetExtentBelow(), 200);
+    EXPECT_EQ(staff->GetExtentAbove(), 200);
+}
+
+TEST(Stacking, StaffAndSystemDistances) {
+    LayoutFixture fx(3, 40);
+    fx.Engrave(0, 40);
+    fx.LayOut();
+    CPage* page = fx.Page(0);
+    ASSERT_GE(page->GetSystemCount(), 2);
+    CSystem* first = page->GetSystems()[0];
+    CSystem* second = page->GetSystems()[1];
+    // Automatic distance: the upper staff's bottom outline over the lower's top,
+    // plus the page's share of its free height per staff gap.
+    LONG automatic = kLineSpan + kSpaceBelow + kSpaceAbove;
+    LONG extra = first->GetExtraStaffSpacing() / 2;
+    EXPECT_EQ(first->GetStaves()[1]->GetTopLine(), automatic + extra);
+    EXPECT_EQ(first->GetStaves()[2]->GetTopLine(), 2 * (automatic + extra));
+    EXPECT_EQ(first->GetAutoStackHeight(), 260 + 2 * automatic);
+    // Systems: the bottom outline, the part's system gap, the staff extras and
+    // the share per system gap.
+    EXPECT_GE(second->GetBaseline() - first->GetBaseline(),
+              2 * automatic + kLineSpan + kSpaceBelow + fx.Part()->GetSystemGap() + kSpaceAbove);
+    EXPECT_LE(page->GetUsedHeight(), page->GetContentHeight());
+
+    // A staff-distance override spreads the staves evenly over it.
+    for (LONG m = 0; m < 40; ++m) fx.Conductor()->GetMeasureAt(m)->SetSystemExtent(nullptr, fx.Part(), 1200);
+    fx.Score().ClearLayout();
+    fx.Engrave(0, 40);
+    fx.LayOut();
+    first = fx.Page(0)->GetSystems()[0];
+    EXPECT_EQ(first->GetStaffDistanceOverride(true), 1200);
+    EXPECT_EQ(first->GetStaves()[1]->GetTopLine(), automatic + (1200 - first->GetAutoStackHeight()) / 2);
+    EXPECT_EQ(first->GetStaves()[2]->GetTopLine(), 2 * automatic + (1200 - first->GetAutoStackHeight()));
+}
+
+TEST(Stacking, DraggingASystemsHandles) {
+    LayoutFixture fx(3, 12);
+    fx.Engrave(0, 12);
+    fx.LayOut();
+    CSystem* s = fx.Page(0)->GetTopSystem();
+    FakeLayoutDC dc;
+    ASSERT_EQ(s->GetHandleCount(), 2);
+    LONG height = s->GetStaffStackHeight(&dc);
+    LONG before = s->GetStaves()[2]->GetTopLine();
+
+    // The staff-distance handle: a preview while dragging, an override at the end.
+    COndrelDragRecord drag;
+    drag.handleIndex = 1;
+    LONG outWord = 0;
+    fx.Score().BeginEdit("Move System", 0, false);
+    s->DragHandle(&dc, drag, 0, 60, 0, 0, 0, outWord, 0, 0);
+    EXPECT_EQ(s->GetStaves()[2]->GetTopLine(), before + 60);
+    EXPECT_EQ(s->GetStaves()[1]->GetTopLine(), s->GetStaves()[0]->GetTopLine() + (before + 60) / 2);
+    s->FinishDrag(&dc, drag, 0, 120, 0, 0, 0, outWord, 0, 0);
+    EXPECT_EQ(s->GetStaffDistanceOverride(true), height + 120);
+
+    // The system handle moves the system by its offset.
+    COndrelDragRecord move;
+    move.handleIndex = 0;
+    fx.Score().BeginEdit("Move System", 0, false);
+    s->FinishDrag(&dc, move, 0, -40, 0, 0, 0, outWord, 0, 0);
+    EXPECT_EQ(s->GetSystemOffset(true), -40);
+    EXPECT_EQ(s->GetSystemOffset(false), 0);
+
+    // One shown staff: no staff-distance handle.
+    LayoutFixture one(1, 4);
+    one.Engrave(0, 4);
+    one.LayOut();
+    EXPECT_EQ(one.Page(0)->GetTopSystem()->GetHandleCount(), 1);
+}
+
+}  // namespace
+}  // namespace layouttest

@@ -1,0 +1,200 @@
+#include "tools/songtool/PageOutput.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/core/AtomicFile.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/PageDrawing.h"
+#include "scrivel/layout/Repagination.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+
+namespace songtool {
+
+namespace {
+
+// Vector pages are laid out and drawn at printer resolution so that the
+// rounding of the staff space matches what a print of the page would show.
+constexpr long kVectorDpi = 1200;
+
+// Qt's font engines need a GUI application; without a display it runs offscreen.
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "songtool";
+    static char* argv[] = {name, nullptr};
+    // Lives for the process: tearing it down after main would race Qt's own globals.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+std::string extensionOf(const std::string& path, size_t* dotAt = nullptr) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    if (dotAt) *dotAt = dot;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// `dir/out.png` page 3 -> `dir/out-3.png`.
+std::string numbered(const std::string& path, long page) {
+    size_t dot = path.size();
+    extensionOf(path, &dot);
+    return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
+}
+
+// The song's current part laid out with bare measures onto pages of its paper.
+KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi) {
+    KE::CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    if (!part) return KE::CEngineResult::Failure(KE::kPageOutputError, "the song has no part to lay out");
+    auto dc = KE::CreateMeasuringContext(dpi);
+    const KE::CSize size = KE::GetLogicalPageSize(part->GetPageOptions(), *dc);
+    score.SetPageSize(size.cx, size.cy);
+    KE::CRepaginationRequest request;
+    request.pageWidth = size.cx;
+    request.pageHeight = size.cy;
+    KE::EngraveAndRepaginate(song, score, std::move(dc), request, nullptr);
+    score.WaitForLayout();
+    if (auto failure = KE::TakeLayoutFailure(score)) return KE::CEngineResult::FromException(*failure);
+    if (score.GetPageCount() == 0) return KE::CEngineResult::Failure(KE::kPageOutputError, "the layout made no pages");
+    return KE::CEngineResult::Success();
+}
+
+QPageLayout paperLayout(const KE::CPageOptions& options) {
+    double w = 0, h = 0;
+    KE::GetPaperInches(options, w, h);
+    // The layout puts the part's margins inside the page, so the device page
+    // is the whole paper.
+    const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
+    return QPageLayout(size, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+QByteArray pdfBytes(KE::CScore& score, const KE::CPageOptions& options, const std::string& title) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(int(kVectorDpi));
+        pdf.setPageLayout(paperLayout(options));
+        pdf.setCreator("songtool");
+        pdf.setTitle(QString::fromStdString(title));
+        KE::DrawPages(score, pdf);
+    }
+    return bytes;
+}
+
+QByteArray svgBytes(KE::CScore& score, long page, const KE::CPageOptions& options) {
+    double w = 0, h = 0;
+    KE::GetPaperInches(options, w, h);
+    const QSize pixels(int(std::lround(w * kVectorDpi)), int(std::lround(h * kVectorDpi)));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setResolution(int(kVectorDpi));
+    svg.setSize(pixels);
+    svg.setViewBox(QRect(QPoint(0, 0), pixels));
+    QPainter painter;
+    if (!painter.begin(&svg))
+        KE::RaiseEngineError(KE::kPageOutputError, "The pages could not be drawn on the output device.", "");
+    KE::DrawPage(score, page, painter, pixels.width(), pixels.height(), KE::CPageDrawingOptions{80, 64, false});
+    painter.end();
+    return bytes;
+}
+
+QByteArray pngBytes(KE::CScore& score, long page, long dpi) {
+    const QImage image = KE::RenderPage(score, page, dpi);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        KE::RaiseEngineError(KE::kPageOutputError, "The page could not be encoded as PNG.", "");
+    return bytes;
+}
+
+}  // namespace
+
+bool PageFormatOf(const std::string& path, PageFormat& format) {
+    const std::string ext = extensionOf(path);
+    if (ext == "pdf")
+        format = PageFormat::pdf;
+    else if (ext == "svg")
+        format = PageFormat::svg;
+    else if (ext == "png")
+        format = PageFormat::png;
+    else
+        return false;
+    return true;
+}
+
+namespace {
+
+KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageFormat format,
+                             const PageOutputOptions& options) {
+    const long layoutDpi = format == PageFormat::png ? options.dpi : kVectorDpi;
+    // Every page is made before any file is written, so a drawing failure leaves nothing.
+    std::vector<std::pair<std::string, QByteArray>> files;
+    {
+        KE::CScore score(&song, nullptr);
+        KE::CEngineResult laidOut = layOut(song, score, layoutDpi);
+        if (!laidOut) return laidOut;
+        const KE::CPageOptions& pageOptions = song.GetCurrentStaffArrangement()->GetPageOptions();
+        const long count = score.GetPageCount();
+        if (format == PageFormat::pdf) {
+            size_t slash = path.find_last_of('/');
+            files.emplace_back(
+                path, pdfBytes(score, pageOptions, slash == std::string::npos ? path : path.substr(slash + 1)));
+        } else {
+            for (long i = 0; i < count; ++i)
+                files.emplace_back(numbered(path, i + 1), format == PageFormat::svg ? svgBytes(score, i, pageOptions)
+                                                                                    : pngBytes(score, i, options.dpi));
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string error;
+        const QByteArray& bytes = files[i].second;
+        if (!CAtomicFile::Write(files[i].first, bytes.constData(), size_t(bytes.size()), &error)) {
+            // A set of pages is whole or absent.
+            for (size_t j = 0; j < i; ++j) std::remove(files[j].first.c_str());
+            return KE::CEngineResult::Failure(KE::kFileWriteError, files[i].first + ": " + error);
+        }
+    }
+    return KE::CEngineResult::Success();
+}
+
+}  // namespace
+
+KE::CEngineResult WritePages(KE::CSong& song, const std::string& path, PageFormat format,
+                             const PageOutputOptions& options) {
+    EnsureGuiApplication();
+    try {
+        return writePages(song, path, format, options);
+    } catch (...) {
+        return KE::CEngineResult::FromCurrentException(path.c_str(), KE::kPageOutputError,
+                                                       "The pages could not be drawn.");
+    }
+}
+
+}  // namespace songtool

@@ -1,0 +1,35 @@
+#pragma once
+// The song's pages laid out and drawn into files: one PDF, or one SVG or PNG
+// per page. Only this part of songtool needs Qt Gui.
+#include <string>
+
+#include "scrivel/foundation/EngineResult.h"
+
+namespace KE {
+class CSong;
+}
+
+namespace songtool {
+
+enum class PageFormat { pdf, svg, png };
+
+struct PageOutputOptions {
+    // Resolution of PNG pages.
+    long dpi = 150;
+};
+
+// The lowest and highest resolution a PNG page may ask for (a page at the
+// highest is still a few hundred MB at most).
+constexpr long kMinDpi = 10;
+constexpr long kMaxDpi = 600;
+
+// False when the extension names no page format.
+bool PageFormatOf(const std::string& path, PageFormat& format);
+
+// Lays the song's current part out and writes its pages to `path` (PDF) or to
+// `path` numbered per page (`out-1.png`, `out-2.png` ...). Every file is
+// written whole or not at all; after a failure none of this run's files is left.
+KE::CEngineResult WritePages(KE::CSong& song, const std::string& path, PageFormat format,
+                             const PageOutputOptions& options);
+
+}  // namespace songtool
