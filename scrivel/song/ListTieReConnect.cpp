@@ -2,7 +2,9 @@
 
 #include "scrivel/foundation/Location.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
@@ -32,7 +34,7 @@ void CListTieReConnect::CollectTiesAt(CTrack* track, const CLocation& location) 
     CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr, 0, 0);
     if (!slice) return;
     const std::int32_t tick = conductor->GetTickOfLocation(location);
-    for (CEngraveNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
+    for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
         if (n->GetPrevPiece()) Add(tick, track, n->GetVoice(), n->GetPitch());
 }
 
@@ -57,9 +59,9 @@ void CListTieReConnect::Reconnect(CUndoManager* undo) {
             lastTick = r.tick;
             located = true;
         }
-        CEngraveNote* later = r.track->FindNoteAt(at, r.pitch, r.voice);
+        CTrackMeasureNote* later = r.track->FindNoteAt(at, r.pitch, r.voice);
         if (!later || later->GetPrevPiece()) continue;
-        CEngraveNote* earlier = r.track->FindNoteEndingAt(at, r.pitch, r.voice);
+        CTrackMeasureNote* earlier = r.track->FindNoteEndingAt(at, r.pitch, r.voice);
         if (!earlier) continue;
         CNoteChainOperations& ops = CNoteChainOperations::Get();
         bool absorb = false;

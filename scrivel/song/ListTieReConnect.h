@@ -14,7 +14,7 @@
 
 namespace KE {
 
-class CEngraveNote;
+class CTrackMeasureNote;
 class CLocation;
 class CTrack;
 
@@ -28,8 +28,8 @@ struct CTieReConnect {
 
 // Notes cut apart at a location: the earlier piece and the later one.
 struct SSplitNotePair {
-    CEngraveNote* earlier = nullptr;
-    CEngraveNote* later = nullptr;
+    CTrackMeasureNote* earlier = nullptr;
+    CTrackMeasureNote* later = nullptr;
 };
 using CSplitNoteRecord = std::vector<SSplitNotePair>;
 

@@ -32,7 +32,7 @@ class CLocation;
 class CSlice;
 class CKeySigDef;
 class CTrack;
-class CEngraveNote;
+class CTrackMeasureNote;
 class CEventCopyFilter;
 class CDrumKitLookup;
 class CTrackTranscriber;
@@ -288,8 +288,8 @@ public:
     void BridgeInsertedTime(CUndoManager* undo, const CLocation& start, const CLocation& end,
                             const std::vector<BYTE>& pitches);
     // The note of the pitch and voice (3 any) that ends at the location (its last piece).
-    CEngraveNote* FindNoteEndingAt(const CLocation& location, int pitch, int voice) const;
-    CEngraveNote* FindNoteAt(const CLocation& location, int pitch, int voice) const;
+    CTrackMeasureNote* FindNoteEndingAt(const CLocation& location, int pitch, int voice) const;
+    CTrackMeasureNote* FindNoteAt(const CLocation& location, int pitch, int voice) const;
     // The link and the source's settings, recorded with the manager.
     void LinkToSourceTrack(CUndoManager* undo, CTrack* source);
 
@@ -303,10 +303,10 @@ public:
     // Cuts the voice's notes sounding across the location; `shortest` gets the
     // shortest remaining length in ticks (0 when none was cut).
     void EndNotesAt(CUndoManager* undo, const CLocation& location, int voice, bool adjust, LONG& shortest);
-    void CollectNotesSoundingAt(const CLocation& location, std::vector<CEngraveNote*>& out) const;
-    void CollectNotesInRange(const CLocation& start, const CLocation& end, std::vector<CEngraveNote*>& out,
+    void CollectNotesSoundingAt(const CLocation& location, std::vector<CTrackMeasureNote*>& out) const;
+    void CollectNotesInRange(const CLocation& start, const CLocation& end, std::vector<CTrackMeasureNote*>& out,
                              bool attacksOnly) const;
-    void CollectNotesEndingAt(const CLocation& location, std::vector<CEngraveNote*>& out) const;
+    void CollectNotesEndingAt(const CLocation& location, std::vector<CTrackMeasureNote*>& out) const;
     void RemoveInaudibleNotes(CUndoManager* undo, const CLocation& start, const CLocation& end, bool byLength,
                               LONG minimumLength, bool byVelocity, int minimumVelocity);
     void CleanUpDurationsInRange(CUndoManager* undo, const CLocation& start, const CLocation& end, int fillRests,

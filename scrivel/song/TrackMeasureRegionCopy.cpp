@@ -7,7 +7,9 @@
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -50,11 +52,11 @@ void CTrackMeasureSlice::DisconnectTies(CUndoManager* undo, CSplitNoteRecord* re
     CConductor* conductor = track ? track->GetConductor() : nullptr;
     if (!conductor) KE_INTERNAL_ERROR();
     const std::int32_t tick = conductor->GetTickOfLocation(GetLocation());
-    std::vector<CEngraveNote*> continued;
-    for (CEngraveNote* n = m_pFirstNote; n; n = n->GetNextInSlice())
+    std::vector<CTrackMeasureNote*> continued;
+    for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice())
         if (n->GetPrevPiece()) continued.push_back(n);
-    for (CEngraveNote* later : continued) {
-        CEngraveNote* earlier = later->GetPrevPiece();
+    for (CTrackMeasureNote* later : continued) {
+        CTrackMeasureNote* earlier = later->GetPrevPiece();
         if (record) record->push_back(SSplitNotePair{earlier, later});
         if (ties) ties->Add(tick, track, later->GetVoice(), later->GetPitch());
         CNoteChainOperations::Get().BreakTieBefore(undo, later, tick, tick);

@@ -17,7 +17,9 @@
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
@@ -35,9 +37,9 @@ constexpr int kErrTupletAcrossBarline = 1200;
 constexpr int kErrTupletNotOnBeats = 1201;
 constexpr int kErrTupletWithoutNotes = 1202;
 
-bool isAttack(const CEngraveNote* n) { return !n->GetPrevPiece(); }
+bool isAttack(const CTrackMeasureNote* n) { return !n->GetPrevPiece(); }
 
-std::int32_t releaseOf(const CEngraveNote* n) {
+std::int32_t releaseOf(const CTrackMeasureNote* n) {
     CEventNoteOn* on = n->GetEvent();
     return on ? on->GetEndTime() : n->GetAttackTime();
 }
@@ -104,7 +106,7 @@ void CTrack::ConvertNotesToTuplet(CUndoManager* undo, const CLocation& start, co
     for (CTrackMeasureSlice* s = measure->FindSliceAtOrAfter(start.m_slice); s && s->GetValue().ToTicks() < last;
          s = s->GetNext()) {
         bool attack = false;
-        for (CEngraveNote* n = s->GetFirstNote(); n && !attack; n = n->GetNextInSlice())
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n && !attack; n = n->GetNextInSlice())
             attack = isAttack(n) && (voice == kVoiceAny || n->GetVoice() == voice);
         if (attack)
             records.push_back(STupletRecord{s});
@@ -156,18 +158,18 @@ void CTrack::ConvertNotesToTuplet(CUndoManager* undo, const CLocation& start, co
 
     // Notes are lifted out of their slices first, so that a note is never moved twice.
     struct SMove {
-        CEngraveNote* note;
+        CTrackMeasureNote* note;
         LONG position;
     };
     std::vector<SMove> moves;
     for (const STupletRecord& r : records) {
         if (r.position == r.slice->GetValue().ToTicks()) continue;
-        for (CEngraveNote* n = r.slice->GetFirstNote(); n; n = n->GetNextInSlice()) moves.push_back(SMove{n, r.position});
+        for (CTrackMeasureNote* n = r.slice->GetFirstNote(); n; n = n->GetNextInSlice()) moves.push_back(SMove{n, r.position});
     }
     for (const SMove& m : moves) {
         CTrackMeasureSlice* target = measure->FindOrCreateSlice(CSlice::FromTicks(m.position), undo, 1, 0);
-        CEngraveNote* prev = m.note->GetPrevPiece();
-        CEngraveNote* next = m.note->GetNextPiece();
+        CTrackMeasureNote* prev = m.note->GetPrevPiece();
+        CTrackMeasureNote* next = m.note->GetNextPiece();
         if ((prev && prev->GetSlice() == target) || (next && next->GetSlice() == target))
             m.note->Delete(undo, 1);
         else
@@ -234,7 +236,7 @@ void CTrack::GetSoundingSpanAt(const CLocation& location, CLocation& earliest, C
     earliest = latest = location;
     CTrackMeasureSlice* s = FindSliceAtOrBefore(location);
     if (s) {
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (!(n->GetEndLocation() > location)) continue;
             const CLocation first = n->GetFirstPieceOfEvent()->GetStartLocation();
             if (first < earliest) earliest = first;
@@ -242,7 +244,7 @@ void CTrack::GetSoundingSpanAt(const CLocation& location, CLocation& earliest, C
         }
     }
     CTrackMeasure* measure = const_cast<CTrack*>(this)->GetMeasure(location.m_measure, nullptr, 0);
-    if (CEngraveOrnament* o = measure ? measure->FindOrnamentAt(location.m_slice, 0) : nullptr) {
+    if (CTrackMeasureOrnament* o = measure ? measure->FindOrnamentAt(location.m_slice, 0) : nullptr) {
         CLocation from, to;
         int included = 0;
         o->GetSpan(from, to, included);
@@ -252,16 +254,16 @@ void CTrack::GetSoundingSpanAt(const CLocation& location, CLocation& earliest, C
     }
 }
 
-void CTrack::CollectNotesSoundingAt(const CLocation& location, std::vector<CEngraveNote*>& out) const {
+void CTrack::CollectNotesSoundingAt(const CLocation& location, std::vector<CTrackMeasureNote*>& out) const {
     if (!out.empty()) KE_INTERNAL_ERROR();
     CTrackMeasure* measure = const_cast<CTrack*>(this)->GetMeasure(location.m_measure, nullptr, 0);
     if (!measure) return;
     for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s && s->GetValue() <= location.m_slice; s = s->GetNext()) {
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (!(n->GetFirstPieceOfEvent()->GetStartLocation() < location) || !(n->GetEndLocation() > location))
                 continue;
             const bool samePitch = std::any_of(out.begin(), out.end(),
-                                               [&](CEngraveNote* o) { return o->GetPitch() == n->GetPitch(); });
+                                               [&](CTrackMeasureNote* o) { return o->GetPitch() == n->GetPitch(); });
             if (samePitch) continue;
             const size_t before = out.size();
             out.push_back(n);
@@ -272,14 +274,14 @@ void CTrack::CollectNotesSoundingAt(const CLocation& location, std::vector<CEngr
 
 void CTrack::EndNotesAt(CUndoManager* undo, const CLocation& location, int voice, bool adjust, LONG& shortest) {
     shortest = 15360;
-    std::vector<CEngraveNote*> sounding;
+    std::vector<CTrackMeasureNote*> sounding;
     CollectNotesSoundingAt(location, sounding);
     CConductor* conductor = GetConductor();
     CSong* song = GetSong();
     const LONG at = conductor->GetTickOfLocation(location);
-    for (CEngraveNote* n : sounding) {
+    for (CTrackMeasureNote* n : sounding) {
         if (voice != kVoiceAny && n->GetVoice() != voice) continue;
-        CEngraveNote* first = n->GetFirstPieceOfEvent();
+        CTrackMeasureNote* first = n->GetFirstPieceOfEvent();
         LONG d = at - conductor->GetTickOfLocation(first->GetStartLocation());
         shortest = std::min(shortest, d);
         if (adjust && song && song->GetNoteDurationTable()) d += song->GetNoteDurationTable()->GetOffset(d);
@@ -291,7 +293,7 @@ void CTrack::EndNotesAt(CUndoManager* undo, const CLocation& location, int voice
     if (shortest == 15360) shortest = 0;
 }
 
-void CTrack::CollectNotesInRange(const CLocation& start, const CLocation& end, std::vector<CEngraveNote*>& out,
+void CTrack::CollectNotesInRange(const CLocation& start, const CLocation& end, std::vector<CTrackMeasureNote*>& out,
                                  bool attacksOnly) const {
     auto* self = const_cast<CTrack*>(this);
     for (int m = start.m_measure; m <= end.m_measure && m < GetMeasureCount(); ++m) {
@@ -299,7 +301,7 @@ void CTrack::CollectNotesInRange(const CLocation& start, const CLocation& end, s
         if (!measure) continue;
         for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext()) {
             if (!(s->GetLocation() < end)) break;
-            for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+            for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
                 if (!(n->GetEndLocation() > start)) continue;
                 if (isAttack(n) ||
                     (!attacksOnly && n->GetFirstPieceOfEvent()->GetStartLocation() < start))
@@ -309,7 +311,7 @@ void CTrack::CollectNotesInRange(const CLocation& start, const CLocation& end, s
     }
 }
 
-void CTrack::CollectNotesEndingAt(const CLocation& location, std::vector<CEngraveNote*>& out) const {
+void CTrack::CollectNotesEndingAt(const CLocation& location, std::vector<CTrackMeasureNote*>& out) const {
     auto* self = const_cast<CTrack*>(this);
     int index = location.m_measure;
     if (location.m_slice <= g_sliceZero) --index;
@@ -319,7 +321,7 @@ void CTrack::CollectNotesEndingAt(const CLocation& location, std::vector<CEngrav
     const LONG at = conductor->GetTickOfLocation(location);
     for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext()) {
         if (!(s->GetLocation() < location)) break;
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
             if (conductor->GetTickOfLocation(n->GetEndLocation()) == at) out.push_back(n);
     }
 }
@@ -327,9 +329,9 @@ void CTrack::CollectNotesEndingAt(const CLocation& location, std::vector<CEngrav
 void CTrack::RemoveInaudibleNotes(CUndoManager* undo, const CLocation& start, const CLocation& end, bool byLength,
                                   LONG minimumLength, bool byVelocity, int minimumVelocity) {
     CConductor* conductor = GetConductor();
-    std::vector<CEngraveNote*> doomed;
+    std::vector<CTrackMeasureNote*> doomed;
     forSlices(this, start, end, [&](CTrackMeasureSlice* s) {
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (!isAttack(n)) continue;
             const LONG written = conductor->GetTickDistance(n->GetStartLocation(), n->GetEndLocation());
             const int velocity = n->GetEvent() ? n->GetEvent()->GetVelocity() : 127;
@@ -337,7 +339,7 @@ void CTrack::RemoveInaudibleNotes(CUndoManager* undo, const CLocation& start, co
                 doomed.push_back(n);
         }
     });
-    for (CEngraveNote* n : doomed) CNoteChainOperations::Get().DeleteNote(undo, n);
+    for (CTrackMeasureNote* n : doomed) CNoteChainOperations::Get().DeleteNote(undo, n);
 }
 
 void CTrack::CleanUpDurationsInRange(CUndoManager* undo, const CLocation& startIn, const CLocation& end,
@@ -401,7 +403,7 @@ double CTrack::GetChordOverlapPercentage() const {
     while (CTrackMeasureSlice* s = it.Next()) {
         std::int32_t spanStart = 0, spanEnd = 0;
         bool first = true;
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             const std::int32_t attack = n->GetAttackTime();
             const std::int32_t release = releaseOf(n);
             if (isAttack(n)) total += release - attack;
@@ -450,7 +452,7 @@ void CTrack::GetLyricsAsText(std::string& out, const CLocation& start, const CLo
         out += header;
         forSlices(this, start, end, [&](CTrackMeasureSlice* s) {
             bool decides = false;
-            for (CEngraveNote* n = s->GetFirstNote(); n && !decides; n = n->GetNextInSlice())
+            for (CTrackMeasureNote* n = s->GetFirstNote(); n && !decides; n = n->GetNextInSlice())
                 decides = isAttack(n) && n->GetVoice() != kVoiceLower;
             if (!decides) return;
             const std::string text = lyricLine(s->FindOrAddEngraveLyric(nullptr, 0), verse);
@@ -510,7 +512,7 @@ int CTrack::ReattachStrayLyrics(CUndoManager* undo, LONG before, LONG after, boo
         const LONG tick = conductor->GetTickOfLocation(s->GetLocation());
         const bool lyric = s->FindOrAddEngraveLyric(nullptr, 0) != nullptr;
         bool attack = false;
-        for (CEngraveNote* n = s->GetFirstNote(); n && !attack; n = n->GetNextInSlice()) attack = isAttack(n);
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n && !attack; n = n->GetNextInSlice()) attack = isAttack(n);
         if (lyric && attack) {
             noteSlice = lyricSlice = nullptr;
         } else if (lyric) {

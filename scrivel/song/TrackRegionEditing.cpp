@@ -17,7 +17,9 @@
 #include "scrivel/events/MidiEvent.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Song.h"
@@ -347,7 +349,7 @@ void CTrack::CollectPitchesOverlapping(const CLocation& start, const CLocation& 
         if (!measure) continue;
         for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext()) {
             if (i == end.m_measure && !(s->GetValue() < end.m_slice)) break;
-            for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+            for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
                 // Every note the region touches, a note held right across it included.
                 const CLocation first = n->GetFirstPieceOfEvent()->GetStartLocation();
                 const CLocation last = n->GetEndLocation();
@@ -360,8 +362,8 @@ void CTrack::CollectPitchesOverlapping(const CLocation& start, const CLocation& 
 
 void CTrack::RetieAcrossCut(CUndoManager* undo, const CLocation& location, const std::vector<BYTE>& pitches) {
     for (BYTE pitch : pitches) {
-        CEngraveNote* earlier = FindNoteEndingAt(location, pitch, kVoiceAny);
-        CEngraveNote* later = FindNoteAt(location, pitch, kVoiceAny);
+        CTrackMeasureNote* earlier = FindNoteEndingAt(location, pitch, kVoiceAny);
+        CTrackMeasureNote* later = FindNoteAt(location, pitch, kVoiceAny);
         if (!earlier || !later || later->GetPrevPiece()) continue;
         later->PrepareModify(undo);
         if (earlier->GetEndLocation() != later->GetStartLocation())
@@ -375,21 +377,21 @@ void CTrack::BridgeInsertedTime(CUndoManager* undo, const CLocation& start, cons
     CConductor* conductor = GetConductor();
     CNoteChainOperations& ops = CNoteChainOperations::Get();
     for (BYTE pitch : pitches) {
-        CEngraveNote* earlier = FindNoteEndingAt(start, pitch, kVoiceAny);
-        CEngraveNote* later = FindNoteAt(end, pitch, kVoiceAny);
+        CTrackMeasureNote* earlier = FindNoteEndingAt(start, pitch, kVoiceAny);
+        CTrackMeasureNote* later = FindNoteAt(end, pitch, kVoiceAny);
         if (!earlier || !later || later->GetPrevPiece()) continue;
         CTrackMeasureSlice* slice = GetSliceAtLocation(atBarlineAsNextStart(conductor, start), undo, 1, 1);
         CEventNoteOn* on = earlier->GetEvent();
         const int velocity = on ? on->GetVelocity() : 64;
         const int releaseVelocity = on ? on->GetOffVelocity() : 64;
-        CEngraveNote* bridge = ops.CreateNote(undo, slice, end, earlier->GetVoice(), pitch,
+        CTrackMeasureNote* bridge = ops.CreateNote(undo, slice, end, earlier->GetVoice(), pitch,
                                               conductor->GetTickOfLocation(start), velocity,
                                               conductor->GetTickOfLocation(end), releaseVelocity);
         ops.NormaliseTies(undo, bridge);
         if (earlier->GetEndLocation() != bridge->GetStartLocation())
             earlier->SetEndLocation(undo, bridge->GetStartLocation(), 0, nullptr);
         ops.JoinTiedPiece(undo, bridge, earlier, false);
-        CEngraveNote* tail = bridge;
+        CTrackMeasureNote* tail = bridge;
         while (tail->GetNextPiece()) tail = tail->GetNextPiece();
         if (tail->GetEndLocation() != later->GetStartLocation())
             tail->SetEndLocation(undo, later->GetStartLocation(), 0, nullptr);
@@ -400,7 +402,7 @@ void CTrack::BridgeInsertedTime(CUndoManager* undo, const CLocation& start, cons
 // ---------------------------------------------------------------------------
 // Finding notes by their ends and starts
 
-CEngraveNote* CTrack::FindNoteEndingAt(const CLocation& location, int pitch, int voice) const {
+CTrackMeasureNote* CTrack::FindNoteEndingAt(const CLocation& location, int pitch, int voice) const {
     CConductor* conductor = GetConductor();
     if (!conductor) return nullptr;
     auto* self = const_cast<CTrack*>(this);
@@ -418,7 +420,7 @@ CEngraveNote* CTrack::FindNoteEndingAt(const CLocation& location, int pitch, int
     CTrackMeasure* measure = self->GetMeasure(index, nullptr, 0);
     if (!measure) return nullptr;
     for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s && s->GetValue() < before; s = s->GetNext()) {
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (n->GetPitch() != pitch) continue;
             if (voice != kVoiceAny && n->GetVoice() != voice) continue;
             const CLocation end = n->GetEndLocation();
@@ -430,7 +432,7 @@ CEngraveNote* CTrack::FindNoteEndingAt(const CLocation& location, int pitch, int
     return nullptr;
 }
 
-CEngraveNote* CTrack::FindNoteAt(const CLocation& location, int pitch, int voice) const {
+CTrackMeasureNote* CTrack::FindNoteAt(const CLocation& location, int pitch, int voice) const {
     CConductor* conductor = GetConductor();
     if (!conductor) return nullptr;
     const CLocation at = atBarlineAsNextStart(conductor, location);
@@ -501,7 +503,7 @@ void CTrack::ShiftNoteTimes(CUndoManager* undo, const CLocation& start, const CL
     it.InitAtSlice(first, 1);
     for (CTrackMeasureSlice* s = first; s; s = it.Next()) {
         if (!(s->GetLocation() < end)) break;
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
             if (!n->GetPrevPiece() && n->GetEvent()) notes.push_back(n->GetEvent());
     }
     // Moved from the end for positive shifts, from the start for negative ones,

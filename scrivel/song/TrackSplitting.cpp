@@ -14,7 +14,9 @@
 #include "scrivel/events/EventStream.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/DrumKitLookup.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Song.h"
@@ -79,8 +81,8 @@ std::vector<CTrackMeasureSlice*> slicesOf(CTrack* track) {
     return out;
 }
 
-void deleteNotes(CUndoManager* undo, const std::vector<CEngraveNote*>& notes) {
-    for (CEngraveNote* n : notes) CNoteChainOperations::Get().DeleteNote(undo, n);
+void deleteNotes(CUndoManager* undo, const std::vector<CTrackMeasureNote*>& notes) {
+    for (CTrackMeasureNote* n : notes) CNoteChainOperations::Get().DeleteNote(undo, n);
 }
 
 // The engraved lyrics as lyric events of the stream, and back.
@@ -201,9 +203,9 @@ int CTrack::SplitMelodyAndNonMelody(CUndoManager* undo, CTrack*& melody, CTrack*
 
     // The melody keeps the first note of each slice that is not in the lower voice.
     for (CTrackMeasureSlice* s : slicesOf(melody)) {
-        std::vector<CEngraveNote*> doomed;
+        std::vector<CTrackMeasureNote*> doomed;
         bool kept = false;
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (kept || n->GetVoice() == kVoiceLower)
                 doomed.push_back(n);
             else
@@ -213,8 +215,8 @@ int CTrack::SplitMelodyAndNonMelody(CUndoManager* undo, CTrack*& melody, CTrack*
     }
     bool hasNotes = false;
     for (CTrackMeasureSlice* s : slicesOf(accompaniment)) {
-        std::vector<CEngraveNote*> doomed;
-        for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+        std::vector<CTrackMeasureNote*> doomed;
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
             if (n->GetVoice() != kVoiceLower) {
                 doomed.push_back(n);
                 break;
@@ -249,8 +251,8 @@ int CTrack::SplitUpperAndLowerVoiceIntoTwoTracks(CUndoManager* undo, CTrack*& up
     lower->SetShortName(undo, m_strShortName + " Lower");
     for (CTrack* t : {upper, lower}) {
         for (CTrackMeasureSlice* s : slicesOf(t)) {
-            std::vector<CEngraveNote*> doomed;
-            for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+            std::vector<CTrackMeasureNote*> doomed;
+            for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
                 if ((n->GetVoice() == kVoiceLower) == (t == upper)) doomed.push_back(n);
             deleteNotes(undo, doomed);
         }

@@ -9,7 +9,8 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
@@ -44,18 +45,18 @@ CTrack* EditFixture::AddTrack(const std::string& name, int program) {
     return track;
 }
 
-CEngraveNote* EditFixture::AddNote(CTrack* track, std::int32_t from, std::int32_t to, int pitch, int voice,
+CTrackMeasureNote* EditFixture::AddNote(CTrack* track, std::int32_t from, std::int32_t to, int pitch, int voice,
                                    CUndoManager* undo) {
     const CLocation start = Conductor()->GetLocationOfTick(from);
     const CLocation end = Conductor()->GetLocationOfTick(to);
     CTrackMeasureSlice* slice = track->GetSliceAtLocation(start, undo, 1, 1);
     CNoteChainOperations& ops = CNoteChainOperations::Get();
-    CEngraveNote* note = ops.CreateNote(undo, slice, end, voice, pitch, from, 80, to, 64);
+    CTrackMeasureNote* note = ops.CreateNote(undo, slice, end, voice, pitch, from, 80, to, 64);
     ops.NormaliseTies(undo, note);
     return note;
 }
 
-CEngraveNote* EditFixture::NoteAt(CTrack* track, const CLocation& at, int pitch) {
+CTrackMeasureNote* EditFixture::NoteAt(CTrack* track, const CLocation& at, int pitch) {
     return track->FindNoteAt(at, pitch, kVoiceAny);
 }
 
@@ -133,22 +134,22 @@ void EditFixture::ExpectSound(const std::string& step) {
             for (CTrackMeasureSlice* s = m->GetFirstSlice(); s; s = s->GetNext()) {
                 ASSERT_EQ(s->GetTrackMeasure(), m);
                 ASSERT_LT(s->GetValue(), m->GetLength()) << "a slice at the barline of measure " << i;
-                for (CEngraveNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+                for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
                     auto* note = dynamic_cast<EditNote*>(n);
                     ASSERT_NE(note, nullptr);
-                    ASSERT_EQ(note->slice, s);
-                    ASSERT_NE(note->event, nullptr) << "a piece without a played note at " << s->GetLocation().Format(1);
-                    ASSERT_EQ(note->event->GetStream(), t->GetEventStream());
+                    ASSERT_EQ(note->GetSlice(), s);
+                    ASSERT_NE(note->GetEvent(), nullptr) << "a piece without a played note at " << s->GetLocation().Format(1);
+                    ASSERT_EQ(note->GetEvent()->GetStream(), t->GetEventStream());
                     EditNote* first = note->First();
-                    ASSERT_EQ(note->event->GetFirstPiece(), static_cast<CEventEngraving*>(first));
-                    EXPECT_EQ(note->event->GetTick(), conductor->GetTickOfLocation(first->GetStartLocation()))
+                    ASSERT_EQ(note->GetEvent()->GetFirstPiece(), static_cast<CEventEngraving*>(first));
+                    EXPECT_EQ(note->GetEvent()->GetTick(), conductor->GetTickOfLocation(first->GetStartLocation()))
                         << "attack of pitch " << int(note->GetPitch()) << " at " << s->GetLocation().Format(1);
-                    ASSERT_NE(note->event->GetNoteOff(), nullptr);
-                    EXPECT_EQ(note->event->GetNoteOff()->GetTick(), conductor->GetTickOfLocation(note->end))
+                    ASSERT_NE(note->GetEvent()->GetNoteOff(), nullptr);
+                    EXPECT_EQ(note->GetEvent()->GetNoteOff()->GetTick(), conductor->GetTickOfLocation(note->end))
                         << "release of pitch " << int(note->GetPitch()) << " at " << s->GetLocation().Format(1);
-                    if (note->nextPiece) {
-                        EXPECT_LT(note->GetStartLocation(), note->nextPiece->GetStartLocation());
-                        EXPECT_EQ(note->nextPiece->end, note->end);
+                    if (note->Next()) {
+                        EXPECT_LT(note->GetStartLocation(), note->Next()->GetStartLocation());
+                        EXPECT_EQ(note->Next()->end, note->end);
                     }
                 }
             }
@@ -163,10 +164,10 @@ void EditFixture::ExpectSound(const std::string& step) {
     }
 }
 
-std::vector<LONG> PieceTicks(CEngraveNote* note) {
+std::vector<LONG> PieceTicks(CTrackMeasureNote* note) {
     std::vector<LONG> out;
     CConductor* conductor = note->GetSlice()->GetTrackMeasure()->GetTrack()->GetConductor();
-    for (CEngraveNote* p = note->GetFirstPieceOfEvent(); p; p = p->GetNextPiece())
+    for (CTrackMeasureNote* p = note->GetFirstPieceOfEvent(); p; p = p->GetNextPiece())
         out.push_back(conductor->GetTickOfLocation(p->GetStartLocation()));
     return out;
 }

@@ -11,7 +11,8 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
@@ -49,7 +50,7 @@ TEST_F(MeasureEditsTest, SplittingAtBeatThreeGivesTwoMeasuresOfTwoFourAtTheSameT
     EXPECT_EQ(Conductor()->GetMeasureStartTick(2), 1920 + 960);
     EXPECT_EQ(Conductor()->GetMeasureStartTick(3), 2 * 1920);
     EXPECT_EQ(Played(), before);
-    CEngraveNote* held = NoteAt(piano, L(1, 480), 64);
+    CTrackMeasureNote* held = NoteAt(piano, L(1, 480), 64);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(PieceTicks(held), (std::vector<LONG>{2400, 2880})) << "tied over the new barline";
     ExpectSound("after the split");
@@ -86,7 +87,7 @@ TEST_F(MeasureEditsTest, JoiningThreeFourAndTwoFourGivesFiveFourWhateverMeterIsA
         ASSERT_EQ(End(), 1);
         EXPECT_EQ(Meters(), (std::vector<std::string>{"5/4", "4/4"}));
         EXPECT_EQ(Played(), before);
-        CEngraveNote* held = NoteAt(piano, L(0, 960), 60);
+        CTrackMeasureNote* held = NoteAt(piano, L(0, 960), 60);
         ASSERT_NE(held, nullptr);
         EXPECT_EQ(held->GetEndLocation(), L(0, 1920));
         ExpectSound("after the join");

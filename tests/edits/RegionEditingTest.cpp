@@ -9,7 +9,8 @@
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/song/Clipboard.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 
@@ -58,7 +59,7 @@ TEST_F(RegionEditingTest, NotesCrossingTheBarlinesOfAnotherMeterAreTiedThere) {
     CTrack* destination = other.GetConductor()->CreateTrack(nullptr, 1, 1, nullptr, 0);
 
     destination->CopyRegion(nullptr, nullptr, source, SCopyRegionOptions(), L(3, 960), L(5, 0), L(1, 0));
-    CEngraveNote* copy = destination->FindNoteAt(L(1, 0), 60, kVoiceAny);
+    CTrackMeasureNote* copy = destination->FindNoteAt(L(1, 0), 60, kVoiceAny);
     ASSERT_NE(copy, nullptr);
     // 1440..3360 in 3/4: one played note with a piece at the start of measure 2
     // (the source's piece at its own barline comes along as a piece at 2400).
@@ -71,7 +72,7 @@ TEST_F(RegionEditingTest, ATieIntoTheRegionIsCutInTheCopyAndKeptInTheSource) {
     AddMeasures(4, kFour);
     CTrack* track = AddTrack("Piano");
     // Beat 3 of measure 2 tied into the first half of measure 3.
-    CEngraveNote* note = AddNote(track, 2 * 1920 + 960, 3 * 1920 + 960, 60);
+    CTrackMeasureNote* note = AddNote(track, 2 * 1920 + 960, 3 * 1920 + 960, 60);
     const auto before = Played();
     const auto bytes = FileBytes();
     const int steps = Undo()->GetCount();
@@ -82,7 +83,7 @@ TEST_F(RegionEditingTest, ATieIntoTheRegionIsCutInTheCopyAndKeptInTheSource) {
     clipboard.GetTrackList()->GetFirstTrack(pos);
     CTrack* copied = clipboard.GetTrackList()->GetNextTrack(pos);
     ASSERT_NE(copied, nullptr);
-    CEngraveNote* head = copied->FindNoteAt(L(0, 0), 60, kVoiceAny);
+    CTrackMeasureNote* head = copied->FindNoteAt(L(0, 0), 60, kVoiceAny);
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->GetPrevPiece(), nullptr) << "the copy starts with a separate note";
     EXPECT_EQ(head->GetEndLocation(), L(0, 960));
@@ -132,7 +133,7 @@ TEST_F(RegionEditingTest, DeletingTimeInsideAHeldNoteLeavesOneTiedNote) {
     track->DeleteTime(L(1, 0), L(2, 0));
     ASSERT_EQ(End(), 1);
     EXPECT_EQ(Played(), (std::vector<PlayedNote>{{1, 960, 1920 + 960, 60, 80}}));
-    CEngraveNote* note = NoteAt(track, L(0, 960), 60);
+    CTrackMeasureNote* note = NoteAt(track, L(0, 960), 60);
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(PieceTicks(note), (std::vector<LONG>{960, 1920}));
     EXPECT_EQ(note->GetEndLocation(), L(1, 960));

@@ -11,7 +11,8 @@
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE::test {
 namespace {

@@ -2,7 +2,8 @@
 #include "EditFixture.h"
 
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
