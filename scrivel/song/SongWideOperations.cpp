@@ -141,8 +141,14 @@ void CSong::AddKaraokeLineBreaks() {
 
 void CSong::TransposeMeasures(CUndoManager* undo, int semitones, int first, int last) {
     POSITION pos = nullptr;
-    for (CTrack* t = GetFirstTrack(pos, 0); t; t = GetNextTrack(pos))
-        if (!t->IsDrumTrack()) t->TransposeMeasures(undo, semitones, first, last);
+    for (CTrack* t = GetFirstTrack(pos, 0); t; t = GetNextTrack(pos)) {
+        if (t->IsDrumTrack()) continue;
+        t->TransposeMeasures(undo, semitones, first, last);
+        // A note held into or out of the range may now meet one of its new
+        // pitch: the edit's checks refuse that.
+        for (int i = std::max(first, 0); i <= last + 1 && i < t->GetMeasureCount(); ++i)
+            if (CTrackMeasure* m = t->GetMeasure(i, nullptr, 0)) m->RequestEntryCheck();
+    }
     CKeySigDef key;
     key.m_count = m_ImportKey.count;
     key.m_kind = m_ImportKey.kind;

@@ -1,5 +1,7 @@
 #include "EditFakes.h"
 
+#include <algorithm>
+
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventNoteOff.h"
@@ -387,7 +389,8 @@ void EditTranscriber::RetranscribeTrack(CUndoManager* undo, CTrack* track, const
         CTrackMeasureSlice* slice = track->GetSliceAtLocation(conductor->GetLocationOfTick(on->GetTick()), undo, 1, 1);
         if (slice->FindNote(on->GetPitch(), 0)) continue;
         auto* piece = new EditNote(undo);
-        piece->end = conductor->GetLocationOfTick(on->GetNoteOff()->GetTick());
+        const std::int32_t release = on->GetNoteOff()->GetTick();
+        piece->end = conductor->GetLocationOfTick(std::max(on->GetTick() + 15, (release + 7) / 15 * 15));
         placeInSlice(undo, piece, slice, on, 0);
         ops.NormaliseTies(undo, piece);
     }

@@ -145,7 +145,8 @@ void EditFixture::ExpectSound(const std::string& step) {
                     EXPECT_EQ(note->GetEvent()->GetTick(), conductor->GetTickOfLocation(first->GetStartLocation()))
                         << "attack of pitch " << int(note->GetPitch()) << " at " << s->GetLocation().Format(1);
                     ASSERT_NE(note->GetEvent()->GetNoteOff(), nullptr);
-                    EXPECT_EQ(note->GetEvent()->GetNoteOff()->GetTick(), conductor->GetTickOfLocation(note->end))
+                    // A written end is the release on the smallest grid (merging may end a note a tick early).
+                    EXPECT_NEAR(note->GetEvent()->GetNoteOff()->GetTick(), conductor->GetTickOfLocation(note->end), 14)
                         << "release of pitch " << int(note->GetPitch()) << " at " << s->GetLocation().Format(1);
                     if (note->Next()) {
                         EXPECT_LT(note->GetStartLocation(), note->Next()->GetStartLocation());
