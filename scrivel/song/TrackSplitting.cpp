@@ -186,6 +186,8 @@ int CTrack::SplitDrums(CUndoManager* undo, CDrumKitLookup& kits, CTrackTranscrib
             if (t == last) break;
         }
     }
+    // Every part holds a staff of every track (hidden where it does not show it).
+    song->EnsurePartsShowAllTracks(undo);
     return first ? 1 : 0;
 }
 
@@ -235,6 +237,7 @@ int CTrack::SplitMelodyAndNonMelody(CUndoManager* undo, CTrack*& melody, CTrack*
     } else {
         song->GetPartList()->CreatePartForTrack(undo, accompaniment);
     }
+    song->EnsurePartsShowAllTracks(undo);
     return 1;
 }
 
@@ -260,6 +263,7 @@ int CTrack::SplitUpperAndLowerVoiceIntoTwoTracks(CUndoManager* undo, CTrack*& up
     }
     song->GetPartList()->CreatePartForTrack(undo, upper);
     song->GetPartList()->CreatePartForTrack(undo, lower);
+    song->EnsurePartsShowAllTracks(undo);
     return 1;
 }
 
@@ -290,6 +294,7 @@ void CTrack::MergeTracks(CUndoManager* undo, CTrackTranscriber& transcriber, con
     }
     if (deleteSources)
         for (CTrack* source : sources) GetTrackList()->DeleteTrack(undo, source);
+    if (CSong* song = GetSong()) song->EnsurePartsShowAllTracks(undo);
     MarkAllMeasuresDirty();
 }
 

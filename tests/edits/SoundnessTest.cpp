@@ -218,6 +218,7 @@ TEST_P(SoundnessTest, EveryEditKeepsTheSongSoundAndUndoingAllGivesTheSameFile) {
         ASSERT_EQ(kept, 1) << history << " refused with " << code << " " << message;
         ExpectSound(history);
         if (HasFailure()) return;
+        ASSERT_FALSE(FileBytes().empty()) << history;
         if (keepsTiming) ASSERT_EQ(Played(), before) << history;
     }
     EXPECT_GE(done.size(), 15u) << "most edits of the sequence were made";

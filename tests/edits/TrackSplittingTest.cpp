@@ -27,11 +27,12 @@ protected:
         for (CTrack* t = song.GetFirstTrack(pos, 1); t; t = song.GetNextTrack(pos)) out.push_back(t->GetName());
         return out;
     }
+    // The staves a part shows (it holds a hidden staff for every other track).
     std::vector<std::string> StaffNames(const CStaffArrangement* part) {
         std::vector<std::string> out;
         POSITION pos = nullptr;
         for (CStaffDescription* s = part->GetFirstStaffDescription(pos, 0); s; s = part->GetNextStaffDescription(pos, 0))
-            out.push_back(s->GetTrack()->GetName());
+            if (s->GetHiddenState() != kStaffHidden) out.push_back(s->GetTrack()->GetName());
         return out;
     }
     std::vector<int> Pitches(CTrack* track) {
