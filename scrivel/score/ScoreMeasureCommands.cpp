@@ -166,6 +166,17 @@ int CScore::JoinMeasureWithNext(LONG measure) {
     });
 }
 
+void CScore::Rebarline(CTrackTranscriber& transcriber, bool tappedOnly) {
+    CSong* song = songOf(*this);
+    if (!song) return;
+    StopLayoutThread();
+    CUndoManager* undo = song->GetActiveUndoManager();
+    CConductor* conductor = song->GetConductor();
+    conductor->Rebarline(undo, transcriber, tappedOnly);
+    song->SetViewRangeEnd(undo, conductor->GetMeasureCount() - 1);
+    dropPagesFrom(*this, 0);
+}
+
 void CScore::RepaginateAfterSongChange(LONG measure) {
     CSong* song = songOf(*this);
     if (!song) return;
