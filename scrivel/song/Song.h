@@ -38,6 +38,8 @@ class CNoteDurationAdjustmentTable;
 class CLocation;
 class CKeySigDef;
 class CScore;
+class CStaffSuggestion;
+struct SStaffSuggestionChecks;
 class CScrivelDC;
 class CMidiPortManager;
 class CEngravingFilter;
@@ -234,6 +236,8 @@ public:
     // This (new, empty) song becomes the source with its repeats written out;
     // the source keeps its history as it was. 0 when it failed part way.
     int WriteOutRepeats(CSong& source);
+    // Appends what the staff set-up probably needs (StaffSuggestion.cpp).
+    void FindStaffSuggestions(const SStaffSuggestionChecks& checks, std::vector<CStaffSuggestion>& list) const;
 
     // ---- loading and saving (the song file, CSongFile) ----
     // A failure leaves `song` empty and the result says why. A file whose
