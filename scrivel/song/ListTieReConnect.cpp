@@ -1,3 +1,4 @@
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/ListTieReConnect.h"
 
 #include "scrivel/foundation/Location.h"

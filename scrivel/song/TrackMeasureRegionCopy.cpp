@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureOrnament.h"

@@ -15,6 +15,7 @@
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiEvent.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/TrackMeasureNote.h"
