@@ -3,7 +3,6 @@
 
 #include "scrivel/foundation/Location.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/NoteChainOperations.h"

@@ -8,7 +8,6 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/NoteChainOperations.h"

@@ -18,7 +18,6 @@
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
-#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/EventCopyFilter.h"
