@@ -423,4 +423,8 @@ private:
     int m_nCachedControllerValue = 0;
 };
 
+// The mean attack tick of the attack notes in the slices at the location of
+// the tracks; false (and 0) when none of them has one there.
+bool GetAverageAttackAt(const CLocation& location, const std::vector<CTrack*>& tracks, LONG& average);
+
 }  // namespace KE

@@ -3,11 +3,11 @@
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE::test {
 namespace {
@@ -116,6 +116,31 @@ TEST_F(NoteOperationsTest, ChordOverlapAndNotesEndedWhereNoneSound) {
     track->EndNotesAt(nullptr, L(0, 480), kVoiceSingle, false, shortest);
     EXPECT_EQ(shortest, 480);
     EXPECT_EQ(Played(), (std::vector<PlayedNote>{{1, 0, 480, 60, 80}, {1, 0, 480, 64, 80}}));
+}
+
+TEST_F(NoteOperationsTest, TheAverageAttackCountsOnlyAttacksAtTheLocationOfTheListedTracks) {
+    AddMeasures(2, CMeterDef(4, 4));
+    CTrack* a = AddTrack("Flute");
+    CTrack* b = AddTrack("Oboe");
+    CTrack* unlisted = AddTrack("Horn");
+    auto play = [](CTrack* t, LONG written, std::int32_t attack, int pitch) {
+        CTrackMeasureSlice* slice = t->GetSliceAtLocation(L(0, written), nullptr, 1, 1);
+        CNoteChainOperations::Get().CreateNote(nullptr, slice, L(0, written + 240), 0, pitch, attack, 80, attack + 200,
+                                               64);
+    };
+    // A note held into the slice is no attack there.
+    AddNote(b, 0, 960, 72);
+    b->GetMeasure(0, nullptr, 0)->FindOrCreateSlice(T(480), nullptr, 1, 1);
+    ASSERT_NE(NoteAt(b, L(0, 480), 72), nullptr);
+    play(a, 480, 470, 60);
+    play(b, 480, 490, 64);
+    play(b, 480, 500, 67);
+    play(unlisted, 480, 10, 48);
+    LONG average = -1;
+    EXPECT_TRUE(GetAverageAttackAt(L(0, 480), {a, b}, average));
+    EXPECT_EQ(average, (470 + 490 + 500) / 3);
+    EXPECT_FALSE(GetAverageAttackAt(L(0, 960), {a, b}, average));
+    EXPECT_EQ(average, 0);
 }
 
 }  // namespace

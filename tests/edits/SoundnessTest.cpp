@@ -33,9 +33,7 @@ protected:
     CClipboard clipboard;
     EditTranscriber transcriber;
 
-    int Pick(int low, int high) {
-        return high <= low ? low : std::uniform_int_distribution<int>(low, high)(random);
-    }
+    int Pick(int low, int high) { return high <= low ? low : std::uniform_int_distribution<int>(low, high)(random); }
 
     // Measures of mixed meters and tracks of notes on an eighth grid, some of
     // them held across barlines, chords included.
@@ -219,7 +217,9 @@ TEST_P(SoundnessTest, EveryEditKeepsTheSongSoundAndUndoingAllGivesTheSameFile) {
         ExpectSound(history);
         if (HasFailure()) return;
         ASSERT_FALSE(FileBytes().empty()) << history;
-        if (keepsTiming) ASSERT_EQ(Played(), before) << history;
+        if (keepsTiming) {
+            ASSERT_EQ(Played(), before) << history;
+        }
     }
     EXPECT_GE(done.size(), 15u) << "most edits of the sequence were made";
     UndoAll();
