@@ -293,6 +293,20 @@ public:
     // The link and the source's settings, recorded with the manager.
     void LinkToSourceTrack(CUndoManager* undo, CTrack* source);
 
+    // ---- engraved ornaments and spanning objects (TrackEngravedObjects.cpp) ----
+    // The source region's ornaments copied with the shift; then the played
+    // notes of the ornaments over the destination are made again.
+    void CopyAttachedObjects(CUndoManager* undo, CTrack* source, const CLocation& start, const CLocation& end,
+                             LONG shift);
+    // Error 13282 (or the pending warning) when an ornament's notes cannot be tied.
+    void RegenerateOrnamentNotes(CUndoManager* undo, int first, int last);
+    // The source's spanning objects lying wholly in [start, end], copied with
+    // the shift; those starting at the skip offset within their measure stay.
+    void CopyEngravedSpanningObjects(CUndoManager* undo, CTrack* source, const CLocation& start,
+                                     const CLocation& end, LONG shift, LONG skipOffset);
+    // The spanning objects follow an edit of [start, end) that moved what came after it.
+    void ShiftEngravedObjects(CUndoManager* undo, const CLocation& start, const CLocation& end, LONG shift);
+
     // ---- notes, tuplets and lyrics (TrackNoteOperations.cpp) ----
     // The voice's notes of [start, end) of one measure become a tuplet of n.
     // Errors 1200 (across a barline), 1201 (not on the beats), 1202 (no notes).
