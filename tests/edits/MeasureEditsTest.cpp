@@ -11,11 +11,12 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/song/Engrave.h"
 #include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE::test {
 namespace {
@@ -23,6 +24,13 @@ namespace {
 const CMeterDef kFour(4, 4);
 const CMeterDef kThree(3, 4);
 const CMeterDef kTwo(2, 4);
+
+// The staff brackets that begin at a conductor measure; only where it is matters here.
+class BracketList : public CEngrave {
+public:
+    using CEngrave::CEngrave;
+    int IsBracketList() const override { return 1; }
+};
 
 class MeasureEditsTest : public EditFixture {
 protected:
@@ -34,7 +42,7 @@ protected:
         piano = AddTrack("Piano");
         AddNote(piano, 0, 1920, 48);
         AddNote(piano, 1920, 1920 + 480, 60);
-        AddNote(piano, 1920 + 480, 1920 + 1440, 64);  // across beat 3
+        AddNote(piano, 1920 + 480, 1920 + 1440, 64);      // across beat 3
         AddNote(piano, 1920 + 1440, 2 * 1920 + 480, 67);  // across the barline
         AddNote(piano, 3 * 1920, 4 * 1920, 72);
     }
@@ -123,6 +131,34 @@ TEST_F(MeasureEditsTest, InsertingAtTheStartMovesTheMusicAndKeepsTheSetUp) {
     ExpectSound("after inserting at the start");
 }
 
+TEST_F(MeasureEditsTest, StaffBracketsBeginWhereTheirMeasureWentOrWithMeasuresInsertedBeforeIt) {
+    MakeSong();
+    auto* brackets = new BracketList(nullptr);
+    brackets->MoveTo(nullptr, Conductor()->GetMeasureAt(0));
+    auto bracketsAt = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < Conductor()->GetMeasureCount(); ++i)
+            if (Conductor()->GetMeasureAt(i)->GetBracketList()) out.push_back(i);
+        return out;
+    };
+    Begin("Insert Measure");
+    Conductor()->InsertMeasures(Undo(), kFour, kFour.GetDefaultBeatGrouping(), 0, 2, true, true, false, true, nullptr);
+    ASSERT_EQ(End(), 1);
+    EXPECT_EQ(bracketsAt(), (std::vector<int>{0}));
+    EXPECT_EQ(brackets->GetOwner(), Conductor()->GetMeasureAt(0));
+
+    Begin("Delete Measures");
+    Conductor()->DeleteMeasures(Undo(), 0, 3, true, false, true);
+    ASSERT_EQ(End(), 1);
+    EXPECT_EQ(bracketsAt(), (std::vector<int>{0}));
+    EXPECT_EQ(brackets->GetOwner(), Conductor()->GetMeasureAt(0));
+
+    UndoAll();
+    EXPECT_EQ(bracketsAt(), (std::vector<int>{0}));
+    EXPECT_EQ(brackets->GetOwner(), Conductor()->GetMeasureAt(0));
+    EXPECT_EQ(Conductor()->GetMeasureCount(), 4);
+}
+
 TEST_F(MeasureEditsTest, TheFinalBarlineStaysOnTheLastMeasure) {
     MakeSong();
     Conductor()->MoveFinalBarlineToEnd(nullptr, 0, 0);
@@ -173,7 +209,8 @@ TEST_F(MeasureEditsTest, EachScoreCommandIsOneUndoStep) {
         {"Join Measure With Next", [&] { return score.JoinMeasureWithNext(0); }},
         {"Insert Measure", [&] { return score.InsertMeasures(2, 1, kThree, kThree.GetDefaultBeatGrouping()); }},
         {"Delete Measures", [&] { return score.DeleteMeasures(1, 2); }},
-        {"Set Time Signature", [&] { return score.SetMeterOfMeasures(0, 2, kTwo, kTwo.GetDefaultBeatGrouping(), false); }},
+        {"Set Time Signature",
+         [&] { return score.SetMeterOfMeasures(0, 2, kTwo, kTwo.GetDefaultBeatGrouping(), false); }},
         {"Append Measures", [&] { return score.AppendMeasures(2, nullptr, nullptr, true); }},
     };
     for (const Command& c : commands) {
