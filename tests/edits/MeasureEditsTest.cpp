@@ -229,6 +229,20 @@ TEST_F(MeasureEditsTest, EachScoreCommandIsOneUndoStep) {
     EXPECT_EQ(FileBytes(), bytes);
 }
 
+TEST_F(MeasureEditsTest, MeasuresInsertedPastTheShownRangeEngraveEveryTrackAgainFromThere) {
+    MakeSong();
+    CScore score(&song, nullptr);
+    for (const bool pastShown : {false, true}) {
+        SCOPED_TRACE(pastShown ? "past the shown range" : "inside it");
+        if (pastShown) song.SetViewRangeEnd(nullptr, 1);
+        song.MarkAllMeasuresDirty(0);
+        ASSERT_EQ(score.InsertMeasures(3, 1, kFour, kFour.GetDefaultBeatGrouping()), 1);
+        EXPECT_FALSE(piano->GetMeasure(0, nullptr, 0)->IsDirty());
+        EXPECT_EQ(piano->GetMeasure(1, nullptr, 0)->IsDirty() != 0, pastShown);
+        EXPECT_TRUE(piano->GetMeasure(3, nullptr, 0)->IsDirty());
+    }
+}
+
 TEST_F(MeasureEditsTest, AScoreCommandTheSongRefusesIsRolledBackAndRaised) {
     MakeSong();
     CScore score(&song, nullptr);
