@@ -143,5 +143,41 @@ TEST_F(NoteOperationsTest, TheAverageAttackCountsOnlyAttacksAtTheLocationOfTheLi
     EXPECT_EQ(average, 0);
 }
 
+TEST_F(NoteOperationsTest, LyricsGoToTheTrackWhoseAttacksMatchThemBest) {
+    AddMeasures(2, CMeterDef(4, 4));
+    CTrack* words = AddTrack("Words");
+    // On a tie the earlier track wins, so the voice comes first.
+    CTrack* voice = AddTrack("Voice");
+    CTrack* bass = AddTrack("Bass");
+    for (LONG at : {0, 480, 960, 1440}) AddLyric(words, Conductor()->GetLocationOfTick(at), "la");
+    AddNote(bass, 0, 1920, 36);
+    for (LONG at : {0, 480, 990, 1440}) AddNote(voice, at, at + 240, 67);
+    // 990 lies 30 ticks after its syllable: inside a window of 30, outside one of 29.
+    EXPECT_EQ(words->FindBestTrackForLyrics(30), voice);
+    EXPECT_EQ(words->FindBestTrackForLyrics(29), voice);
+    AddNote(bass, 480, 960, 38);
+    AddNote(bass, 960, 1440, 40);
+    AddNote(bass, 1440, 1920, 41);
+    EXPECT_EQ(words->FindBestTrackForLyrics(29), bass) << "every syllable on an attack beats one missed";
+}
+
+TEST_F(NoteOperationsTest, LyricsAtTheSongStartBecomeTheSongsText) {
+    AddMeasures(2, CMeterDef(4, 4));
+    track = AddTrack("Words");
+    bool has = true;
+    EXPECT_TRUE(track->AreAllLyricsAtSongStart(has));
+    EXPECT_FALSE(has);
+    AddLyric(track, L(0, 0), "Words and music");
+    EXPECT_TRUE(track->AreAllLyricsAtSongStart(has));
+    EXPECT_TRUE(has);
+    song.SetOtherInformation(nullptr, "Traditional");
+    track->MoveStartLyricsToSongText(nullptr);
+    EXPECT_EQ(song.GetOtherInformation(), "Traditional\r\nWords and music");
+    EXPECT_TRUE(track->AreAllLyricsAtSongStart(has));
+    EXPECT_FALSE(has);
+    AddLyric(track, L(1, 0), "la");
+    EXPECT_FALSE(track->AreAllLyricsAtSongStart(has));
+}
+
 }  // namespace
 }  // namespace KE::test

@@ -10,8 +10,8 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
-#include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE::test {
@@ -148,6 +148,22 @@ TEST_F(SongWideTest, MovingATrackMovesItsStaffWhereItFollowedTheOther) {
     UndoAll();
     pos = nullptr;
     EXPECT_EQ(song.GetFirstTrack(pos, 1), rh);
+}
+
+TEST_F(SongWideTest, OnlyStavesWithNeitherSoundNorLyricsAreHidden) {
+    AddMeasures(2, kFour);
+    CTrack* silent = AddTrack("Silent");
+    CTrack* sung = AddTrack("Words");
+    CTrack* played = AddTrack("Piano");
+    AddLyric(sung, L(0, 0), "la");
+    AddNote(played, 0, 480, 60);
+    Begin("Hide");
+    song.HideSilentStaves(Undo());
+    ASSERT_EQ(End(), 1);
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(silent)->GetHiddenState(), 1);
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(sung)->GetHiddenState(), 0);
+    EXPECT_EQ(part->FindStaffDescriptionOfTrack(played)->GetHiddenState(), 0);
 }
 
 }  // namespace
