@@ -6,10 +6,10 @@
 #include <climits>
 #include <vector>
 
-#include "scrivel/foundation/NoteValue.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
+#include "scrivel/foundation/NoteValue.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/EngraveAdjustmentBarline.h"
@@ -145,7 +145,7 @@ void CConductor::RebarlineMeasures(CUndoManager* undo, const CRebarlinePlan& pla
     CMeterDef meter = plan.Entries().front().meter;
     int cursor = 0;
     for (int i = 0; i < n; ++i) {
-        CConductorMeasure* m = GetMeasure(i, undo, 1, 1);
+        CConductorMeasure* m = GetMeasure(i, undo, CreateMissing::Yes, FinalBarline::MovesToEnd);
         m->SetStartTick(undo, tick);
         int from = cursor;
         if (const SRebarlineEntry* e = plan.FindEntryAt(from, CLocation(i, CSlice::FromTicks(0)))) {
@@ -171,10 +171,10 @@ void CConductor::RebarlineTracks(CUndoManager* undo, const CRebarlinePlan& plan,
     std::vector<CTrack*> sources;
     list->CollectTracks(sources, 0);
     for (CTrack* source : sources) {
-        CTrack* rebuilt = list->AddTrack(undo, 1, nullptr, 0);
+        CTrack* rebuilt = list->AddTrack(undo, Placement::After, nullptr, 0);
         if (!rebuilt) KE_INTERNAL_ERROR();
         rebuilt->CopyTrackSettings(undo, source, 1, 0);
-        if (CTrackMeasure* first = source->GetMeasure(0, nullptr, 0))
+        if (CTrackMeasure* first = source->GetMeasure(0, nullptr, CreateMissing::No))
             rebuilt->SetKeySignatureForMeasures(0, n - 1, first->GetWrittenKey(), true, false);
         song->GetPartList()->AddTrackToAllParts(undo, rebuilt, source);
         CopyRebarred(undo, *rebuilt->GetEventStream(), *source->GetEventStream(), plan);
@@ -231,7 +231,8 @@ void CConductor::RebarlineTempo(CUndoManager* undo, const CRebarlinePlan& plan) 
     };
     std::vector<SPoint> points;
     for (int e = 0; e + 1 < count; ++e)
-        if (oldSpan(e) > 0 && newSpan(e) > 0) points.push_back(SPoint{entries[size_t(e)].newTick, entries[size_t(e)].oldTick, e});
+        if (oldSpan(e) > 0 && newSpan(e) > 0)
+            points.push_back(SPoint{entries[size_t(e)].newTick, entries[size_t(e)].oldTick, e});
     SRebarlineMapping mapping = plan.StartMapping();
     for (const auto& [tick, value] : tempos)
         points.push_back(SPoint{std::max<LONG>(0, plan.MapTick(tick, mapping)), tick, segmentOf(tick)});

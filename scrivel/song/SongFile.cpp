@@ -386,10 +386,10 @@ void CSongFileFrame::settleCurrentPart() {
     CStaffArrangement* current = s.m_pCurrentPart;
     if (v < 460) {
         if (list->GetCount()) Damaged(ar, "parts in a file before 460");
-        if (!current) current = new CStaffArrangement(nullptr, nullptr, 1);
+        if (!current) current = new CStaffArrangement(nullptr, nullptr, Placement::After);
         if (current->GetList() || current->GetNext() || current->GetPrev()) Damaged(ar, "the current part");
         current->SetList(list);
-        list->LinkPart(nullptr, current, 0);
+        list->LinkPart(nullptr, current, Placement::Before);
         s.m_pCurrentPart = current;
         return;
     }
@@ -400,9 +400,9 @@ void CSongFileFrame::settleCurrentPart() {
     // A file without a current part takes the first part; a song never has
     // a current part outside its list.
     if (!list->GetHead()) {
-        current = new CStaffArrangement(nullptr, nullptr, 1);
+        current = new CStaffArrangement(nullptr, nullptr, Placement::After);
         current->SetList(list);
-        list->LinkPart(nullptr, current, 1);
+        list->LinkPart(nullptr, current, Placement::After);
     }
     s.m_pCurrentPart = list->GetHead();
 }
@@ -604,7 +604,8 @@ void CSongFileFrame::visitPass() {
 void CSongFileFrame::LateFixUps() {
     CConductor* conductor = s.GetConductor();
     // 2: files before 472 rebuild the play order from their repeat marks.
-    if (v < 472 && conductor->GetMeasureCount() > 0) conductor->CompileBranchInstructions(nullptr, 0, 1);
+    if (v < 472 && conductor->GetMeasureCount() > 0)
+        conductor->CompileBranchInstructions(nullptr, /*copyToActive=*/true);
     // 10: files before 513 get the default text font in the last stored slot.
     if (v < 513) {
         CFontDescription font(nullptr, 16, "Times New Roman", 100, 600, 0);
@@ -644,7 +645,7 @@ void CSongFileFrame::removeDanglingLayoutItems() {
     };
     CConductor* conductor = s.GetConductor();
     ForEachMeasure(conductor, [&](int, CTrackMeasure* m) {
-        sweep(static_cast<CConductorMeasure*>(m)->GetLayout(0, nullptr));
+        sweep(static_cast<CConductorMeasure*>(m)->GetLayout(CreateMissing::No, nullptr));
     });
     ForEachTrack(s.m_pTrackList, [&](CTrack* track) {
         if (track->IsConductor()) return;
@@ -806,7 +807,7 @@ void CSongFile::CreateStandardParts(CSong& song) {
     std::vector<CTrack*> all;
     tracks->CollectTracks(all, 1);
     CStaffArrangement* found = parts->FindMatchingPart(all, nullptr, nullptr);
-    auto* added = new CStaffArrangement(nullptr, parts, 1);
+    auto* added = new CStaffArrangement(nullptr, parts, Placement::After);
     added->SetName(nullptr, kNewPartName, 0);
     CStaffArrangement* first = parts->GetHead();
     if (counted == 1) {

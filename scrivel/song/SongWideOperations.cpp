@@ -8,17 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/events/EventStream.h"
-#include "scrivel/events/EventTempo.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/CopyRegionOptions.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/HideTypesOfObjects.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/PlayOrderList.h"
@@ -28,7 +25,10 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE {
 
@@ -47,12 +47,12 @@ void forEachLyric(const CSong& song, F visit) {
         CTrackSliceIterator it;
         it.Init(t, 1);
         while (CTrackMeasureSlice* s = it.Next())
-            if (CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(nullptr, 0)) visit(lyric);
+            if (CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(nullptr, CreateMissing::No)) visit(lyric);
     }
 }
 
 bool hasNoteInMeasure(CTrack* track, int index) {
-    CTrackMeasure* m = track->GetMeasure(index, nullptr, 0);
+    CTrackMeasure* m = track->GetMeasure(index, nullptr, CreateMissing::No);
     if (!m) return false;
     for (CTrackMeasureSlice* s = m->GetFirstSlice(); s; s = s->GetNext())
         if (s->GetFirstNote()) return true;
@@ -147,7 +147,7 @@ void CSong::TransposeMeasures(CUndoManager* undo, int semitones, int first, int 
         // A note held into or out of the range may now meet one of its new
         // pitch: the edit's checks refuse that.
         for (int i = std::max(first, 0); i <= last + 1 && i < t->GetMeasureCount(); ++i)
-            if (CTrackMeasure* m = t->GetMeasure(i, nullptr, 0)) m->RequestEntryCheck();
+            if (CTrackMeasure* m = t->GetMeasure(i, nullptr, CreateMissing::No)) m->RequestEntryCheck();
     }
     CKeySigDef key;
     key.m_count = m_ImportKey.count;
@@ -229,7 +229,7 @@ void CSong::MoveTrack(CUndoManager* undo, CTrack* a, CTrack* b) {
         CStaffDescription* staffA = p->FindStaffDescriptionOfTrack(a);
         if (!staffA) continue;
         CStaffDescription* next = p->GetNextStaffDescriptionAfter(staffA, 0);
-        if (next && next->GetTrack() == b) p->MoveStaff(undo, next, 0, staffA);
+        if (next && next->GetTrack() == b) p->MoveStaff(undo, next, Placement::Before, staffA);
     }
 }
 
@@ -239,7 +239,7 @@ void CSong::MoveTrackBefore(CUndoManager* undo, CTrack* track, CTrack* before) {
     for (CStaffArrangement* p = m_pPartList ? m_pPartList->GetHead() : nullptr; p; p = p->GetNext()) {
         CStaffDescription* staff = p->FindStaffDescriptionOfTrack(track);
         CStaffDescription* other = before ? p->FindStaffDescriptionOfTrack(before) : nullptr;
-        if (staff && other) p->MoveStaff(undo, staff, 0, other);
+        if (staff && other) p->MoveStaff(undo, staff, Placement::Before, other);
     }
 }
 
@@ -253,9 +253,9 @@ int CSong::WriteOutRepeats(CSong& source) {
     const bool open = undo->BeginTransaction("Preparation for Write Out Repeats", 0) != nullptr;
     int result = 1;
     try {
-        if (!m_pCurrentPart) m_pCurrentPart = new CStaffArrangement(nullptr, m_pPartList, 1);
+        if (!m_pCurrentPart) m_pCurrentPart = new CStaffArrangement(nullptr, m_pPartList, Placement::After);
         m_pCurrentPart->DeleteStaves(nullptr, 0);
-        m_pCurrentPart->AddStaffDescription(nullptr, GetConductor(), 1, nullptr);
+        m_pCurrentPart->AddStaffDescription(nullptr, GetConductor(), Placement::After, nullptr);
 
         CConductor* from = source.GetConductor();
         CConductor* to = GetConductor();
@@ -266,7 +266,8 @@ int CSong::WriteOutRepeats(CSong& source) {
              s = part->GetNextStaffDescription(pos, 0)) {
             CTrack* track = s->GetTrack();
             if (!track) continue;
-            CTrack* target = track->IsConductor() ? static_cast<CTrack*>(to) : m_pTrackList->AddTrack(nullptr, 1, nullptr, 0);
+            CTrack* target = track->IsConductor() ? static_cast<CTrack*>(to)
+                                                  : m_pTrackList->AddTrack(nullptr, Placement::After, nullptr, 0);
             if (!target) KE_INTERNAL_ERROR();
             pairs.emplace_back(track, target);
             target->CopyStaffSettings(nullptr, track, 0);
@@ -276,7 +277,7 @@ int CSong::WriteOutRepeats(CSong& source) {
             } else {
                 target->SetName(nullptr, track->GetName().c_str(), 0);
                 target->SetShortName(nullptr, track->GetShortName());
-                m_pCurrentPart->AddStaffDescription(nullptr, target, 1, nullptr);
+                m_pCurrentPart->AddStaffDescription(nullptr, target, Placement::After, nullptr);
             }
         }
 
@@ -291,7 +292,7 @@ int CSong::WriteOutRepeats(CSong& source) {
                             from->GetTempoAtTick(from->GetMeasureStartTick(entry.first), 0, nullptr, nullptr), true);
             for (int m = entry.first; m <= entry.last; ++m) {
                 ++d;
-                to->AddMeasures(nullptr, from->GetMeter(m), from->GetBeatGrouping(m), d, 0);
+                to->AddMeasures(nullptr, from->GetMeter(m), from->GetBeatGrouping(m), d, FinalBarline::Stays);
             }
             options.verse = entry.number;
             for (auto& [track, target] : pairs) {

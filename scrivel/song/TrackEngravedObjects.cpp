@@ -83,7 +83,7 @@ void CTrack::RegenerateOrnamentNotes(CUndoManager* undo, int first, int last) {
 
     // What earlier performances made goes first; the performances below make it again.
     for (int i = first; i <= last; ++i) {
-        CTrackMeasure* measure = GetMeasure(i, nullptr, 0);
+        CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
         for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext())
             for (CTrackMeasureOrnament* o : ornamentsOf(s))
@@ -92,7 +92,7 @@ void CTrack::RegenerateOrnamentNotes(CUndoManager* undo, int first, int last) {
 
     // Backwards, so that an ornament's notes are made after those of the ornaments later in the track.
     for (int i = last; i >= first; --i) {
-        CTrackMeasure* measure = GetMeasure(i, nullptr, 0);
+        CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
         for (CTrackMeasureSlice* s = measure->GetLastSlice(); s; s = s->GetPrev()) {
             for (CTrackMeasureOrnament* o : ornamentsOf(s)) {
@@ -115,7 +115,7 @@ void CTrack::CopyEngravedSpanningObjects(CUndoManager* undo, CTrack* source, con
     std::vector<CTrackMeasureSpanningObject*> copied;
     const int last = std::min<int>(end.m_measure, source->GetMeasureCount() - 1);
     for (int i = std::max<int>(start.m_measure, 0); i <= last; ++i) {
-        CTrackMeasure* measure = source->GetMeasure(i, nullptr, 0);
+        CTrackMeasure* measure = source->GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
         for (CTrackMeasureSpanningObject* o : spanningOf(measure)) {
             const CSlice at = o->GetStartSlice();
@@ -131,7 +131,7 @@ void CTrack::CopyEngravedSpanningObjects(CUndoManager* undo, CTrack* source, con
 
 void CTrack::ShiftEngravedObjects(CUndoManager* undo, const CLocation& start, const CLocation& end, LONG shift) {
     for (int i = 0; i < GetMeasureCount(); ++i)
-        if (CTrackMeasure* measure = GetMeasure(i, nullptr, 0))
+        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No))
             for (CTrackMeasureSpanningObject* o : spanningOf(measure)) o->AdjustToEdit(undo, start, end, shift);
 }
 

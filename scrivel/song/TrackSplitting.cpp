@@ -6,17 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "scrivel/foundation/KeySigDef.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventLyric.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/DrumKitLookup.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Song.h"
@@ -24,7 +21,10 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackTranscriber.h"
 
@@ -37,7 +37,7 @@ constexpr int kNoKey = 128;
 // A new track after (or before) the reference, with the reference's staff
 // settings and, for copies, all its settings and music.
 CTrack* addBeside(CUndoManager* undo, CTrack* reference, bool after) {
-    CTrack* track = reference->GetTrackList()->AddTrack(undo, after ? 1 : 0, reference, 0);
+    CTrack* track = reference->GetTrackList()->AddTrack(undo, after ? Placement::After : Placement::Before, reference);
     if (!track) KE_INTERNAL_ERROR();
     return track;
 }
@@ -52,14 +52,15 @@ CTrack* copyOf(CUndoManager* undo, CTrack* source, CTrack* after) {
 // A channel no track of the device uses, when there is one.
 void takeFreeChannel(CUndoManager* undo, CSong* song, CTrack* track) {
     int channel = 0;
-    if (song && song->FindFreeChannel(&channel, track->GetOutputDeviceName().c_str())) track->SetMidiChannel(undo, channel);
+    if (song && song->FindFreeChannel(&channel, track->GetOutputDeviceName().c_str()))
+        track->SetMidiChannel(undo, channel);
 }
 
 // Every measure's voice zones clipped over the whole measure, each in a
 // nested step of its own; a refusal leaves that measure as it was.
 void clipVoiceZones(CUndoManager* undo, CTrack* track, int count, const char* name) {
     for (int i = 0; i < count; ++i) {
-        CTrackMeasure* measure = track->GetMeasure(i, undo, 0);
+        CTrackMeasure* measure = track->GetMeasure(i, undo, CreateMissing::No);
         if (!measure) continue;
         const bool open = undo && undo->BeginTransaction(name, 0) != nullptr;
         try {
@@ -89,7 +90,7 @@ void deleteNotes(CUndoManager* undo, const std::vector<CTrackMeasureNote*>& note
 void lyricsToEvents(CUndoManager* undo, CTrack* track) {
     CConductor* conductor = track->GetConductor();
     for (CTrackMeasureSlice* s : slicesOf(track))
-        if (CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(nullptr, 0))
+        if (CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(nullptr, CreateMissing::No))
             new CEventLyric(undo, track->GetEventStream(), conductor->GetTickOfLocation(s->GetLocation()),
                             lyric->GetText(), true);
 }
@@ -98,8 +99,9 @@ void lyricEventsToEngraved(CUndoManager* undo, CTrack* track) {
     CConductor* conductor = track->GetConductor();
     for (CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext()) {
         if (!e->IsLyric()) continue;
-        CTrackMeasureSlice* s = track->GetSliceAtLocation(conductor->GetLocationOfTick(e->GetTick()), undo, 1, 1);
-        s->FindOrAddEngraveLyric(undo, 1)->SetText(undo, static_cast<CEventLyric*>(e)->GetText());
+        CTrackMeasureSlice* s = track->GetSliceAtLocation(conductor->GetLocationOfTick(e->GetTick()), undo,
+                                                          SliceCreation::MeasureAndSlice);
+        s->FindOrAddEngraveLyric(undo, CreateMissing::Yes)->SetText(undo, static_cast<CEventLyric*>(e)->GetText());
     }
 }
 
@@ -118,7 +120,7 @@ int CTrack::SplitDrums(CUndoManager* undo, CDrumKitLookup& kits, CTrackTranscrib
     if (!kits.ResolveOutputDevice(this)) return 0;
     CSong* song = GetSong();
     if (!song || !m_pEventStream) KE_INTERNAL_ERROR();
-    auto* part = new CStaffArrangement(undo, song->GetPartList(), 1);
+    auto* part = new CStaffArrangement(undo, song->GetPartList(), Placement::After);
     part->SetName(undo, "Split Drums", 1);
 
     bool handled[kNoKey] = {};
@@ -156,7 +158,7 @@ int CTrack::SplitDrums(CUndoManager* undo, CDrumKitLookup& kits, CTrackTranscrib
                 target->SetName(undo, name.c_str(), 0);
                 target->SetShortName(undo, name);
                 target->GetEventStream()->CopyFrom(undo, m_pEventStream, true, nullptr);
-                part->AddStaffDescription(undo, target, 1, nullptr);
+                part->AddStaffDescription(undo, target, Placement::After, nullptr);
             }
             receiver[key] = target;
             if (!first) first = target;
@@ -225,7 +227,8 @@ int CTrack::SplitMelodyAndNonMelody(CUndoManager* undo, CTrack*& melody, CTrack*
             }
         deleteNotes(undo, doomed);
         if (s->GetFirstNote()) hasNotes = true;
-        if (CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(undo, 0)) lyric->Delete(undo, 1);
+        if (CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(undo, CreateMissing::No))
+            lyric->Delete(undo, 1);
     }
     clipVoiceZones(undo, melody, GetMeasureCount(), "nested SplitMelodyAndNonMelody");
     clipVoiceZones(undo, accompaniment, GetMeasureCount(), "nested SplitMelodyAndNonMelody");
@@ -284,8 +287,8 @@ void CTrack::MergeTracks(CUndoManager* undo, CTrackTranscriber& transcriber, con
     if (!sources.empty()) {
         CTrack* model = sources.front();
         for (int i = 0; i < GetMeasureCount(); ++i) {
-            CTrackMeasure* from = model->GetMeasure(i, nullptr, 0);
-            CTrackMeasure* to = GetMeasure(i, undo, 0);
+            CTrackMeasure* from = model->GetMeasure(i, nullptr, CreateMissing::No);
+            CTrackMeasure* to = GetMeasure(i, undo, CreateMissing::No);
             if (!from || !to) continue;
             const CKeySigDef& key = from->GetSoundingKey();
             to->SetKeySignature(undo, key.m_count, key.m_kind, 0);

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "platform/core/Archive.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -49,7 +49,7 @@ void placeInSlice(CUndoManager* undo, EditNote* piece, CTrackMeasureSlice* slice
     piece->SetOwnerField(slice);
     piece->AttachToEvent(undo, on);
     slice->AddNote(undo, piece, duplicateCheck);
-    slice->GetTrackMeasure()->MarkDirty(1, 1);
+    slice->GetTrackMeasure()->MarkDirty();
 }
 
 }  // namespace
@@ -152,8 +152,8 @@ void EditNote::SetEndLocation(CUndoManager* undo, const CLocation& newEnd, int l
     EditNote* last = Last();
     const int lastMeasure = e.m_slice.IsZero() ? e.m_measure - 1 : e.m_measure;
     for (int m = last->GetStartLocation().m_measure + 1; m <= lastMeasure && track; ++m) {
-        CTrackMeasure* measure = track->GetMeasure(m, undo, 1);
-        CTrackMeasureSlice* s = measure->FindOrCreateSlice(g_sliceZero, undo, 1, 0);
+        CTrackMeasure* measure = track->GetMeasure(m, undo, CreateMissing::Yes);
+        CTrackMeasureSlice* s = measure->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes, 0);
         last->NewPiece(undo, s, e, last->voice)->SetTieContinuation(undo, 1);
         last = Last();
     }
@@ -230,7 +230,8 @@ void EditChainOperations::BreakTieBefore(CUndoManager* undo, CTrackMeasureNote* 
     if (!p->Prev() || !p->GetEvent()) KE_INTERNAL_ERROR();
     CEventNoteOn* old = p->GetEvent();
     CEventStream* stream = old->GetStream();
-    auto* on = new CEventNoteOn(undo, stream, nullptr, old->GetTrack(), old->GetPitch(), attack, old->GetVelocity(), true);
+    auto* on = new CEventNoteOn(undo, stream, nullptr, old->GetTrack(), old->GetPitch(), attack, old->GetVelocity(),
+                                true);
     new CEventNoteOff(undo, on, stream, old->GetEndTime(), true, old->GetOffVelocity());
     EditNote* before = p->Prev();
     std::vector<EditNote*> moving;
@@ -274,8 +275,9 @@ void EditChainOperations::SetReleaseTime(CUndoManager* undo, CTrackMeasureNote* 
 }
 
 CTrackMeasureNote* EditChainOperations::CreateNote(CUndoManager* undo, CTrackMeasureSlice* slice,
-                                              const CLocation& writtenEnd, int voice, int pitch, std::int32_t attack,
-                                              int velocity, std::int32_t release, int releaseVelocity) {
+                                                   const CLocation& writtenEnd, int voice, int pitch,
+                                                   std::int32_t attack, int velocity, std::int32_t release,
+                                                   int releaseVelocity) {
     CTrack* track = trackOf(slice);
     if (!track || !track->GetEventStream()) KE_INTERNAL_ERROR();
     for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
@@ -311,9 +313,9 @@ void EditChainOperations::NormaliseTies(CUndoManager* undo, CTrackMeasureNote* f
             piece->NewPiece(undo, s, end, piece->voice)->SetTieContinuation(undo, 1);
         }
         if (end.m_measure <= index) return;
-        CTrackMeasure* next = measure->GetTrack()->GetMeasure(index + 1, undo, 1);
+        CTrackMeasure* next = measure->GetTrack()->GetMeasure(index + 1, undo, CreateMissing::Yes);
         const CLocation nextStart(index + 1, g_sliceZero);
-        CTrackMeasureSlice* at = next->FindOrCreateSlice(g_sliceZero, undo, 1, 0);
+        CTrackMeasureSlice* at = next->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes, 0);
         EditNote* found = pieceAt(piece, nextStart);
         if (!found) {
             found = asNote(piece->Last()->NewPiece(undo, at, end, piece->voice));
@@ -386,7 +388,8 @@ void EditTranscriber::RetranscribeTrack(CUndoManager* undo, CTrack* track, const
     }
     EditChainOperations ops;
     for (CEventNoteOn* on : unwritten) {
-        CTrackMeasureSlice* slice = track->GetSliceAtLocation(conductor->GetLocationOfTick(on->GetTick()), undo, 1, 1);
+        CTrackMeasureSlice* slice = track->GetSliceAtLocation(conductor->GetLocationOfTick(on->GetTick()), undo,
+                                                              SliceCreation::MeasureAndSlice);
         if (slice->FindNote(on->GetPitch(), 0)) continue;
         auto* piece = new EditNote(undo);
         const std::int32_t release = on->GetNoteOff()->GetTick();

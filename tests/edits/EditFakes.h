@@ -11,10 +11,10 @@
 
 #include "scrivel/events/EventEngraving.h"
 #include "scrivel/song/DrumKitLookup.h"
-#include "scrivel/song/TrackTranscriber.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/song/TrackTranscriber.h"
 #include "undo/UndoSnapshot.h"
 
 namespace KE::test {
@@ -63,8 +63,8 @@ public:
                         std::vector<CTrackMeasureNote*>* list) override;
     void MoveToSlice(CUndoManager* undo, CTrackMeasureSlice* to) override;
     CTrackMeasureNote* NewPiece(CUndoManager* undo, CTrackMeasureSlice* to, const CLocation& e, int v) override;
-    CTrackMeasureNote* ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to, int copyFlag,
-                                     std::int32_t tickOffset, CEventNoteOn* copied) override;
+    CTrackMeasureNote* ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to, int copyFlag, std::int32_t tickOffset,
+                                     CEventNoteOn* copied) override;
     // Keeps the pieces in order of their start.
     void AttachToEvent(CUndoManager* undo, CEventOneToManyEngrave* event) override;
 
@@ -97,13 +97,14 @@ public:
 class EditChainOperations : public CNoteChainOperations {
 public:
     void JoinTiedPiece(CUndoManager* undo, CTrackMeasureNote* piece, CTrackMeasureNote* earlier, bool tieMark) override;
-    void BreakTieBefore(CUndoManager* undo, CTrackMeasureNote* piece, std::int32_t attack, std::int32_t release) override;
+    void BreakTieBefore(CUndoManager* undo, CTrackMeasureNote* piece, std::int32_t attack,
+                        std::int32_t release) override;
     void AbsorbNote(CUndoManager* undo, CTrackMeasureNote* note, CTrackMeasureNote* later) override;
     void DeleteNote(CUndoManager* undo, CTrackMeasureNote* piece) override;
     void SetReleaseTime(CUndoManager* undo, CTrackMeasureNote* piece, std::int32_t tick) override;
     CTrackMeasureNote* CreateNote(CUndoManager* undo, CTrackMeasureSlice* slice, const CLocation& writtenEnd, int voice,
-                             int pitch, std::int32_t attack, int velocity, std::int32_t release,
-                             int releaseVelocity) override;
+                                  int pitch, std::int32_t attack, int velocity, std::int32_t release,
+                                  int releaseVelocity) override;
     void NormaliseTies(CUndoManager* undo, CTrackMeasureNote* piece) override;
 };
 

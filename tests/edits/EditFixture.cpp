@@ -9,26 +9,27 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE::test {
 
 std::ostream& operator<<(std::ostream& out, const PlayedNote& n) {
-    return out << "{track " << n.track << " " << n.on << ".." << n.off << " pitch " << n.pitch << " vel "
-               << n.velocity << "}";
+    return out << "{track " << n.track << " " << n.on << ".." << n.off << " pitch " << n.pitch << " vel " << n.velocity
+               << "}";
 }
 
 CConductor* EditFixture::Conductor() { return song.GetConductor(); }
 
 void EditFixture::AddMeasures(const std::vector<CMeterDef>& meters) {
     for (const CMeterDef& m : meters)
-        Conductor()->AddMeasures(nullptr, m, m.GetDefaultBeatGrouping(), Conductor()->GetMeasureCount() + 1, 1);
+        Conductor()->AddMeasures(nullptr, m, m.GetDefaultBeatGrouping(), Conductor()->GetMeasureCount() + 1,
+                                 FinalBarline::MovesToEnd);
     POSITION pos = nullptr;
     for (CTrack* t = song.GetFirstTrack(pos, 1); t; t = song.GetNextTrack(pos))
         t->EnsureMeasureCount(nullptr, Conductor()->GetMeasureCount());
@@ -39,17 +40,17 @@ void EditFixture::AddMeasures(int count, const CMeterDef& meter) {
 }
 
 CTrack* EditFixture::AddTrack(const std::string& name, int program) {
-    CTrack* track = Conductor()->CreateTrack(nullptr, 1, 1, nullptr, 0);
+    CTrack* track = Conductor()->CreateTrack(nullptr, /*addToPart=*/true, Placement::After, nullptr);
     track->SetName(nullptr, name.c_str(), 0);
     track->SetInstrumentSound(nullptr, 0, program, 0);
     return track;
 }
 
 CTrackMeasureNote* EditFixture::AddNote(CTrack* track, std::int32_t from, std::int32_t to, int pitch, int voice,
-                                   CUndoManager* undo) {
+                                        CUndoManager* undo) {
     const CLocation start = Conductor()->GetLocationOfTick(from);
     const CLocation end = Conductor()->GetLocationOfTick(to);
-    CTrackMeasureSlice* slice = track->GetSliceAtLocation(start, undo, 1, 1);
+    CTrackMeasureSlice* slice = track->GetSliceAtLocation(start, undo, SliceCreation::MeasureAndSlice);
     CNoteChainOperations& ops = CNoteChainOperations::Get();
     CTrackMeasureNote* note = ops.CreateNote(undo, slice, end, voice, pitch, from, 80, to, 64);
     ops.NormaliseTies(undo, note);
@@ -61,8 +62,8 @@ CTrackMeasureNote* EditFixture::NoteAt(CTrack* track, const CLocation& at, int p
 }
 
 void EditFixture::AddLyric(CTrack* track, const CLocation& at, const std::string& text) {
-    CTrackMeasureSlice* slice = track->GetSliceAtLocation(at, nullptr, 1, 1);
-    slice->FindOrAddEngraveLyric(nullptr, 1)->SetText(nullptr, text);
+    CTrackMeasureSlice* slice = track->GetSliceAtLocation(at, nullptr, SliceCreation::MeasureAndSlice);
+    slice->FindOrAddEngraveLyric(nullptr, CreateMissing::Yes)->SetText(nullptr, text);
 }
 
 void EditFixture::UndoAll() {
@@ -121,7 +122,7 @@ void EditFixture::ExpectSound(const std::string& step) {
         // Tracks make their measures when they need them: never more than the conductor's.
         ASSERT_LE(t->GetMeasureCount(), count);
         for (int i = 0; i < t->GetMeasureCount(); ++i) {
-            CTrackMeasure* m = t->GetMeasure(i, nullptr, 0);
+            CTrackMeasure* m = t->GetMeasure(i, nullptr, CreateMissing::No);
             ASSERT_NE(m, nullptr);
             ASSERT_EQ(m->GetIndex(), i);
             ASSERT_EQ(m->GetConductorMeasure(), conductor->GetMeasureAt(i));
@@ -138,7 +139,8 @@ void EditFixture::ExpectSound(const std::string& step) {
                     auto* note = dynamic_cast<EditNote*>(n);
                     ASSERT_NE(note, nullptr);
                     ASSERT_EQ(note->GetSlice(), s);
-                    ASSERT_NE(note->GetEvent(), nullptr) << "a piece without a played note at " << s->GetLocation().Format(1);
+                    ASSERT_NE(note->GetEvent(), nullptr)
+                        << "a piece without a played note at " << s->GetLocation().Format(1);
                     ASSERT_EQ(note->GetEvent()->GetStream(), t->GetEventStream());
                     EditNote* first = note->First();
                     ASSERT_EQ(note->GetEvent()->GetFirstPiece(), static_cast<CEventEngraving*>(first));

@@ -53,7 +53,7 @@ protected:
     CTrack* AddTrack(const std::string& name, int program = 0);
     // A played note from tick to tick, written as pieces in every measure it crosses.
     CTrackMeasureNote* AddNote(CTrack* track, std::int32_t from, std::int32_t to, int pitch, int voice = 0,
-                          CUndoManager* undo = nullptr);
+                               CUndoManager* undo = nullptr);
     CTrackMeasureNote* NoteAt(CTrack* track, const CLocation& at, int pitch);
     void AddLyric(CTrack* track, const CLocation& at, const std::string& text);
 

@@ -50,7 +50,7 @@ public:
         CConductor* c = track->GetConductor();
         const CLocation last = end < sourceEnd ? end : sourceEnd;
         copy->end = c->GetLocationOfTick(c->GetTickOfLocation(last) + shift);
-        track->GetSliceAtLocation(at, undo, 1, 1)->AddEngraveObject(undo, copy);
+        track->GetSliceAtLocation(at, undo, SliceCreation::MeasureAndSlice)->AddEngraveObject(undo, copy);
     }
     bool PerformNotes(CUndoManager*, CTrack*) override {
         ++performed;
@@ -93,7 +93,7 @@ protected:
         auto* o = new SpanOrnament(nullptr);
         o->start = at;
         o->end = end;
-        track->GetSliceAtLocation(at, nullptr, 1, 1)->AddEngraveObject(nullptr, o);
+        track->GetSliceAtLocation(at, nullptr, SliceCreation::MeasureAndSlice)->AddEngraveObject(nullptr, o);
         return o;
     }
     SpanLine* Line(CTrack* track, const CLocation& at, const CLocation& end) {
@@ -101,12 +101,12 @@ protected:
         o->at = at.m_slice;
         o->end = end;
         o->copies = &copies;
-        track->GetMeasure(at.m_measure, nullptr, 1)->AddEngraveObject(nullptr, o);
+        track->GetMeasure(at.m_measure, nullptr, CreateMissing::Yes)->AddEngraveObject(nullptr, o);
         return o;
     }
     static std::vector<SpanOrnament*> OrnamentsAt(CTrack* track, const CLocation& at) {
         std::vector<SpanOrnament*> out;
-        CTrackMeasureSlice* s = track->GetSliceAtLocation(at, nullptr, 0, 0);
+        CTrackMeasureSlice* s = track->GetSliceAtLocation(at, nullptr, SliceCreation::None);
         for (CTrackMeasureOrnament* o = s ? s->GetFirstOrnament() : nullptr; o; o = o->GetNextOrnament())
             out.push_back(static_cast<SpanOrnament*>(o));
         return out;

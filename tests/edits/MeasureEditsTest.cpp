@@ -237,9 +237,9 @@ TEST_F(MeasureEditsTest, MeasuresInsertedPastTheShownRangeEngraveEveryTrackAgain
         if (pastShown) song.SetViewRangeEnd(nullptr, 1);
         song.MarkAllMeasuresDirty(0);
         ASSERT_EQ(score.InsertMeasures(3, 1, kFour, kFour.GetDefaultBeatGrouping()), 1);
-        EXPECT_FALSE(piano->GetMeasure(0, nullptr, 0)->IsDirty());
-        EXPECT_EQ(piano->GetMeasure(1, nullptr, 0)->IsDirty() != 0, pastShown);
-        EXPECT_TRUE(piano->GetMeasure(3, nullptr, 0)->IsDirty());
+        EXPECT_FALSE(piano->GetMeasure(0, nullptr, CreateMissing::No)->IsDirty());
+        EXPECT_EQ(piano->GetMeasure(1, nullptr, CreateMissing::No)->IsDirty() != 0, pastShown);
+        EXPECT_TRUE(piano->GetMeasure(3, nullptr, CreateMissing::No)->IsDirty());
     }
 }
 

@@ -102,7 +102,7 @@ TEST_F(RebarliningTest, AMeasureAfterTheLastMarkCountsFromABeatAfterIt) {
         SCOPED_TRACE(gap);
         CSong other(nullptr, nullptr, nullptr, 0);
         CConductor* conductor = other.GetConductor();
-        conductor->AddMeasures(nullptr, kFour, kFour.GetDefaultBeatGrouping(), 2, 0);
+        conductor->AddMeasures(nullptr, kFour, kFour.GetDefaultBeatGrouping(), 2, FinalBarline::Stays);
         new CEngraveAdjustmentBarline(nullptr, conductor->GetMeasureAt(0), T(1920 - gap), 1, 0);
         CRebarlinePlan plan;
         ASSERT_TRUE(conductor->BuildRebarlinePlan(plan));
@@ -134,7 +134,9 @@ TEST_F(RebarliningTest, MappingTicks) {
 
     // Two entries at one old tick leave an empty segment that maps without dividing by zero.
     CRebarlinePlan plan;
-    plan.Entries() = {{L(0, 0), 0, 0, 1, kFour}, {L(1, 0), 1920, 960, 1, kFour}, {L(2, 0), 1920, 1920, 1, kFour},
+    plan.Entries() = {{L(0, 0), 0, 0, 1, kFour},
+                      {L(1, 0), 1920, 960, 1, kFour},
+                      {L(2, 0), 1920, 1920, 1, kFour},
                       {L(3, 0), 3840, 3840, 1, kFour}};
     mapping = plan.StartMapping();
     EXPECT_EQ(plan.MapTick(-480, mapping), -240) << "before the plan: the first segment's ratio";

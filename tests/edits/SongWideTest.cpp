@@ -29,7 +29,7 @@ TEST_F(SongWideTest, WritingOutRepeatsPlaysTheSegmentsInOrderAndLeavesTheSourceA
     for (int m = 0; m < 4; ++m) AddNote(piano, m * 1920, m * 1920 + 960, pitches[m]);
     Conductor()->SetRepeatStartAt(0, 1, 1);
     Conductor()->SetRepeatEndAt(1, 1, 1);
-    song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, Conductor(), 0, nullptr);
+    song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, Conductor(), Placement::Before, nullptr);
     new CEventTempo(nullptr, Conductor()->GetEventStream(), 0, 600000, true);
     const auto bytes = FileBytes();
     const int steps = Undo()->GetCount();
@@ -68,7 +68,7 @@ TEST_F(SongWideTest, MetersMatchAnotherSongsMeters) {
     CSong empty(nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(song.MetersMatch(0, 1, empty), 0);
     CSong one(nullptr, nullptr, nullptr, 0);
-    one.GetConductor()->AddMeasures(nullptr, kThree, kThree.GetDefaultBeatGrouping(), 1, 0);
+    one.GetConductor()->AddMeasures(nullptr, kThree, kThree.GetDefaultBeatGrouping(), 1, FinalBarline::Stays);
     EXPECT_EQ(song.MetersMatch(0, 1, one), 1) << "the one measure stands for all";
     EXPECT_EQ(song.MetersMatch(0, 2, one), 0);
 }
@@ -80,7 +80,7 @@ TEST_F(SongWideTest, CopyingMetersInsertsOneRunPerMeter) {
     CSong other(nullptr, nullptr, nullptr, 0);
     for (const CMeterDef& m : {kFour, kFour, kThree, kFour})
         other.GetConductor()->AddMeasures(nullptr, m, m.GetDefaultBeatGrouping(),
-                                          other.GetConductor()->GetMeasureCount() + 1, 0);
+                                          other.GetConductor()->GetMeasureCount() + 1, FinalBarline::Stays);
     Begin("Copy Meters");
     song.CopyMeasureMetersFrom(1, 2, other);
     ASSERT_EQ(End(), 1);
@@ -102,7 +102,7 @@ TEST_F(SongWideTest, TransposingLeavesDrumsAndMovesTheConductorsKey) {
     ASSERT_EQ(End(), 1);
     EXPECT_EQ(Played(), (std::vector<PlayedNote>{{1, 0, 480, 62, 80}, {2, 0, 480, 38, 80}}));
     EXPECT_EQ(song.GetImportKey().count, 2);
-    EXPECT_EQ(Conductor()->GetMeasure(0, nullptr, 0)->GetSoundingKey().m_count, 2);
+    EXPECT_EQ(Conductor()->GetMeasure(0, nullptr, CreateMissing::No)->GetSoundingKey().m_count, 2);
 }
 
 TEST_F(SongWideTest, AOneLineDrumStaffKeepsNoKey) {
@@ -114,8 +114,8 @@ TEST_F(SongWideTest, AOneLineDrumStaffKeepsNoKey) {
     key.m_count = 3;
     key.m_kind = kKeySharps;
     song.SetKeySignatureForAllTracks(0, 1, key, true, true);
-    EXPECT_EQ(piano->GetMeasure(1, nullptr, 0)->GetWrittenKey().m_count, 3);
-    EXPECT_EQ(drums->GetMeasure(1, nullptr, 0)->GetWrittenKey().m_count, 0);
+    EXPECT_EQ(piano->GetMeasure(1, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 3);
+    EXPECT_EQ(drums->GetMeasure(1, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0);
 }
 
 TEST_F(SongWideTest, KaraokeMarks) {
@@ -128,9 +128,13 @@ TEST_F(SongWideTest, KaraokeMarks) {
     AddLyric(voice, L(0, 1440), "");
     EXPECT_DOUBLE_EQ(song.GetKaraokeMarkPercentage(), 200.0 / 3);
     song.AddKaraokeLineBreaks();
-    EXPECT_EQ(voice->FindOrCreateSliceAt(0, T(0), nullptr, 0, 0)->FindOrAddEngraveLyric(nullptr, 0)->GetText(),
+    EXPECT_EQ(voice->FindOrCreateSliceAt(0, T(0), nullptr, SliceCreation::None)
+                  ->FindOrAddEngraveLyric(nullptr, CreateMissing::No)
+                  ->GetText(),
               "Hello,/\r\n\r\nworld");
-    EXPECT_EQ(voice->FindOrCreateSliceAt(0, T(960), nullptr, 0, 0)->FindOrAddEngraveLyric(nullptr, 0)->GetText(),
+    EXPECT_EQ(voice->FindOrCreateSliceAt(0, T(960), nullptr, SliceCreation::None)
+                  ->FindOrAddEngraveLyric(nullptr, CreateMissing::No)
+                  ->GetText(),
               "/you");
 }
 

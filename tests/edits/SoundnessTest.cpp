@@ -176,7 +176,7 @@ protected:
             name << "merge " << a->GetName() << " and " << b->GetName();
             // Two notes of one pitch that overlap in the merged track are refused by the entry checks.
             mayBeRefused = true;
-            CTrack* merged = conductor->CreateTrack(Undo(), 1, 1, nullptr, 0);
+            CTrack* merged = conductor->CreateTrack(Undo(), 1, Placement::After, nullptr, 0);
             merged->MergeTracks(Undo(), transcriber, {a, b}, Pick(0, 1) == 1);
             break;
         }

@@ -61,19 +61,20 @@ TEST_F(StaffSuggestionTest, HandsInTheWrongOrderAreReversedFromEightyPercentOn) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reversed);
         CSong other(nullptr, nullptr, nullptr, 0);
-        other.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping(), 30, 0);
-        CTrack* upper = other.GetConductor()->CreateTrack(nullptr, 1, 1, nullptr, 0);
-        CTrack* lower = other.GetConductor()->CreateTrack(nullptr, 1, 1, nullptr, 0);
+        other.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping(), 30,
+                                          FinalBarline::Stays);
+        CTrack* upper = other.GetConductor()->CreateTrack(nullptr, 1, Placement::After, nullptr, 0);
+        CTrack* lower = other.GetConductor()->CreateTrack(nullptr, 1, Placement::After, nullptr, 0);
         upper->SetName(nullptr, "RH", 0);
         lower->SetName(nullptr, "LH", 0);
         for (int i = 0; i < c.count; ++i) {
             const bool swap = i < c.reversed;
             for (auto [track, pitch] : {std::pair{upper, swap ? 48 : 72}, std::pair{lower, swap ? 72 : 48}}) {
-                CTrackMeasureSlice* slice =
-                    track->GetSliceAtLocation(other.GetConductor()->GetLocationOfTick(i * 480), nullptr, 1, 1);
+                CTrackMeasureSlice* slice = track->GetSliceAtLocation(other.GetConductor()->GetLocationOfTick(i * 480),
+                                                                      nullptr, SliceCreation::MeasureAndSlice);
                 CNoteChainOperations::Get().CreateNote(nullptr, slice,
-                                                       other.GetConductor()->GetLocationOfTick(i * 480 + 480), 0,
-                                                       pitch, i * 480, 80, i * 480 + 480, 64);
+                                                       other.GetConductor()->GetLocationOfTick(i * 480 + 480), 0, pitch,
+                                                       i * 480, 80, i * 480 + 480, 64);
             }
         }
         std::vector<CStaffSuggestion> list;

@@ -2,14 +2,14 @@
 #include "EditFixture.h"
 
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE::test {
 namespace {
@@ -31,7 +31,8 @@ protected:
     std::vector<std::string> StaffNames(const CStaffArrangement* part) {
         std::vector<std::string> out;
         POSITION pos = nullptr;
-        for (CStaffDescription* s = part->GetFirstStaffDescription(pos, 0); s; s = part->GetNextStaffDescription(pos, 0))
+        for (CStaffDescription* s = part->GetFirstStaffDescription(pos, 0); s;
+             s = part->GetNextStaffDescription(pos, 0))
             if (s->GetHiddenState() != kStaffHidden) out.push_back(s->GetTrack()->GetName());
         return out;
     }
@@ -73,8 +74,8 @@ TEST_F(TrackSplittingTest, DrumKeysBecomeOneLineStavesInTheOrderTheyFirstSound) 
     EXPECT_EQ(Pitches(first), (std::vector<int>{36, 36}));
     CStaffArrangement* part = song.GetPartList()->FindPartByName("Split Drums");
     ASSERT_NE(part, nullptr);
-    EXPECT_EQ(StaffNames(part), (std::vector<std::string>{"Bass Drum 1", "Acoustic Snare", "Closed Hi-Hat", "Drum #1",
-                                                          "Drum #2"}));
+    EXPECT_EQ(StaffNames(part),
+              (std::vector<std::string>{"Bass Drum 1", "Acoustic Snare", "Closed Hi-Hat", "Drum #1", "Drum #2"}));
     EXPECT_EQ(Pitches(drums).size(), 6u) << "the drum track keeps its notes";
     ExpectSound("after splitting the drums");
 }
@@ -148,15 +149,15 @@ TEST_F(TrackSplittingTest, MergedTracksSoundTogetherInOneTrack) {
     AddNote(b, 480, 1440, 64);
     AddLyric(a, L(0, 0), "la");
     Begin("Merge Staves");
-    CTrack* merged = Conductor()->CreateTrack(Undo(), 1, 1, nullptr, 0);
+    CTrack* merged = Conductor()->CreateTrack(Undo(), 1, Placement::After, nullptr, 0);
     merged->MergeTracks(Undo(), transcriber, {a, b}, true);
     ASSERT_EQ(End(), 1);
     EXPECT_EQ(TrackNames().size(), 1u);
     EXPECT_EQ(Played(), (std::vector<PlayedNote>{{1, 0, 960, 60, 80}, {1, 480, 1440, 64, 80}}));
-    CTrackMeasureSlice* slice = merged->FindOrCreateSliceAt(0, T(0), nullptr, 0, 0);
+    CTrackMeasureSlice* slice = merged->FindOrCreateSliceAt(0, T(0), nullptr, SliceCreation::None);
     ASSERT_NE(slice, nullptr);
-    ASSERT_NE(slice->FindOrAddEngraveLyric(nullptr, 0), nullptr);
-    EXPECT_EQ(slice->FindOrAddEngraveLyric(nullptr, 0)->GetText(), "la");
+    ASSERT_NE(slice->FindOrAddEngraveLyric(nullptr, CreateMissing::No), nullptr);
+    EXPECT_EQ(slice->FindOrAddEngraveLyric(nullptr, CreateMissing::No)->GetText(), "la");
     ExpectSound("after merging");
 }
 
