@@ -178,6 +178,14 @@ TEST_F(MeasureEditsTest, TheFinalBarlineStaysOnTheLastMeasure) {
     Conductor()->DeleteMeasures(Undo(), 3, 2, true, false, true);
     ASSERT_EQ(End(), 1);
     EXPECT_EQ(FileBytes(), bytes) << "deleting past the end changes nothing";
+
+    Begin("Append Measures");
+    Conductor()->AppendMeasures(2, FinalBarline::MovesToEnd, nullptr, nullptr);
+    ASSERT_EQ(End(), 1);
+    EXPECT_EQ(Conductor()->GetMeasureCount(), 5);
+    EXPECT_TRUE(Conductor()->HasFinalBarline());
+    EXPECT_EQ(Conductor()->GetMeasureAt(2)->GetBarline(), nullptr);
+    ExpectSound("after appending");
 }
 
 TEST_F(MeasureEditsTest, RebarringEightThreeFourMeasuresGivesSixFourFourAtTheSameTicks) {
