@@ -170,5 +170,25 @@ TEST_F(SongWideTest, OnlyStavesWithNeitherSoundNorLyricsAreHidden) {
     EXPECT_EQ(part->FindStaffDescriptionOfTrack(played)->GetHiddenState(), 0);
 }
 
+TEST_F(SongWideTest, ANoteTransposedOntoOneItIsHeldIntoIsRefused) {
+    AddMeasures(4, kFour);
+    CTrack* flute = AddTrack("Flute");
+    AddNote(flute, 1920, 3 * 1920 + 960, 62);  // held into measure 3
+    AddNote(flute, 3 * 1920, 3 * 1920 + 480, 60);
+    const auto bytes = FileBytes();
+    Begin("Transpose");
+    song.TransposeMeasures(Undo(), -2, 1, 1);
+    EXPECT_EQ(End(), 0) << "the held note would sound twice with the one in measure 3";
+    EXPECT_EQ(FileBytes(), bytes);
+    ExpectSound("after the refused transposition");
+
+    song.MarkAllMeasuresDirty(false);
+    Begin("Transpose");
+    song.TransposeMeasures(Undo(), 2, 1, 1);
+    ASSERT_EQ(End(), 1);
+    EXPECT_TRUE(flute->GetMeasure(3, nullptr, CreateMissing::No)->IsDirty()) << "it shows the held note's new pitch";
+    ExpectSound("after transposing");
+}
+
 }  // namespace
 }  // namespace KE::test
