@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Song.h"
 
@@ -31,6 +32,13 @@ bool Write(KE::CSong& song, std::vector<std::uint8_t>& out) {
 }
 
 }  // namespace
+
+// The engraved layer's classes are known, so their stored records are read
+// (and refused) like the song's own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    KE::RegisterEngraveLayer();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto song = Read(data, size);
