@@ -32,6 +32,7 @@ using POSITION = CListPosition*;
 class CConductor;
 class CMeterDef;
 class CRepaginationSync;
+class CTrackTranscriber;
 class CScorePage;
 class CScoreSong;
 class CSelectedOndrelList;
@@ -207,6 +208,9 @@ public:
     int JoinMeasureWithNext(LONG measure);
     // After a change made to the song directly: layout again from the measure.
     void RepaginateAfterSongChange(LONG measure);
+    // Re-barlining after the adjustment barlines, inside the caller's edit
+    // ("Do Barline Adjustments"); the view range then ends at the last measure.
+    void Rebarline(CTrackTranscriber& transcriber, bool tappedOnly);
 
     // ---- selection ----
     CSelectedOndrelList* GetSelection() const { return m_selection; }

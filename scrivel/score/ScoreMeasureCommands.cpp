@@ -71,8 +71,11 @@ int CScore::InsertMeasures(LONG position, LONG count, const CMeterDef& meter, co
     CConductor* conductor = song->GetConductor();
     position = std::clamp<LONG>(position, 0, conductor->GetMeasureCount());
     return runMeasureEdit(*this, "Insert Measure", position, [&] {
-        const LONG shown = std::min<LONG>(song->GetViewRangeEnd(), position);
-        if (CScorePage* page = FindPageOfMeasure(shown)) {
+        const LONG viewEnd = song->GetViewRangeEnd();
+        const LONG shown = std::min<LONG>(viewEnd, position);
+        CScorePage* page = FindPageOfMeasure(shown);
+        const LONG pageFirst = page ? page->GetFirstMeasure() : shown;
+        if (page) {
             POSITION pos = nullptr;
             for (CTrack* t = song->GetFirstTrack(pos, 0); t; t = song->GetNextTrack(pos))
                 t->MarkMeasuresDirty(page->GetFirstMeasure(), page->GetLastMeasure());
@@ -81,6 +84,12 @@ int CScore::InsertMeasures(LONG position, LONG count, const CMeterDef& meter, co
         dropPagesFrom(*this, shown);
         conductor->InsertMeasures(song->GetActiveUndoManager(), meter, grouping, position, count, true, true, false,
                                   true, nullptr);
+        // Measures inserted past what is shown: every track is engraved again from that page on.
+        if (position >= viewEnd) {
+            POSITION pos = nullptr;
+            for (CTrack* t = song->GetFirstTrack(pos, 0); t; t = song->GetNextTrack(pos))
+                t->MarkMeasuresDirty(pageFirst, INT_MAX);
+        }
     });
 }
 
@@ -164,6 +173,17 @@ int CScore::JoinMeasureWithNext(LONG measure) {
         conductor->JoinMeasures(song->GetActiveUndoManager(), measure, joined, true, nullptr);
         invalidateFrom(song, measure);
     });
+}
+
+void CScore::Rebarline(CTrackTranscriber& transcriber, bool tappedOnly) {
+    CSong* song = songOf(*this);
+    if (!song) return;
+    StopLayoutThread();
+    CUndoManager* undo = song->GetActiveUndoManager();
+    CConductor* conductor = song->GetConductor();
+    conductor->Rebarline(undo, transcriber, tappedOnly);
+    song->SetViewRangeEnd(undo, conductor->GetMeasureCount() - 1);
+    dropPagesFrom(*this, 0);
 }
 
 void CScore::RepaginateAfterSongChange(LONG measure) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -22,6 +23,9 @@ namespace KE {
 
 class CBranchInstruction;
 class CListTieReConnect;
+class CEngraveAdjustmentBarline;
+class CRebarlinePlan;
+class CTrackTranscriber;
 class CConductorMeasure;
 class CConductorMeasureArray;
 class CPlayOrderList;
@@ -185,6 +189,27 @@ public:
     int SetMeterOfMeasures(int first, int last, const CMeterDef& meter, const CMeterDef& grouping, bool moveFinal);
     // New track measures first..last take clef and key of the source index.
     void InheritClefAndKey(CUndoManager* undo, int source, int first, int last);
+
+    // ---- adjustment barlines and re-barlining (Rebarlining.cpp) ----
+    // Every measure gets one active mark at its start ("Set Adjustment Barlines to Current").
+    void ResetAdjustmentBarlines(CUndoManager* undo);
+    // The first head of a measure's chain of marks (active only: an active head).
+    CEngraveAdjustmentBarline* GetFirstAdjustmentBarline(bool activeOnly) const;
+    bool GetFirstAdjustmentBarlineLocation(CLocation& location, bool activeOnly) const;
+    // Rebuilds the measures so that each starts at an active mark: new starts
+    // and meters, every track's events moved to the marks' times and
+    // transcribed again, the tempo rescaled to keep the real timing, the
+    // marks placed again. With tappedOnly the marks not tapped in go first.
+    void Rebarline(CUndoManager* undo, CTrackTranscriber& transcriber, bool tappedOnly);
+    void DeleteUntappedAdjustmentBarlines(CUndoManager* undo);
+    bool GetLastAdjustmentBarlineLocation(CLocation& location) const;
+    bool BuildRebarlinePlan(CRebarlinePlan& plan) const;
+    void RebarlineMeasures(CUndoManager* undo, const CRebarlinePlan& plan);
+    void RebarlineTracks(CUndoManager* undo, const CRebarlinePlan& plan, CTrackTranscriber& transcriber);
+    // Every tempo event's (tick, microseconds per quarter), the events deleted.
+    std::vector<std::pair<LONG, LONG>> TakeTempoEvents(CUndoManager* undo);
+    void RebarlineTempo(CUndoManager* undo, const CRebarlinePlan& plan);
+    void CreateAdjustmentBarlinesFromPlan(const CRebarlinePlan& plan);
 
     // ---- repeat marks ----
     void SetRepeatStartAt(int index, bool flag, bool recompile);

@@ -239,6 +239,12 @@ void CConductorMeasure::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
         InsertAdjustmentBarline(undo, mark);
         return;
     }
+    if (object && object->IsBracketList()) {
+        if (m_pBrackets) KE_INTERNAL_ERROR();
+        PrepareModify(undo);
+        m_pBrackets = object;
+        return;
+    }
     CTrackMeasure::AddEngraveObject(undo, object);
 }
 
@@ -252,6 +258,11 @@ int CConductorMeasure::RemoveEngraveObject(CUndoManager* undo, CEngrave* object)
     }
     if (auto* mark = dynamic_cast<CEngraveAdjustmentBarline*>(object)) {
         RemoveAdjustmentBarline(undo, mark);
+        return 1;
+    }
+    if (object && object == m_pBrackets) {
+        PrepareModify(undo);
+        m_pBrackets = nullptr;
         return 1;
     }
     return 0;

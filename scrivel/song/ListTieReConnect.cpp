@@ -2,10 +2,13 @@
 #include "scrivel/song/ListTieReConnect.h"
 
 #include "scrivel/foundation/Location.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/Engrave.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/TiedNoteHead.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -17,6 +20,23 @@ void CListTieReConnect::Add(std::int32_t tick, CTrack* track, int voice, int pit
     for (const CTieReConnect& r : m_records)
         if (r.tick == tick && r.track == track && r.voice == voice && r.pitch == BYTE(pitch)) return;
     m_records.push_back(CTieReConnect{tick, track, voice, BYTE(pitch)});
+}
+
+void CListTieReConnect::AddTiedNoteHead(const CTiedNoteHead& head) {
+    CTrack* track = head.GetTrack();
+    CConductor* conductor = track ? track->GetConductor() : nullptr;
+    if (!conductor) KE_INTERNAL_ERROR();
+    Add(conductor->GetTickOfLocation(head.GetLocation()), track, head.GetSliceVoice(), head.GetPitch());
+}
+
+void CListTieReConnect::AddTieChain(const CTiedNoteHead& head) {
+    const CTiedNoteHead* h = head.GetLastTiedNoteHead();
+    while (h) {
+        const CTiedNoteHead* previous = h->GetPreviousTiedNoteHead();
+        if (!previous) break;
+        AddTiedNoteHead(*h);
+        h = previous;
+    }
 }
 
 void CListTieReConnect::ReplaceTrackAndVoice(const CTrack* oldTrack, CTrack* newTrack, int oldVoice, int newVoice) {

@@ -17,6 +17,7 @@ namespace KE {
 class CTrackMeasureNote;
 class CLocation;
 class CTrack;
+class CTiedNoteHead;
 
 // One recorded tie.
 struct CTieReConnect {
@@ -37,6 +38,10 @@ class CListTieReConnect {
 public:
     // Appends a record unless one with the same four values is listed.
     void Add(std::int32_t tick, CTrack* track, int voice, int pitch);
+    // The head's track, the conductor tick of its location, its voice and pitch.
+    void AddTiedNoteHead(const CTiedNoteHead& head);
+    // Every head of the head's tie chain that a tie comes into, walking back from its last head.
+    void AddTieChain(const CTiedNoteHead& head);
     // Every record of the old track and voice gets the new ones.
     void ReplaceTrackAndVoice(const CTrack* oldTrack, CTrack* newTrack, int oldVoice, int newVoice);
     // The notes of the track's slice at the location (not made when missing)

@@ -121,12 +121,22 @@ void CConductor::InsertMeasures(CUndoManager* undo, const CMeterDef& meter, cons
         if (end != INT_MAX) song->SetViewRangeEnd(undo, end < position ? position + count - 1 : end + count);
     }
     CompileBranchInstructions(undo, copy);
+    // The staff brackets that began at the insertion point begin with the new measures.
+    CConductorMeasure* inserted = GetMeasureAt(position);
+    CConductorMeasure* followed = GetMeasureAt(position + count);
+    if (CEngrave* brackets = followed && inserted ? followed->GetBracketList() : nullptr) {
+        if (CEngrave* old = inserted->GetBracketList()) old->Delete(undo, 1);
+        brackets->MoveTo(undo, inserted);
+    }
 }
 
 void CConductor::DeleteMeasures(CUndoManager* undo, int position, int count, bool deleteTrackMeasures,
                                 bool keepSpanning, bool copy) {
     const int n = GetMeasureCount();
     if (position < 0 || position >= n || count <= 0) return;
+    // Staff brackets that begin in the deleted block begin after it instead.
+    if (CConductorMeasure* after = GetMeasureAt(position + count); after && !after->GetBracketList())
+        if (CEngrave* brackets = GetMeasureAt(position)->GetBracketList()) brackets->MoveTo(undo, after);
     count = std::min(count, n - position);
     ShiftInstructionTargets(undo, 0, position, position + count - 1);
     const LONG first = GetMeasureStartTick(position);

@@ -36,7 +36,10 @@ class CPickupBeatsOptions;
 class CNamedSysExList;
 class CNoteDurationAdjustmentTable;
 class CLocation;
+class CKeySigDef;
 class CScore;
+class CStaffSuggestion;
+struct SStaffSuggestionChecks;
 class CScrivelDC;
 class CMidiPortManager;
 class CEngravingFilter;
@@ -205,6 +208,36 @@ public:
     void HideSilentStaves(CUndoManager* undo);
     // The current part without marking measures dirty.
     void ReplaceCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* part);
+
+    // ---- song-wide operations (SongWideOperations.cpp) ----
+    // A track other than the conductor has notes (with playFilter: and its play flag is clear).
+    int HasSoundingTrack(bool playFilter) const;
+    // From the last measure down to `start`, the first index where a track has a note; else min(start, count) - 1.
+    int GetLastMeasureWithNotes(int start) const;
+    int HasNotesInMeasures(int first, int last) const;
+    // Measures index..last of this song have the meters of the other song's measures 0, 1, ...
+    int MetersMatch(int index, int last, const CSong& other) const;
+    int HidesInstrumentSoundChanges() const;
+    // Lyrics carrying a line-break mark ("/" or a backslash at either end), in percent.
+    double GetKaraokeMarkPercentage() const;
+    void AddKaraokeLineBreaks();
+    // Every track but the drum tracks (the conductor included); the import key follows.
+    void TransposeMeasures(CUndoManager* undo, int semitones, int first, int last);
+    void ReplaceKeySignatureInAllTracks(CUndoManager* undo, const CKeySigDef& oldKey, const CKeySigDef& newKey,
+                                        int first, int last);
+    void SetKeySignatureForAllTracks(int first, int last, const CKeySigDef& key, bool written, bool keyChange);
+    void SetConcertPitchForAllParts(CUndoManager* undo, bool showTransposed);
+    void SetMeasurementUnits(CUndoManager* undo, LONG units, CStaffArrangement* part);
+    // Measures first..last become as many measures as the other song has, with its meters.
+    void CopyMeasureMetersFrom(int first, int last, const CSong& other);
+    // B moves before A, and in every part where B's staff follows A's, before it too.
+    void MoveTrack(CUndoManager* undo, CTrack* a, CTrack* b);
+    void MoveTrackBefore(CUndoManager* undo, CTrack* track, CTrack* before);
+    // This (new, empty) song becomes the source with its repeats written out;
+    // the source keeps its history as it was. 0 when it failed part way.
+    int WriteOutRepeats(CSong& source);
+    // Appends what the staff set-up probably needs (StaffSuggestion.cpp).
+    void FindStaffSuggestions(const SStaffSuggestionChecks& checks, std::vector<CStaffSuggestion>& list) const;
 
     // ---- loading and saving (the song file, CSongFile) ----
     // A failure leaves `song` empty and the result says why. A file whose

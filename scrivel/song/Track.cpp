@@ -345,7 +345,19 @@ void CTrack::TransposeMeasures(CUndoManager* undo, int semitones, int first, int
             CEventEngraving* piece = on->GetEngraveNote();
             if (!piece) continue;
             int m = piece->GetStartMeasureIndex();
-            if (m >= first && m <= last) on->SetPitch(undo, on->GetPitch() + semitones);
+            if (m < first || m > last) continue;
+            on->SetPitch(undo, on->GetPitch() + semitones);
+            // A note held past the range changes the measures it is held into
+            // too: they are engraved and checked again, so that a clash with a
+            // note of its new pitch there refuses the edit.
+            for (CEventEngraving* p = piece; p; p = p->GetNextPiece()) {
+                auto* note = dynamic_cast<CTrackMeasureNote*>(p->GetPieceObject());
+                CTrackMeasureSlice* slice = note ? note->GetSlice() : nullptr;
+                if (CTrackMeasure* held = slice ? slice->GetTrackMeasure() : nullptr) {
+                    held->MarkDirty();
+                    held->RequestEntryCheck();
+                }
+            }
         }
     }
     for (int i = first; i <= last && i < GetMeasureCount(); ++i) {

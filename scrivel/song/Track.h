@@ -35,6 +35,8 @@ class CKeySigDef;
 class CTrack;
 class CTrackMeasureNote;
 class CEventCopyFilter;
+class CDrumKitLookup;
+class CTrackTranscriber;
 
 // Transposition and default clef of one General MIDI program.
 struct SProgramDefaults {
@@ -300,6 +302,20 @@ public:
     // The link and the source's settings, recorded with the manager.
     void LinkToSourceTrack(CUndoManager* undo, CTrack* source);
 
+    // ---- engraved ornaments and spanning objects (TrackEngravedObjects.cpp) ----
+    // The source region's ornaments copied with the shift; then the played
+    // notes of the ornaments over the destination are made again.
+    void CopyAttachedObjects(CUndoManager* undo, CTrack* source, const CLocation& start, const CLocation& end,
+                             LONG shift);
+    // Error 13282 (or the pending warning) when an ornament's notes cannot be tied.
+    void RegenerateOrnamentNotes(CUndoManager* undo, int first, int last);
+    // The source's spanning objects lying wholly in [start, end], copied with
+    // the shift; those starting at the skip offset within their measure stay.
+    void CopyEngravedSpanningObjects(CUndoManager* undo, CTrack* source, const CLocation& start,
+                                     const CLocation& end, LONG shift, LONG skipOffset);
+    // The spanning objects follow an edit of [start, end) that moved what came after it.
+    void ShiftEngravedObjects(CUndoManager* undo, const CLocation& start, const CLocation& end, LONG shift);
+
     // ---- notes, tuplets and lyrics (TrackNoteOperations.cpp) ----
     // The voice's notes of [start, end) of one measure become a tuplet of n.
     // Errors 1200 (across a barline), 1201 (not on the beats), 1202 (no notes).
@@ -333,6 +349,23 @@ public:
     // the window (or are only counted); returns the count.
     int ReattachStrayLyrics(CUndoManager* undo, LONG before, LONG after, bool countOnly);
     CTrack* FindBestTrackForLyrics(LONG window);
+
+    // ---- splitting and merging (TrackSplitting.cpp) ----
+    // One one-line staff per drum key, in the order of the keys' first notes,
+    // before this track, and a part "Split Drums" showing them; with existing
+    // tracks, a key goes to the one-line drum track of that key among them
+    // (its notes moved out of this track when asked). 0 without an output device.
+    int SplitDrums(CUndoManager* undo, CDrumKitLookup& kits, CTrackTranscriber& transcriber, CTrack*& first,
+                   CTrack*& last, const std::vector<CTrack*>* existing, CUndoManager* moveUndo, bool move);
+    // A melody track (the top note of each slice) and an accompaniment track
+    // (the rest) after this one, each with a part of its own; an empty
+    // accompaniment goes when asked (reported null).
+    int SplitMelodyAndNonMelody(CUndoManager* undo, CTrack*& melody, CTrack*& accompaniment, bool dropEmpty);
+    int SplitUpperAndLowerVoiceIntoTwoTracks(CUndoManager* undo, CTrack*& upper, CTrack*& lower);
+    // This track (usually a new one) takes the music of the sources and is transcribed again.
+    void MergeTracks(CUndoManager* undo, CTrackTranscriber& transcriber, const std::vector<CTrack*>& sources,
+                     bool deleteSources);
+    void RemoveUnpairedNotes(CUndoManager* undo);
 
     // ---- undo ----
     void OnDelete(CUndoManager* undo) override;
@@ -413,5 +446,9 @@ private:
     CMidiEvent* m_pCachedController = nullptr;
     int m_nCachedControllerValue = 0;
 };
+
+// The mean attack tick of the attack notes in the slices at the location of
+// the tracks; false (and 0) when none of them has one there.
+bool GetAverageAttackAt(const CLocation& location, const std::vector<CTrack*>& tracks, LONG& average);
 
 }  // namespace KE

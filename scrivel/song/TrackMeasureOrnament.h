@@ -7,6 +7,8 @@
 
 namespace KE {
 
+class CTrack;
+
 class CTrackMeasureOrnament : public CEngrave {
 public:
     using CEngrave::CEngrave;
@@ -23,6 +25,25 @@ public:
     // Grace-note groups: attached at the grace notes' own position (clear: the
     // group hangs on its anchor note and is written before it).
     virtual int IsAttachedAtOwnPosition() const { return 0; }
+
+    // What a region copy asks of the engraved ornaments; the defaults stand
+    // for an ornament that plays nothing and is not copied.
+    // Kinds 12 and 13 make no played notes of their own.
+    virtual int GetKind() const { return 0; }
+    // Made by another ornament's performance: made again rather than copied.
+    virtual int IsGeneratedFromOrnament() const { return 0; }
+    // A copy attached to the track at the location, its span moved by the
+    // shift and ending at the latest at the source end moved by it.
+    virtual void CopyIntoTrack(CUndoManager* undo, CTrack* track, const CLocation& at, const CLocation& sourceEnd,
+                               LONG shift) {
+        (void)undo, (void)track, (void)at, (void)sourceEnd, (void)shift;
+    }
+    // The voices of the span are assigned again and the played notes made
+    // anew; false when they cannot be tied.
+    virtual bool PerformNotes(CUndoManager* undo, CTrack* track) {
+        (void)undo, (void)track;
+        return true;
+    }
 };
 
 }  // namespace KE

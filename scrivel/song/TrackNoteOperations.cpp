@@ -10,23 +10,22 @@
 #include <set>
 #include <vector>
 
-#include "scrivel/foundation/MeterDef.h"
-#include "scrivel/foundation/NoteValue.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/NoteValue.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/Engrave.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 
@@ -99,8 +98,8 @@ void CTrack::ConvertNotesToTuplet(CUndoManager* undo, const CLocation& start, co
     const LONG first = start.m_slice.ToTicks();
     CSlice from = start.m_slice;
     if (!(last > first) || !from.CanStartDuration(meter, last - first))
-        RaiseEngineError(kErrTupletNotOnBeats, "Cannot convert notes to tuplet not properly aligned on beats in measure.",
-                         nullptr);
+        RaiseEngineError(kErrTupletNotOnBeats,
+                         "Cannot convert notes to tuplet not properly aligned on beats in measure.", nullptr);
 
     std::vector<STupletRecord> records;
     std::vector<CTrackMeasureSlice*> idle;
@@ -165,7 +164,8 @@ void CTrack::ConvertNotesToTuplet(CUndoManager* undo, const CLocation& start, co
     std::vector<SMove> moves;
     for (const STupletRecord& r : records) {
         if (r.position == r.slice->GetValue().ToTicks()) continue;
-        for (CTrackMeasureNote* n = r.slice->GetFirstNote(); n; n = n->GetNextInSlice()) moves.push_back(SMove{n, r.position});
+        for (CTrackMeasureNote* n = r.slice->GetFirstNote(); n; n = n->GetNextInSlice())
+            moves.push_back(SMove{n, r.position});
     }
     for (const SMove& m : moves) {
         CTrackMeasureSlice* target = measure->FindOrCreateSlice(CSlice::FromTicks(m.position), undo, CreateMissing::Yes);
@@ -304,8 +304,7 @@ void CTrack::CollectNotesInRange(const CLocation& start, const CLocation& end, s
             if (!(s->GetLocation() < end)) break;
             for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
                 if (!(n->GetEndLocation() > start)) continue;
-                if (isAttack(n) ||
-                    (!attacksOnly && n->GetFirstPieceOfEvent()->GetStartLocation() < start))
+                if (isAttack(n) || (!attacksOnly && n->GetFirstPieceOfEvent()->GetStartLocation() < start))
                     out.push_back(n);
             }
         }
@@ -343,8 +342,8 @@ void CTrack::RemoveInaudibleNotes(CUndoManager* undo, const CLocation& start, co
     for (CTrackMeasureNote* n : doomed) CNoteChainOperations::Get().DeleteNote(undo, n);
 }
 
-void CTrack::CleanUpDurationsInRange(CUndoManager* undo, const CLocation& startIn, const CLocation& end,
-                                     int fillRests, int removeOverlaps, int voice, LONG threshold) {
+void CTrack::CleanUpDurationsInRange(CUndoManager* undo, const CLocation& startIn, const CLocation& end, int fillRests,
+                                     int removeOverlaps, int voice, LONG threshold) {
     CLocation start = startIn;
     for (CTrackMeasureSlice* s = FindSliceAtOrBefore(startIn); s; s = FindSliceBefore(s))
         if (s->GetFirstNote()) {
@@ -606,6 +605,22 @@ CTrack* CTrack::FindBestTrackForLyrics(LONG window) {
         }
     }
     return result;
+}
+
+bool GetAverageAttackAt(const CLocation& location, const std::vector<CTrack*>& tracks, LONG& average) {
+    std::int64_t sum = 0;
+    std::int64_t count = 0;
+    for (CTrack* track : tracks) {
+        CTrackMeasureSlice* s = track ? track->GetSliceAtLocation(location, nullptr, SliceCreation::None) : nullptr;
+        if (!s) continue;
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+            if (!isAttack(n)) continue;
+            sum += n->GetAttackTime();
+            ++count;
+        }
+    }
+    average = count ? static_cast<LONG>(sum / count) : 0;
+    return count != 0;
 }
 
 }  // namespace KE

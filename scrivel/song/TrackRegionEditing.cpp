@@ -8,17 +8,15 @@
 #include <map>
 #include <vector>
 
-#include "scrivel/foundation/KeySigDef.h"
-#include "scrivel/foundation/MeterDef.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiEvent.h"
-#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
-#include "scrivel/song/Engrave.h"
 #include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Song.h"
@@ -27,7 +25,11 @@
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureArray.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/song/TrackMeasureSpanningObject.h"
 #include "scrivel/song/TrackMeasureZone.h"
 
 namespace KE {
@@ -111,8 +113,7 @@ void CTrack::ClearRegion(CUndoManager* undo, const CEventCopyFilter* filter, con
     const LONG endTick = conductor->GetTickOfLocation(end);
     if (filter && filter->kind == CEventCopyFilter::Kind::ValueEvents) {
         if (m_pEventStream)
-            m_pEventStream->DeleteEventsOfKindInRange(undo, filter->eventClass, filter->number, startTick,
-                                                      endTick);
+            m_pEventStream->DeleteEventsOfKindInRange(undo, filter->eventClass, filter->number, startTick, endTick);
         if (filter->eventClass) return;
     }
     SplitNotesAt(undo, start, nullptr, nullptr);
@@ -129,6 +130,7 @@ void CTrack::ClearRegion(CUndoManager* undo, const CEventCopyFilter* filter, con
     }
     if (filter && filter->kind == CEventCopyFilter::Kind::AllEvents && m_pEventStream)
         m_pEventStream->DeleteRange(undo, startTick, endTick, false, keepState);
+    ShiftEngravedObjects(undo, start, end, 0);
 }
 
 void CTrack::ClearRegionUndoable(const CEventCopyFilter* filter, const CLocation& start, const CLocation& end) {
@@ -233,8 +235,8 @@ void CTrack::CopyRegion(CUndoManager* undo, const CEventCopyFilter* filter, CTra
             if (options.copyKeys) dst->CopyKeyFrom(undo, src);
         }
         dst->CopyRegionFrom(undo, src, filter ? &slices : nullptr, noteCopy, segment.sourceStart.m_slice,
-                            segment.sourceEnd.m_slice, segment.destinationStart.m_slice,
-                            segment.destinationEnd.m_slice, shift, events, options.verse);
+                            segment.sourceEnd.m_slice, segment.destinationStart.m_slice, segment.destinationEnd.m_slice,
+                            shift, events, options.verse);
         linkMeasureStart(undo, dst);
     }
     const int lastStarted = destinationEnd.m_slice.IsZero() ? destinationEnd.m_measure - 1 : destinationEnd.m_measure;
@@ -253,6 +255,8 @@ void CTrack::CopyRegion(CUndoManager* undo, const CEventCopyFilter* filter, CTra
     source->RejoinSplitNotes(sourceUndo, atStart);
     source->RejoinSplitNotes(sourceUndo, atEnd);
     if (m_pEventStream) m_pEventStream->DeleteUnpairedNotes(undo);
+    CopyAttachedObjects(undo, source, sourceStart, sourceEnd, shift);
+    CopyEngravedSpanningObjects(undo, source, sourceStart, sourceEnd, shift, options.skipOffset);
 }
 
 void CTrack::LinkToSourceTrack(CUndoManager* undo, CTrack* source) {
@@ -271,8 +275,7 @@ namespace {
 CLocation trackTail(CTrack* track, const CLocation& from, LONG extra) {
     CConductor* conductor = track->GetConductor();
     CLocation tail = pastLastMeasure(track);
-    if (track->IsConductor())
-        tail = conductor->GetLocationOfTick(conductor->GetTickOfLocation(tail) + extra);
+    if (track->IsConductor()) tail = conductor->GetLocationOfTick(conductor->GetTickOfLocation(tail) + extra);
     const CLocation lastEvent = conductor->GetLocationOfTick(track->GetLastEventTick() + 1);
     if (lastEvent > tail) tail = lastEvent;
     return tail > from ? tail : from;
@@ -384,8 +387,8 @@ void CTrack::BridgeInsertedTime(CUndoManager* undo, const CLocation& start, cons
         const int velocity = on ? on->GetVelocity() : 64;
         const int releaseVelocity = on ? on->GetOffVelocity() : 64;
         CTrackMeasureNote* bridge = ops.CreateNote(undo, slice, end, earlier->GetVoice(), pitch,
-                                              conductor->GetTickOfLocation(start), velocity,
-                                              conductor->GetTickOfLocation(end), releaseVelocity);
+                                                   conductor->GetTickOfLocation(start), velocity,
+                                                   conductor->GetTickOfLocation(end), releaseVelocity);
         ops.NormaliseTies(undo, bridge);
         if (earlier->GetEndLocation() != bridge->GetStartLocation())
             earlier->SetEndLocation(undo, bridge->GetStartLocation(), 0, nullptr);
@@ -483,10 +486,23 @@ void CTrack::RemoveMeasures(CUndoManager* undo, int index, int count, bool keepS
 }
 
 void CTrack::ShiftMeasureContents(int index, int measureDelta, LONG tickDelta, bool keepSpanning) {
-    // Spanning objects are the engraved layer's; they stretch with it.
-    (void)tickDelta;
-    (void)keepSpanning;
     CUndoManager* undo = activeManager(this);
+    // A spanning object of an earlier measure that reaches past the barline
+    // where measures come or go stretches by their length. Its end still
+    // counts measures as before the edit.
+    if (!keepSpanning && tickDelta != 0) {
+        const CLocation edge(index, g_sliceZero);
+        for (int i = 0; i < std::min(index, GetMeasureCount()); ++i) {
+            CTrackMeasure* measure = m_pMeasures->GetAt(i);
+            if (!measure) continue;
+            std::vector<CTrackMeasureSpanningObject*> reaching;
+            for (CTrackMeasureSpanningObject* o = measure->GetFirstSpanningObject(); o; o = o->GetNextInMeasure()) {
+                CLocation end;
+                if (o->GetEndLocation(end) && end > edge) reaching.push_back(o);
+            }
+            for (CTrackMeasureSpanningObject* o : reaching) o->StretchBy(undo, tickDelta);
+        }
+    }
     for (int i = index; i < GetMeasureCount(); ++i) {
         CTrackMeasure* measure = m_pMeasures->GetAt(i);
         if (measure) measure->ShiftIndex(undo, measureDelta);

@@ -1,9 +1,11 @@
 // The song clipboard: copying, cutting and pasting regions of staves.
 #include "EditFixture.h"
 
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
 #include "scrivel/song/Clipboard.h"
-#include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
@@ -34,7 +36,8 @@ protected:
     std::vector<CTrack*> ClipTracks() {
         std::vector<CTrack*> out;
         POSITION pos = nullptr;
-        for (CTrack* t = clipboard.GetTrackList()->GetFirstTrack(pos); t; t = pos ? clipboard.GetTrackList()->GetNextTrack(pos) : nullptr)
+        for (CTrack* t = clipboard.GetTrackList()->GetFirstTrack(pos); t;
+             t = pos ? clipboard.GetTrackList()->GetNextTrack(pos) : nullptr)
             out.push_back(t);
         return out;
     }
@@ -69,13 +72,12 @@ TEST_F(ClipboardTest, ACopyLeavesNoUndoStepAndACutLeavesOne) {
     Undo()->GetUndoName(name, sizeof name);
     EXPECT_STREQ(name, "Cut to Clipboard");
     // Track A keeps only what sounds outside the cut region.
-    EXPECT_EQ(Played(),
-              (std::vector<PlayedNote>{{1, 3840, 4800, 60, 80},
-                                       {1, 7680, 8160, 64, 80},
-                                       {2, 3840, 4800, 60, 80},
-                                       {2, 6720, 8160, 64, 80},
-                                       {3, 3840, 4800, 60, 80},
-                                       {3, 6720, 8160, 64, 80}}));
+    EXPECT_EQ(Played(), (std::vector<PlayedNote>{{1, 3840, 4800, 60, 80},
+                                                 {1, 7680, 8160, 64, 80},
+                                                 {2, 3840, 4800, 60, 80},
+                                                 {2, 6720, 8160, 64, 80},
+                                                 {3, 3840, 4800, 60, 80},
+                                                 {3, 6720, 8160, 64, 80}}));
     ExpectSound("after the cut");
     UndoAll();
     EXPECT_EQ(FileBytes(), bytes);
@@ -120,6 +122,33 @@ TEST_F(ClipboardTest, ANewSongFromTheClipboardHoldsItsTracks) {
     POSITION pos = nullptr;
     made.GetFirstTrack(pos, 1);
     EXPECT_EQ(made.GetFirstTrack(pos, 1)->GetName(), "A");
+}
+
+TEST_F(ClipboardTest, TheCopiedConductorIsPastedOnlyWhereTheFilterLetsItIn) {
+    new CEventTempo(nullptr, Conductor()->GetEventStream(), 2 * 1920 + 480, 400000, true);
+    ASSERT_EQ(clipboard.Copy(nullptr, L(2, 0), L(3, 0), 0, true, a, a, Part()), 1);
+    auto tempoTicks = [&] {
+        std::vector<std::int32_t> out;
+        for (CMidiEvent* e = Conductor()->GetEventStream()->GetHead(); e; e = e->GetNext())
+            if (e->IsTempo()) out.push_back(e->GetTick());
+        return out;
+    };
+    const auto tempiBefore = tempoTicks();
+
+    // Without the conductor flags the conductor stays as it is, and the first
+    // staff takes the first copied track, not the conductor's content.
+    ASSERT_EQ(clipboard.Paste(nullptr, L(0, 0), L(1, 0), true, c, c, Part()), 1);
+    EXPECT_EQ(tempoTicks(), tempiBefore);
+    EXPECT_NE(NoteAt(c, L(0, 0), 60), nullptr);
+
+    CEventCopyFilter withConductor;
+    withConductor.conductorSlices = true;
+    ASSERT_EQ(clipboard.Paste(&withConductor, L(5, 0), L(6, 0), true, b, b, Part()), 1);
+    auto tempi = tempiBefore;
+    tempi.push_back(5 * 1920 + 480);
+    EXPECT_EQ(tempoTicks(), tempi);
+    EXPECT_NE(NoteAt(b, L(5, 0), 60), nullptr);
+    ExpectSound("after pasting with the conductor");
 }
 
 }  // namespace

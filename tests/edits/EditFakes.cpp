@@ -1,10 +1,12 @@
 #include "EditFakes.h"
 
+#include <algorithm>
+
 #include "platform/core/Archive.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -17,7 +19,7 @@ IMPLEMENT_SERIAL(EditLyric, CObject, VERSIONABLE_SCHEMA | 600)
 
 namespace {
 
-EditNote* asNote(CEngraveNote* n) {
+EditNote* asNote(CTrackMeasureNote* n) {
     auto* note = dynamic_cast<EditNote*>(n);
     if (n && !note) KE_INTERNAL_ERROR();
     return note;
@@ -39,134 +41,84 @@ CLocation readLocation(CArchive& ar) {
     return l;
 }
 
+// A new piece of the note-on put into the slice: the slice orders its notes
+// by pitch, which the piece knows only through its note-on, and the note-on
+// orders its pieces by where they start.
+void placeInSlice(CUndoManager* undo, EditNote* piece, CTrackMeasureSlice* slice, CEventNoteOn* on,
+                  int duplicateCheck) {
+    piece->SetOwnerField(slice);
+    piece->AttachToEvent(undo, on);
+    slice->AddNote(undo, piece, duplicateCheck);
+    slice->GetTrackMeasure()->MarkDirty();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // EditNote
 
 void EditNote::Serialize(CArchive& ar) {
+    CTrackMeasureNote::Serialize(ar);
     if (ar.IsStoring()) {
-        ar.WriteObject(slice);
-        ar.WriteObject(event);
-        ar.WriteObject(prevPiece);
-        ar.WriteObject(nextPiece);
         ar << std::int32_t(voice) << std::int32_t(tie);
         writeLocation(ar, end);
         return;
     }
-    slice = dynamic_cast<CTrackMeasureSlice*>(ar.ReadObject(nullptr));
-    event = dynamic_cast<CEventNoteOn*>(ar.ReadObject(nullptr));
-    prevPiece = dynamic_cast<EditNote*>(ar.ReadObject(nullptr));
-    nextPiece = dynamic_cast<EditNote*>(ar.ReadObject(nullptr));
     voice = ar.ReadLong();
     tie = ar.ReadLong();
     end = readLocation(ar);
 }
 
-BYTE EditNote::GetPitch() const { return event ? BYTE(event->GetPitch()) : 0; }
+CTrackMeasureSlice* EditNote::GetSlice() const { return DYNAMIC_DOWNCAST(CTrackMeasureSlice, GetOwner()); }
 
-std::int32_t EditNote::GetAttackTime() const { return event ? event->GetTick() : 0; }
+void EditNote::SetSlice(CTrackMeasureSlice* s) { SetOwnerField(s); }
 
-CMidiEvent* EditNote::GetPieceEvent() const { return event; }
+CEventNoteOn* EditNote::GetEvent() const { return dynamic_cast<CEventNoteOn*>(GetEventObject()); }
 
-void EditNote::SetPieceEvent(CUndoManager* undo, CMidiEvent* e) {
-    PrepareModify(undo);
-    event = dynamic_cast<CEventNoteOn*>(e);
-}
+BYTE EditNote::GetPitch() const { return GetEvent() ? BYTE(GetEvent()->GetPitch()) : 0; }
 
-void EditNote::SetNextPiece(CUndoManager* undo, CEventEngraving* next) {
-    PrepareModify(undo);
-    nextPiece = dynamic_cast<EditNote*>(next);
-}
+std::int32_t EditNote::GetAttackTime() const { return GetEvent() ? GetEvent()->GetTick() : 0; }
 
-void EditNote::ReleaseFromEvent(CUndoManager* undo) {
-    PrepareModify(undo);
-    event = nullptr;
-    prevPiece = nextPiece = nullptr;
-}
-
-void EditNote::DeleteFromSong(CUndoManager* undo) {
-    PrepareModify(undo);
-    if (slice) {
-        CTrackMeasure* measure = slice->GetTrackMeasure();
-        slice->RemoveEngraveObject(undo, this);
-        measure->MarkDirty();
-    }
-    event = nullptr;
-    prevPiece = nextPiece = nullptr;
-    DeleteUndoable(undo);
-}
-
-int EditNote::GetStartMeasureIndex() const { return slice ? slice->GetTrackMeasure()->GetIndex() : -1; }
+int EditNote::GetStartMeasureIndex() const { return GetSlice() ? GetSlice()->GetTrackMeasure()->GetIndex() : -1; }
 
 EditNote* EditNote::First() {
     EditNote* p = this;
-    while (p->prevPiece) p = p->prevPiece;
+    while (p->Prev()) p = p->Prev();
     return p;
 }
 
 EditNote* EditNote::Last() {
     EditNote* p = this;
-    while (p->nextPiece) p = p->nextPiece;
+    while (p->Next()) p = p->Next();
     return p;
 }
 
-void EditNote::AttachToEvent(CUndoManager* undo, CEventNoteOn* on) {
-    if (!on || event || !slice) KE_INTERNAL_ERROR();
+void EditNote::AttachToEvent(CUndoManager* undo, CEventOneToManyEngrave* on) {
+    if (!on || GetEventObject() || !GetSlice()) KE_INTERNAL_ERROR();
     PrepareModify(undo);
-    event = on;
     const CLocation at = GetStartLocation();
-    auto* head = dynamic_cast<EditNote*>(on->GetFirstPiece());
+    auto* after = static_cast<EditNote*>(dynamic_cast<CEngraveManyToOneEvent*>(on->GetFirstPiece()));
     EditNote* before = nullptr;
-    EditNote* after = head;
     while (after && after->GetStartLocation() < at) {
         before = after;
-        after = after->nextPiece;
+        after = after->Next();
     }
-    prevPiece = before;
-    nextPiece = after;
+    SetEventField(on);
+    SetPrevField(before);
+    SetNextField(after);
     if (before) {
         before->PrepareModify(undo);
-        before->nextPiece = this;
+        before->SetNextField(this);
     } else {
         on->SetFirstPiece(undo, this);
     }
     if (after) {
         after->PrepareModify(undo);
-        after->prevPiece = this;
+        after->SetPrevField(this);
     }
 }
 
-void EditNote::DetachFromEvent(CUndoManager* undo, bool deleteEmptyEvent) {
-    PrepareModify(undo);
-    CEventNoteOn* on = event;
-    if (!on) return;
-    if (prevPiece) {
-        prevPiece->PrepareModify(undo);
-        prevPiece->nextPiece = nextPiece;
-    } else {
-        on->SetFirstPiece(undo, nextPiece);
-    }
-    if (nextPiece) {
-        nextPiece->PrepareModify(undo);
-        nextPiece->prevPiece = prevPiece;
-    }
-    event = nullptr;
-    prevPiece = nextPiece = nullptr;
-    if (deleteEmptyEvent && !on->GetFirstPiece()) on->Delete(undo);
-}
-
-void EditNote::Delete(CUndoManager* undo, int detach) {
-    DetachFromEvent(undo, true);
-    if (detach && slice) {
-        CTrackMeasure* measure = slice->GetTrackMeasure();
-        slice->RemoveEngraveObject(undo, this);
-        measure->MarkDirty();
-    }
-    DeleteUndoable(undo);
-}
-
-void EditNote::SetVoice(CUndoManager* undo, int v) {
+void EditNote::SetVoiceField(CUndoManager* undo, int v) {
     PrepareModify(undo);
     voice = v;
 }
@@ -178,159 +130,157 @@ void EditNote::SetTieContinuation(CUndoManager* undo, int value) {
 }
 
 void EditNote::SetEndLocation(CUndoManager* undo, const CLocation& newEnd, int lengthen,
-                              std::vector<CEngraveNote*>* list) {
+                              std::vector<CTrackMeasureNote*>* list) {
     EditNote* first = First();
     CLocation e = newEnd;
     const CLocation start = GetStartLocation();
     if (e <= start) e = CLocation(start.m_measure, start.m_slice.PlusTicks(15));
-    for (EditNote* p = first->nextPiece; p;) {
-        EditNote* next = p->nextPiece;
+    for (EditNote* p = first->Next(); p;) {
+        EditNote* next = p->Next();
         if (p->GetStartLocation() >= e) {
-            if (list) std::erase(*list, static_cast<CEngraveNote*>(p));
+            if (list) std::erase(*list, static_cast<CTrackMeasureNote*>(p));
             p->Delete(undo, 1);
         }
         p = next;
     }
-    for (EditNote* p = first; p; p = p->nextPiece) {
+    for (EditNote* p = first; p; p = p->Next()) {
         p->PrepareModify(undo);
         p->end = e;
     }
     if (!lengthen) return;
-    CTrack* track = trackOf(slice);
+    CTrack* track = trackOf(GetSlice());
     EditNote* last = Last();
     const int lastMeasure = e.m_slice.IsZero() ? e.m_measure - 1 : e.m_measure;
     for (int m = last->GetStartLocation().m_measure + 1; m <= lastMeasure && track; ++m) {
         CTrackMeasure* measure = track->GetMeasure(m, undo, CreateMissing::Yes);
-        CTrackMeasureSlice* s = measure->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes);
+        CTrackMeasureSlice* s = measure->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes, 0);
         last->NewPiece(undo, s, e, last->voice)->SetTieContinuation(undo, 1);
         last = Last();
     }
 }
 
 void EditNote::MoveToSlice(CUndoManager* undo, CTrackMeasureSlice* to) {
-    slice->RemoveEngraveObject(undo, this);
+    GetSlice()->RemoveEngraveObject(undo, this);
     to->AddNote(undo, this, 0);
 }
 
-CEngraveNote* EditNote::NewPiece(CUndoManager* undo, CTrackMeasureSlice* to, const CLocation& e, int v) {
-    if (!event) KE_INTERNAL_ERROR();
+CTrackMeasureNote* EditNote::NewPiece(CUndoManager* undo, CTrackMeasureSlice* to, const CLocation& e, int v) {
+    if (!GetEvent()) KE_INTERNAL_ERROR();
     auto* piece = new EditNote(undo);
     piece->voice = v;
     piece->end = e;
-    to->AddNote(undo, piece, 0);
-    to->GetTrackMeasure()->MarkDirty();
-    piece->AttachToEvent(undo, event);
+    placeInSlice(undo, piece, to, GetEvent(), 0);
     return piece;
 }
 
-CEngraveNote* EditNote::ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to, int copyFlag,
-                                      std::int32_t tickOffset, CEventNoteOn* copied) {
-    CEventNoteOn* on = copied ? copied : event;
+CTrackMeasureNote* EditNote::ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to, int copyFlag,
+                                           std::int32_t tickOffset, CEventNoteOn* copied) {
+    CEventNoteOn* on = copied ? copied : GetEvent();
     if (!on) KE_INTERNAL_ERROR();
     auto* copy = new EditNote(undo);
     copy->voice = voice;
     copy->headOverride = headOverride;
     copy->end = end;
-    if (copyFlag && slice) {
-        const LONG tick = trackOf(slice)->GetConductor()->GetTickOfLocation(end) + tickOffset;
+    if (copyFlag && GetSlice()) {
+        const LONG tick = trackOf(GetSlice())->GetConductor()->GetTickOfLocation(end) + tickOffset;
         copy->end = trackOf(to)->GetConductor()->GetLocationOfTick(tick);
     }
-    to->AddNote(undo, copy, 0);
-    to->GetTrackMeasure()->MarkDirty();
-    copy->AttachToEvent(undo, on);
+    placeInSlice(undo, copy, to, on, 0);
     return copy;
 }
 
 // ---------------------------------------------------------------------------
 // EditChainOperations
 
-void EditChainOperations::JoinTiedPiece(CUndoManager* undo, CEngraveNote* piece, CEngraveNote* earlierNote,
+void EditChainOperations::JoinTiedPiece(CUndoManager* undo, CTrackMeasureNote* piece, CTrackMeasureNote* earlierNote,
                                         bool tieMark) {
     EditNote* p = asNote(piece);
     EditNote* earlier = asNote(earlierNote);
     if (!earlier || earlier == p) return;
     if (earlier->end != p->GetStartLocation() || earlier->GetPitch() != p->GetPitch() ||
-        trackOf(earlier->slice) != trackOf(p->slice))
+        trackOf(earlier->GetSlice()) != trackOf(p->GetSlice()))
         return;
-    if (p->prevPiece || earlier->nextPiece) return;
+    if (p->Prev() || earlier->Next()) return;
     p->SetTieContinuation(undo, 1);
     if (tieMark) {
         p->PrepareModify(undo);
         p->headOverride = 1;
     }
-    CEventNoteOn* oldOn = p->event;
-    CEventNoteOn* target = earlier->event;
+    CEventNoteOn* oldOn = p->GetEvent();
+    CEventNoteOn* target = earlier->GetEvent();
     if (!oldOn || !target) KE_INTERNAL_ERROR();
     const std::int32_t release = oldOn->GetEndTime();
     std::vector<EditNote*> moving;
-    for (EditNote* q = p; q; q = q->nextPiece) moving.push_back(q);
+    for (EditNote* q = p; q; q = q->Next()) moving.push_back(q);
     for (EditNote* q : moving) {
-        q->DetachFromEvent(undo, false);
+        q->DetachFromEvent(undo, 0);
         q->AttachToEvent(undo, target);
     }
     oldOn->Delete(undo);
     if (target->GetNoteOff()) target->SetNoteOffTime(undo, release, true);
-    for (EditNote* q = earlier; q; q = q->prevPiece) {
+    for (EditNote* q = earlier; q; q = q->Prev()) {
         q->PrepareModify(undo);
         q->end = p->end;
     }
 }
 
-void EditChainOperations::BreakTieBefore(CUndoManager* undo, CEngraveNote* piece, std::int32_t attack,
+void EditChainOperations::BreakTieBefore(CUndoManager* undo, CTrackMeasureNote* piece, std::int32_t attack,
                                          std::int32_t release) {
     EditNote* p = asNote(piece);
-    if (!p->prevPiece || !p->event) KE_INTERNAL_ERROR();
-    CEventNoteOn* old = p->event;
+    if (!p->Prev() || !p->GetEvent()) KE_INTERNAL_ERROR();
+    CEventNoteOn* old = p->GetEvent();
     CEventStream* stream = old->GetStream();
-    auto* on = new CEventNoteOn(undo, stream, nullptr, old->GetTrack(), old->GetPitch(), attack, old->GetVelocity(), true);
+    auto* on = new CEventNoteOn(undo, stream, nullptr, old->GetTrack(), old->GetPitch(), attack, old->GetVelocity(),
+                                true);
     new CEventNoteOff(undo, on, stream, old->GetEndTime(), true, old->GetOffVelocity());
-    EditNote* before = p->prevPiece;
+    EditNote* before = p->Prev();
     std::vector<EditNote*> moving;
-    for (EditNote* q = p; q; q = q->nextPiece) moving.push_back(q);
+    for (EditNote* q = p; q; q = q->Next()) moving.push_back(q);
     for (EditNote* q : moving) {
-        q->DetachFromEvent(undo, false);
+        q->DetachFromEvent(undo, 0);
         q->AttachToEvent(undo, on);
     }
     if (old->GetNoteOff()) old->SetNoteOffTime(undo, release, true);
     const CLocation start = p->GetStartLocation();
-    for (EditNote* q = before; q; q = q->prevPiece) {
+    for (EditNote* q = before; q; q = q->Prev()) {
         q->PrepareModify(undo);
         q->end = start;
     }
     p->SetTieContinuation(undo, 0);
 }
 
-void EditChainOperations::AbsorbNote(CUndoManager* undo, CEngraveNote* note, CEngraveNote* later) {
+void EditChainOperations::AbsorbNote(CUndoManager* undo, CTrackMeasureNote* note, CTrackMeasureNote* later) {
     EditNote* n = asNote(note);
     EditNote* l = asNote(later);
     if (!l || l == n) return;
     const CLocation end = l->end;
-    const std::int32_t release = l->event ? l->event->GetEndTime() : 0;
+    const std::int32_t release = l->GetEvent() ? l->GetEvent()->GetEndTime() : 0;
     DeleteNote(undo, l);
-    if (n->event && n->event->GetNoteOff()) n->event->SetNoteOffTime(undo, release, true);
+    if (n->GetEvent() && n->GetEvent()->GetNoteOff()) n->GetEvent()->SetNoteOffTime(undo, release, true);
     n->SetEndLocation(undo, end, 0, nullptr);
 }
 
-void EditChainOperations::DeleteNote(CUndoManager* undo, CEngraveNote* piece) {
+void EditChainOperations::DeleteNote(CUndoManager* undo, CTrackMeasureNote* piece) {
     EditNote* p = asNote(piece);
-    if (p->event)
-        p->event->Delete(undo);
+    if (p->GetEvent())
+        p->GetEvent()->Delete(undo);
     else
         p->Delete(undo, 1);
 }
 
-void EditChainOperations::SetReleaseTime(CUndoManager* undo, CEngraveNote* piece, std::int32_t tick) {
+void EditChainOperations::SetReleaseTime(CUndoManager* undo, CTrackMeasureNote* piece, std::int32_t tick) {
     EditNote* p = asNote(piece);
-    if (!p->event || !p->event->GetNoteOff()) KE_INTERNAL_ERROR();
-    p->event->SetNoteOffTime(undo, tick, true);
+    if (!p->GetEvent() || !p->GetEvent()->GetNoteOff()) KE_INTERNAL_ERROR();
+    p->GetEvent()->SetNoteOffTime(undo, tick, true);
 }
 
-CEngraveNote* EditChainOperations::CreateNote(CUndoManager* undo, CTrackMeasureSlice* slice,
-                                              const CLocation& writtenEnd, int voice, int pitch, std::int32_t attack,
-                                              int velocity, std::int32_t release, int releaseVelocity) {
+CTrackMeasureNote* EditChainOperations::CreateNote(CUndoManager* undo, CTrackMeasureSlice* slice,
+                                                   const CLocation& writtenEnd, int voice, int pitch,
+                                                   std::int32_t attack, int velocity, std::int32_t release,
+                                                   int releaseVelocity) {
     CTrack* track = trackOf(slice);
     if (!track || !track->GetEventStream()) KE_INTERNAL_ERROR();
-    for (CEngraveNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
+    for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
         if (n->GetPitch() == pitch && n->GetVoice() == voice)
             RaiseEngineError(kErrNoteOverlap, kNoteOverlapMessage, nullptr);
     auto* piece = new EditNote(undo);
@@ -339,26 +289,24 @@ CEngraveNote* EditChainOperations::CreateNote(CUndoManager* undo, CTrackMeasureS
     CEventStream* stream = track->GetEventStream();
     auto* on = new CEventNoteOn(undo, stream, nullptr, track, pitch, attack, velocity, true);
     new CEventNoteOff(undo, on, stream, release, true, releaseVelocity);
-    slice->AddNote(undo, piece, 1);
-    piece->AttachToEvent(undo, on);
-    slice->GetTrackMeasure()->MarkDirty();
+    placeInSlice(undo, piece, slice, on, 1);
     return piece;
 }
 
-void EditChainOperations::NormaliseTies(CUndoManager* undo, CEngraveNote* first) {
+void EditChainOperations::NormaliseTies(CUndoManager* undo, CTrackMeasureNote* first) {
     auto pieceAt = [](EditNote* any, const CLocation& at) -> EditNote* {
-        for (EditNote* q = any->First(); q; q = q->nextPiece)
+        for (EditNote* q = any->First(); q; q = q->Next())
             if (q->GetStartLocation() == at) return q;
         return nullptr;
     };
     EditNote* piece = asNote(first);
     while (piece) {
         const CLocation end = piece->end;
-        CTrackMeasure* measure = piece->slice->GetTrackMeasure();
+        CTrackMeasure* measure = piece->GetSlice()->GetTrackMeasure();
         const int index = measure->GetIndex();
         if (end.m_measure == index + 1 && end.m_slice.IsZero()) return;
         const CSlice length = measure->GetLength();
-        for (CTrackMeasureSlice* s = piece->slice->GetNext(); s; s = s->GetNext()) {
+        for (CTrackMeasureSlice* s = piece->GetSlice()->GetNext(); s; s = s->GetNext()) {
             if (index >= end.m_measure && s->GetValue() >= end.m_slice) return;
             if (s->GetValue() >= length) break;
             if (pieceAt(piece, s->GetLocation())) continue;
@@ -367,7 +315,7 @@ void EditChainOperations::NormaliseTies(CUndoManager* undo, CEngraveNote* first)
         if (end.m_measure <= index) return;
         CTrackMeasure* next = measure->GetTrack()->GetMeasure(index + 1, undo, CreateMissing::Yes);
         const CLocation nextStart(index + 1, g_sliceZero);
-        CTrackMeasureSlice* at = next->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes);
+        CTrackMeasureSlice* at = next->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes, 0);
         EditNote* found = pieceAt(piece, nextStart);
         if (!found) {
             found = asNote(piece->Last()->NewPiece(undo, at, end, piece->voice));
@@ -381,21 +329,14 @@ void EditChainOperations::NormaliseTies(CUndoManager* undo, CEngraveNote* first)
 // EditLyric
 
 void EditLyric::Serialize(CArchive& ar) {
-    if (ar.IsStoring()) {
-        ar.WriteObject(slice);
+    CTrackMeasureSliceEngrave::Serialize(ar);
+    if (ar.IsStoring())
         ar.WriteString(text);
-        return;
-    }
-    slice = dynamic_cast<CTrackMeasureSlice*>(ar.ReadObject(nullptr));
-    text = ar.ReadString();
+    else
+        text = ar.ReadString();
 }
 
-void EditLyric::Delete(CUndoManager* undo, int detach) {
-    if (detach && slice) slice->RemoveEngraveObject(undo, this);
-    DeleteUndoable(undo);
-}
-
-CTrackMeasureSliceEngrave* EditLyric::CopyToSlice(CUndoManager* undo, CTrackMeasureSlice* to) {
+CTrackMeasureSliceEngrave* EditLyric::Clone(CUndoManager* undo, CTrackMeasureSlice* to) {
     auto* copy = static_cast<EditLyric*>(Make(undo, to));
     copy->text = text;
     return copy;
@@ -422,9 +363,40 @@ void EditLyric::SetText(CUndoManager* undo, const std::string& t) {
 
 CTrackMeasureSliceEngrave* EditLyric::Make(CUndoManager* undo, CTrackMeasureSlice* slice) {
     auto* lyric = new EditLyric(undo);
-    lyric->slice = slice;
+    lyric->SetOwnerField(slice);
     slice->AddEngraveObject(undo, lyric);
     return lyric;
+}
+
+// ---------------------------------------------------------------------------
+// EditTranscriber
+
+void EditTranscriber::TranscribeTrack(CUndoManager* undo, CTrack* track) {
+    RetranscribeTrack(undo, track, CLocation(0, g_sliceZero), CLocation(INT32_MAX / 2, g_sliceZero));
+}
+
+void EditTranscriber::RetranscribeTrack(CUndoManager* undo, CTrack* track, const CLocation& start,
+                                        const CLocation& end) {
+    ++calls;
+    CConductor* conductor = track->GetConductor();
+    std::vector<CEventNoteOn*> unwritten;
+    for (CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext()) {
+        if (!e->IsNoteOn()) continue;
+        auto* on = static_cast<CEventNoteOn*>(e);
+        const CLocation at = conductor->GetLocationOfTick(on->GetTick());
+        if (!on->GetFirstPiece() && on->GetNoteOff() && !(at < start) && at < end) unwritten.push_back(on);
+    }
+    EditChainOperations ops;
+    for (CEventNoteOn* on : unwritten) {
+        CTrackMeasureSlice* slice = track->GetSliceAtLocation(conductor->GetLocationOfTick(on->GetTick()), undo,
+                                                              SliceCreation::MeasureAndSlice);
+        if (slice->FindNote(on->GetPitch(), 0)) continue;
+        auto* piece = new EditNote(undo);
+        const std::int32_t release = on->GetNoteOff()->GetTick();
+        piece->end = conductor->GetLocationOfTick(std::max(on->GetTick() + 15, (release + 7) / 15 * 15));
+        placeInSlice(undo, piece, slice, on, 0);
+        ops.NormaliseTies(undo, piece);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -436,7 +408,9 @@ EditLayerScope::EditLayerScope() {
     m_previousFromObject = CEventEngraving::s_pfnFromObject;
     m_previousLyric = CTrackMeasureSliceEngrave::s_pfnNewLyric;
     CEventEngraving::s_pPieceClass = RUNTIME_CLASS(EditNote);
-    CEventEngraving::s_pfnFromObject = [](CObject* o) -> CEventEngraving* { return dynamic_cast<EditNote*>(o); };
+    CEventEngraving::s_pfnFromObject = [](CObject* o) -> CEventEngraving* {
+        return dynamic_cast<CEngraveManyToOneEvent*>(o);
+    };
     CTrackMeasureSliceEngrave::s_pfnNewLyric = &EditLyric::Make;
 }
 

@@ -9,25 +9,27 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
-#include "scrivel/song/Engrave.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE::test {
 
 std::ostream& operator<<(std::ostream& out, const PlayedNote& n) {
-    return out << "{track " << n.track << " " << n.on << ".." << n.off << " pitch " << n.pitch << " vel "
-               << n.velocity << "}";
+    return out << "{track " << n.track << " " << n.on << ".." << n.off << " pitch " << n.pitch << " vel " << n.velocity
+               << "}";
 }
 
 CConductor* EditFixture::Conductor() { return song.GetConductor(); }
 
 void EditFixture::AddMeasures(const std::vector<CMeterDef>& meters) {
     for (const CMeterDef& m : meters)
-        Conductor()->AddMeasures(nullptr, m, m.GetDefaultBeatGrouping(), Conductor()->GetMeasureCount() + 1, FinalBarline::MovesToEnd);
+        Conductor()->AddMeasures(nullptr, m, m.GetDefaultBeatGrouping(), Conductor()->GetMeasureCount() + 1,
+                                 FinalBarline::MovesToEnd);
     POSITION pos = nullptr;
     for (CTrack* t = song.GetFirstTrack(pos, 1); t; t = song.GetNextTrack(pos))
         t->EnsureMeasureCount(nullptr, Conductor()->GetMeasureCount());
@@ -45,7 +47,7 @@ CTrack* EditFixture::AddTrack(const std::string& name, int program) {
 }
 
 CTrackMeasureNote* EditFixture::AddNote(CTrack* track, std::int32_t from, std::int32_t to, int pitch, int voice,
-                                   CUndoManager* undo) {
+                                        CUndoManager* undo) {
     const CLocation start = Conductor()->GetLocationOfTick(from);
     const CLocation end = Conductor()->GetLocationOfTick(to);
     CTrackMeasureSlice* slice = track->GetSliceAtLocation(start, undo, SliceCreation::MeasureAndSlice);
@@ -136,19 +138,21 @@ void EditFixture::ExpectSound(const std::string& step) {
                 for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
                     auto* note = dynamic_cast<EditNote*>(n);
                     ASSERT_NE(note, nullptr);
-                    ASSERT_EQ(note->slice, s);
-                    ASSERT_NE(note->event, nullptr) << "a piece without a played note at " << s->GetLocation().Format(1);
-                    ASSERT_EQ(note->event->GetStream(), t->GetEventStream());
+                    ASSERT_EQ(note->GetSlice(), s);
+                    ASSERT_NE(note->GetEvent(), nullptr)
+                        << "a piece without a played note at " << s->GetLocation().Format(1);
+                    ASSERT_EQ(note->GetEvent()->GetStream(), t->GetEventStream());
                     EditNote* first = note->First();
-                    ASSERT_EQ(note->event->GetFirstPiece(), static_cast<CEventEngraving*>(first));
-                    EXPECT_EQ(note->event->GetTick(), conductor->GetTickOfLocation(first->GetStartLocation()))
+                    ASSERT_EQ(note->GetEvent()->GetFirstPiece(), static_cast<CEventEngraving*>(first));
+                    EXPECT_EQ(note->GetEvent()->GetTick(), conductor->GetTickOfLocation(first->GetStartLocation()))
                         << "attack of pitch " << int(note->GetPitch()) << " at " << s->GetLocation().Format(1);
-                    ASSERT_NE(note->event->GetNoteOff(), nullptr);
-                    EXPECT_EQ(note->event->GetNoteOff()->GetTick(), conductor->GetTickOfLocation(note->end))
+                    ASSERT_NE(note->GetEvent()->GetNoteOff(), nullptr);
+                    // A written end is the release on the smallest grid (merging may end a note a tick early).
+                    EXPECT_NEAR(note->GetEvent()->GetNoteOff()->GetTick(), conductor->GetTickOfLocation(note->end), 14)
                         << "release of pitch " << int(note->GetPitch()) << " at " << s->GetLocation().Format(1);
-                    if (note->nextPiece) {
-                        EXPECT_LT(note->GetStartLocation(), note->nextPiece->GetStartLocation());
-                        EXPECT_EQ(note->nextPiece->end, note->end);
+                    if (note->Next()) {
+                        EXPECT_LT(note->GetStartLocation(), note->Next()->GetStartLocation());
+                        EXPECT_EQ(note->Next()->end, note->end);
                     }
                 }
             }

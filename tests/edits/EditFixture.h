@@ -19,7 +19,7 @@
 namespace KE {
 class CConductor;
 class CTrack;
-class CEngraveNote;
+class CTrackMeasureNote;
 class CTrackMeasure;
 }  // namespace KE
 
@@ -52,9 +52,9 @@ protected:
     // A new track with a staff in the current part.
     CTrack* AddTrack(const std::string& name, int program = 0);
     // A played note from tick to tick, written as pieces in every measure it crosses.
-    CEngraveNote* AddNote(CTrack* track, std::int32_t from, std::int32_t to, int pitch, int voice = 0,
-                          CUndoManager* undo = nullptr);
-    CEngraveNote* NoteAt(CTrack* track, const CLocation& at, int pitch);
+    CTrackMeasureNote* AddNote(CTrack* track, std::int32_t from, std::int32_t to, int pitch, int voice = 0,
+                               CUndoManager* undo = nullptr);
+    CTrackMeasureNote* NoteAt(CTrack* track, const CLocation& at, int pitch);
     void AddLyric(CTrack* track, const CLocation& at, const std::string& text);
 
     void Begin(const char* name = "Edit") { song.BeginTransaction(name, 0); }
@@ -71,6 +71,6 @@ protected:
 };
 
 // Start ticks of the pieces of a played note.
-std::vector<LONG> PieceTicks(CEngraveNote* note);
+std::vector<LONG> PieceTicks(CTrackMeasureNote* note);
 
 }  // namespace KE::test

@@ -15,6 +15,8 @@
 #include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE::test {
 namespace {
@@ -22,6 +24,13 @@ namespace {
 const CMeterDef kFour(4, 4);
 const CMeterDef kThree(3, 4);
 const CMeterDef kTwo(2, 4);
+
+// The staff brackets that begin at a conductor measure; only where it is matters here.
+class BracketList : public CEngrave {
+public:
+    using CEngrave::CEngrave;
+    int IsBracketList() const override { return 1; }
+};
 
 class MeasureEditsTest : public EditFixture {
 protected:
@@ -33,7 +42,7 @@ protected:
         piano = AddTrack("Piano");
         AddNote(piano, 0, 1920, 48);
         AddNote(piano, 1920, 1920 + 480, 60);
-        AddNote(piano, 1920 + 480, 1920 + 1440, 64);  // across beat 3
+        AddNote(piano, 1920 + 480, 1920 + 1440, 64);      // across beat 3
         AddNote(piano, 1920 + 1440, 2 * 1920 + 480, 67);  // across the barline
         AddNote(piano, 3 * 1920, 4 * 1920, 72);
     }
@@ -49,7 +58,7 @@ TEST_F(MeasureEditsTest, SplittingAtBeatThreeGivesTwoMeasuresOfTwoFourAtTheSameT
     EXPECT_EQ(Conductor()->GetMeasureStartTick(2), 1920 + 960);
     EXPECT_EQ(Conductor()->GetMeasureStartTick(3), 2 * 1920);
     EXPECT_EQ(Played(), before);
-    CEngraveNote* held = NoteAt(piano, L(1, 480), 64);
+    CTrackMeasureNote* held = NoteAt(piano, L(1, 480), 64);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(PieceTicks(held), (std::vector<LONG>{2400, 2880})) << "tied over the new barline";
     ExpectSound("after the split");
@@ -86,7 +95,7 @@ TEST_F(MeasureEditsTest, JoiningThreeFourAndTwoFourGivesFiveFourWhateverMeterIsA
         ASSERT_EQ(End(), 1);
         EXPECT_EQ(Meters(), (std::vector<std::string>{"5/4", "4/4"}));
         EXPECT_EQ(Played(), before);
-        CEngraveNote* held = NoteAt(piano, L(0, 960), 60);
+        CTrackMeasureNote* held = NoteAt(piano, L(0, 960), 60);
         ASSERT_NE(held, nullptr);
         EXPECT_EQ(held->GetEndLocation(), L(0, 1920));
         ExpectSound("after the join");
@@ -122,6 +131,34 @@ TEST_F(MeasureEditsTest, InsertingAtTheStartMovesTheMusicAndKeepsTheSetUp) {
     ExpectSound("after inserting at the start");
 }
 
+TEST_F(MeasureEditsTest, StaffBracketsBeginWhereTheirMeasureWentOrWithMeasuresInsertedBeforeIt) {
+    MakeSong();
+    auto* brackets = new BracketList(nullptr);
+    brackets->MoveTo(nullptr, Conductor()->GetMeasureAt(0));
+    auto bracketsAt = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < Conductor()->GetMeasureCount(); ++i)
+            if (Conductor()->GetMeasureAt(i)->GetBracketList()) out.push_back(i);
+        return out;
+    };
+    Begin("Insert Measure");
+    Conductor()->InsertMeasures(Undo(), kFour, kFour.GetDefaultBeatGrouping(), 0, 2, true, true, false, true, nullptr);
+    ASSERT_EQ(End(), 1);
+    EXPECT_EQ(bracketsAt(), (std::vector<int>{0}));
+    EXPECT_EQ(brackets->GetOwner(), Conductor()->GetMeasureAt(0));
+
+    Begin("Delete Measures");
+    Conductor()->DeleteMeasures(Undo(), 0, 3, true, false, true);
+    ASSERT_EQ(End(), 1);
+    EXPECT_EQ(bracketsAt(), (std::vector<int>{0}));
+    EXPECT_EQ(brackets->GetOwner(), Conductor()->GetMeasureAt(0));
+
+    UndoAll();
+    EXPECT_EQ(bracketsAt(), (std::vector<int>{0}));
+    EXPECT_EQ(brackets->GetOwner(), Conductor()->GetMeasureAt(0));
+    EXPECT_EQ(Conductor()->GetMeasureCount(), 4);
+}
+
 TEST_F(MeasureEditsTest, TheFinalBarlineStaysOnTheLastMeasure) {
     MakeSong();
     Conductor()->MoveFinalBarlineToEnd(nullptr, 0, 0);
@@ -141,6 +178,14 @@ TEST_F(MeasureEditsTest, TheFinalBarlineStaysOnTheLastMeasure) {
     Conductor()->DeleteMeasures(Undo(), 3, 2, true, false, true);
     ASSERT_EQ(End(), 1);
     EXPECT_EQ(FileBytes(), bytes) << "deleting past the end changes nothing";
+
+    Begin("Append Measures");
+    Conductor()->AppendMeasures(2, FinalBarline::MovesToEnd, nullptr, nullptr);
+    ASSERT_EQ(End(), 1);
+    EXPECT_EQ(Conductor()->GetMeasureCount(), 5);
+    EXPECT_TRUE(Conductor()->HasFinalBarline());
+    EXPECT_EQ(Conductor()->GetMeasureAt(2)->GetBarline(), nullptr);
+    ExpectSound("after appending");
 }
 
 TEST_F(MeasureEditsTest, RebarringEightThreeFourMeasuresGivesSixFourFourAtTheSameTicks) {
@@ -172,7 +217,8 @@ TEST_F(MeasureEditsTest, EachScoreCommandIsOneUndoStep) {
         {"Join Measure With Next", [&] { return score.JoinMeasureWithNext(0); }},
         {"Insert Measure", [&] { return score.InsertMeasures(2, 1, kThree, kThree.GetDefaultBeatGrouping()); }},
         {"Delete Measures", [&] { return score.DeleteMeasures(1, 2); }},
-        {"Set Time Signature", [&] { return score.SetMeterOfMeasures(0, 2, kTwo, kTwo.GetDefaultBeatGrouping(), false); }},
+        {"Set Time Signature",
+         [&] { return score.SetMeterOfMeasures(0, 2, kTwo, kTwo.GetDefaultBeatGrouping(), false); }},
         {"Append Measures", [&] { return score.AppendMeasures(2, nullptr, nullptr, true); }},
     };
     for (const Command& c : commands) {
@@ -189,6 +235,20 @@ TEST_F(MeasureEditsTest, EachScoreCommandIsOneUndoStep) {
     UndoAll();
     EXPECT_EQ(Played(), before);
     EXPECT_EQ(FileBytes(), bytes);
+}
+
+TEST_F(MeasureEditsTest, MeasuresInsertedPastTheShownRangeEngraveEveryTrackAgainFromThere) {
+    MakeSong();
+    CScore score(&song, nullptr);
+    for (const bool pastShown : {false, true}) {
+        SCOPED_TRACE(pastShown ? "past the shown range" : "inside it");
+        if (pastShown) song.SetViewRangeEnd(nullptr, 1);
+        song.MarkAllMeasuresDirty(0);
+        ASSERT_EQ(score.InsertMeasures(3, 1, kFour, kFour.GetDefaultBeatGrouping()), 1);
+        EXPECT_FALSE(piano->GetMeasure(0, nullptr, CreateMissing::No)->IsDirty());
+        EXPECT_EQ(piano->GetMeasure(1, nullptr, CreateMissing::No)->IsDirty() != 0, pastShown);
+        EXPECT_TRUE(piano->GetMeasure(3, nullptr, CreateMissing::No)->IsDirty());
+    }
 }
 
 TEST_F(MeasureEditsTest, AScoreCommandTheSongRefusesIsRolledBackAndRaised) {

@@ -3,10 +3,11 @@
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/Engrave.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE::test {
 namespace {
@@ -16,7 +17,8 @@ protected:
     CTrack* track = nullptr;
     std::vector<LONG> SlicesWithNotes(int measure) {
         std::vector<LONG> out;
-        for (CTrackMeasureSlice* s = track->GetMeasure(measure, nullptr, CreateMissing::No)->GetFirstSlice(); s; s = s->GetNext())
+        for (CTrackMeasureSlice* s = track->GetMeasure(measure, nullptr, CreateMissing::No)->GetFirstSlice(); s;
+             s = s->GetNext())
             if (s->GetFirstNote()) out.push_back(s->GetValue().ToTicks());
         return out;
     }
@@ -90,11 +92,14 @@ TEST_F(NoteOperationsTest, AStrayLyricMovesOntoTheNoteWithinTheWindow) {
     for (LONG after : {30, 29}) {
         SCOPED_TRACE(after);
         CSong other(nullptr, nullptr, nullptr, 0);
-        other.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping(), 1, FinalBarline::Stays);
+        other.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping(), 1,
+                                          FinalBarline::Stays);
         track = other.GetConductor()->CreateTrack(nullptr, /*addToPart=*/true, Placement::After, nullptr);
         CTrackMeasureSlice* slice = track->GetSliceAtLocation(L(0, 0), nullptr, SliceCreation::MeasureAndSlice);
         CNoteChainOperations::Get().CreateNote(nullptr, slice, L(0, 480), 0, 60, 0, 80, 480, 64);
-        track->GetSliceAtLocation(L(0, 30), nullptr, SliceCreation::MeasureAndSlice)->FindOrAddEngraveLyric(nullptr, CreateMissing::Yes)->SetText(nullptr, "la");
+        track->GetSliceAtLocation(L(0, 30), nullptr, SliceCreation::MeasureAndSlice)
+            ->FindOrAddEngraveLyric(nullptr, CreateMissing::Yes)
+            ->SetText(nullptr, "la");
         EXPECT_EQ(track->ReattachStrayLyrics(nullptr, 0, after, true), 1);
         track->ReattachStrayLyrics(nullptr, 0, after, false);
         const bool moved = slice->FindOrAddEngraveLyric(nullptr, CreateMissing::No) != nullptr;
@@ -115,6 +120,67 @@ TEST_F(NoteOperationsTest, ChordOverlapAndNotesEndedWhereNoneSound) {
     track->EndNotesAt(nullptr, L(0, 480), kVoiceSingle, false, shortest);
     EXPECT_EQ(shortest, 480);
     EXPECT_EQ(Played(), (std::vector<PlayedNote>{{1, 0, 480, 60, 80}, {1, 0, 480, 64, 80}}));
+}
+
+TEST_F(NoteOperationsTest, TheAverageAttackCountsOnlyAttacksAtTheLocationOfTheListedTracks) {
+    AddMeasures(2, CMeterDef(4, 4));
+    CTrack* a = AddTrack("Flute");
+    CTrack* b = AddTrack("Oboe");
+    CTrack* unlisted = AddTrack("Horn");
+    auto play = [](CTrack* t, LONG written, std::int32_t attack, int pitch) {
+        CTrackMeasureSlice* slice = t->GetSliceAtLocation(L(0, written), nullptr, SliceCreation::MeasureAndSlice);
+        CNoteChainOperations::Get().CreateNote(nullptr, slice, L(0, written + 240), 0, pitch, attack, 80, attack + 200,
+                                               64);
+    };
+    // A note held into the slice is no attack there.
+    AddNote(b, 0, 960, 72);
+    b->GetMeasure(0, nullptr, CreateMissing::No)->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes, true);
+    ASSERT_NE(NoteAt(b, L(0, 480), 72), nullptr);
+    play(a, 480, 470, 60);
+    play(b, 480, 490, 64);
+    play(b, 480, 500, 67);
+    play(unlisted, 480, 10, 48);
+    LONG average = -1;
+    EXPECT_TRUE(GetAverageAttackAt(L(0, 480), {a, b}, average));
+    EXPECT_EQ(average, (470 + 490 + 500) / 3);
+    EXPECT_FALSE(GetAverageAttackAt(L(0, 960), {a, b}, average));
+    EXPECT_EQ(average, 0);
+}
+
+TEST_F(NoteOperationsTest, LyricsGoToTheTrackWhoseAttacksMatchThemBest) {
+    AddMeasures(2, CMeterDef(4, 4));
+    CTrack* words = AddTrack("Words");
+    // On a tie the earlier track wins, so the voice comes first.
+    CTrack* voice = AddTrack("Voice");
+    CTrack* bass = AddTrack("Bass");
+    for (LONG at : {0, 480, 960, 1440}) AddLyric(words, Conductor()->GetLocationOfTick(at), "la");
+    AddNote(bass, 0, 1920, 36);
+    for (LONG at : {0, 480, 990, 1440}) AddNote(voice, at, at + 240, 67);
+    // 990 lies 30 ticks after its syllable: inside a window of 30, outside one of 29.
+    EXPECT_EQ(words->FindBestTrackForLyrics(30), voice);
+    EXPECT_EQ(words->FindBestTrackForLyrics(29), voice);
+    AddNote(bass, 480, 960, 38);
+    AddNote(bass, 960, 1440, 40);
+    AddNote(bass, 1440, 1920, 41);
+    EXPECT_EQ(words->FindBestTrackForLyrics(29), bass) << "every syllable on an attack beats one missed";
+}
+
+TEST_F(NoteOperationsTest, LyricsAtTheSongStartBecomeTheSongsText) {
+    AddMeasures(2, CMeterDef(4, 4));
+    track = AddTrack("Words");
+    bool has = true;
+    EXPECT_TRUE(track->AreAllLyricsAtSongStart(has));
+    EXPECT_FALSE(has);
+    AddLyric(track, L(0, 0), "Words and music");
+    EXPECT_TRUE(track->AreAllLyricsAtSongStart(has));
+    EXPECT_TRUE(has);
+    song.SetOtherInformation(nullptr, "Traditional");
+    track->MoveStartLyricsToSongText(nullptr);
+    EXPECT_EQ(song.GetOtherInformation(), "Traditional\r\nWords and music");
+    EXPECT_TRUE(track->AreAllLyricsAtSongStart(has));
+    EXPECT_FALSE(has);
+    AddLyric(track, L(1, 0), "la");
+    EXPECT_FALSE(track->AreAllLyricsAtSongStart(has));
 }
 
 }  // namespace

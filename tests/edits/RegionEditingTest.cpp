@@ -7,11 +7,15 @@
 #include "scrivel/events/EventProgramChange.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Clipboard.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/Engrave.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/song/TrackMeasureZone.h"
 
 namespace KE::test {
 namespace {
@@ -167,6 +171,45 @@ TEST_F(RegionEditingTest, DeletingTheFirstMeasureKeepsTheSongsSetUp) {
     ASSERT_EQ(conductorEvents->CountEvents(), 2);
     for (CMidiEvent* e = conductorEvents->GetHead(); e; e = e->GetNext()) EXPECT_EQ(e->GetTick(), 0);
     ExpectSound("after deleting measure 0");
+}
+
+TEST_F(RegionEditingTest, ATupletTheDestinationsBarlineWouldDivideRefusesTheCopy) {
+    AddMeasures(1, kFour);
+    CTrack* source = AddTrack("Source");
+    CTrackMeasure* from = source->GetMeasure(0, nullptr, CreateMissing::Yes);
+    new CTrackMeasureZone(nullptr, from, T(0), kVoiceSingle, 0);
+    new CTrackMeasureZone(nullptr, from, T(960), kVoiceSingle, 3);  // a triplet over beats 3 and 4
+    CSong other(nullptr, nullptr, nullptr, 0);
+    other.GetConductor()->AddMeasures(nullptr, kThree, kThree.GetDefaultBeatGrouping(), 3, FinalBarline::Stays);
+    CTrack* destination = other.GetConductor()->CreateTrack(nullptr, true, Placement::After, nullptr);
+    auto zones = [](CTrackMeasure* m) {
+        std::vector<std::tuple<LONG, LONG, int>> out;
+        for (CTrackMeasureZone* z = m->GetFirstZone(); z; z = z->GetNext())
+            out.emplace_back(z->GetStart().ToTicks(), z->GetEndSlice().ToTicks(), z->GetTupletNumber());
+        return out;
+    };
+    std::map<CMidiEvent*, CMidiEvent*> events;
+
+    // Beats 3 and 4 to beat 3 of 3/4: the triplet would cross the barline.
+    CTrackMeasure* to = destination->GetMeasure(0, nullptr, CreateMissing::Yes);
+    try {
+        to->CopyRegionFrom(nullptr, from, nullptr, 1, T(960), T(1920), T(960), T(1440), 0, events, -1);
+        FAIL() << "the copy went through";
+    } catch (const COndrelException& e) {
+        EXPECT_EQ(e.GetCode(), 16222);
+        EXPECT_EQ(e.GetMessage(), "The triplet at measure 1 would be divided by a barline.");
+    }
+
+    // To beat 2 it fits exactly.
+    to = destination->GetMeasure(1, nullptr, CreateMissing::Yes);
+    to->CopyRegionFrom(nullptr, from, nullptr, 1, T(960), T(1920), T(480), T(1440), 0, events, -1);
+    EXPECT_EQ(zones(to), (std::vector<std::tuple<LONG, LONG, int>>{{0, 480, 0}, {480, 1440, 3}}));
+
+    // A plain zone is only cut at the barline; here it ends the triplet before it.
+    to = destination->GetMeasure(2, nullptr, CreateMissing::Yes);
+    new CTrackMeasureZone(nullptr, to, T(480), kVoiceSingle, 3);
+    to->CopyRegionFrom(nullptr, from, nullptr, 1, T(0), T(960), T(960), T(1440), 0, events, -1);
+    EXPECT_EQ(zones(to), (std::vector<std::tuple<LONG, LONG, int>>{{0, 480, 0}, {480, 960, 3}, {960, 1440, 0}}));
 }
 
 }  // namespace

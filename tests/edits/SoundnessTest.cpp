@@ -1,7 +1,9 @@
 // Every structural edit keeps the song sound: after each edit of a generated
-// sequence the song passes its checks, edits that keep the music's timing
-// keep every played note, and undoing the whole sequence gives back the song
-// file byte for byte.
+// sequence (inserting, deleting, splitting, joining and re-barring measures,
+// cutting and pasting, transposing, splitting and merging tracks) the song
+// passes its checks, edits that keep the music's timing keep every played
+// note, and undoing the whole sequence gives back the played notes and the
+// song file byte for byte.
 #include "EditFixture.h"
 
 #include <functional>
@@ -29,10 +31,9 @@ protected:
     std::mt19937 random;
     std::vector<CTrack*> tracks;
     CClipboard clipboard;
+    EditTranscriber transcriber;
 
-    int Pick(int low, int high) {
-        return high <= low ? low : std::uniform_int_distribution<int>(low, high)(random);
-    }
+    int Pick(int low, int high) { return high <= low ? low : std::uniform_int_distribution<int>(low, high)(random); }
 
     // Measures of mixed meters and tracks of notes on an eighth grid, some of
     // them held across barlines, chords included.
@@ -71,12 +72,13 @@ protected:
     }
 
     // One random edit; its name, and whether the played notes must stay as they are.
-    std::string Edit(bool& keepsTiming) {
+    std::string Edit(bool& keepsTiming, bool& mayBeRefused) {
         keepsTiming = false;
+        mayBeRefused = false;
         CConductor* conductor = Conductor();
         const int count = conductor->GetMeasureCount();
         std::ostringstream name;
-        switch (Pick(0, 6)) {
+        switch (Pick(0, 9)) {
         case 0: {
             const int at = Pick(0, count);
             const int n = Pick(1, 2);
@@ -144,6 +146,40 @@ protected:
                 throw std::runtime_error("paste failed");
             break;
         }
+        case 7: {
+            const int first = Pick(0, count - 1);
+            const int last = std::min(count - 1, first + Pick(0, 4));
+            const int semitones = Pick(-3, 3);
+            name << "transpose " << first << ".." << last << " by " << semitones;
+            // A note held across the range's edge may meet one of its new pitch.
+            mayBeRefused = true;
+            song.TransposeMeasures(Undo(), semitones, first, last);
+            break;
+        }
+        case 8: {
+            CTrack* track = RandomTrack();
+            CTrack* a = nullptr;
+            CTrack* b = nullptr;
+            if (Pick(0, 1)) {
+                name << "split melody of " << track->GetName();
+                track->SplitMelodyAndNonMelody(Undo(), a, b, Pick(0, 1) == 1);
+            } else {
+                name << "split voices of " << track->GetName();
+                track->SplitUpperAndLowerVoiceIntoTwoTracks(Undo(), a, b);
+            }
+            break;
+        }
+        case 9: {
+            CTrack* a = RandomTrack();
+            CTrack* b = RandomTrack();
+            if (a == b) return "";
+            name << "merge " << a->GetName() << " and " << b->GetName();
+            // Two notes of one pitch that overlap in the merged track are refused by the entry checks.
+            mayBeRefused = true;
+            CTrack* merged = conductor->CreateTrack(Undo(), 1, Placement::After, nullptr, 0);
+            merged->MergeTracks(Undo(), transcriber, {a, b}, Pick(0, 1) == 1);
+            break;
+        }
         }
         return name.str();
     }
@@ -160,17 +196,18 @@ TEST_P(SoundnessTest, EveryEditKeepsTheSongSoundAndUndoingAllGivesTheSameFile) {
     for (int step = 0; step < 25; ++step) {
         const auto before = Played();
         bool keepsTiming = false;
+        bool mayBeRefused = false;
         Begin("Edit");
         std::string name;
         try {
-            name = Edit(keepsTiming);
+            name = Edit(keepsTiming, mayBeRefused);
         } catch (const COndrelException&) {
             // A refusal (a split inside a tuplet, an irregular meter) changes nothing.
             song.RollbackTransaction(0);
             continue;
         }
         const int kept = End();
-        if (name.empty()) continue;
+        if (name.empty() || (!kept && mayBeRefused)) continue;
         done.push_back(name);
         std::string history;
         for (const std::string& d : done) history += d + "; ";
@@ -179,7 +216,10 @@ TEST_P(SoundnessTest, EveryEditKeepsTheSongSoundAndUndoingAllGivesTheSameFile) {
         ASSERT_EQ(kept, 1) << history << " refused with " << code << " " << message;
         ExpectSound(history);
         if (HasFailure()) return;
-        if (keepsTiming) ASSERT_EQ(Played(), before) << history;
+        ASSERT_FALSE(FileBytes().empty()) << history;
+        if (keepsTiming) {
+            ASSERT_EQ(Played(), before) << history;
+        }
     }
     EXPECT_GE(done.size(), 15u) << "most edits of the sequence were made";
     UndoAll();
@@ -188,7 +228,7 @@ TEST_P(SoundnessTest, EveryEditKeepsTheSongSoundAndUndoingAllGivesTheSameFile) {
     EXPECT_TRUE(FileBytes() == bytes) << "the song file after undoing differs";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SoundnessTest, ::testing::Range(1u, 13u));
+INSTANTIATE_TEST_SUITE_P(Seeds, SoundnessTest, ::testing::Range(1u, 21u));
 
 }  // namespace
 }  // namespace KE::test
