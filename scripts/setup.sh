@@ -5,7 +5,8 @@ pkgs=(cmake ninja-build g++ ccache pkg-config
       qt6-base-dev qt6-svg-dev libgl-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       libtinyxml2-dev librtmidi-dev libasound2-dev libzip-dev
-      clang libclang-rt-14-dev clang-format python3 poppler-utils)
+      clang libclang-rt-14-dev clang-format python3 poppler-utils
+      midicsv)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -31,7 +31,13 @@ CArchive::CArchive(std::vector<std::uint8_t>& out) : m_out(&out) {}
 
 CArchive::CArchive(const void* data, size_t size)
     : m_data(static_cast<const std::uint8_t*>(data)), m_size(data ? size : 0) {
-    m_loadArray.emplace_back();  // index 0: null
+    // Room for about one object per 16 bytes, which songs do not pass: growing
+    // these arrays record by record copied them over and over into fresh
+    // pages, and made loading cost more per byte as files grew. Untouched
+    // room costs address space only.
+    m_loadArray.reserve(m_size / 16 + 1);
+    m_createdObjects.reserve(m_size / 16);
+    m_loadArray.push_back(0);  // index 0: null
 }
 
 void CArchive::Fail(CArchiveException::Cause cause, const std::string& what) const {
@@ -42,6 +48,12 @@ void CArchive::Write(const void* p, size_t n) {
     if (!m_out) Fail(CArchiveException::badFormat, "archive is not open for writing");
     const auto* b = static_cast<const std::uint8_t*>(p);
     m_out->insert(m_out->end(), b, b + n);
+}
+
+void CArchive::PatchDWord(size_t at, DWORD value) {
+    if (!m_out || at > m_out->size() || m_out->size() - at < sizeof value)
+        Fail(CArchiveException::badFormat, "patch outside what was written");
+    std::memcpy(m_out->data() + at, &value, sizeof value);
 }
 
 void CArchive::Read(void* p, size_t n) {
@@ -138,18 +150,74 @@ void CArchive::writeTag(DWORD index, bool isClassRef) {
     }
 }
 
+namespace {
+
+size_t slotOf(const void* p, size_t mask) {
+    // Objects within one kilobyte keep their order in a run of 64 slots, so
+    // that storing objects that lie side by side in memory touches the table
+    // side by side too; the kilobyte blocks themselves are spread by
+    // Fibonacci hashing.
+    const auto a = std::uint64_t(reinterpret_cast<std::uintptr_t>(p));
+    const std::uint64_t block = ((a >> 10) * 0x9E3779B97F4A7C15ull) >> 20;
+    return size_t((block << 6) | ((a >> 4) & 63)) & mask;
+}
+
+}  // namespace
+
+DWORD CArchive::CStoreMap::Find(const void* p) const {
+    if (m_slots.empty()) return 0;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = slotOf(p, mask);; i = (i + 1) & mask) {
+        if (m_slots[i].key == p) return m_slots[i].index;
+        if (!m_slots[i].key) return 0;
+    }
+}
+
+void CArchive::CStoreMap::Insert(const void* p, DWORD index) {
+    // At most three quarters full, so that a search ends soon at a free slot.
+    if ((m_count + 1) * 4 > m_slots.size() * 3) grow(m_slots.empty() ? 1024 : m_slots.size() * 2);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = slotOf(p, mask);
+    while (m_slots[i].key && m_slots[i].key != p) i = (i + 1) & mask;
+    if (!m_slots[i].key) ++m_count;
+    m_slots[i] = {p, index};
+}
+
+void CArchive::CStoreMap::Reserve(size_t count) {
+    size_t size = m_slots.empty() ? 1024 : m_slots.size();
+    while (count * 4 > size * 3) size *= 2;
+    if (size > m_slots.size()) grow(size);
+}
+
+void CArchive::CStoreMap::grow(size_t size) {
+    std::vector<SSlot> old = std::move(m_slots);
+    m_slots.assign(size, SSlot{});
+    const size_t mask = m_slots.size() - 1;
+    for (const SSlot& slot : old) {
+        if (!slot.key) continue;
+        size_t i = slotOf(slot.key, mask);
+        while (m_slots[i].key) i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+void CArchive::ReserveForStoring(size_t objects, size_t bytes) {
+    if (!m_out) return;
+    m_storeMap.Reserve(objects);
+    m_out->reserve(m_out->size() + bytes);
+}
+
 void CArchive::WriteClass(const CRuntimeClass* cls) {
     if (!cls || !cls->IsSerializable()) Fail(CArchiveException::badClass, "class cannot be stored");
-    auto it = m_storeMap.find(cls);
-    if (it != m_storeMap.end()) {
-        writeTag(it->second, true);
+    if (DWORD index = m_storeMap.Find(cls)) {
+        writeTag(index, true);
         return;
     }
     size_t len = std::strlen(cls->m_lpszClassName);
     *this << wNewClassTag << WORD(cls->m_wSchema) << WORD(len);
     Write(cls->m_lpszClassName, len);
     if (m_nMapCount >= nMaxMapCount) Fail(CArchiveException::badFormat, "too many objects to store");
-    m_storeMap[cls] = m_nMapCount++;
+    m_storeMap.Insert(cls, m_nMapCount++);
 }
 
 void CArchive::WriteObject(const CObject* obj) {
@@ -157,16 +225,15 @@ void CArchive::WriteObject(const CObject* obj) {
         *this << wNullTag;
         return;
     }
-    auto it = m_storeMap.find(obj);
-    if (it != m_storeMap.end()) {
-        writeTag(it->second, false);
+    if (DWORD index = m_storeMap.Find(obj)) {
+        writeTag(index, false);
         return;
     }
     // Refuse to write what the reader would refuse to read back.
     if (m_depth >= kMaxDepth) Fail(CArchiveException::tooDeep, "objects nested too deeply to store");
     WriteClass(obj->GetRuntimeClass());
     if (m_nMapCount >= nMaxMapCount) Fail(CArchiveException::badFormat, "too many objects to store");
-    m_storeMap[obj] = m_nMapCount++;
+    m_storeMap.Insert(obj, m_nMapCount++);
     ++m_depth;
     try {
         const_cast<CObject*>(obj)->Serialize(*this);
@@ -196,14 +263,16 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* expected, UINT* sc
             Fail(CArchiveException::badSchema, "class " + name + " of schema " + std::to_string(sch) +
                                                    " cannot be read");
         if (m_nMapCount >= nMaxMapCount) Fail(CArchiveException::badFormat, "too many objects");
-        m_loadArray.push_back({cls, nullptr, sch});
+        m_loadArray.push_back(std::uintptr_t(m_loadClasses.size()) * 2 + 1);
+        m_loadClasses.push_back({cls, sch});
         ++m_nMapCount;
     } else if (tag & dwBigClassTag) {
         DWORD idx = tag & ~dwBigClassTag;
-        if (idx == 0 || idx >= m_loadArray.size() || !m_loadArray[idx].cls)
+        if (idx == 0 || idx >= m_loadArray.size() || !(m_loadArray[idx] & 1))
             Fail(CArchiveException::badIndex, "reference to an unknown class");
-        cls = m_loadArray[idx].cls;
-        sch = m_loadArray[idx].schema;
+        const SLoadClass& entry = m_loadClasses[m_loadArray[idx] >> 1];
+        cls = entry.cls;
+        sch = entry.schema;
     } else {
         Fail(CArchiveException::badIndex, "object reference where a class was expected");
     }
@@ -225,9 +294,9 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
     DWORD tag = (w == wBigObjectTag) ? ReadDWord() : ((DWORD(w & wClassTag) << 16) | (w & ~wClassTag));
     if (w != wNewClassTag && !(tag & dwBigClassTag)) {
         if (tag == 0) return nullptr;
-        if (tag >= m_loadArray.size() || !m_loadArray[tag].obj)
+        if (tag >= m_loadArray.size() || !m_loadArray[tag] || (m_loadArray[tag] & 1))
             Fail(CArchiveException::badIndex, "reference to an object not read yet");
-        CObject* obj = m_loadArray[tag].obj;
+        CObject* obj = reinterpret_cast<CObject*>(m_loadArray[tag]);
         if (expected && !obj->IsKindOf(expected))
             Fail(CArchiveException::badClass, std::string("reference to a ") + obj->GetRuntimeClass()->m_lpszClassName +
                                                   " where " + expected->m_lpszClassName + " was expected");
@@ -241,7 +310,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
     CObject* obj = cls->CreateObject();
     if (!obj) Fail(CArchiveException::badClass, std::string("cannot create ") + cls->m_lpszClassName);
     m_createdObjects.push_back(obj);
-    m_loadArray.push_back({nullptr, obj});
+    static_assert(alignof(CObject) >= 2, "the low bit of an object's address marks class entries");
+    m_loadArray.push_back(reinterpret_cast<std::uintptr_t>(obj));
     ++m_nMapCount;
     UINT saved = m_nObjectSchema;
     m_nObjectSchema = schema;

@@ -9,6 +9,7 @@
 // the nesting of object records is bounded. Failures throw CArchiveException.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,10 +60,16 @@ public:
     CArchive& operator=(const CArchive&) = delete;
 
     bool IsStoring() const { return m_out != nullptr; }
+    // Storing: room for about this many objects and bytes more, when the
+    // caller can tell; growing to millions of objects step by step copies
+    // the table and the bytes over and over.
+    void ReserveForStoring(size_t objects, size_t bytes);
     bool IsLoading() const { return m_out == nullptr; }
 
     // Raw bytes.
     void Write(const void* p, size_t n);
+    // Overwrites four bytes written before at `at` (a count known only after its items).
+    void PatchDWord(size_t at, DWORD value);
     void Read(void* p, size_t n);  // all or throw
     size_t BytesLeft() const { return m_size - m_pos; }
     size_t Position() const { return IsStoring() ? m_out->size() : m_pos; }
@@ -157,9 +164,27 @@ public:
 
 private:
     template <class T>
-    CArchive& put(T v) { Write(&v, sizeof v); return *this; }  // little-endian host
+    CArchive& put(T v) {  // little-endian host
+        // Most of a file is small values: written in place while there is room.
+        if (m_out && m_out->capacity() - m_out->size() >= sizeof v) {
+            const size_t at = m_out->size();
+            m_out->resize(at + sizeof v);
+            std::memcpy(m_out->data() + at, &v, sizeof v);
+        } else {
+            Write(&v, sizeof v);
+        }
+        return *this;
+    }
     template <class T>
-    CArchive& get(T& v) { Read(&v, sizeof v); return *this; }
+    CArchive& get(T& v) {
+        if (!m_out && BytesLeft() >= sizeof v) {
+            std::memcpy(&v, m_data + m_pos, sizeof v);
+            m_pos += sizeof v;
+        } else {
+            Read(&v, sizeof v);  // fails with the reason
+        }
+        return *this;
+    }
     void writeLength(size_t n);
     size_t readLength(bool wide);
     void writeTag(DWORD index, bool isClassRef);
@@ -170,14 +195,40 @@ private:
     size_t m_size = 0;
     size_t m_pos = 0;
 
-    // store: map of object/class -> index; load: index -> entry
-    std::unordered_map<const void*, DWORD> m_storeMap;
-    struct LoadEntry {
-        const CRuntimeClass* cls = nullptr;  // class entries
-        CObject* obj = nullptr;              // object entries
-        UINT schema = 0;                     // class entries: the schema its record carried
+    // Object or class to its index, for storing. Open addressing: a song
+    // stores millions of events, and a node allocation each was most of the
+    // time of saving.
+    class CStoreMap {
+    public:
+        // The index given to p, 0 when p has none (indices start at 1).
+        DWORD Find(const void* p) const;
+        void Insert(const void* p, DWORD index);
+        void Reserve(size_t count);
+
+    private:
+        // Twelve bytes, not sixteen: a large song's map holds millions of slots.
+#pragma pack(push, 4)
+        struct SSlot {
+            const void* key = nullptr;
+            DWORD index = 0;
+        };
+#pragma pack(pop)
+        static_assert(sizeof(SSlot) == 12);
+        void grow(size_t size);
+        std::vector<SSlot> m_slots;  // a power of two in size, or empty
+        size_t m_count = 0;
     };
-    std::vector<LoadEntry> m_loadArray;      // index 0 is the null entry
+
+    // store: map of object/class -> index; load: index -> entry
+    CStoreMap m_storeMap;
+    // One word per index, as large files hold millions of objects: an object's
+    // address, or for a class (index into m_loadClasses) * 2 + 1; 0 is the null entry.
+    std::vector<std::uintptr_t> m_loadArray;
+    struct SLoadClass {
+        const CRuntimeClass* cls = nullptr;
+        UINT schema = 0;  // the schema its record carried
+    };
+    std::vector<SLoadClass> m_loadClasses;
     std::vector<CObject*> m_createdObjects;
     DWORD m_nMapCount = 1;
     UINT m_nObjectSchema = UINT(-1);

@@ -1,7 +1,5 @@
 #pragma once
 // Windows colour values: 0x00BBGGRR, red in the low byte.
-#include <QColor>
-
 #include "platform/core/Types.h"
 
 using COLORREF = DWORD;
@@ -10,10 +8,3 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(
 constexpr BYTE GetRValue(COLORREF c) { return BYTE(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return BYTE((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return BYTE((c >> 16) & 0xFF); }
-
-inline QColor ColorrefToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-// The colour's RGB; alpha is dropped, as a COLORREF has none.
-inline COLORREF QColorToColorref(const QColor& c) {
-    QColor rgb = c.toRgb();
-    return RGB(BYTE(rgb.red()), BYTE(rgb.green()), BYTE(rgb.blue()));
-}

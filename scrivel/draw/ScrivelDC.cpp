@@ -11,7 +11,7 @@
 #include <QPainterPath>
 
 #include "scrivel/draw/MusicFont.h"
-#include "scrivel/foundation/GlobalFontArray.h"
+#include "scrivel/draw/DeviceFontCache.h"
 #include "scrivel/foundation/OndrelException.h"
 
 namespace KE {
@@ -241,7 +241,7 @@ EDrawMode CScrivelDC::SelectSongFont(LONG index) {
     const EDrawMode previous = m_drawMode;
     // The font table switches modes while it makes the font; the scaled mode
     // is set once it is done.
-    m_songFont = GetGlobalFontArray().GetFont(index, *this);
+    m_songFont = GetDeviceFontCache().GetFont(index, *this);
     m_mapMode = 7;
     m_songFontIndex = index;
     SetSongFontMetrics();

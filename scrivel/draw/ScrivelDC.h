@@ -23,7 +23,7 @@
 #include <QRawFont>
 #include <QTransform>
 
-#include "platform/core/Colorref.h"
+#include "scrivel/draw/QtColor.h"
 #include "scrivel/draw/MusicMetrics.h"
 #include "scrivel/foundation/FontContext.h"
 #include "scrivel/foundation/MeterDef.h"

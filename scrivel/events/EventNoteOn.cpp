@@ -10,6 +10,7 @@
 #include "scrivel/events/EventLocationText.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventOutputQueue.h"
+#include "scrivel/events/EventPool.h"
 #include "scrivel/foundation/GeneralMidi.h"
 #include "scrivel/foundation/PitchName.h"
 #include "scrivel/events/EventStream.h"
@@ -20,6 +21,18 @@
 namespace KE {
 
 IMPLEMENT_SERIAL(CEventNoteOn, CEventOneToManyEngrave, VERSIONABLE_SCHEMA | 600)
+
+void* CWorkNote::operator new(std::size_t size) {
+    if constexpr (CEventPool::UsedByEvents()) return CEventPool::Allocate(size);
+    return ::operator new(size);
+}
+
+void CWorkNote::operator delete(void* p, std::size_t size) noexcept {
+    if constexpr (CEventPool::UsedByEvents())
+        CEventPool::Free(p, size);
+    else
+        ::operator delete(p, size);
+}
 
 CEventNoteOn::CEventNoteOn() = default;
 

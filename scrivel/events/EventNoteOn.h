@@ -13,6 +13,10 @@ class CEventNoteOff;
 struct CWorkNote {
     std::int32_t workStart = 0;
     std::int32_t workEnd = 0;
+
+    // One per imported note: from the event pool like the notes themselves.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 // Undo state: the one-to-many event's, then track, pitch, velocity and

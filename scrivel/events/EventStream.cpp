@@ -65,9 +65,12 @@ void CEventStream::Serialize(CArchive& ar) {
         ar.WriteObject(m_pOwner);
         ar.WriteObject(m_pHead);
         ar.WriteObject(m_pTail);
-        std::int32_t count = CountEvents();
-        ar << count;
-        for (CMidiEvent* p = m_pHead; p; p = p->m_pNext) ar.WriteObject(p);
+        // The count is filled in after the events: one walk of a long stream, not two.
+        const size_t countAt = ar.Position();
+        ar << std::int32_t(0);
+        std::int32_t count = 0;
+        for (CMidiEvent* p = m_pHead; p; p = p->m_pNext, ++count) ar.WriteObject(p);
+        ar.PatchDWord(countAt, DWORD(count));
         return;
     }
     UINT schema = ar.GetObjectSchema();

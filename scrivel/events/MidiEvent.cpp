@@ -5,6 +5,7 @@
 #include "scrivel/events/EventLocationText.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventPool.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTypeChooser.h"
 #include "scrivel/song/Track.h"
@@ -14,6 +15,20 @@ namespace KE {
 IMPLEMENT_SERIAL(CMidiEvent, CObject, VERSIONABLE_SCHEMA | 600)
 
 void ReportEventToHook(int code, CMidiEvent* event) { CallEngineEventCallback(code, event, 0); }
+
+static_assert(alignof(CMidiEvent) <= 8, "the event pool aligns slots to 8");
+
+void* CMidiEvent::operator new(std::size_t size) {
+    if constexpr (CEventPool::UsedByEvents()) return CEventPool::Allocate(size);
+    return ::operator new(size);
+}
+
+void CMidiEvent::operator delete(void* p, std::size_t size) noexcept {
+    if constexpr (CEventPool::UsedByEvents())
+        CEventPool::Free(p, size);
+    else
+        ::operator delete(p, size);
+}
 
 CMidiEvent::CMidiEvent() : CUndoObj(nullptr) {}
 

@@ -4,6 +4,7 @@
 //
 // Every mutator takes the song's undo manager first and records the object
 // before changing it; a null manager records nothing.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,10 @@ public:
     ~CMidiEvent() override;
     CMidiEvent(const CMidiEvent&) = delete;
     CMidiEvent& operator=(const CMidiEvent&) = delete;
+
+    // Every event kind takes its memory from the event pool (see EventPool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     void Serialize(CArchive& ar) override;
 

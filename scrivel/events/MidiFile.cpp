@@ -64,7 +64,7 @@ void CMidiFile::PutChar(BYTE byte) {
 // ---------------------------------------------------------------- reading
 
 int CMidiFile::ReadCountedByte() {
-    int c = GetChar();
+    int c = nextByte();
     if (c < 0) fail(902, "Normal end of MIDI file not found");
     if (--toBeRead < 0) fail(903, "Bad track data in MIDI file");
     return c;
@@ -100,7 +100,7 @@ std::uint32_t CMidiFile::ReadVarLen() {
 
 bool CMidiFile::Read4Raw(BYTE bytes[4]) {
     for (int i = 0; i < 4; ++i) {
-        int c = GetChar();
+        int c = nextByte();
         if (c < 0) return false;
         bytes[i] = BYTE(c);
     }
@@ -111,7 +111,7 @@ bool CMidiFile::ScanFor(const char* id) {
     int matched = 0;
     std::int64_t scanned = 0;
     while (matched < 4) {
-        int c = GetChar();
+        int c = nextByte();
         if (c < 0) return false;
         // Bytes between chunks are skipped, but not without end.
         if (++scanned > kMaxSkippedBytes + 4)
@@ -140,7 +140,7 @@ void CMidiFile::readRiffHeader() {
         skipped += 8 + skip;
         if (left < 0 || skipped > kMaxSkippedBytes) fail(906, kNoData);
         for (std::int64_t i = 0; i < skip; ++i)
-            if (GetChar() < 0) fail(906, kNoData);
+            if (nextByte() < 0) fail(906, kNoData);
     }
     toBeRead = littleEndian32(size);  // the data chunk's length; the chunks inside count for themselves
 }
@@ -182,7 +182,7 @@ void CMidiFile::ReadHeader() {
 
 std::int32_t CMidiFile::toSongTicks(std::int64_t fileTicks) const {
     if (division <= 0) fail(915, "Invalid MIDI file header: the file gives 0 ticks per quarter note");
-    std::int64_t t = fileTicks * kSongDivision / division;
+    std::int64_t t = division == kSongDivision ? fileTicks : fileTicks * kSongDivision / division;
     if (t > std::numeric_limits<std::int32_t>::max()) fail(903, "Bad track data in MIDI file");
     return std::int32_t(t);
 }

@@ -26,7 +26,8 @@ public:
 
     // --- reading callbacks ---
     // Next byte of the file as 0..255, or -1 at the end. The base reads from the
-    // memory set by SetInput and raises 914 when there is none.
+    // memory set by SetInput and raises 914 when there is none. After SetInput
+    // the reader takes the bytes from that memory without this call.
     virtual int GetChar();
     virtual void OnHeader(int format, int trackCount, int division) {}
     virtual void OnSmpteHeader(int format, int trackCount, int framesPerSecond, int ticksPerFrame) {}
@@ -104,6 +105,11 @@ protected:
     bool ScanFor(const char* id);
 
 private:
+    // The memory given to SetInput, else GetChar.
+    int nextByte() {
+        if (m_in) return m_inPos < m_inSize ? m_in[m_inPos++] : -1;
+        return GetChar();
+    }
     // "RIFF" was read: walks the chunks after "RMID" to the data chunk.
     void readRiffHeader();
     void collect(std::uint32_t length);

@@ -1,36 +1,25 @@
 #pragma once
-// CGlobalFont: one distinct resolved font of the process, with its device
-// fonts made lazily per zoom of the drawing context (CZoomFont).
-#include <memory>
-#include <vector>
+// CGlobalFont: one distinct resolved font of the process. The device fonts
+// made from it per zoom belong to the drawing layer, which rebuilds them when
+// the entry's generation changes.
+#include <cstdint>
 
-#include <QFont>
-
-#include "platform/core/Types.h"
 #include "scrivel/foundation/FontDescription.h"
 
 namespace KE {
 
-// A device font for one zoom key, and the logical height of the digit 0 in it.
-struct CZoomFont {
-    LONG key[3] = {0, 0, 0};
-    bool created = false;
-    QFont font;
-    LONG digitHeight = 0;
-};
-
-using CZoomFontArray = std::vector<std::unique_ptr<CZoomFont>>;
-
 class CGlobalFont {
 public:
-    explicit CGlobalFont(const CFontDescription& description) : m_description(description) {}
+    CGlobalFont(const CFontDescription& description, std::uint64_t generation)
+        : m_description(description), m_generation(generation) {}
 
     const CFontDescription& GetDescription() const { return m_description; }
-    CZoomFontArray& GetZoomFonts() { return m_zoomFonts; }
+    std::uint64_t GetGeneration() const { return m_generation; }
+    void SetGeneration(std::uint64_t generation) { m_generation = generation; }
 
 private:
     CFontDescription m_description;
-    CZoomFontArray m_zoomFonts;
+    std::uint64_t m_generation;
 };
 
 }  // namespace KE

@@ -1,9 +1,6 @@
 #include "scrivel/foundation/SongFontManager.h"
 
-#include <QFontMetrics>
-
 #include "platform/core/Archive.h"
-#include "scrivel/foundation/FontContext.h"
 #include "scrivel/foundation/GlobalFontArray.h"
 #include "scrivel/foundation/IncrementalSection.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -103,12 +100,6 @@ LONG CSongFontManager::GetGlobalFontIndexOfSlot(CPartFonts* part, LONG index) {
     return global;
 }
 
-QFont CSongFontManager::GetSlotFont(CPartFonts* part, int slot, CFontContext& context) {
-    const LONG global = GetGlobalFontIndex(part, slot);
-    if (global == kNoGlobalFont) return QFont();
-    return GetGlobalFontArray().GetFont(global, context);
-}
-
 void CSongFontManager::SetSlotFont(CUndoManager* manager, CPartFonts* part, int slot,
                                    const CFontDescription& description) {
     CheckSlot(slot);
@@ -146,15 +137,6 @@ LONG CSongFontManager::TranslateIndex(CUndoManager* manager, LONG index, const C
     if (!other || other == this) return index;
     if (index == kNoSongFont) return index;
     return FindOrAddFont(other->GetFontDescription(index), true, manager);
-}
-
-void CSongFontManager::GetSlotTextSize(CPartFonts* part, CFontContext& context, int slot, LONG& width,
-                                       LONG& height) {
-    const QFont font = GetSlotFont(part, slot, context);
-    const QFontMetrics metrics =
-        context.GetFontDevice() ? QFontMetrics(font, context.GetFontDevice()) : QFontMetrics(font);
-    width = metrics.horizontalAdvance(QStringLiteral("M"));
-    height = metrics.height();
 }
 
 bool CSongFontManager::CopyGlobalDescription(LONG index, CFontDescription& out) {

@@ -5,8 +5,6 @@
 // resolved into the process-wide CGlobalFontArray for drawing.
 #include <vector>
 
-#include <QFont>
-
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
 #include "scrivel/foundation/FontDescription.h"
@@ -67,8 +65,6 @@ public:
 
     LONG GetGlobalFontIndex(CPartFonts* part, int slot);
     LONG GetGlobalFontIndexOfSlot(CPartFonts* part, LONG index);
-    // Qt font of a slot for the context's zoom.
-    QFont GetSlotFont(CPartFonts* part, int slot, CFontContext& context);
 
     void SetSlotFont(CUndoManager* manager, CPartFonts* part, int slot, const CFontDescription& description);
     // SetSlotFont; a new default font (slot 0) is inherited by the other slots.
@@ -76,8 +72,6 @@ public:
     void ResolveInheritedFonts(CUndoManager* manager, CPartFonts* part);
     // An index of another song's table as an index of this one.
     LONG TranslateIndex(CUndoManager* manager, LONG index, const CSongFontManager* other);
-    // Width and height of "M" in the slot's font.
-    void GetSlotTextSize(CPartFonts* part, CFontContext& context, int slot, LONG& width, LONG& height);
     static bool CopyGlobalDescription(LONG index, CFontDescription& out);
 
     CObject* GetSong() const { return m_pSong; }

@@ -14,6 +14,7 @@
 #include "scrivel/foundation/SongFont.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/events/MidiEvent.h"
 #include "scrivel/events/NamedSysEx.h"
 #include "scrivel/events/NamedSysExList.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
@@ -661,8 +662,19 @@ void CSongFileFrame::removeDanglingLayoutItems() {
 // Nothing is deleted before the checks are complete.
 void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     const std::vector<CObject*>& created = ar.LoadedObjects();
-    const std::unordered_set<const CObject*> createdSet(created.begin(), created.end());
+    // Wanted only for fonts of old files: made when first asked.
+    std::unordered_set<const CObject*> createdSet;
+    auto wasCreated = [&](const CObject* o) {
+        if (createdSet.empty()) createdSet.insert(created.begin(), created.end());
+        return createdSet.count(o) != 0;
+    };
     const std::unordered_set<const CObject*> droppedSet(dropped.begin(), dropped.end());
+    // Events are most of what a song holds and none of the kinds checked
+    // below: they are set aside in one pass (the run-time class answers
+    // without a dynamic cast), as every look at millions of them is a cache miss.
+    std::vector<CObject*> others;
+    for (CObject* o : created)
+        if (!o->IsKindOf(RUNTIME_CLASS(CMidiEvent))) others.push_back(o);
 
     std::unordered_set<const CTrack*> listed;
     ForEachTrack(s.m_pTrackList, [&](CTrack* t) { listed.insert(t); });
@@ -670,11 +682,11 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     ForEachPart(s.m_pPartList, [&](CStaffArrangement* p) { parts.insert(p); });
 
     // Part objects that font tables of files before 493 hold go with the strays.
-    for (CObject* o : created) {
+    for (CObject* o : others) {
         if (auto* fonts = dynamic_cast<CSongFontManager*>(o)) {
             if (fonts->GetSong() != &s) Damaged(ar, "a font table of another song");
             CObject* legacy = fonts->TakeLoadedPart();
-            if (legacy && !createdSet.count(legacy)) delete legacy;
+            if (legacy && !wasCreated(legacy)) delete legacy;
         }
     }
     std::unordered_set<const void*> owned;
@@ -692,7 +704,7 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     };
     ForEachPart(s.m_pPartList, ownPart);
     std::vector<CStaffArrangement*> strayParts;
-    for (CObject* o : created) {
+    for (CObject* o : others) {
         auto* part = dynamic_cast<CStaffArrangement*>(o);
         if (!part || parts.count(part)) continue;
         if (part->GetList() || part->GetNext() || part->GetPrev()) Damaged(ar, "a part outside the part list");
@@ -727,7 +739,7 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     std::unordered_set<const CObject*> batches;
     for (POSITION pos = s.m_pSysExList->GetHeadPosition(); pos;) batches.insert(s.m_pSysExList->GetNext(pos));
 
-    for (CObject* o : created) {
+    for (CObject* o : others) {
         if (o == &s || o == s.m_pTrackList || o == s.m_pFontManager || o == s.m_pSysExList) continue;
         if (droppedSet.count(o)) continue;
         if (auto* track = dynamic_cast<CTrack*>(o)) {
@@ -773,6 +785,16 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
         v = schema == UINT(-1) ? kSongFileVersion : int(schema);
     }
     song.m_nFileSchema = v;
+    if (storing) {
+        // Events are nearly all of a large song's objects, some 24 bytes each when
+        // stored; room for 32 keeps the output from being copied into a buffer twice
+        // its size near the end (the room never touched costs address space only).
+        size_t events = 0;
+        ForEachTrack(song.m_pTrackList, [&](CTrack* track) {
+            if (const CEventStream* stream = track->GetEventStream()) events += size_t(stream->CountEvents());
+        });
+        ar.ReserveForStoring(events + 1024, events * 32 + 65536);
+    }
     CSongFileContext context;
     context.song = &song;
     context.fileVersion = v;

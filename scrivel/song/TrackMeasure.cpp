@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/ArchiveHelpers.h"
@@ -161,6 +162,15 @@ void checkStoredKey(CArchive& ar, const CKeySigDef& key) {
         RaiseDamagedSongData(&ar, "a key signature of " + std::to_string(key.m_count) + " accidentals");
 }
 
+// Whether the measure's record was reached from the slice's: a slice reads
+// its parent first, so the measure is the object made right after it.
+bool isReadingThrough(const CArchive& ar, const CObject* measure, const CObject* slice) {
+    const std::vector<CObject*>& loaded = ar.LoadedObjects();
+    for (size_t i = loaded.size(); i-- > 1;)
+        if (loaded[i] == measure) return loaded[i - 1] == slice;
+    return false;
+}
+
 // Reads a counted list of references; every element must be there and appear once.
 template <class T, class ReadFn>
 std::vector<T*> readCountedList(CArchive& ar, ReadFn read, const char* what) {
@@ -284,10 +294,13 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
                                                   "free texts");
 
     // A position read as another measure's child must not be linked here too.
+    // The slice through whose parent reference this measure is being read (as
+    // from a note's piece) has no parent yet; the check after loading covers it.
     for (CTrackMeasureZone* z : zones)
         if (z->GetParent() != this) RaiseDamagedSongData(&ar, "a zone listed by a measure it does not belong to");
     for (CTrackMeasureSlice* sl : slices)
-        if (sl->GetParent() != this) RaiseDamagedSongData(&ar, "a slice listed by a measure it does not belong to");
+        if (sl->GetParent() != this && (sl->GetParent() || !isReadingThrough(ar, this, sl)))
+            RaiseDamagedSongData(&ar, "a slice listed by a measure it does not belong to");
     // Every measure has a zone from its start on (the editing keeps one there).
     if (zones.empty()) RaiseDamagedSongData(&ar, "a measure without zones");
     checkHead(ar, m_pFirstZone, zones, "zones");
@@ -347,6 +360,9 @@ void CTrackMeasure::CheckLoadedContents() {
     }
     const CTrackMeasureSlice* prevSlice = nullptr;
     for (CTrackMeasureSlice* sl = m_pFirstSlice; sl; sl = sl->GetNext()) {
+        if (sl->GetParent() != this)
+            RaiseDamagedSongData(nullptr, "a slice listed by measure " + std::to_string(m_nIndex) +
+                                              " that it does not belong to");
         if (prevSlice && !(prevSlice->GetValue() < sl->GetValue()))
             RaiseDamagedSongData(nullptr, "the slices of measure " + std::to_string(m_nIndex) + " are out of order");
         sl->CheckLoadedContents();

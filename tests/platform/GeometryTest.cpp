@@ -90,10 +90,6 @@ TEST(Colorref, RedIsTheLowByte) {
     constexpr COLORREF c = RGB(0x11, 0x22, 0x33);
     static_assert(c == 0x332211u);
     static_assert(GetRValue(c) == 0x11 && GetGValue(c) == 0x22 && GetBValue(c) == 0x33);
-    EXPECT_EQ(ColorrefToQColor(RGB(255, 128, 0)), QColor(255, 128, 0));
-    EXPECT_EQ(ColorrefToQColor(0x00E0E0), QColor(0xE0, 0xE0, 0x00));
-    EXPECT_EQ(QColorToColorref(QColor(0x11, 0x22, 0x33, 0x44)), c);
-    EXPECT_EQ(QColorToColorref(QColor::fromHsv(0, 255, 255)), RGB(255, 0, 0));
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "FoundationTestUtil.h"
+#include "../foundation/FoundationTestUtil.h"
 #include "platform/core/Archive.h"
+#include "scrivel/draw/DeviceFontCache.h"
 #include "scrivel/foundation/FontContext.h"
 #include "scrivel/foundation/GlobalFontArray.h"
 #include "scrivel/foundation/IncrementalSection.h"
@@ -92,7 +93,7 @@ protected:
         if (!QGuiApplication::instance()) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
             static int argc = 1;
-            static char name[] = "test_foundation";
+            static char name[] = "test_draw";
             static char* argv[] = {name, nullptr};
             new QGuiApplication(argc, argv);  // lives for the process
         }
@@ -134,12 +135,12 @@ TEST_F(SongFonts, NewSongTable) {
     EXPECT_TRUE(d2.m_inheritFace && d2.m_inheritSize && d2.m_inheritWeight && d2.m_inheritPitchAndFamily);
 
     FakeContext dc;
-    const QFont f0 = fonts.GetSlotFont(&part, 0, dc);
+    const QFont f0 = GetDeviceFontCache().GetSlotFont(fonts, &part, 0, dc);
     EXPECT_EQ(f0.family(), "Times New Roman");
     EXPECT_EQ(f0.pixelSize(), 12);  // 9 point at 96 pixels per inch
     EXPECT_EQ(f0.weight(), 500);
     EXPECT_FALSE(f0.italic());
-    EXPECT_EQ(fonts.GetSlotFont(&part, 1, dc).family(), "Sonoret");
+    EXPECT_EQ(GetDeviceFontCache().GetSlotFont(fonts, &part, 1, dc).family(), "Sonoret");
     EXPECT_NE(fonts.GetGlobalFontIndex(&part, 0), fonts.GetGlobalFontIndex(&part, 1));
     EXPECT_EQ(fonts.GetGlobalFontIndex(&part, 0), fonts.GetGlobalFontIndex(&part, 7));  // both the default font
     CFontDescription copy;
@@ -177,7 +178,7 @@ TEST_F(SongFonts, EqualityAndTableGrowth) {
     ExpectEngineError(1, [&] { GetGlobalFontArray().FindOrAdd(&part, Desc(0, "X", 1, 1), true, nullptr); },
                       "GlobalFontArray.cpp");
     FakeContext dc;
-    ExpectEngineError(1, [&] { GetGlobalFontArray().GetFont(77, dc); }, "GlobalFontArray.cpp");
+    ExpectEngineError(1, [&] { GetDeviceFontCache().GetFont(77, dc); }, "GlobalFontArray.cpp");
 }
 
 TEST_F(SongFonts, DefaultFontChangeIsInheritedAndUndone) {
@@ -185,7 +186,7 @@ TEST_F(SongFonts, DefaultFontChangeIsInheritedAndUndone) {
     CSongFontManager fonts(nullptr, &song, true);
     CStaffArrangement& part = song.part;
     FakeContext dc;
-    EXPECT_EQ(fonts.GetSlotFont(&part, 1, dc).pixelSize(), 12);
+    EXPECT_EQ(GetDeviceFontCache().GetSlotFont(fonts, &part, 1, dc).pixelSize(), 12);
     const LONG musicGlobal = fonts.GetGlobalFontIndex(&part, 1);
 
     CUndoManager undo;
@@ -199,21 +200,21 @@ TEST_F(SongFonts, DefaultFontChangeIsInheritedAndUndone) {
     EXPECT_EQ(music.m_face, "Sonoret");
     EXPECT_EQ(music.m_size, 120);
     EXPECT_EQ(music.m_pitchAndFamily, 34);
-    EXPECT_EQ(fonts.GetSlotFont(&part, 1, dc).pixelSize(), 16);  // re-resolved
+    EXPECT_EQ(GetDeviceFontCache().GetSlotFont(fonts, &part, 1, dc).pixelSize(), 16);  // re-resolved
     EXPECT_NE(fonts.GetGlobalFontIndex(&part, 1), musicGlobal);
 
     ASSERT_TRUE(undo.Undo());
     EXPECT_EQ(part.fontSlots[0], 0);
     EXPECT_EQ(part.base, 0);
     EXPECT_EQ(fonts.GetFontDescription(part.fontSlots[1]).m_size, 90);
-    EXPECT_EQ(fonts.GetSlotFont(&part, 1, dc).pixelSize(), 12);
-    EXPECT_EQ(fonts.GetSlotFont(&part, 0, dc).family(), "Times New Roman");
+    EXPECT_EQ(GetDeviceFontCache().GetSlotFont(fonts, &part, 1, dc).pixelSize(), 12);
+    EXPECT_EQ(GetDeviceFontCache().GetSlotFont(fonts, &part, 0, dc).family(), "Times New Roman");
 
     ASSERT_TRUE(undo.Redo());
     EXPECT_EQ(fonts.GetFontDescription(part.fontSlots[0]).m_face, "Arial");
     EXPECT_EQ(part.base, part.fontSlots[0]);
     EXPECT_EQ(fonts.GetFontDescription(part.fontSlots[1]).m_size, 120);
-    EXPECT_EQ(fonts.GetSlotFont(&part, 1, dc).pixelSize(), 16);
+    EXPECT_EQ(GetDeviceFontCache().GetSlotFont(fonts, &part, 1, dc).pixelSize(), 16);
     undo.ClearAll();
 }
 
@@ -251,7 +252,7 @@ TEST_F(SongFonts, ZoomFontCache) {
     CStaffArrangement& part = song.part;
     FakeContext dc;
     const LONG g = fonts.GetGlobalFontIndex(&part, 0);
-    CGlobalFontArray& table = GetGlobalFontArray();
+    CDeviceFontCache& table = GetDeviceFontCache();
     EXPECT_EQ(table.GetDeviceFontCount(g), 0);
     const QFont a = table.GetFont(g, dc);
     EXPECT_EQ(table.GetDeviceFontCount(g), 1);
@@ -281,7 +282,7 @@ TEST_F(SongFonts, ZoomFontCache) {
     EXPECT_EQ(fonts.GetFont(part.fontSlots[0])->GetGlobalIndex(), kNoGlobalFont);
 
     LONG width = 0, height = 0;
-    fonts.GetSlotTextSize(&part, dc, 0, width, height);
+    GetDeviceFontCache().GetSlotTextSize(fonts, &part, dc, 0, width, height);
     EXPECT_GT(width, 0);
     EXPECT_GT(height, 0);
 }
@@ -303,7 +304,7 @@ TEST_F(SongFonts, GlobalTableSharedByThreads) {
                 dc.key[0] = 32 + 16 * (round % 4);
                 for (LONG d : descs) {
                     const LONG g = table.FindOrAdd(&part, fonts.GetFontDescription(d), true, &fonts);
-                    if (table.GetFont(g, dc).pixelSize() <= 0) ok[size_t(t)] = 0;
+                    if (GetDeviceFontCache().GetFont(g, dc).pixelSize() <= 0) ok[size_t(t)] = 0;
                     if (round % 7 == 0) table.ReleaseDeviceFonts(g);
                 }
             }

@@ -1,0 +1,272 @@
+#include "scrivel/events/EventPool.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KE_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KE_POOL_ASAN 1
+#endif
+#endif
+#ifdef KE_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace KE {
+
+namespace {
+
+// A free slot: one word, so that the smallest objects (a note's work times)
+// take eight bytes. Batches in the depot are described by nodes of their own.
+struct SFree {
+    SFree* next;
+};
+
+struct SBatch {
+    SFree* head;
+    std::uint64_t count;
+    SBatch* next;
+};
+
+constexpr std::size_t kStep = 8;
+constexpr std::size_t kClasses = CEventPool::kMaxSize / kStep;
+
+std::size_t classOf(std::size_t size) { return (std::max(size, sizeof(SFree)) + kStep - 1) / kStep - 1; }
+std::size_t slotSize(std::size_t c) { return (c + 1) * kStep; }
+
+// Free slots keep their links readable for the pool; the rest is poisoned in
+// sanitizer builds so that the pool's own tests catch use after free.
+void poisonFreed(void* p, std::size_t size) {
+#ifdef KE_POOL_ASAN
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(SFree), size - sizeof(SFree));
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+void unpoison(void* p, std::size_t size) {
+#ifdef KE_POOL_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+// Batches of free slots that no thread holds, and the count of slabs taken.
+struct SDepot {
+    std::mutex lock;
+    SBatch* batches[kClasses] = {};
+    SBatch* spareNodes = nullptr;  // nodes of batches taken out, for reuse
+    std::uint64_t batchCount = 0;
+    // Where threads that have ended (and static destructors after them) cut slots.
+    char* bump = nullptr;
+    char* bumpEnd = nullptr;
+};
+constinit SDepot g_depot;
+std::atomic<std::uint64_t> g_slabs{0};
+
+// A thread's cache. Plain data, so that it needs no constructor and stays
+// usable until the thread's storage goes away.
+struct SThreadCache {
+    SFree* list[kClasses];
+    std::uint32_t count[kClasses];
+    SFree* spare[kClasses];  // one full batch
+    char* bump;
+    char* bumpEnd;
+    bool registered;
+    bool ended;
+};
+constinit thread_local SThreadCache t_cache{};
+
+char* newSlab() {
+    // Twice the size, so that a slab-aligned range lies inside; huge pages need the alignment.
+    const std::size_t span = CEventPool::kSlabSize * 2;
+    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + CEventPool::kSlabSize - 1) & ~std::uintptr_t(CEventPool::kSlabSize - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const std::uintptr_t end = aligned + CEventPool::kSlabSize;
+    if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
+    char* slab = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(slab, CEventPool::kSlabSize, MADV_HUGEPAGE);
+#endif
+#ifdef KE_POOL_ASAN
+    ASAN_POISON_MEMORY_REGION(slab, CEventPool::kSlabSize);
+#endif
+    g_slabs.fetch_add(1, std::memory_order_relaxed);
+    return slab;
+}
+
+void* cut(char*& bump, char*& bumpEnd, std::size_t size) {
+    if (!bump || std::size_t(bumpEnd - bump) < size) {
+        bump = newSlab();
+        bumpEnd = bump + CEventPool::kSlabSize;
+    }
+    void* p = bump;
+    bump += size;
+    unpoison(p, size);
+    return p;
+}
+
+// Under the depot's lock. Without memory for a node the slots stay unused,
+// which only costs their memory.
+void pushBatch(std::size_t c, SFree* head, std::uint64_t count) {
+    SBatch* node = g_depot.spareNodes;
+    if (node)
+        g_depot.spareNodes = node->next;
+    else if (!(node = new (std::nothrow) SBatch))
+        return;
+    node->head = head;
+    node->count = count;
+    node->next = g_depot.batches[c];
+    g_depot.batches[c] = node;
+    ++g_depot.batchCount;
+}
+
+SFree* popBatch(std::size_t c, std::uint64_t& count) {
+    SBatch* node = g_depot.batches[c];
+    if (!node) return nullptr;
+    g_depot.batches[c] = node->next;
+    SFree* head = node->head;
+    count = node->count;
+    node->next = g_depot.spareNodes;
+    g_depot.spareNodes = node;
+    --g_depot.batchCount;
+    return head;
+}
+
+void handOver(SThreadCache& t) {
+    std::lock_guard<std::mutex> hold(g_depot.lock);
+    for (std::size_t c = 0; c < kClasses; ++c) {
+        if (t.list[c]) pushBatch(c, t.list[c], t.count[c]);
+        if (t.spare[c]) pushBatch(c, t.spare[c], CEventPool::kBatch);
+        t.list[c] = t.spare[c] = nullptr;
+        t.count[c] = 0;
+    }
+    // The rest of the thread's slab is lost; at most one slab per thread.
+    t.bump = t.bumpEnd = nullptr;
+}
+
+struct SThreadExit {
+    SThreadExit() { t_cache.registered = true; }
+    void Touch() {}
+    ~SThreadExit() {
+        handOver(t_cache);
+        t_cache.ended = true;
+    }
+};
+thread_local SThreadExit t_exit;
+
+// After the thread's cache is gone: slot by slot through the depot.
+void* allocateShared(std::size_t c) {
+    std::lock_guard<std::mutex> hold(g_depot.lock);
+    std::uint64_t count = 0;
+    if (SFree* head = popBatch(c, count)) {
+        if (head->next) pushBatch(c, head->next, count - 1);
+        unpoison(head, slotSize(c));
+        return head;
+    }
+    return cut(g_depot.bump, g_depot.bumpEnd, slotSize(c));
+}
+
+void freeShared(void* p, std::size_t c) {
+    auto* f = static_cast<SFree*>(p);
+    f->next = nullptr;
+    poisonFreed(p, slotSize(c));
+    std::lock_guard<std::mutex> hold(g_depot.lock);
+    pushBatch(c, f, 1);
+}
+
+void* allocateSlow(SThreadCache& t, std::size_t c) {
+    // The first use makes sure the cache is handed over when the thread ends.
+    if (!t.registered) t_exit.Touch();
+    if (t.spare[c]) {
+        t.list[c] = t.spare[c];
+        t.count[c] = CEventPool::kBatch;
+        t.spare[c] = nullptr;
+    } else {
+        std::uint64_t count = 0;
+        SFree* batch;
+        {
+            std::lock_guard<std::mutex> hold(g_depot.lock);
+            batch = popBatch(c, count);
+        }
+        if (!batch) return cut(t.bump, t.bumpEnd, slotSize(c));
+        t.list[c] = batch;
+        t.count[c] = std::uint32_t(count);
+    }
+    SFree* f = t.list[c];
+    t.list[c] = f->next;
+    --t.count[c];
+    unpoison(f, slotSize(c));
+    return f;
+}
+
+// A full list becomes the spare batch; an older spare goes to the depot.
+void spillFull(SThreadCache& t, std::size_t c) {
+    if (t.spare[c]) {
+        std::lock_guard<std::mutex> hold(g_depot.lock);
+        pushBatch(c, t.spare[c], CEventPool::kBatch);
+    }
+    t.spare[c] = t.list[c];
+    t.list[c] = nullptr;
+    t.count[c] = 0;
+}
+
+}  // namespace
+
+void* CEventPool::Allocate(std::size_t size) {
+    if (size > kMaxSize) return ::operator new(size);
+    const std::size_t c = classOf(size);
+    SThreadCache& t = t_cache;
+    if (t.ended) return allocateShared(c);
+    if (SFree* f = t.list[c]) {
+        t.list[c] = f->next;
+        --t.count[c];
+        unpoison(f, slotSize(c));
+        return f;
+    }
+    return allocateSlow(t, c);
+}
+
+void CEventPool::Free(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    if (size > kMaxSize) {
+        ::operator delete(p);
+        return;
+    }
+    const std::size_t c = classOf(size);
+    SThreadCache& t = t_cache;
+    if (t.ended) {
+        freeShared(p, c);
+        return;
+    }
+    auto* f = static_cast<SFree*>(p);
+    f->next = t.list[c];
+    // A thread that only frees must hand its cache over too.
+    if (!f->next && !t.registered) t_exit.Touch();
+    t.list[c] = f;
+    poisonFreed(p, slotSize(c));
+    if (++t.count[c] == kBatch) spillFull(t, c);
+}
+
+CEventPool::SStats CEventPool::GetStats() {
+    SStats s;
+    s.slabs = g_slabs.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> hold(g_depot.lock);
+    s.depotBatches = g_depot.batchCount;
+    return s;
+}
+
+}  // namespace KE

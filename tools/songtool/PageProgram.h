@@ -1,0 +1,16 @@
+#pragma once
+// songtool reads, dumps and converts songs with Qt Core only; drawing pages
+// needs Qt Gui and its whole library chain, so that is the work of a second
+// program, songtool-pages, installed beside it and started only for it.
+
+namespace songtool {
+
+// The file name of the drawing program, in songtool's own folder.
+constexpr const char kPageProgramName[] = "songtool-pages";
+
+// Replaces this process with songtool-pages run on the same arguments.
+// Returns (with the exit status 1, the reason on standard error) only when
+// it cannot be started.
+int RunPageProgram(char** argv);
+
+}  // namespace songtool
