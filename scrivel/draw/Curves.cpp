@@ -8,8 +8,8 @@
 #include <QPolygon>
 #include <QRegion>
 
-#include "platform/core/Colorref.h"
 #include "scrivel/draw/MusicFont.h"
+#include "scrivel/draw/QtColor.h"
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/Accidental.h"
 #include "scrivel/foundation/FontDescription.h"
