@@ -9,6 +9,7 @@
 #include <QRegion>
 
 #include "scrivel/draw/MusicFont.h"
+#include "scrivel/draw/QtColor.h"
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/Accidental.h"
 #include "scrivel/foundation/FontDescription.h"
@@ -336,6 +337,34 @@ std::vector<QPointF> CScrivelDC::WaveLinePoints(CPoint start, CPoint end) const 
 void CScrivelDC::DrawWaveLine(CPoint start, CPoint end, const DWORD* state) {
     if (!CanDraw(state)) return;
     FillPathLogical(BezierPath(WaveLinePoints(start, end)), state);
+}
+
+void CScrivelDC::DrawStyledLine(CPoint from, CPoint to, LONG width, ELineStyle style, const DWORD* state) {
+    if (!CanDraw(state)) return;
+    UseMapping(EMapping::Scaled);
+    // As with the platform's pens, a line never gets thinner than one pixel.
+    const bool cosmetic = LogToDevX(width) < 1;
+    QPen pen(ColorrefToQColor(GetDrawColor(state)), cosmetic ? 0.0 : double(width));
+    if (style == ELineStyle::Dotted) pen.setStyle(Qt::DotLine);
+    if (style == ELineStyle::Dashed) pen.setStyle(Qt::DashLine);
+    pen.setCapStyle(Qt::FlatCap);
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing, true);
+    m_painter->setPen(pen);
+    m_painter->drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+    m_painter->restore();
+}
+
+void CScrivelDC::SetClipX(LONG left, LONG right) {
+    if (!m_painter) return;
+    UseMapping(EMapping::Scaled);
+    // Saved so that a clip the page already has comes back with ClearClip.
+    m_painter->save();
+    m_painter->setClipRect(QRectF(double(left), -1.0e6, double(right - left), 2.0e6), Qt::IntersectClip);
+}
+
+void CScrivelDC::ClearClip() {
+    if (m_painter) m_painter->restore();
 }
 
 std::vector<QPointF> CScrivelDC::ArpeggioPoints(LONG x, LONG y, LONG length, bool arrow) const {

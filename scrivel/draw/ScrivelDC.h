@@ -44,6 +44,7 @@ enum class EDrawMode : int {
 };
 
 enum class EStemSide { Left, Right };
+enum class ELineStyle { Solid, Dotted, Dashed };
 enum class EStemDirection { Up = 1, Down = 2 };
 
 // State bits of drawn objects that the colours and the primitives read.
@@ -280,6 +281,12 @@ public:
     CRect GetTrillWaveRect(LONG x, LONG y, LONG accidental, LONG endX, bool noGlyph);
     LONG GetTrillLeadWidth(LONG accidental, bool extension, bool noGlyph);
     void DrawWaveLine(CPoint start, CPoint end, const DWORD* state);
+    // A straight line of a pen width in logical units (0: one device pixel),
+    // solid, dotted or dashed, in the state colour; logical coordinates.
+    void DrawStyledLine(CPoint from, CPoint to, LONG width, ELineStyle style, const DWORD* state);
+    // Limits drawing to left..right (logical x) at any height until ClearClip.
+    void SetClipX(LONG left, LONG right);
+    void ClearClip();
     void DrawArpeggio(LONG x, LONG y, LONG length, bool arrow, const DWORD* state);
     void DrawTextAlongLine(CPoint start, CPoint end, std::string_view text, const CFontDescription& font,
                            bool transparent, const DWORD* state);

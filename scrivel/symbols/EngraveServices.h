@@ -9,6 +9,7 @@
 
 #include "platform/core/Types.h"
 #include "scrivel/foundation/Location.h"
+#include "scrivel/symbols/EngraveSpanningLink.h"
 #include "scrivel/symbols/EngraveTextLink.h"
 
 namespace KE {
@@ -107,6 +108,16 @@ public:
                                               LONG y) = 0;
     // The song's engraved page texts in their stored order.
     virtual std::vector<CEngravePageTextLink*> GetPageTexts(CSong* song) = 0;
+
+    // ---- spanning objects ----
+    // The engraved spanning objects starting in the track measure, in the
+    // measure's order; none without one.
+    virtual std::vector<CEngraveSpanningLink*> GetSpanningObjects(CTrack* track, LONG measure) { return {}; }
+    // An object of the kind that started in an earlier measure and reaches
+    // into this one (the engraved layer's look-back), or null.
+    virtual CEngraveSpanningLink* FindSpanReachingInto(CTrack* track, LONG measure, ESpanKind kind) {
+        return nullptr;
+    }
 };
 
 }  // namespace KE

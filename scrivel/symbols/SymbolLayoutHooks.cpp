@@ -21,6 +21,7 @@
 #include "scrivel/symbols/EngraveServices.h"
 #include "scrivel/symbols/KeySig.h"
 #include "scrivel/symbols/PageText.h"
+#include "scrivel/symbols/SpanningObject.h"
 
 namespace KE {
 
@@ -135,6 +136,17 @@ void CSymbolLayoutHooks::SetMeasureBarlines(CSystem& system, CVerticalMeasure& v
 }
 
 void CSymbolLayoutHooks::PlaceEndings(CStaff& firstStaff, CLayoutDC*) { CEnding::BuildEndings(firstStaff); }
+
+void CSymbolLayoutHooks::ContinueSpanningObjects(CSystem& system, CSystem* previous, CLayoutDC*) {
+    if (previous)
+        CSpanningObject::ContinueSpans(system, *previous);
+    else
+        CSpanningObject::AddSpansFromEarlierMeasures(system);
+}
+
+void CSymbolLayoutHooks::CreateSpanningPieces(CSystem& system, CLayoutDC*) {
+    CSpanningObject::PopulateSpans(system, system.GetFirstMeasure(), system.GetLastMeasure());
+}
 
 void CSymbolLayoutHooks::RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc) {
     CPageText::RebuildPageTexts(page, pageView, dc);

@@ -1,7 +1,8 @@
 #pragma once
 // CSymbolLayoutHooks: the steps of building systems that belong to the
 // symbols: the clef and key signature at a staff measure's start, the
-// barlines of a vertical measure, the endings of a system and its page texts.
+// barlines of a vertical measure, the endings and spanning pieces of a
+// system and its page texts.
 #include "scrivel/layout/LayoutHooks.h"
 
 namespace KE {
@@ -11,6 +12,8 @@ public:
     void UpdateMeasureSigns(CMeasure& measure, bool firstInSystem, const CMeasure* previous) override;
     void SetMeasureBarlines(CSystem& system, CVerticalMeasure& measure, bool firstInSystem, bool lastToLayOut) override;
     void PlaceEndings(CStaff& firstStaff, CLayoutDC* dc) override;
+    void ContinueSpanningObjects(CSystem& system, CSystem* previous, CLayoutDC* dc) override;
+    void CreateSpanningPieces(CSystem& system, CLayoutDC* dc) override;
     void RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc) override;
     // Builds the page's texts to measure them; they are built again once the
     // page is filled.

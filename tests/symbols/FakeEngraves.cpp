@@ -135,6 +135,21 @@ CEngravePageTextLink* FakeServices::AddPageText(CUndoManager*, CSong*, bool from
     return m_pageTexts.back().get();
 }
 
+std::vector<CEngraveSpanningLink*> FakeServices::GetSpanningObjects(CTrack* track, LONG measure) {
+    std::vector<CEngraveSpanningLink*> out;
+    for (CEngraveSpanningLink* s : m_spans)
+        if (s->GetStartTrack() == track && s->GetStartLocation().m_measure == measure) out.push_back(s);
+    return out;
+}
+
+CEngraveSpanningLink* FakeServices::FindSpanReachingInto(CTrack* track, LONG measure, ESpanKind kind) {
+    for (CEngraveSpanningLink* s : m_spans)
+        if (s->GetStartTrack() == track && s->GetSpanKind() == kind && s->GetStartLocation().m_measure < measure &&
+            s->GetEndLocation().m_measure >= measure)
+            return s;
+    return nullptr;
+}
+
 std::vector<CEngravePageTextLink*> FakeServices::GetPageTexts(CSong*) {
     std::vector<CEngravePageTextLink*> out;
     for (auto& t : m_pageTexts)

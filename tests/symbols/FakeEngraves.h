@@ -329,6 +329,10 @@ public:
     std::vector<std::unique_ptr<FakeNote>> m_addedNotes;
     std::vector<CNewNoteValues> m_addedValues;
     std::vector<std::unique_ptr<FakePageText>> m_pageTexts;
+    // Spanning marks the tests made (owned by them), in start order.
+    std::vector<CEngraveSpanningLink*> m_spans;
+    std::vector<CEngraveSpanningLink*> GetSpanningObjects(CTrack* track, LONG measure) override;
+    CEngraveSpanningLink* FindSpanReachingInto(CTrack* track, LONG measure, ESpanKind kind) override;
     struct Rest {
         CLocation start, end;
         LONG tuplet;

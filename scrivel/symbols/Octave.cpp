@@ -1,0 +1,136 @@
+#include "scrivel/symbols/Octave.h"
+
+#include <tinyxml2.h>
+
+#include "scrivel/draw/ScrivelDC.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/symbols/EngraveOctaveLink.h"
+#include "scrivel/symbols/MusicXmlExportContext.h"
+#include "scrivel/symbols/MusicXmlWriting.h"
+#include "scrivel/symbols/SpanningMusicXml.h"
+#include "scrivel/symbols/SymbolDC.h"
+#include "scrivel/symbols/SymbolFonts.h"
+
+namespace KE {
+
+IMPLEMENT_DYNAMIC(COctave, CSpanningObject)
+
+namespace {
+constexpr int kOctaveFontPurpose = 16;
+}
+
+COctave::COctave(CSystem& system, CEngraveSpanningLink* engraved) : CSpanningObject(system, engraved) { Octave(); }
+
+COctave::COctave(CSystem& system, COctave& source) : CSpanningObject(system, source) {}
+
+CSpanningObject* COctave::MakeContinuation(CSystem& system) { return new COctave(system, *this); }
+
+CEngraveOctaveLink& COctave::Octave() const {
+    auto* o = dynamic_cast<CEngraveOctaveLink*>(&Span());
+    if (!o) KE_INTERNAL_ERROR();
+    return *o;
+}
+
+LONG COctave::GetOctaveKind() const { return Octave().GetOctaveKind(); }
+LONG COctave::GetLineHeight() const { return GetOctaveKind() == 1 ? 64 : -64; }
+LONG COctave::GetKindRow() const { return HasSpan() && GetOctaveKind() == 1 ? 12 : 10; }
+
+std::string COctave::GetOctaveText(LONG kind, bool full) {
+    if (kind == 1) return full ? "8va bassa" : "8";
+    if (kind == 2) return full ? "15ma" : "15";
+    return full ? "8va" : "8";
+}
+
+void COctave::GetOffset(CPoint& offset) const { offset = CPoint(0, GetRowY(GetKindRow(), GetOctaveKind() == 1)); }
+
+void COctave::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
+    bounds = CRect();
+    if (!HasSpan() || !GetSystem()) return;
+    const CEnds e = LayoutEnds();
+    const LONG h = GetLineHeight();
+    bounds = CRect(e.x0, h - 32, e.x1, h + 32);
+}
+
+void COctave::AccumulateSides(CAccumulateSide& info) {
+    CRect r;
+    GetBounds(r, info.m_dc, 0, false);
+    if (!r.IsRectEmpty()) info.AddRect(r.left, r.top, r.right, r.bottom);
+}
+
+void COctave::DrawSelf(COndrelDC* odc) {
+    if (!HasSpan() || !GetSystem() || HasFlags(kOndrelNotWalked)) return;
+    const LONG font = PurposeFontIndex(this, kOctaveFontPurpose);
+    if (font < 0) return;
+    CScrivelDC& dc = GetScrivelDC(odc);
+    const CEnds e = LayoutEnds();
+    const bool first = IsFirstOfSpan(), last = IsLastOfSpan();
+    const LONG h = GetLineHeight();
+    const DWORD state = m_state;
+    LONG textWidth = 0;
+    if (first) {
+        std::string text = GetOctaveText(GetOctaveKind(), true);
+        CSize size = MeasureSongText(dc, font, text);
+        // Where the full text would run into the end hook the short one stands.
+        if (size.cx > e.x1 - e.x0 - (last ? 128 : 0)) {
+            text = GetOctaveText(GetOctaveKind(), false);
+            size = MeasureSongText(dc, font, text);
+        }
+        DrawSongText(dc, font, e.x0, h - size.cy / 2, text, state);
+        textWidth = size.cx;
+    }
+    const LONG pen = dc.Metrics().stemThicknessLogical;
+    const LONG lineStart = e.x0 + textWidth + 32, lineEnd = e.x1 - (last ? 64 : 0);
+    if (lineEnd > lineStart)
+        dc.DrawStyledLine(CPoint(lineStart, h), CPoint(lineEnd, h), pen, ELineStyle::Dotted, &state);
+    if (last) {
+        dc.DrawStyledLine(CPoint(e.x1, 0), CPoint(e.x1, h), pen, ELineStyle::Solid, &state);
+        dc.DrawStyledLine(CPoint(e.x1, h), CPoint(e.x1 - kHookLength, h), pen, ELineStyle::Solid, &state);
+    }
+    DrawHandles(odc);
+}
+
+bool COctave::HandlePosition(LONG index, CSize handle, CPoint& pos) const {
+    if (index < 0 || index > 1) KE_INTERNAL_ERROR();
+    if (index == 0 ? GetSourcePiece() != nullptr : GetContinuation() != nullptr) return false;
+    const CEnds e = LayoutEnds();
+    const LONG y = GetLineHeight() - 32 + (GetOctaveKind() == 1 ? handle.cy : -handle.cy);
+    pos = CPoint(index == 0 ? e.x0 : e.x1 - handle.cx, y);
+    return true;
+}
+
+COndrelPtr* COctave::CreatePtr() { return new CSpanningPtr(this, RUNTIME_CLASS(COctave)); }
+
+COndrelPtr* COctave::MakeStartPtr(CTrack* track, const CLocation& at, LONG startYOffset) {
+    return new CSpanningPtr(FindScore(), RUNTIME_CLASS(COctave), track, at, startYOffset);
+}
+
+void COctave::ExportMusicXml(CMusicXmlExportContext& context) {
+    if (context.GetPass() != 21 || GetSourcePiece() || !HasSpan()) return;
+    const CLocation start = GetStartLocation(), end = GetEndLocation();
+    tinyxml2::XMLElement* m1 = context.FindMeasureNode(GetStartTrack(), start.m_measure, nullptr);
+    tinyxml2::XMLElement* m2 = context.FindMeasureNode(GetStartTrack(), end.m_measure, nullptr);
+    if (!m1 || !m2) return;
+    const LONG kind = GetOctaveKind();
+    const LONG number = FirstFreeSpanNumber("octave-shift", {m1, m2}, true);
+    CRect bounds;
+    GetBounds(bounds, context.GetDC(), 0, false);
+    // The line's bottom above the staff's top line, in tenths.
+    CStaff* staff = GetSystem() ? GetStartStaff() : nullptr;
+    CPoint origin;
+    if (staff) GetOffset(origin);
+    const LONG row = staff ? origin.y - staff->GetTopLine() : 0;
+    const LONG defaultY = TenthsFromLogical(-(bounds.bottom + row));
+    tinyxml2::XMLElement* shift = AddSpanDirection(m1, "octave-shift", start.m_slice.ToTicks(), nullptr);
+    shift->SetAttribute("type", kind == 1 ? "up" : "down");
+    shift->SetAttribute("size", kind == 2 ? "15" : "8");
+    SetXmlAttributeInt(shift, "default-y", defaultY);
+    SetXmlAttributeInt(shift, "number", number);
+    tinyxml2::XMLElement* stop = AddSpanDirection(m2, "octave-shift", end.m_slice.ToTicks(), nullptr);
+    stop->SetAttribute("type", "stop");
+    SetXmlAttributeInt(stop, "default-y", defaultY);
+    SetXmlAttributeInt(stop, "number", number);
+}
+
+}  // namespace KE

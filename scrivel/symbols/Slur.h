@@ -1,0 +1,69 @@
+#pragma once
+// CSlur: the curved, tapered band between two notes, one cubic Bezier curve
+// from the start point through two control points to the end point. The
+// control points are stored on the engraved slur as offsets from their ends;
+// a slur over a system break draws in each system the part of one virtual
+// curve as wide as the whole slur would be there, clipped at the system.
+#include <array>
+
+#include "scrivel/symbols/SpanningObject.h"
+
+namespace KE {
+
+class CEngraveSlurLink;
+
+class CSlur : public CSpanningObject {
+    DECLARE_DYNAMIC(CSlur)
+
+public:
+    // The farthest a default control point lies from its end's height.
+    static constexpr LONG kMaxDefaultArch = 144;
+
+    CSlur(CSystem& system, CEngraveSpanningLink* engraved);
+
+    // The default control points of a slur of width w between heights ys and
+    // ye: 60 % of the width from each end, 67.5 degrees off the horizontal,
+    // tilted by a quarter of the span's slope, at most 144 units from its end.
+    static void DefaultControlPoints(LONG width, LONG ys, LONG ye, bool above, CPoint& first, CPoint& second);
+
+    CEngraveSlurLink& Slur() const;
+    bool IsAbove() const;
+    // Start point, control point 1, control point 2, end point, in system coordinates.
+    std::array<CPoint, 4> GetCurve(COndrelDC* dc) const;
+    // Distance between the two ends in this system's scale.
+    LONG GetWidth() const;
+    // Recomputes the control points for the width (undoable; UI thread: it changes song data).
+    void SetDefaultControlPoints(LONG width, bool above);
+    // Stores the gaps and arches from the current shape.
+    void RecordGaps();
+
+    // ---- CSpanningObject ----
+    LONG GetKindRow() const override { return 11; }
+    CSpanningObject* MakeContinuation(CSystem& system) override;
+
+    // ---- COndrel ----
+    COndrelPtr* CreatePtr() override;
+    std::string GetTypeName() const override { return "Slur"; }
+    void ExportMusicXml(CMusicXmlExportContext& context) override;
+    void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
+    bool HitTest(LONG x, LONG y, LONG inflateX, LONG inflateY, COndrelDC* dc, LONG& partIndex,
+                 CPoint parentOrigin) override;
+    bool SelectsByRectangle() const override { return false; }
+    void DrawSelf(COndrelDC* dc) override;
+    LONG GetHandleCount() const override { return 4; }
+    bool DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3, LONG& outWord,
+                    DWORD w4, DWORD w5) override;
+    void AccumulateSides(CAccumulateSide& info) override;
+
+protected:
+    CSlur(CSystem& system, CSlur& source);
+    bool HandlePosition(LONG index, CSize handle, CPoint& pos) const override;
+    COndrelPtr* MakeStartPtr(CTrack* track, const CLocation& at, LONG startYOffset) override;
+
+private:
+    // The points without the handle-size context (the notehead width is the context's).
+    std::array<CPoint, 4> CurveWith(LONG noteheadWidth) const;
+    mutable LONG m_noteheadWidth = 0;
+};
+
+}  // namespace KE

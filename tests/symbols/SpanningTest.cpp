@@ -1,0 +1,291 @@
+// Spanning marks: their pieces over system and page breaks, the slur's
+// default curve, hit tests and handles, hairpin wedges, octave texts, pedal
+// ends, anchors past the song's end, and their MusicXML.
+#include <gtest/gtest.h>
+
+#include <tinyxml2.h>
+
+#include <QPainter>
+
+#include <memory>
+#include <vector>
+
+#include "FakeSpans.h"
+#include "SymbolScene.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/Crescendo.h"
+#include "scrivel/symbols/MusicXmlExportContext.h"
+#include "scrivel/symbols/Octave.h"
+#include "scrivel/symbols/Pedal.h"
+#include "scrivel/symbols/Shape.h"
+#include "scrivel/symbols/Slur.h"
+#include "scrivel/symbols/SpanningMusicXml.h"
+
+namespace symboltest {
+
+// Quarter notes in every measure, so that systems break at a few measures.
+void FillWithQuarters(SymbolScene& scene, LONG measures) {
+    for (LONG m = 0; m < measures; ++m)
+        for (LONG q = 0; q < 4; ++q) scene.AddChord(m, 0, q * 480, 0, {{71 - q, 4 + q}}, 0);
+}
+
+CLocation At(LONG measure, LONG ticks = 0) { return CLocation(measure, CSlice::FromTicks(ticks)); }
+
+template <typename Fake>
+Fake& AddSpan(SymbolScene& scene, std::vector<std::unique_ptr<CEngraveSpanningLink>>& owned, CLocation start,
+              CLocation end, LONG y = -48) {
+    auto fake = std::make_unique<Fake>();
+    fake->m_track = scene.m_tracks[0];
+    fake->m_start = start, fake->m_end = end, fake->m_sy = y, fake->m_ey = y;
+    Fake& ref = *fake;
+    scene.m_services.m_spans.push_back(&ref);
+    owned.push_back(std::move(fake));
+    return ref;
+}
+
+// The pieces of an engraved mark, first to last.
+std::vector<CSpanningObject*> PiecesOf(CEngraveSpanningLink& span) {
+    std::vector<CSpanningObject*> out;
+    auto* any = dynamic_cast<CSpanningObject*>(span.GetDrawnTwin());
+    if (!any) return out;
+    for (COndrel* p = any->GetFirstPiece(); p; p = p->GetNextPiece()) out.push_back(static_cast<CSpanningObject*>(p));
+    return out;
+}
+
+// Where the first system and the first page break, from a scene laid out without marks.
+LONG FirstBreak(LONG measures, LONG* pageBreak = nullptr) {
+    SymbolScene probe(1, measures);
+    probe.Engrave(0, measures);
+    FillWithQuarters(probe, measures);
+    probe.LayOut(100);
+    if (pageBreak) *pageBreak = probe.Page(0)->GetSystems().back()->GetLastMeasure();
+    return probe.Page(0)->GetTopSystem()->GetLastMeasure();
+}
+
+namespace {
+
+TEST(SlurCurve, DefaultControlPoints) {
+    struct Case {
+        LONG width, ys, ye;
+        bool above;
+        CPoint first, second;
+    };
+    // A level slur of width 1000: 600 units out, 554 high at 67.5 degrees, cut to 144.
+    const Case cases[] = {
+        {1000, 0, 0, true, CPoint(59, -144), CPoint(-59, -144)},
+        {1000, 100, 100, false, CPoint(59, 244), CPoint(-59, 244)},
+    };
+    for (const Case& c : cases) {
+        CPoint a, b;
+        CSlur::DefaultControlPoints(c.width, c.ys, c.ye, c.above, a, b);
+        EXPECT_EQ(a, c.first);
+        EXPECT_EQ(b, c.second);
+    }
+    // An end higher than the start: above, the start bends more steeply (its
+    // control point stands closer to it); below, the end does.
+    CPoint a, b;
+    CSlur::DefaultControlPoints(200, 0, -100, true, a, b);
+    EXPECT_LT(a.x, -b.x);
+    CSlur::DefaultControlPoints(200, 0, -100, false, a, b);
+    EXPECT_GT(a.x, -b.x);
+}
+
+TEST(SpanningPieces, SystemAndPageBreaks) {
+    const LONG measures = 160;
+    const LONG brk = FirstBreak(measures);
+    std::vector<std::unique_ptr<CEngraveSpanningLink>> owned;  // outlives the pieces
+    SymbolScene scene(1, measures);
+    scene.Engrave(0, measures);
+    FillWithQuarters(scene, measures);
+    FakeSlur& inside = AddSpan<FakeSlur>(scene, owned, At(0), At(0, 1440));
+    FakeSlur& across = AddSpan<FakeSlur>(scene, owned, At(brk, 960), At(brk + 1, 960));
+    FakeHairpin& wedge = AddSpan<FakeHairpin>(scene, owned, At(brk, 960), At(brk + 1, 960), 200);
+    FakePedal& pedal = AddSpan<FakePedal>(scene, owned, At(brk - 1, 0), At(brk + 1, 1440));
+    scene.LayOut(100);
+    ASSERT_NE(scene.Page(1), nullptr);
+
+    // One piece inside a system: whole, both fractions at the ends.
+    std::vector<CSpanningObject*> p = PiecesOf(inside);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_FALSE(p[0]->IsPartialPiece());
+    EXPECT_TRUE(p[0]->IsFirstOfSpan() && p[0]->IsLastOfSpan());
+
+    // Over the break: a piece per system, fractions split by ticks.
+    p = PiecesOf(across);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_NE(p[0]->GetSystem(), p[1]->GetSystem());
+    LONG a, b, c, d;
+    p[0]->GetFractions(a, b, c, d);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(c * 2, d);  // the break lies half-way in ticks
+    p[1]->GetFractions(a, b, c, d);
+    EXPECT_EQ(a * 2, b);
+    EXPECT_EQ(c, d);
+    // Slur handles 0 and 1 on the first piece only, 2 and 3 on the last.
+    CPoint at;
+    DWORD word = 0;
+    EXPECT_TRUE(p[0]->GetHandlePos(scene.DC(), 0, at, word));
+    EXPECT_FALSE(p[0]->GetHandlePos(scene.DC(), 3, at, word));
+    EXPECT_FALSE(p[1]->GetHandlePos(scene.DC(), 0, at, word));
+    EXPECT_TRUE(p[1]->GetHandlePos(scene.DC(), 3, at, word));
+
+    // The hairpin continues its opening across the pieces.
+    std::vector<CSpanningObject*> h = PiecesOf(wedge);
+    ASSERT_EQ(h.size(), 2u);
+    const CCrescendo::CWedge w0 = static_cast<CCrescendo*>(h[0])->LayoutHairpin();
+    const CCrescendo::CWedge w1 = static_cast<CCrescendo*>(h[1])->LayoutHairpin();
+    EXPECT_EQ(w0.bottom0 - w0.top0, 0);
+    EXPECT_EQ(w0.bottom1 - w0.top1, 64);
+    EXPECT_EQ(w1.bottom0 - w1.top0, 64);
+    EXPECT_EQ(w1.bottom1 - w1.top1, 128);
+
+    // The pedal's first piece has no end hook, the last no start hook.
+    std::vector<CSpanningObject*> ped = PiecesOf(pedal);
+    ASSERT_EQ(ped.size(), 2u);
+    EXPECT_TRUE(static_cast<CPedal*>(ped[0])->ContinuesOnNext());
+    EXPECT_FALSE(static_cast<CPedal*>(ped[0])->ContinuesFromPrevious());
+    EXPECT_TRUE(static_cast<CPedal*>(ped[1])->ContinuesFromPrevious());
+
+    // Ends keep their margins inside the system.
+    for (CSpanningObject* piece : p) {
+        const CSpanningObject::CEnds e = piece->LayoutEnds();
+        LONG left = 0, right = 0;
+        piece->GetSystem()->GetMeasureEdges(piece->GetSystem()->GetLastMeasure(), left, right);
+        EXPECT_GE(e.x0, CSpanningObject::kEndMargin);
+        EXPECT_LE(e.x1, right - CSpanningObject::kEndMargin);
+    }
+}
+
+TEST(SpanningPieces, SlurHitTestAndLookup) {
+    std::vector<std::unique_ptr<CEngraveSpanningLink>> owned;
+    SymbolScene scene(1, 4);
+    scene.Engrave(0, 4);
+    FillWithQuarters(scene, 4);
+    FakeSlur& slur = AddSpan<FakeSlur>(scene, owned, At(0), At(1), -40);
+    FakeSlur& twin = AddSpan<FakeSlur>(scene, owned, At(0), At(1), 300);
+    CSlur::DefaultControlPoints(600, -40, -40, true, slur.m_cp[0], slur.m_cp[1]);
+    CSlur::DefaultControlPoints(600, 300, 300, false, twin.m_cp[0], twin.m_cp[1]);
+    scene.LayOut(100);
+    auto* piece = static_cast<CSlur*>(PiecesOf(slur).at(0));
+    EXPECT_TRUE(piece->IsAbove());
+    EXPECT_FALSE(static_cast<CSlur*>(PiecesOf(twin).at(0))->IsAbove());
+    // The curve's middle hits; a point far below it does not.
+    const std::array<CPoint, 4> curve = piece->GetCurve(scene.DC());
+    const CPoint origin = piece->GetSystem()->GetAbsoluteOrigin();
+    const LONG mx = (curve[0].x + 3 * curve[1].x + 3 * curve[2].x + curve[3].x) / 8;
+    const LONG my = (curve[0].y + 3 * curve[1].y + 3 * curve[2].y + curve[3].y) / 8;
+    LONG part = 0;
+    EXPECT_TRUE(piece->HitTest(origin.x + mx, origin.y + my, 0, 0, scene.DC(), part, origin));
+    EXPECT_FALSE(piece->HitTest(origin.x + mx, origin.y + my + 400, 0, 0, scene.DC(), part, origin));
+    // Two slurs at one note are told apart by their start heights.
+    CSystem& system = *piece->GetSystem();
+    EXPECT_EQ(CSpanningObject::FindSpanAt(system, scene.m_tracks[0], At(0), -30, RUNTIME_CLASS(CSlur)), piece);
+    EXPECT_EQ(CSpanningObject::FindSpanAt(system, scene.m_tracks[0], At(0), 280, RUNTIME_CLASS(CSlur)),
+              PiecesOf(twin).at(0));
+    EXPECT_EQ(CSpanningObject::FindSpanAt(system, scene.m_tracks[0], At(0), 0, RUNTIME_CLASS(CCrescendo)), nullptr);
+}
+
+TEST(SpanningPieces, EndPastTheSongAndDeletedEndTrack) {
+    std::vector<std::unique_ptr<CEngraveSpanningLink>> owned;
+    SymbolScene scene(2, 4);
+    scene.Engrave(0, 4);
+    FillWithQuarters(scene, 4);
+    FakeShape& shape = AddSpan<FakeShape>(scene, owned, At(2), At(40));
+    // An end track that is no longer in the song is never followed.
+    shape.m_endTrack = reinterpret_cast<CTrack*>(uintptr_t(0x10));
+    scene.LayOut(100);
+    std::vector<CSpanningObject*> p = PiecesOf(shape);
+    ASSERT_EQ(p.size(), 1u);
+    const CLocation end = p[0]->GetEndLocation();
+    EXPECT_EQ(scene.Conductor()->GetTickOfLocation(end), scene.Conductor()->GetSongEndTick());
+    EXPECT_EQ(p[0]->GetEndStaff(), p[0]->GetStartStaff());
+    EXPECT_TRUE(p[0]->IsLastOfSpan());
+    // Deleting the engraved object leaves pieces that draw nothing.
+    p[0]->UnlinkEngrave(true);
+    EXPECT_FALSE(p[0]->HasSpan());
+    scene.Render(0, 50);
+}
+
+// Every kind of mark on one page and the top of the next, as an engraver would check them.
+TEST(GoldenPages, SpanningMarks) {
+    const LONG measures = 160;
+    LONG pageBreak = 0;
+    const LONG brk = FirstBreak(measures, &pageBreak);
+    std::vector<std::unique_ptr<CEngraveSpanningLink>> owned;  // outlives the pieces
+    SymbolScene scene(1, measures);
+    scene.Engrave(0, measures);
+    FillWithQuarters(scene, measures);
+    auto slur = [&](CLocation a, CLocation b, LONG y, bool above) {
+        FakeSlur& s = AddSpan<FakeSlur>(scene, owned, a, b, y);
+        CSlur::DefaultControlPoints(900, y, y, above, s.m_cp[0], s.m_cp[1]);
+    };
+    // Slurs: within a measure, over the system break and over the page break.
+    slur(At(0), At(0, 1440), -40, true);
+    slur(At(brk, 480), At(brk + 1, 960), 300, false);
+    slur(At(pageBreak, 480), At(pageBreak + 1, 960), -40, true);
+    // Hairpins both ways under the staff.
+    AddSpan<FakeHairpin>(scene, owned, At(1), At(1, 1440), 330);
+    AddSpan<FakeHairpin>(scene, owned, At(2), At(2, 1440), 330).m_dim = true;
+    // A crescendo over the system break keeps opening.
+    AddSpan<FakeHairpin>(scene, owned, At(brk, 0), At(brk + 1, 1440), 330);
+    // 8va above, 15mb below with their texts; a short one shows "8".
+    AddSpan<FakeOctave>(scene, owned, At(brk + 1), At(brk + 2, 1440));
+    AddSpan<FakeOctave>(scene, owned, At(brk + 3), At(brk + 4, 1440)).m_kind = 1;
+    AddSpan<FakeOctave>(scene, owned, At(3, 960), At(3, 1440));
+    // Pedal marks: a bracket over the break and press and release symbols.
+    AddSpan<FakePedal>(scene, owned, At(brk - 1), At(brk + 1, 1440));
+    AddSpan<FakePedal>(scene, owned, At(brk + 3), At(brk + 3, 1440), 300).m_style = 1;
+    // Line shapes: solid, dotted, dashed, a wave and a labelled glissando.
+    const LONG second = brk + 5;
+    for (LONG i = 0; i < 5; ++i) {
+        FakeShape& shape = AddSpan<FakeShape>(scene, owned, At(second + i), At(second + i, 1440), 64 * (i % 2));
+        shape.m_ey = 256 - 64 * (i % 2);
+        shape.m_style = i == 4 ? 5 : i == 3 ? 3 : i;
+    }
+    scene.LayOut(100);
+    ASSERT_NE(scene.Page(1), nullptr);
+    const QImage first = scene.Render(0, 100);
+    const QImage next = scene.Render(1, 100);
+    const int topOfNext = std::min(260, next.height());
+    QImage page(first.width(), first.height() + topOfNext, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.drawImage(0, 0, first);
+        painter.drawImage(0, first.height(), next.copy(0, 0, next.width(), topOfNext));
+    }
+    if (qEnvironmentVariableIsSet("KE_INSPECT")) page.save("inspect_spanning_marks.png");
+    CheckAgainstGolden(page, "spanning_marks");
+}
+
+TEST(OctaveLine, ShortTextWhenTheFullOneDoesNotFit) {
+    EXPECT_EQ(COctave::GetOctaveText(0, true), "8va");
+    EXPECT_EQ(COctave::GetOctaveText(1, true), "8va bassa");
+    EXPECT_EQ(COctave::GetOctaveText(2, false), "15");
+    EXPECT_EQ(COctave::GetOctaveText(7, true), "8va");
+}
+
+TEST(SpanningMusicXml, NumbersAndTenths) {
+    tinyxml2::XMLDocument doc;
+    auto* a = doc.NewElement("notations");
+    auto* b = doc.NewElement("notations");
+    doc.InsertEndChild(a);
+    doc.InsertEndChild(b);
+    EXPECT_EQ(FirstFreeSpanNumber("slur", {a, b}, false), 1);
+    a->InsertNewChildElement("slur")->SetAttribute("number", 1);
+    b->InsertNewChildElement("slur")->SetAttribute("number", 2);
+    EXPECT_EQ(FirstFreeSpanNumber("slur", {a, b}, false), 3);
+    a->InsertNewChildElement("slur")->SetAttribute("number", 3);
+    a->InsertNewChildElement("slur")->SetAttribute("number", 4);
+    EXPECT_EQ(FirstFreeSpanNumber("slur", {a, b}, false), 5);
+    // Tenths from layout units, truncating toward zero.
+    EXPECT_EQ(TenthsFromLogical(64), 10);
+    EXPECT_EQ(TenthsFromLogical(-100), -15);
+}
+
+}  // namespace
+}  // namespace symboltest
