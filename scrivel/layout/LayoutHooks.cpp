@@ -3,8 +3,23 @@
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
 
 namespace KE {
+
+namespace {
+
+// Measures are laid out bare until the engraving pass makes their chords, so
+// the written notes of the track decide whether a staff rests.
+bool HoldsWrittenNotes(const CMeasure& measure) {
+    const CTrackMeasure* tm = measure.GetTrackMeasureCached();
+    for (CTrackMeasureSlice* s = tm ? tm->GetFirstSlice() : nullptr; s; s = s->GetNext())
+        if (!s->GetNotes().empty()) return true;
+    return false;
+}
+
+}  // namespace
 
 bool CLayoutHooks::HasBrackets(const CConductorMeasure& measure) { return measure.GetBracketList() != nullptr; }
 void CLayoutHooks::GetBracketItems(const CConductorMeasure&, std::vector<CBracketItem*>&) {}
@@ -20,7 +35,7 @@ LONG CLayoutHooks::GetHeadingRoom(CPage&, bool, CLayoutDC*) { return 0; }
 
 bool CLayoutHooks::StaffHasContent(const CStaff& staff) {
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot)
-        if (CMeasure* m = staff.GetMeasureAtSlot(slot); m && m->HasNotes()) return true;
+        if (CMeasure* m = staff.GetMeasureAtSlot(slot); m && (m->HasNotes() || HoldsWrittenNotes(*m))) return true;
     return false;
 }
 

@@ -330,7 +330,9 @@ void CMeasure::DeleteHierarchy(bool detach, bool, LONG, LONG) {
 }
 
 void CMeasure::DrawSelf(COndrelDC* dc) {
-    if (!m_staff || m_staff->IsLayoutExcluded()) return;
+    // The conductor's staff takes no height when staves are stacked, so lines
+    // drawn for it would lie over the staff below.
+    if (!m_staff || m_staff->IsLayoutExcluded() || m_staff->IsConductorStaff()) return;
     CVerticalMeasure* vm = GetVerticalMeasure();
     // A folded member of a multi-measure rest draws only when it is the first.
     if (vm && vm->GetMultiRestState() < 0) return;

@@ -630,3 +630,27 @@ TEST_F(Songtool, ConvertDrawsTheTranscribedScore) {
     ASSERT_EQ(fromSong.status, 0) << fromSong.err;
     EXPECT_EQ(fromSong.out, run({"dump", song}).out);
 }
+
+// Every track of an imported song gets its own five lines, stacked apart,
+// even while its measures are still bare.
+TEST_F(Songtool, ConvertStacksAStaffPerTrack) {
+    Result r = run({"convert", "--dpi", "80", data("format0_channels.mid").string(), work("parts.png").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QImage image(QString::fromStdString(work("parts-1.png").string()));
+    ASSERT_FALSE(image.isNull());
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+    // A staff line is a row dark over a long stretch; neighbouring dark rows are one line.
+    std::vector<int> lines;
+    bool previousDark = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        int dark = 0;
+        for (int x = 0; x < image.width(); ++x) dark += row[x] < 128;
+        if (dark >= 60 && !previousDark) lines.push_back(y);
+        previousDark = dark >= 60;
+    }
+    // Three tracks (treble, bass, percussion): three staves of five lines.
+    ASSERT_EQ(lines.size(), 15u);
+    for (size_t staff = 1; staff < 3; ++staff)
+        EXPECT_GT(lines[staff * 5] - lines[staff * 5 - 1], 3 * (lines[4] - lines[0]) / 4) << "staff " << staff;
+}
