@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Song.h"
 
@@ -33,6 +34,9 @@ bool Write(KE::CSong& song, std::vector<std::uint8_t>& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Songs hold engraved objects: their classes must be known.
+    static const bool registered = (KE::RegisterEngraveLayer(), true);
+    (void)registered;
     auto song = Read(data, size);
     if (!song) return 0;
     std::vector<std::uint8_t> first;

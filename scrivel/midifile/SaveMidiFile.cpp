@@ -1,17 +1,20 @@
 #include "scrivel/midifile/SaveMidiFile.h"
 
+#include <map>
+
 #include <algorithm>
 #include <string>
 #include <unordered_set>
 
 #include "platform/core/TextCodec.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventKeySig.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/NamedSysExList.h"
 #include "scrivel/events/TrackPlaybackState.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Song.h"
@@ -19,7 +22,6 @@
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
-#include "scrivel/midifile/ImportMidiFile.h"
 
 namespace KE {
 
@@ -44,7 +46,8 @@ public:
         }
     }
     ~CExportEdit() {
-        if (m_open) m_undo->RollBackTransaction();
+        if (m_open)
+            m_undo->RollBackTransaction();
         else
             for (CMidiEvent* e : m_added) e->Delete(nullptr);
     }
@@ -126,19 +129,44 @@ void CSaveMidiFile::writeTimeSignature(std::int32_t tick, int numerator, int den
     WriteMetaEvent(tick, 0x58, data, 4);
 }
 
+// One key signature per tick: where the measures' key was added beside a key
+// event of the same tick, the one the score shows is written, and an event
+// the song already had that says the same key is kept for its mode.
+std::unordered_set<CMidiEvent*> CSaveMidiFile::chooseKeySignatures(CEventStream* stream,
+                                                                   const std::unordered_set<CMidiEvent*>& original) {
+    std::map<std::int32_t, std::vector<CEventKeySig*>> byTick;
+    for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
+        if (auto* key = dynamic_cast<CEventKeySig*>(e)) byTick[e->GetTick()].push_back(key);
+    auto sameKey = [](const CEventKeySig* a, const CEventKeySig* b) {
+        return a->GetCount() == b->GetCount() && (a->GetCount() == 0 || a->GetKind() == b->GetKind());
+    };
+    std::unordered_set<CMidiEvent*> chosen;
+    for (auto& [tick, list] : byTick) {
+        CEventKeySig* shown = nullptr;
+        for (CEventKeySig* key : list)
+            if (!original.count(key)) shown = key;
+        CEventKeySig* pick = shown ? shown : list.back();
+        if (shown)
+            for (CEventKeySig* key : list)
+                if (original.count(key) && sameKey(key, shown)) pick = key;
+        chosen.insert(pick);
+    }
+    return chosen;
+}
+
 void CSaveMidiFile::writeConductor() {
     CConductor* conductor = m_song->GetConductor();
     CEventStream* stream = conductor->GetEventStream();
     CExportEdit edit(m_song);
 
     std::unordered_set<CMidiEvent*> before;
-    if (!edit.RollsBack())
-        for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
-            if (dynamic_cast<CEventKeySig*>(e)) before.insert(e);
+    for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
+        if (dynamic_cast<CEventKeySig*>(e)) before.insert(e);
     CreateKeySignatureEventsFromMeasures(edit.Undo(), conductor);
     if (!edit.RollsBack())
         for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
             if (dynamic_cast<CEventKeySig*>(e) && !before.count(e)) edit.Added(e);
+    const std::unordered_set<CMidiEvent*> keys = chooseKeySignatures(stream, before);
 
     const std::string& copyright = m_song->GetCopyright();
     if (!copyright.empty()) {
@@ -150,7 +178,7 @@ void CSaveMidiFile::writeConductor() {
     // time signature goes before the events of its tick.
     const int measures = conductor->GetMeasureCount();
     int pending = measures > 0 ? 0 : -1;
-    auto isWritten = [](CMidiEvent* e) { return e->IsTempo() || dynamic_cast<CEventKeySig*>(e) != nullptr; };
+    auto isWritten = [&keys](CMidiEvent* e) { return e->IsTempo() || keys.count(e) != 0; };
     CMidiEvent* e = stream->GetHead();
     while (e && !isWritten(e)) e = e->GetNext();
     for (;;) {
@@ -225,7 +253,8 @@ void CSaveMidiFile::writeStaffTrack(CTrack* track) {
             int pitch = on->GetPitch();
             if (pitch >= 0 && pitch < 128) {
                 // A note still sounding when its pitch strikes again is ended here.
-                if (sounding[pitch] && lastEnd[pitch] >= on->GetTick()) WriteNoteOff(on->GetTick(), channel, pitch, 127);
+                if (sounding[pitch] && lastEnd[pitch] >= on->GetTick())
+                    WriteNoteOff(on->GetTick(), channel, pitch, 127);
                 lastEnd[pitch] = std::max(lastEnd[pitch], on->GetEndTime());
                 sounding[pitch] = true;
                 on->WriteToMidiFile(*this, channel, &state);

@@ -10,17 +10,17 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/song/TrackMeasureFreeText.h"
-#include "scrivel/song/TrackMeasureSpanningObject.h"
 #include "scrivel/song/Layout.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasureArray.h"
+#include "scrivel/song/TrackMeasureFreeText.h"
 #include "scrivel/song/TrackMeasureLayoutItem.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSpanningObject.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackMidMeasureClef.h"
 #include "undo/UndoManager.h"
@@ -29,7 +29,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CTrackMeasure, CTrackPosition, VERSIONABLE_SCHEMA | 600)
 
-const char* const kEntryNoteOverlapMessage = "Cannot add note overlapping  another with the same pitch, voice, and track";
+const char* const kEntryNoteOverlapMessage =
+    "Cannot add note overlapping  another with the same pitch, voice, and track";
 const char* const kEntryGraceOverlapMessage = "Invalid attempt to overlap grace notes";
 
 namespace {
@@ -170,8 +171,7 @@ std::vector<T*> readCountedList(CArchive& ar, ReadFn read, const char* what) {
     std::set<T*> seen;
     for (size_t i = 0; i < n; ++i) {
         T* object = read();
-        if (!object || !seen.insert(object).second)
-            RaiseDamagedSongData(&ar, std::string("a damaged list of ") + what);
+        if (!object || !seen.insert(object).second) RaiseDamagedSongData(&ar, std::string("a damaged list of ") + what);
         list.push_back(object);
     }
     return list;
@@ -280,14 +280,19 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
         ar, [&ar] { return ReadEngraveRef<CTrackMeasureSpanningObject>(ar); }, "spanning objects");
     std::vector<CTrackMeasureFreeText*> texts;
     if (v >= 408)
-        texts = readCountedList<CTrackMeasureFreeText>(ar, [&ar] { return ReadEngraveRef<CTrackMeasureFreeText>(ar); },
-                                                  "free texts");
+        texts = readCountedList<CTrackMeasureFreeText>(
+            ar, [&ar] { return ReadEngraveRef<CTrackMeasureFreeText>(ar); }, "free texts");
 
     // A position read as another measure's child must not be linked here too.
+    // One whose parent reference is still being read (a written note read
+    // from its event reaches its slice, the slice its measure) is checked
+    // once everything is read.
     for (CTrackMeasureZone* z : zones)
-        if (z->GetParent() != this) RaiseDamagedSongData(&ar, "a zone listed by a measure it does not belong to");
+        if (!z->IsParentPending() && z->GetParent() != this)
+            RaiseDamagedSongData(&ar, "a zone listed by a measure it does not belong to");
     for (CTrackMeasureSlice* sl : slices)
-        if (sl->GetParent() != this) RaiseDamagedSongData(&ar, "a slice listed by a measure it does not belong to");
+        if (!sl->IsParentPending() && sl->GetParent() != this)
+            RaiseDamagedSongData(&ar, "a slice listed by a measure it does not belong to");
     // Every measure has a zone from its start on (the editing keeps one there).
     if (zones.empty()) RaiseDamagedSongData(&ar, "a measure without zones");
     checkHead(ar, m_pFirstZone, zones, "zones");
@@ -341,12 +346,16 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
 void CTrackMeasure::CheckLoadedContents() {
     const CTrackMeasureZone* prevZone = nullptr;
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) {
+        if (z->GetParent() != this)
+            RaiseDamagedSongData(nullptr, "a zone of measure " + std::to_string(m_nIndex) + " belongs to another");
         if (prevZone && z->GetStart() < prevZone->GetStart())
             RaiseDamagedSongData(nullptr, "the zones of measure " + std::to_string(m_nIndex) + " are out of order");
         prevZone = z;
     }
     const CTrackMeasureSlice* prevSlice = nullptr;
     for (CTrackMeasureSlice* sl = m_pFirstSlice; sl; sl = sl->GetNext()) {
+        if (sl->GetParent() != this)
+            RaiseDamagedSongData(nullptr, "a slice of measure " + std::to_string(m_nIndex) + " belongs to another");
         if (prevSlice && !(prevSlice->GetValue() < sl->GetValue()))
             RaiseDamagedSongData(nullptr, "the slices of measure " + std::to_string(m_nIndex) + " are out of order");
         sl->CheckLoadedContents();
@@ -423,8 +432,7 @@ CLayout* CTrackMeasure::GetLayout(int create, CUndoManager* undo) {
     return m_pLayout;
 }
 
-CTrackMeasureLayoutItem* CTrackMeasure::FindLayoutItem(const CStaffArrangement* part, int create,
-                                                       CUndoManager* undo) {
+CTrackMeasureLayoutItem* CTrackMeasure::FindLayoutItem(const CStaffArrangement* part, int create, CUndoManager* undo) {
     CLayout* layout = GetLayout(create, undo);
     if (!layout) return nullptr;
     auto* item = static_cast<CTrackMeasureLayoutItem*>(layout->Find(part));
@@ -617,8 +625,7 @@ bool CTrackMeasure::HasSameMeter(const CTrackMeasure* other) const {
 // ---------------------------------------------------------------------------
 // Slices
 
-CTrackMeasureSlice* CTrackMeasure::FindOrCreateSlice(const CSlice& value, CUndoManager* undo, int create,
-                                                     int carry) {
+CTrackMeasureSlice* CTrackMeasure::FindOrCreateSlice(const CSlice& value, CUndoManager* undo, int create, int carry) {
     CTrackMeasureSlice* s = m_pLastSlice;
     while (s && s->GetValue() > value) s = s->GetPrev();
     if (s) {
@@ -914,7 +921,7 @@ CTrackMeasureSpanningObject* CTrackMeasure::FindSpanningObjectOfClass(const CRun
 }
 
 CTrackMeasureSpanningObject* CTrackMeasure::FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
-                                                                 int vertical) const {
+                                                                      int vertical) const {
     CTrackMeasureSpanningObject* best = nullptr;
     long long bestDistance = 0;
     for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) {
@@ -1009,7 +1016,7 @@ bool CTrackMeasure::CheckAllZones(int checkEnds, int checkTies) {
 }
 
 CTrackMeasureNote* CTrackMeasure::FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
-                                             int firstPiecesOnly) const {
+                                                  int firstPiecesOnly) const {
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext()) {
         for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (n->GetPitch() != pitch) continue;
@@ -1044,7 +1051,6 @@ void CTrackMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
     SaveOrRestoreFields(*this, save, static_cast<CTrackMeasureUndoSnapshot&>(*snapshot));
     if (!save) m_bDirty = 1;
 }
-
 
 void CTrackMeasure::OnUndoStateChanged(int state) {
     CTrackPosition::OnUndoStateChanged(state);

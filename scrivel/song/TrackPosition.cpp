@@ -19,8 +19,16 @@ CTrackPosition::~CTrackPosition() = default;
 void CTrackPosition::Serialize(CArchive& ar) {
     if (ar.IsStoring())
         ar.WriteObject(m_pParent);
-    else
-        m_pParent = ar.ReadObjectAs<CTrackPosition>();
+    else {
+        m_bParentPending = true;
+        try {
+            m_pParent = ar.ReadObjectAs<CTrackPosition>();
+        } catch (...) {
+            m_bParentPending = false;
+            throw;
+        }
+        m_bParentPending = false;
+    }
 }
 
 void CTrackPosition::Delete(CUndoManager* undo, int detach) {
