@@ -25,7 +25,8 @@ constexpr int kStaves = 4;
 
 void AddNote(CSong& song, CTrack* track, int measure, LONG at, int pitch, int endMeasure, LONG endAt, int voice) {
     CTrackMeasureSlice* slice =
-        track->GetMeasure(measure, nullptr, 0)->FindOrCreateSlice(CSlice::FromTicks(at), nullptr, 1, 0);
+        track->GetMeasure(measure, nullptr, CreateMissing::No)
+                                    ->FindOrCreateSlice(CSlice::FromTicks(at), nullptr, CreateMissing::Yes);
     const CLocation end(endMeasure, CSlice::FromTicks(endAt));
     CConductor* c = song.GetConductor();
     CEngraveNote* note = CEngraveNote::CreateNote(nullptr, slice, end, voice, pitch,
@@ -45,7 +46,7 @@ struct GeneratedSong {
         const CMeterDef four(4, 4);
         song->GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), kMeasures, 0);
         for (int s = 0; s < kStaves; ++s) {
-            CTrack* track = song->GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+            CTrack* track = song->GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
             track->EnsureMeasureCount(nullptr, kMeasures);
             tracks.push_back(track);
         }
@@ -98,7 +99,7 @@ void BM_EngraveFromScratch(benchmark::State& state) {
     GeneratedSong& g = Song();
     for (auto _ : state) {
         CMeasureEngravingPass pass;
-        g.song->MarkAllMeasuresDirty(1);
+        g.song->MarkAllMeasuresDirty(true);
         SEngravingPassResult r = pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
         benchmark::DoNotOptimize(r.engraved);
     }
@@ -109,10 +110,10 @@ BENCHMARK(BM_EngraveFromScratch)->Unit(benchmark::kMillisecond);
 void BM_EngraveOneDirtyMeasure(benchmark::State& state) {
     GeneratedSong& g = Song();
     CMeasureEngravingPass pass;
-    g.song->MarkAllMeasuresDirty(1);
+    g.song->MarkAllMeasuresDirty(true);
     pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
     for (auto _ : state) {
-        g.tracks[1]->GetMeasure(kMeasures / 2, nullptr, 0)->MarkDirty(1, 0);
+        g.tracks[1]->GetMeasure(kMeasures / 2, nullptr, CreateMissing::No)->SetDirtyFlag(true);
         SEngravingPassResult r = pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
         benchmark::DoNotOptimize(r.engraved);
     }

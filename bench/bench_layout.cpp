@@ -85,11 +85,11 @@ struct Score {
         song = std::make_unique<CSong>(nullptr, nullptr, nullptr, 1);
         song->SetUndoEnabled(0);
         const CMeterDef meter(4, 4);
-        song->GetConductor()->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), kMeasures, 0);
+        song->GetConductor()->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), kMeasures, FinalBarline::Stays);
         for (int i = 0; i < kStaves; ++i) {
-            CTrack* track = song->GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+            CTrack* track = song->GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
             track->EnsureMeasureCount(nullptr, kMeasures);
-            song->GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, 1, nullptr);
+            song->GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
         }
         score = std::make_unique<CScore>(song.get(), nullptr);
         auto dc = Measuring();

@@ -32,18 +32,19 @@ std::unique_ptr<KE::CSong> largeSong() {
     song->SetUndoEnabled(0);
     KE::CConductor* conductor = song->GetConductor();
     const KE::CMeterDef meter(4, 4);
-    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), kMeasures, 1);
+    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), kMeasures, KE::FinalBarline::MovesToEnd);
     for (int m = 0; m + 8 < kMeasures; m += 32) {
-        conductor->SetRepeatStartAt(m, 1, 0);
-        conductor->SetRepeatEndAt(m + 7, 1, 0);
+        conductor->SetRepeatStartAt(m, true, /*recompile=*/false);
+        conductor->SetRepeatEndAt(m + 7, true, /*recompile=*/false);
     }
-    conductor->CompileBranchInstructions(nullptr, 0, 1);
+    conductor->CompileBranchInstructions(nullptr, /*copyToActive=*/true);
     KE::CStaffArrangement* score = song->GetCurrentStaffArrangement();
-    score->SetName(nullptr, "Score", 0);
-    for (int m = 4; m < kMeasures; m += 4) conductor->GetMeasureAt(m)->SetSystemBreak(nullptr, score, 1, 0);
+    score->SetName(nullptr, "Score", /*unique=*/false);
+    for (int m = 4; m < kMeasures; m += 4)
+        conductor->GetMeasureAt(m)->SetSystemBreak(nullptr, score, true, /*frozen=*/false);
     KE::CTrack* previous = conductor;
     for (int t = 0; t < kTracks; ++t) {
-        KE::CTrack* track = conductor->CreateTrack(nullptr, 1, 1, previous, 0);
+        KE::CTrack* track = conductor->CreateTrack(nullptr, /*addToPart=*/true, KE::Placement::After, previous);
         track->SetName(nullptr, ("Track " + std::to_string(t + 1)).c_str());
         track->SetMidiChannel(nullptr, t % 16);
         for (int n = 0; n < kNotesPerTrack; ++n) {
@@ -51,12 +52,12 @@ std::unique_ptr<KE::CSong> largeSong() {
             track->CreateNoteOnOffEvents(nullptr, tick, 40 + (n * 7 + t) % 48, 64 + n % 60, tick + 700, 64);
         }
         for (int m = 1; m < kMeasures; m += 16)
-            track->GetMeasure(m, nullptr, 0)->ClipTupletZones(nullptr, KE::kVoiceSingle, 3,
-                                                              KE::CSlice::FromTicks(960), KE::CSlice::FromTicks(1440),
-                                                              0, 0);
+            track->GetMeasure(m, nullptr, KE::CreateMissing::No)
+                ->ClipTupletZones(nullptr, KE::kVoiceSingle, 3, KE::CSlice::FromTicks(960), KE::CSlice::FromTicks(1440),
+                                  /*makeSlices=*/false, /*fitAllNotes=*/false);
         previous = track;
     }
-    song->GetPartList()->CreatePartPerTrack(nullptr, song.get(), score, 0);
+    song->GetPartList()->CreatePartPerTrack(nullptr, song.get(), score, /*onlySounding=*/false);
     return song;
 }
 

@@ -37,13 +37,13 @@ SBenchSong& benchSong() {
         b.song->SetUndoEnabled(0);
         KE::CConductor* conductor = b.song->GetConductor();
         const KE::CMeterDef meter(4, 4);
-        conductor->AppendMeasures(700, 0, &meter, nullptr);
+        conductor->AppendMeasures(700, KE::FinalBarline::Stays, &meter, nullptr);
         new KE::CEventTempo(nullptr, conductor->GetEventStream(), 0, 500000, true);
         std::mt19937 rng(7);
         std::uniform_int_distribution<int> jitter(-19, 19), spread(-15, 15), step(0, 3), pick(0, 6);
         const int scale[] = {0, 2, 4, 5, 7, 9, 11};
         for (int kind = 0; kind < 4; ++kind) {
-            KE::CTrack* t = b.song->GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+            KE::CTrack* t = b.song->GetTrackList()->AddTrack(nullptr, KE::Placement::After, nullptr);
             int made = 0;
             for (int tick = 0; made < kNotesPerTrack; ) {
                 const int value = kind == 0 ? (step(rng) == 0 ? 240 : 480) : kind == 3 ? 240 : 960;

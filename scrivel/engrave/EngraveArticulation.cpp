@@ -17,7 +17,7 @@ CEngraveArticulation::CEngraveArticulation(CUndoManager* undo, CTrackMeasureSlic
     if (!voice) return;
     m_placement = voice->GetKind() == kVoiceSingle ? 1 : 0;
     voice->AddEngraveObject(undo, this);
-    if (voice->GetParent()) voice->GetTrackMeasure()->MarkDirty(1, 1);
+    if (voice->GetParent()) voice->GetTrackMeasure()->MarkDirty();
 }
 
 CEngraveArticulation::CEngraveArticulation(CUndoManager* undo, const CEngraveArticulation& source,

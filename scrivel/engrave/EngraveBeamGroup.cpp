@@ -39,7 +39,7 @@ CEngraveBeamGroup::CEngraveBeamGroup(CUndoManager* undo, CTrackMeasureSliceVoice
     : CTrackMeasureBeamGroup(undo) {
     if (!voice) return;
     voice->AddEngraveObject(undo, this);
-    if (voice->GetParent()) voice->GetTrackMeasure()->MarkDirty(1, 1);
+    if (voice->GetParent()) voice->GetTrackMeasure()->MarkDirty();
 }
 
 CEngraveBeamGroup::CEngraveBeamGroup(CUndoManager* undo, const CEngraveBeamGroup& source,
@@ -51,7 +51,7 @@ CEngraveBeamGroup::CEngraveBeamGroup(CUndoManager* undo, const CEngraveBeamGroup
       m_end(source.m_end) {
     if (!voice) return;
     voice->AddEngraveObject(undo, this);
-    if (voice->GetParent()) voice->GetTrackMeasure()->MarkDirty(1, 1);
+    if (voice->GetParent()) voice->GetTrackMeasure()->MarkDirty();
 }
 
 void CEngraveBeamGroup::Serialize(CArchive& ar) {
@@ -101,7 +101,7 @@ void CEngraveBeamGroup::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot
 CEngraveBeamGroup* FindBeamGroup(CTrack* track, int measure, const CSlice& slice, int voice, CUndoManager* undo,
                                  int create) {
     if (!track) return nullptr;
-    CTrackMeasureSliceVoice* record = track->GetOrCreateSliceVoice(measure, slice, voice, undo, create, create);
+    CTrackMeasureSliceVoice* record = track->GetOrCreateSliceVoice(measure, slice, voice, undo, create ? SliceCreation::MeasureAndSlice : SliceCreation::None);
     if (!record) return nullptr;
     if (CTrackMeasureBeamGroup* held = record->GetBeamGroup()) return dynamic_cast<CEngraveBeamGroup*>(held);
     if (!create) return nullptr;

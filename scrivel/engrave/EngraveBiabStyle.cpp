@@ -18,7 +18,7 @@ constexpr WORD kAccompanimentStylePass = 609;
 CEngraveBiabStyle::CEngraveBiabStyle(CUndoManager* undo, CTrackMeasureSlice* slice) : CTrackMeasureSliceEngrave(undo) {
     if (!slice) return;
     slice->AddEngraveObject(undo, this);
-    slice->GetTrackMeasure()->MarkDirty(1, 1);
+    slice->GetTrackMeasure()->MarkDirty();
 }
 
 void CEngraveBiabStyle::Serialize(CArchive& ar) {

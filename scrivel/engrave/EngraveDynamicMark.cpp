@@ -13,7 +13,7 @@ CEngraveDynamicMark::CEngraveDynamicMark(CUndoManager* undo, CTrackMeasureSlice*
     : CTrackMeasureSliceEngrave(undo) {
     if (!slice) return;
     slice->AddEngraveObject(undo, this);
-    slice->GetTrackMeasure()->MarkDirty(1, 1);
+    slice->GetTrackMeasure()->MarkDirty();
 }
 
 void CEngraveDynamicMark::Serialize(CArchive& ar) {

@@ -13,7 +13,7 @@ IMPLEMENT_SERIAL(CEngraveFingering, CTrackMeasureSliceEngrave, VERSIONABLE_SCHEM
 CEngraveFingering::CEngraveFingering(CUndoManager* undo, CTrackMeasureSlice* slice) : CTrackMeasureSliceEngrave(undo) {
     if (!slice) return;
     slice->AddEngraveObject(undo, this);
-    slice->GetTrackMeasure()->MarkDirty(1, 1);
+    slice->GetTrackMeasure()->MarkDirty();
 }
 
 void CEngraveFingering::Serialize(CArchive& ar) {

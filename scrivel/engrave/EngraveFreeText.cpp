@@ -18,7 +18,7 @@ CEngraveFreeText::CEngraveFreeText(CUndoManager* undo, CTrackMeasure* measure, c
     : CTrackMeasureFreeText(undo), m_position(position) {
     if (!measure) return;
     measure->AddEngraveObject(undo, this);
-    measure->MarkDirty(1, 1);
+    measure->MarkDirty();
 }
 
 CEngraveFreeText::CEngraveFreeText(CUndoManager* undo, const CEngraveFreeText& source, CTrackMeasure* target,
@@ -33,7 +33,7 @@ CEngraveFreeText::CEngraveFreeText(CUndoManager* undo, const CEngraveFreeText& s
     if (!target) return;
     target->AddEngraveObject(undo, this);
     m_nFont = MapFontIndexFrom(undo, &source, source.m_nFont);
-    target->MarkDirty(1, 1);
+    target->MarkDirty();
 }
 
 void CEngraveFreeText::Serialize(CArchive& ar) {

@@ -50,7 +50,7 @@ CEngraveNote::CEngraveNote(CUndoManager* undo, CTrackMeasureSlice* slice, const 
     if (noteOn) AttachToEvent(undo, noteOn);
     if (slice) {
         slice->AddNote(undo, this, 0);
-        slice->GetTrackMeasure()->MarkDirty(1, 1);
+        slice->GetTrackMeasure()->MarkDirty();
     }
 }
 
@@ -76,7 +76,7 @@ CEngraveNote* CEngraveNote::CreateNote(CUndoManager* undo, CTrackMeasureSlice* s
     auto* on = new CEventNoteOn(undo, stream, piece, track, pitch, attack, velocity, true);
     new CEventNoteOff(undo, on, stream, release, true, releaseVelocity);
     slice->AddNote(undo, piece, 1);
-    slice->GetTrackMeasure()->MarkDirty(1, 1);
+    slice->GetTrackMeasure()->MarkDirty();
     return piece;
 }
 
@@ -99,7 +99,7 @@ CEngraveNote* CEngraveNote::ConstructCopy(CUndoManager* undo, const CEngraveNote
     piece->SetOwnerField(target);
     piece->AttachToEvent(undo, on);
     target->AddNote(undo, piece, 0);
-    target->GetTrackMeasure()->MarkDirty(1, 1);
+    target->GetTrackMeasure()->MarkDirty();
     return piece;
 }
 
@@ -159,7 +159,7 @@ void CEngraveNote::Touch(CUndoManager* undo) {
     for (CEngraveNote* p = GetFirstPiece(); p; p = p->GetNextNotePiece()) {
         CTrackMeasureSlice* slice = p->GetSlice();
         CTrackMeasure* measure = slice ? slice->GetTrackMeasure() : nullptr;
-        if (measure && measure != last) measure->MarkDirty(1, 1);
+        if (measure && measure != last) measure->MarkDirty();
         last = measure;
     }
 }
@@ -340,7 +340,7 @@ CTrackMeasureZone* CEngraveNote::GetTupletZone() const {
 }
 
 CTrackMeasureSliceVoice* CEngraveNote::GetSliceVoiceRecord(CUndoManager* undo, int create) const {
-    return GetTrackMeasureSlice()->GetVoiceRecord(m_nVoice, undo, create);
+    return GetTrackMeasureSlice()->GetVoiceRecord(m_nVoice, undo, CreateMissing{create != 0});
 }
 
 COndrel* CEngraveNote::GetLinkedNoteHeadOfFirstPiece() const { return GetFirstPiece()->m_pLinkedNoteHead; }
@@ -537,7 +537,7 @@ void CEngraveNote::SetWrittenEnd(CUndoManager* undo, const CLocation& end, int e
         if (oldEnd.m_slice.IsDefined()) first = oldEnd.m_slice.IsZero() ? oldEnd.m_measure : oldEnd.m_measure + 1;
         const int lastMeasure = newEnd.m_slice.IsZero() ? newEnd.m_measure - 1 : newEnd.m_measure;
         for (int i = first; i <= lastMeasure; ++i) {
-            CTrackMeasureSlice* at = track->FindOrCreateSliceAt(i, g_sliceZero, undo, 1, 1);
+            CTrackMeasureSlice* at = track->FindOrCreateSliceAt(i, g_sliceZero, undo, SliceCreation::MeasureAndSlice);
             if (!at) KE_INTERNAL_ERROR();
             int voice = kVoiceSingle;
             if (at->GetTrackMeasure()->IsSplitAt(g_sliceZero)) {
@@ -581,13 +581,13 @@ void CEngraveNote::SetWrittenDuration(CUndoManager* undo, LONG ticks, int played
 
     const CSlice limit = slice->GetValue().PlusTicks(oldLength);
     for (CTrackMeasureSlice* s = slice; s && s->GetValue() < limit; s = s->GetNext())
-        if (CTrackMeasureSliceVoice* record = s->GetVoiceRecord(m_nVoice, undo, 0))
+        if (CTrackMeasureSliceVoice* record = s->GetVoiceRecord(m_nVoice, undo, CreateMissing::No))
             record->ClearAttachedObject(undo, 0);
 
     if (ticks > oldLength) {
         CTrack* track = slice->GetTrackMeasure()->GetTrack();
         for (int i = slice->GetTrackMeasure()->GetIndex(); track && i <= newEnd.m_measure; ++i)
-            if (CTrackMeasure* measure = track->GetMeasure(i, undo, 0))
+            if (CTrackMeasure* measure = track->GetMeasure(i, undo, CreateMissing::No))
                 measure->RebuildSlices(undo, g_sliceZero, measure->GetLength());
     }
     if (played) {
@@ -618,7 +618,7 @@ void CEngraveNote::NormaliseTies(CUndoManager* undo) {
         }
         if (end.m_measure == index) return;
         CTrack* track = measure->GetTrack();
-        CTrackMeasure* next = track ? track->GetMeasure(index + 1, undo, 1) : nullptr;
+        CTrackMeasure* next = track ? track->GetMeasure(index + 1, undo, CreateMissing::Yes) : nullptr;
         if (!next) KE_INTERNAL_ERROR();
         CTrackMeasureSlice* first = next->GetFirstSlice();
         const CLocation nextStart(index + 1, g_sliceZero);
@@ -630,7 +630,7 @@ void CEngraveNote::NormaliseTies(CUndoManager* undo) {
             }
             piece = found;
         } else {
-            CTrackMeasureSlice* at = next->FindOrCreateSlice(g_sliceZero, undo, 1, 1);
+            CTrackMeasureSlice* at = next->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes, /*carrySoundingNotes=*/true);
             auto* found = static_cast<CEngraveNote*>(piece->FindPieceAt(nextStart));
             if (!found || found->GetSlice() != at) KE_INTERNAL_ERROR();
             piece = found;
@@ -739,7 +739,7 @@ void CEngraveNote::SplitPlayedNoteAt(CUndoManager* undo, const CLocation& at, st
         p->m_end = at;
     }
     CTrack* track = GetTrackMeasureSlice()->GetTrackMeasure()->GetTrack();
-    CTrackMeasureSlice* slice = track ? track->GetSliceAtLocation(at, undo, 1, 1) : nullptr;
+    CTrackMeasureSlice* slice = track ? track->GetSliceAtLocation(at, undo, SliceCreation::MeasureAndSlice) : nullptr;
     if (!slice) KE_INTERNAL_ERROR();
     new CEngraveNote(undo, slice, end, on, m_nVoice);
 }

@@ -14,7 +14,7 @@ CEngraveRehearsalMark::CEngraveRehearsalMark(CUndoManager* undo, CTrackMeasureSl
     : CTrackMeasureSliceEngrave(undo) {
     if (!slice) return;
     slice->AddEngraveObject(undo, this);
-    slice->GetTrackMeasure()->MarkDirty(1, 1);
+    slice->GetTrackMeasure()->MarkDirty();
 }
 
 void CEngraveRehearsalMark::Serialize(CArchive& ar) {

@@ -17,7 +17,7 @@ IMPLEMENT_SERIAL(CEngraveTextCell, CTrackMeasureSliceEngrave, VERSIONABLE_SCHEMA
 CEngraveTextCell::CEngraveTextCell(CUndoManager* undo, CTrackMeasureSlice* slice) : CTrackMeasureSliceEngrave(undo) {
     if (!slice) return;
     slice->AddEngraveObject(undo, this);
-    slice->GetTrackMeasure()->MarkDirty(1, 1);
+    slice->GetTrackMeasure()->MarkDirty();
 }
 
 void CEngraveTextCell::Serialize(CArchive& ar) {

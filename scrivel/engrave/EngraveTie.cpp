@@ -26,7 +26,7 @@ void Put(TieDirectionSet& set, int pitch, bool on) {
 CEngraveTie::CEngraveTie(CUndoManager* undo, CTrackMeasureSlice* slice) : CTrackMeasureSliceEngrave(undo) {
     if (!slice) return;
     slice->AddEngraveObject(undo, this);
-    slice->GetTrackMeasure()->MarkDirty(1, 1);
+    slice->GetTrackMeasure()->MarkDirty();
 }
 
 void CEngraveTie::Serialize(CArchive& ar) {

@@ -142,7 +142,7 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
         meterState.m_den = 0;
         bool tieIntoNext = false;
         for (int j = first; j <= last; ++j) {
-            CTrackMeasure* measure = track->GetMeasure(j, undo, 1);
+            CTrackMeasure* measure = track->GetMeasure(j, undo, CreateMissing::Yes);
             if (!measure) KE_INTERNAL_ERROR();
             std::unique_ptr<SEngravedMeasure>& slot = measures[size_t(j)];
             if (!slot || tieIntoNext || NeedsEngraving(*measure)) {
@@ -165,7 +165,7 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
     // What was engraved is clean; measures outside the range stay as they are.
     for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos))
         for (int j = first; j <= last && j < t->GetMeasureCount(); ++j)
-            if (CTrackMeasure* m = t->GetMeasure(j, nullptr, 0)) m->MarkDirty(0, 0);
+            if (CTrackMeasure* m = t->GetMeasure(j, nullptr, CreateMissing::No)) m->SetDirtyFlag(false);
     return result;
 }
 

@@ -42,8 +42,8 @@ T* FindOrAdd(CTrackMeasureSlice* slice, CUndoManager* undo, int create) {
 template <class T>
 T* FindOrAddAt(CTrack* track, int measure, const CSlice& at, CUndoManager* undo, int create, int fill) {
     if (!track) return nullptr;
-    CTrackMeasure* m = track->GetMeasure(measure, undo, create);
-    CTrackMeasureSlice* slice = m ? m->FindOrCreateSlice(at, undo, create, fill) : nullptr;
+    CTrackMeasure* m = track->GetMeasure(measure, undo, CreateMissing{create != 0});
+    CTrackMeasureSlice* slice = m ? m->FindOrCreateSlice(at, undo, CreateMissing{create != 0}, fill != 0) : nullptr;
     return FindOrAdd<T>(slice, undo, create);
 }
 

@@ -31,7 +31,7 @@ void CreateSoundChangeCells(CTrack* track, CUndoManager* undo) {
     for (CEventInstrumentSoundChange* change : Changes(track)) {
         if (change->GetEngraved()) continue;
         const CLocation at = conductor->GetLocationOfTick(change->GetTick());
-        CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(at.m_measure, at.m_slice, undo, 1, 1);
+        CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(at.m_measure, at.m_slice, undo, SliceCreation::MeasureAndSlice);
         if (slice) new CEngraveInstrumentSoundChange(undo, slice, change);
     }
 }

@@ -74,7 +74,7 @@ void CreateKeySignatureEventsFromMeasures(CUndoManager* undo, CConductor* conduc
     int kind = 0;
     const int measures = conductor->GetMeasureCount();
     for (int i = 0; i < measures; ++i) {
-        const CTrackMeasure* measure = conductor->GetMeasure(i, nullptr, 0);
+        const CTrackMeasure* measure = conductor->GetMeasure(i, nullptr, CreateMissing::No);
         KE_CHECK(measure);
         const CKeySigDef& key = measure->GetWrittenKey();
         if (key.m_count != count || (key.m_count != 0 && key.m_kind != kind)) {

@@ -35,7 +35,7 @@ void CNamedSysEx::Serialize(CArchive& ar) {
 int CNamedSysEx::DetachEvents(CUndoManager* undo, CSong* song) {
     if (!song || !song->GetTrackList()) return 0;
     std::vector<CTrack*> tracks;
-    song->GetTrackList()->CollectTracks(tracks, 1);
+    song->GetTrackList()->CollectTracks(tracks, /*includeConductor=*/true);
     int count = 0;
     for (CTrack* track : tracks) {
         CEventStream* stream = track->GetEventStream();

@@ -21,13 +21,13 @@ namespace KE {
 namespace {
 
 bool IsDirty(CTrack& track, LONG measure) {
-    CTrackMeasure* m = track.GetMeasure(measure, nullptr, 0);
+    CTrackMeasure* m = track.GetMeasure(measure, nullptr, CreateMissing::No);
     return m && m->IsDirty();
 }
 
 // The slice at the very start of a measure, not created.
 CTrackMeasureSlice* StartSlice(CTrack& track, LONG measure) {
-    CTrackMeasure* m = track.GetMeasure(measure, nullptr, 0);
+    CTrackMeasure* m = track.GetMeasure(measure, nullptr, CreateMissing::No);
     CTrackMeasureSlice* s = m ? m->GetFirstSlice() : nullptr;
     return s && s->GetValue().IsZero() ? s : nullptr;
 }

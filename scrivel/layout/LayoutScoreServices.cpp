@@ -133,14 +133,14 @@ CLocation CLayoutScoreServices::NormaliseLocation(CScore* score, const CLocation
 }
 
 bool CLayoutScoreServices::GetTrackMeasureMeter(CTrack* track, LONG measure, CMeterDef& meter) {
-    CTrackMeasure* m = track ? track->GetMeasure(measure, nullptr, 0) : nullptr;
+    CTrackMeasure* m = track ? track->GetMeasure(measure, nullptr, CreateMissing::No) : nullptr;
     if (!m) return false;
     meter = m->GetMeter();
     return true;
 }
 
 CObject* CLayoutScoreServices::FindZoneAt(CTrack* track, LONG measure, LONG voice, const CSlice& slice) {
-    CTrackMeasure* m = track ? track->GetMeasure(measure, nullptr, 0) : nullptr;
+    CTrackMeasure* m = track ? track->GetMeasure(measure, nullptr, CreateMissing::No) : nullptr;
     return m ? m->FindZoneAt(voice, slice) : nullptr;
 }
 

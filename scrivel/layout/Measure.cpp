@@ -51,7 +51,7 @@ void CMeasure::Rebind(CStaff* staff, CTrackMeasure* trackMeasure) {
 CTrackMeasure* CMeasure::GetTrackMeasureCached() const {
     if (!m_trackMeasure) {
         CTrack* track = GetTrack();
-        if (track) m_trackMeasure = track->GetMeasure(m_index, nullptr, 0);
+        if (track) m_trackMeasure = track->GetMeasure(m_index, nullptr, CreateMissing::No);
     }
     return m_trackMeasure;
 }

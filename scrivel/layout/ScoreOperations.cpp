@@ -83,7 +83,7 @@ LONG MarkChangedMeasuresForLayout(CScore& score, LONG& first) {
         if (!cm || cm->GetLayoutState() == kLayoutChanged) continue;
         bool needs = cm->NeedsEngraving();
         for (size_t i = 0; !needs && i < tracks.size(); ++i)
-            if (CTrackMeasure* tm = tracks[i]->GetMeasure(m, nullptr, 0)) needs = tm->NeedsEngraving();
+            if (CTrackMeasure* tm = tracks[i]->GetMeasure(m, nullptr, CreateMissing::No)) needs = tm->NeedsEngraving();
         if (!needs) continue;
         cm->MarkLayoutChanged(undo);
         if (first < 0) first = m;

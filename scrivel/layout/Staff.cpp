@@ -53,7 +53,7 @@ CStaffArrangement* CStaff::currentPart() const {
 CMeasure* CStaff::AddMeasure(CMeasure* measure) {
     LONG number = m_system ? m_system->GetFirstMeasure() + GetMeasureSlotCount() : GetMeasureSlotCount();
     CTrack* track = GetTrack();
-    CTrackMeasure* tm = track ? track->GetMeasure(number, nullptr, 0) : nullptr;
+    CTrackMeasure* tm = track ? track->GetMeasure(number, nullptr, CreateMissing::No) : nullptr;
     if (measure) {
         if (measure->GetMeasureIndex() != number) KE_INTERNAL_ERROR();
         measure->Rebind(this, tm);
@@ -206,7 +206,7 @@ std::optional<LONG> CStaff::GetStaffSpacingItem() const {
     std::vector<std::pair<LONG, LONG>> counts;  // value, count, in order met
     for (CMeasure* m : m_measures) {
         CTrackMeasure* tm = m ? m->GetTrackMeasureCached() : nullptr;
-        if (!tm || !tm->FindLayoutItem(part, 0, nullptr)) continue;
+        if (!tm || !tm->FindLayoutItem(part, CreateMissing::No, nullptr)) continue;
         LONG value = tm->GetLayoutItemValue(part);
         auto it = std::find_if(counts.begin(), counts.end(), [&](auto& c) { return c.first == value; });
         if (it == counts.end())
@@ -228,7 +228,7 @@ void CStaff::SetStaffSpacingItem(LONG value) {
     if (!part) return;
     for (CMeasure* m : m_measures)
         if (CTrackMeasure* tm = m ? m->GetTrackMeasureCached() : nullptr) {
-            CTrackMeasureLayoutItem* item = tm->FindLayoutItem(part, 1, GetSongUndoManager());
+            CTrackMeasureLayoutItem* item = tm->FindLayoutItem(part, CreateMissing::Yes, GetSongUndoManager());
             if (item) item->SetStaffOffset(GetSongUndoManager(), value);
         }
 }
@@ -238,7 +238,7 @@ void CStaff::RemoveStaffSpacingItems() {
     if (!part) return;
     for (CMeasure* m : m_measures)
         if (CTrackMeasure* tm = m ? m->GetTrackMeasureCached() : nullptr)
-            if (CTrackMeasureLayoutItem* item = tm->FindLayoutItem(part, 0, nullptr))
+            if (CTrackMeasureLayoutItem* item = tm->FindLayoutItem(part, CreateMissing::No, nullptr))
                 tm->RemoveLayoutItem(GetSongUndoManager(), item);
 }
 

@@ -138,7 +138,7 @@ int CImportMidiFile::GetMissingTrackChunks() const {
 // ---------------------------------------------------------------- tracks and builders
 
 CImportMidiFile::STrackBuilder* CImportMidiFile::newTrack(int channel) {
-    CTrack* track = m_trackList->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* track = m_trackList->AddTrack(nullptr, Placement::After, nullptr);
     if (!track) KE_INTERNAL_ERROR();
     track->SetMidiChannel(nullptr, channel);
     auto entry = std::make_unique<STrackBuilder>();
@@ -352,7 +352,7 @@ void CImportMidiFile::makeMeasures(std::int32_t lastTick) {
         measures->Append(nullptr, m_runs[i].meter, m_runs[i].grouping, int(made));
     }
     m_conductor->MoveFinalBarlineToEnd(nullptr, 0, 1);
-    m_conductor->CompileBranchInstructions(nullptr, 0, 1);
+    m_conductor->CompileBranchInstructions(nullptr, /*copyToActive=*/true);
 }
 
 void CImportMidiFile::OnTimeSignature(int numerator, int denominatorPower, int, int) {

@@ -60,7 +60,7 @@ int CScore::AppendMeasures(LONG count, const CMeterDef* meter, const CMeterDef* 
         const int oldEnd = song->GetViewRangeEnd();
         const int oldLast = conductor->GetMeasureCount() - 1;
         song->SetViewRangeEnd(song->GetActiveUndoManager(), conductor->GetMeasureCount() + count - 1);
-        conductor->AppendMeasures(count, moveFinal ? 1 : 0, meter, grouping);
+        conductor->AppendMeasures(count, moveFinal ? FinalBarline::MovesToEnd : FinalBarline::Stays, meter, grouping);
         if (oldEnd < oldLast) conductor->MarkMeasuresDirty(0, conductor->GetMeasureCount() - 1);
     });
 }

@@ -49,7 +49,7 @@ int CClipboard::makeMeasures(CConductor* source, const CLocation& start, const C
     int n = 0;
     for (int m = start.m_measure; m <= last; ++m) {
         ++n;
-        GetConductor()->AddMeasures(nullptr, source->GetMeter(m), source->GetBeatGrouping(m), n, 0);
+        GetConductor()->AddMeasures(nullptr, source->GetMeter(m), source->GetBeatGrouping(m), n, FinalBarline::Stays);
     }
     return n;
 }
@@ -87,12 +87,12 @@ int CClipboard::copyRange(const CEventCopyFilter* filter, const CLocation& start
     const bool open = undo->BeginTransaction(cut ? "Cut to Clipboard" : "Copy to Clipboard", 0) != nullptr;
     try {
         if (!GetCurrentStaffArrangement()) {
-            auto* created = new CStaffArrangement(nullptr, GetPartList(), 1);
+            auto* created = new CStaffArrangement(nullptr, GetPartList(), Placement::After);
             ReplaceCurrentStaffArrangement(nullptr, created);
         }
         CStaffArrangement* own_part = GetCurrentStaffArrangement();
         own_part->DeleteStaves(nullptr, 0);
-        own_part->AddStaffDescription(nullptr, GetConductor(), 1, nullptr);
+        own_part->AddStaffDescription(nullptr, GetConductor(), Placement::After, nullptr);
 
         CConductor* sourceConductor = source->GetConductor();
         const int count = makeMeasures(sourceConductor, start, end);
@@ -117,9 +117,9 @@ int CClipboard::copyRange(const CEventCopyFilter* filter, const CLocation& start
                     destination = GetConductor();
                     m_bConductorCopied = 1;
                 } else {
-                    destination = GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+                    destination = GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
                     if (!destination) KE_INTERNAL_ERROR();
-                    own_part->AddStaffDescription(nullptr, destination, 1, nullptr);
+                    own_part->AddStaffDescription(nullptr, destination, Placement::After, nullptr);
                     destination->EnsureMeasureCount(nullptr, count);
                     destination->LinkToSourceTrack(nullptr, considered);
                 }
@@ -194,7 +194,7 @@ int CClipboard::Paste(const CEventCopyFilter* filter, const CLocation& start, co
                 target->CopyRegion(undo, filter, source, options, clipStart, clipEnd, start);
                 const int after = end.m_measure + (clipEnd.m_slice.IsZero() ? 0 : 1);
                 if (after < firstTrack->GetMeasureCount())
-                    firstTrack->GetMeasure(after, undo, 0)->SetKeyChangeFlag(undo, 1);
+                    firstTrack->GetMeasure(after, undo, CreateMissing::No)->SetKeyChangeFlag(undo, 1);
                 if (!(source = nextTrack(clips, clipPos))) done = true;
             }
             if (target == firstTrack) {
@@ -255,7 +255,7 @@ void CClipboard::CopyTracks(const CEventCopyFilter* filter, const CLocation& sta
             destination = GetConductor();
             m_bConductorCopied = 1;
         } else {
-            destination = GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+            destination = GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
             if (!destination) KE_INTERNAL_ERROR();
             destination->EnsureMeasureCount(nullptr, count);
         }

@@ -66,10 +66,10 @@ const char* const CConductor::kParseLocationMessage =
 // ---------------------------------------------------------------------------
 // Construction
 
-CConductor::CConductor() { SetMuted(nullptr, 1); }
+CConductor::CConductor() { SetMuted(nullptr, true); }
 
-CConductor::CConductor(CUndoManager* undo, CTrackList* list) : CTrack(undo, list, 0) {
-    SetMuted(nullptr, 1);
+CConductor::CConductor(CUndoManager* undo, CTrackList* list) : CTrack(undo, list, /*initialControllers=*/false) {
+    SetMuted(nullptr, true);
     CTrackMeasureArray* plain = GetMeasureArray();
     ReplaceMeasureArray(new CConductorMeasureArray(undo, this));
     if (plain) plain->DeleteUndoable(RecordingManager(undo));
@@ -93,7 +93,9 @@ void CConductor::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
 // ---------------------------------------------------------------------------
 // The track's virtual operations
 
-void CConductor::CreateContents(CUndoManager* undo, int, int) { ClearTempoAndMeterEvents(undo, 1, 1, 1); }
+void CConductor::CreateContents(CUndoManager* undo, bool, bool) {
+    ClearTempoAndMeterEvents(undo, /*tempo=*/true, /*other=*/true, /*measures=*/true);
+}
 
 void CConductor::TransposeMeasures(CUndoManager* undo, int semitones, int first, int last) {
     CTrack::TransposeMeasures(undo, semitones, first, last);
@@ -119,8 +121,8 @@ CMidiEvent* CConductor::GetNextEvent(CMidiEvent* event) const {
     return e;
 }
 
-CTrackMeasure* CConductor::GetMeasure(int index, CUndoManager* undo, int create) {
-    return GetMeasure(index, undo, create, 1);
+CTrackMeasure* CConductor::GetMeasure(int index, CUndoManager* undo, CreateMissing create) {
+    return GetMeasure(index, undo, create, FinalBarline::MovesToEnd);
 }
 
 // ---------------------------------------------------------------------------
@@ -132,15 +134,16 @@ CConductorMeasureArray* CConductor::GetConductorMeasures() const {
     return measures;
 }
 
-CConductorMeasure* CConductor::GetMeasure(int index, CUndoManager* undo, int synthesise, int moveFinal) {
+CConductorMeasure* CConductor::GetMeasure(int index, CUndoManager* undo, CreateMissing create,
+                                          FinalBarline finalBarline) {
     if (index < 0) KE_INTERNAL_ERROR();
     CConductorMeasureArray* measures = GetConductorMeasures();
     if (index < measures->GetSize()) return measures->GetAt(index);
-    if (!synthesise) return nullptr;
+    if (create == CreateMissing::No) return nullptr;
     const CConductorMeasure* last = measures->GetLast();
     const CMeterDef meter = last ? last->GetMeter() : CMeterDef(4, 4);
     const CMeterDef grouping = last ? last->GetBeatGrouping() : meter.GetDefaultBeatGrouping();
-    AddMeasures(undo, meter, grouping, index + 1, moveFinal);
+    AddMeasures(undo, meter, grouping, index + 1, finalBarline);
     return measures->GetAt(index);
 }
 
@@ -201,7 +204,7 @@ void CConductor::SetMeterVisibility(CUndoManager* undo, int first, int last, int
         GetMeasureAt(i)->SetMeterVisibility(undo, code);
 }
 
-void CConductor::SetUpbeat(CUndoManager* undo, int index, int flag) {
+void CConductor::SetUpbeat(CUndoManager* undo, int index, bool flag) {
     if (CConductorMeasure* m = GetMeasureAt(index)) m->SetUpbeat(undo, flag);
 }
 
@@ -243,7 +246,7 @@ void CConductor::OffsetLocation(CLocation& location, LONG ticks) const {
     location = GetLocationOfTick(static_cast<LONG>(std::clamp<std::int64_t>(t, 0, INT32_MAX)));
 }
 
-void CConductor::NormalizeLocation(CLocation& out, const CLocation& location, int clamp) const {
+void CConductor::NormalizeLocation(CLocation& out, const CLocation& location, bool clamp) const {
     const LONG offset = location.m_slice.GetEffectiveOffset();
     if (offset == 0) {
         out = location;
@@ -308,7 +311,7 @@ void CConductor::NormalizeSliceOverflow(CLocation& out, const CLocation& locatio
     out = CLocation(m, r - rest);
 }
 
-void CConductor::StepLocationByBeat(CLocation& out, const CLocation& location, int backwards) const {
+void CConductor::StepLocationByBeat(CLocation& out, const CLocation& location, bool backwards) const {
     int m = location.m_measure;
     CMeterDef meter = GetMeter(m);
     const LONG ticks = location.m_slice.IsNormal() ? std::max<LONG>(location.m_slice.ToTicks(), 0) : 0;
@@ -344,7 +347,7 @@ void CConductor::MapLocationsToTicks(const std::vector<CLocation>& locations,
 // Measure/beat/tick text
 
 void CConductor::LocationToMeasureBeatTick(const CLocation& location, int& measure, int& beat, int& tick,
-                                           int endFlag) const {
+                                           bool endFlag) const {
     int index = location.m_measure;
     const CSlice& slice = location.m_slice;
     LONG ticks = -1;  // before the start: beat 0, tick 0
@@ -380,7 +383,7 @@ CLocation CConductor::MeasureBeatTickToLocation(int measure, int beat, int tick)
 // substituted, so a stray conversion can never read past the three values.
 void CConductor::FormatLocation(std::string& out, const CLocation& location, const char* format) const {
     int values[3];
-    LocationToMeasureBeatTick(location, values[0], values[1], values[2], 0);
+    LocationToMeasureBeatTick(location, values[0], values[1], values[2], /*endFlag=*/false);
     out.clear();
     int next = 0;
     for (const char* p = format ? format : ""; *p; ++p) {
@@ -442,7 +445,7 @@ int CConductor::ParseLocation(const std::string& text, CLocation& location, std:
 // ---------------------------------------------------------------------------
 // Tempo
 
-std::int32_t CConductor::GetTempoAtTick(LONG tick, int includeNext, LONG* spanStart, LONG* spanEnd) const {
+std::int32_t CConductor::GetTempoAtTick(LONG tick, bool includeNext, LONG* spanStart, LONG* spanEnd) const {
     std::int32_t tempo = kDefaultTempo;
     LONG start = 0;
     LONG end = 0;
@@ -473,7 +476,7 @@ double CConductor::GetAverageTempo(const CLocation& from, const CLocation& to, i
     const LONG a = GetTickOfLocation(from);
     const LONG b = GetTickOfLocation(to);
     if (changes) *changes = 0;
-    if (a >= b) return GetTempoAtTick(a, 0, nullptr, nullptr);
+    if (a >= b) return GetTempoAtTick(a, /*includeNext=*/false, nullptr, nullptr);
     std::int64_t tempo = kDefaultTempo;
     LONG position = a;
     double sum = 0;
@@ -529,7 +532,7 @@ void CConductor::EnsureInitialTempo(CUndoManager* undo) {
     new CEventTempo(undo, stream, 0, tempo, false);
 }
 
-void CConductor::ClearTempoAndMeterEvents(CUndoManager* undo, int tempo, int other, int measures) {
+void CConductor::ClearTempoAndMeterEvents(CUndoManager* undo, bool tempo, bool other, bool measures) {
     if (CEventStream* stream = GetEventStream()) {
         if (tempo && other) {
             stream->Clear(RecordingManager(undo), false);
@@ -552,10 +555,11 @@ void CConductor::ClearTempoAndMeterEvents(CUndoManager* undo, int tempo, int oth
 // ---------------------------------------------------------------------------
 // Tracks and marks
 
-CTrack* CConductor::CreateTrack(CUndoManager* undo, int addToPart, int placement, CTrack* reference, int option) {
+CTrack* CConductor::CreateTrack(CUndoManager* undo, bool addToPart, Placement placement, CTrack* reference,
+                                bool initialControllers) {
     CTrackList* list = GetTrackList();
     if (!list) return nullptr;
-    CTrack* track = list->AddTrack(undo, placement, reference, option);
+    CTrack* track = list->AddTrack(undo, placement, reference, initialControllers);
     if (!track) return nullptr;
     track->EnsureMeasureCount(undo, GetMeasureCount());
     CSong* song = GetSong();
@@ -563,16 +567,16 @@ CTrack* CConductor::CreateTrack(CUndoManager* undo, int addToPart, int placement
     if (addToPart && part) {
         CStaffDescription* beside = reference ? part->FindStaffDescriptionOfTrack(reference) : nullptr;
         part->AddStaffDescription(undo, track, placement, beside);
-        track->SetHideWhenEmpty(undo, 0);
+        track->SetHideWhenEmpty(undo, false);
     }
     return track;
 }
 
 void CConductor::CopyFrom(CUndoManager* undo, const CConductor* other) {
-    CreateContents(undo, 1, 1);
+    CreateContents(undo, /*newStream=*/true, /*newMeasures=*/true);
     if (!other) return;
     GetConductorMeasures()->CopyFrom(undo, other->GetConductorMeasures());
-    CopyTrackSettings(undo, other, 0, 0);
+    CopyTrackSettings(undo, other, /*keepNames=*/false, /*freeChannel=*/false);
     if (other->GetMeasureCount() > 0 && GetEventStream() && other->GetEventStream())
         GetEventStream()->CopyRange(undo, nullptr, other->GetEventStream(), false, 0, other->GetSongEndTick(), 0,
                                     nullptr);
@@ -605,20 +609,21 @@ int CConductor::HasChangedLayout() const {
 // Appending measures
 
 void CConductor::AddMeasures(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int target,
-                             int moveFinal) {
+                             FinalBarline finalBarline) {
     GetConductorMeasures()->Append(undo, meter, grouping, target);
     if (GetMeasureCount() == 0) return;
-    if (moveFinal) MoveFinalBarlineToEnd(undo, 0, 1);
-    CompileBranchInstructions(undo, 0, 1);
+    if (finalBarline == FinalBarline::MovesToEnd) MoveFinalBarlineToEnd(undo, /*onlyWhenMoved=*/false, /*search=*/true);
+    CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
-void CConductor::AppendMeasures(int count, int moveFinal, const CMeterDef* meter, const CMeterDef* grouping) {
+void CConductor::AppendMeasures(int count, FinalBarline finalBarline, const CMeterDef* meter,
+                                const CMeterDef* grouping) {
     const CMeterDef m = meter ? *meter : GetLastMeter();
     const CMeterDef g = grouping ? *grouping : m.GetDefaultBeatGrouping();
-    AddMeasures(songUndoManager(), m, g, GetMeasureCount() + count, moveFinal);
+    AddMeasures(songUndoManager(), m, g, GetMeasureCount() + count, finalBarline);
 }
 
-void CConductor::MoveFinalBarlineToEnd(CUndoManager* undo, int onlyWhenMoved, int search) {
+void CConductor::MoveFinalBarlineToEnd(CUndoManager* undo, bool onlyWhenMoved, bool search) {
     const int count = GetMeasureCount();
     if (count == 0) return;
     bool found = false;
@@ -637,7 +642,7 @@ void CConductor::MoveFinalBarlineToEnd(CUndoManager* undo, int onlyWhenMoved, in
     }
     if (onlyWhenMoved && !found) return;
     CConductorMeasure* last = GetMeasureAt(count - 1);
-    CEngraveBarline* barline = last->GetOrAddEngraveBarline(undo, 1);
+    CEngraveBarline* barline = last->GetOrAddEngraveBarline(undo, CreateMissing::Yes);
     if (barline->GetStyle() != kBarlineFinal) {
         barline->SetStyle(undo, kBarlineFinal);
         last->MarkColumnDirty();
@@ -652,24 +657,24 @@ int CConductor::HasFinalBarline() const {
 // ---------------------------------------------------------------------------
 // Repeat marks
 
-void CConductor::SetRepeatStartAt(int index, int flag, int recompile) {
+void CConductor::SetRepeatStartAt(int index, bool flag, bool recompile) {
     CUndoManager* undo = songUndoManager();
-    GetMeasure(index, undo, 1, 1)->SetRepeatStart(undo, flag, recompile);
+    GetMeasure(index, undo, CreateMissing::Yes, FinalBarline::MovesToEnd)->SetRepeatStart(undo, flag, recompile);
 }
 
-void CConductor::SetRepeatEndAt(int index, int flag, int recompile) {
+void CConductor::SetRepeatEndAt(int index, bool flag, bool recompile) {
     CUndoManager* undo = songUndoManager();
-    GetMeasure(index, undo, 1, 1)->SetRepeatEnd(undo, flag, recompile);
+    GetMeasure(index, undo, CreateMissing::Yes, FinalBarline::MovesToEnd)->SetRepeatEnd(undo, flag, recompile);
 }
 
-void CConductor::SetEndingAt(int index, int mask, int length, int openFlag, int recompile) {
+void CConductor::SetEndingAt(int index, int mask, int length, bool openFlag, bool recompile) {
     CUndoManager* undo = songUndoManager();
-    CConductorMeasure* m = GetMeasure(index, undo, 1, 1);
+    CConductorMeasure* m = GetMeasure(index, undo, CreateMissing::Yes, FinalBarline::MovesToEnd);
     m->PrepareModify(undo);
     m->SetEndingMask(undo, mask, recompile);
     m->SetEndingLength(undo, length);
     m->SetOpenEnding(undo, openFlag);
-    m->MarkDirty(1, 1);
+    m->MarkDirty();
 }
 
 void CConductor::ClearEndingAt(int index) {
@@ -681,10 +686,10 @@ void CConductor::ClearEndingAt(int index) {
         if (covering < 0) return;
         m = GetMeasureAt(covering);
     }
-    m->SetEndingMask(undo, 0, 1);
+    m->SetEndingMask(undo, 0, /*recompile=*/true);
     m->SetEndingLength(undo, 0);
-    m->SetOpenEnding(undo, 0);
-    m->MarkDirty(1, 1);
+    m->SetOpenEnding(undo, false);
+    m->MarkDirty();
 }
 
 int CConductor::FindEndingCovering(int index) const {
@@ -715,14 +720,14 @@ int CConductor::IsRepeatEnd(int index) const {
 // ---------------------------------------------------------------------------
 // Play-order instructions
 
-void CConductor::CompileBranchInstructions(CUndoManager* undo, int, int copy) {
+void CConductor::CompileBranchInstructions(CUndoManager* undo, bool copyToActive) {
     CRepeatCompiler(this, undo).Compile();
     CPlayOrderList order;
-    BuildPlayOrder(undo, order, 0, kCompiledChain);
-    if (copy) CopyCompiledInstructions(undo, 0, -1);
+    BuildPlayOrder(undo, order, /*numberIsVisit=*/false, kCompiledChain);
+    if (copyToActive) CopyCompiledInstructions(undo, /*keepHandEdited=*/false, -1);
 }
 
-void CConductor::CopyCompiledInstructions(CUndoManager* undo, int keepHandEdited, int index) {
+void CConductor::CopyCompiledInstructions(CUndoManager* undo, bool keepHandEdited, int index) {
     if (index >= 0) {
         if (CConductorMeasure* m = GetMeasureAt(index)) m->CopyCompiledInstructions(undo, keepHandEdited);
         return;
@@ -737,13 +742,13 @@ void CConductor::ClearInstructionChains(CUndoManager* undo, int chain) {
 CBranchInstruction* CConductor::AddBranchInstruction(CUndoManager* undo, int chain, CBranchInstruction* previous,
                                                      int first, int attach, int continuation,
                                                      const std::string& label, int count, int pass) {
-    CConductorMeasure* m = GetMeasure(attach, undo, 1, 0);
+    CConductorMeasure* m = GetMeasure(attach, undo, CreateMissing::Yes, FinalBarline::Stays);
     CBranchInstruction* instruction = m->AppendBranchInstruction(undo, chain, first, continuation, label, count, pass);
     if (previous) previous->SetContinuation(undo, first);
     return instruction;
 }
 
-void CConductor::ShiftInstructionTargets(CUndoManager* undo, int inserting, int first, int last) {
+void CConductor::ShiftInstructionTargets(CUndoManager* undo, bool inserting, int first, int last) {
     const int n = last - first + 1;
     for (int i = 0; i < GetMeasureCount(); ++i) {
         CConductorMeasure* m = GetMeasureAt(i);
@@ -760,7 +765,7 @@ void CConductor::ShiftInstructionTargets(CUndoManager* undo, int inserting, int 
     }
 }
 
-void CConductor::BuildPlayOrder(CUndoManager*, CPlayOrderList& list, int numberIsVisit, int chain) {
+void CConductor::BuildPlayOrder(CUndoManager*, CPlayOrderList& list, bool numberIsVisit, int chain) {
     list.Clear();
     const int count = GetMeasureCount();
     for (int i = 0; i < count; ++i) {
@@ -801,7 +806,7 @@ int CConductor::GetLocationOfPlayedTick(LONG playedTick, CLocation& location, in
         return 1;
     }
     CPlayOrderList order;
-    BuildPlayOrder(nullptr, order, 0, kActiveChain);
+    BuildPlayOrder(nullptr, order, /*numberIsVisit=*/false, kActiveChain);
     std::int64_t before = 0;
     // Every segment counts, the first pass of a one-measure repeat (which
     // continues at its own measure) included, so that this stays the inverse
@@ -823,7 +828,7 @@ int CConductor::GetLocationOfPlayedTick(LONG playedTick, CLocation& location, in
 
 void CConductor::GetPlayedTickOfLocation(LONG& tick, const CLocation& location, int n) {
     CPlayOrderList order;
-    BuildPlayOrder(nullptr, order, 0, kActiveChain);
+    BuildPlayOrder(nullptr, order, /*numberIsVisit=*/false, kActiveChain);
     std::int64_t played = 0;
     bool hit = false;
     std::int64_t latest = 0;
@@ -865,14 +870,14 @@ int CConductor::MatchesCompiledOrder() {
     CPlayOrderList compiled;
     try {
         CRepeatCompiler(this, open ? undo : nullptr).Compile();
-        BuildPlayOrder(nullptr, compiled, 0, kCompiledChain);
+        BuildPlayOrder(nullptr, compiled, /*numberIsVisit=*/false, kCompiledChain);
     } catch (...) {
         if (open) undo->RollBackTransaction();
         throw;
     }
     if (open) undo->RollBackTransaction();
     CPlayOrderList active;
-    BuildPlayOrder(nullptr, active, 0, kActiveChain);
+    BuildPlayOrder(nullptr, active, /*numberIsVisit=*/false, kActiveChain);
     return compiled.HasSameOrder(active);
 }
 
@@ -880,7 +885,7 @@ void CConductor::RecompileOldBranchInstructions() {
     for (int i = 0; i < GetMeasureCount(); ++i) {
         const CBranchInstruction* head = GetMeasureAt(i)->GetChainHead(kActiveChain);
         if (head && head->GetCount() == kOldChainHeadPass) {
-            CompileBranchInstructions(songUndoManager(), 0, 1);
+            CompileBranchInstructions(songUndoManager(), /*copyToActive=*/true);
             return;
         }
     }

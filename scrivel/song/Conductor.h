@@ -14,6 +14,7 @@
 #include "platform/core/Types.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/Placement.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/song/Track.h"
 
@@ -25,6 +26,9 @@ class CConductorMeasure;
 class CConductorMeasureArray;
 class CPlayOrderList;
 class CStaffArrangement;
+
+// Whether measures appended at the end take the final barline with them.
+enum class FinalBarline : bool { Stays, MovesToEnd };
 
 // Microseconds per quarter note when no tempo event says otherwise.
 constexpr std::int32_t kDefaultTempo = 500000;
@@ -48,20 +52,20 @@ public:
 
     // ---- the track's virtual operations ----
     // Empties the event stream and replaces the measures by an empty array.
-    void CreateContents(CUndoManager* undo, int newStream, int newMeasures) override;
+    void CreateContents(CUndoManager* undo, bool newStream, bool newMeasures) override;
     // The track's transposition, then the XF chord events of the range.
     void TransposeMeasures(CUndoManager* undo, int semitones, int first, int last) override;
     int IsConductor() const override { return 1; }
     // Skips note-on and note-off events.
     CMidiEvent* GetNextEvent(CMidiEvent* event) const override;
-    // GetMeasure below with the move-final flag set.
-    CTrackMeasure* GetMeasure(int index, CUndoManager* undo, int create) override;
+    // GetMeasure below; measures it appends take the final barline with them.
+    CTrackMeasure* GetMeasure(int index, CUndoManager* undo, CreateMissing create) override;
 
     // ---- measures and meters ----
-    // Past the end null, unless `synthesise` appends measures up to the index
+    // Past the end null, unless `create` appends measures up to the index
     // with the last measure's meter (4/4 without measures). Internal error for
     // a negative index or a measure array of another class.
-    CConductorMeasure* GetMeasure(int index, CUndoManager* undo, int synthesise, int moveFinal);
+    CConductorMeasure* GetMeasure(int index, CUndoManager* undo, CreateMissing create, FinalBarline finalBarline);
     // The existing measure at the index, or null.
     CConductorMeasure* GetMeasureAt(int index) const;
     CConductorMeasureArray* GetConductorMeasures() const;
@@ -81,7 +85,7 @@ public:
     CSlice GetMeasureLengthSlice(int index) const;
     int GetMeterVisibility(int index) const;
     void SetMeterVisibility(CUndoManager* undo, int first, int last, int code);
-    void SetUpbeat(CUndoManager* undo, int index, int flag);
+    void SetUpbeat(CUndoManager* undo, int index, bool flag);
     void SetBeatGrouping(int index, const CMeterDef& grouping);
 
     // ---- positions and ticks (conversions truncate toward zero) ----
@@ -98,7 +102,7 @@ public:
     void OffsetLocation(CLocation& location, LONG ticks) const;
     // Folds the slice's tick offset into a plain location; with `clamp` the
     // result stays inside the location's own measure.
-    void NormalizeLocation(CLocation& out, const CLocation& location, int clamp) const;
+    void NormalizeLocation(CLocation& out, const CLocation& location, bool clamp) const;
     // Slice 0 of a measure after the first becomes the end of the one before.
     void StepLocationBack(CLocation& location) const;
     // Exact distances and sums across barlines, in slices.
@@ -106,14 +110,13 @@ public:
     void AddSliceToLocation(CLocation& out, const CLocation& location, const CSlice& slice) const;
     void NormalizeSliceOverflow(CLocation& out, const CLocation& location, const CSlice& amount) const;
     // To the next (or previous) counting beat.
-    void StepLocationByBeat(CLocation& out, const CLocation& location, int backwards) const;
+    void StepLocationByBeat(CLocation& out, const CLocation& location, bool backwards) const;
     void MapLocationsToTicks(const std::vector<CLocation>& locations, std::map<CLocation, LONG>& set) const;
 
     // ---- measure/beat/tick text ----
     // Displayed measure number, 1-based beat, tick in the beat. With `endFlag`
     // slice 0 of a measure after the first shows as the end of the one before.
-    void LocationToMeasureBeatTick(const CLocation& location, int& measure, int& beat, int& tick,
-                                   int endFlag) const;
+    void LocationToMeasureBeatTick(const CLocation& location, int& measure, int& beat, int& tick, bool endFlag) const;
     CLocation MeasureBeatTickToLocation(int measure, int beat, int tick) const;
     // `format` holds three integer placeholders (%i or %d): measure, beat, tick.
     void FormatLocation(std::string& out, const CLocation& location, const char* format) const;
@@ -124,18 +127,20 @@ public:
 
     // ---- tempo ----
     // Microseconds per quarter note at the tick, and the span it holds over.
-    std::int32_t GetTempoAtTick(LONG tick, int includeNext, LONG* spanStart, LONG* spanEnd) const;
+    std::int32_t GetTempoAtTick(LONG tick, bool includeNext, LONG* spanStart, LONG* spanEnd) const;
     double GetAverageTempo(const CLocation& from, const CLocation& to, int* changes) const;
     // The tempo over [start, end); the tempo in force after the range stays.
     void SetTempoInRange(std::int32_t tempo, LONG start, LONG end, LONG margin);
     // A tempo event at tick 0 (the first one's value, else the default).
     void EnsureInitialTempo(CUndoManager* undo);
-    void ClearTempoAndMeterEvents(CUndoManager* undo, int tempo, int other, int measures);
+    void ClearTempoAndMeterEvents(CUndoManager* undo, bool tempo, bool other, bool measures);
 
     // ---- tracks and marks ----
-    // A new track of the song with as many measures as the conductor; with
-    // `addToPart` its staff joins the current part beside the reference track's.
-    CTrack* CreateTrack(CUndoManager* undo, int addToPart, int placement, CTrack* reference, int option);
+    // A new track of the song (AddTrack) with as many measures as the
+    // conductor; with `addToPart` its staff joins the current part beside the
+    // reference track's.
+    CTrack* CreateTrack(CUndoManager* undo, bool addToPart, Placement placement, CTrack* reference,
+                        bool initialControllers = false);
     // This conductor becomes a copy of the other's measures, settings and contents.
     void CopyFrom(CUndoManager* undo, const CConductor* other);
     void MarkTracksDirty(int first, int last);
@@ -144,20 +149,19 @@ public:
     void ClearLayoutChanged();
     int HasChangedLayout() const;
     int GetKeyFromFile() const { return m_bKeyFromFile; }
-    void SetKeyFromFile(int flag) { m_bKeyFromFile = flag; }
+    void SetKeyFromFile(bool flag) { m_bKeyFromFile = flag; }
 
     // ---- appending measures ----
-    // Appends until there are `target` measures; with moveFinal the final
-    // barline moves to the new last measure; recompiles the play order.
+    // Appends until there are `target` measures; recompiles the play order.
     void AddMeasures(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int target,
-                     int moveFinal);
+                     FinalBarline finalBarline);
     // `count` more measures of the meter (the last one's, or 4/4) and grouping
     // (the meter's default).
-    void AppendMeasures(int count, int moveFinal, const CMeterDef* meter, const CMeterDef* grouping);
+    void AppendMeasures(int count, FinalBarline finalBarline, const CMeterDef* meter, const CMeterDef* grouping);
     // Gives the last measure the final barline; with `search` the nearest
     // earlier final barline is removed (kept where a repeat ends). With
     // onlyWhenMoved nothing happens unless one was found.
-    void MoveFinalBarlineToEnd(CUndoManager* undo, int onlyWhenMoved, int search);
+    void MoveFinalBarlineToEnd(CUndoManager* undo, bool onlyWhenMoved, bool search);
     int HasFinalBarline() const;
 
     // ---- measure structure edits (MeasureStructureEdits.cpp) ----
@@ -183,9 +187,9 @@ public:
     void InheritClefAndKey(CUndoManager* undo, int source, int first, int last);
 
     // ---- repeat marks ----
-    void SetRepeatStartAt(int index, int flag, int recompile);
-    void SetRepeatEndAt(int index, int flag, int recompile);
-    void SetEndingAt(int index, int mask, int length, int openFlag, int recompile);
+    void SetRepeatStartAt(int index, bool flag, bool recompile);
+    void SetRepeatEndAt(int index, bool flag, bool recompile);
+    void SetEndingAt(int index, int mask, int length, bool openFlag, bool recompile);
     void ClearEndingAt(int index);
     // The measure whose ending covers the index, or -1.
     int FindEndingCovering(int index) const;
@@ -193,19 +197,19 @@ public:
     int IsRepeatEnd(int index) const;
 
     // ---- play-order instructions ----
-    // Rebuilds the compiled chains from the marks; with `copy` the active
-    // chains become copies of them. Internal error without measures.
-    void CompileBranchInstructions(CUndoManager* undo, int ignored, int copy);
-    void CopyCompiledInstructions(CUndoManager* undo, int keepHandEdited, int index);
+    // Rebuilds the compiled chains from the marks; with copyToActive the
+    // active chains become copies of them. Internal error without measures.
+    void CompileBranchInstructions(CUndoManager* undo, bool copyToActive);
+    void CopyCompiledInstructions(CUndoManager* undo, bool keepHandEdited, int index);
     void ClearInstructionChains(CUndoManager* undo, int chain);
     CBranchInstruction* AddBranchInstruction(CUndoManager* undo, int chain, CBranchInstruction* previous,
                                              int first, int attach, int continuation, const std::string& label,
                                              int count, int pass);
     // Keeps active instructions on the same music when measures first..last
     // are inserted (or deleted).
-    void ShiftInstructionTargets(CUndoManager* undo, int inserting, int first, int last);
+    void ShiftInstructionTargets(CUndoManager* undo, bool inserting, int first, int last);
     // Walks a chain (kActiveChain or kCompiledChain) into the play order.
-    void BuildPlayOrder(CUndoManager* undo, CPlayOrderList& list, int numberIsVisit, int chain);
+    void BuildPlayOrder(CUndoManager* undo, CPlayOrderList& list, bool numberIsVisit, int chain);
     void ResetPlaybackCounters();
     int GetLocationOfPlayedTick(LONG playedTick, CLocation& location, int& pass);
     void GetPlayedTickOfLocation(LONG& tick, const CLocation& location, int n);

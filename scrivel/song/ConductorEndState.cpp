@@ -23,15 +23,15 @@ void CConductorEndState::Capture(const CConductor* conductor) {
 void CConductorEndState::MoveToLastMeasure(CConductor* conductor, CUndoManager* undo) const {
     if (CConductorMeasure* old = conductor->GetMeasureAt(m_nLastIndex)) {
         old->ClearBarline(undo);
-        old->SetRepeatEnd(undo, 0, 0);
+        old->SetRepeatEnd(undo, false, /*recompile=*/false);
         old->MarkColumnDirty();
     }
     CConductorMeasure* last = conductor->GetMeasureAt(conductor->GetMeasureCount() - 1);
     if (!last) return;
-    if (m_bRepeatEnd) last->SetRepeatEnd(undo, 1, 0);
-    if (m_bHasBarline) last->GetOrAddEngraveBarline(undo, 1)->SetStyleWords(undo, m_nStyle);
+    if (m_bRepeatEnd) last->SetRepeatEnd(undo, true, /*recompile=*/false);
+    if (m_bHasBarline) last->GetOrAddEngraveBarline(undo, CreateMissing::Yes)->SetStyleWords(undo, m_nStyle);
     last->MarkColumnDirty();
-    conductor->CompileBranchInstructions(undo, 0, 1);
+    conductor->CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
 }  // namespace KE

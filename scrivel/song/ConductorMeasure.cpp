@@ -347,7 +347,7 @@ void CConductorMeasure::SetBeatGrouping(CUndoManager* undo, const CMeterDef& gro
 void CConductorMeasure::SetDisplayedMeter(CUndoManager* undo, const CMeterDef& meter) {
     PrepareModify(undo);
     m_displayedMeter = meter;
-    MarkColumnDirty(1);
+    MarkColumnDirty(/*ownFlag=*/true);
 }
 
 void CConductorMeasure::SetMeterVisibility(CUndoManager* undo, int code) {
@@ -356,7 +356,7 @@ void CConductorMeasure::SetMeterVisibility(CUndoManager* undo, int code) {
     MarkColumnDirty();
 }
 
-void CConductorMeasure::SetUpbeat(CUndoManager* undo, int flag) {
+void CConductorMeasure::SetUpbeat(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bUpbeat = flag;
 }
@@ -366,20 +366,20 @@ void CConductorMeasure::SetAccompanimentSection(CUndoManager* undo, int number) 
     m_nAccompanimentSection = number;
 }
 
-void CConductorMeasure::MarkColumnDirty(int ownFlag) {
+void CConductorMeasure::MarkColumnDirty(bool ownFlag) {
     CSong* song = GetSong();
     if (!song) {
-        MarkDirty(1, 1);
+        MarkDirty();
     } else {
         std::vector<CTrack*> tracks;
-        if (song->GetTrackList()) song->GetTrackList()->CollectTracks(tracks, 1);
+        if (song->GetTrackList()) song->GetTrackList()->CollectTracks(tracks, /*includeConductor=*/true);
         for (CTrack* track : tracks) {
             CTrackMeasureArray* array = track->GetMeasureArray();
             if (!array || GetIndex() >= array->GetSize()) continue;
-            if (CTrackMeasure* m = array->CTrackMeasureArray::GetAt(GetIndex())) m->MarkDirty(1, 1);
+            if (CTrackMeasure* m = array->CTrackMeasureArray::GetAt(GetIndex())) m->MarkDirty();
         }
     }
-    if (ownFlag) SetDirtyFlag(1);
+    if (ownFlag) SetDirtyFlag(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -416,20 +416,20 @@ void CConductorMeasure::ClearLayoutState() {
 // ---------------------------------------------------------------------------
 // Per-part layout items
 
-CLayout* CConductorMeasure::GetLayout(int create, CUndoManager* undo) {
-    if (!m_pLayoutItems && create) {
+CLayout* CConductorMeasure::GetLayout(CreateMissing create, CUndoManager* undo) {
+    if (!m_pLayoutItems && create == CreateMissing::Yes) {
         PrepareModify(undo);
         m_pLayoutItems = new CLayout(undo);
     }
     return m_pLayoutItems;
 }
 
-CConductorMeasureLayoutItem* CConductorMeasure::FindLayoutItem(const CStaffArrangement* part, int create,
+CConductorMeasureLayoutItem* CConductorMeasure::FindLayoutItem(const CStaffArrangement* part, CreateMissing create,
                                                                CUndoManager* undo) {
     CLayout* list = GetLayout(create, undo);
     if (!list) return nullptr;
     auto* item = static_cast<CConductorMeasureLayoutItem*>(list->Find(part));
-    if (!item && create) {
+    if (!item && create == CreateMissing::Yes) {
         item = new CConductorMeasureLayoutItem(undo, const_cast<CStaffArrangement*>(part), this);
         list->AddHead(undo, item);
     }
@@ -508,7 +508,7 @@ int CConductorMeasure::HasCurrentPartFlag(int frozenBit) const {
 
 void CConductorMeasure::setLayoutValue(CUndoManager* undo, CStaffArrangement* part, int which, int value) {
     const int defaultValue = which == kValueSpacing ? 100 : 0;
-    CConductorMeasureLayoutItem* item = FindLayoutItem(part, value != defaultValue, undo);
+    CConductorMeasureLayoutItem* item = FindLayoutItem(part, CreateMissing{value != defaultValue}, undo);
     if (!item) return;
     switch (which) {
     case kValueSpacing:
@@ -525,8 +525,8 @@ void CConductorMeasure::setLayoutValue(CUndoManager* undo, CStaffArrangement* pa
     MarkLayoutChanged(undo);
 }
 
-void CConductorMeasure::setLayoutFlag(CUndoManager* undo, CStaffArrangement* part, int which, int value, int frozen) {
-    CConductorMeasureLayoutItem* item = FindLayoutItem(part, value != 0, undo);
+void CConductorMeasure::setLayoutFlag(CUndoManager* undo, CStaffArrangement* part, int which, bool value, bool frozen) {
+    CConductorMeasureLayoutItem* item = FindLayoutItem(part, CreateMissing{value != 0}, undo);
     if (!item) return;
     switch (which) {
     case kFlagPage:
@@ -563,27 +563,29 @@ void CConductorMeasure::SetSystemOffset(CUndoManager* undo, CStaffArrangement* p
     setLayoutValue(undo, part, kValueOffset, value);
 }
 
-void CConductorMeasure::SetPageBreak(CUndoManager* undo, CStaffArrangement* part, int value, int frozen) {
+void CConductorMeasure::SetPageBreak(CUndoManager* undo, CStaffArrangement* part, bool value, bool frozen) {
     setLayoutFlag(undo, part, kFlagPage, value, frozen);
 }
 
-void CConductorMeasure::SetSystemBreak(CUndoManager* undo, CStaffArrangement* part, int value, int frozen) {
+void CConductorMeasure::SetSystemBreak(CUndoManager* undo, CStaffArrangement* part, bool value, bool frozen) {
     setLayoutFlag(undo, part, kFlagSystem, value, frozen);
 }
 
-void CConductorMeasure::SetKeepMeasureWithPrevious(CUndoManager* undo, CStaffArrangement* part, int value, int frozen) {
+void CConductorMeasure::SetKeepMeasureWithPrevious(CUndoManager* undo, CStaffArrangement* part, bool value,
+                                                   bool frozen) {
     setLayoutFlag(undo, part, kFlagKeepMeasure, value, frozen);
 }
 
-void CConductorMeasure::SetKeepSystemWithPrevious(CUndoManager* undo, CStaffArrangement* part, int value, int frozen) {
+void CConductorMeasure::SetKeepSystemWithPrevious(CUndoManager* undo, CStaffArrangement* part, bool value,
+                                                  bool frozen) {
     setLayoutFlag(undo, part, kFlagKeepSystem, value, frozen);
 }
 
 // ---------------------------------------------------------------------------
 // Barline
 
-CEngraveBarline* CConductorMeasure::GetOrAddEngraveBarline(CUndoManager* undo, int create) {
-    if (!m_pBarline && create) new CEngraveBarline(undo, this);  // attaches itself
+CEngraveBarline* CConductorMeasure::GetOrAddEngraveBarline(CUndoManager* undo, CreateMissing create) {
+    if (!m_pBarline && create == CreateMissing::Yes) new CEngraveBarline(undo, this);  // attaches itself
     return m_pBarline;
 }
 
@@ -757,40 +759,40 @@ int CConductorMeasure::SumHorzSpace(const CSlice& from, const CSlice& to, CCondu
 // ---------------------------------------------------------------------------
 // Repeat marks
 
-void CConductorMeasure::SetRepeatStart(CUndoManager* undo, int flag, int recompile) {
+void CConductorMeasure::SetRepeatStart(CUndoManager* undo, bool flag, bool recompile) {
     PrepareModify(undo);
     m_bRepeatStart = flag;
     MarkColumnDirty();
     if (flag && GetIndex() > 0) {
         if (CConductorMeasure* prev = getNeighbour(-1)) {
-            CEngraveBarline* barline = prev->GetOrAddEngraveBarline(undo, 1);
+            CEngraveBarline* barline = prev->GetOrAddEngraveBarline(undo, CreateMissing::Yes);
             const int style = barline->GetStyle();
             barline->SetStyle(
                 undo, style == kBarlineFinal || style == kBarlineRepeatBoth ? kBarlineRepeatBoth : kBarlineRepeatStart);
             prev->MarkColumnDirty();
         }
     }
-    if (recompile) GetConductor()->CompileBranchInstructions(undo, 1, 1);
+    if (recompile) GetConductor()->CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
-void CConductorMeasure::SetRepeatEnd(CUndoManager* undo, int flag, int recompile) {
+void CConductorMeasure::SetRepeatEnd(CUndoManager* undo, bool flag, bool recompile) {
     PrepareModify(undo);
     m_bRepeatEnd = flag;
     if (flag) {
-        CEngraveBarline* barline = GetOrAddEngraveBarline(undo, 1);
+        CEngraveBarline* barline = GetOrAddEngraveBarline(undo, CreateMissing::Yes);
         const int style = barline->GetStyle();
         barline->SetStyle(
             undo, style == kBarlineRepeatStart || style == kBarlineRepeatBoth ? kBarlineRepeatBoth : kBarlineFinal);
     }
     MarkColumnDirty();
-    if (recompile) GetConductor()->CompileBranchInstructions(undo, 1, 1);
+    if (recompile) GetConductor()->CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
-void CConductorMeasure::SetEndingMask(CUndoManager* undo, int mask, int recompile) {
+void CConductorMeasure::SetEndingMask(CUndoManager* undo, int mask, bool recompile) {
     PrepareModify(undo);
     m_nEndingMask = mask & 0xFFFF;
     MarkColumnDirty();
-    if (recompile) GetConductor()->CompileBranchInstructions(undo, 1, 1);
+    if (recompile) GetConductor()->CompileBranchInstructions(undo, /*copyToActive=*/true);
 }
 
 void CConductorMeasure::SetEndingLength(CUndoManager* undo, int length) {
@@ -800,7 +802,7 @@ void CConductorMeasure::SetEndingLength(CUndoManager* undo, int length) {
         if (CConductorMeasure* m = getNeighbour(i)) m->MarkColumnDirty();
 }
 
-void CConductorMeasure::SetOpenEnding(CUndoManager* undo, int flag) {
+void CConductorMeasure::SetOpenEnding(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bOpenEnding = flag;
 }
@@ -813,7 +815,7 @@ int CConductorMeasure::EndingWordToMask(int word) {
 // ---------------------------------------------------------------------------
 // Instructions
 
-void CConductorMeasure::SetHandEdited(CUndoManager* undo, int flag) {
+void CConductorMeasure::SetHandEdited(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bHandEdited = flag;
 }
@@ -835,7 +837,7 @@ CBranchInstruction* CConductorMeasure::AppendBranchInstruction(CUndoManager* und
     return instruction;
 }
 
-void CConductorMeasure::CopyCompiledInstructions(CUndoManager* undo, int keepHandEdited) {
+void CConductorMeasure::CopyCompiledInstructions(CUndoManager* undo, bool keepHandEdited) {
     if (keepHandEdited && m_bHandEdited) return;
     PrepareModify(undo);
     m_bHandEdited = 0;
@@ -878,7 +880,7 @@ CUndoSnapshot* CConductorMeasure::CreateSnapshot() { return new CConductorMeasur
 void CConductorMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
     SaveOrRestoreFields(*this, save, static_cast<CConductorMeasureUndoSnapshot&>(*snapshot));
     if (save) return;
-    SetDirtyFlag(1);  // as every restored measure
+    SetDirtyFlag(true);  // as every restored measure
     m_pWalkCursor = nullptr;
 }
 

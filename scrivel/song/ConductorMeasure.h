@@ -123,12 +123,12 @@ public:
     void SetBeatGrouping(CUndoManager* undo, const CMeterDef& grouping);
     void SetDisplayedMeter(CUndoManager* undo, const CMeterDef& meter);
     void SetMeterVisibility(CUndoManager* undo, int code);
-    void SetUpbeat(CUndoManager* undo, int flag);
+    void SetUpbeat(CUndoManager* undo, bool flag);
     void SetAccompanimentSection(CUndoManager* undo, int number);
 
     // Marks the measure of this index in every track of the song (this one
     // included) for re-engraving; with `ownFlag` also this measure's own dirty flag.
-    void MarkColumnDirty(int ownFlag = 0);
+    void MarkColumnDirty(bool ownFlag = false);
 
     // ---- layout state ----
     int GetLayoutState() const { return m_nLayoutState; }
@@ -139,8 +139,9 @@ public:
     void ClearLayoutState();
 
     // ---- per-part layout items ----
-    CLayout* GetLayout(int create, CUndoManager* undo);
-    CConductorMeasureLayoutItem* FindLayoutItem(const CStaffArrangement* part, int create, CUndoManager* undo);
+    CLayout* GetLayout(CreateMissing create, CUndoManager* undo);
+    CConductorMeasureLayoutItem* FindLayoutItem(const CStaffArrangement* part, CreateMissing create,
+                                                CUndoManager* undo);
     void RemoveLayoutItem(CUndoManager* undo, CConductorMeasureLayoutItem* item);
     // Answers for a part, with the defaults when the measure has no item of it.
     int GetSpacingPercent(const CStaffArrangement* part) const;
@@ -156,15 +157,15 @@ public:
     void SetSpacingPercent(CUndoManager* undo, CStaffArrangement* part, int value);
     void SetSystemExtent(CUndoManager* undo, CStaffArrangement* part, int value);
     void SetSystemOffset(CUndoManager* undo, CStaffArrangement* part, int value);
-    void SetPageBreak(CUndoManager* undo, CStaffArrangement* part, int value, int frozen);
-    void SetSystemBreak(CUndoManager* undo, CStaffArrangement* part, int value, int frozen);
-    void SetKeepMeasureWithPrevious(CUndoManager* undo, CStaffArrangement* part, int value, int frozen);
-    void SetKeepSystemWithPrevious(CUndoManager* undo, CStaffArrangement* part, int value, int frozen);
+    void SetPageBreak(CUndoManager* undo, CStaffArrangement* part, bool value, bool frozen);
+    void SetSystemBreak(CUndoManager* undo, CStaffArrangement* part, bool value, bool frozen);
+    void SetKeepMeasureWithPrevious(CUndoManager* undo, CStaffArrangement* part, bool value, bool frozen);
+    void SetKeepSystemWithPrevious(CUndoManager* undo, CStaffArrangement* part, bool value, bool frozen);
 
     // ---- barline ----
     CEngraveBarline* GetBarline() const { return m_pBarline; }
     // The barline; a new one when missing and asked for.
-    CEngraveBarline* GetOrAddEngraveBarline(CUndoManager* undo, int create);
+    CEngraveBarline* GetOrAddEngraveBarline(CUndoManager* undo, CreateMissing create);
     // Deletes the barline.
     void ClearBarline(CUndoManager* undo);
     // The engraved brackets of the measure as the song file holds them, or null.
@@ -191,11 +192,11 @@ public:
     int GetEndingMask() const { return m_nEndingMask; }
     int GetEndingLength() const { return m_nEndingLength; }
     int IsOpenEnding() const { return m_bOpenEnding; }
-    void SetRepeatStart(CUndoManager* undo, int flag, int recompile);
-    void SetRepeatEnd(CUndoManager* undo, int flag, int recompile);
-    void SetEndingMask(CUndoManager* undo, int mask, int recompile);
+    void SetRepeatStart(CUndoManager* undo, bool flag, bool recompile);
+    void SetRepeatEnd(CUndoManager* undo, bool flag, bool recompile);
+    void SetEndingMask(CUndoManager* undo, int mask, bool recompile);
     void SetEndingLength(CUndoManager* undo, int length);
-    void SetOpenEnding(CUndoManager* undo, int flag);
+    void SetOpenEnding(CUndoManager* undo, bool flag);
     // The mask of an ending word of older files: ending n (1..16) sets bit n - 1;
     // a word of 16 or any multiple of it is ending 16.
     static int EndingWordToMask(int word);
@@ -205,14 +206,14 @@ public:
         return chain == kCompiledChain ? m_pCompiledChain : m_pActiveChain;
     }
     int IsHandEdited() const { return m_bHandEdited; }
-    void SetHandEdited(CUndoManager* undo, int flag);
+    void SetHandEdited(CUndoManager* undo, bool flag);
     // Appends a new instruction at the end of the chain; a pass of -1 takes
     // the measure's current visit counter.
     CBranchInstruction* AppendBranchInstruction(CUndoManager* undo, int chain, int first, int continuation,
                                                 const std::string& label, int count, int pass);
     // Replaces the active chain by a copy of the compiled one (unless keeping a
     // hand-edited chain).
-    void CopyCompiledInstructions(CUndoManager* undo, int keepHandEdited);
+    void CopyCompiledInstructions(CUndoManager* undo, bool keepHandEdited);
     void ClearInstructionChain(CUndoManager* undo, int chain);
 
     // Walk state (not stored, not undone).
@@ -221,7 +222,7 @@ public:
     int GetVisitCounter() const { return m_nVisitCounter; }
     void SetVisitCounter(int value) { m_nVisitCounter = value; }
     int IsRepeatDone() const { return m_bRepeatDone; }
-    void SetRepeatDone(int flag) { m_bRepeatDone = flag; }
+    void SetRepeatDone(bool flag) { m_bRepeatDone = flag; }
 
     // ---- undo ----
     void OnDelete(CUndoManager* undo) override;
@@ -263,7 +264,7 @@ private:
     CUndoManager* transactionManager() const;
     void partitionHorzSpace(CUndoManager* undo, const CSlice& from, const CSlice& to);
     void setLayoutValue(CUndoManager* undo, CStaffArrangement* part, int which, int value);
-    void setLayoutFlag(CUndoManager* undo, CStaffArrangement* part, int which, int value, int frozen);
+    void setLayoutFlag(CUndoManager* undo, CStaffArrangement* part, int which, bool value, bool frozen);
     void storeConductorFields(CArchive& ar);
     void loadConductorFields(CArchive& ar);
 

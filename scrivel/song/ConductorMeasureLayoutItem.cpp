@@ -33,7 +33,7 @@ void CConductorMeasureLayoutItem::Serialize(CArchive& ar) {
     m_nFrozenBreaks = v >= 524 ? ar.ReadByte() : 0;
 }
 
-int CConductorMeasureLayoutItem::HasLayoutSettings(int ignoreFrozen) const {
+int CConductorMeasureLayoutItem::HasLayoutSettings(bool ignoreFrozen) const {
     if (m_nSpacingPercent != 100 || m_nSystemExtent || m_nSystemOffset || m_bPageBreak || m_bSystemBreak ||
         m_bKeepMeasureWithPrevious || m_bKeepSystemWithPrevious)
         return 1;
@@ -53,12 +53,12 @@ int CConductorMeasureLayoutItem::GetKeepSystemKind() const {
 
 void CConductorMeasureLayoutItem::markMeasuresDirty() {
     if (!m_pMeasure) return;
-    m_pMeasure->MarkDirty(1, 1);
+    m_pMeasure->MarkDirty();
     if (m_pMeasure->GetIndex() >= 1)
-        if (CTrackMeasure* prev = m_pMeasure->GetMeasureAt(m_pMeasure->GetIndex() - 1)) prev->MarkDirty(1, 1);
+        if (CTrackMeasure* prev = m_pMeasure->GetMeasureAt(m_pMeasure->GetIndex() - 1)) prev->MarkDirty();
 }
 
-void CConductorMeasureLayoutItem::setFlag(CUndoManager* undo, int& field, int bit, int value, int frozen) {
+void CConductorMeasureLayoutItem::setFlag(CUndoManager* undo, int& field, int bit, bool value, bool frozen) {
     PrepareModify(undo);
     if (frozen) {
         if (value)
@@ -71,21 +71,21 @@ void CConductorMeasureLayoutItem::setFlag(CUndoManager* undo, int& field, int bi
     markMeasuresDirty();
 }
 
-void CConductorMeasureLayoutItem::SetPageBreak(CUndoManager* undo, int value, int frozen) {
+void CConductorMeasureLayoutItem::SetPageBreak(CUndoManager* undo, bool value, bool frozen) {
     PrepareModify(undo);
     if (!frozen) m_bSystemBreak = 0;
     setFlag(undo, m_bPageBreak, kFrozenPageBreak, value, frozen);
 }
 
-void CConductorMeasureLayoutItem::SetSystemBreak(CUndoManager* undo, int value, int frozen) {
+void CConductorMeasureLayoutItem::SetSystemBreak(CUndoManager* undo, bool value, bool frozen) {
     setFlag(undo, m_bSystemBreak, kFrozenSystemBreak, value, frozen);
 }
 
-void CConductorMeasureLayoutItem::SetKeepMeasureWithPrevious(CUndoManager* undo, int value, int frozen) {
+void CConductorMeasureLayoutItem::SetKeepMeasureWithPrevious(CUndoManager* undo, bool value, bool frozen) {
     setFlag(undo, m_bKeepMeasureWithPrevious, kFrozenKeepMeasure, value, frozen);
 }
 
-void CConductorMeasureLayoutItem::SetKeepSystemWithPrevious(CUndoManager* undo, int value, int frozen) {
+void CConductorMeasureLayoutItem::SetKeepSystemWithPrevious(CUndoManager* undo, bool value, bool frozen) {
     setFlag(undo, m_bKeepSystemWithPrevious, kFrozenKeepSystem, value, frozen);
 }
 

@@ -32,9 +32,9 @@ public:
 
     void Serialize(CArchive& ar) override;
 
-    int HasSettings() const override { return HasLayoutSettings(0); }
+    int HasSettings() const override { return HasLayoutSettings(/*ignoreFrozen=*/false); }
     // With ignoreFrozen the frozen marks do not count as settings.
-    virtual int HasLayoutSettings(int ignoreFrozen) const;
+    virtual int HasLayoutSettings(bool ignoreFrozen) const;
 
     // 1 page break, 2 system break, 3 keep measure with previous, else 0.
     int GetBreakKind() const;
@@ -43,10 +43,10 @@ public:
 
     // Setters record the item, then mark this measure and the one before it
     // for re-engraving. With frozen set the frozen bit is set instead of the field.
-    void SetPageBreak(CUndoManager* undo, int value, int frozen);
-    void SetSystemBreak(CUndoManager* undo, int value, int frozen);
-    void SetKeepMeasureWithPrevious(CUndoManager* undo, int value, int frozen);
-    void SetKeepSystemWithPrevious(CUndoManager* undo, int value, int frozen);
+    void SetPageBreak(CUndoManager* undo, bool value, bool frozen);
+    void SetSystemBreak(CUndoManager* undo, bool value, bool frozen);
+    void SetKeepMeasureWithPrevious(CUndoManager* undo, bool value, bool frozen);
+    void SetKeepSystemWithPrevious(CUndoManager* undo, bool value, bool frozen);
     void SetSpacingPercent(CUndoManager* undo, int value);
     void SetSystemExtent(CUndoManager* undo, int value);
     void SetSystemOffset(CUndoManager* undo, int value);
@@ -82,7 +82,7 @@ public:
 
 private:
     void markMeasuresDirty();
-    void setFlag(CUndoManager* undo, int& field, int bit, int value, int frozen);
+    void setFlag(CUndoManager* undo, int& field, int bit, bool value, bool frozen);
 
     int m_nSpacingPercent = 100;
     int m_nSystemExtent = 0;

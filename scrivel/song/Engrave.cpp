@@ -47,12 +47,12 @@ CTrackMeasure* CEngrave::GetTrackMeasure() const {
 }
 
 void CEngrave::Touch(CUndoManager* undo) {
-    GetTrackMeasure()->MarkDirty(1, 1);
+    GetTrackMeasure()->MarkDirty();
     PrepareModify(undo);
 }
 
 void CEngrave::FlushPendingDirty(CTrackMeasure* measure) {
-    if (m_bPendingDirty && measure) measure->MarkDirty(1, 1);
+    if (m_bPendingDirty && measure) measure->MarkDirty();
     m_bPendingDirty = 0;
 }
 
@@ -63,7 +63,7 @@ void CEngrave::SetOwner(CUndoManager* undo, CTrackPosition* owner) {
 
 void CEngrave::InvalidateSlice() {
     if (!m_pOwner) return;
-    if (CTrackMeasure* measure = m_pOwner->GetTrackMeasure()) measure->MarkDirty(1, 1);
+    if (CTrackMeasure* measure = m_pOwner->GetTrackMeasure()) measure->MarkDirty();
 }
 
 CTrack* CEngrave::GetTrack() const { return m_pOwner ? m_pOwner->GetTrack() : nullptr; }

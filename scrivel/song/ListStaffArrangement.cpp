@@ -81,10 +81,10 @@ void CListStaffArrangement::Serialize(CArchive& ar) {
 
 // ---- linking ----
 
-void CListStaffArrangement::LinkPart(CUndoManager* undo, CStaffArrangement* part, int append) {
+void CListStaffArrangement::LinkPart(CUndoManager* undo, CStaffArrangement* part, Placement placement) {
     PrepareModify(undo);
     part->PrepareModify(undo);
-    if (append) {
+    if (placement == Placement::After) {
         if (m_pTail) m_pTail->PrepareModify(undo);
         part->SetPrev(m_pTail);
         part->SetNext(nullptr);
@@ -133,10 +133,10 @@ void CListStaffArrangement::UnlinkPart(CUndoManager* undo, CStaffArrangement* pa
 void CListStaffArrangement::EnsureAllTracks(CUndoManager* undo, CTrackList* tracks) {
     CSong* song = tracks->GetSong() ? tracks->GetSong() : m_pSong;
     if (!m_pHead) {
-        auto* part = new CStaffArrangement(undo, this, 1);
+        auto* part = new CStaffArrangement(undo, this, Placement::After);
         if (song) song->SetCurrentStaffArrangement(undo, part);
         if (CConductor* conductor = tracks->GetConductor()) {
-            CStaffDescription* staff = part->AddStaffDescription(undo, conductor, 1, nullptr);
+            CStaffDescription* staff = part->AddStaffDescription(undo, conductor, Placement::After, nullptr);
             staff->SetPlays(undo, 0);
         }
     }
@@ -145,7 +145,7 @@ void CListStaffArrangement::EnsureAllTracks(CUndoManager* undo, CTrackList* trac
     for (CStaffArrangement* part = m_pHead; part;) {
         CStaffArrangement* next = part->GetNext();
         int deleted = 0;
-        part->AddMissingTracks(undo, tracks, part != current, 0, &deleted);
+        part->AddMissingTracks(undo, tracks, part != current, /*muteNew=*/false, &deleted);
         if (deleted && part == current) currentDeleted = true;
         part = next;
     }
@@ -155,7 +155,7 @@ void CListStaffArrangement::EnsureAllTracks(CUndoManager* undo, CTrackList* trac
 void CListStaffArrangement::AddTrackToAllParts(CUndoManager* undo, CTrack* newTrack, CTrack* existingTrack) {
     for (CStaffArrangement* part = m_pHead; part; part = part->GetNext()) {
         CStaffDescription* reference = part->FindStaffDescriptionOfTrack(existingTrack);
-        CStaffDescription* staff = part->AddStaffDescription(undo, newTrack, 1, reference);
+        CStaffDescription* staff = part->AddStaffDescription(undo, newTrack, Placement::After, reference);
         if (reference) staff->CopySettingsFrom(undo, reference);
     }
 }
@@ -168,7 +168,7 @@ CStaffArrangement* CListStaffArrangement::FindPartByName(const std::string& name
     return nullptr;
 }
 
-CStaffArrangement* CListStaffArrangement::FindPartShowingTrack(const CTrack* track, int shownOnly) const {
+CStaffArrangement* CListStaffArrangement::FindPartShowingTrack(const CTrack* track, bool shownOnly) const {
     for (CStaffArrangement* part = m_pHead; part; part = part->GetNext()) {
         CStaffDescription* staff = part->FindStaffDescriptionOfTrack(track);
         if (staff && (!shownOnly || staff->IsShown())) return part;
@@ -210,21 +210,21 @@ CStaffArrangement* CListStaffArrangement::FindMatchingPart(const std::vector<CTr
 
 CStaffArrangement* CListStaffArrangement::FindPartWithSameStaves(const CStaffArrangement* part) const {
     std::vector<CTrack*> tracks;
-    part->CollectStaffTracks(tracks, 1, 1);
+    part->CollectStaffTracks(tracks, /*includeMuted=*/true, /*excludeConductor=*/true);
     return FindMatchingPart(tracks, part, nullptr);
 }
 
 // ---- building parts ----
 
 CStaffArrangement* CListStaffArrangement::CreatePartForTrack(CUndoManager* undo, CTrack* track) {
-    auto* part = new CStaffArrangement(undo, this, 1);
-    part->SetName(undo, track->GetName(), 1);
-    part->AddStaffDescription(undo, track, 1, nullptr);
+    auto* part = new CStaffArrangement(undo, this, Placement::After);
+    part->SetName(undo, track->GetName(), /*unique=*/true);
+    part->AddStaffDescription(undo, track, Placement::After, nullptr);
     return part;
 }
 
-void CListStaffArrangement::CreatePartPerTrack(CUndoManager* undo, CSong* song,
-                                               const CStaffArrangement* templatePart, int onlySounding) {
+void CListStaffArrangement::CreatePartPerTrack(CUndoManager* undo, CSong* song, const CStaffArrangement* templatePart,
+                                               bool onlySounding) {
     CTrackList* tracks = song->GetTrackList();
     CConductor* conductor = song->GetConductor();
     // The tracks that already have a part of their own (the conductor and
@@ -245,41 +245,41 @@ void CListStaffArrangement::CreatePartPerTrack(CUndoManager* undo, CSong* song,
         if (!firstTrack) firstTrack = track;
         if (onlySounding && !track->HasSoundingEvents()) continue;
         if (haveOwnPart.count(track)) continue;
-        auto* part = new CStaffArrangement(undo, this, 1);
-        part->SetName(undo, track->GetName(), 1);
-        if (conductor) part->AddStaffDescription(undo, conductor, 1, nullptr);
-        part->AddStaffDescription(undo, track, 1, nullptr);
+        auto* part = new CStaffArrangement(undo, this, Placement::After);
+        part->SetName(undo, track->GetName(), /*unique=*/true);
+        if (conductor) part->AddStaffDescription(undo, conductor, Placement::After, nullptr);
+        part->AddStaffDescription(undo, track, Placement::After, nullptr);
         if (templatePart) part->CopyFormat(undo, templatePart, nullptr);
-        part->SetAskAboutNewStaves(undo, 0);
+        part->SetAskAboutNewStaves(undo, false);
     }
     if (m_pHead) return;
-    auto* part = new CStaffArrangement(undo, this, 1);
-    if (firstTrack) part->AddStaffDescription(undo, firstTrack, 1, nullptr);
+    auto* part = new CStaffArrangement(undo, this, Placement::After);
+    if (firstTrack) part->AddStaffDescription(undo, firstTrack, Placement::After, nullptr);
     if (templatePart) part->CopyFormat(undo, templatePart, nullptr);
-    part->SetAskAboutNewStaves(undo, 0);
+    part->SetAskAboutNewStaves(undo, false);
 }
 
 CStaffArrangement* CListStaffArrangement::CreateConductorsScore(CUndoManager* undo, CSong* song,
-                                                                CStaffArrangement* templatePart, int rename) {
+                                                                CStaffArrangement* templatePart, bool rename) {
     CTrackList* tracks = song->GetTrackList();
     std::vector<CTrack*> all;
-    tracks->CollectTracks(all, 0);
+    tracks->CollectTracks(all, /*includeConductor=*/false);
     int voiced = 0;
     for (CTrack* track : all)
         if (track->HasSoundingEvents() || track->HasLyrics()) ++voiced;
     if (voiced < 2) return nullptr;
     if (CStaffArrangement* existing = FindMatchingPart(all, nullptr, nullptr)) {
         if (rename && (existing->GetName().empty() || existing->GetName() == kNewPartName))
-            existing->SetName(undo, "Conductor's Score", 0);
+            existing->SetName(undo, "Conductor's Score", /*unique=*/false);
         return nullptr;
     }
-    auto* part = new CStaffArrangement(undo, this, 1);
+    auto* part = new CStaffArrangement(undo, this, Placement::After);
     // The new part's name has no s after the apostrophe, as it always had.
-    part->SetName(undo, "Conductor' Score", 0);
-    part->AddAllTracks(undo, tracks, 1);
+    part->SetName(undo, "Conductor' Score", /*unique=*/false);
+    part->AddAllTracks(undo, tracks, /*hideSilent=*/true);
     if (!templatePart) return nullptr;
     part->CopyFormat(undo, templatePart, nullptr);
-    templatePart->SetAskAboutNewStaves(undo, 0);
+    templatePart->SetAskAboutNewStaves(undo, false);
     return templatePart;
 }
 
@@ -287,7 +287,7 @@ void CListStaffArrangement::MergeDuplicateParts(CUndoManager* undo, CSong* song)
     for (CStaffArrangement* a = m_pHead; a;) {
         CStaffArrangement* nextA = a->GetNext();
         std::vector<CTrack*> tracks;
-        a->CollectStaffTracks(tracks, 1, 1);
+        a->CollectStaffTracks(tracks, /*includeMuted=*/true, /*excludeConductor=*/true);
         CStaffArrangement* b = FindMatchingPart(tracks, a, a);
         while (b) {
             if (a->GetName().empty() && !b->GetName().empty()) {

@@ -8,6 +8,7 @@
 
 #include "platform/core/Object.h"
 #include "scrivel/foundation/PageOptions.h"
+#include "scrivel/foundation/Placement.h"
 #include "scrivel/song/HideTypesOfObjects.h"
 #include "undo/UndoObj.h"
 
@@ -51,8 +52,9 @@ public:
     CSong* GetSong() const { return m_pSong; }
     void SetSong(CSong* song) { m_pSong = song; }
 
-    // Links a part in or out, recording the list and the neighbours that change.
-    void LinkPart(CUndoManager* undo, CStaffArrangement* part, int append);
+    // Links a part in (at the tail or the head) or out, recording the list and
+    // the neighbours that change.
+    void LinkPart(CUndoManager* undo, CStaffArrangement* part, Placement placement);
     void UnlinkPart(CUndoManager* undo, CStaffArrangement* part);
 
     // ---- keeping parts in step with the tracks ----
@@ -61,17 +63,16 @@ public:
 
     // ---- finding parts ----
     CStaffArrangement* FindPartByName(const std::string& name) const;
-    CStaffArrangement* FindPartShowingTrack(const CTrack* track, int shownOnly) const;
+    CStaffArrangement* FindPartShowingTrack(const CTrack* track, bool shownOnly) const;
     CStaffArrangement* FindMatchingPart(const std::vector<CTrack*>& tracks, const CStaffArrangement* excluded,
                                         CStaffArrangement* start) const;
     CStaffArrangement* FindPartWithSameStaves(const CStaffArrangement* part) const;
 
     // ---- building parts ----
     CStaffArrangement* CreatePartForTrack(CUndoManager* undo, CTrack* track);
-    void CreatePartPerTrack(CUndoManager* undo, CSong* song, const CStaffArrangement* templatePart,
-                            int onlySounding);
+    void CreatePartPerTrack(CUndoManager* undo, CSong* song, const CStaffArrangement* templatePart, bool onlySounding);
     CStaffArrangement* CreateConductorsScore(CUndoManager* undo, CSong* song, CStaffArrangement* templatePart,
-                                             int rename);
+                                             bool rename);
     void MergeDuplicateParts(CUndoManager* undo, CSong* song);
 
     // ---- applying settings (a null part: every part) ----

@@ -30,7 +30,7 @@ void CListTieReConnect::ReplaceTrackAndVoice(const CTrack* oldTrack, CTrack* new
 void CListTieReConnect::CollectTiesAt(CTrack* track, const CLocation& location) {
     CConductor* conductor = track ? track->GetConductor() : nullptr;
     if (!conductor) return;
-    CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr, 0, 0);
+    CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr, SliceCreation::None);
     if (!slice) return;
     const std::int32_t tick = conductor->GetTickOfLocation(location);
     for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())

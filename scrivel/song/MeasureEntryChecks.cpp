@@ -14,12 +14,12 @@
 
 namespace KE {
 
-void CTrackMeasure::EntryCheck(int zoneCheck, int zoneCheckArgument) {
+void CTrackMeasure::EntryCheck(bool checkZones, bool checkZoneTies) {
     CheckNoteOverlaps();
     CheckTiesFromPreviousMeasure();
-    if (zoneCheck) {
+    if (checkZones) {
         for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext())
-            if (!z->CheckZone(1, zoneCheckArgument)) ThrowEngineException();
+            if (!z->CheckZone(/*checkEnds=*/true, checkZoneTies)) ThrowEngineException();
     }
     CheckGraceNoteGroups();
 }
@@ -70,7 +70,7 @@ void CTrackMeasure::CheckGraceNoteGroups() {
     };
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext()) collect(s);
     if (CTrackMeasure* next = GetMeasureAt(m_nIndex + 1))
-        if (CTrackMeasureSlice* s = next->FindOrCreateSlice(g_sliceZero, nullptr, 0, 0)) collect(s);
+        if (CTrackMeasureSlice* s = next->FindOrCreateSlice(g_sliceZero, nullptr, CreateMissing::No)) collect(s);
     for (size_t i = 0; i < spans.size(); ++i) {
         for (size_t j = i + 1; j < spans.size(); ++j) {
             const Span& x = spans[i];
@@ -101,7 +101,8 @@ int CTrackMeasure::CheckTupletConflict(const CSlice& start, const CSlice& end, i
                       "-tuplet starting at: " + where;
             return 1;
         }
-        if (z->IsTuplet() || HasAttackBetween(voiceGroup, start, 1, end, 0, 1)) {
+        if (z->IsTuplet() || HasAttackBetween(voiceGroup, start, /*firstIncluded=*/true, end, /*lastIncluded=*/false,
+                                              /*firstPiecesOnly=*/true)) {
             message = "This tuplet would overlap nearby non-tuplet notes";
             return 1;
         }

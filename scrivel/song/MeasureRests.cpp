@@ -30,14 +30,15 @@ void CTrackMeasure::SetRestMarksForRest(CUndoManager* undo, const CSlice& start,
             s->SetRestMark(kVoiceSingle, 0);
         }
     }
-    CTrackMeasureSlice* first = FindOrCreateSlice(start, undo, 1, 1);
+    CTrackMeasureSlice* first = FindOrCreateSlice(start, undo, CreateMissing::Yes, /*carrySoundingNotes=*/true);
     first->SetRestMark(voice, 1);
     for (CTrackMeasureSlice* s = first->GetNext(); s && s->GetValue() < end; s = s->GetNext()) s->SetRestMark(voice, 0);
-    if (end < GetLength()) FindOrCreateSlice(end, undo, 1, 1)->SetRestMark(voice, 1);
+    if (end < GetLength())
+        FindOrCreateSlice(end, undo, CreateMissing::Yes, /*carrySoundingNotes=*/true)->SetRestMark(voice, 1);
 }
 
 void CTrackMeasure::RemoveRestsAndOverlaps(CUndoManager* undo, const CSlice& first, const CSlice& last, int voice,
-                                           int fillRests, int removeOverlaps, LONG threshold) {
+                                           bool fillRests, bool removeOverlaps, LONG threshold) {
     if (voice == kVoiceAny) {
         for (int v = kVoiceSingle; v <= kVoiceLower; ++v)
             removeRestsAndOverlapsOfVoice(undo, first, last, v, fillRests, removeOverlaps, threshold);
@@ -47,7 +48,7 @@ void CTrackMeasure::RemoveRestsAndOverlaps(CUndoManager* undo, const CSlice& fir
 }
 
 void CTrackMeasure::removeRestsAndOverlapsOfVoice(CUndoManager* undo, const CSlice& first, const CSlice& last, int v,
-                                                  int fillRests, int removeOverlaps, LONG threshold) {
+                                                  bool fillRests, bool removeOverlaps, LONG threshold) {
     const CMeterDef meter = GetMeter();
     const CSlice length = GetLength();
     const LONG lengthTicks = length.ToTicks();
@@ -55,7 +56,7 @@ void CTrackMeasure::removeRestsAndOverlapsOfVoice(CUndoManager* undo, const CSli
 
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(first); s && s->GetValue() < last;) {
         CTrackMeasureSlice* next = s->GetNext();
-        if (!s->HasAttackOfVoice(v, 1)) {
+        if (!s->HasAttackOfVoice(v, /*skipTied=*/true)) {
             s = next;
             continue;
         }

@@ -9,7 +9,7 @@ namespace KE {
 void CMeasureSequence::Build(CConductor* conductor, int chain) {
     m_elements.clear();
     CPlayOrderList order;
-    conductor->BuildPlayOrder(nullptr, order, 0, chain);
+    conductor->BuildPlayOrder(nullptr, order, /*numberIsVisit=*/false, chain);
     for (const SPlayOrderEntry& e : order.GetEntries()) {
         const int continuation = e.instruction ? e.instruction->GetContinuation() : 0;
         for (int m = e.first; m <= e.last; ++m) m_elements.push_back({m, e.number, e.last, continuation});

@@ -58,7 +58,7 @@ void moveClosingMarks(CUndoManager* undo, CConductorMeasure* from, CConductorMea
     if (CEngraveBarline* barline = from->GetBarline()) {
         int words[3];
         barline->GetStyleWords(words);
-        to->GetOrAddEngraveBarline(undo, 1)->SetStyleWords(undo, words);
+        to->GetOrAddEngraveBarline(undo, CreateMissing::Yes)->SetStyleWords(undo, words);
         from->ClearBarline(undo);
     } else if (to->GetBarline()) {
         to->ClearBarline(undo);
@@ -120,7 +120,7 @@ void CConductor::InsertMeasures(CUndoManager* undo, const CMeterDef& meter, cons
         if (start > position) song->SetViewRangeStart(undo, position);
         if (end != INT_MAX) song->SetViewRangeEnd(undo, end < position ? position + count - 1 : end + count);
     }
-    CompileBranchInstructions(undo, 0, copy ? 1 : 0);
+    CompileBranchInstructions(undo, copy);
 }
 
 void CConductor::DeleteMeasures(CUndoManager* undo, int position, int count, bool deleteTrackMeasures,
@@ -159,15 +159,15 @@ void CConductor::DeleteMeasures(CUndoManager* undo, int position, int count, boo
         if (end != INT_MAX && end >= position)
             song->SetViewRangeEnd(undo, end >= position + count ? end - count : std::max(0, position - 1));
     }
-    if (GetMeasureCount() > 0) CompileBranchInstructions(undo, 0, copy ? 1 : 0);
+    if (GetMeasureCount() > 0) CompileBranchInstructions(undo, copy);
 }
 
 void CConductor::InheritClefAndKey(CUndoManager* undo, int source, int first, int last) {
     for (CTrack* track : tracksOf(this, false)) {
-        CTrackMeasure* from = track->GetMeasure(source, nullptr, 0);
+        CTrackMeasure* from = track->GetMeasure(source, nullptr, CreateMissing::No);
         if (!from) continue;
         for (int i = first; i <= last; ++i) {
-            CTrackMeasure* to = track->GetMeasure(i, nullptr, 0);
+            CTrackMeasure* to = track->GetMeasure(i, nullptr, CreateMissing::No);
             if (!to) continue;
             to->CopyClefFrom(undo, from);
             to->CopyKeyFrom(undo, from);
@@ -198,7 +198,7 @@ void CConductor::SplitMeasure(CUndoManager* undo, int measure, const CSlice& sli
         ties.CollectTiesAt(track, CLocation(measure, g_sliceZero));
         ties.CollectTiesAt(track, CLocation(measure + 1, g_sliceZero));
         if (!tuplets) continue;
-        CTrackMeasure* m = track->GetMeasure(measure, undo, 0);
+        CTrackMeasure* m = track->GetMeasure(measure, undo, CreateMissing::No);
         if (!m) continue;
         CTrackMeasureZone* zones[3] = {nullptr, nullptr, nullptr};
         m->FindZonesAt(slice, &zones[0], &zones[1], &zones[2]);
@@ -227,17 +227,17 @@ void CConductor::SplitMeasure(CUndoManager* undo, int measure, const CSlice& sli
     for (CTrack* track : tracks)
         if (!track->IsConductor()) track->InsertMeasures(undo, measure + 1, 1, false, nullptr);
     moveClosingMarks(undo, cm, measures->GetAt(measure + 1));
-    cm->GetOrAddEngraveBarline(undo, 1)->SetStyle(undo, barlineStyle);
+    cm->GetOrAddEngraveBarline(undo, CreateMissing::Yes)->SetStyle(undo, barlineStyle);
 
     lifted.PasteTracks(undo, &filter, from, CLocation(measure + 2, g_sliceZero), tracks);
     for (CTrack* track : tracks) {
         if (track->IsConductor()) continue;
         for (int i = measure; i <= measure + 1; ++i)
-            if (CTrackMeasure* m = track->GetMeasure(i, nullptr, 0)) m->NormaliseNoteEndsAtBarline(undo);
+            if (CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No)) m->NormaliseNoteEndsAtBarline(undo);
     }
     ties.Reconnect(undo);
     shiftViewRange(GetSong(), undo, measure + 1, 1);
-    CompileBranchInstructions(undo, 0, 1);
+    CompileBranchInstructions(undo, /*copyToActive=*/true);
     if (CSong* song = GetSong()) song->MarkAllMeasuresDirty(1);
 }
 
@@ -283,10 +283,10 @@ void CConductor::JoinMeasures(CUndoManager* undo, int measure, const CMeterDef& 
     lifted.PasteTracks(undo, &filter, from, CLocation(measure + 1, g_sliceZero), tracks);
     for (CTrack* track : tracks)
         if (!track->IsConductor())
-            if (CTrackMeasure* m = track->GetMeasure(measure, nullptr, 0)) m->NormaliseNoteEndsAtBarline(undo);
+            if (CTrackMeasure* m = track->GetMeasure(measure, nullptr, CreateMissing::No)) m->NormaliseNoteEndsAtBarline(undo);
     if (!ties) own.Reconnect(undo);
     shiftViewRange(GetSong(), undo, measure + 1, -1);
-    CompileBranchInstructions(undo, 0, copy ? 1 : 0);
+    CompileBranchInstructions(undo, copy);
     if (CSong* song = GetSong()) song->MarkAllMeasuresDirty(1);
 }
 
@@ -336,7 +336,7 @@ int CConductor::SetMeterOfMeasures(int first, int last, const CMeterDef& meter, 
     }
     ties.Reconnect(undo);
     if (final) MoveFinalBarlineToEnd(undo, 0, 1);
-    CompileBranchInstructions(undo, 0, 1);
+    CompileBranchInstructions(undo, /*copyToActive=*/true);
     if (song) song->MarkAllMeasuresDirty(1);
     return 1;
 }

@@ -45,7 +45,7 @@ int CRepeatCompiler::CountLyricSlots(CConductor* conductor, int first, int last)
     CSong* song = conductor->GetSong();
     if (!song || !song->GetTrackList()) return -1;
     std::vector<CTrack*> tracks;
-    song->GetTrackList()->CollectTracks(tracks, 0);
+    song->GetTrackList()->CollectTracks(tracks, /*includeConductor=*/false);
     int most = 0;
     for (CTrack* track : tracks) {
         CTrackMeasureArray* measures = track->GetMeasureArray();
@@ -67,7 +67,7 @@ void CRepeatCompiler::Compile() {
     for (int i = 0; i < m_nCount; ++i) {
         CConductorMeasure* m = measures->GetAt(i);
         m->ClearInstructionChain(m_pUndo, kCompiledChain);
-        if (m->IsRepeatEnd()) m->SetRepeatDone(0);
+        if (m->IsRepeatEnd()) m->SetRepeatDone(false);
     }
 
     while (cur < m_nCount) {
@@ -145,7 +145,7 @@ int CRepeatCompiler::onRepeatEnd(CConductorMeasure* m) {
         rewalking = 1;
         return 1;
     }
-    m->SetRepeatDone(1);
+    m->SetRepeatDone(true);
     passesComputed = 0;
     sec = rep = cur + 1;
     rewalking = 0;

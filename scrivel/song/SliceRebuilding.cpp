@@ -92,19 +92,19 @@ void CTrackMeasureSlice::CarrySoundingNotes(CUndoManager* undo) {
 
 void CTrackMeasure::RebuildSlices(CUndoManager* undo, const CSlice& first, const CSlice& last) {
     EnsureFirstSlice(undo);
-    EnsureZoneSlices(undo, 0, first, last);
-    CarryIntoSlices(undo, 1, first, last);
+    EnsureZoneSlices(undo, /*tupletsOnly=*/false, first, last);
+    CarryIntoSlices(undo, /*skipStart=*/true, first, last);
     MarkNoteEnds(undo, first, last);
     MergeContinuationPieces(undo, first, last);
 }
 
 void CTrackMeasure::EnsureFirstSlice(CUndoManager* undo) {
-    CTrackMeasureSlice* slice = FindOrCreateSlice(g_sliceZero, undo, 1, 0);
+    CTrackMeasureSlice* slice = FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes);
     if (m_nIndex >= 1)
         if (CTrackMeasure* previous = GetMeasureAt(m_nIndex - 1)) slice->CarryFromPreviousMeasure(undo, previous);
 }
 
-void CTrackMeasure::EnsureZoneSlices(CUndoManager* undo, int tupletsOnly, const CSlice& first, const CSlice& last) {
+void CTrackMeasure::EnsureZoneSlices(CUndoManager* undo, bool tupletsOnly, const CSlice& first, const CSlice& last) {
     std::vector<CTrackMeasureZone*> zones;
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) {
         if (z->GetStart() > last) break;
@@ -116,12 +116,13 @@ void CTrackMeasure::EnsureZoneSlices(CUndoManager* undo, int tupletsOnly, const 
 }
 
 void CTrackMeasure::EnsureZoneBoundarySlices(CUndoManager* undo, CTrackMeasureZone* zone) {
-    if (!zone->GetStart().IsZero()) FindOrCreateSlice(zone->GetStart(), undo, 1, 0)->CarrySoundingNotes(undo);
+    if (!zone->GetStart().IsZero())
+        FindOrCreateSlice(zone->GetStart(), undo, CreateMissing::Yes)->CarrySoundingNotes(undo);
     const CSlice end = zone->GetEndSlice();
-    if (end < GetLength()) FindOrCreateSlice(end, undo, 1, 0)->CarrySoundingNotes(undo);
+    if (end < GetLength()) FindOrCreateSlice(end, undo, CreateMissing::Yes)->CarrySoundingNotes(undo);
 }
 
-void CTrackMeasure::CarryIntoSlices(CUndoManager* undo, int skipStart, const CSlice& first, const CSlice& last) {
+void CTrackMeasure::CarryIntoSlices(CUndoManager* undo, bool skipStart, const CSlice& first, const CSlice& last) {
     const CSlice length = GetLength();
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(first); s && s->GetValue() <= last && s->GetValue() < length;
          s = s->GetNext()) {
@@ -138,7 +139,8 @@ void CTrackMeasure::MarkNoteEnds(CUndoManager* undo, const CSlice& first, const 
             if (n->GetNextPiece()) continue;
             const CLocation end = n->GetEndLocation();
             if (end.m_measure != m_nIndex || !(end.m_slice < last)) continue;
-            CTrackMeasureSlice* at = FindOrCreateSlice(end.m_slice, undo, 1, 1);
+            CTrackMeasureSlice* at = FindOrCreateSlice(end.m_slice, undo, CreateMissing::Yes,
+                                                       /*carrySoundingNotes=*/true);
             const int voice = n->GetVoice();
             if (voice >= 0 && voice < 8) at->SetNoteEndMarks(static_cast<BYTE>(at->GetNoteEndMarks() | (1 << voice)));
         }
@@ -219,11 +221,12 @@ void CTrackMeasure::ClearRegion(CUndoManager* undo, const CSlice& first, const C
         }
         s = next;
     }
-    TidyZones(undo, 0);
+    TidyZones(undo, /*strict=*/false);
     const CSlice length = GetLength();
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext())
-        if (z->IsTuplet() && z->GetStart() < length) FindOrCreateSlice(z->GetStart(), undo, 1, 1);
-    ClipVoiceZones(undo, first, end, 0);
+        if (z->IsTuplet() && z->GetStart() < length)
+            FindOrCreateSlice(z->GetStart(), undo, CreateMissing::Yes, /*carrySoundingNotes=*/true);
+    ClipVoiceZones(undo, first, end, /*resetVoices=*/false);
     for (CTrackMeasureFreeText* t = m_pFirstFreeText; t;) {
         CTrackMeasureFreeText* next = t->GetNextInMeasure();
         const CSlice at = t->GetSliceValue();
@@ -236,13 +239,13 @@ void CTrackMeasure::ClearRegion(CUndoManager* undo, const CSlice& first, const C
         if (at >= SliceWithoutOffset(first) && at < end) c->Delete(undo, 1);
         c = next;
     }
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 // ---------------------------------------------------------------------------
 // Queries
 
-bool CTrackMeasure::HasNoteAt(const CSlice& value, int voice, int firstPiecesOnly) const {
+bool CTrackMeasure::HasNoteAt(const CSlice& value, int voice, bool firstPiecesOnly) const {
     CTrackMeasureSlice* s = FindSliceAtOrBefore(value);
     if (!s) return false;
     const bool exact = IsSameSliceValue(s->GetValue(), value);
@@ -259,8 +262,8 @@ bool CTrackMeasure::HasNoteAt(const CSlice& value, int voice, int firstPiecesOnl
     return false;
 }
 
-bool CTrackMeasure::HasAttackBetween(int voice, const CSlice& first, int firstIncluded, const CSlice& last,
-                                     int lastIncluded, int firstPiecesOnly) const {
+bool CTrackMeasure::HasAttackBetween(int voice, const CSlice& first, bool firstIncluded, const CSlice& last,
+                                     bool lastIncluded, bool firstPiecesOnly) const {
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(first); s; s = s->GetNext()) {
         const CSlice& v = s->GetValue();
         if (!firstIncluded && IsSameSliceValue(v, first)) continue;

@@ -54,12 +54,12 @@ CSong::CSong(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* u
     m_pfnAfterEdit = afterEdit;
     m_pUserData = userData;
     m_bUndoEnabled = 1;
-    m_pTrackList = new CTrackList(nullptr, this, 1);
+    m_pTrackList = new CTrackList(nullptr, this, /*withConductor=*/true);
     m_pSysExList = new CNamedSysExList(nullptr);
     m_pPartList = new CListStaffArrangement(nullptr);
     m_pPartList->SetSong(this);
-    auto* part = new CStaffArrangement(nullptr, m_pPartList, 1);
-    part->SetName(nullptr, kNewPartName, 0);
+    auto* part = new CStaffArrangement(nullptr, m_pPartList, Placement::After);
+    part->SetName(nullptr, kNewPartName, /*unique=*/false);
     m_pCurrentPart = part;
     m_pFontManager = new CSongFontManager(nullptr, this, fontFlag != 0);
     m_pNoteDurations = new CNoteDurationAdjustmentTable();
@@ -167,10 +167,11 @@ void CSong::runEntryChecks() {
         CTrack* track = m_pTrackList->GetNext(pos);
         if (!track->HasMeasureToCheck()) continue;
         for (int i = 0; i < track->GetMeasureCount(); ++i) {
-            CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0);
-            if (measure && measure->HasEntryCheckRequest()) measure->EntryCheck(1, 1);
+            CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No);
+            if (measure && measure->HasEntryCheckRequest())
+                measure->EntryCheck(/*checkZones=*/true, /*checkZoneTies=*/true);
         }
-        track->SetMeasureToCheck(0);
+        track->SetMeasureToCheck(false);
     }
 }
 
@@ -181,8 +182,9 @@ void CSong::clearEntryCheckRequests() {
         CTrack* track = m_pTrackList->GetNext(pos);
         if (!track->HasMeasureToCheck()) continue;
         for (int i = 0; i < track->GetMeasureCount(); ++i)
-            if (CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0)) measure->ClearEntryCheckRequest();
-        track->SetMeasureToCheck(0);
+            if (CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No))
+                measure->ClearEntryCheckRequest();
+        track->SetMeasureToCheck(false);
     }
 }
 
@@ -259,7 +261,7 @@ void CSong::SetMinimumMeasureCount(LONG n) {
 void CSong::MarkConductorMeasureDirty(LONG measure) {
     CConductor* conductor = GetConductor();
     if (!conductor) return;
-    if (CTrackMeasure* m = conductor->GetMeasure(measure, nullptr, 0)) m->MarkDirty(1, 1);
+    if (CTrackMeasure* m = conductor->GetMeasure(measure, nullptr, CreateMissing::No)) m->MarkDirty();
 }
 
 bool CSong::GetCurrentPageLayout(CScorePageLayout& layout) {
@@ -304,11 +306,18 @@ CTrack* CSong::GetNextTrack(POSITION& position) const {
     return (m_pTrackList && position) ? m_pTrackList->GetNextTrack(position) : nullptr;
 }
 
-void CSong::MarkAllMeasuresDirty(int set) {
+void CSong::MarkAllMeasuresDirty(bool dirty) {
     POSITION pos = nullptr;
-    for (CTrack* track = GetFirstTrack(pos, 0); track; track = GetNextTrack(pos))
-        for (int i = 0; i < track->GetMeasureCount(); ++i)
-            if (CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0)) measure->MarkDirty(set, 1);
+    for (CTrack* track = GetFirstTrack(pos, 0); track; track = GetNextTrack(pos)) {
+        for (int i = 0; i < track->GetMeasureCount(); ++i) {
+            CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No);
+            if (!measure) continue;
+            if (dirty)
+                measure->MarkDirty();
+            else
+                measure->SetDirtyFlag(false);
+        }
+    }
 }
 
 void CSong::InvalidateMeasureLayouts(CUndoManager* undo) {
@@ -472,7 +481,7 @@ std::string CSong::GetFileName(int whole) const {
     return cut == std::string::npos ? m_strFileName : m_strFileName.substr(cut + 1);
 }
 
-int CSong::FindFreeChannel(int* channel, const char* outputDeviceName, int drumsAllowed) const {
+int CSong::FindFreeChannel(int* channel, const char* outputDeviceName, bool drumsAllowed) const {
     bool used[16] = {};
     POSITION pos = nullptr;
     for (CTrack* track = GetFirstTrack(pos, 0); track; track = GetNextTrack(pos)) {
@@ -528,13 +537,13 @@ void CSong::SetMeasureNumbering(int mode, int interval) {
 void CSong::SetFirstMeasureNumber(int number) {
     PrepareModify(GetActiveUndoManager());
     m_nFirstMeasureNumber = number;
-    MarkAllMeasuresDirty(1);
+    MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 void CSong::SetCollapseMultiMeasureRests(int flag) {
     PrepareModify(GetActiveUndoManager());
     m_bCollapseMultiMeasureRests = flag;
-    MarkAllMeasuresDirty(1);
+    MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 void CSong::SetHideRestingStaves(int flag) {
@@ -547,7 +556,7 @@ void CSong::SetPageTurnAnticipation(CUndoManager* undo, int value) {
     // Recorded only when undo is on and a manager is given.
     if (m_bUndoEnabled && undo) PrepareModify(undo);
     m_nPageTurnAnticipation = value;
-    MarkAllMeasuresDirty(1);
+    MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 void CSong::SetStaffAndSystemGap(CUndoManager* undo, int staffGap, int systemGap) {
@@ -593,7 +602,7 @@ void CSong::SetCurrentStaffArrangement(CUndoManager* undo, CStaffArrangement* pa
     if (part == m_pCurrentPart) return;
     PrepareModify(setterManager(undo));
     m_pCurrentPart = part;
-    MarkAllMeasuresDirty(1);
+    MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 // ---- undo ----

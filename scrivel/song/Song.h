@@ -197,7 +197,7 @@ public:
 
     // ---- song-wide marks ----
     // Every existing measure of every track gets its dirty flag set or cleared.
-    void MarkAllMeasuresDirty(int set);
+    void MarkAllMeasuresDirty(bool dirty);
     // Marks every conductor measure's layout as changed.
     void InvalidateMeasureLayouts(CUndoManager* undo) override;
     // Inside an open transaction: layout restarts from this measure when the change is undone.
@@ -235,7 +235,7 @@ public:
     std::string GetFileName(int whole) const;
     // 1 and the lowest channel 0..15 that no track of the device uses; 0 when
     // all are taken. The drum channel only when drums are allowed.
-    int FindFreeChannel(int* channel, const char* outputDeviceName, int drumsAllowed = 0) const;
+    int FindFreeChannel(int* channel, const char* outputDeviceName, bool drumsAllowed = false) const;
     // The page-text list belongs to the engraved layer, which makes it; a
     // song without one has no page texts. The song owns and stores it.
     int HasPageTexts() const;

@@ -415,10 +415,10 @@ void CSongFileFrame::settleCurrentPart() {
     CStaffArrangement* current = s.m_pCurrentPart;
     if (v < 460) {
         if (list->GetCount()) Damaged(ar, "parts in a file before 460");
-        if (!current) current = new CStaffArrangement(nullptr, nullptr, 1);
+        if (!current) current = new CStaffArrangement(nullptr, nullptr, Placement::After);
         if (current->GetList() || current->GetNext() || current->GetPrev()) Damaged(ar, "the current part");
         current->SetList(list);
-        list->LinkPart(nullptr, current, 0);
+        list->LinkPart(nullptr, current, Placement::Before);
         s.m_pCurrentPart = current;
         return;
     }
@@ -429,9 +429,9 @@ void CSongFileFrame::settleCurrentPart() {
     // A file without a current part takes the first part; a song never has
     // a current part outside its list.
     if (!list->GetHead()) {
-        current = new CStaffArrangement(nullptr, nullptr, 1);
+        current = new CStaffArrangement(nullptr, nullptr, Placement::After);
         current->SetList(list);
-        list->LinkPart(nullptr, current, 1);
+        list->LinkPart(nullptr, current, Placement::After);
     }
     s.m_pCurrentPart = list->GetHead();
 }
@@ -659,7 +659,8 @@ void CSongFileFrame::visitPass() {
 void CSongFileFrame::LateFixUps(CSongFileContext& context) {
     CConductor* conductor = s.GetConductor();
     // 2: files before 472 rebuild the play order from their repeat marks.
-    if (v < 472 && conductor->GetMeasureCount() > 0) conductor->CompileBranchInstructions(nullptr, 0, 1);
+    if (v < 472 && conductor->GetMeasureCount() > 0)
+        conductor->CompileBranchInstructions(nullptr, /*copyToActive=*/true);
     // 7, 8: spanning ends (files before 519) and ornament locations (before
     // 518) that their classes recorded while they were read.
     for (auto* fixUps : {&context.spanningEnds, &context.ornamentLocations}) {
@@ -717,8 +718,9 @@ void CSongFileFrame::removeDanglingLayoutItems() {
         }
     };
     CConductor* conductor = s.GetConductor();
-    ForEachMeasure(conductor,
-                   [&](int, CTrackMeasure* m) { sweep(static_cast<CConductorMeasure*>(m)->GetLayout(0, nullptr)); });
+    ForEachMeasure(conductor, [&](int, CTrackMeasure* m) {
+        sweep(static_cast<CConductorMeasure*>(m)->GetLayout(CreateMissing::No, nullptr));
+    });
     ForEachTrack(s.m_pTrackList, [&](CTrack* track) {
         if (track->IsConductor()) return;
         ForEachMeasure(track, [&](int, CTrackMeasure* m) { sweep(m->GetLayoutList()); });
@@ -900,7 +902,7 @@ void CSongFile::CreateStandardParts(CSong& song) {
     std::vector<CTrack*> all;
     tracks->CollectTracks(all, 1);
     CStaffArrangement* found = parts->FindMatchingPart(all, nullptr, nullptr);
-    auto* added = new CStaffArrangement(nullptr, parts, 1);
+    auto* added = new CStaffArrangement(nullptr, parts, Placement::After);
     added->SetName(nullptr, kNewPartName, 0);
     CStaffArrangement* first = parts->GetHead();
     if (counted == 1) {

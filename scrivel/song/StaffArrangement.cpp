@@ -47,10 +47,11 @@ bool isConductorStaff(const CStaffDescription* staff) {
 
 CStaffArrangement::CStaffArrangement() : CUndoObj(nullptr) {}
 
-CStaffArrangement::CStaffArrangement(CUndoManager* undo, CListStaffArrangement* list, int append) : CUndoObj(undo) {
+CStaffArrangement::CStaffArrangement(CUndoManager* undo, CListStaffArrangement* list, Placement placement)
+    : CUndoObj(undo) {
     if (list) {
         m_pOwnerList = list;
-        list->LinkPart(undo, this, append);
+        list->LinkPart(undo, this, placement);
     }
     m_pStaves = new CStaffDescriptionList(undo, 10);
     // The host fills the page set-up and hidden types of a new part; without
@@ -207,7 +208,7 @@ void CStaffArrangement::invalidateSongLayout() {
 
 void CStaffArrangement::markSongDirty() {
     if (!m_pLastScore) return;
-    if (CSong* song = getSong()) song->MarkAllMeasuresDirty(1);
+    if (CSong* song = getSong()) song->MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 void CStaffArrangement::setStavesChanged() {
@@ -224,7 +225,7 @@ void CStaffArrangement::SetOwnerList(CUndoManager* undo, CListStaffArrangement* 
 
 CStaffArrangement* CStaffArrangement::CreateStaffArrangement(CUndoManager* undo, CListStaffArrangement* list,
                                                              const CStaffArrangement* source) {
-    auto* part = new CStaffArrangement(undo, list, 1);
+    auto* part = new CStaffArrangement(undo, list, Placement::After);
     part->CopyFrom(undo, source);
     return part;
 }
@@ -270,25 +271,25 @@ void CStaffArrangement::DeleteFromSong(CUndoManager* undo, CSong* song) {
             for (int i = 0; i < conductor->GetMeasureCount(); ++i) {
                 CConductorMeasure* measure = conductor->GetMeasureAt(i);
                 if (!measure) continue;
-                if (CConductorMeasureLayoutItem* item = measure->FindLayoutItem(this, 0, undo))
+                if (CConductorMeasureLayoutItem* item = measure->FindLayoutItem(this, CreateMissing::No, undo))
                     measure->RemoveLayoutItem(undo, item);
             }
         POSITION pos = nullptr;
         for (CTrack* track = song->GetFirstTrack(pos, 1); track; track = song->GetNextTrack(pos))
             for (int i = 0; i < track->GetMeasureCount(); ++i) {
-                CTrackMeasure* measure = track->GetMeasure(i, nullptr, 0);
+                CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No);
                 CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
                 if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) layout->Remove(undo, item);
             }
-        DeleteStaves(undo, 0);
+        DeleteStaves(undo, /*keepConductor=*/false);
     } else {
-        DeleteStaves(undo, 0);
+        DeleteStaves(undo, /*keepConductor=*/false);
     }
     if (m_pOwnerList) m_pOwnerList->UnlinkPart(undo, this);
     DeleteUndoable(undo);
 }
 
-void CStaffArrangement::DeleteStaves(CUndoManager* undo, int keepConductor) {
+void CStaffArrangement::DeleteStaves(CUndoManager* undo, bool keepConductor) {
     if (!m_pStaves) return;
     POSITION pos = m_pStaves->GetHeadPosition();
     while (pos) {
@@ -308,7 +309,7 @@ void CStaffArrangement::DeleteWithOrphanTracks(CUndoManager* undo, CSong* song) 
             CTrack* track = staff->GetTrack();
             RemoveStaffDescription(undo, staff);
             if (song && track && !track->IsConductor() && song->GetPartList() &&
-                !song->GetPartList()->FindPartShowingTrack(track, 1))
+                !song->GetPartList()->FindPartShowingTrack(track, /*shownOnly=*/true))
                 song->GetTrackList()->DeleteTrack(undo, track);
         }
     }
@@ -322,14 +323,14 @@ POSITION CStaffArrangement::findStaff(const CStaffDescription* staff) const {
     return (m_pStaves && staff) ? m_pStaves->Find(staff) : nullptr;
 }
 
-CStaffDescription* CStaffArrangement::AddStaffDescription(CUndoManager* undo, CTrack* track, int after,
+CStaffDescription* CStaffArrangement::AddStaffDescription(CUndoManager* undo, CTrack* track, Placement placement,
                                                           CStaffDescription* reference) {
     auto* staff = new CStaffDescription(undo, this, track);
-    InsertStaffDescription(undo, staff, after, reference);
+    InsertStaffDescription(undo, staff, placement, reference);
     return staff;
 }
 
-void CStaffArrangement::InsertStaffDescription(CUndoManager* undo, CStaffDescription* staff, int after,
+void CStaffArrangement::InsertStaffDescription(CUndoManager* undo, CStaffDescription* staff, Placement placement,
                                                CStaffDescription* reference) {
     setStavesChanged();
     if (isConductorStaff(staff)) {
@@ -339,21 +340,21 @@ void CStaffArrangement::InsertStaffDescription(CUndoManager* undo, CStaffDescrip
     if (reference) {
         POSITION pos = findStaff(reference);
         if (!pos) KE_INTERNAL_ERROR();
-        if (after)
+        if (placement == Placement::After)
             m_pStaves->InsertAfterUndoable(undo, pos, staff);
         else
             m_pStaves->InsertBeforeUndoable(undo, pos, staff);
-    } else if (after) {
+    } else if (placement == Placement::After) {
         m_pStaves->AddTailUndoable(undo, staff);
     } else {
         m_pStaves->AddHeadUndoable(undo, staff);
     }
 }
 
-void CStaffArrangement::AddAllTracks(CUndoManager* undo, CTrackList* tracks, int hideSilent) {
+void CStaffArrangement::AddAllTracks(CUndoManager* undo, CTrackList* tracks, bool hideSilent) {
     POSITION pos = nullptr;
     for (CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
-        CStaffDescription* staff = AddStaffDescription(undo, track, 1, nullptr);
+        CStaffDescription* staff = AddStaffDescription(undo, track, Placement::After, nullptr);
         // The conductor's staff stays: it carries no notes of its own.
         if (hideSilent && !track->IsConductor() && !track->HasSoundingEvents() && !track->HasLyrics())
             staff->SetHiddenState(undo, kStaffHidden);
@@ -368,14 +369,14 @@ void CStaffArrangement::RemoveStaffDescription(CUndoManager* undo, CStaffDescrip
     staff->DeleteUndoable(undo);
 }
 
-void CStaffArrangement::MoveStaff(CUndoManager* undo, CStaffDescription* staff, int after,
+void CStaffArrangement::MoveStaff(CUndoManager* undo, CStaffDescription* staff, Placement placement,
                                   CStaffDescription* reference) {
     if (staff == reference) return;
     POSITION from = findStaff(staff);
     POSITION to = findStaff(reference);
     if (!from || !to) return;
     m_pStaves->RemoveAtUndoable(undo, from);
-    if (after)
+    if (placement == Placement::After)
         m_pStaves->InsertAfterUndoable(undo, to, staff);
     else
         m_pStaves->InsertBeforeUndoable(undo, to, staff);
@@ -413,7 +414,7 @@ void CStaffArrangement::MoveStaffRange(CUndoManager* undo, int first, int last, 
         if (index >= first && index <= last) anchor = last + 1 < count ? all[last + 1] : nullptr;
     }
 
-    CStaffDescription* oldFirst = GetFirstVisibleStaffDescription(1);
+    CStaffDescription* oldFirst = GetFirstVisibleStaffDescription(/*skipConductor=*/true);
     int removed = 0;
     for (int i = first; i <= last; ++i) {
         POSITION at = findStaff(all[i]);
@@ -428,7 +429,7 @@ void CStaffArrangement::MoveStaffRange(CUndoManager* undo, int first, int last, 
         else
             m_pStaves->AddTailUndoable(undo, all[i]);
     }
-    CStaffDescription* newFirst = GetFirstVisibleStaffDescription(1);
+    CStaffDescription* newFirst = GetFirstVisibleStaffDescription(/*skipConductor=*/true);
     if (newFirst != oldFirst) {
         if (oldFirst && oldFirst->GetTrack()) oldFirst->GetTrack()->MarkAllMeasuresDirty();
         if (newFirst && newFirst->GetTrack()) newFirst->GetTrack()->MarkAllMeasuresDirty();
@@ -439,7 +440,7 @@ void CStaffArrangement::MoveStaffRange(CUndoManager* undo, int first, int last, 
     invalidateSongLayout();
 }
 
-void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks, int hideNew, int muteNew,
+void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks, bool hideNew, bool muteNew,
                                          int* deleted) {
     if (deleted) *deleted = 0;
     // Each track's first staff and place, and the song's tracks, looked up
@@ -498,7 +499,7 @@ void CStaffArrangement::AddMissingTracks(CUndoManager* undo, CTrackList* tracks,
 
 // ---- queries ----
 
-CStaffDescription* CStaffArrangement::GetFirstStaffDescription(POSITION& position, int skipConductor) const {
+CStaffDescription* CStaffArrangement::GetFirstStaffDescription(POSITION& position, bool skipConductor) const {
     position = m_pStaves ? m_pStaves->GetHeadPosition() : nullptr;
     if (!position) return nullptr;
     CStaffDescription* staff = m_pStaves->GetNext(position);
@@ -506,7 +507,7 @@ CStaffDescription* CStaffArrangement::GetFirstStaffDescription(POSITION& positio
     return staff;
 }
 
-CStaffDescription* CStaffArrangement::GetNextStaffDescription(POSITION& position, int skipHidden) const {
+CStaffDescription* CStaffArrangement::GetNextStaffDescription(POSITION& position, bool skipHidden) const {
     while (position) {
         CStaffDescription* staff = m_pStaves->GetNext(position);
         if (!skipHidden || staff->IsShown()) return staff;
@@ -523,7 +524,7 @@ CStaffDescription* CStaffArrangement::GetLastStaffDescription() const {
 }
 
 CStaffDescription* CStaffArrangement::GetNextStaffDescriptionAfter(const CStaffDescription* staff,
-                                                                   int skipHidden) const {
+                                                                   bool skipHidden) const {
     POSITION pos = findStaff(staff);
     if (!pos) return nullptr;
     m_pStaves->GetNext(pos);
@@ -531,7 +532,7 @@ CStaffDescription* CStaffArrangement::GetNextStaffDescriptionAfter(const CStaffD
 }
 
 CStaffDescription* CStaffArrangement::GetPreviousStaffDescription(const CStaffDescription* staff,
-                                                                  int skipHidden) const {
+                                                                  bool skipHidden) const {
     POSITION pos = findStaff(staff);
     if (!pos) return nullptr;
     m_pStaves->GetPrev(pos);
@@ -552,7 +553,7 @@ CStaffDescription* CStaffArrangement::FindStaffDescriptionOfTrack(const CTrack* 
     return nullptr;
 }
 
-int CStaffArrangement::CountStaffDescriptions(int skipHidden, int skipConductor) const {
+int CStaffArrangement::CountStaffDescriptions(bool skipHidden, bool skipConductor) const {
     int count = 0;
     if (!m_pStaves) return 0;
     POSITION pos = m_pStaves->GetHeadPosition();
@@ -565,7 +566,7 @@ int CStaffArrangement::CountStaffDescriptions(int skipHidden, int skipConductor)
     return count;
 }
 
-CStaffDescription* CStaffArrangement::GetFirstVisibleStaffDescription(int skipConductor) const {
+CStaffDescription* CStaffArrangement::GetFirstVisibleStaffDescription(bool skipConductor) const {
     if (!m_pStaves) return nullptr;
     POSITION pos = m_pStaves->GetHeadPosition();
     while (pos) {
@@ -585,7 +586,9 @@ CStaffDescription* CStaffArrangement::GetLastVisibleStaffDescription() const {
     return nullptr;
 }
 
-int CStaffArrangement::HasVisibleTrackStaff() const { return GetFirstVisibleStaffDescription(1) ? 1 : 0; }
+int CStaffArrangement::HasVisibleTrackStaff() const {
+    return GetFirstVisibleStaffDescription(/*skipConductor=*/true) ? 1 : 0;
+}
 
 CStaffDescription* CStaffArrangement::FindPlayAlongStaff() const {
     if (!m_pStaves) return nullptr;
@@ -597,8 +600,8 @@ CStaffDescription* CStaffArrangement::FindPlayAlongStaff() const {
     return nullptr;
 }
 
-CTrack* CStaffArrangement::FindAdjacentTrack(const CTrack* track, int forward, int skipHidden,
-                                             int skipSilent) const {
+CTrack* CStaffArrangement::FindAdjacentTrack(const CTrack* track, bool forward, bool skipHidden,
+                                             bool skipSilent) const {
     POSITION pos = findStaff(FindStaffDescriptionOfTrack(track));
     if (!pos) return nullptr;
     if (forward)
@@ -630,8 +633,7 @@ int CStaffArrangement::IsTrackBetween(const CTrack* track, const CTrack* first, 
     return IsTrackBefore(first, track) && IsTrackBefore(track, last);
 }
 
-void CStaffArrangement::CollectStaffTracks(std::vector<CTrack*>& list, int includeMuted,
-                                           int excludeConductor) const {
+void CStaffArrangement::CollectStaffTracks(std::vector<CTrack*>& list, bool includeMuted, bool excludeConductor) const {
     list.clear();
     if (!m_pStaves) return;
     POSITION pos = m_pStaves->GetHeadPosition();
@@ -687,7 +689,7 @@ std::uint64_t melodyScore(CTrack* track) {
     std::uint64_t score = 0;
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     CTrackSliceIterator it;
-    it.Init(track, 1);
+    it.Init(track, /*forward=*/true);
     while (CTrackMeasureSlice* slice = it.Next()) {
         CTrackMeasureNote* note = slice->GetFirstNote();
         CEventNoteOn* event = note ? note->GetEvent() : nullptr;
@@ -731,7 +733,8 @@ std::int32_t CStaffArrangement::GetEarliestNoteTick(const CLocation& location) c
         CTrack* track = m_pStaves->GetNext(pos)->GetTrack();
         if (!track || track->IsMuted()) continue;
         // A query: the slice is looked for, never made.
-        CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr, 0, 0);
+        CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr,
+                                                               SliceCreation::None);
         if (!slice) continue;
         for (CTrackMeasureNote* note = slice->GetFirstNote(); note; note = note->GetNextInSlice())
             if (CEventNoteOn* event = note->GetEvent()) earliest = std::min(earliest, event->GetTick());
@@ -741,7 +744,7 @@ std::int32_t CStaffArrangement::GetEarliestNoteTick(const CLocation& location) c
 
 // ---- setters ----
 
-void CStaffArrangement::SetName(CUndoManager* undo, const std::string& name, int unique) {
+void CStaffArrangement::SetName(CUndoManager* undo, const std::string& name, bool unique) {
     std::string candidate = name;
     if (unique) {
         CListStaffArrangement* list = GetOwnerList();
@@ -819,12 +822,12 @@ void CStaffArrangement::SetFirstSystemTop(CUndoManager* undo, int top) {
     m_nFirstSystemTop = top;
 }
 
-void CStaffArrangement::SetAutoFirstSystemTop(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetAutoFirstSystemTop(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bAutoFirstSystemTop = flag;
 }
 
-void CStaffArrangement::SetFixedSystemHeights(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetFixedSystemHeights(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bFixedSystemHeights = flag;
 }
@@ -847,7 +850,7 @@ void CStaffArrangement::SetHideInstrumentNames(CUndoManager* undo, int flag) {
     invalidateLayout(undo);
 }
 
-void CStaffArrangement::SetShortNameBesideGroupLabel(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetShortNameBesideGroupLabel(CUndoManager* undo, bool flag) {
     if (flag == m_bShortNameBesideGroupLabel) return;
     PrepareModify(undo);
     m_bShortNameBesideGroupLabel = flag;
@@ -883,18 +886,18 @@ void CStaffArrangement::SetShowTransposedPitches(CUndoManager* undo, int flag) {
     }
 }
 
-void CStaffArrangement::SetAskAboutNewStaves(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetAskAboutNewStaves(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bAskAboutNewStaves = flag;
     if (!flag) ClearNewStaffMarks(undo);
 }
 
-void CStaffArrangement::SetBreaksFrozen(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetBreaksFrozen(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bBreaksFrozen = flag;
 }
 
-void CStaffArrangement::SetAccompanimentPart(CUndoManager* undo, int flag) {
+void CStaffArrangement::SetAccompanimentPart(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bAccompanimentPart = flag;
 }
@@ -1011,7 +1014,7 @@ void CStaffArrangement::HideAudibleHiddenStaves(CUndoManager* undo) {
     }
 }
 
-void CStaffArrangement::ShowOnlyTracks(CUndoManager* undo, const std::vector<CTrack*>& tracks, int keepConductor) {
+void CStaffArrangement::ShowOnlyTracks(CUndoManager* undo, const std::vector<CTrack*>& tracks, bool keepConductor) {
     POSITION pos = m_pStaves->GetHeadPosition();
     while (pos) {
         CStaffDescription* staff = m_pStaves->GetNext(pos);
@@ -1021,7 +1024,7 @@ void CStaffArrangement::ShowOnlyTracks(CUndoManager* undo, const std::vector<CTr
         if (CStaffDescription* staff = FindStaffDescriptionOfTrack(track)) staff->SetHiddenState(undo, kStaffShown);
 }
 
-void CStaffArrangement::ShowAndPlayAll(CUndoManager* undo, int on) {
+void CStaffArrangement::ShowAndPlayAll(CUndoManager* undo, bool on) {
     POSITION pos = m_pStaves->GetHeadPosition();
     while (pos) {
         CStaffDescription* staff = m_pStaves->GetNext(pos);
@@ -1103,21 +1106,21 @@ void CStaffArrangement::ResetLayout(int first, int last, int which) {
     for (int m = std::max(first, 0); m <= last && m < conductor->GetMeasureCount(); ++m) {
         CConductorMeasure* measure = conductor->GetMeasureAt(m);
         if (!measure) continue;
-        if (which & kResetPageBreak) measure->SetPageBreak(undo, this, 0, 0);
-        if (which & kResetSystemBreak) measure->SetSystemBreak(undo, this, 0, 0);
-        if (which & kResetKeepMeasure) measure->SetKeepMeasureWithPrevious(undo, this, 0, 0);
-        if (which & kResetKeepSystem) measure->SetKeepSystemWithPrevious(undo, this, 0, 0);
+        if (which & kResetPageBreak) measure->SetPageBreak(undo, this, false, /*frozen=*/false);
+        if (which & kResetSystemBreak) measure->SetSystemBreak(undo, this, false, /*frozen=*/false);
+        if (which & kResetKeepMeasure) measure->SetKeepMeasureWithPrevious(undo, this, false, /*frozen=*/false);
+        if (which & kResetKeepSystem) measure->SetKeepSystemWithPrevious(undo, this, false, /*frozen=*/false);
         if (which & kResetSystemExtent) measure->SetSystemExtent(undo, this, 0);
         if (which & kResetSystemOffset) measure->SetSystemOffset(undo, this, 0);
         if (which & kResetSpacing) measure->SetSpacingPercent(undo, this, 100);
-        if (CConductorMeasureLayoutItem* item = measure->FindLayoutItem(this, 0, undo))
-            if (!item->HasLayoutSettings(0)) measure->RemoveLayoutItem(undo, item);
+        if (CConductorMeasureLayoutItem* item = measure->FindLayoutItem(this, CreateMissing::No, undo))
+            if (!item->HasLayoutSettings(/*ignoreFrozen=*/false)) measure->RemoveLayoutItem(undo, item);
         if ((which & kResetStaffOffsets) && m_pStaves) {
             POSITION pos = m_pStaves->GetHeadPosition();
             while (pos) {
                 CTrack* track = m_pStaves->GetNext(pos)->GetTrack();
                 if (!track || track->IsConductor()) continue;
-                CTrackMeasure* tm = track->GetMeasure(m, nullptr, 0);
+                CTrackMeasure* tm = track->GetMeasure(m, nullptr, CreateMissing::No);
                 CLayout* layout = tm ? tm->GetLayoutList() : nullptr;
                 if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) layout->Remove(undo, item);
             }
@@ -1137,14 +1140,14 @@ void CStaffArrangement::SetBarsPerLine(int count, int first, int last) {
         CConductorMeasure* measure = conductor->GetMeasureAt(m);
         if (!measure) continue;
         if (i != 0)
-            measure->SetKeepMeasureWithPrevious(undo, this, 1, 0);
+            measure->SetKeepMeasureWithPrevious(undo, this, true, /*frozen=*/false);
         else if (m > 0)
-            measure->SetSystemBreak(undo, this, 1, 0);
+            measure->SetSystemBreak(undo, this, true, /*frozen=*/false);
         i = (i + 1) % count;
     }
 }
 
-int CStaffArrangement::HasAnyLayoutSettings(int ignoreFrozen) const {
+int CStaffArrangement::HasAnyLayoutSettings(bool ignoreFrozen) const {
     if (!m_pStaves) return 0;
     POSITION pos = m_pStaves->GetHeadPosition();
     while (pos) {
@@ -1155,12 +1158,14 @@ int CStaffArrangement::HasAnyLayoutSettings(int ignoreFrozen) const {
             auto* conductor = static_cast<CConductor*>(track);
             for (int m = 0; m < conductor->GetMeasureCount(); ++m) {
                 CConductorMeasure* measure = conductor->GetMeasureAt(m);
-                if (CConductorMeasureLayoutItem* item = measure ? measure->FindLayoutItem(this, 0, nullptr) : nullptr)
+                if (CConductorMeasureLayoutItem* item = measure
+                                                            ? measure->FindLayoutItem(this, CreateMissing::No, nullptr)
+                                                            : nullptr)
                     if (item->HasLayoutSettings(ignoreFrozen)) return 1;
             }
         } else if (staff->IsShown()) {
             for (int m = 0; m < track->GetMeasureCount(); ++m) {
-                CTrackMeasure* measure = track->GetMeasure(m, nullptr, 0);
+                CTrackMeasure* measure = track->GetMeasure(m, nullptr, CreateMissing::No);
                 CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
                 if (CLayoutItem* item = layout ? layout->Find(this) : nullptr)
                     if (item->HasSettings()) return 1;
@@ -1181,12 +1186,14 @@ void CStaffArrangement::ReassignLayoutItems(CUndoManager* undo, CStaffArrangemen
             auto* conductor = static_cast<CConductor*>(track);
             for (int m = 0; m < conductor->GetMeasureCount(); ++m) {
                 CConductorMeasure* measure = conductor->GetMeasureAt(m);
-                if (CConductorMeasureLayoutItem* item = measure ? measure->FindLayoutItem(this, 0, nullptr) : nullptr)
+                if (CConductorMeasureLayoutItem* item = measure
+                                                            ? measure->FindLayoutItem(this, CreateMissing::No, nullptr)
+                                                            : nullptr)
                     item->SetPart(undo, other);
             }
         } else if (staff->IsShown()) {
             for (int m = 0; m < track->GetMeasureCount(); ++m) {
-                CTrackMeasure* measure = track->GetMeasure(m, nullptr, 0);
+                CTrackMeasure* measure = track->GetMeasure(m, nullptr, CreateMissing::No);
                 CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
                 if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) item->SetPart(undo, other);
             }

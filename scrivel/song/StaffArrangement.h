@@ -10,6 +10,7 @@
 #include "platform/core/Object.h"
 #include "scrivel/foundation/PageOptions.h"
 #include "scrivel/foundation/PartFonts.h"
+#include "scrivel/foundation/Placement.h"
 #include "scrivel/song/HideTypesOfObjects.h"
 #include "undo/UndoObj.h"
 #include "undo/UndoableObList.h"
@@ -68,9 +69,9 @@ class CStaffArrangement : public CObject, public CUndoObj, public CPartFonts {
 public:
     // For dynamic creation while a song file is read.
     CStaffArrangement();
-    // A new part linked into the list (after its tail with append, else
-    // before its head); the host fills its page options and hidden types.
-    CStaffArrangement(CUndoManager* undo, CListStaffArrangement* list, int append);
+    // A new part linked into the list at its tail (After) or head (Before);
+    // the host fills its page options and hidden types.
+    CStaffArrangement(CUndoManager* undo, CListStaffArrangement* list, Placement placement);
     ~CStaffArrangement() override;
     CStaffArrangement(const CStaffArrangement&) = delete;
     CStaffArrangement& operator=(const CStaffArrangement&) = delete;
@@ -99,42 +100,42 @@ public:
     void CopyFormat(CUndoManager* undo, const CStaffArrangement* source, CSong* sourceSong);
     void CopyFontsFromSong(CUndoManager* undo, const CStaffArrangement* source, CSong* sourceSong);
     void DeleteFromSong(CUndoManager* undo, CSong* song);
-    void DeleteStaves(CUndoManager* undo, int keepConductor);
+    void DeleteStaves(CUndoManager* undo, bool keepConductor);
     void DeleteWithOrphanTracks(CUndoManager* undo, CSong* song);
 
     // ---- staves ----
-    CStaffDescription* AddStaffDescription(CUndoManager* undo, CTrack* track, int after,
+    CStaffDescription* AddStaffDescription(CUndoManager* undo, CTrack* track, Placement placement,
                                            CStaffDescription* reference);
     // The conductor's staff always goes to the head.
-    void InsertStaffDescription(CUndoManager* undo, CStaffDescription* staff, int after,
+    void InsertStaffDescription(CUndoManager* undo, CStaffDescription* staff, Placement placement,
                                 CStaffDescription* reference);
-    void AddAllTracks(CUndoManager* undo, CTrackList* tracks, int hideSilent);
+    void AddAllTracks(CUndoManager* undo, CTrackList* tracks, bool hideSilent);
     void RemoveStaffDescription(CUndoManager* undo, CStaffDescription* staff);
-    void MoveStaff(CUndoManager* undo, CStaffDescription* staff, int after, CStaffDescription* reference);
+    void MoveStaff(CUndoManager* undo, CStaffDescription* staff, Placement placement, CStaffDescription* reference);
     void MoveConductorStaffFirst(CUndoManager* undo);
     void MoveStaffRange(CUndoManager* undo, int first, int last, int target);
     // Adds staves for tracks that have none and drops staves of tracks that
     // are gone; deletes the part when it is left without staves (deleted = 1).
-    void AddMissingTracks(CUndoManager* undo, CTrackList* tracks, int hideNew, int muteNew, int* deleted);
+    void AddMissingTracks(CUndoManager* undo, CTrackList* tracks, bool hideNew, bool muteNew, int* deleted);
 
     // ---- queries ----
     CStaffDescriptionList* GetStaves() const { return m_pStaves; }
-    CStaffDescription* GetFirstStaffDescription(POSITION& position, int skipConductor) const;
-    CStaffDescription* GetNextStaffDescription(POSITION& position, int skipHidden) const;
+    CStaffDescription* GetFirstStaffDescription(POSITION& position, bool skipConductor) const;
+    CStaffDescription* GetNextStaffDescription(POSITION& position, bool skipHidden) const;
     CStaffDescription* GetFirstStaffDescriptionFast() const;
     CStaffDescription* GetLastStaffDescription() const;
-    CStaffDescription* GetNextStaffDescriptionAfter(const CStaffDescription* staff, int skipHidden) const;
-    CStaffDescription* GetPreviousStaffDescription(const CStaffDescription* staff, int skipHidden) const;
+    CStaffDescription* GetNextStaffDescriptionAfter(const CStaffDescription* staff, bool skipHidden) const;
+    CStaffDescription* GetPreviousStaffDescription(const CStaffDescription* staff, bool skipHidden) const;
     CStaffDescription* FindStaffDescriptionOfTrack(const CTrack* track) const;
-    int CountStaffDescriptions(int skipHidden, int skipConductor) const;
-    CStaffDescription* GetFirstVisibleStaffDescription(int skipConductor) const;
+    int CountStaffDescriptions(bool skipHidden, bool skipConductor) const;
+    CStaffDescription* GetFirstVisibleStaffDescription(bool skipConductor) const;
     CStaffDescription* GetLastVisibleStaffDescription() const;
     int HasVisibleTrackStaff() const;
     CStaffDescription* FindPlayAlongStaff() const;
-    CTrack* FindAdjacentTrack(const CTrack* track, int forward, int skipHidden, int skipSilent) const;
+    CTrack* FindAdjacentTrack(const CTrack* track, bool forward, bool skipHidden, bool skipSilent) const;
     int IsTrackBefore(const CTrack* p, const CTrack* q) const;
     int IsTrackBetween(const CTrack* track, const CTrack* first, const CTrack* last) const;
-    void CollectStaffTracks(std::vector<CTrack*>& list, int includeMuted, int excludeConductor) const;
+    void CollectStaffTracks(std::vector<CTrack*>& list, bool includeMuted, bool excludeConductor) const;
     int GetFixedSystemHeight() const;
     void GetPageLayout(int* units, int margins[6], int* oddPagesOnLeft) const;
     void GetHiddenObjectTypes(CHideTypesOfObjects& out) const { out = m_HiddenTypes; }
@@ -145,7 +146,10 @@ public:
     std::int32_t GetEarliestNoteTick(const CLocation& location) const;
 
     // ---- setters ----
-    void SetName(CUndoManager* undo, const std::string& name, int unique);
+    // SetPortraitOrientation, SetMargins (its odd-pages-on-left byte),
+    // SetHideInstrumentNames and SetShowTransposedPitches also take the bytes
+    // of older song files, which stay as they were read: int, not bool.
+    void SetName(CUndoManager* undo, const std::string& name, bool unique);
     void SetHorizontalSpacing(CUndoManager* undo, int percent);
     void SetVerticalSpacing(CUndoManager* undo, int staffGap, int systemGap);
     void SetPageOptions(CUndoManager* undo, const CPageOptions& options);
@@ -154,19 +158,19 @@ public:
     void SetMargins(CUndoManager* undo, int units, const int margins[6], int oddPagesOnLeft);
     void SetFirstPageNumber(CUndoManager* undo, int number);
     void SetFirstSystemTop(CUndoManager* undo, int top);
-    void SetAutoFirstSystemTop(CUndoManager* undo, int flag);
-    void SetFixedSystemHeights(CUndoManager* undo, int flag);
+    void SetAutoFirstSystemTop(CUndoManager* undo, bool flag);
+    void SetFixedSystemHeights(CUndoManager* undo, bool flag);
     void SetFixedSystemGap(CUndoManager* undo, int gap);
     void SetHiddenObjectTypes(CUndoManager* undo, const CHideTypesOfObjects& types);
     void SetHideInstrumentNames(CUndoManager* undo, int flag);
-    void SetShortNameBesideGroupLabel(CUndoManager* undo, int flag);
+    void SetShortNameBesideGroupLabel(CUndoManager* undo, bool flag);
     void SetInstrumentNameAlign(CUndoManager* undo, int align);
     void SetInstrumentNameModes(CUndoManager* undo, int windowFirst, int windowOther, int pageFirst,
                                 int pageOther);
     void SetShowTransposedPitches(CUndoManager* undo, int flag);
-    void SetAskAboutNewStaves(CUndoManager* undo, int flag);
-    void SetBreaksFrozen(CUndoManager* undo, int flag);
-    void SetAccompanimentPart(CUndoManager* undo, int flag);
+    void SetAskAboutNewStaves(CUndoManager* undo, bool flag);
+    void SetBreaksFrozen(CUndoManager* undo, bool flag);
+    void SetAccompanimentPart(CUndoManager* undo, bool flag);
     // Undoable through the part's snapshot.
     void SetFontSlot(CUndoManager* undo, int purpose, int fontIndex);
     void SetBaseFont(CUndoManager* undo, LONG fontIndex) override;
@@ -182,8 +186,8 @@ public:
     void ToggleSoloAll(CUndoManager* undo);
     void HideAccompanimentStaves(CUndoManager* undo);
     void HideAudibleHiddenStaves(CUndoManager* undo);
-    void ShowOnlyTracks(CUndoManager* undo, const std::vector<CTrack*>& tracks, int keepConductor);
-    void ShowAndPlayAll(CUndoManager* undo, int on);
+    void ShowOnlyTracks(CUndoManager* undo, const std::vector<CTrack*>& tracks, bool keepConductor);
+    void ShowAndPlayAll(CUndoManager* undo, bool on);
 
     // Sizes of purposes 1..19 that do not inherit their size are scaled by new/old.
     void ScaleFonts(CUndoManager* undo, CSongFontManager* table, int oldSize, int newSize);
@@ -200,7 +204,7 @@ public:
     // System breaks every `count` measures from first to last, the other
     // measures kept with the previous one.
     void SetBarsPerLine(int count, int first, int last);
-    int HasAnyLayoutSettings(int ignoreFrozen) const;
+    int HasAnyLayoutSettings(bool ignoreFrozen) const;
     void ReassignLayoutItems(CUndoManager* undo, CStaffArrangement* other);
 
     // ---- plain accessors ----

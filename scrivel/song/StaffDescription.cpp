@@ -102,7 +102,7 @@ CStaffDescription* CStaffDescription::CloneInto(CUndoManager* undo, CStaffArrang
     auto* staff = new CStaffDescription(undo, part, m_pTrack);
     staff->CopySettingsFrom(undo, this);
     staff->m_bNewStaff = 0;
-    part->InsertStaffDescription(undo, staff, 1, nullptr);
+    part->InsertStaffDescription(undo, staff, Placement::After, nullptr);
     return staff;
 }
 
@@ -180,7 +180,7 @@ void CStaffDescription::SetStoredByteA(CUndoManager* undo, int value) {
     m_nStoredByteA = value;
 }
 
-void CStaffDescription::SetTemporaryVisibility(CUndoManager* undo, int show) {
+void CStaffDescription::SetTemporaryVisibility(CUndoManager* undo, bool show) {
     int state = m_nHiddenState;
     if (show) {
         if (state == kStaffHidden)

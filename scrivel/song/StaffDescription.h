@@ -62,7 +62,7 @@ public:
     void SetStoredWordA(CUndoManager* undo, int value);
     void SetStoredByteA(CUndoManager* undo, int value);
     // Shows (state 1 becomes 3, 2 becomes 0) or hides (0 becomes 2, 3 becomes 1) for now.
-    void SetTemporaryVisibility(CUndoManager* undo, int show);
+    void SetTemporaryVisibility(CUndoManager* undo, bool show);
 
     CStaffArrangement* GetOwner() const { return m_pOwner; }
     void SetOwner(CStaffArrangement* owner) { m_pOwner = owner; }

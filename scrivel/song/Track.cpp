@@ -89,9 +89,9 @@ SProgramDefaults GetProgramDefaults(int program) {
 
 CTrack::CTrack() : CUndoObj() {}
 
-CTrack::CTrack(CUndoManager* undo, CTrackList* list, int initialControllers) : CUndoObj(undo) {
+CTrack::CTrack(CUndoManager* undo, CTrackList* list, bool initialControllers) : CUndoObj(undo) {
     m_pTrackList = list;
-    CTrack::CreateContents(undo, 1, 1);
+    CTrack::CreateContents(undo, /*newStream=*/true, /*newMeasures=*/true);
     if (initialControllers) CreateInitialControllers(undo);
 }
 
@@ -103,7 +103,7 @@ void CTrack::OnDelete(CUndoManager* undo) {
     if (!m_pEventStream && !m_pMeasures) return;
     // Grace-note groups go first: they may hang on notes of a neighbouring measure.
     for (int i = 0; i < GetMeasureCount(); ++i) {
-        CTrackMeasure* measure = GetMeasure(i, nullptr, 0);
+        CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
         for (CTrackMeasureSlice* slice = measure->GetFirstSlice(); slice; slice = slice->GetNext())
             if (CTrackMeasureOrnament* group = slice->FindGraceNoteGroup()) group->Delete(undo, 1);
@@ -121,7 +121,7 @@ void CTrack::OnDelete(CUndoManager* undo) {
     m_pMeasures = nullptr;
 }
 
-void CTrack::CreateContents(CUndoManager* undo, int newStream, int newMeasures) {
+void CTrack::CreateContents(CUndoManager* undo, bool newStream, bool newMeasures) {
     PrepareModify(undo);
     if (newStream) {
         if (m_pEventStream) m_pEventStream->DeleteUndoable(undo);
@@ -138,7 +138,7 @@ CMidiEvent* CTrack::GetNextEvent(CMidiEvent* event) const {
     return m_pEventStream ? m_pEventStream->GetHead() : nullptr;
 }
 
-CTrackMeasure* CTrack::GetMeasure(int index, CUndoManager* undo, int create) {
+CTrackMeasure* CTrack::GetMeasure(int index, CUndoManager* undo, CreateMissing create) {
     if (!m_pMeasures) return nullptr;
     return m_pMeasures->GetMeasure(index, undo, create);
 }
@@ -150,7 +150,7 @@ CConductor* CTrack::GetConductor() const { return m_pTrackList ? m_pTrackList->G
 int CTrack::GetMeasureCount() const { return m_pMeasures ? m_pMeasures->GetSize() : 0; }
 
 void CTrack::EnsureMeasureCount(CUndoManager* undo, int n) {
-    for (int i = GetMeasureCount(); i < n; ++i) GetMeasure(i, undo, 1);
+    for (int i = GetMeasureCount(); i < n; ++i) GetMeasure(i, undo, CreateMissing::Yes);
 }
 
 // ---- stored form ----
@@ -246,21 +246,20 @@ void CTrack::Serialize(CArchive& ar) {
             if (!measure) continue;
             CKeySigDef sounding = measure->GetWrittenKey();
             sounding.Transpose(-m_nTransposition);
-            measure->SetKeySignature(nullptr, sounding.m_count, sounding.m_kind, 0);
+            measure->SetKeySignature(nullptr, sounding.m_count, sounding.m_kind, /*givenIsWritten=*/false);
         }
     }
 }
 
 // ---- settings ----
 
-void CTrack::SetName(CUndoManager* undo, const char* name, int renamePart) {
+void CTrack::SetName(CUndoManager* undo, const char* name, bool renamePart) {
     std::string text = name ? name : "";
     if (renamePart) {
         CSong* song = GetSong();
         CListStaffArrangement* parts = song ? song->GetPartList() : nullptr;
         if (parts)
-            if (CStaffArrangement* part = parts->FindPartByName(m_strName))
-                part->SetName(undo, text, 0);
+            if (CStaffArrangement* part = parts->FindPartByName(m_strName)) part->SetName(undo, text, /*unique=*/false);
     }
     PrepareModify(undo);
     m_strName = text;
@@ -297,18 +296,18 @@ void CTrack::SetOutputDeviceName(CUndoManager* undo, const std::string& name) {
     m_strOutputDevice = name;
 }
 
-void CTrack::SetMuted(CUndoManager* undo, int flag) {
+void CTrack::SetMuted(CUndoManager* undo, bool flag) {
     if (CSong* song = GetSong()) song->SetStavesChanged(1);
     PrepareModify(undo);
     m_bMuted = flag;
 }
 
-void CTrack::SetPlayFlag(CUndoManager* undo, int flag) {
+void CTrack::SetPlayFlag(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bPlayFlag = flag;
 }
 
-void CTrack::SetHideWhenEmpty(CUndoManager* undo, int flag) {
+void CTrack::SetHideWhenEmpty(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bHideWhenEmpty = flag;
 }
@@ -327,15 +326,15 @@ void CTrack::SetTransposition(CUndoManager* undo, int semitones) {
         // Every measure keeps its sounding key; its written key follows the
         // new transposition (sounding = written + t).
         for (int i = 0; i < GetMeasureCount(); ++i) {
-            CTrackMeasure* measure = GetMeasure(i, nullptr, 0);
+            CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No);
             if (!measure) continue;
             CKeySigDef written = measure->GetSoundingKey();
             written.Transpose(-semitones);
-            measure->SetKeySignature(undo, written.m_count, written.m_kind, 1);
+            measure->SetKeySignature(undo, written.m_count, written.m_kind, /*givenIsWritten=*/true);
         }
     }
     MarkAllMeasuresDirty();
-    if (CSong* song = GetSong()) song->MarkAllMeasuresDirty(1);
+    if (CSong* song = GetSong()) song->MarkAllMeasuresDirty(/*dirty=*/true);
 }
 
 void CTrack::TransposeMeasures(CUndoManager* undo, int semitones, int first, int last) {
@@ -350,21 +349,21 @@ void CTrack::TransposeMeasures(CUndoManager* undo, int semitones, int first, int
         }
     }
     for (int i = first; i <= last && i < GetMeasureCount(); ++i) {
-        CTrackMeasure* measure = GetMeasure(i, nullptr, 0);
+        CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
         CKeySigDef old = measure->GetSoundingKey();
         CKeySigDef key = old;
         key.Transpose(semitones);
-        measure->SetKeySignature(undo, key.m_count, key.m_kind, 0);
+        measure->SetKeySignature(undo, key.m_count, key.m_kind, /*givenIsWritten=*/false);
         if (i == first && (key.m_count != old.m_count || (key.m_count != 0 && key.m_kind != old.m_kind)))
-            measure->SetKeyChangeFlag(undo, 1);
-        measure->MarkOrnamentsStale(1);
+            measure->SetKeyChangeFlag(undo, true);
+        measure->MarkOrnamentsStale(true);
     }
-    if (CTrackMeasure* after = GetMeasure(last + 1, nullptr, 0)) after->SetKeyChangeFlag(undo, 1);
+    if (CTrackMeasure* after = GetMeasure(last + 1, nullptr, CreateMissing::No)) after->SetKeyChangeFlag(undo, true);
     MarkMeasuresDirty(first, last + 1);
 }
 
-void CTrack::ApplyProgramDefaults(CUndoManager* undo, int alsoClefs) {
+void CTrack::ApplyProgramDefaults(CUndoManager* undo, bool alsoClefs) {
     SProgramDefaults d = GetProgramDefaults(m_nProgram);
     PrepareModify(undo);
     m_nTransposition = d.transposition;
@@ -377,10 +376,10 @@ void CTrack::ApplyProgramDefaults(CUndoManager* undo, int alsoClefs) {
 void CTrack::SetClefForMeasures(CUndoManager* undo, int first, int last, int clef) {
     int end = std::min(last, GetMeasureCount() - 1);
     for (int i = std::max(first, 0); i <= end; ++i)
-        if (CTrackMeasure* measure = GetMeasure(i, undo, 1)) measure->SetClef(undo, clef);
+        if (CTrackMeasure* measure = GetMeasure(i, undo, CreateMissing::Yes)) measure->SetClef(undo, clef);
 }
 
-void CTrack::SetDrumSettings(CUndoManager* undo, int drumFlag, int staffLineCount, int keepPitches, int drumKey) {
+void CTrack::SetDrumSettings(CUndoManager* undo, bool drumFlag, int staffLineCount, bool keepPitches, int drumKey) {
     PrepareModify(undo);
     m_bDrum = drumFlag;
     m_bKeepPitches = keepPitches;
@@ -389,9 +388,9 @@ void CTrack::SetDrumSettings(CUndoManager* undo, int drumFlag, int staffLineCoun
         RefreshDrumNotehead(undo);
         int clef = staffLineCount == 1 ? kClefPercussion : kClefBass;
         for (int i = 0; i < GetMeasureCount(); ++i) {
-            CTrackMeasure* measure = GetMeasure(i, undo, 1);
+            CTrackMeasure* measure = GetMeasure(i, undo, CreateMissing::Yes);
             if (!measure) continue;
-            measure->SetKeySignature(undo, 0, kKeyKindNone, 1);
+            measure->SetKeySignature(undo, 0, kKeyKindNone, /*givenIsWritten=*/true);
             measure->SetClef(undo, clef);
         }
     }
@@ -408,7 +407,7 @@ void CTrack::InitDrumFlag(CUndoManager* undo) {
     m_drumKey = kNoDrumKey;
 }
 
-void CTrack::SetNoteheadFromDrumMap(CUndoManager* undo, int flag) {
+void CTrack::SetNoteheadFromDrumMap(CUndoManager* undo, bool flag) {
     PrepareModify(undo);
     m_bNoteheadFromDrumMap = flag;
     RefreshDrumNotehead(undo);
@@ -438,7 +437,7 @@ void CTrack::SetAccompanimentPartTag(CUndoManager* undo, const std::string& tag)
     m_strAccompanimentTag = tag;
 }
 
-void CTrack::SetInstrumentSound(CUndoManager* undo, int bank, int program, int updateEvents) {
+void CTrack::SetInstrumentSound(CUndoManager* undo, int bank, int program, bool updateEvents) {
     PrepareModify(undo);
     m_nProgram = program;
     m_nBank = bank;
@@ -566,7 +565,7 @@ void CTrack::RestoreInitialController(CUndoManager* undo, int controller) {
 
 // ---- copying settings ----
 
-void CTrack::CopyStaffSettings(CUndoManager* undo, const CTrack* source, int freeChannel) {
+void CTrack::CopyStaffSettings(CUndoManager* undo, const CTrack* source, bool freeChannel) {
     PrepareModify(undo);
     m_strOutputDevice = source->m_strOutputDevice;
     m_nBank = source->m_nBank;
@@ -590,7 +589,7 @@ void CTrack::CopyStaffSettings(CUndoManager* undo, const CTrack* source, int fre
     m_bNoteheadFromDrumMap = source->m_bNoteheadFromDrumMap;
 }
 
-void CTrack::CopyTrackSettings(CUndoManager* undo, const CTrack* source, int keepNames, int freeChannel) {
+void CTrack::CopyTrackSettings(CUndoManager* undo, const CTrack* source, bool keepNames, bool freeChannel) {
     CopyStaffSettings(undo, source, freeChannel);
     if (keepNames || source->GetSong() != GetSong()) {
         m_strName = source->m_strName;
@@ -634,8 +633,8 @@ int CTrack::HasCompatibleMeasures(const CTrack* other, int first, int last) cons
     auto* that = const_cast<CTrack*>(other);
     if (last < 0) last = std::min(GetMeasureCount(), other->GetMeasureCount()) - 1;
     for (int i = std::max(first, 0); i <= last; ++i) {
-        CTrackMeasure* a = self->GetMeasure(i, nullptr, 0);
-        CTrackMeasure* b = that->GetMeasure(i, nullptr, 0);
+        CTrackMeasure* a = self->GetMeasure(i, nullptr, CreateMissing::No);
+        CTrackMeasure* b = that->GetMeasure(i, nullptr, CreateMissing::No);
         if (a && b && !a->HasSameMeter(b)) return 0;
     }
     return 1;
@@ -652,16 +651,16 @@ int CTrack::CopyContentsFrom(const CTrack* source) {
     auto* from = const_cast<CTrack*>(source);
     EnsureMeasureCount(undo, source->GetMeasureCount());
     for (int i = 0; i < source->GetMeasureCount(); ++i) {
-        CTrackMeasure* src = from->GetMeasure(i, nullptr, 0);
-        CTrackMeasure* dst = GetMeasure(i, undo, 1);
+        CTrackMeasure* src = from->GetMeasure(i, nullptr, CreateMissing::No);
+        CTrackMeasure* dst = GetMeasure(i, undo, CreateMissing::Yes);
         if (!src || !dst) continue;
         dst->CopyClefFrom(undo, src);
         dst->CopyKeyFrom(undo, src);
         for (CTrackMeasureSlice* slice = src->GetFirstSlice(); slice; slice = slice->GetNext()) {
-            CTrackMeasureSlice* target = dst->FindOrCreateSlice(slice->GetValue(), undo, 1, 0);
-            if (target) target->CopyContentsFrom(undo, slice, nullptr, 0, 0, events, 3, 0, -1);
+            CTrackMeasureSlice* target = dst->FindOrCreateSlice(slice->GetValue(), undo, CreateMissing::Yes);
+            if (target) target->CopyContentsFrom(undo, slice, nullptr, 0, 0, events, 3, /*skipTied=*/false, -1);
         }
-        dst->MarkDirty(1, 1);
+        dst->MarkDirty();
     }
     return 1;
 }
@@ -671,9 +670,9 @@ int CTrack::CopyContentsFrom(const CTrack* source) {
 int CTrack::CountLyricSlices() const {
     int count = 0;
     CTrackSliceIterator it;
-    it.Init(const_cast<CTrack*>(this), 1);
+    it.Init(const_cast<CTrack*>(this), /*forward=*/true);
     while (CTrackMeasureSlice* slice = it.Next())
-        if (slice->FindOrAddEngraveLyric(nullptr, 0)) ++count;
+        if (slice->FindOrAddEngraveLyric(nullptr, CreateMissing::No)) ++count;
     return count;
 }
 
@@ -726,7 +725,8 @@ CLocation CTrack::GetEndLocation() const {
 
 CLocation CTrack::GetLastNoteEndLocation() const {
     int count = GetMeasureCount();
-    CTrackMeasure* last = count ? const_cast<CTrack*>(this)->GetMeasure(count - 1, nullptr, 0) : nullptr;
+    CTrackMeasure* last = count ? const_cast<CTrack*>(this)->GetMeasure(count - 1, nullptr, CreateMissing::No)
+                                : nullptr;
     CLocation latest = g_locationStart;
     if (!last) return latest;
     for (CTrackMeasureSlice* slice = last->GetFirstSlice(); slice; slice = slice->GetNext())
@@ -796,20 +796,20 @@ CEventNoteOn* CTrack::CreateNoteOnOffEvents(CUndoManager* undo, std::int32_t tic
 
 void CTrack::MarkAllMeasuresDirty() {
     for (int i = 0; i < GetMeasureCount(); ++i)
-        if (CTrackMeasure* measure = GetMeasure(i, nullptr, 0)) measure->MarkDirty(1, 1);
+        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty();
 }
 
 void CTrack::MarkMeasuresDirty(int first, int last) {
     last = std::min(last, GetMeasureCount() - 1);
     for (int i = std::max(first, 0); i <= last; ++i)
-        if (CTrackMeasure* measure = GetMeasure(i, nullptr, 0)) measure->MarkDirty(1, 1);
+        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty();
 }
 
 // Not clamped to the measure count: measures that do not exist are passed over.
 void CTrack::MarkMeasuresTrackDirty(int first, int last) {
     for (int i = std::max(first, 0); i <= last; ++i) {
         if (i >= GetMeasureCount()) break;
-        if (CTrackMeasure* measure = GetMeasure(i, nullptr, 0)) measure->MarkDirty(1, 1);
+        if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No)) measure->MarkDirty();
     }
 }
 
@@ -819,7 +819,7 @@ CTrackMeasureSlice* CTrack::GetNextSlice(CTrackMeasureSlice* slice) const {
     if (CTrackMeasureSlice* next = slice->GetNext()) return next;
     auto* self = const_cast<CTrack*>(this);
     for (int m = slice->GetTrackMeasure()->GetIndex() + 1; m < GetMeasureCount(); ++m) {
-        CTrackMeasure* measure = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* measure = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (!measure) return nullptr;
         if (CTrackMeasureSlice* first = measure->GetFirstSlice()) return first;
     }
@@ -830,7 +830,7 @@ CTrackMeasureSlice* CTrack::FindSliceBefore(CTrackMeasureSlice* slice) const {
     if (CTrackMeasureSlice* prev = slice->GetPrev()) return prev;
     auto* self = const_cast<CTrack*>(this);
     for (int m = slice->GetTrackMeasure()->GetIndex() - 1; m >= 0; --m) {
-        CTrackMeasure* measure = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* measure = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (!measure) return nullptr;
         if (CTrackMeasureSlice* last = measure->GetLastSlice()) return last;
     }
@@ -839,11 +839,11 @@ CTrackMeasureSlice* CTrack::FindSliceBefore(CTrackMeasureSlice* slice) const {
 
 CTrackMeasureSlice* CTrack::FindSliceAtOrAfter(const CLocation& location) const {
     auto* self = const_cast<CTrack*>(this);
-    CTrackMeasure* measure = self->GetMeasure(location.m_measure, nullptr, 0);
+    CTrackMeasure* measure = self->GetMeasure(location.m_measure, nullptr, CreateMissing::No);
     if (!measure) return nullptr;
     if (CTrackMeasureSlice* slice = measure->FindSliceAtOrAfter(location.m_slice)) return slice;
     for (int m = location.m_measure + 1; m < GetMeasureCount(); ++m) {
-        CTrackMeasure* later = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* later = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (later && later->GetFirstSlice()) return later->GetFirstSlice();
     }
     return nullptr;
@@ -852,10 +852,10 @@ CTrackMeasureSlice* CTrack::FindSliceAtOrAfter(const CLocation& location) const 
 CTrackMeasureSlice* CTrack::FindSliceAtOrBefore(const CLocation& location) const {
     auto* self = const_cast<CTrack*>(this);
     if (location.m_measure >= 0)
-        if (CTrackMeasure* measure = self->GetMeasure(location.m_measure, nullptr, 0))
+        if (CTrackMeasure* measure = self->GetMeasure(location.m_measure, nullptr, CreateMissing::No))
             if (CTrackMeasureSlice* slice = measure->FindSliceAtOrBefore(location.m_slice)) return slice;
     for (int m = std::min(location.m_measure, GetMeasureCount()) - 1; m >= 0; --m) {
-        CTrackMeasure* earlier = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* earlier = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (earlier && earlier->GetLastSlice()) return earlier->GetLastSlice();
     }
     return nullptr;
@@ -865,30 +865,29 @@ CTrackMeasureZone* CTrack::GetNextZone(CTrackMeasureZone* zone) const {
     if (CTrackMeasureZone* next = zone->GetNext()) return next;
     auto* self = const_cast<CTrack*>(this);
     for (int m = zone->GetTrackMeasure()->GetIndex() + 1; m < GetMeasureCount(); ++m) {
-        CTrackMeasure* measure = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* measure = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (!measure) return nullptr;
         if (CTrackMeasureZone* first = measure->GetFirstZone()) return first;
     }
     return nullptr;
 }
 
-CTrackMeasureSlice* CTrack::GetSliceAtLocation(const CLocation& location, CUndoManager* undo, int createMeasure,
-                                               int createSlice) {
-    return FindOrCreateSliceAt(location.m_measure, location.m_slice, undo, createMeasure, createSlice);
+CTrackMeasureSlice* CTrack::GetSliceAtLocation(const CLocation& location, CUndoManager* undo, SliceCreation create) {
+    return FindOrCreateSliceAt(location.m_measure, location.m_slice, undo, create);
 }
 
 CTrackMeasureSlice* CTrack::FindOrCreateSliceAt(int measure, const CSlice& slice, CUndoManager* undo,
-                                                int createMeasure, int createSlice) {
-    CTrackMeasure* m = GetMeasure(measure, undo, createMeasure);
+                                                SliceCreation create) {
+    CTrackMeasure* m = GetMeasure(measure, undo, CreateMissing{create == SliceCreation::MeasureAndSlice});
     if (!m) return nullptr;
-    return m->FindOrCreateSlice(slice, undo, createSlice, 0);
+    return m->FindOrCreateSlice(slice, undo, CreateMissing{create != SliceCreation::None});
 }
 
-CTrackMeasureSliceVoice* CTrack::GetOrCreateSliceVoice(int measure, const CSlice& slice, int voice,
-                                                       CUndoManager* undo, int createMeasure, int createSlice) {
-    CTrackMeasureSlice* s = FindOrCreateSliceAt(measure, slice, undo, createMeasure, createSlice);
+CTrackMeasureSliceVoice* CTrack::GetOrCreateSliceVoice(int measure, const CSlice& slice, int voice, CUndoManager* undo,
+                                                       SliceCreation create) {
+    CTrackMeasureSlice* s = FindOrCreateSliceAt(measure, slice, undo, create);
     if (!s) return nullptr;
-    return s->GetVoiceRecord(voice, undo, createSlice);
+    return s->GetVoiceRecord(voice, undo, CreateMissing{create != SliceCreation::None});
 }
 
 // ---- note attacks ----
@@ -903,7 +902,7 @@ bool isAttack(const CTrackMeasureSlice* slice, int voice) {
 
 }  // namespace
 
-CLocation CTrack::FindNextAttack(const CLocation& start, int inclusive, const CLocation& limit, int voice) const {
+CLocation CTrack::FindNextAttack(const CLocation& start, bool inclusive, const CLocation& limit, int voice) const {
     CLocation from = start;
     if (!inclusive) {
         LONG offset = from.m_slice.m_offset;
@@ -923,8 +922,7 @@ CLocation CTrack::FindNextAttack(const CLocation& start, int inclusive, const CL
     return limit;
 }
 
-CLocation CTrack::FindPreviousAttack(const CLocation& start, int inclusive, const CLocation& limit,
-                                     int voice) const {
+CLocation CTrack::FindPreviousAttack(const CLocation& start, bool inclusive, const CLocation& limit, int voice) const {
     CLocation from = start;
     if (!inclusive) {
         if (from.m_slice > g_sliceZero) {
@@ -943,11 +941,11 @@ CLocation CTrack::FindPreviousAttack(const CLocation& start, int inclusive, cons
 
 CLocation CTrack::FindNearestAttack(const CLocation& start, const CLocation& backLimit,
                                     const CLocation& forwardLimit, int voice) const {
-    CLocation f0 = FindNextAttack(start, 1, forwardLimit, 0);
-    CLocation f1 = FindNextAttack(start, 1, forwardLimit, voice);
+    CLocation f0 = FindNextAttack(start, /*inclusive=*/true, forwardLimit, 0);
+    CLocation f1 = FindNextAttack(start, /*inclusive=*/true, forwardLimit, voice);
     CLocation forward = f1 < f0 ? f1 : f0;
-    CLocation b0 = FindPreviousAttack(start, 1, backLimit, 0);
-    CLocation b1 = FindPreviousAttack(start, 1, backLimit, voice);
+    CLocation b0 = FindPreviousAttack(start, /*inclusive=*/true, backLimit, 0);
+    CLocation b1 = FindPreviousAttack(start, /*inclusive=*/true, backLimit, voice);
     CLocation back = b1 > b0 ? b1 : b0;
     CConductor* conductor = GetConductor();
     if (!conductor) return forward;
@@ -960,7 +958,7 @@ CLocation CTrack::FindNearestAttack(const CLocation& start, const CLocation& bac
 namespace {
 
 // The zone of a voice group next to the slice in the direction.
-CTrackMeasureZone* adjacentZone(CTrackMeasure* measure, int group, const CSlice& slice, int forward) {
+CTrackMeasureZone* adjacentZone(CTrackMeasure* measure, int group, const CSlice& slice, bool forward) {
     std::vector<CTrackMeasureZone*> zones;
     measure->CollectZonesOfVoice(zones, group);
     CTrackMeasureZone* found = nullptr;
@@ -973,13 +971,13 @@ CTrackMeasureZone* adjacentZone(CTrackMeasure* measure, int group, const CSlice&
 
 }  // namespace
 
-int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int voice, int zoneVoice,
-                                                  LONG gridTicks, int forward, CLocation& out) {
+int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int voice, int zoneVoice, LONG gridTicks,
+                                                  bool forward, CLocation& out) {
     CConductor* conductor = GetConductor();
     if (!conductor) return 0;
     CLocation at = location;
     conductor->OffsetLocation(at, forward ? 1 : -1);
-    CTrackMeasure* measure = GetMeasure(at.m_measure, nullptr, 0);
+    CTrackMeasure* measure = GetMeasure(at.m_measure, nullptr, CreateMissing::No);
     if (!measure) return 0;
     CTrackMeasureZone* zone = nullptr;
     if (zoneVoice >= 0) {
@@ -1019,7 +1017,7 @@ int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int
             if (forward) {
                 for (CTrackMeasureSlice* s = measure->FindSliceAtOrAfter(at.m_slice); s; s = s->GetNext()) {
                     if ((group >= 0 && group < 8 && (s->GetNoteEndMarks() & (1 << group))) ||
-                        s->HasNoteOfVoice(group, 0)) {
+                        s->HasNoteOfVoice(group, /*skipContinued=*/false)) {
                         attack = s->GetLocation();
                         found = true;
                         break;
@@ -1027,7 +1025,7 @@ int CTrack::AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int
                 }
             } else {
                 for (CTrackMeasureSlice* s = measure->FindSliceAtOrBefore(at.m_slice); s; s = s->GetPrev()) {
-                    if (!s->HasNoteOfVoice(group, 0)) continue;
+                    if (!s->HasNoteOfVoice(group, /*skipContinued=*/false)) continue;
                     attack = s->GetLocation();
                     found = true;
                     for (CTrackMeasureNote* note = s->GetFirstNote(); note; note = note->GetNextInSlice()) {

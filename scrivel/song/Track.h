@@ -9,6 +9,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
+#include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/song/CopyRegionOptions.h"
 #include "scrivel/song/ListTieReConnect.h"
 #include "undo/UndoObj.h"
@@ -41,6 +42,11 @@ struct SProgramDefaults {
     int clef;
 };
 SProgramDefaults GetProgramDefaults(int program);
+
+// What a slice look-up through the track makes when it finds nothing:
+// nothing, the slice in a measure that exists, or the measures up to it and
+// the slice.
+enum class SliceCreation { None, SliceOnly, MeasureAndSlice };
 
 // MIDI channel value that stands for "chosen at play time".
 constexpr int kAutoMidiChannel = 16;
@@ -83,7 +89,7 @@ public:
     // For dynamic creation while a song file is read.
     CTrack();
     // A new track of the list; with initialControllers it gets pan and volume at tick 0.
-    CTrack(CUndoManager* undo, CTrackList* list, int initialControllers);
+    CTrack(CUndoManager* undo, CTrackList* list, bool initialControllers);
     ~CTrack() override;
     CTrack(const CTrack&) = delete;
     CTrack& operator=(const CTrack&) = delete;
@@ -92,13 +98,13 @@ public:
 
     // ---- virtual operations (the conductor overrides these five) ----
     // Replaces the event stream and/or the measure array by new empty ones.
-    virtual void CreateContents(CUndoManager* undo, int newStream, int newMeasures);
+    virtual void CreateContents(CUndoManager* undo, bool newStream, bool newMeasures);
     virtual void TransposeMeasures(CUndoManager* undo, int semitones, int first, int last);
     virtual int IsConductor() const { return 0; }
     // The event after the given one; the stream's first for null.
     virtual CMidiEvent* GetNextEvent(CMidiEvent* event) const;
-    // Measure `index`; creates missing measures up to it when `create` is set.
-    virtual CTrackMeasure* GetMeasure(int index, CUndoManager* undo, int create);
+    // Measure `index`; with CreateMissing::Yes missing measures up to it are made.
+    virtual CTrackMeasure* GetMeasure(int index, CUndoManager* undo, CreateMissing create);
 
     // ---- structure ----
     CSong* GetSong() const;
@@ -112,33 +118,33 @@ public:
 
     // ---- settings (undoable through the manager given) ----
     // With renamePart, a part named like the track is renamed with it.
-    void SetName(CUndoManager* undo, const char* name, int renamePart = 0);
+    void SetName(CUndoManager* undo, const char* name, bool renamePart = false);
     void SetShortName(CUndoManager* undo, const std::string& name);
     void SetInstrumentName(CUndoManager* undo, const std::string& text);
     void SetStaffLineCount(CUndoManager* undo, int count);
     void SetMidiChannel(CUndoManager* undo, int channel);
     void SetSecondChannels(CUndoManager* undo, int second, int third);
     void SetOutputDeviceName(CUndoManager* undo, const std::string& name);
-    void SetMuted(CUndoManager* undo, int flag);
-    void SetPlayFlag(CUndoManager* undo, int flag);
-    void SetHideWhenEmpty(CUndoManager* undo, int flag);
+    void SetMuted(CUndoManager* undo, bool flag);
+    void SetPlayFlag(CUndoManager* undo, bool flag);
+    void SetHideWhenEmpty(CUndoManager* undo, bool flag);
     void SetTranscriptionClef(CUndoManager* undo, int clef);
     void SetTransposition(CUndoManager* undo, int semitones);
-    void ApplyProgramDefaults(CUndoManager* undo, int alsoClefs);
+    void ApplyProgramDefaults(CUndoManager* undo, bool alsoClefs);
     void SetClefForMeasures(CUndoManager* undo, int first, int last, int clef);
-    void SetDrumSettings(CUndoManager* undo, int drumFlag, int staffLineCount, int keepPitches, int drumKey);
+    void SetDrumSettings(CUndoManager* undo, bool drumFlag, int staffLineCount, bool keepPitches, int drumKey);
     void InitDrumFlag(CUndoManager* undo);
-    void SetNoteheadFromDrumMap(CUndoManager* undo, int flag);
+    void SetNoteheadFromDrumMap(CUndoManager* undo, bool flag);
     void SetDrumNotehead(CUndoManager* undo, int symbol);
     void RefreshDrumNotehead(CUndoManager* undo);
     void SetAccompanimentPartNumber(CUndoManager* undo, int number);
     void SetAccompanimentPartTag(CUndoManager* undo, const std::string& tag);
     // Bank and program; with updateEvents, a sound change at the start that
     // repeats the new sound is removed.
-    void SetInstrumentSound(CUndoManager* undo, int bank, int program, int updateEvents);
+    void SetInstrumentSound(CUndoManager* undo, int bank, int program, bool updateEvents);
     void SetVolume(CUndoManager* undo, int value);
     void SetPan(CUndoManager* undo, int value);
-    void CopyStaffSettings(CUndoManager* undo, const CTrack* source, int freeChannel);
+    void CopyStaffSettings(CUndoManager* undo, const CTrack* source, bool freeChannel);
     // Name, texts, staff lines, program, channels, play flag, clef, transposition
     // and drum settings, with the song's undo manager.
     void CopyAllSettingsFrom(const CTrack* source);
@@ -146,7 +152,7 @@ public:
     // the source has no measures or the measures differ.
     int CopyContentsFrom(const CTrack* source);
     int HasCompatibleMeasures(const CTrack* other, int first, int last) const;
-    void CopyTrackSettings(CUndoManager* undo, const CTrack* source, int keepNames, int freeChannel);
+    void CopyTrackSettings(CUndoManager* undo, const CTrack* source, bool keepNames, bool freeChannel);
     // The clipboard's link from a copied track to its source.
     void LinkToSourceTrack(CTrack* source) { m_pSourceTrack = source; }
     CTrack* GetSourceTrack() const { return m_pSourceTrack; }
@@ -223,7 +229,7 @@ public:
 
     // ---- entry checks at the end of a transaction ----
     // Set by a track measure that asks for its entry check.
-    void SetMeasureToCheck(int flag) { m_bMeasureToCheck = flag; }
+    void SetMeasureToCheck(bool flag) { m_bMeasureToCheck = flag; }
     int HasMeasureToCheck() const { return m_bMeasureToCheck; }
 
     // ---- walks over slices and zones ----
@@ -232,18 +238,17 @@ public:
     CTrackMeasureSlice* FindSliceAtOrAfter(const CLocation& location) const;
     CTrackMeasureSlice* FindSliceAtOrBefore(const CLocation& location) const;
     CTrackMeasureZone* GetNextZone(CTrackMeasureZone* zone) const;
-    CTrackMeasureSlice* GetSliceAtLocation(const CLocation& location, CUndoManager* undo, int createMeasure,
-                                           int createSlice);
-    CTrackMeasureSlice* FindOrCreateSliceAt(int measure, const CSlice& slice, CUndoManager* undo,
-                                            int createMeasure, int createSlice);
-    CTrackMeasureSliceVoice* GetOrCreateSliceVoice(int measure, const CSlice& slice, int voice,
-                                                   CUndoManager* undo, int createMeasure, int createSlice);
+    CTrackMeasureSlice* GetSliceAtLocation(const CLocation& location, CUndoManager* undo, SliceCreation create);
+    CTrackMeasureSlice* FindOrCreateSliceAt(int measure, const CSlice& slice, CUndoManager* undo, SliceCreation create);
+    // The voice record is made whenever the slice may be.
+    CTrackMeasureSliceVoice* GetOrCreateSliceVoice(int measure, const CSlice& slice, int voice, CUndoManager* undo,
+                                                   SliceCreation create);
 
     // ---- note attacks (voice 0, 1, 2, or 3 for any) ----
     // The first attack at or after the start and before the limit; the limit when there is none.
-    CLocation FindNextAttack(const CLocation& start, int inclusive, const CLocation& limit, int voice) const;
+    CLocation FindNextAttack(const CLocation& start, bool inclusive, const CLocation& limit, int voice) const;
     // The last attack at or before the start and after the limit; the limit when there is none.
-    CLocation FindPreviousAttack(const CLocation& start, int inclusive, const CLocation& limit, int voice) const;
+    CLocation FindPreviousAttack(const CLocation& start, bool inclusive, const CLocation& limit, int voice) const;
     // The attack nearest the start in voice 0 or the given voice; a tie goes forward.
     CLocation FindNearestAttack(const CLocation& start, const CLocation& backLimit, const CLocation& forwardLimit,
                                 int voice) const;
@@ -252,7 +257,7 @@ public:
     // untouched, when no tuplet zone covers the stepped location. zoneVoice
     // below 0 means none given. Nothing stays changed.
     int AdvanceLocToNextOrPrevAttackOrRelease(const CLocation& location, int voice, int zoneVoice, LONG gridTicks,
-                                              int forward, CLocation& out);
+                                              bool forward, CLocation& out);
 
     // ---- region editing (TrackRegionEditing.cpp) ----
     // Clears [start, end): notes cut at both ends, slices, and with a filter

@@ -21,12 +21,12 @@ IMPLEMENT_SERIAL(CTrackList, CUndoableObList, VERSIONABLE_SCHEMA | 600)
 
 CTrackList::CTrackList() : CUndoableTypedPtrList<CUndoableObList, CTrack*>(nullptr, 10) {}
 
-CTrackList::CTrackList(CUndoManager* undo, CSong* song, int withConductor)
+CTrackList::CTrackList(CUndoManager* undo, CSong* song, bool withConductor)
     : CUndoableTypedPtrList<CUndoableObList, CTrack*>(undo, 10), m_pSong(song) {
     if (withConductor) {
         auto* conductor = new CConductor(undo, this);
         AddHeadUndoable(undo, conductor);
-        conductor->SetName(undo, " ", 0);
+        conductor->SetName(undo, " ", /*renamePart=*/false);
         conductor->SetStaffLineCount(undo, 0);
     }
 }
@@ -35,7 +35,7 @@ CTrackList::~CTrackList() {
     if (!IsReleased()) CTrackList::OnDelete(nullptr);
 }
 
-void CTrackList::OnDelete(CUndoManager* undo) { RemoveNonConductorTracks(undo, 0); }
+void CTrackList::OnDelete(CUndoManager* undo) { RemoveNonConductorTracks(undo, /*keepConductor=*/false); }
 
 // The list in its collection form, then the owning song.
 void CTrackList::Serialize(CArchive& ar) {
@@ -62,12 +62,12 @@ void CTrackList::Serialize(CArchive& ar) {
 
 // ---- adding, copying, deleting ----
 
-CTrack* CTrackList::AddTrack(CUndoManager* undo, int after, CTrack* reference, int option) {
+CTrack* CTrackList::AddTrack(CUndoManager* undo, Placement placement, CTrack* reference, bool initialControllers) {
     bool open = undo && undo->BeginTransaction("Add Track", 0) != nullptr;
     CTrack* track = nullptr;
     try {
-        track = new CTrack(undo, this, option);
-        if (after) {
+        track = new CTrack(undo, this, initialControllers);
+        if (placement == Placement::After) {
             if (reference) {
                 POSITION pos = FindTrackNode(reference);
                 if (!pos) KE_INTERNAL_ERROR();
@@ -84,7 +84,7 @@ CTrack* CTrackList::AddTrack(CUndoManager* undo, int after, CTrack* reference, i
                 AddHeadUndoable(undo, track);
             }
         }
-        track->SetName(undo, "Unnamed", 0);
+        track->SetName(undo, "Unnamed", /*renamePart=*/false);
         if (m_pSong) m_pSong->SetTracksChanged(1);
     } catch (const COndrelException&) {
         if (open) {
@@ -121,22 +121,22 @@ std::string CTrackList::MakeCopyName(const std::string& sourceName, const std::v
 }
 
 CTrack* CTrackList::CopyTrack(CUndoManager* undo, CTrack* source) {
-    CTrack* copy = AddTrack(undo, 1, source, 0);
+    CTrack* copy = AddTrack(undo, Placement::After, source);
     if (!copy) return nullptr;
     copy->CopyContentsFrom(source);
-    copy->CopyStaffSettings(undo, source, 1);
+    copy->CopyStaffSettings(undo, source, /*freeChannel=*/true);
     copy->MarkAllMeasuresDirty();
 
     std::vector<std::string> used;
     POSITION pos = GetHeadPosition();
     while (pos) used.push_back(GetNext(pos)->GetName());
-    copy->SetName(undo, MakeCopyName(source->GetName(), used).c_str(), 0);
+    copy->SetName(undo, MakeCopyName(source->GetName(), used).c_str(), /*renamePart=*/false);
 
     if (CStaffArrangement* part = m_pSong ? m_pSong->GetCurrentStaffArrangement() : nullptr) {
-        CStaffDescription* staff =
-            part->AddStaffDescription(undo, copy, 1, part->FindStaffDescriptionOfTrack(source));
+        CStaffDescription* staff = part->AddStaffDescription(undo, copy, Placement::After,
+                                                             part->FindStaffDescriptionOfTrack(source));
         staff->SetHiddenState(undo, 0);
-        copy->SetHideWhenEmpty(undo, 0);
+        copy->SetHideWhenEmpty(undo, false);
     }
     return copy;
 }
@@ -184,7 +184,7 @@ void CTrackList::DeleteTracks(CUndoManager* undo, const std::unordered_set<const
     if (open) undo->EndTransaction(1, 1);
 }
 
-CConductor* CTrackList::RemoveNonConductorTracks(CUndoManager* undo, int keepConductor) {
+CConductor* CTrackList::RemoveNonConductorTracks(CUndoManager* undo, bool keepConductor) {
     CConductor* conductor = nullptr;
     POSITION conductorPos = nullptr;
     POSITION pos = GetHeadPosition();
@@ -250,7 +250,7 @@ CTrack* CTrackList::FindTrackByName(const std::string& name, POSITION* position)
     return nullptr;
 }
 
-int CTrackList::CollectTracks(std::vector<CTrack*>& out, int includeConductor) const {
+int CTrackList::CollectTracks(std::vector<CTrack*>& out, bool includeConductor) const {
     int count = 0;
     POSITION pos = GetHeadPosition();
     while (pos) {
@@ -314,7 +314,7 @@ CTrack* CTrackList::FindLyricTrack() const {
 
 // ---- channels ----
 
-int CTrackList::GetFirstFreeChannel(int drumsAllowed, int* found) const {
+int CTrackList::GetFirstFreeChannel(bool drumsAllowed, int* found) const {
     bool used[16] = {};
     POSITION pos = GetHeadPosition();
     while (pos) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "scrivel/foundation/Placement.h"
 #include "undo/UndoableObList.h"
 #include "undo/UndoableTypedPtrList.h"
 
@@ -24,7 +25,7 @@ public:
     // For dynamic creation while a song file is read.
     CTrackList();
     // With withConductor a conductor named " " without staff lines heads the list.
-    CTrackList(CUndoManager* undo, CSong* song, int withConductor);
+    CTrackList(CUndoManager* undo, CSong* song, bool withConductor);
     ~CTrackList() override;
 
     void Serialize(CArchive& ar) override;
@@ -32,9 +33,10 @@ public:
     CSong* GetSong() const { return m_pSong; }
     void SetSong(CSong* song) { m_pSong = song; }
 
-    // A new track named "Unnamed" after (or before) the reference track; at
-    // the tail (head) without one. Null when the addition failed.
-    CTrack* AddTrack(CUndoManager* undo, int after, CTrack* reference, int option);
+    // A new track named "Unnamed" beside the reference track (or at the list's
+    // head or tail); with initialControllers it gets pan and volume at tick 0.
+    // Null when the addition failed.
+    CTrack* AddTrack(CUndoManager* undo, Placement placement, CTrack* reference, bool initialControllers = false);
     // A copy after the source, named "<base> Copy <n>" with the lowest free n from 2.
     CTrack* CopyTrack(CUndoManager* undo, CTrack* source);
     // 1 when deleted; 0 when the track is not in the list or the deletion failed.
@@ -43,7 +45,7 @@ public:
     // of empty tracks); tracks not in the list are passed over. Raises on
     // failure, with the deletions rolled back when undo records them.
     void DeleteTracks(CUndoManager* undo, const std::unordered_set<const CTrack*>& tracks);
-    CConductor* RemoveNonConductorTracks(CUndoManager* undo, int keepConductor);
+    CConductor* RemoveNonConductorTracks(CUndoManager* undo, bool keepConductor);
 
     // Iteration by a position the caller holds.
     CTrack* GetFirstTrack(POSITION& position) const;
@@ -55,13 +57,13 @@ public:
     POSITION FindTrackNode(const CTrack* track) const;
     CTrack* GetTrackAfter(const CTrack* track) const;
     CTrack* FindTrackByName(const std::string& name, POSITION* position) const;
-    int CollectTracks(std::vector<CTrack*>& out, int includeConductor) const;
+    int CollectTracks(std::vector<CTrack*>& out, bool includeConductor) const;
     void MoveTrackBefore(CUndoManager* undo, CTrack* track, CTrack* before);
     CTrack* FindLyricTrack() const;
 
     // Lowest channel 0..15 that no track but the conductor uses; the drum
     // channel only when allowed. found = 0 (result 0) when none is free.
-    int GetFirstFreeChannel(int drumsAllowed, int* found) const;
+    int GetFirstFreeChannel(bool drumsAllowed, int* found) const;
     // Gives tracks with automatic channels fixed ones; channels are shared
     // (overflow = 1) when there are not enough.
     void AssignAutoChannels(CUndoManager* undo, int* overflow);

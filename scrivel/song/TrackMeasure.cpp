@@ -400,7 +400,7 @@ LONG CTrackMeasure::GetStartTick() const {
 CLocation CTrackMeasure::NormaliseLocation(const CLocation& location) const {
     CLocation out = location;
     if (CConductor* conductor = GetConductor()) {
-        conductor->NormalizeLocation(out, location, 0);
+        conductor->NormalizeLocation(out, location, /*clamp=*/false);
         return out;
     }
     const LONG offset = location.m_slice.GetEffectiveOffset();
@@ -424,19 +424,20 @@ std::string CTrackMeasure::FormatLocationText(const CLocation& location) const {
 // ---------------------------------------------------------------------------
 // Per-part layout items
 
-CLayout* CTrackMeasure::GetLayout(int create, CUndoManager* undo) {
-    if (!m_pLayout && create) {
+CLayout* CTrackMeasure::GetLayout(CreateMissing create, CUndoManager* undo) {
+    if (!m_pLayout && create == CreateMissing::Yes) {
         PrepareModify(undo);
         m_pLayout = new CLayout(undo);
     }
     return m_pLayout;
 }
 
-CTrackMeasureLayoutItem* CTrackMeasure::FindLayoutItem(const CStaffArrangement* part, int create, CUndoManager* undo) {
+CTrackMeasureLayoutItem* CTrackMeasure::FindLayoutItem(const CStaffArrangement* part, CreateMissing create,
+                                                       CUndoManager* undo) {
     CLayout* layout = GetLayout(create, undo);
     if (!layout) return nullptr;
     auto* item = static_cast<CTrackMeasureLayoutItem*>(layout->Find(part));
-    if (!item && create) {
+    if (!item && create == CreateMissing::Yes) {
         item = new CTrackMeasureLayoutItem(undo, const_cast<CStaffArrangement*>(part));
         layout->AddHead(undo, item);
     }
@@ -450,16 +451,16 @@ int CTrackMeasure::GetLayoutItemValue(const CStaffArrangement* part) const {
 }
 
 void CTrackMeasure::SetLayoutItemValue(CUndoManager* undo, CStaffArrangement* part, int value) {
-    CTrackMeasureLayoutItem* item = FindLayoutItem(part, value != 0, undo);
+    CTrackMeasureLayoutItem* item = FindLayoutItem(part, CreateMissing{value != 0}, undo);
     if (!item) return;
     item->SetStaffOffset(undo, value);
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::RemoveLayoutItem(CUndoManager* undo, CTrackMeasureLayoutItem* item) {
     if (!m_pLayout) return;
     m_pLayout->Remove(undo, item);
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::OnDelete(CUndoManager* undo) {
@@ -576,7 +577,7 @@ void CTrackMeasure::SerializePass(CArchive& ar) {
 void CTrackMeasure::ScaleBy(CUndoManager* undo, int a, int b) {
     if (a <= 0 || b <= 0) KE_INTERNAL_ERROR();
     PrepareModify(undo);
-    TidyZones(undo, 0);
+    TidyZones(undo, /*strict=*/false);
     for (CTrackMeasureSlice* s = m_pFirstSlice; s;) {
         CTrackMeasureSlice* next = s->GetNext();
         bool keep = false;
@@ -625,19 +626,20 @@ bool CTrackMeasure::HasSameMeter(const CTrackMeasure* other) const {
 // ---------------------------------------------------------------------------
 // Slices
 
-CTrackMeasureSlice* CTrackMeasure::FindOrCreateSlice(const CSlice& value, CUndoManager* undo, int create, int carry) {
+CTrackMeasureSlice* CTrackMeasure::FindOrCreateSlice(const CSlice& value, CUndoManager* undo, CreateMissing create,
+                                                     bool carrySoundingNotes) {
     CTrackMeasureSlice* s = m_pLastSlice;
     while (s && s->GetValue() > value) s = s->GetPrev();
     if (s) {
         const CSlice& v = s->GetValue();
         if (v.m_num == value.m_num && v.m_den == value.m_den && v.m_offset == value.m_offset) return s;
     }
-    if (!create) return nullptr;
+    if (create == CreateMissing::No) return nullptr;
     auto* slice = new CTrackMeasureSlice(undo, value, nullptr);
     InsertSlice(undo, slice);
     slice->PrepareModify(undo);
     slice->SetParent(this);
-    if (carry) slice->CarrySoundingNotes(undo);
+    if (carrySoundingNotes) slice->CarrySoundingNotes(undo);
     return slice;
 }
 
@@ -712,13 +714,13 @@ void CTrackMeasure::unlinkSlice(CUndoManager* undo, CTrackMeasureSlice* slice) {
 
 void CTrackMeasure::SetClef(CUndoManager* undo, int clef) {
     PrepareModify(undo);
-    MarkDirty(1, 1);
+    MarkDirty();
     m_nClef = clef;
     // A clef change to the clef already in force disappears.
     while (m_pFirstClef && m_pFirstClef->GetClef() == clef) m_pFirstClef->Delete(undo, 1);
 }
 
-int CTrackMeasure::SetKeySignature(CUndoManager* undo, int count, int kind, int givenIsWritten) {
+int CTrackMeasure::SetKeySignature(CUndoManager* undo, int count, int kind, bool givenIsWritten) {
     CTrack* track = GetTrack();
     const int t = track ? track->GetTransposition() : 0;
     const CKeySigDef given(count, kind);
@@ -738,16 +740,16 @@ int CTrackMeasure::SetKeySignature(CUndoManager* undo, int count, int kind, int 
         m_soundingKey = given;
         m_writtenKey = candidate;
     }
-    MarkDirty(1, 1);
+    MarkDirty();
     return 0;
 }
 
-void CTrackMeasure::SetKeyChangeFlag(CUndoManager* undo, int value) {
+void CTrackMeasure::SetKeyChangeFlag(CUndoManager* undo, bool value) {
     PrepareModify(undo);
     m_bKeyChange = value;
 }
 
-CKeySigDef CTrackMeasure::GetPreviousKey(int written) const {
+CKeySigDef CTrackMeasure::GetPreviousKey(bool written) const {
     const CTrackMeasure* m = m_nIndex > 0 ? GetMeasureAt(m_nIndex - 1) : nullptr;
     if (!m) m = this;
     return written ? m->m_writtenKey : m->m_soundingKey;
@@ -756,7 +758,7 @@ CKeySigDef CTrackMeasure::GetPreviousKey(int written) const {
 void CTrackMeasure::CopyClefFrom(CUndoManager* undo, const CTrackMeasure* other) {
     PrepareModify(undo);
     m_nClef = other->m_nClef;
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::CopyKeyFrom(CUndoManager* undo, const CTrackMeasure* other) {
@@ -764,13 +766,13 @@ void CTrackMeasure::CopyKeyFrom(CUndoManager* undo, const CTrackMeasure* other) 
     m_writtenKey = other->m_writtenKey;
     m_soundingKey = other->m_soundingKey;
     m_bKeyChange = other->m_bKeyChange;
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::SetSpacingAdjustment(CUndoManager* undo, int value) {
     PrepareModify(undo);
     m_nSpacing = value;
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 // ---------------------------------------------------------------------------
@@ -791,15 +793,15 @@ void CTrackMeasure::RemoveMidMeasureClef(CUndoManager* undo, CTrackMidMeasureCle
 }
 
 void CTrackMeasure::SetMidMeasureClef(const CSlice& position, int clef) {
-    if (CTrackMidMeasureClef* c = FindMidMeasureClef(position, 0)) {
+    if (CTrackMidMeasureClef* c = FindMidMeasureClef(position, /*orBefore=*/false)) {
         c->SetClef(clef);
         return;
     }
     new CTrackMidMeasureClef(GetSongUndoManager(), position, clef, this);
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
-CTrackMidMeasureClef* CTrackMeasure::FindMidMeasureClef(const CSlice& position, int orBefore) const {
+CTrackMidMeasureClef* CTrackMeasure::FindMidMeasureClef(const CSlice& position, bool orBefore) const {
     const CSlice p = CTrackMidMeasureClef::AsClefPosition(position);
     CTrackMidMeasureClef* passed = nullptr;
     CTrackMidMeasureClef* c = m_pFirstClef;
@@ -811,7 +813,7 @@ CTrackMidMeasureClef* CTrackMeasure::FindMidMeasureClef(const CSlice& position, 
     return orBefore ? passed : nullptr;
 }
 
-int CTrackMeasure::GetClefAt(const CSlice& position, int orBefore) const {
+int CTrackMeasure::GetClefAt(const CSlice& position, bool orBefore) const {
     CTrackMidMeasureClef* c = FindMidMeasureClef(position, orBefore);
     return c ? c->GetClef() : m_nClef;
 }
@@ -836,19 +838,16 @@ bool CTrackMeasure::HasMidMeasureClefOtherThan(int clef) const {
 // ---------------------------------------------------------------------------
 // Re-engraving
 
-void CTrackMeasure::MarkDirty(int set, int recordUndo) {
-    CUndoManager* undo = nullptr;
-    if (set && recordUndo) {
-        undo = GetSongUndoManager();
-        if (undo && undo->IsTransactionOpen()) PrepareModify(undo);
-    }
-    m_bDirty = set ? 1 : 0;
-    if (!set || !undo) return;
+void CTrackMeasure::MarkDirty() {
+    CUndoManager* undo = GetSongUndoManager();
+    if (undo && undo->IsTransactionOpen()) PrepareModify(undo);
+    m_bDirty = 1;
+    if (!undo) return;
 
     // A grace-note group at the start of the next measure may be drawn in this one.
     CTrackMeasure* next = GetMeasureAt(m_nIndex + 1);
     if (next && !next->m_bDirty && undo->IsTransactionOpen()) {
-        if (CTrackMeasureSlice* s = next->FindOrCreateSlice(g_sliceZero, nullptr, 0, 0)) {
+        if (CTrackMeasureSlice* s = next->FindOrCreateSlice(g_sliceZero, nullptr, CreateMissing::No)) {
             if (CTrackMeasureOrnament* g = s->FindGraceNoteGroup()) {
                 CLocation start, end;
                 int included = 0;
@@ -863,7 +862,7 @@ void CTrackMeasure::MarkDirty(int set, int recordUndo) {
     // Grace notes hanging on this measure's first note are written before the barline.
     CTrackMeasure* prev = m_nIndex >= 1 ? GetMeasureAt(m_nIndex - 1) : nullptr;
     if (prev && !prev->m_bDirty) {
-        if (CTrackMeasureSlice* s = FindOrCreateSlice(g_sliceZero, nullptr, 0, 0)) {
+        if (CTrackMeasureSlice* s = FindOrCreateSlice(g_sliceZero, nullptr, CreateMissing::No)) {
             if (CTrackMeasureOrnament* g = s->FindGraceNoteGroup()) {
                 if (!g->IsAttachedAtOwnPosition()) {
                     prev->PrepareModify(undo);
@@ -882,7 +881,7 @@ bool CTrackMeasure::NeedsEngraving() const {
 
 void CTrackMeasure::RequestEntryCheck() {
     m_bEntryCheck = 1;
-    if (CTrack* track = GetTrack()) track->SetMeasureToCheck(1);
+    if (CTrack* track = GetTrack()) track->SetMeasureToCheck(true);
 }
 
 void CTrackMeasure::ShiftIndex(CUndoManager* undo, int delta) {
@@ -898,7 +897,7 @@ void CTrackMeasure::ShiftIndex(CUndoManager* undo, int delta) {
     }
 }
 
-void CTrackMeasure::MarkOrnamentsStale(int value) {
+void CTrackMeasure::MarkOrnamentsStale(bool value) {
     for (CTrackMeasureSlice* s = m_pFirstSlice; s; s = s->GetNext())
         for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) o->SetRegenerate(value);
 }
@@ -998,7 +997,7 @@ bool CTrackMeasure::IsSplitAt(const CSlice& slice) const {
     return last && last->IsSplit();
 }
 
-CTrackMeasureZone* CTrackMeasure::ChooseSplitZone(int pitch, const CSlice& slice, int forward) const {
+CTrackMeasureZone* CTrackMeasure::ChooseSplitZone(int pitch, const CSlice& slice, bool forward) const {
     CTrackMeasureZone* upper = FindZoneAt(kVoiceUpper, slice);
     CTrackMeasureZone* lower = FindZoneAt(kVoiceLower, slice);
     if (!upper || !lower) return nullptr;
@@ -1009,14 +1008,14 @@ CTrackMeasureZone* CTrackMeasure::ChooseSplitZone(int pitch, const CSlice& slice
     return pitch <= s->GetSplitPitch() ? lower : upper;
 }
 
-bool CTrackMeasure::CheckAllZones(int checkEnds, int checkTies) {
+bool CTrackMeasure::CheckAllZones(bool checkEnds, bool checkTies) {
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext())
         if (!z->CheckZone(checkEnds, checkTies)) return false;
     return true;
 }
 
 CTrackMeasureNote* CTrackMeasure::FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
-                                                  int firstPiecesOnly) const {
+                                             bool firstPiecesOnly) const {
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext()) {
         for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (n->GetPitch() != pitch) continue;
@@ -1028,7 +1027,7 @@ CTrackMeasureNote* CTrackMeasure::FindEngraveNote(int pitch, int voice, const CS
     return nullptr;
 }
 
-CTrackMeasureOrnament* CTrackMeasure::FindOrnamentAt(const CSlice& slice, int graceOnly) const {
+CTrackMeasureOrnament* CTrackMeasure::FindOrnamentAt(const CSlice& slice, bool graceOnly) const {
     const CLocation here(m_nIndex, slice);
     for (CTrackMeasureSlice* s = FindSliceAtOrBefore(slice); s; s = s->GetPrev()) {
         for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Types.h"
+#include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
@@ -128,8 +129,8 @@ public:
     // ---- per-part layout items (staff offsets) ----
     CLayout* GetLayoutList() const { return m_pLayout; }
     void SetLayoutList(CUndoManager* undo, CLayout* layout);
-    CLayout* GetLayout(int create, CUndoManager* undo);
-    CTrackMeasureLayoutItem* FindLayoutItem(const CStaffArrangement* part, int create, CUndoManager* undo);
+    CLayout* GetLayout(CreateMissing create, CUndoManager* undo);
+    CTrackMeasureLayoutItem* FindLayoutItem(const CStaffArrangement* part, CreateMissing create, CUndoManager* undo);
     // The staff offset of the part's item, 0 without one.
     int GetLayoutItemValue(const CStaffArrangement* part) const;
     void SetLayoutItemValue(CUndoManager* undo, CStaffArrangement* part, int value);
@@ -155,7 +156,9 @@ public:
     bool HasSameMeter(const CTrackMeasure* other) const;
 
     // ---- slices ----
-    CTrackMeasureSlice* FindOrCreateSlice(const CSlice& value, CUndoManager* undo, int create, int carry);
+    // A slice made here takes the notes sounding into it when asked (CarrySoundingNotes).
+    CTrackMeasureSlice* FindOrCreateSlice(const CSlice& value, CUndoManager* undo, CreateMissing create,
+                                          bool carrySoundingNotes = false);
     CTrackMeasureSlice* FindSliceAtOrBefore(const CSlice& value) const;
     CTrackMeasureSlice* FindSliceAtOrAfter(const CSlice& value) const;
     void InsertSlice(CUndoManager* undo, CTrackMeasureSlice* slice);
@@ -164,9 +167,9 @@ public:
     void SetClef(CUndoManager* undo, int clef);
     // Sets both keys from the given one (written, or sounding at concert
     // pitch), tied by the track's transposition t (sounding = written + t).
-    int SetKeySignature(CUndoManager* undo, int count, int kind, int givenIsWritten);
-    void SetKeyChangeFlag(CUndoManager* undo, int value);
-    CKeySigDef GetPreviousKey(int written) const;
+    int SetKeySignature(CUndoManager* undo, int count, int kind, bool givenIsWritten);
+    void SetKeyChangeFlag(CUndoManager* undo, bool value);
+    CKeySigDef GetPreviousKey(bool written) const;
     void CopyClefFrom(CUndoManager* undo, const CTrackMeasure* other);
     void CopyKeyFrom(CUndoManager* undo, const CTrackMeasure* other);
     void SetSpacingAdjustment(CUndoManager* undo, int value);
@@ -175,20 +178,22 @@ public:
     void InsertMidMeasureClef(CUndoManager* undo, CTrackMidMeasureClef* clef);
     void RemoveMidMeasureClef(CUndoManager* undo, CTrackMidMeasureClef* clef);
     void SetMidMeasureClef(const CSlice& position, int clef);
-    CTrackMidMeasureClef* FindMidMeasureClef(const CSlice& position, int orBefore) const;
-    int GetClefAt(const CSlice& position, int orBefore) const;
+    CTrackMidMeasureClef* FindMidMeasureClef(const CSlice& position, bool orBefore) const;
+    int GetClefAt(const CSlice& position, bool orBefore) const;
     CTrackMidMeasureClef* GetLastMidMeasureClef() const;
     int GetEndClef() const;
     bool HasMidMeasureClefOtherThan(int clef) const;
 
     // ---- re-engraving ----
-    void MarkDirty(int set, int recordUndo);
+    // Marks the measure for re-engraving, recorded in the song's open
+    // transaction, with the neighbours whose grace notes it draws.
+    void MarkDirty();
     // Plain flag change (the song's mark-all after an engraving pass).
-    void SetDirtyFlag(int value) { m_bDirty = value; }
+    void SetDirtyFlag(bool value) { m_bDirty = value; }
     bool NeedsEngraving() const;
     void RequestEntryCheck();
     void ShiftIndex(CUndoManager* undo, int delta);
-    void MarkOrnamentsStale(int value);
+    void MarkOrnamentsStale(bool value);
     CLocation GetLastNoteEnd() const;
 
     // ---- spanning objects ----
@@ -204,38 +209,38 @@ public:
     void FindZonesAt(const CSlice& slice, CTrackMeasureZone** single, CTrackMeasureZone** upper,
                      CTrackMeasureZone** lower) const;
     bool IsSplitAt(const CSlice& slice) const;
-    CTrackMeasureZone* ChooseSplitZone(int pitch, const CSlice& slice, int forward) const;
-    bool CheckAllZones(int checkEnds, int checkTies);
+    CTrackMeasureZone* ChooseSplitZone(int pitch, const CSlice& slice, bool forward) const;
+    bool CheckAllZones(bool checkEnds, bool checkTies);
     CTrackMeasureZone* ClipTupletZones(CUndoManager* undo, int voiceGroup, int tuplet, const CSlice& from,
-                                       const CSlice& to, int makeSlices, int fitAllNotes);
-    void ClipVoiceZones(CUndoManager* undo, const CSlice& from, const CSlice& to, int resetVoices);
-    void EditTupletZones(CUndoManager* undo, const CSlice& from, const CSlice& to, int strictlyBelow,
-                         int splitPitch, int assignVoices, int tidy, int upperWanted, int lowerWanted);
+                                       const CSlice& to, bool makeSlices, bool fitAllNotes);
+    void ClipVoiceZones(CUndoManager* undo, const CSlice& from, const CSlice& to, bool resetVoices);
+    void EditTupletZones(CUndoManager* undo, const CSlice& from, const CSlice& to, bool strictlyBelow, int splitPitch,
+                         bool assignVoices, bool tidy, bool upperWanted, bool lowerWanted);
     void CombineTuplets(CUndoManager* undo, CTrackMeasureZone* first, CTrackMeasureZone* second);
     void RelinkTupletZones(CUndoManager* undo);
-    CTrackMeasureZone* TidyZones(CUndoManager* undo, int strict);
+    CTrackMeasureZone* TidyZones(CUndoManager* undo, bool strict);
     void FitNoteEndsOfVoice(CUndoManager* undo, const CSlice& from, const CSlice& to, int voiceGroup);
 
     // ---- slice rebuilding ----
     void RebuildSlices(CUndoManager* undo, const CSlice& first, const CSlice& last);
     void EnsureFirstSlice(CUndoManager* undo);
-    void EnsureZoneSlices(CUndoManager* undo, int tupletsOnly, const CSlice& first, const CSlice& last);
+    void EnsureZoneSlices(CUndoManager* undo, bool tupletsOnly, const CSlice& first, const CSlice& last);
     void EnsureZoneBoundarySlices(CUndoManager* undo, CTrackMeasureZone* zone);
-    void CarryIntoSlices(CUndoManager* undo, int skipStart, const CSlice& first, const CSlice& last);
+    void CarryIntoSlices(CUndoManager* undo, bool skipStart, const CSlice& first, const CSlice& last);
     void MarkNoteEnds(CUndoManager* undo, const CSlice& first, const CSlice& last);
     void MergeContinuationPieces(CUndoManager* undo, const CSlice& first, const CSlice& last);
     void UnsplitNotesAtTupletEnds(CUndoManager* undo);
     void NormaliseNoteEndsAtBarline(CUndoManager* undo);
     void ClearRegion(CUndoManager* undo, const CSlice& first, const CSlice& end, const SSliceContentFilter* filter);
-    bool HasNoteAt(const CSlice& value, int voice, int firstPiecesOnly) const;
-    bool HasAttackBetween(int voice, const CSlice& first, int firstIncluded, const CSlice& last, int lastIncluded,
-                          int firstPiecesOnly) const;
+    bool HasNoteAt(const CSlice& value, int voice, bool firstPiecesOnly) const;
+    bool HasAttackBetween(int voice, const CSlice& first, bool firstIncluded, const CSlice& last, bool lastIncluded,
+                          bool firstPiecesOnly) const;
     void ExpandRangeToTuplets(CSlice& first, CSlice& last) const;
     // The first note of that pitch and voice (3 any) in a slice of [from, to).
     CTrackMeasureNote* FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
-                                  int firstPiecesOnly) const;
+                                  bool firstPiecesOnly) const;
     // The ornament of the measure covering the slice (grace-note groups only when asked).
-    CTrackMeasureOrnament* FindOrnamentAt(const CSlice& slice, int graceOnly) const;
+    CTrackMeasureOrnament* FindOrnamentAt(const CSlice& slice, bool graceOnly) const;
 
     // ---- region copy (TrackMeasureRegionCopy.cpp) ----
     // Copies the source measure's [sourceStart, sourceEnd) to [destinationStart,
@@ -250,7 +255,7 @@ public:
                    const CSlice& destinationStart);
 
     // ---- entry checks (raise the engine error on failure) ----
-    void EntryCheck(int zoneCheck, int zoneCheckArgument);
+    void EntryCheck(bool checkZones, bool checkZoneTies);
     void CheckNoteOverlaps();
     void CheckTiesFromPreviousMeasure();
     void CheckGraceNoteGroups();
@@ -261,8 +266,8 @@ public:
 
     // ---- rests and overlaps ----
     void SetRestMarksForRest(CUndoManager* undo, const CSlice& start, const CSlice& end, int voice);
-    void RemoveRestsAndOverlaps(CUndoManager* undo, const CSlice& first, const CSlice& last, int voice,
-                                int fillRests, int removeOverlaps, LONG threshold);
+    void RemoveRestsAndOverlaps(CUndoManager* undo, const CSlice& first, const CSlice& last, int voice, bool fillRests,
+                                bool removeOverlaps, LONG threshold);
 
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;
@@ -295,7 +300,7 @@ private:
     void loadMeasureFields(CArchive& ar);
     void unlinkSlice(CUndoManager* undo, CTrackMeasureSlice* slice);
     void removeRestsAndOverlapsOfVoice(CUndoManager* undo, const CSlice& first, const CSlice& last, int voice,
-                                       int fillRests, int removeOverlaps, LONG threshold);
+                                       bool fillRests, bool removeOverlaps, LONG threshold);
 
     CTrackMeasureArray* m_pOwner = nullptr;
     int m_nIndex = 0;

@@ -77,10 +77,10 @@ void CTrackMeasureArray::CompleteLoad(CTrack* track) {
     }
 }
 
-CTrackMeasure* CTrackMeasureArray::GetMeasure(int n, CUndoManager* undo, int create) {
+CTrackMeasure* CTrackMeasureArray::GetMeasure(int n, CUndoManager* undo, CreateMissing create) {
     if (n < 0) KE_INTERNAL_ERROR();
     if (n < GetSize()) return GetAt(n);
-    if (!create) return nullptr;
+    if (create == CreateMissing::No) return nullptr;
 
     // New measures carry the end clef and the written key of the last one.
     int clef = kDefaultClef;
@@ -95,10 +95,10 @@ CTrackMeasure* CTrackMeasureArray::GetMeasure(int n, CUndoManager* undo, int cre
     CConductor* conductor = m_pTrack ? m_pTrack->GetConductor() : nullptr;
     for (int i = GetSize(); i <= n; ++i) {
         CConductorMeasure* cm = nullptr;
-        if (conductor) cm = conductor->GetMeasure(i, undo, 1, 1);
+        if (conductor) cm = conductor->GetMeasure(i, undo, CreateMissing::Yes, FinalBarline::MovesToEnd);
         auto* measure = new CTrackMeasure(undo, i, this, cm);
         measure->SetClef(undo, clef);
-        measure->SetKeySignature(undo, key.m_count, key.m_kind, 1);
+        measure->SetKeySignature(undo, key.m_count, key.m_kind, /*givenIsWritten=*/true);
         AddUndoable(undo, measure);
     }
     return GetAt(n);

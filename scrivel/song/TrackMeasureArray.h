@@ -2,6 +2,7 @@
 // A track's measures: element i is the track measure with index i. Missing
 // measures are appended on demand, each carrying the clef and key of the
 // measure before it.
+#include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "undo/UndoableObArray.h"
 #include "undo/UndoableTypedPtrArray.h"
@@ -33,7 +34,7 @@ public:
     void SetTrack(CTrack* track) { m_pTrack = track; }
 
     // Measure n; past the end null, unless `create` appends measures up to n.
-    CTrackMeasure* GetMeasure(int n, CUndoManager* undo, int create);
+    CTrackMeasure* GetMeasure(int n, CUndoManager* undo, CreateMissing create);
 
     // Empties every element and deletes each measure through the manager.
     void DeleteContents(CUndoManager* undo);

@@ -67,7 +67,7 @@ void CTrackMeasure::CopyRegionFrom(CUndoManager* undo, CTrackMeasure* source, co
                                    const CSlice& destinationStart, const CSlice& destinationEnd,
                                    std::int32_t tickOffset, std::map<CMidiEvent*, CMidiEvent*>& events, int verse) {
     if (!source) KE_INTERNAL_ERROR();
-    MarkDirty(1, 1);
+    MarkDirty();
     RequestEntryCheck();
 
     // Mid-measure clefs.
@@ -97,7 +97,7 @@ void CTrackMeasure::CopyRegionFrom(CUndoManager* undo, CTrackMeasure* source, co
          s = s->GetNext())
         slices.push_back(s);
     for (CTrackMeasureSlice* s : slices) {
-        CTrackMeasureSlice* target = FindOrCreateSlice(mapSlice(s->GetValue(), sourceStart, destinationStart), undo, 1, 0);
+        CTrackMeasureSlice* target = FindOrCreateSlice(mapSlice(s->GetValue(), sourceStart, destinationStart), undo, CreateMissing::Yes, false);
         target->CopyContentsFrom(undo, s, filter, noteCopy, tickOffset, events, kVoiceAny, 0, verse);
     }
 

@@ -343,9 +343,9 @@ void CTrackMeasureSlice::ScaleBy(CUndoManager* undo, int a, int b) {
 // ---------------------------------------------------------------------------
 // Voice records
 
-CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecord(int kind, CUndoManager* undo, int create) {
+CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecord(int kind, CUndoManager* undo, CreateMissing create) {
     if (kind == kVoiceSingle || kind == kVoiceUpper) {
-        if (m_pUpper && m_pUpper->GetKind() != kind && create) {
+        if (m_pUpper && m_pUpper->GetKind() != kind && create == CreateMissing::Yes) {
             CTrackMeasureSliceVoice* old = m_pUpper;
             old->Delete(undo, 1);
             if (m_pUpper == old) {
@@ -353,14 +353,14 @@ CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecord(int kind, CUndoManag
                 m_pUpper = nullptr;
             }
         }
-        if (!m_pUpper && create) {
+        if (!m_pUpper && create == CreateMissing::Yes) {
             PrepareModify(undo);
             new CTrackMeasureSliceVoice(undo, kind, this);
         }
         return m_pUpper && m_pUpper->GetKind() == kind ? m_pUpper : nullptr;
     }
     if (kind == kVoiceLower) {
-        if (!m_pLower && create) {
+        if (!m_pLower && create == CreateMissing::Yes) {
             PrepareModify(undo);
             new CTrackMeasureSliceVoice(undo, kVoiceLower, this);
         }
@@ -369,7 +369,7 @@ CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecord(int kind, CUndoManag
     KE_INTERNAL_ERROR();
 }
 
-CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecordOfSide(int upperSide) const {
+CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecordOfSide(bool upperSide) const {
     if (!upperSide) return m_pLower;
     return m_pUpper;
 }
@@ -377,7 +377,7 @@ CTrackMeasureSliceVoice* CTrackMeasureSlice::GetVoiceRecordOfSide(int upperSide)
 // ---------------------------------------------------------------------------
 // Notes
 
-void CTrackMeasureSlice::AddNote(CUndoManager* undo, CTrackMeasureNote* note, int duplicateCheck) {
+void CTrackMeasureSlice::AddNote(CUndoManager* undo, CTrackMeasureNote* note, bool duplicateCheck) {
     PrepareModify(undo);
     if (note->GetSlice() && note->GetSlice() != this) KE_INTERNAL_ERROR();
     note->PrepareModify(undo);
@@ -444,7 +444,7 @@ CTrackMeasureNote* CTrackMeasureSlice::FindNote(int pitch, int voice) const {
     return nullptr;
 }
 
-bool CTrackMeasureSlice::HasNoteOfVoice(int voice, int skipContinued) const {
+bool CTrackMeasureSlice::HasNoteOfVoice(int voice, bool skipContinued) const {
     for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (skipContinued && n->GetPrevPiece()) continue;
         if (voiceMatches(voice, n->GetVoice())) return true;
@@ -452,7 +452,7 @@ bool CTrackMeasureSlice::HasNoteOfVoice(int voice, int skipContinued) const {
     return false;
 }
 
-bool CTrackMeasureSlice::HasAttackOfVoice(int voice, int skipTied) const {
+bool CTrackMeasureSlice::HasAttackOfVoice(int voice, bool skipTied) const {
     for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (skipTied && n->IsTieContinuation()) continue;
         if (voiceMatches(voice, n->GetVoice())) return true;
@@ -460,7 +460,7 @@ bool CTrackMeasureSlice::HasAttackOfVoice(int voice, int skipTied) const {
     return false;
 }
 
-bool CTrackMeasureSlice::HasAttackInVoices(int single, int upper, int lower, int skipTied) const {
+bool CTrackMeasureSlice::HasAttackInVoices(bool single, bool upper, bool lower, bool skipTied) const {
     for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
         if (skipTied && n->IsTieContinuation()) continue;
         const int v = n->GetVoice();
@@ -487,7 +487,7 @@ bool CTrackMeasureSlice::IsEmpty() const {
     return true;
 }
 
-void CTrackMeasureSlice::SplitVoicesAtNote(CUndoManager* undo, int upper, CTrackMeasureNote* note) {
+void CTrackMeasureSlice::SplitVoicesAtNote(CUndoManager* undo, bool upper, CTrackMeasureNote* note) {
     PrepareModify(undo);
     bool after = false;
     for (CTrackMeasureNote* n = m_pFirstNote; n; n = n->GetNextInSlice()) {
@@ -525,7 +525,7 @@ CTrackMeasureSlice* CTrackMeasureSlice::FindLaterAttack(int pitch, int voice) co
 
 CTrackMeasureSlice* CTrackMeasureSlice::FindLaterVoiceNote(int voice) const {
     for (CTrackMeasureSlice* s = m_pNext; s; s = s->m_pNext)
-        if (s->HasNoteOfVoice(voice, 0)) return s;
+        if (s->HasNoteOfVoice(voice, /*skipContinued=*/false)) return s;
     return nullptr;
 }
 
@@ -586,7 +586,7 @@ void CTrackMeasureSlice::SetRestMark(int voice, int value) {
     CUndoManager* undo = measure->GetSongUndoManager();
     if (voice == kVoiceLower) {
         if (!value && !m_pLower) return;
-        GetVoiceRecord(kVoiceLower, undo, 1)->SetRestMark(value);
+        GetVoiceRecord(kVoiceLower, undo, CreateMissing::Yes)->SetRestMark(value);
     } else if (voice == kVoiceSingle || voice == kVoiceUpper) {
         if (!value && !m_pUpper) return;
         if (!m_pUpper) {
@@ -598,7 +598,7 @@ void CTrackMeasureSlice::SetRestMark(int voice, int value) {
     } else {
         return;
     }
-    measure->MarkDirty(1, 1);
+    measure->MarkDirty();
 }
 
 // ---------------------------------------------------------------------------
@@ -649,28 +649,28 @@ void CTrackMeasureSlice::RemoveOrnament(CUndoManager* undo, CTrackMeasureOrnamen
     KE_INTERNAL_ERROR();
 }
 
-CTrackMeasureSliceEngrave* CTrackMeasureSlice::FindOrAddEngraveLyric(CUndoManager* undo, int create) {
+CTrackMeasureSliceEngrave* CTrackMeasureSlice::FindOrAddEngraveLyric(CUndoManager* undo, CreateMissing create) {
     for (CTrackMeasureSliceEngrave* o : GetAttachedObjects())
         if (o->IsLyric()) return o;
-    if (!create) return nullptr;
+    if (create == CreateMissing::No) return nullptr;
     if (!CTrackMeasureSliceEngrave::s_pfnNewLyric) KE_INTERNAL_ERROR();
     return CTrackMeasureSliceEngrave::s_pfnNewLyric(undo, this);
 }
 
 void CTrackMeasureSlice::MoveLyricTo(CUndoManager* undo, CTrackMeasureSlice* other) {
-    CTrackMeasureSliceEngrave* lyric = FindOrAddEngraveLyric(undo, 0);
+    CTrackMeasureSliceEngrave* lyric = FindOrAddEngraveLyric(undo, CreateMissing::No);
     if (!lyric) return;
     const std::string text = lyric->GetText();
     lyric->Delete(undo, 1);
-    other->FindOrAddEngraveLyric(undo, 1)->SetText(undo, text);
+    other->FindOrAddEngraveLyric(undo, CreateMissing::Yes)->SetText(undo, text);
 }
 
 void CTrackMeasureSlice::CopyContentsFrom(CUndoManager* undo, CTrackMeasureSlice* source,
                                           const SSliceContentFilter* filter, int copyFlag, std::int32_t tickOffset,
-                                          std::map<CMidiEvent*, CMidiEvent*>& events, int voice, int skipTied,
+                                          std::map<CMidiEvent*, CMidiEvent*>& events, int voice, bool skipTied,
                                           int verse) {
     CTrackMeasure* measure = GetTrackMeasure();
-    measure->MarkDirty(1, 1);
+    measure->MarkDirty();
 
     // Voice records.
     if (voice == kVoiceLower || voice == kVoiceAny) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Types.h"
+#include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/song/ListTieReConnect.h"
@@ -107,20 +108,20 @@ public:
     std::vector<CTrackMeasureNote*> GetNotes() const;
 
     // ---- voice records ----
-    CTrackMeasureSliceVoice* GetVoiceRecord(int kind, CUndoManager* undo, int create);
-    CTrackMeasureSliceVoice* GetVoiceRecordOfSide(int upperSide) const;
+    CTrackMeasureSliceVoice* GetVoiceRecord(int kind, CUndoManager* undo, CreateMissing create);
+    CTrackMeasureSliceVoice* GetVoiceRecordOfSide(bool upperSide) const;
 
     // ---- notes ----
     // Links the note by descending pitch; with the check a second note of one
     // pitch and voice raises error 10700.
-    void AddNote(CUndoManager* undo, CTrackMeasureNote* note, int duplicateCheck);
+    void AddNote(CUndoManager* undo, CTrackMeasureNote* note, bool duplicateCheck);
     CTrackMeasureNote* FindNote(int pitch, int voice) const;
-    bool HasNoteOfVoice(int voice, int skipContinued) const;
-    bool HasAttackOfVoice(int voice, int skipTied) const;
-    bool HasAttackInVoices(int single, int upper, int lower, int skipTied) const;
+    bool HasNoteOfVoice(int voice, bool skipContinued) const;
+    bool HasAttackOfVoice(int voice, bool skipTied) const;
+    bool HasAttackInVoices(bool single, bool upper, bool lower, bool skipTied) const;
     int CountNotes(int* firstPieces) const;
     bool IsEmpty() const;
-    void SplitVoicesAtNote(CUndoManager* undo, int upper, CTrackMeasureNote* note);
+    void SplitVoicesAtNote(CUndoManager* undo, bool upper, CTrackMeasureNote* note);
     CTrackMeasureNote* FindSoundingNote(int pitch, int voice) const;
     bool HasSoundingNote(int voice) const;
     CTrackMeasureSlice* FindLaterAttack(int pitch, int voice) const;
@@ -141,14 +142,14 @@ public:
     CTrackMeasureOrnament* FindGraceNoteGroup() const;
     CTrackMeasureOrnament* FindOrnamentOfClass(const CRuntimeClass* cls) const;
     void RemoveOrnament(CUndoManager* undo, CTrackMeasureOrnament* ornament);
-    CTrackMeasureSliceEngrave* FindOrAddEngraveLyric(CUndoManager* undo, int create);
+    CTrackMeasureSliceEngrave* FindOrAddEngraveLyric(CUndoManager* undo, CreateMissing create);
     void MoveLyricTo(CUndoManager* undo, CTrackMeasureSlice* other);
 
     // Copies another slice's content into this one; `events` maps played
     // events of the source to their copies, so one tie chain stays one note.
     void CopyContentsFrom(CUndoManager* undo, CTrackMeasureSlice* source, const SSliceContentFilter* filter,
-                          int copyFlag, std::int32_t tickOffset, std::map<CMidiEvent*, CMidiEvent*>& events,
-                          int voice, int skipTied, int verse);
+                          int copyFlag, std::int32_t tickOffset, std::map<CMidiEvent*, CMidiEvent*>& events, int voice,
+                          bool skipTied, int verse);
 
     // Every note here that continues an earlier piece becomes a played note
     // of its own starting here; the cut pairs and the ties go to the lists given.

@@ -142,7 +142,7 @@ CUndoManager* CTrackMeasureSliceVoice::songUndoManager() const {
 }
 
 void CTrackMeasureSliceVoice::markMeasureDirty() const {
-    if (m_pParent) GetTrackMeasure()->MarkDirty(1, 1);
+    if (m_pParent) GetTrackMeasure()->MarkDirty();
 }
 
 void CTrackMeasureSliceVoice::SetRestMark(int value) {

@@ -135,7 +135,7 @@ int CTrackMeasureZone::Covers(const CSlice& slice) const {
 
 CTrackMeasureSlice* CTrackMeasureZone::FirstSliceFrom() const { return GetTrackMeasure()->FindSliceAtOrAfter(m_start); }
 
-CTrackMeasureZone* CTrackMeasureZone::FindNextOfGroup(int stopAtSingle) const {
+CTrackMeasureZone* CTrackMeasureZone::FindNextOfGroup(bool stopAtSingle) const {
     for (CTrackMeasureZone* z = m_pNext; z; z = z->m_pNext) {
         if (stopAtSingle && (m_nVoiceGroup == kVoiceSingle || z->m_nVoiceGroup == kVoiceSingle)) return nullptr;
         if (z->m_nVoiceGroup == m_nVoiceGroup) return z;
@@ -207,7 +207,7 @@ bool CTrackMeasureZone::RoundUpToTupletGrid(CSlice& out, const CSlice& slice, in
 // ---------------------------------------------------------------------------
 // Checks
 
-bool CTrackMeasureZone::CheckZone(int checkEnds, int checkTies) {
+bool CTrackMeasureZone::CheckZone(bool checkEnds, bool checkTies) {
     CTrackMeasure* measure = GetTrackMeasure();
     const CSlice end = GetEndSlice();
     if (IsTuplet() && measure->GetMeter().IsIrregularTupletSpan(m_start, end)) {
@@ -227,7 +227,7 @@ bool CTrackMeasureZone::CheckZone(int checkEnds, int checkTies) {
 }
 
 bool CTrackMeasureZone::CheckNoteInZone(CTrackMeasureNote* note, const CSlice& slice, const CLocation& zoneEnd,
-                                        int checkEnds, int checkTies) {
+                                        bool checkEnds, bool checkTies) {
     if (note->GetVoice() != m_nVoiceGroup) KE_INTERNAL_ERROR();
     if (!IsTuplet()) return CheckNoteWithoutZone(note, slice, checkEnds, this, zoneEnd);
 
@@ -257,7 +257,7 @@ bool CTrackMeasureZone::CheckNoteInZone(CTrackMeasureNote* note, const CSlice& s
     return true;
 }
 
-bool CTrackMeasureZone::CheckNoteWithoutZone(CTrackMeasureNote* note, const CSlice& slice, int checkEnds,
+bool CTrackMeasureZone::CheckNoteWithoutZone(CTrackMeasureNote* note, const CSlice& slice, bool checkEnds,
                                              const CTrackMeasureZone* zone, const CLocation& zoneEnd) {
     if (!zone && note->GetVoice() != kVoiceSingle) KE_INTERNAL_ERROR();
     if (!slice.IsOnGridOf15()) {

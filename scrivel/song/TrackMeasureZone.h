@@ -95,7 +95,7 @@ public:
     CLocation GetEndLocation() const;
     int Covers(const CSlice& slice) const;
     CTrackMeasureSlice* FirstSliceFrom() const;
-    CTrackMeasureZone* FindNextOfGroup(int stopAtSingle) const;
+    CTrackMeasureZone* FindNextOfGroup(bool stopAtSingle) const;
     CTrackMeasureZone* FindPreviousOfVoice() const;
     void GetVoiceLayoutEnd(CSlice& out) const;
 
@@ -107,12 +107,12 @@ public:
     bool RoundUpToTupletGrid(CSlice& out, const CSlice& slice, int subdivision) const;
 
     // ---- checks (report through the last engine error and answer false) ----
-    bool CheckZone(int checkEnds, int checkTies);
+    bool CheckZone(bool checkEnds, bool checkTies);
     // A note of this zone's voice group written at `slice`.
-    bool CheckNoteInZone(CTrackMeasureNote* note, const CSlice& slice, const CLocation& zoneEnd, int checkEnds,
-                         int checkTies);
+    bool CheckNoteInZone(CTrackMeasureNote* note, const CSlice& slice, const CLocation& zoneEnd, bool checkEnds,
+                         bool checkTies);
     // The plain-grid checks of a note in a plain zone, or with no zone at all (null).
-    static bool CheckNoteWithoutZone(CTrackMeasureNote* note, const CSlice& slice, int checkEnds,
+    static bool CheckNoteWithoutZone(CTrackMeasureNote* note, const CSlice& slice, bool checkEnds,
                                      const CTrackMeasureZone* zone, const CLocation& zoneEnd);
 
     // ---- grace-note helpers ----
@@ -121,15 +121,15 @@ public:
 
     // ---- editing ----
     void SplitAt(CUndoManager* undo, const CSlice& slice);
-    void SplitVoices(CUndoManager* undo, int relink);
+    void SplitVoices(CUndoManager* undo, bool relink);
     void SplitInHalf(CUndoManager* undo);
-    bool RemoveTuplet(CUndoManager* undo, int byPlayedPosition);
-    void ConvertToNonTuplet(CUndoManager* undo, int byPlayedPosition);
+    bool RemoveTuplet(CUndoManager* undo, bool byPlayedPosition);
+    void ConvertToNonTuplet(CUndoManager* undo, bool byPlayedPosition);
     void FitNoteEnds(CUndoManager* undo, const CSlice& from, const CSlice& to);
     void ExtendNotesToPlayedEnds(CUndoManager* undo, int subdivision);
     bool UpdateEmptyFlag(CUndoManager* undo);
     bool UpdateOrnamentOnlyFlag(CUndoManager* undo, CTrackMeasure* measure, int measureIndex);
-    bool DissolveIfUnused(CUndoManager* undo, CTrackMeasure* measure, int measureIndex, int strict);
+    bool DissolveIfUnused(CUndoManager* undo, CTrackMeasure* measure, int measureIndex, bool strict);
 
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override;

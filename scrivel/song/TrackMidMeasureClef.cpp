@@ -54,7 +54,7 @@ void CTrackMidMeasureClef::SetClef(int clef) {
     PrepareModify(undo);
     measure->PrepareModify(undo);
     m_nClef = clef;
-    measure->MarkDirty(1, 1);
+    measure->MarkDirty();
 }
 
 CUndoSnapshot* CTrackMidMeasureClef::CreateSnapshot() { return new CTrackMidMeasureClefSnapshot; }

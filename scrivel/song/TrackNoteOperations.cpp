@@ -86,7 +86,7 @@ struct STupletRecord {
 
 void CTrack::ConvertNotesToTuplet(CUndoManager* undo, const CLocation& start, const CLocation& end, int tuplet,
                                   int voice, int cleanUpOption, bool playedPositions) {
-    CTrackMeasure* measure = GetMeasure(start.m_measure, undo, 1);
+    CTrackMeasure* measure = GetMeasure(start.m_measure, undo, CreateMissing::Yes);
     if (!measure || tuplet <= 0) KE_INTERNAL_ERROR();
     const CMeterDef meter = measure->GetMeter();
     const LONG length = meter.GetMeasureTicks();
@@ -168,7 +168,7 @@ void CTrack::ConvertNotesToTuplet(CUndoManager* undo, const CLocation& start, co
         for (CTrackMeasureNote* n = r.slice->GetFirstNote(); n; n = n->GetNextInSlice()) moves.push_back(SMove{n, r.position});
     }
     for (const SMove& m : moves) {
-        CTrackMeasureSlice* target = measure->FindOrCreateSlice(CSlice::FromTicks(m.position), undo, 1, 0);
+        CTrackMeasureSlice* target = measure->FindOrCreateSlice(CSlice::FromTicks(m.position), undo, CreateMissing::Yes);
         CTrackMeasureNote* prev = m.note->GetPrevPiece();
         CTrackMeasureNote* next = m.note->GetNextPiece();
         if ((prev && prev->GetSlice() == target) || (next && next->GetSlice() == target))
@@ -181,7 +181,7 @@ void CTrack::ConvertNotesToTuplet(CUndoManager* undo, const CLocation& start, co
     measure->FitNoteEndsOfVoice(undo, CSlice::FromTicks(first), CSlice::FromTicks(last), group);
     measure->RemoveRestsAndOverlaps(undo, CSlice::FromTicks(first), CSlice::FromTicks(last), group, cleanUpOption, 1,
                                     1920);
-    measure->MarkDirty(1, 1);
+    measure->MarkDirty();
 }
 
 bool CTrack::AdjustDurationForTuplets(LONG& duration, const CLocation& start, const CLocation& end) {
@@ -190,7 +190,7 @@ bool CTrack::AdjustDurationForTuplets(LONG& duration, const CLocation& start, co
     const LONG plain = duration;
     bool changed = false;
     for (int m = start.m_measure; m <= end.m_measure && m < GetMeasureCount(); ++m) {
-        CTrackMeasure* measure = GetMeasure(m, nullptr, 0);
+        CTrackMeasure* measure = GetMeasure(m, nullptr, CreateMissing::No);
         if (!measure) continue;
         for (CTrackMeasureZone* z = measure->GetFirstZone(); z; z = z->GetNext()) {
             if (z->GetVoiceGroup() == kVoiceLower) continue;
@@ -213,7 +213,7 @@ bool CTrack::AdjustDurationForTuplets(LONG& duration, const CLocation& start, co
 bool CTrack::HasTupletsInRange(const CLocation& start, const CLocation& end, LONG& shortest) const {
     shortest = 1920;
     bool found = false;
-    CTrackMeasure* measure = const_cast<CTrack*>(this)->GetMeasure(start.m_measure, nullptr, 0);
+    CTrackMeasure* measure = const_cast<CTrack*>(this)->GetMeasure(start.m_measure, nullptr, CreateMissing::No);
     CTrackMeasureZone* z = measure ? measure->GetFirstZone() : nullptr;
     CConductor* conductor = GetConductor();
     for (; z; z = GetNextZone(z)) {
@@ -244,7 +244,7 @@ void CTrack::GetSoundingSpanAt(const CLocation& location, CLocation& earliest, C
             if (n->GetEndLocation() > latest) latest = n->GetEndLocation();
         }
     }
-    CTrackMeasure* measure = const_cast<CTrack*>(this)->GetMeasure(location.m_measure, nullptr, 0);
+    CTrackMeasure* measure = const_cast<CTrack*>(this)->GetMeasure(location.m_measure, nullptr, CreateMissing::No);
     if (CTrackMeasureOrnament* o = measure ? measure->FindOrnamentAt(location.m_slice, 0) : nullptr) {
         CLocation from, to;
         int included = 0;
@@ -257,7 +257,7 @@ void CTrack::GetSoundingSpanAt(const CLocation& location, CLocation& earliest, C
 
 void CTrack::CollectNotesSoundingAt(const CLocation& location, std::vector<CTrackMeasureNote*>& out) const {
     if (!out.empty()) KE_INTERNAL_ERROR();
-    CTrackMeasure* measure = const_cast<CTrack*>(this)->GetMeasure(location.m_measure, nullptr, 0);
+    CTrackMeasure* measure = const_cast<CTrack*>(this)->GetMeasure(location.m_measure, nullptr, CreateMissing::No);
     if (!measure) return;
     for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s && s->GetValue() <= location.m_slice; s = s->GetNext()) {
         for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
@@ -298,7 +298,7 @@ void CTrack::CollectNotesInRange(const CLocation& start, const CLocation& end, s
                                  bool attacksOnly) const {
     auto* self = const_cast<CTrack*>(this);
     for (int m = start.m_measure; m <= end.m_measure && m < GetMeasureCount(); ++m) {
-        CTrackMeasure* measure = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* measure = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (!measure) continue;
         for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext()) {
             if (!(s->GetLocation() < end)) break;
@@ -316,7 +316,7 @@ void CTrack::CollectNotesEndingAt(const CLocation& location, std::vector<CTrackM
     auto* self = const_cast<CTrack*>(this);
     int index = location.m_measure;
     if (location.m_slice <= g_sliceZero) --index;
-    CTrackMeasure* measure = index >= 0 ? self->GetMeasure(index, nullptr, 0) : nullptr;
+    CTrackMeasure* measure = index >= 0 ? self->GetMeasure(index, nullptr, CreateMissing::No) : nullptr;
     if (!measure) return;
     CConductor* conductor = GetConductor();
     const LONG at = conductor->GetTickOfLocation(location);
@@ -352,7 +352,7 @@ void CTrack::CleanUpDurationsInRange(CUndoManager* undo, const CLocation& startI
             break;
         }
     for (int m = start.m_measure; m <= end.m_measure && m < GetMeasureCount(); ++m) {
-        CTrackMeasure* measure = GetMeasure(m, undo, 0);
+        CTrackMeasure* measure = GetMeasure(m, undo, CreateMissing::No);
         if (!measure) continue;
         const CSlice from = m == start.m_measure ? start.m_slice : g_sliceZero;
         const CSlice to = m == end.m_measure ? end.m_slice : measure->GetLength();
@@ -372,7 +372,7 @@ int CTrack::ClearAttachedObjectsInRange(CUndoManager* undo, int kind, const CLoc
     int lastMeasure = start.m_measure;
     for (int m = start.m_measure; m <= end.m_measure && m < GetMeasureCount(); ++m) {
         lastMeasure = m;
-        CTrackMeasure* measure = GetMeasure(m, undo, 0);
+        CTrackMeasure* measure = GetMeasure(m, undo, CreateMissing::No);
         if (!measure) continue;
         const bool whole = CLocation(m, g_sliceZero) >= start && CLocation(m + 1, g_sliceZero) <= end;
         if (whole) measure->ClearAttachedObject(undo, kind);
@@ -380,7 +380,7 @@ int CTrack::ClearAttachedObjectsInRange(CUndoManager* undo, int kind, const CLoc
     forSlices(this, start, end, [&](CTrackMeasureSlice* s) {
         s->ClearAttachedObject(undo, kind);
         for (int v : {kVoiceSingle, kVoiceUpper, kVoiceLower})
-            if (CTrackMeasureSliceVoice* r = s->GetVoiceRecord(v, undo, 0)) r->ClearAttachedObject(undo, kind);
+            if (CTrackMeasureSliceVoice* r = s->GetVoiceRecord(v, undo, CreateMissing::No)) r->ClearAttachedObject(undo, kind);
     });
     return lastMeasure;
 }
@@ -388,7 +388,7 @@ int CTrack::ClearAttachedObjectsInRange(CUndoManager* undo, int kind, const CLoc
 void CTrack::DeleteSliceObjectsOfClass(CUndoManager* undo, const CRuntimeClass* cls, int first, int last) {
     if (last < 0) last = GetMeasureCount() - 1;
     for (int m = std::max(first, 0); m <= last && m < GetMeasureCount(); ++m) {
-        CTrackMeasure* measure = GetMeasure(m, undo, 0);
+        CTrackMeasure* measure = GetMeasure(m, undo, CreateMissing::No);
         if (!measure) continue;
         for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext())
             for (CTrackMeasureSliceEngrave* o : s->GetAttachedObjects())
@@ -431,12 +431,12 @@ int CTrack::GetHighestVerse(const CLocation& start, const CLocation& end) const 
     const int lastMeasure = end.m_slice > g_sliceZero ? end.m_measure : end.m_measure - 1;
     auto* self = const_cast<CTrack*>(this);
     for (int m = start.m_measure; m <= lastMeasure && m < GetMeasureCount(); ++m) {
-        CTrackMeasure* measure = self->GetMeasure(m, nullptr, 0);
+        CTrackMeasure* measure = self->GetMeasure(m, nullptr, CreateMissing::No);
         if (!measure) continue;
         for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext()) {
             const CLocation at = s->GetLocation();
             if (at < start || !(at < end)) continue;
-            if (CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(nullptr, 0))
+            if (CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(nullptr, CreateMissing::No))
                 highest = std::max(highest, countVerses(lyric));
         }
     }
@@ -456,7 +456,7 @@ void CTrack::GetLyricsAsText(std::string& out, const CLocation& start, const CLo
             for (CTrackMeasureNote* n = s->GetFirstNote(); n && !decides; n = n->GetNextInSlice())
                 decides = isAttack(n) && n->GetVoice() != kVoiceLower;
             if (!decides) return;
-            const std::string text = lyricLine(s->FindOrAddEngraveLyric(nullptr, 0), verse);
+            const std::string text = lyricLine(s->FindOrAddEngraveLyric(nullptr, CreateMissing::No), verse);
             if (text.empty()) {
                 out += "<> ";
             } else if (text.back() == '\\') {
@@ -477,7 +477,7 @@ bool CTrack::AreAllLyricsAtSongStart(bool& hasLyrics) const {
     CTrackSliceIterator it;
     it.Init(const_cast<CTrack*>(this), 1);
     while (CTrackMeasureSlice* s = it.Next()) {
-        if (!s->FindOrAddEngraveLyric(nullptr, 0)) continue;
+        if (!s->FindOrAddEngraveLyric(nullptr, CreateMissing::No)) continue;
         if (s->GetLocation() != CLocation(0, g_sliceZero)) return false;
         hasLyrics = true;
     }
@@ -486,7 +486,7 @@ bool CTrack::AreAllLyricsAtSongStart(bool& hasLyrics) const {
 
 void CTrack::MoveStartLyricsToSongText(CUndoManager* undo) {
     CSong* song = GetSong();
-    CTrackMeasureSlice* s = FindOrCreateSliceAt(0, g_sliceZero, undo, 0, 0);
+    CTrackMeasureSlice* s = FindOrCreateSliceAt(0, g_sliceZero, undo, SliceCreation::None);
     if (!song || !s) return;
     for (CTrackMeasureSliceEngrave* o : s->GetAttachedObjects()) {
         if (!o->IsLyric()) continue;
@@ -511,7 +511,7 @@ int CTrack::ReattachStrayLyrics(CUndoManager* undo, LONG before, LONG after, boo
         if (s->GetValue().IsNormal()) slices.push_back(s);
     for (CTrackMeasureSlice* s : slices) {
         const LONG tick = conductor->GetTickOfLocation(s->GetLocation());
-        const bool lyric = s->FindOrAddEngraveLyric(nullptr, 0) != nullptr;
+        const bool lyric = s->FindOrAddEngraveLyric(nullptr, CreateMissing::No) != nullptr;
         bool attack = false;
         for (CTrackMeasureNote* n = s->GetFirstNote(); n && !attack; n = n->GetNextInSlice()) attack = isAttack(n);
         if (lyric && attack) {
@@ -555,7 +555,7 @@ CTrack* CTrack::FindBestTrackForLyrics(LONG window) {
         CTrackSliceIterator it;
         it.Init(this, 1);
         while (CTrackMeasureSlice* s = it.Next())
-            if (s->FindOrAddEngraveLyric(nullptr, 0)) lyrics.push_back(conductor->GetTickOfLocation(s->GetLocation()));
+            if (s->FindOrAddEngraveLyric(nullptr, CreateMissing::No)) lyrics.push_back(conductor->GetTickOfLocation(s->GetLocation()));
     }
     long long best = LLONG_MIN;
     CTrack* result = this;

@@ -79,7 +79,7 @@ void CTrackPosition::ForEachPosition(const std::function<void(CTrackPosition&)>&
 void CTrackPosition::FlushDirty(CTrackMeasure* measure) { FlushDirtyMark(measure); }
 
 void CTrackPosition::FlushDirtyMark(CTrackMeasure* measure) {
-    if (m_bDirtyMark && measure) measure->MarkDirty(1, 1);
+    if (m_bDirtyMark && measure) measure->MarkDirty();
     m_bDirtyMark = 0;
 }
 
@@ -93,7 +93,7 @@ void CTrackPosition::OnUndoStateChanged(int) { m_bDirtyMark = 1; }
 
 // ---- CTrackSliceIterator ----
 
-void CTrackSliceIterator::Init(CTrack* track, int forward) {
+void CTrackSliceIterator::Init(CTrack* track, bool forward) {
     m_bForward = forward;
     m_bFinished = 0;
     m_pTrack = track;
@@ -102,7 +102,7 @@ void CTrackSliceIterator::Init(CTrack* track, int forward) {
     m_pNextSlice = nullptr;
 }
 
-void CTrackSliceIterator::InitAtSlice(CTrackMeasureSlice* slice, int forward) {
+void CTrackSliceIterator::InitAtSlice(CTrackMeasureSlice* slice, bool forward) {
     m_bForward = forward;
     m_pNextSlice = nullptr;
     m_pMeasure = nullptr;
@@ -131,7 +131,7 @@ CTrackMeasureSlice* CTrackSliceIterator::Next() {
             m_pMeasure = nullptr;
             return nullptr;
         }
-        m_pMeasure = m_pTrack->GetMeasure(m_nMeasure, nullptr, 0);
+        m_pMeasure = m_pTrack->GetMeasure(m_nMeasure, nullptr, CreateMissing::No);
         if (m_pMeasure) m_pNextSlice = m_pMeasure->GetFirstSlice();
     }
     CTrackMeasureSlice* slice = m_pNextSlice;
@@ -148,7 +148,7 @@ CTrackMeasureSlice* CTrackSliceIterator::Previous() {
             m_pMeasure = nullptr;
             return nullptr;
         }
-        m_pMeasure = m_pTrack->GetMeasure(m_nMeasure, nullptr, 0);
+        m_pMeasure = m_pTrack->GetMeasure(m_nMeasure, nullptr, CreateMissing::No);
         if (m_pMeasure) m_pNextSlice = m_pMeasure->GetLastSlice();
     }
     CTrackMeasureSlice* slice = m_pNextSlice;

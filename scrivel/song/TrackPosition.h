@@ -91,9 +91,9 @@ protected:
 // empty measures. A short-lived value: invalid once slices it passed are deleted.
 class CTrackSliceIterator {
 public:
-    void Init(CTrack* track, int forward);
+    void Init(CTrack* track, bool forward);
     // Starts at a slice and consumes it: the next step returns the slice beyond it.
-    void InitAtSlice(CTrackMeasureSlice* slice, int forward);
+    void InitAtSlice(CTrackMeasureSlice* slice, bool forward);
     CTrackMeasureSlice* Next();
     CTrackMeasureSlice* Previous();
 

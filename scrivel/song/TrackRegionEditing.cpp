@@ -61,7 +61,7 @@ CLocation pastLastMeasure(const CTrack* track) { return CLocation(track->GetMeas
 // into it: the copied pieces follow the source's barlines, not these.
 void linkMeasureStart(CUndoManager* undo, CTrackMeasure* measure) {
     measure->EnsureFirstSlice(undo);
-    measure->FindOrCreateSlice(g_sliceZero, undo, 1, 0)->CarrySoundingNotes(undo);
+    measure->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes)->CarrySoundingNotes(undo);
 }
 
 SSliceContentFilter sliceFilterFor(const CEventCopyFilter* filter) {
@@ -83,9 +83,9 @@ void CTrack::SplitNotesAt(CUndoManager* undo, const CLocation& location, CSplitN
     if (!conductor) return;
     const CLocation at = atBarlineAsNextStart(conductor, location);
     if (at.m_measure < 0 || at.m_measure >= GetMeasureCount()) return;
-    CTrackMeasure* measure = GetMeasure(at.m_measure, undo, 0);
+    CTrackMeasure* measure = GetMeasure(at.m_measure, undo, CreateMissing::No);
     if (!measure) return;
-    CTrackMeasureSlice* slice = measure->FindOrCreateSlice(at.m_slice, undo, 1, 1);
+    CTrackMeasureSlice* slice = measure->FindOrCreateSlice(at.m_slice, undo, CreateMissing::Yes, /*carrySoundingNotes=*/true);
     // A slice that was there already may not hold a piece of every note sounding through it.
     slice->CarrySoundingNotes(undo);
     slice->DisconnectTies(undo, record, ties);
@@ -121,7 +121,7 @@ void CTrack::ClearRegion(CUndoManager* undo, const CEventCopyFilter* filter, con
     const SSliceContentFilter slices = sliceFilterFor(filter);
     const int last = std::min<int>(end.m_measure, GetMeasureCount() - 1);
     for (int i = start.m_measure; i <= last; ++i) {
-        CTrackMeasure* measure = GetMeasure(i, undo, 0);
+        CTrackMeasure* measure = GetMeasure(i, undo, CreateMissing::No);
         if (!measure) continue;
         const CSlice from = i == start.m_measure ? start.m_slice : g_sliceZero;
         const CSlice to = i == end.m_measure ? end.m_slice : kBeyondMeasureEnd;
@@ -203,7 +203,7 @@ void CTrack::CopyRegion(CUndoManager* undo, const CEventCopyFilter* filter, CTra
         const int index = std::max(0, to->GetMeasureCount() - 1);
         const CMeterDef meter = from->GetMeter(std::min(index, from->GetMeasureCount() - 1));
         const CMeterDef grouping = from->GetBeatGrouping(std::min(index, from->GetMeasureCount() - 1));
-        to->AddMeasures(undo, meter, grouping, needed, 1);
+        to->AddMeasures(undo, meter, grouping, needed, FinalBarline::MovesToEnd);
     }
 
     // The source is cut at the region's edges for the copy and joined again after it.
@@ -225,8 +225,8 @@ void CTrack::CopyRegion(CUndoManager* undo, const CEventCopyFilter* filter, CTra
     std::vector<SCopySegment> segments;
     ComputeCopySegments(source, sourceStart, sourceEnd, shift, segments);
     for (const SCopySegment& segment : segments) {
-        CTrackMeasure* src = source->GetMeasure(segment.sourceStart.m_measure, sourceUndo, 1);
-        CTrackMeasure* dst = GetMeasure(segment.destinationStart.m_measure, undo, 1);
+        CTrackMeasure* src = source->GetMeasure(segment.sourceStart.m_measure, sourceUndo, CreateMissing::Yes);
+        CTrackMeasure* dst = GetMeasure(segment.destinationStart.m_measure, undo, CreateMissing::Yes);
         if (!src || !dst) KE_INTERNAL_ERROR();
         if (options.clefsEverywhere || segment.destinationStart.m_slice.IsZero()) {
             if (options.copyClefs) dst->CopyClefFrom(undo, src);
@@ -239,7 +239,7 @@ void CTrack::CopyRegion(CUndoManager* undo, const CEventCopyFilter* filter, CTra
     }
     const int lastStarted = destinationEnd.m_slice.IsZero() ? destinationEnd.m_measure - 1 : destinationEnd.m_measure;
     for (int m = destination.m_measure + 1; m <= lastStarted; ++m)
-        if (CTrackMeasure* measure = GetMeasure(m, undo, 1)) linkMeasureStart(undo, measure);
+        if (CTrackMeasure* measure = GetMeasure(m, undo, CreateMissing::Yes)) linkMeasureStart(undo, measure);
 
     // Copied notes that found no engraved piece do not stay.
     for (const auto& [original, copy] : events) {
@@ -302,7 +302,7 @@ void CTrack::InsertTime(const CLocation& start, const CLocation& end, bool remov
     CEventCopyFilter all;
     CTrack* scratch = nullptr;
     if (tail > start) {
-        scratch = m_pTrackList->AddTrack(undo, 1, nullptr, 0);
+        scratch = m_pTrackList->AddTrack(undo, Placement::After, nullptr);
         if (!scratch) KE_INTERNAL_ERROR();
         scratch->CopyRegion(undo, nullptr, this, movingCopy(), start, tail, start);
     }
@@ -326,7 +326,7 @@ void CTrack::DeleteTime(const CLocation& start, const CLocation& end) {
     CEventCopyFilter all;
     CTrack* scratch = nullptr;
     if (tail > end) {
-        scratch = m_pTrackList->AddTrack(undo, 1, nullptr, 0);
+        scratch = m_pTrackList->AddTrack(undo, Placement::After, nullptr);
         if (!scratch) KE_INTERNAL_ERROR();
         scratch->CopyRegion(undo, nullptr, this, movingCopy(), end, tail, end);
     }
@@ -344,7 +344,7 @@ void CTrack::DeleteTime(const CLocation& start, const CLocation& end) {
 void CTrack::CollectPitchesOverlapping(const CLocation& start, const CLocation& end, std::vector<BYTE>& out) {
     if (!out.empty()) KE_INTERNAL_ERROR();
     for (int i = start.m_measure; i <= end.m_measure && i < GetMeasureCount(); ++i) {
-        CTrackMeasure* measure = GetMeasure(i, nullptr, 0);
+        CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
         for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext()) {
             if (i == end.m_measure && !(s->GetValue() < end.m_slice)) break;
@@ -379,7 +379,7 @@ void CTrack::BridgeInsertedTime(CUndoManager* undo, const CLocation& start, cons
         CTrackMeasureNote* earlier = FindNoteEndingAt(start, pitch, kVoiceAny);
         CTrackMeasureNote* later = FindNoteAt(end, pitch, kVoiceAny);
         if (!earlier || !later || later->GetPrevPiece()) continue;
-        CTrackMeasureSlice* slice = GetSliceAtLocation(atBarlineAsNextStart(conductor, start), undo, 1, 1);
+        CTrackMeasureSlice* slice = GetSliceAtLocation(atBarlineAsNextStart(conductor, start), undo, SliceCreation::MeasureAndSlice);
         CEventNoteOn* on = earlier->GetEvent();
         const int velocity = on ? on->GetVelocity() : 64;
         const int releaseVelocity = on ? on->GetOffVelocity() : 64;
@@ -416,7 +416,7 @@ CTrackMeasureNote* CTrack::FindNoteEndingAt(const CLocation& location, int pitch
         before = conductor->GetMeasureLengthSlice(index);
         barline = CLocation(index, before);
     }
-    CTrackMeasure* measure = self->GetMeasure(index, nullptr, 0);
+    CTrackMeasure* measure = self->GetMeasure(index, nullptr, CreateMissing::No);
     if (!measure) return nullptr;
     for (CTrackMeasureSlice* s = measure->GetFirstSlice(); s && s->GetValue() < before; s = s->GetNext()) {
         for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
@@ -436,7 +436,7 @@ CTrackMeasureNote* CTrack::FindNoteAt(const CLocation& location, int pitch, int 
     if (!conductor) return nullptr;
     const CLocation at = atBarlineAsNextStart(conductor, location);
     CTrackMeasureSlice* slice =
-        const_cast<CTrack*>(this)->FindOrCreateSliceAt(at.m_measure, at.m_slice, nullptr, 0, 0);
+        const_cast<CTrack*>(this)->FindOrCreateSliceAt(at.m_measure, at.m_slice, nullptr, SliceCreation::None);
     return slice ? slice->FindNote(pitch, voice) : nullptr;
 }
 
@@ -452,7 +452,7 @@ void CTrack::InsertMeasures(CUndoManager* undo, int index, int count, bool keepS
     m_pMeasures->InsertAtUndoable(undo, index, nullptr, count);
     CTrackMeasure* before = index > 0 ? m_pMeasures->GetAt(index - 1) : nullptr;
     for (int k = 0; k < count; ++k) {
-        CConductorMeasure* cm = conductor->GetMeasure(index + k, undo, 1, 1);
+        CConductorMeasure* cm = conductor->GetMeasure(index + k, undo, CreateMissing::Yes, FinalBarline::MovesToEnd);
         auto* measure = new CTrackMeasure(undo, index + k, m_pMeasures, cm);
         if (before) {
             measure->SetClef(undo, before->GetEndClef());
@@ -526,10 +526,10 @@ void CTrack::ReplaceKeySignatureInRange(CUndoManager* undo, const CKeySigDef& ol
     CConductor* conductor = GetConductor();
     const int count = std::max(GetMeasureCount(), conductor ? conductor->GetMeasureCount() : 0);
     last = std::min(last, count - 1);
-    if (first > 0) GetMeasure(first - 1, undo, 1);
+    if (first > 0) GetMeasure(first - 1, undo, CreateMissing::Yes);
     int lastChanged = -1;
     for (int i = first; i <= last; ++i) {
-        CTrackMeasure* measure = GetMeasure(i, undo, 1);
+        CTrackMeasure* measure = GetMeasure(i, undo, CreateMissing::Yes);
         if (!measure) continue;
         const CKeySigDef key = written ? measure->GetWrittenKey() : measure->GetSoundingKey();
         const bool same = key.m_count == oldKey.m_count && (oldKey.m_count == 0 || key.m_kind == oldKey.m_kind);
@@ -540,7 +540,7 @@ void CTrack::ReplaceKeySignatureInRange(CUndoManager* undo, const CKeySigDef& ol
         lastChanged = i;
     }
     if (keyChange && lastChanged >= 0 && lastChanged + 1 < GetMeasureCount())
-        GetMeasure(lastChanged + 1, undo, 0)->SetKeyChangeFlag(undo, 1);
+        GetMeasure(lastChanged + 1, undo, CreateMissing::No)->SetKeyChangeFlag(undo, 1);
 }
 
 void CTrack::SetKeySignatureForMeasures(int first, int last, const CKeySigDef& key, bool written, bool keyChange) {
@@ -548,15 +548,15 @@ void CTrack::SetKeySignatureForMeasures(int first, int last, const CKeySigDef& k
     CConductor* conductor = GetConductor();
     const int count = std::max(GetMeasureCount(), conductor ? conductor->GetMeasureCount() : 0);
     last = std::min(last, count - 1);
-    if (first > 0) GetMeasure(first - 1, undo, 1);
+    if (first > 0) GetMeasure(first - 1, undo, CreateMissing::Yes);
     for (int i = std::max(first, 0); i <= last; ++i) {
-        CTrackMeasure* measure = GetMeasure(i, undo, 1);
+        CTrackMeasure* measure = GetMeasure(i, undo, CreateMissing::Yes);
         if (!measure) continue;
         measure->SetKeySignature(undo, key.m_count, key.m_kind, written ? 1 : 0);
         if (i == first) measure->SetKeyChangeFlag(undo, keyChange ? 1 : 0);
         measure->MarkOrnamentsStale(1);
     }
-    if (keyChange && last + 1 < GetMeasureCount()) GetMeasure(last + 1, undo, 0)->SetKeyChangeFlag(undo, 1);
+    if (keyChange && last + 1 < GetMeasureCount()) GetMeasure(last + 1, undo, CreateMissing::No)->SetKeyChangeFlag(undo, 1);
 }
 
 }  // namespace KE

@@ -41,17 +41,17 @@ void CTrackMeasureZone::SplitAt(CUndoManager* undo, const CSlice& slice) {
     auto* zone = new CTrackMeasureZone(undo, measure, SliceWithoutOffset(slice), m_nVoiceGroup, m_nTuplet);
     if (m_nTuplet <= 0) return;
     // A part that no longer fits its notes as a tuplet becomes plain.
-    if (!zone->CheckZone(1, 1)) {
-        zone->RemoveTuplet(undo, 1);
+    if (!zone->CheckZone(/*checkEnds=*/true, /*checkTies=*/true)) {
+        zone->RemoveTuplet(undo, /*byPlayedPosition=*/true);
         zone->SetTupletNumber(undo, 0);
     }
-    if (!CheckZone(1, 1)) {
-        RemoveTuplet(undo, 1);
+    if (!CheckZone(/*checkEnds=*/true, /*checkTies=*/true)) {
+        RemoveTuplet(undo, /*byPlayedPosition=*/true);
         SetTupletNumber(undo, 0);
     }
 }
 
-void CTrackMeasureZone::SplitVoices(CUndoManager* undo, int relink) {
+void CTrackMeasureZone::SplitVoices(CUndoManager* undo, bool relink) {
     CTrackMeasure* measure = GetTrackMeasure();
     SetVoiceGroup(undo, kVoiceUpper);
     new CTrackMeasureZone(undo, measure, m_start, kVoiceLower, m_nTuplet);
@@ -63,10 +63,10 @@ void CTrackMeasureZone::SplitInHalf(CUndoManager* undo) {
     CTrackMeasure* measure = GetTrackMeasure();
     const CSlice half = (GetEndSlice() - m_start) / 2;
     new CTrackMeasureZone(undo, measure, m_start + half, m_nVoiceGroup, m_nTuplet);
-    measure->MarkDirty(1, 1);
+    measure->MarkDirty();
 }
 
-bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, int byPlayedPosition) {
+bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, bool byPlayedPosition) {
     CTrackMeasure* measure = GetTrackMeasure();
     const CSlice end = GetEndSlice();
     const LONG start = m_start.ToTicks();
@@ -82,7 +82,7 @@ bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, int byPlayedPosition) {
     };
     std::vector<Record> records;
     forEachZoneSlice(this, [&](CTrackMeasureSlice* s) {
-        if (s->HasNoteOfVoice(m_nVoiceGroup, 1)) {
+        if (s->HasNoteOfVoice(m_nVoiceGroup, /*skipContinued=*/true)) {
             const CSlice position = byPlayedPosition ? s->GetAveragePlayedPosition() : s->GetValue();
             records.push_back({s, s->GetNotes(), position.ToTicks() - start});
         } else if (!s->GetValue().IsOnGridOf15()) {
@@ -139,17 +139,18 @@ bool CTrackMeasureZone::RemoveTuplet(CUndoManager* undo, int byPlayedPosition) {
         if (r.target < 0) continue;
         const CSlice target = CSlice::FromTicks(r.target);
         if (IsSameSliceValue(target, r.slice->GetValue())) continue;
-        CTrackMeasureSlice* dest = measure->FindOrCreateSlice(target, undo, 1, 0);
+        CTrackMeasureSlice* dest = measure->FindOrCreateSlice(target, undo, CreateMissing::Yes);
         for (CTrackMeasureNote* n : r.notes)
             if (n->GetSlice() == r.slice) n->MoveToSlice(undo, dest);
     }
     measure->FitNoteEndsOfVoice(undo, m_start, end, m_nVoiceGroup);
-    measure->RemoveRestsAndOverlaps(undo, m_start, end, m_nVoiceGroup, 1, 1, 1920);
-    measure->MarkDirty(1, 1);
+    measure->RemoveRestsAndOverlaps(undo, m_start, end, m_nVoiceGroup, /*fillRests=*/true, /*removeOverlaps=*/true,
+                                    1920);
+    measure->MarkDirty();
     return true;
 }
 
-void CTrackMeasureZone::ConvertToNonTuplet(CUndoManager* undo, int byPlayedPosition) {
+void CTrackMeasureZone::ConvertToNonTuplet(CUndoManager* undo, bool byPlayedPosition) {
     if (IsTuplet() && RemoveTuplet(undo, byPlayedPosition)) GetTrackMeasure()->RelinkTupletZones(undo);
 }
 
@@ -201,7 +202,7 @@ void CTrackMeasureZone::FitNoteEnds(CUndoManager* undo, const CSlice& fromIn, co
             n->SetEndLocation(undo, location, 0, nullptr);
         }
     }
-    measure->MarkDirty(1, 1);
+    measure->MarkDirty();
 }
 
 void CTrackMeasureZone::ExtendNotesToPlayedEnds(CUndoManager* undo, int subdivision) {
@@ -221,7 +222,9 @@ void CTrackMeasureZone::ExtendNotesToPlayedEnds(CUndoManager* undo, int subdivis
             CSlice target = played.m_slice;
             if (played.m_measure > index || CLocation(played.m_measure, played.m_slice) > zoneEnd)
                 target = zoneEndSlice;
-            if (measure->HasAttackBetween(m_nVoiceGroup, noteEnd.m_slice, 1, target, 0, 1)) continue;
+            if (measure->HasAttackBetween(m_nVoiceGroup, noteEnd.m_slice, /*firstIncluded=*/true, target,
+                                          /*lastIncluded=*/false, /*firstPiecesOnly=*/true))
+                continue;
             if (IsTuplet()) {
                 CSlice rounded;
                 if (RoundUpToTupletGrid(rounded, noteEnd.m_slice, subdivision) && rounded > target) target = rounded;
@@ -233,12 +236,13 @@ void CTrackMeasureZone::ExtendNotesToPlayedEnds(CUndoManager* undo, int subdivis
             }
             if (!(target > noteEnd.m_slice)) continue;
             n->PrepareModify(undo);
-            if (measure->FindEngraveNote(n->GetPitch(), kVoiceAny, noteEnd.m_slice, target, 1)) continue;
+            if (measure->FindEngraveNote(n->GetPitch(), kVoiceAny, noteEnd.m_slice, target, /*firstPiecesOnly=*/true))
+                continue;
             n->SetEndLocation(undo, CLocation(index, SliceWithoutOffset(target)), 0, nullptr);
             changed = true;
         }
     });
-    if (changed) measure->MarkDirty(1, 1);
+    if (changed) measure->MarkDirty();
 }
 
 bool CTrackMeasureZone::UpdateEmptyFlag(CUndoManager* undo) {
@@ -265,7 +269,7 @@ bool CTrackMeasureZone::UpdateOrnamentOnlyFlag(CUndoManager* undo, CTrackMeasure
         }
         const bool currentEndsBefore = current && curEnd.m_measure == measureIndex && curEnd.m_slice < s->GetValue();
         if (!current || currentEndsBefore) {
-            current = measure->FindOrnamentAt(s->GetValue(), 0);
+            current = measure->FindOrnamentAt(s->GetValue(), /*graceOnly=*/false);
             if (current) current->GetSpan(curStart, curEnd, curIncluded);
         }
         for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
@@ -290,7 +294,7 @@ bool CTrackMeasureZone::UpdateOrnamentOnlyFlag(CUndoManager* undo, CTrackMeasure
     return answer != 0;
 }
 
-bool CTrackMeasureZone::DissolveIfUnused(CUndoManager* undo, CTrackMeasure* measure, int measureIndex, int strict) {
+bool CTrackMeasureZone::DissolveIfUnused(CUndoManager* undo, CTrackMeasure* measure, int measureIndex, bool strict) {
     if (GetTrackMeasure() != measure || measure->GetIndex() != measureIndex) KE_INTERNAL_ERROR();
     const CSlice end = GetEndSlice();
     const CLocation zoneEnd = GetEndLocation();
@@ -334,7 +338,7 @@ void CTrackMeasureZone::Rescale(CUndoManager* undo, int a, int b) {
 // ---------------------------------------------------------------------------
 // The zones of a measure
 
-CTrackMeasureZone* CTrackMeasure::TidyZones(CUndoManager* undo, int strict) {
+CTrackMeasureZone* CTrackMeasure::TidyZones(CUndoManager* undo, bool strict) {
     CTrackMeasureZone* z = m_pFirstZone;
     while (z) {
         z->UpdateEmptyFlag(undo);
@@ -352,7 +356,7 @@ CTrackMeasureZone* CTrackMeasure::TidyZones(CUndoManager* undo, int strict) {
 }
 
 CTrackMeasureZone* CTrackMeasure::ClipTupletZones(CUndoManager* undo, int voiceGroup, int tuplet, const CSlice& from,
-                                                  const CSlice& to, int makeSlices, int fitAllNotes) {
+                                                  const CSlice& to, bool makeSlices, bool fitAllNotes) {
     if (CTrackMeasureZone* z = FindZoneAt(voiceGroup, from))
         if (z->GetStart() < SliceWithoutOffset(from)) z->SplitAt(undo, from);
     if (CTrackMeasureZone* z = FindZoneAt(voiceGroup, to))
@@ -373,10 +377,10 @@ CTrackMeasureZone* CTrackMeasure::ClipTupletZones(CUndoManager* undo, int voiceG
     return zone;
 }
 
-void CTrackMeasure::ClipVoiceZones(CUndoManager* undo, const CSlice& fromIn, const CSlice& toIn, int resetVoices) {
+void CTrackMeasure::ClipVoiceZones(CUndoManager* undo, const CSlice& fromIn, const CSlice& toIn, bool resetVoices) {
     const CSlice from = SliceWithoutOffset(fromIn);
     const CSlice to = SliceWithoutOffset(toIn);
-    TidyZones(undo, 0);
+    TidyZones(undo, /*strict=*/false);
     for (int group : {kVoiceUpper, kVoiceLower}) {
         if (CTrackMeasureZone* z = FindZoneAt(group, from))
             if (z->GetStart() < from) z->SplitAt(undo, from);
@@ -405,17 +409,17 @@ void CTrackMeasure::ClipVoiceZones(CUndoManager* undo, const CSlice& fromIn, con
         z = next;
     }
     RelinkTupletZones(undo);
-    EnsureZoneSlices(undo, 1, from, to);
+    EnsureZoneSlices(undo, /*tupletsOnly=*/true, from, to);
     if (resetVoices) {
         for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext())
             for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
                 if (n->GetVoice() != kVoiceSingle) n->SetVoiceField(undo, kVoiceSingle);
     }
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
-void CTrackMeasure::EditTupletZones(CUndoManager* undo, const CSlice& fromIn, const CSlice& toIn, int strictlyBelow,
-                                    int splitPitch, int assignVoices, int tidy, int upperWanted, int lowerWanted) {
+void CTrackMeasure::EditTupletZones(CUndoManager* undo, const CSlice& fromIn, const CSlice& toIn, bool strictlyBelow,
+                                    int splitPitch, bool assignVoices, bool tidy, bool upperWanted, bool lowerWanted) {
     const CSlice from = SliceWithoutOffset(fromIn);
     const CSlice to = SliceWithoutOffset(toIn);
     CSlice p = from;
@@ -458,9 +462,9 @@ void CTrackMeasure::EditTupletZones(CUndoManager* undo, const CSlice& fromIn, co
         }
     }
     UnsplitNotesAtTupletEnds(undo);
-    if (tidy) TidyZones(undo, 0);
+    if (tidy) TidyZones(undo, /*strict=*/false);
     RelinkTupletZones(undo);
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::CombineTuplets(CUndoManager* undo, CTrackMeasureZone* a, CTrackMeasureZone* b) {
@@ -477,7 +481,7 @@ void CTrackMeasure::CombineTuplets(CUndoManager* undo, CTrackMeasureZone* a, CTr
         RaiseEngineError(kErrCombineTupletsMisaligned, "Cannot combine tuplet because it would be misaligned in measure.",
                          nullptr);
     b->Delete(undo, 1);
-    MarkDirty(1, 1);
+    MarkDirty();
 }
 
 void CTrackMeasure::RelinkTupletZones(CUndoManager* undo) {

@@ -203,7 +203,7 @@ std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
 }
 
 CTrack* newHandTrack(CTrack& source, CTrack* after, CUndoManager* undo, const char* hand) {
-    CTrack* t = source.GetTrackList()->AddTrack(undo, 1, after, 0);
+    CTrack* t = source.GetTrackList()->AddTrack(undo, Placement::After, after);
     if (!t) RaiseInternalError(__LINE__, __FILE__);
     t->SetName(undo, (source.GetName() + " " + hand).c_str(), 0);
     t->SetShortName(undo, hand);

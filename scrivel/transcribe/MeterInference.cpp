@@ -96,7 +96,7 @@ SMeterInferenceResult InferMeterAndPulse(CTrackList& tracks, CUndoManager* undo)
     }
 
     const CMeterDef meter = result.meter.meter;
-    conductor->AppendMeasures(1, 0, &meter, nullptr);
+    conductor->AppendMeasures(1, KE::FinalBarline::Stays, &meter, nullptr);
     result.inferred = true;
     return result;
 }

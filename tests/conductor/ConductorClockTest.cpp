@@ -108,16 +108,16 @@ TEST_F(Clock, EndLocationAndDistances) {
 TEST_F(Clock, NormalizeFoldsTheTickOffset) {
     Add(3);
     CLocation out;
-    conductor->NormalizeLocation(out, CLocation(1, CSlice(1800, 1920, 200)), 0);
+    conductor->NormalizeLocation(out, CLocation(1, CSlice(1800, 1920, 200)), /*clamp=*/false);
     EXPECT_EQ(out, L(2, 80));
-    conductor->NormalizeLocation(out, CLocation(1, CSlice(1800, 1920, 200)), 1);
+    conductor->NormalizeLocation(out, CLocation(1, CSlice(1800, 1920, 200)), /*clamp=*/true);
     EXPECT_EQ(out, L(1, 1920));
-    conductor->NormalizeLocation(out, CLocation(1, CSlice(100, 1920, -200)), 1);
+    conductor->NormalizeLocation(out, CLocation(1, CSlice(100, 1920, -200)), /*clamp=*/true);
     EXPECT_EQ(out, L(1, 0));
     // An offset below -3080 stands for the offset plus 5000; -5000 is none.
-    conductor->NormalizeLocation(out, CLocation(1, CSlice(100, 1920, -4990)), 0);
+    conductor->NormalizeLocation(out, CLocation(1, CSlice(100, 1920, -4990)), /*clamp=*/false);
     EXPECT_EQ(out, L(1, 110));
-    conductor->NormalizeLocation(out, CLocation(1, CSlice(100, 1920, -5000)), 0);
+    conductor->NormalizeLocation(out, CLocation(1, CSlice(100, 1920, -5000)), /*clamp=*/false);
     EXPECT_EQ(out, L(1, 100));
 }
 
@@ -227,16 +227,16 @@ TEST_F(Clock, MapLocationsKeepsOneEntryPerLocation) {
 TEST_F(Clock, MeasureBeatTickBothWays) {
     Add(4);
     int m = 0, b = 0, t = 0;
-    conductor->LocationToMeasureBeatTick(L(2, 600), m, b, t, 0);
+    conductor->LocationToMeasureBeatTick(L(2, 600), m, b, t, /*endFlag=*/false);
     EXPECT_EQ(std::vector<int>({m, b, t}), std::vector<int>({3, 2, 120}));
-    conductor->LocationToMeasureBeatTick(CLocation(2, g_sliceAfterEnd90), m, b, t, 0);
+    conductor->LocationToMeasureBeatTick(CLocation(2, g_sliceAfterEnd90), m, b, t, /*endFlag=*/false);
     EXPECT_EQ(std::vector<int>({m, b, t}), std::vector<int>({3, 4, 479}));
-    conductor->LocationToMeasureBeatTick(CLocation(2, g_sliceBeforeStart5), m, b, t, 0);
+    conductor->LocationToMeasureBeatTick(CLocation(2, g_sliceBeforeStart5), m, b, t, /*endFlag=*/false);
     EXPECT_EQ(std::vector<int>({m, b, t}), std::vector<int>({3, 1, 0}));
     // With the end flag, slice 0 shows as the end of the measure before.
-    conductor->LocationToMeasureBeatTick(L(2, 0), m, b, t, 1);
+    conductor->LocationToMeasureBeatTick(L(2, 0), m, b, t, /*endFlag=*/true);
     EXPECT_EQ(std::vector<int>({m, b, t}), std::vector<int>({2, 4, 479}));
-    conductor->LocationToMeasureBeatTick(L(0, 0), m, b, t, 1);
+    conductor->LocationToMeasureBeatTick(L(0, 0), m, b, t, /*endFlag=*/true);
     EXPECT_EQ(std::vector<int>({m, b, t}), std::vector<int>({1, 1, 0}));
 
     EXPECT_EQ(conductor->MeasureBeatTickToLocation(3, 2, 120), L(2, 600));
@@ -244,7 +244,7 @@ TEST_F(Clock, MeasureBeatTickBothWays) {
     EXPECT_EQ(conductor->MeasureBeatTickToLocation(3, 9, 0), L(2, 1920));  // clamped to the length
 
     song.SetFirstMeasureNumber(0);
-    conductor->LocationToMeasureBeatTick(L(2, 600), m, b, t, 0);
+    conductor->LocationToMeasureBeatTick(L(2, 600), m, b, t, /*endFlag=*/false);
     EXPECT_EQ(m, 2);
     EXPECT_EQ(conductor->MeasureBeatTickToLocation(2, 2, 120), L(2, 600));
 }

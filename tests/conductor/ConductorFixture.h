@@ -26,7 +26,8 @@ protected:
     CUndoManager* undo() { return song.GetUndoManager(); }
     // Appends n measures of the meter (default grouping), no undo.
     void Add(int n, const CMeterDef& meter = CMeterDef(4, 4)) {
-        conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), conductor->GetMeasureCount() + n, 1);
+        conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), conductor->GetMeasureCount() + n,
+                               FinalBarline::MovesToEnd);
     }
     CConductorMeasure* M(int index) { return conductor->GetMeasureAt(index); }
     // Every start tick is the previous start plus the previous length, from 0,

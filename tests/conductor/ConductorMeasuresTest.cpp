@@ -32,10 +32,10 @@ protected:
 
 TEST_F(Measures, AppendChainsStartTicksAcrossMeters) {
     Add(2);
-    conductor->AppendMeasures(3, 1, nullptr, nullptr);  // the last meter, 4/4
+    conductor->AppendMeasures(3, FinalBarline::MovesToEnd, nullptr, nullptr);  // the last meter, 4/4
     const CMeterDef six(6, 8);
-    conductor->AppendMeasures(2, 1, &six, nullptr);
-    conductor->AppendMeasures(1, 1, nullptr, nullptr);  // 6/8 again
+    conductor->AppendMeasures(2, FinalBarline::MovesToEnd, &six, nullptr);
+    conductor->AppendMeasures(1, FinalBarline::MovesToEnd, nullptr, nullptr);  // 6/8 again
     ASSERT_EQ(conductor->GetMeasureCount(), 8);
     EXPECT_TRUE(StartsChain());
     EXPECT_EQ(M(7)->GetMeter(), six);
@@ -44,17 +44,17 @@ TEST_F(Measures, AppendChainsStartTicksAcrossMeters) {
 }
 
 TEST_F(Measures, GetMeasureSynthesisesWithTheLastMeter) {
-    EXPECT_EQ(conductor->GetMeasure(2, nullptr, 0, 1), nullptr);
-    CConductorMeasure* m = conductor->GetMeasure(2, nullptr, 1, 1);
+    EXPECT_EQ(conductor->GetMeasure(2, nullptr, CreateMissing::No, FinalBarline::MovesToEnd), nullptr);
+    CConductorMeasure* m = conductor->GetMeasure(2, nullptr, CreateMissing::Yes, FinalBarline::MovesToEnd);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(conductor->GetMeasureCount(), 3);
     EXPECT_EQ(m->GetMeter(), CMeterDef(4, 4));
     EXPECT_EQ(m->GetBeatGrouping(), CMeterDef(4, 4).GetDefaultBeatGrouping());
     Add(1, CMeterDef(3, 4));
-    conductor->GetMeasure(5, nullptr, 1, 1);
+    conductor->GetMeasure(5, nullptr, CreateMissing::Yes, FinalBarline::MovesToEnd);
     EXPECT_EQ(conductor->GetMeter(5), CMeterDef(3, 4));
     EXPECT_TRUE(StartsChain());
-    EXPECT_THROW(conductor->GetMeasure(-1, nullptr, 1, 1), COndrelException);
+    EXPECT_THROW(conductor->GetMeasure(-1, nullptr, CreateMissing::Yes, FinalBarline::MovesToEnd), COndrelException);
     // A conductor measure is its own conductor measure.
     EXPECT_EQ(m->GetConductorMeasure(), m);
     EXPECT_EQ(m->GetConductor(), conductor);
@@ -62,8 +62,8 @@ TEST_F(Measures, GetMeasureSynthesisesWithTheLastMeter) {
 
 TEST_F(Measures, TracksFollowTheConductor) {
     Add(2);
-    CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
-    CTrackMeasure* m = track->GetMeasure(4, nullptr, 1);
+    CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
+    CTrackMeasure* m = track->GetMeasure(4, nullptr, CreateMissing::Yes);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(conductor->GetMeasureCount(), 5);
     EXPECT_EQ(m->GetConductorMeasure(), M(4));
@@ -111,7 +111,7 @@ TEST_F(Measures, InsertAndDeleteUndoAsOneStep) {
     song.BeginTransaction("Insert", 0);
     A()->InsertMeasures(undo(), CMeterDef(3, 4), CMeterDef(3, 4), 1, 2);
     A()->DeleteMeasures(undo(), 4, 1);
-    song.EndTransaction(0, 0);
+    song.EndTransaction(0, /*setModified=*/false);
     EXPECT_EQ(conductor->GetMeasureCount(), 5);
     EXPECT_TRUE(StartsChain());
     ASSERT_TRUE(undo()->Undo());
@@ -128,7 +128,7 @@ TEST_F(Measures, UndoOfAMeterChangeRestoresMeterAndLeavesLayoutWaiting) {
     M(1)->ClearLayoutState();
     song.BeginTransaction("Meter", 0);
     M(1)->SetMeterAndGrouping(undo(), CMeterDef(3, 4), CMeterDef(3, 4).GetDefaultBeatGrouping());
-    song.EndTransaction(0, 0);
+    song.EndTransaction(0, /*setModified=*/false);
     EXPECT_EQ(M(1)->GetLengthTicks(), 1440);
     M(1)->ClearLayoutState();
     ASSERT_TRUE(undo()->Undo());
@@ -143,8 +143,8 @@ TEST_F(Measures, LayoutChangedSurvivesUndoAndRedo) {
     M(0)->ClearLayoutState();
     song.BeginTransaction("Layout", 0);
     M(0)->MarkLayoutChanged(undo());
-    M(0)->SetUpbeat(undo(), 1);
-    song.EndTransaction(0, 0);
+    M(0)->SetUpbeat(undo(), true);
+    song.EndTransaction(0, /*setModified=*/false);
     M(0)->ClearLayoutState();
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(M(0)->GetLayoutState(), kLayoutChanged);
@@ -175,22 +175,22 @@ TEST_F(Measures, FinalBarlineFollowsAppends) {
     EXPECT_EQ(Style(1), -1);
     EXPECT_EQ(Style(4), kBarlineFinal);
     // Without the move-final flag the barline stays where it is.
-    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 6, 0);
+    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 6, FinalBarline::Stays);
     EXPECT_EQ(Style(4), kBarlineFinal);
     EXPECT_EQ(Style(5), -1);
     EXPECT_EQ(conductor->HasFinalBarline(), 0);
     // A final barline that ends a repeat stays.
-    conductor->SetRepeatEndAt(4, 1, 1);
-    conductor->MoveFinalBarlineToEnd(nullptr, 0, 1);
+    conductor->SetRepeatEndAt(4, true, /*recompile=*/true);
+    conductor->MoveFinalBarlineToEnd(nullptr, /*onlyWhenMoved=*/false, /*search=*/true);
     EXPECT_EQ(Style(4), kBarlineFinal);
     EXPECT_EQ(Style(5), kBarlineFinal);
 }
 
 TEST_F(Measures, MoveFinalOnlyWhenMoved) {
-    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 3, 0);
-    conductor->MoveFinalBarlineToEnd(nullptr, 1, 1);
+    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 3, FinalBarline::Stays);
+    conductor->MoveFinalBarlineToEnd(nullptr, /*onlyWhenMoved=*/true, /*search=*/true);
     EXPECT_EQ(Style(2), -1);
-    conductor->MoveFinalBarlineToEnd(nullptr, 0, 0);
+    conductor->MoveFinalBarlineToEnd(nullptr, /*onlyWhenMoved=*/false, /*search=*/false);
     EXPECT_EQ(Style(2), kBarlineFinal);
 }
 
@@ -198,7 +198,7 @@ TEST_F(Measures, CopyFromTakesMeasuresButNoMarks) {
     Add(2);
     Add(1, CMeterDef(6, 8));
     M(2)->SetDisplayedMeter(nullptr, CMeterDef(12, 8));
-    conductor->SetRepeatStartAt(1, 1, 1);
+    conductor->SetRepeatStartAt(1, true, /*recompile=*/true);
     CSong other(nullptr, nullptr, nullptr, 0);
     CConductor* copy = other.GetConductor();
     copy->CopyFrom(nullptr, conductor);
@@ -288,7 +288,7 @@ TEST_F(Measures, HorizontalSpaceUndo) {
     song.BeginTransaction("Space", 0);
     m->AddHorzSpace(undo(), 10, T(0), T(960));
     m->RemoveHorzSpace(undo(), T(960), T(1920));
-    song.EndTransaction(0, 0);
+    song.EndTransaction(0, /*setModified=*/false);
     EXPECT_EQ(Records(m), (std::vector<Rec>{{0, 960, 25}}));
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(Records(m), (std::vector<Rec>{{0, 1920, 30}}));

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(Tempo, DefaultOverTheWholeSong) {
     LONG start = -1, end = -1;
-    EXPECT_EQ(conductor->GetTempoAtTick(1000, 0, &start, &end), 500000);
+    EXPECT_EQ(conductor->GetTempoAtTick(1000, /*includeNext=*/false, &start, &end), 500000);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 7680);
 }
@@ -43,14 +43,14 @@ TEST_F(Tempo, SpansBetweenTempoEvents) {
     Put(1920, 400000);
     Put(3840, 300000);
     LONG start = 0, end = 0;
-    EXPECT_EQ(conductor->GetTempoAtTick(1919, 0, &start, &end), 600000);
+    EXPECT_EQ(conductor->GetTempoAtTick(1919, /*includeNext=*/false, &start, &end), 600000);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(LONG(0), LONG(1920)));
-    EXPECT_EQ(conductor->GetTempoAtTick(1920, 0, &start, &end), 400000);
+    EXPECT_EQ(conductor->GetTempoAtTick(1920, /*includeNext=*/false, &start, &end), 400000);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(LONG(1920), LONG(3840)));
-    EXPECT_EQ(conductor->GetTempoAtTick(5000, 0, &start, &end), 300000);
+    EXPECT_EQ(conductor->GetTempoAtTick(5000, /*includeNext=*/false, &start, &end), 300000);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(LONG(3840), LONG(7680)));
     // With include-next the first later event is taken as well.
-    EXPECT_EQ(conductor->GetTempoAtTick(1000, 1, &start, &end), 400000);
+    EXPECT_EQ(conductor->GetTempoAtTick(1000, /*includeNext=*/true, &start, &end), 400000);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(LONG(1920), LONG(3840)));
 }
 
@@ -75,7 +75,7 @@ TEST_F(Tempo, SetInRangeRestoresTheTempoAfterTheRange) {
 TEST_F(Tempo, SetInRangeRestoresTheDefaultWhenNoTempoPrecedes) {
     conductor->SetTempoInRange(400000, 1920, 3840, 0);
     EXPECT_EQ(Events(), (Map{{1920, 400000}, {3840, 500000}}));
-    EXPECT_EQ(conductor->GetTempoAtTick(5000, 0, nullptr, nullptr), 500000);
+    EXPECT_EQ(conductor->GetTempoAtTick(5000, /*includeNext=*/false, nullptr, nullptr), 500000);
 }
 
 TEST_F(Tempo, TimeBeforeTheFirstTempoEventRunsAtTheDefault) {
@@ -108,7 +108,7 @@ TEST_F(Tempo, SetInRangeIsOneUndoStep) {
     Put(0, 600000);
     song.BeginTransaction("Tempo", 0);
     conductor->SetTempoInRange(400000, 1920, 3840, 0);
-    song.EndTransaction(0, 0);
+    song.EndTransaction(0, /*setModified=*/false);
     ASSERT_EQ(Events().size(), 3u);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(Events(), (Map{{0, 600000}}));
@@ -120,7 +120,7 @@ TEST_F(Tempo, EnsureInitialTempo) {
     conductor->EnsureInitialTempo(nullptr);
     EXPECT_EQ(Events(), (Map{{0, 500000}}));
 
-    conductor->ClearTempoAndMeterEvents(nullptr, 1, 0, 0);
+    conductor->ClearTempoAndMeterEvents(nullptr, /*tempo=*/true, /*other=*/false, /*measures=*/false);
     Put(960, 450000);
     conductor->EnsureInitialTempo(nullptr);
     EXPECT_EQ(Events(), (Map{{0, 450000}, {960, 450000}}));
@@ -132,13 +132,13 @@ TEST_F(Tempo, ClearTempoAndMeterEvents) {
     Put(0, 600000);
     const BYTE text[] = {'h', 'i'};
     new CEventPassThrough(nullptr, conductor->GetEventStream(), 10, 1, 2, text, true);
-    conductor->ClearTempoAndMeterEvents(nullptr, 1, 0, 0);
+    conductor->ClearTempoAndMeterEvents(nullptr, /*tempo=*/true, /*other=*/false, /*measures=*/false);
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(conductor->GetEventStream()->CountEvents(), 1);
     EXPECT_EQ(conductor->GetMeasureCount(), 4);
 
     Put(0, 600000);
-    conductor->ClearTempoAndMeterEvents(nullptr, 0, 1, 1);
+    conductor->ClearTempoAndMeterEvents(nullptr, /*tempo=*/false, /*other=*/true, /*measures=*/true);
     EXPECT_EQ(Events(), (Map{{0, 600000}}));
     EXPECT_EQ(conductor->GetEventStream()->CountEvents(), 1);
     EXPECT_EQ(conductor->GetMeasureCount(), 0);

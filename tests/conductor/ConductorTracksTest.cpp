@@ -35,12 +35,12 @@ TEST_F(ConductorTracks, NewConductorIsMutedWithAnEmptyConductorArray) {
 
 TEST_F(ConductorTracks, CreateTrackGetsTheMeasuresAndAStaff) {
     Add(3);
-    CTrack* track = conductor->CreateTrack(nullptr, 1, 1, nullptr, 0);
+    CTrack* track = conductor->CreateTrack(nullptr, /*addToPart=*/true, Placement::After, nullptr);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->GetMeasureCount(), 3);
     EXPECT_NE(song.GetCurrentStaffArrangement()->FindStaffDescriptionOfTrack(track), nullptr);
     EXPECT_EQ(track->GetHideWhenEmpty(), 0);
-    CTrack* loose = conductor->CreateTrack(nullptr, 0, 1, track, 0);
+    CTrack* loose = conductor->CreateTrack(nullptr, /*addToPart=*/false, Placement::After, track);
     ASSERT_NE(loose, nullptr);
     EXPECT_EQ(song.GetCurrentStaffArrangement()->FindStaffDescriptionOfTrack(loose), nullptr);
     EXPECT_EQ(loose->GetHideWhenEmpty(), 1);
@@ -48,15 +48,15 @@ TEST_F(ConductorTracks, CreateTrackGetsTheMeasuresAndAStaff) {
 
 TEST_F(ConductorTracks, EndStateMovesTheClosingBarlineAndRepeatEnd) {
     Add(4);
-    conductor->SetRepeatStartAt(1, 1, 1);
-    conductor->SetRepeatEndAt(3, 1, 1);
+    conductor->SetRepeatStartAt(1, true, /*recompile=*/true);
+    conductor->SetRepeatEndAt(3, true, /*recompile=*/true);
     CConductorEndState state;
     state.Capture(conductor);
     EXPECT_EQ(state.GetLastIndex(), 3);
     EXPECT_EQ(state.GetRepeatEnd(), 1);
     EXPECT_EQ(state.HasBarline(), 1);
     // The take appends measures without moving the barline.
-    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 6, 0);
+    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 6, FinalBarline::Stays);
     state.MoveToLastMeasure(conductor, nullptr);
     EXPECT_EQ(M(3)->GetBarline(), nullptr);
     EXPECT_EQ(M(3)->IsRepeatEnd(), 0);
@@ -64,7 +64,7 @@ TEST_F(ConductorTracks, EndStateMovesTheClosingBarlineAndRepeatEnd) {
     EXPECT_EQ(M(5)->GetBarline()->GetStyle(), kBarlineFinal);
     EXPECT_EQ(M(5)->IsRepeatEnd(), 1);
     CPlayOrderList order;
-    conductor->BuildPlayOrder(nullptr, order, 0, kActiveChain);
+    conductor->BuildPlayOrder(nullptr, order, /*numberIsVisit=*/false, kActiveChain);
     ASSERT_GE(order.GetCount(), 2);
     EXPECT_EQ(order.GetAt(1).last, 5);
 }
@@ -90,7 +90,7 @@ TEST_F(ConductorTracks, EventWalkSkipsNotes) {
     EXPECT_EQ(ticks, (std::vector<LONG>{0, 300}));
     EXPECT_EQ(conductor->GetEventStream()->CountEvents(), 4);
     // Emptying the conductor takes every event and every measure.
-    conductor->CreateContents(nullptr, 0, 0);
+    conductor->CreateContents(nullptr, /*newStream=*/false, /*newMeasures=*/false);
     EXPECT_EQ(conductor->GetEventStream()->CountEvents(), 0);
     EXPECT_EQ(conductor->GetMeasureCount(), 0);
 }

@@ -19,7 +19,7 @@ protected:
     void SetUp() override { Add(4); }
     CStaffArrangement* part() { return song.GetCurrentStaffArrangement(); }
     CConductorMeasureLayoutItem* Item(int index, CStaffArrangement* p = nullptr) {
-        return M(index)->FindLayoutItem(p ? p : part(), 0, nullptr);
+        return M(index)->FindLayoutItem(p ? p : part(), CreateMissing::No, nullptr);
     }
 };
 
@@ -28,14 +28,14 @@ protected:
 TEST_F(LayoutItems, SettersCreateItemsOnlyForNonDefaultValues) {
     CConductorMeasure* m = M(1);
     m->SetSpacingPercent(nullptr, part(), 100);
-    m->SetSystemBreak(nullptr, part(), 0, 0);
+    m->SetSystemBreak(nullptr, part(), false, /*frozen=*/false);
     m->SetSystemOffset(nullptr, part(), 0);
-    EXPECT_EQ(m->GetLayout(0, nullptr), nullptr);
+    EXPECT_EQ(m->GetLayout(CreateMissing::No, nullptr), nullptr);
     m->SetSpacingPercent(nullptr, part(), 120);
     ASSERT_NE(Item(1), nullptr);
     EXPECT_EQ(m->GetSpacingPercent(part()), 120);
     EXPECT_EQ(Item(1)->GetMeasure(), m);
-    EXPECT_EQ(m->GetLayout(0, nullptr)->GetCount(), 1);
+    EXPECT_EQ(m->GetLayout(CreateMissing::No, nullptr)->GetCount(), 1);
     // Defaults for a part without an item.
     EXPECT_EQ(M(2)->GetSpacingPercent(part()), 100);
     EXPECT_EQ(M(2)->GetSystemExtent(part()), 0);
@@ -44,10 +44,10 @@ TEST_F(LayoutItems, SettersCreateItemsOnlyForNonDefaultValues) {
 
 TEST_F(LayoutItems, PageBreakReplacesSystemBreak) {
     CConductorMeasure* m = M(2);
-    m->SetSystemBreak(nullptr, part(), 1, 0);
+    m->SetSystemBreak(nullptr, part(), true, /*frozen=*/false);
     EXPECT_EQ(m->HasSystemBreak(part()), 1);
     EXPECT_EQ(Item(2)->GetBreakKind(), kLayoutSystemBreak);
-    m->SetPageBreak(nullptr, part(), 1, 0);
+    m->SetPageBreak(nullptr, part(), true, /*frozen=*/false);
     EXPECT_EQ(m->HasPageBreak(part()), 1);
     EXPECT_EQ(m->HasSystemBreak(part()), 0);
     EXPECT_EQ(Item(2)->GetBreakKind(), kLayoutPageBreak);
@@ -57,8 +57,8 @@ TEST_F(LayoutItems, PageBreakReplacesSystemBreak) {
 
 TEST_F(LayoutItems, FrozenMarksCountAsFlagsButCanBeIgnored) {
     CConductorMeasure* m = M(1);
-    m->SetKeepMeasureWithPrevious(nullptr, part(), 1, 1);
-    m->SetKeepSystemWithPrevious(nullptr, part(), 1, 1);
+    m->SetKeepMeasureWithPrevious(nullptr, part(), true, /*frozen=*/true);
+    m->SetKeepSystemWithPrevious(nullptr, part(), true, /*frozen=*/true);
     CConductorMeasureLayoutItem* item = Item(1);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetKeepMeasureWithPrevious(), 0);
@@ -67,30 +67,30 @@ TEST_F(LayoutItems, FrozenMarksCountAsFlagsButCanBeIgnored) {
     EXPECT_EQ(m->HasKeepSystemWithPrevious(part()), 1);
     EXPECT_EQ(item->GetBreakKind(), kLayoutKeepMeasure);
     EXPECT_EQ(item->GetKeepSystemKind(), kLayoutKeepSystem);
-    EXPECT_EQ(item->HasLayoutSettings(0), 1);
-    EXPECT_EQ(item->HasLayoutSettings(1), 0);
+    EXPECT_EQ(item->HasLayoutSettings(/*ignoreFrozen=*/false), 1);
+    EXPECT_EQ(item->HasLayoutSettings(/*ignoreFrozen=*/true), 0);
     item->ClearFrozen(nullptr);
     EXPECT_EQ(item->HasSettings(), 0);
 }
 
 TEST_F(LayoutItems, ItemsArePerPart) {
-    auto* other = new CStaffArrangement(nullptr, song.GetPartList(), 1);
-    M(2)->SetKeepSystemWithPrevious(nullptr, part(), 1, 0);
-    M(2)->SetKeepSystemWithPrevious(nullptr, other, 1, 0);
-    EXPECT_EQ(M(2)->GetLayout(0, nullptr)->GetCount(), 2);
-    EXPECT_EQ(M(2)->GetLayout(0, nullptr)->GetHead()->GetPart(), other);  // new items go to the head
-    M(2)->SetKeepSystemWithPrevious(nullptr, part(), 0, 0);
+    auto* other = new CStaffArrangement(nullptr, song.GetPartList(), Placement::After);
+    M(2)->SetKeepSystemWithPrevious(nullptr, part(), true, /*frozen=*/false);
+    M(2)->SetKeepSystemWithPrevious(nullptr, other, true, /*frozen=*/false);
+    EXPECT_EQ(M(2)->GetLayout(CreateMissing::No, nullptr)->GetCount(), 2);
+    EXPECT_EQ(M(2)->GetLayout(CreateMissing::No, nullptr)->GetHead()->GetPart(), other);  // new items go to the head
+    M(2)->SetKeepSystemWithPrevious(nullptr, part(), false, /*frozen=*/false);
     EXPECT_EQ(M(2)->HasKeepSystemWithPrevious(part()), 0);
     EXPECT_EQ(M(2)->HasKeepSystemWithPrevious(other), 1);
     M(2)->RemoveLayoutItem(nullptr, Item(2));
-    EXPECT_EQ(M(2)->GetLayout(0, nullptr)->GetCount(), 1);
+    EXPECT_EQ(M(2)->GetLayout(CreateMissing::No, nullptr)->GetCount(), 1);
     EXPECT_EQ(Item(2), nullptr);
     EXPECT_NE(Item(2, other), nullptr);
 }
 
 TEST_F(LayoutItems, SystemBreakMarksThePreviousMeasureForLayout) {
     conductor->ClearLayoutChanged();
-    M(2)->SetSystemBreak(nullptr, part(), 1, 0);
+    M(2)->SetSystemBreak(nullptr, part(), true, /*frozen=*/false);
     EXPECT_EQ(M(1)->GetLayoutState(), kLayoutChanged);
     EXPECT_EQ(M(0)->GetLayoutState(), kLayoutDone);
     conductor->ClearLayoutChanged();
@@ -101,8 +101,8 @@ TEST_F(LayoutItems, SystemBreakMarksThePreviousMeasureForLayout) {
 
 TEST_F(LayoutItems, UndoRemovesACreatedItemAndRestoresValues) {
     song.BeginTransaction("Add Page Break", 0);
-    M(1)->SetPageBreak(undo(), part(), 1, 0);
-    song.EndTransaction(0, 0);
+    M(1)->SetPageBreak(undo(), part(), true, /*frozen=*/false);
+    song.EndTransaction(0, /*setModified=*/false);
     ASSERT_EQ(M(1)->HasPageBreak(part()), 1);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(M(1)->HasPageBreak(part()), 0);
@@ -112,8 +112,8 @@ TEST_F(LayoutItems, UndoRemovesACreatedItemAndRestoresValues) {
 
     song.BeginTransaction("Spacing", 0);
     M(1)->SetSpacingPercent(undo(), part(), 80);
-    M(1)->SetPageBreak(undo(), part(), 0, 0);
-    song.EndTransaction(0, 0);
+    M(1)->SetPageBreak(undo(), part(), false, /*frozen=*/false);
+    song.EndTransaction(0, /*setModified=*/false);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(M(1)->GetSpacingPercent(part()), 100);
     EXPECT_EQ(M(1)->HasPageBreak(part()), 1);
@@ -139,7 +139,7 @@ TEST_F(LayoutItems, BarsPerLine) {
 TEST_F(LayoutItems, TrackMeasureItemsAndTheList) {
     CLayout list(nullptr);
     auto* a = new CTrackMeasureLayoutItem(nullptr, part());
-    auto* other = new CStaffArrangement(nullptr, song.GetPartList(), 1);
+    auto* other = new CStaffArrangement(nullptr, song.GetPartList(), Placement::After);
     auto* b = new CTrackMeasureLayoutItem(nullptr, other);
     list.AddHead(nullptr, a);
     list.AddHead(nullptr, b);

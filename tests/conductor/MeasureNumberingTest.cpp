@@ -18,7 +18,9 @@ namespace {
 
 class Numbering : public ConductorFixture {
 protected:
-    void Join(int index, int style = kBarlineDotted) { M(index)->GetOrAddEngraveBarline(nullptr, 1)->SetStyle(nullptr, style); }
+    void Join(int index, int style = kBarlineDotted) {
+        M(index)->GetOrAddEngraveBarline(nullptr, CreateMissing::Yes)->SetStyle(nullptr, style);
+    }
     std::vector<int> Rebuilt() {
         CMeasureNumbering::Rebuild(song);
         return song.GetMeasureNumberList();

@@ -43,7 +43,7 @@ protected:
     // "first-last label" per entry of the play order.
     std::string Order(int chain = kActiveChain) {
         CPlayOrderList list;
-        conductor->BuildPlayOrder(nullptr, list, 0, chain);
+        conductor->BuildPlayOrder(nullptr, list, /*numberIsVisit=*/false, chain);
         std::string out;
         for (const SPlayOrderEntry& e : list.GetEntries()) {
             if (!out.empty()) out += ", ";
@@ -61,9 +61,11 @@ protected:
         }
         return out;
     }
-    void Start(int i) { conductor->SetRepeatStartAt(i, 1, 1); }
-    void End(int i) { conductor->SetRepeatEndAt(i, 1, 1); }
-    void Ending(int i, int mask, int length = 1) { conductor->SetEndingAt(i, mask, length, 0, 1); }
+    void Start(int i) { conductor->SetRepeatStartAt(i, true, /*recompile=*/true); }
+    void End(int i) { conductor->SetRepeatEndAt(i, true, /*recompile=*/true); }
+    void Ending(int i, int mask, int length = 1) {
+        conductor->SetEndingAt(i, mask, length, /*openFlag=*/false, /*recompile=*/true);
+    }
     int Style(int index) {
         const CEngraveBarline* b = M(index)->GetBarline();
         return b ? b->GetStyle() : -1;
@@ -111,9 +113,10 @@ TEST_F(Repeats, ThreeEndingsWithASharedBracket) {
 
 TEST_F(Repeats, LyricVersesSetTheNumberOfPasses) {
     Add(5);
-    CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     track->EnsureMeasureCount(nullptr, 5);
-    CTrackMeasureSlice* slice = track->GetMeasure(2, nullptr, 0)->FindOrCreateSlice(T(0), nullptr, 1, 0);
+    CTrackMeasureSlice* slice =
+        track->GetMeasure(2, nullptr, CreateMissing::No)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
     slice->AddEngraveObject(nullptr, new FakeLyric(nullptr, 3));
     Start(1);
     End(2);
@@ -125,7 +128,7 @@ TEST_F(Repeats, RepeatEndWithoutStartAndASecondRepeatEnd) {
     End(1);
     EXPECT_EQ(Order(), "0-5 Final Ending");
     Add(0);
-    conductor->SetRepeatEndAt(1, 0, 1);
+    conductor->SetRepeatEndAt(1, false, /*recompile=*/true);
     Start(0);
     End(1);
     End(3);
@@ -167,7 +170,7 @@ TEST_F(Repeats, BridgeBetweenRepeats) {
 }
 
 TEST_F(Repeats, CompilingAnEmptySongIsRefused) {
-    EXPECT_THROW(conductor->CompileBranchInstructions(nullptr, 0, 1), COndrelException);
+    EXPECT_THROW(conductor->CompileBranchInstructions(nullptr, /*copyToActive=*/true), COndrelException);
 }
 
 TEST_F(Repeats, MarksSetTheBarlines) {
@@ -181,7 +184,7 @@ TEST_F(Repeats, MarksSetTheBarlines) {
     End(1);
     EXPECT_EQ(Style(1), kBarlineRepeatBoth);
     // Clearing a start leaves the barline as it is.
-    conductor->SetRepeatStartAt(4, 0, 1);
+    conductor->SetRepeatStartAt(4, false, /*recompile=*/true);
     EXPECT_EQ(Style(3), kBarlineRepeatBoth);
     EXPECT_EQ(M(4)->IsRepeatStart(), 0);
     EXPECT_EQ(conductor->IsRepeatEnd(3), 1);
@@ -214,7 +217,7 @@ TEST_F(Repeats, MarksAreOneUndoStep) {
     song.BeginTransaction("Repeat", 0);
     Start(1);
     End(3);
-    song.EndTransaction(0, 0);
+    song.EndTransaction(0, /*setModified=*/false);
     const std::string repeated = "0-0 Intro, 1-3 Repeat #1, 1-3 Repeat #2, 4-5 Final Ending";
     EXPECT_EQ(Order(), repeated);
     ASSERT_TRUE(undo()->Undo());
@@ -237,7 +240,7 @@ TEST_F(Repeats, HandMadeChainsAndTheCompiledOrder) {
     EXPECT_EQ(conductor->MatchesCompiledOrder(), 0);
     // Checking left the compiled chains as they were.
     EXPECT_EQ(Order(kCompiledChain), "0-0 Intro, 1-2 Repeat #1, 1-2 Repeat #2, 3-3 Final Ending");
-    conductor->CopyCompiledInstructions(nullptr, 0, -1);
+    conductor->CopyCompiledInstructions(nullptr, /*keepHandEdited=*/false, -1);
     EXPECT_EQ(conductor->MatchesCompiledOrder(), 1);
 }
 
@@ -255,13 +258,13 @@ TEST_F(Repeats, ShiftingTargetsKeepsTheMusic) {
     Add(8);
     Start(2);
     End(5);
-    conductor->ShiftInstructionTargets(nullptr, 1, 1, 2);  // two measures inserted at 1
+    conductor->ShiftInstructionTargets(nullptr, /*inserting=*/true, 1, 2);  // two measures inserted at 1
     EXPECT_EQ(Chain(5, kActiveChain), "Repeat #1(2,4,0,0) Repeat #2(2,8,1,1)");
     EXPECT_EQ(Chain(1, kActiveChain), "Intro(0,4,0,0)");
-    conductor->ShiftInstructionTargets(nullptr, 0, 1, 2);
+    conductor->ShiftInstructionTargets(nullptr, /*inserting=*/false, 1, 2);
     EXPECT_EQ(Chain(5, kActiveChain), "Repeat #1(2,2,0,0) Repeat #2(2,6,1,1)");
     // A target inside the deleted range goes to the measure after the instruction.
-    conductor->ShiftInstructionTargets(nullptr, 0, 2, 3);
+    conductor->ShiftInstructionTargets(nullptr, /*inserting=*/false, 2, 3);
     EXPECT_EQ(Chain(5, kActiveChain), "Repeat #1(2,6,0,0) Repeat #2(2,4,1,1)");
     EXPECT_EQ(Chain(7, kActiveChain), "Final Ending(6,16001,0,0)");
 }

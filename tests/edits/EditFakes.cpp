@@ -90,7 +90,7 @@ void EditNote::DeleteFromSong(CUndoManager* undo) {
     if (slice) {
         CTrackMeasure* measure = slice->GetTrackMeasure();
         slice->RemoveEngraveObject(undo, this);
-        measure->MarkDirty(1, 1);
+        measure->MarkDirty();
     }
     event = nullptr;
     prevPiece = nextPiece = nullptr;
@@ -161,7 +161,7 @@ void EditNote::Delete(CUndoManager* undo, int detach) {
     if (detach && slice) {
         CTrackMeasure* measure = slice->GetTrackMeasure();
         slice->RemoveEngraveObject(undo, this);
-        measure->MarkDirty(1, 1);
+        measure->MarkDirty();
     }
     DeleteUndoable(undo);
 }
@@ -200,8 +200,8 @@ void EditNote::SetEndLocation(CUndoManager* undo, const CLocation& newEnd, int l
     EditNote* last = Last();
     const int lastMeasure = e.m_slice.IsZero() ? e.m_measure - 1 : e.m_measure;
     for (int m = last->GetStartLocation().m_measure + 1; m <= lastMeasure && track; ++m) {
-        CTrackMeasure* measure = track->GetMeasure(m, undo, 1);
-        CTrackMeasureSlice* s = measure->FindOrCreateSlice(g_sliceZero, undo, 1, 0);
+        CTrackMeasure* measure = track->GetMeasure(m, undo, CreateMissing::Yes);
+        CTrackMeasureSlice* s = measure->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes);
         last->NewPiece(undo, s, e, last->voice)->SetTieContinuation(undo, 1);
         last = Last();
     }
@@ -218,7 +218,7 @@ CEngraveNote* EditNote::NewPiece(CUndoManager* undo, CTrackMeasureSlice* to, con
     piece->voice = v;
     piece->end = e;
     to->AddNote(undo, piece, 0);
-    to->GetTrackMeasure()->MarkDirty(1, 1);
+    to->GetTrackMeasure()->MarkDirty();
     piece->AttachToEvent(undo, event);
     return piece;
 }
@@ -236,7 +236,7 @@ CEngraveNote* EditNote::ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to
         copy->end = trackOf(to)->GetConductor()->GetLocationOfTick(tick);
     }
     to->AddNote(undo, copy, 0);
-    to->GetTrackMeasure()->MarkDirty(1, 1);
+    to->GetTrackMeasure()->MarkDirty();
     copy->AttachToEvent(undo, on);
     return copy;
 }
@@ -341,7 +341,7 @@ CEngraveNote* EditChainOperations::CreateNote(CUndoManager* undo, CTrackMeasureS
     new CEventNoteOff(undo, on, stream, release, true, releaseVelocity);
     slice->AddNote(undo, piece, 1);
     piece->AttachToEvent(undo, on);
-    slice->GetTrackMeasure()->MarkDirty(1, 1);
+    slice->GetTrackMeasure()->MarkDirty();
     return piece;
 }
 
@@ -365,9 +365,9 @@ void EditChainOperations::NormaliseTies(CUndoManager* undo, CEngraveNote* first)
             piece->NewPiece(undo, s, end, piece->voice)->SetTieContinuation(undo, 1);
         }
         if (end.m_measure <= index) return;
-        CTrackMeasure* next = measure->GetTrack()->GetMeasure(index + 1, undo, 1);
+        CTrackMeasure* next = measure->GetTrack()->GetMeasure(index + 1, undo, CreateMissing::Yes);
         const CLocation nextStart(index + 1, g_sliceZero);
-        CTrackMeasureSlice* at = next->FindOrCreateSlice(g_sliceZero, undo, 1, 0);
+        CTrackMeasureSlice* at = next->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes);
         EditNote* found = pieceAt(piece, nextStart);
         if (!found) {
             found = asNote(piece->Last()->NewPiece(undo, at, end, piece->voice));

@@ -27,7 +27,7 @@ CConductor* EditFixture::Conductor() { return song.GetConductor(); }
 
 void EditFixture::AddMeasures(const std::vector<CMeterDef>& meters) {
     for (const CMeterDef& m : meters)
-        Conductor()->AddMeasures(nullptr, m, m.GetDefaultBeatGrouping(), Conductor()->GetMeasureCount() + 1, 1);
+        Conductor()->AddMeasures(nullptr, m, m.GetDefaultBeatGrouping(), Conductor()->GetMeasureCount() + 1, FinalBarline::MovesToEnd);
     POSITION pos = nullptr;
     for (CTrack* t = song.GetFirstTrack(pos, 1); t; t = song.GetNextTrack(pos))
         t->EnsureMeasureCount(nullptr, Conductor()->GetMeasureCount());
@@ -38,7 +38,7 @@ void EditFixture::AddMeasures(int count, const CMeterDef& meter) {
 }
 
 CTrack* EditFixture::AddTrack(const std::string& name, int program) {
-    CTrack* track = Conductor()->CreateTrack(nullptr, 1, 1, nullptr, 0);
+    CTrack* track = Conductor()->CreateTrack(nullptr, /*addToPart=*/true, Placement::After, nullptr);
     track->SetName(nullptr, name.c_str(), 0);
     track->SetInstrumentSound(nullptr, 0, program, 0);
     return track;
@@ -48,7 +48,7 @@ CTrackMeasureNote* EditFixture::AddNote(CTrack* track, std::int32_t from, std::i
                                    CUndoManager* undo) {
     const CLocation start = Conductor()->GetLocationOfTick(from);
     const CLocation end = Conductor()->GetLocationOfTick(to);
-    CTrackMeasureSlice* slice = track->GetSliceAtLocation(start, undo, 1, 1);
+    CTrackMeasureSlice* slice = track->GetSliceAtLocation(start, undo, SliceCreation::MeasureAndSlice);
     CNoteChainOperations& ops = CNoteChainOperations::Get();
     CTrackMeasureNote* note = ops.CreateNote(undo, slice, end, voice, pitch, from, 80, to, 64);
     ops.NormaliseTies(undo, note);
@@ -60,8 +60,8 @@ CTrackMeasureNote* EditFixture::NoteAt(CTrack* track, const CLocation& at, int p
 }
 
 void EditFixture::AddLyric(CTrack* track, const CLocation& at, const std::string& text) {
-    CTrackMeasureSlice* slice = track->GetSliceAtLocation(at, nullptr, 1, 1);
-    slice->FindOrAddEngraveLyric(nullptr, 1)->SetText(nullptr, text);
+    CTrackMeasureSlice* slice = track->GetSliceAtLocation(at, nullptr, SliceCreation::MeasureAndSlice);
+    slice->FindOrAddEngraveLyric(nullptr, CreateMissing::Yes)->SetText(nullptr, text);
 }
 
 void EditFixture::UndoAll() {
@@ -120,7 +120,7 @@ void EditFixture::ExpectSound(const std::string& step) {
         // Tracks make their measures when they need them: never more than the conductor's.
         ASSERT_LE(t->GetMeasureCount(), count);
         for (int i = 0; i < t->GetMeasureCount(); ++i) {
-            CTrackMeasure* m = t->GetMeasure(i, nullptr, 0);
+            CTrackMeasure* m = t->GetMeasure(i, nullptr, CreateMissing::No);
             ASSERT_NE(m, nullptr);
             ASSERT_EQ(m->GetIndex(), i);
             ASSERT_EQ(m->GetConductorMeasure(), conductor->GetMeasureAt(i));

@@ -16,7 +16,7 @@ protected:
     CTrack* track = nullptr;
     std::vector<LONG> SlicesWithNotes(int measure) {
         std::vector<LONG> out;
-        for (CTrackMeasureSlice* s = track->GetMeasure(measure, nullptr, 0)->GetFirstSlice(); s; s = s->GetNext())
+        for (CTrackMeasureSlice* s = track->GetMeasure(measure, nullptr, CreateMissing::No)->GetFirstSlice(); s; s = s->GetNext())
             if (s->GetFirstNote()) out.push_back(s->GetValue().ToTicks());
         return out;
     }
@@ -32,7 +32,7 @@ TEST_F(NoteOperationsTest, FourEighthsBecomeATripletOfTwoFour) {
     // 240 rounds up to 320, 480 (half a unit off) up to 640; 720 takes 640
     // first (error 80 before -160), so 480 lands on 480 in the second pass.
     EXPECT_EQ(SlicesWithNotes(0), (std::vector<LONG>{0, 320, 480, 640}));
-    CTrackMeasureZone* zone = track->GetMeasure(0, nullptr, 0)->FindZoneAt(kVoiceSingle, T(0));
+    CTrackMeasureZone* zone = track->GetMeasure(0, nullptr, CreateMissing::No)->FindZoneAt(kVoiceSingle, T(0));
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(zone->GetTupletNumber(), 3);
     EXPECT_EQ(zone->GetStart(), T(0));
@@ -90,14 +90,14 @@ TEST_F(NoteOperationsTest, AStrayLyricMovesOntoTheNoteWithinTheWindow) {
     for (LONG after : {30, 29}) {
         SCOPED_TRACE(after);
         CSong other(nullptr, nullptr, nullptr, 0);
-        other.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping(), 1, 0);
-        track = other.GetConductor()->CreateTrack(nullptr, 1, 1, nullptr, 0);
-        CTrackMeasureSlice* slice = track->GetSliceAtLocation(L(0, 0), nullptr, 1, 1);
+        other.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping(), 1, FinalBarline::Stays);
+        track = other.GetConductor()->CreateTrack(nullptr, /*addToPart=*/true, Placement::After, nullptr);
+        CTrackMeasureSlice* slice = track->GetSliceAtLocation(L(0, 0), nullptr, SliceCreation::MeasureAndSlice);
         CNoteChainOperations::Get().CreateNote(nullptr, slice, L(0, 480), 0, 60, 0, 80, 480, 64);
-        track->GetSliceAtLocation(L(0, 30), nullptr, 1, 1)->FindOrAddEngraveLyric(nullptr, 1)->SetText(nullptr, "la");
+        track->GetSliceAtLocation(L(0, 30), nullptr, SliceCreation::MeasureAndSlice)->FindOrAddEngraveLyric(nullptr, CreateMissing::Yes)->SetText(nullptr, "la");
         EXPECT_EQ(track->ReattachStrayLyrics(nullptr, 0, after, true), 1);
         track->ReattachStrayLyrics(nullptr, 0, after, false);
-        const bool moved = slice->FindOrAddEngraveLyric(nullptr, 0) != nullptr;
+        const bool moved = slice->FindOrAddEngraveLyric(nullptr, CreateMissing::No) != nullptr;
         EXPECT_EQ(moved, after >= 30);
     }
 }

@@ -25,8 +25,8 @@ TEST_F(RegionEditingTest, CopySegmentsBreakAtEverySourceAndDestinationBarline) {
     AddMeasures(6, kFour);
     CTrack* source = AddTrack("Source");
     CSong other(nullptr, nullptr, nullptr, 0);
-    other.GetConductor()->AddMeasures(nullptr, kThree, kThree.GetDefaultBeatGrouping(), 4, 0);
-    CTrack* destination = other.GetConductor()->CreateTrack(nullptr, 1, 1, nullptr, 0);
+    other.GetConductor()->AddMeasures(nullptr, kThree, kThree.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
+    CTrack* destination = other.GetConductor()->CreateTrack(nullptr, /*addToPart=*/true, Placement::After, nullptr);
 
     // Measure 3 beat 3 to measure 5 beat 1 of 4/4, to measure 1 beat 1 of 3/4.
     const CLocation from = L(3, 960), to = L(5, 0);
@@ -54,8 +54,8 @@ TEST_F(RegionEditingTest, NotesCrossingTheBarlinesOfAnotherMeterAreTiedThere) {
     CTrack* source = AddTrack("Source");
     AddNote(source, 3 * 1920 + 960, 4 * 1920 + 960, 60);  // beat 3 of measure 3 to beat 3 of measure 4
     CSong other(nullptr, nullptr, nullptr, 0);
-    other.GetConductor()->AddMeasures(nullptr, kThree, kThree.GetDefaultBeatGrouping(), 4, 0);
-    CTrack* destination = other.GetConductor()->CreateTrack(nullptr, 1, 1, nullptr, 0);
+    other.GetConductor()->AddMeasures(nullptr, kThree, kThree.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
+    CTrack* destination = other.GetConductor()->CreateTrack(nullptr, /*addToPart=*/true, Placement::After, nullptr);
 
     destination->CopyRegion(nullptr, nullptr, source, SCopyRegionOptions(), L(3, 960), L(5, 0), L(1, 0));
     CTrackMeasureNote* copy = destination->FindNoteAt(L(1, 0), 60, kVoiceAny);

@@ -40,15 +40,15 @@ protected:
     void SetUp() override {
         RegisterEngraveLayer();
         const CMeterDef four(4, 4);
-        song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 8, 0);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 8, FinalBarline::Stays);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 8);
     }
 
     CUndoManager* undo() { return song.GetUndoManager(); }
-    CTrackMeasure* M(int index) { return track->GetMeasure(index, nullptr, 0); }
+    CTrackMeasure* M(int index) { return track->GetMeasure(index, nullptr, CreateMissing::No); }
     CTrackMeasureSlice* S(int measure, LONG at, CUndoManager* u = nullptr) {
-        return M(measure)->FindOrCreateSlice(T(at), u, 1, 0);
+        return M(measure)->FindOrCreateSlice(T(at), u, CreateMissing::Yes);
     }
     LONG Tick(const CLocation& l) { return song.GetConductor()->GetTickOfLocation(l); }
     // A played note of one piece from `at` to `end` (played as written).

@@ -46,7 +46,7 @@ protected:
 
     void SetUp() override {
         EngraveFixture::SetUp();
-        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, 1, nullptr);
+        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
     }
 
     SEngravingPassResult Run(int first, int last, CScore* score = nullptr) {

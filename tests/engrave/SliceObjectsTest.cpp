@@ -94,7 +94,7 @@ TEST_F(SliceObjectsTest, HidingFollowsTheFilterAndTheStaff) {
 }
 
 TEST_F(SliceObjectsTest, ArticulationKeepsTheTwoLargestCodes) {
-    CTrackMeasureSliceVoice* voice = S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, 1);
+    CTrackMeasureSliceVoice* voice = S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
     CEngraveArticulation* a = FindOrAddEngraveArticulation(voice, nullptr, 1);
     EXPECT_EQ(a->GetPlacement(), 1) << "single-voice records sit at the note heads";
     struct Step {

@@ -57,8 +57,8 @@ struct World {
     World() {
         RegisterEngraveLayer();
         const CMeterDef four(4, 4);
-        song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, 0);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 4);
     }
     World(const World&) = delete;
@@ -69,8 +69,8 @@ struct World {
         for (CUndoObj* o : m_loose) o->DeleteUndoable(nullptr);
     }
 
-    CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, 0); }
-    CTrackMeasureSlice* S(int measure, LONG at) { return M(measure)->FindOrCreateSlice(T(at), nullptr, 1, 0); }
+    CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, CreateMissing::No); }
+    CTrackMeasureSlice* S(int measure, LONG at) { return M(measure)->FindOrCreateSlice(T(at), nullptr, CreateMissing::Yes); }
     // A played note of one piece in measure 0, at `at` until `end`.
     CEngraveNote* Note(LONG at, LONG end, int pitch = 60) {
         const LONG tick = song.GetConductor()->GetTickOfLocation(L(0, at));
@@ -554,14 +554,14 @@ const Row kRows[] = {
     // voice records' objects
     {"CEngraveArticulation::AddArticulation",
      [](World& w) {
-         CTrackMeasureSliceVoice* voice = w.S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, 1);
+         CTrackMeasureSliceVoice* voice = w.S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
          return One<ArticS>("articulation", FindOrAddEngraveArticulation(voice, nullptr, 1),
                             [](CEngraveArticulation& a, CUndoManager* u) { a.AddArticulation(u, 3, 1); },
                             &ArticS::first);
      }},
     {"CEngraveArticulation::RemoveArticulation",
      [](World& w) {
-         CTrackMeasureSliceVoice* voice = w.S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, 1);
+         CTrackMeasureSliceVoice* voice = w.S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
          CEngraveArticulation* a = FindOrAddEngraveArticulation(voice, nullptr, 1);
          a->AddArticulation(nullptr, 3, 1);
          a->AddArticulation(nullptr, 4, 1);
@@ -571,14 +571,14 @@ const Row kRows[] = {
      }},
     {"CEngraveArticulation::SetArticulation",
      [](World& w) {
-         CTrackMeasureSliceVoice* voice = w.S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, 1);
+         CTrackMeasureSliceVoice* voice = w.S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
          return One<ArticS>("articulation", FindOrAddEngraveArticulation(voice, nullptr, 1),
                             [](CEngraveArticulation& a, CUndoManager* u) { a.SetArticulation(u, 4, 0); },
                             &ArticS::first, &ArticS::placement);
      }},
     {"CEngraveArticulation::SetPlacement",
      [](World& w) {
-         CTrackMeasureSliceVoice* voice = w.S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, 1);
+         CTrackMeasureSliceVoice* voice = w.S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
          return One<ArticS>("articulation", FindOrAddEngraveArticulation(voice, nullptr, 1),
                             [](CEngraveArticulation& a, CUndoManager* u) { a.SetPlacement(u, 0); },
                             &ArticS::placement);

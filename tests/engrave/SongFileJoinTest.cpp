@@ -90,14 +90,14 @@ protected:
         FindOrAddEngraveFingering(S(0, 0), nullptr, 1);
         FindOrAddEngraveBiabStyle(S(3, 0), nullptr, 1);
         (new CEngraveTextCell(nullptr, S(3, 480)))->SetText(nullptr, "cell");
-        CTrackMeasureSliceVoice* voice = s->GetVoiceRecord(kVoiceSingle, nullptr, 1);
+        CTrackMeasureSliceVoice* voice = s->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
         FindOrAddEngraveArticulation(voice, nullptr, 1)->AddArticulation(nullptr, 3, 1);
         new CEngraveBeamGroup(nullptr, voice);
         (new CEngraveFreeText(nullptr, M(2), T(240)))->SetText(nullptr, "free");
         CEngravePageTextList* texts = CEngravePageTextList::GetOrAdd(nullptr, song, true);
         (new CEngravePageText(nullptr, texts))->SetText(nullptr, "<songtitle>");
         (new CEngravePageText(nullptr, texts))->SetText(nullptr, "Page <page>");
-        CTrack* second = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        CTrack* second = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         second->EnsureMeasureCount(nullptr, 8);
         CEngraveBracketList* brackets = CEngraveBracketList::GetOrAdd(nullptr, song.GetConductor()->GetMeasureAt(0),
                                                                       true);
@@ -156,18 +156,18 @@ TEST_F(SongFileJoinTest, BlankTextsGoOnReading) {
     ASSERT_TRUE(loaded);
     CTrack* t = Tracks(*loaded).at(0);
     int freeTexts = 0;
-    for (CTrackMeasureFreeText* f = t->GetMeasure(0, nullptr, 0)->GetFirstFreeText(); f; f = f->GetNextInMeasure())
+    for (CTrackMeasureFreeText* f = t->GetMeasure(0, nullptr, CreateMissing::No)->GetFirstFreeText(); f; f = f->GetNextInMeasure())
         ++freeTexts;
     EXPECT_EQ(freeTexts, 1);
     int cells = 0;
-    for (CTrackMeasureSlice* s = t->GetMeasure(1, nullptr, 0)->GetFirstSlice(); s; s = s->GetNext())
+    for (CTrackMeasureSlice* s = t->GetMeasure(1, nullptr, CreateMissing::No)->GetFirstSlice(); s; s = s->GetNext())
         for (CTrackMeasureSliceEngrave* o : s->GetAttachedObjects())
             if (auto* cell = dynamic_cast<CEngraveTextCell*>(o)) cells += cell->GetTextValue() == "kept" ? 1 : 100;
     EXPECT_EQ(cells, 1);
 }
 
 TEST_F(SongFileJoinTest, BracketsOfTracksThatAreGoneAreDeleted) {
-    CTrack* other = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* other = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     CEngraveBracketList* list = CEngraveBracketList::GetOrAdd(nullptr, song.GetConductor()->GetMeasureAt(0), true);
     list->AddBracket(nullptr, track, other, kEngraveBrace, nullptr);
     list->AddBracket(nullptr, other, other, kEngraveSquareBracket, nullptr);

@@ -41,8 +41,8 @@ protected:
     void SetUp() override {
         undo = song.GetUndoManager();
         CConductor* conductor = song.GetConductor();
-        conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 8, 1);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 8, FinalBarline::MovesToEnd);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         ASSERT_NE(track, nullptr);
         track->SetName(nullptr, "Piano");
         stream = track->GetEventStream();

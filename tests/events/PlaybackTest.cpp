@@ -70,8 +70,8 @@ TEST(NotePlayback, SilentNotesQueueNothing) {
 
 TEST(NotePlayback, CloningIntoAOneLineDrumTrackTakesItsDrumNote) {
     CSong song(nullptr, nullptr, nullptr, 0);
-    CTrack* drums = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
-    drums->SetDrumSettings(nullptr, 1, 1, 0, 38);
+    CTrack* drums = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
+    drums->SetDrumSettings(nullptr, /*drumFlag=*/true, 1, /*keepPitches=*/false, 38);
     ASSERT_TRUE(drums->IsDrumTrack());
     ASSERT_EQ(drums->GetStaffLineCount(), 1);
     CEventStream source(nullptr, nullptr);

@@ -152,8 +152,8 @@ TEST(RangeCopy, SkippingNotesCopiesNoneOfThem) {
 
 TEST(RangeCopy, CopyWithinATrackPlaysAndSavesAndLoads) {
     CSong song(nullptr, nullptr, nullptr, 0);
-    song.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 4, 1);
-    CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    song.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 4, FinalBarline::MovesToEnd);
+    CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     CEventStream* stream = track->GetEventStream();
     stream->Clear(nullptr, false);
     // A measure's notes, one ending at the measure's end and one tied over it,
@@ -176,7 +176,7 @@ TEST(RangeCopy, CopyWithinATrackPlaysAndSavesAndLoads) {
     ASSERT_TRUE(result) << result.Text();
     ASSERT_TRUE(loaded);
     std::vector<CTrack*> tracks;
-    loaded->GetTrackList()->CollectTracks(tracks, 0);
+    loaded->GetTrackList()->CollectTracks(tracks, /*includeConductor=*/false);
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(Notes(*tracks[0]->GetEventStream()), Notes(*stream));
     EXPECT_TRUE(NotesPaired(*tracks[0]->GetEventStream()));

@@ -32,8 +32,9 @@ protected:
     CUndoManager undo;
 
     void SetUp() override {
-        song.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 10, 1);  // ends at 19200
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        song.GetConductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 10,
+                                         FinalBarline::MovesToEnd);  // ends at 19200
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         stream = track->GetEventStream();
         stream->Clear(nullptr, false);
     }

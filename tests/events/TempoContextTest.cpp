@@ -232,7 +232,7 @@ TEST(TempoContext, ScaleTempoInRangeCases) {
 TEST(TempoContext, ConductorLocationsAndMilliseconds) {
     CSong song(nullptr, nullptr, nullptr, 0);
     CConductor* conductor = song.GetConductor();
-    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 4, 1);
+    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 4, FinalBarline::MovesToEnd);
     new CEventTempo(nullptr, conductor->GetEventStream(), 0, 500000, true);
     CLocation second(1, CSlice(0, kSliceDenominator));
     EXPECT_EQ(GetTimeMsAt(conductor, second), 2000);

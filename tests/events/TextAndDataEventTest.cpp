@@ -77,7 +77,7 @@ TEST(PassThrough, DataTooLongForTheSongFileIsRefused) {
 
 TEST(SysEx, NamedBatchesAreSharedAndDetachedWhenUnnamed) {
     CSong song(nullptr, nullptr, nullptr, 0);
-    CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     CEventStream* stream = track->GetEventStream();
     CNamedSysExList list(nullptr);
     CNamedSysEx* batch = list.AddNew(nullptr);
@@ -188,9 +188,11 @@ TEST(TypeChooser, CreatesEventsWithTheirDefaults) {
 TEST(KeySignatures, EventsOnlyWhereTheKeyChanges) {
     CSong song(nullptr, nullptr, nullptr, 0);
     CConductor* conductor = song.GetConductor();
-    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 8, 1);
+    conductor->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 8, FinalBarline::MovesToEnd);
     auto setKey = [&](int from, int count, int kind) {
-        for (int i = from; i < 8; ++i) conductor->GetMeasure(i, nullptr, 1)->SetKeySignature(nullptr, count, kind, 1);
+        for (int i = from; i < 8; ++i)
+            conductor->GetMeasure(i, nullptr, CreateMissing::Yes)
+                ->SetKeySignature(nullptr, count, kind, /*givenIsWritten=*/true);
     };
     setKey(0, 0, 1);
     setKey(3, 2, 1);
@@ -206,7 +208,7 @@ TEST(KeySignatures, EventsOnlyWhereTheKeyChanges) {
 
 TEST(KeySignatures, OnlyTheConductorsReachAFileAndMinorStaysMinor) {
     CSong song(nullptr, nullptr, nullptr, 0);
-    CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     auto* onTrack = new CEventKeySig(nullptr, track->GetEventStream(), 0, 1, 4, true, CEventKeySig::kMinor);
     auto* onConductor =
         new CEventKeySig(nullptr, song.GetConductor()->GetEventStream(), 0, 1, 4, true, CEventKeySig::kMinor);
@@ -269,7 +271,7 @@ TEST(PassThrough, OnlyTheFirstOfOneTickIsKept) {
 TEST(SysEx, TheNameColumnUsesTheSongsBatches) {
     CSong song(nullptr, nullptr, nullptr, 0);
     ASSERT_NE(song.GetNamedSysExList(), nullptr);
-    CTrack* track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     auto* e = new CEventSysEx(nullptr, track->GetEventStream(), 0, true);
     const BYTE bytes[] = {0xF0, 0x43, 0xF7};
     e->SetData(nullptr, bytes, 3);

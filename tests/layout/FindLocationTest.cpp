@@ -165,7 +165,7 @@ TEST_F(FindLocation, StepsAndPitches) {
 
 TEST(FindLocationConductor, TheConductorsStaffHasPitch64) {
     LayoutFixture fx(1, 4);
-    fx.Part()->AddStaffDescription(nullptr, fx.Conductor(), 0, nullptr);
+    fx.Part()->AddStaffDescription(nullptr, fx.Conductor(), Placement::Before, nullptr);
     fx.Engrave(0, 4);
     fx.LayOut();
     CSystem* s = fx.Page(0)->GetTopSystem();

@@ -118,13 +118,13 @@ void EnsureGuiApplication() {
 LayoutFixture::LayoutFixture(int tracks, int measures, CMeterDef meter) {
     static CLayoutScoreServices services;
     CScoreServices::Register(&services);
-    m_song.GetConductor()->AddMeasures(nullptr, meter, meter, measures, 0);
+    m_song.GetConductor()->AddMeasures(nullptr, meter, meter, measures, FinalBarline::Stays);
     CStaffArrangement* part = m_song.GetCurrentStaffArrangement();
     for (int i = 0; i < tracks; ++i) {
-        CTrack* track = m_song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        CTrack* track = m_song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, measures);
         track->SetName(nullptr, ("Track " + std::to_string(i + 1)).c_str(), 0);
-        part->AddStaffDescription(nullptr, track, 1, nullptr);
+        part->AddStaffDescription(nullptr, track, Placement::After, nullptr);
         m_tracks.push_back(track);
     }
     m_score = std::make_unique<CScore>(&m_song, nullptr);

@@ -47,18 +47,18 @@ TEST_F(ScoreOperations, ASongWideChangeDropsThePagesFromItsMeasure) {
     EXPECT_EQ(m_fx.PageCount(), 2);
     EXPECT_EQ(m_fx.Conductor()->GetMeasureAt(measure - 2)->GetLayoutState(), kLayoutDone);
     EXPECT_EQ(m_fx.Conductor()->GetMeasureAt(measure)->GetLayoutState(), kLayoutChanged);
-    EXPECT_TRUE(m_fx.m_tracks[0]->GetMeasure(0, nullptr, 0)->IsDirty());
+    EXPECT_TRUE(m_fx.m_tracks[0]->GetMeasure(0, nullptr, CreateMissing::No)->IsDirty());
 }
 
 TEST_F(ScoreOperations, MeasuresNeedingEngravingAreMarkedForLayout) {
     for (CTrack* t : m_fx.m_tracks)
-        for (LONG m = 0; m < 80; ++m) t->GetMeasure(m, nullptr, 0)->MarkDirty(0, 0);
-    for (LONG m = 0; m < 80; ++m) m_fx.Conductor()->GetMeasureAt(m)->MarkDirty(0, 0);
+        for (LONG m = 0; m < 80; ++m) t->GetMeasure(m, nullptr, CreateMissing::No)->SetDirtyFlag(false);
+    for (LONG m = 0; m < 80; ++m) m_fx.Conductor()->GetMeasureAt(m)->SetDirtyFlag(false);
     LONG first = 0;
     EXPECT_EQ(MarkChangedMeasuresForLayout(m_fx.Score(), first), 79);
     EXPECT_EQ(first, -1);
-    m_fx.m_tracks[1]->GetMeasure(12, nullptr, 0)->MarkDirty(1, 0);
-    m_fx.m_tracks[2]->GetMeasure(30, nullptr, 0)->MarkDirty(1, 0);
+    m_fx.m_tracks[1]->GetMeasure(12, nullptr, CreateMissing::No)->SetDirtyFlag(true);
+    m_fx.m_tracks[2]->GetMeasure(30, nullptr, CreateMissing::No)->SetDirtyFlag(true);
     MarkChangedMeasuresForLayout(m_fx.Score(), first);
     EXPECT_EQ(first, 12);
     EXPECT_EQ(m_fx.Conductor()->GetMeasureAt(12)->GetLayoutState(), kLayoutChanged);
@@ -117,7 +117,7 @@ TEST(EngraveAndRepaginate, BareMeasuresOfASongAreLaidOut) {
     EXPECT_GT(fx.Page(0)->GetSystemCount(), 1);
 
     // Appended measures are engraved after the laid-out ones.
-    fx.Conductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 60, 0);
+    fx.Conductor()->AddMeasures(nullptr, CMeterDef(4, 4), CMeterDef(4, 4), 60, FinalBarline::Stays);
     for (CTrack* t : fx.m_tracks) t->EnsureMeasureCount(nullptr, 60);
     fx.Score().SetLastMeasureToLayOut(-1);
     EngraveAndRepaginate(fx.m_song, fx.Score(), std::make_unique<FakeLayoutDC>(), request, nullptr);
@@ -137,8 +137,8 @@ TEST(DirtyMeasures, TheDrawnContentOfDirtyMeasuresIsThrownAway) {
     fx.Engrave(0, 8);
     fx.LayOut();
     for (CTrack* t : fx.m_tracks)
-        for (LONG m = 0; m < 8; ++m) t->GetMeasure(m, nullptr, 0)->MarkDirty(0, 0);
-    for (LONG m = 0; m < 8; ++m) fx.Conductor()->GetMeasureAt(m)->MarkDirty(0, 0);
+        for (LONG m = 0; m < 8; ++m) t->GetMeasure(m, nullptr, CreateMissing::No)->SetDirtyFlag(false);
+    for (LONG m = 0; m < 8; ++m) fx.Conductor()->GetMeasureAt(m)->SetDirtyFlag(false);
     auto* system = dynamic_cast<CSystem*>(fx.Score().FindSystemOfMeasure(3));
     ASSERT_NE(system, nullptr);
     CMeasure* keep = system->GetStaves()[1]->GetMeasure(3);
@@ -146,7 +146,7 @@ TEST(DirtyMeasures, TheDrawnContentOfDirtyMeasuresIsThrownAway) {
     ASSERT_FALSE(dirty->GetCellsOfKind(kStaffRowKind).empty());
 
     // One staff's measure: only it is emptied; the columns stay for the other staff.
-    fx.m_tracks[0]->GetMeasure(3, nullptr, 0)->MarkDirty(1, 0);
+    fx.m_tracks[0]->GetMeasure(3, nullptr, CreateMissing::No)->SetDirtyFlag(true);
     PrepareDirtyMeasures(fx.m_song, fx.Score(), 0, 7);
     CMeasure* fresh = system->GetStaves()[0]->GetMeasure(3);
     EXPECT_NE(fresh, dirty);
@@ -157,7 +157,7 @@ TEST(DirtyMeasures, TheDrawnContentOfDirtyMeasuresIsThrownAway) {
     EXPECT_NE(vm->GetVerticalSlice(CSlice::FromTicks(480), false), nullptr);
 
     // Both staves: the note columns go, the leading space and barline stay.
-    fx.m_tracks[1]->GetMeasure(3, nullptr, 0)->MarkDirty(1, 0);
+    fx.m_tracks[1]->GetMeasure(3, nullptr, CreateMissing::No)->SetDirtyFlag(true);
     PrepareDirtyMeasures(fx.m_song, fx.Score(), 0, 7);
     EXPECT_EQ(vm->GetVerticalSlice(CSlice::FromTicks(480), false), nullptr);
     EXPECT_EQ(vm->GetSlices().size(), 2u);

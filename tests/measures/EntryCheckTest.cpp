@@ -85,7 +85,7 @@ TEST_F(EntryChecks, TouchingGraceNoteGroupsAreRefused) {
 }
 
 TEST_F(EntryChecks, ZoneChecksRunAtTheEndOfTheEdit) {
-    M(0)->ClipTupletZones(nullptr, kVoiceSingle, 3, T(960), T(1440), 0, 0);
+    M(0)->ClipTupletZones(nullptr, kVoiceSingle, 3, T(960), T(1440), /*makeSlices=*/false, /*fitAllNotes=*/false);
     EXPECT_FALSE(AddNoteEdit(0, 1010, 60, L(0, 1120)));
     std::string message;
     EXPECT_EQ(LastError(&message), 11001);

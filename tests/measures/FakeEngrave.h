@@ -98,7 +98,7 @@ public:
     }
     void MoveToSlice(CUndoManager* undo, CTrackMeasureSlice* to) override {
         slice->RemoveEngraveObject(undo, this);
-        to->AddNote(undo, this, 0);
+        to->AddNote(undo, this, /*duplicateCheck=*/false);
     }
     CTrackMeasureNote* NewPiece(CUndoManager* undo, CTrackMeasureSlice* to, const CLocation& e, int v) override {
         auto* piece = new FakeNote(undo);
@@ -108,8 +108,8 @@ public:
         piece->attack = attack;
         piece->playedEnd = playedEnd;
         piece->event = event;
-        to->AddNote(undo, piece, 0);
-        to->GetTrackMeasure()->MarkDirty(1, 1);
+        to->AddNote(undo, piece, /*duplicateCheck=*/false);
+        to->GetTrackMeasure()->MarkDirty();
         // Link into the chain in position order.
         const CLocation at = to->GetLocation();
         FakeNote* after = static_cast<FakeNote*>(GetFirstPieceOfEvent());
@@ -132,7 +132,7 @@ public:
         copy->pitch = pitch;
         copy->voice = voice;
         copy->end = end;
-        to->AddNote(undo, copy, 0);
+        to->AddNote(undo, copy, /*duplicateCheck=*/false);
         return copy;
     }
     void Delete(CUndoManager* undo, int detach) override {

@@ -26,18 +26,20 @@ protected:
 
     void SetUp() override {
         const CMeterDef four(4, 4);
-        song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, 0);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 4);
     }
 
     CUndoManager* undo() { return song.GetUndoManager(); }
-    CTrackMeasure* M(int index) { return track->GetMeasure(index, nullptr, 0); }
-    CTrackMeasureSlice* S(int measure, LONG at) { return M(measure)->FindOrCreateSlice(T(at), nullptr, 0, 0); }
+    CTrackMeasure* M(int index) { return track->GetMeasure(index, nullptr, CreateMissing::No); }
+    CTrackMeasureSlice* S(int measure, LONG at) {
+        return M(measure)->FindOrCreateSlice(T(at), nullptr, CreateMissing::No);
+    }
 
     // A played note of one piece, registered through the slice as note entry does.
     FakeNote* Note(int measure, LONG at, int pitch, const CLocation& end, int voice = 0, CUndoManager* u = nullptr) {
-        CTrackMeasureSlice* slice = M(measure)->FindOrCreateSlice(T(at), u, 1, 0);
+        CTrackMeasureSlice* slice = M(measure)->FindOrCreateSlice(T(at), u, CreateMissing::Yes);
         auto* n = new FakeNote(u);
         n->pitch = static_cast<BYTE>(pitch);
         n->voice = voice;
@@ -47,7 +49,7 @@ protected:
     }
     // A tie continuation of the note in another slice.
     FakeNote* Piece(FakeNote* note, int measure, LONG at, CUndoManager* u = nullptr) {
-        CTrackMeasureSlice* slice = M(measure)->FindOrCreateSlice(T(at), u, 1, 0);
+        CTrackMeasureSlice* slice = M(measure)->FindOrCreateSlice(T(at), u, CreateMissing::Yes);
         auto* p = static_cast<FakeNote*>(note->NewPiece(u, slice, note->end, note->voice));
         p->SetTieContinuation(u, 1);
         return p;
@@ -55,7 +57,7 @@ protected:
     // An ornament (a grace-note group unless `grace` is 0) attached at a slice.
     FakeOrnament* Ornament(int measure, LONG at, const CLocation& start, const CLocation& end, int grace = 1,
                            CUndoManager* u = nullptr) {
-        CTrackMeasureSlice* slice = M(measure)->FindOrCreateSlice(T(at), u, 1, 0);
+        CTrackMeasureSlice* slice = M(measure)->FindOrCreateSlice(T(at), u, CreateMissing::Yes);
         auto* o = new FakeOrnament(u);
         o->slice = slice;
         o->start = start;

@@ -31,9 +31,10 @@ TEST(StrongestPosition, TheMostTrailingZeroBitsWin) {
 
 TEST_F(Rests, ARestOnBeatTwoOfTheUpperVoiceMarksItsStartAndItsEnd) {
     CTrackMeasure* m = M(0);
-    m->EditTupletZones(nullptr, T(0), T(1920), 0, 60, 0, 0, 1, 1);
-    m->FindOrCreateSlice(T(720), nullptr, 1, 0)->SetRestMark(kVoiceUpper, 1);
-    m->FindOrCreateSlice(T(720), nullptr, 1, 0)->SetRestMark(kVoiceLower, 1);
+    m->EditTupletZones(nullptr, T(0), T(1920), /*strictlyBelow=*/false, 60, /*assignVoices=*/false, /*tidy=*/false,
+                       /*upperWanted=*/true, /*lowerWanted=*/true);
+    m->FindOrCreateSlice(T(720), nullptr, CreateMissing::Yes)->SetRestMark(kVoiceUpper, 1);
+    m->FindOrCreateSlice(T(720), nullptr, CreateMissing::Yes)->SetRestMark(kVoiceLower, 1);
     Begin("Add Rest");
     m->SetRestMarksForRest(undo(), T(480), T(960), kVoiceUpper);
     EXPECT_EQ(End(), 1);
@@ -48,7 +49,7 @@ TEST_F(Rests, ARestOnBeatTwoOfTheUpperVoiceMarksItsStartAndItsEnd) {
 
 TEST_F(Rests, ASingleVoiceRestClearsTheSplitVoicesMarksInItsSpan) {
     CTrackMeasure* m = M(0);
-    m->FindOrCreateSlice(T(720), nullptr, 1, 0)->SetRestMark(kVoiceLower, 1);
+    m->FindOrCreateSlice(T(720), nullptr, CreateMissing::Yes)->SetRestMark(kVoiceLower, 1);
     m->SetRestMarksForRest(nullptr, T(480), T(960), kVoiceSingle);
     EXPECT_EQ(S(0, 480)->GetRestMark(kVoiceSingle), 1);
     EXPECT_EQ(S(0, 720)->GetRestMark(kVoiceLower), 0);
@@ -75,7 +76,8 @@ TEST_F(Rests, WithAWholeNoteThresholdNotesReachTheNextConflictingAttack) {
     EXPECT_EQ(a->end, L(0, 1200));
 
     // Upper voice notes run over lower voice attacks.
-    M(1)->EditTupletZones(nullptr, T(0), T(1920), 0, 60, 0, 0, 1, 1);
+    M(1)->EditTupletZones(nullptr, T(0), T(1920), /*strictlyBelow=*/false, 60, /*assignVoices=*/false, /*tidy=*/false,
+                          /*upperWanted=*/true, /*lowerWanted=*/true);
     FakeNote* up = Note(1, 0, 72, L(1, 100), kVoiceUpper);
     Note(1, 480, 48, L(1, 960), kVoiceLower);
     Note(1, 1200, 74, L(1, 1440), kVoiceUpper);
@@ -84,7 +86,7 @@ TEST_F(Rests, WithAWholeNoteThresholdNotesReachTheNextConflictingAttack) {
 }
 
 TEST_F(Rests, NotesAreNotLengthenedOutOfTheirTriplet) {
-    M(0)->ClipTupletZones(nullptr, kVoiceSingle, 3, T(0), T(960), 0, 0);
+    M(0)->ClipTupletZones(nullptr, kVoiceSingle, 3, T(0), T(960), /*makeSlices=*/false, /*fitAllNotes=*/false);
     FakeNote* n = Note(0, 640, 60, L(0, 800));
     Clean(0, kVoiceAny, 1, 0, 1920);
     EXPECT_EQ(n->end, L(0, 800));

@@ -57,8 +57,10 @@ TEST_F(SliceRebuilding, ANoteCrossingTheBarlineContinuesInTheNextMeasure) {
 
 TEST_F(SliceRebuilding, ANoteCarriedIntoTwoVoicesTakesItsVoiceByTheSplitPitch) {
     // With no notes of its own, the slice's split pitch is 71.
-    M(1)->EditTupletZones(nullptr, T(0), T(1920), 0, 60, 0, 0, 1, 1);
-    M(2)->EditTupletZones(nullptr, T(0), T(1920), 0, 60, 0, 0, 1, 1);
+    M(1)->EditTupletZones(nullptr, T(0), T(1920), /*strictlyBelow=*/false, 60, /*assignVoices=*/false, /*tidy=*/false,
+                          /*upperWanted=*/true, /*lowerWanted=*/true);
+    M(2)->EditTupletZones(nullptr, T(0), T(1920), /*strictlyBelow=*/false, 60, /*assignVoices=*/false, /*tidy=*/false,
+                          /*upperWanted=*/true, /*lowerWanted=*/true);
     FakeNote* low = Note(0, 960, 70, L(1, 480));
     FakeNote* high = Note(1, 960, 71, L(2, 480), kVoiceSingle);
     Rebuild(1);
@@ -70,7 +72,7 @@ TEST_F(SliceRebuilding, ANoteCarriedIntoTwoVoicesTakesItsVoiceByTheSplitPitch) {
 }
 
 TEST_F(SliceRebuilding, NotesEndingAtTheTripletEndLoseTheirInnerPieces) {
-    M(0)->ClipTupletZones(nullptr, kVoiceSingle, 3, T(960), T(1440), 0, 0);
+    M(0)->ClipTupletZones(nullptr, kVoiceSingle, 3, T(960), T(1440), /*makeSlices=*/false, /*fitAllNotes=*/false);
     FakeNote* n = Note(0, 960, 60, L(0, 1440));
     Piece(n, 0, 1120);
     M(0)->UnsplitNotesAtTupletEnds(nullptr);
@@ -85,7 +87,7 @@ TEST_F(SliceRebuilding, NoteEndsAtTheBarlineMoveToTheNextMeasure) {
 
 TEST_F(SliceRebuilding, ClearingARangeDropsItsSlicesFreeTextsAndClefsButKeepsTupletStarts) {
     CTrackMeasure* m = M(0);
-    m->ClipTupletZones(nullptr, kVoiceSingle, 3, T(960), T(1440), 0, 0);
+    m->ClipTupletZones(nullptr, kVoiceSingle, 3, T(960), T(1440), /*makeSlices=*/false, /*fitAllNotes=*/false);
     Note(0, 1120, 67, L(0, 1280));
     Note(0, 600, 60, L(0, 720));
     m->SetMidMeasureClef(T(720), 354);
@@ -109,7 +111,7 @@ TEST_F(SliceRebuilding, ClearingARangeDropsItsSlicesFreeTextsAndClefsButKeepsTup
 }
 
 TEST_F(SliceRebuilding, RangesWidenToWholeTriplets) {
-    M(0)->ClipTupletZones(nullptr, kVoiceSingle, 3, T(960), T(1440), 0, 0);
+    M(0)->ClipTupletZones(nullptr, kVoiceSingle, 3, T(960), T(1440), /*makeSlices=*/false, /*fitAllNotes=*/false);
     Note(0, 1120, 67, L(0, 1280));
     CSlice first = T(1000), last = T(1200);
     M(0)->ExpandRangeToTuplets(first, last);
@@ -125,12 +127,15 @@ TEST_F(SliceRebuilding, QueriesOnNotesAndAttacks) {
     FakeNote* n = Note(0, 0, 60, L(0, 960));
     Piece(n, 0, 480);
     CTrackMeasure* m = M(0);
-    EXPECT_TRUE(m->HasNoteAt(T(0), kVoiceSingle, 1));
-    EXPECT_TRUE(m->HasNoteAt(T(480), kVoiceSingle, 0));
-    EXPECT_FALSE(m->HasNoteAt(T(480), kVoiceSingle, 1)) << "a continuation is no attack";
-    EXPECT_TRUE(m->HasNoteAt(T(700), kVoiceAny, 0)) << "still sounding";
-    EXPECT_FALSE(m->HasNoteAt(T(960), kVoiceAny, 0));
-    EXPECT_FALSE(m->HasAttackBetween(kVoiceSingle, T(0), 0, T(960), 1, 1));
-    EXPECT_TRUE(m->HasAttackBetween(kVoiceSingle, T(0), 1, T(960), 0, 1));
-    EXPECT_TRUE(m->HasAttackBetween(kVoiceSingle, T(0), 0, T(960), 1, 0));
+    EXPECT_TRUE(m->HasNoteAt(T(0), kVoiceSingle, /*firstPiecesOnly=*/true));
+    EXPECT_TRUE(m->HasNoteAt(T(480), kVoiceSingle, /*firstPiecesOnly=*/false));
+    EXPECT_FALSE(m->HasNoteAt(T(480), kVoiceSingle, /*firstPiecesOnly=*/true)) << "a continuation is no attack";
+    EXPECT_TRUE(m->HasNoteAt(T(700), kVoiceAny, /*firstPiecesOnly=*/false)) << "still sounding";
+    EXPECT_FALSE(m->HasNoteAt(T(960), kVoiceAny, /*firstPiecesOnly=*/false));
+    EXPECT_FALSE(m->HasAttackBetween(kVoiceSingle, T(0), /*firstIncluded=*/false, T(960), /*lastIncluded=*/true,
+                                     /*firstPiecesOnly=*/true));
+    EXPECT_TRUE(m->HasAttackBetween(kVoiceSingle, T(0), /*firstIncluded=*/true, T(960), /*lastIncluded=*/false,
+                                    /*firstPiecesOnly=*/true));
+    EXPECT_TRUE(m->HasAttackBetween(kVoiceSingle, T(0), /*firstIncluded=*/false, T(960), /*lastIncluded=*/true,
+                                    /*firstPiecesOnly=*/false));
 }

@@ -42,12 +42,12 @@ TEST_F(TrackMeasures, MissingMeasuresAreMadeOnDemandCarryingClefAndKey) {
 
     M(3)->SetClef(nullptr, 1377);
     M(3)->SetMidMeasureClef(T(960), 354);
-    M(3)->SetKeySignature(nullptr, 3, kKeyFlats, 1);
+    M(3)->SetKeySignature(nullptr, 3, kKeyFlats, /*givenIsWritten=*/true);
 
-    EXPECT_EQ(track->GetMeasure(5, nullptr, 0), nullptr);
+    EXPECT_EQ(track->GetMeasure(5, nullptr, CreateMissing::No), nullptr);
     EXPECT_EQ(track->GetMeasureCount(), 4);
 
-    CTrackMeasure* fifth = track->GetMeasure(5, nullptr, 1);
+    CTrackMeasure* fifth = track->GetMeasure(5, nullptr, CreateMissing::Yes);
     ASSERT_NE(fifth, nullptr);
     EXPECT_EQ(track->GetMeasureCount(), 6);
     for (int i = 4; i <= 5; ++i) {
@@ -76,16 +76,16 @@ TEST_F(TrackMeasures, NewMeasureHasOneSinglePlainZoneOverTheWholeMeasure) {
 
 TEST_F(TrackMeasures, SlicesStayOrderedAndAreFoundByExactValue) {
     CTrackMeasure* m = M(0);
-    CTrackMeasureSlice* b = m->FindOrCreateSlice(T(960), nullptr, 1, 0);
-    CTrackMeasureSlice* a = m->FindOrCreateSlice(T(0), nullptr, 1, 0);
-    CTrackMeasureSlice* c = m->FindOrCreateSlice(CSlice(960, 1920, 7), nullptr, 1, 0);
+    CTrackMeasureSlice* b = m->FindOrCreateSlice(T(960), nullptr, CreateMissing::Yes);
+    CTrackMeasureSlice* a = m->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
+    CTrackMeasureSlice* c = m->FindOrCreateSlice(CSlice(960, 1920, 7), nullptr, CreateMissing::Yes);
     EXPECT_NE(b, c) << "a slice differing only in its tick offset is a second slice";
     EXPECT_EQ(m->GetFirstSlice(), a);
     EXPECT_EQ(a->GetNext(), b);
     EXPECT_EQ(b->GetNext(), c);
     EXPECT_EQ(m->GetLastSlice(), c);
-    EXPECT_EQ(m->FindOrCreateSlice(T(960), nullptr, 1, 0), b);
-    EXPECT_EQ(m->FindOrCreateSlice(T(480), nullptr, 0, 0), nullptr);
+    EXPECT_EQ(m->FindOrCreateSlice(T(960), nullptr, CreateMissing::Yes), b);
+    EXPECT_EQ(m->FindOrCreateSlice(T(480), nullptr, CreateMissing::No), nullptr);
     EXPECT_EQ(m->FindSliceAtOrBefore(T(959)), a);
     EXPECT_EQ(m->FindSliceAtOrAfter(T(1)), b);
 
@@ -117,35 +117,36 @@ TEST_F(TrackMeasures, NotesAreKeptHighestFirstAndASecondOfOnePitchAndVoiceIsRefu
     auto* registering = new FakeNote(nullptr);
     registering->pitch = 64;
     registering->slice = nullptr;
-    s->AddNote(nullptr, registering, 0);
+    s->AddNote(nullptr, registering, /*duplicateCheck=*/false);
     EXPECT_EQ(s->CountNotes(nullptr), 5);
     again->DeleteUndoable(nullptr);
 }
 
 TEST_F(TrackMeasures, SplitPitchLiesBetweenTheVoices) {
     Begin();
-    M(0)->EditTupletZones(undo(), T(0), T(1920), 0, 60, 0, 0, 1, 1);
+    M(0)->EditTupletZones(undo(), T(0), T(1920), /*strictlyBelow=*/false, 60, /*assignVoices=*/false, /*tidy=*/false,
+                          /*upperWanted=*/true, /*lowerWanted=*/true);
     EXPECT_EQ(End(), 1);
-    CTrackMeasureSlice* empty = M(0)->FindOrCreateSlice(T(480), nullptr, 1, 0);
+    CTrackMeasureSlice* empty = M(0)->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes);
     EXPECT_EQ(empty->GetSplitPitch(), 71);
     Note(0, 0, 60, L(0, 480), kVoiceLower);
     EXPECT_EQ(S(0, 0)->GetSplitPitch(), 60);
     Note(0, 0, 72, L(0, 480), kVoiceUpper);
     EXPECT_EQ(S(0, 0)->GetSplitPitch(), 66);
     // Outside a split region the question is a mistake.
-    CTrackMeasureSlice* plain = M(1)->FindOrCreateSlice(T(0), nullptr, 1, 0);
+    CTrackMeasureSlice* plain = M(1)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
     EXPECT_THROW(plain->GetSplitPitch(), COndrelException);
 }
 
 TEST_F(TrackMeasures, VoiceRecordOfTheOtherKindIsReplacedOnlyWhenAskedToCreate) {
-    CTrackMeasureSlice* s = M(0)->FindOrCreateSlice(T(0), nullptr, 1, 0);
-    CTrackMeasureSliceVoice* single = s->GetVoiceRecord(kVoiceSingle, nullptr, 1);
+    CTrackMeasureSlice* s = M(0)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
+    CTrackMeasureSliceVoice* single = s->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
     ASSERT_NE(single, nullptr);
-    EXPECT_EQ(s->GetVoiceRecord(kVoiceUpper, nullptr, 0), nullptr);
+    EXPECT_EQ(s->GetVoiceRecord(kVoiceUpper, nullptr, CreateMissing::No), nullptr);
     EXPECT_EQ(s->GetUpperRecord(), single);
 
     Begin();
-    CTrackMeasureSliceVoice* upper = s->GetVoiceRecord(kVoiceUpper, undo(), 1);
+    CTrackMeasureSliceVoice* upper = s->GetVoiceRecord(kVoiceUpper, undo(), CreateMissing::Yes);
     ASSERT_NE(upper, nullptr);
     EXPECT_EQ(upper->GetKind(), kVoiceUpper);
     EXPECT_EQ(s->GetUpperRecord(), upper);
@@ -156,8 +157,8 @@ TEST_F(TrackMeasures, VoiceRecordOfTheOtherKindIsReplacedOnlyWhenAskedToCreate) 
 }
 
 TEST_F(TrackMeasures, ClearingARestMarkWithoutARecordChangesNothing) {
-    CTrackMeasureSlice* s = M(0)->FindOrCreateSlice(T(480), nullptr, 1, 0);
-    M(0)->SetDirtyFlag(0);
+    CTrackMeasureSlice* s = M(0)->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes);
+    M(0)->SetDirtyFlag(false);
     s->SetRestMark(kVoiceSingle, 0);
     s->SetRestMark(kVoiceLower, 0);
     EXPECT_EQ(s->GetUpperRecord(), nullptr);
@@ -185,25 +186,25 @@ TEST_F(TrackMeasures, CopyingSlicesCopiesRecordsAndOneEventPerPlayedNote) {
     FakeNote* n = Note(0, 0, 60, L(0, 960));
     FakeNote* piece = Piece(n, 0, 480);
     n->event = piece->event = track->CreateNoteOnOffEvents(nullptr, 0, 60, 100, 960, 64);
-    S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, 1)->SetRestMark(1);
-    S(0, 0)->GetVoiceRecord(kVoiceLower, nullptr, 1)->SetHiddenRest(1);
+    S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes)->SetRestMark(1);
+    S(0, 0)->GetVoiceRecord(kVoiceLower, nullptr, CreateMissing::Yes)->SetHiddenRest(1);
 
-    CTrack* other = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* other = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     other->EnsureMeasureCount(nullptr, 4);
-    CTrackMeasure* dest = other->GetMeasure(1, nullptr, 0);
+    CTrackMeasure* dest = other->GetMeasure(1, nullptr, CreateMissing::No);
     std::map<CMidiEvent*, CMidiEvent*> events;
-    dest->FindOrCreateSlice(T(0), nullptr, 1, 0)
-        ->CopyContentsFrom(nullptr, S(0, 0), nullptr, 1, 1920, events, kVoiceAny, 0, -1);
-    dest->FindOrCreateSlice(T(480), nullptr, 1, 0)
-        ->CopyContentsFrom(nullptr, S(0, 480), nullptr, 1, 1920, events, kVoiceAny, 0, -1);
+    dest->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes)
+        ->CopyContentsFrom(nullptr, S(0, 0), nullptr, 1, 1920, events, kVoiceAny, /*skipTied=*/false, -1);
+    dest->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes)
+        ->CopyContentsFrom(nullptr, S(0, 480), nullptr, 1, 1920, events, kVoiceAny, /*skipTied=*/false, -1);
 
-    CTrackMeasureSlice* d0 = dest->FindOrCreateSlice(T(0), nullptr, 0, 0);
+    CTrackMeasureSlice* d0 = dest->FindOrCreateSlice(T(0), nullptr, CreateMissing::No);
     ASSERT_NE(d0->GetUpperRecord(), nullptr);
     ASSERT_NE(d0->GetLowerRecord(), nullptr);
     EXPECT_EQ(d0->GetUpperRecord()->GetRestMark(), 1);
     EXPECT_EQ(d0->GetLowerRecord()->GetHiddenRest(), 1);
     auto* c0 = static_cast<FakeNote*>(d0->GetFirstNote());
-    auto* c1 = static_cast<FakeNote*>(dest->FindOrCreateSlice(T(480), nullptr, 0, 0)->GetFirstNote());
+    auto* c1 = static_cast<FakeNote*>(dest->FindOrCreateSlice(T(480), nullptr, CreateMissing::No)->GetFirstNote());
     ASSERT_NE(c0, nullptr);
     ASSERT_NE(c1, nullptr);
     ASSERT_NE(c0->event, nullptr);
@@ -217,9 +218,9 @@ TEST_F(TrackMeasures, CopyingSlicesCopiesRecordsAndOneEventPerPlayedNote) {
 
 TEST_F(TrackMeasures, ScalingKeepsSlicesWithAttacksAndRescalesZones) {
     CTrackMeasure* m = M(0);
-    m->ClipTupletZones(nullptr, kVoiceSingle, 3, T(480), T(960), 0, 0);
+    m->ClipTupletZones(nullptr, kVoiceSingle, 3, T(480), T(960), /*makeSlices=*/false, /*fitAllNotes=*/false);
     Note(0, 480, 60, L(0, 640));
-    m->FindOrCreateSlice(T(1200), nullptr, 1, 0);
+    m->FindOrCreateSlice(T(1200), nullptr, CreateMissing::Yes);
     m->ScaleBy(nullptr, 1, 2);
     EXPECT_NE(S(0, 960), nullptr);
     EXPECT_EQ(S(0, 2400), nullptr) << "a slice without an attack goes";
@@ -236,10 +237,11 @@ TEST_F(TrackMeasures, AClefSortsBeforeTheNotesAtItsPositionAndAppliesToThem) {
     CTrackMidMeasureClef* clef = m->GetFirstMidMeasureClef();
     ASSERT_NE(clef, nullptr);
     EXPECT_LT(clef->GetPosition(), T(960)) << "offset -10001 sorts before the note slice";
-    EXPECT_EQ(m->GetClefAt(T(960), 1), 354);
-    EXPECT_EQ(m->GetClefAt(T(1440), 1), 354);
-    EXPECT_EQ(m->GetClefAt(T(480), 1), 1377);
-    EXPECT_EQ(m->GetClefAt(T(1440), 0), 1377) << "without or-before only a clef at the position counts";
+    EXPECT_EQ(m->GetClefAt(T(960), /*orBefore=*/true), 354);
+    EXPECT_EQ(m->GetClefAt(T(1440), /*orBefore=*/true), 354);
+    EXPECT_EQ(m->GetClefAt(T(480), /*orBefore=*/true), 1377);
+    EXPECT_EQ(m->GetClefAt(T(1440), /*orBefore=*/false), 1377)
+        << "without or-before only a clef at the position counts";
     EXPECT_EQ(m->GetEndClef(), 354);
 
     m->SetMidMeasureClef(T(960), 867);
@@ -279,14 +281,14 @@ TEST_F(TrackMeasures, WrittenAndSoundingKeysRoundTripUnderTheTransposition) {
             for (int count = 0; count <= 5; ++count) {
                 const CKeySigDef written(count, count ? kind : kKeyNoAccidentals);
                 CTrackMeasure* a = M(0);
-                a->SetKeySignature(nullptr, written.m_count, written.m_kind, 1);
+                a->SetKeySignature(nullptr, written.m_count, written.m_kind, /*givenIsWritten=*/true);
                 const CKeySigDef sounding = a->GetSoundingKey();
                 CKeySigDef expected = written;
                 expected.Transpose(t);
                 EXPECT_TRUE(sameKey(sounding, expected)) << "t " << t << " count " << count;
 
                 CTrackMeasure* b = M(1);
-                b->SetKeySignature(nullptr, sounding.m_count, sounding.m_kind, 0);
+                b->SetKeySignature(nullptr, sounding.m_count, sounding.m_kind, /*givenIsWritten=*/false);
                 EXPECT_TRUE(sameKey(b->GetSoundingKey(), sounding));
                 const CKeySigDef back = b->GetWrittenKey();
                 EXPECT_TRUE(sameKey(back, written) || back.IsEquivalentPair(written))
@@ -299,19 +301,19 @@ TEST_F(TrackMeasures, WrittenAndSoundingKeysRoundTripUnderTheTransposition) {
 
 TEST_F(TrackMeasures, BFlatTrumpetWrittenCSoundsBFlat) {
     track->SetTransposition(nullptr, -2);
-    M(0)->SetKeySignature(nullptr, 0, kKeyNoAccidentals, 1);
-    M(0)->SetKeySignature(nullptr, 1, kKeySharps, 1);  // written G
+    M(0)->SetKeySignature(nullptr, 0, kKeyNoAccidentals, /*givenIsWritten=*/true);
+    M(0)->SetKeySignature(nullptr, 1, kKeySharps, /*givenIsWritten=*/true);  // written G
     EXPECT_TRUE(sameKey(M(0)->GetSoundingKey(), CKeySigDef(1, kKeyFlats))) << "G - 2 semitones = F";
-    M(1)->SetKeySignature(nullptr, 2, kKeyFlats, 0);  // sounding B flat
+    M(1)->SetKeySignature(nullptr, 2, kKeyFlats, /*givenIsWritten=*/false);  // sounding B flat
     EXPECT_TRUE(sameKey(M(1)->GetWrittenKey(), CKeySigDef(0, kKeyNoAccidentals))) << "written C";
 }
 
 TEST_F(TrackMeasures, SettingTheSameKeyRecordsNothing) {
     CTrackMeasure* m = M(0);
-    m->SetKeySignature(nullptr, 2, kKeySharps, 1);
-    m->SetDirtyFlag(0);
+    m->SetKeySignature(nullptr, 2, kKeySharps, /*givenIsWritten=*/true);
+    m->SetDirtyFlag(false);
     Begin();
-    m->SetKeySignature(undo(), 2, kKeySharps, 1);
+    m->SetKeySignature(undo(), 2, kKeySharps, /*givenIsWritten=*/true);
     EXPECT_FALSE(m->IsRecordedIn(undo()));
     EXPECT_EQ(m->IsDirty(), 0);
     End();
@@ -320,13 +322,13 @@ TEST_F(TrackMeasures, SettingTheSameKeyRecordsNothing) {
 TEST_F(TrackMeasures, AnEquivalentSoundingSpellingIsKept) {
     track->SetTransposition(nullptr, 2);
     CTrackMeasure* m = M(0);
-    m->SetKeySignature(nullptr, 6, kKeyFlats, 0);  // sounding G flat
+    m->SetKeySignature(nullptr, 6, kKeyFlats, /*givenIsWritten=*/false);  // sounding G flat
     EXPECT_TRUE(sameKey(m->GetWrittenKey(), CKeySigDef(4, kKeySharps))) << "written E";
     // Written E sounds F sharp, the same sound as G flat: G flat stays.
-    m->SetKeySignature(nullptr, 4, kKeySharps, 1);
+    m->SetKeySignature(nullptr, 4, kKeySharps, /*givenIsWritten=*/true);
     EXPECT_TRUE(sameKey(m->GetSoundingKey(), CKeySigDef(6, kKeyFlats)));
     // A sounding key always rewrites the written one.
-    m->SetKeySignature(nullptr, 6, kKeySharps, 0);
+    m->SetKeySignature(nullptr, 6, kKeySharps, /*givenIsWritten=*/false);
     EXPECT_TRUE(sameKey(m->GetSoundingKey(), CKeySigDef(6, kKeySharps)));
     EXPECT_TRUE(sameKey(m->GetWrittenKey(), CKeySigDef(4, kKeySharps)));
 }
@@ -336,23 +338,23 @@ TEST_F(TrackMeasures, AnEquivalentSoundingSpellingIsKept) {
 
 TEST_F(TrackMeasures, DirtyMarksReachANeighbourOnlyThroughGraceNotesInATransaction) {
     FakeOrnament* group = Ornament(1, 0, L(0, 1800), L(1, 0));
-    for (int i = 0; i < 4; ++i) M(i)->SetDirtyFlag(0);
+    for (int i = 0; i < 4; ++i) M(i)->SetDirtyFlag(false);
 
-    M(0)->MarkDirty(1, 1);
+    M(0)->MarkDirty();
     EXPECT_EQ(M(0)->IsDirty(), 1);
     EXPECT_EQ(M(1)->IsDirty(), 0) << "outside a transaction only the measure itself";
 
-    M(0)->SetDirtyFlag(0);
+    M(0)->SetDirtyFlag(false);
     Begin();
-    M(0)->MarkDirty(1, 1);
+    M(0)->MarkDirty();
     EXPECT_EQ(M(1)->IsDirty(), 1) << "the group at the next measure's start reaches back";
     End();
 
     // A group hanging on its anchor note is written before the barline.
-    for (int i = 0; i < 4; ++i) M(i)->SetDirtyFlag(0);
+    for (int i = 0; i < 4; ++i) M(i)->SetDirtyFlag(false);
     group->ownPosition = 0;
     Begin();
-    M(1)->MarkDirty(1, 1);
+    M(1)->MarkDirty();
     End();
     EXPECT_EQ(M(0)->IsDirty(), 1);
     EXPECT_EQ(M(2)->IsDirty(), 0);
@@ -363,15 +365,15 @@ TEST_F(TrackMeasures, UndoMarksTheRestoredMeasureDirty) {
     Begin();
     m->SetSpacingAdjustment(undo(), 12);
     End();
-    m->SetDirtyFlag(0);
-    m->GetConductorMeasure()->SetDirtyFlag(0);
+    m->SetDirtyFlag(false);
+    m->GetConductorMeasure()->SetDirtyFlag(false);
     EXPECT_FALSE(m->NeedsEngraving());
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(m->GetSpacingAdjustment(), 0);
     EXPECT_TRUE(m->NeedsEngraving());
 
-    m->SetDirtyFlag(0);
-    m->GetConductorMeasure()->SetDirtyFlag(1);
+    m->SetDirtyFlag(false);
+    m->GetConductorMeasure()->SetDirtyFlag(true);
     EXPECT_TRUE(m->NeedsEngraving()) << "the conductor measure's mark counts too";
 }
 

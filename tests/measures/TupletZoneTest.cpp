@@ -39,7 +39,8 @@ class TupletZones : public MeasureFixture {
 protected:
     // A zone of the single voice from `from` to `to` with the tuplet number.
     CTrackMeasureZone* Tuplet(int measure, LONG from, LONG to, int n) {
-        return M(measure)->ClipTupletZones(nullptr, kVoiceSingle, n, T(from), T(to), 0, 0);
+        return M(measure)->ClipTupletZones(nullptr, kVoiceSingle, n, T(from), T(to), /*makeSlices=*/false,
+                                           /*fitAllNotes=*/false);
     }
 };
 
@@ -74,7 +75,7 @@ TEST_F(TupletZones, AZoneTooShortForItsGridIsRefusedNotDividedBy) {
     EXPECT_FALSE(z->RoundUpToTupletGrid(out, T(961), 4));
     EXPECT_EQ(out, T(7));
     Note(0, 960, 60, L(0, 975));
-    EXPECT_FALSE(z->CheckZone(1, 1));
+    EXPECT_FALSE(z->CheckZone(/*checkEnds=*/true, /*checkTies=*/true));
     EXPECT_EQ(lastError(), 11001);
     z->FitNoteEnds(nullptr, T(960), T(975));
     z->ExtendNotesToPlayedEnds(nullptr, 4);
@@ -114,7 +115,7 @@ TEST_F(TupletZones, ZoneChecksReportTheirErrors) {
         FakeNote* n = Note(0, c.at, 62, L(0, c.end));
         if (c.piece >= 0) Piece(n, 0, c.piece);
         ClearEngineWarning();
-        const bool ok = M(0)->CheckAllZones(1, 1);
+        const bool ok = M(0)->CheckAllZones(/*checkEnds=*/true, /*checkTies=*/true);
         std::string why;
         const int code = lastError(&why);
         EXPECT_EQ(ok, c.code == 0) << code << " " << why;
@@ -127,7 +128,7 @@ TEST_F(TupletZones, ZoneChecksReportTheirErrors) {
 TEST_F(TupletZones, MisalignmentMessageNamesTheEndAndTheTrack) {
     track->SetName(nullptr, "Flute");
     Note(1, 0, 62, L(1, 481));
-    ASSERT_FALSE(M(1)->CheckAllZones(1, 1));
+    ASSERT_FALSE(M(1)->CheckAllZones(/*checkEnds=*/true, /*checkTies=*/true));
     std::string message;
     EXPECT_EQ(lastError(&message), 11004);
     EXPECT_EQ(message, "Action would result in misalignment of tuplet at 2:481 in track: Flute");
@@ -184,13 +185,13 @@ TEST_F(TupletZones, RescalingATripletByTwoMakesItPlain) {
 
 TEST_F(TupletZones, ClippingVoicesMergesUpperAndLowerIntoOneSingleTriplet) {
     CTrackMeasure* m = M(0);
-    m->GetFirstZone()->SplitVoices(nullptr, 0);
+    m->GetFirstZone()->SplitVoices(nullptr, /*relink=*/false);
     CTrackMeasureZone* lower = m->FindZoneAt(kVoiceLower, T(0));
     ASSERT_NE(lower, nullptr);
     lower->SetTupletNumber(nullptr, 3);
     Note(0, 0, 48, L(0, 640), kVoiceLower);
     EXPECT_EQ(shapeOf(m), (std::vector<ZoneShape>{{0, 1, 0}, {0, 2, 3}}));
-    m->ClipVoiceZones(nullptr, T(0), T(1920), 0);
+    m->ClipVoiceZones(nullptr, T(0), T(1920), /*resetVoices=*/false);
     EXPECT_EQ(shapeOf(m), (std::vector<ZoneShape>{{0, 0, 3}}));
 }
 
@@ -199,7 +200,8 @@ TEST_F(TupletZones, EditingZonesSplitsARangeIntoTwoVoicesAndBack) {
     Note(0, 960, 72, L(0, 1440));
     Note(0, 960, 55, L(0, 1440));
     Begin();
-    m->EditTupletZones(undo(), T(960), T(1920), 0, 60, 1, 1, 1, 1);
+    m->EditTupletZones(undo(), T(960), T(1920), /*strictlyBelow=*/false, 60, /*assignVoices=*/true, /*tidy=*/true,
+                       /*upperWanted=*/true, /*lowerWanted=*/true);
     EXPECT_EQ(End(), 1);
     EXPECT_EQ(shapeOf(m), (std::vector<ZoneShape>{{0, 0, 0}, {960, 1, 0}, {960, 2, 0}}));
     CTrackMeasureSlice* s = S(0, 960);
@@ -208,7 +210,7 @@ TEST_F(TupletZones, EditingZonesSplitsARangeIntoTwoVoicesAndBack) {
     EXPECT_TRUE(s->IsInSplitZone());
 
     Begin();
-    m->ClipVoiceZones(undo(), T(960), T(1920), 1);
+    m->ClipVoiceZones(undo(), T(960), T(1920), /*resetVoices=*/true);
     EXPECT_EQ(End(), 1);
     EXPECT_EQ(shapeOf(m), (std::vector<ZoneShape>{{0, 0, 0}}));
     EXPECT_EQ(s->GetLastNote()->GetVoice(), kVoiceSingle);
@@ -222,9 +224,9 @@ TEST_F(TupletZones, EditingZonesSplitsARangeIntoTwoVoicesAndBack) {
 
 TEST_F(TupletZones, RemovingTheTupletOfAnEmptyZoneFailsButDropsSlicesOffTheGrid) {
     CTrackMeasureZone* z = Tuplet(0, 960, 1440, 3);
-    M(0)->FindOrCreateSlice(T(1000), nullptr, 1, 0);
-    M(0)->FindOrCreateSlice(T(1200), nullptr, 1, 0);
-    EXPECT_FALSE(z->RemoveTuplet(nullptr, 0));
+    M(0)->FindOrCreateSlice(T(1000), nullptr, CreateMissing::Yes);
+    M(0)->FindOrCreateSlice(T(1200), nullptr, CreateMissing::Yes);
+    EXPECT_FALSE(z->RemoveTuplet(nullptr, /*byPlayedPosition=*/false));
     EXPECT_EQ(z->GetTupletNumber(), 3);
     EXPECT_EQ(S(0, 1000), nullptr);
     EXPECT_NE(S(0, 1200), nullptr);
@@ -236,24 +238,24 @@ TEST_F(TupletZones, RemovingATupletMovesItsNotesToPlainPositions) {
     FakeNote* b = Note(0, 160, 62, L(0, 320));
     FakeNote* c = Note(0, 320, 64, L(0, 480));
     Begin();
-    EXPECT_TRUE(z->RemoveTuplet(undo(), 0));
+    EXPECT_TRUE(z->RemoveTuplet(undo(), /*byPlayedPosition=*/false));
     EXPECT_EQ(End(), 1);
     EXPECT_EQ(z->GetTupletNumber(), 0);
     EXPECT_EQ(a->GetStartLocation(), L(0, 0));
     EXPECT_EQ(b->GetStartLocation(), L(0, 240));
     EXPECT_EQ(c->GetStartLocation(), L(0, 360));
-    EXPECT_TRUE(M(0)->CheckAllZones(1, 1));
+    EXPECT_TRUE(M(0)->CheckAllZones(/*checkEnds=*/true, /*checkTies=*/true));
 }
 
 TEST_F(TupletZones, TidyingDissolvesUnusedTripletsAndDropsRedundantZones) {
     Tuplet(0, 960, 1440, 3);
-    EXPECT_EQ(M(0)->TidyZones(nullptr, 0), M(0)->GetFirstZone());
+    EXPECT_EQ(M(0)->TidyZones(nullptr, /*strict=*/false), M(0)->GetFirstZone());
     EXPECT_EQ(shapeOf(M(0)), (std::vector<ZoneShape>{{0, 0, 0}}));
 
     // A triplet with a note inside it after its start stays.
     Tuplet(1, 960, 1440, 3);
     Note(1, 1120, 60, L(1, 1280));
-    M(1)->TidyZones(nullptr, 0);
+    M(1)->TidyZones(nullptr, /*strict=*/false);
     EXPECT_EQ(shapeOf(M(1)), (std::vector<ZoneShape>{{0, 0, 0}, {960, 0, 3}, {1440, 0, 0}}));
 }
 

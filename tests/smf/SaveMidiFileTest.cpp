@@ -19,11 +19,11 @@ std::unique_ptr<KE::CSong> makeSong(const std::vector<int>& trackChannels, int m
                                     KE::CMeterDef meter = KE::CMeterDef(4, 4)) {
     auto song = newSong();
     KE::CConductor* c = song->GetConductor();
-    c->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), measures, 1);
+    c->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), measures, KE::FinalBarline::MovesToEnd);
     int n = 0;
     for (int channel : trackChannels) {
-        KE::CTrack* t = song->GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
-        t->SetName(nullptr, ("T" + std::to_string(++n)).c_str(), 0);
+        KE::CTrack* t = song->GetTrackList()->AddTrack(nullptr, KE::Placement::After, nullptr);
+        t->SetName(nullptr, ("T" + std::to_string(++n)).c_str(), /*renamePart=*/false);
         t->SetMidiChannel(nullptr, channel);
     }
     song->GetPartList()->EnsureAllTracks(nullptr, song->GetTrackList());
@@ -82,8 +82,8 @@ TEST(SaveMidiFile, ExactBytesOfAConductorAndATrack) {
     new KE::CEventKeySig(nullptr, c->GetEventStream(), 0, 3, 4, true, KE::CEventKeySig::kMinor);
     new KE::CEventTempo(nullptr, c->GetEventStream(), 1920, 400000, true);
     KE::CTrack* t = trackAt(*song, 0);
-    t->SetName(nullptr, "Piano", 0);
-    t->SetInstrumentSound(nullptr, 0, 5, 0);
+    t->SetName(nullptr, "Piano", /*renamePart=*/false);
+    t->SetInstrumentSound(nullptr, 0, 5, /*updateEvents=*/false);
     note(t, 0, 60, 480);
 
     Chunks f = split(save(*song));
@@ -101,7 +101,7 @@ TEST(SaveMidiFile, ExactBytesOfAConductorAndATrack) {
 TEST(SaveMidiFile, TimeSignaturesAtMeterChangesBeforeOtherEventsOfTheirTick) {
     auto song = makeSong({0}, 5);
     KE::CMeterDef six(6, 8);
-    song->GetConductor()->AddMeasures(nullptr, six, six.GetDefaultBeatGrouping(), 7, 1);
+    song->GetConductor()->AddMeasures(nullptr, six, six.GetDefaultBeatGrouping(), 7, KE::FinalBarline::MovesToEnd);
     new KE::CEventTempo(nullptr, song->GetConductor()->GetEventStream(), 9600, 600000, true);
     Bytes conductor = split(save(*song)).tracks.at(0);
     // 4/4 at 0; 6/8 at measure 5 (tick 9600), then the tempo of that tick.
@@ -132,7 +132,7 @@ TEST(SaveMidiFile, AutomaticChannelsAreHandedOutInTrackOrder) {
 TEST(SaveMidiFile, OverlappingNotesOfOnePitch) {
     auto song = makeSong({0});
     KE::CTrack* t = trackAt(*song, 0);
-    t->SetInstrumentSound(nullptr, 0, 128, 0);  // no program: no initial sound is written
+    t->SetInstrumentSound(nullptr, 0, 128, /*updateEvents=*/false);  // no program: no initial sound is written
     note(t, 0, 60, 960);
     note(t, 480, 60, 720);
     EXPECT_EQ(
@@ -145,7 +145,7 @@ TEST(SaveMidiFile, OverlappingNotesOfOnePitch) {
 TEST(SaveMidiFile, BankSelectAndSoundsAfterTheStart) {
     auto song = makeSong({3});
     KE::CTrack* t = trackAt(*song, 0);
-    t->SetInstrumentSound(nullptr, 300, 10, 0);
+    t->SetInstrumentSound(nullptr, 300, 10, /*updateEvents=*/false);
     Bytes track = split(save(*song)).tracks.at(1);
     EXPECT_TRUE(contains(track, {0x00, 0xB3, 0x00, 0x02, 0x00, 0xB3, 0x20, 0x2C, 0x00, 0xC3, 0x0A}));
 }
@@ -164,7 +164,7 @@ TEST(SaveMidiFile, ConductorMarkersChordsAndPassThroughAreNotWritten) {
 TEST(SaveMidiFile, CopyrightAndTextsInWindows1252) {
     auto song = makeSong({0});
     song->SetCopyright(nullptr, "\xC2\xA9 Us");
-    trackAt(*song, 0)->SetName(nullptr, "Caf\xC3\xA9", 0);
+    trackAt(*song, 0)->SetName(nullptr, "Caf\xC3\xA9", /*renamePart=*/false);
     Chunks c = split(save(*song));
     EXPECT_TRUE(contains(c.tracks.at(0), {0x00, 0xFF, 0x02, 0x04, 0xA9, ' ', 'U', 's'}));
     EXPECT_TRUE(contains(c.tracks.at(1), {0x00, 0xFF, 0x03, 0x04, 'C', 'a', 'f', 0xE9}));
@@ -176,7 +176,7 @@ TEST(SaveMidiFile, TheSongIsUnchangedAfterwards) {
         song->SetUndoEnabled(undo);
         KE::CConductor* c = song->GetConductor();
         // Keys of the measures become key signatures only while the file is written.
-        c->GetMeasure(1, nullptr, 0)->SetKeySignature(nullptr, 2, 1, 1);
+        c->GetMeasure(1, nullptr, KE::CreateMissing::No)->SetKeySignature(nullptr, 2, 1, /*givenIsWritten=*/true);
         new KE::CEventLyric(nullptr, trackAt(*song, 0)->GetEventStream(), 0, "la", true);
         note(trackAt(*song, 0), 0, 60, 960);
         note(trackAt(*song, 0), 480, 60, 720);
@@ -198,7 +198,7 @@ TEST(SaveMidiFile, HiddenStavesAreWrittenToo) {
     auto song = makeSong({0, 1});
     KE::CStaffArrangement* part = song->GetCurrentStaffArrangement();
     part->FindStaffDescriptionOfTrack(trackAt(*song, 0))->SetHiddenState(nullptr, 1);
-    EXPECT_EQ(part->CountStaffDescriptions(1, 1), 1);
+    EXPECT_EQ(part->CountStaffDescriptions(/*skipHidden=*/true, /*skipConductor=*/true), 1);
     Chunks c = split(save(*song));
     EXPECT_EQ(c.count, 3);
     EXPECT_TRUE(contains(c.tracks.at(1), {0xFF, 0x03, 0x02, 'T', '1'}));
@@ -245,7 +245,7 @@ TEST(SaveMidiFile, OneKeySignatureAtATickAndTheScoresKeyWins) {
         auto song = makeSong({0}, 1);
         KE::CConductor* c = song->GetConductor();
         new KE::CEventKeySig(nullptr, c->GetEventStream(), 0, 3, 4, true, KE::CEventKeySig::kMinor);
-        c->GetMeasure(0, nullptr, 0)->SetKeySignature(nullptr, 3, 4, 1);
+        c->GetMeasure(0, nullptr, KE::CreateMissing::No)->SetKeySignature(nullptr, 3, 4, /*givenIsWritten=*/true);
         EXPECT_EQ(count(split(save(*song)).tracks.at(0), Bytes{0xFF, 0x59, 0x02, 0xFD, 0x01}), std::make_pair(1, true));
     }
     {
@@ -253,7 +253,7 @@ TEST(SaveMidiFile, OneKeySignatureAtATickAndTheScoresKeyWins) {
         auto song = makeSong({0}, 1);
         KE::CConductor* c = song->GetConductor();
         new KE::CEventKeySig(nullptr, c->GetEventStream(), 0, 2, 1, true, KE::CEventKeySig::kMajor);
-        c->GetMeasure(0, nullptr, 0)->SetKeySignature(nullptr, 3, 4, 1);
+        c->GetMeasure(0, nullptr, KE::CreateMissing::No)->SetKeySignature(nullptr, 3, 4, /*givenIsWritten=*/true);
         EXPECT_EQ(count(split(save(*song)).tracks.at(0), Bytes{0xFF, 0x59, 0x02, 0xFD, 0x00}), std::make_pair(1, true));
     }
 }

@@ -148,7 +148,7 @@ inline Bytes save(KE::CSong& song, bool* outOfChannels = nullptr, int num = 1, i
 
 inline std::vector<KE::CTrack*> tracksOf(const KE::CSong& song) {
     std::vector<KE::CTrack*> out;
-    song.GetTrackList()->CollectTracks(out, 0);
+    song.GetTrackList()->CollectTracks(out, /*includeConductor=*/false);
     return out;
 }
 

@@ -96,12 +96,12 @@ struct World {
 
     World() {
         const CMeterDef four(4, 4);
-        conductor->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, 0);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        conductor->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 4);
         part = song.GetCurrentPart();
         staff = part->FindStaffDescriptionOfTrack(track);
-        if (!staff) staff = part->AddStaffDescription(nullptr, track, 1, nullptr);
+        if (!staff) staff = part->AddStaffDescription(nullptr, track, Placement::After, nullptr);
         note = new CEventNoteOn(nullptr, Stream(), nullptr, track, 60, 0, 90, true);
         new CEventNoteOff(nullptr, note, Stream(), 480, true, 64);
     }
@@ -113,11 +113,11 @@ struct World {
 
     CUndoManager* undo() { return song.GetUndoManager(); }
     CEventStream* Stream() { return track->GetEventStream(); }
-    CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, 0); }
+    CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, CreateMissing::No); }
     CConductorMeasure* C(int i) { return conductor->GetMeasureAt(i); }
     // The single-voice record of measure 0's first slice.
     CTrackMeasureSliceVoice* Voice() {
-        CTrackMeasureSlice* slice = M(0)->FindOrCreateSlice(T(0), nullptr, 1, 0);
+        CTrackMeasureSlice* slice = M(0)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
         return new CTrackMeasureSliceVoice(nullptr, kVoiceSingle, slice);
     }
     // An object the song does not own, freed with the world.
@@ -186,7 +186,7 @@ const Row kRows[] = {
      }},
     {"CSong::SetCurrentStaffArrangement",
      [](World& w) {
-         auto* other = new CStaffArrangement(nullptr, w.song.GetPartList(), 1);
+         auto* other = new CStaffArrangement(nullptr, w.song.GetPartList(), Placement::After);
          return One<SongS>("song", &w.song,
                            [other](CSong& s, CUndoManager* u) { s.SetCurrentStaffArrangement(u, other); },
                            &SongS::currentPart);
@@ -270,18 +270,18 @@ const Row kRows[] = {
      }},
     {"CTrack::SetMuted",
      [](World& w) {
-         Case c = One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetMuted(u, 1); });
+         Case c = One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetMuted(u, true); });
          c.afterUndo = [&w] { EXPECT_EQ(w.track->IsMuted(), 1) << "the mute flag is left out"; };
          return c;
      }},
     {"CTrack::SetPlayFlag",
      [](World& w) {
-         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetPlayFlag(u, 1); },
+         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetPlayFlag(u, true); },
                             &TrackS::playFlag);
      }},
     {"CTrack::SetHideWhenEmpty",
      [](World& w) {
-         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetHideWhenEmpty(u, 0); },
+         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetHideWhenEmpty(u, false); },
                             &TrackS::hideWhenEmpty);
      }},
     {"CTrack::SetTranscriptionClef",
@@ -296,7 +296,7 @@ const Row kRows[] = {
     {"CTrack::SetTransposition",
      [](World& w) {
          // Each measure keeps its sounding key (G); the written key follows (F).
-         w.M(0)->SetKeySignature(nullptr, 1, kKeySharps, 0);
+         w.M(0)->SetKeySignature(nullptr, 1, kKeySharps, /*givenIsWritten=*/false);
          return Case{{Watch<TrackS>("track", w.track, &TrackS::transposition),
                       Watch<MeasureS>("measure 0", w.M(0), &MeasureS::writtenKey)},
                      [&w](CUndoManager* u) { w.track->SetTransposition(u, 2); },
@@ -313,12 +313,12 @@ const Row kRows[] = {
      [](World& w) {
          return Case{{Watch<TrackS>("track", w.track, &TrackS::drumFlag, &TrackS::keepPitches, &TrackS::drumKey),
                       Watch<MeasureS>("measure 0", w.M(0), &MeasureS::clef)},
-                     [&w](CUndoManager* u) { w.track->SetDrumSettings(u, 1, 5, 1, 38); },
+                     [&w](CUndoManager* u) { w.track->SetDrumSettings(u, /*drumFlag=*/true, 5, /*keepPitches=*/true, 38); },
                      {}};
      }},
     {"CTrack::SetNoteheadFromDrumMap",
      [](World& w) {
-         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetNoteheadFromDrumMap(u, 0); },
+         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetNoteheadFromDrumMap(u, false); },
                             &TrackS::noteheadFromDrumMap);
      }},
     {"CTrack::SetDrumNotehead",
@@ -354,7 +354,7 @@ const Row kRows[] = {
      }},
     {"CTrack::SetInstrumentSound",
      [](World& w) {
-         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetInstrumentSound(u, 1, 40, 0); },
+         return One<TrackS>("track", w.track, [](CTrack& t, CUndoManager* u) { t.SetInstrumentSound(u, 1, 40, /*updateEvents=*/false); },
                             &TrackS::bank, &TrackS::program);
      }},
 
@@ -369,7 +369,7 @@ const Row kRows[] = {
     {"CConductor::SetUpbeat",
      [](World& w) {
          return Case{{Watch<CondS>("measure 0", w.C(0), &CondS::upbeat)},
-                     [&w](CUndoManager* u) { w.conductor->SetUpbeat(u, 0, 1); },
+                     [&w](CUndoManager* u) { w.conductor->SetUpbeat(u, 0, true); },
                      {}};
      }},
 
@@ -381,7 +381,7 @@ const Row kRows[] = {
      }},
     {"CStaffArrangement::SetName",
      [](World& w) {
-         return One<PartS>("part", w.part, [](CStaffArrangement& p, CUndoManager* u) { p.SetName(u, "Score", 0); },
+         return One<PartS>("part", w.part, [](CStaffArrangement& p, CUndoManager* u) { p.SetName(u, "Score", /*unique=*/false); },
                            &PartS::name);
      }},
     {"CStaffArrangement::SetHorizontalSpacing",
@@ -439,13 +439,13 @@ const Row kRows[] = {
     {"CStaffArrangement::SetAutoFirstSystemTop",
      [](World& w) {
          return One<PartS>("part", w.part,
-                           [](CStaffArrangement& p, CUndoManager* u) { p.SetAutoFirstSystemTop(u, 0); },
+                           [](CStaffArrangement& p, CUndoManager* u) { p.SetAutoFirstSystemTop(u, false); },
                            &PartS::autoFirstSystemTop);
      }},
     {"CStaffArrangement::SetFixedSystemHeights",
      [](World& w) {
          return One<PartS>("part", w.part,
-                           [](CStaffArrangement& p, CUndoManager* u) { p.SetFixedSystemHeights(u, 1); },
+                           [](CStaffArrangement& p, CUndoManager* u) { p.SetFixedSystemHeights(u, true); },
                            &PartS::fixedSystemHeights);
      }},
     {"CStaffArrangement::SetFixedSystemGap",
@@ -470,7 +470,7 @@ const Row kRows[] = {
     {"CStaffArrangement::SetShortNameBesideGroupLabel",
      [](World& w) {
          return One<PartS>("part", w.part,
-                           [](CStaffArrangement& p, CUndoManager* u) { p.SetShortNameBesideGroupLabel(u, 1); },
+                           [](CStaffArrangement& p, CUndoManager* u) { p.SetShortNameBesideGroupLabel(u, true); },
                            &PartS::shortNameBesideGroupLabel);
      }},
     {"CStaffArrangement::SetInstrumentNameAlign",
@@ -494,18 +494,18 @@ const Row kRows[] = {
     {"CStaffArrangement::SetAskAboutNewStaves",
      [](World& w) {
          return One<PartS>("part", w.part,
-                           [](CStaffArrangement& p, CUndoManager* u) { p.SetAskAboutNewStaves(u, 0); },
+                           [](CStaffArrangement& p, CUndoManager* u) { p.SetAskAboutNewStaves(u, false); },
                            &PartS::askAboutNewStaves);
      }},
     {"CStaffArrangement::SetBreaksFrozen",
      [](World& w) {
-         return One<PartS>("part", w.part, [](CStaffArrangement& p, CUndoManager* u) { p.SetBreaksFrozen(u, 1); },
+         return One<PartS>("part", w.part, [](CStaffArrangement& p, CUndoManager* u) { p.SetBreaksFrozen(u, true); },
                            &PartS::breaksFrozen);
      }},
     {"CStaffArrangement::SetAccompanimentPart",
      [](World& w) {
          Case c = One<PartS>("part", w.part,
-                             [](CStaffArrangement& p, CUndoManager* u) { p.SetAccompanimentPart(u, 1); });
+                             [](CStaffArrangement& p, CUndoManager* u) { p.SetAccompanimentPart(u, true); });
          c.afterUndo = [&w] { EXPECT_EQ(w.part->GetAccompanimentPart(), 1) << "the accompaniment mark is left out"; };
          return c;
      }},
@@ -583,7 +583,7 @@ const Row kRows[] = {
     {"CStaffDescription::SetTemporaryVisibility",
      [](World& w) {
          return One<StaffS>("staff", w.staff,
-                            [](CStaffDescription& s, CUndoManager* u) { s.SetTemporaryVisibility(u, 0); },
+                            [](CStaffDescription& s, CUndoManager* u) { s.SetTemporaryVisibility(u, false); },
                             &StaffS::hiddenState);
      }},
 
@@ -603,7 +603,7 @@ const Row kRows[] = {
      }},
     {"CTrackMeasure::SetLayoutItemValue",
      [](World& w) {
-         CTrackMeasureLayoutItem* item = w.M(0)->FindLayoutItem(w.part, 1, nullptr);
+         CTrackMeasureLayoutItem* item = w.M(0)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CTrackMeasureLayoutItem>("item", item, At{2})},
                      [&w](CUndoManager* u) { w.M(0)->SetLayoutItemValue(u, w.part, 40); },
                      {}};
@@ -616,12 +616,12 @@ const Row kRows[] = {
     {"CTrackMeasure::SetKeySignature",
      [](World& w) {
          return One<MeasureS>("measure", w.M(0),
-                              [](CTrackMeasure& m, CUndoManager* u) { m.SetKeySignature(u, 2, kKeySharps, 1); },
+                              [](CTrackMeasure& m, CUndoManager* u) { m.SetKeySignature(u, 2, kKeySharps, /*givenIsWritten=*/true); },
                               &MeasureS::writtenKey, &MeasureS::soundingKey);
      }},
     {"CTrackMeasure::SetKeyChangeFlag",
      [](World& w) {
-         return One<MeasureS>("measure", w.M(0), [](CTrackMeasure& m, CUndoManager* u) { m.SetKeyChangeFlag(u, 0); },
+         return One<MeasureS>("measure", w.M(0), [](CTrackMeasure& m, CUndoManager* u) { m.SetKeyChangeFlag(u, false); },
                               &MeasureS::keyChange);
      }},
     {"CTrackMeasure::SetSpacingAdjustment",
@@ -666,7 +666,7 @@ const Row kRows[] = {
      }},
     {"CConductorMeasure::SetUpbeat",
      [](World& w) {
-         return One<CondS>("measure", w.C(0), [](CConductorMeasure& m, CUndoManager* u) { m.SetUpbeat(u, 1); },
+         return One<CondS>("measure", w.C(0), [](CConductorMeasure& m, CUndoManager* u) { m.SetUpbeat(u, true); },
                            &CondS::upbeat);
      }},
     {"CConductorMeasure::SetAccompanimentSection",
@@ -677,73 +677,73 @@ const Row kRows[] = {
      }},
     {"CConductorMeasure::SetSpacingPercent",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{2})},
                      [&w](CUndoManager* u) { w.C(0)->SetSpacingPercent(u, w.part, 120); },
                      {}};
      }},
     {"CConductorMeasure::SetSystemExtent",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{3})},
                      [&w](CUndoManager* u) { w.C(0)->SetSystemExtent(u, w.part, 300); },
                      {}};
      }},
     {"CConductorMeasure::SetSystemOffset",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(0)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{4})},
                      [&w](CUndoManager* u) { w.C(0)->SetSystemOffset(u, w.part, 50); },
                      {}};
      }},
     {"CConductorMeasure::SetPageBreak",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{5})},
-                     [&w](CUndoManager* u) { w.C(1)->SetPageBreak(u, w.part, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetPageBreak(u, w.part, true, /*frozen=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetSystemBreak",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{6})},
-                     [&w](CUndoManager* u) { w.C(1)->SetSystemBreak(u, w.part, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetSystemBreak(u, w.part, true, /*frozen=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetKeepMeasureWithPrevious",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{7})},
-                     [&w](CUndoManager* u) { w.C(1)->SetKeepMeasureWithPrevious(u, w.part, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetKeepMeasureWithPrevious(u, w.part, true, /*frozen=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetKeepSystemWithPrevious",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return Case{{Watch<CConductorMeasureLayoutItem>("item", item, At{8})},
-                     [&w](CUndoManager* u) { w.C(1)->SetKeepSystemWithPrevious(u, w.part, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetKeepSystemWithPrevious(u, w.part, true, /*frozen=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetRepeatStart",
      [](World& w) {
          // The previous measure's barline turns into a repeat start.
-         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, 1);
+         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, CreateMissing::Yes);
          return Case{{Watch<CondS>("measure", w.C(1), &CondS::repeatStart),
                       Watch<CEngraveBarlineUndoSnapshot>("barline", barline, &CEngraveBarlineUndoSnapshot::style)},
-                     [&w](CUndoManager* u) { w.C(1)->SetRepeatStart(u, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetRepeatStart(u, true, /*recompile=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetRepeatEnd",
      [](World& w) {
-         CEngraveBarline* barline = w.C(1)->GetOrAddEngraveBarline(nullptr, 1);
+         CEngraveBarline* barline = w.C(1)->GetOrAddEngraveBarline(nullptr, CreateMissing::Yes);
          return Case{{Watch<CondS>("measure", w.C(1), &CondS::repeatEnd),
                       Watch<CEngraveBarlineUndoSnapshot>("barline", barline, &CEngraveBarlineUndoSnapshot::style)},
-                     [&w](CUndoManager* u) { w.C(1)->SetRepeatEnd(u, 1, 0); },
+                     [&w](CUndoManager* u) { w.C(1)->SetRepeatEnd(u, true, /*recompile=*/false); },
                      {}};
      }},
     {"CConductorMeasure::SetEndingMask",
      [](World& w) {
-         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetEndingMask(u, 1, 0); },
+         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetEndingMask(u, 1, /*recompile=*/false); },
                            &CondS::endingMask);
      }},
     {"CConductorMeasure::SetEndingLength",
@@ -753,12 +753,12 @@ const Row kRows[] = {
      }},
     {"CConductorMeasure::SetOpenEnding",
      [](World& w) {
-         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetOpenEnding(u, 1); },
+         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetOpenEnding(u, true); },
                            &CondS::openEnding);
      }},
     {"CConductorMeasure::SetHandEdited",
      [](World& w) {
-         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetHandEdited(u, 1); },
+         return One<CondS>("measure", w.C(1), [](CConductorMeasure& m, CUndoManager* u) { m.SetHandEdited(u, true); },
                            &CondS::handEdited);
      }},
 
@@ -766,63 +766,63 @@ const Row kRows[] = {
     {"CConductorMeasureLayoutItem::SetPageBreak",
      [](World& w) {
          // A page break clears a system break.
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
-         item->SetSystemBreak(nullptr, 1, 0);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
+         item->SetSystemBreak(nullptr, true, /*frozen=*/false);
          return One<CConductorMeasureLayoutItem>(
-             "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetPageBreak(u, 1, 0); }, At{5},
+             "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetPageBreak(u, true, /*frozen=*/false); }, At{5},
              At{6});
      }},
     {"CConductorMeasureLayoutItem::SetSystemBreak",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
-             "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetSystemBreak(u, 1, 1); },
+             "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetSystemBreak(u, true, /*frozen=*/true); },
              At{9});  // frozen: only the frozen-break bits
      }},
     {"CConductorMeasureLayoutItem::SetKeepMeasureWithPrevious",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item,
-             [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetKeepMeasureWithPrevious(u, 1, 0); }, At{7});
+             [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetKeepMeasureWithPrevious(u, true, /*frozen=*/false); }, At{7});
      }},
     {"CConductorMeasureLayoutItem::SetKeepSystemWithPrevious",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item,
-             [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetKeepSystemWithPrevious(u, 1, 0); }, At{8});
+             [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetKeepSystemWithPrevious(u, true, /*frozen=*/false); }, At{8});
      }},
     {"CConductorMeasureLayoutItem::SetSpacingPercent",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetSpacingPercent(u, 90); },
              At{2});
      }},
     {"CConductorMeasureLayoutItem::SetSystemExtent",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetSystemExtent(u, 300); },
              At{3});
      }},
     {"CConductorMeasureLayoutItem::SetSystemOffset",
      [](World& w) {
-         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, 1, nullptr);
+         CConductorMeasureLayoutItem* item = w.C(2)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CConductorMeasureLayoutItem>(
              "item", item, [](CConductorMeasureLayoutItem& i, CUndoManager* u) { i.SetSystemOffset(u, 40); },
              At{4});
      }},
     {"CTrackMeasureLayoutItem::SetStaffOffset",
      [](World& w) {
-         CTrackMeasureLayoutItem* item = w.M(1)->FindLayoutItem(w.part, 1, nullptr);
+         CTrackMeasureLayoutItem* item = w.M(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CTrackMeasureLayoutItem>(
              "item", item, [](CTrackMeasureLayoutItem& i, CUndoManager* u) { i.SetStaffOffset(u, 30); }, At{2});
      }},
     {"CLayoutItem::SetPart",
      [](World& w) {
-         CTrackMeasureLayoutItem* item = w.M(1)->FindLayoutItem(w.part, 1, nullptr);
+         CTrackMeasureLayoutItem* item = w.M(1)->FindLayoutItem(w.part, CreateMissing::Yes, nullptr);
          return One<CTrackMeasureLayoutItem>(
              "item", item, [](CTrackMeasureLayoutItem& i, CUndoManager* u) { i.SetPart(u, nullptr); }, At{0});
      }},
@@ -888,14 +888,14 @@ const Row kRows[] = {
      }},
     {"CEngraveBarline::SetStyle",
      [](World& w) {
-         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, 1);
+         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, CreateMissing::Yes);
          return One<CEngraveBarlineUndoSnapshot>(
              "barline", barline, [](CEngraveBarline& b, CUndoManager* u) { b.SetStyle(u, kBarlineDotted); },
              &CEngraveBarlineUndoSnapshot::style);
      }},
     {"CEngraveBarline::SetStyleWords",
      [](World& w) {
-         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, 1);
+         CEngraveBarline* barline = w.C(0)->GetOrAddEngraveBarline(nullptr, CreateMissing::Yes);
          return One<CEngraveBarlineUndoSnapshot>("barline", barline,
                                                  [](CEngraveBarline& b, CUndoManager* u) {
                                                      const int words[3] = {kBarlineFinal, 1, 2};
@@ -973,12 +973,12 @@ const Row kRows[] = {
      [](World& w) {
          // A second part at the tail: the list, the old tail and the part take their links.
          CListStaffArrangement* list = w.song.GetPartList();
-         auto* part = new CStaffArrangement(nullptr, nullptr, 1);
+         auto* part = new CStaffArrangement(nullptr, nullptr, Placement::After);
          return Case{{Watch<CListStaffArrangementUndoSnapshot>("list", list, &CListStaffArrangementUndoSnapshot::tail,
                                                                 &CListStaffArrangementUndoSnapshot::count),
                       Watch<PartS>("old tail", list->GetTail(), &PartS::next),
                       Watch<PartS>("new part", part, &PartS::prev)},
-                     [list, part](CUndoManager* u) { list->LinkPart(u, part, 1); },
+                     [list, part](CUndoManager* u) { list->LinkPart(u, part, Placement::After); },
                      {}};
      }},
 
@@ -1351,7 +1351,7 @@ TEST(SnapshotMerge, AConductorMeasureIsNeverRestoredAsLaidOut) {
     std::unique_ptr<CUndoSnapshot> saved(m->CreateSnapshot());
     m->SaveOrRestoreSnapshot(true, saved.get());
     m->SetLayoutMoved();
-    m->SetDirtyFlag(0);
+    m->SetDirtyFlag(false);
     m->SaveOrRestoreSnapshot(false, saved.get());
     EXPECT_EQ(m->GetLayoutState(), kLayoutMoved);
     EXPECT_EQ(m->IsDirty(), 1);

@@ -65,7 +65,7 @@ TEST(Song, NewSongHoldsTheConductorAndOnePart) {
     CStaffArrangement* part = parts->GetHead();
     EXPECT_EQ(part->GetName(), "<new part>");
     EXPECT_EQ(song.GetCurrentStaffArrangement(), part);
-    EXPECT_EQ(part->CountStaffDescriptions(0, 0), 0);
+    EXPECT_EQ(part->CountStaffDescriptions(/*skipHidden=*/false, /*skipConductor=*/false), 0);
 
     ASSERT_NE(song.GetNamedSysExList(), nullptr);
     EXPECT_EQ(song.GetNamedSysExList()->GetCount(), 0);
@@ -137,7 +137,7 @@ TEST_F(SongEdit, RefusedEditIsRolledBackAndTheHostIsToldTwice) {
 TEST_F(SongEdit, RefusedStructuralEditTakesTheNewTrackBackOut) {
     host.answer = 0;
     song.BeginTransaction("Add Staff", 1);
-    CTrack* track = song.GetTrackList()->AddTrack(undo(), 1, nullptr, 0);
+    CTrack* track = song.GetTrackList()->AddTrack(undo(), Placement::After, nullptr);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(song.GetTrackList()->GetCount(), 2);
     EXPECT_EQ(song.EndTransaction(0, true), 0);
@@ -229,7 +229,7 @@ TEST_F(SongEdit, SwitchingUndoOffClearsTheHistory) {
 }
 
 TEST_F(SongEdit, CurrentPartChangeIsUndoable) {
-    auto* second = new CStaffArrangement(nullptr, song.GetPartList(), 1);
+    auto* second = new CStaffArrangement(nullptr, song.GetPartList(), Placement::After);
     CStaffArrangement* first = song.GetCurrentStaffArrangement();
     song.BeginTransaction("Show Part", 1);
     song.SetCurrentStaffArrangement(nullptr, second);
@@ -271,27 +271,27 @@ TEST(Song, FreeChannelSkipsTheDrumChannelAndReportsNoneWhenAllAreTaken) {
     CSong song(nullptr, nullptr, nullptr, 0);
     CTrackList* tracks = song.GetTrackList();
     // The conductor counts like any track; it starts on the automatic channel.
-    for (int c = 0; c < 9; ++c) tracks->AddTrack(nullptr, 1, nullptr, 0)->SetMidiChannel(nullptr, c);
+    for (int c = 0; c < 9; ++c) tracks->AddTrack(nullptr, Placement::After, nullptr)->SetMidiChannel(nullptr, c);
     int channel = -1;
     ASSERT_EQ(song.FindFreeChannel(&channel, nullptr), 1);
     EXPECT_EQ(channel, 10);
-    ASSERT_EQ(song.FindFreeChannel(&channel, nullptr, 1), 1);
+    ASSERT_EQ(song.FindFreeChannel(&channel, nullptr, /*drumsAllowed=*/true), 1);
     EXPECT_EQ(channel, 9);
-    for (int c = 10; c < 16; ++c) tracks->AddTrack(nullptr, 1, nullptr, 0)->SetMidiChannel(nullptr, c);
+    for (int c = 10; c < 16; ++c) tracks->AddTrack(nullptr, Placement::After, nullptr)->SetMidiChannel(nullptr, c);
     EXPECT_EQ(song.FindFreeChannel(&channel, nullptr), 0);
-    ASSERT_EQ(song.FindFreeChannel(&channel, nullptr, 1), 1);
+    ASSERT_EQ(song.FindFreeChannel(&channel, nullptr, /*drumsAllowed=*/true), 1);
     EXPECT_EQ(channel, 9);
-    tracks->AddTrack(nullptr, 1, nullptr, 0)->SetMidiChannel(nullptr, 9);
-    EXPECT_EQ(song.FindFreeChannel(&channel, nullptr, 1), 0);
+    tracks->AddTrack(nullptr, Placement::After, nullptr)->SetMidiChannel(nullptr, 9);
+    EXPECT_EQ(song.FindFreeChannel(&channel, nullptr, /*drumsAllowed=*/true), 0);
 }
 
 TEST(Song, FreeChannelCountsOnlyTracksOfTheDeviceOrWithoutOne) {
     CSong song(nullptr, nullptr, nullptr, 0);
     CTrackList* tracks = song.GetTrackList();
-    CTrack* a = tracks->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* a = tracks->AddTrack(nullptr, Placement::After, nullptr);
     a->SetMidiChannel(nullptr, 0);
     a->SetOutputDeviceName(nullptr, "Synth A");
-    CTrack* b = tracks->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* b = tracks->AddTrack(nullptr, Placement::After, nullptr);
     b->SetMidiChannel(nullptr, 1);
     int channel = -1;
     ASSERT_EQ(song.FindFreeChannel(&channel, "Synth B"), 1);
@@ -303,7 +303,7 @@ TEST(Song, FreeChannelCountsOnlyTracksOfTheDeviceOrWithoutOne) {
 TEST(Song, EngravingBringsTheOpenViewRangeToTheLastMeasure) {
     CSong song(nullptr, nullptr, nullptr, 0);
     CMeterDef four(4, 4);
-    song.GetConductor()->AddMeasures(nullptr, four, four, 6, 0);
+    song.GetConductor()->AddMeasures(nullptr, four, four, 6, FinalBarline::Stays);
     ASSERT_EQ(song.GetConductor()->GetMeasureCount(), 6);
     int values1[4] = {}, values5[7] = {};
     song.EngraveAndRepaginate(nullptr, nullptr, nullptr, 1, 0, 0, values1, 3, values5, nullptr);
@@ -329,7 +329,7 @@ TEST(Song, LoadingFromAMissingOrEmptyFileGivesNoSong) {
 TEST(Song, LastDisplayedLocationCountsFromTheFirstMeasureNumber) {
     CSong song(nullptr, nullptr, nullptr, 0);
     CMeterDef three(3, 4);
-    song.GetConductor()->AddMeasures(nullptr, three, three, 4, 0);
+    song.GetConductor()->AddMeasures(nullptr, three, three, 4, FinalBarline::Stays);
     CLocation last = song.GetLastDisplayedLocation();
     EXPECT_EQ(last.m_measure, 4);
     EXPECT_EQ(last.m_slice.ToTicks(), 1439);
@@ -339,8 +339,8 @@ TEST(Song, LastDisplayedLocationCountsFromTheFirstMeasureNumber) {
 
 TEST(Song, InitialVolumesAndDeviceNamesForEveryTrack) {
     CSong song(nullptr, nullptr, nullptr, 0);
-    CTrack* bare = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
-    CTrack* set = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 1);
+    CTrack* bare = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
+    CTrack* set = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr, /*initialControllers=*/true);
     set->SetVolume(nullptr, 70);
     song.EnsureInitialVolumes(nullptr);
     int found = 0;

@@ -42,7 +42,7 @@ protected:
         ASSERT_EQ(song.EndTransaction(0, true), 1);
     }
     CTrack* add(const char* name, bool sounding = false) {
-        CTrack* track = tracks->AddTrack(nullptr, 1, nullptr, 0);
+        CTrack* track = tracks->AddTrack(nullptr, Placement::After, nullptr);
         track->SetName(nullptr, name);
         if (sounding) track->CreateNoteOnOffEvents(nullptr, 0, 60, 90, 480, 64);
         return track;
@@ -50,7 +50,8 @@ protected:
     std::vector<CTrack*> staffTracks(const CStaffArrangement* p) const {
         std::vector<CTrack*> out;
         POSITION pos = nullptr;
-        for (CStaffDescription* s = p->GetFirstStaffDescription(pos, 0); s; s = p->GetNextStaffDescription(pos, 0))
+        for (CStaffDescription* s = p->GetFirstStaffDescription(pos, /*skipConductor=*/false); s;
+             s = p->GetNextStaffDescription(pos, /*skipHidden=*/false))
             out.push_back(s->GetTrack());
         return out;
     }
@@ -64,7 +65,7 @@ protected:
 }  // namespace
 
 TEST_F(PartTest, NewPartWithoutAHostKeepsTheEngineDefaults) {
-    auto* p = new CStaffArrangement(nullptr, parts, 1);
+    auto* p = new CStaffArrangement(nullptr, parts, Placement::After);
     const CPageOptions& o = p->GetPageOptions();
     EXPECT_EQ(o.PortraitOrientation, 1);
     EXPECT_EQ(o.DevModePaperSize, 1);
@@ -97,7 +98,7 @@ TEST_F(PartTest, NewPartWithoutAHostKeepsTheEngineDefaults) {
 
 TEST_F(PartTest, NewStaffDefaults) {
     CTrack* t = add("Violin");
-    CStaffDescription* s = part->AddStaffDescription(nullptr, t, 1, nullptr);
+    CStaffDescription* s = part->AddStaffDescription(nullptr, t, Placement::After, nullptr);
     EXPECT_EQ(s->GetOwner(), part);
     EXPECT_EQ(s->GetTrack(), t);
     EXPECT_EQ(s->GetPlays(), 1);
@@ -112,15 +113,15 @@ TEST_F(PartTest, NewStaffDefaults) {
 TEST_F(PartTest, ConductorStaffAlwaysGoesToTheHead) {
     CTrack* a = add("A");
     CTrack* b = add("B");
-    CStaffDescription* sa = part->AddStaffDescription(nullptr, a, 1, nullptr);
-    part->AddStaffDescription(nullptr, b, 1, sa);
-    part->AddStaffDescription(nullptr, conductor, 1, sa);
+    CStaffDescription* sa = part->AddStaffDescription(nullptr, a, Placement::After, nullptr);
+    part->AddStaffDescription(nullptr, b, Placement::After, sa);
+    part->AddStaffDescription(nullptr, conductor, Placement::After, sa);
     EXPECT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, a, b}));
 
-    auto* other = new CStaffArrangement(nullptr, parts, 1);
-    CStaffDescription* ob = other->AddStaffDescription(nullptr, b, 0, nullptr);
-    other->AddStaffDescription(nullptr, a, 0, ob);
-    other->AddStaffDescription(nullptr, conductor, 1, nullptr);
+    auto* other = new CStaffArrangement(nullptr, parts, Placement::After);
+    CStaffDescription* ob = other->AddStaffDescription(nullptr, b, Placement::Before, nullptr);
+    other->AddStaffDescription(nullptr, a, Placement::Before, ob);
+    other->AddStaffDescription(nullptr, conductor, Placement::After, nullptr);
     EXPECT_EQ(staffTracks(other), (std::vector<CTrack*>{conductor, a, b}));
 }
 
@@ -128,14 +129,15 @@ TEST_F(PartTest, MovingStavesKeepsTheConductorFirst) {
     CTrack* a = add("A");
     CTrack* b = add("B");
     CTrack* c = add("C");
-    part->AddAllTracks(nullptr, tracks, 0);
+    part->AddAllTracks(nullptr, tracks, /*hideSilent=*/false);
     ASSERT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, a, b, c}));
     edit("Move Staves", [&] { part->MoveStaffRange(undo(), 2, 3, 0); });
     EXPECT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, b, c, a}));
     edit("Move Staves", [&] { part->MoveStaffRange(undo(), 1, 1, 3); });
     EXPECT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, c, a, b}));
     edit("Move Staff", [&] {
-        part->MoveStaff(undo(), part->FindStaffDescriptionOfTrack(b), 0, part->FindStaffDescriptionOfTrack(c));
+        part->MoveStaff(undo(), part->FindStaffDescriptionOfTrack(b), Placement::Before,
+                        part->FindStaffDescriptionOfTrack(c));
     });
     EXPECT_EQ(staffTracks(part), (std::vector<CTrack*>{conductor, b, c, a}));
     ASSERT_TRUE(undo()->Undo());
@@ -145,22 +147,22 @@ TEST_F(PartTest, MovingStavesKeepsTheConductorFirst) {
 }
 
 TEST_F(PartTest, UniqueNamesCountUpAndAnEmptyNameBecomesKeyboard) {
-    part->SetName(nullptr, "Part", 0);
-    auto* second = new CStaffArrangement(nullptr, parts, 1);
-    second->SetName(nullptr, "Part", 1);
+    part->SetName(nullptr, "Part", /*unique=*/false);
+    auto* second = new CStaffArrangement(nullptr, parts, Placement::After);
+    second->SetName(nullptr, "Part", /*unique=*/true);
     EXPECT_EQ(second->GetName(), "Part 1");
-    auto* third = new CStaffArrangement(nullptr, parts, 1);
-    third->SetName(nullptr, "Part", 1);
+    auto* third = new CStaffArrangement(nullptr, parts, Placement::After);
+    third->SetName(nullptr, "Part", /*unique=*/true);
     EXPECT_EQ(third->GetName(), "Part 2");
     // The part itself is compared too.
-    third->SetName(nullptr, "Part 2", 1);
+    third->SetName(nullptr, "Part 2", /*unique=*/true);
     EXPECT_EQ(third->GetName(), "Part 3");
-    part->SetName(nullptr, "Part", 1);  // "Part" is itself, "Part 1" is taken
+    part->SetName(nullptr, "Part", /*unique=*/true);  // "Part" is itself, "Part 1" is taken
     EXPECT_EQ(part->GetName(), "Part 2");
-    auto* unnamed = new CStaffArrangement(nullptr, parts, 0);
+    auto* unnamed = new CStaffArrangement(nullptr, parts, Placement::Before);
     EXPECT_EQ(parts->GetHead(), unnamed);
-    auto* fifth = new CStaffArrangement(nullptr, parts, 1);
-    fifth->SetName(nullptr, "", 1);
+    auto* fifth = new CStaffArrangement(nullptr, parts, Placement::After);
+    fifth->SetName(nullptr, "", /*unique=*/true);
     EXPECT_EQ(fifth->GetName(), "Keyboard");
     EXPECT_EQ(parts->FindPartByName("Keyboard"), fifth);
     EXPECT_EQ(parts->FindPartByName("keyboard"), nullptr);
@@ -170,9 +172,9 @@ TEST_F(PartTest, RenamingATrackRenamesThePartNamedAfterIt) {
     CTrack* t = add("Oboe");
     CStaffArrangement* oboePart = parts->CreatePartForTrack(nullptr, t);
     EXPECT_EQ(oboePart->GetName(), "Oboe");
-    t->SetName(nullptr, "Cor anglais", 1);
+    t->SetName(nullptr, "Cor anglais", /*renamePart=*/true);
     EXPECT_EQ(oboePart->GetName(), "Cor anglais");
-    t->SetName(nullptr, "Oboe", 0);
+    t->SetName(nullptr, "Oboe", /*renamePart=*/false);
     EXPECT_EQ(oboePart->GetName(), "Cor anglais");
 }
 
@@ -180,7 +182,7 @@ TEST_F(PartTest, SoloAllTwiceReturnsToNoSolo) {
     CTrack* a = add("A");
     CTrack* b = add("B");
     CTrack* c = add("C");
-    part->AddAllTracks(nullptr, tracks, 0);
+    part->AddAllTracks(nullptr, tracks, /*hideSilent=*/false);
     CStaffDescription* sc = part->FindStaffDescriptionOfTrack(c);
     sc->SetHiddenState(nullptr, kStaffHidden);
     part->TogglePlayAlongStaff(part->FindStaffDescriptionOfTrack(a), nullptr);
@@ -209,7 +211,7 @@ TEST_F(PartTest, SilenceFollowsPlaysPlayAlongAndSolo) {
     CTrack* a = add("A");
     CTrack* b = add("B");
     CTrack* c = add("C");
-    part->AddAllTracks(nullptr, tracks, 0);
+    part->AddAllTracks(nullptr, tracks, /*hideSilent=*/false);
     CStaffDescription* sa = part->FindStaffDescriptionOfTrack(a);
     CStaffDescription* sb = part->FindStaffDescriptionOfTrack(b);
     CStaffDescription* sc = part->FindStaffDescriptionOfTrack(c);
@@ -245,33 +247,33 @@ TEST_F(PartTest, SilenceFollowsPlaysPlayAlongAndSolo) {
 TEST_F(PartTest, VisibilityQueriesAndTemporaryStates) {
     CTrack* a = add("A");
     CTrack* b = add("B");
-    part->AddAllTracks(nullptr, tracks, 0);
+    part->AddAllTracks(nullptr, tracks, /*hideSilent=*/false);
     CStaffDescription* sc = part->FindStaffDescriptionOfTrack(conductor);
     CStaffDescription* sa = part->FindStaffDescriptionOfTrack(a);
     CStaffDescription* sb = part->FindStaffDescriptionOfTrack(b);
     EXPECT_EQ(part->GetLastVisibleStaffDescription(), sb);
-    EXPECT_EQ(part->GetFirstVisibleStaffDescription(1), sa);
-    EXPECT_EQ(part->CountStaffDescriptions(0, 1), 2);
+    EXPECT_EQ(part->GetFirstVisibleStaffDescription(/*skipConductor=*/true), sa);
+    EXPECT_EQ(part->CountStaffDescriptions(/*skipHidden=*/false, /*skipConductor=*/true), 2);
 
-    sa->SetTemporaryVisibility(nullptr, 0);
+    sa->SetTemporaryVisibility(nullptr, false);
     EXPECT_EQ(sa->GetHiddenState(), kStaffHiddenForNow);
-    sa->SetTemporaryVisibility(nullptr, 0);
+    sa->SetTemporaryVisibility(nullptr, false);
     EXPECT_EQ(sa->GetHiddenState(), kStaffHiddenForNow);
-    sa->SetTemporaryVisibility(nullptr, 1);
+    sa->SetTemporaryVisibility(nullptr, true);
     EXPECT_EQ(sa->GetHiddenState(), kStaffShown);
     sb->SetHiddenState(nullptr, kStaffHidden);
-    sb->SetTemporaryVisibility(nullptr, 1);
+    sb->SetTemporaryVisibility(nullptr, true);
     EXPECT_EQ(sb->GetHiddenState(), kStaffShownForNow);
     EXPECT_TRUE(sb->IsShown());
-    sb->SetTemporaryVisibility(nullptr, 0);
+    sb->SetTemporaryVisibility(nullptr, false);
     EXPECT_EQ(sb->GetHiddenState(), kStaffHidden);
 
-    EXPECT_EQ(part->GetNextStaffDescriptionAfter(sa, 1), nullptr);
-    EXPECT_EQ(part->GetNextStaffDescriptionAfter(sa, 0), sb);
-    EXPECT_EQ(part->GetPreviousStaffDescription(sb, 1), sa);
-    EXPECT_EQ(part->FindAdjacentTrack(a, 1, 0, 0), b);
-    EXPECT_EQ(part->FindAdjacentTrack(a, 1, 1, 0), nullptr);
-    EXPECT_EQ(part->FindAdjacentTrack(a, 0, 1, 0), conductor);
+    EXPECT_EQ(part->GetNextStaffDescriptionAfter(sa, /*skipHidden=*/true), nullptr);
+    EXPECT_EQ(part->GetNextStaffDescriptionAfter(sa, /*skipHidden=*/false), sb);
+    EXPECT_EQ(part->GetPreviousStaffDescription(sb, /*skipHidden=*/true), sa);
+    EXPECT_EQ(part->FindAdjacentTrack(a, /*forward=*/true, /*skipHidden=*/false, /*skipSilent=*/false), b);
+    EXPECT_EQ(part->FindAdjacentTrack(a, /*forward=*/true, /*skipHidden=*/true, /*skipSilent=*/false), nullptr);
+    EXPECT_EQ(part->FindAdjacentTrack(a, /*forward=*/false, /*skipHidden=*/true, /*skipSilent=*/false), conductor);
     EXPECT_TRUE(part->IsTrackBefore(a, b));
     EXPECT_FALSE(part->IsTrackBefore(b, a));
     EXPECT_TRUE(part->IsTrackBetween(a, conductor, b));
@@ -282,15 +284,15 @@ TEST_F(PartTest, VisibilityQueriesAndTemporaryStates) {
     EXPECT_FALSE(part->HasVisibleTrackStaff());
 
     std::vector<CTrack*> shown;
-    part->ShowOnlyTracks(nullptr, {b}, 1);
-    part->CollectStaffTracks(shown, 1, 0);
+    part->ShowOnlyTracks(nullptr, {b}, /*keepConductor=*/true);
+    part->CollectStaffTracks(shown, /*includeMuted=*/true, /*excludeConductor=*/false);
     EXPECT_EQ(shown, (std::vector<CTrack*>{conductor, b}));
 }
 
 TEST_F(PartTest, CopyingTheFormatLeavesNameAndStaves) {
     CTrack* a = add("A");
-    part->AddAllTracks(nullptr, tracks, 0);
-    part->SetName(nullptr, "Full", 0);
+    part->AddAllTracks(nullptr, tracks, /*hideSilent=*/false);
+    part->SetName(nullptr, "Full", /*unique=*/false);
     part->SetVerticalSpacing(nullptr, 100, 200);
     part->SetHorizontalSpacing(nullptr, 80);
     part->SetFontSlot(nullptr, 2, 5);
@@ -299,11 +301,11 @@ TEST_F(PartTest, CopyingTheFormatLeavesNameAndStaves) {
     hide.m_HideChordNames = 1;
     part->SetHiddenObjectTypes(nullptr, hide);
 
-    auto* other = new CStaffArrangement(nullptr, parts, 1);
-    other->SetName(nullptr, "Solo", 0);
+    auto* other = new CStaffArrangement(nullptr, parts, Placement::After);
+    other->SetName(nullptr, "Solo", /*unique=*/false);
     edit("Copy Formatting", [&] { other->CopyFormat(undo(), part, nullptr); });
     EXPECT_EQ(other->GetName(), "Solo");
-    EXPECT_EQ(other->CountStaffDescriptions(0, 0), 0);
+    EXPECT_EQ(other->CountStaffDescriptions(/*skipHidden=*/false, /*skipConductor=*/false), 0);
     EXPECT_EQ(other->GetStaffGap(), 100);
     EXPECT_EQ(other->GetSystemGap(), 200);
     EXPECT_EQ(other->GetHorizontalSpacing(), 80);
@@ -364,16 +366,16 @@ TEST_F(PartTest, PartsFollowTheTracks) {
 
 TEST_F(PartTest, APartLeftWithoutStavesIsDeletedAndTheHeadBecomesCurrent) {
     CTrack* a = add("A");
-    part->AddAllTracks(nullptr, tracks, 0);
-    auto* second = new CStaffArrangement(nullptr, parts, 1);
-    second->AddStaffDescription(nullptr, a, 1, nullptr);
+    part->AddAllTracks(nullptr, tracks, /*hideSilent=*/false);
+    auto* second = new CStaffArrangement(nullptr, parts, Placement::After);
+    second->AddStaffDescription(nullptr, a, Placement::After, nullptr);
     song.SetCurrentStaffArrangement(nullptr, second);
 
     // Against a track list without any of the part's tracks.
-    CTrackList none(nullptr, &song, 0);
+    CTrackList none(nullptr, &song, /*withConductor=*/false);
     song.BeginTransaction("Delete", 0);
     int deleted = 0;
-    second->AddMissingTracks(undo(), &none, 0, 0, &deleted);
+    second->AddMissingTracks(undo(), &none, /*hideNew=*/false, /*muteNew=*/false, &deleted);
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(parts->GetCount(), 1);
     EXPECT_EQ(parts->GetHead(), part);
@@ -396,11 +398,11 @@ TEST_F(PartTest, APartLeftWithoutStavesIsDeletedAndTheHeadBecomesCurrent) {
 TEST_F(PartTest, AStaffIsShownWhenNoTrackStaffWouldBe) {
     CTrack* a = add("A");
     CTrack* b = add("B");
-    part->AddAllTracks(nullptr, tracks, 0);
+    part->AddAllTracks(nullptr, tracks, /*hideSilent=*/false);
     part->FindStaffDescriptionOfTrack(a)->SetHiddenState(nullptr, kStaffHidden);
     part->FindStaffDescriptionOfTrack(b)->SetHiddenState(nullptr, kStaffHidden);
     int deleted = 0;
-    part->AddMissingTracks(nullptr, tracks, 0, 0, &deleted);
+    part->AddMissingTracks(nullptr, tracks, /*hideNew=*/false, /*muteNew=*/false, &deleted);
     EXPECT_EQ(deleted, 0);
     EXPECT_TRUE(part->FindStaffDescriptionOfTrack(a)->IsShown());
     EXPECT_TRUE(part->FindStaffDescriptionOfTrack(b)->IsHidden());
@@ -409,23 +411,23 @@ TEST_F(PartTest, AStaffIsShownWhenNoTrackStaffWouldBe) {
 TEST_F(PartTest, PartPerTrackRunTwiceMakesNoSecondPart) {
     add("A", true);
     add("B");
-    parts->CreatePartPerTrack(nullptr, &song, part, 0);
+    parts->CreatePartPerTrack(nullptr, &song, part, /*onlySounding=*/false);
     EXPECT_EQ(partNames(), (std::vector<std::string>{"<new part>", "A", "B"}));
-    parts->CreatePartPerTrack(nullptr, &song, part, 0);
+    parts->CreatePartPerTrack(nullptr, &song, part, /*onlySounding=*/false);
     EXPECT_EQ(parts->GetCount(), 3);
     CStaffArrangement* a = parts->FindPartByName("A");
     EXPECT_EQ(a->GetAskAboutNewStaves(), 0);
-    EXPECT_EQ(a->CountStaffDescriptions(1, 0), 2);
+    EXPECT_EQ(a->CountStaffDescriptions(/*skipHidden=*/true, /*skipConductor=*/false), 2);
 }
 
 TEST_F(PartTest, ConductorsScoreNeedsTwoVoicedTracksAndKeepsItsOldName) {
     CTrack* a = add("A", true);
-    EXPECT_EQ(parts->CreateConductorsScore(nullptr, &song, nullptr, 1), nullptr);
+    EXPECT_EQ(parts->CreateConductorsScore(nullptr, &song, nullptr, /*rename=*/true), nullptr);
     EXPECT_EQ(parts->GetCount(), 1);
 
     add("B", true);
     add("Silent");
-    EXPECT_EQ(parts->CreateConductorsScore(nullptr, &song, nullptr, 1), nullptr);
+    EXPECT_EQ(parts->CreateConductorsScore(nullptr, &song, nullptr, /*rename=*/true), nullptr);
     ASSERT_EQ(parts->GetCount(), 2);
     CStaffArrangement* full = parts->GetTail();
     EXPECT_EQ(full->GetName(), "Conductor' Score");
@@ -435,29 +437,29 @@ TEST_F(PartTest, ConductorsScoreNeedsTwoVoicedTracksAndKeepsItsOldName) {
 
     // An unnamed part that already shows every track is renamed instead.
     full->DeleteFromSong(nullptr, &song);
-    part->AddAllTracks(nullptr, tracks, 0);
-    EXPECT_EQ(parts->CreateConductorsScore(nullptr, &song, nullptr, 1), nullptr);
+    part->AddAllTracks(nullptr, tracks, /*hideSilent=*/false);
+    EXPECT_EQ(parts->CreateConductorsScore(nullptr, &song, nullptr, /*rename=*/true), nullptr);
     EXPECT_EQ(partNames(), (std::vector<std::string>{"Conductor's Score"}));
 }
 
 TEST_F(PartTest, MergingKeepsTheNamedOfTwoEqualParts) {
     CTrack* a = add("A");
     CTrack* b = add("B");
-    part->SetName(nullptr, "", 0);
-    part->AddStaffDescription(nullptr, a, 1, nullptr);
-    part->AddStaffDescription(nullptr, b, 1, nullptr);
-    auto* named = new CStaffArrangement(nullptr, parts, 1);
-    named->SetName(nullptr, "Duet", 0);
-    named->AddStaffDescription(nullptr, conductor, 1, nullptr);
-    named->AddStaffDescription(nullptr, b, 1, nullptr);
-    named->AddStaffDescription(nullptr, a, 1, nullptr);
-    auto* solo = new CStaffArrangement(nullptr, parts, 1);
-    solo->SetName(nullptr, "Solo", 0);
-    solo->AddStaffDescription(nullptr, a, 1, nullptr);
-    auto* duet2 = new CStaffArrangement(nullptr, parts, 1);
-    duet2->SetName(nullptr, "Duet again", 0);
-    duet2->AddStaffDescription(nullptr, a, 1, nullptr);
-    duet2->AddStaffDescription(nullptr, b, 1, nullptr);
+    part->SetName(nullptr, "", /*unique=*/false);
+    part->AddStaffDescription(nullptr, a, Placement::After, nullptr);
+    part->AddStaffDescription(nullptr, b, Placement::After, nullptr);
+    auto* named = new CStaffArrangement(nullptr, parts, Placement::After);
+    named->SetName(nullptr, "Duet", /*unique=*/false);
+    named->AddStaffDescription(nullptr, conductor, Placement::After, nullptr);
+    named->AddStaffDescription(nullptr, b, Placement::After, nullptr);
+    named->AddStaffDescription(nullptr, a, Placement::After, nullptr);
+    auto* solo = new CStaffArrangement(nullptr, parts, Placement::After);
+    solo->SetName(nullptr, "Solo", /*unique=*/false);
+    solo->AddStaffDescription(nullptr, a, Placement::After, nullptr);
+    auto* duet2 = new CStaffArrangement(nullptr, parts, Placement::After);
+    duet2->SetName(nullptr, "Duet again", /*unique=*/false);
+    duet2->AddStaffDescription(nullptr, a, Placement::After, nullptr);
+    duet2->AddStaffDescription(nullptr, b, Placement::After, nullptr);
 
     edit("Merge Parts", [&] { parts->MergeDuplicateParts(undo(), &song); });
     EXPECT_EQ(partNames(), (std::vector<std::string>{"Duet", "Solo"}));
@@ -469,7 +471,7 @@ TEST_F(PartTest, MergingKeepsTheNamedOfTwoEqualParts) {
 }
 
 TEST_F(PartTest, SettingsApplyToOnePartOrToAll) {
-    auto* second = new CStaffArrangement(nullptr, parts, 1);
+    auto* second = new CStaffArrangement(nullptr, parts, Placement::After);
     CPageOptions landscape;
     landscape.PortraitOrientation = 0;
     edit("Page Setup", [&] { parts->ApplyPageOptionsToParts(undo(), second, landscape); });
@@ -493,9 +495,9 @@ TEST_F(PartTest, SettingsApplyToOnePartOrToAll) {
 
 TEST_F(PartTest, NewStavesAreHiddenWhenThePartDoesNotAsk) {
     CTrack* a = add("A");
-    part->AddStaffDescription(nullptr, a, 1, nullptr)->SetNewStaff(nullptr, 1);
+    part->AddStaffDescription(nullptr, a, Placement::After, nullptr)->SetNewStaff(nullptr, 1);
     EXPECT_TRUE(part->CheckNewStaves());
-    part->SetAskAboutNewStaves(nullptr, 0);
+    part->SetAskAboutNewStaves(nullptr, false);
     EXPECT_EQ(part->FindStaffDescriptionOfTrack(a)->GetNewStaff(), 0);
     part->FindStaffDescriptionOfTrack(a)->SetNewStaff(nullptr, 1);
     EXPECT_FALSE(part->CheckNewStaves());
@@ -505,11 +507,11 @@ TEST_F(PartTest, NewStavesAreHiddenWhenThePartDoesNotAsk) {
 
 TEST_F(PartTest, BarsPerLineBreaksEveryCountMeasures) {
     CMeterDef four(4, 4);
-    conductor->AddMeasures(nullptr, four, four, 10, 0);
+    conductor->AddMeasures(nullptr, four, four, 10, FinalBarline::Stays);
     ASSERT_EQ(conductor->GetMeasureCount(), 10);
-    part->AddAllTracks(nullptr, tracks, 0);
+    part->AddAllTracks(nullptr, tracks, /*hideSilent=*/false);
     // An old break inside the range goes first.
-    conductor->GetMeasureAt(3)->SetPageBreak(nullptr, part, 1, 0);
+    conductor->GetMeasureAt(3)->SetPageBreak(nullptr, part, true, /*frozen=*/false);
 
     edit("Number of Bars Per Line", [&] { part->SetBarsPerLine(4, 0, 9); });
     for (int m = 0; m < 10; ++m) {
@@ -519,15 +521,15 @@ TEST_F(PartTest, BarsPerLineBreaksEveryCountMeasures) {
         EXPECT_EQ(measure->HasKeepMeasureWithPrevious(part), (m != 0 && !breakHere) ? 1 : 0) << m;
         EXPECT_EQ(measure->HasPageBreak(part), 0) << m;
     }
-    EXPECT_TRUE(part->HasAnyLayoutSettings(0));
+    EXPECT_TRUE(part->HasAnyLayoutSettings(/*ignoreFrozen=*/false));
 
     // Another part is untouched.
-    auto* other = new CStaffArrangement(nullptr, parts, 1);
+    auto* other = new CStaffArrangement(nullptr, parts, Placement::After);
     EXPECT_EQ(conductor->GetMeasureAt(4)->HasSystemBreak(other), 0);
 
     edit("Set Layout Default", [&] { part->ResetLayout(0, 9, 0xFF); });
-    EXPECT_FALSE(part->HasAnyLayoutSettings(0));
-    EXPECT_EQ(conductor->GetMeasureAt(4)->FindLayoutItem(part, 0, nullptr), nullptr);
+    EXPECT_FALSE(part->HasAnyLayoutSettings(/*ignoreFrozen=*/false));
+    EXPECT_EQ(conductor->GetMeasureAt(4)->FindLayoutItem(part, CreateMissing::No, nullptr), nullptr);
 
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(conductor->GetMeasureAt(8)->HasSystemBreak(part), 1);
@@ -538,18 +540,18 @@ TEST_F(PartTest, BarsPerLineBreaksEveryCountMeasures) {
 
 TEST_F(PartTest, DeletingAPartDropsItsLayoutItemsAndUndoBringsThemBack) {
     CMeterDef four(4, 4);
-    conductor->AddMeasures(nullptr, four, four, 4, 0);
-    auto* second = new CStaffArrangement(nullptr, parts, 1);
-    second->AddStaffDescription(nullptr, conductor, 1, nullptr);
-    conductor->GetMeasureAt(2)->SetSystemBreak(nullptr, second, 1, 0);
+    conductor->AddMeasures(nullptr, four, four, 4, FinalBarline::Stays);
+    auto* second = new CStaffArrangement(nullptr, parts, Placement::After);
+    second->AddStaffDescription(nullptr, conductor, Placement::After, nullptr);
+    conductor->GetMeasureAt(2)->SetSystemBreak(nullptr, second, true, /*frozen=*/false);
     edit("Delete Part", [&] { second->DeleteFromSong(undo(), &song); });
     EXPECT_EQ(parts->GetCount(), 1);
-    EXPECT_EQ(conductor->GetMeasureAt(2)->FindLayoutItem(second, 0, nullptr), nullptr);
+    EXPECT_EQ(conductor->GetMeasureAt(2)->FindLayoutItem(second, CreateMissing::No, nullptr), nullptr);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(parts->GetCount(), 2);
     EXPECT_EQ(parts->GetTail(), second);
     EXPECT_EQ(conductor->GetMeasureAt(2)->HasSystemBreak(second), 1);
-    EXPECT_EQ(second->CountStaffDescriptions(0, 0), 1);
+    EXPECT_EQ(second->CountStaffDescriptions(/*skipHidden=*/false, /*skipConductor=*/false), 1);
 }
 
 TEST_F(PartTest, FontSizesScaleAndFontsComeAcrossFromAnotherSong) {

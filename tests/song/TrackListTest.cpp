@@ -37,7 +37,7 @@ protected:
         return out;
     }
     CTrack* add(const char* name) {
-        CTrack* track = tracks->AddTrack(nullptr, 1, nullptr, 0);
+        CTrack* track = tracks->AddTrack(nullptr, Placement::After, nullptr);
         track->SetName(nullptr, name);
         return track;
     }
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(TrackListEdit, AddedTrackIsNamedUnnamedAndPlacedByTheReference) {
     CTrack* a = nullptr;
-    edit("Add Staff", [&] { a = tracks->AddTrack(undo(), 1, nullptr, 0); });
+    edit("Add Staff", [&] { a = tracks->AddTrack(undo(), Placement::After, nullptr); });
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(names(), (std::vector<std::string>{" ", "Unnamed"}));
     EXPECT_EQ(a->GetTrackList(), tracks);
@@ -56,20 +56,20 @@ TEST_F(TrackListEdit, AddedTrackIsNamedUnnamedAndPlacedByTheReference) {
     EXPECT_EQ(a->GetMidiChannel(), kAutoMidiChannel);
 
     CTrack* b = nullptr;
-    edit("Add Staff", [&] { b = tracks->AddTrack(undo(), 0, a, 0); });
+    edit("Add Staff", [&] { b = tracks->AddTrack(undo(), Placement::Before, a); });
     EXPECT_EQ(tracks->GetTrackAfter(song.GetConductor()), b);
     EXPECT_EQ(tracks->GetTrackAfter(b), a);
     EXPECT_EQ(tracks->GetTrackAfter(a), nullptr);
 
     // Without the after flag and without a reference the track goes to the
     // head, before the conductor; callers always name a reference then.
-    CTrack* c = tracks->AddTrack(nullptr, 0, nullptr, 0);
+    CTrack* c = tracks->AddTrack(nullptr, Placement::Before, nullptr);
     EXPECT_EQ(tracks->GetHead(), c);
     EXPECT_EQ(tracks->GetConductor(), nullptr);
 }
 
 TEST_F(TrackListEdit, AddingIsUndoneAndRedone) {
-    edit("Add Staff", [&] { tracks->AddTrack(undo(), 1, nullptr, 0); });
+    edit("Add Staff", [&] { tracks->AddTrack(undo(), Placement::After, nullptr); });
     EXPECT_EQ(song.GetTracksChanged(), 1);  // for the host's update after the edit
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(tracks->GetCount(), 1);
@@ -78,23 +78,23 @@ TEST_F(TrackListEdit, AddingIsUndoneAndRedone) {
 }
 
 TEST_F(TrackListEdit, NewTrackWithInitialControllers) {
-    CTrack* track = tracks->AddTrack(nullptr, 1, nullptr, 1);
+    CTrack* track = tracks->AddTrack(nullptr, Placement::After, nullptr, /*initialControllers=*/true);
     int set = 0, constant = 0;
     EXPECT_EQ(track->GetPan(&set, &constant), 63);
     EXPECT_EQ(set, 1);
     EXPECT_EQ(track->GetVolume(&set, &constant), 96);
     EXPECT_EQ(set, 1);
-    CTrack* bare = tracks->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* bare = tracks->AddTrack(nullptr, Placement::After, nullptr);
     EXPECT_EQ(bare->GetPan(&set, &constant), 64);
     EXPECT_EQ(set, 0);
 }
 
 TEST_F(TrackListEdit, AReferenceOutsideTheListRollsTheAdditionBack) {
     CSong other(nullptr, nullptr, nullptr, 0);
-    CTrack* stranger = other.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* stranger = other.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     song.BeginTransaction("Add Staff", 0);
-    EXPECT_EQ(tracks->AddTrack(undo(), 1, stranger, 0), nullptr);
-    EXPECT_EQ(tracks->AddTrack(undo(), 0, stranger, 0), nullptr);
+    EXPECT_EQ(tracks->AddTrack(undo(), Placement::After, stranger), nullptr);
+    EXPECT_EQ(tracks->AddTrack(undo(), Placement::Before, stranger), nullptr);
     EXPECT_EQ(song.EndTransaction(0, false), 1);
     EXPECT_EQ(tracks->GetCount(), 1);
 }
@@ -133,7 +133,7 @@ TEST_F(TrackListEdit, CopiesAreNamedAndShownBesideTheSourceAndUndoAsOneStep) {
     EXPECT_EQ(names(), (std::vector<std::string>{" ", "Piano", "Piano Copy 2", "Flute"}));
     CStaffDescription* copyStaff = part->FindStaffDescriptionOfTrack(copy);
     ASSERT_NE(copyStaff, nullptr);
-    EXPECT_EQ(part->GetNextStaffDescriptionAfter(pianoStaff, 0), copyStaff);
+    EXPECT_EQ(part->GetNextStaffDescriptionAfter(pianoStaff, /*skipHidden=*/false), copyStaff);
     EXPECT_TRUE(copyStaff->IsShown());
     EXPECT_EQ(copy->GetHideWhenEmpty(), 0);
 
@@ -148,8 +148,8 @@ TEST_F(TrackListEdit, CopiesAreNamedAndShownBesideTheSourceAndUndoAsOneStep) {
     ASSERT_TRUE(undo()->Undo());
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(names(), (std::vector<std::string>{" ", "Piano", "Flute"}));
-    EXPECT_EQ(part->CountStaffDescriptions(0, 0), 3);
-    EXPECT_EQ(part->GetNextStaffDescriptionAfter(pianoStaff, 0)->GetTrack(), flute);
+    EXPECT_EQ(part->CountStaffDescriptions(/*skipHidden=*/false, /*skipConductor=*/false), 3);
+    EXPECT_EQ(part->GetNextStaffDescriptionAfter(pianoStaff, /*skipHidden=*/false)->GetTrack(), flute);
 
     ASSERT_TRUE(undo()->Redo());
     EXPECT_EQ(names(), (std::vector<std::string>{" ", "Piano", "Piano Copy 2", "Flute"}));
@@ -167,7 +167,7 @@ TEST_F(TrackListEdit, CopyOfAMelodicTrackNeverTakesTheDrumChannel) {
     drums->SetMidiChannel(nullptr, 10);
     drums->InitDrumFlag(nullptr);
     ASSERT_EQ(drums->IsDrumTrack(), 0);
-    drums->SetDrumSettings(nullptr, 1, 5, 0, 36);
+    drums->SetDrumSettings(nullptr, /*drumFlag=*/true, 5, /*keepPitches=*/false, 36);
     CTrack* drumCopy = tracks->CopyTrack(nullptr, drums);
     EXPECT_EQ(drumCopy->GetMidiChannel(), 9);
 }
@@ -195,7 +195,7 @@ TEST_F(TrackListEdit, DeletionIsUndoneAndRedone) {
 TEST_F(TrackListEdit, DeletingATrackOutsideTheListChangesNothing) {
     add("A");
     CSong other(nullptr, nullptr, nullptr, 0);
-    CTrack* stranger = other.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* stranger = other.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     song.BeginTransaction("Delete Staff", 0);
     EXPECT_EQ(tracks->DeleteTrack(undo(), stranger), 0);
     song.EndTransaction(0, false);
@@ -208,7 +208,7 @@ TEST_F(TrackListEdit, RemovingTheTracksKeepsTheConductorWhenAsked) {
     add("A");
     add("B");
     CConductor* conductor = song.GetConductor();
-    edit("Clear", [&] { EXPECT_EQ(tracks->RemoveNonConductorTracks(undo(), 1), conductor); });
+    edit("Clear", [&] { EXPECT_EQ(tracks->RemoveNonConductorTracks(undo(), /*keepConductor=*/true), conductor); });
     EXPECT_EQ(names(), (std::vector<std::string>{" "}));
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(names(), (std::vector<std::string>{" ", "A", "B"}));
@@ -225,7 +225,7 @@ TEST_F(TrackListEdit, LookUpsAndMoves) {
     EXPECT_EQ(tracks->FindTrackByName("b", nullptr), nullptr);
 
     std::vector<CTrack*> all;
-    EXPECT_EQ(tracks->CollectTracks(all, 0), 3);
+    EXPECT_EQ(tracks->CollectTracks(all, /*includeConductor=*/false), 3);
     EXPECT_EQ(all, (std::vector<CTrack*>{a, b, c}));
 
     CTrack* t = tracks->GetLastTrack(pos);
@@ -243,17 +243,17 @@ TEST_F(TrackListEdit, LookUpsAndMoves) {
 
 TEST_F(TrackListEdit, FirstFreeChannelSkipsTheDrumChannelUnlessAllowed) {
     int found = -1;
-    EXPECT_EQ(tracks->GetFirstFreeChannel(0, &found), 0);
+    EXPECT_EQ(tracks->GetFirstFreeChannel(/*drumsAllowed=*/false, &found), 0);
     EXPECT_EQ(found, 1);
     song.GetConductor()->SetMidiChannel(nullptr, 0);  // the conductor's channel does not count
-    EXPECT_EQ(tracks->GetFirstFreeChannel(0, &found), 0);
+    EXPECT_EQ(tracks->GetFirstFreeChannel(/*drumsAllowed=*/false, &found), 0);
     for (int c = 0; c < 9; ++c) add("T")->SetMidiChannel(nullptr, c);
-    EXPECT_EQ(tracks->GetFirstFreeChannel(0, &found), 10);
-    EXPECT_EQ(tracks->GetFirstFreeChannel(1, &found), 9);
+    EXPECT_EQ(tracks->GetFirstFreeChannel(/*drumsAllowed=*/false, &found), 10);
+    EXPECT_EQ(tracks->GetFirstFreeChannel(/*drumsAllowed=*/true, &found), 9);
     for (int c = 10; c < 16; ++c) add("T")->SetMidiChannel(nullptr, c);
-    EXPECT_EQ(tracks->GetFirstFreeChannel(0, &found), 0);
+    EXPECT_EQ(tracks->GetFirstFreeChannel(/*drumsAllowed=*/false, &found), 0);
     EXPECT_EQ(found, 0);
-    EXPECT_EQ(tracks->GetFirstFreeChannel(1, &found), 9);
+    EXPECT_EQ(tracks->GetFirstFreeChannel(/*drumsAllowed=*/true, &found), 9);
     EXPECT_EQ(found, 1);
 }
 
@@ -275,7 +275,7 @@ TEST_F(TrackListEdit, AutomaticChannelsLetADrumTrackHaveTheDrumChannel) {
     std::vector<CTrack*> melodic;
     for (int i = 0; i < 9; ++i) melodic.push_back(add("T"));
     CTrack* drums = add("Drums");
-    drums->SetDrumSettings(nullptr, 1, 1, 0, 38);
+    drums->SetDrumSettings(nullptr, /*drumFlag=*/true, 1, /*keepPitches=*/false, 38);
     int overflow = -1;
     tracks->AssignAutoChannels(nullptr, &overflow);
     EXPECT_EQ(overflow, 0);

@@ -34,14 +34,14 @@ protected:
 
     void SetUp() override {
         const CMeterDef four(4, 4);
-        song.GetConductor()->AddMeasures(nullptr, four, four, 5, 0);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        song.GetConductor()->AddMeasures(nullptr, four, four, 5, FinalBarline::Stays);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 5);
     }
     CUndoManager* undo() { return song.GetUndoManager(); }
-    CTrackMeasure* M(int m) { return track->GetMeasure(m, nullptr, 0); }
+    CTrackMeasure* M(int m) { return track->GetMeasure(m, nullptr, CreateMissing::No); }
     CTrackMeasureSlice* S(int m, LONG at, CUndoManager* u = nullptr) {
-        return M(m)->FindOrCreateSlice(T(at), u, 1, 0);
+        return M(m)->FindOrCreateSlice(T(at), u, CreateMissing::Yes);
     }
     FakeNote* Note(int m, LONG at, int pitch, const CLocation& end, int voice = 0, CUndoManager* u = nullptr) {
         auto* note = new FakeNote(u);
@@ -70,7 +70,7 @@ TEST_F(TrackWalk, IteratorVisitsSlicesAcrossMeasuresBothWays) {
     S(1, 480);
     S(3, 960);
     CTrackSliceIterator it;
-    it.Init(track, 1);
+    it.Init(track, /*forward=*/true);
     std::vector<CLocation> forward = Walk(it, true);
     ASSERT_EQ(forward.size(), 2u);
     std::vector<CLocation> expected;
@@ -79,7 +79,7 @@ TEST_F(TrackWalk, IteratorVisitsSlicesAcrossMeasuresBothWays) {
     EXPECT_EQ(forward, expected);
     EXPECT_EQ(it.Next(), nullptr);
 
-    it.Init(track, 0);
+    it.Init(track, /*forward=*/false);
     std::vector<CLocation> backward = Walk(it, false);
     std::vector<CLocation> reversed(expected.rbegin(), expected.rend());
     EXPECT_EQ(backward, reversed);
@@ -89,11 +89,11 @@ TEST_F(TrackWalk, IteratorStartedAtTheLastSliceIsDoneAtOnce) {
     CTrackMeasureSlice* last = S(4, 1440);
     ASSERT_EQ(M(4)->GetLastSlice(), last);
     CTrackSliceIterator it;
-    it.InitAtSlice(last, 1);
+    it.InitAtSlice(last, /*forward=*/true);
     EXPECT_EQ(it.Next(), nullptr);
-    it.InitAtSlice(S(4, 960), 1);
+    it.InitAtSlice(S(4, 960), /*forward=*/true);
     EXPECT_EQ(it.Next(), last);
-    it.InitAtSlice(nullptr, 1);
+    it.InitAtSlice(nullptr, /*forward=*/true);
     EXPECT_EQ(it.Next(), nullptr);
 }
 
@@ -106,7 +106,7 @@ TEST_F(TrackWalk, AMissingMeasureStopsSingleStepsButNotTheIterator) {
     EXPECT_EQ(track->FindSliceBefore(M(4)->GetFirstSlice()), nullptr);
 
     CTrackSliceIterator it;
-    it.InitAtSlice(endOf2, 1);
+    it.InitAtSlice(endOf2, /*forward=*/true);
     CTrackMeasureSlice* next = it.Next();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->GetLocation().m_measure, 4);
@@ -130,11 +130,11 @@ TEST_F(TrackWalk, SearchesAtALocationSkipEmptyMeasures) {
     EXPECT_EQ(track->FindSliceAtOrAfter(L(3, 241)), nullptr);
     EXPECT_EQ(track->FindSliceAtOrBefore(L(0, 1199)), nullptr);
     EXPECT_EQ(track->GetNextZone(M(0)->GetFirstZone()), M(1)->GetFirstZone());
-    EXPECT_EQ(track->GetSliceAtLocation(L(1, 240), nullptr, 0, 0), nullptr);
-    CTrackMeasureSlice* made = track->GetSliceAtLocation(L(1, 240), nullptr, 0, 1);
+    EXPECT_EQ(track->GetSliceAtLocation(L(1, 240), nullptr, SliceCreation::None), nullptr);
+    CTrackMeasureSlice* made = track->GetSliceAtLocation(L(1, 240), nullptr, SliceCreation::SliceOnly);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetLocation(), L(1, 240));
-    EXPECT_EQ(track->GetSliceAtLocation(L(9, 0), nullptr, 0, 1), nullptr);
+    EXPECT_EQ(track->GetSliceAtLocation(L(9, 0), nullptr, SliceCreation::SliceOnly), nullptr);
 }
 
 TEST_F(TrackWalk, NextAttackSkipsTieContinuations) {
@@ -142,11 +142,11 @@ TEST_F(TrackWalk, NextAttackSkipsTieContinuations) {
     FakeNote* tied = static_cast<FakeNote*>(held->NewPiece(nullptr, S(2, 0), held->end, 0));
     tied->SetTieContinuation(nullptr, 1);
     Note(2, 960, 64, L(2, 1440));
-    EXPECT_EQ(track->FindNextAttack(L(1, 0), 1, g_locationEnd, 0), L(1, 0));
-    EXPECT_EQ(track->FindNextAttack(L(1, 0), 0, g_locationEnd, 0), L(2, 960));
-    EXPECT_EQ(track->FindNextAttack(L(1, 0), 0, L(2, 960), 0), L(2, 960));  // the limit itself
-    EXPECT_EQ(track->FindNextAttack(L(2, 0), 1, g_locationEnd, 1), g_locationEnd);
-    EXPECT_EQ(track->FindPreviousAttack(L(2, 480), 1, g_locationStart, 3), L(1, 0));
+    EXPECT_EQ(track->FindNextAttack(L(1, 0), /*inclusive=*/true, g_locationEnd, 0), L(1, 0));
+    EXPECT_EQ(track->FindNextAttack(L(1, 0), /*inclusive=*/false, g_locationEnd, 0), L(2, 960));
+    EXPECT_EQ(track->FindNextAttack(L(1, 0), /*inclusive=*/false, L(2, 960), 0), L(2, 960));  // the limit itself
+    EXPECT_EQ(track->FindNextAttack(L(2, 0), /*inclusive=*/true, g_locationEnd, 1), g_locationEnd);
+    EXPECT_EQ(track->FindPreviousAttack(L(2, 480), /*inclusive=*/true, g_locationStart, 3), L(1, 0));
 }
 
 TEST_F(TrackWalk, NearestAttackTakesTheLaterOneWhenHalfwayBetween) {
@@ -162,10 +162,11 @@ TEST_F(TrackWalk, BackwardSearchFromAMeasureStartLooksJustBeforeIt) {
     // A grace-like note played just before the barline of measure 2.
     auto* early = new FakeNote(nullptr);
     early->end = L(2, 240);
-    M(2)->FindOrCreateSlice(CSlice(0, kSliceDenominator, -1), nullptr, 1, 0)->AddEngraveObject(nullptr, early);
+    M(2)->FindOrCreateSlice(CSlice(0, kSliceDenominator, -1), nullptr, CreateMissing::Yes)
+        ->AddEngraveObject(nullptr, early);
     Note(1, 960, 64, L(1, 1440));
-    EXPECT_EQ(track->FindPreviousAttack(L(2, 0), 0, g_locationStart, 0).m_measure, 2);
-    EXPECT_EQ(track->FindPreviousAttack(L(2, 0), 0, g_locationStart, 0).m_slice.m_offset, -1);
+    EXPECT_EQ(track->FindPreviousAttack(L(2, 0), /*inclusive=*/false, g_locationStart, 0).m_measure, 2);
+    EXPECT_EQ(track->FindPreviousAttack(L(2, 0), /*inclusive=*/false, g_locationStart, 0).m_slice.m_offset, -1);
 }
 
 TEST_F(TrackWalk, AFailingEntryCheckRollsTheWholeEditBack) {
@@ -229,7 +230,7 @@ TEST_F(TrackWalk, UndoMarksRestoredPositionsForReEngraving) {
     ASSERT_TRUE(undo()->Undo());
     ASSERT_TRUE(undo()->Redo());
     EXPECT_EQ(slice->HasDirtyMark(), 1);
-    M(2)->SetDirtyFlag(0);
+    M(2)->SetDirtyFlag(false);
     slice->FlushDirtyMark(M(2));
     EXPECT_EQ(slice->HasDirtyMark(), 0);
     EXPECT_EQ(M(2)->IsDirty(), 1);
@@ -244,7 +245,7 @@ TEST_F(TrackWalk, FlushingAMeasureTakesTheMarksOfEverythingItHolds) {
     ASSERT_TRUE(undo()->Redo());
     ASSERT_EQ(a->HasDirtyMark(), 1);
     ASSERT_EQ(b->HasDirtyMark(), 1);
-    M(2)->SetDirtyFlag(0);
+    M(2)->SetDirtyFlag(false);
     M(2)->FlushDirty(M(2));
     EXPECT_EQ(a->HasDirtyMark(), 0);
     EXPECT_EQ(b->HasDirtyMark(), 0);

@@ -30,8 +30,8 @@ protected:
 
     void SetUp() override {
         const CMeterDef four(4, 4);
-        song.GetConductor()->AddMeasures(nullptr, four, four, 3, 0);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        song.GetConductor()->AddMeasures(nullptr, four, four, 3, FinalBarline::Stays);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 3);
     }
     CUndoManager* undo() { return song.GetUndoManager(); }
@@ -96,36 +96,38 @@ TEST(TrackProgramDefaults, GeneralMidiTable) {
 }
 
 TEST_F(TrackTest, ProgramDefaultsSetTranspositionAndClefs) {
-    track->SetInstrumentSound(nullptr, 0, 56, 0);  // trumpet
-    edit([&] { track->ApplyProgramDefaults(undo(), 1); });
+    track->SetInstrumentSound(nullptr, 0, 56, /*updateEvents=*/false);  // trumpet
+    edit([&] { track->ApplyProgramDefaults(undo(), /*alsoClefs=*/true); });
     EXPECT_EQ(track->GetTransposition(), -2);
     EXPECT_EQ(track->GetTranscriptionClef(), 1377);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(track->GetMeasure(i, nullptr, 0)->GetClef(), 1377);
-    track->SetInstrumentSound(nullptr, 0, 33, 0);  // bass
-    edit([&] { track->ApplyProgramDefaults(undo(), 1); });
-    EXPECT_EQ(track->GetMeasure(2, nullptr, 0)->GetClef(), 354);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(track->GetMeasure(i, nullptr, CreateMissing::No)->GetClef(), 1377);
+    track->SetInstrumentSound(nullptr, 0, 33, /*updateEvents=*/false);  // bass
+    edit([&] { track->ApplyProgramDefaults(undo(), /*alsoClefs=*/true); });
+    EXPECT_EQ(track->GetMeasure(2, nullptr, CreateMissing::No)->GetClef(), 354);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(track->GetTransposition(), -2);
-    EXPECT_EQ(track->GetMeasure(2, nullptr, 0)->GetClef(), 1377);
+    EXPECT_EQ(track->GetMeasure(2, nullptr, CreateMissing::No)->GetClef(), 1377);
 }
 
 TEST_F(TrackTest, TranspositionKeepsTheSoundingKey) {
     // Written and sounding C major at concert pitch.
-    for (int i = 0; i < 3; ++i) track->GetMeasure(i, nullptr, 0)->SetKeySignature(nullptr, 0, kKeyNoAccidentals, 1);
+    for (int i = 0; i < 3; ++i)
+        track->GetMeasure(i, nullptr, CreateMissing::No)
+            ->SetKeySignature(nullptr, 0, kKeyNoAccidentals, /*givenIsWritten=*/true);
     edit([&] { track->SetTransposition(undo(), 12); });
-    EXPECT_EQ(track->GetMeasure(1, nullptr, 0)->GetWrittenKey().m_count, 0);
+    EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0);
 
     // A B-flat instrument (sounding = written - 2) writes a whole tone up: D major.
     edit([&] { track->SetTransposition(undo(), -2); });
     for (int i = 0; i < 3; ++i) {
-        CTrackMeasure* m = track->GetMeasure(i, nullptr, 0);
+        CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No);
         EXPECT_EQ(m->GetSoundingKey().m_count, 0) << i;
         EXPECT_EQ(m->GetWrittenKey().m_count, 2) << i;
         EXPECT_EQ(m->GetWrittenKey().m_kind, kKeySharps) << i;
     }
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(track->GetTransposition(), 12);
-    EXPECT_EQ(track->GetMeasure(0, nullptr, 0)->GetWrittenKey().m_count, 0);
+    EXPECT_EQ(track->GetMeasure(0, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0);
 }
 
 TEST_F(TrackTest, VolumeIsSetAtTheStartAndPanWithinTheFirstMeasures) {
@@ -163,7 +165,7 @@ TEST_F(TrackTest, InitialControllersCopyTheFirstValueToTheStart) {
     track->CreateInitialControllers(nullptr);
     EXPECT_EQ(controllers(7).size(), 1u);
     // Beyond the first measures the pan does not count as initial.
-    CTrack* late = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* late = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     new CEventControlChange(nullptr, late->GetEventStream(), 8000, 10, 5, true);
     int set = 1, constant = 0;
     EXPECT_EQ(late->GetPan(&set, &constant), 64);
@@ -175,8 +177,8 @@ TEST_F(TrackTest, UndoRestoresSettingsButNotTheMuteFlag) {
         track->SetName(undo(), "Flute");
         track->SetShortName(undo(), "Fl.");
         track->SetMidiChannel(undo(), 4);
-        track->SetMuted(undo(), 1);
-        track->SetHideWhenEmpty(undo(), 0);
+        track->SetMuted(undo(), true);
+        track->SetHideWhenEmpty(undo(), false);
     });
     EXPECT_EQ(song.GetStavesChanged(), 1);
     ASSERT_TRUE(undo()->Undo());
@@ -210,49 +212,49 @@ TEST_F(TrackTest, OneLineDrumStaffRepitchesItsNotes) {
     int pitch = 0;
     EXPECT_EQ(track->HasSeveralPitches(&pitch), 1);
     EXPECT_EQ(track->GetAverageVelocity(), 80);
-    edit([&] { track->SetDrumSettings(undo(), 1, 1, 0, 38); });
+    edit([&] { track->SetDrumSettings(undo(), /*drumFlag=*/true, 1, /*keepPitches=*/false, 38); });
     EXPECT_EQ(track->IsDrumTrack(), 1);
     EXPECT_EQ(track->GetStaffLineCount(), 1);
     EXPECT_EQ(track->GetDrumKey(), 38);
     EXPECT_EQ(track->HasSeveralPitches(&pitch), 0);
     EXPECT_EQ(pitch, 38);
-    EXPECT_EQ(track->GetMeasure(1, nullptr, 0)->GetClef(), 96);
-    EXPECT_EQ(track->GetMeasure(1, nullptr, 0)->GetWrittenKey().m_count, 0);
+    EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetClef(), 96);
+    EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(track->HasSeveralPitches(&pitch), 1);
     EXPECT_EQ(track->GetStaffLineCount(), 5);
-    EXPECT_EQ(track->GetMeasure(1, nullptr, 0)->GetClef(), 1377);
+    EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetClef(), 1377);
 }
 
 TEST_F(TrackTest, CopiedSettingsAreRenamedOnlyWithinOneSong) {
     track->SetName(nullptr, "Piano");
     track->SetShortName(nullptr, "Pno.");
     track->SetTransposition(nullptr, -12);
-    CTrack* sameSong = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
-    sameSong->CopyTrackSettings(nullptr, track, 0, 0);
+    CTrack* sameSong = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
+    sameSong->CopyTrackSettings(nullptr, track, /*keepNames=*/false, /*freeChannel=*/false);
     EXPECT_EQ(sameSong->GetName(), "Copy of Piano");
     EXPECT_EQ(sameSong->GetShortName(), "Copy of Pno.");
     EXPECT_EQ(sameSong->GetTransposition(), -12);
 
     CSong other(nullptr, nullptr, nullptr, 0);
-    CTrack* otherSong = other.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
-    otherSong->CopyTrackSettings(nullptr, track, 0, 0);
+    CTrack* otherSong = other.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
+    otherSong->CopyTrackSettings(nullptr, track, /*keepNames=*/false, /*freeChannel=*/false);
     EXPECT_EQ(otherSong->GetName(), "Piano");
-    CTrack* kept = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
-    kept->CopyTrackSettings(nullptr, track, 1, 0);
+    CTrack* kept = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
+    kept->CopyTrackSettings(nullptr, track, /*keepNames=*/true, /*freeChannel=*/false);
     EXPECT_EQ(kept->GetName(), "Piano");
 }
 
 TEST_F(TrackTest, DeletedTrackComesBackWithItsEventsAndMeasures) {
     track->CreateNoteOnOffEvents(nullptr, 0, 60, 90, 240, 64);
     CEventStream* stream = track->GetEventStream();
-    CTrackMeasure* measure = track->GetMeasure(1, nullptr, 0);
+    CTrackMeasure* measure = track->GetMeasure(1, nullptr, CreateMissing::No);
     edit([&] { song.GetTrackList()->DeleteTrack(undo(), track); });
     EXPECT_EQ(song.GetTrackList()->GetCount(), 1);
     ASSERT_TRUE(undo()->Undo());
     ASSERT_EQ(song.GetTrackList()->GetCount(), 2);
     EXPECT_EQ(track->GetEventStream(), stream);
-    EXPECT_EQ(track->GetMeasure(1, nullptr, 0), measure);
+    EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No), measure);
     EXPECT_EQ(track->HasSoundingEvents(), 1);
     ASSERT_TRUE(undo()->Redo());
     EXPECT_EQ(song.GetTrackList()->GetCount(), 1);
@@ -270,7 +272,7 @@ TEST_F(TrackTest, SoundChangesRepeatingTheNewSoundGoUntilAnotherSoundAfterANote)
     sound(300, 0, 40);
     sound(400, 1, 5);
     sound(500, 0, 40);
-    edit([&] { track->SetInstrumentSound(undo(), 0, 40, 1); });
+    edit([&] { track->SetInstrumentSound(undo(), 0, 40, /*updateEvents=*/true); });
     EXPECT_EQ(track->GetProgram(), 40);
     std::vector<int> left;
     for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
@@ -318,7 +320,7 @@ TEST_F(TrackTest, EndLocations) {
     track->CreateNoteOnOffEvents(nullptr, 100, 60, 90, 5000, 64);
     EXPECT_EQ(track->GetEndTick(), 5000);
     EXPECT_EQ(track->GetEndTickLocation(), CLocation(2, CSlice::FromTicks(5000 - 3840)));
-    CTrack* empty = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* empty = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     EXPECT_EQ(empty->GetEndLocation(), g_locationStart);
     EXPECT_EQ(empty->GetEndTick(), 0);
 }

@@ -111,10 +111,11 @@ TEST(SongFileFrame, AFullSongReadsBackWhatWasStored) {
     EXPECT_EQ(TrackNamed(*read, "Piano")->GetShortName(), "Pno.");
     // The triplet and the mid-measure clef.
     bool triplet = false;
-    for (CTrackMeasureZone* z = TrackNamed(*read, "Piano")->GetMeasure(1, nullptr, 0)->GetFirstZone(); z; z = z->GetNext())
+    for (CTrackMeasureZone* z = TrackNamed(*read, "Piano")->GetMeasure(1, nullptr, CreateMissing::No)->GetFirstZone();
+         z; z = z->GetNext())
         triplet = triplet || (z->GetTupletNumber() == 3 && z->GetStart().ToTicks() == 960);
     EXPECT_TRUE(triplet);
-    CTrackMidMeasureClef* clef = bass->GetMeasure(2, nullptr, 0)->GetFirstMidMeasureClef();
+    CTrackMidMeasureClef* clef = bass->GetMeasure(2, nullptr, CreateMissing::No)->GetFirstMidMeasureClef();
     ASSERT_NE(clef, nullptr);
     EXPECT_EQ(clef->GetClef(), 1377);
     EXPECT_EQ(clef->GetPosition().ToTicks(), 960);

@@ -373,24 +373,24 @@ std::unique_ptr<CSong> MakeSmallSong() {
     song->SetUndoEnabled(0);
     CConductor* conductor = song->GetConductor();
     const CMeterDef meter(4, 4);
-    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 4, 1);
+    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 4, FinalBarline::MovesToEnd);
     CStaffArrangement* first = song->GetCurrentStaffArrangement();
-    first->AddStaffDescription(nullptr, conductor, 1, nullptr);
-    CTrack* piano = conductor->CreateTrack(nullptr, 1, 1, conductor, 0);
+    first->AddStaffDescription(nullptr, conductor, Placement::After, nullptr);
+    CTrack* piano = conductor->CreateTrack(nullptr, /*addToPart=*/true, Placement::After, conductor);
     piano->SetName(nullptr, "Piano");
     piano->SetShortName(nullptr, "Pno.");
     piano->SetMidiChannel(nullptr, 0);
-    CTrack* bass = conductor->CreateTrack(nullptr, 1, 1, piano, 0);
+    CTrack* bass = conductor->CreateTrack(nullptr, /*addToPart=*/true, Placement::After, piano);
     bass->SetName(nullptr, "Bass");
     bass->SetMidiChannel(nullptr, 1);
-    bass->SetInstrumentSound(nullptr, 0, 33, 0);
+    bass->SetInstrumentSound(nullptr, 0, 33, /*updateEvents=*/false);
     bass->SetTransposition(nullptr, -12);
     for (int i = 0; i < 16; ++i) {
         piano->CreateNoteOnOffEvents(nullptr, i * 480, 60 + i % 12, 80 + i, i * 480 + 400, 64);
         if (i % 4 == 0) bass->CreateNoteOnOffEvents(nullptr, i * 480, 36 + i / 4, 90, i * 480 + 1800, 64);
     }
-    first->SetName(nullptr, "Score", 0);
-    song->GetPartList()->CreatePartPerTrack(nullptr, song.get(), first, 0);
+    first->SetName(nullptr, "Score", /*unique=*/false);
+    song->GetPartList()->CreatePartPerTrack(nullptr, song.get(), first, /*onlySounding=*/false);
     song->SetTitle(nullptr, "A small song");
     song->SetCopyright(nullptr, "(c) nobody");
     return song;
@@ -400,7 +400,7 @@ std::unique_ptr<CSong> MakeFullSong() {
     auto song = MakeSmallSong();
     CConductor* conductor = song->GetConductor();
     const CMeterDef meter(3, 4);
-    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 8, 1);
+    conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 8, FinalBarline::MovesToEnd);
     CTrackList* tracks = song->GetTrackList();
     POSITION pos = nullptr;
     tracks->GetFirstTrack(pos);
@@ -410,25 +410,26 @@ std::unique_ptr<CSong> MakeFullSong() {
     bass->EnsureMeasureCount(nullptr, 8);
 
     // Repeats with a first and a second ending.
-    conductor->SetRepeatStartAt(1, 1, 0);
-    conductor->SetEndingAt(2, 1, 1, 0, 0);
-    conductor->SetRepeatEndAt(2, 1, 0);
-    conductor->SetEndingAt(3, 2, 1, 0, 1);
+    conductor->SetRepeatStartAt(1, true, /*recompile=*/false);
+    conductor->SetEndingAt(2, 1, 1, /*openFlag=*/false, /*recompile=*/false);
+    conductor->SetRepeatEndAt(2, true, /*recompile=*/false);
+    conductor->SetEndingAt(3, 2, 1, /*openFlag=*/false, /*recompile=*/true);
 
     // A triplet in the piano's second measure and a mid-measure clef in the bass.
-    piano->GetMeasure(1, nullptr, 0)->ClipTupletZones(nullptr, kVoiceSingle, 3, CSlice::FromTicks(960),
-                                                        CSlice::FromTicks(1440), 0, 0);
-    bass->GetMeasure(2, nullptr, 0)->SetMidMeasureClef(CSlice::FromTicks(960), 1377);
+    piano->GetMeasure(1, nullptr, CreateMissing::No)
+        ->ClipTupletZones(nullptr, kVoiceSingle, 3, CSlice::FromTicks(960), CSlice::FromTicks(1440),
+                          /*makeSlices=*/false, /*fitAllNotes=*/false);
+    bass->GetMeasure(2, nullptr, CreateMissing::No)->SetMidMeasureClef(CSlice::FromTicks(960), 1377);
 
     // Breaks and spacing of two parts; the second part's breaks are frozen.
     CStaffArrangement* score = song->GetPartList()->GetHead();
     CStaffArrangement* pianoPart = score->GetNext();
-    conductor->GetMeasureAt(4)->SetSystemBreak(nullptr, score, 1, 0);
-    conductor->GetMeasureAt(6)->SetPageBreak(nullptr, score, 1, 0);
+    conductor->GetMeasureAt(4)->SetSystemBreak(nullptr, score, true, /*frozen=*/false);
+    conductor->GetMeasureAt(6)->SetPageBreak(nullptr, score, true, /*frozen=*/false);
     conductor->GetMeasureAt(2)->SetSpacingPercent(nullptr, score, 140);
-    conductor->GetMeasureAt(5)->SetSystemBreak(nullptr, pianoPart, 1, 1);
-    pianoPart->SetBreaksFrozen(nullptr, 1);
-    piano->GetMeasure(3, nullptr, 0)->SetLayoutItemValue(nullptr, score, 24);
+    conductor->GetMeasureAt(5)->SetSystemBreak(nullptr, pianoPart, true, /*frozen=*/true);
+    pianoPart->SetBreaksFrozen(nullptr, true);
+    piano->GetMeasure(3, nullptr, CreateMissing::No)->SetLayoutItemValue(nullptr, score, 24);
 
     // A font of the score's chord names, a page set-up, hidden types.
     CFontDescription chords(nullptr, 34, "Arial", 120, 700, 1);
@@ -453,7 +454,7 @@ std::unique_ptr<CSong> MakeFullSong() {
     // The fields of the later passes.
     bass->SetAccompanimentPartNumber(nullptr, 3);
     bass->SetAccompanimentPartTag(nullptr, "Bass line");
-    pianoPart->SetAccompanimentPart(nullptr, 1);
+    pianoPart->SetAccompanimentPart(nullptr, true);
     conductor->GetMeasureAt(0)->SetAccompanimentSection(nullptr, 2);
     score->SetFontSlot(19, 0);
     return song;

@@ -248,7 +248,7 @@ TEST(SongFileVersions, CurrentGenerationWithAnEarlierLastPass) {
         CStaffArrangement* part = song->GetCurrentStaffArrangement();
         EXPECT_EQ(part->GetFontSlot(19), 1) << last;
         EXPECT_EQ(part->GetAccompanimentPart(), 0) << last;
-        EXPECT_EQ(part->CountStaffDescriptions(0, 0), 3) << last;
+        EXPECT_EQ(part->CountStaffDescriptions(/*skipHidden=*/false, /*skipConductor=*/false), 3) << last;
     }
 }
 
@@ -274,7 +274,7 @@ TEST(SongFileVersions, StandardPartsFromASongWithMusic) {
     parts = song->GetPartList();
     while (parts->GetHead()->GetNext()) parts->GetHead()->GetNext()->DeleteFromSong(nullptr, song.get());
     CStaffArrangement* first = parts->GetHead();
-    first->SetName(nullptr, "", 0);
+    first->SetName(nullptr, "", /*unique=*/false);
     first->FindStaffDescriptionOfTrack(Track(*song, 2))->SetHiddenState(nullptr, kStaffHidden);
     CSongFile::CreateStandardParts(*song);
     std::vector<std::string> names = PartNames(*song);

@@ -41,36 +41,36 @@ protected:
         m->SetMeterAndGrouping(nullptr, sixEight, sixEight.GetDefaultBeatGrouping());
         m->SetDisplayedMeter(nullptr, CMeterDef(12, 8));
         m->SetMeterVisibility(nullptr, kMeterHide);
-        m->SetUpbeat(nullptr, 1);
+        m->SetUpbeat(nullptr, true);
         m->SetAccompanimentSection(nullptr, 3);
-        m->SetRepeatStart(nullptr, 1, 0);
-        m->SetRepeatEnd(nullptr, 1, 0);
+        m->SetRepeatStart(nullptr, true, /*recompile=*/false);
+        m->SetRepeatEnd(nullptr, true, /*recompile=*/false);
         const int words[3] = {kBarlineRepeatBoth, 7, 9};
         m->GetBarline()->SetStyleWords(nullptr, words);
-        m->SetEndingMask(nullptr, 0x8005, 0);  // endings 1, 3 and 16
+        m->SetEndingMask(nullptr, 0x8005, /*recompile=*/false);  // endings 1, 3 and 16
         m->SetEndingLength(nullptr, 2);
-        m->SetOpenEnding(nullptr, 1);
+        m->SetOpenEnding(nullptr, true);
         m->AddHorzSpace(nullptr, 30, T(0), T(1440));
         m->AddHorzSpace(nullptr, -50, T(0), T(720));
 
-        CConductorMeasureLayoutItem* item = m->FindLayoutItem(nullptr, 1, nullptr);
-        item->SetPageBreak(nullptr, 1, 0);
+        CConductorMeasureLayoutItem* item = m->FindLayoutItem(nullptr, CreateMissing::Yes, nullptr);
+        item->SetPageBreak(nullptr, true, /*frozen=*/false);
         item->SetSpacingPercent(nullptr, 80);
         item->SetSystemExtent(nullptr, 300);
         item->SetSystemOffset(nullptr, -20);
-        item->SetKeepSystemWithPrevious(nullptr, 1, 1);  // frozen
+        item->SetKeepSystemWithPrevious(nullptr, true, /*frozen=*/true);  // frozen
 
         m->AppendBranchInstruction(nullptr, kActiveChain, 2, 6, "Repeat #2", 1, 1);
         m->AppendBranchInstruction(nullptr, kActiveChain, 3, 16001, "Final Ending", 0, 2);
         m->AppendBranchInstruction(nullptr, kActiveChain, 4, 7, "Bridge", 5, 3);
         m->AppendBranchInstruction(nullptr, kCompiledChain, 0, 2, "Intro", 0, 0);
-        m->SetHandEdited(nullptr, 1);
+        m->SetHandEdited(nullptr, true);
 
         auto* late = new CEngraveAdjustmentBarline(nullptr, m, T(720), 0, 1);
         late->SetMeters(nullptr, CMeterDef(3, 8), CMeterDef(3, 8));
         new CEngraveAdjustmentBarline(nullptr, m, T(0), 1, 0);
 
-        CTrackMeasureSlice* s = m->FindOrCreateSlice(T(480), nullptr, 1, 0);
+        CTrackMeasureSlice* s = m->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes);
         auto* chord = new StoredTextCell;
         chord->slice = s;
         chord->value = 7;
@@ -115,7 +115,7 @@ TEST_F(FullConductorMeasure, WrittenReadAndWrittenAgainIsByteIdenticalAndKeepsEv
     EXPECT_LT(std::get<0>(space.front()), 0);  // a narrowed range stays narrowed
 
     // Frozen marks are kept when read.
-    CConductorMeasureLayoutItem* item = r->FindLayoutItem(nullptr, 0, nullptr);
+    CConductorMeasureLayoutItem* item = r->FindLayoutItem(nullptr, CreateMissing::No, nullptr);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->GetMeasure(), r);
     EXPECT_EQ(item->GetPageBreak(), 1);
@@ -280,7 +280,7 @@ TEST_P(OlderConductorMeasureTest, ReadsWithTheDefaultsOfItsVersion) {
     EXPECT_EQ(r->GetBarline()->GetStyle(), kBarlineFinal);
     EXPECT_EQ(r->GetMeterVisibility(), v >= 429 ? kMeterShow : kMeterAuto);
     EXPECT_EQ(r->IsUpbeat(), v >= 435 ? 1 : 0);
-    EXPECT_EQ(r->GetLayout(0, nullptr), nullptr);
+    EXPECT_EQ(r->GetLayout(CreateMissing::No, nullptr), nullptr);
     EXPECT_EQ(r->GetChainHead(kActiveChain), nullptr);
     EXPECT_EQ(r->GetFirstAdjustmentBarline(), nullptr);
     EXPECT_EQ(r->GetAccompanimentSection(), 0);

@@ -25,10 +25,10 @@ std::vector<std::uint8_t> FullRecord() {
     MeasurePair pair;
     CConductorMeasure* c = pair.conductor;
     CTrackMeasure* t = pair.track;
-    c->SetRepeatEnd(nullptr, 1, 0);
+    c->SetRepeatEnd(nullptr, true, /*recompile=*/false);
     c->AddHorzSpace(nullptr, 30, T(0), T(1920));
     c->AddHorzSpace(nullptr, 10, T(0), T(960));
-    c->FindLayoutItem(nullptr, 1, nullptr)->SetSystemBreak(nullptr, 1, 0);
+    c->FindLayoutItem(nullptr, CreateMissing::Yes, nullptr)->SetSystemBreak(nullptr, true, /*frozen=*/false);
     c->AppendBranchInstruction(nullptr, kActiveChain, 0, 1, "Repeat #1", 0, 0);
     c->AppendBranchInstruction(nullptr, kActiveChain, 0, 2, "Repeat #2", 1, 1);
     c->AppendBranchInstruction(nullptr, kCompiledChain, 0, 16001, "Final Ending", 0, 0);
@@ -38,13 +38,13 @@ std::vector<std::uint8_t> FullRecord() {
     t->SetMidMeasureClef(T(960), 1377);
     new CTrackMeasureZone(nullptr, t, T(960), kVoiceSingle, 3);
     for (LONG at : {0, 480, 960}) {
-        CTrackMeasureSlice* s = t->FindOrCreateSlice(T(at), nullptr, 1, 0);
+        CTrackMeasureSlice* s = t->FindOrCreateSlice(T(at), nullptr, CreateMissing::Yes);
         for (int pitch : {60, 64}) {
             auto* n = new StoredNote;
             n->pitch = pitch;
             s->AddEngraveObject(nullptr, n);
         }
-        s->GetVoiceRecord(kVoiceLower, nullptr, 1)->SetRestMark(1);
+        s->GetVoiceRecord(kVoiceLower, nullptr, CreateMissing::Yes)->SetRestMark(1);
         auto* cell = at == 480 ? new StoredStyleMark : new StoredTextCell;
         cell->slice = s;
         s->AddEngraveObject(nullptr, cell);
@@ -55,7 +55,7 @@ std::vector<std::uint8_t> FullRecord() {
     auto* text = new StoredFreeText;
     text->measure = t;
     t->AddEngraveObject(nullptr, text);
-    t->FindLayoutItem(nullptr, 1, nullptr)->SetStaffOffset(nullptr, 12);
+    t->FindLayoutItem(nullptr, CreateMissing::Yes, nullptr)->SetStaffOffset(nullptr, 12);
     return Save({t}, {c, t});
 }
 

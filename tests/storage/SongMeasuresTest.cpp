@@ -28,12 +28,12 @@ public:
 
     void SetUp() override {
         const CMeterDef four(4, 4), three(3, 4);
-        conductor->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 2, 0);
-        conductor->AddMeasures(nullptr, three, three.GetDefaultBeatGrouping(), 4, 0);
-        track = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        conductor->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 2, FinalBarline::Stays);
+        conductor->AddMeasures(nullptr, three, three.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
+        track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->EnsureMeasureCount(nullptr, 4);
     }
-    CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, 0); }
+    CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, CreateMissing::No); }
     CConductorMeasure* C(int i) { return conductor->GetMeasureAt(i); }
     void CompleteAll() {
         conductor->GetMeasureArray()->CompleteLoad(conductor);
@@ -83,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                          [](SongMeasures&) {}},
         DisagreementCase{"VoiceRecordOfAnotherSlice",
                          [](SongMeasures& f) {
-                             CTrackMeasureSlice* a = f.M(3)->FindOrCreateSlice(T(0), nullptr, 1, 0);
-                             CTrackMeasureSlice* b = f.M(3)->FindOrCreateSlice(T(480), nullptr, 1, 0);
-                             a->GetVoiceRecord(kVoiceLower, nullptr, 1)->SetParent(b);
+                             CTrackMeasureSlice* a = f.M(3)->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
+                             CTrackMeasureSlice* b = f.M(3)->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes);
+                             a->GetVoiceRecord(kVoiceLower, nullptr, CreateMissing::Yes)->SetParent(b);
                          },
                          [](SongMeasures& f) {
                              CTrackMeasureSlice* a = f.M(3)->GetFirstSlice();
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DisagreementCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SongMeasures, CompleteLoadRefusesTheArrayOfAnotherTrack) {
-    CTrack* other = song.GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+    CTrack* other = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     EXPECT_THROW(track->GetMeasureArray()->CompleteLoad(other), COndrelException);
     EXPECT_THROW(track->GetMeasureArray()->CompleteLoad(conductor), COndrelException);
 }
@@ -102,18 +102,19 @@ TEST_F(SongMeasures, CompleteLoadRefusesTheArrayOfAnotherTrack) {
 // A song with repeats, tuplet zones, clefs, layout items, space and
 // adjustment barlines, through the song file and back.
 TEST_F(SongMeasures, SongWrittenReadAndWrittenAgainIsByteIdentical) {
-    conductor->SetRepeatStartAt(1, 1, 0);
-    conductor->SetRepeatEndAt(2, 1, 0);
-    conductor->SetEndingAt(2, 1, 1, 0, 0);
-    conductor->CompileBranchInstructions(nullptr, 1, 1);
+    conductor->SetRepeatStartAt(1, true, /*recompile=*/false);
+    conductor->SetRepeatEndAt(2, true, /*recompile=*/false);
+    conductor->SetEndingAt(2, 1, 1, /*openFlag=*/false, /*recompile=*/false);
+    conductor->CompileBranchInstructions(nullptr, /*copyToActive=*/true);
     C(0)->AddHorzSpace(nullptr, 25, T(0), T(960));
-    C(1)->FindLayoutItem(song.GetCurrentPart(), 1, nullptr)->SetSystemBreak(nullptr, 1, 0);
+    C(1)->FindLayoutItem(song.GetCurrentPart(), CreateMissing::Yes, nullptr)
+        ->SetSystemBreak(nullptr, true, /*frozen=*/false);
     new CEngraveAdjustmentBarline(nullptr, C(3), T(480), 1, 0);
     M(1)->SetMidMeasureClef(T(960), 354);
     new CTrackMeasureZone(nullptr, M(2), T(480), kVoiceSingle, 3);
     new CTrackMeasureZone(nullptr, M(2), T(960), kVoiceSingle, 0);
-    M(2)->FindOrCreateSlice(T(480), nullptr, 1, 0)->SetRestMark(kVoiceSingle, 1);
-    M(3)->FindLayoutItem(song.GetCurrentPart(), 1, nullptr)->SetStaffOffset(nullptr, 30);
+    M(2)->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes)->SetRestMark(kVoiceSingle, 1);
+    M(3)->FindLayoutItem(song.GetCurrentPart(), CreateMissing::Yes, nullptr)->SetStaffOffset(nullptr, 30);
 
     std::vector<std::uint8_t> first;
     song.SaveToMemory(first);
@@ -138,12 +139,12 @@ TEST_F(SongMeasures, SongWrittenReadAndWrittenAgainIsByteIdentical) {
         if (!t->IsConductor()) rt = t;
     }
     ASSERT_TRUE(rt);
-    EXPECT_EQ(rt->GetMeasure(1, nullptr, 0)->GetClefAt(T(960), 1), 354);
-    EXPECT_EQ(rt->GetMeasure(2, nullptr, 0)->GetFirstZone()->GetNext()->GetTupletNumber(), 3);
-    EXPECT_EQ(rt->GetMeasure(3, nullptr, 0)->GetLayoutItemValue(read->GetCurrentPart()), 30);
+    EXPECT_EQ(rt->GetMeasure(1, nullptr, CreateMissing::No)->GetClefAt(T(960), /*orBefore=*/true), 354);
+    EXPECT_EQ(rt->GetMeasure(2, nullptr, CreateMissing::No)->GetFirstZone()->GetNext()->GetTupletNumber(), 3);
+    EXPECT_EQ(rt->GetMeasure(3, nullptr, CreateMissing::No)->GetLayoutItemValue(read->GetCurrentPart()), 30);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(rt->GetMeasure(i, nullptr, 0)->GetTrack(), rt);
-        EXPECT_EQ(rt->GetMeasure(i, nullptr, 0)->GetConductorMeasure(), rc->GetMeasureAt(i));
+        EXPECT_EQ(rt->GetMeasure(i, nullptr, CreateMissing::No)->GetTrack(), rt);
+        EXPECT_EQ(rt->GetMeasure(i, nullptr, CreateMissing::No)->GetConductorMeasure(), rc->GetMeasureAt(i));
     }
     rc->GetMeasureArray()->CompleteLoad(rc);
     rt->GetMeasureArray()->CompleteLoad(rt);
@@ -175,7 +176,7 @@ TEST(ScaleMeasure, HalvingAMeasureHalvesItsSlicesAndZones) {
     for (LONG at : {0, 480, 975}) {
         auto* n = new StoredNote;
         n->pitch = 60;
-        m->FindOrCreateSlice(T(at), nullptr, 1, 0)->AddEngraveObject(nullptr, n);
+        m->FindOrCreateSlice(T(at), nullptr, CreateMissing::Yes)->AddEngraveObject(nullptr, n);
     }
     new CTrackMeasureZone(nullptr, m, T(960), kVoiceSingle, 0);
     m->ScaleBy(nullptr, 2, 1);

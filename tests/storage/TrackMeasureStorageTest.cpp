@@ -34,8 +34,8 @@ protected:
 
     void SetUp() override {
         m->SetClef(nullptr, 354);
-        m->SetKeySignature(nullptr, 3, kKeyFlats, 1);
-        m->SetKeyChangeFlag(nullptr, 0);
+        m->SetKeySignature(nullptr, 3, kKeyFlats, /*givenIsWritten=*/true);
+        m->SetKeyChangeFlag(nullptr, false);
         m->SetSpacingAdjustment(nullptr, -12);
         m->SetMidMeasureClef(T(480), 1377);
         m->SetMidMeasureClef(T(1440), 867);
@@ -45,11 +45,11 @@ protected:
         new CTrackMeasureZone(nullptr, m, T(1440), kVoiceSingle, 0);
         m->GetFirstZone()->UpdateEmptyFlag(nullptr);
 
-        CTrackMeasureSlice* s0 = m->FindOrCreateSlice(T(0), nullptr, 1, 0);
+        CTrackMeasureSlice* s0 = m->FindOrCreateSlice(T(0), nullptr, CreateMissing::Yes);
         AddNote(s0, 60, 0);
         AddNote(s0, 67, 0);
         AddNote(s0, 64, 0);
-        CTrackMeasureSliceVoice* upper = s0->GetVoiceRecord(kVoiceSingle, nullptr, 1);
+        CTrackMeasureSliceVoice* upper = s0->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
         upper->SetRestMark(1);
         upper->SetHiddenRest(1);
         upper->SetCollapsedTie(7);
@@ -57,20 +57,20 @@ protected:
         beam->voice = upper;
         beam->value = 5;
         Attach(upper, beam);
-        CTrackMeasureSliceVoice* lower = s0->GetVoiceRecord(kVoiceLower, nullptr, 1);
+        CTrackMeasureSliceVoice* lower = s0->GetVoiceRecord(kVoiceLower, nullptr, CreateMissing::Yes);
         auto* articulation = new StoredArticulation;
         articulation->voice = lower;
         articulation->value = 8;
         Attach(lower, articulation);
 
-        CTrackMeasureSlice* s1 = m->FindOrCreateSlice(T(480), nullptr, 1, 0);
+        CTrackMeasureSlice* s1 = m->FindOrCreateSlice(T(480), nullptr, CreateMissing::Yes);
         for (int kind : {1, 2}) {
             auto* o = new StoredOrnament;
             o->slice = s1;
             o->kind = kind;
             Attach(s1, o);  // pushed at the head: 2, 1
         }
-        CTrackMeasureSlice* s2 = m->FindOrCreateSlice(T(960), nullptr, 1, 0);
+        CTrackMeasureSlice* s2 = m->FindOrCreateSlice(T(960), nullptr, CreateMissing::Yes);
         for (int value : {11, 22, 33}) {
             StoredTextCell* cell = value == 22 ? new StoredStyleMark : new StoredTextCell;
             cell->slice = s2;
@@ -79,7 +79,7 @@ protected:
         }
         AddNote(s2, 72, 1);
         // A slice holding only the style mark writes no list in the base pass.
-        CTrackMeasureSlice* s3 = m->FindOrCreateSlice(T(1680), nullptr, 1, 0);
+        CTrackMeasureSlice* s3 = m->FindOrCreateSlice(T(1680), nullptr, CreateMissing::Yes);
         auto* mark = new StoredStyleMark;
         mark->slice = s3;
         mark->value = 44;
@@ -95,7 +95,7 @@ protected:
             slur->value = 10 * value;
             Attach(m, slur);
         }
-        m->FindLayoutItem(nullptr, 1, nullptr)->SetStaffOffset(nullptr, -40);
+        m->FindLayoutItem(nullptr, CreateMissing::Yes, nullptr)->SetStaffOffset(nullptr, -40);
     }
 
     std::vector<std::uint8_t> SaveBoth(CTrackMeasure* track, WORD lastPass = 617) {

@@ -36,7 +36,7 @@ public:
     // `count` measures of the meter after the ones there are.
     SongBuilder& Measures(int count, int num = 4, int den = 4) {
         KE::CMeterDef meter(num, den);
-        conductor()->AppendMeasures(count, 0, &meter, nullptr);
+        conductor()->AppendMeasures(count, KE::FinalBarline::Stays, &meter, nullptr);
         return *this;
     }
     SongBuilder& Tempo(int tick, int microsecondsPerQuarter) {
@@ -49,7 +49,7 @@ public:
         return *this;
     }
     KE::CTrack* Track(const std::vector<Note>& notes, const std::string& name = "Piano") {
-        KE::CTrack* t = m_song->GetTrackList()->AddTrack(nullptr, 1, nullptr, 0);
+        KE::CTrack* t = m_song->GetTrackList()->AddTrack(nullptr, KE::Placement::After, nullptr);
         t->SetName(nullptr, name.c_str(), 0);
         for (const Note& n : notes) t->CreateNoteOnOffEvents(nullptr, n.tick, n.pitch, n.velocity, n.release, 64);
         return t;
