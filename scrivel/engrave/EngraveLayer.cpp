@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "scrivel/engrave/DefaultBrackets.h"
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveBeamGroup.h"
 #include "scrivel/engrave/EngraveBiabStyle.h"
@@ -117,6 +118,7 @@ void RegisterEngraveLayer() {
     CEventEngraving::s_pSoundChangeClass = RUNTIME_CLASS(CEngraveInstrumentSoundChange);
     CEventEngraving::s_pfnFromObject = PieceOf;
     CTrackMeasureSliceEngrave::s_pfnNewLyric = NewLyric;
+    CEngrave::s_pfnBuildDefaultBrackets = CreateBracketsFromTrackNames;
     CEngravedSongFileHooks& hooks = CSongFile::s_engravedHooks;
     hooks.checkLoaded = CheckLoaded;
     hooks.removeBlankTexts = RemoveBlankTexts;
