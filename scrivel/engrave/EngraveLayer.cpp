@@ -25,6 +25,7 @@
 #include "scrivel/engrave/EngraveTextCell.h"
 #include "scrivel/engrave/EngraveTie.h"
 #include "scrivel/engrave/EngraveUpbeat.h"
+#include "scrivel/engrave/SoundChangeCells.h"
 #include "scrivel/events/EventEngraving.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/MeasureStorage.h"
@@ -119,6 +120,7 @@ void RegisterEngraveLayer() {
     CEventEngraving::s_pfnFromObject = PieceOf;
     CTrackMeasureSliceEngrave::s_pfnNewLyric = NewLyric;
     CEngrave::s_pfnBuildDefaultBrackets = CreateBracketsFromTrackNames;
+    CEngrave::s_pfnPrepareSoundChanges = PrepareSoundChangesForMidiFile;
     CEngravedSongFileHooks& hooks = CSongFile::s_engravedHooks;
     hooks.checkLoaded = CheckLoaded;
     hooks.removeBlankTexts = RemoveBlankTexts;

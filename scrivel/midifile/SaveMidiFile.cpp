@@ -8,6 +8,7 @@
 
 #include "platform/core/TextCodec.h"
 #include "scrivel/events/EventKeySig.h"
+#include "scrivel/events/EventLyric.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
@@ -17,11 +18,15 @@
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Engrave.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE {
 
@@ -67,13 +72,52 @@ private:
     std::vector<CMidiEvent*> m_added;
 };
 
-// Lyric events made from the track's engraved lyrics. The engraved layer
-// does not exist yet, so the track's own lyric events are all there is.
-std::vector<CMidiEvent*> createLyricEventsFromEngraved(CTrack*, CUndoManager*) { return {}; }
+// Lyric events made from the track's engraved lyrics, written back in the
+// karaoke conventions the importer reads: a closing "-" goes (the word goes
+// on), "/" and "\\" become a line feed and a carriage return, and any other
+// syllable ends its word with a space.
+std::vector<CMidiEvent*> createLyricEventsFromEngraved(CTrack* track, CUndoManager* undo) {
+    std::vector<CMidiEvent*> made;
+    CConductor* conductor = track->GetSong() ? track->GetSong()->GetConductor() : nullptr;
+    if (!conductor) return made;
+    auto lineEnd = [](char c) { return c == '/' ? '\n' : '\r'; };
+    auto isMarker = [](char c) { return c == '/' || c == '\\'; };
+    for (int i = 0; i < track->GetMeasureCount(); ++i) {
+        CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No);
+        if (!measure) KE_INTERNAL_ERROR();
+        for (CTrackMeasureSlice* slice = measure->GetFirstSlice(); slice; slice = slice->GetNext()) {
+            CTrackMeasureSliceEngrave* lyric = slice->FindOrAddEngraveLyric(nullptr, CreateMissing::No);
+            if (!lyric) continue;
+            std::string text = lyric->GetText();
+            const std::int32_t tick = conductor->GetTickOfLocation(slice->GetLocation());
+            auto add = [&](const std::string& t) {
+                made.push_back(new CEventLyric(undo, track->GetEventStream(), tick, t, true));
+            };
+            if (!text.empty() && text.back() == '-') {
+                text.pop_back();
+            } else if (!text.empty() && isMarker(text.back())) {
+                const char last = text.back();
+                text.pop_back();
+                if (!text.empty() && isMarker(text.back())) {
+                    add(std::string(1, lineEnd(last)));
+                    text.back() = lineEnd(text.back());
+                } else {
+                    text.push_back(lineEnd(last));
+                }
+            } else {
+                text.push_back(' ');
+            }
+            add(text);
+        }
+    }
+    return made;
+}
 
 // Sound changes placed at their engraved positions, with their key-switch
-// notes: the engraved layer does not exist yet, so they stay where they are.
-void placeSoundChangesAtEngravedPositions(CTrack*, CUndoManager*) {}
+// notes, by the engraved layer when it has joined.
+void placeSoundChangesAtEngravedPositions(CTrack* track, CUndoManager* undo) {
+    if (CEngrave::s_pfnPrepareSoundChanges) CEngrave::s_pfnPrepareSoundChanges(track, undo);
+}
 
 // The bank-select method of the track's output device; "Normal" while no
 // device configuration exists.

@@ -104,6 +104,9 @@ public:
     // one of the words; none while the engraved layer has not joined.
     static void (*s_pfnBuildDefaultBrackets)(CUndoManager* undo, CConductor& conductor,
                                              const std::vector<std::string>& words);
+    // Before a MIDI export: the track's sound changes move to their engraved
+    // places and get their key-switch notes.
+    static void (*s_pfnPrepareSoundChanges)(CTrack* track, CUndoManager* undo);
 
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveUndoSnapshot; }

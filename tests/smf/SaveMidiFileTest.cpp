@@ -6,6 +6,8 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "tests/smf/SmfTestSupport.h"
 
 using namespace smf;
@@ -256,4 +258,50 @@ TEST(SaveMidiFile, OneKeySignatureAtATickAndTheScoresKeyWins) {
         c->GetMeasure(0, nullptr, KE::CreateMissing::No)->SetKeySignature(nullptr, 3, 4, /*givenIsWritten=*/true);
         EXPECT_EQ(count(split(save(*song)).tracks.at(0), Bytes{0xFF, 0x59, 0x02, 0xFD, 0x00}), std::make_pair(1, true));
     }
+}
+
+namespace {
+
+// The engraved layer's lyric as far as the export reads it.
+class FakeLyric : public KE::CTrackMeasureSliceEngrave {
+public:
+    FakeLyric(KE::CUndoManager* undo, KE::CTrackMeasureSlice* slice) : CTrackMeasureSliceEngrave(undo) {
+        slice->AddEngraveObject(undo, this);
+    }
+    int IsLyric() const override { return 1; }
+    std::string GetText() const override { return m_text; }
+    void SetText(KE::CUndoManager*, const std::string& text) override { m_text = text; }
+
+private:
+    std::string m_text;
+};
+
+}  // namespace
+
+TEST(SaveMidiFile, EngravedLyricsAreWrittenInTheKaraokeConventions) {
+    auto* previous = KE::CTrackMeasureSliceEngrave::s_pfnNewLyric;
+    KE::CTrackMeasureSliceEngrave::s_pfnNewLyric = [](KE::CUndoManager* undo, KE::CTrackMeasureSlice* slice) {
+        return static_cast<KE::CTrackMeasureSliceEngrave*>(new FakeLyric(undo, slice));
+    };
+    auto song = makeSong({0}, 1);
+    KE::CTrack* t = trackAt(*song, 0);
+    t->EnsureMeasureCount(nullptr, 1);
+    const char* texts[] = {"la-", "di", "da/", "end/\\"};
+    for (int i = 0; i < 4; ++i) {
+        note(t, i * 480, 60, i * 480 + 480);
+        KE::CTrackMeasureSlice* slice = t->GetMeasure(0, nullptr, KE::CreateMissing::No)
+                                            ->FindOrCreateSlice(KE::CSlice::FromTicks(i * 480), nullptr,
+                                                                KE::CreateMissing::Yes);
+        slice->FindOrAddEngraveLyric(nullptr, KE::CreateMissing::Yes)->SetText(nullptr, texts[i]);
+    }
+    const Bytes track = split(save(*song)).tracks.at(1);
+    EXPECT_TRUE(contains(track, Bytes{0xFF, 0x05, 0x02, 'l', 'a'}));
+    EXPECT_TRUE(contains(track, Bytes{0xFF, 0x05, 0x03, 'd', 'i', ' '}));
+    EXPECT_TRUE(contains(track, Bytes{0xFF, 0x05, 0x03, 'd', 'a', '\n'}));
+    // Two markers at the end: the last one's line end first, then the text.
+    EXPECT_TRUE(contains(track, Bytes{0xFF, 0x05, 0x01, '\r', 0x00, 0xFF, 0x05, 0x04, 'e', 'n', 'd', '\n'}));
+    int lyrics = 0;
+    for (KE::CMidiEvent* e = t->GetEventStream()->GetHead(); e; e = e->GetNext()) lyrics += e->IsLyric() ? 1 : 0;
+    EXPECT_EQ(lyrics, 0) << "the song keeps no lyric events";
+    KE::CTrackMeasureSliceEngrave::s_pfnNewLyric = previous;
 }
