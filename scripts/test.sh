@@ -30,7 +30,7 @@ cmake --build --preset test -j "$jobs"
 ctest --preset test -j "$jobs"
 if ((unit_only)); then exit 0; fi
 
-# Clang sees warnings GCC does not; the fuzz build reports them without failing.
-cmake --preset fuzz -DKE_WERROR=OFF >/dev/null
+# Clang sees warnings GCC does not: CI fails on them too.
+cmake --preset fuzz -DKE_WERROR="$werror" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 scripts/fuzz.sh build/fuzz "${FUZZ_SECONDS:-20}"

@@ -134,12 +134,24 @@ public:
     // may use it to free those that no owner took.
     const std::vector<CObject*>& LoadedObjects() const { return m_createdObjects; }
 
-    // The format's own state for this archive, or null.
-    CArchiveContext* GetContext() const { return m_pContext; }
-    void SetContext(CArchiveContext* context) { m_pContext = context; }
-    // The context when it is of the format's own type, else null.
+    // The formats' own state for this archive, innermost last: a format
+    // pushes its context for the time of its Serialize and pops it after
+    // (a format nested in another keeps both reachable).
+    void PushContext(CArchiveContext* context) { m_contexts.push_back(context); }
+    void PopContext(CArchiveContext* context) {
+        for (auto it = m_contexts.end(); it != m_contexts.begin();)
+            if (*--it == context) {
+                m_contexts.erase(it);
+                return;
+            }
+    }
+    // The innermost context of the format's own type, else null.
     template <class T>
-    T* GetContextAs() const { return dynamic_cast<T*>(m_pContext); }
+    T* GetContextAs() const {
+        for (auto it = m_contexts.rbegin(); it != m_contexts.rend(); ++it)
+            if (T* context = dynamic_cast<T*>(*it)) return context;
+        return nullptr;
+    }
 
     [[noreturn]] void Fail(CArchiveException::Cause cause, const std::string& what) const;
 
@@ -152,7 +164,7 @@ private:
     size_t readLength(bool wide);
     void writeTag(DWORD index, bool isClassRef);
 
-    CArchiveContext* m_pContext = nullptr;
+    std::vector<CArchiveContext*> m_contexts;
     std::vector<std::uint8_t>* m_out = nullptr;
     const std::uint8_t* m_data = nullptr;
     size_t m_size = 0;

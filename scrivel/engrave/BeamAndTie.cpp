@@ -20,7 +20,7 @@ int MaxLeft(const SBeamNode& n) { return std::max(n.leftInner, n.leftOuter); }
 
 class CBeamer {
 public:
-    CBeamer(SWrittenMeasure& measure, const SBeamAndTieContext& context) : m(measure), m_context(context) {}
+    CBeamer(SWrittenMeasure& measure, const SBeamAndTieContext&) : m(measure) {}
 
     void BeamVoice(int voice) {
         m_order = m.TimeOrder();
@@ -385,7 +385,6 @@ private:
     }
 
     SWrittenMeasure& m;
-    const SBeamAndTieContext& m_context;
     std::vector<int> m_order;
     size_t m_at = 0;
     int m_running = -1;

@@ -26,6 +26,8 @@ public:
     // A copy of every page text of the other list, in order; then the song's
     // page texts are marked changed.
     void CopyFrom(CUndoManager* undo, const CEngravePageTextList& other);
+    // The undo snapshot's copy keeps its own meaning beside this one.
+    using CUndoableTypedPtrList::CopyFrom;
 
 private:
     CSong* m_pSong = nullptr;

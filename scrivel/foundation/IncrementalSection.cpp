@@ -1,8 +1,5 @@
 #include "scrivel/foundation/IncrementalSection.h"
 
-#include <mutex>
-#include <unordered_map>
-
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/OndrelException.h"
 
@@ -11,17 +8,6 @@ namespace KE {
 namespace {
 constexpr WORD kPassEndWord = 0x7FFF;
 constexpr DWORD kPassEndDWord = 0xEFEFEFEFu;
-
-// Archives of different threads (the auto-save writer, the song loader) are
-// registered at the same time.
-std::mutex& RegistryLock() {
-    static std::mutex m;
-    return m;
-}
-std::unordered_map<const CArchive*, CIncrementalSection*>& Registry() {
-    static std::unordered_map<const CArchive*, CIncrementalSection*> map;
-    return map;
-}
 }  // namespace
 
 void CIncrementalSection::SelectVersion(int index) {
@@ -56,32 +42,22 @@ void SerializePassEnd(CArchive& ar) {
     RaiseEngineError(kMissingPassEndError, "Internal error: missing end of incremental archive", nullptr);
 }
 
-void RegisterArchiveContext(CIncrementalSection* context, CArchive& ar) {
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    Registry()[&ar] = context;
-}
+void RegisterArchiveContext(CIncrementalSection* context, CArchive& ar) { ar.PushContext(context); }
 
 void UnregisterArchiveContext(CArchive& ar) {
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    Registry().erase(&ar);
+    if (CIncrementalSection* context = ar.GetContextAs<CIncrementalSection>()) ar.PopContext(context);
 }
 
 CIncrementalSection& GetIncrementalArchiveContext(CArchive& ar) {
-    CIncrementalSection* context = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(RegistryLock());
-        auto it = Registry().find(&ar);
-        if (it != Registry().end()) context = it->second;
-    }
+    CIncrementalSection* context = ar.GetContextAs<CIncrementalSection>();
     if (!context) RaiseEngineError(kNoArchiveContextError, nullptr, nullptr);
     return *context;
 }
 
 int GetArchiveFileVersion(CArchive& ar) {
     if (ar.IsStoring()) return -1;
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    auto it = Registry().find(&ar);
-    return (it != Registry().end() && it->second) ? it->second->GetFileVersion() : -1;
+    CIncrementalSection* context = ar.GetContextAs<CIncrementalSection>();
+    return context ? context->GetFileVersion() : -1;
 }
 
 }  // namespace KE

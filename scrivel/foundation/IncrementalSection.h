@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/Archive.h"
 #include "platform/core/Types.h"
 
 class CArchive;
@@ -17,7 +18,9 @@ namespace KE {
 constexpr std::int32_t kMissingPassEndError = 17220;
 constexpr std::int32_t kNoArchiveContextError = 17221;
 
-class CIncrementalSection {
+// The archive reaches the passes of the section it reads or writes through
+// its contexts.
+class CIncrementalSection : public CArchiveContext {
 public:
     CIncrementalSection() = default;
 

@@ -21,7 +21,7 @@ LONG gcd(LONG a, LONG b) {
         x = y;
         y = r;
     }
-    const LONG g = LONG(x);  // at most 2^31 only for INT32_MIN with itself; wraps like the original
+    const LONG g = LONG(x);  // at most 2^31 only for INT32_MIN with itself, which wraps back to INT32_MIN
     return (a < 0 || b < 0) ? -g : g;
 }
 

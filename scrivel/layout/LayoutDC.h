@@ -36,8 +36,10 @@ public:
     virtual bool IsMeasuringOnly() const { return false; }
 
     // ---- drawing, at the current origin, in the colour of the state word ----
-    // The lines of a staff from x `left` to `right`, top line at y 0.
-    virtual void DrawStaffLines(LONG left, LONG right, LONG lineCount, DWORD state) = 0;
+    // The lines of a staff from x `left` to `right`, top line at y 0; the
+    // right end moves by `rightPixels` device pixels more, so that lines
+    // drawn from neighbouring origins meet whatever the rounding.
+    virtual void DrawStaffLines(LONG left, LONG right, LONG lineCount, DWORD state, LONG rightPixels) = 0;
     virtual void DrawGlyph(BYTE code, LONG x, LONG y, DWORD state) = 0;
     virtual void FillRect(const CRect& rect, DWORD state) = 0;
     // A line one device pixel wide.

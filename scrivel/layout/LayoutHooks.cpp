@@ -16,6 +16,7 @@ void CLayoutHooks::ContinueSpanningObjects(CSystem&, CSystem*, CLayoutDC*) {}
 void CLayoutHooks::CreateSpanningPieces(CSystem&, CLayoutDC*) {}
 void CLayoutHooks::LayOutBeams(CMeasure&, CLayoutDC*) {}
 void CLayoutHooks::RebuildPageTexts(CPage&, bool, CLayoutDC*) {}
+LONG CLayoutHooks::GetHeadingRoom(CPage&, bool, CLayoutDC*) { return 0; }
 
 bool CLayoutHooks::StaffHasContent(const CStaff& staff) {
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot)

@@ -38,6 +38,9 @@ public:
     virtual void CreateSpanningPieces(CSystem& system, CLayoutDC* dc);
     virtual void LayOutBeams(CMeasure& measure, CLayoutDC* dc);
     virtual void RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc);
+    // The room the page's headings take at the top of its content area (see
+    // CPage::GetHeadingRoom), asked before the systems are stacked; 0 here.
+    virtual LONG GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* dc);
     // Whether a staff shows something, so that it is not hidden as empty.
     virtual bool StaffHasContent(const CStaff& staff);
 };

@@ -335,7 +335,13 @@ void CMeasure::DrawSelf(COndrelDC* dc) {
     // A folded member of a multi-measure rest draws only when it is the first.
     if (vm && vm->GetMultiRestState() < 0) return;
     CLayoutDC* layout = AsLayoutDC(dc);
-    layout->DrawStaffLines(0, GetWidth(), m_staff->GetLineCount(-1), m_state);
+    // The next measure's lines start at its own rounded origin; this measure's
+    // end must reach it rather than its own rounded width.
+    const LONG width = GetWidth();
+    const CPoint origin = GetAbsoluteOrigin();
+    const LONG reach = dc->LogicalToDevice(CPoint(origin.x + width, origin.y)).x - dc->LogicalToDevice(origin).x;
+    const LONG rounded = dc->LogicalToDevice(CPoint(width, 0)).x - dc->LogicalToDevice(CPoint(0, 0)).x;
+    layout->DrawStaffLines(0, width, m_staff->GetLineCount(-1), m_state, reach - rounded);
 }
 
 }  // namespace KE

@@ -18,6 +18,17 @@ namespace {
 constexpr LONG kGraceColumnWidth = 96;
 // "Infinitely far": beyond any measure.
 constexpr LONG kFarTicks = 100000 * 4;
+// Half a staff space between the signs at a measure's start (clef, key
+// signature, meter): stacked outline to outline they would touch.
+constexpr LONG kStartSignGap = 32;
+
+// The clef and key signature columns and those of the signs after them.
+bool IsStartSign(const CSlice& position) {
+    return position.IsBeforeStartOfKind(20) || position.IsBeforeStartOfKind(30);
+}
+bool FollowsStartSign(const CSlice& position) {
+    return position.IsBeforeStartOfKind(30) || position.IsBeforeStartOfKind(40);
+}
 
 LONG Share(LONG space, LONG part, LONG whole) {
     if (whole == 0) return space != 0 ? space : part;
@@ -122,7 +133,12 @@ LONG ComputeMeasureWidth(CVerticalMeasure& measure, const CMeasureSpacing& spaci
                 best = constrained ? std::max(best, offset) : offset;
                 constrained = true;
             }
-            if (constrained) collision = best + (next->IsRealPosition() ? spacing.dc->GetMinimumColumnGap() : 0);
+            if (constrained) {
+                collision = best + (next->IsRealPosition() ? spacing.dc->GetMinimumColumnGap() : 0);
+                if (IsStartSign(slice->GetPosition()) && FollowsStartSign(next->GetPosition()) &&
+                    slice->GetFirstObject())
+                    collision += kStartSignGap;
+            }
         } else {
             collision = std::max(x, profile.GetMaxExtent());
         }

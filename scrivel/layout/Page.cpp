@@ -130,6 +130,19 @@ void CPage::DeletePageTexts() {
     for (COndrel* t : texts) t->DeleteHierarchy(false, true, 0, 0);
 }
 
+LONG CPage::GetHeadingRoom(COndrelDC* dc) const {
+    constexpr LONG kHeadingGap = 128;
+    const CPoint origin = GetAbsoluteOrigin();
+    LONG room = 0;
+    for (COndrel* text : m_pageTexts) {
+        CRect r = text->GetAbsoluteBounds(dc);
+        r.OffsetRect(-origin.x, -origin.y);
+        if (r.bottom <= 0 || r.top + r.bottom >= GetContentHeight()) continue;
+        room = std::max(room, r.bottom + kHeadingGap);
+    }
+    return room;
+}
+
 // ---- geometry ----
 
 LONG CPage::GetMaxSystemHeight() const {

@@ -53,6 +53,12 @@ public:
     void RemovePageText(COndrel* text);
     const std::vector<COndrel*>& GetPageTexts() const { return m_pageTexts; }
     void DeletePageTexts();
+    // How far down the content area the page texts of its upper half reach
+    // (a title at the margin origin), with two staff spaces below them; 0 when
+    // they all stand in the margin. The systems are stacked below it.
+    LONG GetHeadingRoom(COndrelDC* dc) const;
+    LONG GetReservedTop() const { return m_reservedTop; }
+    void SetReservedTop(LONG top) { m_reservedTop = top; }
 
     // ---- geometry ----
     void SetContentRect(const CRect& rect) { m_content = rect; m_marginRect = rect; }
@@ -95,6 +101,7 @@ private:
     CRect m_content;
     LONG m_overhang = 0;
     LONG m_usedHeight = 0;
+    LONG m_reservedTop = 0;
 };
 
 }  // namespace KE

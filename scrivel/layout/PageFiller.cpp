@@ -81,9 +81,12 @@ void FillPageWithSystems(CPage& page, CPageLayoutState& state, LONG first, CPage
     const LONG width = page.GetContentWidth();
     const LONG height = page.GetContentHeight();
 
-    CBlockRegion skyline(0, std::max<LONG>(1, width), 1);
-    LONG used = 0;
-    LONG fixedY = 0;
+    // Headings that reach into the content area keep the music below them.
+    const LONG reserved = std::max<LONG>(0, state.hooks->GetHeadingRoom(page, pageView, state.dc));
+    page.SetReservedTop(reserved);
+    CBlockRegion skyline(0, std::max<LONG>(1, width), std::max<LONG>(1, reserved));
+    LONG used = reserved;
+    LONG fixedY = reserved;
     LONG i = 0;
     CSystem* previous = nullptr;
     for (LONG u = first; u <= last; ++i) {

@@ -21,7 +21,7 @@ constexpr LONG kMaxExtraSystemGap = 960;
 LONG ShownTrackStaves(const CSystem& system) { return system.CountShownStaves(false, false); }
 
 void PlaceSystemsFixed(CPage& page, CLayoutDC* dc, const CPageJustification& params) {
-    LONG y = 0;
+    LONG y = page.GetReservedTop();
     for (CSystem* system : page.GetSystems()) {
         LONG staffY = 0;
         for (CStaff* staff : system->GetStaves()) {
@@ -95,7 +95,7 @@ void JustifySystems(CPage& page, CLayoutDC* dc, const CPageJustification& params
         extraSystem = std::min(extraSystem, kMaxExtraSystemGap);
     }
 
-    CBlockRegion skyline(0, std::max<LONG>(1, page.GetContentWidth()), 1);
+    CBlockRegion skyline(0, std::max<LONG>(1, page.GetContentWidth()), std::max<LONG>(1, page.GetReservedTop()));
     for (CSystem* s : systems) {
         LONG extra = s->GetStaffDistanceOverride(params.pageView)
                          ? 0

@@ -28,8 +28,8 @@ LONG CScrivelLayoutDC::GetTextWidth(LONG fontIndex, const std::string& text) {
     return width;
 }
 
-void CScrivelLayoutDC::DrawStaffLines(LONG left, LONG right, LONG lineCount, DWORD state) {
-    m_dc->DrawStaffLines(left, right, lineCount, 0, 0, &state);
+void CScrivelLayoutDC::DrawStaffLines(LONG left, LONG right, LONG lineCount, DWORD state, LONG rightPixels) {
+    m_dc->DrawStaffLines(left, right, lineCount, 0, rightPixels, &state);
 }
 
 void CScrivelLayoutDC::DrawGlyph(BYTE code, LONG x, LONG y, DWORD state) {

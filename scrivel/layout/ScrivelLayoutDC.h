@@ -41,7 +41,7 @@ public:
     CRect GetGlyphBox(BYTE code) const override { return m_dc->GetGlyphCellRect(0, 0, code); }
     LONG GetTextWidth(LONG fontIndex, const std::string& text) override;
     bool IsMeasuringOnly() const override { return m_dc->GetPainter() == nullptr; }
-    void DrawStaffLines(LONG left, LONG right, LONG lineCount, DWORD state) override;
+    void DrawStaffLines(LONG left, LONG right, LONG lineCount, DWORD state, LONG rightPixels) override;
     void DrawGlyph(BYTE code, LONG x, LONG y, DWORD state) override;
     void FillRect(const CRect& rect, DWORD state) override;
     void DrawLine(LONG x0, LONG y0, LONG x1, LONG y1, DWORD state) override;

@@ -332,6 +332,10 @@ void COndrel::GetExtentRect(CRect& out, COndrelDC* dc, bool bareChord, LONG side
     info.m_extents = 1;
     info.m_bareChord = bareChord ? 1 : 0;
     AccumulateFromHere(info);
+    // With nothing added the least and greatest values still hold their
+    // starting limits; the span is then empty at 0.
+    if (info.m_leastX > info.m_greatestX) info.m_leastX = info.m_greatestX = 0;
+    if (info.m_leastY > info.m_greatestY) info.m_leastY = info.m_greatestY = 0;
     switch (side) {
         case kSideLeftRight: out = CRect(-info.m_left, info.m_leastY, info.m_right, info.m_greatestY); break;
         case kSideTopBottom: out = CRect(info.m_leastX, -info.m_top, info.m_greatestX, info.m_bottom); break;

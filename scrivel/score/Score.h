@@ -45,6 +45,8 @@ enum class CScoreRequest : LONG {
     // The view's tool and view states; the view may answer for another object.
     ViewRequest1 = 1,
     ViewRequest2 = 2,
+    // Are karaoke line-break marks shown (answer non-zero)?
+    KaraokeBreaks = 3,
     // The note tool's snap unit in ticks for the object's staff measure (in value).
     NoteSnapUnit = 7,
 };

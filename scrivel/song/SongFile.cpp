@@ -64,21 +64,22 @@ bool HoldsKeyModes(CTrackList* list) {
     return found;
 }
 
-// The song file's context takes the archive's slot while the song's
-// Serialize runs. A song record inside a song is refused: the song is the
+// The song file's context is the archive's while the song's Serialize runs. A song record inside a song is refused: the song is the
 // file's first object and only ever referred to after that.
 class CSongContextScope {
 public:
     CSongContextScope(CSongFileContext& context, CArchive& ar) : m_ar(ar) {
-        if (ar.GetContext()) ar.Fail(CArchiveException::badFormat, "a song inside the song");
-        ar.SetContext(&context);
+        if (ar.GetContextAs<CSongFileContext>()) ar.Fail(CArchiveException::badFormat, "a song inside the song");
+        ar.PushContext(&context);
+        m_context = &context;
     }
-    ~CSongContextScope() { m_ar.SetContext(nullptr); }
+    ~CSongContextScope() { m_ar.PopContext(m_context); }
     CSongContextScope(const CSongContextScope&) = delete;
     CSongContextScope& operator=(const CSongContextScope&) = delete;
 
 private:
     CArchive& m_ar;
+    CSongFileContext* m_context = nullptr;
 };
 
 [[noreturn]] void Damaged(CArchive& ar, const std::string& what) {

@@ -26,6 +26,8 @@ public:
     // A copy of the same class attached to the target slice (the target's
     // measure is marked dirty); the base has none.
     virtual CTrackMeasureSliceEngrave* Clone(CUndoManager* undo, CTrackMeasureSlice* slice);
+    // The undo snapshot's copy keeps its own meaning beside this one.
+    using CEngrave::Clone;
     // Rehearsal marks, chord names, tempo texts, markers and accompaniment
     // styles: drawn for the conductor track.
     virtual int IsConductorKind() const { return 0; }

@@ -59,6 +59,36 @@ TEST_F(Drawing, APageAsAnImage) {
     EXPECT_LE(rows, staves * 10);
 }
 
+// Rows whose dark pixels cover most of the stretch between their first and
+// last dark pixel (the staff lines) but leave a gap somewhere in it.
+int CountBrokenLineRows(const QImage& image) {
+    int broken = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int first = -1, last = -1, dark = 0;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0) first = x;
+                last = x;
+                ++dark;
+            }
+        if (first < 0 || last - first < image.width() / 3 || dark < (last - first + 1) * 9 / 10) continue;
+        broken += dark != last - first + 1;
+    }
+    return broken;
+}
+
+TEST_F(Drawing, StaffLinesRunOnAcrossMeasures) {
+    // Measure edges fall between device pixels at these sizes; the lines of
+    // neighbouring measures still meet.
+    for (LONG dpi : {96, 100, 150, 300}) {
+        LayoutFixture fx(1, 24);
+        fx.Engrave(0, 24);
+        LayOutLetter(fx, dpi);
+        QImage image = RenderPage(fx.Score(), 0, dpi);
+        EXPECT_EQ(CountBrokenLineRows(image), 0) << dpi << " dpi";
+    }
+}
+
 TEST_F(Drawing, EveryPageIntoAPdf) {
     LayoutFixture fx(3, 160);
     fx.Engrave(0, 160);

@@ -40,8 +40,9 @@ CRect FakeLayoutDC::GetGlyphBox(BYTE code) const {
     }
 }
 
-void FakeLayoutDC::DrawStaffLines(LONG left, LONG right, LONG lines, DWORD state) {
-    for (LONG i = 0; i < lines; ++i) record("line", CRect(left, i * 64, right, i * 64 + 4), "", state);
+void FakeLayoutDC::DrawStaffLines(LONG left, LONG right, LONG lines, DWORD state, LONG rightPixels) {
+    // One pixel is one unit here.
+    for (LONG i = 0; i < lines; ++i) record("line", CRect(left, i * 64, right + rightPixels, i * 64 + 4), "", state);
 }
 
 void FakeLayoutDC::DrawGlyph(BYTE code, LONG x, LONG y, DWORD state) {

@@ -61,7 +61,7 @@ public:
     CRect GetGlyphBox(BYTE code) const override;
     LONG GetTextWidth(LONG, const std::string& text) override { return 30 * static_cast<LONG>(text.size()); }
 
-    void DrawStaffLines(LONG left, LONG right, LONG lines, DWORD state) override;
+    void DrawStaffLines(LONG left, LONG right, LONG lines, DWORD state, LONG rightPixels) override;
     void DrawGlyph(BYTE code, LONG x, LONG y, DWORD state) override;
     void FillRect(const CRect& rect, DWORD state) override { record("fill", rect, "", state); }
     void DrawLine(LONG x0, LONG y0, LONG x1, LONG y1, DWORD state) override;

@@ -497,6 +497,13 @@ TEST_F(OndrelTree, ExtentRectGathersTheOverhangsOfASubtree) {
     m_chord->AccumulateLeftSide(&m_dc, overhang, &left, 0, 0);
     EXPECT_EQ(overhang, 0);
     ExpectEngineError(1, [&] { m_chord->GetExtentRect(r, &m_dc, false, kSideLeft); });
+
+    // A subtree that adds nothing has an empty extent, not the starting limits.
+    m_chord->SetFlags(kOndrelLeftOutByLayout, kFlagsSet);
+    for (LONG side : {kSideAll, kSideLeftRight, kSideTopBottom}) {
+        m_chord->GetExtentRect(r, &m_dc, false, side);
+        EXPECT_EQ(r, CRect(0, 0, 0, 0)) << side;
+    }
 }
 
 // As the chords do: a side accumulation with the bare-chord flag leaves out

@@ -258,6 +258,7 @@ TEST_F(ScoreRoot, QueriesAskTheViewThroughItsCallback) {
                 query.object = &replacement;
                 return 1;
             case CScoreRequest::ViewRequest2: return 0;
+            case CScoreRequest::KaraokeBreaks: return 0;
             case CScoreRequest::NoteSnapUnit: return 0;
         }
         return 0;

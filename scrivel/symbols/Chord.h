@@ -1,0 +1,238 @@
+#pragma once
+// CChord: the note heads of one voice that start at one time position of one
+// staff measure, drawn with one stem, its ledger lines, flags or beam, and
+// the marks attached to it. A rest is a chord without note heads. The
+// engraving pass makes chords from the engraved notes and fills their layout
+// fields; nothing of a chord is stored. Other code keeps a chord across
+// rebuilds through CChordPtr.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scrivel/foundation/Clef.h"
+#include "scrivel/foundation/Location.h"
+#include "scrivel/score/Ondrel.h"
+#include "scrivel/score/OndrelPtr.h"
+
+namespace KE {
+
+class CArticulation;
+class CBeamNode;
+class CChordCell;
+class CEngraveOrnamentLink;
+class CMeasure;
+class CNoteHead;
+class CScrivelDC;
+class CStaff;
+class CTuplet;
+class CVerticalMeasure;
+class CVerticalSlice;
+
+// Voices of chords and note heads; kAnyVoice means undecided on a chord and
+// any voice in searches.
+enum : int { kVoiceSingle = 0, kVoiceUpper = 1, kVoiceLower = 2, kAnyVoice = 3 };
+// Stem directions of chords.
+enum : LONG { kStemNone = 0, kStemUp = 1, kStemDown = 2 };
+// Note-head kinds below the glyph codes.
+enum : LONG { kHeadBreve = 1, kHeadWhole = 2, kHeadHalf = 3, kHeadFilled = 4 };
+
+class CChord : public COndrel {
+    DECLARE_DYNAMIC(CChord)
+
+public:
+    // A chord outside any cell (voice undecided).
+    CChord();
+    // Pushed at the head of the cell's chord list.
+    CChord(CChordCell* cell, int voice);
+    ~CChord() override;
+
+    // ---- structure ----
+    CChordCell* GetChordCell() const { return m_cell; }
+    // Only the cell sets it (when it lets go of its chords).
+    void SetChordCell(CChordCell* cell) { m_cell = cell; }
+    CChord* GetNextInCell() const;
+    // Top (highest pitch) first.
+    const std::vector<CNoteHead*>& GetNoteHeads() const { return m_heads; }
+    CNoteHead* GetFirstNoteHead() const { return m_heads.empty() ? nullptr : m_heads.front(); }
+    CNoteHead* GetLastNoteHead() const { return m_heads.empty() ? nullptr : m_heads.back(); }
+    LONG GetNoteHeadCount() const { return static_cast<LONG>(m_heads.size()); }
+    CNoteHead* FindNoteHeadByPitch(int pitch) const;
+    // The bottom head of an up stem, else the top head.
+    CNoteHead* GetStemBaseNoteHead() const;
+    CMeasure* GetMeasure() const;
+    CStaff* GetStaff() const;
+    CVerticalSlice* GetVerticalSlice() const;
+    CVerticalMeasure* GetVerticalMeasure() const;
+    LONG GetChordMeasureIndex() const;
+    CSlice GetSlice() const;
+    CLocation GetChordLocation() const;
+    CSlice GetNotesStartSlice() const;
+    CLocation GetNotesStartLocation() const;
+    // The location moved by the span, normalised with the measure's meter.
+    CLocation GetEndLocation() const;
+    // Through the conductor's ticks; false without a conductor.
+    bool GetEndLocationByTicks(CLocation& location) const;
+
+    // ---- what it is ----
+    bool IsSmall() const { return m_ornamentKind == 3 || m_ornamentKind == 4; }
+    bool HasGraceSlash() const;
+    bool HasUntiedNote() const;
+    LONG GetBeamCount(bool wholeBeam) const;
+    // Span + end offset - start offset.
+    LONG GetWrittenLength() const { return m_span + m_endOffset - m_startOffset; }
+    // -3 breve, -2 whole, -1 half, 0 quarter, 1 eighth ... from the head kind and
+    // flags.
+    LONG GetNoteValue() const;
+    CTrack* GetTrack() const override;
+
+    // ---- changes ----
+    // After every head of at least that pitch; a null head is an internal error.
+    void AddNoteHead(CNoteHead* head, int pitch);
+    void RemoveNoteHead(CNoteHead* head);
+    CArticulation* GetArticulation() const { return m_articulation; }
+    // Deletes the previous one.
+    void SetArticulation(CArticulation* articulation);
+    // Forgets the articulation without deleting it (it is being deleted).
+    void DropArticulation() { m_articulation = nullptr; }
+    COndrel* GetOrnament() const { return m_ornament; }
+    void SetOrnament(COndrel* ornament, bool keepOld);
+    CBeamNode* GetBeamNode() const { return m_beamNode.get(); }
+    void SetBeamNode(std::unique_ptr<CBeamNode> node);
+    CTuplet* GetTuplet() const { return m_tuplet; }
+    CChord* GetNextInTuplet() const { return m_nextInTuplet; }
+    // Only the tuplet links its chords.
+    void SetTuplet(CTuplet* tuplet, CChord* next) { m_tuplet = tuplet, m_nextInTuplet = next; }
+    void SetSpan(LONG ticks) { m_span = ticks; }
+    void SetWrittenLength(LONG ticks) { m_span = m_startOffset + ticks - m_endOffset; }
+    // A grace chord's group keeps the direction too (undoable).
+    void SetStemDirection(LONG direction);
+    LONG GetGraceStemDirection() const;
+    void SetGraceSlash(bool on);
+    // "Change Pitch" of every head by semitones; false after a refusal (rolled
+    // back).
+    bool ChangePitch(int semitones);
+    // The heads' names from the top down ("D", "F#" ...), joined by line feeds.
+    std::string GetPitchNamesText() const;
+
+    // ---- articulation marks of the chord's record (inside the caller's edit)
+    // ----
+    void AddArticulationMark(LONG kind, bool flip);
+    void RemoveArticulationMark(LONG kind);
+    void ReplaceArticulationMarks(LONG kind, bool flip);
+
+    // ---- tie collapsing ----
+    // The combined tied length, or 0 when the ties cannot collapse.
+    LONG GetCollapsedTieLength(bool ignoreVoices) const;
+    bool CanCollapseTies() const { return GetCollapsedTieLength(false) > 0; }
+    // Stores the combined length; engine errors 18227 and 18228 on refusal
+    // (false).
+    bool CollapseTies();
+    void ClearCollapsedTies();
+    LONG GetDurationWithOrnaments() const;
+
+    // ---- grace chords ----
+    CChord* FindGraceTarget() const;
+    // For a chord of a grace-note group (ornament kind 3): the chord the group
+    // leads to, with its location and the group's location range.
+    CChord* GetGraceTarget(CLocation& target, CLocation& groupStart, CLocation& groupEnd) const;
+    // The absolute x where the chord stops sounding, its tied continuations
+    // included, at most the end of its staff's last measure; an end on a
+    // barline is the end of the measure before it (turns and trills end there).
+    LONG GetTiedEndX() const;
+
+    // ---- drawn-chord helpers ----
+    // The object itself when it is a chord (a rest only when allowed), a note
+    // head's chord, else null.
+    static CChord* GetChordOf(COndrel* object, bool allowRest);
+    // Deletes the chord with the engraved ornament it plays, or removes the
+    // object from the song.
+    static void DeleteWithOrnament(COndrel* object, CUndoManager* undo);
+
+    // ---- geometry (logical units unless the name says device) ----
+    // The x of the head column's centre in device units relative to the chord.
+    LONG GetHeadCentreDeviceX(CScrivelDC& dc) const;
+    virtual LONG GetStemX(COndrelDC* dc) const;
+    virtual LONG GetStemDeviceX(COndrelDC* dc) const;
+    virtual void GetVerticalExtent(COndrelDC* dc, bool staff, bool articulation, bool fingering, LONG& top,
+                                   LONG& bottom, LONG& spaceAbove, LONG& spaceBelow) const;
+    virtual bool IsRest() const { return false; }
+
+    // ---- COndrel ----
+    COndrelPtr* CreatePtr() override;
+    std::string GetTypeName() const override { return "Chord"; }
+    COndrel* GetParent() const override;
+    void ExportMusicXml(CMusicXmlExportContext& context) override;
+    bool GetOwnLocation(CLocation& location) const override;
+    void GetOffset(CPoint& offset) const override { offset = CPoint(0, 0); }
+    void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
+    void GetRedrawBounds(CRect& bounds, COndrelDC* dc) const override;
+    bool ForEachChild(CListDescendentInfo& walk) override;
+    void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
+    void OnRemoved() override;
+    void DrawSelf(COndrelDC* dc) override;
+    void AccumulateSides(CAccumulateSide& info) override;
+    bool GetLocation(CLocation& location) const override;
+
+    // ---- layout fields, set by the engraving pass ----
+    int m_voice = kAnyVoice;
+    LONG m_stemDirection = kStemNone;
+    // Logical x of the head column relative to the time column.
+    LONG m_shift = 0;
+    // Logical y (from the staff's top line) of an unbeamed stem's end.
+    LONG m_stemEnd = 0;
+    LONG m_headKind = kHeadFilled;
+    LONG m_dots = 0;
+    // Flags or beams of the stem; 0 a plain stem; below -1 no stem.
+    LONG m_flags = 0;
+    LONG m_span = -1;
+    LONG m_endOffset = 0;
+    LONG m_startOffset = 0;
+    // Non-zero for chords of an engraved ornament; 3 and 4 grace notes.
+    LONG m_ornamentKind = 0;
+    CEngraveOrnamentLink* m_ornamentGroup = nullptr;
+    LONG m_performanceKind = 1;
+    bool m_twoChordTremolo = false;
+    bool m_secondTremoloChord = false;
+    LONG m_tremoloStrokes = 0;
+    LONG m_clef = kClefTreble;
+
+protected:
+    // The ledger lines of the heads (steps of lines, wide flags).
+    struct CLedger {
+        LONG step;
+        bool wide;
+    };
+    std::vector<CLedger> CollectLedgerLines() const;
+    CUndoManager* UndoManager() const;
+
+private:
+    CChordCell* m_cell = nullptr;
+    std::vector<CNoteHead*> m_heads;
+    CTuplet* m_tuplet = nullptr;
+    CChord* m_nextInTuplet = nullptr;
+    std::unique_ptr<CBeamNode> m_beamNode;
+    CArticulation* m_articulation = nullptr;
+    COndrel* m_ornament = nullptr;
+};
+
+// A handle to a chord or rest: track, measure, slice and voice.
+class CChordPtr : public COndrelPtr {
+public:
+    explicit CChordPtr(CChord* chord);
+    CChordPtr(CScore* score, CTrack* track, LONG measure, const CSlice& slice, int voice);
+    CChordPtr(const CChordPtr& other) = default;
+
+    COndrelPtr* Clone() const override { return new CChordPtr(*this); }
+    const CRuntimeClass* GetTargetClass() const override;
+    bool IsEqual(const COndrelPtr& other) const override;
+
+    CTrack* m_track = nullptr;
+    LONG m_measure = 0;
+    CSlice m_slice;
+    int m_voice = 0;
+
+protected:
+    COndrel* LookUp() const override;
+};
+
+}  // namespace KE

@@ -1,0 +1,209 @@
+#include "scrivel/symbols/Lyric.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <tinyxml2.h>
+
+#include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/OndrelDC.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/MusicXmlExportContext.h"
+#include "scrivel/symbols/MusicXmlWriting.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/SymbolFinders.h"
+
+namespace KE {
+
+IMPLEMENT_DYNAMIC(CLyric, CTextCell)
+
+namespace {
+
+// Engine host request: the verse line to mark.
+constexpr int kHostLyricLine = 11;
+
+// The vertical slices of a page, in order.
+std::vector<CVerticalSlice*> SlicesOfPage(CPage* page) {
+    std::vector<CVerticalSlice*> slices;
+    if (!page) return slices;
+    for (CSystem* system : page->GetSystems())
+        for (LONG m = system->GetFirstMeasure(); m <= system->GetLastMeasure(); ++m)
+            if (CVerticalMeasure* vm = system->GetVerticalMeasure(m))
+                slices.insert(slices.end(), vm->GetSlices().begin(), vm->GetSlices().end());
+    return slices;
+}
+
+CLyric* LyricOfTrack(CVerticalSlice* slice, CTrack* track) {
+    for (CVerticalObject* o = slice->GetFirstObject(); o; o = o->GetNextInSlice())
+        if (o->IsKindOf(RUNTIME_CLASS(CLyric)) && static_cast<CLyric*>(o)->GetTrack() == track)
+            return static_cast<CLyric*>(o);
+    return nullptr;
+}
+
+// A note head of the track at the slice that a lyric may stand under.
+bool HasLyricNote(CVerticalSlice* slice, CTrack* track, bool skipTied) {
+    CCell* cell = slice->FindChordCell(track);
+    auto* chords = dynamic_cast<CChordCell*>(cell);
+    if (!chords) return false;
+    CChordCellNoteIterator it;
+    for (CNoteHead* h = it.Begin(chords, skipTied); h; h = it.Next())
+        if (h->GetHeadGlyph() != 0) return true;
+    return false;
+}
+
+}  // namespace
+
+CLyric::CLyric(CUndoManager* undo, CScore* score, CTrack* track, LONG measure, const CSlice& slice,
+               CEngraveTextLink* engraved)
+    : CTextCell(score, track, measure, slice) {
+    if (!engraved) engraved = FindText(track, CLocation(measure, slice), ETextCellKind::Lyric, undo);
+    Enter(engraved, ETextCellKind::Lyric);
+}
+
+void CLyric::SetVerseText(CUndoManager* undo, LONG verse, const std::string& text) {
+    if (CEngraveTextLink* lyric = GetEngravedText()) lyric->SetVerse(undo, verse, text);
+}
+
+LONG CLyric::GetPlaybackTick() const {
+    CScore* score = FindScore();
+    CConductor* conductor = score ? score->GetConductor() : nullptr;
+    if (!conductor) return 0;
+    CLocation own;
+    GetOwnLocation(own);
+    CLocation latest = own;
+    if (CMeasure* measure = GetMeasure())
+        if (CChordCell* cell = FindChordCellAt(*measure, own.m_slice))
+            for (CChord* chord : cell->GetChords())
+                for (CNoteHead* h : chord->GetNoteHeads())
+                    if (!h->GetTieIn()) latest = std::max(latest, h->GetSeriesEndLocation());
+    if (!(latest > own)) {
+        latest = own;
+        conductor->OffsetLocation(latest, 240);
+    }
+    return conductor->GetTickOfLocation(latest);
+}
+
+CLyric* CLyric::AddLyric(CScore& score, CTrack* track, const CLocation& location) {
+    CUndoManager* undo = score.GetSongOfScore() ? score.GetSongOfScore()->GetEnabledUndoManager() : nullptr;
+    auto* lyric = new CLyric(undo, &score, track, location.m_measure, location.m_slice, nullptr);
+    if (!lyric->GetMeasure()) {
+        // Not laid out: the lyric is in the song; the drawn cell has no place yet.
+        // The selection keeps a copy of the handle.
+        CTextCellPtr handle(&score, track, location.m_measure, location.m_slice, kLyricKind, RUNTIME_CLASS(CLyric));
+        score.SelectPtrIfAllowed(&handle);
+        lyric->DeleteHierarchy(false, true, 0, 0);
+        return nullptr;
+    }
+    score.SelectObjectIfAllowed(lyric);
+    return lyric;
+}
+
+CLyric* CLyric::FindLyricSlot(CScore& score, CTrack* track, CLocation& location, const CLocation& stop, bool backward,
+                              bool skipTied, bool moveLocation, bool create) {
+    CVerticalMeasure* vm = FindVerticalMeasure(score, location.m_measure);
+    CVerticalSlice* start = vm ? vm->GetVerticalSlice(location.m_slice, false) : nullptr;
+    if (!start) return nullptr;
+    CLocation at;
+    start->GetLocation(at);
+    if (!backward && !(at < stop)) return nullptr;
+    CPage* page = dynamic_cast<CPage*>(start->FindPage());
+    for (int pass = 0; pass < 2 && page; ++pass) {
+        std::vector<CVerticalSlice*> slices = SlicesOfPage(page);
+        if (backward) std::reverse(slices.begin(), slices.end());
+        auto it = slices.begin();
+        if (pass == 0) it = std::find(slices.begin(), slices.end(), start);
+        for (; it != slices.end(); ++it) {
+            CVerticalSlice* slice = *it;
+            CLocation here;
+            if (!slice->GetLocation(here) || !here.m_slice.IsNormal()) continue;
+            if (!backward && !(here < stop)) return nullptr;
+            if (CLyric* lyric = LyricOfTrack(slice, track)) {
+                if (moveLocation) location = here;
+                return lyric;
+            }
+            if (!create && !moveLocation) continue;
+            if (!HasLyricNote(slice, track, skipTied)) continue;
+            if (moveLocation) location = here;
+            if (!create) return nullptr;
+            return AddLyric(score, track, here);
+        }
+        const LONG index = page->GetPageIndex() + (backward ? -1 : 1);
+        page = index >= 0 ? dynamic_cast<CPage*>(score.GetPage(index)) : nullptr;
+    }
+    return nullptr;
+}
+
+bool CLyric::SetPlaying(bool on) {
+    if (on) {
+        SetFlags(kOndrelSung, kFlagsSet);
+        return true;
+    }
+    if (!HasFlags(kOndrelSung)) return false;
+    SetFlags(kOndrelSung, kFlagsClear);
+    return true;
+}
+
+void CLyric::DrawPlaying(COndrelDC* dc, DWORD line) {
+    CPoint previous;
+    GetDeviceOrigin(previous, dc);
+    m_playingLine = LONG(line);
+    DrawLines(dc, m_playingLine);
+    m_playingLine = -1;
+    dc->SetViewportOrigin(previous);
+}
+
+LONG CLyric::GetMarkLine() const {
+    LONG line = -1;
+    CallEngineHost(kHostLyricLine, &line);
+    if (line == -2) return m_playingLine;
+    return line;
+}
+
+void CLyric::SplitSyllable(const std::string& verse, std::string& text, LONG& hyphens) {
+    text = ReplaceQuotesWithApostrophes(verse);
+    hyphens = CountTrailingHyphens(text);
+    text.resize(text.size() - size_t(hyphens));
+}
+
+void CLyric::ExportMusicXml(CMusicXmlExportContext& context) {
+    using tinyxml2::XMLElement;
+    if (context.GetPass() != 13) return;
+    CMeasure* measure = GetMeasure();
+    CChordCell* cell = measure ? FindChordCellAt(*measure, GetSlice()) : nullptr;
+    CChord* chord = cell ? cell->GetFirstChord() : nullptr;
+    COndrel* object = chord ? (chord->IsRest() ? static_cast<COndrel*>(chord) : chord->GetFirstNoteHead()) : nullptr;
+    XMLElement* note = object ? context.FindNodeOf(object) : nullptr;
+    if (!note) {
+        context.SetLyricWithoutNote();
+        return;
+    }
+    const std::vector<std::string> verses = SplitLines(GetTextPtr());
+    for (size_t v = 0; v < verses.size(); ++v) {
+        XMLElement* lyric = GetOrAddXmlChild(note, "lyric", true);
+        SetXmlAttributeInt(lyric, "number", LONG(v) + 1);
+        std::string text;
+        LONG hyphens = 0;
+        SplitSyllable(verses[v], text, hyphens);
+        if (hyphens == 0) AddXmlTextChild(lyric, "syllabic", "single");
+        if (hyphens == 1) AddXmlTextChild(lyric, "syllabic", "begin");
+        AddXmlTextChild(lyric, "text", text);
+        if (hyphens >= 2) {
+            GetOrAddXmlChild(lyric, "elision", true);
+            GetOrAddXmlChild(lyric, "text", true);
+        }
+    }
+}
+
+COndrelPtr* CLyric::CreatePtr() { return new CLyricPtr(this); }
+
+}  // namespace KE

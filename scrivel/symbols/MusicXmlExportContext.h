@@ -1,0 +1,78 @@
+#pragma once
+// CMusicXmlExportContext: what a drawn symbol needs while it writes its
+// MusicXML: the document, the number of the pass being written, the element
+// written for each drawn object (a staff measure's `measure`, a chord's or
+// rest's `note`), each staff measure's time cursor (ticks written so far) and
+// the barline element of the barline passes. The MusicXML exporter drives the
+// passes and fills the measure elements; it may derive from this class.
+#include <map>
+
+#include "platform/core/Types.h"
+#include "scrivel/foundation/Location.h"
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
+
+namespace KE {
+
+class CMeasure;
+class COndrel;
+class COndrelDC;
+class CTrack;
+
+class CMusicXmlExportContext {
+public:
+    // Durations are written in divisions of a quarter note.
+    static constexpr LONG kDivisions = 480;
+
+    explicit CMusicXmlExportContext(tinyxml2::XMLDocument& document) : m_document(document) {}
+    virtual ~CMusicXmlExportContext() = default;
+    CMusicXmlExportContext(const CMusicXmlExportContext&) = delete;
+    CMusicXmlExportContext& operator=(const CMusicXmlExportContext&) = delete;
+
+    tinyxml2::XMLDocument& GetDocument() { return m_document; }
+    // The measuring context the symbols take their extents from (none: their origins).
+    COndrelDC* GetDC() const { return m_dc; }
+    void SetDC(COndrelDC* dc) { m_dc = dc; }
+    LONG GetPass() const { return m_pass; }
+    void SetPass(LONG pass) { m_pass = pass; }
+
+    // ---- elements of drawn objects ----
+    void RegisterNode(const COndrel* object, tinyxml2::XMLElement* element);
+    tinyxml2::XMLElement* FindNodeOf(const COndrel* object) const;
+
+    // ---- the time cursor of a staff measure (ticks from its start) ----
+    LONG GetTimeCursor(const CMeasure* measure) const;
+    void SetTimeCursor(const CMeasure* measure, LONG ticks);
+
+    // ---- barline passes ----
+    tinyxml2::XMLElement* GetCurrentBarline() const { return m_barline; }
+    void SetCurrentBarline(tinyxml2::XMLElement* barline) { m_barline = barline; }
+
+    // ---- lyrics that stand where their staff has no note ----
+    void SetLyricWithoutNote() { m_lyricWithoutNote = true; }
+    bool HasLyricWithoutNote() const { return m_lyricWithoutNote; }
+
+    // ---- searches over the laid-out score ----
+    // The element of the first chord or rest of the track at or after the
+    // location in its measure (a rest's own, a chord's top note head's) and
+    // its location; null when none.
+    virtual tinyxml2::XMLElement* FindChordNodeFrom(CTrack* track, const CLocation& location, CLocation& found,
+                                                    COndrel* root);
+    // The element written for the staff measure of the track at a measure, or
+    // null.
+    virtual tinyxml2::XMLElement* FindMeasureNode(CTrack* track, LONG measure, COndrel* root);
+
+private:
+    tinyxml2::XMLDocument& m_document;
+    LONG m_pass = 0;
+    std::map<const COndrel*, tinyxml2::XMLElement*> m_nodes;
+    std::map<const CMeasure*, LONG> m_cursors;
+    tinyxml2::XMLElement* m_barline = nullptr;
+    bool m_lyricWithoutNote = false;
+    COndrelDC* m_dc = nullptr;
+};
+
+}  // namespace KE

@@ -1,0 +1,734 @@
+#include "scrivel/symbols/NoteHead.h"
+
+#include <algorithm>
+#include <string>
+
+#include <tinyxml2.h>
+
+#include "scrivel/foundation/Clef.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/symbols/BeamNode.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/EngraveNoteLink.h"
+#include "scrivel/symbols/EngraveOrnamentLink.h"
+#include "scrivel/symbols/EngraveServices.h"
+#include "scrivel/symbols/MusicXmlExportContext.h"
+#include "scrivel/symbols/MusicXmlWriting.h"
+#include "scrivel/symbols/SymbolDC.h"
+#include "scrivel/symbols/SymbolFinders.h"
+#include "scrivel/symbols/Tie.h"
+#include "scrivel/symbols/Tuplet.h"
+
+namespace KE {
+
+IMPLEMENT_DYNAMIC(CNoteHead, COndrelLinkedToEngrave)
+
+namespace {
+
+// Drum-head glyphs of accidental codes 41..45.
+constexpr BYTE kDrumHeads[5] = {223, 224, 219, 231, 232};
+
+bool IsDrawnAccidental(LONG code) { return (code >= 1 && code <= 5) || (code >= 9 && code <= 13); }
+
+// The note name's letter base of a pitched clef; false for clefs without
+// pitches.
+bool ClefLetterBase(LONG clef, LONG& base) {
+    switch (clef) {
+        case kClefBass:
+            base = 0;
+            return true;
+        case kClefTenor:
+            base = 4;
+            return true;
+        case kClefAlto:
+            base = 6;
+            return true;
+        case kClefTreble:
+        case kClefTreble8va:
+        case kClefTreble8vb:
+            base = 5;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Column of an accidental's low bits in the enharmonic tables: double flat,
+// flat, natural (or none), sharp, double sharp.
+int EnharmonicColumn(LONG accidental) {
+    switch (accidental & 7) {
+        case 5:
+            return 0;
+        case 4:
+            return 1;
+        case 1:
+            return 3;
+        case 2:
+            return 4;
+        default:
+            return 2;
+    }
+}
+
+constexpr LONG kRaise[12][5] = {{5, 4, 5, 3, 2}, {5, 4, 3, 4, 1}, {5, 4, 5, 1, 3}, {5, 5, 3, 4, 2},
+                                {5, 4, 4, 1, 3}, {5, 4, 5, 3, 2}, {5, 4, 3, 4, 1}, {5, 4, 5, 1, 3},
+                                {5, 4, 3, 4, 2}, {5, 4, 5, 1, 3}, {5, 5, 3, 4, 2}, {5, 4, 4, 1, 3}};
+constexpr LONG kLower[12][5] = {{3, 4, 1, 1, 2}, {5, 1, 3, 2, 2}, {3, 4, 2, 1, 2}, {4, 1, 3, 1, 2},
+                                {5, 3, 2, 1, 2}, {3, 4, 1, 1, 2}, {5, 1, 3, 2, 2}, {3, 4, 2, 1, 2},
+                                {5, 1, 3, 1, 2}, {3, 4, 2, 1, 2}, {4, 1, 3, 1, 2}, {5, 3, 2, 1, 2}};
+
+// The type name of a tuplet unit's normal notes.
+const char* NormalTypeName(LONG ticks) {
+    switch (ticks) {
+        case 15:
+            return "128th";
+        case 30:
+            return "64th";
+        case 60:
+            return "32nd";
+        case 120:
+            return "16th";
+        case 240:
+            return "eighth";
+        case 960:
+            return "half";
+        case 1920:
+            return "whole";
+        case 3840:
+            return "breve";
+        default:
+            return "quarter";
+    }
+}
+
+}  // namespace
+
+CNoteHead::CNoteHead(CChord* chord, LONG staffStep, CEngraveNoteLink* note) : m_chord(chord) {
+    m_step = staffStep;
+    LinkEngrave(note);
+    if (GetEngrave() != note) KE_INTERNAL_ERROR();
+    if (m_chord) m_chord->AddNoteHead(this, GetPitch());
+}
+
+CNoteHead::~CNoteHead() {
+    if (m_note) UnlinkEngrave(false);
+}
+
+// ---- structure and the note ----
+
+CNoteHead* CNoteHead::GetNextInChord() const {
+    if (!m_chord) return nullptr;
+    const auto& heads = m_chord->GetNoteHeads();
+    auto it = std::find(heads.begin(), heads.end(), this);
+    return it == heads.end() || it + 1 == heads.end() ? nullptr : *(it + 1);
+}
+
+// The head's own engraved note, else that of the nearest earlier head of its
+// series.
+static CEngraveNoteLink* SeriesNote(const CNoteHead* head) {
+    for (const CNoteHead* h = head; h; h = h->GetPreviousTied())
+        if (CEngraveNoteLink* note = h->GetEngraveNote()) return note;
+    return nullptr;
+}
+
+int CNoteHead::GetPitch() const {
+    CEngraveNoteLink* note = SeriesNote(this);
+    return note ? note->GetPitch() : 0;
+}
+
+int CNoteHead::GetPlaybackPitch() const {
+    int pitch = std::clamp<int>(GetPitch() + m_octaveShift, 0, 127);
+    CStaffArrangement* part = GetStaffArrangement();
+    CTrack* track = m_chord ? m_chord->GetTrack() : nullptr;
+    if (part && track && part->GetShowTransposedPitches()) pitch -= track->GetTransposition();
+    return std::clamp(pitch, 0, 127);
+}
+
+int CNoteHead::GetVoice() const {
+    CEngraveNoteLink* note = SeriesNote(this);
+    return note ? note->GetVoice() : (m_chord ? m_chord->m_voice : 0);
+}
+
+int CNoteHead::GetVelocity() const {
+    CEngraveNoteLink* note = SeriesNote(this);
+    if (!note || !note->GetNoteEvent()) KE_INTERNAL_ERROR();
+    return note->GetVelocity();
+}
+
+int CNoteHead::GetReleaseVelocity() const {
+    CEngraveNoteLink* note = SeriesNote(this);
+    if (!note || !note->GetNoteEvent()) KE_INTERNAL_ERROR();
+    return note->HasNoteOff() ? note->GetReleaseVelocity() : 64;
+}
+
+LONG CNoteHead::GetPerformedAttackTick() const {
+    CEngraveNoteLink* note = SeriesNote(this);
+    if (!note || !note->GetNoteEvent()) KE_INTERNAL_ERROR();
+    return note->GetAttackTime();
+}
+
+LONG CNoteHead::GetPerformedReleaseTick() const {
+    CEngraveNoteLink* note = SeriesNote(this);
+    if (!note || !note->GetNoteEvent()) KE_INTERNAL_ERROR();
+    return note->HasNoteOff() ? note->GetReleaseTime() : note->GetAttackTime() + 1;
+}
+
+CLocation CNoteHead::GetEngraveLocation() const {
+    CEngraveNoteLink* note = SeriesNote(this);
+    CLocation at = GetHeadLocation();
+    if (note) note->GetSliceLocation(at);
+    return at;
+}
+
+CLocation CNoteHead::GetNotesStartLocation() const { return m_chord ? m_chord->GetNotesStartLocation() : CLocation(); }
+
+CLocation CNoteHead::GetHeadLocation() const { return m_chord ? m_chord->GetChordLocation() : CLocation(); }
+
+std::string CNoteHead::GetDescription() const {
+    CTrack* track = m_chord ? m_chord->GetTrack() : nullptr;
+    const CLocation at = GetHeadLocation();
+    return "pitch " + std::to_string(GetPitch()) + " at " + std::to_string(at.m_measure + 1) + ":" +
+           std::to_string(at.m_slice.m_num) + " in track " + (track ? track->GetName() : std::string());
+}
+
+CEngraveOrnamentLink* CNoteHead::GetOrnament() const {
+    CEngraveServices* services = CEngraveServices::Get();
+    if (!services || !m_chord) return nullptr;
+    CEngraveOrnamentLink* ornament = services->FindOrnament(m_chord->GetTrack(), GetHeadLocation());
+    return ornament && ornament->AcceptsPitch(GetPitch()) ? ornament : nullptr;
+}
+
+// ---- ties and the series ----
+
+CNoteHead* CNoteHead::GetPreviousTied() const {
+    if (!m_tieIn) return nullptr;
+    CTie* first = m_tieIn->IsContinuation() ? m_tieIn->GetFirstPieceOfTie() : m_tieIn;
+    return first ? first->GetStartHead() : nullptr;
+}
+
+CNoteHead* CNoteHead::GetNextTied() const { return m_tieOut ? m_tieOut->GetEndHead() : nullptr; }
+
+CNoteHead* CNoteHead::GetFirstOfSeries() const {
+    const CNoteHead* h = this;
+    for (int guard = 0; h->GetPreviousTied() && guard < 100000; ++guard) h = h->GetPreviousTied();
+    return const_cast<CNoteHead*>(h);
+}
+
+CNoteHead* CNoteHead::GetLastOfSeries() const {
+    const CNoteHead* h = this;
+    for (int guard = 0; h->GetNextTied() && guard < 100000; ++guard) h = h->GetNextTied();
+    return const_cast<CNoteHead*>(h);
+}
+
+CLocation CNoteHead::GetSeriesEndLocation() const {
+    CNoteHead* last = GetLastOfSeries();
+    return last->m_chord ? last->m_chord->GetEndLocation() : CLocation();
+}
+
+void CNoteHead::GetLengths(bool written, LONG& length, LONG* before, LONG* after) const {
+    auto lengthOf = [written](const CNoteHead* h) -> LONG {
+        if (!h->m_chord) return 0;
+        return written ? h->m_chord->GetWrittenLength() : h->m_chord->m_span;
+    };
+    length = lengthOf(this);
+    if (before) {
+        *before = 0;
+        for (CNoteHead* h = GetPreviousTied(); h; h = h->GetPreviousTied()) *before += lengthOf(h);
+    }
+    if (after) {
+        *after = 0;
+        for (CNoteHead* h = GetNextTied(); h; h = h->GetNextTied())
+            *after += h->m_chord ? h->m_chord->GetWrittenLength() : 0;
+    }
+}
+
+CNoteHead* CNoteHead::FindHeadOfSeriesAt(const CLocation& location) const {
+    const CNoteHead* h = this;
+    while (h->GetNextTied() && h->GetNextTied()->GetHeadLocation() < location) h = h->GetNextTied();
+    while (h->GetPreviousTied() && h->GetPreviousTied()->GetHeadLocation() >= location) h = h->GetPreviousTied();
+    return const_cast<CNoteHead*>(h);
+}
+
+CTie* CNoteHead::FindTieEndingAt(const CLocation& location) const {
+    for (CNoteHead* h = GetFirstOfSeries(); h; h = h->GetNextTied())
+        if (CTie* tie = h->GetTieOut(); tie && tie->GetEndHead()->GetHeadLocation() == location) return tie;
+    return nullptr;
+}
+
+// ---- drawing facts ----
+
+bool CNoteHead::IsLeftOfStem() const {
+    const bool up = m_chord && m_chord->m_stemDirection == kStemUp;
+    return up ? !m_flipped : m_flipped;
+}
+
+bool CNoteHead::IsTopOfCell() const {
+    if (!m_chord || m_chord->m_voice == kVoiceLower) return false;
+    CChordCell* cell = m_chord->GetChordCell();
+    return cell && cell->GetTopNoteHead() == this;
+}
+
+LONG CNoteHead::GetHeadGlyph() const {
+    if (m_accidental >= 41 && m_accidental <= 45) return kDrumHeads[m_accidental - 41];
+    CEngraveNoteLink* note = SeriesNote(this);
+    LONG kind = note ? note->GetHeadShape() : CEngraveNoteLink::kNoHeadShape;
+    if (kind == CEngraveNoteLink::kNoHeadShape) kind = m_chord ? m_chord->m_headKind : kHeadFilled;
+    switch (kind) {
+        case kHeadBreve:
+            return 68;
+        case kHeadWhole:
+            return 69;
+        case kHeadHalf:
+            return 70;
+        case kHeadFilled:
+            return 71;
+        default:
+            // Other kinds are glyph codes; one beyond the font (a damaged song)
+            // shows as a plain filled head.
+            return kind >= 0 && kind <= 255 ? kind : 71;
+    }
+}
+
+void CNoteHead::GetLetterAndAccidental(char& letter, LONG& accidental) const {
+    LONG base = 0;
+    if (!m_chord || !ClefLetterBase(m_chord->m_clef, base)) {
+        // No pitched clef, or a clef code no song should hold: no name.
+        letter = ' ';
+        accidental = kAccidentalNone;
+        return;
+    }
+    letter = char('A' + ((base - m_step + 700) % 7 + 7) % 7);
+    accidental = m_accidental & 7;
+    if (accidental == 3 && m_accidental != 3) accidental = kAccidentalNone;
+    if (accidental == 0) accidental = kAccidentalNone;
+}
+
+void CNoteHead::GetGlyphPlacement(CScrivelDC& dc, LONG& centre, bool& rightSide, bool& farSide) const {
+    centre = m_chord ? m_chord->GetHeadCentreDeviceX(dc) : dc.Metrics().noteheadLeftHalf;
+    const bool up = m_chord && m_chord->m_stemDirection == kStemUp;
+    rightSide = m_flipped && up;
+    farSide = m_flipped && !up;
+}
+
+CRect CNoteHead::GlyphRect(CScrivelDC& dc) const {
+    LONG centre = 0;
+    bool right = false, far = false;
+    GetGlyphPlacement(dc, centre, right, far);
+    const bool cue = m_chord && m_chord->IsSmall();
+    return dc.GetNoteheadBounds(GetHeadGlyph(), cue, m_step, centre, right ? EStemSide::Right : EStemSide::Left, far);
+}
+
+// ---- stored per-note choices ----
+
+void CNoteHead::SetCourtesyAccidental(bool on) {
+    if (CEngraveNoteLink* note = SeriesNote(this)) note->SetCourtesyAccidental(GetSongUndoManager(), on);
+}
+
+bool CNoteHead::HasCourtesyAccidental() const {
+    CEngraveNoteLink* note = SeriesNote(this);
+    return note && note->HasCourtesyAccidental();
+}
+
+void CNoteHead::ApplyCourtesyAccidental() {
+    if (HasCourtesyAccidental() && IsDrawnAccidental(m_accidental)) m_accidental = (m_accidental & 7) + kCourtesyOffset;
+}
+
+void CNoteHead::SetSpelling(LONG value) {
+    if (CEngraveNoteLink* note = SeriesNote(this)) note->SetSpelling(GetSongUndoManager(), value);
+}
+
+bool CNoteHead::GetSpelling(LONG& value, bool& isExplicit) const {
+    CEngraveNoteLink* note = SeriesNote(this);
+    return note && note->GetSpelling(value, isExplicit);
+}
+
+bool CNoteHead::HasExplicitSpelling() const {
+    LONG value = 0;
+    bool isExplicit = false;
+    return GetSpelling(value, isExplicit) && isExplicit;
+}
+
+void CNoteHead::ClearSpelling() {
+    if (CEngraveNoteLink* note = SeriesNote(this)) note->ClearSpelling(GetSongUndoManager(), true);
+}
+
+void CNoteHead::SetHeadShape(LONG shape) {
+    if (CEngraveNoteLink* note = SeriesNote(this)) note->SetHeadShapeOfPieces(GetSongUndoManager(), shape);
+}
+
+void CNoteHead::SetVelocity(int value) {
+    if (CEngraveNoteLink* note = SeriesNote(this)) note->SetVelocity(GetSongUndoManager(), value);
+}
+
+void CNoteHead::SetReleaseVelocity(int value) {
+    CEngraveNoteLink* note = SeriesNote(this);
+    if (!note || !note->HasNoteOff()) KE_INTERNAL_ERROR();
+    note->SetReleaseVelocity(GetSongUndoManager(), value);
+}
+
+void CNoteHead::SetAccidentalCode(LONG code) {
+    CTrack* track = m_chord ? m_chord->GetTrack() : nullptr;
+    if (track && track->IsDrumTrack() && track->GetStaffLineCount() == 5 && code != kAccidentalNone)
+        code = (code & 7) + kDrumHeadOffset;
+    m_accidental = code;
+}
+
+bool CNoteHead::EnharmonicStep(int pitch, int direction, LONG& staffStep, LONG& accidental) {
+    if (direction == 0) return false;
+    const int row = ((pitch % 12) + 12) % 12;
+    const bool up = direction >= 1;
+    const LONG next = (up ? kRaise : kLower)[row][EnharmonicColumn(accidental)];
+    if (next == (accidental & 7)) return false;
+    accidental = next;
+    staffStep += up ? -1 : 1;
+    if (direction == 2 || direction == -2) EnharmonicStep(pitch, up ? 1 : -1, staffStep, accidental);
+    return true;
+}
+
+void CNoteHead::ApplyStoredSpelling(const CStoredSpellingOptions& options, const SpellLetterRule& letterRule) {
+    // A tied continuation spells as the head it continues, when both read the
+    // same clef.
+    if (m_tieIn) {
+        CNoteHead* previous = GetPreviousTied();
+        if (previous && previous->m_chord && previous->m_chord->m_clef == options.clef) {
+            m_step = previous->m_step;
+            m_accidental = previous->m_accidental;
+            return;
+        }
+    }
+    LONG value = 0;
+    bool isExplicit = false;
+    if (!GetSpelling(value, isExplicit)) return;
+    const int pitch = options.usePlaybackPitch ? GetPlaybackPitch() : GetPitch();
+    LONG step = m_step, accidental = m_accidental;
+    bool changed = false;
+    if (isExplicit)
+        changed = letterRule && letterRule(pitch, value, step, accidental) && accidental != m_accidental;
+    else
+        changed = EnharmonicStep(pitch, int(value), step, accidental) && accidental != m_accidental;
+    if (changed) {
+        m_accidental = accidental;
+        m_step = step;
+        return;
+    }
+    if (options.clear && (isExplicit || !options.replaying)) ClearSpelling();
+}
+
+// ---- COndrel ----
+
+COndrelPtr* CNoteHead::CreatePtr() { return new CNoteHeadPtr(this); }
+
+COndrel* CNoteHead::GetParent() const { return m_chord; }
+
+bool CNoteHead::GetOwnLocation(CLocation& location) const {
+    location = GetHeadLocation();
+    return m_chord != nullptr;
+}
+
+void CNoteHead::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool forHitTest) const {
+    if (forHitTest) {
+        bounds = GlyphRect(GetScrivelDC(dc));
+        return;
+    }
+    const_cast<CNoteHead*>(this)->GetExtentRect(bounds, dc, false, kSideAll);
+}
+
+void CNoteHead::DeleteHierarchy(bool detach, bool deleteChildren, LONG, LONG) {
+    if (deleteChildren) {
+        if (CTie* tie = m_tieIn) tie->DeleteHierarchy(true, true, 0, 0);
+        if (CTie* tie = m_tieOut) tie->DeleteHierarchy(true, true, 0, 0);
+    }
+    if (detach && m_chord) m_chord->RemoveNoteHead(this);
+    delete this;
+}
+
+void CNoteHead::OnRemoved() {
+    CEngraveNoteLink* note = SeriesNote(this);
+    if (!note) return;
+    note->InvalidateSlice();
+    COndrel::OnRemoved();
+    note->DeleteFromSong(GetSongUndoManager(), true);
+}
+
+void CNoteHead::SetEngrave(CEngraveLink* engrave) {
+    auto* note = dynamic_cast<CEngraveNoteLink*>(engrave);
+    if (engrave && !note) KE_INTERNAL_ERROR();
+    m_note = note;
+}
+
+CEngraveLink* CNoteHead::GetEngrave() const { return m_note; }
+
+void CNoteHead::DrawSelf(COndrelDC* odc) {
+    if (HasFlags(kOndrelNotWalked)) return;
+    CScrivelDC& dc = GetScrivelDC(odc);
+    CDrawModeGuard mode(dc, EDrawMode::MusicText);
+    const DWORD state = m_state;
+    const bool cue = m_chord && m_chord->IsSmall();
+    const LONG glyph = GetHeadGlyph();
+    char letter = 0;
+    if ((glyph == 229 || glyph == 230) && !m_tieIn && !cue) {
+        LONG accidental = 0;
+        GetLetterAndAccidental(letter, accidental);
+    }
+    LONG centre = 0;
+    bool right = false, far = false;
+    GetGlyphPlacement(dc, centre, right, far);
+    dc.DrawNoteheadGlyph(glyph, cue, m_step, centre, right ? EStemSide::Right : EStemSide::Left, far, letter, &state,
+                         GetPitch() % 12);
+    const LONG shift = m_chord ? m_chord->m_shift : 0;
+    if (IsDrawnAccidental(m_accidental))
+        dc.DrawAccidental(m_accidental, cue, m_step, right, shift + m_accidentalX, &state);
+    const LONG dots = m_chord ? std::clamp<LONG>(m_chord->m_dots, 0, 4) : 0;
+    if (dots > 0) dc.DrawDots(dots, m_step, shift + m_dotX, m_dotY, &state);
+}
+
+bool CNoteHead::SetPlaying(bool on) {
+    CEngraveNoteLink* note = SeriesNote(this);
+    if (on && note) {
+        const LONG since = note->GetMillisecondsSincePlayed();
+        if (since > 100) return false;
+    }
+    for (CNoteHead* h = GetFirstOfSeries(); h; h = h->GetNextTied())
+        h->SetFlags(kOndrelSounding, on ? kFlagsSet : kFlagsClear);
+    return true;
+}
+
+void CNoteHead::AccumulateSides(CAccumulateSide& info) {
+    CScrivelDC& dc = GetScrivelDC(info.m_dc);
+    const CRect head = GlyphRect(dc);
+    info.AddRect(head.left, head.top, head.right, head.bottom);
+    const bool cue = m_chord && m_chord->IsSmall();
+    const LONG shift = m_chord ? m_chord->m_shift : 0;
+    if (IsDrawnAccidental(m_accidental) && m_accidentalX < 0) {
+        LONG centre = 0;
+        bool right = false, far = false;
+        GetGlyphPlacement(dc, centre, right, far);
+        const CRect r = dc.GetSymbolBounds(m_accidental, cue, m_step, right, shift + m_accidentalX);
+        info.AddRect(r.left, r.top, r.right, r.bottom);
+    }
+    const LONG dots = m_chord ? std::clamp<LONG>(m_chord->m_dots, 0, 4) : 0;
+    if (dots > 0) {
+        CRect r = dc.GetAugmentationDotBounds(dots, m_step, shift + m_dotX, m_dotY);
+        r.InflateRect(6, 6);
+        info.AddRect(r.left, r.top, r.right, r.bottom);
+    }
+}
+
+bool CNoteHead::GetLocation(CLocation& location) const {
+    if (!m_chord) return false;
+    location = GetHeadLocation();
+    return true;
+}
+
+CMidiEvent* CNoteHead::GetEvent() const {
+    CEngraveNoteLink* note = SeriesNote(this);
+    return note ? note->GetNoteEvent() : nullptr;
+}
+
+void CNoteHead::SetFlagsOnSeries(DWORD bits, int mode, bool withChords) {
+    for (CNoteHead* h = GetFirstOfSeries(); h; h = h->GetNextTied()) {
+        h->SetFlags(bits, mode);
+        if (withChords && h->m_chord) h->m_chord->SetFlags(bits, mode);
+        if (CTie* tie = h->GetTieOut())
+            tie->ModifyFlagsOfPieces(mode == kFlagsClear ? 0 : bits, mode == kFlagsClear ? bits : 0);
+    }
+}
+
+// ---- MusicXML ----
+
+void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
+    using tinyxml2::XMLElement;
+    CChord* chord = m_chord;
+    CMeasure* measure = chord ? chord->GetMeasure() : nullptr;
+    XMLElement* measureNode = measure ? context.FindNodeOf(measure) : nullptr;
+    if (!measureNode) return;
+    const bool firstOfChord = chord->GetFirstNoteHead() == this;
+    const bool grace = chord->IsSmall();
+    const LONG sliceTicks = chord->GetSlice().ToTicks();
+    const LONG written = chord->GetWrittenLength();
+    if (firstOfChord) {
+        const LONG cursor = context.GetTimeCursor(measure);
+        if (cursor < sliceTicks)
+            AddXmlIntChild(GetOrAddXmlChild(measureNode, "forward", true), "duration", sliceTicks - cursor);
+        if (!grace) context.SetTimeCursor(measure, sliceTicks + written);
+    }
+    XMLElement* note = GetOrAddXmlChild(measureNode, "note", true);
+    SetXmlAttributeInt(note, "default-x", (GetAbsoluteOrigin().x - measure->GetAbsoluteOrigin().x) * 10 / 64);
+    if (grace) {
+        XMLElement* g = GetOrAddXmlChild(note, "grace", true);
+        if (chord->HasGraceSlash()) g->SetAttribute("slash", "yes");
+    }
+    context.RegisterNode(this, note);
+    if (!firstOfChord) GetOrAddXmlChild(note, "chord", true);
+
+    // Pitch from the staff step under the clef in force.
+    char letter = 'C';
+    LONG octave = 4, natural = 0;
+    const LONG clef = measure->GetClefAt(chord->GetSlice());
+    GetPitchAtStaffPosition(m_step, clef, letter, octave, natural);
+    octave -= m_octaveShift / 12;
+    CTrack* track = chord->GetTrack();
+    if (track && track->IsDrumTrack()) {
+        XMLElement* unpitched = GetOrAddXmlChild(note, "unpitched", true);
+        const bool oneLine = track->GetStaffLineCount() == 1;
+        AddXmlTextChild(unpitched, "display-step", oneLine ? "B" : std::string(1, letter));
+        AddXmlIntChild(unpitched, "display-octave", oneLine ? 4 : octave);
+    } else {
+        XMLElement* pitch = GetOrAddXmlChild(note, "pitch", true);
+        AddXmlTextChild(pitch, "step", std::string(1, letter));
+        LONG alter = ((GetPitch() % 12) - natural + 120) % 12;
+        if (alter > 6) alter -= 12;
+        if (alter) AddXmlIntChild(pitch, "alter", alter);
+        AddXmlIntChild(pitch, "octave", octave);
+    }
+    if (!grace) AddXmlIntChild(note, "duration", written);
+    if (m_tieIn) GetOrAddXmlChild(note, "tie", true)->SetAttribute("type", "stop");
+    if (m_tieOut) GetOrAddXmlChild(note, "tie", true)->SetAttribute("type", "start");
+    const LONG value = chord->GetNoteValue();
+    if (const char* type = MusicXmlNoteTypeName(value)) AddXmlTextChild(note, "type", type);
+    for (LONG i = 0; i < std::clamp<LONG>(chord->m_dots, 0, 4); ++i) GetOrAddXmlChild(note, "dot", true);
+    bool cautionary = false;
+    if (const char* name = MusicXmlAccidentalName(m_accidental, cautionary)) {
+        XMLElement* acc = AddXmlTextChild(note, "accidental", name);
+        if (cautionary) acc->SetAttribute("cautionary", "yes");
+    }
+    if (CTuplet* tuplet = chord->GetTuplet(); tuplet && tuplet->GetActualCount() > 0) {
+        const LONG n = tuplet->GetActualCount();
+        LONG m = 1;
+        while (m * 2 <= n) m *= 2;
+        XMLElement* mod = GetOrAddXmlChild(note, "time-modification", true);
+        AddXmlIntChild(mod, "actual-notes", n);
+        AddXmlIntChild(mod, "normal-notes", m);
+        const LONG length = tuplet->GetLength();
+        if (written != length / n) AddXmlTextChild(mod, "normal-type", NormalTypeName(length / m));
+    }
+    if (value >= -1 && chord->m_stemDirection != kStemNone) {
+        XMLElement* stem = AddXmlTextChild(note, "stem", chord->m_stemDirection == kStemUp ? "up" : "down");
+        const LONG end = chord->GetBeamNode() ? chord->GetBeamNode()->m_stemEnd : chord->m_stemEnd;
+        SetXmlAttributeInt(stem, "default-y", end * -10 / 64);
+    }
+    const char* head = nullptr;
+    const char* filled = nullptr;
+    const LONG glyph = GetHeadGlyph();
+    switch (glyph) {
+        case 219:
+        case 220:
+            head = "x";
+            break;
+        case 221:
+        case 222:
+            head = "cross";
+            break;
+        case 223:
+        case 224:
+            head = "triangle", filled = glyph == 224 ? "yes" : "no";
+            break;
+        case 225:
+        case 226:
+            head = "square", filled = glyph == 226 ? "yes" : "no";
+            break;
+        case 227:
+        case 228:
+            head = "diamond", filled = glyph == 228 ? "yes" : "no";
+            break;
+        case 231:
+        case 232:
+            head = "inverted triangle", filled = glyph == 232 ? "yes" : "no";
+            break;
+        default:
+            break;
+    }
+    if (m_accidental < 41 || m_accidental > 45) {
+        // Only the drum codes name the inverted triangles; otherwise the head kinds
+        // 219..228 do.
+        if (glyph == 231 || glyph == 232) head = filled = nullptr;
+    }
+    if (head) {
+        XMLElement* n = AddXmlTextChild(note, "notehead", head);
+        if (filled) n->SetAttribute("filled", filled);
+    }
+    if (CBeamNode* node = chord->GetBeamNode()) {
+        const LONG l = node->GetLeftCount(), r = node->GetRightCount();
+        for (LONG i = 1; i <= std::max(l, r) && i <= 8; ++i) {
+            XMLElement* beam =
+                AddXmlTextChild(note, "beam", i <= l && i <= r ? "continue" : (i <= l ? "end" : "begin"));
+            SetXmlAttributeInt(beam, "number", i);
+        }
+    }
+    CEngraveNoteLink* engraved = SeriesNote(this);
+    if (!m_tieIn && engraved && engraved->GetNoteEvent()) {
+        SetXmlAttributeInt(note, "dynamics", engraved->GetVelocity() * 100 / 127);
+        CScore* score = FindScore();
+        CConductor* conductor = score ? score->GetConductor() : nullptr;
+        if (conductor) {
+            const LONG attack = engraved->GetAttackTime() - conductor->GetTickOfLocation(GetHeadLocation());
+            if (attack) SetXmlAttributeInt(note, "attack", attack);
+            const LONG release = GetPerformedReleaseTick() - conductor->GetTickOfLocation(engraved->GetEndLocation());
+            if (release) SetXmlAttributeInt(note, "release", release);
+        }
+    }
+    if (m_tieIn) AddNoteAttachmentChild(note, "tied", true)->SetAttribute("type", "stop");
+    if (m_tieOut) {
+        XMLElement* tied = AddNoteAttachmentChild(note, "tied", true);
+        tied->SetAttribute("type", "start");
+        tied->SetAttribute("orientation", m_tieOut->GetHeight() < 1 ? "over" : "under");
+    }
+}
+
+// ---- handle ----
+
+CNoteHeadPtr::CNoteHeadPtr(CNoteHead* head) : COndrelPtr(head) {
+    CNoteHead* first = head->GetFirstOfSeries();
+    CChord* chord = first->GetChord();
+    CEngraveNoteLink* note = first->GetEngraveNote();
+    CTrack* staffTrack = chord ? chord->GetTrack() : nullptr;
+    m_track = note && note->GetLinkTrack() ? note->GetLinkTrack() : staffTrack;
+    if (note && note->GetLinkTrack() && staffTrack && note->GetLinkTrack() != staffTrack) KE_INTERNAL_ERROR();
+    m_measure = chord ? chord->GetChordMeasureIndex() : 0;
+    m_slice = chord ? chord->GetSlice() : CSlice();
+    m_voice = chord ? chord->m_voice : 0;
+    m_pitch = first->GetPitch();
+    if (note && note->GetNoteEvent()) {
+        m_velocity = note->GetVelocity();
+        m_attack = note->GetAttackTime();
+        m_release = note->HasNoteOff() ? note->GetReleaseTime() : m_attack + 1;
+    }
+    if (CScore* score = GetScore(); score && score->GetConductor() && chord)
+        m_writtenAttack = score->GetConductor()->GetTickOfLocation(chord->GetChordLocation());
+}
+
+CNoteHeadPtr::CNoteHeadPtr(CScore* score, CTrack* track, LONG measure, const CSlice& slice, int voice, int pitch,
+                           int velocity, LONG attack, LONG release)
+    : COndrelPtr(score),
+      m_velocity(velocity),
+      m_attack(attack),
+      m_release(release),
+      m_track(track),
+      m_measure(measure),
+      m_slice(slice),
+      m_voice(voice),
+      m_pitch(pitch) {}
+
+const CRuntimeClass* CNoteHeadPtr::GetTargetClass() const { return RUNTIME_CLASS(CNoteHead); }
+
+bool CNoteHeadPtr::IsEqual(const COndrelPtr& other) const {
+    if (other.GetTargetClass() != GetTargetClass()) return false;
+    const auto* o = dynamic_cast<const CNoteHeadPtr*>(&other);
+    return o && o->m_track == m_track && o->m_measure == m_measure && o->m_slice.m_num == m_slice.m_num &&
+           o->m_slice.m_den == m_slice.m_den && o->m_slice.m_offset == m_slice.m_offset && o->m_voice == m_voice &&
+           o->m_pitch == m_pitch;
+}
+
+COndrel* CNoteHeadPtr::LookUp() const {
+    CScore* score = GetScore();
+    return score ? FindNoteHeadAt(*score, m_track, m_measure, m_slice, m_pitch, m_voice) : nullptr;
+}
+
+}  // namespace KE

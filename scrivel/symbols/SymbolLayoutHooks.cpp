@@ -1,0 +1,148 @@
+#include "scrivel/symbols/SymbolLayoutHooks.h"
+
+#include <vector>
+
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/symbols/Barline.h"
+#include "scrivel/symbols/Clef.h"
+#include "scrivel/symbols/Ending.h"
+#include "scrivel/symbols/EngraveServices.h"
+#include "scrivel/symbols/KeySig.h"
+#include "scrivel/symbols/PageText.h"
+
+namespace KE {
+
+namespace {
+
+template <typename T>
+T* FindStartCell(CMeasure& measure, LONG order) {
+    for (CCell* cell : measure.GetCellsOfKind(kStaffRowKind))
+        if (cell->IsKindOf(T::GetThisClass()) && cell->GetSlice().IsBeforeStartOfKind(order))
+            return static_cast<T*>(cell);
+    return nullptr;
+}
+
+void DeleteCell(CCell* cell) { cell->DeleteHierarchy(true, true, 0, 0); }
+
+bool IsFirstInScore(const CMeasure& measure) {
+    CScore* score = measure.FindScore();
+    return measure.GetMeasureIndex() == (score ? score->GetFirstShownMeasure() : 0);
+}
+
+template <typename T>
+T* FindBarlineAt(CVerticalMeasure& vm, const CSlice& slice) {
+    CVerticalSlice* column = vm.GetVerticalSlice(slice, false);
+    if (!column) return nullptr;
+    for (CVerticalObject* o = column->GetFirstObject(); o; o = o->GetNextInSlice())
+        if (o->IsKindOf(T::GetThisClass())) return static_cast<T*>(o);
+    return nullptr;
+}
+
+void DeleteBarline(CVerticalMeasure& vm, const CSlice& slice) {
+    if (CBarline* bar = FindBarlineAt<CBarline>(vm, slice)) {
+        bar->DeleteHierarchy(true, true, 0, 0);
+        vm.DeleteEmptySlices();
+    }
+}
+
+}  // namespace
+
+void CSymbolLayoutHooks::UpdateClef(CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
+    CClef* clef = FindStartCell<CClef>(measure, kOrderClef);
+    const bool needed = measure.NeedsClef(IsFirstInScore(measure), firstInSystem, previous);
+    const LONG code = measure.GetClef();
+    if (clef && (!needed || clef->GetClefCode() != code)) {
+        DeleteCell(clef);
+        clef = nullptr;
+    }
+    if (needed && !clef) new CClef(CLocation(measure.GetMeasureIndex(), CSlice(0, kSliceDenominator)), &measure, code);
+}
+
+void CSymbolLayoutHooks::UpdateKeySignature(CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
+    CKeySig* key = FindStartCell<CKeySig>(measure, kOrderKeySignature);
+    const bool needed = measure.NeedsKeySignature(IsFirstInScore(measure), firstInSystem, previous);
+    const CKeySigDef wanted = measure.GetKeySignature(false);
+    CKeySigDef cancelled = wanted;
+    if (measure.GetMeasureIndex() > 0 && previous) cancelled = previous->GetKeySignature(false);
+    if (key && (!needed || key->GetKey() != wanted || key->GetCancelledKey() != cancelled)) {
+        DeleteCell(key);
+        key = nullptr;
+    }
+    if (needed && !key) {
+        key = new CKeySig(&measure, wanted);
+        key->SetCancelledKey(cancelled);
+    }
+}
+
+void CSymbolLayoutHooks::UpdateMeasureSigns(CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
+    CStaff* staff = measure.GetStaff();
+    if (staff && staff->IsConductorStaff()) return;
+    UpdateClef(measure, firstInSystem, previous);
+    UpdateKeySignature(measure, firstInSystem, previous);
+}
+
+void CSymbolLayoutHooks::SetMeasureBarlines(CSystem& system, CVerticalMeasure& vm, bool firstInSystem,
+                                            bool lastToLayOut) {
+    CScore* score = vm.FindScore();
+    CConductor* conductor = score ? score->GetConductor() : nullptr;
+    const LONG u = vm.GetMeasureIndex();
+    CConductorMeasure* cm = conductor ? conductor->GetMeasureAt(u) : nullptr;
+    CConductorMeasure* next = conductor ? conductor->GetMeasureAt(u + 1) : nullptr;
+
+    const CSlice start(kSliceBeforeStart, kOrderStartBarline);
+    const bool startNeeded =
+        firstInSystem || (vm.GetMultiRestState() == -2 && vm.GetMultiRestFirst() == system.GetFirstMeasure());
+    if (startNeeded && !FindBarlineAt<CBarline>(vm, start)) new CBarline(&vm, start, nullptr);
+    if (!startNeeded) DeleteBarline(vm, start);
+
+    const CSlice repeat(kSliceBeforeStart, kOrderStartRepeat);
+    if (cm && cm->IsRepeatStart() && firstInSystem) {
+        if (!FindBarlineAt<CBarline>(vm, repeat)) {
+            auto* bar = new CBarline(&vm, repeat, nullptr);
+            bar->SetOwnStyle(kBarStart);
+            bar->m_dotsAfter = true;
+        }
+    } else {
+        DeleteBarline(vm, repeat);
+    }
+
+    const CSlice end(kSliceAfterEnd, kOrderEndBarline);
+    if (!vm.IsFolded()) {
+        CBarline* bar = FindBarlineAt<CBarline>(vm, end);
+        if (!bar) {
+            CEngraveServices* services = CEngraveServices::Get();
+            auto* song = score ? dynamic_cast<CSong*>(score->GetSongOfScore()) : nullptr;
+            CEngraveBarlineLink* engraved = services ? services->FindEndBarline(song, u, nullptr, false) : nullptr;
+            bar = new CBarline(&vm, end, engraved);
+        }
+        bar->m_dotsAfter = !lastToLayOut && next && next->IsRepeatStart();
+        bar->m_dotsBefore = cm && cm->IsRepeatEnd();
+    } else {
+        DeleteBarline(vm, end);
+    }
+}
+
+void CSymbolLayoutHooks::PlaceEndings(CStaff& firstStaff, CLayoutDC*) { CEnding::BuildEndings(firstStaff); }
+
+void CSymbolLayoutHooks::RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc) {
+    CPageText::RebuildPageTexts(page, pageView, dc);
+}
+
+LONG CSymbolLayoutHooks::GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* dc) {
+    CPageText::RebuildPageTexts(page, pageView, dc);
+    return page.GetHeadingRoom(dc);
+}
+
+}  // namespace KE

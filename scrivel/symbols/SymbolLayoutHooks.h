@@ -1,0 +1,24 @@
+#pragma once
+// CSymbolLayoutHooks: the steps of building systems that belong to the
+// symbols: the clef and key signature at a staff measure's start, the
+// barlines of a vertical measure, the endings of a system and its page texts.
+#include "scrivel/layout/LayoutHooks.h"
+
+namespace KE {
+
+class CSymbolLayoutHooks : public CLayoutHooks {
+public:
+    void UpdateMeasureSigns(CMeasure& measure, bool firstInSystem, const CMeasure* previous) override;
+    void SetMeasureBarlines(CSystem& system, CVerticalMeasure& measure, bool firstInSystem, bool lastToLayOut) override;
+    void PlaceEndings(CStaff& firstStaff, CLayoutDC* dc) override;
+    void RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc) override;
+    // Builds the page's texts to measure them; they are built again once the
+    // page is filled.
+    LONG GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* dc) override;
+
+    // The clef and key-signature steps of one staff measure.
+    static void UpdateClef(CMeasure& measure, bool firstInSystem, const CMeasure* previous);
+    static void UpdateKeySignature(CMeasure& measure, bool firstInSystem, const CMeasure* previous);
+};
+
+}  // namespace KE
