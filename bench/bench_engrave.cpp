@@ -44,7 +44,7 @@ struct GeneratedSong {
         RegisterEngraveLayer();
         song = std::make_unique<CSong>(nullptr, nullptr, nullptr, 0);
         const CMeterDef four(4, 4);
-        song->GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), kMeasures, 0);
+        song->GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), kMeasures, FinalBarline::Stays);
         for (int s = 0; s < kStaves; ++s) {
             CTrack* track = song->GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
             track->EnsureMeasureCount(nullptr, kMeasures);
