@@ -11,6 +11,7 @@
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
@@ -24,8 +25,7 @@ constexpr int kMeasures = 290;
 constexpr int kStaves = 4;
 
 void AddNote(CSong& song, CTrack* track, int measure, LONG at, int pitch, int endMeasure, LONG endAt, int voice) {
-    CTrackMeasureSlice* slice =
-        track->GetMeasure(measure, nullptr, CreateMissing::No)
+    CTrackMeasureSlice* slice = track->GetMeasure(measure, nullptr, CreateMissing::No)
                                     ->FindOrCreateSlice(CSlice::FromTicks(at), nullptr, CreateMissing::Yes);
     const CLocation end(endMeasure, CSlice::FromTicks(endAt));
     CConductor* c = song.GetConductor();
@@ -50,6 +50,7 @@ struct GeneratedSong {
             track->EnsureMeasureCount(nullptr, kMeasures);
             tracks.push_back(track);
         }
+        song->GetPartList()->EnsureAllTracks(nullptr, song->GetTrackList());
         for (int m = 0; m < kMeasures; ++m) {
             for (int s = 0; s < kStaves; ++s) {
                 CTrack* t = tracks[size_t(s)];
@@ -72,7 +73,7 @@ struct GeneratedSong {
                 default:  // half note tied over the barline, two voices on the lowest staff
                     add(t, m, 0, base, m, 480, s == kStaves - 1 ? 1 : 0);
                     add(t, m, 480, base + 3, m, 960, s == kStaves - 1 ? 1 : 0);
-                    if (m + 1 < kMeasures) add(t, m, 960, base + 5, m + 1, 0, s == kStaves - 1 ? 1 : 0);
+                    if (m + 1 < kMeasures) add(t, m, 960, base + 17, m + 1, 0, s == kStaves - 1 ? 1 : 0);
                     if (s == kStaves - 1) add(t, m, 0, base - 12, m, 1920, 2);
                     break;
                 }
@@ -102,6 +103,7 @@ void BM_EngraveFromScratch(benchmark::State& state) {
         g.song->MarkAllMeasuresDirty(true);
         SEngravingPassResult r = pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
         benchmark::DoNotOptimize(r.engraved);
+        state.counters["measures"] = r.engraved;
     }
     state.counters["notes"] = g.notes;
 }
@@ -116,6 +118,7 @@ void BM_EngraveOneDirtyMeasure(benchmark::State& state) {
         g.tracks[1]->GetMeasure(kMeasures / 2, nullptr, CreateMissing::No)->SetDirtyFlag(true);
         SEngravingPassResult r = pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
         benchmark::DoNotOptimize(r.engraved);
+        state.counters["measures"] = r.engraved;
     }
 }
 BENCHMARK(BM_EngraveOneDirtyMeasure)->Unit(benchmark::kMicrosecond);
