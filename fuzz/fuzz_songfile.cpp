@@ -33,10 +33,14 @@ bool Write(KE::CSong& song, std::vector<std::uint8_t>& out) {
 
 }  // namespace
 
+// The engraved layer's classes are known, so their stored records are read
+// (and refused) like the song's own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    KE::RegisterEngraveLayer();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Songs hold engraved objects: their classes must be known.
-    static const bool registered = (KE::RegisterEngraveLayer(), true);
-    (void)registered;
     auto song = Read(data, size);
     if (!song) return 0;
     std::vector<std::uint8_t> first;

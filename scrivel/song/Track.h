@@ -184,6 +184,10 @@ public:
     // The staff flag that files of versions 431 to 456 keep with the track
     // (their staves take their hidden state from it).
     int GetOldHiddenFlag() const { return m_nOldHiddenFlag; }
+    // Set once transcription has written the track; a later song-wide run
+    // passes it by. Run-time only: not stored with the song.
+    int IsTranscribed() const { return m_bTranscribed; }
+    void SetTranscribed(int flag) { m_bTranscribed = flag; }
 
     // ---- queries ----
     int HasSoundingEvents() const;
@@ -405,6 +409,7 @@ private:
     std::string m_strAccompanimentTag;
     int m_bMeasureToCheck = 0;
     int m_nOldHiddenFlag = 0;
+    int m_bTranscribed = 0;
     CMidiEvent* m_pCachedController = nullptr;
     int m_nCachedControllerValue = 0;
 };

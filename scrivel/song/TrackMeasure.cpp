@@ -4,23 +4,24 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/song/TrackMeasureFreeText.h"
+#include "scrivel/song/TrackMeasureSpanningObject.h"
 #include "scrivel/song/Layout.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasureArray.h"
-#include "scrivel/song/TrackMeasureFreeText.h"
 #include "scrivel/song/TrackMeasureLayoutItem.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
-#include "scrivel/song/TrackMeasureSpanningObject.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackMidMeasureClef.h"
 #include "undo/UndoManager.h"
@@ -29,8 +30,7 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CTrackMeasure, CTrackPosition, VERSIONABLE_SCHEMA | 600)
 
-const char* const kEntryNoteOverlapMessage =
-    "Cannot add note overlapping  another with the same pitch, voice, and track";
+const char* const kEntryNoteOverlapMessage = "Cannot add note overlapping  another with the same pitch, voice, and track";
 const char* const kEntryGraceOverlapMessage = "Invalid attempt to overlap grace notes";
 
 namespace {
@@ -162,6 +162,15 @@ void checkStoredKey(CArchive& ar, const CKeySigDef& key) {
         RaiseDamagedSongData(&ar, "a key signature of " + std::to_string(key.m_count) + " accidentals");
 }
 
+// Whether the measure's record was reached from the slice's: a slice reads
+// its parent first, so the measure is the object made right after it.
+bool isReadingThrough(const CArchive& ar, const CObject* measure, const CObject* slice) {
+    const std::vector<CObject*>& loaded = ar.LoadedObjects();
+    for (size_t i = loaded.size(); i-- > 1;)
+        if (loaded[i] == measure) return loaded[i - 1] == slice;
+    return false;
+}
+
 // Reads a counted list of references; every element must be there and appear once.
 template <class T, class ReadFn>
 std::vector<T*> readCountedList(CArchive& ar, ReadFn read, const char* what) {
@@ -171,7 +180,8 @@ std::vector<T*> readCountedList(CArchive& ar, ReadFn read, const char* what) {
     std::set<T*> seen;
     for (size_t i = 0; i < n; ++i) {
         T* object = read();
-        if (!object || !seen.insert(object).second) RaiseDamagedSongData(&ar, std::string("a damaged list of ") + what);
+        if (!object || !seen.insert(object).second)
+            RaiseDamagedSongData(&ar, std::string("a damaged list of ") + what);
         list.push_back(object);
     }
     return list;
@@ -280,18 +290,16 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
         ar, [&ar] { return ReadEngraveRef<CTrackMeasureSpanningObject>(ar); }, "spanning objects");
     std::vector<CTrackMeasureFreeText*> texts;
     if (v >= 408)
-        texts = readCountedList<CTrackMeasureFreeText>(
-            ar, [&ar] { return ReadEngraveRef<CTrackMeasureFreeText>(ar); }, "free texts");
+        texts = readCountedList<CTrackMeasureFreeText>(ar, [&ar] { return ReadEngraveRef<CTrackMeasureFreeText>(ar); },
+                                                  "free texts");
 
     // A position read as another measure's child must not be linked here too.
-    // One whose parent reference is still being read (a written note read
-    // from its event reaches its slice, the slice its measure) is checked
-    // once everything is read.
+    // The slice through whose parent reference this measure is being read (as
+    // from a note's piece) has no parent yet; the check after loading covers it.
     for (CTrackMeasureZone* z : zones)
-        if (!z->IsParentPending() && z->GetParent() != this)
-            RaiseDamagedSongData(&ar, "a zone listed by a measure it does not belong to");
+        if (z->GetParent() != this) RaiseDamagedSongData(&ar, "a zone listed by a measure it does not belong to");
     for (CTrackMeasureSlice* sl : slices)
-        if (!sl->IsParentPending() && sl->GetParent() != this)
+        if (sl->GetParent() != this && (sl->GetParent() || !isReadingThrough(ar, this, sl)))
             RaiseDamagedSongData(&ar, "a slice listed by a measure it does not belong to");
     // Every measure has a zone from its start on (the editing keeps one there).
     if (zones.empty()) RaiseDamagedSongData(&ar, "a measure without zones");
@@ -346,8 +354,6 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
 void CTrackMeasure::CheckLoadedContents() {
     const CTrackMeasureZone* prevZone = nullptr;
     for (CTrackMeasureZone* z = m_pFirstZone; z; z = z->GetNext()) {
-        if (z->GetParent() != this)
-            RaiseDamagedSongData(nullptr, "a zone of measure " + std::to_string(m_nIndex) + " belongs to another");
         if (prevZone && z->GetStart() < prevZone->GetStart())
             RaiseDamagedSongData(nullptr, "the zones of measure " + std::to_string(m_nIndex) + " are out of order");
         prevZone = z;
@@ -355,7 +361,8 @@ void CTrackMeasure::CheckLoadedContents() {
     const CTrackMeasureSlice* prevSlice = nullptr;
     for (CTrackMeasureSlice* sl = m_pFirstSlice; sl; sl = sl->GetNext()) {
         if (sl->GetParent() != this)
-            RaiseDamagedSongData(nullptr, "a slice of measure " + std::to_string(m_nIndex) + " belongs to another");
+            RaiseDamagedSongData(nullptr, "a slice listed by measure " + std::to_string(m_nIndex) +
+                                              " that it does not belong to");
         if (prevSlice && !(prevSlice->GetValue() < sl->GetValue()))
             RaiseDamagedSongData(nullptr, "the slices of measure " + std::to_string(m_nIndex) + " are out of order");
         sl->CheckLoadedContents();
@@ -920,7 +927,7 @@ CTrackMeasureSpanningObject* CTrackMeasure::FindSpanningObjectOfClass(const CRun
 }
 
 CTrackMeasureSpanningObject* CTrackMeasure::FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
-                                                                      int vertical) const {
+                                                                 int vertical) const {
     CTrackMeasureSpanningObject* best = nullptr;
     long long bestDistance = 0;
     for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) {
@@ -1050,6 +1057,7 @@ void CTrackMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
     SaveOrRestoreFields(*this, save, static_cast<CTrackMeasureUndoSnapshot&>(*snapshot));
     if (!save) m_bDirty = 1;
 }
+
 
 void CTrackMeasure::OnUndoStateChanged(int state) {
     CTrackPosition::OnUndoStateChanged(state);

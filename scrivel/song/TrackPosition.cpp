@@ -19,16 +19,8 @@ CTrackPosition::~CTrackPosition() = default;
 void CTrackPosition::Serialize(CArchive& ar) {
     if (ar.IsStoring())
         ar.WriteObject(m_pParent);
-    else {
-        m_bParentPending = true;
-        try {
-            m_pParent = ar.ReadObjectAs<CTrackPosition>();
-        } catch (...) {
-            m_bParentPending = false;
-            throw;
-        }
-        m_bParentPending = false;
-    }
+    else
+        m_pParent = ar.ReadObjectAs<CTrackPosition>();
 }
 
 void CTrackPosition::Delete(CUndoManager* undo, int detach) {

@@ -67,9 +67,6 @@ public:
     int HasDirtyMark() const { return m_bDirtyMark; }
 
     CTrackPosition* GetParent() const { return m_pParent; }
-    // While its parent reference is being read (the parent's own record may
-    // list this position before the reference returns).
-    bool IsParentPending() const { return m_bParentPending; }
     void SetParent(CTrackPosition* parent) { m_pParent = parent; }
 
     // ---- undo ----
@@ -83,7 +80,6 @@ public:
 
 protected:
     CTrackPosition* m_pParent = nullptr;
-    bool m_bParentPending = false;
     int m_bDirtyMark = 0;
 };
 

@@ -10,9 +10,14 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -424,4 +429,204 @@ TEST_F(Songtool, HelpDescribesThePageOutputs) {
     EXPECT_NE(r.out.find("songtool convert [--dpi N] IN OUT"), std::string::npos);
     EXPECT_NE(r.out.find(".pdf, .svg, .png"), std::string::npos);
     EXPECT_NE(r.out.find("out-1.png"), std::string::npos);
+}
+
+namespace {
+
+// A format-1 file: a conductor chunk (tempo 500000, 4/4) and one track named
+// "Piano" (program 0, channel 0) of (pitch, onset, release) notes.
+std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3>>& notes) {
+    const auto be32 = [](size_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
+    const auto varlen = [](std::uint32_t n) {
+        std::string out(1, char(n & 0x7F));
+        while (n >>= 7) out.insert(out.begin(), char(0x80 | (n & 0x7F)));
+        return out;
+    };
+    std::string conductor = std::string{0x00, char(0xFF), 0x51, 0x03, 0x07, char(0xA1), 0x20} +
+                            std::string{0x00, char(0xFF), 0x58, 0x04, 0x04, 0x02, 0x18, 0x08} +
+                            std::string{0x00, char(0xFF), 0x2F, 0x00};
+    std::vector<std::pair<int, std::string>> events;
+    for (const auto& n : notes) {
+        events.emplace_back(n[1], std::string{char(0x90), char(n[0]), 0x50});
+        events.emplace_back(n[2], std::string{char(0x80), char(n[0]), 0x00});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string track = std::string{0x00, char(0xFF), 0x03, 0x05} + "Piano" + std::string{0x00, char(0xC0), 0x00};
+    int last = 0;
+    for (const auto& [tick, bytes] : events) {
+        track += varlen(std::uint32_t(tick - last)) + bytes;
+        last = tick;
+    }
+    track += std::string{0x00, char(0xFF), 0x2F, 0x00};
+    std::ofstream file(path, std::ios::binary);
+    file << "MThd" << be32(6) << std::string{0, 1, 0, 2, 0x01, char(0xE0)} << "MTrk" << be32(conductor.size())
+         << conductor << "MTrk" << be32(track.size()) << track;
+    return path.string();
+}
+
+// Ticks of a written value ("1/8"), with its dots and tuplet ("3:2").
+long ticksOf(const QJsonObject& e) {
+    const QStringList value = e["value"].toString().split('/');
+    long ticks = 1920 * value[0].toLong() / value[1].toLong();
+    long add = ticks;
+    for (int d = 0; d < e["dots"].toInt(); ++d) ticks += (add /= 2);
+    if (e.contains("tuplet")) {
+        const QStringList t = e["tuplet"].toString().split(':');
+        ticks = ticks * t[1].toLong() / t[0].toLong();
+    }
+    return ticks;
+}
+
+long meterTicks(const QString& meter) {
+    const QStringList parts = meter.split('/');
+    long beats = 0;
+    for (const QString& n : parts[0].split('+')) beats += n.toLong();
+    return beats * 1920 / parts[1].toLong();
+}
+
+// Each voice of each written measure is filled exactly, one value after the
+// other: the single voice with the upper voice, and with the lower voice.
+void expectVoicesFillMeasures(const QJsonDocument& doc, const std::string& what) {
+    int measures = 0;
+    for (const QJsonValue& group : doc.object()["written"].toArray())
+        for (const QJsonValue& staff : group.toObject()["staves"].toArray())
+            for (const QJsonValue& mv : staff.toObject()["measures"].toArray()) {
+                const QJsonObject m = mv.toObject();
+                const long length = meterTicks(m["meter"].toString());
+                ++measures;
+                for (int split : {1, 2}) {
+                    long at = 0;
+                    for (const QJsonValue& ev : m["events"].toArray()) {
+                        const QJsonObject e = ev.toObject();
+                        const int voice = e["voice"].toInt();
+                        if (voice != 0 && voice != split) continue;
+                        EXPECT_EQ(e["at"].toInt(), at) << what << " measure " << m["measure"].toInt();
+                        at = e["at"].toInt() + ticksOf(e);
+                    }
+                    EXPECT_EQ(at, length) << what << " measure " << m["measure"].toInt() << " voice " << split;
+                }
+            }
+    EXPECT_GT(measures, 0) << what;
+}
+
+QJsonDocument parse(const std::string& text) {
+    QJsonParseError error;
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return doc;
+}
+
+}  // namespace
+
+TEST_F(Songtool, EveryDataFileTranscribesAndItsVoicesFillTheirMeasures) {
+    int read = 0;
+    for (const auto& e : fs::directory_iterator(KE_TEST_DATA_DIR)) {
+        const std::string ext = e.path().extension().string();
+        if (ext != ".mid" && ext != ".kar" && ext != ".rmi") continue;
+        Result r = run({"dump", e.path().string()});
+        // The damaged files are refused with a message, as they were before.
+        if (r.status != 0) {
+            EXPECT_NE(r.err, "") << e.path();
+            continue;
+        }
+        ++read;
+        expectVoicesFillMeasures(parse(r.out), e.path().filename().string());
+    }
+    EXPECT_GT(read, 10);
+}
+
+TEST_F(Songtool, DumpShowsTheWrittenScore) {
+    // A slightly late melody, a triplet, then a two-hand bar.
+    const std::string song = writeNotes(work("melody.mid"), {{60, 12, 440}, {62, 495, 930}, {64, 970, 1400},
+                                                             {65, 1460, 1900}, {60, 1920, 2220}, {62, 2240, 2390},
+                                                             {64, 2400, 2870}, {65, 2880, 3830}});
+    Result r = run({"dump", song, "--hands", "off"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QJsonDocument doc = parse(r.out);
+    expectVoicesFillMeasures(doc, "melody");
+    const QJsonObject staff = doc.object()["written"].toArray()[0].toObject()["staves"].toArray()[0].toObject();
+    EXPECT_EQ(staff["name"].toString(), "Piano");
+    const QJsonArray measures = staff["measures"].toArray();
+    const QJsonObject first = measures[0].toObject();
+    EXPECT_EQ(first["clef"].toString(), "treble");
+    EXPECT_EQ(first["key"].toInt(), 0);
+    const QJsonArray events = first["events"].toArray();
+    ASSERT_EQ(events.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject e = events[i].toObject();
+        EXPECT_EQ(e["at"].toInt(), 480 * i);
+        EXPECT_EQ(e["value"].toString(), "1/4");
+        EXPECT_EQ(e["dots"].toInt(), 0);
+    }
+    const QJsonObject c = events[0].toObject()["notes"].toArray()[0].toObject();
+    EXPECT_EQ(c["name"].toString(), "C4");
+    EXPECT_EQ(c["accidental"].toString(), "");
+    EXPECT_FALSE(c["tieIn"].toBool());
+    // A triplet quarter and eighth; the quarters after them share no beam.
+    const QJsonArray second = measures[1].toObject()["events"].toArray();
+    const QJsonObject t0 = second[0].toObject(), t1 = second[1].toObject();
+    EXPECT_EQ(t0["value"].toString(), "1/4");
+    EXPECT_EQ(t0["tuplet"].toString(), "3:2");
+    EXPECT_EQ(t1["at"].toInt(), 320);
+    EXPECT_EQ(t1["tuplet"].toString(), "3:2");
+    EXPECT_EQ(t1["value"].toString(), "1/8");
+    EXPECT_EQ(second[2].toObject()["beam"].toInt(), -1);
+
+    // Swing writes the same figure as plain eighths; a fixed key is every measure's.
+    r = run({"dump", "--style", "Swing", "--key", "-2", song});
+    ASSERT_EQ(r.status, 0) << r.err;
+    doc = parse(r.out);
+    const QJsonArray swing = doc.object()["written"].toArray()[0].toObject()["staves"].toArray()[0]
+                                 .toObject()["measures"].toArray();
+    EXPECT_EQ(swing[1].toObject()["events"].toArray()[1].toObject()["at"].toInt(), 240);
+    EXPECT_FALSE(swing[1].toObject()["events"].toArray()[1].toObject().contains("tuplet"));
+    EXPECT_EQ(swing[1].toObject()["key"].toInt(), -2);
+    EXPECT_EQ(doc.object()["keys"].toArray()[0].toArray()[1].toInt(), -2);
+}
+
+TEST_F(Songtool, KeyboardTracksSplitIntoHands) {
+    const std::string song = writeNotes(work("piano.mid"),
+                                        {{72, 0, 470}, {48, 0, 950}, {74, 480, 950}, {76, 960, 1430},
+                                         {43, 960, 1900}, {77, 1440, 1900}, {79, 1920, 2390}, {36, 1920, 3800},
+                                         {77, 2400, 2870}, {76, 2880, 3350}, {74, 3360, 3830}});
+    Result r = run({"dump", song});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QJsonDocument doc = parse(r.out);
+    const QJsonObject group = doc.object()["written"].toArray()[0].toObject();
+    EXPECT_EQ(group["track"].toString(), "Piano");
+    const QJsonArray staves = group["staves"].toArray();
+    ASSERT_EQ(staves.size(), 2);
+    EXPECT_EQ(staves[0].toObject()["name"].toString(), "Piano RH");
+    EXPECT_EQ(staves[1].toObject()["name"].toString(), "Piano LH");
+    EXPECT_EQ(staves[0].toObject()["measures"].toArray()[0].toObject()["clef"].toString(), "treble");
+    EXPECT_EQ(staves[1].toObject()["measures"].toArray()[0].toObject()["clef"].toString(), "bass");
+    expectVoicesFillMeasures(doc, "piano");
+
+    r = run({"dump", song, "--hands", "off"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(parse(r.out).object()["written"].toArray()[0].toObject()["staves"].toArray().size(), 1);
+
+    // Malformed options are refused.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"dump", "--style", "swing", song}, "--style"}, {{"dump", "--shortest", "32", song}, "--shortest"},
+        {{"dump", "--hands", "yes", song}, "--hands"},   {{"dump", "--key", "8", song}, "--key"},
+        {{"dump", song, "--key"}, "--key"}};
+    for (const auto& [args, option] : bad) {
+        r = run(args);
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_NE(r.err.find(option + " needs"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Songtool, ConvertDrawsTheTranscribedScore) {
+    const std::string song = writeNotes(work("piano.mid"), {{72, 0, 470}, {48, 0, 950}, {74, 480, 950}});
+    Result r = run({"convert", song, work("piano.pdf").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(work("piano.pdf")).substr(0, 5), "%PDF-");
+    // The song file keeps the written score.
+    r = run({"convert", song, work("piano.ond").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Result fromSong = run({"dump", work("piano.ond").string()});
+    ASSERT_EQ(fromSong.status, 0) << fromSong.err;
+    EXPECT_EQ(fromSong.out, run({"dump", song}).out);
 }

@@ -22,6 +22,7 @@
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
+#include "scrivel/symbols/SymbolLayoutHooks.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -73,6 +74,11 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi) {
     KE::CRepaginationRequest request;
     request.pageWidth = size.cx;
     request.pageHeight = size.cy;
+    // Clefs, keys, barlines and page texts come from the symbols' hooks.
+    static KE::CSymbolLayoutHooks hooks;
+    request.hooks = &hooks;
+    // The one place the road engraves: the pass goes here once the engraved
+    // layer offers one (without it the measures lay out bare).
     KE::EngraveAndRepaginate(song, score, std::move(dc), request, nullptr);
     score.WaitForLayout();
     if (auto failure = KE::TakeLayoutFailure(score)) return KE::CEngineResult::FromException(*failure);

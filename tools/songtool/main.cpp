@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "platform/core/AtomicFile.h"
+#include "scrivel/engrave/EngraveLayer.h"
+#include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/foundation/EngineResult.h"
+#include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Song.h"
 #include "tools/songtool/PageOutput.h"
+#include "tools/songtool/Road.h"
 #include "tools/songtool/SongDump.h"
 
 namespace {
@@ -21,6 +25,7 @@ namespace {
 const char kHelp[] =
     "usage: songtool dump FILE\n"
     "       songtool convert [--dpi N] IN OUT\n"
+    "       (with the transcription options below anywhere after the command)\n"
     "\n"
     "dump prints a JSON description of the song read from FILE (.mid, .kar, .rmi, .ond):\n"
     "  {\"tracks\": [{\"name\": str, \"channel\": int, \"program\": int,\n"
@@ -28,16 +33,50 @@ const char kHelp[] =
     "               \"lyrics\": [[tick, text], ...]}, ...],\n"
     "   \"measures\": [{\"start\": tick, \"meter\": \"4/4\"}, ...],\n"
     "   \"tempi\": [[tick, microsecondsPerQuarter], ...],\n"
-    "   \"keys\": [[measureIndex, accidentals], ...]}\n"
+    "   \"keys\": [[measureIndex, accidentals], ...],\n"
+    "   \"written\": [{\"track\": str, \"staves\": [{\"name\": str, \"measures\": [\n"
+    "       {\"measure\": index, \"meter\": \"4/4\", \"clef\": \"treble\", \"key\": accidentals,\n"
+    "        \"events\": [{\"voice\": v, \"at\": tick, \"value\": \"1/8\", \"dots\": n,\n"
+    "                    [\"tuplet\": \"3:2\",] \"beam\": b,\n"
+    "                    \"rest\": true | \"notes\": [{\"pitch\": p, \"name\": \"F#4\",\n"
+    "                        \"accidental\": \"#\", \"tieIn\": bool, \"tieOut\": bool}, ...]}, ...]},\n"
+    "       ...]}, ...]}, ...]}\n"
     "Ticks are 480 per quarter note; measure indexes count from 0; accidentals are\n"
     "positive for sharps and negative for flats; the conductor track is not listed.\n"
+    "A MIDI file is transcribed first, as opening it in the program does; a track\n"
+    "holds the notes of one MIDI channel. \"keys\" lists the file's key events, or,\n"
+    "once they have been spread over the measures, the measures where the key changes.\n"
+    "\"lyrics\" are the track's lyrics, on their events or on the written notes.\n"
+    "\"written\" is the written score: for each track of the file its staves (two,\n"
+    "\"X RH\" and \"X LH\", when a keyboard track was split into hands), for each\n"
+    "measure its clef (\"treble\", \"bass\", \"percussion\" or the clef code) and key,\n"
+    "and its chords and rests in time order: the voice (0 single, 1 upper, 2 lower),\n"
+    "the position in ticks from the measure start, the written value as a fraction of\n"
+    "a whole note (\"1/4\" a quarter, \"2/1\" a breve) with its dots, the tuplet as\n"
+    "notes:normal notes (the value is the written one; a triplet eighth is \"1/8\" in\n"
+    "\"3:2\"), the beam group (an index in the measure, -1 for none), and the notes\n"
+    "highest first, each with its pitch, its spelled name (middle C is C4), the\n"
+    "accidental shown (\"\" none, \"#\", \"x\", \"n\", \"b\", \"bb\", in parentheses as a\n"
+    "courtesy) and whether it is tied from the note before and to the note after.\n"
     "\n"
     "convert reads IN and writes OUT in the format its extension names (.ond, .mid,\n"
-    ".pdf, .svg, .png). For .pdf, .svg and .png the song's current part is laid out\n"
-    "on the paper of its page options and every page is drawn: one PDF of all pages,\n"
+    ".pdf, .svg, .png). A MIDI file written to .ond, .pdf, .svg or .png is transcribed\n"
+    "first, as in dump; MIDI to MIDI copies the performance. For .pdf, .svg and .png\n"
+    "the song's current part is engraved, laid out on the paper of its page options and\n"
+    "every page is drawn: one PDF of all pages,\n"
     "or one file per page numbered from 1 (out.svg gives out-1.svg, out-2.svg ...;\n"
     "out.png gives out-1.png ...). --dpi N sets the resolution of PNG pages\n"
     "(10 to 600, default 150).\n"
+    "\n"
+    "Transcription options (dump and convert):\n"
+    "  --style NAME     rhythm style: Standard (default), Swing or Syncopated\n"
+    "  --shortest V     the shortest rest kept: 4 (quarter), 8 (eighth), 16 (sixteenth)\n"
+    "                   or all (default): a shorter rest goes to the note before it\n"
+    "  --hands on|off   split keyboard staves that hold both hands into \"RH\" and \"LH\"\n"
+    "                   staves (default on)\n"
+    "  --key K|detect   give every measure K accidentals (-7 to 7, flats negative)\n"
+    "                   instead of the file's key events or the detected key (default detect)\n"
+    "\n"
     "On failure the exit status is 1, the error goes to standard error and no OUT is left.\n"
     "A damaged file that can be read in part is used as far as it goes, with a warning\n"
     "on standard error.\n";
@@ -124,15 +163,20 @@ KE::CEngineResult writeOut(const std::string& text) {
 }
 
 // A damaged file that was read in part is used; the result carries its warning.
-KE::CEngineResult dump(const std::string& path) {
+KE::CEngineResult dump(const std::string& path, const songtool::RoadOptions& road) {
     std::unique_ptr<KE::CSong> song;
     KE::CEngineResult result = named(path, readSong(path, song));
     if (!result) return result;
+    if (kindOf(path, false) == Kind::midi) {
+        KE::CEngineResult transcribed = named(path, songtool::TranscribeForRoad(*song, road));
+        if (!transcribed) return transcribed;
+    }
     KE::CEngineResult written = writeOut(songtool::DumpSongAsJson(*song));
     return written ? result : written;
 }
 
-KE::CEngineResult convert(const std::string& in, const std::string& out, const songtool::PageOutputOptions& pages) {
+KE::CEngineResult convert(const std::string& in, const std::string& out, const songtool::PageOutputOptions& pages,
+                          const songtool::RoadOptions& road) {
     // Refuse an output kind we cannot write before reading anything.
     songtool::PageFormat format{};
     const bool drawn = songtool::PageFormatOf(out, format);
@@ -143,27 +187,75 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     std::unique_ptr<KE::CSong> song;
     KE::CEngineResult result = named(in, readSong(in, song));
     if (!result) return result;
+    if (kindOf(in, false) == Kind::midi && (drawn || kindOf(out, true) == Kind::song)) {
+        KE::CEngineResult transcribed = named(in, songtool::TranscribeForRoad(*song, road));
+        if (!transcribed) return transcribed;
+    }
     // Page files name themselves in their failures (one output may be many files).
     KE::CEngineResult written = drawn ? songtool::WritePages(*song, out, format, pages)
                                       : named(out, writeSong(*song, out));
     return written ? result : written;
 }
 
-// "--dpi N" anywhere after "convert"; the rest are the file names. False on a
-// malformed or out-of-range resolution.
-bool parseConvertArgs(int argc, char** argv, songtool::PageOutputOptions& pages, std::vector<std::string>& files) {
+bool wholeNumber(const std::string& value, long low, long high, long& out) {
+    const bool negative = !value.empty() && value[0] == '-';
+    const std::string digits = negative ? value.substr(1) : value;
+    if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    out = std::stol(digits) * (negative ? -1 : 1);
+    return out >= low && out <= high;
+}
+
+// The options anywhere after the command; the rest are the file names. On a
+// malformed option the message says what it needs.
+bool parseArgs(int argc, char** argv, bool pageOptions, songtool::PageOutputOptions& pages, songtool::RoadOptions& road,
+               std::vector<std::string>& files, std::string& message) {
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg != "--dpi") {
+        const bool known = arg == "--style" || arg == "--shortest" || arg == "--hands" || arg == "--key" ||
+                           (pageOptions && arg == "--dpi");
+        if (!known) {
             files.push_back(arg);
             continue;
         }
-        if (++i >= argc) return false;
-        const std::string value = argv[i];
-        if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        pages.dpi = std::stol(value);
-        if (pages.dpi < songtool::kMinDpi || pages.dpi > songtool::kMaxDpi) return false;
+        const std::string value = i + 1 < argc ? argv[++i] : "";
+        if (arg == "--dpi") {
+            message = "--dpi needs a whole number from " + std::to_string(songtool::kMinDpi) + " to " +
+                      std::to_string(songtool::kMaxDpi);
+            if (!wholeNumber(value, songtool::kMinDpi, songtool::kMaxDpi, pages.dpi)) return false;
+        } else if (arg == "--style") {
+            message = "--style needs Standard, Swing or Syncopated";
+            if (value != "Standard" && value != "Swing" && value != "Syncopated") return false;
+            road.style = value;
+        } else if (arg == "--shortest") {
+            message = "--shortest needs 4, 8, 16 or all";
+            if (value == "4")
+                road.smallestKeptRest = 480;
+            else if (value == "8")
+                road.smallestKeptRest = 240;
+            else if (value == "16")
+                road.smallestKeptRest = 120;
+            else if (value == "all")
+                road.smallestKeptRest = KE::kNeverRemoveRests;
+            else
+                return false;
+        } else if (arg == "--hands") {
+            message = "--hands needs on or off";
+            if (value != "on" && value != "off") return false;
+            road.splitHands = value == "on";
+        } else {
+            message = "--key needs a whole number from -7 to 7, or detect";
+            long key = 0;
+            if (value == "detect") {
+                road.fixedKey = false;
+            } else if (wholeNumber(value, -7, 7, key)) {
+                road.fixedKey = true;
+                road.keyCount = int(key < 0 ? -key : key);
+                road.keyKind = key < 0 ? KE::kKeyFlats : key > 0 ? KE::kKeySharps : KE::kKeyNoAccidentals;
+            } else {
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -182,6 +274,9 @@ int finish(const KE::CEngineResult& result) {
 int main(int argc, char** argv) {
     // A file over the size limit then fails with a message instead of ending the program.
     CAtomicFile::IgnoreFileSizeSignal();
+    // Song files hold the engraved layer's classes.
+    KE::RegisterEngraveLayer();
+    KE::RegisterSymbolsLayer();
     if (argc < 2) {
         std::fputs(kHelp, stderr);
         return 1;
@@ -189,16 +284,17 @@ int main(int argc, char** argv) {
     const std::string cmd = argv[1];
     if (cmd == "--help" || cmd == "-h") return finish(writeOut(kHelp));
     try {
-        if (cmd == "dump" && argc == 3) return finish(dump(argv[2]));
-        if (cmd == "convert") {
+        if (cmd == "dump" || cmd == "convert") {
             songtool::PageOutputOptions pages;
+            songtool::RoadOptions road;
             std::vector<std::string> files;
-            if (!parseConvertArgs(argc, argv, pages, files)) {
-                std::fprintf(stderr, "songtool: --dpi needs a whole number from %ld to %ld\n", songtool::kMinDpi,
-                             songtool::kMaxDpi);
+            std::string message;
+            if (!parseArgs(argc, argv, cmd == "convert", pages, road, files, message)) {
+                std::fprintf(stderr, "songtool: %s\n", message.c_str());
                 return 1;
             }
-            if (files.size() == 2) return finish(convert(files[0], files[1], pages));
+            if (cmd == "dump" && files.size() == 1) return finish(dump(files[0], road));
+            if (cmd == "convert" && files.size() == 2) return finish(convert(files[0], files[1], pages, road));
         }
     } catch (const std::exception& e) {
         // The entry points report their own failures; this is the description or an internal fault.

@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "WrittenChecks.h"
+#include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/Conductor.h"
@@ -28,6 +29,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/transcribe/HandSplitter.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TrackTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -61,11 +63,16 @@ SPiece readTruth(const fs::path& path) {
         std::istringstream s(line);
         std::string key;
         s >> key;
-        if (key == "name") s >> p.name;
-        else if (key == "group") s >> p.group;
-        else if (key == "variant") s >> p.variant;
-        else if (key == "meter") s >> p.num >> p.den;
-        else if (key == "bpm") s >> p.bpm;
+        if (key == "name")
+            s >> p.name;
+        else if (key == "group")
+            s >> p.group;
+        else if (key == "variant")
+            s >> p.variant;
+        else if (key == "meter")
+            s >> p.num >> p.den;
+        else if (key == "bpm")
+            s >> p.bpm;
         else if (key == "hands") {
             int h = 0;
             s >> h;
@@ -174,6 +181,7 @@ TEST(TranscriptionQuality, GeneratedSet) {
     std::sort(truths.begin(), truths.end());
     ASSERT_FALSE(truths.empty());
 
+    RegisterEngraveLayer();
     const CTranscriptionOptions options = defaultOptions();
     std::map<std::string, std::map<std::string, STally>> table;  // group -> variant -> tally
     for (const fs::path& truthPath : truths) {
@@ -216,6 +224,15 @@ TEST(TranscriptionQuality, GeneratedSet) {
             inspect(*r.leftWritten, false, written, t);
         }
 
+        // The driver writes the same file into its song.
+        {
+            CSong driven(nullptr, nullptr, nullptr, 0);
+            driven.SetUndoEnabled(0);
+            ASSERT_TRUE(LoadMidiFileIntoSong(midi.string(), driven, importOptions));
+            ASSERT_EQ(TranscribeImportedSong(driven, options, SImportTranscriptionOptions{}), 1);
+            tx::ExpectEveryNoteWritten(driven);
+        }
+
         // TRANSCRIBE_QUALITY_DETAIL=1 lists every note written otherwise.
         const bool detail = std::getenv("TRANSCRIBE_QUALITY_DETAIL") != nullptr;
         if (detail && written.size() != piece.notes.size())
@@ -255,11 +272,9 @@ TEST(TranscriptionQuality, GeneratedSet) {
             auto it = variants.find(v);
             if (it == variants.end()) continue;
             const STally& t = it->second;
-            std::snprintf(line, sizeof line, "%-12s %-6s %6d %6d %8.3f %8.3f %6d %6d %6s\n", group.c_str(), v,
-                          t.notes, t.transcribed, double(t.onsets) / t.notes, double(t.both) / t.notes, t.rests,
-                          t.shortRests,
-                          group == "piano" ? std::to_string(double(t.handsRight) / t.notes).substr(0, 5).c_str()
-                                           : "");
+            std::snprintf(line, sizeof line, "%-12s %-6s %6d %6d %8.3f %8.3f %6d %6d %6s\n", group.c_str(), v, t.notes,
+                          t.transcribed, double(t.onsets) / t.notes, double(t.both) / t.notes, t.rests, t.shortRests,
+                          group == "piano" ? std::to_string(double(t.handsRight) / t.notes).substr(0, 5).c_str() : "");
             report << line;
             STally& all = totals[v];
             all.notes += t.notes;

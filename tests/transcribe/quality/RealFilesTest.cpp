@@ -8,19 +8,20 @@
 #include <vector>
 
 #include "WrittenChecks.h"
+#include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/transcribe/HandSplitter.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TrackTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace fs = std::filesystem;
 using namespace KE;
-
 
 TEST(RealFiles, EveryReadableFileTranscribes) {
     std::vector<fs::path> files;
@@ -57,4 +58,30 @@ TEST(RealFiles, EveryReadableFileTranscribes) {
         }
     }
     EXPECT_GT(read, 5);
+}
+
+TEST(RealFiles, TheDriverWritesEveryNoteOfEveryReadableFile) {
+    RegisterEngraveLayer();
+    int read = 0;
+    for (const auto& e : fs::directory_iterator(KE_TEST_DATA_DIR)) {
+        const std::string ext = e.path().extension().string();
+        if (ext != ".mid" && ext != ".kar" && ext != ".rmi") continue;
+        SCOPED_TRACE(e.path().filename().string());
+        for (bool hands : {false, true}) {
+            CSong song(nullptr, nullptr, nullptr, 0);
+            song.SetUndoEnabled(0);
+            CMidiImportOptions options;
+            options.makeTrackParts = false;
+            options.quiet = true;
+            if (!LoadMidiFileIntoSong(e.path().string(), song, options)) break;
+            ++read;
+            CTranscriptionOptions transcription;
+            transcription.splitVoices = 1;
+            SImportTranscriptionOptions road;
+            road.splitHands = hands;
+            ASSERT_EQ(TranscribeImportedSong(song, transcription, road), 1);
+            tx::ExpectEveryNoteWritten(song);
+        }
+    }
+    EXPECT_GT(read, 10);
 }

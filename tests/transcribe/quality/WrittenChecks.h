@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+#include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 #include "scrivel/transcribe/WrittenVoices.h"
 
@@ -27,6 +33,25 @@ inline void ExpectVoicesFillMeasures(const KE::CWrittenTrack& w) {
             for (const CWrittenPiece* p : s->GetPieces())
                 EXPECT_NE(p->voice == kWrittenVoiceSingle, m.GetZoneAt(s->GetTick()).split) << "measure " << i;
     }
+}
+
+// After the driver: every note of every track is written, its first piece
+// untied and every later piece tied, all pieces with one written end.
+inline void ExpectEveryNoteWritten(const KE::CSong& song) {
+    using namespace KE;
+    std::vector<CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, 0);
+    for (CTrack* t : tracks)
+        for (CMidiEvent* e = t->GetEventStream()->GetHead(); e; e = e->GetNext()) {
+            if (!e->IsNoteOn()) continue;
+            auto* first = static_cast<CEngraveNote*>(static_cast<CEventNoteOn*>(e)->GetEngraveNote());
+            ASSERT_NE(first, nullptr) << t->GetName() << " note at " << e->GetTick();
+            EXPECT_FALSE(first->IsTiedFromPrevious()) << t->GetName() << " note at " << e->GetTick();
+            for (CEngraveNote* p = first->GetNextNotePiece(); p; p = p->GetNextNotePiece()) {
+                EXPECT_TRUE(p->IsTiedFromPrevious()) << t->GetName() << " note at " << e->GetTick();
+                EXPECT_EQ(p->GetWrittenEnd(), first->GetWrittenEnd()) << t->GetName() << " note at " << e->GetTick();
+            }
+        }
 }
 
 }  // namespace tx

@@ -1,0 +1,121 @@
+#include "scrivel/transcribe/ImportedSongTranscription.h"
+
+#include <vector>
+
+#include "scrivel/engrave/EngraveTextCell.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/transcribe/HandSplitter.h"
+#include "scrivel/transcribe/TranscriptionDriver.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
+#include "scrivel/transcribe/WrittenTrack.h"
+
+namespace KE {
+
+namespace {
+
+// The source's lyrics go with the right hand (its events' lyrics were
+// already turned into engraved lyrics).
+void moveLyricsToRightHand(CTrack& source, CTrack& right, CUndoManager* undo) {
+    bool any = false;
+    for (CTrackMeasureSlice* s = source.FindSliceAtOrAfter(CLocation(0, CSlice::FromTicks(0))); s;
+         s = source.GetNextSlice(s)) {
+        CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(undo, CreateMissing::No);
+        if (!lyric) continue;
+        const CLocation at = s->GetLocation();
+        CTrackMeasureSlice* target = right.FindOrCreateSliceAt(at.m_measure, at.m_slice, undo,
+                                                               SliceCreation::MeasureAndSlice);
+        CTrackMeasureSliceEngrave* copy = target->FindOrAddEngraveLyric(undo, CreateMissing::Yes);
+        copy->SetText(undo, lyric->GetText());
+        auto* from = dynamic_cast<CEngraveTextCell*>(lyric);
+        auto* to = dynamic_cast<CEngraveTextCell*>(copy);
+        if (from && to && from->IsHiddenCell()) to->SetHidden(undo, 1);
+        any = true;
+    }
+    if (any) right.ReattachStrayLyrics(undo, 120, 120, false);
+}
+
+// The two hands take the source staff's place in the current part; the
+// other parts follow the track list.
+void replaceStaff(CSong& song, CTrack& source, const SHandSplitResult& hands, CUndoManager* undo) {
+    if (CStaffArrangement* part = song.GetCurrentStaffArrangement())
+        if (CStaffDescription* staff = part->FindStaffDescriptionOfTrack(&source)) {
+            CStaffDescription* right = part->AddStaffDescription(undo, hands.rightHand, Placement::After, staff);
+            part->AddStaffDescription(undo, hands.leftHand, Placement::After, right);
+            part->RemoveStaffDescription(undo, staff);
+        }
+    song.GetTrackList()->DeleteTrack(undo, &source);
+    song.EnsurePartsShowAllTracks(undo);
+}
+
+// Two neighbouring keyboard staves of one sound are taken as the two hands already.
+std::vector<CTrack*> tracksToSplit(const std::vector<CTrack*>& tracks, const CTranscribedTracks& written) {
+    std::vector<CTrack*> out;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        CTrack* t = tracks[i];
+        if (!IsKeyboardTrack(*t)) continue;
+        auto pairedWith = [&](size_t j) {
+            return j < tracks.size() && IsKeyboardTrack(*tracks[j]) && tracks[j]->GetProgram() == t->GetProgram();
+        };
+        if ((i > 0 && pairedWith(i - 1)) || pairedWith(i + 1)) continue;
+        auto w = written.find(t);
+        if (w != written.end() && w->second && ShouldSplitHands(*w->second)) out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IsKeyboardTrack(const CTrack& track) {
+    if (track.IsConductor() || track.GetMidiChannel() == kDrumChannel || !track.HasSoundingEvents()) return false;
+    const int program = track.GetProgram();
+    return (program >= 0 && program <= 7) || (program >= 16 && program <= 20);
+}
+
+bool ShouldSplitHands(const CWrittenTrack& written) {
+    long wide = 0, total = 0;
+    for (int i = 0; i < written.GetMeasureCount(); ++i)
+        for (const auto& s : written.GetMeasure(i)->GetSlices()) {
+            const std::vector<CWrittenPiece*>& pieces = s->GetPieces();
+            if (pieces.empty()) continue;
+            // Pieces are held highest first.
+            if (pieces.front()->GetPitch() > pieces.back()->GetPitch() + 12) ++wide;
+            ++total;
+        }
+    return total > 0 && wide * 100 / total > 4;
+}
+
+int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, const SImportTranscriptionOptions& road) {
+    STranscribeSongArgs args;
+    args.keyCount = road.keyCount;
+    args.keyKind = road.keyKind;
+    CTranscribedTracks written;
+    if (!TranscribeSong(song, options, args, &written)) return 0;
+    if (!road.splitHands) return 1;
+
+    std::vector<CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, 0);
+    CUndoManager* undo = GetSongEditContext(song);
+    for (CTrack* track : tracksToSplit(tracks, written)) {
+        SHandSplitResult hands;
+        if (!CHandSplitter::SplitHands(*track, undo, options, *written[track], hands)) return 0;
+        try {
+            if (hands.rightWritten) FinishTrackTranscription(options, *hands.rightHand, *hands.rightWritten, undo);
+            if (hands.leftWritten) FinishTrackTranscription(options, *hands.leftHand, *hands.leftWritten, undo);
+            moveLyricsToRightHand(*track, *hands.rightHand, undo);
+            replaceStaff(song, *track, hands, undo);
+        } catch (const COndrelException& e) {
+            SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
+            return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace KE

@@ -1,0 +1,34 @@
+#pragma once
+// What opening a MIDI file does after the reader has built the song's tracks:
+// transcribe the song (keeping the file's meters, taking its key events or
+// detecting the key, or the caller's fixed key), then split the keyboard
+// staves that hold both hands into right-hand and left-hand staves, which
+// take the source staff's place in the current part.
+#include "scrivel/foundation/KeySigDef.h"
+
+namespace KE {
+
+class CSong;
+class CTrack;
+class CTranscriptionOptions;
+class CWrittenTrack;
+
+struct SImportTranscriptionOptions {
+    // Split the keyboard staves that call for it.
+    bool splitHands = true;
+    // -1: the file's key events or the detected key; else a fixed key.
+    int keyCount = -1;
+    int keyKind = kKeyNoAccidentals;
+};
+
+// A keyboard track: not on the drum channel, sounding, and a piano or organ sound.
+bool IsKeyboardTrack(const CTrack& track);
+// Whether a keyboard staff holds both hands: more than 4 % of its chords
+// span more than an octave.
+bool ShouldSplitHands(const CWrittenTrack& written);
+
+// 1 on success; 0 when an engine error stopped it (the engine's last error
+// holds its message). The caller's transaction holds the changes.
+int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, const SImportTranscriptionOptions& road);
+
+}  // namespace KE

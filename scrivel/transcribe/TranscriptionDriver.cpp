@@ -1,0 +1,175 @@
+#include "scrivel/transcribe/TranscriptionDriver.h"
+
+#include <algorithm>
+#include <string>
+
+#include "scrivel/engrave/EngraveTextCell.h"
+#include "scrivel/engrave/SoundChangeCells.h"
+#include "scrivel/events/EventKeySig.h"
+#include "scrivel/events/EventLyric.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/transcribe/EventTimesToMilliseconds.h"
+#include "scrivel/transcribe/KeySignaturePlan.h"
+#include "scrivel/transcribe/MeasureGrid.h"
+#include "scrivel/transcribe/MeterInference.h"
+#include "scrivel/transcribe/TrackTranscription.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
+#include "scrivel/transcribe/WrittenTrack.h"
+#include "scrivel/transcribe/WrittenTrackWriter.h"
+
+namespace KE {
+
+namespace {
+
+// Lyrics further than this from a note slice stay where they are.
+constexpr LONG kStrayLyricWindow = 120;
+
+// The track's lyric events become engraved lyrics at their slices and leave
+// the stream; lyrics longer than the options allow are hidden.
+void writeLyrics(const CTranscriptionOptions& options, CTrack& track, CUndoManager* undo) {
+    CEventStream* stream = track.GetEventStream();
+    if (!stream) return;
+    const CMeasureGrid grid(track.GetConductor());
+    bool any = false;
+    for (CMidiEvent* e = stream->GetHead(); e;) {
+        CMidiEvent* next = e->GetNext();
+        if (e->IsLyric()) {
+            auto* lyric = static_cast<CEventLyric*>(e);
+            const SMeasurePos pos = grid.GetPosOfTick(lyric->GetTick());
+            CTrackMeasureSlice* slice = track.FindOrCreateSliceAt(pos.measure, CSlice::FromTicks(pos.tick), undo,
+                                                                  SliceCreation::MeasureAndSlice);
+            if (!slice) KE_INTERNAL_ERROR();
+            CTrackMeasureSliceEngrave* cell = slice->FindOrAddEngraveLyric(undo, CreateMissing::Yes);
+            const std::string text = lyric->GetText();
+            cell->SetText(undo, text);
+            if (static_cast<std::int32_t>(text.size()) > options.longestShownLyric)
+                if (auto* textCell = dynamic_cast<CEngraveTextCell*>(cell)) textCell->SetHidden(undo, 1);
+            lyric->Delete(undo);
+            any = true;
+        }
+        e = next;
+    }
+    if (any) track.ReattachStrayLyrics(undo, kStrayLyricWindow, kStrayLyricWindow, false);
+}
+
+std::vector<CTrack*> songTracks(CSong& song, const STranscribeSongArgs& args) {
+    if (!args.tracks.empty()) return args.tracks;
+    std::vector<CTrack*> tracks;
+    if (CTrackList* list = song.GetTrackList()) list->CollectTracks(tracks, 0);
+    return tracks;
+}
+
+bool concertPitch(CSong& song) {
+    const CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    return part && !part->GetShowTransposedPitches();
+}
+
+// The keys of the plan on every measure of every track; a fixed key of a
+// recorded take only on the measures the take covers.
+void applyKeys(CSong& song, const CKeySignaturePlan& plan, const STranscribeSongArgs& args, bool fixedKey,
+               CTranscribedTracks& written, CUndoManager* undo) {
+    std::vector<CTrack*> all;
+    song.GetTrackList()->CollectTracks(all, 0);
+    for (CTrack* track : all) {
+        const int count = track->GetMeasureCount();
+        int first = 0, last = count - 1;
+        if (fixedKey) {
+            if (args.keyFirstMeasure >= 0) first = args.keyFirstMeasure;
+            if (args.keyLastMeasure >= 0) last = std::min(last, args.keyLastMeasure);
+        }
+        for (int i = first; i <= last; ++i)
+            if (CTrackMeasure* m = track->GetMeasure(i, undo, CreateMissing::No))
+                WriteTranscribedKey(*m, plan.GetKey(i), undo);
+        track->MarkAllMeasuresDirty();
+    }
+    for (auto& [track, w] : written) {
+        if (!w) continue;
+        for (int i = 0; i < w->GetMeasureCount(); ++i)
+            if (!fixedKey || (i >= args.keyFirstMeasure && (args.keyLastMeasure < 0 || i <= args.keyLastMeasure)))
+                w->GetMeasure(i)->key = plan.GetKey(i);
+    }
+    for (CEventKeySig* e : plan.consumedEvents) e->Delete(undo);
+}
+
+}  // namespace
+
+CUndoManager* GetSongEditContext(CSong& song) {
+    CUndoManager* undo = song.GetActiveUndoManager();
+    return undo && undo->IsTransactionOpen() ? undo : nullptr;
+}
+
+void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& track, const CWrittenTrack& written,
+                              CUndoManager* undo) {
+    WriteTranscribedTrack(track, written, undo);
+    track.SetTranscribed(1);
+    writeLyrics(options, track, undo);
+    CreateSoundChangeCells(&track, undo);
+    track.MarkAllMeasuresDirty();
+}
+
+int TranscribeTrack(const CTranscriptionOptions& options, const TranscriptionProgress& progress, CTrack& track,
+                    CUndoManager* undo, std::unique_ptr<CWrittenTrack>* written) {
+    (void)progress;
+    std::unique_ptr<CWrittenTrack> w = TranscribeTrackToWritten(track, options);
+    FinishTrackTranscription(options, track, *w, undo);
+    if (written) *written = std::move(w);
+    return 1;
+}
+
+int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STranscribeSongArgs& args,
+                   CTranscribedTracks* written) {
+    CTranscribedTracks local;
+    CTranscribedTracks& out = written ? *written : local;
+    try {
+        CUndoManager* undo = GetSongEditContext(song);
+        const std::vector<CTrack*> tracks = songTracks(song, args);
+        if (std::none_of(tracks.begin(), tracks.end(), [](const CTrack* t) { return t && !t->IsConductor(); }))
+            return 1;
+        CConductor* conductor = song.GetConductor();
+        if (!conductor) KE_INTERNAL_ERROR();
+
+        if (!args.keepMeters) {
+            if (!args.skipTempoConversion) ConvertEventTimesToMilliseconds(*song.GetTrackList(), undo);
+            InferMeterAndPulse(*song.GetTrackList(), undo);
+        }
+
+        for (CTrack* track : tracks) {
+            if (!track || track->IsConductor() || track->IsTranscribed()) continue;
+            std::unique_ptr<CWrittenTrack> w;
+            TranscribeTrack(options, args.progress, *track, undo, &w);
+            out[track] = std::move(w);
+        }
+
+        // Every track as long as the conductor.
+        const int measures = conductor->GetMeasureCount();
+        std::vector<CTrack*> all;
+        song.GetTrackList()->CollectTracks(all, 0);
+        for (CTrack* track : all) track->EnsureMeasureCount(undo, measures);
+
+        std::vector<const CWrittenTrack*> forDetection;
+        for (const auto& [track, w] : out)
+            if (w) forDetection.push_back(w.get());
+        const CMeasureGrid grid(conductor);
+        const bool fixedKey = !conductor->GetKeyFromFile() && args.keyCount >= 0;
+        const CKeySignaturePlan plan = PlanSongKeySignatures(*conductor, grid, forDetection, args.keyCount,
+                                                             args.keyKind, args.keyChangeFlag, concertPitch(song));
+        applyKeys(song, plan, args, fixedKey, out, undo);
+
+        conductor->MarkAllLayoutsChanged(undo);
+        return 1;
+    } catch (const COndrelException& e) {
+        SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
+        return 0;
+    }
+}
+
+}  // namespace KE

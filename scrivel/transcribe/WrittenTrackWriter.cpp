@@ -1,0 +1,95 @@
+#include "scrivel/transcribe/WrittenTrackWriter.h"
+
+#include <algorithm>
+
+#include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/events/EventNoteOff.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/transcribe/WrittenTrack.h"
+
+namespace KE {
+
+namespace {
+
+// Played notes the run merged into another of their pitch, or dropped
+// because they were left without a written length.
+void settlePlayedNotes(const CWrittenTrack& written, CUndoManager* undo) {
+    for (const SMergedNote& m : written.GetMergedNotes()) {
+        if (m.keeper && m.keeper->GetNoteOff() && m.keeper->GetNoteOffTime() < m.releaseTick)
+            m.keeper->SetNoteOffTime(undo, m.releaseTick, true);
+        if (m.absorbed) m.absorbed->Delete(undo);
+    }
+    for (const auto& n : written.GetNotes())
+        if (n->deleted && n->event) n->event->Delete(undo);
+}
+
+// The written zones tile the measure; a split stretch has an upper and a
+// lower zone from the same start.
+void writeZones(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager* undo) {
+    CTrackMeasureZone* first = measure.GetFirstZone();
+    if (!first) KE_INTERNAL_ERROR();
+    while (CTrackMeasureZone* extra = first->GetNext()) extra->Delete(undo, 1);
+    bool firstUsed = false;
+    for (const CWrittenZone& z : m.GetZones()) {
+        const CSlice start = CSlice::FromTicks(z.start);
+        const int group = z.split ? kVoiceUpper : kVoiceSingle;
+        if (!firstUsed) {
+            if (first->GetVoiceGroup() != group) first->SetVoiceGroup(undo, group);
+            if (first->GetTupletNumber() != z.tuplet) first->SetTupletNumber(undo, z.tuplet);
+            firstUsed = true;
+        } else {
+            new CTrackMeasureZone(undo, &measure, start, group, z.tuplet);
+        }
+        if (z.split) new CTrackMeasureZone(undo, &measure, start, kVoiceLower, z.tuplet);
+    }
+}
+
+void writeSlices(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager* undo) {
+    for (const auto& s : m.GetSlices()) {
+        CTrackMeasureSlice* slice = measure.FindOrCreateSlice(CSlice::FromTicks(s->GetTick()), undo,
+                                                              CreateMissing::Yes);
+        if (!slice) KE_INTERNAL_ERROR();
+        for (const CWrittenPiece* p : s->GetPieces()) {
+            const CWrittenNote* note = p->note;
+            if (!note->event) KE_INTERNAL_ERROR();
+            auto* piece = new CEngraveNote(undo, slice, note->end.ToLocation(), note->event, p->voice);
+            if (p->IsTied()) piece->SetTiedFromPrevious(undo, 1);
+            if (note->unclippedEnd.IsDefined()) piece->SetUnclippedEnd(note->unclippedEnd.ToLocation());
+        }
+        slice->SetNoteEndMarks(static_cast<BYTE>(s->endMarks));
+    }
+}
+
+}  // namespace
+
+void WriteTranscribedTrack(CTrack& track, const CWrittenTrack& written, CUndoManager* undo) {
+    settlePlayedNotes(written, undo);
+    // Notes that sound past the song's last measure get measures of its last meter.
+    if (CConductor* conductor = track.GetConductor()) {
+        const int missing = written.GetMeasureCount() - conductor->GetMeasureCount();
+        if (missing > 0) conductor->AppendMeasures(missing, FinalBarline::MovesToEnd, nullptr, nullptr);
+    }
+    for (int i = 0; i < written.GetMeasureCount(); ++i) {
+        const CWrittenMeasure& m = *written.GetMeasure(i);
+        CTrackMeasure* measure = track.GetMeasure(i, undo, CreateMissing::Yes);
+        if (!measure) KE_INTERNAL_ERROR();
+        if (measure->GetClef() != m.clef) measure->SetClef(undo, m.clef);
+        writeZones(*measure, m, undo);
+        writeSlices(*measure, m, undo);
+        WriteTranscribedKey(*measure, m.key, undo);
+    }
+}
+
+void WriteTranscribedKey(CTrackMeasure& measure, const SWrittenKey& key, CUndoManager* undo) {
+    if (!key.set) return;
+    measure.SetKeySignature(undo, int(key.key.m_count), int(key.key.m_kind), key.givenAsWritten);
+    if (measure.GetKeyChangeFlag() != key.keyChange) measure.SetKeyChangeFlag(undo, key.keyChange != 0);
+}
+
+}  // namespace KE

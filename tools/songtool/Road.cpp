@@ -1,0 +1,42 @@
+#include "tools/songtool/Road.h"
+
+#include <string>
+
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
+
+namespace songtool {
+
+KE::CTranscriptionOptions MakeTranscriptionOptions(const RoadOptions& road) {
+    KE::CTranscriptionOptions options;
+    options.ApplyRhythmStyle(road.style);
+    options.splitVoices = 1;
+    options.removeOverlaps = 1;
+    options.graceNotes = options.trills = options.tremolos = 1;
+    options.smallestKeptRest = road.smallestKeptRest;
+    return options;
+}
+
+KE::CEngineResult TranscribeForRoad(KE::CSong& song, const RoadOptions& road) {
+    song.SetUndoEnabled(0);
+    KE::SImportTranscriptionOptions import;
+    import.splitHands = road.splitHands;
+    if (road.fixedKey) {
+        import.keyCount = road.keyCount;
+        import.keyKind = road.keyKind;
+    }
+    try {
+        if (KE::TranscribeImportedSong(song, MakeTranscriptionOptions(road), import))
+            return KE::CEngineResult::Success();
+    } catch (...) {
+        return KE::CEngineResult::FromCurrentException("transcription", KE::kInternalErrorCode,
+                                                       "The song could not be transcribed.");
+    }
+    std::string message, detail;
+    const std::int32_t code = KE::GetLastEngineError(&message, &detail);
+    return KE::CEngineResult::Failure(code ? code : KE::kInternalErrorCode,
+                                      message.empty() ? "The song could not be transcribed." : message, detail);
+}
+
+}  // namespace songtool
