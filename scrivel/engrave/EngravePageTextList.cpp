@@ -40,6 +40,15 @@ void CEngravePageTextList::Serialize(CArchive& ar) {
     }
 }
 
+CEngravePageTextList* CEngravePageTextList::GetOrAdd(CUndoManager* undo, CSong& song, bool create) {
+    auto* list = dynamic_cast<CEngravePageTextList*>(song.GetPageTextList());
+    if (!list && create && !song.GetPageTextList()) {
+        list = new CEngravePageTextList(undo, &song);
+        song.SetPageTextList(undo, list);
+    }
+    return list;
+}
+
 void CEngravePageTextList::CopyFrom(CUndoManager* undo, const CEngravePageTextList& other) {
     std::vector<CEngravePageText*> texts;
     for (POSITION pos = other.GetHeadPosition(); pos;) texts.push_back(other.GetNext(pos));

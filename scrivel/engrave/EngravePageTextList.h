@@ -1,8 +1,8 @@
 #pragma once
 // CEngravePageTextList: the song's page texts in the order they were made.
 // Pages are filled by walking it; it owns its page texts.
-#include "undo/UndoableTypedPtrList.h"
 #include "scrivel/engrave/EngravePageText.h"
+#include "undo/UndoableTypedPtrList.h"
 
 namespace KE {
 
@@ -21,6 +21,8 @@ public:
     void OnDelete(CUndoManager* undo) override;
 
     CSong* GetSong() const { return m_pSong; }
+    // The song's list, made (undoably) when the song has none and asked for.
+    static CEngravePageTextList* GetOrAdd(CUndoManager* undo, CSong& song, bool create);
     // A copy of every page text of the other list, in order; then the song's
     // page texts are marked changed.
     void CopyFrom(CUndoManager* undo, const CEngravePageTextList& other);

@@ -7,10 +7,6 @@
 
 #include "platform/core/InputFile.h"
 #include "platform/core/TextCodec.h"
-#include "scrivel/foundation/Engine.h"
-#include "scrivel/foundation/GeneralMidi.h"
-#include "scrivel/foundation/KeySigDef.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventChordName.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventKeySig.h"
@@ -22,8 +18,13 @@
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/events/MidiMessageBuilder.h"
 #include "scrivel/events/TempoContext.h"
+#include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/GeneralMidi.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasureArray.h"
+#include "scrivel/song/Engrave.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -42,10 +43,9 @@ constexpr std::int32_t kSmpteTimingError = 917;
 const char kKaraokeMarker[] = "@KMIDI KARAOKE FILE";
 
 const char* const kXfChordTypes[35] = {
-    "",        "6",      "maj7",    "maj7(#11)", "9",       "Maj7(9)", "6(9)",   "aug",     "m",
-    "m6",      "m7",     "m7b5",    "m9",        "m7(9)",   "m7(11)",  "mMaj7",  "mMaj7(9)", "dim",
-    "dim7",    "7",      "7sus4",   "7b5",       "7(9)",    "7(#11)",  "7(13)",  "7(b9)",   "7(b13)",
-    "7(#9)",   "maj7aug", "7aug",   "1+8",       "1+5",     "sus4",    "1+2+5",  "N.C."};
+    "",      "6",     "maj7",   "maj7(#11)", "9",        "Maj7(9)", "6(9)", "aug", "m",     "m6",    "m7",   "m7b5",
+    "m9",    "m7(9)", "m7(11)", "mMaj7",     "mMaj7(9)", "dim",     "dim7", "7",   "7sus4", "7b5",   "7(9)", "7(#11)",
+    "7(13)", "7(b9)", "7(b13)", "7(#9)",     "maj7aug",  "7aug",    "1+8",  "1+5", "sus4",  "1+2+5", "N.C."};
 
 const char* const kXfAccidentals[7] = {"bbb", "bb", "b", "", "#", "x", "###"};
 
@@ -85,8 +85,8 @@ bool isValidUtf8(const unsigned char* s, size_t n) {
 }
 
 std::string trimRight(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n' || text.back() == '\f' || text.back() == '\v'))
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n' ||
+                             text.back() == '\f' || text.back() == '\v'))
         text.pop_back();
     return text;
 }
@@ -128,7 +128,8 @@ int CImportMidiFile::GetChar() {
 
 void CImportMidiFile::ReadAll() {
     ReadHeader();
-    while (ReadTrack()) {}
+    while (ReadTrack()) {
+    }
 }
 
 int CImportMidiFile::GetMissingTrackChunks() const {
@@ -213,16 +214,25 @@ void CImportMidiFile::OnChannelMessage(int status, int data1, int data2) {
     if (!m_currentBuilder) KE_INTERNAL_ERROR();
     CMidiMessageBuilder& b = *m_currentBuilder->builder;
     switch (status & 0xF0) {
-    case 0x90: b.AddNoteOn(time, data1, data2); break;
-    case 0x80: b.AddNoteOff(time, data1, data2); break;
-    case 0xB0: b.AddControlChange(time, data1, data2); break;
-    case 0xE0: b.AddPitchBend(time, data1, data2); break;
+    case 0x90:
+        b.AddNoteOn(time, data1, data2);
+        break;
+    case 0x80:
+        b.AddNoteOff(time, data1, data2);
+        break;
+    case 0xB0:
+        b.AddControlChange(time, data1, data2);
+        break;
+    case 0xE0:
+        b.AddPitchBend(time, data1, data2);
+        break;
     case 0xC0:
         b.AddProgramChange(time, data1);
         // The track's first program other than 0 names it when the file does not.
         if (m_currentBuilder->firstProgram < 0 && data1 != 0) m_currentBuilder->firstProgram = data1;
         break;
-    default: break;  // key and channel pressure are not kept
+    default:
+        break;  // key and channel pressure are not kept
     }
 }
 
@@ -288,8 +298,10 @@ void CImportMidiFile::OnText(int type, const char* raw) {
         new CEventMarker(nullptr, m_conductorStream, time, text, true);
         return;
     case 1:
-    case 5: break;
-    default: return;
+    case 5:
+        break;
+    default:
+        return;
     }
     if (time == 0) {
         std::string field;
@@ -342,7 +354,8 @@ void CImportMidiFile::makeMeasures(std::int32_t lastTick) {
         start += n * length;
     }
     if (keep > kMaxImportMeasures)
-        RaiseEngineError(kMidiFileTooLongError, "MIDI file is too long: it would need more than 30000 measures", nullptr);
+        RaiseEngineError(kMidiFileTooLongError, "MIDI file is too long: it would need more than 30000 measures",
+                         nullptr);
     if (keep == 0) return;
     // All runs first, then the final barline and the play order once.
     CConductorMeasureArray* measures = m_conductor->GetConductorMeasures();
@@ -483,8 +496,8 @@ void CImportMidiFile::ReadEventRecords() {
             }
             r[i] = BYTE(c);
         }
-        std::int64_t tick = std::int32_t(std::uint32_t(r[0]) | std::uint32_t(r[1]) << 8 |
-                                         std::uint32_t(r[2]) << 16 | std::uint32_t(r[3]) << 24);
+        std::int64_t tick = std::int32_t(std::uint32_t(r[0]) | std::uint32_t(r[1]) << 8 | std::uint32_t(r[2]) << 16 |
+                                         std::uint32_t(r[3]) << 24);
         if (tick < 0) tick = 0;
         std::int64_t duration = std::uint32_t(r[8]) | std::uint32_t(r[9]) << 8;
         int status = r[4];
@@ -542,8 +555,11 @@ namespace {
 // No configuration of MIDI devices exists yet: nothing to assign.
 void assignDefaultOutputDevice(CTrack*, CMidiDeviceConfig*) {}
 
-// Brackets over the tracks (organ and harp staves) come with engraving; until then none are made.
-void buildDefaultBrackets(CConductor*) {}
+// Braces over organ and harp staves, made by the engraved layer when it has joined.
+void buildDefaultBrackets(CConductor* conductor) {
+    if (CEngrave::s_pfnBuildDefaultBrackets)
+        CEngrave::s_pfnBuildDefaultBrackets(nullptr, *conductor, {"ORG", "HARP", "HRP"});
+}
 
 void loadInto(CImportMidiFile& importer, CSong& song, const CMidiImportOptions& options) {
     importer.ReadAll();

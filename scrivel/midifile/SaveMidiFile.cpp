@@ -1,25 +1,32 @@
 #include "scrivel/midifile/SaveMidiFile.h"
 
+#include <map>
+
 #include <algorithm>
 #include <string>
 #include <unordered_set>
 
 #include "platform/core/TextCodec.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventKeySig.h"
+#include "scrivel/events/EventLyric.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/NamedSysExList.h"
 #include "scrivel/events/TrackPlaybackState.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Engrave.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
-#include "scrivel/midifile/ImportMidiFile.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE {
 
@@ -44,7 +51,8 @@ public:
         }
     }
     ~CExportEdit() {
-        if (m_open) m_undo->RollBackTransaction();
+        if (m_open)
+            m_undo->RollBackTransaction();
         else
             for (CMidiEvent* e : m_added) e->Delete(nullptr);
     }
@@ -64,13 +72,52 @@ private:
     std::vector<CMidiEvent*> m_added;
 };
 
-// Lyric events made from the track's engraved lyrics. The engraved layer
-// does not exist yet, so the track's own lyric events are all there is.
-std::vector<CMidiEvent*> createLyricEventsFromEngraved(CTrack*, CUndoManager*) { return {}; }
+// Lyric events made from the track's engraved lyrics, written back in the
+// karaoke conventions the importer reads: a closing "-" goes (the word goes
+// on), "/" and "\\" become a line feed and a carriage return, and any other
+// syllable ends its word with a space.
+std::vector<CMidiEvent*> createLyricEventsFromEngraved(CTrack* track, CUndoManager* undo) {
+    std::vector<CMidiEvent*> made;
+    CConductor* conductor = track->GetSong() ? track->GetSong()->GetConductor() : nullptr;
+    if (!conductor) return made;
+    auto lineEnd = [](char c) { return c == '/' ? '\n' : '\r'; };
+    auto isMarker = [](char c) { return c == '/' || c == '\\'; };
+    for (int i = 0; i < track->GetMeasureCount(); ++i) {
+        CTrackMeasure* measure = track->GetMeasure(i, nullptr, CreateMissing::No);
+        if (!measure) KE_INTERNAL_ERROR();
+        for (CTrackMeasureSlice* slice = measure->GetFirstSlice(); slice; slice = slice->GetNext()) {
+            CTrackMeasureSliceEngrave* lyric = slice->FindOrAddEngraveLyric(nullptr, CreateMissing::No);
+            if (!lyric) continue;
+            std::string text = lyric->GetText();
+            const std::int32_t tick = conductor->GetTickOfLocation(slice->GetLocation());
+            auto add = [&](const std::string& t) {
+                made.push_back(new CEventLyric(undo, track->GetEventStream(), tick, t, true));
+            };
+            if (!text.empty() && text.back() == '-') {
+                text.pop_back();
+            } else if (!text.empty() && isMarker(text.back())) {
+                const char last = text.back();
+                text.pop_back();
+                if (!text.empty() && isMarker(text.back())) {
+                    add(std::string(1, lineEnd(last)));
+                    text.back() = lineEnd(text.back());
+                } else {
+                    text.push_back(lineEnd(last));
+                }
+            } else {
+                text.push_back(' ');
+            }
+            add(text);
+        }
+    }
+    return made;
+}
 
 // Sound changes placed at their engraved positions, with their key-switch
-// notes: the engraved layer does not exist yet, so they stay where they are.
-void placeSoundChangesAtEngravedPositions(CTrack*, CUndoManager*) {}
+// notes, by the engraved layer when it has joined.
+void placeSoundChangesAtEngravedPositions(CTrack* track, CUndoManager* undo) {
+    if (CEngrave::s_pfnPrepareSoundChanges) CEngrave::s_pfnPrepareSoundChanges(track, undo);
+}
 
 // The bank-select method of the track's output device; "Normal" while no
 // device configuration exists.
@@ -126,19 +173,44 @@ void CSaveMidiFile::writeTimeSignature(std::int32_t tick, int numerator, int den
     WriteMetaEvent(tick, 0x58, data, 4);
 }
 
+// One key signature per tick: where the measures' key was added beside a key
+// event of the same tick, the one the score shows is written, and an event
+// the song already had that says the same key is kept for its mode.
+std::unordered_set<CMidiEvent*> CSaveMidiFile::chooseKeySignatures(CEventStream* stream,
+                                                                   const std::unordered_set<CMidiEvent*>& original) {
+    std::map<std::int32_t, std::vector<CEventKeySig*>> byTick;
+    for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
+        if (auto* key = dynamic_cast<CEventKeySig*>(e)) byTick[e->GetTick()].push_back(key);
+    auto sameKey = [](const CEventKeySig* a, const CEventKeySig* b) {
+        return a->GetCount() == b->GetCount() && (a->GetCount() == 0 || a->GetKind() == b->GetKind());
+    };
+    std::unordered_set<CMidiEvent*> chosen;
+    for (auto& [tick, list] : byTick) {
+        CEventKeySig* shown = nullptr;
+        for (CEventKeySig* key : list)
+            if (!original.count(key)) shown = key;
+        CEventKeySig* pick = shown ? shown : list.back();
+        if (shown)
+            for (CEventKeySig* key : list)
+                if (original.count(key) && sameKey(key, shown)) pick = key;
+        chosen.insert(pick);
+    }
+    return chosen;
+}
+
 void CSaveMidiFile::writeConductor() {
     CConductor* conductor = m_song->GetConductor();
     CEventStream* stream = conductor->GetEventStream();
     CExportEdit edit(m_song);
 
     std::unordered_set<CMidiEvent*> before;
-    if (!edit.RollsBack())
-        for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
-            if (dynamic_cast<CEventKeySig*>(e)) before.insert(e);
+    for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
+        if (dynamic_cast<CEventKeySig*>(e)) before.insert(e);
     CreateKeySignatureEventsFromMeasures(edit.Undo(), conductor);
     if (!edit.RollsBack())
         for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
             if (dynamic_cast<CEventKeySig*>(e) && !before.count(e)) edit.Added(e);
+    const std::unordered_set<CMidiEvent*> keys = chooseKeySignatures(stream, before);
 
     const std::string& copyright = m_song->GetCopyright();
     if (!copyright.empty()) {
@@ -150,7 +222,7 @@ void CSaveMidiFile::writeConductor() {
     // time signature goes before the events of its tick.
     const int measures = conductor->GetMeasureCount();
     int pending = measures > 0 ? 0 : -1;
-    auto isWritten = [](CMidiEvent* e) { return e->IsTempo() || dynamic_cast<CEventKeySig*>(e) != nullptr; };
+    auto isWritten = [&keys](CMidiEvent* e) { return e->IsTempo() || keys.count(e) != 0; };
     CMidiEvent* e = stream->GetHead();
     while (e && !isWritten(e)) e = e->GetNext();
     for (;;) {
@@ -225,7 +297,8 @@ void CSaveMidiFile::writeStaffTrack(CTrack* track) {
             int pitch = on->GetPitch();
             if (pitch >= 0 && pitch < 128) {
                 // A note still sounding when its pitch strikes again is ended here.
-                if (sounding[pitch] && lastEnd[pitch] >= on->GetTick()) WriteNoteOff(on->GetTick(), channel, pitch, 127);
+                if (sounding[pitch] && lastEnd[pitch] >= on->GetTick())
+                    WriteNoteOff(on->GetTick(), channel, pitch, 127);
                 lastEnd[pitch] = std::max(lastEnd[pitch], on->GetEndTime());
                 sounding[pitch] = true;
                 on->WriteToMidiFile(*this, channel, &state);

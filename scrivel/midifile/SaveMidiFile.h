@@ -4,10 +4,11 @@
 // staff of the part. Whatever the export adds to the song for the purpose is
 // taken out again: the song is unchanged afterwards.
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
-#include "scrivel/foundation/EngineResult.h"
 #include "scrivel/events/MidiFile.h"
+#include "scrivel/foundation/EngineResult.h"
 #include "scrivel/midifile/MidiChannels.h"
 
 namespace KE {
@@ -17,6 +18,7 @@ class CTrack;
 class CTrackList;
 class CStaffArrangement;
 class CMidiDeviceConfig;
+class CEventStream;
 class CMidiEvent;
 
 // How a song is written as a MIDI file.
@@ -49,6 +51,8 @@ public:
 
 private:
     void writeConductor();
+    static std::unordered_set<CMidiEvent*> chooseKeySignatures(CEventStream* stream,
+                                                               const std::unordered_set<CMidiEvent*>& original);
     void writeStaffTrack(CTrack* track);
     int chooseChannel(const CTrack* track);
     void writeTimeSignature(std::int32_t tick, int numerator, int denominator);

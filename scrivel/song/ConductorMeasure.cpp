@@ -5,7 +5,6 @@
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/ArchiveHelpers.h"
-#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/BranchInstruction.h"
 #include "scrivel/song/Conductor.h"
@@ -13,6 +12,7 @@
 #include "scrivel/song/ConductorMeasureHorzSpace.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
 #include "scrivel/song/EngraveAdjustmentBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Layout.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
@@ -162,7 +162,8 @@ void CConductorMeasure::loadConductorFields(CArchive& ar) {
     if (v < 435) DropObjectAfterReading(ar, ReadOwnedObject(ar, storedClassOr("CEngraveUpbeat", &kUpbeatNotKnown)));
     if (CObject* brackets = ReadOwnedObject(ar, storedClassOr("CEngraveBracketList", &kBracketListNotKnown))) {
         m_pBrackets = dynamic_cast<CEngrave*>(brackets);
-        if (!m_pBrackets) RaiseDamagedSongData(&ar, "a bracket list that is no engraved object");
+        if (!m_pBrackets || !m_pBrackets->IsBracketList() || m_pBrackets->GetOwner() != this)
+            RaiseDamagedSongData(&ar, "a bracket list that is not this measure's");
     }
     m_pHorzSpace = v >= 406 ? ReadOwnedObjectAs<CConductorMeasureHorzSpace>(ar) : nullptr;
 
@@ -240,7 +241,7 @@ void CConductorMeasure::AddEngraveObject(CUndoManager* undo, CEngrave* object) {
         return;
     }
     if (object && object->IsBracketList()) {
-        if (m_pBrackets) KE_INTERNAL_ERROR();
+        if (m_pBrackets && m_pBrackets != object) KE_INTERNAL_ERROR();
         PrepareModify(undo);
         m_pBrackets = object;
         return;
@@ -389,7 +390,8 @@ void CConductorMeasure::MarkLayoutChanged(CUndoManager* undo) {
         PrepareModify(undo);
         // Undo and redo of the transaction must leave the measure waiting for layout too.
         if (CUndoAtom* atom = GetAtom(undo))
-            if (auto* s = dynamic_cast<CConductorMeasureUndoSnapshot*>(atom->GetData())) s->layoutState = kLayoutChanged;
+            if (auto* s = dynamic_cast<CConductorMeasureUndoSnapshot*>(atom->GetData()))
+                s->layoutState = kLayoutChanged;
     }
     m_nLayoutState = kLayoutChanged;
 }
@@ -491,11 +493,16 @@ int CConductorMeasure::HasCurrentPartFlag(int frozenBit) const {
     CSong* song = GetSong();
     const CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
     switch (frozenBit) {
-    case kFrozenPageBreak: return HasPageBreak(part);
-    case kFrozenSystemBreak: return HasSystemBreak(part);
-    case kFrozenKeepMeasure: return HasKeepMeasureWithPrevious(part);
-    case kFrozenKeepSystem: return HasKeepSystemWithPrevious(part);
-    default: return 0;
+    case kFrozenPageBreak:
+        return HasPageBreak(part);
+    case kFrozenSystemBreak:
+        return HasSystemBreak(part);
+    case kFrozenKeepMeasure:
+        return HasKeepMeasureWithPrevious(part);
+    case kFrozenKeepSystem:
+        return HasKeepSystemWithPrevious(part);
+    default:
+        return 0;
     }
 }
 
@@ -504,9 +511,15 @@ void CConductorMeasure::setLayoutValue(CUndoManager* undo, CStaffArrangement* pa
     CConductorMeasureLayoutItem* item = FindLayoutItem(part, CreateMissing{value != defaultValue}, undo);
     if (!item) return;
     switch (which) {
-    case kValueSpacing: item->SetSpacingPercent(undo, value); break;
-    case kValueExtent: item->SetSystemExtent(undo, value); break;
-    default: item->SetSystemOffset(undo, value); break;
+    case kValueSpacing:
+        item->SetSpacingPercent(undo, value);
+        break;
+    case kValueExtent:
+        item->SetSystemExtent(undo, value);
+        break;
+    default:
+        item->SetSystemOffset(undo, value);
+        break;
     }
     MarkColumnDirty();
     MarkLayoutChanged(undo);
@@ -516,10 +529,18 @@ void CConductorMeasure::setLayoutFlag(CUndoManager* undo, CStaffArrangement* par
     CConductorMeasureLayoutItem* item = FindLayoutItem(part, CreateMissing{value != 0}, undo);
     if (!item) return;
     switch (which) {
-    case kFlagPage: item->SetPageBreak(undo, value, frozen); break;
-    case kFlagSystem: item->SetSystemBreak(undo, value, frozen); break;
-    case kFlagKeepMeasure: item->SetKeepMeasureWithPrevious(undo, value, frozen); break;
-    default: item->SetKeepSystemWithPrevious(undo, value, frozen); break;
+    case kFlagPage:
+        item->SetPageBreak(undo, value, frozen);
+        break;
+    case kFlagSystem:
+        item->SetSystemBreak(undo, value, frozen);
+        break;
+    case kFlagKeepMeasure:
+        item->SetKeepMeasureWithPrevious(undo, value, frozen);
+        break;
+    default:
+        item->SetKeepSystemWithPrevious(undo, value, frozen);
+        break;
     }
     MarkColumnDirty();
     if (which == kFlagSystem) {
@@ -719,8 +740,7 @@ void CConductorMeasure::ClearHorzSpace(CUndoManager* undo) {
     }
 }
 
-int CConductorMeasure::SumHorzSpace(const CSlice& from, const CSlice& to,
-                                    CConductorMeasureHorzSpace*& cursor) const {
+int CConductorMeasure::SumHorzSpace(const CSlice& from, const CSlice& to, CConductorMeasureHorzSpace*& cursor) const {
     int total = 0;
     for (CConductorMeasureHorzSpace* p = cursor ? cursor : m_pHorzSpace; p; p = p->GetNext()) {
         cursor = p;
@@ -747,8 +767,8 @@ void CConductorMeasure::SetRepeatStart(CUndoManager* undo, bool flag, bool recom
         if (CConductorMeasure* prev = getNeighbour(-1)) {
             CEngraveBarline* barline = prev->GetOrAddEngraveBarline(undo, CreateMissing::Yes);
             const int style = barline->GetStyle();
-            barline->SetStyle(undo, style == kBarlineFinal || style == kBarlineRepeatBoth ? kBarlineRepeatBoth
-                                                                                          : kBarlineRepeatStart);
+            barline->SetStyle(
+                undo, style == kBarlineFinal || style == kBarlineRepeatBoth ? kBarlineRepeatBoth : kBarlineRepeatStart);
             prev->MarkColumnDirty();
         }
     }
@@ -761,8 +781,8 @@ void CConductorMeasure::SetRepeatEnd(CUndoManager* undo, bool flag, bool recompi
     if (flag) {
         CEngraveBarline* barline = GetOrAddEngraveBarline(undo, CreateMissing::Yes);
         const int style = barline->GetStyle();
-        barline->SetStyle(undo, style == kBarlineRepeatStart || style == kBarlineRepeatBoth ? kBarlineRepeatBoth
-                                                                                            : kBarlineFinal);
+        barline->SetStyle(
+            undo, style == kBarlineRepeatStart || style == kBarlineRepeatBoth ? kBarlineRepeatBoth : kBarlineFinal);
     }
     MarkColumnDirty();
     if (recompile) GetConductor()->CompileBranchInstructions(undo, /*copyToActive=*/true);
@@ -801,10 +821,10 @@ void CConductorMeasure::SetHandEdited(CUndoManager* undo, bool flag) {
 }
 
 CBranchInstruction* CConductorMeasure::AppendBranchInstruction(CUndoManager* undo, int chain, int first,
-                                                               int continuation, const std::string& label,
-                                                               int count, int pass) {
-    auto* instruction =
-        new CBranchInstruction(undo, first, continuation, label, count, pass == -1 ? m_nVisitCounter : pass);
+                                                               int continuation, const std::string& label, int count,
+                                                               int pass) {
+    auto* instruction = new CBranchInstruction(undo, first, continuation, label, count,
+                                               pass == -1 ? m_nVisitCounter : pass);
     CBranchInstruction*& head = chain == kCompiledChain ? m_pCompiledChain : m_pActiveChain;
     if (!head) {
         PrepareModify(undo);
@@ -823,8 +843,8 @@ void CConductorMeasure::CopyCompiledInstructions(CUndoManager* undo, bool keepHa
     m_bHandEdited = 0;
     ClearInstructionChain(undo, kActiveChain);
     for (CBranchInstruction* p = m_pCompiledChain; p; p = p->GetNext())
-        AppendBranchInstruction(undo, kActiveChain, p->GetFirst(), p->GetContinuation(), p->GetLabel(),
-                                p->GetCount(), p->GetPass());
+        AppendBranchInstruction(undo, kActiveChain, p->GetFirst(), p->GetContinuation(), p->GetLabel(), p->GetCount(),
+                                p->GetPass());
 }
 
 void CConductorMeasure::ClearInstructionChain(CUndoManager* undo, int chain) {

@@ -14,6 +14,8 @@ namespace KE {
 IMPLEMENT_DYNAMIC(CEngrave, CObject)
 
 void (*CEngrave::s_pfnUnlinkDrawnTwins)(CEngrave*, COndrel*) = nullptr;
+void (*CEngrave::s_pfnPrepareSoundChanges)(CTrack*, CUndoManager*) = nullptr;
+void (*CEngrave::s_pfnBuildDefaultBrackets)(CUndoManager*, CConductor&, const std::vector<std::string>&) = nullptr;
 
 void CEngrave::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {

@@ -12,6 +12,9 @@
 // objects through it and stores some of them itself (barlines). The kinds the
 // measures hold have interfaces of their own here (TrackMeasureNote.h and its
 // neighbours); their stored classes live in the engraving layer.
+#include <string>
+#include <vector>
+
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
 #include "undo/UndoObj.h"
@@ -97,6 +100,13 @@ public:
     // The layer that knows drawn objects unlinks the twins of an engraved
     // object (the whole chain) through this; none while no score exists.
     static void (*s_pfnUnlinkDrawnTwins)(CEngrave* engrave, COndrel* first);
+    // The braces a MIDI import puts over alike tracks whose names begin with
+    // one of the words; none while the engraved layer has not joined.
+    static void (*s_pfnBuildDefaultBrackets)(CUndoManager* undo, CConductor& conductor,
+                                             const std::vector<std::string>& words);
+    // Before a MIDI export: the track's sound changes move to their engraved
+    // places and get their key-switch notes.
+    static void (*s_pfnPrepareSoundChanges)(CTrack* track, CUndoManager* undo);
 
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveUndoSnapshot; }

@@ -5,18 +5,18 @@
 
 #include "platform/core/Archive.h"
 #include "platform/core/InputFile.h"
+#include "scrivel/events/NamedSysExList.h"
+#include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
-#include "scrivel/song/ScoreSong.h"
 #include "scrivel/foundation/SongFontManager.h"
-#include "scrivel/events/NamedSysExList.h"
-#include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/ScoreSong.h"
 #include "scrivel/song/SongFile.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -25,6 +25,7 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "undo/UndoAtom.h"
 #include "undo/UndoTransaction.h"
+#include "undo/UndoableObList.h"
 
 namespace KE {
 
@@ -79,16 +80,25 @@ CSong::~CSong() {
 void CSong::OnDelete(CUndoManager* undo) {
     if (m_pTrackList) m_pTrackList->DeleteUndoable(undo);
     if (m_pSysExList) m_pSysExList->DeleteUndoable(undo);
+    if (m_pPageTexts) m_pPageTexts->DeleteUndoable(undo);
     if (m_pPartList) m_pPartList->DeleteUndoable(undo);
     if (m_pFontManager) m_pFontManager->DeleteUndoable(undo);
     m_pTrackList = nullptr;
     m_pSysExList = nullptr;
+    m_pPageTexts = nullptr;
     m_pPartList = nullptr;
     m_pCurrentPart = nullptr;
     m_pFontManager = nullptr;
 }
 
 void CSong::Serialize(CArchive& ar) { CSongFile::Serialize(*this, ar); }
+
+int CSong::HasPageTexts() const { return m_pPageTexts && !m_pPageTexts->IsEmpty() ? 1 : 0; }
+
+void CSong::SetPageTextList(CUndoManager* undo, CUndoableObList* list) {
+    PrepareModify(undo);
+    m_pPageTexts = list;
+}
 
 void CSong::SetHostCallbacks(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* userData) {
     m_pfnBeforeChange = beforeChange;
@@ -498,10 +508,10 @@ void CSong::SetImportKey(int count, int kind, int major) {
 
 // ---- setters ----
 
-#define KE_SONG_TEXT_SETTER(Name, field)                                  \
-    void CSong::Name(CUndoManager* undo, const std::string& text) {      \
-        PrepareModify(setterManager(undo));                               \
-        field = text;                                                     \
+#define KE_SONG_TEXT_SETTER(Name, field)                            \
+    void CSong::Name(CUndoManager* undo, const std::string& text) { \
+        PrepareModify(setterManager(undo));                         \
+        field = text;                                               \
     }
 KE_SONG_TEXT_SETTER(SetTitle, m_strTitle)
 KE_SONG_TEXT_SETTER(SetCopyright, m_strCopyright)

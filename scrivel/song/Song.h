@@ -12,12 +12,12 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
+#include "scrivel/events/EventListFilter.h"
 #include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/IncrementalSection.h"
-#include "scrivel/song/OndrelPtrList.h"
 #include "scrivel/foundation/PartFonts.h"
+#include "scrivel/song/OndrelPtrList.h"
 #include "scrivel/song/ScoreSong.h"
-#include "scrivel/events/EventListFilter.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoObj.h"
 #include "undo/UndoableObList.h"
@@ -34,6 +34,7 @@ class CListStaffArrangement;
 class CSongFontManager;
 class CPickupBeatsOptions;
 class CNamedSysExList;
+class CUndoableObList;
 class CNoteDurationAdjustmentTable;
 class CLocation;
 class CKeySigDef;
@@ -91,6 +92,7 @@ public:
     CStaffArrangement* currentPart = nullptr;
     CTrackList* trackList = nullptr;
     CNamedSysExList* sysExList = nullptr;
+    CUndoableObList* pageTexts = nullptr;
     CSongFontManager* fontTable = nullptr;
     int hideRestingStaves = 1;
     int lowestChangedMeasure = INT_MAX;
@@ -267,8 +269,11 @@ public:
     // 1 and the lowest channel 0..15 that no track of the device uses; 0 when
     // all are taken. The drum channel only when drums are allowed.
     int FindFreeChannel(int* channel, const char* outputDeviceName, bool drumsAllowed = false) const;
-    // Page texts belong to the engraved layer; a song without it has none.
-    int HasPageTexts() const { return 0; }
+    // The page-text list belongs to the engraved layer, which makes it; a
+    // song without one has no page texts. The song owns and stores it.
+    int HasPageTexts() const;
+    CUndoableObList* GetPageTextList() const { return m_pPageTexts; }
+    void SetPageTextList(CUndoManager* undo, CUndoableObList* list);
     CLocation GetLastDisplayedLocation() const;
     void EnsureInitialVolumes(CUndoManager* undo);
     void SetAllOutputDeviceNames(CUndoManager* undo, const std::string& deviceName);
@@ -345,6 +350,7 @@ public:
         visit(m_pCurrentPart, s.currentPart);
         visit(m_pTrackList, s.trackList);
         visit(m_pSysExList, s.sysExList);
+        visit(m_pPageTexts, s.pageTexts);
         visit(m_pFontManager, s.fontTable);
         visit(m_bHideRestingStaves, s.hideRestingStaves);
         visit(m_nLowestChangedMeasure, s.lowestChangedMeasure,
@@ -390,6 +396,7 @@ private:
     std::string m_strPathName;
     CTrackList* m_pTrackList = nullptr;
     CNamedSysExList* m_pSysExList = nullptr;
+    CUndoableObList* m_pPageTexts = nullptr;
     CStaffArrangement* m_pCurrentPart = nullptr;
     CListStaffArrangement* m_pPartList = nullptr;
     CSongFontManager* m_pFontManager = nullptr;

@@ -6,6 +6,11 @@
 
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFile.h"
+#include "scrivel/events/EventKeySig.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/NamedSysEx.h"
+#include "scrivel/events/NamedSysExList.h"
+#include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/foundation/FontDescription.h"
 #include "scrivel/foundation/IncrementalSection.h"
@@ -21,10 +26,12 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureArray.h"
+#include "scrivel/song/EngraveManyToOneEvent.h"
 #include "scrivel/song/HideTypesOfObjects.h"
 #include "scrivel/song/Layout.h"
 #include "scrivel/song/LayoutItem.h"
 #include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -39,14 +46,28 @@
 
 namespace KE {
 
+CEngravedSongFileHooks CSongFile::s_engravedHooks;
+
 const char* const CSongFile::kDamagedFileMessage =
     "The song file%s is damaged: its end is missing or unreadable. The part of the song that could be read has "
     "been opened. Check it, and save it under a new name to keep it.";
 
 namespace {
 
-// The passes this program writes, the base pass first.
+// The passes this program writes, the base pass first; the key-mode pass
+// follows only when a song needs it.
 constexpr WORD kPasses[] = {600, 602, 603, 604, 606, 607, 609, 610, 611, 613, 614, 615, 616, 617};
+
+// A key signature whose mode is not the default one.
+bool HoldsKeyModes(CTrackList* list) {
+    bool found = false;
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos && !found;) {
+        CEventStream* stream = list->GetNext(pos)->GetEventStream();
+        for (CMidiEvent* e = stream ? stream->GetHead() : nullptr; e && !found; e = e->GetNext())
+            if (auto* key = dynamic_cast<CEventKeySig*>(e)) found = key->GetMode() != CEventKeySig::kMajor;
+    }
+    return found;
+}
 
 // The song file's context is the archive's while the song's Serialize runs. A song record inside a song is refused: the song is the
 // file's first object and only ever referred to after that.
@@ -118,7 +139,8 @@ void ForEachMeasure(CTrack* track, F f) {
     CTrackMeasureArray* measures = track ? track->GetMeasureArray() : nullptr;
     if (!measures) return;
     for (int i = 0; i < measures->GetSize(); ++i)
-        if (CTrackMeasure* m = static_cast<CUndoableTypedPtrArray<CUndoableObArray, CTrackMeasure*>*>(measures)->GetAt(i))
+        if (CTrackMeasure* m = static_cast<CUndoableTypedPtrArray<CUndoableObArray, CTrackMeasure*>*>(measures)->GetAt(
+                i))
             f(i, m);
 }
 
@@ -149,6 +171,12 @@ void DropObjectAfterReading(CArchive& ar, CObject* object) {
     if (std::find(dropped.begin(), dropped.end(), object) == dropped.end()) dropped.push_back(object);
 }
 
+void DeferLoadFixUp(CArchive& ar, ELoadFixUp kind, std::function<void()> fixUp) {
+    CSongFileContext* context = GetSongFileContext(ar);
+    if (!context || ar.IsStoring()) return;
+    (kind == ELoadFixUp::spanningEnds ? context->spanningEnds : context->ornamentLocations).push_back(std::move(fixUp));
+}
+
 // ---------------------------------------------------------------------------
 // The frame
 
@@ -173,8 +201,8 @@ public:
 
     void BasePass();
     void LaterPasses();
-    void LateFixUps();
-    void FinishRead(std::vector<CObject*> dropped);
+    void LateFixUps(CSongFileContext& context);
+    void FinishRead(CSongFileContext& context);
 
 private:
     void readPageTexts();
@@ -185,6 +213,7 @@ private:
     void applyLegacySongLayout();
     void removeDanglingLayoutItems();
     void visitPass();
+    void keyModePass();
 
     CSong& s;
     CArchive& ar;
@@ -225,7 +254,7 @@ void CSongFileFrame::BasePass() {
     if (!storing) settleCurrentPart();
     // 6: page texts.
     if (storing)
-        ar.WriteObject(nullptr);
+        ar.WriteObject(s.m_pPageTexts);
     else
         readPageTexts();
     // 7: the font table.
@@ -372,12 +401,16 @@ void CSongFileFrame::BasePass() {
         s.m_bOptionFlag = 1;
 }
 
-// Page texts belong to the engraved layer; until its classes are stored a
-// song holds none, and a file that has some is refused rather than misread.
+// The page-text list is the engraved layer's class; without that layer
+// registered a file that holds page texts is refused rather than misread.
 void CSongFileFrame::readPageTexts() {
+    static const CRuntimeClass kNotKnown = {"CEngravePageTextList", 0xFFFFu, nullptr, nullptr};
     const CRuntimeClass* cls = CRuntimeClass::FromName("CEngravePageTextList");
-    CObject* texts = ar.ReadObject(cls);
-    if (texts) ar.Fail(CArchiveException::badClass, "page texts of the song cannot be read by this version");
+    CObject* texts = ReadOwnedObject(ar, cls ? cls : &kNotKnown);
+    if (!texts) return;
+    auto* list = dynamic_cast<CUndoableObList*>(texts);
+    if (!list) Damaged(ar, "the page texts");
+    s.m_pPageTexts = list;
 }
 
 // The current part belongs to the part list. Files before 460 have no part
@@ -500,8 +533,9 @@ void CSongFileFrame::earlyFixUps() {
     // 5, 6: files before 488 keep the transposed-pitch setting, files before
     // 491 the instrument-name settings per song; every part takes them.
     if (v < 488)
-        ForEachPart(s.m_pPartList,
-                    [&](CStaffArrangement* part) { part->SetShowTransposedPitches(nullptr, s.m_bShowTransposedPitches); });
+        ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) {
+            part->SetShowTransposedPitches(nullptr, s.m_bShowTransposedPitches);
+        });
     if (v < 491) {
         const int* modes = s.m_nInstrumentNameModes;
         ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) {
@@ -509,10 +543,8 @@ void CSongFileFrame::earlyFixUps() {
             part->SetInstrumentNameModes(nullptr, modes[0], modes[1], modes[2], modes[3]);
         });
     }
-    // 7 to 9 concern engraved spanning objects and ornaments (whose ends
-    // files before 519 and 518 give by location, recorded in the song's maps
-    // as they are read), free texts and text cells; the engraved layer makes
-    // no such records yet.
+    // 7 to 9 change engraved objects, some of them read later in the
+    // file; they run with the deleting fix-ups once the whole song is read.
 }
 
 void CSongFileFrame::applyLegacySongLayout() {
@@ -541,7 +573,15 @@ void CSongFileFrame::LaterPasses() {
         passes.SelectVersion(i);
         const WORD pass = passes.GetCurrentPass();
         bool present = storing || passes.FileHasCurrentPass();
-        if (present) {
+        if (present && !storing && pass == kKeyModePass) {
+            // A later program may have written other passes after 617: the
+            // key modes are read only where their own tag stands.
+            if (ar.BytesLeft() < 2) s.m_bReadIncomplete = 1;
+            if (ar.BytesLeft() < 2 || ar.ReadWord() != kKeyModePass) {
+                passes.SetFileLastPass(WORD(pass - 1));
+                continue;
+            }
+        } else if (present) {
             if (storing) {
                 passes.SerializePassNumber(ar);
             } else {
@@ -560,13 +600,27 @@ void CSongFileFrame::LaterPasses() {
             SerializePassEnd(ar);
             continue;
         }
-        if (pass == 613) {
-            if (storing)
-                ar << std::int16_t(s.m_nPass613Value);
-            else
-                s.m_nPass613Value = present ? ar.ReadShort() : 0;
+        if (pass == kKeyModePass) {
+            if (present && storing) {
+                keyModePass();
+            } else if (present) {
+                try {
+                    keyModePass();
+                } catch (const CArchiveException&) {
+                    s.m_bReadIncomplete = 1;
+                    passes.SetFileLastPass(WORD(pass - 1));
+                    continue;
+                }
+            }
+        } else {
+            if (pass == 613) {
+                if (storing)
+                    ar << std::int16_t(s.m_nPass613Value);
+                else
+                    s.m_nPass613Value = present ? ar.ReadShort() : 0;
+            }
+            visitPass();
         }
-        visitPass();
         if (!present) continue;
         try {
             SerializePassEnd(ar);
@@ -582,6 +636,11 @@ void CSongFileFrame::LaterPasses() {
             passes.SetFileLastPass(pass);
         }
     }
+}
+
+// The modes of every track's key signatures, in track and stream order.
+void CSongFileFrame::keyModePass() {
+    ForEachTrack(s.m_pTrackList, [&](CTrack* track) { track->GetEventStream()->SerializeKeySignatureModes(ar); });
 }
 
 // Every track (the conductor first) with its measures, then every part with
@@ -603,17 +662,29 @@ void CSongFileFrame::visitPass() {
 // read created (so that a failure before them can still free each created
 // object once). 10 to 15 belong after the song's last field; they also wait
 // for the later passes, which still hold data of the parts they delete.
-void CSongFileFrame::LateFixUps() {
+void CSongFileFrame::LateFixUps(CSongFileContext& context) {
     CConductor* conductor = s.GetConductor();
     // 2: files before 472 rebuild the play order from their repeat marks.
     if (v < 472 && conductor->GetMeasureCount() > 0)
         conductor->CompileBranchInstructions(nullptr, /*copyToActive=*/true);
+    // 7, 8: spanning ends (files before 519) and ornament locations (before
+    // 518) that their classes recorded while they were read.
+    for (auto* fixUps : {&context.spanningEnds, &context.ornamentLocations}) {
+        std::vector<std::function<void()>> run;
+        run.swap(*fixUps);
+        for (auto& fixUp : run) fixUp();
+    }
+    // 9: blank free texts and text cells go, whatever the file's version.
+    const CEngravedSongFileHooks& hooks = CSongFile::s_engravedHooks;
+    if (hooks.removeBlankTexts)
+        ForEachTrack(s.m_pTrackList, [&](CTrack* track) {
+            ForEachMeasure(track, [&](int, CTrackMeasure* m) { hooks.removeBlankTexts(*m, v); });
+        });
     // 10: files before 513 get the default text font in the last stored slot.
     if (v < 513) {
         CFontDescription font(nullptr, 16, "Times New Roman", 100, 600, 0);
         const LONG index = s.m_pFontManager->FindOrAddFont(font, true, nullptr);
-        ForEachPart(s.m_pPartList,
-                    [&](CStaffArrangement* part) { part->SetFontSlot(kFontSlotDialogLetters, index); });
+        ForEachPart(s.m_pPartList, [&](CStaffArrangement* part) { part->SetFontSlot(kFontSlotDialogLetters, index); });
     }
     // 11: a song always has a current part.
     if (!s.m_pCurrentPart) s.m_pCurrentPart = s.m_pPartList->GetHead();
@@ -627,7 +698,14 @@ void CSongFileFrame::LateFixUps() {
         else
             part->DeleteFromSong(nullptr, &s);
     });
-    // 14 concerns engraved brackets, which the engraved layer stores.
+    // 14: brackets of tracks that are gone.
+    if (hooks.removeDanglingBrackets) {
+        std::unordered_set<const CTrack*> listed;
+        ForEachTrack(s.m_pTrackList, [&](CTrack* t) { listed.insert(t); });
+        ForEachMeasure(conductor, [&](int, CTrackMeasure* m) {
+            hooks.removeDanglingBrackets(*static_cast<CConductorMeasure*>(m), listed);
+        });
+    }
     // 15: layout items of parts that are gone.
     removeDanglingLayoutItems();
     // Chains of files before 611 are compiled again.
@@ -660,7 +738,8 @@ void CSongFileFrame::removeDanglingLayoutItems() {
 // part only a layout item named, an object read to be dropped); those are
 // freed once the deleting fix-ups are done. Anything else is a crafted file.
 // Nothing is deleted before the checks are complete.
-void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
+void CSongFileFrame::FinishRead(CSongFileContext& context) {
+    const std::vector<CObject*> dropped = context.dropped;
     const std::vector<CObject*>& created = ar.LoadedObjects();
     // Wanted only for fonts of old files: made when first asked.
     std::unordered_set<const CObject*> createdSet;
@@ -728,9 +807,15 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
     ownFonts(s.m_pFontManager);
 
     std::vector<CSongFontManager*> droppedTables;
+    std::vector<CObject*> droppedOthers;
+    const CEngravedSongFileHooks& hooks = CSongFile::s_engravedHooks;
     for (CObject* o : dropped) {
         if (o == s.m_pFontManager) continue;
         auto* table = dynamic_cast<CSongFontManager*>(o);
+        if (!table && hooks.isDroppedKind && hooks.isDroppedKind(o)) {
+            droppedOthers.push_back(o);
+            continue;
+        }
         if (!table) Damaged(ar, "an object read to be dropped");
         ownFonts(table);
         droppedTables.push_back(table);
@@ -744,9 +829,9 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
         if (droppedSet.count(o)) continue;
         if (auto* track = dynamic_cast<CTrack*>(o)) {
             if (!listed.count(track)) Damaged(ar, "a track outside the track list");
-        } else if (dynamic_cast<CSong*>(o) || dynamic_cast<CTrackList*>(o) ||
-                   dynamic_cast<CListStaffArrangement*>(o) || dynamic_cast<CHideTypesOfObjects*>(o) ||
-                   dynamic_cast<CNamedSysExList*>(o) || dynamic_cast<CSongFontManager*>(o)) {
+        } else if (dynamic_cast<CSong*>(o) || dynamic_cast<CTrackList*>(o) || dynamic_cast<CListStaffArrangement*>(o) ||
+                   dynamic_cast<CHideTypesOfObjects*>(o) || dynamic_cast<CNamedSysExList*>(o) ||
+                   dynamic_cast<CSongFontManager*>(o)) {
             Damaged(ar, std::string("a stray ") + o->GetRuntimeClass()->m_lpszClassName);
         } else if (dynamic_cast<CStaffDescription*>(o)) {
             if (!owned.count(o)) Damaged(ar, "a staff outside the parts");
@@ -757,17 +842,28 @@ void CSongFileFrame::FinishRead(std::vector<CObject*> dropped) {
         }
     }
 
+    // Written pieces of notes and the engraved layer's own objects.
+    CEngraveManyToOneEvent::CheckLoadedLinks(created);
+    if (hooks.checkLoaded) hooks.checkLoaded(s, created);
+
     // From here on the song owns everything but the strays: a failure frees
     // the song as a whole.
     s.m_bReadOwnsAll = 1;
     auto freeStrays = [&]() {
         for (CStaffArrangement* part : strayParts) part->DeleteUndoable(nullptr);
         for (CSongFontManager* table : droppedTables) table->DeleteUndoable(nullptr);
+        for (CObject* o : droppedOthers) {
+            if (auto* undoable = dynamic_cast<CUndoObj*>(o))
+                undoable->DeleteUndoable(nullptr);
+            else
+                delete o;
+        }
         strayParts.clear();
         droppedTables.clear();
+        droppedOthers.clear();
     };
     try {
-        LateFixUps();
+        LateFixUps(context);
     } catch (...) {
         freeStrays();
         throw;
@@ -800,8 +896,11 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
     context.fileVersion = v;
     CSongContextScope scope(context, ar);
     CIncrementalSection& passes = song.m_Passes;
-    if (passes.GetPassCount() == 0)
-        for (WORD pass : kPasses) passes.AddPass(pass);
+    // Reading knows every pass; writing adds the key-mode pass only when the
+    // song needs it, so that other songs keep their last pass.
+    passes = CIncrementalSection();
+    for (WORD pass : kPasses) passes.AddPass(pass);
+    if (!storing || HoldsKeyModes(song.m_pTrackList)) passes.AddPass(kKeyModePass);
     passes.SetFileVersion(v);
     passes.SetFileLastPass(0);
     if (!storing) song.m_bReadIncomplete = song.m_bReadOwnsAll = 0;
@@ -810,7 +909,7 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
     CSongFileFrame frame(song, ar, v);
     frame.BasePass();
     if (storing || v >= 600) frame.LaterPasses();
-    if (!storing) frame.FinishRead(std::move(context.dropped));
+    if (!storing) frame.FinishRead(context);
 }
 
 // ---------------------------------------------------------------------------

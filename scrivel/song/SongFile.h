@@ -13,7 +13,9 @@
 // read created is freed.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Archive.h"
@@ -24,12 +26,26 @@ class CObject;
 
 namespace KE {
 
+class CConductorMeasure;
 class CSong;
+class CTrack;
+class CTrackMeasure;
 
 // The schema this program writes for the song (and every stored class).
 constexpr int kSongFileVersion = 600;
 // The last pass this program writes.
 constexpr WORD kSongFileLastPass = 617;
+// The pass of the key-signature modes, written only by songs that hold a
+// minor key (other songs stay byte-identical to what older versions write).
+constexpr WORD kKeyModePass = 618;
+
+// Load fix-ups that older files need once everything is read: stored classes
+// record them while they read (spanning objects their ends, ornaments their
+// locations), and the song runs them in this order.
+enum class ELoadFixUp {
+    spanningEnds,
+    ornamentLocations,
+};
 
 // The song file's state for one archive, in the archive's context slot while
 // the song's Serialize runs: stored classes nested in the song find their
@@ -40,6 +56,23 @@ struct CSongFileContext : CArchiveContext {
     int fileVersion = -1;
     // Objects read only to be dropped; freed once the read is over.
     std::vector<CObject*> dropped;
+    std::vector<std::function<void()>> spanningEnds;
+    std::vector<std::function<void()>> ornamentLocations;
+};
+
+// What the engraved layer adds to reading a song. It registers these when
+// it joins the model; without it engraved objects are taken as read.
+struct CEngravedSongFileHooks {
+    // Raises the damaged-song error for an engraved object that the song
+    // read but does not own where it belongs.
+    void (*checkLoaded)(CSong& song, const std::vector<CObject*>& created) = nullptr;
+    // Deletes the measure's blank free texts and text cells.
+    void (*removeBlankTexts)(CTrackMeasure& measure, int fileVersion) = nullptr;
+    // Deletes the measure's brackets whose first or last track is not listed.
+    void (*removeDanglingBrackets)(CConductorMeasure& measure,
+                                   const std::unordered_set<const CTrack*>& tracks) = nullptr;
+    // Whether an object read only to be dropped is of a kind the format drops.
+    bool (*isDroppedKind)(const CObject* object) = nullptr;
 };
 
 // The context of the song being read or written through the archive, or null.
@@ -53,6 +86,8 @@ CSong* GetSongOfArchive(CArchive& ar);
 // earlier versions carry such objects). It stays alive until the read is over, since later records may
 // still refer to it, and is freed then unless the song took it over.
 void DropObjectAfterReading(CArchive& ar, CObject* object);
+// A fix-up that runs once the whole song is read (nothing outside a song read).
+void DeferLoadFixUp(CArchive& ar, ELoadFixUp kind, std::function<void()> fixUp);
 
 class CSongFile {
 public:
@@ -81,6 +116,8 @@ public:
 
     // The text shown when the later passes of a file end early.
     static const char* const kDamagedFileMessage;
+    // Set once by the engraved layer.
+    static CEngravedSongFileHooks s_engravedHooks;
 };
 
 }  // namespace KE

@@ -6,6 +6,8 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "tests/smf/SmfTestSupport.h"
 
 using namespace smf;
@@ -93,10 +95,9 @@ TEST(SaveMidiFile, ExactBytesOfAConductorAndATrack) {
                                   0x00, 0xFF, 0x59, 0x02, 0xFD, 0x01,              // three flats, minor
                                   0x8F, 0x00, 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80,  // 400000 at 1920
                                   0x00, 0xFF, 0x2F, 0x00}));
-    EXPECT_EQ(f.tracks[1], (Bytes{0x00, 0xFF, 0x03, 0x05, 'P', 'i', 'a', 'n', 'o',
-                                  0x00, 0xB0, 0x00, 0x00, 0x00, 0xC0, 0x05,  // bank 0, program 5
-                                  0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x40,
-                                  0x00, 0xFF, 0x2F, 0x00}));
+    EXPECT_EQ(f.tracks[1], (Bytes{0x00, 0xFF, 0x03, 0x05, 'P',  'i',  'a',  'n',  'o',  0x00, 0xB0, 0x00, 0x00,
+                                  0x00, 0xC0, 0x05,  // bank 0, program 5
+                                  0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST(SaveMidiFile, TimeSignaturesAtMeterChangesBeforeOtherEventsOfTheirTick) {
@@ -106,10 +107,8 @@ TEST(SaveMidiFile, TimeSignaturesAtMeterChangesBeforeOtherEventsOfTheirTick) {
     new KE::CEventTempo(nullptr, song->GetConductor()->GetEventStream(), 9600, 600000, true);
     Bytes conductor = split(save(*song)).tracks.at(0);
     // 4/4 at 0; 6/8 at measure 5 (tick 9600), then the tempo of that tick.
-    EXPECT_EQ(conductor, (Bytes{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
-                                0xCB, 0x00, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08,
-                                0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0,
-                                0x00, 0xFF, 0x2F, 0x00}));
+    EXPECT_EQ(conductor, (Bytes{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, 0xCB, 0x00, 0xFF, 0x58, 0x04, 0x06,
+                                0x03, 0x18, 0x08, 0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST(SaveMidiFile, AutomaticChannelsAreHandedOutInTrackOrder) {
@@ -138,12 +137,11 @@ TEST(SaveMidiFile, OverlappingNotesOfOnePitch) {
     t->SetInstrumentSound(nullptr, 0, 128, /*updateEvents=*/false);  // no program: no initial sound is written
     note(t, 0, 60, 960);
     note(t, 480, 60, 720);
-    EXPECT_EQ(split(save(*song)).tracks.at(1), (Bytes{0x00, 0xFF, 0x03, 0x02, 'T', '1',
-                                                      0x00, 0x90, 0x3C, 0x64,
-                                                      0x83, 0x60, 0x80, 0x3C, 0x7F,  // cut at 480
-                                                      0x00, 0x90, 0x3C, 0x64,
-                                                      0x83, 0x60, 0x80, 0x3C, 0x40,  // the one note-off at 960
-                                                      0x00, 0xFF, 0x2F, 0x00}));
+    EXPECT_EQ(
+        split(save(*song)).tracks.at(1),
+        (Bytes{0x00, 0xFF, 0x03, 0x02, 'T',  '1',  0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x7F,  // cut at 480
+               0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x40,  // the one note-off at 960
+               0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST(SaveMidiFile, BankSelectAndSoundsAfterTheStart) {
@@ -161,8 +159,8 @@ TEST(SaveMidiFile, ConductorMarkersChordsAndPassThroughAreNotWritten) {
     new KE::CEventChordName(nullptr, s, 0, "C7", true);
     const BYTE cue[] = {'c', 'u', 'e'};
     new KE::CEventPassThrough(nullptr, s, 0, 7, 3, cue, true);
-    EXPECT_EQ(split(save(*song)).tracks.at(0), (Bytes{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
-                                                      0x00, 0xFF, 0x2F, 0x00}));
+    EXPECT_EQ(split(save(*song)).tracks.at(0),
+              (Bytes{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST(SaveMidiFile, CopyrightAndTextsInWindows1252) {
@@ -233,4 +231,77 @@ TEST(SaveMidiFile, MusicPastTheMeasuresAFileMayHoldIsRefused) {
     faster.tempoNumerator = 2;
     ASSERT_TRUE(KE::SaveSongAsMidiFile(*song, file, faster));
     EXPECT_TRUE(load(file));
+}
+
+TEST(SaveMidiFile, OneKeySignatureAtATickAndTheScoresKeyWins) {
+    auto count = [](const Bytes& track, Bytes key) {
+        int n = 0;
+        Bytes meta{0xFF, 0x59, 0x02};
+        for (auto it = track.begin(); (it = std::search(it, track.end(), meta.begin(), meta.end())) != track.end();
+             ++it)
+            ++n;
+        return std::make_pair(n, contains(track, key));
+    };
+    {
+        // The measures show the key the event says: the event is written, minor and all.
+        auto song = makeSong({0}, 1);
+        KE::CConductor* c = song->GetConductor();
+        new KE::CEventKeySig(nullptr, c->GetEventStream(), 0, 3, 4, true, KE::CEventKeySig::kMinor);
+        c->GetMeasure(0, nullptr, KE::CreateMissing::No)->SetKeySignature(nullptr, 3, 4, /*givenIsWritten=*/true);
+        EXPECT_EQ(count(split(save(*song)).tracks.at(0), Bytes{0xFF, 0x59, 0x02, 0xFD, 0x01}), std::make_pair(1, true));
+    }
+    {
+        // The measures show another key at that tick: theirs is written.
+        auto song = makeSong({0}, 1);
+        KE::CConductor* c = song->GetConductor();
+        new KE::CEventKeySig(nullptr, c->GetEventStream(), 0, 2, 1, true, KE::CEventKeySig::kMajor);
+        c->GetMeasure(0, nullptr, KE::CreateMissing::No)->SetKeySignature(nullptr, 3, 4, /*givenIsWritten=*/true);
+        EXPECT_EQ(count(split(save(*song)).tracks.at(0), Bytes{0xFF, 0x59, 0x02, 0xFD, 0x00}), std::make_pair(1, true));
+    }
+}
+
+namespace {
+
+// The engraved layer's lyric as far as the export reads it.
+class FakeLyric : public KE::CTrackMeasureSliceEngrave {
+public:
+    FakeLyric(KE::CUndoManager* undo, KE::CTrackMeasureSlice* slice) : CTrackMeasureSliceEngrave(undo) {
+        slice->AddEngraveObject(undo, this);
+    }
+    int IsLyric() const override { return 1; }
+    std::string GetText() const override { return m_text; }
+    void SetText(KE::CUndoManager*, const std::string& text) override { m_text = text; }
+
+private:
+    std::string m_text;
+};
+
+}  // namespace
+
+TEST(SaveMidiFile, EngravedLyricsAreWrittenInTheKaraokeConventions) {
+    auto* previous = KE::CTrackMeasureSliceEngrave::s_pfnNewLyric;
+    KE::CTrackMeasureSliceEngrave::s_pfnNewLyric = [](KE::CUndoManager* undo, KE::CTrackMeasureSlice* slice) {
+        return static_cast<KE::CTrackMeasureSliceEngrave*>(new FakeLyric(undo, slice));
+    };
+    auto song = makeSong({0}, 1);
+    KE::CTrack* t = trackAt(*song, 0);
+    t->EnsureMeasureCount(nullptr, 1);
+    const char* texts[] = {"la-", "di", "da/", "end/\\"};
+    for (int i = 0; i < 4; ++i) {
+        note(t, i * 480, 60, i * 480 + 480);
+        KE::CTrackMeasureSlice* slice = t->GetMeasure(0, nullptr, KE::CreateMissing::No)
+                                            ->FindOrCreateSlice(KE::CSlice::FromTicks(i * 480), nullptr,
+                                                                KE::CreateMissing::Yes);
+        slice->FindOrAddEngraveLyric(nullptr, KE::CreateMissing::Yes)->SetText(nullptr, texts[i]);
+    }
+    const Bytes track = split(save(*song)).tracks.at(1);
+    EXPECT_TRUE(contains(track, Bytes{0xFF, 0x05, 0x02, 'l', 'a'}));
+    EXPECT_TRUE(contains(track, Bytes{0xFF, 0x05, 0x03, 'd', 'i', ' '}));
+    EXPECT_TRUE(contains(track, Bytes{0xFF, 0x05, 0x03, 'd', 'a', '\n'}));
+    // Two markers at the end: the last one's line end first, then the text.
+    EXPECT_TRUE(contains(track, Bytes{0xFF, 0x05, 0x01, '\r', 0x00, 0xFF, 0x05, 0x04, 'e', 'n', 'd', '\n'}));
+    int lyrics = 0;
+    for (KE::CMidiEvent* e = t->GetEventStream()->GetHead(); e; e = e->GetNext()) lyrics += e->IsLyric() ? 1 : 0;
+    EXPECT_EQ(lyrics, 0) << "the song keeps no lyric events";
+    KE::CTrackMeasureSliceEngrave::s_pfnNewLyric = previous;
 }

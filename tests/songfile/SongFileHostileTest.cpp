@@ -109,8 +109,8 @@ TEST(SongFileHostile, CraftedStructuresAreRefused) {
          Archive(A::badFormat, "damaged song: the ends of the part list")},
         {EDamage::currentPartOutside, "a current part outside the list",
          Archive(A::badFormat, "damaged song: the current part is not one of the song's parts")},
-        {EDamage::pageTexts, "page texts of an unknown kind",
-         Archive(A::badClass, "page texts of the song cannot be read by this version")},
+        {EDamage::pageTexts, "the song where its page texts go",
+         Archive(A::badClass, "reference to a CSong where CEngravePageTextList was expected")},
         {EDamage::hugeTrackCount, "a huge track count",
          Archive(A::badFormat, "count 2147483647 exceeds the data left")},
         {EDamage::strayTrack, "a track only an event stream names",
@@ -207,7 +207,19 @@ TEST(SongFileHostile, DeepNestingIsRefused) {
     // Each track's event stream names a new track as its owner, and so on.
     for (int i = 0; i < 2000; ++i) {
         deep.Object(i == 0 ? "CConductor" : "CTrack", 600);
-        deep.Byte(0).Byte(1).Str("").Word(0).Word(0).Word(0).Str("").Str("").Str("").Byte(0).Word(0).Word(16).Word(16)
+        deep.Byte(0)
+            .Byte(1)
+            .Str("")
+            .Word(0)
+            .Word(0)
+            .Word(0)
+            .Str("")
+            .Str("")
+            .Str("")
+            .Byte(0)
+            .Word(0)
+            .Word(16)
+            .Word(16)
             .Word(5);
         deep.Object("CEventStream", 600);
     }

@@ -66,7 +66,8 @@ public:
 
 private:
     static int Callback(int code, void* data) {
-        if (code == kHostShowMessage && s_current && data) s_current->texts.emplace_back(static_cast<const char*>(data));
+        if (code == kHostShowMessage && s_current && data)
+            s_current->texts.emplace_back(static_cast<const char*>(data));
         return 0;
     }
     static inline HostMessages* s_current = nullptr;
@@ -163,7 +164,7 @@ enum class EDamage {
     partTwice,             // a part listed twice
     partListEnds,          // the list's head is not its first part
     currentPartOutside,    // the current part is not in the list
-    pageTexts,             // the song has page texts
+    pageTexts,             // the song itself where its page texts go
     hugeTrackCount,        // a track count far beyond the bytes
     strayTrack,            // a track that only an event stream names
     fontTableOfOtherSong,  // the font table names another song

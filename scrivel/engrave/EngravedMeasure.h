@@ -1,0 +1,24 @@
+#pragma once
+// SEngravedMeasure: what the engraving pass decides for one staff measure,
+// apart from the stored song: the written measure (chords, rests, beams and
+// every per-chord result) and the signs the measure starts with. The drawn
+// symbols are built from it; none of it is stored.
+#include "scrivel/engrave/WrittenMeasure.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/MeterDef.h"
+
+namespace KE {
+
+struct SEngravedMeasure {
+    SWrittenMeasure written;
+    // The clef and key in force at the measure start.
+    int clef = kClefTreble;
+    CKeySigDef key;
+    // A meter symbol is drawn at the start, showing this meter.
+    bool showMeter = false;
+    CMeterDef shownMeter;
+    // Some slice placed notes (the vertical measure's notes-present mark).
+    bool notesPresent = false;
+};
+
+}  // namespace KE

@@ -1,0 +1,210 @@
+#include "scrivel/engrave/MeasureEngravingPass.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "scrivel/engrave/BeamAndTie.h"
+#include "scrivel/engrave/BeamStemEnds.h"
+#include "scrivel/engrave/EngravingFilter.h"
+#include "scrivel/engrave/NoteHeads.h"
+#include "scrivel/engrave/PitchSpelling.h"
+#include "scrivel/engrave/PopulateMeasure.h"
+#include "scrivel/engrave/RestPositions.h"
+#include "scrivel/engrave/Stems.h"
+#include "scrivel/engrave/TieDirections.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/EngravingSystem.h"
+#include "scrivel/layout/SpaceObject.h"
+#include "scrivel/layout/StandardSpace.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "undo/UndoManager.h"
+
+namespace KE {
+
+namespace {
+
+// Re-pagination requests are ignored while the pass runs; the count is
+// lowered exactly once per raise.
+class CEngravingHold {
+public:
+    explicit CEngravingHold(CScore* score) : m_score(score) {
+        if (m_score) m_score->SetSuspendLayout(true);
+    }
+    ~CEngravingHold() {
+        if (m_score) m_score->SetSuspendLayout(false);
+    }
+    CEngravingHold(const CEngravingHold&) = delete;
+    CEngravingHold& operator=(const CEngravingHold&) = delete;
+
+private:
+    CScore* m_score;
+};
+
+// The tracks of the part's shown staves, the conductor's first when shown.
+std::vector<CTrack*> ShownTracks(CSong& song) {
+    std::vector<CTrack*> tracks;
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    if (!part) return tracks;
+    POSITION pos = nullptr;
+    for (CStaffDescription* staff = part->GetFirstStaffDescription(pos, 0); staff;
+         staff = part->GetNextStaffDescription(pos, 0)) {
+        if (staff->IsHidden() || !staff->GetTrack()) continue;
+        if (std::find(tracks.begin(), tracks.end(), staff->GetTrack()) == tracks.end())
+            tracks.push_back(staff->GetTrack());
+    }
+    return tracks;
+}
+
+// Measures no page holds yet get their systems, spaced by their length;
+// the drawn symbols take that space once they are built from the results.
+void AddMeasuresToLayout(CSong& song, CScore& score) {
+    CConductor* conductor = song.GetConductor();
+    if (!conductor) return;
+    const LONG first = score.GetLastMeasureIndex() + 1;
+    const LONG count = conductor->GetMeasureCount() - first;
+    if (count <= 0) return;
+    CSystem* system = CreateEngravingSystem(score, song.GetCurrentStaffArrangement(), first, count);
+    for (LONG m = first; m < first + count; ++m) {
+        CVerticalMeasure* vm = system->GetVerticalMeasure(m);
+        vm->AddLeadingSpace();
+        vm->AddTrailingSpace();
+        const LONG length = vm->GetMeasureEndPosition().ToTicks();
+        new CSpaceObject(vm->GetVerticalSlice(CSlice::FromTicks(0), true), StandardSpaceForDuration(length, 100));
+    }
+}
+
+}  // namespace
+
+bool CMeasureEngravingPass::NeedsEngraving(CTrackMeasure& measure) {
+    if (!measure.IsDirty()) measure.FlushDirty(&measure);
+    if (measure.IsDirty()) return true;
+    CConductorMeasure* cm = measure.GetConductorMeasure();
+    if (!cm || static_cast<CTrackMeasure*>(cm) == &measure) return false;
+    if (!cm->IsDirty()) cm->FlushDirty(cm);
+    return cm->IsDirty() != 0;
+}
+
+void CMeasureEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&) {
+    EngraveViewRange(song, &score, nullptr);
+    AddMeasuresToLayout(song, score);
+}
+
+SEngravingPassResult CMeasureEngravingPass::EngraveViewRange(CSong& song, CScore* score,
+                                                             const CEngravingFilter* filter) {
+    return EngraveMeasureRange(song, score, song.GetViewRangeStart(), song.GetViewRangeEnd(), filter);
+}
+
+const SEngravedMeasure* CMeasureEngravingPass::FindMeasure(const CTrack* track, int index) const {
+    auto found = m_measures.find(track);
+    if (found == m_measures.end() || index < 0 || size_t(index) >= found->second.size()) return nullptr;
+    return found->second[size_t(index)].get();
+}
+
+SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CScore* score, int first, int last,
+                                                                const CEngravingFilter* filter) {
+    CEngravingHold hold(score);
+    SEngravingPassResult result;
+    CConductor* conductor = song.GetConductor();
+    if (!conductor) KE_INTERNAL_ERROR();
+    const int count = conductor->GetMeasureCount();
+    // Results of tracks that left the song go.
+    std::unordered_set<const CTrack*> inSong;
+    POSITION pos = nullptr;
+    for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos)) inSong.insert(t);
+    for (auto it = m_measures.begin(); it != m_measures.end();)
+        it = inSong.count(it->first) ? std::next(it) : m_measures.erase(it);
+    if (count <= 0) return result;
+    first = std::clamp(first, 0, count - 1);
+    if (last < 0 || last >= count) last = count - 1;
+    if (last < first) return result;
+    result.first = first;
+    result.last = last;
+
+    const CEngravingFilter defaultFilter;
+    const CEngravingFilter& f = filter ? *filter : defaultFilter;
+    CUndoManager* undo = song.GetActiveUndoManager();
+    if (undo && !undo->IsTransactionOpen()) undo = nullptr;
+
+    for (CTrack* track : ShownTracks(song)) {
+        auto& measures = m_measures[track];
+        if (measures.size() < size_t(count)) measures.resize(size_t(count));
+        CMeterDef meterState;
+        meterState.m_den = 0;
+        bool tieIntoNext = false;
+        for (int j = first; j <= last; ++j) {
+            CTrackMeasure* measure = track->GetMeasure(j, undo, CreateMissing::Yes);
+            if (!measure) KE_INTERNAL_ERROR();
+            std::unique_ptr<SEngravedMeasure>& slot = measures[size_t(j)];
+            if (!slot || tieIntoNext || NeedsEngraving(*measure)) {
+                auto engraved = std::make_unique<SEngravedMeasure>();
+                engraveTrackMeasure(*track, *measure, meterState, f, *engraved,
+                                    j > 0 ? measures[size_t(j - 1)].get() : nullptr);
+                slot = std::move(engraved);
+                ++result.engraved;
+                tieIntoNext = false;
+                for (const SWrittenChord& c : slot->written.chords)
+                    for (const SWrittenHead& h : c.heads) tieIntoNext = tieIntoNext || h.tiedToNextMeasure;
+            } else {
+                tieIntoNext = false;
+                if (CConductorMeasure* cm = measure->GetConductorMeasure()) meterState = cm->GetMeter();
+                if (slot->showMeter) meterState = slot->shownMeter;
+            }
+        }
+    }
+
+    // What was engraved is clean; measures outside the range stay as they are.
+    for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos))
+        for (int j = first; j <= last && j < t->GetMeasureCount(); ++j)
+            if (CTrackMeasure* m = t->GetMeasure(j, nullptr, CreateMissing::No)) m->SetDirtyFlag(false);
+    return result;
+}
+
+void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& measure, CMeterDef& meterState,
+                                                const CEngravingFilter& filter, SEngravedMeasure& out,
+                                                const SEngravedMeasure* previous) {
+    SPopulateContext populate;
+    populate.filter = &filter;
+    populate.meterState = &meterState;
+    populate.previous = previous;
+    PopulateWrittenMeasure(track, measure, populate, out);
+    if (track.IsConductor()) return;
+    SWrittenMeasure& w = out.written;
+
+    SBeamAndTieContext beaming;
+    beaming.ornamentSymbols = filter.m_bOrnamentSymbols != 0;
+    BeamAndTie(w, beaming);
+
+    SSpellingContext spelling;
+    spelling.key = out.key;
+    SpellStaffMeasure(w, spelling);
+
+    SetBeamDirections(w);
+    SetStemDirections(w);
+    SetSmallChordStemDirections(w);
+    SNoteHeadContext heads;
+    heads.drumTrack = track.IsDrumTrack() != 0;
+    SetNoteHeadKinds(w, heads);
+    SetSecondsSides(w);
+    SetAccidentalColumns(w);
+    SetRestPositions(w);
+    const SStemContext stems;
+    SetStemEnds(w, stems);
+    SetVoiceOffsets(w, stems);
+    SBeamFitContext fit;
+    fit.beamSpacing = m_options.beamSpacing;
+    ComputeBeamStemEnds(w, fit);
+    PlaceDotsVertically(w);
+    SetTieDirections(w);
+}
+
+}  // namespace KE

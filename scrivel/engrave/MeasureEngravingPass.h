@@ -1,0 +1,71 @@
+#pragma once
+// CMeasureEngravingPass: the measure engraving pass of one score. Over the
+// song's viewed measure range it rebuilds every staff measure whose track
+// measure is dirty (or whose conductor measure is): the populating step, the
+// written values, beams and ties, pitch spelling and shown accidentals,
+// stems, note heads, rests, dots and tie directions. It keeps what it decided
+// per track and measure (never stored with the song) and clears the dirty
+// marks of what it engraved; measures outside the range keep theirs, so they
+// are engraved when they come into view.
+//
+// Re-pagination stays held back while it runs (the score's engraving count
+// is raised and lowered once, never below 0).
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "scrivel/engrave/EngravedMeasure.h"
+#include "scrivel/layout/EngravingPass.h"
+
+namespace KE {
+
+class CEngravingFilter;
+class CTrack;
+class CTrackMeasure;
+
+struct SEngravingPassOptions {
+    // Distance between two beam lines, in drawing units.
+    int beamSpacing = 48;
+};
+
+// What one run did.
+struct SEngravingPassResult {
+    int first = 0;
+    int last = -1;
+    // Staff measures rebuilt.
+    int engraved = 0;
+};
+
+class CMeasureEngravingPass : public CEngravingPass {
+public:
+    explicit CMeasureEngravingPass(SEngravingPassOptions options = {}) : m_options(options) {}
+
+    // Re-pagination's call: the song's viewed range with the default filter.
+    void EngraveMeasures(CSong& song, CScore& score, CLayoutDC& dc) override;
+
+    // Measures first..last (a last beyond the song, or below 0, means its
+    // end) of every staff the current part shows. Without a filter a
+    // default one is used. The score, when given, is held back meanwhile.
+    SEngravingPassResult EngraveMeasureRange(CSong& song, CScore* score, int first, int last,
+                                             const CEngravingFilter* filter);
+    // The song's viewed range.
+    SEngravingPassResult EngraveViewRange(CSong& song, CScore* score, const CEngravingFilter* filter);
+
+    // What the pass decided for the track's measure, or null when it has not
+    // engraved it.
+    const SEngravedMeasure* FindMeasure(const CTrack* track, int index) const;
+
+    // The track measure needs engraving: its dirty mark (with the pending
+    // marks of its engraved objects flushed into it) or its conductor
+    // measure's.
+    static bool NeedsEngraving(CTrackMeasure& measure);
+
+private:
+    void engraveTrackMeasure(CTrack& track, CTrackMeasure& measure, CMeterDef& meterState,
+                             const CEngravingFilter& filter, SEngravedMeasure& out, const SEngravedMeasure* previous);
+
+    SEngravingPassOptions m_options;
+    std::map<const CTrack*, std::vector<std::unique_ptr<SEngravedMeasure>>> m_measures;
+};
+
+}  // namespace KE

@@ -1,0 +1,167 @@
+// The measure engraving pass over a song: which measures it engraves, the
+// dirty marks it leaves, the populating step's chords, rests, ties and meter
+// symbols, chord durations, and the written values the later steps give.
+#include "EngraveFixture.h"
+#include "MeasureBuilder.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/engrave/PopulateMeasure.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+
+using namespace KE;
+using namespace KE::test;
+
+namespace {
+
+struct ChordView {
+    LONG position;
+    LONG written;
+    bool rest;
+    int voice;
+    bool operator==(const ChordView& o) const {
+        return position == o.position && written == o.written && rest == o.rest && voice == o.voice;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const ChordView& c) {
+    return os << "{" << c.position << " " << c.written << (c.rest ? " rest" : "") << " v" << c.voice << "}";
+}
+
+std::vector<ChordView> Chords(const SEngravedMeasure* m) {
+    std::vector<ChordView> out;
+    if (!m) return out;
+    for (int i : m->written.TimeOrder()) {
+        const SWrittenChord& c = m->written.chords[size_t(i)];
+        out.push_back({c.position, c.writtenDuration, c.rest, c.voice});
+    }
+    return out;
+}
+
+}  // namespace
+
+class MeasureEngravingPassTest : public EngraveFixture {
+protected:
+    CMeasureEngravingPass pass;
+
+    void SetUp() override {
+        EngraveFixture::SetUp();
+        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
+    }
+
+    SEngravingPassResult Run(int first, int last, CScore* score = nullptr) {
+        return pass.EngraveMeasureRange(song, score, first, last, nullptr);
+    }
+    bool Dirty(int measure) { return M(measure)->IsDirty() != 0; }
+};
+
+TEST_F(MeasureEngravingPassTest, DottedQuarterOnTheSecondBeatIsAQuarterTiedToAnEighth) {
+    Note(0, 480, 67, L(0, 1200));
+    Run(0, 0);
+    const SEngravedMeasure* m = pass.FindMeasure(track, 0);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(Chords(m), (std::vector<ChordView>{{0, 480, true, 0},
+                                                 {480, 480, false, 0},
+                                                 {960, 240, false, 0},
+                                                 {1200, 240, true, 0},
+                                                 {1440, 480, true, 0}}));
+    const std::vector<int> order = m->written.TimeOrder();
+    const SWrittenChord& cut = m->written.chords[size_t(order[2])];
+    ASSERT_EQ(cut.heads.size(), 1u);
+    EXPECT_TRUE(cut.heads[0].tiedFrom.IsSet()) << "the eighth is tied from the quarter";
+    EXPECT_EQ(cut.heads[0].staffPosition, m->written.chords[size_t(order[1])].heads[0].staffPosition);
+}
+
+TEST_F(MeasureEngravingPassTest, EngravesTheRangeAndLeavesLaterMeasuresDirty) {
+    Note(0, 0, 60, L(0, 1920));
+    Note(3, 0, 62, L(3, 960));
+    SEngravingPassResult r = Run(0, 1);
+    EXPECT_EQ(r.engraved, 2);
+    EXPECT_FALSE(Dirty(0));
+    EXPECT_FALSE(Dirty(1));
+    EXPECT_TRUE(Dirty(2));
+    EXPECT_TRUE(Dirty(3));
+    EXPECT_EQ(pass.FindMeasure(track, 3), nullptr);
+
+    // Nothing changed: nothing is engraved again.
+    EXPECT_EQ(Run(0, 1).engraved, 0);
+    // Brought into view later, the dirty measures are engraved then.
+    r = Run(2, 3);
+    EXPECT_EQ(r.engraved, 2);
+    ASSERT_TRUE(pass.FindMeasure(track, 3));
+    EXPECT_FALSE(Dirty(3));
+
+    // An edit marks its measure; only that one is engraved again.
+    Note(1, 0, 64, L(1, 480));
+    EXPECT_TRUE(Dirty(1));
+    r = Run(0, 3);
+    EXPECT_EQ(r.engraved, 1);
+    EXPECT_FALSE(pass.FindMeasure(track, 1)->written.chords.empty());
+}
+
+TEST_F(MeasureEngravingPassTest, TheEngravingCountIsRaisedAndLoweredOnceAndNeverBelowZero) {
+    CScore score(&song, nullptr);
+    Run(0, 7, &score);
+    EXPECT_EQ(score.GetSuspendCount(), 0);
+    score.SetSuspendLayout(true);
+    Run(0, 7, &score);
+    EXPECT_EQ(score.GetSuspendCount(), 1) << "a hold from outside stays";
+    score.SetSuspendLayout(false);
+    // A part that shows no staff of a track lowers nothing more.
+    POSITION pos = nullptr;
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    for (CStaffDescription* staff = part->GetFirstStaffDescription(pos, 1); staff;
+         staff = part->GetNextStaffDescription(pos, 0))
+        staff->SetHiddenState(nullptr, 1);
+    EXPECT_FALSE(part->HasVisibleTrackStaff());
+    Run(0, 7, &score);
+    EXPECT_EQ(score.GetSuspendCount(), 0);
+    score.SetSuspendLayout(true);
+    EXPECT_EQ(score.GetSuspendCount(), 1);
+    score.SetSuspendLayout(false);
+}
+
+TEST_F(MeasureEngravingPassTest, RestsTiesAndMeterSymbols) {
+    Note(0, 960, 60, L(1, 960))->NormaliseTies(nullptr);  // a half note tied over the barline
+    Note(2, 0, 64, L(2, 480));                            // a voice that falls silent after a quarter
+    Run(0, 3);
+    const SEngravedMeasure* m0 = pass.FindMeasure(track, 0);
+    const SEngravedMeasure* m1 = pass.FindMeasure(track, 1);
+    ASSERT_TRUE(m0 && m1);
+    bool tiedOut = false, tiedIn = false;
+    for (const SWrittenChord& c : m0->written.chords)
+        for (const SWrittenHead& h : c.heads) tiedOut = tiedOut || h.tiedToNextMeasure;
+    for (const SWrittenChord& c : m1->written.chords)
+        for (const SWrittenHead& h : c.heads) tiedIn = tiedIn || h.tiedFromEarlierMeasure;
+    EXPECT_TRUE(tiedOut);
+    EXPECT_TRUE(tiedIn);
+
+    const SEngravedMeasure* m2 = pass.FindMeasure(track, 2);
+    const std::vector<ChordView> chords = Chords(m2);
+    ASSERT_GE(chords.size(), 2u);
+    EXPECT_FALSE(chords[0].rest);
+    EXPECT_TRUE(chords[1].rest);
+    EXPECT_EQ(chords[1].position, 480) << "a rest where the voice falls silent";
+
+    const SEngravedMeasure* m3 = pass.FindMeasure(track, 3);
+    ASSERT_EQ(m3->written.chords.size(), 1u);
+    EXPECT_TRUE(m3->written.chords[0].wholeMeasureRest);
+
+    EXPECT_TRUE(m0->showMeter) << "the first measure of the range shows its meter";
+    EXPECT_EQ(m0->shownMeter, CMeterDef(4, 4));
+    EXPECT_FALSE(m1->showMeter);
+    EXPECT_FALSE(m3->showMeter);
+}
+
+TEST(ChordDurations, EachChordLastsUntilTheChordThatClosesIt) {
+    SWrittenMeasure m = Measure(CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping());
+    const int single = AddChord(m, 0, 0, {60});
+    const int upper = AddChord(m, 960, 0, {67}, 1);
+    const int lower = AddChord(m, 960, 0, {48}, 2);
+    const int upper2 = AddChord(m, 1440, 0, {69}, 1);
+    SetChordDurations(m);
+    EXPECT_EQ(m.chords[size_t(single)].duration, 960) << "ends at the first two-voice cell";
+    EXPECT_EQ(m.chords[size_t(upper)].duration, 480);
+    EXPECT_EQ(m.chords[size_t(lower)].duration, 960) << "the last chord lasts to the measure end";
+    EXPECT_EQ(m.chords[size_t(upper2)].duration, 480);
+}
