@@ -21,6 +21,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/layout/Repagination.h"
 #include "scrivel/symbols/SymbolLayoutHooks.h"
 #include "scrivel/score/Score.h"
@@ -77,9 +78,9 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi) {
     // Clefs, keys, barlines and page texts come from the symbols' hooks.
     static KE::CSymbolLayoutHooks hooks;
     request.hooks = &hooks;
-    // The one place the road engraves: the pass goes here once the engraved
-    // layer offers one (without it the measures lay out bare).
-    KE::EngraveAndRepaginate(song, score, std::move(dc), request, nullptr);
+    // The one place the road engraves.
+    KE::CMeasureEngravingPass pass;
+    KE::EngraveAndRepaginate(song, score, std::move(dc), request, &pass);
     score.WaitForLayout();
     if (auto failure = KE::TakeLayoutFailure(score)) return KE::CEngineResult::FromException(*failure);
     if (score.GetPageCount() == 0) return KE::CEngineResult::Failure(KE::kPageOutputError, "the layout made no pages");
