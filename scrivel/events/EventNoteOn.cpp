@@ -31,7 +31,7 @@ void CWorkNote::operator delete(void* p, std::size_t size) noexcept {
     if constexpr (CEventPool::UsedByEvents())
         CEventPool::Free(p, size);
     else
-        ::operator delete(p, size);
+        ::operator delete(p);
 }
 
 CEventNoteOn::CEventNoteOn() = default;

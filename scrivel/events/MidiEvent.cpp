@@ -27,7 +27,7 @@ void CMidiEvent::operator delete(void* p, std::size_t size) noexcept {
     if constexpr (CEventPool::UsedByEvents())
         CEventPool::Free(p, size);
     else
-        ::operator delete(p, size);
+        ::operator delete(p);
 }
 
 CMidiEvent::CMidiEvent() : CUndoObj(nullptr) {}
