@@ -26,6 +26,7 @@
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "undo/UndoAtom.h"
 #include "undo/UndoManager.h"
+#include "tests/storage/RecordBytes.h"
 
 namespace KE::test {
 
@@ -141,47 +142,6 @@ private:
     std::vector<std::uint8_t> m_bytes;
     std::unique_ptr<CArchive> m_ar;
     std::unique_ptr<PassScope> m_scope;
-};
-
-// The failure a damaged record ends in: the engine's or the archive's, nothing else.
-enum class ReadResult { ok, engineError, archiveError };
-template <class F>
-ReadResult TryRead(F read) {
-    try {
-        read();
-        return ReadResult::ok;
-    } catch (const COndrelException&) {
-        return ReadResult::engineError;
-    } catch (const CArchiveException&) {
-        return ReadResult::archiveError;
-    }
-}
-
-// Little-endian record bytes written by hand, for the forms of older files.
-class Bytes {
-public:
-    Bytes& b(int v) {
-        m_out.push_back(std::uint8_t(v));
-        return *this;
-    }
-    Bytes& w(int v) { return b(v & 0xFF).b((v >> 8) & 0xFF); }
-    Bytes& d(std::int64_t v) { return w(int(v & 0xFFFF)).w(int((v >> 16) & 0xFFFF)); }
-    Bytes& slice(int num, int den = 1920, int offset = 0) { return w(num).w(den).w(offset); }
-    Bytes& text(const std::string& s) {
-        b(int(s.size()));
-        for (char c : s) b(c);
-        return *this;
-    }
-    Bytes& null() { return w(0); }
-    Bytes& newClass(const std::string& name, int schema) {
-        w(0xFFFF).w(schema).w(int(name.size()));
-        for (char c : name) b(c);
-        return *this;
-    }
-    std::vector<std::uint8_t> Take() { return std::move(m_out); }
-
-private:
-    std::vector<std::uint8_t> m_out;
 };
 
 }  // namespace KE::test
