@@ -1043,8 +1043,9 @@ void CSongFile::FreeFailedRead(CArchive& ar) {
             try {
                 undoable->DeleteUndoable(&scratch);
             } catch (...) {
-                // A half-read object that cannot take its children along;
-                // they are on the list themselves.
+                // A half-read object that cannot take its children along
+                // (they are on the list themselves) still goes itself.
+                if (CUndoAtom* own = undoable->GetAtom(&scratch)) own->RecordDeletion();
             }
         }
         scratch.ClearAll();
