@@ -108,11 +108,13 @@ void CScrivelDC::DrawBarline(LONG x, LONG top, LONG bottom, LONG type, bool dots
     const LONG thin = m_m.thinBarline, thick = m_m.thickBarline;
     if (leftwards ? dotsRight : dotsLeft) dots(true);
     switch (type) {
+        // clang-format off
         case 1: stroke(thin), gap(), stroke(thin); break;
         case 2: stroke(leftwards ? thick : thin), gap(), stroke(leftwards ? thin : thick); break;
         case 3: stroke(leftwards ? thin : thick), gap(), stroke(leftwards ? thick : thin); break;
         case 4: stroke(thin), gap(), stroke(thick), gap(), stroke(thin); break;
         default: stroke(thin); break;
+        // clang-format on
     }
     if (leftwards ? dotsLeft : dotsRight) dots(false);
     m_painter->setPen(previousPen);
@@ -123,6 +125,7 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
     const CMusicMetrics& m = m_m;
     LONG width = 0;
     switch (type) {
+        // clang-format off
         case 0:
         case 5:
         case 6:
@@ -132,6 +135,7 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
         case 3: width = m.thickBarlineLogical + m.thinBarlineLogical + m.barlineGapLogical; break;
         case 4: width = 2 * m.thinBarlineLogical + m.thickBarlineLogical + 2 * m.barlineGapLogical; break;
         default: KE_INTERNAL_ERROR();
+        // clang-format on
     }
     const LONG dots = 5 * DevToLogX(m.repeatDotsWidth) / 2;
     if (dotsRight) width += dots;
@@ -144,6 +148,7 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
 bool CScrivelDC::ClefGlyphAndStep(LONG clefCode, LONG lineCount, BYTE& glyph, LONG& step) {
     const bool oneLine = lineCount == 1;
     switch (clefCode) {
+        // clang-format off
         case 0: glyph = 0, step = 0; return true;
         case 96: glyph = 96, step = -1; return true;
         case 354: glyph = 98, step = oneLine ? -1 : 1; return true;
@@ -153,6 +158,7 @@ bool CScrivelDC::ClefGlyphAndStep(LONG clefCode, LONG lineCount, BYTE& glyph, LO
         case 1380: glyph = 100, step = 5; return true;
         case 1381: glyph = 101, step = 5; return true;
         default: return false;
+        // clang-format on
     }
 }
 

@@ -257,8 +257,10 @@ TEST(Song, FileNameCutsAFourCharacterExtensionOnly) {
         int cut;
         const char* kept;
     } cases[] = {
+        // clang-format off
         {"Minuet.ond", 1, "Minuet"}, {"a.mid", 1, "a"},         {".mid", 1, ".mid"},
         {"Minuet.ond", 0, "Minuet.ond"}, {"Minuet_ond", 1, "Minuet_ond"}, {"Minu.et", 1, "Minu.et"}, {"Min.uet", 1, "Min"},
+        // clang-format on
     };
     CSong song(nullptr, nullptr, nullptr, 0);
     for (const Case& c : cases) {
