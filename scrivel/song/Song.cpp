@@ -214,28 +214,6 @@ int CSong::EndTransaction(LONG measure, bool setModified) {
     return kept ? 1 : 0;
 }
 
-// ---- engraving ----
-
-int CSong::EngraveAndRepaginate(CMidiPortManager*, CScoreOfSong* score, CScrivelDC*, int, int, int, const int*,
-                                int neededUpTo, const int*, CEngravingFilter*) {
-    try {
-        CConductor* conductor = GetConductor();
-        if (!conductor) KE_INTERNAL_ERROR();
-        if (score) score->StopLayoutThread();
-        if (m_nViewRangeLast == INT_MAX) m_nViewRangeLast = conductor->GetMeasureCount() - 1;
-        // The engraving pass and the re-pagination worker are not part of the
-        // engine yet: nothing is laid out, so only the measure asked for counts
-        // and the score is reported as not engraved.
-        int largestLaidOut = -1;
-        int reached = std::max(neededUpTo, largestLaidOut);
-        if (m_nHighestLaidOut < reached) m_nHighestLaidOut = reached;
-        return 0;
-    } catch (const COndrelException&) {
-        if (score) score->StopLayoutThread();
-        return 0;
-    }
-}
-
 // ---- handles ----
 
 void CSong::AddHandle(COndrelPtrListEntry* handle) {

@@ -302,17 +302,6 @@ TEST(Song, FreeChannelCountsOnlyTracksOfTheDeviceOrWithoutOne) {
     EXPECT_EQ(channel, 2);
 }
 
-TEST(Song, EngravingBringsTheOpenViewRangeToTheLastMeasure) {
-    CSong song(nullptr, nullptr, nullptr, 0);
-    CMeterDef four(4, 4);
-    song.GetConductor()->AddMeasures(nullptr, four, four, 6, FinalBarline::Stays);
-    ASSERT_EQ(song.GetConductor()->GetMeasureCount(), 6);
-    int values1[4] = {}, values5[7] = {};
-    song.EngraveAndRepaginate(nullptr, nullptr, nullptr, 1, 0, 0, values1, 3, values5, nullptr);
-    EXPECT_EQ(song.GetViewRangeEnd(), 5);
-    EXPECT_EQ(song.GetHighestLaidOutMeasure(), 3);
-}
-
 TEST(Song, LoadingFromAMissingOrEmptyFileGivesNoSong) {
     CSongLoadOptions quiet;
     quiet.quiet = true;
