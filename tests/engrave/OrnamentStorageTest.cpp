@@ -132,6 +132,12 @@ TEST_F(OrnamentStorageTest, TrillLongerThanSeventeenMeasuresKeepsItsEnd) {
 
     const FileBytes first = SaveSong(song);
     EXPECT_EQ(LastPassOf(first), kWideValuesPass);
+    if (const char* dir = std::getenv("KE_SONGFILE_SEED_DIR")) {
+        std::FILE* f = std::fopen((std::string(dir) + "/ornaments_wide.ond").c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(first.data(), 1, first.size(), f);
+        std::fclose(f);
+    }
     std::string error;
     std::unique_ptr<CSong> loaded = LoadSong(first, &error);
     ASSERT_TRUE(loaded) << error;
