@@ -5,6 +5,7 @@
 #include "platform/core/Archive.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/OrnamentNotes.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureNote.h"
@@ -51,8 +52,10 @@ CEngraveOrnament* CEngraveArpeggio::CopyToTrack(CUndoManager* undo, CTrack* trac
 void CEngraveArpeggio::Remove(CUndoManager* undo, bool restore, bool deletePieces, bool deleteMainNote) {
     CTrack* track = GetTrack();
     const CLocation start = GetStartLocation();
+    const LONG startTick = TickOf(start);
     std::vector<CLocation> slices;
     for (CTrackMeasureSlice* s : SlicesOfRange(false)) slices.push_back(s->GetLocation());
+    // Without undo the arpeggio is freed here: nothing of it is used after.
     CEngraveOrnament::Remove(undo, restore, deletePieces, deleteMainNote);
     if (!track) return;
     for (const CLocation& at : slices) {
@@ -62,11 +65,11 @@ void CEngraveArpeggio::Remove(CUndoManager* undo, bool restore, bool deletePiece
         if (at == start) return;
         // The chord starts at the start again: written and played attacks move
         // there, the written end stays and the release moves with the attack.
-        const LONG startTick = TickOf(start);
+        CConductor* conductor = track->GetConductor();
         for (CEngraveNote* note : notes) {
             SOrnamentNote n;
             n.at = start;
-            n.length = TickOf(note->GetWrittenEnd()) - startTick;
+            n.length = conductor->GetTickOfLocation(note->GetWrittenEnd()) - startTick;
             n.voice = note->GetVoice();
             n.pitch = note->GetPitch();
             n.velocity = note->GetVelocity();

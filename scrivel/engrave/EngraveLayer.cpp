@@ -99,6 +99,10 @@ void CheckLoaded(CSong& song, const std::vector<CObject*>& created) {
                 RaiseDamagedSongData(nullptr, "a page text outside the song's list");
         } else if (auto* ornament = dynamic_cast<CEngraveOrnament*>(o)) {
             if (!IsListedOrnament(ornament)) RaiseDamagedSongData(nullptr, "an ornament outside its slice's list");
+        } else if (auto* slice = dynamic_cast<CTrackMeasureSlice*>(o)) {
+            // A list that takes up another slice's ornaments would free them twice.
+            for (CTrackMeasureOrnament* listed = slice->GetFirstOrnament(); listed; listed = listed->GetNextOrnament())
+                if (listed->GetOwner() != slice) RaiseDamagedSongData(nullptr, "an ornament listed by two slices");
         } else if (auto* list = dynamic_cast<CEngraveBracketList*>(o)) {
             auto* measure = dynamic_cast<CConductorMeasure*>(list->GetOwner());
             if (!measure || measure->GetBracketList() != list)

@@ -1,6 +1,7 @@
 #include "scrivel/engrave/EngraveOrnament.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/core/Archive.h"
@@ -12,6 +13,7 @@
 #include "scrivel/engrave/EngraveTurn.h"
 #include "scrivel/engrave/OrnamentDriver.h"
 #include "scrivel/engrave/OrnamentNotes.h"
+#include "scrivel/engrave/PitchSpelling.h"
 #include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
@@ -97,6 +99,10 @@ void CEngraveOrnament::SerializeWideValues(CArchive& ar) {
     }
     const std::int32_t start = ar.ReadLong();
     const std::int32_t end = ar.ReadLong();
+    // Far beyond any song; what lies further would overflow the tick arithmetic.
+    constexpr std::int32_t kFarthest = 1 << 30;
+    if (start < -kFarthest || start > kFarthest || end < -kFarthest || end > kFarthest)
+        RaiseDamagedSongData(&ar, "wide ornament offsets out of range");
     // The base record holds the low 16 bits of the same values.
     if (std::int16_t(start) != std::int16_t(m_nStartOffset) || std::int16_t(end) != std::int16_t(m_nEndOffset))
         RaiseDamagedSongData(&ar, "wide ornament offsets that do not match the ornament");
@@ -552,6 +558,51 @@ void CEngraveOrnament::ApplyNeighbourAccidentals(CUndoManager* undo) {
             changes.emplace_back(top, downChosen);
     }
     for (auto& [note, pitch] : changes) note->SetPitchOfAllPieces(undo, pitch);
+    MarkMeasuresDirty();
+}
+
+void CEngraveOrnament::RefreshAccidentals(CUndoManager* undo, char writtenLetter, int staffPosition) {
+    bool noLower = false, noUpper = false;
+    int upper = kAccidentalNone, lower = kAccidentalNone;
+    if (!GetAccidentals(noLower, noUpper, upper, lower)) return;
+    CEngraveNote* main = GetNthNote(IsMainNoteFirst());
+    CTrack* track = GetTrack();
+    if (!main || !track) return;
+    const int m = main->GetPitch();
+    const CLocation start = GetStartLocation();
+    CTrackMeasure* measure = track->GetMeasure(start.m_measure, nullptr, CreateMissing::No);
+    if (!measure) return;
+    const CKeySigDef key = measure->GetSoundingKey();
+    const LONG clef = measure->GetClefAt(start.m_slice, true);
+    int counts[5] = {};
+    for (CTrackMeasureSlice* s : SlicesOfRange(false))
+        if (CEngraveNote* top = TopNoteOf(s); top && std::abs(int(top->GetPitch()) - m) <= 2)
+            ++counts[top->GetPitch() - m + 2];
+    // A neighbour spelled on the main note's letter, or two letters away, is
+    // written on the adjacent letter instead.
+    const auto shown = [&](int pitch, bool primary, bool up, int& code) {
+        char letter = 0;
+        LONG accidental = kAccidentalNone;
+        bool inKey = false;
+        key.SpellPitch(pitch, primary, false, letter, accidental, inKey, 0);
+        code = int(accidental);
+        int position = staffPosition;
+        const int distance = std::abs(letter - writtenLetter);
+        if (letter == writtenLetter) {
+            RespellByLetter(clef, up, position, code);
+        } else if (distance > 1 && distance != 6) {
+            position = up ? staffPosition - 2 : staffPosition + 2;
+            RespellByLetter(clef, !up, position, code);
+        } else if (inKey) {
+            code = kAccidentalNone;
+        }
+    };
+    shown(counts[4] > counts[3] ? m + 2 : m + 1, true, true, upper);
+    const bool turn = GetOrnamentType() == kOrnamentTurnAtNote || GetOrnamentType() == kOrnamentTurnAfterNote;
+    if (!noLower && !(turn && lower == kAccidentalNone))
+        shown(counts[0] > counts[1] ? m - 2 : m - 1, false, false, lower);
+    SetAccidentals(undo, upper, lower, false);
+    m_bRefreshAccidentals = 0;
     MarkMeasuresDirty();
 }
 

@@ -105,6 +105,9 @@ public:
     void InvalidateSlice() override { CEngrave::InvalidateSlice(); }
     void GetRange(CLocation& start, CLocation& end) const override;
     bool SplitAtTie(CUndoManager* undo, const CLocation& at) override { return SplitAt(undo, at); }
+    void SetNotePitch(CUndoManager* undo, const CLocation&, int oldPitch, int newPitch) override {
+        Transpose(undo, oldPitch, newPitch);
+    }
 
     // ---- the ornament's own virtual operations ----
     virtual CEngraveOrnament* CopyToTrack(CUndoManager* undo, CTrack* track, const CLocation& anchor,
@@ -136,6 +139,9 @@ public:
     // (no lower, no upper, upper code, lower code); false: no accidentals.
     virtual bool GetAccidentals(bool& noLower, bool& noUpper, int& upper, int& lower) const { return false; }
     virtual void SetAccidentals(CUndoManager* undo, int upper, int lower, bool apply) {}
+    // The accidentals shown beside the sign, from the neighbours the figure
+    // plays and the main note as written (letter 'A'..'G', staff position).
+    virtual void RefreshAccidentals(CUndoManager* undo, char writtenLetter, int staffPosition);
     virtual int GetMainPitch() const { return 0; }
     virtual CEngraveNote* GetMainNote() const { return GetNthNote(true); }
     virtual void Transpose(CUndoManager* undo, int oldPitch, int newPitch);

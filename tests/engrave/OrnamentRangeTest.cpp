@@ -175,3 +175,19 @@ TEST_F(OrnamentRangeTest, TheSongModelRemakesContinuationPieces) {
             for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) ++count;
     EXPECT_EQ(count, 3) << "the old pieces are gone";
 }
+
+TEST_F(OrnamentRangeTest, AccidentalsShownFollowTheNeighbourPlayed) {
+    // Trills on E (written on the bottom line of the treble staff) in C major.
+    for (int measure : {0, 1})
+        for (int i = 0; i < 8; ++i) Note(measure, 60 * i, i % 2 ? (measure ? 66 : 65) : 64, L(measure, 60 * (i + 1)));
+    for (int measure : {0, 1}) {
+        auto* trill = new CEngraveTrill(nullptr, S(measure, 0), L(measure, 0), L(measure, 480));
+        EXPECT_TRUE(trill->NeedsAccidentalRefresh());
+        trill->RefreshAccidentals(nullptr, 'E', 8);
+        EXPECT_FALSE(trill->NeedsAccidentalRefresh());
+        bool noLower = false, noUpper = false;
+        int upper = 0, lower = 0;
+        ASSERT_TRUE(trill->GetAccidentals(noLower, noUpper, upper, lower));
+        EXPECT_EQ(upper, measure ? kAccidentalSharp : kAccidentalNone) << "F is in the key, F sharp is not";
+    }
+}
