@@ -177,3 +177,37 @@ TEST_F(OrnamentStorageTest, DamagedWideValuesAreRefused) {
     EXPECT_FALSE(LoadSong(bytes, &error));
     EXPECT_NE(error.find("damaged"), std::string::npos) << error;
 }
+
+TEST_F(OrnamentStorageTest, RecordsBefore518StoreTwoLocations) {
+    Note(1, 0, 60, L(1, 960));
+    ASSERT_TRUE(Make(kOrnamentTrill, L(1, 0), L(1, 960)));
+    const FileBytes current = SaveSong(song);
+    // The trill's class record, then owner and next references, reserved word, start and end offsets.
+    const std::string name = "CEngraveTrill";
+    auto it = std::search(current.begin(), current.end(), name.begin(), name.end());
+    ASSERT_NE(it, current.end());
+    const size_t record = size_t(it - current.begin()) + name.size();
+    ASSERT_EQ(current[record - name.size() - 4] | current[record - name.size() - 3] << 8, 600);
+    ASSERT_NE(current[record] | current[record + 1] << 8, 0x7FFF) << "a short owner reference";
+    const size_t offsets = record + 2 + 2 + 2;
+    ASSERT_EQ(current[offsets - 2], 3) << "the reserved word";
+
+    FileBytes old(current.begin(), current.begin() + std::ptrdiff_t(offsets));
+    old[record - name.size() - 4] = 517 & 0xFF;
+    old[record - name.size() - 3] = 517 >> 8;
+    // Start (1, 240/1920), end (1, 960/1920): measure, numerator, denominator, offset.
+    for (int v : {1, 240, 1920, 0, 1, 960, 1920, 0}) {
+        old.push_back(std::uint8_t(v & 0xFF));
+        old.push_back(std::uint8_t(v >> 8));
+    }
+    old.insert(old.end(), current.begin() + std::ptrdiff_t(offsets + 4), current.end());
+    std::string error;
+    std::unique_ptr<CSong> loaded = LoadSong(old, &error);
+    ASSERT_TRUE(loaded) << error;
+    CEngraveOrnament* trill = FindEngraveOrnamentAt(*FirstTrack(*loaded), L(1, 240), false, nullptr);
+    ASSERT_TRUE(trill);
+    EXPECT_EQ(trill->GetStartLocation(), L(1, 240));
+    EXPECT_EQ(trill->GetEndLocation(), L(1, 960));
+    EXPECT_EQ(trill->GetAnchorLocation(), L(1, 0));
+    EXPECT_EQ(trill->GetStartOffset(), 240);
+}
