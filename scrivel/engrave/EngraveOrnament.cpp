@@ -285,12 +285,9 @@ bool CEngraveOrnament::PerformNotes(CUndoManager* undo, CTrack* track) {
 }
 
 int CEngraveOrnament::GetPositionCode(const CLocation& location) const {
-    int continuation = 0;
-    const CLocation start = GetStartLocation();
-    const CLocation end = GetEndLocation();
-    const bool inRange = start <= location && (location < end || (IsEndInclusive() && location == end));
-    if (!inRange || IsDisplayedAt(location, nullptr, continuation)) return 0;
-    return 13;
+    // 11: the figure is performed from the chord at the start. Nothing of a
+    // trill, turn, mordent, arpeggio or tremolo lies outside its range (13).
+    return location == GetStartLocation() ? 11 : 0;
 }
 
 // ---------------------------------------------------------------------------

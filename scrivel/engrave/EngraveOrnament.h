@@ -85,7 +85,7 @@ public:
     void SetNextOrnament(CTrackMeasureOrnament* next) override { m_pNext = next; }
     void SetRegenerate(int value) override { m_bRegenerate = value; }
     void GetSpan(CLocation& start, CLocation& end, int& endIncluded) const override;
-    // 13 where the ornament hides the notes it performs.
+    // 11 at the start, where the figure is performed from.
     int GetPositionCode(const CLocation& location) const override;
     int GetKind() const override { return GetOrnamentType(); }
     int IsGeneratedFromOrnament() const override { return IsContinuationPiece() ? 1 : 0; }

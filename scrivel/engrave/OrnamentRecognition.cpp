@@ -157,7 +157,8 @@ void CMeasureScan::Run(const std::vector<CTrackMeasureSlice*>& slices, const CMe
     for (size_t i = 0; i < slices.size();) {
         CTrackMeasureSlice* s = slices[i];
         const LONG t = conductor->GetTickOfLocation(s->GetLocation());
-        if (m_n == 1) m_b = s;
+        // A slice without notes is passed over: it is no second note.
+        if (m_n == 1 && TopNoteOf(s)) m_b = s;
         if (TopNoteOf(s)) Note(s, t, meter);
         if (!AnyOn() && m_n >= 1 && prev != prevPrev) {
             // The run is over; its last note may begin the next one.

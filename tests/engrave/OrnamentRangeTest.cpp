@@ -191,3 +191,33 @@ TEST_F(OrnamentRangeTest, AccidentalsShownFollowTheNeighbourPlayed) {
         EXPECT_EQ(upper, measure ? kAccidentalSharp : kAccidentalNone) << "F is in the key, F sharp is not";
     }
 }
+
+TEST_F(OrnamentRangeTest, RegionCopiesTakeTheOrnamentsAlong) {
+    Note(0, 0, 64, L(0, 480));
+    ASSERT_TRUE(MaybeConvertNoteOrChordAtLocationToOrnamentPerformance(*undo(), *track, L(0, 0), kOrnamentMordentDown,
+                                                                       16, 16, 240));
+    Note(0, 960, 60, L(1, 960))->NormaliseTies(nullptr);
+    auto* trill = new CEngraveTrill(nullptr, S(0, 960), L(0, 960), L(1, 960));
+    trill->SetWavyLine(nullptr, true);
+    trill->SetAccidentals(nullptr, kAccidentalSharp, kAccidentalNone, false);
+
+    CTrack* other = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
+    other->EnsureMeasureCount(nullptr, 8);
+    Begin("Paste");
+    other->CopyAttachedObjects(undo(), track, L(0, 0), L(2, 0), 2 * 1920);
+    End();
+    auto* mordent = dynamic_cast<CEngraveMordent*>(FindEngraveOrnamentStartingAt(*other, L(2, 0), nullptr));
+    ASSERT_TRUE(mordent);
+    EXPECT_EQ(mordent->GetOrnamentType(), kOrnamentMordentDown);
+    EXPECT_EQ(mordent->GetEndLocation(), L(2, 480));
+    auto* copy = dynamic_cast<CEngraveTrill*>(FindEngraveOrnamentStartingAt(*other, L(2, 960), nullptr));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetOrnamentType(), kOrnamentTrillWavy);
+    EXPECT_EQ(copy->GetEndLocation(), L(3, 960));
+    std::vector<CEngraveOrnament*> pieces;
+    EXPECT_EQ(copy->CollectContinuationPieces(pieces), 1) << "made again at the barline of the copy";
+    bool noLower = false, noUpper = false;
+    int upper = 0, lower = 0;
+    copy->GetAccidentals(noLower, noUpper, upper, lower);
+    EXPECT_EQ(upper, kAccidentalSharp);
+}
