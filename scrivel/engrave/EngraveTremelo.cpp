@@ -5,6 +5,7 @@
 #include "platform/core/Archive.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/OrnamentNotes.h"
+#include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/foundation/NoteValue.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -35,9 +36,18 @@ CEngraveOrnament* CEngraveTremelo::CopyToTrack(CUndoManager* undo, CTrack* track
     return copy;
 }
 
-bool CEngraveTremelo::IsDisplayedAt(const CLocation& location, const CEngraveNote*, int& continuation) const {
+bool CEngraveTremelo::IsDisplayedAt(const CLocation& location, const CEngraveNote* note, int& continuation) const {
     continuation = 0;
-    if (location == GetStartLocation()) return true;
+    if (location == GetStartLocation()) {
+        // Shown as continuing a tremolo that ends here on the same note.
+        CTrack* track = GetTrack();
+        CEngraveOrnament* before = track && note
+                                       ? FindEngraveOrnamentEndingAt(*track, location, RUNTIME_CLASS(CEngraveTremelo))
+                                       : nullptr;
+        if (before && track->FindNoteAt(before->GetStartLocation(), note->GetPitch(), note->GetVoice()))
+            continuation = 1;
+        return true;
+    }
     if (m_nType != kOrnamentTremoloPair) return false;
     CTrackMeasureSlice* second = GetSecondSlice();
     return second && second->GetLocation() == location;

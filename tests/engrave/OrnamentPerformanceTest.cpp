@@ -227,3 +227,47 @@ TEST_F(OrnamentPerformanceTest, RestoringTremoloAndArpeggioGivesTheWrittenChordB
     End();
     EXPECT_EQ(PlayedNotes(), (std::vector<Played>{{0, 60, 480}, {1920, 67, 960}, {1920, 64, 960}, {1920, 60, 960}}));
 }
+
+TEST_F(OrnamentPerformanceTest, TremoloPairsAndTupletsAreRefusedWhereTheyCannotBe) {
+    // Nothing after the chord to alternate with.
+    Note(0, 0, 60, L(0, 480));
+    EXPECT_FALSE(Convert(L(0, 0), kOrnamentTremoloPair, 120));
+    EXPECT_EQ(GetLastEngineError(nullptr, nullptr), 18737);
+
+    // The pair would end inside the next measure.
+    Note(2, 1440, 60, L(3, 480))->NormaliseTies(nullptr);
+    Note(3, 480, 64, L(3, 1440));
+    EXPECT_FALSE(Convert(L(2, 1440), kOrnamentTremoloPair, 120));
+    EXPECT_EQ(GetLastEngineError(nullptr, nullptr), 23886);
+
+    // Laid over two measures by hand, a pair is refused by its creation.
+    SOrnamentRecord pair;
+    pair.start = pair.anchor = L(4, 960);
+    pair.end = L(5, 480);
+    pair.type = kOrnamentTremoloPair;
+    EXPECT_FALSE(AddEngraveOrnament(nullptr, *track, pair));
+    EXPECT_EQ(GetLastEngineError(nullptr, nullptr), 15645);
+
+    // Start off the plain grid (a triplet eighth) and end in another measure.
+    SOrnamentRecord tuplet;
+    tuplet.start = tuplet.anchor = L(6, 160);
+    tuplet.end = L(7, 0);
+    tuplet.type = kOrnamentTrill;
+    EXPECT_FALSE(AddEngraveOrnament(nullptr, *track, tuplet));
+    EXPECT_EQ(GetLastEngineError(nullptr, nullptr), 23194);
+    EXPECT_FALSE(FindEngraveOrnamentInRange(*track, L(0, 0), L(8, 0), true, nullptr));
+}
+
+TEST_F(OrnamentPerformanceTest, ATremoloRightAfterAnotherOnTheSameNoteContinuesIt) {
+    for (LONG at : {0, 480}) {
+        Note(0, at, 60, L(0, at + 480));
+        ASSERT_TRUE(Convert(L(0, at), kOrnamentTremoloSingle, 60));
+    }
+    auto* second = FindEngraveOrnamentStartingAt(*track, L(0, 480), nullptr);
+    ASSERT_TRUE(second);
+    auto* note = dynamic_cast<CEngraveNote*>(S(0, 480)->GetFirstNote());
+    int continuation = -1;
+    EXPECT_TRUE(second->IsDisplayedAt(L(0, 480), note, continuation));
+    EXPECT_EQ(continuation, 1);
+    EXPECT_FALSE(second->IsDisplayedAt(L(0, 540), note, continuation)) << "the repetitions are hidden";
+}
