@@ -271,3 +271,16 @@ TEST_F(OrnamentPerformanceTest, ATremoloRightAfterAnotherOnTheSameNoteContinuesI
     EXPECT_EQ(continuation, 1);
     EXPECT_FALSE(second->IsDisplayedAt(L(0, 540), note, continuation)) << "the repetitions are hidden";
 }
+
+TEST_F(OrnamentPerformanceTest, ATurnOnATiedNoteStaysInItsFirstMeasure) {
+    Note(0, 1440, 60, L(1, 480))->NormaliseTies(nullptr);
+    ASSERT_TRUE(Convert(L(0, 1440), kOrnamentTurnAfterNote, 120));
+    // Figured on the quarter before the barline; the last C runs to the note's end.
+    EXPECT_EQ(PlayedNotes(),
+              (std::vector<Played>{{1440, 60, 240}, {1680, 62, 60}, {1740, 60, 60}, {1800, 59, 60}, {1860, 60, 540}}));
+    CEngraveOrnament* turn = FindEngraveOrnamentStartingAt(*track, L(0, 1440), nullptr);
+    ASSERT_TRUE(turn);
+    EXPECT_EQ(turn->GetEndLocation(), L(1, 480));
+    std::vector<CEngraveOrnament*> pieces;
+    EXPECT_EQ(turn->CollectContinuationPieces(pieces), 1) << "a piece at the barline";
+}
