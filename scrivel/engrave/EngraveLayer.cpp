@@ -10,6 +10,7 @@
 #include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/engrave/EngraveBracketList.h"
 #include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveCrescendo.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
 #include "scrivel/engrave/EngraveFingering.h"
 #include "scrivel/engrave/EngraveFreeText.h"
@@ -18,13 +19,18 @@
 #include "scrivel/engrave/EngraveMarker.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngraveNoteHead.h"
+#include "scrivel/engrave/EngraveOctave.h"
 #include "scrivel/engrave/EngravePageTextList.h"
+#include "scrivel/engrave/EngravePedal.h"
 #include "scrivel/engrave/EngraveRehearsalMark.h"
+#include "scrivel/engrave/EngraveShape.h"
+#include "scrivel/engrave/EngraveSlur.h"
 #include "scrivel/engrave/EngraveSpelling.h"
 #include "scrivel/engrave/EngraveTempo.h"
 #include "scrivel/engrave/EngraveTextCell.h"
 #include "scrivel/engrave/EngraveTie.h"
 #include "scrivel/engrave/EngraveUpbeat.h"
+#include "scrivel/engrave/LongSpanPass.h"
 #include "scrivel/engrave/SoundChangeCells.h"
 #include "scrivel/events/EventEngraving.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -113,6 +119,9 @@ void RegisterEngraveLayer() {
         RUNTIME_CLASS(CEngraveRehearsalMark), RUNTIME_CLASS(CEngraveSpelling),
         RUNTIME_CLASS(CEngraveTempo),         RUNTIME_CLASS(CEngraveTextCell),
         RUNTIME_CLASS(CEngraveTie),           RUNTIME_CLASS(CEngraveUpbeat),
+        RUNTIME_CLASS(CEngraveOctave),        RUNTIME_CLASS(CEngraveCrescendo),
+        RUNTIME_CLASS(CEngraveSlur),          RUNTIME_CLASS(CEngraveShape),
+        RUNTIME_CLASS(CEngravePedal),
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);
     CEventEngraving::s_pPieceClass = RUNTIME_CLASS(CEngraveManyToOneEvent);
@@ -126,6 +135,8 @@ void RegisterEngraveLayer() {
     hooks.removeBlankTexts = RemoveBlankTexts;
     hooks.removeDanglingBrackets = RemoveDanglingBrackets;
     hooks.isDroppedKind = IsDroppedKind;
+    hooks.holdsLongSpans = HoldsLongSpans;
+    hooks.serializeLongSpans = SerializeLongSpans;
 }
 
 }  // namespace KE

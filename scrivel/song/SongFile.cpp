@@ -210,6 +210,7 @@ private:
     void removeDanglingLayoutItems();
     void visitPass();
     void keyModePass();
+    void longSpanPass();
 
     CSong& s;
     CArchive& ar;
@@ -569,11 +570,12 @@ void CSongFileFrame::LaterPasses() {
         passes.SelectVersion(i);
         const WORD pass = passes.GetCurrentPass();
         bool present = storing || passes.FileHasCurrentPass();
-        if (present && !storing && pass == kKeyModePass) {
+        const bool tagged = pass == kKeyModePass || pass == kLongSpanPass;
+        if (present && !storing && tagged) {
             // A later program may have written other passes after 617: the
-            // key modes are read only where their own tag stands.
+            // tagged passes are read only where their own tag stands.
             if (ar.BytesLeft() < 2) s.m_bReadIncomplete = 1;
-            if (ar.BytesLeft() < 2 || ar.ReadWord() != kKeyModePass) {
+            if (ar.BytesLeft() < 2 || ar.ReadWord() != pass) {
                 passes.SetFileLastPass(WORD(pass - 1));
                 continue;
             }
@@ -596,12 +598,13 @@ void CSongFileFrame::LaterPasses() {
             SerializePassEnd(ar);
             continue;
         }
-        if (pass == kKeyModePass) {
+        if (tagged) {
+            const auto body = [&] { pass == kKeyModePass ? keyModePass() : longSpanPass(); };
             if (present && storing) {
-                keyModePass();
+                body();
             } else if (present) {
                 try {
-                    keyModePass();
+                    body();
                 } catch (const CArchiveException&) {
                     s.m_bReadIncomplete = 1;
                     passes.SetFileLastPass(WORD(pass - 1));
@@ -637,6 +640,21 @@ void CSongFileFrame::LaterPasses() {
 // The modes of every track's key signatures, in track and stream order.
 void CSongFileFrame::keyModePass() {
     ForEachTrack(s.m_pTrackList, [&](CTrack* track) { track->GetEventStream()->SerializeKeySignatureModes(ar); });
+}
+
+// The lengths of the spanning objects that do not fit 16 bits.
+void CSongFileFrame::longSpanPass() {
+    const CEngravedSongFileHooks& hooks = CSongFile::s_engravedHooks;
+    if (hooks.serializeLongSpans) {
+        hooks.serializeLongSpans(s, ar);
+    } else if (storing) {
+        ar << std::int32_t(0);
+    } else {
+        // Without the engraved layer the values have no objects to go to.
+        const std::int32_t count = ar.ReadLong();
+        if (count < 0 || size_t(count) > ar.BytesLeft() / 8) RaiseDamagedSongData(&ar, "a bad long-span count");
+        for (std::int32_t i = 0; i < count; ++i) ar.ReadLong(), ar.ReadLong();
+    }
 }
 
 // Every track (the conductor first) with its measures, then every part with
@@ -896,7 +914,10 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
     // song needs it, so that other songs keep their last pass.
     passes = CIncrementalSection();
     for (WORD pass : kPasses) passes.AddPass(pass);
-    if (!storing || HoldsKeyModes(song.m_pTrackList)) passes.AddPass(kKeyModePass);
+    const CEngravedSongFileHooks& hooks = CSongFile::s_engravedHooks;
+    const bool longSpans = storing && hooks.holdsLongSpans && hooks.holdsLongSpans(song);
+    if (!storing || longSpans || HoldsKeyModes(song.m_pTrackList)) passes.AddPass(kKeyModePass);
+    if (!storing || longSpans) passes.AddPass(kLongSpanPass);
     passes.SetFileVersion(v);
     passes.SetFileLastPass(0);
     if (!storing) song.m_bReadIncomplete = song.m_bReadOwnsAll = 0;

@@ -38,6 +38,11 @@ constexpr WORD kSongFileLastPass = 617;
 // The pass of the key-signature modes, written only by songs that hold a
 // minor key (other songs stay byte-identical to what older versions write).
 constexpr WORD kKeyModePass = 618;
+// The pass of the spanning-object lengths that do not fit the base pass's
+// 16 bits, written only by songs that hold such a length. It follows the
+// key-mode pass, which such songs then write too, so that every tagged pass
+// stands where a reader looks for it.
+constexpr WORD kLongSpanPass = 619;
 
 // Load fix-ups that older files need once everything is read: stored classes
 // record them while they read (spanning objects their ends, ornaments their
@@ -73,6 +78,10 @@ struct CEngravedSongFileHooks {
                                    const std::unordered_set<const CTrack*>& tracks) = nullptr;
     // Whether an object read only to be dropped is of a kind the format drops.
     bool (*isDroppedKind)(const CObject* object) = nullptr;
+    // Whether a spanning object's length needs the long-span pass, and the
+    // pass's contents in the archive's direction.
+    bool (*holdsLongSpans)(CSong& song) = nullptr;
+    void (*serializeLongSpans)(CSong& song, CArchive& ar) = nullptr;
 };
 
 // The context of the song being read or written through the archive, or null.
