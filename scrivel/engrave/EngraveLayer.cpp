@@ -14,6 +14,7 @@
 #include "scrivel/engrave/EngraveDynamicMark.h"
 #include "scrivel/engrave/EngraveFingering.h"
 #include "scrivel/engrave/EngraveFreeText.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveMarker.h"
@@ -121,7 +122,7 @@ void RegisterEngraveLayer() {
         RUNTIME_CLASS(CEngraveTie),           RUNTIME_CLASS(CEngraveUpbeat),
         RUNTIME_CLASS(CEngraveOctave),        RUNTIME_CLASS(CEngraveCrescendo),
         RUNTIME_CLASS(CEngraveSlur),          RUNTIME_CLASS(CEngraveShape),
-        RUNTIME_CLASS(CEngravePedal),
+        RUNTIME_CLASS(CEngravePedal),         RUNTIME_CLASS(CEngraveGraceNoteGroup),
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);
     CEventEngraving::s_pPieceClass = RUNTIME_CLASS(CEngraveManyToOneEvent);
