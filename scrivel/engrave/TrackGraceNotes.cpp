@@ -221,4 +221,75 @@ bool CTrackGraceNotes::PrepareNewGraceNoteOrAppoggiatura(CUndoManager* undo, CTr
     return false;
 }
 
+void CTrackGraceNotes::ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& from,
+                                             const CLocation& to) {
+    CConductor& conductor = RequireConductor(track);
+    struct SCandidate {
+        CLocation at;
+        LONG tick;
+    };
+    std::vector<SCandidate> candidates;
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(from); s && s->GetLocation() <= to;
+         s = track.GetNextSlice(s)) {
+        if (!HasFreshNote(s, false)) continue;
+        const CTrackMeasureZone* single = s->GetZone(kVoiceSingle);
+        const CTrackMeasureZone* upper = s->GetZone(kVoiceUpper);
+        if ((single && single->IsTuplet()) || (upper && upper->IsTuplet())) continue;
+        candidates.push_back({s->GetLocation(), conductor.GetTickOfLocation(s->GetLocation())});
+    }
+    constexpr LONG kNoNeighbour = 1920;
+    auto distanceToNext = [&](size_t i) {
+        return i + 1 < candidates.size() ? candidates[i + 1].tick - candidates[i].tick : kNoNeighbour;
+    };
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const SCandidate& anchor = candidates[i];
+        if (anchor.at.m_slice.ToTicks() % 240 != 0) continue;
+        const LONG a = anchor.tick;
+        const LONG r = distanceToNext(i);
+        // Grace notes before the beat: walk back while the notes are close enough.
+        size_t taken = 0;
+        LONG h = 0;
+        LONG b = kNoNeighbour;
+        for (size_t j = i; j-- > 0;) {
+            const LONG o = a - candidates[j].tick;
+            const bool stop = o > 120 || (o <= 60 && r * 12 / 33 < o) || (o > 60 && taken == 0 && r / 7 < o);
+            if (stop) {
+                b = candidates[j + 1].tick - candidates[j].tick;
+                break;
+            }
+            ++taken;
+            h = o;
+        }
+        if (taken >= 1) {
+            bool make = false;
+            if (h > 60 && b / 7 >= h)
+                make = true;
+            else if (h > 60 && taken < 2)
+                make = false;
+            else
+                make = b * 12 / 33 >= h;
+            if (make) {
+                AddGraceNoteGroup(undo, track, candidates[i - taken].at, anchor.at, kGraceBeforeBeat, kGraceStemAuto,
+                                  1);
+                continue;
+            }
+        }
+        // Grace notes on the beat: the main note follows closely.
+        const bool atMeasureStart = anchor.at.m_slice.ToTicks() == 0;
+        for (size_t j = i + 1; j < candidates.size(); ++j) {
+            const LONG d = candidates[j].tick - a;
+            if (d > 120) break;
+            const LONG e = distanceToNext(j);
+            const bool room = d <= 60 ? e * 12 / 33 >= d : e / 7 >= d;
+            if (room && (atMeasureStart || b / 3 >= d)) {
+                AddGraceNoteGroup(undo, track, anchor.at, candidates[j].at, kGraceOnBeat, kGraceStemAuto, 1);
+                break;
+            }
+        }
+    }
+    for (int m = int(from.m_measure); m <= int(to.m_measure); ++m)
+        if (CTrackMeasure* measure = track.GetMeasure(m, nullptr, CreateMissing::No))
+            measure->TidyZones(undo, /*strict=*/false);
+}
+
 }  // namespace KE

@@ -34,6 +34,11 @@ public:
     // be 121 ticks or longer.
     static bool PrepareNewGraceNoteOrAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& at, LONG& length,
                                                   int kind, bool& newGroup, CLocation& mainNote);
+    // Finds grace notes in played notes from `from` to `to`: short notes just
+    // before an attack on the 240-tick grid become grace notes before the
+    // beat, a short note on such an attack followed closely by the next one
+    // grace notes on the beat. Tuplets are left alone.
+    static void ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& from, const CLocation& to);
 };
 
 }  // namespace KE

@@ -228,3 +228,43 @@ TEST_F(GraceNoteGroupTest, GroupsRoundTripThroughTheSongFile) {
     EXPECT_EQ(onBeat->GetGraceKind(), kGraceOnBeat);
     EXPECT_EQ(onBeat->GetEndLocation(), L(1, 60));
 }
+
+TEST_F(GraceNoteGroupTest, TranscriptionFindsGraceNotesJustBeforeTheBeat) {
+    struct Case {
+        std::vector<LONG> attacks;  // of one measure, each note to the next attack (the last to the barline)
+        LONG graceAt;               // where a group before the beat starts, -1 none
+    };
+    const Case cases[] = {
+        // 30 before the anchor, 480 to the next, 240 from the note before: a grace note.
+        {{210, 450, 480, 960}, 450},
+        // 100 before: 480 / 7 = 68 < 100, no grace note.
+        {{140, 380, 480, 960}, -1},
+        // An anchor off the 240-tick grid never gets grace notes.
+        {{0, 330, 360, 840}, -1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (size_t i = 0; i < c.attacks.size(); ++i)
+            Note(0, c.attacks[i], 60 + int(i), L(0, i + 1 < c.attacks.size() ? c.attacks[i + 1] : 1920));
+        CTrackGraceNotes::ConvertToAppoggiatura(nullptr, *track, L(0, 0), L(0, 1919));
+        std::vector<LONG> starts;
+        for (CTrackMeasureSlice* s = M(0)->GetFirstSlice(); s; s = s->GetNext())
+            if (auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(s->FindGraceNoteGroup());
+                group && group->GetGraceKind() == kGraceBeforeBeat)
+                starts.push_back(group->GetStartLocation().m_slice.ToTicks());
+        EXPECT_EQ(starts, c.graceAt < 0 ? std::vector<LONG>{} : std::vector<LONG>{c.graceAt}) << c.attacks[1];
+    }
+}
+
+TEST_F(GraceNoteGroupTest, TranscriptionFindsGraceNotesOnTheBeat) {
+    // On the barline a 40-tick note with the main note after it.
+    Note(0, 0, 62, L(0, 40));
+    Note(0, 40, 60, L(0, 960));
+    Note(0, 960, 64, L(0, 1920));
+    CTrackGraceNotes::ConvertToAppoggiatura(nullptr, *track, L(0, 0), L(0, 1919));
+    auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(S(0, 0)->FindGraceNoteGroup());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->GetGraceKind(), kGraceOnBeat);
+    EXPECT_EQ(group->GetEndLocation(), L(0, 40));
+    EXPECT_EQ(group->GetOrnamentType(), 13);
+}
