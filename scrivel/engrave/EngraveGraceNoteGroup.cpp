@@ -73,7 +73,7 @@ void CEngraveGraceNoteGroup::Serialize(CArchive& ar) {
         ar << BYTE(m_nKind) << WORD(m_nBeamLevel) << WORD(m_nStem) << BYTE(m_nSlash);
         return;
     }
-    if (GetOwner() && !DYNAMIC_DOWNCAST(CTrackMeasureSlice, GetOwner()))
+    if ((GetOwner() || GetSongOfArchive(ar)) && !DYNAMIC_DOWNCAST(CTrackMeasureSlice, GetOwner()))
         RaiseDamagedSongData(&ar, "a grace-note group outside a slice");
     m_pNext = ReadEngraveRef<CTrackMeasureOrnament>(ar);
     m_nReserved = ar.ReadWord();

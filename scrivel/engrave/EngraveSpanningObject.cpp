@@ -43,7 +43,8 @@ void CEngraveSpanningObject::Serialize(CArchive& ar) {
         ar << std::int16_t(m_nStartY) << std::int16_t(m_nEndY) << std::int16_t(m_nStartX) << std::int16_t(m_nEndX);
         return;
     }
-    if (GetOwner() && !DYNAMIC_DOWNCAST(CTrackMeasure, GetOwner()))
+    // Inside a song every object hangs on the measure that lists it.
+    if ((GetOwner() || GetSongOfArchive(ar)) && !DYNAMIC_DOWNCAST(CTrackMeasure, GetOwner()))
         RaiseDamagedSongData(&ar, "a spanning object outside a measure");
     LoadSlice(ar, m_start);
     CheckStoredSlice(&ar, m_start, "a spanning object");
