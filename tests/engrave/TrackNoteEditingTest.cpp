@@ -134,3 +134,20 @@ TEST_F(TrackNoteEditingTest, AnAttackMovedPastTheReleaseIsRefusedAndTheEditRolls
     EXPECT_TRUE(Bytes() == before);
     EXPECT_TRUE(S(0, 0)->FindNote(62, 0));
 }
+
+TEST_F(TrackNoteEditingTest, WithoutUndoTheEditRunsInAManagerOfItsOwn) {
+    song.SetUndoEnabled(0);
+    CEngraveNote* note = CTrackNoteEditing::AddNote(*track, At(L(0, 0), 480));
+    ASSERT_TRUE(note);
+    SNewNote across = At(L(0, 1600), 480);
+    across.tuplet.memberCount = 3;
+    EXPECT_FALSE(CTrackNoteEditing::AddNote(*track, across));
+    EXPECT_EQ(CountNoteOns(), 1);
+    song.SetUndoEnabled(1);
+    Begin();
+    note->DeleteNote(undo());
+    End();
+    EXPECT_EQ(CountNoteOns(), 0);
+    ASSERT_TRUE(song.GetUndoManager()->Undo());
+    EXPECT_EQ(CountNoteOns(), 1);
+}
