@@ -3,6 +3,7 @@
 // voice for a rest, and moving a note's written attack.
 #include "EngraveFixture.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/song/TrackMeasureZone.h"
 
 using namespace KE;
 using namespace KE::test;
@@ -150,4 +151,29 @@ TEST_F(TrackNoteEditingTest, WithoutUndoTheEditRunsInAManagerOfItsOwn) {
     EXPECT_EQ(CountNoteOns(), 0);
     ASSERT_TRUE(song.GetUndoManager()->Undo());
     EXPECT_EQ(CountNoteOns(), 1);
+}
+
+TEST_F(TrackNoteEditingTest, TripletMembersMakeTheirZoneAndAConflictingTupletIsRefused) {
+    SNewNote member = At(L(0, 960), 320, 67);
+    member.tuplet.memberCount = 3;
+    member.tuplet.zoneStart = L(0, 960);
+    member.tuplet.zoneLength = 960;
+    ASSERT_TRUE(CTrackNoteEditing::AddNote(*track, member)) << GetLastEngineError(nullptr, nullptr);
+    CTrackMeasureZone* zone = M(0)->FindZoneAt(kVoiceSingle, T(960));
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(zone->GetTupletNumber(), 3);
+    EXPECT_EQ(zone->GetStart(), T(960));
+    member.start = L(0, 1280), member.pitch = 69;
+    ASSERT_TRUE(CTrackNoteEditing::AddNote(*track, member)) << GetLastEngineError(nullptr, nullptr);
+
+    const FileBytes before = Bytes();
+    SNewNote quintuplet = At(L(0, 960), 192, 72);
+    quintuplet.tuplet.memberCount = 5;
+    quintuplet.tuplet.zoneStart = L(0, 960);
+    quintuplet.tuplet.zoneLength = 960;
+    EXPECT_FALSE(CTrackNoteEditing::AddNote(*track, quintuplet));
+    std::string message;
+    EXPECT_EQ(GetLastEngineError(&message, nullptr), 14118);
+    EXPECT_EQ(message, "This tuplet would overlap nearby non-tuplet notes");
+    EXPECT_TRUE(Bytes() == before);
 }
