@@ -282,7 +282,6 @@ void CEngraveGraceNoteGroup::SetKind(CUndoManager* undo, int kind) {
 }
 
 bool CEngraveGraceNoteGroup::RemoveIfEmpty(CUndoManager* undo, bool fullRemoval) {
-    (void)fullRemoval;
     CTrack* track = GetTrack();
     if (!track) return false;
     const CLocation start = GetStartLocation(), end = GetEndLocation();
@@ -294,6 +293,31 @@ bool CEngraveGraceNoteGroup::RemoveIfEmpty(CUndoManager* undo, bool fullRemoval)
     for (CTrackMeasureSlice* s = track->FindSliceAtOrAfter(start); s && s->GetLocation() < end;
          s = track->GetNextSlice(s))
         if (HasAttack(s)) return DeleteIfCrossesBarline(undo);
+    // No grace notes are left: the time they took goes back.
+    if (!fullRemoval && m_nKind == kGraceOnBeat) {
+        // The main note starts on the beat again.
+        for (CEngraveNote* note : MovableNotes(main)) {
+            SMoveAttackOptions options;
+            options.absolute = true;
+            options.ornamentHandled = true;
+            if (!note->MoveWrittenAttack(undo, start, options)) {
+                std::string message, detail;
+                const int code = GetLastEngineError(&message, &detail);
+                if (!code) KE_INTERNAL_ERROR();
+                RaiseEngineError(code, message.c_str(), detail.c_str());
+            }
+        }
+    } else if (!fullRemoval) {
+        // The note before takes back the time up to the main note.
+        CTrackMeasureSlice* s = track->FindSliceAtOrBefore(start);
+        while (s && s->GetLocation() == start && MovableNotes(s).empty()) s = track->FindSliceBefore(s);
+        bool endsHere = false;
+        for (CTrackMeasureNote* n = s ? s->GetFirstNote() : nullptr; n; n = n->GetNextInSlice())
+            endsHere = endsHere || n->GetEndLocation() == start;
+        if (endsHere)
+            for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+                n->SetEndLocation(undo, end, 1, nullptr);
+    }
     Delete(undo, 1);
     return true;
 }

@@ -268,3 +268,36 @@ TEST_F(GraceNoteGroupTest, TranscriptionFindsGraceNotesOnTheBeat) {
     EXPECT_EQ(group->GetEndLocation(), L(0, 40));
     EXPECT_EQ(group->GetOrnamentType(), 13);
 }
+
+TEST_F(GraceNoteGroupTest, WhenItsGraceNotesAreGoneTheTimeGoesBack) {
+    // Before the beat: the note before runs to the main note again.
+    Note(0, 0, 60, L(0, 400));
+    CEngraveNote* grace = Note(0, 400, 62, L(0, 480));
+    Note(0, 480, 64, L(0, 960));
+    CEngraveGraceNoteGroup* before = Group(L(0, 400), L(0, 480), kGraceBeforeBeat);
+    grace->DeleteNote(nullptr);
+    EXPECT_TRUE(before->RemoveIfEmpty(nullptr, false));
+    EXPECT_FALSE(S(0, 480)->FindGraceNoteGroup());
+    EXPECT_EQ(NoteAt(L(0, 0), 60)->GetWrittenEnd(), L(0, 480));
+
+    // On the beat: the main note starts on the beat again, played there too.
+    CEngraveNote* onBeat = Note(1, 0, 67, L(1, 60));
+    Note(1, 60, 65, L(1, 960));
+    CEngraveGraceNoteGroup* group = Group(L(1, 0), L(1, 60), kGraceOnBeat);
+    Begin();
+    onBeat->DeleteNote(undo());
+    EXPECT_TRUE(group->RemoveIfEmpty(undo(), false));
+    End();
+    CEngraveNote* main = NoteAt(L(1, 0), 65);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->GetWrittenEnd(), L(1, 960));
+    EXPECT_EQ(main->GetAttackTime(), 1920);
+    EXPECT_FALSE(CTrackGraceNotes::FindGroupAt(*track, L(1, 0)));
+
+    // With grace notes left the group stays.
+    CEngraveGraceNoteGroup* kept = Group(L(2, 400), L(2, 480), kGraceBeforeBeat);
+    Note(2, 400, 62, L(2, 480));
+    Note(2, 480, 64, L(2, 960));
+    EXPECT_FALSE(kept->RemoveIfEmpty(nullptr, false));
+    EXPECT_TRUE(S(2, 480)->FindGraceNoteGroup());
+}
