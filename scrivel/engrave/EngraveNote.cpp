@@ -807,7 +807,7 @@ bool CEngraveNote::MoveWrittenAttack(CUndoManager* undo, const CLocation& to, co
         if (length < 15)
             RaiseEngineError(19110, "Cannot move as-notated attack past as-notated release. Try shift note instead.",
                              nullptr);
-        STupletMemberSpec spec;
+        TupletMemberSpec spec;
         const CTrackMeasureZone* zone = oldSlice->GetZone(voice);
         spec.memberCount = zone ? zone->GetTupletNumber() : 0;
         int pieces = 0;

@@ -129,7 +129,7 @@ LONG CTrackNoteEditing::GetGraceNoteLengthAdjustment(CTrack& track, const CLocat
 
 int CTrackNoteEditing::AddTupletMember(CUndoManager* undo, CTrack& track, const CLocation& start,
                                        const CLocation& endIn, int voice, int pitch, LONG length,
-                                       const STupletMemberSpec& spec, bool keep) {
+                                       const TupletMemberSpec& spec, bool keep) {
     (void)length;
     if (spec.memberCount > 0 && start.m_measure != endIn.m_measure && !AtMeasureStart(endIn))
         RaiseEngineError(kErrTupletAcrossBarline, "The new tuplet member cannot cross a barline.", nullptr);

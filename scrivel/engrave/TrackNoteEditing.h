@@ -19,7 +19,7 @@ class CUndoManager;
 constexpr LONG kNoTickGiven = 1073741824;
 
 // The tuplet a new note or rest belongs to.
-struct STupletMemberSpec {
+struct TupletMemberSpec {
     int kind = 1;
     int unused = 0;
     // Notes of the tuplet (3 triplet, 5 quintuplet); 0 not a tuplet member.
@@ -32,7 +32,7 @@ struct STupletMemberSpec {
 struct SNewNote {
     CLocation start;
     LONG length = 0;
-    STupletMemberSpec tuplet;
+    TupletMemberSpec tuplet;
     int voice = 0;
     int pitch = 60;
     int velocity = 64;
@@ -58,7 +58,7 @@ public:
     // voice from start to end. 0, or a refusal code. Engine errors 14119,
     // 14118, 14112 and 17823.
     static int AddTupletMember(CUndoManager* undo, CTrack& track, const CLocation& start, const CLocation& end,
-                               int voice, int pitch, LONG length, const STupletMemberSpec& spec, bool keep);
+                               int voice, int pitch, LONG length, const TupletMemberSpec& spec, bool keep);
     // Re-zones the range measure by measure for a note of the voice.
     static int SetVoiceZonesInRange(CUndoManager* undo, CTrack& track, const CLocation& from, const CLocation& to,
                                     int pitch, int voice, bool keep);
