@@ -54,7 +54,7 @@ void SerializeLongSpans(CSong& song, CArchive& ar) {
     for (std::int32_t n = 0; n < count; ++n) {
         const std::int32_t index = ar.ReadLong();
         const std::int32_t length = ar.ReadLong();
-        if (index <= previous || size_t(index) >= spans.size() || length < 0)
+        if (index <= previous || size_t(index) >= spans.size())
             RaiseDamagedSongData(&ar, "a long spanning object that is not there");
         spans[size_t(index)]->SetLengthField(length);
         previous = index;

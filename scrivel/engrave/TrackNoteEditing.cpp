@@ -81,8 +81,10 @@ CEngraveNote* CTrackNoteEditing::AddNote(CTrack& track, const SNewNote& n) {
             Refuse(code);
         const LONG attack = n.attack == kNoTickGiven ? conductor.GetTickOfLocation(n.start) : n.attack;
         const LONG release = n.release == kNoTickGiven ? conductor.GetTickOfLocation(end) : n.release;
-        CTrackMeasureSlice* slice = track.FindOrCreateSliceAt(int(n.start.m_measure), n.start.m_slice, undo,
-                                                              SliceCreation::MeasureAndSlice);
+        // A new slice gives the notes sounding through it their pieces.
+        CTrackMeasureSlice* slice = track.GetMeasure(int(n.start.m_measure), undo, CreateMissing::Yes)
+                                        ->FindOrCreateSlice(n.start.m_slice, undo, CreateMissing::Yes,
+                                                            /*carrySoundingNotes=*/true);
         if (!slice) KE_INTERNAL_ERROR();
         note = CEngraveNote::CreateNote(undo, slice, end, n.voice, n.pitch, attack, n.velocity, release,
                                         n.releaseVelocity);

@@ -177,3 +177,10 @@ TEST_F(TrackNoteEditingTest, TripletMembersMakeTheirZoneAndAConflictingTupletIsR
     EXPECT_EQ(message, "This tuplet would overlap nearby non-tuplet notes");
     EXPECT_TRUE(Bytes() == before);
 }
+
+TEST_F(TrackNoteEditingTest, ANoteInsideANoteOfAnotherVoiceGivesThatNoteAPieceThere) {
+    CEngraveNote* whole = CTrackNoteEditing::AddNote(*track, At(L(0, 0), 1920, 72, 1));
+    ASSERT_TRUE(whole);
+    ASSERT_TRUE(CTrackNoteEditing::AddNote(*track, At(L(0, 480), 480, 48, 2)));
+    EXPECT_EQ(Pieces(whole), (std::vector<CLocation>{L(0, 0), L(0, 480)}));
+}
