@@ -11,9 +11,11 @@
 #include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/engrave/EngraveBracketList.h"
 #include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveCrescendo.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
 #include "scrivel/engrave/EngraveFingering.h"
 #include "scrivel/engrave/EngraveFreeText.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveMarker.h"
@@ -21,8 +23,13 @@
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngraveNoteHead.h"
 #include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/EngraveOctave.h"
 #include "scrivel/engrave/EngravePageTextList.h"
+#include "scrivel/engrave/EngravePedal.h"
 #include "scrivel/engrave/EngraveRehearsalMark.h"
+#include "scrivel/engrave/EngraveShape.h"
+#include "scrivel/engrave/EngraveSlur.h"
+#include "scrivel/engrave/EngraveSpanningObject.h"
 #include "scrivel/engrave/EngraveSpelling.h"
 #include "scrivel/engrave/EngraveTempo.h"
 #include "scrivel/engrave/EngraveTextCell.h"
@@ -119,14 +126,20 @@ void CheckLoaded(CSong& song, const std::vector<CObject*>& created) {
 
 bool IsDroppedKind(const CObject* object) { return dynamic_cast<const CEngraveUpbeat*>(object) != nullptr; }
 
-// Ornaments whose offsets do not fit the record's 16 bits, in track, measure and slice order.
+// Ornaments and spanning objects whose values do not fit their records' 16
+// bits, in track and measure order: a measure's spanning objects, then its
+// slices' ornaments.
 void CollectWideValues(CSong& song, std::vector<CObject*>& objects) {
     std::vector<CTrack*> tracks;
     if (CTrackList* list = song.GetTrackList()) list->CollectTracks(tracks, 1);
     for (CTrack* track : tracks)
         for (int i = 0; i < track->GetMeasureCount(); ++i) {
             CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No);
-            for (CTrackMeasureSlice* s = m ? m->GetFirstSlice() : nullptr; s; s = s->GetNext())
+            if (!m) continue;
+            for (CTrackMeasureSpanningObject* o = m->GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
+                if (auto* span = dynamic_cast<CEngraveSpanningObject*>(o); span && span->NeedsWideValues())
+                    objects.push_back(span);
+            for (CTrackMeasureSlice* s = m->GetFirstSlice(); s; s = s->GetNext())
                 for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament())
                     if (auto* ornament = dynamic_cast<CEngraveOrnament*>(o); ornament && ornament->NeedsWideValues())
                         objects.push_back(ornament);
@@ -134,9 +147,12 @@ void CollectWideValues(CSong& song, std::vector<CObject*>& objects) {
 }
 
 void SerializeWideValues(CObject* object, CArchive& ar) {
-    auto* ornament = dynamic_cast<CEngraveOrnament*>(object);
-    if (!ornament) RaiseDamagedSongData(&ar, "wide values for an object that has none");
-    ornament->SerializeWideValues(ar);
+    if (auto* ornament = dynamic_cast<CEngraveOrnament*>(object))
+        ornament->SerializeWideValues(ar);
+    else if (auto* span = dynamic_cast<CEngraveSpanningObject*>(object))
+        span->SerializeWideValues(ar);
+    else
+        RaiseDamagedSongData(&ar, "wide values for an object that has none");
 }
 
 }  // namespace
@@ -158,6 +174,9 @@ void RegisterEngraveLayer() {
         RUNTIME_CLASS(CEngraveRehearsalMark), RUNTIME_CLASS(CEngraveSpelling),
         RUNTIME_CLASS(CEngraveTempo),         RUNTIME_CLASS(CEngraveTextCell),
         RUNTIME_CLASS(CEngraveTie),           RUNTIME_CLASS(CEngraveUpbeat),
+        RUNTIME_CLASS(CEngraveOctave),        RUNTIME_CLASS(CEngraveCrescendo),
+        RUNTIME_CLASS(CEngraveSlur),          RUNTIME_CLASS(CEngraveShape),
+        RUNTIME_CLASS(CEngravePedal),         RUNTIME_CLASS(CEngraveGraceNoteGroup),
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);
     CEventEngraving::s_pPieceClass = RUNTIME_CLASS(CEngraveManyToOneEvent);

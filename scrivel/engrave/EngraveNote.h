@@ -35,6 +35,20 @@ public:
     int secondFlag = 1;
 };
 
+// How MoveWrittenAttack moves a note.
+struct SMoveAttackOptions {
+    // Ticks added to the written end (and, when the played note moves, to the release).
+    LONG endShift = 0;
+    // The played attack moves with the written one.
+    bool playedFollows = false;
+    // The played note starts at the new location's tick, keeping its length.
+    bool absolute = false;
+    bool keepArticulation = true;
+    bool keepLyric = true;
+    // The caller takes care of an ornament at the old start.
+    bool ornamentHandled = false;
+};
+
 class CEngraveNote : public CTrackMeasureNote {
     DECLARE_SERIAL(CEngraveNote)
 public:
@@ -182,6 +196,13 @@ public:
     void MoveToSlice(CUndoManager* undo, CTrackMeasureSlice* slice) override { MoveToSlice(undo, slice, 0); }
     // Deletes the played note (every piece), or this piece alone without one.
     void DeleteNote(CUndoManager* undo);
+    // Moves the note's written attack (the first piece's, from any piece) to
+    // the location: the note is made again there with its pitch, velocities
+    // and zone's tuplet, keeping its articulation, lyric and ornament. False
+    // after an engine error, which stays recorded; what was changed before
+    // it stays in the caller's transaction, which the caller rolls back.
+    // Error 19110 when fewer than 15 ticks would be left.
+    bool MoveWrittenAttack(CUndoManager* undo, const CLocation& to, const SMoveAttackOptions& options);
 
     CTrackMeasureNote* NewPiece(CUndoManager* undo, CTrackMeasureSlice* slice, const CLocation& end,
                                 int voice) override;
