@@ -32,7 +32,6 @@ namespace {
 
 // Records before this schema store two locations instead of the offsets.
 constexpr int kOffsetsSchema = 518;
-constexpr std::int32_t kReservedWord = 3;
 
 bool FitsWord(std::int32_t value) {
     return value >= std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max();
