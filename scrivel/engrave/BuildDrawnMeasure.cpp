@@ -181,6 +181,12 @@ void ClearDrawnMeasure(CMeasure& measure) {
         const std::vector<COndrel*> objects = *list;
         for (COndrel* o : objects) o->DeleteHierarchy(true, true, 0, 0);
     }
+    // Ties first, while their heads still know their measures (a chord lets
+    // go of its heads before it deletes them); a tie takes its piece in the
+    // measure before or after with it.
+    for (size_t left = measure.GetTies().size(); left > 0 && !measure.GetTies().empty(); --left)
+        measure.GetTies().front()->DeleteHierarchy(true, true, 0, 0);
+    if (!measure.GetTies().empty()) KE_INTERNAL_ERROR();
     const std::vector<CCell*> cells = measure.GetCellsOfKind(kStaffRowKind);
     for (CCell* cell : cells)
         if (cell->IsKindOf(RUNTIME_CLASS(CChordCell)) || cell->IsKindOf(RUNTIME_CLASS(CMeter)))
