@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scrivel/engrave/Beam.h"
+#include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngravedMeasure.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -13,6 +14,7 @@
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/Articulation.h"
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
@@ -138,6 +140,19 @@ void PlaceDots(CChord& chord, const SWrittenChord& written, CScrivelDC& dc) {
     }
 }
 
+// The marks stored with the chord's slice voice; a continuation the written
+// values made has none of its own.
+void AttachArticulation(CChord& chord, const SWrittenChord& c, CTrackMeasure& measure) {
+    if (c.continuation) return;
+    for (CTrackMeasureSlice* slice = measure.GetFirstSlice(); slice; slice = slice->GetNext()) {
+        if (slice->GetValue().ToTicks() != c.position || !slice->GetValue().IsNormal()) continue;
+        CTrackMeasureSliceVoice* voice = slice->GetVoiceRecord(c.voice, nullptr, CreateMissing::No);
+        if (CEngraveArticulation* record = voice ? FindOrAddEngraveArticulation(voice, nullptr, 0) : nullptr)
+            CArticulation::CreateFromRecord(&chord, record);
+        return;
+    }
+}
+
 CChord* MakeChord(CChordCell* cell, const SWrittenChord& c) {
     CChord* chord = c.rest ? new CRest(cell, c.voice) : new CChord(cell, c.voice);
     chord->m_ornamentKind = c.kind;
@@ -240,6 +255,7 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
                 }
                 PlaceDots(*chord, c, sdc);
             }
+            AttachArticulation(*chord, c, trackMeasure);
             chords.push_back(chord);
             written.push_back(&c);
         }

@@ -18,6 +18,7 @@
 #include "TupletZones.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/Beam.h"
+#include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/layout/LayoutDC.h"
@@ -26,6 +27,8 @@
 #include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/TrackMeasureSliceVoice.h"
+#include "scrivel/symbols/Articulation.h"
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
@@ -59,6 +62,7 @@ class DrawnMeasures : public EngraveFixture {
 public:
     using EngraveFixture::M;
     using EngraveFixture::Note;
+    using EngraveFixture::S;
     using EngraveFixture::track;
     std::unique_ptr<CScore> score;
     CMeasureEngravingPass pass;
@@ -217,6 +221,21 @@ const std::vector<SMeasureCase>& Cases() {
              EXPECT_EQ(meters, 1);
              for (CCell* c : f.Staff(1)->GetCellsOfKind(kStaffRowKind))
                  EXPECT_FALSE(c->IsKindOf(RUNTIME_CLASS(CMeter)));
+         }},
+        {"ArticulationFromItsRecord",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 67, L(0, 480));
+             CTrackMeasureSliceVoice* voice = f.S(0, 0)->GetVoiceRecord(0, nullptr, CreateMissing::Yes);
+             FindOrAddEngraveArticulation(voice, nullptr, 1)->AddArticulation(nullptr, kArtStaccato, 1);
+         },
+         [](DrawnMeasures& f) {
+             CChord* c = f.Chords(0).front();
+             CArticulation* a = c->GetArticulation();
+             ASSERT_NE(a, nullptr);
+             EXPECT_EQ(a->GetFirstKind(), kArtStaccato);
+             EXPECT_TRUE(a->GetFlip()) << "the note-head side";
+             EXPECT_EQ(a->GetRecord()->GetDrawnTwin(), a);
+             EXPECT_EQ(f.Chords(0).back()->GetArticulation(), nullptr) << "the rest after it has none";
          }},
         {"AccidentalsClearTheHeads",
          [](DrawnMeasures& f) {
