@@ -303,6 +303,36 @@ TEST_F(DrawnMeasures, ADirtyMeasureIsRebuiltAloneWithItsTies) {
     EXPECT_EQ(Chords(1), after1);
 }
 
+TEST_F(DrawnMeasures, ALaidOutMeasureIsRebuiltAndLaidOutAgain) {
+    for (int m = 0; m < 8; ++m)
+        for (int i = 0; i < 4; ++i) Note(m, i * 480, 60 + (m + i) % 12, L(m, i * 480 + 480));
+    Tied(3, 1440, 67, L(4, 480));
+    auto layOut = [&] {
+        auto dc = CreateMeasuringContext(100);
+        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
+        CRepaginationRequest request;
+        request.pageWidth = size.cx;
+        request.pageHeight = size.cy;
+        static CEngraveLayoutHooks hooks;
+        request.hooks = &hooks;
+        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
+        score->WaitForLayout();
+        if (auto failure = TakeLayoutFailure(*score)) ADD_FAILURE() << "layout failed: " << failure->GetMessage();
+    };
+    layOut();
+    const std::vector<CChord*> kept = Chords(3);
+    // The measure the tie ends in changes; the tie's start stays.
+    for (CTrackMeasureNote* n : M(4)->GetFirstSlice()->GetNext()->GetNotes())
+        static_cast<CEngraveNote*>(n)->SetPitch(nullptr, 72);
+    layOut();
+    ASSERT_EQ(Chords(3), kept);
+    CTie* tie = kept.back()->GetFirstNoteHead()->GetTieOut();
+    ASSERT_NE(tie, nullptr);
+    EXPECT_EQ(tie->GetEndMeasure(), Staff(4));
+    EXPECT_EQ(Chords(4)[1]->GetFirstNoteHead()->GetPitch(), 72);
+    EXPECT_FALSE(RenderPage(*score, 0, 100).isNull());
+}
+
 TEST_F(DrawnMeasures, ANoteDeletedBeforeItsHeadLeavesTheHeadUnbound) {
     CEngraveNote* note = Note(0, 0, 67, L(0, 1920));
     Engrave();
