@@ -30,6 +30,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
 #include "undo/UndoManager.h"
 
@@ -107,6 +108,8 @@ bool CMeasureEngravingPass::NeedsEngraving(CTrackMeasure& measure) {
 }
 
 void CMeasureEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC& dc) {
+    if (m_options.noteHeadWidth <= 0)
+        if (CScrivelDC* drawing = FindScrivelDC(&dc)) m_options.noteHeadWidth = drawing->Metrics().noteheadWidthLogical;
     EngraveViewRange(song, &score, nullptr);
     const LONG firstNew = score.GetLastMeasureIndex() + 1;
     CSystem* system = AddMeasuresToLayout(song, score);
@@ -254,7 +257,19 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     SetSecondsSides(w);
     SetAccidentalColumns(w);
     SetRestPositions(w);
-    const SStemContext stems;
+    SStemContext stems;
+    if (const int head = m_options.noteHeadWidth; head > 0)
+        stems.separation = [head](const SWrittenMeasure& m, int left, int right) {
+            // A head flipped right of an up stem, or left of a down stem, widens its chord.
+            const SWrittenChord& l = m.chords[size_t(left)];
+            const SWrittenChord& r = m.chords[size_t(right)];
+            int reach = head, start = 0;
+            for (const SWrittenHead& h : l.heads)
+                if (l.stemDirection == 1 && h.leftOfStem == 0) reach = 2 * head;
+            for (const SWrittenHead& h : r.heads)
+                if (r.stemDirection == 2 && h.leftOfStem == 1) start = -head;
+            return reach - start;
+        };
     SetStemEnds(w, stems);
     SetVoiceOffsets(w, stems);
     SBeamFitContext fit;

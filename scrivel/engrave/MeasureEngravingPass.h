@@ -30,6 +30,10 @@ class CTrackMeasure;
 struct SEngravingPassOptions {
     // Distance between two beam lines, in drawing units.
     int beamSpacing = 48;
+    // Width of a note head, in drawing units, by which colliding voices move
+    // apart; 0 leaves them where they stand. Taken from the drawing context
+    // when the pass builds drawn measures.
+    int noteHeadWidth = 0;
 };
 
 // What one run did.

@@ -35,6 +35,7 @@
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Rest.h"
+#include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/symbols/Tie.h"
@@ -78,8 +79,10 @@ public:
 
     void Engrave() {
         auto dc = CreateMeasuringContext(100);
+        headWidth = FindScrivelDC(dc.get())->Metrics().noteheadWidthLogical;
         pass.EngraveMeasures(song, *score, *dc);
     }
+    LONG headWidth = 0;
     CMeasure* Staff(int measure) { return FindStaffMeasure(*score, track, measure); }
     // The chords and rests of a staff measure in time order, single voice first.
     std::vector<CChord*> Chords(int measure) {
@@ -236,6 +239,17 @@ const std::vector<SMeasureCase>& Cases() {
              EXPECT_TRUE(a->GetFlip()) << "the note-head side";
              EXPECT_EQ(a->GetRecord()->GetDrawnTwin(), a);
              EXPECT_EQ(f.Chords(0).back()->GetArticulation(), nullptr) << "the rest after it has none";
+         }},
+        {"VoicesASecondApartStandSideBySide",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 74, L(0, 1920), kVoiceUpper);
+             f.Note(0, 0, 72, L(0, 1920), kVoiceLower);
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CChord*> chords = f.Chords(0);
+             ASSERT_EQ(chords.size(), 2u);
+             EXPECT_EQ(chords[0]->m_shift, 0);
+             EXPECT_GE(chords[1]->m_shift, f.headWidth) << "the lower voice moves right by a head";
          }},
         {"AccidentalsClearTheHeads",
          [](DrawnMeasures& f) {
@@ -413,7 +427,13 @@ TEST_F(DrawnMeasures, APageOfASmallSong) {
     Note(4, 0, 76, L(4, 960), kVoiceUpper);
     Note(4, 960, 74, L(4, 1920), kVoiceUpper);
     for (int i = 0; i < 4; ++i) Note(4, i * 480, 60 + 2 * i, L(4, i * 480 + 480), kVoiceLower);
-    // Measure 6 stays empty.
+    // Voices a second apart, then side by side in unison.
+    Note(5, 0, 74, L(5, 960), kVoiceUpper);
+    Note(5, 0, 72, L(5, 960), kVoiceLower);
+    Note(5, 960, 71, L(5, 1920), kVoiceUpper);
+    Note(5, 960, 71, L(5, 1440), kVoiceLower);
+    Note(5, 1440, 67, L(5, 1920), kVoiceLower);
+    // Measure 7 stays empty.
 
     auto dc = CreateMeasuringContext(100);
     const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
