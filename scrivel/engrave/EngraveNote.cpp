@@ -13,6 +13,7 @@
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/Ondrel.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
@@ -59,6 +60,8 @@ CEngraveNote::CEngraveNote(CUndoManager* undo, CTrackMeasureSlice* slice, const 
 }
 
 CEngraveNote::~CEngraveNote() {
+    // Drawn heads that still show the piece forget it.
+    if (m_pLinkedNoteHead) m_pLinkedNoteHead->UnlinkEngrave(true);
     // Freed without going through the undo library: the record goes too.
     if (m_pNoteHead && !IsReleased()) m_pNoteHead->DeleteUndoable(nullptr);
 }

@@ -21,9 +21,9 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
+#include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/layout/Repagination.h"
-#include "scrivel/symbols/SymbolLayoutHooks.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -75,8 +75,9 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi) {
     KE::CRepaginationRequest request;
     request.pageWidth = size.cx;
     request.pageHeight = size.cy;
-    // Clefs, keys, barlines and page texts come from the symbols' hooks.
-    static KE::CSymbolLayoutHooks hooks;
+    // Clefs, keys, barlines and page texts come from the symbols' hooks,
+    // beams and ties from the engraved layer's.
+    static KE::CEngraveLayoutHooks hooks;
     request.hooks = &hooks;
     // The one place the road engraves.
     KE::CMeasureEngravingPass pass;
