@@ -10,13 +10,14 @@ CUndoAtom::CUndoAtom(CUndoObj* obj, CUndoTransaction* txn, CUndoAtom* prevAtom)
     : m_pObj(obj), m_pPrevAtom(prevAtom) {
     LinkFront(txn);
     if (obj) {
-        m_pOlderOfObj = obj->m_pLastAtom;
-        if (obj->m_pLastAtom)
-            obj->m_pLastAtom->m_pNewerOfObj = this;
+        CUndoObj::SHistory& h = obj->ensureHistory();
+        m_pOlderOfObj = h.last;
+        if (h.last)
+            h.last->m_pNewerOfObj = this;
         else
-            obj->m_pFirstAtom = this;
-        obj->m_pLastAtom = this;
-        obj->m_pAtom = this;
+            h.first = this;
+        h.last = this;
+        h.atom = this;
     }
 }
 

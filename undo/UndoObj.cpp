@@ -44,23 +44,48 @@ void CUndoObj::RecordCreation(CUndoManager* manager) {
 }
 
 CUndoObj::~CUndoObj() {
-    if (!m_bReleased && m_pAtom) {
-        CUndoAtom* a = m_pAtom;
+    if (!IsReleased() && newestAtom()) {
+        CUndoAtom* a = newestAtom();
         DetachAtom(a);
         a->Destroy();
     }
     // Atoms left in older transactions must not reach a freed object.
-    for (CUndoAtom* a = m_pFirstAtom; a;) {
-        CUndoAtom* next = a->m_pNewerOfObj;
-        a->m_pObj = nullptr;
-        a->m_pOlderOfObj = a->m_pNewerOfObj = nullptr;
-        a = next;
+    if (SHistory* h = history()) {
+        for (CUndoAtom* a = h->first; a;) {
+            CUndoAtom* next = a->m_pNewerOfObj;
+            a->m_pObj = nullptr;
+            a->m_pOlderOfObj = a->m_pNewerOfObj = nullptr;
+            a = next;
+        }
+        delete h;
     }
-    m_pFirstAtom = m_pLastAtom = m_pAtom = nullptr;
+    m_history &= kReleasedBit;
+}
+
+CUndoObj::SHistory& CUndoObj::ensureHistory() {
+    if (SHistory* h = history()) return *h;
+    auto* h = new SHistory;
+    m_history = reinterpret_cast<std::uintptr_t>(h) | (m_history & kReleasedBit);
+    return *h;
+}
+
+void CUndoObj::dropHistoryIfEmpty() {
+    SHistory* h = history();
+    if (!h || h->atom || h->first || h->last) return;
+    delete h;
+    m_history &= kReleasedBit;
+}
+
+void CUndoObj::setNewestAtom(CUndoAtom* atom) {
+    if (atom)
+        ensureHistory().atom = atom;
+    else if (SHistory* h = history())
+        h->atom = nullptr;
 }
 
 void CUndoObj::DetachAtom(CUndoAtom* atom) {
     if (atom->m_pObj != this) return;
+    SHistory& h = ensureHistory();
     // The atoms recorded while this one was the newest point back at it.
     // Once such an atom belongs to a transaction that is not undone, no later
     // atom can (an undone branch is discarded before another one completes).
@@ -70,32 +95,35 @@ void CUndoObj::DetachAtom(CUndoAtom* atom) {
             if (x->m_pTxn && !x->m_pTxn->IsUndone()) break;
         }
     }
-    if (m_pAtom == atom) m_pAtom = atom->m_pPrevAtom;
+    if (h.atom == atom) h.atom = atom->m_pPrevAtom;
     if (atom->m_pOlderOfObj)
         atom->m_pOlderOfObj->m_pNewerOfObj = atom->m_pNewerOfObj;
     else
-        m_pFirstAtom = atom->m_pNewerOfObj;
+        h.first = atom->m_pNewerOfObj;
     if (atom->m_pNewerOfObj)
         atom->m_pNewerOfObj->m_pOlderOfObj = atom->m_pOlderOfObj;
     else
-        m_pLastAtom = atom->m_pOlderOfObj;
+        h.last = atom->m_pOlderOfObj;
     atom->m_pOlderOfObj = atom->m_pNewerOfObj = nullptr;
     atom->m_pPrevAtom = nullptr;
     atom->m_pObj = nullptr;
+    dropHistoryIfEmpty();
 }
 
 CUndoAtom* CUndoObj::GetAtom(CUndoManager* manager) {
-    if (!IsRecording(manager) || m_bReleased) return nullptr;
+    if (!IsRecording(manager) || IsReleased()) return nullptr;
     CUndoTransaction* newest = manager->GetNewestTransaction();
-    if (m_pAtom && m_pAtom->m_pTxn == newest) return m_pAtom;
-    return new CUndoAtom(this, newest, m_pAtom);
+    CUndoAtom* atom = newestAtom();
+    if (atom && atom->m_pTxn == newest) return atom;
+    return new CUndoAtom(this, newest, atom);
 }
 
 bool CUndoObj::IsRecordedIn(CUndoManager* manager) const {
-    if (!manager || m_bReleased || !m_pAtom) return false;
-    if (m_pAtom->m_pTxn != manager->GetNewestTransaction()) return false;
-    return m_pAtom->m_nState == CUndoAtom::stateCreated ||
-           (m_pAtom->m_nState == CUndoAtom::stateModified && m_pAtom->m_pData);
+    CUndoAtom* atom = newestAtom();
+    if (!manager || IsReleased() || !atom) return false;
+    if (atom->m_pTxn != manager->GetNewestTransaction()) return false;
+    return atom->m_nState == CUndoAtom::stateCreated ||
+           (atom->m_nState == CUndoAtom::stateModified && atom->m_pData);
 }
 
 void CUndoObj::RecordIncremental(CUndoManager* manager, CUndoIncrementalData* record) {
@@ -127,11 +155,11 @@ void CUndoObj::DeleteUndoable(CUndoManager* manager) {
     delete this;
 }
 
-void CUndoObj::Release() { m_bReleased = true; }
+void CUndoObj::Release() { m_history |= kReleasedBit; }
 
 void CUndoObj::OnDelete(CUndoManager*) {}
 
-void CUndoObj::PrepareModify(CUndoManager* manager) {
+void CUndoObj::prepareModify(CUndoManager* manager) {
     if (!IsRecording(manager) || IsRecordedIn(manager)) return;
     CUndoAtom* a = GetAtom(manager);
     if (!a) return;

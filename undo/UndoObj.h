@@ -16,6 +16,8 @@
 // DeleteUndoable with the same manager; classes that must react when undo or
 // redo takes them out of or puts them back into the song override
 // OnUndoStateChanged(). A null manager changes without recording.
+#include <cstdint>
+
 #include "undo/UndoSnapshot.h"
 
 namespace KE {
@@ -53,15 +55,19 @@ public:
     // Stores a record of an incremental change (takes ownership).
     void RecordIncremental(CUndoManager* manager, CUndoIncrementalData* record);
 
-    CUndoAtom* GetNewestAtom() const { return m_bReleased ? nullptr : m_pAtom; }
-    bool IsReleased() const { return m_bReleased; }
+    CUndoAtom* GetNewestAtom() const { return IsReleased() ? nullptr : newestAtom(); }
+    bool IsReleased() const { return (m_history & kReleasedBit) != 0; }
     // Whether any transaction still holds an atom of the object.
-    bool HasHistory() const { return m_pFirstAtom != nullptr; }
+    bool HasHistory() const { return history() && history()->first; }
 
     // Virtual operations.
     void Release() override;
     virtual void OnDelete(CUndoManager* manager);
-    virtual void PrepareModify(CUndoManager* manager);
+    // Not virtual, and without a manager done inline: every setter and every
+    // link of an event calls it, millions of times while a file is read.
+    void PrepareModify(CUndoManager* manager) {
+        if (manager) prepareModify(manager);
+    }
     virtual CUndoObj* Clone() const;
     virtual void CopyFrom(const CUndoObj* other);
     virtual CUndoSnapshot* CreateSnapshot();
@@ -77,15 +83,30 @@ private:
     friend class CUndoAtom;
     friend class CUndoTransaction;
 
+    void prepareModify(CUndoManager* manager);
     void RecordCreation(CUndoManager* manager);
     // Takes an atom out of this object's history (the atoms after it are
     // re-chained to the one before it) and clears the atom's object.
     void DetachAtom(CUndoAtom* atom);
 
-    CUndoAtom* m_pAtom = nullptr;       // newest atom (null: none)
-    CUndoAtom* m_pFirstAtom = nullptr;  // every live atom of the object, oldest first
-    CUndoAtom* m_pLastAtom = nullptr;
-    bool m_bReleased = false;           // the library is freeing the object
+    // An object's atoms, kept apart: songs hold millions of objects (events
+    // above all) and only the few that were edited under undo have any.
+    struct SHistory {
+        CUndoAtom* atom = nullptr;   // newest atom (null: none)
+        CUndoAtom* first = nullptr;  // every live atom of the object, oldest first
+        CUndoAtom* last = nullptr;
+    };
+    static constexpr std::uintptr_t kReleasedBit = 1;  // the library is freeing the object
+
+    SHistory* history() const { return reinterpret_cast<SHistory*>(m_history & ~kReleasedBit); }
+    SHistory& ensureHistory();
+    // Frees the record once no atom refers to the object.
+    void dropHistoryIfEmpty();
+    CUndoAtom* newestAtom() const { return history() ? history()->atom : nullptr; }
+    void setNewestAtom(CUndoAtom* atom);
+
+    // The history record's address with the released flag in its lowest bit.
+    std::uintptr_t m_history = 0;
 };
 
 }  // namespace KE

@@ -61,7 +61,7 @@ void CUndoTransaction::Apply(bool undo) {
         default: break;
         }
         if (CUndoObj* obj = a->m_pObj) {
-            if (!obj->m_bReleased) obj->m_pAtom = undo ? a->m_pPrevAtom : a;
+            if (!obj->IsReleased()) obj->setNewestAtom(undo ? a->m_pPrevAtom : a);
             obj->OnUndoStateChanged(a->m_nState);
         }
     }
@@ -85,8 +85,8 @@ void CUndoTransaction::MergeInto(CUndoTransaction* parent) {
     while (CUndoAtom* pa = parent->m_pCursor) {
         parent->m_pCursor = pa->m_pNext;
         CUndoObj* obj = pa->m_pObj;
-        if (!obj || obj->m_bReleased) continue;
-        CUndoAtom* ca = obj->m_pAtom;
+        if (!obj || obj->IsReleased()) continue;
+        CUndoAtom* ca = obj->newestAtom();
         if (!ca || ca->m_pTxn != this) continue;
         switch (ca->m_nState) {
         case CUndoAtom::stateModified:

@@ -15,7 +15,7 @@ IMPLEMENT_SERIAL(CEventNoteOff, CMidiEvent, VERSIONABLE_SCHEMA | 600)
 
 CEventNoteOff::CEventNoteOff(CUndoManager* undo, CEventNoteOn* noteOn, CEventStream* stream, std::int32_t tick,
                              bool fromTail, int releaseVelocity)
-    : CMidiEvent(undo, tick), m_pNoteOn(noteOn), m_releaseVelocity(BYTE(releaseVelocity)) {
+    : CMidiEvent(undo, tick), m_releaseVelocity(BYTE(releaseVelocity)), m_pNoteOn(noteOn) {
     if (noteOn) {
         noteOn->PrepareModify(undo);
         noteOn->m_pNoteOff = this;

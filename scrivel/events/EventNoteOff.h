@@ -54,8 +54,8 @@ public:
 
 private:
     friend class CEventNoteOn;
+    BYTE m_releaseVelocity = 64;  // ahead of the pointer: it fits the event's last word
     CEventNoteOn* m_pNoteOn = nullptr;
-    BYTE m_releaseVelocity = 64;
 };
 
 }  // namespace KE

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventContinuous.h"
@@ -85,37 +85,39 @@ void CEventStream::Serialize(CArchive& ar) {
         ar.Fail(CArchiveException::badFormat, "event count larger than the data");
     std::vector<CMidiEvent*> events;
     events.reserve(size_t(count));
-    std::unordered_set<CMidiEvent*> seen;
+    // Events are linked as they are listed (no set of millions to keep): one
+    // listed twice is then linked already, or is the one just before.
+    auto fail = [&](const char* what) {
+        for (CMidiEvent* e : events) e->m_pNext = e->m_pPrev = nullptr;
+        ar.Fail(CArchiveException::badFormat, what);
+    };
+    CMidiEvent* prev = nullptr;
     for (std::int32_t i = 0; i < count; ++i) {
         CMidiEvent* e = ar.ReadObjectAs<CMidiEvent>();
-        if (!e) ar.Fail(CArchiveException::badFormat, "null event in an event stream");
-        if (!seen.insert(e).second) ar.Fail(CArchiveException::badFormat, "event listed twice in an event stream");
-        if ((e->m_pStream && e->m_pStream != this) || e->m_pNext || e->m_pPrev)
-            ar.Fail(CArchiveException::badFormat, "event belongs to two event streams");
-        if (!events.empty() && events.back()->m_tick > e->m_tick)
-            ar.Fail(CArchiveException::badFormat, "events of a stream out of time order");
+        if (!e) fail("null event in an event stream");
+        // Another stream links its events and names itself in each.
+        if (e->m_pStream && e->m_pStream != this) fail("event belongs to two event streams");
+        if (e == prev || e->m_pNext || e->m_pPrev) fail("event listed twice in an event stream");
+        if (prev && prev->m_tick > e->m_tick) fail("events of a stream out of time order");
         events.push_back(e);
-    }
-    if (events.empty() ? (head || tail) : (head != events.front() || tail != events.back()))
-        ar.Fail(CArchiveException::badFormat, "event stream ends do not match its events");
-    // Note pairs must point at each other, or deleting one would leave the other dangling.
-    for (CMidiEvent* e : events) {
-        if (e->IsNoteOn()) {
-            CEventNoteOff* off = static_cast<CEventNoteOn*>(e)->GetNoteOff();
-            if (off && off->GetNoteOn() != e) ar.Fail(CArchiveException::badFormat, "note-on and note-off disagree");
-        } else if (e->IsNoteOff()) {
-            CEventNoteOn* on = static_cast<CEventNoteOff*>(e)->GetNoteOn();
-            if (on && on->GetNoteOff() != e) ar.Fail(CArchiveException::badFormat, "note-off and note-on disagree");
-        }
-    }
-    m_pOwner = owner;
-    CMidiEvent* prev = nullptr;
-    for (CMidiEvent* e : events) {
-        e->m_pStream = this;
         e->m_pPrev = prev;
         if (prev) prev->m_pNext = e;
         prev = e;
     }
+    if (events.empty() ? (head || tail) : (head != events.front() || tail != events.back()))
+        fail("event stream ends do not match its events");
+    // Note pairs must point at each other, or deleting one would leave the other dangling.
+    for (CMidiEvent* e : events) {
+        if (e->IsNoteOn()) {
+            CEventNoteOff* off = static_cast<CEventNoteOn*>(e)->GetNoteOff();
+            if (off && off->GetNoteOn() != e) fail("note-on and note-off disagree");
+        } else if (e->IsNoteOff()) {
+            CEventNoteOn* on = static_cast<CEventNoteOff*>(e)->GetNoteOn();
+            if (on && on->GetNoteOff() != e) fail("note-off and note-on disagree");
+        }
+        e->m_pStream = this;
+    }
+    m_pOwner = owner;
     m_pHead = events.empty() ? nullptr : events.front();
     m_pTail = prev;
 }
@@ -664,48 +666,90 @@ void CEventStream::SetControllerValueInRange(CUndoManager* undo, int controller,
         InsertContinuousEvent(undo, RUNTIME_CLASS(CEventControlChange), controller, this, to, oldValue, false);
 }
 
-CEventInstrumentSoundChange* CEventStream::ConvertBankAndProgramToSoundChanges(CUndoManager* undo) {
+namespace {
+
+// The state of the walk that turns bank and program events into sound changes.
+struct SSoundConversion {
     int bank = 0;
     int program = 0;
     bool noteSince = false;
     CEventInstrumentSoundChange* last = nullptr;
+
+    // Whether the event sets the bank or the program; updates them when it does.
+    bool Take(CMidiEvent* p);
+};
+
+bool SSoundConversion::Take(CMidiEvent* p) {
+    if (CEventControlChange* cc = AsPlainController(p)) {
+        if (cc->GetController() == 0) {
+            // The builder joins controller 32 into controller 0's low seven bits.
+            int value = cc->GetValue();
+            int high = value >> 7;
+            if (value & 0x7f)
+                bank = high * 128 + (value & 0x7f);
+            else
+                bank = noteSince ? high * 128 : high * 128 + (bank & 0x7f);
+            return true;
+        }
+        if (cc->GetController() == 32) {
+            bank = (bank & ~0x7f) | (cc->GetValue() & 0x7f);
+            return true;
+        }
+    } else if (p->IsExactly(RUNTIME_CLASS(CEventProgramChange))) {
+        program = static_cast<CEventProgramChange*>(p)->GetProgram();
+        return true;
+    } else if (p->IsNoteOn()) {
+        noteSince = true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CEventInstrumentSoundChange* CEventStream::ConvertBankAndProgramToSoundChanges(CUndoManager* undo) {
+    SSoundConversion c;
     CEventInstrumentSoundChange* first = nullptr;
     for (CMidiEvent* p = m_pHead; p;) {
         CMidiEvent* next = p->m_pNext;
-        bool soundEvent = false;
-        if (CEventControlChange* cc = AsPlainController(p)) {
-            if (cc->GetController() == 0) {
-                // The builder joins controller 32 into controller 0's low seven bits.
-                int value = cc->GetValue();
-                int high = value >> 7;
-                if (value & 0x7f)
-                    bank = high * 128 + (value & 0x7f);
-                else
-                    bank = noteSince ? high * 128 : high * 128 + (bank & 0x7f);
-                soundEvent = true;
-            } else if (cc->GetController() == 32) {
-                bank = (bank & ~0x7f) | (cc->GetValue() & 0x7f);
-                soundEvent = true;
-            }
-        } else if (p->IsExactly(RUNTIME_CLASS(CEventProgramChange))) {
-            program = static_cast<CEventProgramChange*>(p)->GetProgram();
-            soundEvent = true;
-        } else if (p->IsNoteOn()) {
-            noteSince = true;
-        }
-        if (soundEvent) {
-            if (!noteSince && last) {
-                last->SetBankProgram(undo, bank, program);
+        if (c.Take(p)) {
+            if (!c.noteSince && c.last) {
+                c.last->SetBankProgram(undo, c.bank, c.program);
             } else {
-                last = new CEventInstrumentSoundChange(undo, this, p->m_tick, 0, bank, program, nullptr, p);
-                if (!first) first = last;
+                c.last = new CEventInstrumentSoundChange(undo, this, p->m_tick, 0, c.bank, c.program, nullptr, p);
+                if (!first) first = c.last;
             }
             p->Delete(undo);
-            noteSince = false;
+            c.noteSince = false;
         }
         p = next;
     }
     return first;
+}
+
+void CEventStream::DeleteUnpairedNotesAndConvertSounds(CUndoManager* undo, std::vector<SMadeSoundChange>& made) {
+    SSoundConversion c;
+    bool noteSeen = false;
+    for (CMidiEvent* p = m_pHead; p;) {
+        CMidiEvent* next = p->m_pNext;
+        // Deleting an unpaired note touches no other event, so it may go at once.
+        if (p->IsNoteOn() && !static_cast<CEventNoteOn*>(p)->GetNoteOff()) {
+            p->Delete(undo);
+        } else if (p->IsNoteOff() && !static_cast<CEventNoteOff*>(p)->GetNoteOn()) {
+            p->Delete(undo);
+        } else if (c.Take(p)) {
+            if (!c.noteSince && c.last) {
+                c.last->SetBankProgram(undo, c.bank, c.program);
+            } else {
+                c.last = new CEventInstrumentSoundChange(undo, this, p->m_tick, 0, c.bank, c.program, nullptr, p);
+                made.push_back({c.last, noteSeen});
+            }
+            p->Delete(undo);
+            c.noteSince = false;
+        } else if (p->IsNoteOn()) {
+            noteSeen = true;
+        }
+        p = next;
+    }
 }
 
 // ---------------------------------------------------------------------------

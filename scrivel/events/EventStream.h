@@ -41,6 +41,13 @@ struct SContinuousKind {
     int pitch = -1;  // key pressure: the pitch too (-1 any)
 };
 
+// A sound change made from a read track's bank and program events, and
+// whether a note-on stands before it in the stream.
+struct SMadeSoundChange {
+    CEventInstrumentSoundChange* event = nullptr;
+    bool afterNote = false;
+};
+
 // Undo state of a stream: owner, head and tail (each event keeps its links).
 class CEventStreamUndoSnapshot : public CUndoSnapshot {
 public:
@@ -95,6 +102,10 @@ public:
                                    std::int32_t to, std::int32_t margin);
     // Turns bank-select and program-change events into sound changes; returns the first one made.
     CEventInstrumentSoundChange* ConvertBankAndProgramToSoundChanges(CUndoManager* undo);
+    // A freshly read track in one walk (a file holds millions of events):
+    // DeleteUnpairedNotes, then ConvertBankAndProgramToSoundChanges, each
+    // sound change made listed in stream order.
+    void DeleteUnpairedNotesAndConvertSounds(CUndoManager* undo, std::vector<SMadeSoundChange>& made);
 
     // ---- finders ----
     CMidiEvent* FindFirstOfClass(const CRuntimeClass* cls) const;

@@ -166,10 +166,13 @@ private:
     // self-snapshot Clone() stays reachable for it but not for callers.
     using CUndoObj::Clone;
 
-    std::int32_t m_tick = 0;
+    // Pointers first, then the 32-bit fields: the event ends four bytes short
+    // of a word, where a derived kind's first small field fits (songs hold
+    // millions of events).
     CEventStream* m_pStream = nullptr;
     CMidiEvent* m_pNext = nullptr;
     CMidiEvent* m_pPrev = nullptr;
+    std::int32_t m_tick = 0;
     std::int32_t m_lastPlayed = 0;
     std::int32_t m_selected = 0;
 };

@@ -62,7 +62,6 @@ CEventNoteOn* CMidiMessageBuilder::AddNoteOn(std::int32_t tick, int key, int vel
 CEventNoteOff* CMidiMessageBuilder::AddNoteOff(std::int32_t tick, int key, int) {
     if (key < 0 || key >= 128 || !m_pStream) return nullptr;
     const bool timed = !m_timesAreFinal && m_pTempoContext;
-    if (timed) m_pTempoContext->TicksToTime(tick);
     COpenNoteTable& notes = *m_pNotes;
     if (notes.count[key] == 0) return nullptr;
     // Of two overlapping notes the later note-on already ended the earlier one.

@@ -417,7 +417,7 @@ void CImportMidiFile::deleteTrack(STrackBuilder& entry) {
     entry.track = nullptr;
 }
 
-void CImportMidiFile::finishTrack(STrackBuilder& entry) {
+void CImportMidiFile::finishTrack(STrackBuilder& entry, BankAndProgram bankAndProgram) {
     CTrack* track = entry.track;
     CEventStream* stream = track->GetEventStream();
     if (stream->IsEmpty()) {
@@ -434,7 +434,12 @@ void CImportMidiFile::finishTrack(STrackBuilder& entry) {
         }
     }
     addMeasuresUpTo(stream->GetTail()->GetTick(), EMeasuresUpTo::holding);
-    stream->DeleteUnpairedNotes(nullptr);
+    if (bankAndProgram == BankAndProgram::ToSoundChanges) {
+        stream->DeleteUnpairedNotesAndConvertSounds(nullptr, entry.madeSounds);
+        entry.soundsConverted = true;
+    } else {
+        stream->DeleteUnpairedNotes(nullptr);
+    }
     if (stream->IsEmpty()) {
         deleteTrack(entry);
         return;
@@ -456,14 +461,19 @@ void CImportMidiFile::finishTrack(STrackBuilder& entry) {
     }
 }
 
-void CImportMidiFile::FinishTracks() {
+const std::vector<SMadeSoundChange>* CImportMidiFile::GetMadeSoundChanges(const CTrack* track) const {
+    const STrackBuilder* entry = builderFor(track);
+    return entry && entry->soundsConverted ? &entry->madeSounds : nullptr;
+}
+
+void CImportMidiFile::FinishTracks(BankAndProgram bankAndProgram) {
     // The lyrics of a format-0 file follow the instruments.
     if (m_lyrics && m_lyrics->track) m_trackList->MoveTrackBefore(nullptr, m_lyrics->track, nullptr);
     POSITION pos = nullptr;
     std::vector<STrackBuilder*> order;
     for (CTrack* t = m_trackList->GetFirstTrack(pos); t; t = m_trackList->GetNextTrack(pos))
         if (STrackBuilder* entry = builderFor(t)) order.push_back(entry);
-    for (STrackBuilder* entry : order) finishTrack(*entry);
+    for (STrackBuilder* entry : order) finishTrack(*entry, bankAndProgram);
     m_trackList->DeleteTracks(nullptr, m_emptyTracks);
     m_emptyTracks.clear();
     std::int32_t lastTick = 0;
@@ -561,17 +571,37 @@ void buildDefaultBrackets(CConductor* conductor) {
         CEngrave::s_pfnBuildDefaultBrackets(nullptr, *conductor, {"ORG", "HARP", "HRP"});
 }
 
+// The track takes the sound its file starts with, and the sound changes that
+// repeat it go: CTrack::SetInstrumentSound with updateEvents, from the list of
+// the finish's walk rather than another walk of millions of events.
+void takeFirstSound(CTrack& track, const std::vector<SMadeSoundChange>& made) {
+    const int bank = made.front().event->GetBank(), program = made.front().event->GetProgram();
+    track.SetInstrumentSound(nullptr, bank, program, false);
+    for (const SMadeSoundChange& sound : made) {
+        if (sound.event->GetBank() == bank && sound.event->GetProgram() == program)
+            sound.event->Delete(nullptr);
+        else if (sound.afterNote)
+            break;
+    }
+}
+
 void loadInto(CImportMidiFile& importer, CSong& song, const CMidiImportOptions& options) {
     importer.ReadAll();
-    importer.FinishTracks();
+    importer.FinishTracks(CImportMidiFile::BankAndProgram::ToSoundChanges);
 
     CTrackList* tracks = song.GetTrackList();
     POSITION pos = nullptr;
     for (CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
-        CEventInstrumentSoundChange* first = track->GetEventStream()->ConvertBankAndProgramToSoundChanges(nullptr);
+        const std::vector<SMadeSoundChange>* made = importer.GetMadeSoundChanges(track);
+        CEventInstrumentSoundChange* first = made ? (made->empty() ? nullptr : made->front().event)
+                                                  : track->GetEventStream()->ConvertBankAndProgramToSoundChanges(
+                                                        nullptr);
         if (options.midiConfig) assignDefaultOutputDevice(track, options.midiConfig);
         // Without a device configuration the track still takes the sound its file starts with.
-        if (first) track->SetInstrumentSound(nullptr, first->GetBank(), first->GetProgram(), 1);
+        if (first && made)
+            takeFirstSound(*track, *made);
+        else if (first)
+            track->SetInstrumentSound(nullptr, first->GetBank(), first->GetProgram(), 1);
         track->InitDrumFlag(nullptr);
         if (options.eventFilter) track->GetEventStream()->ApplyEventFilter(nullptr, options.eventFilter, true, 0, 0);
     }

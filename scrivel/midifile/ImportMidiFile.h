@@ -13,9 +13,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/MidiFile.h"
 #include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/MeterDef.h"
-#include "scrivel/events/MidiFile.h"
 #include "scrivel/midifile/MidiChannels.h"
 
 class CInputFile;
@@ -93,8 +94,17 @@ public:
     void ReadAll();
     // Track chunks the header promised that the file did not hold.
     int GetMissingTrackChunks() const;
+    // What the finish does with the tracks' bank-select and program-change events.
+    enum class BankAndProgram {
+        Kept,
+        // Turned into sound changes in the finish's walk of each track (see GetMadeSoundChanges).
+        ToSoundChanges,
+    };
     // The per-track finish of every track but the conductor, once reading has ended.
-    void FinishTracks();
+    void FinishTracks(BankAndProgram bankAndProgram = BankAndProgram::Kept);
+    // The sound changes the finish made of a track's bank and program events;
+    // null for a track whose events it did not convert.
+    const std::vector<SMadeSoundChange>* GetMadeSoundChanges(const CTrack* track) const;
     // The accompaniment exchange's records of 12 bytes (tick, status, two
     // data bytes, a spare byte, 16-bit duration, two spare bytes; little-endian)
     // read as one track.
@@ -124,6 +134,8 @@ private:
         int firstProgram = -1;  // the track's first non-zero program, names unnamed tracks
         bool named = false;     // the file gave the track a name
         CMidiEvent* lastLyric = nullptr;
+        bool soundsConverted = false;
+        std::vector<SMadeSoundChange> madeSounds;
     };
 
     STrackBuilder* newTrack(int channel);
@@ -142,7 +154,7 @@ private:
     void makeMeasures(std::int32_t lastTick);
     void setSmpteTempo(std::int32_t microsecondsPerQuarter);
     CMidiEvent* addPassThrough(CEventStream* stream, int type, int length, const BYTE* bytes);
-    void finishTrack(STrackBuilder& entry);
+    void finishTrack(STrackBuilder& entry, BankAndProgram bankAndProgram);
     void deleteTrack(STrackBuilder& entry);
 
     CSong* m_song = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFile.h"
 #include "scrivel/events/EventKeySig.h"
+#include "scrivel/events/EventOneToManyEngrave.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/NamedSysEx.h"
 #include "scrivel/events/NamedSysExList.h"
@@ -773,9 +774,16 @@ void CSongFileFrame::FinishRead(CSongFileContext& context) {
     // Events are most of what a song holds and none of the kinds checked
     // below: they are set aside in one pass (the run-time class answers
     // without a dynamic cast), as every look at millions of them is a cache miss.
-    std::vector<CObject*> others;
-    for (CObject* o : created)
-        if (!o->IsKindOf(RUNTIME_CLASS(CMidiEvent))) others.push_back(o);
+    // The same pass keeps the events that have written pieces for the check
+    // of the pieces' chains, which looks at nothing else of the events.
+    std::vector<CObject*> others, withPieces;
+    for (CObject* o : created) {
+        if (!o->IsKindOf(RUNTIME_CLASS(CMidiEvent)))
+            others.push_back(o);
+        else if (o->IsKindOf(RUNTIME_CLASS(CEventOneToManyEngrave)) &&
+                 static_cast<CEventOneToManyEngrave*>(o)->GetFirstPiece())
+            withPieces.push_back(o);
+    }
 
     std::unordered_set<const CTrack*> listed;
     ForEachTrack(s.m_pTrackList, [&](CTrack* t) { listed.insert(t); });
@@ -865,8 +873,10 @@ void CSongFileFrame::FinishRead(CSongFileContext& context) {
     }
 
     // Written pieces of notes and the engraved layer's own objects.
-    CEngraveManyToOneEvent::CheckLoadedLinks(created);
-    if (hooks.checkLoaded) hooks.checkLoaded(s, created);
+    withPieces.insert(withPieces.end(), others.begin(), others.end());
+    CEngraveManyToOneEvent::CheckLoadedLinks(withPieces);
+    // The engraved layer checks page texts and brackets, none of them events.
+    if (hooks.checkLoaded) hooks.checkLoaded(s, others);
 
     // From here on the song owns everything but the strays: a failure frees
     // the song as a whole.

@@ -268,6 +268,13 @@ TEST(EventStore, DamagedStreamsAreRefused) {
     };
     ExpectRefused(streamWithTwo(0, 0, true), CArchiveException::badFormat);
     ExpectRefused(streamWithTwo(10, 0, false), CArchiveException::badFormat);
+    // The first event listed again after the second.
+    Bytes again;
+    again.NewClass(600, "CEventStream").Word(0);
+    again.NewClass(600, "CEventControlChange").Word(2).Long(0).Byte(7).Word(1);
+    again.Word(0x8003).Word(2).Long(0).Byte(7).Word(2);
+    again.Long(3).Word(4).Word(5).Word(4);
+    ExpectRefused(again.v, CArchiveException::badFormat);
     std::vector<std::uint8_t> fine = streamWithTwo(0, 10, false);
     CEventStream* loaded = Load<CEventStream>(fine);
     EXPECT_EQ(Describe(*loaded), "0:cc7=1 10:cc7=2");

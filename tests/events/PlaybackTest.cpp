@@ -214,3 +214,38 @@ TEST(SoundChange, SeparateBankControllersOfOldSongsConvertToo) {
     EXPECT_EQ(first->GetProgram(), 5);
     EXPECT_EQ(stream.CountEvents(), 1);
 }
+
+TEST(SoundChange, OneWalkDeletesUnpairedNotesThenConverts) {
+    // Unpaired notes at 5 (on) and 55 (off); the first is no note between two changes.
+    auto fill = [](CEventStream& stream) {
+        CMidiMessageBuilder builder(&stream, 1, 1.0);
+        builder.AddProgramChange(0, 5);
+        builder.AddNoteOn(5, 72, 90);
+        builder.AddProgramChange(8, 6);
+        builder.AddNoteOn(10, 60, 90);
+        builder.AddNoteOff(20, 60, 0);
+        builder.AddControlChange(30, 0, 2);
+        builder.AddProgramChange(30, 7);
+        builder.AddNoteOn(40, 60, 90);
+        builder.AddNoteOff(50, 60, 0);
+        new CEventNoteOff(nullptr, nullptr, &stream, 55, true, 64);
+    };
+    CEventStream separate(nullptr, nullptr), together(nullptr, nullptr);
+    fill(separate);
+    fill(together);
+    separate.DeleteUnpairedNotes(nullptr);
+    CEventInstrumentSoundChange* first = separate.ConvertBankAndProgramToSoundChanges(nullptr);
+    std::vector<SMadeSoundChange> made;
+    together.DeleteUnpairedNotesAndConvertSounds(nullptr, made);
+    EXPECT_EQ(Describe(together), Describe(separate));
+    EXPECT_EQ(Describe(together),
+              "0:CEventInstrumentSoundChange 10:on60 20:off 30:CEventInstrumentSoundChange "
+              "40:on60 50:off");
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].event->GetProgram(), first->GetProgram());
+    EXPECT_EQ(made[0].event->GetProgram(), 6);
+    EXPECT_FALSE(made[0].afterNote);
+    EXPECT_EQ(made[1].event->GetTick(), 30);
+    EXPECT_EQ(made[1].event->GetBank(), 256);
+    EXPECT_TRUE(made[1].afterNote);
+}

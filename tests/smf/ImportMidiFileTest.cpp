@@ -391,6 +391,23 @@ TEST(ImportMidiFile, OnlyRegularFilesAreRead) {
     fs::remove_all(dir);
 }
 
+TEST(ImportMidiFile, TheFirstSoundGoesToTheTrackAndTheChangesRepeatingItGo) {
+    // The unpaired note at 5 is dropped before the changes are made, so the
+    // program change at 8 still belongs to the first sound change.
+    // clang-format off
+    auto song = load(format1({}, {{{0, prog(0, 5)}, {5, on(0, 72)}, {8, prog(0, 5)}, {10, on(0, 60)}, {20, off(0, 60)},
+                                   {30, prog(0, 5)}, {40, on(0, 60)}, {50, off(0, 60)},
+                                   {60, prog(0, 6)}, {70, on(0, 60)}, {80, off(0, 60)},
+                                   {90, prog(0, 5)}, {100, on(0, 60)}, {110, off(0, 60)}}}));
+    // clang-format on
+    ASSERT_TRUE(song);
+    KE::CTrack* track = tracksOf(*song)[0];
+    EXPECT_EQ(track->GetProgram(), 5);
+    // Changes to the first sound go until one to another sound after a note.
+    EXPECT_EQ(linesOf(*track, "sound"), (Lines{"60 sound 0 0 6", "90 sound 0 0 5"}));
+    EXPECT_EQ(linesOf(*track, "note").size(), 4u);
+}
+
 TEST(ImportMidiFile, ReadingAgainReplacesTheSongsTracks) {
     auto song = load(readFile(testData("format1_meters.mid")));
     ASSERT_TRUE(song);
