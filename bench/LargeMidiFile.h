@@ -76,7 +76,8 @@ inline Bytes MakeLargeMidiFile(int tracks, int events, unsigned seed = 42) {
                 ++made;
             } else {
                 putVarLen(body, gap);
-                body.insert(body.end(), {std::uint8_t(0xE0 | ch), std::uint8_t(rng() % 128), std::uint8_t(rng() % 128)});
+                body.insert(body.end(),
+                            {std::uint8_t(0xE0 | ch), std::uint8_t(rng() % 128), std::uint8_t(rng() % 128)});
                 ++made;
             }
         }

@@ -85,7 +85,8 @@ struct Score {
         song = std::make_unique<CSong>(nullptr, nullptr, nullptr, 1);
         song->SetUndoEnabled(0);
         const CMeterDef meter(4, 4);
-        song->GetConductor()->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), kMeasures, FinalBarline::Stays);
+        song->GetConductor()->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), kMeasures,
+                                          FinalBarline::Stays);
         for (int i = 0; i < kStaves; ++i) {
             CTrack* track = song->GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
             track->EnsureMeasureCount(nullptr, kMeasures);

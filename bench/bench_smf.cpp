@@ -71,7 +71,8 @@ void BM_ReadMidiFile(benchmark::State& state) {
         CountingReader r;
         r.SetInput(file.data(), file.size());
         r.ReadHeader();
-        while (r.ReadTrack()) {}
+        while (r.ReadTrack()) {
+        }
         benchmark::DoNotOptimize(r.notes);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.size()));

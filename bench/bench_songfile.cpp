@@ -16,8 +16,8 @@
 
 #include "bench/LargeMidiFile.h"
 #include "scrivel/foundation/MeterDef.h"
-#include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/foundation/Slice.h"
+#include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -162,7 +162,7 @@ BENCHMARK(BM_WriteImportedSong)
     // clang-format off
     ->Arg(kOneMB)->Arg(kFourMB)->Arg(kSixteenMB)
     ->MinWarmUpTime(0.2)->MinTime(2.0)->Unit(benchmark::kMillisecond);
-    // clang-format on
+// clang-format on
 // Seconds a run: a fixed count after one warm-up run.
 BENCHMARK(BM_WriteImportedSong)->Arg(kLargest)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -180,7 +180,7 @@ BENCHMARK(BM_ReadImportedSong)
     // clang-format off
     ->Arg(kOneMB)->Arg(kFourMB)->Arg(kSixteenMB)
     ->MinWarmUpTime(0.2)->MinTime(2.0)->Unit(benchmark::kMillisecond);
-    // clang-format on
+// clang-format on
 // Seconds a run: a fixed count after one warm-up run.
 BENCHMARK(BM_ReadImportedSong)->Arg(kLargest)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -45,7 +45,7 @@ SBenchSong& benchSong() {
         for (int kind = 0; kind < 4; ++kind) {
             KE::CTrack* t = b.song->GetTrackList()->AddTrack(nullptr, KE::Placement::After, nullptr);
             int made = 0;
-            for (int tick = 0; made < kNotesPerTrack; ) {
+            for (int tick = 0; made < kNotesPerTrack;) {
                 const int value = kind == 0 ? (step(rng) == 0 ? 240 : 480) : kind == 3 ? 240 : 960;
                 const int chord = kind == 1 ? 3 : kind == 3 ? 2 : 1;
                 const int on = std::max(0, tick + jitter(rng));

@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
     if (files.empty()) {
         const fs::path large = scratch / "generated-20MB.mid";
         const bench::Bytes bytes = bench::MakeLargeMidiFile(64, 5000000);
-        std::ofstream(large, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(large, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         files.push_back(large);
         std::vector<fs::path> small;
         for (const auto& entry : fs::directory_iterator(KE_TEST_DATA_DIR))
@@ -200,8 +201,7 @@ int main(int argc, char** argv) {
         std::printf("%-28s %10zu | %12s %12s %7.2f | %12s %12s %7.2f | %9.1f %9.1f\n", path.filename().c_str(),
                     bytes.size(), ms(ours).c_str(), ms(midicsv).c_str(), ratio(midicsv, ours), ms(dump).c_str(),
                     ms(midicsv).c_str(), ratio(midicsv, dump), peak / 1e6, peak / double(bytes.size()));
-        if (large && ours > 0)
-            std::printf("%-28s import at %.0f MB/s\n", "", double(bytes.size()) / 1e6 / ours);
+        if (large && ours > 0) std::printf("%-28s import at %.0f MB/s\n", "", double(bytes.size()) / 1e6 / ours);
     }
     std::error_code ignored;
     fs::remove_all(scratch, ignored);

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/MidiFile.h"
+#include "scrivel/foundation/OndrelException.h"
 
 namespace {
 class Reader : public KE::CMidiFile {
@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.SetInput(data, size);
     try {
         r.ReadHeader();
-        while (r.ReadTrack()) {}
+        while (r.ReadTrack()) {
+        }
     } catch (const KE::COndrelException&) {
     }
     return 0;

@@ -24,8 +24,6 @@ UndoAssertHandler SetUndoAssertHandler(UndoAssertHandler handler) {
     return old;
 }
 
-void UndoAssertFailed(const char* expression, const char* file, int line) {
-    g_handler(expression, file, line);
-}
+void UndoAssertFailed(const char* expression, const char* file, int line) { g_handler(expression, file, line); }
 
 }  // namespace KE

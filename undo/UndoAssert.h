@@ -14,5 +14,4 @@ void UndoAssertFailed(const char* expression, const char* file, int line);
 
 }  // namespace KE
 
-#define KE_UNDO_ASSERT(cond) \
-    ((cond) ? (void)0 : ::KE::UndoAssertFailed(#cond, __FILE__, __LINE__))
+#define KE_UNDO_ASSERT(cond) ((cond) ? (void)0 : ::KE::UndoAssertFailed(#cond, __FILE__, __LINE__))

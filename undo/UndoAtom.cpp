@@ -6,8 +6,7 @@
 
 namespace KE {
 
-CUndoAtom::CUndoAtom(CUndoObj* obj, CUndoTransaction* txn, CUndoAtom* prevAtom)
-    : m_pObj(obj), m_pPrevAtom(prevAtom) {
+CUndoAtom::CUndoAtom(CUndoObj* obj, CUndoTransaction* txn, CUndoAtom* prevAtom) : m_pObj(obj), m_pPrevAtom(prevAtom) {
     LinkFront(txn);
     if (obj) {
         CUndoObj::SHistory& h = obj->ensureHistory();

@@ -11,12 +11,12 @@ class CUndoAtom {
 public:
     enum State {
         stateNew = 0,
-        stateCreated = 1,          // created in this transaction
-        stateDeleted = 2,          // deleted in this transaction
-        stateModified = 3,         // modified in this transaction
+        stateCreated = 1,   // created in this transaction
+        stateDeleted = 2,   // deleted in this transaction
+        stateModified = 3,  // modified in this transaction
         stateCreationUndone = 4,
         stateDeletionUndone = 5,
-        stateDeletedAgain = 6,     // deleted again after its deletion was undone
+        stateDeletedAgain = 6,  // deleted again after its deletion was undone
     };
 
     CUndoAtom(const CUndoAtom&) = delete;

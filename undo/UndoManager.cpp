@@ -145,8 +145,7 @@ BOOL CUndoManager::ReopenLastTransaction() {
     if (!last || last->m_bUndone) return 0;
     // The continuation is a transaction of its own until it ends, so that a
     // failure takes back only what it added.
-    auto* t = new CUndoTransaction(this, last->m_bHasName ? last->m_name.c_str() : nullptr,
-                                   last->m_nCommandId);
+    auto* t = new CUndoTransaction(this, last->m_bHasName ? last->m_name.c_str() : nullptr, last->m_nCommandId);
     t->m_bContinuation = true;
     Append(t);
     m_pOpen = t;

@@ -51,8 +51,8 @@ public:
     BOOL TrimOldest(int n, BOOL discardRedo);
 
     BOOL IsEnabled() const { return m_bEnabled; }
-    int GetCount() const { return m_nCount; }    // outermost transactions
-    int GetDepth() const { return m_nDepth; }    // nesting of open transactions
+    int GetCount() const { return m_nCount; }  // outermost transactions
+    int GetDepth() const { return m_nDepth; }  // nesting of open transactions
     bool IsTransactionOpen() const { return m_nDepth > 0; }
     CUndoTransaction* GetRedoPosition() const { return m_pRedo; }
     CUndoTransaction* GetNewestTransaction() const { return m_pTail; }

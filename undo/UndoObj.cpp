@@ -35,9 +35,7 @@ CUndoObj::CUndoObj() { RecordCreation(CUndoManager::GetCurrentUndoManager()); }
 
 CUndoObj::CUndoObj(CUndoManager* manager) { RecordCreation(manager); }
 
-CUndoObj::CUndoObj(const CUndoObj&) : CUndoSnapshot() {
-    RecordCreation(CUndoManager::GetCurrentUndoManager());
-}
+CUndoObj::CUndoObj(const CUndoObj&) : CUndoSnapshot() { RecordCreation(CUndoManager::GetCurrentUndoManager()); }
 
 void CUndoObj::RecordCreation(CUndoManager* manager) {
     if (CUndoAtom* a = GetAtom(manager)) a->m_nState = CUndoAtom::stateCreated;
@@ -122,8 +120,7 @@ bool CUndoObj::IsRecordedIn(CUndoManager* manager) const {
     CUndoAtom* atom = newestAtom();
     if (!manager || IsReleased() || !atom) return false;
     if (atom->m_pTxn != manager->GetNewestTransaction()) return false;
-    return atom->m_nState == CUndoAtom::stateCreated ||
-           (atom->m_nState == CUndoAtom::stateModified && atom->m_pData);
+    return atom->m_nState == CUndoAtom::stateCreated || (atom->m_nState == CUndoAtom::stateModified && atom->m_pData);
 }
 
 void CUndoObj::RecordIncremental(CUndoManager* manager, CUndoIncrementalData* record) {
@@ -231,8 +228,7 @@ void CUndoObj::OnUndoStateChanged(int) {}
 
 void CUndoObj::FreeDeleted() { delete this; }
 
-CUndoIncrementalData* CUndoObj::MergeIncremental(CUndoIncrementalData* oldData,
-                                                 CUndoIncrementalData* newData) {
+CUndoIncrementalData* CUndoObj::MergeIncremental(CUndoIncrementalData* oldData, CUndoIncrementalData* newData) {
     if (!newData) return oldData;
     CUndoIncrementalData* last = newData;
     while (last->m_pNext) last = last->m_pNext;

@@ -76,8 +76,7 @@ public:
     virtual bool IsIncremental() const;
     virtual void OnUndoStateChanged(int state);
     virtual void FreeDeleted();
-    virtual CUndoIncrementalData* MergeIncremental(CUndoIncrementalData* oldData,
-                                                   CUndoIncrementalData* newData);
+    virtual CUndoIncrementalData* MergeIncremental(CUndoIncrementalData* oldData, CUndoIncrementalData* newData);
 
 private:
     friend class CUndoAtom;

@@ -50,15 +50,26 @@ void CUndoTransaction::Apply(bool undo) {
     while (CUndoAtom* a = m_pCursor) {
         m_pCursor = a->m_pNext;
         switch (a->m_nState) {
-        case CUndoAtom::stateCreated: a->m_nState = CUndoAtom::stateCreationUndone; break;
-        case CUndoAtom::stateCreationUndone: a->m_nState = CUndoAtom::stateCreated; break;
-        case CUndoAtom::stateDeleted: a->m_nState = CUndoAtom::stateDeletionUndone; break;
-        case CUndoAtom::stateDeletionUndone: a->m_nState = CUndoAtom::stateDeleted; break;
-        case CUndoAtom::stateDeletedAgain: a->m_nState = CUndoAtom::stateDeletionUndone; break;
+        case CUndoAtom::stateCreated:
+            a->m_nState = CUndoAtom::stateCreationUndone;
+            break;
+        case CUndoAtom::stateCreationUndone:
+            a->m_nState = CUndoAtom::stateCreated;
+            break;
+        case CUndoAtom::stateDeleted:
+            a->m_nState = CUndoAtom::stateDeletionUndone;
+            break;
+        case CUndoAtom::stateDeletionUndone:
+            a->m_nState = CUndoAtom::stateDeleted;
+            break;
+        case CUndoAtom::stateDeletedAgain:
+            a->m_nState = CUndoAtom::stateDeletionUndone;
+            break;
         case CUndoAtom::stateModified:
             if (a->m_pObj) a->m_pObj->Swap(a);
             break;
-        default: break;
+        default:
+            break;
         }
         if (CUndoObj* obj = a->m_pObj) {
             if (!obj->IsReleased()) obj->setNewestAtom(undo ? a->m_pPrevAtom : a);

@@ -48,8 +48,8 @@ private:
     bool m_bUndone = false;
     // Opened by ReopenLastTransaction: merges into the transaction before it.
     bool m_bContinuation = false;
-    CUndoAtom* m_pAtoms = nullptr;      // newest first while recording
-    CUndoAtom* m_pCursor = nullptr;     // moved past an atom that unlinks itself during a walk
+    CUndoAtom* m_pAtoms = nullptr;   // newest first while recording
+    CUndoAtom* m_pCursor = nullptr;  // moved past an atom that unlinks itself during a walk
     CUndoTransaction* m_pPrev = nullptr;
     CUndoTransaction* m_pNextTxn = nullptr;
 };

@@ -134,8 +134,8 @@ void CUndoableObArray::InsertAtUndoable(CUndoManager* manager, int index, CObjec
     if (IsRecording(manager)) {
         // Growth past the end is part of the insertion, so undo restores the old size.
         const int first = index > oldSize ? oldSize : index;
-        RecordIncremental(manager, new CUndoableObArrayRecord(CUndoableObArrayRecord::inserted, first,
-                                                              GetSize() - oldSize));
+        RecordIncremental(manager,
+                          new CUndoableObArrayRecord(CUndoableObArrayRecord::inserted, first, GetSize() - oldSize));
     }
 }
 

@@ -19,9 +19,7 @@ public:
     TYPE operator[](int index) const { return GetAt(index); }
 
 protected:
-    const CRuntimeClass* GetElementClass() const override {
-        return std::remove_pointer_t<TYPE>::GetThisClass();
-    }
+    const CRuntimeClass* GetElementClass() const override { return std::remove_pointer_t<TYPE>::GetThisClass(); }
 };
 
 }  // namespace KE

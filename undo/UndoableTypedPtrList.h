@@ -24,9 +24,7 @@ public:
     TYPE RemoveTail() { return static_cast<TYPE>(BASE::RemoveTail()); }
 
 protected:
-    const CRuntimeClass* GetElementClass() const override {
-        return std::remove_pointer_t<TYPE>::GetThisClass();
-    }
+    const CRuntimeClass* GetElementClass() const override { return std::remove_pointer_t<TYPE>::GetThisClass(); }
 };
 
 }  // namespace KE

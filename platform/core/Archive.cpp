@@ -260,8 +260,8 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* expected, UINT* sc
         if (!cls || !cls->IsSerializable())
             Fail(CArchiveException::badClass, "unknown class \"" + PrintableName(name) + "\"");
         if ((cls->m_wSchema & ~VERSIONABLE_SCHEMA) != sch && !(cls->m_wSchema & VERSIONABLE_SCHEMA))
-            Fail(CArchiveException::badSchema, "class " + name + " of schema " + std::to_string(sch) +
-                                                   " cannot be read");
+            Fail(CArchiveException::badSchema,
+                 "class " + name + " of schema " + std::to_string(sch) + " cannot be read");
         if (m_nMapCount >= nMaxMapCount) Fail(CArchiveException::badFormat, "too many objects");
         m_loadArray.push_back(std::uintptr_t(m_loadClasses.size()) * 2 + 1);
         m_loadClasses.push_back({cls, sch});

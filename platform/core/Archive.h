@@ -22,12 +22,12 @@
 class CArchiveException : public std::runtime_error {
 public:
     enum Cause {
-        endOfFile,       // fewer bytes left than the field needs
-        badClass,        // unknown class name or a class of the wrong kind
-        badIndex,        // a reference to an object or class not seen yet
-        badSchema,       // a schema the reader does not accept
-        badFormat,       // anything else malformed (lengths, counts, markers)
-        tooDeep,         // object records nested beyond the limit
+        endOfFile,  // fewer bytes left than the field needs
+        badClass,   // unknown class name or a class of the wrong kind
+        badIndex,   // a reference to an object or class not seen yet
+        badSchema,  // a schema the reader does not accept
+        badFormat,  // anything else malformed (lengths, counts, markers)
+        tooDeep,    // object records nested beyond the limit
     };
     CArchiveException(Cause cause, const std::string& what) : std::runtime_error(what), m_cause(cause) {}
     Cause m_cause;
@@ -96,11 +96,31 @@ public:
     CArchive& operator>>(float& v) { return get(v); }
     CArchive& operator>>(double& v) { return get(v); }
 
-    BYTE ReadByte() { BYTE v; get(v); return v; }
-    WORD ReadWord() { WORD v; get(v); return v; }
-    DWORD ReadDWord() { DWORD v; get(v); return v; }
-    std::int16_t ReadShort() { std::int16_t v; get(v); return v; }
-    std::int32_t ReadLong() { std::int32_t v; get(v); return v; }
+    BYTE ReadByte() {
+        BYTE v;
+        get(v);
+        return v;
+    }
+    WORD ReadWord() {
+        WORD v;
+        get(v);
+        return v;
+    }
+    DWORD ReadDWord() {
+        DWORD v;
+        get(v);
+        return v;
+    }
+    std::int16_t ReadShort() {
+        std::int16_t v;
+        get(v);
+        return v;
+    }
+    std::int32_t ReadLong() {
+        std::int32_t v;
+        get(v);
+        return v;
+    }
 
     // Element count: a word, or 0xFFFF and a dword. On loading, a count larger
     // than the bytes left divided by minElementBytes is refused, so a damaged
@@ -114,8 +134,14 @@ public:
     // reads back unchanged.
     void WriteString(std::string_view utf8);
     std::string ReadString();
-    CArchive& operator<<(const std::string& s) { WriteString(s); return *this; }
-    CArchive& operator>>(std::string& s) { s = ReadString(); return *this; }
+    CArchive& operator<<(const std::string& s) {
+        WriteString(s);
+        return *this;
+    }
+    CArchive& operator>>(std::string& s) {
+        s = ReadString();
+        return *this;
+    }
 
     // Object graph. WriteObject writes a null tag, a back-reference, or the
     // class record and the object's Serialize. ReadObject returns null, an
@@ -124,7 +150,9 @@ public:
     void WriteObject(const CObject* obj);
     CObject* ReadObject(const CRuntimeClass* expected);
     template <class T>
-    T* ReadObjectAs() { return static_cast<T*>(ReadObject(T::GetThisClass())); }
+    T* ReadObjectAs() {
+        return static_cast<T*>(ReadObject(T::GetThisClass()));
+    }
 
     // Class record alone (as used by collections that store their element class once).
     // Without `schema`, the schema read becomes the next GetObjectSchema answer.

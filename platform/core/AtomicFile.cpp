@@ -31,7 +31,6 @@ bool fail(std::string* error, const std::string& path, const char* what, int err
     return false;
 }
 
-
 // A temporary file that is closed and removed unless kept. errno survives
 // the clean-up, so the caller can still report why it failed.
 class CTemporaryFile {

@@ -1,8 +1,8 @@
 #include "platform/core/IniFile.h"
 
 #include <cstdint>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <unordered_set>
 
 #include "platform/core/AtomicFile.h"
@@ -26,7 +26,7 @@ char foldChar(char ch) {
     if (c >= 'A' && c <= 'Z') return char(c + 32);
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char(c + 32);
     if (c == 0x8A || c == 0x8C || c == 0x8E) return char(c + 16);  // Š Œ Ž
-    if (c == 0x9F) return char(0xFF);                                // Ÿ
+    if (c == 0x9F) return char(0xFF);                              // Ÿ
     return ch;
 }
 
@@ -90,18 +90,24 @@ int parseInt(std::string_view s) {
     unsigned base = 10;
     if (i + 1 < s.size() && s[i] == '0') {
         char p = char(s[i + 1] | 0x20);
-        if (p == 'x') base = 16;
-        else if (p == 'o') base = 8;
-        else if (p == 'b') base = 2;
+        if (p == 'x')
+            base = 16;
+        else if (p == 'o')
+            base = 8;
+        else if (p == 'b')
+            base = 2;
         if (base != 10) i += 2;
     }
     std::uint32_t v = 0;
     for (; i < s.size(); ++i) {
         char c = s[i];
         unsigned d;
-        if (c >= '0' && c <= '9') d = unsigned(c - '0');
-        else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') d = unsigned((c | 0x20) - 'a' + 10);
-        else break;
+        if (c >= '0' && c <= '9')
+            d = unsigned(c - '0');
+        else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+            d = unsigned((c | 0x20) - 'a' + 10);
+        else
+            break;
         if (d >= base) break;
         v = v * base + d;
     }

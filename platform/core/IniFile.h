@@ -76,7 +76,7 @@ private:
     std::string newLineEnd() const;
 
     std::vector<Line> m_lines;
-    mutable std::unordered_map<std::string, SectionRange> m_index;  // folded name -> first section
+    mutable std::unordered_map<std::string, SectionRange> m_index;         // folded name -> first section
     mutable std::vector<std::pair<std::string, SectionRange>> m_sections;  // every header, in file order
     mutable bool m_indexValid = false;
 };

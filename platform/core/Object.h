@@ -10,8 +10,8 @@ class CArchive;
 
 struct CRuntimeClass {
     const char* m_lpszClassName;
-    unsigned m_wSchema;                  // 0xFFFF: not stored; may carry VERSIONABLE_SCHEMA
-    CObject* (*m_pfnCreateObject)();     // null: cannot be created by name
+    unsigned m_wSchema;               // 0xFFFF: not stored; may carry VERSIONABLE_SCHEMA
+    CObject* (*m_pfnCreateObject)();  // null: cannot be created by name
     const CRuntimeClass* m_pBaseClass;
 
     bool IsDerivedFrom(const CRuntimeClass* base) const;
@@ -47,9 +47,9 @@ protected:
 
 #define RUNTIME_CLASS(cls) (&cls::class##cls)
 
-#define DECLARE_DYNAMIC(cls)                                   \
-public:                                                        \
-    static const CRuntimeClass class##cls;                     \
+#define DECLARE_DYNAMIC(cls)                                           \
+public:                                                                \
+    static const CRuntimeClass class##cls;                             \
     static const CRuntimeClass* GetThisClass() { return &class##cls; } \
     const CRuntimeClass* GetRuntimeClass() const override;
 
@@ -63,22 +63,22 @@ namespace platform_detail {
 struct ClassRegistrar {
     explicit ClassRegistrar(const CRuntimeClass* cls) { CRuntimeClass::Register(cls); }
 };
-}
+}  // namespace platform_detail
 
-#define KE_IMPLEMENT_RUNTIMECLASS(cls, base, schema, create)                              \
+#define KE_IMPLEMENT_RUNTIMECLASS(cls, base, schema, create)                               \
     const CRuntimeClass cls::class##cls = {#cls, (schema), (create), RUNTIME_CLASS(base)}; \
     const CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }
 
 #define IMPLEMENT_DYNAMIC(cls, base) KE_IMPLEMENT_RUNTIMECLASS(cls, base, 0xFFFFu, nullptr)
 
-#define IMPLEMENT_DYNCREATE(cls, base)                                  \
-    CObject* cls::CreateObject() { return new cls; }                    \
-    KE_IMPLEMENT_RUNTIMECLASS(cls, base, 0xFFFFu, &cls::CreateObject)   \
+#define IMPLEMENT_DYNCREATE(cls, base)                                \
+    CObject* cls::CreateObject() { return new cls; }                  \
+    KE_IMPLEMENT_RUNTIMECLASS(cls, base, 0xFFFFu, &cls::CreateObject) \
     static const platform_detail::ClassRegistrar ke_register_##cls{RUNTIME_CLASS(cls)};
 
-#define IMPLEMENT_SERIAL(cls, base, schema)                                               \
-    CObject* cls::CreateObject() { return new cls; }                                      \
-    KE_IMPLEMENT_RUNTIMECLASS(cls, base, (schema), &cls::CreateObject)                    \
+#define IMPLEMENT_SERIAL(cls, base, schema)                            \
+    CObject* cls::CreateObject() { return new cls; }                   \
+    KE_IMPLEMENT_RUNTIMECLASS(cls, base, (schema), &cls::CreateObject) \
     static const platform_detail::ClassRegistrar ke_register_##cls{RUNTIME_CLASS(cls)};
 
 template <class T>

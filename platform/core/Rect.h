@@ -37,17 +37,41 @@ public:
     constexpr void SetRectEmpty() { *this = CRect(); }
     constexpr void CopyRect(const CRect& r) { *this = r; }
 
-    constexpr void OffsetRect(LONG dx, LONG dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    constexpr void OffsetRect(LONG dx, LONG dy) {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     constexpr void OffsetRect(CPoint p) { OffsetRect(p.x, p.y); }
     constexpr void OffsetRect(CSize s) { OffsetRect(s.cx, s.cy); }
-    constexpr void MoveToX(LONG x) { right = x + Width(); left = x; }
-    constexpr void MoveToY(LONG y) { bottom = y + Height(); top = y; }
-    constexpr void MoveToXY(LONG x, LONG y) { MoveToX(x); MoveToY(y); }
+    constexpr void MoveToX(LONG x) {
+        right = x + Width();
+        left = x;
+    }
+    constexpr void MoveToY(LONG y) {
+        bottom = y + Height();
+        top = y;
+    }
+    constexpr void MoveToXY(LONG x, LONG y) {
+        MoveToX(x);
+        MoveToY(y);
+    }
     constexpr void MoveToXY(CPoint p) { MoveToXY(p.x, p.y); }
 
-    constexpr void InflateRect(LONG dx, LONG dy) { left -= dx; top -= dy; right += dx; bottom += dy; }
+    constexpr void InflateRect(LONG dx, LONG dy) {
+        left -= dx;
+        top -= dy;
+        right += dx;
+        bottom += dy;
+    }
     constexpr void InflateRect(CSize s) { InflateRect(s.cx, s.cy); }
-    constexpr void InflateRect(LONG l, LONG t, LONG r, LONG b) { left -= l; top -= t; right += r; bottom += b; }
+    constexpr void InflateRect(LONG l, LONG t, LONG r, LONG b) {
+        left -= l;
+        top -= t;
+        right += r;
+        bottom += b;
+    }
     constexpr void InflateRect(const CRect& by) { InflateRect(by.left, by.top, by.right, by.bottom); }
     constexpr void DeflateRect(LONG dx, LONG dy) { InflateRect(-dx, -dy); }
     constexpr void DeflateRect(CSize s) { InflateRect(-s.cx, -s.cy); }
@@ -56,14 +80,22 @@ public:
 
     // Swaps the sides when left > right or top > bottom.
     constexpr void NormalizeRect() {
-        if (left > right) { LONG t = left; left = right; right = t; }
-        if (top > bottom) { LONG t = top; top = bottom; bottom = t; }
+        if (left > right) {
+            LONG t = left;
+            left = right;
+            right = t;
+        }
+        if (top > bottom) {
+            LONG t = top;
+            top = bottom;
+            bottom = t;
+        }
     }
 
     // The common part of a and b; an empty result becomes (0, 0, 0, 0) and gives false.
     constexpr bool IntersectRect(const CRect& a, const CRect& b) {
-        CRect r(a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-                a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom);
+        CRect r(a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
+                a.bottom < b.bottom ? a.bottom : b.bottom);
         if (r.IsRectEmpty()) {
             SetRectEmpty();
             return false;
@@ -78,24 +110,64 @@ public:
             SetRectEmpty();
             return false;
         }
-        if (a.IsRectEmpty()) { *this = b; return true; }
-        if (b.IsRectEmpty()) { *this = a; return true; }
+        if (a.IsRectEmpty()) {
+            *this = b;
+            return true;
+        }
+        if (b.IsRectEmpty()) {
+            *this = a;
+            return true;
+        }
         *this = CRect(a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
                       a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom);
         return true;
     }
 
     constexpr bool operator==(const CRect&) const = default;
-    constexpr CRect& operator+=(CPoint p) { OffsetRect(p); return *this; }
-    constexpr CRect& operator+=(CSize s) { OffsetRect(s); return *this; }
-    constexpr CRect& operator-=(CPoint p) { OffsetRect(-p.x, -p.y); return *this; }
-    constexpr CRect& operator-=(CSize s) { OffsetRect(-s.cx, -s.cy); return *this; }
-    constexpr CRect& operator&=(const CRect& r) { IntersectRect(*this, r); return *this; }
-    constexpr CRect& operator|=(const CRect& r) { UnionRect(*this, r); return *this; }
-    constexpr CRect operator+(CPoint p) const { CRect r(*this); r += p; return r; }
-    constexpr CRect operator-(CPoint p) const { CRect r(*this); r -= p; return r; }
-    constexpr CRect operator&(const CRect& b) const { CRect r; r.IntersectRect(*this, b); return r; }
-    constexpr CRect operator|(const CRect& b) const { CRect r; r.UnionRect(*this, b); return r; }
+    constexpr CRect& operator+=(CPoint p) {
+        OffsetRect(p);
+        return *this;
+    }
+    constexpr CRect& operator+=(CSize s) {
+        OffsetRect(s);
+        return *this;
+    }
+    constexpr CRect& operator-=(CPoint p) {
+        OffsetRect(-p.x, -p.y);
+        return *this;
+    }
+    constexpr CRect& operator-=(CSize s) {
+        OffsetRect(-s.cx, -s.cy);
+        return *this;
+    }
+    constexpr CRect& operator&=(const CRect& r) {
+        IntersectRect(*this, r);
+        return *this;
+    }
+    constexpr CRect& operator|=(const CRect& r) {
+        UnionRect(*this, r);
+        return *this;
+    }
+    constexpr CRect operator+(CPoint p) const {
+        CRect r(*this);
+        r += p;
+        return r;
+    }
+    constexpr CRect operator-(CPoint p) const {
+        CRect r(*this);
+        r -= p;
+        return r;
+    }
+    constexpr CRect operator&(const CRect& b) const {
+        CRect r;
+        r.IntersectRect(*this, b);
+        return r;
+    }
+    constexpr CRect operator|(const CRect& b) const {
+        CRect r;
+        r.UnionRect(*this, b);
+        return r;
+    }
 
     // Qt's rectangle of the same pixels (QRect's right() is inclusive).
     QRect ToQRect() const { return QRect(left, top, Width(), Height()); }

@@ -91,8 +91,7 @@ bool CSettingsStore::WriteProfileString(std::string_view section, const char* ke
     return s->status() == QSettings::NoError;
 }
 
-bool CSettingsStore::WriteProfileBinary(std::string_view section, std::string_view key, const void* data,
-                                        size_t size) {
+bool CSettingsStore::WriteProfileBinary(std::string_view section, std::string_view key, const void* data, size_t size) {
     auto s = open();
     s->setValue(keyPath(section, key), QByteArray(static_cast<const char*>(data), qsizetype(size)));
     s->sync();

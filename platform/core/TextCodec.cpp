@@ -7,10 +7,9 @@ namespace {
 // 0x80..0x9F of Windows-1252. The five bytes the code page leaves undefined map
 // to the C1 control with the same number, as Windows itself does, so every byte
 // round-trips.
-const char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                            0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 int toByte(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return int(c);
@@ -29,19 +28,31 @@ char32_t nextCodePoint(std::string_view s, size_t& i) {
         auto b = static_cast<unsigned char>(s[i + k]);
         return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
     };
-    if (b0 < 0x80) { ++i; return b0; }
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
     if ((b0 & 0xE0) == 0xC0) {
         int c1 = cont(1);
         char32_t cp = ((b0 & 0x1F) << 6) | char32_t(c1);
-        if (c1 >= 0 && cp >= 0x80) { i += 2; return cp; }
+        if (c1 >= 0 && cp >= 0x80) {
+            i += 2;
+            return cp;
+        }
     } else if ((b0 & 0xF0) == 0xE0) {
         int c1 = cont(1), c2 = cont(2);
         char32_t cp = ((b0 & 0x0F) << 12) | (char32_t(c1) << 6) | char32_t(c2);
-        if (c1 >= 0 && c2 >= 0 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) { i += 3; return cp; }
+        if (c1 >= 0 && c2 >= 0 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+            i += 3;
+            return cp;
+        }
     } else if ((b0 & 0xF8) == 0xF0) {
         int c1 = cont(1), c2 = cont(2), c3 = cont(3);
         char32_t cp = ((b0 & 0x07) << 18) | (char32_t(c1) << 12) | (char32_t(c2) << 6) | char32_t(c3);
-        if (c1 >= 0 && c2 >= 0 && c3 >= 0 && cp >= 0x10000 && cp <= 0x10FFFF) { i += 4; return cp; }
+        if (c1 >= 0 && c2 >= 0 && c3 >= 0 && cp >= 0x10000 && cp <= 0x10FFFF) {
+            i += 4;
+            return cp;
+        }
     }
     ++i;
     return 0xFFFD;

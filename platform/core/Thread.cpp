@@ -24,18 +24,22 @@ int baseNice() {
 int niceFor(int priority) {
     int offset;
     if (priority <= THREAD_PRIORITY_IDLE) return 19;
-    if (priority <= THREAD_PRIORITY_LOWEST) offset = 10;
-    else if (priority == THREAD_PRIORITY_BELOW_NORMAL) offset = 5;
-    else if (priority == THREAD_PRIORITY_NORMAL) offset = 0;
-    else if (priority == THREAD_PRIORITY_ABOVE_NORMAL) offset = -5;
-    else if (priority < THREAD_PRIORITY_TIME_CRITICAL) offset = -10;
-    else offset = -20;
+    if (priority <= THREAD_PRIORITY_LOWEST)
+        offset = 10;
+    else if (priority == THREAD_PRIORITY_BELOW_NORMAL)
+        offset = 5;
+    else if (priority == THREAD_PRIORITY_NORMAL)
+        offset = 0;
+    else if (priority == THREAD_PRIORITY_ABOVE_NORMAL)
+        offset = -5;
+    else if (priority < THREAD_PRIORITY_TIME_CRITICAL)
+        offset = -10;
+    else
+        offset = -20;
     return std::clamp(baseNice() + offset, -20, 19);
 }
 
-bool applyPriority(long tid, int priority) {
-    return ::setpriority(PRIO_PROCESS, id_t(tid), niceFor(priority)) == 0;
-}
+bool applyPriority(long tid, int priority) { return ::setpriority(PRIO_PROCESS, id_t(tid), niceFor(priority)) == 0; }
 
 long currentTid() { return long(::syscall(SYS_gettid)); }
 

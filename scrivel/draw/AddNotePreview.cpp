@@ -77,18 +77,22 @@ CRect CAddNotePreview::DrawNote(CScrivelDC& dc, const CNoteRequest& request) {
 
     bool up = true;
     switch (q.stemMode) {
-        case EStemMode::Up: up = true; break;
-        case EStemMode::Down: up = false; break;
-        case EStemMode::Decide:
-            if (q.stemChoice == EStemChoice::Up)
-                up = true;
-            else if (q.stemChoice == EStemChoice::Down)
-                up = false;
-            else if (q.stemChoice == EStemChoice::Automatic)
-                up = q.grace || q.lineCount == 1 || q.step >= q.lineCount;
-            else
-                KE_INTERNAL_ERROR();
-            break;
+    case EStemMode::Up:
+        up = true;
+        break;
+    case EStemMode::Down:
+        up = false;
+        break;
+    case EStemMode::Decide:
+        if (q.stemChoice == EStemChoice::Up)
+            up = true;
+        else if (q.stemChoice == EStemChoice::Down)
+            up = false;
+        else if (q.stemChoice == EStemChoice::Automatic)
+            up = q.grace || q.lineCount == 1 || q.step >= q.lineCount;
+        else
+            KE_INTERNAL_ERROR();
+        break;
     }
     const EStemDirection dir = up ? EStemDirection::Up : EStemDirection::Down;
     const LONG head = q.duration >= 1920 ? 69 : (q.duration >= 960 ? 70 : 71);

@@ -22,7 +22,7 @@ public:
         LONG lineCount = 5;
         EStemChoice stemChoice = EStemChoice::Automatic;
         LONG step = 0;
-        LONG duration = 480;   // ticks, 480 to the quarter
+        LONG duration = 480;  // ticks, 480 to the quarter
         LONG dots = 0;
         LONG tuplet = 0;
         bool insertionLine = false;

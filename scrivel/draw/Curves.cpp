@@ -30,10 +30,10 @@ struct CTemplatePoint {
 // 0..2 lead in, 3..8 are one period of the outgoing edge, 9..20 the turn,
 // 21..26 one period of the returning edge, 27..30 lead out.
 constexpr CTemplatePoint kHorizontalWave[31] = {
-    {0, 0},       {-16, -20},  {92, -116},  {168, -116}, {228, -116}, {280, -20},  {348, -20}, {440, -20},
-    {428, -116},  {504, -116}, {564, -116}, {616, -20},  {684, -20},  {748, -20},  {776, -72}, {800, -52},
-    {824, -32},   {668, 72},   {576, 72},   {520, 72},   {528, -52},  {452, -52},  {428, -52}, {332, 72},
-    {240, 72},    {136, 72},   {192, -20},  {116, -20},  {92, -20},   {20, 20},    {0, 0}};
+    {0, 0},      {-16, -20},  {92, -116},  {168, -116}, {228, -116}, {280, -20}, {348, -20}, {440, -20},
+    {428, -116}, {504, -116}, {564, -116}, {616, -20},  {684, -20},  {748, -20}, {776, -72}, {800, -52},
+    {824, -32},  {668, 72},   {576, 72},   {520, 72},   {528, -52},  {452, -52}, {428, -52}, {332, 72},
+    {240, 72},   {136, 72},   {192, -20},  {116, -20},  {92, -20},   {20, 20},   {0, 0}};
 constexpr double kHorizontalScale = 0.13;
 constexpr int kHorizontalPeriod = 336;  // x of point 9 - x of point 3
 constexpr int kHorizontalLeadIn = 168;  // x of point 3
@@ -45,11 +45,11 @@ constexpr CTemplatePoint kVerticalWave[31] = {
     {403, -224}, {306, -320}, {306, -355}, {308, -399}, {394, -432}, {392, -482}, {391, -547}, {308, -559},
     {306, -590}, {305, -633}, {401, -669}, {402, -717}, {404, -748}, {351, -781}, {370, -798}};
 // Replaces the turn (points 9..20) when the arpeggio ends in an arrow.
-constexpr CTemplatePoint kArrowHead[27] = {
-    {464, -426}, {464, -387}, {371, -370}, {370, -319}, {372, -303}, {421, -232}, {435, -241},
-    {452, -252}, {499, -268}, {499, -245}, {498, -213}, {429, -116}, {381, -115}, {367, -116},
-    {270, -176}, {266, -254}, {295, -233}, {310, -254}, {323, -244}, {336, -235}, {349, -227},
-    {353, -234}, {372, -270}, {306, -326}, {306, -355}, {306, -397}, {392, -433}};
+constexpr CTemplatePoint kArrowHead[27] = {{464, -426}, {464, -387}, {371, -370}, {370, -319}, {372, -303}, {421, -232},
+                                           {435, -241}, {452, -252}, {499, -268}, {499, -245}, {498, -213}, {429, -116},
+                                           {381, -115}, {367, -116}, {270, -176}, {266, -254}, {295, -233}, {310, -254},
+                                           {323, -244}, {336, -235}, {349, -227}, {353, -234}, {372, -270}, {306, -326},
+                                           {306, -355}, {306, -397}, {392, -433}};
 constexpr double kVerticalScale = 0.25;
 constexpr int kVerticalPeriod = 235;  // y of point 9 - y of point 3
 constexpr int kVerticalLeadIn = 137;  // y of point 3 - y of point 0
@@ -148,10 +148,12 @@ std::array<CPoint, 13> CScrivelDC::TieOutline(LONG x0, LONG x1, LONG step, LONG 
     const CPoint inner5(x1 - Fraction(L, f[3]), y0 + Fraction(H, f[4]));
     const CPoint start(x0, y0), end(x1, y0);
     if (H < 1)
-        return {start, outer1, outer2, CPoint(x0 + half, y0 + H), outer4, outer5, end,
-                inner5, inner4, CPoint(x1 - half, y0 + Hi), inner2, inner1, start};
-    return {start, inner1, inner2, CPoint(x1 - half, y0 + Hi), inner4, inner5, end,
-            outer5, outer4, CPoint(x0 + half, y0 + H), outer2, outer1, start};
+        return {start, outer1, outer2, CPoint(x0 + half, y0 + H),  outer4, outer5,
+                end,   inner5, inner4, CPoint(x1 - half, y0 + Hi), inner2, inner1,
+                start};
+    return {start, inner1, inner2, CPoint(x1 - half, y0 + Hi), inner4, inner5,
+            end,   outer5, outer4, CPoint(x0 + half, y0 + H),  outer2, outer1,
+            start};
 }
 
 void CScrivelDC::DrawTieCurve(LONG x0, LONG x1, LONG step, LONG height, LONG yOffset, const DWORD* state,
@@ -371,8 +373,8 @@ std::vector<QPointF> CScrivelDC::ArpeggioPoints(LONG x, LONG y, LONG length, boo
     const double C = std::max<LONG>(1, length) / kVerticalScale;
     // Rounded to the nearest whole period.
     const int n = std::max(1, int((C + kVerticalPeriod / 2 - kVerticalTurn - kVerticalLeadIn) / kVerticalPeriod));
-    const std::vector<CWaveStep> steps =
-        arrow ? WaveSteps(kVerticalWave, n, kArrowHead, 27) : WaveSteps(kVerticalWave, n, &kVerticalWave[9], 12);
+    const std::vector<CWaveStep> steps = arrow ? WaveSteps(kVerticalWave, n, kArrowHead, 27)
+                                               : WaveSteps(kVerticalWave, n, &kVerticalWave[9], 12);
     std::vector<QPointF> points;
     points.reserve(steps.size());
     double ty = 0, lowest = 0;

@@ -58,8 +58,7 @@ std::shared_ptr<const CGlyphTable> MeasureGlyphTable(const std::shared_ptr<const
     return t;
 }
 
-CMusicMetrics ComputeMusicMetrics(const std::shared_ptr<const CGlyphTable>& table, LONG resolutionX,
-                                  LONG resolutionY) {
+CMusicMetrics ComputeMusicMetrics(const std::shared_ptr<const CGlyphTable>& table, LONG resolutionX, LONG resolutionY) {
     CMusicMetrics m;
     const CGlyphTable& t = *table;
     m.normal = table;

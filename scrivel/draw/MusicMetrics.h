@@ -91,8 +91,7 @@ struct CMusicMetrics {
 };
 
 // Derives the metrics of a glyph table on a device of that resolution.
-CMusicMetrics ComputeMusicMetrics(const std::shared_ptr<const CGlyphTable>& table, LONG resolutionX,
-                                  LONG resolutionY);
+CMusicMetrics ComputeMusicMetrics(const std::shared_ptr<const CGlyphTable>& table, LONG resolutionX, LONG resolutionY);
 
 // The cue (60 %) size of a key, measured once and shared by the contexts of
 // that key.
@@ -106,9 +105,9 @@ struct CCueMetrics {
     CPoint rightDelta;
     CPoint leftDeltaLogical;
     CPoint rightDeltaLogical;
-    LONG noteheadWidth = 1;            // device width of the cue filled head
-    LONG rightAttachX = 0;             // NoteheadWidth + the right x difference (device)
-    LONG rightAttachXLogicalNeg = 0;   // its negation in logical x
+    LONG noteheadWidth = 1;           // device width of the cue filled head
+    LONG rightAttachX = 0;            // NoteheadWidth + the right x difference (device)
+    LONG rightAttachXLogicalNeg = 0;  // its negation in logical x
 };
 
 }  // namespace KE

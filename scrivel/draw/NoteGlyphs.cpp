@@ -283,8 +283,7 @@ void CScrivelDC::DrawStem(EStemDirection direction, bool cue, bool slash, LONG f
     for (LONG i = 0; i < t; ++i) LineDevice(ax + i, ay, bx + i, by, color);
 }
 
-CRect CScrivelDC::GetStemBounds(EStemDirection direction, bool cue, LONG x, LONG startStep, LONG endY,
-                                bool lowered) {
+CRect CScrivelDC::GetStemBounds(EStemDirection direction, bool cue, LONG x, LONG startStep, LONG endY, bool lowered) {
     const EStemSide side = direction == EStemDirection::Up ? EStemSide::Right : EStemSide::Left;
     const LONG sx = DevToLogX(StemAttachDeviceX(x, side, cue, false));
     const LONG sy = DevToLogY(StemAttachDeviceY(startStep, side, lowered));
@@ -320,8 +319,8 @@ CRect CScrivelDC::GetFlagsBounds(LONG count, EStemDirection direction, bool cue,
     return r;
 }
 
-void CScrivelDC::DrawBeamSegment(EStemDirection direction, bool cue, LONG beamNumber, bool halfSpacing,
-                                 bool shorten, LONG x0, LONG y0, LONG x1, LONG y1, LONG visibleX0, LONG visibleX1,
+void CScrivelDC::DrawBeamSegment(EStemDirection direction, bool cue, LONG beamNumber, bool halfSpacing, bool shorten,
+                                 LONG x0, LONG y0, LONG x1, LONG y1, LONG visibleX0, LONG visibleX1,
                                  const DWORD* state) {
     if (m_mapMode != 1) KE_INTERNAL_ERROR();
     if (!CanDraw(state)) return;
@@ -471,7 +470,7 @@ CRect CScrivelDC::GetAugmentationDotBounds(LONG count, LONG step, LONG x, LONG y
 
 BYTE CScrivelDC::ArticulationGlyph(LONG type, bool above) {
     switch (type) {
-        // clang-format off
+    // clang-format off
         case 0: return 163;
         case 1: return above ? 170 : 171;
         case 2: return 164;
@@ -524,11 +523,15 @@ CRect CScrivelDC::GetArticulationBounds(LONG first, LONG second, bool above, LON
 namespace {
 BYTE OrnamentGlyph(LONG type) {
     switch (type) {
-        case 4:
-        case 5: return 180;
-        case 6: return 181;
-        case 7: return 182;
-        default: return 0;
+    case 4:
+    case 5:
+        return 180;
+    case 6:
+        return 181;
+    case 7:
+        return 182;
+    default:
+        return 0;
     }
 }
 }  // namespace
@@ -647,8 +650,8 @@ std::string TupletDigits(LONG number) {
 }
 }  // namespace
 
-void CScrivelDC::DrawTuplet(LONG x0, LONG y0, LONG x1, LONG y1, LONG number, bool hookUp, LONG hookLength,
-                            LONG style, const DWORD* state, LONG style2) {
+void CScrivelDC::DrawTuplet(LONG x0, LONG y0, LONG x1, LONG y1, LONG number, bool hookUp, LONG hookLength, LONG style,
+                            const DWORD* state, LONG style2) {
     if ((style != 0 && style != 1) || style2 != 1) KE_INTERNAL_ERROR();
     if (!CanDraw(state)) return;
     const std::string digits = TupletDigits(number);
@@ -661,7 +664,9 @@ void CScrivelDC::DrawTuplet(LONG x0, LONG y0, LONG x1, LONG y1, LONG number, boo
     const LONG g = (dx1 - dx0 - LogToDevX(size.cx)) / 2 - m_m.noteheadQuarter;
     if (g < 2 * m_m.stemThickness) return;
     const COLORREF color = GetDrawColor(state);
-    const auto yAt = [&](LONG x) { return dx1 == dx0 ? dy0 : dy0 + LONG(std::int64_t(dy1 - dy0) * (x - dx0) / (dx1 - dx0)); };
+    const auto yAt = [&](LONG x) {
+        return dx1 == dx0 ? dy0 : dy0 + LONG(std::int64_t(dy1 - dy0) * (x - dx0) / (dx1 - dx0));
+    };
     const LONG t = m_m.stemThickness;
     for (LONG i = 0; i < t; ++i) {
         LineDevice(dx0, yAt(dx0) + i, dx0 + g, yAt(dx0 + g) + i, color);
@@ -698,7 +703,7 @@ CRect CScrivelDC::GetTupletBounds(LONG x0, LONG y0, LONG x1, LONG y1, LONG numbe
 namespace {
 BYTE NoteValueHead(LONG value) {
     switch (value) {
-        // clang-format off
+    // clang-format off
         case -3: return kBreveHead;
         case -2: return kWholeHead;
         case -1: return kHalfHead;
@@ -740,8 +745,8 @@ CRect CScrivelDC::GetNoteValueBounds(LONG value, LONG dots, LONG tupletNumber, b
     }
     if (dots > 0) r = Union(r, GetAugmentationDotBounds(dots, -1, 5 * m_m.noteheadWidthLogical / 4, 0));
     if (tupletNumber > 0)
-        r = Union(r, GetTupletBounds(0, top - 64, 5 * m_m.noteheadWidthLogical / 2, top - 64, tupletNumber, true, 64,
-                                     1));
+        r = Union(r,
+                  GetTupletBounds(0, top - 64, 5 * m_m.noteheadWidthLogical / 2, top - 64, tupletNumber, true, 64, 1));
     return r;
 }
 

@@ -10,8 +10,8 @@
 #include <QPaintDevice>
 #include <QPainterPath>
 
-#include "scrivel/draw/MusicFont.h"
 #include "scrivel/draw/DeviceFontCache.h"
+#include "scrivel/draw/MusicFont.h"
 #include "scrivel/foundation/OndrelException.h"
 
 namespace KE {
@@ -213,25 +213,31 @@ void CScrivelDC::RestoreSavedState() {
 EDrawMode CScrivelDC::SetDrawMode(EDrawMode mode) {
     const EDrawMode previous = m_drawMode;
     switch (mode) {
-        case EDrawMode::Keep: break;
-        case EDrawMode::MusicText:
-            m_mapMode = 1;
-            m_fontKind = 1;
-            break;
-        case EDrawMode::MusicScaled:
-            m_mapMode = 7;
-            m_fontKind = 1;
-            break;
-        case EDrawMode::Text: m_mapMode = 1; break;
-        case EDrawMode::Scaled: m_mapMode = 7; break;
-        case EDrawMode::SongFont:
-            // The font of SelectSongFont is kept, so that restoring this mode
-            // never reaches back into the font table.
-            if (m_songFontIndex < 0) KE_INTERNAL_ERROR();
-            m_mapMode = 7;
-            m_fontKind = 2;
-            break;
-        default: KE_INTERNAL_ERROR();
+    case EDrawMode::Keep:
+        break;
+    case EDrawMode::MusicText:
+        m_mapMode = 1;
+        m_fontKind = 1;
+        break;
+    case EDrawMode::MusicScaled:
+        m_mapMode = 7;
+        m_fontKind = 1;
+        break;
+    case EDrawMode::Text:
+        m_mapMode = 1;
+        break;
+    case EDrawMode::Scaled:
+        m_mapMode = 7;
+        break;
+    case EDrawMode::SongFont:
+        // The font of SelectSongFont is kept, so that restoring this mode
+        // never reaches back into the font table.
+        if (m_songFontIndex < 0) KE_INTERNAL_ERROR();
+        m_mapMode = 7;
+        m_fontKind = 2;
+        break;
+    default:
+        KE_INTERNAL_ERROR();
     }
     m_drawMode = mode;
     return previous;

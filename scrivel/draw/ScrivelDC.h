@@ -23,8 +23,8 @@
 #include <QRawFont>
 #include <QTransform>
 
-#include "scrivel/draw/QtColor.h"
 #include "scrivel/draw/MusicMetrics.h"
+#include "scrivel/draw/QtColor.h"
 #include "scrivel/foundation/FontContext.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelDC.h"
@@ -296,8 +296,8 @@ public:
     std::vector<QPointF> ArpeggioPoints(LONG x, LONG y, LONG length, bool arrow) const;
 
     // ---- text with glyph escapes (SymbolText.cpp), logical units ----
-    void DrawSymbolText(std::string_view text, LONG x, LONG y, LONG songFontIndex, LONG glyphFontSize,
-                        LONG glyphZoom, const DWORD* state);
+    void DrawSymbolText(std::string_view text, LONG x, LONG y, LONG songFontIndex, LONG glyphFontSize, LONG glyphZoom,
+                        const DWORD* state);
     CRect MeasureSymbolText(std::string_view text, LONG x, LONG y, LONG songFontIndex, LONG glyphFontSize,
                             LONG glyphZoom);
     struct CMultilineExtent {
@@ -352,8 +352,8 @@ private:
     const std::array<CRect, 256>& CurrentBoxes();
     static bool Suppressed(const DWORD* state) { return state && (*state & (kStateHidden | kStateHighlighted)); }
     bool CanDraw(const DWORD* state) const { return m_painter && !Suppressed(state); }
-    void DrawSymbolLine(std::string_view text, LONG x, LONG y, LONG songFontIndex, LONG glyphFontSize,
-                        LONG glyphZoom, const DWORD* state, CRect* measured);
+    void DrawSymbolLine(std::string_view text, LONG x, LONG y, LONG songFontIndex, LONG glyphFontSize, LONG glyphZoom,
+                        const DWORD* state, CRect* measured);
     void SetSongFontMetrics();
 
     QPainter* m_painter = nullptr;

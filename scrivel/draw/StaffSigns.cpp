@@ -7,9 +7,9 @@
 
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/draw/ScrivelDC.h"
+#include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/foundation/Clef.h"
 
 namespace KE {
 
@@ -109,7 +109,7 @@ void CScrivelDC::DrawBarline(LONG x, LONG top, LONG bottom, LONG type, bool dots
     const LONG thin = m_m.thinBarline, thick = m_m.thickBarline;
     if (leftwards ? dotsRight : dotsLeft) dots(true);
     switch (type) {
-        // clang-format off
+    // clang-format off
         case 1: stroke(thin), gap(), stroke(thin); break;
         case 2: stroke(leftwards ? thick : thin), gap(), stroke(leftwards ? thin : thick); break;
         case 3: stroke(leftwards ? thin : thick), gap(), stroke(leftwards ? thick : thin); break;
@@ -126,7 +126,7 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
     const CMusicMetrics& m = m_m;
     LONG width = 0;
     switch (type) {
-        // clang-format off
+    // clang-format off
         case 0:
         case 5:
         case 6:
@@ -149,7 +149,7 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
 bool CScrivelDC::ClefGlyphAndStep(LONG clefCode, LONG lineCount, BYTE& glyph, LONG& step) {
     const bool oneLine = lineCount == 1;
     switch (clefCode) {
-        // clang-format off
+    // clang-format off
         case kClefNone: glyph = 0, step = 0; return true;
         case kClefPercussion: glyph = 96, step = -1; return true;
         case kClefBass: glyph = 98, step = oneLine ? -1 : 1; return true;
@@ -191,15 +191,21 @@ const std::array<LONG, 7>& CScrivelDC::KeyPositions(LONG clefCode, bool sharps) 
     static const std::array<LONG, 7> altoSharps = {1, 4, 0, 3, 6, 2, 5}, altoFlats = {5, 2, 6, 3, 7, 4, 8};
     static const std::array<LONG, 7> none = {0, 0, 0, 0, 0, 0, 0};
     switch (clefCode) {
-        case kClefTreble:
-        case kClefTreble8va:
-        case kClefTreble8vb: return sharps ? trebleSharps : trebleFlats;
-        case kClefBass: return sharps ? bassSharps : bassFlats;
-        case kClefTenor: return sharps ? tenorSharps : tenorFlats;
-        case kClefAlto: return sharps ? altoSharps : altoFlats;
-        case kClefNone:
-        case kClefPercussion: return none;
-        default: KE_INTERNAL_ERROR();
+    case kClefTreble:
+    case kClefTreble8va:
+    case kClefTreble8vb:
+        return sharps ? trebleSharps : trebleFlats;
+    case kClefBass:
+        return sharps ? bassSharps : bassFlats;
+    case kClefTenor:
+        return sharps ? tenorSharps : tenorFlats;
+    case kClefAlto:
+        return sharps ? altoSharps : altoFlats;
+    case kClefNone:
+    case kClefPercussion:
+        return none;
+    default:
+        KE_INTERNAL_ERROR();
     }
 }
 
@@ -246,8 +252,7 @@ void CScrivelDC::DrawKeySignature(LONG count, LONG type, LONG previousCount, LON
     }
 }
 
-CRect CScrivelDC::GetKeySignatureBounds(LONG count, LONG type, LONG previousCount, LONG previousType,
-                                        LONG clefCode) {
+CRect CScrivelDC::GetKeySignatureBounds(LONG count, LONG type, LONG previousCount, LONG previousType, LONG clefCode) {
     const std::vector<CKeySign> signs = KeySigns(count, type, previousCount, previousType, clefCode);
     CRect r;
     LONG x = 0, lastAdvance = 0;
@@ -333,8 +338,8 @@ void CScrivelDC::DrawEnding(LONG songFontIndex, LONG y, LONG x0, LONG x1, WORD n
     if (!openEnd) FillDevice(dx1 - t, dy, t, hook, color);
 }
 
-std::vector<CEndingSidePiece> CScrivelDC::AccumulateEndingSides(LONG songFontIndex, LONG x0, LONG x1,
-                                                                WORD numberMask, bool openEnd) {
+std::vector<CEndingSidePiece> CScrivelDC::AccumulateEndingSides(LONG songFontIndex, LONG x0, LONG x1, WORD numberMask,
+                                                                bool openEnd) {
     std::vector<CEndingSidePiece> pieces;
     const EDrawMode previous = SelectSongFont(songFontIndex);
     const std::string text = EndingNumberText(numberMask);
@@ -351,9 +356,9 @@ std::vector<CEndingSidePiece> CScrivelDC::AccumulateEndingSides(LONG songFontInd
 // ---- dynamics ----
 
 std::string CScrivelDC::DynamicText(LONG type) {
-    static const char* const kTexts[] = {"",   "pppp", "ppp", "pp",  "p",  "mp",    "mf",        "f",   "ff",
-                                         "fff", "ffff", "sp",  "sf", "sfz", "fz", "fp", "cresc", "crescendo",
-                                         "dim", "diminuendo"};
+    static const char* const kTexts[] = {"",   "pppp", "ppp",   "pp",        "p",   "mp",        "mf",
+                                         "f",  "ff",   "fff",   "ffff",      "sp",  "sf",        "sfz",
+                                         "fz", "fp",   "cresc", "crescendo", "dim", "diminuendo"};
     if (type < 1 || type > 19) return std::string();
     return kTexts[type];
 }

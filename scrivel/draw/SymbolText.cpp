@@ -76,7 +76,8 @@ void CScrivelDC::DrawSymbolLine(std::string_view text, LONG x, LONG y, LONG song
     size_t pos = 0;
     while (pos <= text.size()) {
         const size_t slash = text.find('\\', pos);
-        const std::string_view run = text.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+        const std::string_view run = text.substr(
+            pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
         if (!run.empty()) {
             const LONG width = fm.horizontalAdvance(QString::fromUtf8(run.data(), qsizetype(run.size())));
             if (drawing) DrawTextAt(cx, y - ascent, run, state);
@@ -117,8 +118,8 @@ CRect CScrivelDC::MeasureSymbolText(std::string_view text, LONG x, LONG y, LONG 
     return r;
 }
 
-CScrivelDC::CMultilineExtent CScrivelDC::MeasureMultilineText(std::string_view text, LONG x, LONG y,
-                                                              LONG songFontIndex, LONG glyphFontSize) {
+CScrivelDC::CMultilineExtent CScrivelDC::MeasureMultilineText(std::string_view text, LONG x, LONG y, LONG songFontIndex,
+                                                              LONG glyphFontSize) {
     CMultilineExtent e;
     bool first = true;
     for (std::string_view line : SplitLines(text)) {

@@ -133,18 +133,29 @@ private:
         int left = 0, right = 0, dots = 0;
         bool known = true;
         if (unit > 0 && x % unit == 0) {
-            if (w == unit) left = right = 1;
-            else if (w == half) left = 1, right = 2;
-            else if (w == 2 * unit) left = right = 0;
-            else if (t == 3 && (x == 0 || x == 3 * half) && w == 3 * half) left = 0, right = 1, dots = 1;
-            else if (w == 4 * unit) left = right = -1;
-            else known = false;
+            if (w == unit)
+                left = right = 1;
+            else if (w == half)
+                left = 1, right = 2;
+            else if (w == 2 * unit)
+                left = right = 0;
+            else if (t == 3 && (x == 0 || x == 3 * half) && w == 3 * half)
+                left = 0, right = 1, dots = 1;
+            else if (w == 4 * unit)
+                left = right = -1;
+            else
+                known = false;
         } else if (x % half == 0) {
-            if (w == unit) left = right = chord.rest ? 2 : 1;
-            else if (w == half) left = 2, right = 1;
-            else if (w == 2 * unit) left = right = 0;
-            else if (t == 3 && 2 * w == 3 * unit && chord.durationWithOrnaments > 0) left = 1, right = 0, dots = 1;
-            else known = false;
+            if (w == unit)
+                left = right = chord.rest ? 2 : 1;
+            else if (w == half)
+                left = 2, right = 1;
+            else if (w == 2 * unit)
+                left = right = 0;
+            else if (t == 3 && 2 * w == 3 * unit && chord.durationWithOrnaments > 0)
+                left = 1, right = 0, dots = 1;
+            else
+                known = false;
         } else {
             known = false;
         }

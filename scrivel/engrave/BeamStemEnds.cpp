@@ -83,7 +83,8 @@ void ComputeBeamStemEnds(SWrittenMeasure& m, const SBeamFitContext& context) {
             else
                 c = std::max(c, o.bottom + kObstacleClearance - line(right));
         }
-        if (m.chords[size_t(beam.nodes.front().chord)].IsSmall()) c += up ? context.beamSpacing / 4 : -context.beamSpacing / 8;
+        if (m.chords[size_t(beam.nodes.front().chord)].IsSmall())
+            c += up ? context.beamSpacing / 4 : -context.beamSpacing / 8;
         for (SBeamNode& n : beam.nodes) n.stemEnd = int(line(m.chords[size_t(n.chord)].x) + c);
     }
 }

@@ -101,7 +101,8 @@ void CEngraveBeamGroup::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot
 CEngraveBeamGroup* FindBeamGroup(CTrack* track, int measure, const CSlice& slice, int voice, CUndoManager* undo,
                                  int create) {
     if (!track) return nullptr;
-    CTrackMeasureSliceVoice* record = track->GetOrCreateSliceVoice(measure, slice, voice, undo, create ? SliceCreation::MeasureAndSlice : SliceCreation::None);
+    CTrackMeasureSliceVoice* record = track->GetOrCreateSliceVoice(
+        measure, slice, voice, undo, create ? SliceCreation::MeasureAndSlice : SliceCreation::None);
     if (!record) return nullptr;
     if (CTrackMeasureBeamGroup* held = record->GetBeamGroup()) return dynamic_cast<CEngraveBeamGroup*>(held);
     if (!create) return nullptr;

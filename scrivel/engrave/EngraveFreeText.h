@@ -32,8 +32,7 @@ public:
     // An empty text at the position, at the head of the measure's chain.
     CEngraveFreeText(CUndoManager* undo, CTrackMeasure* measure, const CSlice& position);
     // A copy (font mapped into the target's song) at the head of the target's chain.
-    CEngraveFreeText(CUndoManager* undo, const CEngraveFreeText& source, CTrackMeasure* target,
-                     const CSlice& position);
+    CEngraveFreeText(CUndoManager* undo, const CEngraveFreeText& source, CTrackMeasure* target, const CSlice& position);
 
     // Position, text, font, offsets, frame width, symbol flag (from schema 466).
     void Serialize(CArchive& ar) override;

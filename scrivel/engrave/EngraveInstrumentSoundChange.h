@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "scrivel/engrave/EngraveTextCell.h"
-#include "scrivel/foundation/Location.h"
 #include "scrivel/events/EventEngraving.h"
+#include "scrivel/foundation/Location.h"
 
 namespace KE {
 

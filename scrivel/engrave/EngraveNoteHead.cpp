@@ -8,7 +8,8 @@ namespace KE {
 IMPLEMENT_SERIAL(CEngraveNoteHead, CObject, VERSIONABLE_SCHEMA | 600)
 
 CEngraveNoteHead::CEngraveNoteHead(CUndoManager* undo, const CEngraveNoteHead& source)
-    : CObject(), CUndoObj(undo),
+    : CObject(),
+      CUndoObj(undo),
       m_flags(source.m_flags),
       m_spelling(source.m_spelling),
       m_spare(source.m_spare),

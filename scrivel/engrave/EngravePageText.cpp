@@ -55,8 +55,8 @@ void CEngravePageText::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar.WriteObject(m_pSong);
         ar << m_text << std::int16_t(m_nFont) << std::int32_t(m_x) << std::int32_t(m_y) << BYTE(m_bFromTop)
-           << BYTE(m_bFromLeft) << BYTE(m_bFirstPage) << BYTE(m_bLeftPages) << BYTE(m_bRightPages)
-           << BYTE(m_options[0]) << BYTE(m_options[1]) << BYTE(m_options[2]) << WORD(m_nAlignment);
+           << BYTE(m_bFromLeft) << BYTE(m_bFirstPage) << BYTE(m_bLeftPages) << BYTE(m_bRightPages) << BYTE(m_options[0])
+           << BYTE(m_options[1]) << BYTE(m_options[2]) << WORD(m_nAlignment);
         return;
     }
     m_pSong = ar.ReadObjectAs<CSong>();

@@ -44,8 +44,7 @@ void CEngraveSpanningObject::SerializeWideValues(CArchive& ar) {
     const std::int32_t length = ar.ReadLong();
     // Far beyond any song; what lies further would overflow the tick arithmetic.
     constexpr std::int32_t kFarthest = 1 << 30;
-    if (length < -kFarthest || length > kFarthest ||
-        std::clamp<LONG>(length, INT16_MIN, INT16_MAX) != m_nLength)
+    if (length < -kFarthest || length > kFarthest || std::clamp<LONG>(length, INT16_MIN, INT16_MAX) != m_nLength)
         RaiseDamagedSongData(&ar, "a wide spanning-object length that does not match the object");
     m_nLength = length;
 }

@@ -42,44 +42,25 @@ constexpr int kTransition[21][21] = {
 };
 // Chord patterns: pitch classes above the tonic and one or two spellings.
 constexpr SPattern kPatterns[38] = {
-    {{0, 4, 7}, {1, 7, 13}, {-1, -1, -1}},
-    {{2, 7, 11}, {4, 13, 19}, {-1, -1, -1}},
-    {{0, 5, 9}, {1, 10, 16}, {-1, -1, -1}},
-    {{2, 5, 9}, {4, 10, 16}, {-1, -1, -1}},
-    {{0, 4, 9}, {1, 7, 16}, {-1, -1, -1}},
-    {{4, 7, 11}, {7, 13, 19}, {-1, -1, -1}},
-    {{2, 5, 11}, {4, 10, 19}, {-1, -1, -1}},
-    {{0, 3, 7}, {1, 6, 13}, {-1, -1, -1}},
-    {{2, 5, 10}, {4, 10, 18}, {-1, -1, -1}},
-    {{2, 6, 9}, {4, 11, 16}, {-1, -1, -1}},
-    {{2, 7, 10}, {4, 13, 18}, {-1, -1, -1}},
-    {{0, 5, 8}, {1, 10, 15}, {-1, -1, -1}},
-    {{3, 7, 10}, {6, 13, 18}, {-1, -1, -1}},
-    {{0, 3, 8}, {1, 6, 15}, {0, 5, 14}},
-    {{1, 4, 9}, {2, 7, 16}, {-1, -1, -1}},
-    {{4, 8, 11}, {7, 14, 19}, {8, 15, 20}},
-    {{1, 5, 10}, {3, 10, 18}, {2, 9, 17}},
-    {{1, 5, 8}, {3, 10, 15}, {2, 9, 14}},
-    {{3, 6, 10}, {6, 12, 18}, {5, 11, 17}},
-    {{1, 6, 10}, {3, 12, 18}, {2, 11, 17}},
-    {{3, 6, 11}, {5, 11, 19}, {6, 12, 20}},
-    {{2, 6, 11}, {4, 11, 19}, {-1, -1, -1}},
-    {{1, 6, 9}, {2, 11, 16}, {-1, -1, -1}},
-    {{1, 4, 7}, {2, 7, 13}, {3, 7, 13}},
-    {{2, 5, 8}, {4, 10, 15}, {4, 10, 14}},
-    {{3, 6, 9}, {5, 11, 16}, {6, 11, 16}},
-    {{4, 7, 10}, {7, 13, 18}, {7, 13, 17}},
-    {{5, 8, 11}, {10, 15, 20}, {10, 14, 19}},
-    {{0, 6, 9}, {1, 11, 16}, {1, 12, 16}},
-    {{1, 7, 10}, {3, 13, 18}, {2, 13, 17}},
-    {{2, 8, 11}, {4, 14, 19}, {4, 15, 19}},
-    {{0, 3, 9}, {1, 6, 16}, {1, 5, 16}},
-    {{1, 4, 8}, {2, 7, 14}, {3, 8, 15}},
-    {{3, 8, 11}, {5, 14, 19}, {6, 15, 20}},
-    {{0, 4, 8}, {1, 7, 14}, {1, 7, 15}},
-    {{1, 5, 9}, {2, 10, 16}, {3, 10, 16}},
-    {{3, 7, 11}, {5, 13, 19}, {6, 13, 19}},
-    {{2, 6, 10}, {4, 11, 17}, {4, 12, 18}},
+    {{0, 4, 7}, {1, 7, 13}, {-1, -1, -1}},   {{2, 7, 11}, {4, 13, 19}, {-1, -1, -1}},
+    {{0, 5, 9}, {1, 10, 16}, {-1, -1, -1}},  {{2, 5, 9}, {4, 10, 16}, {-1, -1, -1}},
+    {{0, 4, 9}, {1, 7, 16}, {-1, -1, -1}},   {{4, 7, 11}, {7, 13, 19}, {-1, -1, -1}},
+    {{2, 5, 11}, {4, 10, 19}, {-1, -1, -1}}, {{0, 3, 7}, {1, 6, 13}, {-1, -1, -1}},
+    {{2, 5, 10}, {4, 10, 18}, {-1, -1, -1}}, {{2, 6, 9}, {4, 11, 16}, {-1, -1, -1}},
+    {{2, 7, 10}, {4, 13, 18}, {-1, -1, -1}}, {{0, 5, 8}, {1, 10, 15}, {-1, -1, -1}},
+    {{3, 7, 10}, {6, 13, 18}, {-1, -1, -1}}, {{0, 3, 8}, {1, 6, 15}, {0, 5, 14}},
+    {{1, 4, 9}, {2, 7, 16}, {-1, -1, -1}},   {{4, 8, 11}, {7, 14, 19}, {8, 15, 20}},
+    {{1, 5, 10}, {3, 10, 18}, {2, 9, 17}},   {{1, 5, 8}, {3, 10, 15}, {2, 9, 14}},
+    {{3, 6, 10}, {6, 12, 18}, {5, 11, 17}},  {{1, 6, 10}, {3, 12, 18}, {2, 11, 17}},
+    {{3, 6, 11}, {5, 11, 19}, {6, 12, 20}},  {{2, 6, 11}, {4, 11, 19}, {-1, -1, -1}},
+    {{1, 6, 9}, {2, 11, 16}, {-1, -1, -1}},  {{1, 4, 7}, {2, 7, 13}, {3, 7, 13}},
+    {{2, 5, 8}, {4, 10, 15}, {4, 10, 14}},   {{3, 6, 9}, {5, 11, 16}, {6, 11, 16}},
+    {{4, 7, 10}, {7, 13, 18}, {7, 13, 17}},  {{5, 8, 11}, {10, 15, 20}, {10, 14, 19}},
+    {{0, 6, 9}, {1, 11, 16}, {1, 12, 16}},   {{1, 7, 10}, {3, 13, 18}, {2, 13, 17}},
+    {{2, 8, 11}, {4, 14, 19}, {4, 15, 19}},  {{0, 3, 9}, {1, 6, 16}, {1, 5, 16}},
+    {{1, 4, 8}, {2, 7, 14}, {3, 8, 15}},     {{3, 8, 11}, {5, 14, 19}, {6, 15, 20}},
+    {{0, 4, 8}, {1, 7, 14}, {1, 7, 15}},     {{1, 5, 9}, {2, 10, 16}, {3, 10, 16}},
+    {{3, 7, 11}, {5, 13, 19}, {6, 13, 19}},  {{2, 6, 10}, {4, 11, 17}, {4, 12, 18}},
 };
 
 // The same affinities for positions sounding together, with seconds and
@@ -348,7 +329,8 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
                     const int pitch = SpellingPitch(h, context);
                     const int r = (pitch - tonic + 12) % 12;
                     int position = kPitchClassPositions[r][0];
-                    if (!(set & Bit(position)) && kPitchClassPositions[r][1] >= 0) position = kPitchClassPositions[r][1];
+                    if (!(set & Bit(position)) && kPitchClassPositions[r][1] >= 0)
+                        position = kPitchClassPositions[r][1];
                     h.accidental = key.GetAccidental(position);
                     const int letter = key.GetLetter(position);
                     int step = (pitch / 12) * 7 + letter;
@@ -378,8 +360,7 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
     ResolveMeasureAccidentals(measure, shown);
 }
 
-bool SpellWithKeyDegree(int pitch, int degree, const CKeySigDef& key, LONG clef, int& accidental,
-                        int& staffPosition) {
+bool SpellWithKeyDegree(int pitch, int degree, const CKeySigDef& key, LONG clef, int& accidental, int& staffPosition) {
     const int tonicLetter = int(key.GetTonicLetterIndex());
     const int tonicPosition = int(key.GetTonicStaffPosition(clef));
     const int letter = (tonicLetter + ((degree % 7) + 7) % 7) % 7;
@@ -405,12 +386,20 @@ bool RespellByLetter(LONG clef, bool upward, int& staffPosition, int& accidental
     int result = 0;
     if (upward) {
         if (letter == 2 || letter == 6)
-            result = a == kSharp ? kNatural : a == kDoubleSharp ? kSharp : a == kNatural ? kFlat : a == kFlat ? kDoubleFlat : 0;
+            result = a == kSharp         ? kNatural
+                     : a == kDoubleSharp ? kSharp
+                     : a == kNatural     ? kFlat
+                     : a == kFlat        ? kDoubleFlat
+                                         : 0;
         else
             result = a == kSharp ? kFlat : a == kDoubleSharp ? kNatural : a == kNatural ? kDoubleFlat : 0;
     } else {
         if (letter == 0 || letter == 3)
-            result = a == kSharp ? kDoubleSharp : a == kNatural ? kSharp : a == kFlat ? kNatural : a == kDoubleFlat ? kFlat : 0;
+            result = a == kSharp        ? kDoubleSharp
+                     : a == kNatural    ? kSharp
+                     : a == kFlat       ? kNatural
+                     : a == kDoubleFlat ? kFlat
+                                        : 0;
         else
             result = a == kNatural ? kDoubleSharp : a == kFlat ? kSharp : a == kDoubleFlat ? kNatural : 0;
     }

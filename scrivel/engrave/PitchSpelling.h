@@ -76,8 +76,7 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
 // letter): its accidental code and the staff position of that letter nearest
 // the incoming one. False (and the position still moved) when the letter
 // cannot write the pitch.
-bool SpellWithKeyDegree(int pitch, int degree, const CKeySigDef& key, LONG clef, int& accidental,
-                        int& staffPosition);
+bool SpellWithKeyDegree(int pitch, int degree, const CKeySigDef& key, LONG clef, int& accidental, int& staffPosition);
 // The degree of a staff position's letter above the key's tonic letter.
 int GetKeyDegreeOfStaffPosition(int staffPosition, const CKeySigDef& key, LONG clef);
 // The same pitch written on the next letter up (or down); false when no

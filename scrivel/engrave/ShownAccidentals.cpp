@@ -79,7 +79,8 @@ void ApplyTiesAndCourtesyAccidentals(SWrittenMeasure& m, const SShownAccidentals
                 int staffPosition = h.staffPosition;
                 int code = h.accidental;
                 bool possible = true;
-                for (int i = 0; i < steps && possible; ++i) possible = RespellByLetter(clef, upward, staffPosition, code);
+                for (int i = 0; i < steps && possible; ++i)
+                    possible = RespellByLetter(clef, upward, staffPosition, code);
                 if (possible && code != h.accidental) {
                     h.accidental = code;
                     h.staffPosition = staffPosition;
@@ -122,7 +123,8 @@ void ResolveMeasureAccidentals(SWrittenMeasure& m, const SShownAccidentalsContex
                 // A note tied over the barline does not repeat its accidental.
                 int fromPosition = 0, fromCode = 0;
                 LONG fromClef = 0;
-                const bool tiedOver = h.chainStartsInEarlierMeasure && TieSource(m, h, fromPosition, fromCode, fromClef) &&
+                const bool tiedOver = h.chainStartsInEarlierMeasure &&
+                                      TieSource(m, h, fromPosition, fromCode, fromClef) &&
                                       fromPosition == h.staffPosition;
                 if (tiedOver && !(s.cell == cell && h.hidden)) {
                     h.accidental = TiedOverAccidental(k);
@@ -140,7 +142,7 @@ void ResolveMeasureAccidentals(SWrittenMeasure& m, const SShownAccidentalsContex
                 }
                 if (IsTiedOver(s.code)) {
                     s.code = a == GetKeyAccidentalForLetter(context.key, int(step % 7)) ? HiddenAccidental(k)
-                                                                                          : kNoAccidentalCode;
+                                                                                        : kNoAccidentalCode;
                     s.cell = cell;
                     if (h.hidden) h.accidental = HiddenAccidental(k);
                     continue;

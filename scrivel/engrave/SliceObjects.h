@@ -42,14 +42,13 @@ CEngraveLyric* FindOrAddEngraveLyricAt(CTrack* track, int measure, const CSlice&
 CEngraveSpelling* FindOrAddEngraveSpellingAt(CTrack* track, int measure, const CSlice& at, CUndoManager* undo,
                                              int create);
 CEngraveTempo* FindOrAddEngraveTempoAt(CTrack* track, int measure, const CSlice& at, CUndoManager* undo, int create);
-CEngraveMarker* FindOrAddEngraveMarkerAt(CTrack* track, int measure, const CSlice& at, CUndoManager* undo,
-                                         int create);
+CEngraveMarker* FindOrAddEngraveMarkerAt(CTrack* track, int measure, const CSlice& at, CUndoManager* undo, int create);
 CEngraveInstrumentSoundChange* FindOrAddEngraveInstrumentSoundChangeAt(CTrack* track, int measure, const CSlice& at,
                                                                        CUndoManager* undo, int create);
 CEngraveDynamicMark* FindOrAddEngraveDynamicMarkAt(CTrack* track, int measure, const CSlice& at, CUndoManager* undo,
                                                    int create);
-CEngraveRehearsalMark* FindOrAddEngraveRehearsalMarkAt(CTrack* track, int measure, const CSlice& at,
-                                                       CUndoManager* undo, int create);
+CEngraveRehearsalMark* FindOrAddEngraveRehearsalMarkAt(CTrack* track, int measure, const CSlice& at, CUndoManager* undo,
+                                                       int create);
 CEngraveFingering* FindOrAddEngraveFingeringAt(CTrack* track, int measure, const CSlice& at, CUndoManager* undo,
                                                int create);
 CEngraveBiabStyle* FindOrAddEngraveBiabStyleAt(CTrack* track, int measure, const CSlice& at, CUndoManager* undo,

@@ -31,7 +31,8 @@ void CreateSoundChangeCells(CTrack* track, CUndoManager* undo) {
     for (CEventInstrumentSoundChange* change : Changes(track)) {
         if (change->GetEngraved()) continue;
         const CLocation at = conductor->GetLocationOfTick(change->GetTick());
-        CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(at.m_measure, at.m_slice, undo, SliceCreation::MeasureAndSlice);
+        CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(at.m_measure, at.m_slice, undo,
+                                                               SliceCreation::MeasureAndSlice);
         if (slice) new CEngraveInstrumentSoundChange(undo, slice, change);
     }
 }
@@ -42,8 +43,8 @@ void DeleteSoundChangeCells(CTrack* track, CUndoManager* undo) {
     CTrackSliceIterator slices;
     slices.Init(track, 1);
     while (CTrackMeasureSlice* slice = slices.Next())
-        if (CTrackMeasureSliceEngrave* cell =
-                slice->FindEngraveObjectOfClass(RUNTIME_CLASS(CEngraveInstrumentSoundChange)))
+        if (CTrackMeasureSliceEngrave* cell = slice->FindEngraveObjectOfClass(
+                RUNTIME_CLASS(CEngraveInstrumentSoundChange)))
             cells.push_back(static_cast<CEngraveInstrumentSoundChange*>(cell));
     for (CEngraveInstrumentSoundChange* cell : cells) cell->Delete(undo, 1);
 }
@@ -58,7 +59,8 @@ void PrepareSoundChangesForMidiFile(CTrack* track, CUndoManager* undo) {
         const std::int32_t tick = change->GetTick() + offset;
         if (offset != 0) change->MoveToTime(undo, tick);
         if (change->GetType() == CEventInstrumentSoundChange::kKeySwitch)
-            track->CreateNoteOnOffEvents(undo, tick, change->GetKey(), kKeySwitchVelocity, tick + 1, kKeySwitchVelocity);
+            track->CreateNoteOnOffEvents(undo, tick, change->GetKey(), kKeySwitchVelocity, tick + 1,
+                                         kKeySwitchVelocity);
     }
 }
 

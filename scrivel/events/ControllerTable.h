@@ -8,7 +8,7 @@ namespace KE {
 
 struct SControllerInfo {
     int controller;
-    int lowHalf;   // paired low-half controller, 0 for none
+    int lowHalf;  // paired low-half controller, 0 for none
     int defaultValue;
     int centreValue;
     int flagA;

@@ -24,8 +24,8 @@ public:
     bool PassesFilter(const CEventListFilter&) const override { return true; }
     void WriteToMidiFile(CMidiFile&, int, CTrackPlaybackState*) const override {}
     bool GetColumnText(int column, SEventListCell& cell, std::string& text) const override;
-    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell,
-                       const std::string& text, std::string& error) override;
+    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell, const std::string& text,
+                       std::string& error) override;
 
     const std::array<std::string, 6>& GetTexts() const { return m_texts; }
     void SetTexts(CUndoManager* undo, const std::array<std::string, 6>& texts);

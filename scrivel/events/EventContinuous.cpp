@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/ControllerTable.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventListText.h"
@@ -11,6 +10,7 @@
 #include "scrivel/events/EventPressure.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 
@@ -105,8 +105,8 @@ void FormatContinuousValue(const CRuntimeClass* cls, int controller, int value, 
             shown = FormatListNumber("%Xh", value + 8192);
         } else {
             int cents = (value > 0 ? value + 99 : value - 99) * 200 / 8192;
-            desc = FormatListNumber("Pitch Bend = %i cents, unless RPN pitch sensitivity precedes (1 cent = 1/100th semitone)",
-                          cents);
+            desc = FormatListNumber(
+                "Pitch Bend = %i cents, unless RPN pitch sensitivity precedes (1 cent = 1/100th semitone)", cents);
             label = "cents";
             shown = FormatListNumber("%i", cents);
         }

@@ -17,8 +17,8 @@ public:
 
     bool IsStateEvent() const override { return true; }
     bool MatchesContinuousKind(const SContinuousKind& kind) const override;
-    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell,
-                       const std::string& text, std::string& error) override;
+    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell, const std::string& text,
+                       std::string& error) override;
 
     // ---- continuous operations ----
     virtual void GetTypeName(std::string& text) const;

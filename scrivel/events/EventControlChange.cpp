@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/ControllerTable.h"
 #include "scrivel/events/EventListFilter.h"
 #include "scrivel/events/EventOutputQueue.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiFile.h"
+#include "scrivel/foundation/OndrelException.h"
 
 namespace KE {
 
@@ -106,9 +106,7 @@ void CEventControlChange::GetTypeName(std::string& text) const {
     text = buffer;
 }
 
-bool CEventControlChange::HasValueChoices() const {
-    return m_controller == 8 || m_controller == 10 || IsSwitch();
-}
+bool CEventControlChange::HasValueChoices() const { return m_controller == 8 || m_controller == 10 || IsSwitch(); }
 
 bool CEventControlChange::GetValueChoicesText(int column, bool hex, std::string& text) const {
     if (column != 5 || !HasValueChoices()) return CEventContinuous::GetValueChoicesText(column, hex, text);
@@ -158,11 +156,12 @@ void CEventControlChange::Play(CTrack* track, std::int32_t tickOffset, CEventOut
     int lowHalf = 0;
     bool sevenBit = false;
     if (!IsHighHalfOfPair(m_controller, &lowHalf, &sevenBit) || sevenBit) {
-        queue.QueueChannelMessage(track, tick, this, status | DWORD(m_controller) << 8 | DWORD(m_value & 0x7f) << 16, 0);
+        queue.QueueChannelMessage(track, tick, this, status | DWORD(m_controller) << 8 | DWORD(m_value & 0x7f) << 16,
+                                  0);
         return;
     }
-    queue.QueueChannelMessage(track, tick, this,
-                              status | DWORD(m_controller) << 8 | DWORD((m_value >> 7) & 0x7f) << 16, 0);
+    queue.QueueChannelMessage(track, tick, this, status | DWORD(m_controller) << 8 | DWORD((m_value >> 7) & 0x7f) << 16,
+                              0);
     if ((m_value & 0x7f) != 0 || m_controller == 99 || m_controller == 101)
         queue.QueueChannelMessage(track, tick, this, status | DWORD(lowHalf) << 8 | DWORD(m_value & 0x7f) << 16, 0);
 }
@@ -208,7 +207,8 @@ bool CEventControlChange::GetColumnText(int column, SEventListCell& cell, std::s
 
 bool CEventControlChange::SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell,
                                         const std::string& text, std::string& error) {
-    if (column != 5 || !HasValueChoices()) return CEventContinuous::SetColumnText(song, undo, column, cell, text, error);
+    if (column != 5 || !HasValueChoices())
+        return CEventContinuous::SetColumnText(song, undo, column, cell, text, error);
     if (text.empty()) return true;
     int value = 0;
     size_t open = text.find('(');

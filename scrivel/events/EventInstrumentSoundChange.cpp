@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "scrivel/foundation/OndrelException.h"
-#include "scrivel/foundation/PitchName.h"
 #include "scrivel/events/EventEngraving.h"
 #include "scrivel/events/EventListFilter.h"
 #include "scrivel/events/EventListText.h"
@@ -11,6 +9,8 @@
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiFile.h"
 #include "scrivel/events/TrackPlaybackState.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/PitchName.h"
 
 namespace KE {
 
@@ -40,8 +40,8 @@ CEventEngraving* ReadCounterpart(CArchive& ar) {
 }  // namespace
 
 CEventInstrumentSoundChange::CEventInstrumentSoundChange(CUndoManager* undo, CEventStream* stream, std::int32_t tick,
-                                                         int type, int value, int program,
-                                                         CEventEngraving* engraved, CMidiEvent* hint)
+                                                         int type, int value, int program, CEventEngraving* engraved,
+                                                         CMidiEvent* hint)
     : CMidiEvent(undo, tick), m_type(type), m_value(WORD(value)), m_program(BYTE(program)), m_pEngraved(engraved) {
     if (type == kKeySwitch) m_value = WORD(value & 0xff);
     if (stream) {
@@ -120,7 +120,8 @@ bool CEventInstrumentSoundChange::IsSameValue(const CMidiEvent* other) const {
     return o->m_value == m_value && o->m_name == m_name;
 }
 
-CMidiEvent* CEventInstrumentSoundChange::Clone(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset) const {
+CMidiEvent* CEventInstrumentSoundChange::Clone(CUndoManager* undo, CEventStream* stream,
+                                               std::int32_t tickOffset) const {
     auto* copy = new CEventInstrumentSoundChange(undo, nullptr, GetTick() + tickOffset, m_type, m_value, m_program,
                                                  nullptr, nullptr);
     copy->m_name = m_name;
@@ -202,7 +203,8 @@ void CEventInstrumentSoundChange::Play(CTrack* track, std::int32_t tickOffset, C
     default:
         break;
     }
-    queue.QueueChannelMessage(track, tick, this, DWORD(0xC0 | ChannelNibble(channel)) | DWORD(m_program & 0x7f) << 8, 3);
+    queue.QueueChannelMessage(track, tick, this, DWORD(0xC0 | ChannelNibble(channel)) | DWORD(m_program & 0x7f) << 8,
+                              3);
 }
 
 void CEventInstrumentSoundChange::WriteToMidiFile(CMidiFile& file, int channel, CTrackPlaybackState* state) const {

@@ -1,8 +1,8 @@
 #include "scrivel/events/EventKeySig.h"
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiFile.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/TrackMeasure.h"
 

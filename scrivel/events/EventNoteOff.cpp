@@ -1,6 +1,5 @@
 #include "scrivel/events/EventNoteOff.h"
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventEngraving.h"
 #include "scrivel/events/EventListFilter.h"
 #include "scrivel/events/EventNoteOn.h"
@@ -8,6 +7,7 @@
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiFile.h"
 #include "scrivel/events/TrackPlaybackState.h"
+#include "scrivel/foundation/OndrelException.h"
 
 namespace KE {
 
@@ -76,8 +76,8 @@ void CEventNoteOff::SetReleaseVelocity(CUndoManager* undo, int velocity) {
     m_releaseVelocity = BYTE(velocity);
 }
 
-void CEventNoteOff::QueueNoteOff(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel, int pitch,
-                                 int channelSource) {
+void CEventNoteOff::QueueNoteOff(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel,
+                                 int pitch, int channelSource) {
     if (m_pNoteOn && m_pNoteOn->GetVelocity() == 0) return;
     const std::int32_t tick = GetTick() + tickOffset;
     CTrackPlaybackState* state = queue.GetTrackState(track);
@@ -87,8 +87,10 @@ void CEventNoteOff::QueueNoteOff(CTrack* track, std::int32_t tickOffset, CEventO
         if (last != CTrackPlaybackState::kNoNoteOff && last >= tick) return;
         last = tick;
     }
-    queue.QueueChannelMessage(track, tick, this, DWORD(0x80 | ChannelNibble(channel)) | DWORD(pitch & 0x7f) << 8 | DWORD(m_releaseVelocity) << 16,
-                              channelSource);
+    queue.QueueChannelMessage(
+        track, tick, this,
+        DWORD(0x80 | ChannelNibble(channel)) | DWORD(pitch & 0x7f) << 8 | DWORD(m_releaseVelocity) << 16,
+        channelSource);
 }
 
 void CEventNoteOff::Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventEngraving.h"
 #include "scrivel/events/EventListFilter.h"
 #include "scrivel/events/EventListText.h"
@@ -11,11 +10,12 @@
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventOutputQueue.h"
 #include "scrivel/events/EventPool.h"
-#include "scrivel/foundation/GeneralMidi.h"
-#include "scrivel/foundation/PitchName.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiFile.h"
 #include "scrivel/events/TrackPlaybackState.h"
+#include "scrivel/foundation/GeneralMidi.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/PitchName.h"
 #include "scrivel/song/Track.h"
 
 namespace KE {
@@ -38,7 +38,10 @@ CEventNoteOn::CEventNoteOn() = default;
 
 CEventNoteOn::CEventNoteOn(CUndoManager* undo, CEventStream* stream, CEventEngraving* firstPiece, CTrack* track,
                            int pitch, std::int32_t tick, int velocity, bool fromTail)
-    : CEventOneToManyEngrave(undo, tick, firstPiece), m_pTrack(track), m_pitch(BYTE(pitch)), m_velocity(BYTE(velocity)) {
+    : CEventOneToManyEngrave(undo, tick, firstPiece),
+      m_pTrack(track),
+      m_pitch(BYTE(pitch)),
+      m_velocity(BYTE(velocity)) {
     InsertNew(undo, stream, fromTail);
 }
 
@@ -297,7 +300,8 @@ void CEventNoteOn::Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueu
     CEventEngraving* note = GetEngraveNote();
     const int source = note ? note->GetChannelSelector() : 0;
     queue.QueueChannelMessage(track, GetTick() + tickOffset, this,
-                              DWORD(0x90 | ChannelNibble(channel)) | DWORD(m_pitch) << 8 | DWORD(m_velocity) << 16, source);
+                              DWORD(0x90 | ChannelNibble(channel)) | DWORD(m_pitch) << 8 | DWORD(m_velocity) << 16,
+                              source);
     KE_CHECK(m_pNoteOff);
     m_pNoteOff->QueueNoteOff(track, tickOffset, queue, channel, m_pitch, source);
     CTrackPlaybackState* state = queue.GetTrackState(track);

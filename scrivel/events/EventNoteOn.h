@@ -33,8 +33,8 @@ class CEventNoteOn : public CEventOneToManyEngrave {
     DECLARE_SERIAL(CEventNoteOn)
 public:
     CEventNoteOn();
-    CEventNoteOn(CUndoManager* undo, CEventStream* stream, CEventEngraving* firstPiece, CTrack* track,
-                 int pitch, std::int32_t tick, int velocity, bool fromTail);
+    CEventNoteOn(CUndoManager* undo, CEventStream* stream, CEventEngraving* firstPiece, CTrack* track, int pitch,
+                 std::int32_t tick, int velocity, bool fromTail);
     ~CEventNoteOn() override;
 
     void Serialize(CArchive& ar) override;
@@ -53,8 +53,8 @@ public:
     bool PassesFilter(const CEventListFilter& filter) const override;
     void WriteToMidiFile(CMidiFile& file, int channel, CTrackPlaybackState* state) const override;
     bool GetColumnText(int column, SEventListCell& cell, std::string& text) const override;
-    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell,
-                       const std::string& text, std::string& error) override;
+    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell, const std::string& text,
+                       std::string& error) override;
     void Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel) override;
 
     int GetPitch() const { return m_pitch; }

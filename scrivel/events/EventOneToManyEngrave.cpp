@@ -1,7 +1,7 @@
 #include "scrivel/events/EventOneToManyEngrave.h"
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventEngraving.h"
+#include "scrivel/foundation/OndrelException.h"
 
 namespace KE {
 

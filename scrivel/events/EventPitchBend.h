@@ -29,8 +29,8 @@ public:
     void Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel) override;
     void WriteToMidiFile(CMidiFile& file, int channel, CTrackPlaybackState* state) const override;
     bool GetColumnText(int column, SEventListCell& cell, std::string& text) const override;
-    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell,
-                       const std::string& text, std::string& error) override;
+    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell, const std::string& text,
+                       std::string& error) override;
 
     void GetTypeName(std::string& text) const override { text = "Pitch Bend"; }
     // msb × 128 + lsb − 8192, −8192..8191.

@@ -50,8 +50,8 @@ public:
     }
 
     struct SStats {
-        std::uint64_t slabs = 0;            // slabs taken from the system
-        std::uint64_t depotBatches = 0;     // batches waiting in the shared depot
+        std::uint64_t slabs = 0;         // slabs taken from the system
+        std::uint64_t depotBatches = 0;  // batches waiting in the shared depot
     };
     static SStats GetStats();
 };

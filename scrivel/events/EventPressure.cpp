@@ -5,9 +5,9 @@
 #include "scrivel/events/EventListFilter.h"
 #include "scrivel/events/EventListText.h"
 #include "scrivel/events/EventOutputQueue.h"
+#include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/GeneralMidi.h"
 #include "scrivel/foundation/PitchName.h"
-#include "scrivel/events/EventStream.h"
 
 namespace KE {
 
@@ -60,7 +60,8 @@ bool CEventPressure::MatchesContinuousKind(const SContinuousKind& kind) const {
 }
 
 bool CEventPressure::PassesFilter(const CEventListFilter& filter) const {
-    return filter.Shows(m_kind == kChannelPressure ? CEventListFilter::kChannelPressure : CEventListFilter::kKeyPressure);
+    return filter.Shows(m_kind == kChannelPressure ? CEventListFilter::kChannelPressure
+                                                   : CEventListFilter::kKeyPressure);
 }
 
 void CEventPressure::Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel) {

@@ -33,8 +33,8 @@ public:
     // Pressure is not exported.
     void WriteToMidiFile(CMidiFile& file, int channel, CTrackPlaybackState* state) const override {}
     bool GetColumnText(int column, SEventListCell& cell, std::string& text) const override;
-    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell,
-                       const std::string& text, std::string& error) override;
+    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell, const std::string& text,
+                       std::string& error) override;
 
     void GetTypeName(std::string& text) const override;
     void SetKey(int key) override { m_key = BYTE(key); }

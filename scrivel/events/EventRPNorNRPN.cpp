@@ -46,7 +46,8 @@ void CEventRPNorNRPN::Serialize(CArchive& ar) {
 }
 
 bool CEventRPNorNRPN::IsSameValue(const CMidiEvent* other) const {
-    return CEventControlChange::IsSameValue(other) && static_cast<const CEventRPNorNRPN*>(other)->m_dataValue == m_dataValue;
+    return CEventControlChange::IsSameValue(other) &&
+           static_cast<const CEventRPNorNRPN*>(other)->m_dataValue == m_dataValue;
 }
 
 CMidiEvent* CEventRPNorNRPN::Clone(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset) const {
@@ -218,7 +219,8 @@ bool CEventRPNorNRPN::SetColumnText(CSong* song, CUndoManager* undo, int column,
         if (IsRegistered() && GetParameter() == 1) {
             if (hex) value -= 8192;
             if (value < -8192 || value > 8191) {
-                error = "Expecting fine tuning value in range -8192 to 8191. One unit is equal to 1/8192 of a semitone.";
+                error =
+                    "Expecting fine tuning value in range -8192 to 8191. One unit is equal to 1/8192 of a semitone.";
                 return false;
             }
             value += 8192;

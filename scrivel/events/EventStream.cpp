@@ -4,7 +4,6 @@
 #include <map>
 #include <unordered_map>
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventContinuous.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
@@ -15,6 +14,7 @@
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventPassThrough.h"
 #include "scrivel/events/EventProgramChange.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Track.h"
 
 namespace KE {
@@ -126,7 +126,8 @@ void CEventStream::SerializeKeySignatureModes(CArchive& ar) {
     if (ar.IsStoring()) {
         std::vector<BYTE> modes;
         for (CMidiEvent* p = m_pHead; p; p = p->m_pNext)
-            if (p->IsKindOf(RUNTIME_CLASS(CEventKeySig))) modes.push_back(BYTE(static_cast<CEventKeySig*>(p)->GetMode()));
+            if (p->IsKindOf(RUNTIME_CLASS(CEventKeySig)))
+                modes.push_back(BYTE(static_cast<CEventKeySig*>(p)->GetMode()));
         ar.WriteCount(modes.size());
         for (BYTE m : modes) ar << m;
         return;
@@ -428,8 +429,7 @@ void CEventStream::ShiftEvents(CUndoManager* undo, std::int32_t from, std::int32
     for (CMidiEvent* e : moving) e->SetTime(undo, e->m_tick + delta, true);
 }
 
-void CEventStream::DeleteRange(CUndoManager* undo, std::int32_t from, std::int32_t to, bool skipNotes,
-                               bool keepState) {
+void CEventStream::DeleteRange(CUndoManager* undo, std::int32_t from, std::int32_t to, bool skipNotes, bool keepState) {
     // Zero-length notes first get a length, so that their note-offs are found after them.
     std::vector<CEventNoteOn*> empty;
     for (CMidiEvent* p = m_pHead; p; p = p->m_pNext) {
@@ -655,8 +655,9 @@ void CEventStream::SetControllerValueInRange(CUndoManager* undo, int controller,
             old = p;
             break;
         }
-    int oldValue = old ? static_cast<CEventControlChange*>(old)->GetValue()
-                       : GetContinuousEventTypeInfo(RUNTIME_CLASS(CEventControlChange), controller, nullptr).defaultValue;
+    int oldValue =
+        old ? static_cast<CEventControlChange*>(old)->GetValue()
+            : GetContinuousEventTypeInfo(RUNTIME_CLASS(CEventControlChange), controller, nullptr).defaultValue;
     std::vector<CMidiEvent*> doomed;
     for (CMidiEvent* p = m_pHead; p && p->m_tick <= to + margin; p = p->m_pNext)
         if (p->m_tick >= from - margin && AsPlainController(p) && KeyOf(p) == controller) doomed.push_back(p);
@@ -781,8 +782,8 @@ void CEventStream::DeleteNonNoteEventsInRange(CUndoManager* undo, std::int32_t f
     for (CMidiEvent* p : doomed) p->Delete(undo);
 }
 
-void CEventStream::DeleteEventsOfKindInRange(CUndoManager* undo, const CRuntimeClass* cls, int key,
-                                             std::int32_t from, std::int32_t to) {
+void CEventStream::DeleteEventsOfKindInRange(CUndoManager* undo, const CRuntimeClass* cls, int key, std::int32_t from,
+                                             std::int32_t to) {
     if (!m_pHead) return;
     if (to == 0) to = m_pTail->m_tick;
     std::vector<CMidiEvent*> doomed;

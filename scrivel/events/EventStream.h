@@ -92,14 +92,14 @@ public:
     void CleanUpAfterMerge(CUndoManager* undo);
     void RemoveNoteOverlaps(CUndoManager* undo);
     void MergePedalControllers(CUndoManager* undo);
-    void ApplyEventFilter(CUndoManager* undo, const SEventCleanupFilter* filter, bool wholeStream,
-                          std::int32_t from, std::int32_t to);
+    void ApplyEventFilter(CUndoManager* undo, const SEventCleanupFilter* filter, bool wholeStream, std::int32_t from,
+                          std::int32_t to);
     // Pastes events of one continuous kind with time stretch and value scaling.
     void CopyContinuousEvents(CUndoManager* undo, const CRuntimeClass* cls, int key, const CEventStream* source,
                               std::int32_t from, std::int32_t to, std::int32_t destination, std::int32_t limit,
                               int stretchPercent, int scalePercent, int steps, bool insertStart, bool restoreEnd);
-    void SetControllerValueInRange(CUndoManager* undo, int controller, int value, std::int32_t from,
-                                   std::int32_t to, std::int32_t margin);
+    void SetControllerValueInRange(CUndoManager* undo, int controller, int value, std::int32_t from, std::int32_t to,
+                                   std::int32_t margin);
     // Turns bank-select and program-change events into sound changes; returns the first one made.
     CEventInstrumentSoundChange* ConvertBankAndProgramToSoundChanges(CUndoManager* undo);
     // A freshly read track in one walk (a file holds millions of events):

@@ -1,12 +1,12 @@
 #include "scrivel/events/EventSysEx.h"
 
-#include "scrivel/foundation/Utilities.h"
 #include "scrivel/events/EventListFilter.h"
 #include "scrivel/events/EventOutputQueue.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiFile.h"
 #include "scrivel/events/NamedSysEx.h"
 #include "scrivel/events/NamedSysExList.h"
+#include "scrivel/foundation/Utilities.h"
 
 namespace KE {
 
@@ -109,8 +109,7 @@ bool CEventSysEx::GetColumnText(int column, SEventListCell& cell, std::string& t
     }
 }
 
-bool CEventSysEx::SetBatchName(CUndoManager* undo, CNamedSysExList* list, const std::string& name,
-                               std::string& error) {
+bool CEventSysEx::SetBatchName(CUndoManager* undo, CNamedSysExList* list, const std::string& name, std::string& error) {
     (void)error;
     if (name.empty()) return true;
     if (name == CNamedSysEx::kUnnamed) {

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventListFilter.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiFile.h"
+#include "scrivel/foundation/OndrelException.h"
 
 namespace KE {
 

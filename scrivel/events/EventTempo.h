@@ -28,8 +28,8 @@ public:
     void ScaleTime(CUndoManager* undo, int divisor, int multiplier) override;
     void WriteToMidiFile(CMidiFile& file, int channel, CTrackPlaybackState* state) const override;
     bool GetColumnText(int column, SEventListCell& cell, std::string& text) const override;
-    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell,
-                       const std::string& text, std::string& error) override;
+    bool SetColumnText(CSong* song, CUndoManager* undo, int column, const SEventListCell& cell, const std::string& text,
+                       std::string& error) override;
 
     void GetTypeName(std::string& text) const override { text = "Tempo"; }
     // Quarter notes per minute.

@@ -1,7 +1,7 @@
 #include "scrivel/events/EventTypeChooser.h"
 
-#include <cstdio>
 #include <strings.h>
+#include <cstdio>
 
 #include "scrivel/events/ControllerTable.h"
 #include "scrivel/events/EventComment.h"
@@ -126,8 +126,7 @@ CMidiEvent* ChangeEventType(CUndoManager* undo, CMidiEvent* event, const std::st
     }
     CMidiEvent* created = event ? CreateEventOfType(undo, event->GetStream(), event->GetTick(), cls, key, true)
                                 : nullptr;
-    if (!created)
-        error = "The type of this event could not be changed, perhaps because of an internal program error.";
+    if (!created) error = "The type of this event could not be changed, perhaps because of an internal program error.";
     return created;
 }
 

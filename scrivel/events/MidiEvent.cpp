@@ -1,13 +1,13 @@
 #include "scrivel/events/MidiEvent.h"
 
-#include "scrivel/foundation/Engine.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventLocationText.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventPool.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTypeChooser.h"
+#include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Track.h"
 
 namespace KE {
@@ -74,8 +74,8 @@ void CMidiEvent::InsertClone(CUndoManager* undo, CEventStream* stream, CMidiEven
     event->InsertNew(undo, stream, true);
 }
 
-CMidiEvent* CMidiEvent::CopyInto(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset,
-                                 CMidiEvent* hint, bool* replacedSelf) {
+CMidiEvent* CMidiEvent::CopyInto(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset, CMidiEvent* hint,
+                                 bool* replacedSelf) {
     if (replacedSelf) *replacedSelf = false;
     CMidiEvent* found = stream->FindOfClassAt(GetRuntimeClass(), m_tick + tickOffset, hint);
     CMidiEvent* clone = Clone(undo, stream, tickOffset);
@@ -137,8 +137,8 @@ bool CMidiEvent::GetValueChoicesText(int column, bool, std::string& text) const 
 
 int CMidiEvent::GetCentreValue(int, bool) const { return 0; }
 
-bool CMidiEvent::SetColumnText(CSong*, CUndoManager* undo, int column, const SEventListCell&,
-                               const std::string& text, std::string& error) {
+bool CMidiEvent::SetColumnText(CSong*, CUndoManager* undo, int column, const SEventListCell&, const std::string& text,
+                               std::string& error) {
     if (column == 3) {
         std::int32_t tick = 0;
         switch (ParseEventLocation(GetTrack(), text, tick)) {

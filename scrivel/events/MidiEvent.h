@@ -70,8 +70,8 @@ public:
     // inserted into the stream from its tail.
     virtual CMidiEvent* Clone(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset) const;
     // Clone; a state event replaces an event of its class already at the target tick.
-    virtual CMidiEvent* CopyInto(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset,
-                                 CMidiEvent* hint, bool* replacedSelf);
+    virtual CMidiEvent* CopyInto(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset, CMidiEvent* hint,
+                                 bool* replacedSelf);
     virtual void Delete(CUndoManager* undo);
     virtual void SetDefaultValue(CUndoManager* undo);
     virtual std::int32_t GetTime() const;

@@ -41,14 +41,29 @@ void CMidiFile::SetInput(const void* data, size_t size) {
 void CMidiFile::OnChannelMessage(int status, int data1, int data2) {
     int channel = status & 0x0F;
     switch (status & 0xF0) {
-    case 0x80: OnNoteOff(channel, data1, data2); break;
-    case 0x90: OnNoteOn(channel, data1, data2); break;
-    case 0xA0: OnKeyPressure(channel, data1, data2); break;
-    case 0xB0: OnControlChange(channel, data1, data2); break;
-    case 0xC0: OnProgramChange(channel, data1); break;
-    case 0xD0: OnChannelPressure(channel, data1); break;
-    case 0xE0: OnPitchBend(channel, data1, data2); break;
-    default: break;
+    case 0x80:
+        OnNoteOff(channel, data1, data2);
+        break;
+    case 0x90:
+        OnNoteOn(channel, data1, data2);
+        break;
+    case 0xA0:
+        OnKeyPressure(channel, data1, data2);
+        break;
+    case 0xB0:
+        OnControlChange(channel, data1, data2);
+        break;
+    case 0xC0:
+        OnProgramChange(channel, data1);
+        break;
+    case 0xD0:
+        OnChannelPressure(channel, data1);
+        break;
+    case 0xE0:
+        OnPitchBend(channel, data1, data2);
+        break;
+    default:
+        break;
     }
 }
 
@@ -202,12 +217,19 @@ void CMidiFile::dispatchMeta(int type) {
     case 0x00:
         if (n >= 2) OnSequenceNumber(m[0] * 256 + m[1]);
         break;
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: {
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x06: {
         std::string text(reinterpret_cast<const char*>(m), size_t(n));
         OnText(type, text.c_str());
         break;
     }
-    case 0x2F: OnEndOfTrack(); break;
+    case 0x2F:
+        OnEndOfTrack();
+        break;
     case 0x51:
         if (n >= 3) OnTempo(std::int32_t(m[0]) * 65536 + m[1] * 256 + m[2]);
         break;
@@ -223,7 +245,9 @@ void CMidiFile::dispatchMeta(int type) {
         if (pass) OnMetaMisc(0x7F, n, m, extra);
         break;
     }
-    default: OnMetaMisc(type, n, m, 0); break;
+    default:
+        OnMetaMisc(type, n, m, 0);
+        break;
     }
 }
 
@@ -451,14 +475,19 @@ void CMidiFile::WriteBankSelectAndProgram(std::int32_t tick, int channel, int me
             else
                 WriteControlChange(tick, channel, 0, (bank / 128) % 128);
             break;
-        case 1: WriteControlChange(tick, channel, 0, bank % 128); break;
-        case 2: WriteControlChange(tick, channel, 32, bank % 128); break;
+        case 1:
+            WriteControlChange(tick, channel, 0, bank % 128);
+            break;
+        case 2:
+            WriteControlChange(tick, channel, 32, bank % 128);
+            break;
         case 3: {
             int low = bank & 0xFF;
             WriteProgramChange(tick, channel, (low >= 100 && low <= 127) ? low : 100);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     WriteProgramChange(tick, channel, program);

@@ -46,7 +46,8 @@ public:
     virtual void OnSequenceNumber(int number) {}
     virtual void OnText(int type, const char* text) {}
     virtual void OnEndOfTrack() {}
-    virtual void OnTimeSignature(int numerator, int denominatorPower, int clocksPerClick, int thirtySecondsPerQuarter) {}
+    virtual void OnTimeSignature(int numerator, int denominatorPower, int clocksPerClick, int thirtySecondsPerQuarter) {
+    }
     virtual void OnSmpteOffset(int hours, int minutes, int seconds, int frames, int fractions) {}
     virtual void OnTempo(std::int32_t microsecondsPerQuarter) {}
     virtual void OnKeySignature(int sharpsFlats, int minor) {}
@@ -78,7 +79,8 @@ public:
     void WriteProgramChange(std::int32_t tick, int channel, int program);
     void WritePitchBend(std::int32_t tick, int channel, int lsb, int msb);
     void WriteControlChange(std::int32_t tick, int channel, int controller, int value);
-    void WriteControlChangePair(std::int32_t tick, int channel, int controllerA, int controllerB, int valueA, int valueB);
+    void WriteControlChangePair(std::int32_t tick, int channel, int controllerA, int controllerB, int valueA,
+                                int valueB);
     // method: 0 "Normal", 1 "Ctl 0", 2 "Ctl 32", 3 "Path 100 to 127", other "None".
     void WriteBankSelectAndProgram(std::int32_t tick, int channel, int method, int previousBank, int bank, int program);
     void Write32(std::uint32_t value);

@@ -100,8 +100,7 @@ void CMidiMessageBuilder::AddControlChange(std::int32_t tick, int controller, in
     bool ignored = false;
     if (IsLowHalfOfPair(controller, &highHalf, &ignored)) {
         if (ignored || !mayHoldController(highHalf)) return;
-        CMidiEvent* found =
-            m_pStream->FindLastOfClassAndKeyBefore(RUNTIME_CLASS(CEventControlChange), highHalf, tick);
+        CMidiEvent* found = m_pStream->FindLastOfClassAndKeyBefore(RUNTIME_CLASS(CEventControlChange), highHalf, tick);
         if (!found) return;
         if (found->IsKindOf(RUNTIME_CLASS(CEventRPNorNRPN))) {
             auto* rpn = static_cast<CEventRPNorNRPN*>(found);

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "scrivel/foundation/NoteValue.h"
 #include "scrivel/events/EventNoteOn.h"
+#include "scrivel/foundation/NoteValue.h"
 
 namespace KE {
 
 IMPLEMENT_SERIAL(CNoteDurationAdjustmentTable, CObject, VERSIONABLE_SCHEMA | 600)
 
 namespace {
-constexpr std::int32_t kBounds[CNoteDurationAdjustmentTable::kClassCount] = {30,  40,  60,  80,  120, 160, 240,
+constexpr std::int32_t kBounds[CNoteDurationAdjustmentTable::kClassCount] = {30,  40,  60,  80,  120,  160, 240,
                                                                              320, 480, 640, 960, 1280, 1920};
 constexpr std::int32_t kDefaults[CNoteDurationAdjustmentTable::kClassCount] = {-3,  -5,  -7,  -7,  -7,  -7, -7,
                                                                                -11, -15, -22, -30, -45, -60};

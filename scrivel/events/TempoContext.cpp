@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/Location.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 

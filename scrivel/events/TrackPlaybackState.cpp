@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "scrivel/foundation/GeneralMidi.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventPitchBend.h"
 #include "scrivel/events/EventProgramChange.h"
 #include "scrivel/events/EventRPNorNRPN.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/GeneralMidi.h"
 #include "scrivel/song/Track.h"
 
 namespace KE {

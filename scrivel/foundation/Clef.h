@@ -7,7 +7,7 @@
 namespace KE {
 
 constexpr LONG kClefNone = 0;
-constexpr LONG kClefAuto = 1;          // a track's stored transcription clef: choose automatically
+constexpr LONG kClefAuto = 1;  // a track's stored transcription clef: choose automatically
 constexpr LONG kClefPercussion = 96;
 constexpr LONG kClefBass = 354;
 constexpr LONG kClefTenor = 355;

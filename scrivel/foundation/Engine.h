@@ -47,11 +47,11 @@ int CallEngineSelectionHook(int code, COndrel* object);
 
 // The steps of start and end that later subsystems provide; any may be null.
 struct CEngineServices {
-    void (*createMidiSystem)() = nullptr;            // the MIDI port manager with the record/play engine
+    void (*createMidiSystem)() = nullptr;  // the MIDI port manager with the record/play engine
     void (*buildMusicFontCharClasses)() = nullptr;
     void (*buildEventTypeList)() = nullptr;
     void (*buildRpnNameList)() = nullptr;
-    void (*removeMusicFont)() = nullptr;             // only what the drawing context installed
+    void (*removeMusicFont)() = nullptr;  // only what the drawing context installed
     void (*deleteMidiSystem)() = nullptr;
 };
 

@@ -23,9 +23,7 @@ CFontDescription::CFontDescription(CUndoManager* manager, LONG pitchAndFamily, c
     m_italic = italic;
 }
 
-CFontDescription::CFontDescription(const CFontDescription& other) : CObject(), CUndoObj(nullptr) {
-    CopyFields(other);
-}
+CFontDescription::CFontDescription(const CFontDescription& other) : CObject(), CUndoObj(nullptr) { CopyFields(other); }
 
 CFontDescription& CFontDescription::operator=(const CFontDescription& other) {
     if (this != &other) CopyFields(other);
@@ -56,8 +54,8 @@ void CFontDescription::SetWeight(LONG weight) {
 
 bool CFontDescription::Equal(const CFontDescription& o) const {
     return m_inheritFace == o.m_inheritFace && m_face == o.m_face && m_inheritSize == o.m_inheritSize &&
-           m_size == o.m_size && m_inheritWeight == o.m_inheritWeight &&
-           (m_weight >= 600) == (o.m_weight >= 600) && m_italic == o.m_italic;
+           m_size == o.m_size && m_inheritWeight == o.m_inheritWeight && (m_weight >= 600) == (o.m_weight >= 600) &&
+           m_italic == o.m_italic;
 }
 
 bool CFontDescription::InheritFrom(CUndoManager* manager, const CFontDescription& source) {

@@ -27,7 +27,7 @@ struct CLogFont {
     BYTE lfClipPrecision = 4;
     BYTE lfQuality = 0;
     BYTE lfPitchAndFamily = 0;
-    std::string lfFaceName;   // at most 31 characters
+    std::string lfFaceName;  // at most 31 characters
 };
 
 class CFontDescription : public CObject, public CUndoObj {
@@ -39,9 +39,9 @@ public:
     LONG m_inheritWeight = 1;
     LONG m_pitchAndFamily = 0;
     std::string m_face;
-    LONG m_size = 0;     // tenths of a point
-    LONG m_weight = 0;   // 400 normal, 700 bold
-    LONG m_italic = 0;   // never inherited
+    LONG m_size = 0;    // tenths of a point
+    LONG m_weight = 0;  // 400 normal, 700 bold
+    LONG m_italic = 0;  // never inherited
 
     // Fields to be filled by loading or CopyFrom; records no creation.
     CFontDescription();

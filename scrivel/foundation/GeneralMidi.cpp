@@ -46,14 +46,14 @@ const char* const kPrograms[128] = {
 constexpr int kFirstDrum = 35;
 constexpr int kLastDrum = 81;
 const char* const kDrums[kLastDrum - kFirstDrum + 1] = {
-    "Acoustic Bass Drum", "Bass Drum 1", "Side Stick", "Acoustic Snare", "Hand Clap", "Electric Snare",
-    "Low Floor Tom", "Closed Hi Hat", "High Floor Tom", "Pedal Hi Hat", "Low Tom", "Open Hi Hat",
-    "Low Mid Tom", "Hi Mid Tom", "Crash Cymbal 1", "High Tom", "Ride Cymbal 1", "Chinese Cymbal",
-    "Ride Bell", "Tambourine", "Splash Cymbal", "Cowbell", "Splash Cymbal 2", "Vibraslap",
-    "Ride Cymbal 2", "Hi Bongo", "Low Bongo", "Mute Hi Conga", "Open Hi Conga", "Low Conga",
-    "High Timbale", "Low Timbale", "High Agogo", "Low Agogo", "Cabasa", "Maracas",
-    "Short Whistle", "Long Whistle", "Short Guiro", "Long Guiro", "Claves", "Hi Wood Block",
-    "Low Wood Block", "Mute Cuica", "Open Cuica", "Mute Triangle", "Open Triangle",
+    "Acoustic Bass Drum", "Bass Drum 1",   "Side Stick",     "Acoustic Snare", "Hand Clap",       "Electric Snare",
+    "Low Floor Tom",      "Closed Hi Hat", "High Floor Tom", "Pedal Hi Hat",   "Low Tom",         "Open Hi Hat",
+    "Low Mid Tom",        "Hi Mid Tom",    "Crash Cymbal 1", "High Tom",       "Ride Cymbal 1",   "Chinese Cymbal",
+    "Ride Bell",          "Tambourine",    "Splash Cymbal",  "Cowbell",        "Splash Cymbal 2", "Vibraslap",
+    "Ride Cymbal 2",      "Hi Bongo",      "Low Bongo",      "Mute Hi Conga",  "Open Hi Conga",   "Low Conga",
+    "High Timbale",       "Low Timbale",   "High Agogo",     "Low Agogo",      "Cabasa",          "Maracas",
+    "Short Whistle",      "Long Whistle",  "Short Guiro",    "Long Guiro",     "Claves",          "Hi Wood Block",
+    "Low Wood Block",     "Mute Cuica",    "Open Cuica",     "Mute Triangle",  "Open Triangle",
 };
 }  // namespace
 

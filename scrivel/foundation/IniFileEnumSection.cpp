@@ -17,9 +17,7 @@ CIniFileEnumSection::CIniFileEnumSection(std::string iniFilePath, std::string se
 
 std::string CIniFileEnumSection::ItemKey(int index) const { return m_prefix + std::to_string(index); }
 
-int CIniFileEnumSection::GetCount() const {
-    return GetPrivateProfileInt(m_section, m_prefix + "Count", 0, m_path);
-}
+int CIniFileEnumSection::GetCount() const { return GetPrivateProfileInt(m_section, m_prefix + "Count", 0, m_path); }
 
 bool CIniFileEnumSection::ReadItem(int index, std::string& text) const {
     text = GetPrivateProfileString(m_section, ItemKey(index), kAbsent, m_path, kItemBuffer);

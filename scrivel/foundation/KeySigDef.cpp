@@ -26,31 +26,27 @@ const char kMinorFlat[] = "ADGCFBEA";
 
 // Spellings of each pitch class, two characters each, one row per count 0..6.
 const char* const kSharpPrimary[7] = {
-    "C C#D D#E F F#G G#A A#B ", "C C#D D#E E#F#G G#A A#B ", "B#C#D D#E E#F#G G#A A#B ",
-    "B#C#D D#E E#F#FxG#A A#B ", "B#C#CxD#E E#F#FxG#A A#B ", "B#C#CxD#E E#F#FxG#GxA#B ",
-    "B#C#CxD#DxE#F#FxG#GxA#B ",
+    "C C#D D#E F F#G G#A A#B ", "C C#D D#E E#F#G G#A A#B ", "B#C#D D#E E#F#G G#A A#B ", "B#C#D D#E E#F#FxG#A A#B ",
+    "B#C#CxD#E E#F#FxG#A A#B ", "B#C#CxD#E E#F#FxG#GxA#B ", "B#C#CxD#DxE#F#FxG#GxA#B ",
 };
 const char* const kSharpAlternate[7] = {
-    "C DbD EbE F GbG AbA BbB ", "C DbD EbE F F#G AbA BbB ", "C C#D EbE F F#G AbA BbB ",
-    "C C#D EbE F F#G G#A BbB ", "C C#D D#E F F#G G#A BbB ", "C C#D D#E F F#G G#A A#B ",
-    "C C#D D#E E#F#G G#A A#B ",
+    "C DbD EbE F GbG AbA BbB ", "C DbD EbE F F#G AbA BbB ", "C C#D EbE F F#G AbA BbB ", "C C#D EbE F F#G G#A BbB ",
+    "C C#D D#E F F#G G#A BbB ", "C C#D D#E F F#G G#A A#B ", "C C#D D#E E#F#G G#A A#B ",
 };
 const char* const kFlatPrimary[7] = {
-    "C C#D D#E F F#G G#A A#B ", "C C#D D#E F F#G G#A BbB ", "C C#D EbE F F#G G#A BbB ",
-    "C C#D EbE F F#G AbA BbB ", "C DbD EbE F F#G AbA BbB ", "C DbD EbE F GbG AbA BbB ",
-    "C DbD EbE F GbG AbA BbCb",
+    "C C#D D#E F F#G G#A A#B ", "C C#D D#E F F#G G#A BbB ", "C C#D EbE F F#G G#A BbB ", "C C#D EbE F F#G AbA BbB ",
+    "C DbD EbE F F#G AbA BbB ", "C DbD EbE F GbG AbA BbB ", "C DbD EbE F GbG AbA BbCb",
 };
 const char* const kFlatAlternate[7] = {
-    "C DbD EbE F GbG AbA BbB ", "C DbD EbE F GbG AbA BbCb", "C DbD EbFbF GbG AbA BbCb",
-    "C DbD EbFbF GbG AbBdBbCb", "C DbEdEbFbF GbG AbBdBbCb", "C DbEdEbFbF GbAdAbBdBbCb",
-    "DdDbEdEbFbF GbAdAbBdBbCb",
+    "C DbD EbE F GbG AbA BbB ", "C DbD EbE F GbG AbA BbCb", "C DbD EbFbF GbG AbA BbCb", "C DbD EbFbF GbG AbBdBbCb",
+    "C DbEdEbFbF GbG AbBdBbCb", "C DbEdEbFbF GbAdAbBdBbCb", "DdDbEdEbFbF GbAdAbBdBbCb",
 };
 
 LONG PitchClassOf(LONG pitch) { return ((pitch % 12) + 12) % 12; }
 
 LONG AccidentalOfChar(char c) {
     switch (c) {
-        // clang-format off
+    // clang-format off
         case ' ': return 3;
         case '#': return 1;
         case 'b': return 4;
@@ -155,7 +151,7 @@ void CKeySigDef::SpellPitchClass(LONG pitchClass, char& letter, LONG& accidental
         accidental = a;
     };
     switch (PitchClassOf(pitchClass)) {
-        // clang-format off
+    // clang-format off
         case 0: set('C', 3); break;
         case 1: sharps && m_count > 0 ? set('C', 1) : set('D', 4); break;
         case 2: set('D', 3); break;
@@ -172,8 +168,8 @@ void CKeySigDef::SpellPitchClass(LONG pitchClass, char& letter, LONG& accidental
     }
 }
 
-void CKeySigDef::SpellPitch(LONG pitch, bool preferPrimary, bool omitInKey, char& letter, LONG& accidental,
-                            bool& inKey, LONG preference) const {
+void CKeySigDef::SpellPitch(LONG pitch, bool preferPrimary, bool omitInKey, char& letter, LONG& accidental, bool& inKey,
+                            LONG preference) const {
     const LONG pref = preference ? preference : m_kind;
     const bool sharpSide = pref == 1 || pref == 2;
     char preferred = 'd';

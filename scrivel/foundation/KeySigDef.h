@@ -13,8 +13,8 @@ constexpr LONG kKeyNoAccidentals = 16;
 
 class CKeySigDef {
 public:
-    LONG m_count = 0;                  // 0..7
-    LONG m_kind = kKeyNoAccidentals;   // kKeySharps, kKeyFlats or kKeyNoAccidentals
+    LONG m_count = 0;                 // 0..7
+    LONG m_kind = kKeyNoAccidentals;  // kKeySharps, kKeyFlats or kKeyNoAccidentals
 
     CKeySigDef() = default;
     CKeySigDef(LONG count, LONG kind) : m_count(count), m_kind(kind) {}

@@ -30,9 +30,8 @@ long long ParseDecimal(std::string_view s) {
 
 // Default beam groups of single-group numerators 1..15 (3 is handled apart).
 const BYTE kDefaultGroups[16][4] = {
-    {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, {3, 2, 0, 0},
-    {3, 3, 0, 0}, {3, 2, 2, 0}, {2, 2, 2, 2}, {3, 3, 3, 0}, {3, 2, 3, 2}, {3, 3, 3, 2},
-    {3, 3, 3, 3}, {4, 3, 3, 3}, {4, 3, 4, 3}, {4, 4, 4, 3},
+    {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, {3, 2, 0, 0}, {3, 3, 0, 0}, {3, 2, 2, 0},
+    {2, 2, 2, 2}, {3, 3, 3, 0}, {3, 2, 3, 2}, {3, 3, 3, 2}, {3, 3, 3, 3}, {4, 3, 3, 3}, {4, 3, 4, 3}, {4, 4, 4, 3},
 };
 }  // namespace
 
@@ -51,7 +50,8 @@ void CMeterDef::SetFromText(std::string_view numeratorText, int denominator) {
         m_symbol = 0;
         return;
     }
-    if (!ParseNumerator(numeratorText)) RaiseEngineError(kInvalidMeterNumeratorError, "Invalid meter numerator", nullptr);
+    if (!ParseNumerator(numeratorText))
+        RaiseEngineError(kInvalidMeterNumeratorError, "Invalid meter numerator", nullptr);
     m_symbol = 0;
 }
 
@@ -98,7 +98,7 @@ bool CMeterDef::operator==(const CMeterDef& o) const {
 
 LONG CMeterDef::GetBeatUnitTicks() const {
     switch (m_den) {
-        // clang-format off
+    // clang-format off
         case 0: KE_INTERNAL_ERROR();
         case 2: return 960;
         case 4: return 480;
@@ -504,7 +504,7 @@ std::string CMeterDef::FormatTempo(LONG quartersPerMinute) const {
         beat = beat * 2 / 3;
     }
     switch (beat) {
-        // clang-format off
+    // clang-format off
         case 30: s += "64th "; break;
         case 60: s += "32nd "; break;
         case 120: s += "sixteenth "; break;
@@ -524,29 +524,30 @@ std::string CMeterDef::FormatTempoMark(LONG microsecondsPerQuarter) const {
     std::int64_t beat = m;
     const bool dottedGroup = GetGroupCount() == 1 && m_groups[0] % 3 == 0;
     switch (m_den) {
-        case 2:
-            code = 211;
-            beat = m * 2;
-            break;
-        case 8:
-            if (dottedGroup) {
-                code = 212;
-                beat = m * 3 / 2;
-            } else {
-                code = 215;
-                beat = m / 2;
-            }
-            break;
-        case 16:
-            if (dottedGroup) {
-                code = 214;
-                beat = m * 3 / 4;
-            } else {
-                code = 216;
-                beat = m / 4;
-            }
-            break;
-        default: break;
+    case 2:
+        code = 211;
+        beat = m * 2;
+        break;
+    case 8:
+        if (dottedGroup) {
+            code = 212;
+            beat = m * 3 / 2;
+        } else {
+            code = 215;
+            beat = m / 2;
+        }
+        break;
+    case 16:
+        if (dottedGroup) {
+            code = 214;
+            beat = m * 3 / 4;
+        } else {
+            code = 216;
+            beat = m / 4;
+        }
+        break;
+    default:
+        break;
     }
     const std::int64_t perMinute = beat > 0 ? 60000000 / beat : 0;
     return "\\" + std::to_string(code) + "= " + std::to_string(perMinute);

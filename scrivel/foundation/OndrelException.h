@@ -66,7 +66,7 @@ inline void RaiseEngineError(std::int32_t code, const std::string& message, cons
 
 // Internal consistency check: raises the internal error naming this file and line.
 #define KE_INTERNAL_ERROR() ::KE::RaiseInternalError(__LINE__, __FILE__)
-#define KE_CHECK(cond) \
-    do {                                   \
-        if (!(cond)) KE_INTERNAL_ERROR();  \
+#define KE_CHECK(cond)                    \
+    do {                                  \
+        if (!(cond)) KE_INTERNAL_ERROR(); \
     } while (0)

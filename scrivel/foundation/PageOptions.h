@@ -9,9 +9,9 @@ namespace KE {
 
 class CPageOptions {
 public:
-    LONG PortraitOrientation = 1;    // 1 portrait, 0 landscape
-    LONG DevModePaperSize = 1;       // the printer's paper-size code (1 letter)
-    LONG MarginUnits = 1;            // 1 thousandths of an inch, 0 hundredths of a millimetre
+    LONG PortraitOrientation = 1;  // 1 portrait, 0 landscape
+    LONG DevModePaperSize = 1;     // the printer's paper-size code (1 letter)
+    LONG MarginUnits = 1;          // 1 thousandths of an inch, 0 hundredths of a millimetre
     std::int16_t FirstPageTopMargin = 750;
     std::int16_t TopMargin = 750;
     std::int16_t BottomMargin = 500;

@@ -36,7 +36,11 @@ public:
 
     CSlice& Set(LONG num, LONG den, LONG offset, bool normalise);
     void Assign(LONG num, LONG den, LONG offset, bool normalise) { Set(num, den, offset, normalise); }
-    void InitFromTicks(LONG ticks) { m_num = ticks; m_den = kSliceDenominator; m_offset = 0; }
+    void InitFromTicks(LONG ticks) {
+        m_num = ticks;
+        m_den = kSliceDenominator;
+        m_offset = 0;
+    }
     void SetZero() { InitFromTicks(0); }
     void CopyFrom(const CSlice& o) { *this = o; }
     static CSlice FromTicks(LONG ticks) { return CSlice(ticks, kSliceDenominator, 0); }
@@ -51,8 +55,16 @@ public:
     CSlice& operator/=(LONG k);
     CSlice& operator%=(const CSlice& b);
     LONG Quotient(const CSlice& b) const;
-    CSlice operator*(LONG k) const { CSlice r(*this); r *= k; return r; }
-    CSlice operator/(LONG k) const { CSlice r(*this); r /= k; return r; }
+    CSlice operator*(LONG k) const {
+        CSlice r(*this);
+        r *= k;
+        return r;
+    }
+    CSlice operator/(LONG k) const {
+        CSlice r(*this);
+        r /= k;
+        return r;
+    }
     CSlice PlusTicks(LONG n) const;
     CSlice MinusTicks(LONG n) const;
 
@@ -65,9 +77,7 @@ public:
     bool operator<=(const CSlice& o) const;
 
     bool IsDefined() const { return m_num != kSliceUndefined; }
-    bool IsNormal() const {
-        return m_num != kSliceBeforeStart && m_num != kSliceAfterEnd && m_num != kSliceUndefined;
-    }
+    bool IsNormal() const { return m_num != kSliceBeforeStart && m_num != kSliceAfterEnd && m_num != kSliceUndefined; }
     bool IsBeforeStart() const { return m_num == kSliceBeforeStart; }
     bool IsAfterEnd() const { return m_num == kSliceAfterEnd; }
     bool IsBeforeStartOfKind(LONG order) const { return m_num == kSliceBeforeStart && m_den == order; }

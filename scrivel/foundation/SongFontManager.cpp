@@ -106,8 +106,7 @@ void CSongFontManager::SetSlotFont(CUndoManager* manager, CPartFonts* part, int 
     if (!part) KE_INTERNAL_ERROR();
     if (manager) {
         const LONG former = part->GetFontSlot(slot);
-        CSongFont* formerFont =
-            (former >= 0 && size_t(former) < m_fonts.size()) ? m_fonts[size_t(former)] : nullptr;
+        CSongFont* formerFont = (former >= 0 && size_t(former) < m_fonts.size()) ? m_fonts[size_t(former)] : nullptr;
         RecordIncremental(manager, new CSongFontManagerUndoableData(part, slot, former, formerFont));
     }
     const LONG index = FindOrAddFont(description, true, manager);
@@ -115,8 +114,7 @@ void CSongFontManager::SetSlotFont(CUndoManager* manager, CPartFonts* part, int 
     if (slot == kFontSlotDefault) part->SetBaseFont(manager, index);
 }
 
-void CSongFontManager::SetFont(CUndoManager* manager, CPartFonts* part, int slot,
-                               const CFontDescription& description) {
+void CSongFontManager::SetFont(CUndoManager* manager, CPartFonts* part, int slot, const CFontDescription& description) {
     SetSlotFont(manager, part, slot, description);
     if (slot == kFontSlotDefault) ResolveInheritedFonts(manager, part);
 }
@@ -242,8 +240,7 @@ void CSongFontManager::DeleteAllFonts(CUndoManager* manager) {
     if (!recorded) m_fonts.clear();
 }
 
-CUndoIncrementalData* CSongFontManager::MergeIncremental(CUndoIncrementalData* oldData,
-                                                         CUndoIncrementalData* newData) {
+CUndoIncrementalData* CSongFontManager::MergeIncremental(CUndoIncrementalData* oldData, CUndoIncrementalData* newData) {
     if (!newData) return oldData;
     if (newData->m_pNext) KE_INTERNAL_ERROR();  // a record that is already chained
     newData->m_pNext = oldData;

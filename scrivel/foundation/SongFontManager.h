@@ -17,8 +17,8 @@ namespace KE {
 class CFontContext;
 class CSongFont;
 
-constexpr LONG kNoSongFont = 32001;   // a slot without font
-constexpr int kAllFontSlots = 20;     // "every slot" in change notifications
+constexpr LONG kNoSongFont = 32001;  // a slot without font
+constexpr int kAllFontSlots = 20;    // "every slot" in change notifications
 
 // Purpose slots.
 enum FontSlot : int {

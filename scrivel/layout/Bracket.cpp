@@ -213,9 +213,8 @@ void CBracket::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool) const {
         bounds = CRect();
         return;
     }
-    bounds = GetType() == kSquareBracket
-                 ? GetBracketBounds(layout, top - kBracketOverhang, bottom + kBracketOverhang)
-                 : GetBraceBounds(layout, top, bottom);
+    bounds = GetType() == kSquareBracket ? GetBracketBounds(layout, top - kBracketOverhang, bottom + kBracketOverhang)
+                                         : GetBraceBounds(layout, top, bottom);
 }
 
 void CBracket::AccumulateSides(CAccumulateSide& info) {

@@ -67,10 +67,10 @@ public:
     bool IsMovable() const override { return true; }
     bool GetHandlePos(COndrelDC* dc, LONG index, CPoint& pos, DWORD& word) override;
     void BeginDrag(COndrelDragRecord& drag, COndrelDC* dc) override;
-    bool DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3,
-                    LONG& outWord, DWORD w4, DWORD w5) override;
-    bool FinishDrag(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3,
-                    LONG& outWord, DWORD w4, DWORD w5) override;
+    bool DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3, LONG& outWord,
+                    DWORD w4, DWORD w5) override;
+    bool FinishDrag(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3, LONG& outWord,
+                    DWORD w4, DWORD w5) override;
 
     // Moves an end of the group to the staff nearest the dropped y (absolute).
     void CommitDrag(LONG handle, LONG droppedY, CLayoutDC* dc);

@@ -28,7 +28,8 @@ CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG firs
     if (part) {
         POSITION pos = nullptr;
         LONG k = 0;
-        for (CStaffDescription* d = part->GetFirstStaffDescription(pos, 0); d; d = part->GetNextStaffDescription(pos, 0)) {
+        for (CStaffDescription* d = part->GetFirstStaffDescription(pos, 0); d;
+             d = part->GetNextStaffDescription(pos, 0)) {
             if (!d->IsShown()) continue;
             auto* staff = new CStaff(system, d);
             staff->SetBandOffset(k++ * kStaffBand);

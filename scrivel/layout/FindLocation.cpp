@@ -159,7 +159,8 @@ void CFindLocation::findVerticalMeasure() {
 }
 
 void CFindLocation::addHit(const CLocationHit& hit) {
-    auto it = std::find_if(m_hits.begin(), m_hits.end(), [&](const CLocationHit& h) { return h.position >= hit.position; });
+    auto it = std::find_if(m_hits.begin(), m_hits.end(),
+                           [&](const CLocationHit& h) { return h.position >= hit.position; });
     if (it != m_hits.end() && it->position == hit.position) {
         if (hit.group > 0 && it->group == 0) *it = hit;
         return;
@@ -191,9 +192,8 @@ void CFindLocation::collectHits() {
             COndrel *single = nullptr, *upper = nullptr, *lower = nullptr;
             if (services) services->GetVoiceChords(cell, single, upper, lower, false);
             bool any = single || upper || lower;
-            bool content = m_request.voiceSelector == 3 || !any ||
-                           (m_request.voiceSelector == 0 && single) || (m_request.voiceSelector == 1 && upper) ||
-                           (m_request.voiceSelector == 2 && lower);
+            bool content = m_request.voiceSelector == 3 || !any || (m_request.voiceSelector == 0 && single) ||
+                           (m_request.voiceSelector == 1 && upper) || (m_request.voiceSelector == 2 && lower);
             if (!content) continue;
         }
         m_hits.push_back(hitAt(s->GetPosition()));
@@ -234,24 +234,30 @@ bool CFindLocation::chooseSlice() {
 
     LONG ticks;
     switch (m_request.mode) {
-        case kFindEarlier: ticks = (earlier ? earlier : later)->position; break;
-        case kFindLater: ticks = later->position; break;
-        case kFindBetween:
-        case kFindBetween2: {
-            LONG xe = earlier ? xOfPosition(earlier->position) : 0;
-            LONG xl = xOfPosition(later->position);
-            if (earlier && toEarlier == 0)
-                ticks = earlier->position;
-            else if (toLater == 0)
-                ticks = later->position;
-            else if (earlier && xe < x && x < xl)
-                ticks = earlier->position + static_cast<LONG>(std::int64_t(later->position - earlier->position) *
-                                                              (x - xe) / (xl - xe));
-            else
-                ticks = nearer->position;
-            break;
-        }
-        default: ticks = nearer->position; break;
+    case kFindEarlier:
+        ticks = (earlier ? earlier : later)->position;
+        break;
+    case kFindLater:
+        ticks = later->position;
+        break;
+    case kFindBetween:
+    case kFindBetween2: {
+        LONG xe = earlier ? xOfPosition(earlier->position) : 0;
+        LONG xl = xOfPosition(later->position);
+        if (earlier && toEarlier == 0)
+            ticks = earlier->position;
+        else if (toLater == 0)
+            ticks = later->position;
+        else if (earlier && xe < x && x < xl)
+            ticks = earlier->position +
+                    static_cast<LONG>(std::int64_t(later->position - earlier->position) * (x - xe) / (xl - xe));
+        else
+            ticks = nearer->position;
+        break;
+    }
+    default:
+        ticks = nearer->position;
+        break;
     }
     m_slice = CSlice::FromTicks(ticks);
     m_verticalSlice = m_verticalMeasure->GetVerticalSlice(m_slice, false);
@@ -302,7 +308,7 @@ bool CFindLocation::findVoiceAndPitch() {
         m_staffStep = 0;
     } else if (!m_noteHead) {
         CStaffArrangement* part = m_score && m_score->GetSongOfScore() ? m_score->GetSongOfScore()->GetCurrentPart()
-                                                                        : nullptr;
+                                                                       : nullptr;
         bool concert = part && !part->GetShowTransposedPitches();
         m_pitch = m_staffMeasure->GetPitchAtPosition(m_slice, m_staffStep, concert);
     }

@@ -47,8 +47,7 @@ public:
     // A closed path of a start point and cubic Bezier segments (three points each), filled.
     virtual void FillBezierPath(const std::vector<CPoint>& points, DWORD state) = 0;
     // Text of a song font with its baseline at y.
-    virtual void DrawText(LONG fontIndex, LONG x, LONG y, const std::string& text, CTextAlign align,
-                          DWORD state) = 0;
+    virtual void DrawText(LONG fontIndex, LONG x, LONG y, const std::string& text, CTextAlign align, DWORD state) = 0;
 
     // ---- derived ----
     // From the top line to the bottom line of a staff of that many lines.

@@ -29,8 +29,7 @@ public:
     // The clef and key signature at a staff measure's start, made, kept or deleted.
     virtual void UpdateMeasureSigns(CMeasure& measure, bool firstInSystem, const CMeasure* previous);
     // The start, start-repeat and end barlines of a measure in its new system.
-    virtual void SetMeasureBarlines(CSystem& system, CVerticalMeasure& measure, bool firstInSystem,
-                                    bool lastToLayOut);
+    virtual void SetMeasureBarlines(CSystem& system, CVerticalMeasure& measure, bool firstInSystem, bool lastToLayOut);
     virtual void LinkEndBarline(CSystem& system);
     virtual void PlaceEndings(CStaff& firstStaff, CLayoutDC* dc);
     // Pieces of spanning objects that reach into the system, or began before it.

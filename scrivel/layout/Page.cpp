@@ -148,8 +148,8 @@ LONG CPage::GetHeadingRoom(COndrelDC* dc) const {
 LONG CPage::GetMaxSystemHeight() const {
     LONG best = 0;
     for (CSystem* s : m_systems)
-        best = std::max(best, s->GetExtraStaffSpacing() + s->GetTopSkyline().GetMaxExtent() +
-                                  s->GetBottomSkyline().GetMaxExtent());
+        best = std::max(
+            best, s->GetExtraStaffSpacing() + s->GetTopSkyline().GetMaxExtent() + s->GetBottomSkyline().GetMaxExtent());
     return best;
 }
 

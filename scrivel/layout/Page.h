@@ -61,7 +61,10 @@ public:
     void SetReservedTop(LONG top) { m_reservedTop = top; }
 
     // ---- geometry ----
-    void SetContentRect(const CRect& rect) { m_content = rect; m_marginRect = rect; }
+    void SetContentRect(const CRect& rect) {
+        m_content = rect;
+        m_marginRect = rect;
+    }
     const CRect& GetContentRect() const { return m_content; }
     LONG GetContentWidth() const { return m_content.Width(); }
     LONG GetContentHeight() const { return m_content.Height(); }

@@ -26,7 +26,6 @@ CScrivelDC::COptions measuringOptions(const CPageDrawingOptions& options) {
 
 }  // namespace
 
-
 namespace {
 
 std::unique_ptr<CScrivelLayoutDC> MakeContext(QPainter* painter, const CPageDrawingOptions& options) {
@@ -96,7 +95,8 @@ LONG DrawPages(CScore& score, QPagedPaintDevice& device, const CPageDrawingOptio
     LONG count = score.GetPageCount();
     if (count == 0) return 0;
     QPainter painter;
-    if (!painter.begin(&device)) RaiseEngineError(kPageOutputError, "The pages could not be drawn on the output device.", "");
+    if (!painter.begin(&device))
+        RaiseEngineError(kPageOutputError, "The pages could not be drawn on the output device.", "");
     double w = device.width(), h = device.height();
     for (LONG i = 0; i < count; ++i) {
         if (i > 0) device.newPage();

@@ -5,8 +5,8 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/LayoutDC.h"
-#include "scrivel/layout/NameFont.h"
 #include "scrivel/layout/LayoutHooks.h"
+#include "scrivel/layout/NameFont.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageFiller.h"
 #include "scrivel/layout/PageLayoutState.h"
@@ -38,8 +38,8 @@ void MeasureNames(CPageLayoutState& state) {
         if (!track->GetName().empty())
             state.longNamesWidth = std::max(state.longNamesWidth, state.dc->GetTextWidth(font, track->GetName()));
         if (!track->GetShortName().empty())
-            state.shortNamesWidth =
-                std::max(state.shortNamesWidth, state.dc->GetTextWidth(font, track->GetShortName()));
+            state.shortNamesWidth = std::max(state.shortNamesWidth,
+                                             state.dc->GetTextWidth(font, track->GetShortName()));
     }
     if (state.longNamesWidth > 0) state.longNamesWidth += kNameGap;
     if (state.shortNamesWidth > 0) state.shortNamesWidth += kNameGap;

@@ -7,8 +7,8 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/LayoutDC.h"
-#include "scrivel/layout/NameFont.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/layout/NameFont.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
@@ -179,7 +179,9 @@ bool CStaff::HasEmptyOutlines() const {
 }
 
 LONG CStaff::GetLayerMiddle(LONG layer, LONG side) const {
-    auto outline = [&](LONG k) -> const CBlockRegion& { return side == 0 ? m_rowAbove[size_t(k)] : m_rowBelow[size_t(k)]; };
+    auto outline = [&](LONG k) -> const CBlockRegion& {
+        return side == 0 ? m_rowAbove[size_t(k)] : m_rowBelow[size_t(k)];
+    };
     checked(layer);
     CRect r = outline(layer).GetBoundingRect();
     if (!outline(layer).IsEmpty()) return (r.top + r.bottom) / 2;

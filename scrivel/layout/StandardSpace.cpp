@@ -19,9 +19,8 @@ struct DurationRow {
 };
 
 constexpr DurationRow kDurations[] = {
-    {0, Used(0)},       {60, Used(96)},   {90, Used(112)},  {120, Used(128)},
-    {180, Used(144)},   {240, Used(160)}, {360, Used(192)}, {480, Used(224)},
-    {720, Used(272)},   {960, Used(304)}, {1440, Used(384)}, {100000, Used(464)},
+    {0, Used(0)},     {60, Used(96)},   {90, Used(112)},  {120, Used(128)}, {180, Used(144)},  {240, Used(160)},
+    {360, Used(192)}, {480, Used(224)}, {720, Used(272)}, {960, Used(304)}, {1440, Used(384)}, {100000, Used(464)},
 };
 
 struct SentinelRow {

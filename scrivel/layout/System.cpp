@@ -373,8 +373,7 @@ bool CSystem::GetHandlePos(COndrelDC* dc, LONG index, CPoint& pos, DWORD& word) 
     return true;
 }
 
-bool CSystem::IntersectsRect(COndrelDC* dc, bool forHitTest, const CRect& rect, LONG& partIndex,
-                             CPoint parentOrigin) {
+bool CSystem::IntersectsRect(COndrelDC* dc, bool forHitTest, const CRect& rect, LONG& partIndex, CPoint parentOrigin) {
     if (HasEnabledHandles()) {
         CPoint origin = IsOriginSentinel(parentOrigin) ? GetAbsoluteOrigin() : GetAbsoluteOrigin(parentOrigin);
         CRect size = dc->DeviceToLogical(CRect(0, 0, g_handleWidth, g_handleHeight));

@@ -88,7 +88,9 @@ public:
     bool HasKeepSystemWithPrevious() const;
     void SetMeasureLayoutsDone();
     void InvalidateMeasures();
-    void ModifyLayoutFlags(LONG bits, bool clear) { m_layoutFlags = clear ? (m_layoutFlags & ~bits) : (m_layoutFlags | bits); }
+    void ModifyLayoutFlags(LONG bits, bool clear) {
+        m_layoutFlags = clear ? (m_layoutFlags & ~bits) : (m_layoutFlags | bits);
+    }
     LONG GetLayoutFlags() const { return m_layoutFlags; }
 
     // ---- geometry ----
@@ -151,10 +153,10 @@ public:
     bool GetHandlePos(COndrelDC* dc, LONG index, CPoint& pos, DWORD& word) override;
     bool IntersectsRect(COndrelDC* dc, bool forHitTest, const CRect& rect, LONG& partIndex,
                         CPoint parentOrigin) override;
-    bool DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3,
-                    LONG& outWord, DWORD w4, DWORD w5) override;
-    bool FinishDrag(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3,
-                    LONG& outWord, DWORD w4, DWORD w5) override;
+    bool DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3, LONG& outWord,
+                    DWORD w4, DWORD w5) override;
+    bool FinishDrag(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3, LONG& outWord,
+                    DWORD w4, DWORD w5) override;
     // Deletes its staves, brackets, spanning pieces and the vertical measures it holds.
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
 

@@ -50,8 +50,7 @@ void SetGroupFlags(CSystem& system) {
         CStaff* last = system.FindStaffOfTrack(b->GetLastTrack());
         if (!first || !last) continue;
         LONG i = system.GetStaffIndex(first), j = system.GetStaffIndex(last);
-        for (LONG k = i; k <= j; ++k)
-            staves[static_cast<size_t>(k)]->SetGroupFlags(k == i, k == j);
+        for (LONG k = i; k <= j; ++k) staves[static_cast<size_t>(k)]->SetGroupFlags(k == i, k == j);
     }
 }
 

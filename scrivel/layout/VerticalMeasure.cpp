@@ -80,8 +80,7 @@ CVerticalSlice* CVerticalMeasure::FindSliceBefore(const CSlice& position, bool r
     return nullptr;
 }
 
-void CVerticalMeasure::FindSlicesAround(const CSlice& position, CVerticalSlice*& before,
-                                        CVerticalSlice*& after) const {
+void CVerticalMeasure::FindSlicesAround(const CSlice& position, CVerticalSlice*& before, CVerticalSlice*& after) const {
     before = after = nullptr;
     for (CVerticalSlice* s : m_slices) {
         if (s->GetPosition() <= position) before = s;

@@ -13,9 +13,7 @@ IMPLEMENT_DYNAMIC(CVerticalObject, COndrelLinkedToEngrave)
 
 CVerticalObject::~CVerticalObject() { UnlinkEngrave(false); }
 
-CVerticalMeasure* CVerticalObject::GetOwnerObject() const {
-    return m_slice ? m_slice->GetVerticalMeasure() : nullptr;
-}
+CVerticalMeasure* CVerticalObject::GetOwnerObject() const { return m_slice ? m_slice->GetVerticalMeasure() : nullptr; }
 
 CSlice CVerticalObject::GetSlice() const { return m_slice ? m_slice->GetPosition() : CSlice(); }
 

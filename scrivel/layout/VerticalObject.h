@@ -3,8 +3,8 @@
 // vertical measure: it hangs on a vertical slice (its parent) and takes its x
 // from it. Cells, barlines and space objects derive from it; the concrete
 // symbol classes live with the symbols and fill in the drawing.
-#include "scrivel/score/OndrelLinkedToEngrave.h"
 #include "scrivel/foundation/Slice.h"
+#include "scrivel/score/OndrelLinkedToEngrave.h"
 
 namespace KE {
 

@@ -121,8 +121,10 @@ void CVerticalSlice::DeleteHierarchy(bool detach, bool, LONG, LONG) {
         // A cell also leaves its measure's kind list.
         if (o->IsCell()) {
             auto* cell = static_cast<CCell*>(o);
-            if (cell->GetMeasure()) cell->DeleteHierarchy(true, true, 0, 0);
-            else o->DeleteHierarchy(false, true, 0, 0);
+            if (cell->GetMeasure())
+                cell->DeleteHierarchy(true, true, 0, 0);
+            else
+                o->DeleteHierarchy(false, true, 0, 0);
         } else {
             o->DeleteHierarchy(false, true, 0, 0);
         }

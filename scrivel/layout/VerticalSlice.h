@@ -3,8 +3,8 @@
 // measure at which something stands on some staff, the chain of vertical
 // objects (cells, barlines, space objects) that stand there on every staff,
 // and the column's x, extents and widths that spacing gives it.
-#include "scrivel/score/Ondrel.h"
 #include "scrivel/foundation/Slice.h"
+#include "scrivel/score/Ondrel.h"
 
 namespace KE {
 

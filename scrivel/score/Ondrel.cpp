@@ -64,8 +64,7 @@ bool COndrel::HitTest(LONG x, LONG y, LONG inflateX, LONG inflateY, COndrelDC* d
     return r.PtInRect(CPoint(x, y));
 }
 
-bool COndrel::IntersectsRect(COndrelDC* dc, bool forHitTest, const CRect& rect, LONG& partIndex,
-                             CPoint parentOrigin) {
+bool COndrel::IntersectsRect(COndrelDC* dc, bool forHitTest, const CRect& rect, LONG& partIndex, CPoint parentOrigin) {
     if (IsOriginSentinel(parentOrigin)) parentOrigin = GetParentAbsoluteOrigin();
     CPoint offset;
     GetOffset(offset);
@@ -108,10 +107,17 @@ COndrel* COndrel::GetLastPiece() { return this; }
 
 void COndrel::SetFlags(DWORD bits, int mode) {
     switch (mode) {
-        case kFlagsSet: m_state |= bits; break;
-        case kFlagsClear: m_state &= ~bits; break;
-        case kFlagsReplace: m_state = bits; break;
-        default: break;
+    case kFlagsSet:
+        m_state |= bits;
+        break;
+    case kFlagsClear:
+        m_state &= ~bits;
+        break;
+    case kFlagsReplace:
+        m_state = bits;
+        break;
+    default:
+        break;
     }
 }
 
@@ -190,8 +196,8 @@ bool COndrel::GetHandlePos(COndrelDC* dc, LONG, CPoint& pos, DWORD& word) {
 
 void COndrel::BeginDrag(COndrelDragRecord&, COndrelDC*) {}
 
-bool COndrel::DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD, DWORD, DWORD,
-                         LONG& outWord, DWORD, DWORD w5) {
+bool COndrel::DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD, DWORD, DWORD, LONG& outWord,
+                         DWORD, DWORD w5) {
     if (!IsMovable()) {
         outWord = 0;
         return false;

@@ -12,8 +12,8 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
-#include "scrivel/score/ListDescendentInfo.h"
 #include "scrivel/foundation/OndrelGeometry.h"
+#include "scrivel/score/ListDescendentInfo.h"
 
 namespace KE {
 
@@ -66,7 +66,7 @@ enum : LONG {
 // A drag of one handle of one piece of an object.
 struct COndrelDragRecord {
     LONG handleIndex = 0;
-    CPoint grab;     // pointer minus handle position at the start
+    CPoint grab;  // pointer minus handle position at the start
     CPoint start;
     CPoint current;
     COndrel* object = nullptr;  // the piece being dragged
@@ -231,11 +231,10 @@ public:
     // Mode 0 ORs the bits in, 1 clears them, 2 replaces the word; others do nothing.
     virtual void SetFlags(DWORD bits, int mode);
     virtual bool ApplyHighlight(CHighlightDescendentObjects& info);
-    virtual void Highlight(DWORD bits, int mode, LONG route, COndrelDC* dc, COndrelWindow* window,
-                           bool invalidate);
+    virtual void Highlight(DWORD bits, int mode, LONG route, COndrelDC* dc, COndrelWindow* window, bool invalidate);
     virtual void HideForDrag(COndrelDC* dc, COndrelWindow* window);
-    virtual bool Draw(COndrelDC* dc, const CRect& clip, bool clipTest, const CRuntimeClass* eventClass,
-                      LONG eventKind, BYTE display, CPoint parentOrigin);
+    virtual bool Draw(COndrelDC* dc, const CRect& clip, bool clipTest, const CRuntimeClass* eventClass, LONG eventKind,
+                      BYTE display, CPoint parentOrigin);
     virtual bool DrawsAfterDescendents() const;
     virtual void DrawSelf(COndrelDC* dc);
     virtual void DrawSelfWithState(COndrelDC* dc, CScorePage* page, DWORD state);
@@ -248,10 +247,10 @@ public:
     virtual void DrawHandle(COndrelDC* dc, LONG x, LONG y, bool selected, bool filled);
     virtual bool GetHandlePos(COndrelDC* dc, LONG index, CPoint& pos, DWORD& word);
     virtual void BeginDrag(COndrelDragRecord& drag, COndrelDC* dc);
-    virtual bool DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2,
-                            DWORD w3, LONG& outWord, DWORD w4, DWORD w5);
-    virtual bool FinishDrag(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2,
-                            DWORD w3, LONG& outWord, DWORD w4, DWORD w5);
+    virtual bool DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3,
+                            LONG& outWord, DWORD w4, DWORD w5);
+    virtual bool FinishDrag(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3,
+                            LONG& outWord, DWORD w4, DWORD w5);
     virtual void EndDrag(COndrelDC* dc, DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5, DWORD w6);
     virtual bool IsCell() const;
     virtual bool HasText() const;
@@ -316,8 +315,8 @@ public:
                              bool stopAfterNoteHeads);
     void AccumulateTopBottom(COndrelDC* dc, CSideProfile* top, CSideProfile* bottom, LONG extraX, LONG extraY);
     void GetExtentRect(CRect& out, COndrelDC* dc, bool bareChord, LONG side);
-    COndrel* GetFirstDescendentOfClass(CDescendentIterator& it, const CRuntimeClass* cls, bool forward,
-                                       LONG route, bool exact);
+    COndrel* GetFirstDescendentOfClass(CDescendentIterator& it, const CRuntimeClass* cls, bool forward, LONG route,
+                                       bool exact);
     COndrel* GetNextDescendent(CDescendentIterator& it);
     void SetIteratorPosition(CDescendentIterator& it, COndrel* object, bool forward, LONG route, bool exact);
     void DeleteDescendentsOfClass(const CRuntimeClass* cls, bool forward);

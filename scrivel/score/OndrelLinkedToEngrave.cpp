@@ -1,7 +1,7 @@
 #include "scrivel/score/OndrelLinkedToEngrave.h"
 
-#include "scrivel/score/EngraveLink.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/EngraveLink.h"
 #include "scrivel/score/Score.h"
 
 namespace KE {

@@ -1,7 +1,7 @@
 #include "scrivel/score/OndrelPtr.h"
 
-#include "scrivel/score/Ondrel.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/Ondrel.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/ScoreSong.h"
 
@@ -17,10 +17,7 @@ COndrelPtr::COndrelPtr(CScore* score) : m_score(score) {
     Register();
 }
 
-COndrelPtr::COndrelPtr(const COndrelPtr& other)
-    : m_score(other.m_score), m_song(other.m_song) {
-    Register();
-}
+COndrelPtr::COndrelPtr(const COndrelPtr& other) : m_score(other.m_score), m_song(other.m_song) { Register(); }
 
 COndrelPtr::~COndrelPtr() {
     // A handle without a song was never registered; a destructor cannot report it.

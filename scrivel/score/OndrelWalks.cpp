@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "scrivel/score/DescendentIterator.h"
-#include "scrivel/score/Ondrel.h"
 #include "scrivel/foundation/OndrelDC.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/DescendentIterator.h"
+#include "scrivel/score/Ondrel.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/score/ScoreServices.h"
@@ -91,9 +91,8 @@ bool COndrel::CSelectOndrels::Visit(COndrel* o) {
     const CRuntimeClass* cls = o->GetRuntimeClass();
     if (m_oneClass && m_selectionClass) {
         CScoreServices* services = CScoreServices::Get();
-        bool take = cls == m_selectionClass ||
-                    (m_restsWithNoteHeads && services && cls == services->RestClass() &&
-                     FirstSelectedIsNoteHead(m_score));
+        bool take = cls == m_selectionClass || (m_restsWithNoteHeads && services && cls == services->RestClass() &&
+                                                FirstSelectedIsNoteHead(m_score));
         if (!take) {
             SelectGoDeeper(o, *this, m_outside);
             return true;
@@ -337,30 +336,38 @@ void COndrel::GetExtentRect(CRect& out, COndrelDC* dc, bool bareChord, LONG side
     if (info.m_leastX > info.m_greatestX) info.m_leastX = info.m_greatestX = 0;
     if (info.m_leastY > info.m_greatestY) info.m_leastY = info.m_greatestY = 0;
     switch (side) {
-        case kSideLeftRight: out = CRect(-info.m_left, info.m_leastY, info.m_right, info.m_greatestY); break;
-        case kSideTopBottom: out = CRect(info.m_leastX, -info.m_top, info.m_greatestX, info.m_bottom); break;
-        default: out = CRect(-info.m_left, -info.m_top, info.m_right, info.m_bottom); break;
+    case kSideLeftRight:
+        out = CRect(-info.m_left, info.m_leastY, info.m_right, info.m_greatestY);
+        break;
+    case kSideTopBottom:
+        out = CRect(info.m_leastX, -info.m_top, info.m_greatestX, info.m_bottom);
+        break;
+    default:
+        out = CRect(-info.m_left, -info.m_top, info.m_right, info.m_bottom);
+        break;
     }
 }
 
 void COndrel::CAccumulateSide::AddRect(LONG left, LONG top, LONG right, LONG bottom) {
     CRect r(left, top, right, bottom);
     switch (m_side) {
-        case kSideAll:
-            AddOneSide(kSideLeft, r);
-            AddOneSide(kSideRight, r);
-            AddOneSide(kSideTop, r);
-            AddOneSide(kSideBottom, r);
-            break;
-        case kSideTopBottom:
-            AddOneSide(kSideTop, r);
-            AddOneSide(kSideBottom, r);
-            break;
-        case kSideLeftRight:
-            AddOneSide(kSideLeft, r);
-            AddOneSide(kSideRight, r);
-            break;
-        default: AddOneSide(m_side, r); break;
+    case kSideAll:
+        AddOneSide(kSideLeft, r);
+        AddOneSide(kSideRight, r);
+        AddOneSide(kSideTop, r);
+        AddOneSide(kSideBottom, r);
+        break;
+    case kSideTopBottom:
+        AddOneSide(kSideTop, r);
+        AddOneSide(kSideBottom, r);
+        break;
+    case kSideLeftRight:
+        AddOneSide(kSideLeft, r);
+        AddOneSide(kSideRight, r);
+        break;
+    default:
+        AddOneSide(m_side, r);
+        break;
     }
 }
 
@@ -372,43 +379,44 @@ void COndrel::CAccumulateSide::AddOneSide(LONG side, CRect r) {
     // along the side is taken from every rectangle.
     bool onlyOut = m_regions != 0;
     switch (side) {
-        case kSideLeft:
-            if (onlyOut && r.left >= 0) return;
-            if (m_regions && m_leftRegion) m_leftRegion->AddSegment(r.top, r.bottom, -r.left);
-            if (m_extents) {
-                m_left = std::max(m_left, -r.left);
-                m_leastY = std::min(m_leastY, r.top);
-                m_greatestY = std::max(m_greatestY, r.bottom);
-            }
-            break;
-        case kSideRight:
-            if (onlyOut && r.right <= 0) return;
-            if (m_regions && m_rightRegion) m_rightRegion->AddSegment(r.top, r.bottom, r.right);
-            if (m_extents) {
-                m_right = std::max(m_right, r.right);
-                m_leastY = std::min(m_leastY, r.top);
-                m_greatestY = std::max(m_greatestY, r.bottom);
-            }
-            break;
-        case kSideTop:
-            if (onlyOut && r.top >= 0) return;
-            if (m_regions && m_topRegion) m_topRegion->AddSegment(r.left, r.right, -r.top);
-            if (m_extents) {
-                m_top = std::max(m_top, -r.top);
-                m_leastX = std::min(m_leastX, r.left);
-                m_greatestX = std::max(m_greatestX, r.right);
-            }
-            break;
-        case kSideBottom:
-            if (onlyOut && r.bottom <= 0) return;
-            if (m_regions && m_bottomRegion) m_bottomRegion->AddSegment(r.left, r.right, r.bottom);
-            if (m_extents) {
-                m_bottom = std::max(m_bottom, r.bottom);
-                m_leastX = std::min(m_leastX, r.left);
-                m_greatestX = std::max(m_greatestX, r.right);
-            }
-            break;
-        default: KE_INTERNAL_ERROR();
+    case kSideLeft:
+        if (onlyOut && r.left >= 0) return;
+        if (m_regions && m_leftRegion) m_leftRegion->AddSegment(r.top, r.bottom, -r.left);
+        if (m_extents) {
+            m_left = std::max(m_left, -r.left);
+            m_leastY = std::min(m_leastY, r.top);
+            m_greatestY = std::max(m_greatestY, r.bottom);
+        }
+        break;
+    case kSideRight:
+        if (onlyOut && r.right <= 0) return;
+        if (m_regions && m_rightRegion) m_rightRegion->AddSegment(r.top, r.bottom, r.right);
+        if (m_extents) {
+            m_right = std::max(m_right, r.right);
+            m_leastY = std::min(m_leastY, r.top);
+            m_greatestY = std::max(m_greatestY, r.bottom);
+        }
+        break;
+    case kSideTop:
+        if (onlyOut && r.top >= 0) return;
+        if (m_regions && m_topRegion) m_topRegion->AddSegment(r.left, r.right, -r.top);
+        if (m_extents) {
+            m_top = std::max(m_top, -r.top);
+            m_leastX = std::min(m_leastX, r.left);
+            m_greatestX = std::max(m_greatestX, r.right);
+        }
+        break;
+    case kSideBottom:
+        if (onlyOut && r.bottom <= 0) return;
+        if (m_regions && m_bottomRegion) m_bottomRegion->AddSegment(r.left, r.right, r.bottom);
+        if (m_extents) {
+            m_bottom = std::max(m_bottom, r.bottom);
+            m_leastX = std::min(m_leastX, r.left);
+            m_greatestX = std::max(m_greatestX, r.right);
+        }
+        break;
+    default:
+        KE_INTERNAL_ERROR();
     }
 }
 
@@ -450,8 +458,8 @@ void COndrel::CAccumulateSide::AddSlope(bool top, LONG x0, LONG y0, LONG x1, LON
     }
 }
 
-COndrel* COndrel::GetFirstDescendentOfClass(CDescendentIterator& it, const CRuntimeClass* cls, bool forward,
-                                            LONG route, bool exact) {
+COndrel* COndrel::GetFirstDescendentOfClass(CDescendentIterator& it, const CRuntimeClass* cls, bool forward, LONG route,
+                                            bool exact) {
     if (cls == GetRuntimeClass()) KE_INTERNAL_ERROR();
     it.m_forward = forward ? 1 : 0;
     it.m_route = route;

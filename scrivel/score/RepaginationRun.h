@@ -41,8 +41,8 @@ public:
 class CRepaginationRun {
 public:
     // Building the run resets stop requested, sets running and resets finished.
-    CRepaginationRun(CScore* score, std::unique_ptr<CPageLayouter> layouter, std::unique_ptr<COndrelDC> dc,
-                     HWND view, LONG neededMeasure);
+    CRepaginationRun(CScore* score, std::unique_ptr<CPageLayouter> layouter, std::unique_ptr<COndrelDC> dc, HWND view,
+                     LONG neededMeasure);
     CRepaginationRun(const CRepaginationRun&) = delete;
     CRepaginationRun& operator=(const CRepaginationRun&) = delete;
     ~CRepaginationRun();

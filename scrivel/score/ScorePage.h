@@ -17,9 +17,15 @@ public:
     void SetPageIndex(LONG index) { m_pageIndex = index; }
     LONG GetFirstMeasure() const { return m_firstMeasure; }
     LONG GetMeasureCount() const { return m_measureCount; }
-    void SetMeasures(LONG first, LONG count) { m_firstMeasure = first; m_measureCount = count; }
+    void SetMeasures(LONG first, LONG count) {
+        m_firstMeasure = first;
+        m_measureCount = count;
+    }
     LONG GetLastMeasure() const { return m_firstMeasure + m_measureCount - 1; }
-    void GetMeasureRange(LONG& first, LONG& last) const { first = m_firstMeasure; last = GetLastMeasure(); }
+    void GetMeasureRange(LONG& first, LONG& last) const {
+        first = m_firstMeasure;
+        last = GetLastMeasure();
+    }
 
     // Sets or clears the in-use flag under the score's page lock, and with it
     // the score's no-page-in-use event.

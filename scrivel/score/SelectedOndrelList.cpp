@@ -5,8 +5,8 @@
 
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/MeterDef.h"
-#include "scrivel/score/Ondrel.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/Ondrel.h"
 #include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScoreServices.h"
@@ -164,7 +164,8 @@ void CSelectedOndrelList::SetEntrySelected(Node* n, bool selected, bool notify) 
     n->ptr->m_selected = selected ? 1 : 0;
     UpdateHighlight(n->ptr);
     if (notify)
-        if (COndrel* o = n->ptr->Resolve(true)) CallEngineSelectionHook(selected ? kNotifySelected : kNotifyDeselected, o);
+        if (COndrel* o = n->ptr->Resolve(true))
+            CallEngineSelectionHook(selected ? kNotifySelected : kNotifyDeselected, o);
 }
 
 void CSelectedOndrelList::Unselect(Node* n) {

@@ -4,10 +4,14 @@ namespace KE {
 
 bool CSelectionRegion::HoldsVoiceOtherThan(LONG voice) const {
     switch (voice) {
-        case 0: return m_upper || m_lower;
-        case 1: return m_single || m_lower;
-        case 2: return m_single || m_upper;
-        default: return false;
+    case 0:
+        return m_upper || m_lower;
+    case 1:
+        return m_single || m_lower;
+    case 2:
+        return m_single || m_upper;
+    default:
+        return false;
     }
 }
 

@@ -10,7 +10,10 @@ class CTrack;
 
 class CSelectionRegion {
 public:
-    CSelectionRegion() { m_start.Clear(); m_end.Clear(); }
+    CSelectionRegion() {
+        m_start.Clear();
+        m_end.Clear();
+    }
 
     // A voice flag other than the given voice's is set (voices 0 single,
     // 1 upper, 2 lower; any other value answers false).

@@ -4,8 +4,8 @@
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScoreServices.h"
-#include "scrivel/song/ScoreSong.h"
 #include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/song/ScoreSong.h"
 
 namespace KE {
 
@@ -23,8 +23,8 @@ CSelectionRegion* CSelectionRegionList::AddRegion(CTrack* track, const CLocation
     return r;
 }
 
-void CSelectionRegionList::BuildFromSelection(const CSelectedOndrelList& selection, bool touchingMerges,
-                                              bool skipRests, bool separateVoices, bool playedLengths) {
+void CSelectionRegionList::BuildFromSelection(const CSelectedOndrelList& selection, bool touchingMerges, bool skipRests,
+                                              bool separateVoices, bool playedLengths) {
     RemoveAllRegions();
     CScoreServices* s = CScoreServices::Get();
     if (!s) return;
@@ -110,7 +110,8 @@ void CSelectionRegionList::SelectObjectsOfClassInRegions(CSelectedOndrelList& se
     CTrack* conductor = song ? song->GetConductorTrack() : nullptr;
     for (CSelectionRegion* r : m_regions) {
         CDescendentIterator it;
-        for (COndrel* o = score->GetFirstDescendentOfClass(it, cls, true, 1, true); o; o = score->GetNextDescendent(it)) {
+        for (COndrel* o = score->GetFirstDescendentOfClass(it, cls, true, 1, true); o;
+             o = score->GetNextDescendent(it)) {
             CLocation at;
             // Objects of the class are expected to stand at a time of their own.
             if (!o->GetOwnLocation(at)) return;

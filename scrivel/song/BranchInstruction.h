@@ -37,9 +37,12 @@ class CBranchInstruction : public CObject, public CUndoObj {
     DECLARE_SERIAL(CBranchInstruction)
 public:
     CBranchInstruction() : CUndoObj(nullptr) {}
-    CBranchInstruction(CUndoManager* undo, int first, int continuation, const std::string& label, int count,
-                       int pass)
-        : CUndoObj(undo), m_nContinuation(continuation), m_nCount(count), m_strLabel(label), m_nPass(pass),
+    CBranchInstruction(CUndoManager* undo, int first, int continuation, const std::string& label, int count, int pass)
+        : CUndoObj(undo),
+          m_nContinuation(continuation),
+          m_nCount(count),
+          m_strLabel(label),
+          m_nPass(pass),
           m_nFirst(first) {}
     ~CBranchInstruction() override = default;
     CBranchInstruction(const CBranchInstruction&) = delete;

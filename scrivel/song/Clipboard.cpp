@@ -69,9 +69,9 @@ int CClipboard::Cut(const CEventCopyFilter* filter, const CLocation& start, cons
     return copyRange(filter, start, end, skipOffset, includeConductor, firstTrack, lastTrack, part, true);
 }
 
-int CClipboard::copyRange(const CEventCopyFilter* filter, const CLocation& start, const CLocation& end,
-                          LONG skipOffset, bool includeConductor, CTrack* firstTrack, CTrack* lastTrack,
-                          CStaffArrangement* part, bool cut) {
+int CClipboard::copyRange(const CEventCopyFilter* filter, const CLocation& start, const CLocation& end, LONG skipOffset,
+                          bool includeConductor, CTrack* firstTrack, CTrack* lastTrack, CStaffArrangement* part,
+                          bool cut) {
     CSong* source = firstTrack ? firstTrack->GetSong() : nullptr;
     if (!source) KE_INTERNAL_ERROR();
     // Copying splits the source's notes at the region's edges and joins them
@@ -123,8 +123,7 @@ int CClipboard::copyRange(const CEventCopyFilter* filter, const CLocation& start
                     destination->EnsureMeasureCount(nullptr, count);
                     destination->LinkToSourceTrack(nullptr, considered);
                 }
-                destination->CopyRegion(nullptr, filter, considered, options, start, end,
-                                        CLocation(0, start.m_slice));
+                destination->CopyRegion(nullptr, filter, considered, options, start, end, CLocation(0, start.m_slice));
                 if (cut) considered->ClearRegion(sourceUndo, filter, start, end, true);
             }
             if (considered == firstTrack) {

@@ -6,15 +6,15 @@
 #include <cstdlib>
 
 #include "platform/core/Archive.h"
-#include "scrivel/song/EngraveBarline.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventPassThrough.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/events/MidiEvent.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/BranchInstruction.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureArray.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/PlayOrderList.h"
 #include "scrivel/song/RepeatCompiler.h"
 #include "scrivel/song/Song.h"
@@ -337,8 +337,7 @@ void CConductor::StepLocationByBeat(CLocation& out, const CLocation& location, b
     out = CLocation(m, ticksSlice(meter.BeatToTicks(beat, 0)));
 }
 
-void CConductor::MapLocationsToTicks(const std::vector<CLocation>& locations,
-                                     std::map<CLocation, LONG>& set) const {
+void CConductor::MapLocationsToTicks(const std::vector<CLocation>& locations, std::map<CLocation, LONG>& set) const {
     for (const CLocation& location : locations)
         if (set.find(location) == set.end()) set.emplace(location, GetTickOfLocation(location));
 }
@@ -373,8 +372,8 @@ CLocation CConductor::MeasureBeatTickToLocation(int measure, int beat, int tick)
     const int index = measure - (song ? song->GetFirstMeasureNumber() : 1);
     const CMeterDef meter = meterForText(index);
     const std::int64_t length = meter.GetMeasureTicks();
-    const std::int64_t ticks =
-        std::clamp<std::int64_t>(std::int64_t(beat - 1) * meter.GetBeatTicks() + tick, 0, length);
+    const std::int64_t ticks = std::clamp<std::int64_t>(std::int64_t(beat - 1) * meter.GetBeatTicks() + tick, 0,
+                                                        length);
     if (ticks == length - 1) return CLocation(index + 1, ticksSlice(0));
     return CLocation(index, ticksSlice(static_cast<LONG>(ticks)));
 }
@@ -740,8 +739,8 @@ void CConductor::ClearInstructionChains(CUndoManager* undo, int chain) {
 }
 
 CBranchInstruction* CConductor::AddBranchInstruction(CUndoManager* undo, int chain, CBranchInstruction* previous,
-                                                     int first, int attach, int continuation,
-                                                     const std::string& label, int count, int pass) {
+                                                     int first, int attach, int continuation, const std::string& label,
+                                                     int count, int pass) {
     CConductorMeasure* m = GetMeasure(attach, undo, CreateMissing::Yes, FinalBarline::Stays);
     CBranchInstruction* instruction = m->AppendBranchInstruction(undo, chain, first, continuation, label, count, pass);
     if (previous) previous->SetContinuation(undo, first);

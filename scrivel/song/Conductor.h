@@ -172,9 +172,8 @@ public:
     // `count` measures of the meter at the position; with shiftTracks every
     // track's music from there on moves by their length (notes cut at the
     // position first with splitNotes). Returns nothing; keeps the final barline.
-    void InsertMeasures(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int position,
-                        int count, bool shiftTracks, bool splitNotes, bool keepSpanning, bool copy,
-                        CListTieReConnect* ties);
+    void InsertMeasures(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int position, int count,
+                        bool shiftTracks, bool splitNotes, bool keepSpanning, bool copy, CListTieReConnect* ties);
     // Deletes `count` measures (clamped) and their music; tick-0 settings stay.
     void DeleteMeasures(CUndoManager* undo, int position, int count, bool deleteTrackMeasures, bool keepSpanning,
                         bool copy);
@@ -227,9 +226,9 @@ public:
     void CompileBranchInstructions(CUndoManager* undo, bool copyToActive);
     void CopyCompiledInstructions(CUndoManager* undo, bool keepHandEdited, int index);
     void ClearInstructionChains(CUndoManager* undo, int chain);
-    CBranchInstruction* AddBranchInstruction(CUndoManager* undo, int chain, CBranchInstruction* previous,
-                                             int first, int attach, int continuation, const std::string& label,
-                                             int count, int pass);
+    CBranchInstruction* AddBranchInstruction(CUndoManager* undo, int chain, CBranchInstruction* previous, int first,
+                                             int attach, int continuation, const std::string& label, int count,
+                                             int pass);
     // Keeps active instructions on the same music when measures first..last
     // are inserted (or deleted).
     void ShiftInstructionTargets(CUndoManager* undo, bool inserting, int first, int last);

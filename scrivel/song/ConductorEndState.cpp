@@ -1,8 +1,8 @@
 #include "scrivel/song/ConductorEndState.h"
 
-#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/EngraveBarline.h"
 
 namespace KE {
 

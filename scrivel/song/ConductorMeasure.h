@@ -83,8 +83,8 @@ public:
     // For dynamic creation while a song file is read: layout state 1.
     CConductorMeasure();
     // A new measure of the meter and grouping, no displayed meter, layout state 1.
-    CConductorMeasure(CUndoManager* undo, int index, LONG startTick, const CMeterDef& meter,
-                      const CMeterDef& grouping, CConductorMeasureArray* owner);
+    CConductorMeasure(CUndoManager* undo, int index, LONG startTick, const CMeterDef& meter, const CMeterDef& grouping,
+                      CConductorMeasureArray* owner);
     ~CConductorMeasure() override;
 
     // Base pass: the track-measure part, then the measure's own fields with

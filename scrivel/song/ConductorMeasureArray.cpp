@@ -58,8 +58,7 @@ LONG CConductorMeasureArray::lastLength() const {
 // ---------------------------------------------------------------------------
 // Structure
 
-void CConductorMeasureArray::Append(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping,
-                                    int target) {
+void CConductorMeasureArray::Append(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int target) {
     while (GetSize() < target) {
         CConductorMeasure* last = GetLast();
         const LONG start = last ? last->GetEndTick() : 0;

@@ -33,8 +33,7 @@ public:
     // Appends measures of the meter and grouping until there are `target`.
     void Append(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int target);
     // n new measures at the position; later measures move and are renumbered.
-    void InsertMeasures(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int position,
-                        int n);
+    void InsertMeasures(CUndoManager* undo, const CMeterDef& meter, const CMeterDef& grouping, int position, int n);
     // Removes n measures from the position; later measures move back.
     void DeleteMeasures(CUndoManager* undo, int position, int n);
     // Empties the array and appends a copy of each measure of the other

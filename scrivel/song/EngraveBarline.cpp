@@ -37,8 +37,10 @@ CTrackMeasure* CEngraveBarline::GetMeasure() const { return DYNAMIC_DOWNCAST(CTr
 void CEngraveBarline::SetMeasure(CTrackMeasure* measure) { SetOwnerField(measure); }
 
 void CEngraveBarline::SetStyle(CUndoManager* undo, int style) {
-    if (GetOwner()) Touch(undo);
-    else PrepareModify(undo);
+    if (GetOwner())
+        Touch(undo);
+    else
+        PrepareModify(undo);
     m_nStyle[0] = style;
 }
 
@@ -47,8 +49,10 @@ void CEngraveBarline::GetStyleWords(int words[3]) const {
 }
 
 void CEngraveBarline::SetStyleWords(CUndoManager* undo, const int words[3]) {
-    if (GetOwner()) Touch(undo);
-    else PrepareModify(undo);
+    if (GetOwner())
+        Touch(undo);
+    else
+        PrepareModify(undo);
     for (int i = 0; i < 3; ++i) m_nStyle[i] = words[i];
 }
 

@@ -21,9 +21,9 @@ void CHideTypesOfObjects::CopyFrom(const CHideTypesOfObjects& o) {
 bool CHideTypesOfObjects::operator==(const CHideTypesOfObjects& o) const {
     return m_HideLyrics == o.m_HideLyrics && m_HideChordNames == o.m_HideChordNames &&
            m_HideRehearsalMarks == o.m_HideRehearsalMarks &&
-           m_HideInstrumentSoundChanges == o.m_HideInstrumentSoundChanges &&
-           m_HideOrnaments == o.m_HideOrnaments && m_HideBrackets == o.m_HideBrackets &&
-           m_RevealHiddenRests == o.m_RevealHiddenRests && m_RevealHiddenLyrics == o.m_RevealHiddenLyrics;
+           m_HideInstrumentSoundChanges == o.m_HideInstrumentSoundChanges && m_HideOrnaments == o.m_HideOrnaments &&
+           m_HideBrackets == o.m_HideBrackets && m_RevealHiddenRests == o.m_RevealHiddenRests &&
+           m_RevealHiddenLyrics == o.m_RevealHiddenLyrics;
 }
 
 // The current form: one byte per flag. The version gates of older files belong

@@ -102,8 +102,7 @@ void CKeyboardTrackWindow::Shift(int count) {
     }
 }
 
-void CKeyboardTrackWindow::Step(const SStaffSuggestionChecks& checks, bool final,
-                                std::vector<CStaffSuggestion>& list) {
+void CKeyboardTrackWindow::Step(const SStaffSuggestionChecks& checks, bool final, std::vector<CStaffSuggestion>& list) {
     auto splitCheck = [&](const SSlot& slot) { return checks.splitHands && CheckSplitHands(slot.track, list); };
     const bool sameProgram = current.track && previous.track &&
                              current.track->GetProgram() == previous.track->GetProgram();

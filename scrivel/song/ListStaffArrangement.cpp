@@ -46,7 +46,9 @@ void CListStaffArrangement::Serialize(CArchive& ar) {
         for (CStaffArrangement* part = m_pHead; part; part = part->GetNext()) ar.WriteObject(part);
         return;
     }
-    auto damaged = [&ar](const char* what) { ar.Fail(CArchiveException::badFormat, std::string("damaged song: ") + what); };
+    auto damaged = [&ar](const char* what) {
+        ar.Fail(CArchiveException::badFormat, std::string("damaged song: ") + what);
+    };
     if (m_pHead || m_nCount) damaged("a part list read twice");
     const size_t count = ar.ReadWord();
     // Each part takes at least a two-byte reference.
@@ -234,8 +236,7 @@ void CListStaffArrangement::CreatePartPerTrack(CUndoManager* undo, CSong* song, 
         for (CStaffArrangement* part = m_pHead; part; part = part->GetNext()) {
             std::vector<CTrack*> shown;
             part->CollectStaffTracks(shown, 1, 1);
-            if (!shown.empty() && partShowsExactly(part, {conductor, shown.front()}))
-                haveOwnPart.insert(shown.front());
+            if (!shown.empty() && partShowsExactly(part, {conductor, shown.front()})) haveOwnPart.insert(shown.front());
         }
     }
     CTrack* firstTrack = nullptr;

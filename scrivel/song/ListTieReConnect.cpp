@@ -1,18 +1,18 @@
-#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/ListTieReConnect.h"
+#include "scrivel/song/TrackMeasureNote.h"
 
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/TiedNoteHead.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE {
 
@@ -50,7 +50,8 @@ void CListTieReConnect::ReplaceTrackAndVoice(const CTrack* oldTrack, CTrack* new
 void CListTieReConnect::CollectTiesAt(CTrack* track, const CLocation& location) {
     CConductor* conductor = track ? track->GetConductor() : nullptr;
     if (!conductor) return;
-    CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr, SliceCreation::None);
+    CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(location.m_measure, location.m_slice, nullptr,
+                                                           SliceCreation::None);
     if (!slice) return;
     const std::int32_t tick = conductor->GetTickOfLocation(location);
     for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Song.h"
 
 namespace KE {
@@ -22,8 +22,7 @@ void CMeasureNumbering::Rebuild(CSong& song) {
     for (int i = 0; i < count; ++i) {
         list.push_back(n);
         const CEngraveBarline* barline = conductor->GetMeasureAt(i)->GetBarline();
-        const bool joined =
-            barline && (barline->GetStyle() == kBarlineDotted || barline->GetStyle() == kBarlineDashed);
+        const bool joined = barline && (barline->GetStyle() == kBarlineDotted || barline->GetStyle() == kBarlineDashed);
         if (!joined) ++n;
     }
 }

@@ -5,15 +5,14 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 
 namespace KE {
 
 namespace {
-
 
 // Voice 0 conflicts with every voice, 1 with 0 and 1, 2 with 0 and 2.
 bool voicesConflict(int a, int b) { return a == kVoiceSingle || b == kVoiceSingle || a == b; }

@@ -43,8 +43,9 @@ T* ReadEngraveRef(CArchive& ar) {
     CObject* object = ReadAnyObject(ar);
     if (!object) return nullptr;
     T* typed = dynamic_cast<T*>(object);
-    if (!typed) RaiseDamagedSongData(&ar, std::string("an object of class ") +
-                                              object->GetRuntimeClass()->m_lpszClassName + " in the wrong place");
+    if (!typed)
+        RaiseDamagedSongData(&ar, std::string("an object of class ") + object->GetRuntimeClass()->m_lpszClassName +
+                                      " in the wrong place");
     return typed;
 }
 

@@ -7,9 +7,9 @@
 #include <climits>
 #include <vector>
 
+#include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/events/EventStream.h"
 #include "scrivel/song/Clipboard.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -243,7 +243,8 @@ void CConductor::SplitMeasure(CUndoManager* undo, int measure, const CSlice& sli
     for (CTrack* track : tracks) {
         if (track->IsConductor()) continue;
         for (int i = measure; i <= measure + 1; ++i)
-            if (CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No)) m->NormaliseNoteEndsAtBarline(undo);
+            if (CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No))
+                m->NormaliseNoteEndsAtBarline(undo);
     }
     ties.Reconnect(undo);
     shiftViewRange(GetSong(), undo, measure + 1, 1);
@@ -293,7 +294,8 @@ void CConductor::JoinMeasures(CUndoManager* undo, int measure, const CMeterDef& 
     lifted.PasteTracks(undo, &filter, from, CLocation(measure + 1, g_sliceZero), tracks);
     for (CTrack* track : tracks)
         if (!track->IsConductor())
-            if (CTrackMeasure* m = track->GetMeasure(measure, nullptr, CreateMissing::No)) m->NormaliseNoteEndsAtBarline(undo);
+            if (CTrackMeasure* m = track->GetMeasure(measure, nullptr, CreateMissing::No))
+                m->NormaliseNoteEndsAtBarline(undo);
     if (!ties) own.Reconnect(undo);
     shiftViewRange(GetSong(), undo, measure + 1, -1);
     CompileBranchInstructions(undo, copy);
@@ -324,8 +326,7 @@ int CConductor::SetMeterOfMeasures(int first, int last, const CMeterDef& meter, 
     const LONG e = GetMeasureStartTick(last + 1);
     CListTieReConnect ties;
     for (int i = first + 1; i <= last; ++i)
-        if ((GetMeasureStartTick(i) - s) % length != 0)
-            ties.CollectTiesAtAllTracks(this, CLocation(i, g_sliceZero));
+        if ((GetMeasureStartTick(i) - s) % length != 0) ties.CollectTiesAtAllTracks(this, CLocation(i, g_sliceZero));
     for (LONG f = s + length; f <= e; f += length) {
         const CLocation at = GetLocationOfTick(f);
         if (at.m_slice.IsZero() || f == e)

@@ -23,7 +23,8 @@ public:
     // and track, `piece` and its followers become tie continuations of the
     // earlier played note (the piece's own event goes; the earlier note takes
     // its release and end). With `tieMark` the piece's note head records it.
-    virtual void JoinTiedPiece(CUndoManager* undo, CTrackMeasureNote* piece, CTrackMeasureNote* earlier, bool tieMark) = 0;
+    virtual void JoinTiedPiece(CUndoManager* undo, CTrackMeasureNote* piece, CTrackMeasureNote* earlier,
+                               bool tieMark) = 0;
     // A continuation piece and its followers become a played note of their
     // own attacked at `attack`; the note they left ends at `release`.
     virtual void BreakTieBefore(CUndoManager* undo, CTrackMeasureNote* piece, std::int32_t attack,
@@ -35,8 +36,8 @@ public:
     virtual void SetReleaseTime(CUndoManager* undo, CTrackMeasureNote* piece, std::int32_t tick) = 0;
     // A new played note whose first piece sits in the slice.
     virtual CTrackMeasureNote* CreateNote(CUndoManager* undo, CTrackMeasureSlice* slice, const CLocation& writtenEnd,
-                                     int voice, int pitch, std::int32_t attack, int velocity, std::int32_t release,
-                                     int releaseVelocity) = 0;
+                                          int voice, int pitch, std::int32_t attack, int velocity, std::int32_t release,
+                                          int releaseVelocity) = 0;
     // A tied piece in every slice between the piece and its written end.
     virtual void NormaliseTies(CUndoManager* undo, CTrackMeasureNote* piece) = 0;
 

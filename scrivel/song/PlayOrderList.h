@@ -1,8 +1,8 @@
 #pragma once
 // The play order of a song as a list of segments: measures first..last, then
 // the instruction that closed the segment (null for a song without one).
-#include <string>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace KE {

@@ -2,10 +2,10 @@
 
 #include <unordered_map>
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/OndrelException.h"
 
 namespace KE {
 
@@ -65,7 +65,8 @@ LONG CRebarlinePlan::MapTick(LONG oldTick, SRebarlineMapping& mapping) const {
 
 const SRebarlineEntry* CRebarlinePlan::FindEntryAt(int& index, const CLocation& location) const {
     for (; index < GetCount(); ++index)
-        if (m_entries.at(static_cast<size_t>(index)).newLocation == location) return &m_entries[static_cast<size_t>(index)];
+        if (m_entries.at(static_cast<size_t>(index)).newLocation == location)
+            return &m_entries[static_cast<size_t>(index)];
     return nullptr;
 }
 

@@ -8,11 +8,11 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureArray.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 namespace KE {
 
@@ -37,8 +37,8 @@ int CRepeatCompiler::visits(int index) const {
 }
 
 void CRepeatCompiler::add(int first, int attach, int continuation, const std::string& label, int count) {
-    last = m_pConductor->AddBranchInstruction(m_pUndo, kCompiledChain, last, first, attach, continuation, label,
-                                              count, -1);
+    last = m_pConductor->AddBranchInstruction(m_pUndo, kCompiledChain, last, first, attach, continuation, label, count,
+                                              -1);
 }
 
 int CRepeatCompiler::CountLyricSlots(CConductor* conductor, int first, int last) {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
-#include "scrivel/song/TrackMeasureFreeText.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureFreeText.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackMidMeasureClef.h"
 
@@ -69,8 +69,7 @@ void CTrackMeasureSlice::CarrySoundingNotes(CUndoManager* undo) {
                 for (CTrackMeasureSlice* t = s; t && !clash; t = t->GetPrev())
                     for (CTrackMeasureNote* o = t->GetFirstNote(); o && !clash; o = o->GetNextInSlice())
                         clash = o->GetPitch() == pitch && o->GetVoice() == kVoiceUpper &&
-                                o->GetFirstPieceOfEvent() != n->GetFirstPieceOfEvent() &&
-                                o->GetEndLocation() > walked;
+                                o->GetFirstPieceOfEvent() != n->GetFirstPieceOfEvent() && o->GetEndLocation() > walked;
                 if (clash) {
                     CTrackMeasureZone* zone = GetZone(kVoiceAny);
                     const CSlice zoneStart = zone ? zone->GetStart() : m_value;

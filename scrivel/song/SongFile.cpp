@@ -9,6 +9,7 @@
 #include "scrivel/events/EventKeySig.h"
 #include "scrivel/events/EventOneToManyEngrave.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/events/MidiEvent.h"
 #include "scrivel/events/NamedSysEx.h"
 #include "scrivel/events/NamedSysExList.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
@@ -19,7 +20,6 @@
 #include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/foundation/SongFont.h"
 #include "scrivel/foundation/SongFontManager.h"
-#include "scrivel/events/MidiEvent.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureArray.h"
@@ -66,8 +66,8 @@ bool HoldsKeyModes(CTrackList* list) {
     return found;
 }
 
-// The song file's context is the archive's while the song's Serialize runs. A song record inside a song is refused: the song is the
-// file's first object and only ever referred to after that.
+// The song file's context is the archive's while the song's Serialize runs. A song record inside a song is refused: the
+// song is the file's first object and only ever referred to after that.
 class CSongContextScope {
 public:
     CSongContextScope(CSongFileContext& context, CArchive& ar) : m_ar(ar) {

@@ -8,26 +8,26 @@
 #include <utility>
 
 #include "platform/core/Archive.h"
+#include "scrivel/events/EventNoteOn.h"
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/IncrementalSection.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/song/ScoreSong.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/foundation/Utilities.h"
-#include "scrivel/events/EventNoteOn.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
-#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/Layout.h"
 #include "scrivel/song/LayoutItem.h"
 #include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/ScoreSong.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/SongFile.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackPosition.h"
 
@@ -37,9 +37,7 @@ IMPLEMENT_SERIAL(CStaffArrangement, CObject, VERSIONABLE_SCHEMA | 600)
 
 namespace {
 
-bool isConductorStaff(const CStaffDescription* staff) {
-    return staff->GetTrack() && staff->GetTrack()->IsConductor();
-}
+bool isConductorStaff(const CStaffDescription* staff) { return staff->GetTrack() && staff->GetTrack()->IsConductor(); }
 
 }  // namespace
 

@@ -165,8 +165,7 @@ public:
     void SetHideInstrumentNames(CUndoManager* undo, int flag);
     void SetShortNameBesideGroupLabel(CUndoManager* undo, bool flag);
     void SetInstrumentNameAlign(CUndoManager* undo, int align);
-    void SetInstrumentNameModes(CUndoManager* undo, int windowFirst, int windowOther, int pageFirst,
-                                int pageOther);
+    void SetInstrumentNameModes(CUndoManager* undo, int windowFirst, int windowOther, int pageFirst, int pageOther);
     void SetShowTransposedPitches(CUndoManager* undo, int flag);
     void SetAskAboutNewStaves(CUndoManager* undo, bool flag);
     void SetBreaksFrozen(CUndoManager* undo, bool flag);

@@ -2,8 +2,8 @@
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/IncrementalSection.h"
-#include "scrivel/song/ScoreSong.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ScoreSong.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
@@ -130,8 +130,7 @@ void CStaffDescription::SetHiddenState(CUndoManager* undo, int state) {
     PrepareModify(undo);
     m_nHiddenState = state;
     CSong* song = nullptr;
-    if (m_pOwner && m_pOwner->GetLastScore())
-        song = dynamic_cast<CSong*>(m_pOwner->GetLastScore()->GetSongOfScore());
+    if (m_pOwner && m_pOwner->GetLastScore()) song = dynamic_cast<CSong*>(m_pOwner->GetLastScore()->GetSongOfScore());
     if (!song && m_pTrack) song = m_pTrack->GetSong();
     if (!song) return;
     song->InvalidateLayoutFrom(song->GetActiveUndoManager(), 0);

@@ -15,10 +15,10 @@ class CTrack;
 
 // Hidden states of a staff.
 enum : int {
-    kStaffShown = 0,          // in the part and shown
-    kStaffHidden = 1,         // not in the part
-    kStaffHiddenForNow = 2,   // in the part but hidden for now
-    kStaffShownForNow = 3,    // not in the part but shown for now
+    kStaffShown = 0,         // in the part and shown
+    kStaffHidden = 1,        // not in the part
+    kStaffHiddenForNow = 2,  // in the part but hidden for now
+    kStaffShownForNow = 3,   // not in the part but shown for now
 };
 
 // Undo state of a staff: every field (owner, track and all settings).

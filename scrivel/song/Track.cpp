@@ -4,19 +4,20 @@
 #include <map>
 
 #include "platform/core/Archive.h"
-#include "scrivel/foundation/IncrementalSection.h"
-#include "scrivel/foundation/KeySigDef.h"
-#include "scrivel/foundation/Location.h"
-#include "scrivel/foundation/MeterDef.h"
-#include "scrivel/foundation/OndrelException.h"
-#include "scrivel/events/EventEngraving.h"
 #include "scrivel/events/EventContinuous.h"
 #include "scrivel/events/EventControlChange.h"
+#include "scrivel/events/EventEngraving.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiEvent.h"
+#include "scrivel/foundation/Clef.h"
+#include "scrivel/foundation/IncrementalSection.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/Location.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasureArray.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -24,13 +25,12 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
-#include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureArray.h"
-#include "scrivel/song/TrackMeasureZone.h"
-#include "scrivel/song/TrackPosition.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/foundation/Clef.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/song/TrackPosition.h"
 
 namespace KE {
 
@@ -49,21 +49,56 @@ constexpr std::int32_t kInitialControllerWindow = 7680;
 
 SProgramDefaults GetProgramDefaults(int program) {
     switch (program) {
-    case 8: case 10: case 13: case 15: case 74:
+    case 8:
+    case 10:
+    case 13:
+    case 15:
+    case 74:
         return {0, kClefTreble8va};
-    case 21: case 22: case 23: case 40: case 68: case 73: case 75:
+    case 21:
+    case 22:
+    case 23:
+    case 40:
+    case 68:
+    case 73:
+    case 75:
         return {0, kClefTreble};
-    case 24: case 25: case 26: case 27: case 28: case 29: case 30: case 31:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
         return {-12, kClefTreble};
-    case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 43:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 43:
         return {-12, kClefBass};
     case 41:
         return {0, kClefAlto};
-    case 42: case 47: case 57: case 58: case 70:
+    case 42:
+    case 47:
+    case 57:
+    case 58:
+    case 70:
         return {0, kClefBass};
-    case 56: case 59: case 61: case 62: case 63: case 71:
+    case 56:
+    case 59:
+    case 61:
+    case 62:
+    case 63:
+    case 71:
         return {-2, kClefTreble};
-    case 60: case 69:
+    case 60:
+    case 69:
         return {-7, kClefTreble};
     case 64:
         return {3, kClefTreble};
@@ -177,8 +212,8 @@ void CTrack::Serialize(CArchive& ar) {
         ar.WriteString(m_strName);
         ar.WriteString(m_strShortName);
         ar.WriteString(m_strInstrument);
-        ar << BYTE(m_bPlayFlag) << std::int16_t(m_nMidiChannel) << WORD(m_nSecondChannel)
-           << WORD(m_nThirdChannel) << std::int16_t(m_nStaffLines);
+        ar << BYTE(m_bPlayFlag) << std::int16_t(m_nMidiChannel) << WORD(m_nSecondChannel) << WORD(m_nThirdChannel)
+           << std::int16_t(m_nStaffLines);
         ar.WriteObject(m_pEventStream);
         ar.WriteObject(m_pTrackList);
         ar.WriteObject(m_pMeasures);
@@ -531,7 +566,9 @@ void setInitialController(CUndoManager* undo, CTrack* track, int controller, std
 
 }  // namespace
 
-void CTrack::SetVolume(CUndoManager* undo, int value) { setInitialController(undo, this, kControllerVolume, 0, value & 0xFF); }
+void CTrack::SetVolume(CUndoManager* undo, int value) {
+    setInitialController(undo, this, kControllerVolume, 0, value & 0xFF);
+}
 
 void CTrack::SetPan(CUndoManager* undo, int value) {
     setInitialController(undo, this, kControllerPan, kInitialControllerWindow, value & 0xFF);
@@ -653,7 +690,8 @@ int CTrack::CopyContentsFrom(const CTrack* source) {
     CSong* song = GetSong();
     CUndoManager* undo = song ? song->GetActiveUndoManager() : nullptr;
     CEventCopyMap copies;
-    if (m_pEventStream && source->m_pEventStream) m_pEventStream->CopyFrom(undo, source->m_pEventStream, false, &copies);
+    if (m_pEventStream && source->m_pEventStream)
+        m_pEventStream->CopyFrom(undo, source->m_pEventStream, false, &copies);
     std::map<CMidiEvent*, CMidiEvent*> events(copies.begin(), copies.end());
     auto* from = const_cast<CTrack*>(source);
     EnsureMeasureCount(undo, source->GetMeasureCount());
@@ -913,8 +951,7 @@ CLocation CTrack::FindNextAttack(const CLocation& start, bool inclusive, const C
     CLocation from = start;
     if (!inclusive) {
         LONG offset = from.m_slice.m_offset;
-        if (from.m_slice.IsNormal() && from.m_slice.m_num == 0 && offset != 0 && offset >= -10000 &&
-            offset <= 10000) {
+        if (from.m_slice.IsNormal() && from.m_slice.m_num == 0 && offset != 0 && offset >= -10000 && offset <= 10000) {
             if (offset < kTickOffsetFoldLimit) offset += kTickOffsetFold;
             from.m_slice.m_offset = offset + 1;
         } else if (CConductor* conductor = GetConductor()) {
@@ -946,8 +983,8 @@ CLocation CTrack::FindPreviousAttack(const CLocation& start, bool inclusive, con
     return limit;
 }
 
-CLocation CTrack::FindNearestAttack(const CLocation& start, const CLocation& backLimit,
-                                    const CLocation& forwardLimit, int voice) const {
+CLocation CTrack::FindNearestAttack(const CLocation& start, const CLocation& backLimit, const CLocation& forwardLimit,
+                                    int voice) const {
     CLocation f0 = FindNextAttack(start, /*inclusive=*/true, forwardLimit, 0);
     CLocation f1 = FindNextAttack(start, /*inclusive=*/true, forwardLimit, voice);
     CLocation forward = f1 < f0 ? f1 : f0;

@@ -268,8 +268,8 @@ public:
     // ---- region editing (TrackRegionEditing.cpp) ----
     // Clears [start, end): notes cut at both ends, slices, and with a filter
     // of all events the stream's events (keepState carries the state after it).
-    void ClearRegion(CUndoManager* undo, const CEventCopyFilter* filter, const CLocation& start,
-                     const CLocation& end, bool keepState);
+    void ClearRegion(CUndoManager* undo, const CEventCopyFilter* filter, const CLocation& start, const CLocation& end,
+                     bool keepState);
     void ClearRegionUndoable(const CEventCopyFilter* filter, const CLocation& start, const CLocation& end);
     // Copies the source's [sourceStart, sourceEnd) to the destination of this
     // track; the source is left as it was.
@@ -280,8 +280,7 @@ public:
                             std::vector<SCopySegment>& out);
     // Cuts the notes tied across the location; the cut pairs go to the record
     // and the ties to the list (each when given).
-    void SplitNotesAt(CUndoManager* undo, const CLocation& location, CSplitNoteRecord* record,
-                      CListTieReConnect* ties);
+    void SplitNotesAt(CUndoManager* undo, const CLocation& location, CSplitNoteRecord* record, CListTieReConnect* ties);
     void RejoinSplitNotes(CUndoManager* undo, const CSplitNoteRecord& record);
     void InsertTime(const CLocation& start, const CLocation& end, bool removeTrailing);
     void DeleteTime(const CLocation& start, const CLocation& end);
@@ -289,8 +288,8 @@ public:
     void RemoveMeasures(CUndoManager* undo, int index, int count, bool keepSpanning);
     void ShiftMeasureContents(int index, int measureDelta, LONG tickDelta, bool keepSpanning);
     void ShiftNoteTimes(CUndoManager* undo, const CLocation& start, const CLocation& end, LONG ticks);
-    void ReplaceKeySignatureInRange(CUndoManager* undo, const CKeySigDef& oldKey, const CKeySigDef& newKey,
-                                    int first, int last, bool keyChange);
+    void ReplaceKeySignatureInRange(CUndoManager* undo, const CKeySigDef& oldKey, const CKeySigDef& newKey, int first,
+                                    int last, bool keyChange);
     void SetKeySignatureForMeasures(int first, int last, const CKeySigDef& key, bool written, bool keyChange);
     void CollectPitchesOverlapping(const CLocation& start, const CLocation& end, std::vector<BYTE>& out);
     void RetieAcrossCut(CUndoManager* undo, const CLocation& location, const std::vector<BYTE>& pitches);
@@ -311,8 +310,8 @@ public:
     void RegenerateOrnamentNotes(CUndoManager* undo, int first, int last);
     // The source's spanning objects lying wholly in [start, end], copied with
     // the shift; those starting at the skip offset within their measure stay.
-    void CopyEngravedSpanningObjects(CUndoManager* undo, CTrack* source, const CLocation& start,
-                                     const CLocation& end, LONG shift, LONG skipOffset);
+    void CopyEngravedSpanningObjects(CUndoManager* undo, CTrack* source, const CLocation& start, const CLocation& end,
+                                     LONG shift, LONG skipOffset);
     // The spanning objects follow an edit of [start, end) that moved what came after it.
     void ShiftEngravedObjects(CUndoManager* undo, const CLocation& start, const CLocation& end, LONG shift);
 
@@ -406,8 +405,7 @@ protected:
 
 private:
     void setDefaults();
-    int findInitialController(int controller, std::int32_t maxTick, int defaultValue, int* set,
-                              int* constant) const;
+    int findInitialController(int controller, std::int32_t maxTick, int defaultValue, int* set, int* constant) const;
     void createInitialController(CUndoManager* undo, int controller, int defaultValue);
 
     std::string m_strName;

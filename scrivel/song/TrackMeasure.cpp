@@ -11,17 +11,17 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/song/TrackMeasureFreeText.h"
-#include "scrivel/song/TrackMeasureSpanningObject.h"
 #include "scrivel/song/Layout.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasureArray.h"
+#include "scrivel/song/TrackMeasureFreeText.h"
 #include "scrivel/song/TrackMeasureLayoutItem.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSpanningObject.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackMidMeasureClef.h"
 #include "undo/UndoManager.h"
@@ -30,7 +30,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CTrackMeasure, CTrackPosition, VERSIONABLE_SCHEMA | 600)
 
-const char* const kEntryNoteOverlapMessage = "Cannot add note overlapping  another with the same pitch, voice, and track";
+const char* const kEntryNoteOverlapMessage =
+    "Cannot add note overlapping  another with the same pitch, voice, and track";
 const char* const kEntryGraceOverlapMessage = "Invalid attempt to overlap grace notes";
 
 namespace {
@@ -180,8 +181,7 @@ std::vector<T*> readCountedList(CArchive& ar, ReadFn read, const char* what) {
     std::set<T*> seen;
     for (size_t i = 0; i < n; ++i) {
         T* object = read();
-        if (!object || !seen.insert(object).second)
-            RaiseDamagedSongData(&ar, std::string("a damaged list of ") + what);
+        if (!object || !seen.insert(object).second) RaiseDamagedSongData(&ar, std::string("a damaged list of ") + what);
         list.push_back(object);
     }
     return list;
@@ -290,8 +290,8 @@ void CTrackMeasure::loadMeasureFields(CArchive& ar) {
         ar, [&ar] { return ReadEngraveRef<CTrackMeasureSpanningObject>(ar); }, "spanning objects");
     std::vector<CTrackMeasureFreeText*> texts;
     if (v >= 408)
-        texts = readCountedList<CTrackMeasureFreeText>(ar, [&ar] { return ReadEngraveRef<CTrackMeasureFreeText>(ar); },
-                                                  "free texts");
+        texts = readCountedList<CTrackMeasureFreeText>(
+            ar, [&ar] { return ReadEngraveRef<CTrackMeasureFreeText>(ar); }, "free texts");
 
     // A position read as another measure's child must not be linked here too.
     // The slice through whose parent reference this measure is being read (as
@@ -361,8 +361,8 @@ void CTrackMeasure::CheckLoadedContents() {
     const CTrackMeasureSlice* prevSlice = nullptr;
     for (CTrackMeasureSlice* sl = m_pFirstSlice; sl; sl = sl->GetNext()) {
         if (sl->GetParent() != this)
-            RaiseDamagedSongData(nullptr, "a slice listed by measure " + std::to_string(m_nIndex) +
-                                              " that it does not belong to");
+            RaiseDamagedSongData(
+                nullptr, "a slice listed by measure " + std::to_string(m_nIndex) + " that it does not belong to");
         if (prevSlice && !(prevSlice->GetValue() < sl->GetValue()))
             RaiseDamagedSongData(nullptr, "the slices of measure " + std::to_string(m_nIndex) + " are out of order");
         sl->CheckLoadedContents();
@@ -931,7 +931,7 @@ CTrackMeasureSpanningObject* CTrackMeasure::FindSpanningObjectOfClass(const CRun
 }
 
 CTrackMeasureSpanningObject* CTrackMeasure::FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
-                                                                 int vertical) const {
+                                                                      int vertical) const {
     CTrackMeasureSpanningObject* best = nullptr;
     long long bestDistance = 0;
     for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure()) {
@@ -1026,7 +1026,7 @@ bool CTrackMeasure::CheckAllZones(bool checkEnds, bool checkTies) {
 }
 
 CTrackMeasureNote* CTrackMeasure::FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
-                                             bool firstPiecesOnly) const {
+                                                  bool firstPiecesOnly) const {
     for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && s->GetValue() < to; s = s->GetNext()) {
         for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
             if (n->GetPitch() != pitch) continue;
@@ -1061,7 +1061,6 @@ void CTrackMeasure::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {
     SaveOrRestoreFields(*this, save, static_cast<CTrackMeasureUndoSnapshot&>(*snapshot));
     if (!save) m_bDirty = 1;
 }
-
 
 void CTrackMeasure::OnUndoStateChanged(int state) {
     CTrackPosition::OnUndoStateChanged(state);

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "platform/core/Types.h"
+#include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/song/TrackPosition.h"
-#include "scrivel/foundation/Clef.h"
 
 namespace KE {
 
@@ -200,7 +200,7 @@ public:
     // ---- spanning objects ----
     CTrackMeasureSpanningObject* FindSpanningObjectOfClass(const CRuntimeClass* cls) const;
     CTrackMeasureSpanningObject* FindNearestSpanningObject(const CRuntimeClass* cls, const CSlice& slice,
-                                                      int vertical) const;
+                                                           int vertical) const;
 
     // ---- zones ----
     void InsertZone(CUndoManager* undo, CTrackMeasureZone* zone);
@@ -239,7 +239,7 @@ public:
     void ExpandRangeToTuplets(CSlice& first, CSlice& last) const;
     // The first note of that pitch and voice (3 any) in a slice of [from, to).
     CTrackMeasureNote* FindEngraveNote(int pitch, int voice, const CSlice& from, const CSlice& to,
-                                  bool firstPiecesOnly) const;
+                                       bool firstPiecesOnly) const;
     // The ornament of the measure covering the slice (grace-note groups only when asked).
     CTrackMeasureOrnament* FindOrnamentAt(const CSlice& slice, bool graceOnly) const;
 

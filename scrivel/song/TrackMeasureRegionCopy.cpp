@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/Conductor.h"
-#include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/NoteChainOperations.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackMidMeasureClef.h"
 
@@ -98,7 +98,8 @@ void CTrackMeasure::CopyRegionFrom(CUndoManager* undo, CTrackMeasure* source, co
          s = s->GetNext())
         slices.push_back(s);
     for (CTrackMeasureSlice* s : slices) {
-        CTrackMeasureSlice* target = FindOrCreateSlice(mapSlice(s->GetValue(), sourceStart, destinationStart), undo, CreateMissing::Yes, false);
+        CTrackMeasureSlice* target = FindOrCreateSlice(mapSlice(s->GetValue(), sourceStart, destinationStart), undo,
+                                                       CreateMissing::Yes, false);
         target->CopyContentsFrom(undo, s, filter, noteCopy, tickOffset, events, kVoiceAny, 0, verse);
     }
 

@@ -4,16 +4,16 @@
 #include <string>
 
 #include "platform/core/Archive.h"
-#include "scrivel/foundation/ArchiveHelpers.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
-#include "scrivel/song/TrackMeasureNote.h"
-#include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/foundation/ArchiveHelpers.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 
@@ -22,7 +22,6 @@ namespace KE {
 IMPLEMENT_SERIAL(CTrackMeasureSlice, CTrackPosition, VERSIONABLE_SCHEMA | 600)
 
 const char* const kNoteOverlapMessage = "Cannot add note overlapping  another with the same pitch, voice, and track";
-
 
 namespace {
 
@@ -194,8 +193,8 @@ void CTrackMeasureSlice::serializeLatePass(CArchive& ar) {
 void CTrackMeasureSlice::CheckLoadedContents() const {
     const auto fail = [this](const char* what) {
         const CTrackMeasure* measure = DYNAMIC_DOWNCAST(CTrackMeasure, m_pParent);
-        RaiseDamagedSongData(nullptr, std::string(what) + " in measure " +
-                                          std::to_string(measure ? measure->GetIndex() : -1));
+        RaiseDamagedSongData(nullptr,
+                             std::string(what) + " in measure " + std::to_string(measure ? measure->GetIndex() : -1));
     };
     if (m_pUpper && (m_pUpper->GetParent() != this || m_pUpper->GetKind() == kVoiceLower))
         fail("a voice record of another place");

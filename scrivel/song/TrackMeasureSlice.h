@@ -62,8 +62,8 @@ public:
 
 // What CTrackMeasureSlice::CopyContentsFrom copies.
 struct SSliceContentFilter {
-    int wholeContent = 1;     // ClearRegion: delete whole slices of the conductor
-    int chordNamesOnly = 0;   // on the conductor track: only chord names
+    int wholeContent = 1;    // ClearRegion: delete whole slices of the conductor
+    int chordNamesOnly = 0;  // on the conductor track: only chord names
 };
 
 class CTrackMeasureSlice : public CTrackPosition {

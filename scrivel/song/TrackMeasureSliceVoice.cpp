@@ -4,10 +4,10 @@
 
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/song/TrackMeasureBeamGroup.h"
-#include "scrivel/song/TrackMeasureArticulation.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArticulation.h"
+#include "scrivel/song/TrackMeasureBeamGroup.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 

@@ -12,8 +12,7 @@ IMPLEMENT_SERIAL(CTrackMidMeasureClef, CTrackPosition, VERSIONABLE_SCHEMA | 600)
 
 CTrackMidMeasureClef::CTrackMidMeasureClef() = default;
 
-CTrackMidMeasureClef::CTrackMidMeasureClef(CUndoManager* undo, const CSlice& position, int clef,
-                                           CTrackMeasure* measure)
+CTrackMidMeasureClef::CTrackMidMeasureClef(CUndoManager* undo, const CSlice& position, int clef, CTrackMeasure* measure)
     : CTrackPosition(undo), m_nClef(clef), m_position(AsClefPosition(position)) {
     if (measure) measure->AddChild(undo, this);
 }

@@ -168,7 +168,8 @@ void CTrack::ConvertNotesToTuplet(CUndoManager* undo, const CLocation& start, co
             moves.push_back(SMove{n, r.position});
     }
     for (const SMove& m : moves) {
-        CTrackMeasureSlice* target = measure->FindOrCreateSlice(CSlice::FromTicks(m.position), undo, CreateMissing::Yes);
+        CTrackMeasureSlice* target = measure->FindOrCreateSlice(CSlice::FromTicks(m.position), undo,
+                                                                CreateMissing::Yes);
         CTrackMeasureNote* prev = m.note->GetPrevPiece();
         CTrackMeasureNote* next = m.note->GetNextPiece();
         if ((prev && prev->GetSlice() == target) || (next && next->GetSlice() == target))
@@ -379,7 +380,8 @@ int CTrack::ClearAttachedObjectsInRange(CUndoManager* undo, int kind, const CLoc
     forSlices(this, start, end, [&](CTrackMeasureSlice* s) {
         s->ClearAttachedObject(undo, kind);
         for (int v : {kVoiceSingle, kVoiceUpper, kVoiceLower})
-            if (CTrackMeasureSliceVoice* r = s->GetVoiceRecord(v, undo, CreateMissing::No)) r->ClearAttachedObject(undo, kind);
+            if (CTrackMeasureSliceVoice* r = s->GetVoiceRecord(v, undo, CreateMissing::No))
+                r->ClearAttachedObject(undo, kind);
     });
     return lastMeasure;
 }
@@ -554,7 +556,8 @@ CTrack* CTrack::FindBestTrackForLyrics(LONG window) {
         CTrackSliceIterator it;
         it.Init(this, 1);
         while (CTrackMeasureSlice* s = it.Next())
-            if (s->FindOrAddEngraveLyric(nullptr, CreateMissing::No)) lyrics.push_back(conductor->GetTickOfLocation(s->GetLocation()));
+            if (s->FindOrAddEngraveLyric(nullptr, CreateMissing::No))
+                lyrics.push_back(conductor->GetTickOfLocation(s->GetLocation()));
     }
     long long best = LLONG_MIN;
     CTrack* result = this;

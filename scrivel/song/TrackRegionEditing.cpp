@@ -87,7 +87,8 @@ void CTrack::SplitNotesAt(CUndoManager* undo, const CLocation& location, CSplitN
     if (at.m_measure < 0 || at.m_measure >= GetMeasureCount()) return;
     CTrackMeasure* measure = GetMeasure(at.m_measure, undo, CreateMissing::No);
     if (!measure) return;
-    CTrackMeasureSlice* slice = measure->FindOrCreateSlice(at.m_slice, undo, CreateMissing::Yes, /*carrySoundingNotes=*/true);
+    CTrackMeasureSlice* slice = measure->FindOrCreateSlice(at.m_slice, undo, CreateMissing::Yes,
+                                                           /*carrySoundingNotes=*/true);
     // A slice that was there already may not hold a piece of every note sounding through it.
     slice->CarrySoundingNotes(undo);
     slice->DisconnectTies(undo, record, ties);
@@ -382,7 +383,8 @@ void CTrack::BridgeInsertedTime(CUndoManager* undo, const CLocation& start, cons
         CTrackMeasureNote* earlier = FindNoteEndingAt(start, pitch, kVoiceAny);
         CTrackMeasureNote* later = FindNoteAt(end, pitch, kVoiceAny);
         if (!earlier || !later || later->GetPrevPiece()) continue;
-        CTrackMeasureSlice* slice = GetSliceAtLocation(atBarlineAsNextStart(conductor, start), undo, SliceCreation::MeasureAndSlice);
+        CTrackMeasureSlice* slice = GetSliceAtLocation(atBarlineAsNextStart(conductor, start), undo,
+                                                       SliceCreation::MeasureAndSlice);
         CEventNoteOn* on = earlier->GetEvent();
         const int velocity = on ? on->GetVelocity() : 64;
         const int releaseVelocity = on ? on->GetOffVelocity() : 64;
@@ -438,8 +440,8 @@ CTrackMeasureNote* CTrack::FindNoteAt(const CLocation& location, int pitch, int 
     CConductor* conductor = GetConductor();
     if (!conductor) return nullptr;
     const CLocation at = atBarlineAsNextStart(conductor, location);
-    CTrackMeasureSlice* slice =
-        const_cast<CTrack*>(this)->FindOrCreateSliceAt(at.m_measure, at.m_slice, nullptr, SliceCreation::None);
+    CTrackMeasureSlice* slice = const_cast<CTrack*>(this)->FindOrCreateSliceAt(at.m_measure, at.m_slice, nullptr,
+                                                                               SliceCreation::None);
     return slice ? slice->FindNote(pitch, voice) : nullptr;
 }
 
@@ -572,7 +574,8 @@ void CTrack::SetKeySignatureForMeasures(int first, int last, const CKeySigDef& k
         if (i == first) measure->SetKeyChangeFlag(undo, keyChange ? 1 : 0);
         measure->MarkOrnamentsStale(1);
     }
-    if (keyChange && last + 1 < GetMeasureCount()) GetMeasure(last + 1, undo, CreateMissing::No)->SetKeyChangeFlag(undo, 1);
+    if (keyChange && last + 1 < GetMeasureCount())
+        GetMeasure(last + 1, undo, CreateMissing::No)->SetKeyChangeFlag(undo, 1);
 }
 
 }  // namespace KE

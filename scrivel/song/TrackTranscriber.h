@@ -16,8 +16,7 @@ public:
     // The whole track, from its events.
     virtual void TranscribeTrack(CUndoManager* undo, CTrack* track) = 0;
     // The track again between the two locations; raises when the user stops it.
-    virtual void RetranscribeTrack(CUndoManager* undo, CTrack* track, const CLocation& start,
-                                   const CLocation& end) = 0;
+    virtual void RetranscribeTrack(CUndoManager* undo, CTrack* track, const CLocation& start, const CLocation& end) = 0;
 };
 
 }  // namespace KE

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "undo/UndoManager.h"
@@ -478,8 +478,8 @@ void CTrackMeasure::CombineTuplets(CUndoManager* undo, CTrackMeasureZone* a, CTr
     CSlice start = a->GetStart();
     const LONG length = (b->GetEndSlice() - a->GetStart()).ToTicks();
     if (!start.CanStartDuration(GetMeter(), length))
-        RaiseEngineError(kErrCombineTupletsMisaligned, "Cannot combine tuplet because it would be misaligned in measure.",
-                         nullptr);
+        RaiseEngineError(kErrCombineTupletsMisaligned,
+                         "Cannot combine tuplet because it would be misaligned in measure.", nullptr);
     b->Delete(undo, 1);
     MarkDirty();
 }

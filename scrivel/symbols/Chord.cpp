@@ -122,8 +122,8 @@ bool CChord::GetEndLocationByTicks(CLocation& location) const {
     CScore* score = FindScore();
     CConductor* conductor = score ? score->GetConductor() : nullptr;
     if (!conductor) return false;
-    location =
-        conductor->GetLocationOfTick(conductor->GetTickOfLocation(GetChordLocation()) + std::max<LONG>(m_span, 0));
+    location = conductor->GetLocationOfTick(conductor->GetTickOfLocation(GetChordLocation()) +
+                                            std::max<LONG>(m_span, 0));
     return true;
 }
 
@@ -152,14 +152,14 @@ LONG CChord::GetBeamCount(bool wholeBeam) const {
 
 LONG CChord::GetNoteValue() const {
     switch (m_headKind) {
-        case kHeadBreve:
-            return -3;
-        case kHeadWhole:
-            return -2;
-        case kHeadHalf:
-            return -1;
-        default:
-            return std::max<LONG>(m_flags, 0);
+    case kHeadBreve:
+        return -3;
+    case kHeadWhole:
+        return -2;
+    case kHeadHalf:
+        return -1;
+    default:
+        return std::max<LONG>(m_flags, 0);
     }
 }
 
@@ -238,20 +238,20 @@ std::string CChord::GetPitchNamesText() const {
         if (!text.empty()) text += '\n';
         text += letter;
         switch (accidental & 7) {
-            case 1:
-                text += "#";
-                break;
-            case 2:
-                text += "##";
-                break;
-            case 4:
-                text += "b";
-                break;
-            case 5:
-                text += "bb";
-                break;
-            default:
-                break;
+        case 1:
+            text += "#";
+            break;
+        case 2:
+            text += "##";
+            break;
+        case 4:
+            text += "b";
+            break;
+        case 5:
+            text += "bb";
+            break;
+        default:
+            break;
         }
     }
     return text;
@@ -260,8 +260,8 @@ std::string CChord::GetPitchNamesText() const {
 // ---- articulation marks ----
 
 void CChord::AddArticulationMark(LONG kind, bool flip) {
-    CEngraveArticulationLink* record =
-        CEngraveServices::Require().FindArticulation(GetTrack(), GetChordLocation(), m_voice, UndoManager(), true);
+    CEngraveArticulationLink* record = CEngraveServices::Require().FindArticulation(GetTrack(), GetChordLocation(),
+                                                                                    m_voice, UndoManager(), true);
     if (!record) return;
     CUndoManager* undo = UndoManager();
     const LONG first = record->GetFirstKind(), second = record->GetSecondKind();
@@ -283,8 +283,8 @@ void CChord::AddArticulationMark(LONG kind, bool flip) {
 }
 
 void CChord::RemoveArticulationMark(LONG kind) {
-    CEngraveArticulationLink* record =
-        CEngraveServices::Require().FindArticulation(GetTrack(), GetChordLocation(), m_voice, UndoManager(), false);
+    CEngraveArticulationLink* record = CEngraveServices::Require().FindArticulation(GetTrack(), GetChordLocation(),
+                                                                                    m_voice, UndoManager(), false);
     if (!record) return;
     CUndoManager* undo = UndoManager();
     if (record->GetFirstKind() == kind) {
@@ -296,8 +296,8 @@ void CChord::RemoveArticulationMark(LONG kind) {
 }
 
 void CChord::ReplaceArticulationMarks(LONG kind, bool flip) {
-    CEngraveArticulationLink* record =
-        CEngraveServices::Require().FindArticulation(GetTrack(), GetChordLocation(), m_voice, UndoManager(), false);
+    CEngraveArticulationLink* record = CEngraveServices::Require().FindArticulation(GetTrack(), GetChordLocation(),
+                                                                                    m_voice, UndoManager(), false);
     if (!record) {
         AddArticulationMark(kind, flip);
         return;
@@ -431,8 +431,8 @@ void CChord::DeleteWithOrnament(COndrel* object, CUndoManager* undo) {
     CChord* chord = GetChordOf(object, false);
     if (!chord) return;
     CEngraveServices* services = CEngraveServices::Get();
-    CEngraveOrnamentLink* ornament =
-        services ? services->FindOrnament(chord->GetTrack(), chord->GetChordLocation()) : nullptr;
+    CEngraveOrnamentLink* ornament = services ? services->FindOrnament(chord->GetTrack(), chord->GetChordLocation())
+                                              : nullptr;
     if (ornament) {
         ornament->DeleteFromSong(undo, true);
         return;
@@ -541,18 +541,18 @@ COndrel* CChord::GetParent() const { return m_cell; }
 
 void CChord::ExportMusicXml(CMusicXmlExportContext& context) {
     switch (context.GetPass()) {
-        case 6:
-        case 11:
-            if (m_ornament) m_ornament->ExportMusicXml(context);
-            return;
-        case 7:
-        case 8:
-        case 10:
-            if (m_articulation) m_articulation->ExportMusicXml(context);
-            return;
-        default:
-            for (CNoteHead* h : m_heads) h->ExportMusicXml(context);
-            return;
+    case 6:
+    case 11:
+        if (m_ornament) m_ornament->ExportMusicXml(context);
+        return;
+    case 7:
+    case 8:
+    case 10:
+        if (m_articulation) m_articulation->ExportMusicXml(context);
+        return;
+    default:
+        for (CNoteHead* h : m_heads) h->ExportMusicXml(context);
+        return;
     }
 }
 
@@ -573,9 +573,8 @@ void CChord::GetRedrawBounds(CRect& bounds, COndrelDC* dc) const {
 bool CChord::ForEachChild(CListDescendentInfo& walk) {
     // Walked backwards the chord hands out the same children in reverse.
     std::vector<COndrel*> order(m_heads.begin(), m_heads.end());
-    const bool headsOnly =
-        IsRest() || walk.m_stopAfterNoteHeads ||
-        (m_secondTremoloChord && walk.GetKind() == COndrelWalkKind::AccumulateSide);
+    const bool headsOnly = IsRest() || walk.m_stopAfterNoteHeads ||
+                           (m_secondTremoloChord && walk.GetKind() == COndrelWalkKind::AccumulateSide);
     if (!headsOnly) {
         if (m_articulation) order.push_back(m_articulation);
         if (m_ornament) order.push_back(m_ornament);

@@ -57,17 +57,17 @@ void CChordCell::GetVoiceChords(CChord*& single, CChord*& upper, CChord*& lower,
     for (CChord* c : m_chords) {
         if (c->IsRest() && !includeRests) continue;
         switch (c->m_voice) {
-            case kVoiceSingle:
-                single = c;
-                break;
-            case kVoiceUpper:
-                upper = c;
-                break;
-            case kVoiceLower:
-                lower = c;
-                break;
-            default:
-                KE_INTERNAL_ERROR();
+        case kVoiceSingle:
+            single = c;
+            break;
+        case kVoiceUpper:
+            upper = c;
+            break;
+        case kVoiceLower:
+            lower = c;
+            break;
+        default:
+            KE_INTERNAL_ERROR();
         }
     }
 }

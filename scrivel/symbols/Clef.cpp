@@ -79,8 +79,8 @@ void CClef::ExportMusicXml(CMusicXmlExportContext& context) {
     CLocation found;
     CSlice plain = slice;
     plain.m_offset = 0;
-    XMLElement* note =
-        context.FindChordNodeFrom(GetTrack(), CLocation(measure->GetMeasureIndex(), plain), found, measure);
+    XMLElement* note = context.FindChordNodeFrom(GetTrack(), CLocation(measure->GetMeasureIndex(), plain), found,
+                                                 measure);
     if (!note || !note->Parent()) return;
     XMLElement* attributes = note->GetDocument()->NewElement("attributes");
     attributes->InsertEndChild(BuildClefElement(note, m_code));
@@ -98,7 +98,8 @@ void CClef::OnRemoved() {
         const LONG index = measure->GetMeasureIndex();
         if (IsStartOfMeasure()) {
             if (index > 0)
-                if (CTrackMeasure* before = track->GetMeasure(index - 1, undo, CreateMissing::No)) SetClef(before->GetEndClef());
+                if (CTrackMeasure* before = track->GetMeasure(index - 1, undo, CreateMissing::No))
+                    SetClef(before->GetEndClef());
         } else if (CTrackMeasure* tm = track->GetMeasure(index, undo, CreateMissing::No)) {
             if (CTrackMidMeasureClef* change = tm->FindMidMeasureClef(GetSlice(), 0)) {
                 tm->RemoveMidMeasureClef(undo, change);

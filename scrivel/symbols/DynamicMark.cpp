@@ -200,8 +200,8 @@ void CDynamicMark::ExportMusicXml(CMusicXmlExportContext& context) {
         if (pass != 20 || !measureNode) return;
         static const char* const kWords[] = {"cresc", "crescendo", "dim", "diminuendo"};
         XMLElement* direction = GetOrAddXmlChild(measureNode, "direction", true);
-        XMLElement* words =
-            AddXmlTextChild(GetOrAddXmlChild(direction, "direction-type", true), "words", kWords[type - 16]);
+        XMLElement* words = AddXmlTextChild(GetOrAddXmlChild(direction, "direction-type", true), "words",
+                                            kWords[type - 16]);
         SetXmlAttributeInt(words, "default-y", -v);
         AddXmlIntChild(direction, "offset", offset);
         return;

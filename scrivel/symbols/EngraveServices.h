@@ -115,9 +115,7 @@ public:
     virtual std::vector<CEngraveSpanningLink*> GetSpanningObjects(CTrack* track, LONG measure) { return {}; }
     // An object of the kind that started in an earlier measure and reaches
     // into this one (the engraved layer's look-back), or null.
-    virtual CEngraveSpanningLink* FindSpanReachingInto(CTrack* track, LONG measure, ESpanKind kind) {
-        return nullptr;
-    }
+    virtual CEngraveSpanningLink* FindSpanReachingInto(CTrack* track, LONG measure, ESpanKind kind) { return nullptr; }
 };
 
 }  // namespace KE

@@ -146,8 +146,8 @@ void CFreeText::MoveBy(LONG dx, LONG dy, COndrelDC* dc, LONG& outFlag, DWORD) {
                         conductor->MarkTracksDirty(std::min(from, to), std::max(from, to));
             }
             m_engraved->SetAnchorSlice(undo, find.m_slice);
-            const CPoint anchor =
-                target->GetAbsoluteOrigin() + CPoint(find.m_verticalMeasure->GetXOfPosition(find.m_slice), 0);
+            const CPoint anchor = target->GetAbsoluteOrigin() +
+                                  CPoint(find.m_verticalMeasure->GetXOfPosition(find.m_slice), 0);
             m_engraved->SetOffset(undo, moved.x - anchor.x, moved.y - anchor.y);
             return;
         }

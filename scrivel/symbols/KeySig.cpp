@@ -1,5 +1,6 @@
 #include "scrivel/symbols/KeySig.h"
 
+#include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Staff.h"
@@ -12,7 +13,6 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
-#include "scrivel/foundation/Clef.h"
 
 namespace KE {
 
@@ -40,17 +40,17 @@ CKeySigDef KeyOf(const CTrackMeasure* tm, bool concert) { return concert ? tm->G
 LONG KeyClef(const CMeasure* measure) {
     const LONG code = measure ? measure->GetClef() : kClefTreble;
     switch (code) {
-        case kClefNone:
-        case kClefPercussion:
-        case kClefBass:
-        case kClefTenor:
-        case kClefAlto:
-        case kClefTreble:
-        case kClefTreble8va:
-        case kClefTreble8vb:
-            return code;
-        default:
-            return kClefTreble;
+    case kClefNone:
+    case kClefPercussion:
+    case kClefBass:
+    case kClefTenor:
+    case kClefAlto:
+    case kClefTreble:
+    case kClefTreble8va:
+    case kClefTreble8vb:
+        return code;
+    default:
+        return kClefTreble;
     }
 }
 
@@ -106,7 +106,8 @@ void CKeySig::SetKey(const CKeySigDef& key, bool cancel) {
         tm->SetKeyChangeFlag(undo, i == first && first != 0 ? (cancel ? 1 : 0) : 0);
     }
     if (i < track->GetMeasureCount())
-        if (CTrackMeasure* after = track->GetMeasure(i, undo, CreateMissing::No)) after->SetKeyChangeFlag(undo, cancel ? 1 : 0);
+        if (CTrackMeasure* after = track->GetMeasure(i, undo, CreateMissing::No))
+            after->SetKeyChangeFlag(undo, cancel ? 1 : 0);
 }
 
 COndrelPtr* CKeySig::CreatePtr() { return new CKeySigPtr(this); }

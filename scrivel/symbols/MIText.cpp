@@ -108,15 +108,15 @@ void CMIText::DrawLines(COndrelDC* odc, LONG markLine) {
         const LONG width = textWidth + hyphens * hyphenUnit;
         LONG x = 0;
         switch (alignment) {
-            case kTextLeft:
-                x = 0;
-                break;
-            case kTextRight:
-                x = -(width + extra);
-                break;
-            default:
-                x = (-textWidth - extra) / 2;
-                break;
+        case kTextLeft:
+            x = 0;
+            break;
+        case kTextRight:
+            x = -(width + extra);
+            break;
+        default:
+            x = (-textWidth - extra) / 2;
+            break;
         }
         const bool marked = markLine >= 0 && index == markLine && state;
         const bool opaque = dc.GetOpaqueText();

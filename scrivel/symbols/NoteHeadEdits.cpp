@@ -219,8 +219,9 @@ bool CNoteHead::MoveNote(LONG t, bool shiftPerformed, bool performedToPosition, 
             values.release = release + (shiftPerformed ? releaseShift : 0);
         values.tupletNumber = services.GetTupletNumberAt(track, to, voice);
 
-        CEngraveArticulationLink* articulation =
-            moveArticulation ? services.FindArticulation(track, from, voice, undo, false) : nullptr;
+        CEngraveArticulationLink* articulation = moveArticulation
+                                                     ? services.FindArticulation(track, from, voice, undo, false)
+                                                     : nullptr;
         CEngraveDynamicLink* dynamic = moveDynamics ? services.FindDynamic(track, from, undo, false) : nullptr;
 
         OnRemoved();

@@ -208,18 +208,18 @@ void CPageText::GetBounds(CRect& bounds, COndrelDC* odc, LONG, bool) const {
     const LONG marginWidth = margin.Width();
     LONG x = 0;
     switch (GetPageAlignment()) {
-        case kPageTextLeft:
-            x = 0;
-            break;
-        case kPageTextRight:
-            x = marginWidth - width;
-            break;
-        case kPageTextCentred:
-            x = (marginWidth - width) / 2;
-            break;
-        default:
-            x = m_engraved && !m_engraved->IsFromLeft() ? marginWidth + m_engraved->GetOffsetX()
-                                                        : (m_engraved ? m_engraved->GetOffsetX() : 0);
+    case kPageTextLeft:
+        x = 0;
+        break;
+    case kPageTextRight:
+        x = marginWidth - width;
+        break;
+    case kPageTextCentred:
+        x = (marginWidth - width) / 2;
+        break;
+    default:
+        x = m_engraved && !m_engraved->IsFromLeft() ? marginWidth + m_engraved->GetOffsetX()
+                                                    : (m_engraved ? m_engraved->GetOffsetX() : 0);
     }
     const LONG yOffset = m_engraved ? m_engraved->GetOffsetY() : 0;
     const LONG y = IsFromTop() ? yOffset : margin.Height() + yOffset;
@@ -330,8 +330,8 @@ CPageText* CPageText::AddPageText(CPage& page, bool fromTop, bool fromLeft, LONG
     CScoreSong* scoreSong = score ? score->GetSongOfScore() : nullptr;
     auto* song = dynamic_cast<CSong*>(scoreSong);
     if (!song) return nullptr;
-    CEngravePageTextLink* engraved =
-        CEngraveServices::Require().AddPageText(scoreSong->GetEnabledUndoManager(), song, fromTop, fromLeft, x, y);
+    CEngravePageTextLink* engraved = CEngraveServices::Require().AddPageText(scoreSong->GetEnabledUndoManager(), song,
+                                                                             fromTop, fromLeft, x, y);
     if (!engraved) return nullptr;
     auto* text = new CPageText(&page, engraved);
     score->SelectObjectIfAllowed(text);

@@ -159,8 +159,8 @@ void CRehearsalMark::ExportMusicXml(CMusicXmlExportContext& context) {
     XMLElement* measureNode = measure ? context.FindNodeOf(measure) : nullptr;
     if (!measureNode || !staff) return;
     XMLElement* direction = GetOrAddXmlChild(measureNode, "direction", true);
-    XMLElement* rehearsal =
-        AddXmlTextChild(GetOrAddXmlChild(direction, "direction-type", true), "rehearsal", GetTextPtr());
+    XMLElement* rehearsal = AddXmlTextChild(GetOrAddXmlChild(direction, "direction-type", true), "rehearsal",
+                                            GetTextPtr());
     rehearsal->SetAttribute("enclosure", "square");
     const LONG bottom = context.GetDC() ? GetAbsoluteBounds(context.GetDC()).bottom : GetAbsoluteOrigin().y;
     SetXmlAttributeInt(rehearsal, "default-y", (staff->GetAbsoluteOrigin().y - bottom) * 10 / 64);

@@ -17,9 +17,9 @@
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/Clef.h"
 #include "scrivel/symbols/Ending.h"
+#include "scrivel/symbols/EngraveNoteLink.h"
 #include "scrivel/symbols/Fingering.h"
 #include "scrivel/symbols/FreeText.h"
-#include "scrivel/symbols/EngraveNoteLink.h"
 #include "scrivel/symbols/KeySig.h"
 #include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/Meter.h"
@@ -89,8 +89,8 @@ CChord* FindNearestChord(CScore& score, CTrack* track, const CLocation& location
     if (CChord* here = FindSoundingChordAt(score, track, location.m_measure, location.m_slice, preferredVoice))
         return here;
     auto* next = dynamic_cast<CChord*>(score.FindAdjacentChord(location, track, true, preferredVoice, true, false));
-    auto* previous =
-        dynamic_cast<CChord*>(score.FindAdjacentChord(location, track, false, preferredVoice, true, false));
+    auto* previous = dynamic_cast<CChord*>(
+        score.FindAdjacentChord(location, track, false, preferredVoice, true, false));
     if (!next || !previous) return next ? next : previous;
     CConductor* conductor = score.GetConductor();
     if (!conductor) return next;

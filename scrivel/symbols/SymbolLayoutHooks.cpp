@@ -103,8 +103,8 @@ void CSymbolLayoutHooks::SetMeasureBarlines(CSystem& system, CVerticalMeasure& v
     CConductorMeasure* next = conductor ? conductor->GetMeasureAt(u + 1) : nullptr;
 
     const CSlice start(kSliceBeforeStart, kOrderStartBarline);
-    const bool startNeeded =
-        firstInSystem || (vm.GetMultiRestState() == -2 && vm.GetMultiRestFirst() == system.GetFirstMeasure());
+    const bool startNeeded = firstInSystem ||
+                             (vm.GetMultiRestState() == -2 && vm.GetMultiRestFirst() == system.GetFirstMeasure());
     if (startNeeded && !FindBarlineAt<CBarline>(vm, start)) new CBarline(&vm, start, nullptr);
     if (!startNeeded) DeleteBarline(vm, start);
 

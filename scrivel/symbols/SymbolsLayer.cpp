@@ -33,14 +33,14 @@ void RegisterSymbolsLayer() {
     // Drawn classes are never read from a file: the archive takes only
     // serializable classes, so naming them here opens no way in.
     static const CRuntimeClass* const classes[] = {
-        RUNTIME_CLASS(CArticulation), RUNTIME_CLASS(CBarline),     RUNTIME_CLASS(CBiabStyle),
-        RUNTIME_CLASS(CChord),        RUNTIME_CLASS(CChordCell),   RUNTIME_CLASS(CClef),
-        RUNTIME_CLASS(CDynamicMark),  RUNTIME_CLASS(CEnding),      RUNTIME_CLASS(CFingering),
-        RUNTIME_CLASS(CFreeText),     RUNTIME_CLASS(CSymbol),      RUNTIME_CLASS(CInstrumentSoundChange),
-        RUNTIME_CLASS(CKeySig),       RUNTIME_CLASS(CLyric),       RUNTIME_CLASS(CMarker),
-        RUNTIME_CLASS(CMeter),        RUNTIME_CLASS(CNoteHead),    RUNTIME_CLASS(CPageText),
-        RUNTIME_CLASS(CRehearsalMark), RUNTIME_CLASS(CRest),       RUNTIME_CLASS(CSpelling),
-        RUNTIME_CLASS(CTempo),        RUNTIME_CLASS(CTextCell),    RUNTIME_CLASS(CTie),
+        RUNTIME_CLASS(CArticulation),  RUNTIME_CLASS(CBarline),   RUNTIME_CLASS(CBiabStyle),
+        RUNTIME_CLASS(CChord),         RUNTIME_CLASS(CChordCell), RUNTIME_CLASS(CClef),
+        RUNTIME_CLASS(CDynamicMark),   RUNTIME_CLASS(CEnding),    RUNTIME_CLASS(CFingering),
+        RUNTIME_CLASS(CFreeText),      RUNTIME_CLASS(CSymbol),    RUNTIME_CLASS(CInstrumentSoundChange),
+        RUNTIME_CLASS(CKeySig),        RUNTIME_CLASS(CLyric),     RUNTIME_CLASS(CMarker),
+        RUNTIME_CLASS(CMeter),         RUNTIME_CLASS(CNoteHead),  RUNTIME_CLASS(CPageText),
+        RUNTIME_CLASS(CRehearsalMark), RUNTIME_CLASS(CRest),      RUNTIME_CLASS(CSpelling),
+        RUNTIME_CLASS(CTempo),         RUNTIME_CLASS(CTextCell),  RUNTIME_CLASS(CTie),
         RUNTIME_CLASS(CTuplet),
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);

@@ -187,8 +187,8 @@ void CTie::Layout(COndrelDC* odc, CTie* previous) {
         m_height = sign * kHeight;
     }
     if (previous && previous->m_start) {
-        const LONG previousExtreme =
-            dc.StaffStepToY(previous->m_start->m_step) + previous->m_height + previous->m_yOffset;
+        const LONG previousExtreme = dc.StaffStepToY(previous->m_start->m_step) + previous->m_height +
+                                     previous->m_yOffset;
         const LONG extreme = y + m_yOffset + m_height;
         if (previousExtreme > extreme - kSeparation) {
             if (below)

@@ -269,8 +269,8 @@ void CTuplet::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool) const {
     bounds = CRect();
     if (!m_first) return;
     ComputeGeometry(dc);
-    bounds =
-        GetScrivelDC(dc).GetTupletBounds(m_x1, m_y1, m_x2, m_y2, m_count, !m_above, m_hookLength, m_bracket ? 1 : 0);
+    bounds = GetScrivelDC(dc).GetTupletBounds(m_x1, m_y1, m_x2, m_y2, m_count, !m_above, m_hookLength,
+                                              m_bracket ? 1 : 0);
 }
 
 void CTuplet::DeleteHierarchy(bool detach, bool, LONG, LONG) {

@@ -9,7 +9,6 @@ class CWrittenMeasure;
 class CWrittenTrack;
 
 // voice: 0, 1, 2, or kWrittenVoiceAny for every voice.
-void DropShortTiedContinuations(CWrittenTrack& written, CWrittenMeasure& measure, CIncompleteNoteList* list,
-                                int voice);
+void DropShortTiedContinuations(CWrittenTrack& written, CWrittenMeasure& measure, CIncompleteNoteList* list, int voice);
 
 }  // namespace KE

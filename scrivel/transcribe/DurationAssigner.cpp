@@ -107,9 +107,9 @@ SMeasurePos CDurationAssigner::releaseEstimate(int i, std::int32_t workEnd) cons
     const CNoteCluster& cq = m_clusters[q];
     const CNoteCluster& cr = m_clusters[r];
     if (cr.onset <= cq.onset) return cq.location;
-    const std::int64_t ticks =
-        std::max<std::int64_t>(1, (std::int64_t(cr.time) - cq.time) * (std::int64_t(workEnd) - cq.onset) /
-                                      (std::int64_t(cr.onset) - cq.onset));
+    const std::int64_t ticks = std::max<std::int64_t>(
+        1,
+        (std::int64_t(cr.time) - cq.time) * (std::int64_t(workEnd) - cq.onset) / (std::int64_t(cr.onset) - cq.onset));
     return m_written.Offset(cq.location, static_cast<std::int32_t>(std::min<std::int64_t>(ticks, 1 << 28)));
 }
 

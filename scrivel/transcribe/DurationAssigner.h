@@ -21,8 +21,7 @@ class CDurationAssigner {
 public:
     // tempoAtStart: microseconds per quarter at tick 0; measureCount: the
     // track's measures when the pass starts (it runs at most six further).
-    CDurationAssigner(CNoteClusterArray& clusters, CWrittenTrack& written, std::int32_t tempoAtStart,
-                      int measureCount);
+    CDurationAssigner(CNoteClusterArray& clusters, CWrittenTrack& written, std::int32_t tempoAtStart, int measureCount);
 
     void AssignDurations();
 

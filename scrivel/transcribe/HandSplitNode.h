@@ -14,12 +14,12 @@ public:
                    std::uint8_t leftHigh, std::uint8_t leftLow, std::int32_t rightCount, std::int32_t leftCount,
                    std::int32_t rightStruck, std::int32_t leftStruck, CHandSplitNode* predecessor);
 
-    std::int32_t time;                    // the chord's time in milliseconds
-    const CWrittenSlice* slice;           // the chord (not owned)
-    std::int32_t cost;                    // the path's cost up to and including this division
-    std::int32_t best = 0;                // cheapest continuation of the paths by this division
-    CHandSplitNode* predecessor;          // the previous chord's division on the path
-    std::int32_t successorCount = 0;      // divisions that name this one as predecessor
+    std::int32_t time;                // the chord's time in milliseconds
+    const CWrittenSlice* slice;       // the chord (not owned)
+    std::int32_t cost;                // the path's cost up to and including this division
+    std::int32_t best = 0;            // cheapest continuation of the paths by this division
+    CHandSplitNode* predecessor;      // the previous chord's division on the path
+    std::int32_t successorCount = 0;  // divisions that name this one as predecessor
     // Pitch bounds of each hand (0 when the hand has no note): the right hand
     // holds the notes at or above rightLow.
     std::uint8_t rightHigh, rightLow, leftHigh, leftLow;

@@ -28,8 +28,8 @@ struct SDivision {
 };
 
 std::int32_t saturate(std::int64_t v) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 bool inRightHand(const CHandSplitNode& n, int pitch) { return n.rightCount > 0 && pitch >= n.rightLow; }
@@ -119,8 +119,8 @@ std::vector<SDivision> divisionsOf(const CWrittenSlice& slice) {
 }
 
 CHandSplitNode* newNode(std::int32_t time, const CWrittenSlice* slice, const SDivision& d, CHandSplitNode* pred) {
-    return new CHandSplitNode(time, slice, d.rightHigh, d.rightLow, d.leftHigh, d.leftLow, d.rightCount,
-                              d.leftCount, d.rightStruck, d.leftStruck, pred);
+    return new CHandSplitNode(time, slice, d.rightHigh, d.rightLow, d.leftHigh, d.leftLow, d.rightCount, d.leftCount,
+                              d.rightStruck, d.leftStruck, pred);
 }
 
 // Lowers the count and frees the node when nothing names it, then its predecessor in turn.

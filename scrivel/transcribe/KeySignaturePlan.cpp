@@ -15,8 +15,8 @@ namespace {
 // Count and kind of the major key on each tonic, C to B (C sharp and F sharp
 // are written with five and six flats).
 const LONG kTonicCount[12] = {0, 5, 2, 3, 4, 1, 6, 1, 4, 3, 2, 5};
-const LONG kTonicKind[12] = {kKeyNoAccidentals, kKeyFlats, kKeySharps, kKeyFlats, kKeySharps, kKeyFlats,
-                             kKeyFlats,         kKeySharps, kKeyFlats, kKeySharps, kKeyFlats,  kKeySharps};
+const LONG kTonicKind[12] = {kKeyNoAccidentals, kKeyFlats,  kKeySharps, kKeyFlats,  kKeySharps, kKeyFlats,
+                             kKeyFlats,         kKeySharps, kKeyFlats,  kKeySharps, kKeyFlats,  kKeySharps};
 const int kMajorScale[12] = {1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1};
 
 std::vector<CEventKeySig*> keyEvents(const CConductor& conductor) {

@@ -37,8 +37,8 @@ std::int32_t CMeasureGrid::GetStartTick(int measure) const {
     KE_CHECK(measure >= 0);
     if (measure < GetStoredCount()) return m_starts[measure];
     if (m_starts.empty()) return measure * kDefaultMeter.GetMeasureTicks();
-    const std::int64_t t =
-        std::int64_t(m_starts.back()) + std::int64_t(measure - GetStoredCount() + 1) * m_lengths.back();
+    const std::int64_t t = std::int64_t(m_starts.back()) +
+                           std::int64_t(measure - GetStoredCount() + 1) * m_lengths.back();
     return static_cast<std::int32_t>(std::min<std::int64_t>(t, INT32_MAX));
 }
 

@@ -89,8 +89,10 @@ SInferredMeter ChooseMeterFromPulses(const std::vector<std::int32_t>& times,
         int groups = 1;
         strongestGrid(at, phase, beats * beat, 1, beats == 2 ? 3 : 2, last, groups, shift);
         phase += shift * beats * beat;
-        if (beats == 2) result.meter = groups == 1 ? CMeterDef(2, 4) : groups == 2 ? CMeterDef(2, 2) : CMeterDef(3, 2);
-        else result.meter = groups == 1 ? CMeterDef(3, 4) : CMeterDef(6, 4);
+        if (beats == 2)
+            result.meter = groups == 1 ? CMeterDef(2, 4) : groups == 2 ? CMeterDef(2, 2) : CMeterDef(3, 2);
+        else
+            result.meter = groups == 1 ? CMeterDef(3, 4) : CMeterDef(6, 4);
     } else {
         KE_INTERNAL_ERROR();
     }

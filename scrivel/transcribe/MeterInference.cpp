@@ -65,7 +65,7 @@ SMeterInferenceResult InferMeterAndPulse(CTrackList& tracks, CUndoManager* undo)
             std::int64_t tick = clusters[0].time;
             if (x > clusters[0].onset)
                 tick = b.onset != a.onset ? a.time + mulDiv(x - a.onset, std::int64_t(b.time) - a.time,
-                                                             std::int64_t(b.onset) - a.onset)
+                                                            std::int64_t(b.onset) - a.onset)
                                           : a.time;
             e->SetTime(undo, static_cast<std::int32_t>(std::clamp<std::int64_t>(tick, 0, INT32_MAX)), false);
         }

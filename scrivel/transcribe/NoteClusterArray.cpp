@@ -61,9 +61,9 @@ void CNoteClusterArray::splitRun(int first, int last) {
 
 void CNoteClusterArray::addCluster(int first, int last) {
     const std::vector<STranscribeNote>& notes = m_notes.GetNotes();
-    const std::int32_t onset =
-        first == last ? notes[first].workStart
-                      : static_cast<std::int32_t>((std::int64_t(notes[first].workStart) + notes[last].workStart) / 2);
+    const std::int32_t onset = first == last ? notes[first].workStart
+                                             : static_cast<std::int32_t>(
+                                                   (std::int64_t(notes[first].workStart) + notes[last].workStart) / 2);
     if (!m_clusters.empty()) {
         CNoteCluster& prev = m_clusters.back();
         const std::int32_t d = onset - prev.onset;

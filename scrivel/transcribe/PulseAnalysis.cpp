@@ -54,7 +54,8 @@ void CPulseAnalysis::ComputePulseQualities() {
             std::int64_t longest = 0;
             const CNoteCluster& k = m_clusters[i];
             for (int q = 0; q < k.noteCount; ++q)
-                longest = std::max<std::int64_t>(longest, notes[k.firstNote + q].workEnd - notes[k.firstNote + q].workStart);
+                longest = std::max<std::int64_t>(longest,
+                                                 notes[k.firstNote + q].workEnd - notes[k.firstNote + q].workStart);
             c[i] = std::max(onset(i + 1) - onset(i), longest);
         }
         std::int64_t b = 0;
@@ -326,7 +327,8 @@ std::int32_t CPulseAnalysis::chainLinkLength(int chain, int from, int to) {
                     distance = std::numeric_limits<std::int64_t>::max();
                     const std::vector<int>& rc = m_chains[r].clusters;
                     for (size_t i = 0; i + 1 < rc.size(); ++i)
-                        distance = std::min<std::int64_t>(distance, std::llabs(std::int64_t(m_clusters[rc[i]].onset) - x));
+                        distance = std::min<std::int64_t>(distance,
+                                                          std::llabs(std::int64_t(m_clusters[rc[i]].onset) - x));
                 }
                 if (distance >= bestDistance) continue;
                 const std::int32_t l = deriveLength(p, r, it->second, q, clusterAfter(r, q));
@@ -432,8 +434,8 @@ void CPulseAnalysis::handleStretch(int first, int last, std::int32_t& tempo) {
                 const std::int32_t length = chainLinkLength(l.chain, l.from, cur);
                 if (length < 1) break;
                 setLink(l.from, cur, length);
-                tempo = static_cast<std::int32_t>(
-                    (std::int64_t(m_clusters[cur].onset) - m_clusters[l.from].onset) * 480 / length);
+                tempo = static_cast<std::int32_t>((std::int64_t(m_clusters[cur].onset) - m_clusters[l.from].onset) *
+                                                  480 / length);
                 cur = l.from;
                 earliest = cur;
                 if (cur == a) break;

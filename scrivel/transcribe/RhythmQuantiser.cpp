@@ -178,8 +178,8 @@ std::int64_t CRhythmQuantiser::splitInHalves(const SInterval& iv) {
     }
     if (anchor >= 0) middle = m_clusters[anchor].time;
     const std::int32_t half = iv.length / 2;
-    const std::int64_t a =
-        quantiseInterval({iv.startTick, iv.startAnchor, middle, anchor, iv.measure, iv.offset, half, iv.search});
+    const std::int64_t a = quantiseInterval(
+        {iv.startTick, iv.startAnchor, middle, anchor, iv.measure, iv.offset, half, iv.search});
     const std::int64_t b = quantiseInterval({middle, anchor, iv.endTick, iv.endAnchor, iv.measure, iv.offset + half,
                                              half, anchor >= 0 ? anchor : iv.search});
     return a + b;
@@ -226,8 +226,8 @@ std::int64_t CRhythmQuantiser::placeTwo(const SInterval& iv, int first, int seco
 }
 
 template <class Row>
-std::int64_t CRhythmQuantiser::bestTableRow(const SInterval& iv, const Row* rows, int count, const int* clusters,
-                                            int n, int& chosen) const {
+std::int64_t CRhythmQuantiser::bestTableRow(const SInterval& iv, const Row* rows, int count, const int* clusters, int n,
+                                            int& chosen) const {
     chosen = -1;
     std::int64_t best = kNoCost;
     for (int r = 0; r < count; ++r) {

@@ -68,14 +68,14 @@ public:
     std::vector<SFourClusterRow> fourClusterTable;
 
     // ---- switches (registry names of the settings they come from) ----
-    std::int32_t splitVoices = 0;        // "TranscribeSplitVoices"
-    std::int32_t graceNotes = 1;         // "TranscribeGraceNotes"
-    std::int32_t trills = 1;             // "TranscribeTrills"
-    std::int32_t tremolos = 1;           // "TranscribeTremelos"
-    std::int32_t removeOverlaps = 1;     // "RemoveOverlappingNotes"
-    std::int32_t soloMode = 0;           // every note its own cluster, collisions staggered
-    std::int32_t longestShownLyric = 12; // longer lyrics are created hidden
-    std::int32_t smallestKeptRest = 240; // "MinRestNotRemoved"; kNeverRemoveRests keeps all
+    std::int32_t splitVoices = 0;         // "TranscribeSplitVoices"
+    std::int32_t graceNotes = 1;          // "TranscribeGraceNotes"
+    std::int32_t trills = 1;              // "TranscribeTrills"
+    std::int32_t tremolos = 1;            // "TranscribeTremelos"
+    std::int32_t removeOverlaps = 1;      // "RemoveOverlappingNotes"
+    std::int32_t soloMode = 0;            // every note its own cluster, collisions staggered
+    std::int32_t longestShownLyric = 12;  // longer lyrics are created hidden
+    std::int32_t smallestKeptRest = 240;  // "MinRestNotRemoved"; kNeverRemoveRests keeps all
 };
 
 // Appends "Standard", "Swing" and "Syncopated", in that order.

@@ -37,9 +37,7 @@ void CVoiceSplitter::GetBeats(const CWrittenMeasure& measure, std::int32_t& beat
     subBeat = counting > 0 && counting < beat ? counting : std::max<std::int32_t>(beat / 2, 15);
 }
 
-bool CVoiceSplitter::isSplitSlice(const CWrittenSlice* slice) const {
-    return isUpperOrLower(slice->GetFirstVoice());
-}
+bool CVoiceSplitter::isSplitSlice(const CWrittenSlice* slice) const { return isUpperOrLower(slice->GetFirstVoice()); }
 
 void CVoiceSplitter::SplitVoices() {
     m_slices.clear();
@@ -80,8 +78,8 @@ void CVoiceSplitter::splitChords() {
     std::vector<SRanked> ranked;
     for (CWrittenSlice* s : m_slices) {
         const CSlice at = CSlice::FromTicks(s->GetTick());
-        ranked.push_back({s, at.GetMetricWeight(CSlice::FromTicks(beat), CSlice::FromTicks(subBeat), beats),
-                          s->GetTick()});
+        ranked.push_back(
+            {s, at.GetMetricWeight(CSlice::FromTicks(beat), CSlice::FromTicks(subBeat), beats), s->GetTick()});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const SRanked& a, const SRanked& b) {
         return a.strength != b.strength ? a.strength > b.strength : a.tick < b.tick;
@@ -237,9 +235,9 @@ void CVoiceSplitter::decideRemainingRuns() {
         const CWrittenSlice* after = j < n ? m_slices[j] : nullptr;
         const CWrittenSlice* before = i > 0 ? m_slices[i - 1] : nullptr;
         const int afterVoice = after ? after->GetFirstVoice() : -1;
-        const bool byNeighbours =
-            isUpperOrLower(afterVoice) ||
-            ((afterVoice == -1 || afterVoice == kWrittenVoiceSingle) && before && before->GetFirstVoice() != 0);
+        const bool byNeighbours = isUpperOrLower(afterVoice) ||
+                                  ((afterVoice == -1 || afterVoice == kWrittenVoiceSingle) && before &&
+                                   before->GetFirstVoice() != 0);
         if (!byNeighbours) {
             for (CWrittenSlice* s : run)
                 for (CWrittenPiece* p : s->GetPieces()) p->voice = kWrittenVoiceSingle;

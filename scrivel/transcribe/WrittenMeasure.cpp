@@ -14,22 +14,25 @@ CWrittenMeasure::CWrittenMeasure(CWrittenTrack* track, int index, std::int32_t s
 }
 
 CWrittenSlice* CWrittenMeasure::FindSlice(std::int32_t tick) const {
-    auto it = std::lower_bound(m_slices.begin(), m_slices.end(), tick,
-                               [](const std::unique_ptr<CWrittenSlice>& s, std::int32_t t) { return s->GetTick() < t; });
+    auto it = std::lower_bound(
+        m_slices.begin(), m_slices.end(), tick,
+        [](const std::unique_ptr<CWrittenSlice>& s, std::int32_t t) { return s->GetTick() < t; });
     return it != m_slices.end() && (*it)->GetTick() == tick ? it->get() : nullptr;
 }
 
 CWrittenSlice* CWrittenMeasure::FindOrCreateSlice(std::int32_t tick) {
-    auto it = std::lower_bound(m_slices.begin(), m_slices.end(), tick,
-                               [](const std::unique_ptr<CWrittenSlice>& s, std::int32_t t) { return s->GetTick() < t; });
+    auto it = std::lower_bound(
+        m_slices.begin(), m_slices.end(), tick,
+        [](const std::unique_ptr<CWrittenSlice>& s, std::int32_t t) { return s->GetTick() < t; });
     if (it != m_slices.end() && (*it)->GetTick() == tick) return it->get();
     KE_CHECK(tick >= 0 && tick < m_length);
     return m_slices.insert(it, std::make_unique<CWrittenSlice>(this, tick))->get();
 }
 
 int CWrittenMeasure::findSliceIndex(const CWrittenSlice* slice) const {
-    auto it = std::lower_bound(m_slices.begin(), m_slices.end(), slice->GetTick(),
-                               [](const std::unique_ptr<CWrittenSlice>& s, std::int32_t t) { return s->GetTick() < t; });
+    auto it = std::lower_bound(
+        m_slices.begin(), m_slices.end(), slice->GetTick(),
+        [](const std::unique_ptr<CWrittenSlice>& s, std::int32_t t) { return s->GetTick() < t; });
     KE_CHECK(it != m_slices.end() && it->get() == slice);
     return static_cast<int>(it - m_slices.begin());
 }
@@ -45,11 +48,10 @@ CWrittenSlice* CWrittenMeasure::GetPrevSlice(const CWrittenSlice* slice) const {
 }
 
 void CWrittenMeasure::RemoveEmptySlices() {
-    m_slices.erase(std::remove_if(m_slices.begin(), m_slices.end(),
-                                  [](const std::unique_ptr<CWrittenSlice>& s) {
-                                      return s->IsEmpty() && s->endMarks == 0;
-                                  }),
-                   m_slices.end());
+    m_slices.erase(
+        std::remove_if(m_slices.begin(), m_slices.end(),
+                       [](const std::unique_ptr<CWrittenSlice>& s) { return s->IsEmpty() && s->endMarks == 0; }),
+        m_slices.end());
 }
 
 const CWrittenZone& CWrittenMeasure::GetZoneAt(std::int32_t tick) const {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/transcribe/WrittenSlice.h"
 #include "scrivel/transcribe/WrittenZone.h"
-#include "scrivel/foundation/Clef.h"
 
 namespace KE {
 

@@ -17,8 +17,8 @@ CWrittenMeasure* CWrittenTrack::GetOrCreateMeasure(int index) {
     KE_CHECK(index >= 0);
     while (GetMeasureCount() <= index) {
         const int i = GetMeasureCount();
-        m_measures.push_back(
-            std::make_unique<CWrittenMeasure>(this, i, m_grid.GetStartTick(i), m_grid.GetLength(i), m_grid.GetMeter(i)));
+        m_measures.push_back(std::make_unique<CWrittenMeasure>(this, i, m_grid.GetStartTick(i), m_grid.GetLength(i),
+                                                               m_grid.GetMeter(i)));
     }
     return m_measures[index].get();
 }

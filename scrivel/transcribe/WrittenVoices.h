@@ -17,8 +17,8 @@ struct SWrittenVoiceEvent {
     std::int32_t start = 0;   // ticks from the measure start
     std::int32_t length = 0;  // ticks
     bool rest = true;
-    int tuplet = 0;           // the zone's kind
-    std::vector<int> pitches; // highest first
+    int tuplet = 0;            // the zone's kind
+    std::vector<int> pitches;  // highest first
     // The chord's notes continue from an earlier position (tied into it).
     bool tiedIn = false;
 };

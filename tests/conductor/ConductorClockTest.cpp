@@ -31,9 +31,9 @@ TEST_F(Clock, TickToLocationTable) {
     Add(1, CMeterDef(6, 8));
     ASSERT_TRUE(StartsChain());
     const TickCase cases[] = {
-        {0, 0, 0},       {1919, 0, 1919},  {1920, 1, 0},    {3359, 1, 1439},  {3360, 2, 0},
-        {4799, 2, 1439}, {4800, 3, 0},     {6239, 3, 1439}, {6240, 4, 0},     {-1, 0, -1},
-        {-1919, 0, -1919}, {-1920, -1, 0}, {-3841, -2, -1}, {2000, 1, 80},
+        {0, 0, 0},         {1919, 0, 1919}, {1920, 1, 0},    {3359, 1, 1439}, {3360, 2, 0},
+        {4799, 2, 1439},   {4800, 3, 0},    {6239, 3, 1439}, {6240, 4, 0},    {-1, 0, -1},
+        {-1919, 0, -1919}, {-1920, -1, 0},  {-3841, -2, -1}, {2000, 1, 80},
     };
     for (const TickCase& c : cases) {
         const CLocation loc = conductor->GetLocationOfTick(c.tick);
@@ -90,7 +90,7 @@ TEST_F(Clock, EndLocationAndDistances) {
     Add(2);
     Add(1, CMeterDef(3, 4));
     EXPECT_EQ(conductor->GetEndLocation(), L(2, 1440));
-    EXPECT_EQ(conductor->GetTickDistance(L(0, 480), L(2, 100)), 2*1920 + 100 - 480);
+    EXPECT_EQ(conductor->GetTickDistance(L(0, 480), L(2, 100)), 2 * 1920 + 100 - 480);
     CLocation loc = L(1, 100);
     conductor->OffsetLocation(loc, -3000);
     EXPECT_EQ(loc, L(0, 0));
@@ -170,10 +170,9 @@ TEST_F(Clock, BeatStepping) {
         CLocation to;
     };
     const Step steps[] = {
-        {L(0, 0), 0, L(0, 480)},      {L(0, 500), 0, L(0, 960)},   {L(0, 1440), 0, L(1, 0)},
-        {L(1, 1200), 0, L(2, 0)},     {L(1, 240), 0, L(1, 480)},   {L(0, 500), 1, L(0, 480)},
-        {L(0, 480), 1, L(0, 0)},      {L(1, 0), 1, L(0, 1440)},    {L(2, 0), 1, L(1, 1200)},
-        {L(0, 0), 1, L(0, 0)},        {L(0, 1919), 0, L(1, 0)},
+        {L(0, 0), 0, L(0, 480)},   {L(0, 500), 0, L(0, 960)}, {L(0, 1440), 0, L(1, 0)}, {L(1, 1200), 0, L(2, 0)},
+        {L(1, 240), 0, L(1, 480)}, {L(0, 500), 1, L(0, 480)}, {L(0, 480), 1, L(0, 0)},  {L(1, 0), 1, L(0, 1440)},
+        {L(2, 0), 1, L(1, 1200)},  {L(0, 0), 1, L(0, 0)},     {L(0, 1919), 0, L(1, 0)},
     };
     for (const Step& s : steps) {
         CLocation out;
@@ -271,10 +270,10 @@ TEST_F(Clock, ParseLocationAcceptsAndRefuses) {
         {"1 / 1 / 0", true, L(0, 0)},
         {"3:2\\120", true, L(2, 600)},
         {" 2 :1: 10 ", true, L(1, 10)},
-        {"010/1/0", true, L(7, 0)},     // a leading 0 reads octal
-        {"0x3/1/0", true, L(2, 0)},     // 0x reads hexadecimal
-        {"08/1/0", false, L(0, 0)},     // "0" then junk: measure 0
-        {"3x/2/1", true, L(2, 481)},    // characters after the number are ignored
+        {"010/1/0", true, L(7, 0)},   // a leading 0 reads octal
+        {"0x3/1/0", true, L(2, 0)},   // 0x reads hexadecimal
+        {"08/1/0", false, L(0, 0)},   // "0" then junk: measure 0
+        {"3x/2/1", true, L(2, 481)},  // characters after the number are ignored
         {"3/2", false, L(0, 0)},
         {"3/2/120/5", false, L(0, 0)},
         {"3/2/120/", false, L(0, 0)},

@@ -36,10 +36,11 @@ protected:
         LONG expected = 0;
         for (int i = 0; i < conductor->GetMeasureCount(); ++i) {
             CConductorMeasure* m = M(i);
-            if (m->GetIndex() != i) return ::testing::AssertionFailure() << "measure " << i << " has index " << m->GetIndex();
+            if (m->GetIndex() != i)
+                return ::testing::AssertionFailure() << "measure " << i << " has index " << m->GetIndex();
             if (m->GetStartTick() != expected)
-                return ::testing::AssertionFailure() << "measure " << i << " starts at " << m->GetStartTick()
-                                                     << ", expected " << expected;
+                return ::testing::AssertionFailure()
+                       << "measure " << i << " starts at " << m->GetStartTick() << ", expected " << expected;
             if (m->GetLengthTicks() != m->GetMeter().GetMeasureTicks())
                 return ::testing::AssertionFailure() << "measure " << i << " length differs from its meter";
             expected += m->GetLengthTicks();

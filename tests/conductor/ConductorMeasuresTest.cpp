@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ConductorFixture.h"
-#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/ConductorMeasureHorzSpace.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"

@@ -19,7 +19,9 @@ namespace {
 class Tempo : public ConductorFixture {
 protected:
     void SetUp() override { Add(4); }  // song end 7680
-    void Put(LONG tick, std::int32_t tempo) { new CEventTempo(nullptr, conductor->GetEventStream(), tick, tempo, true); }
+    void Put(LONG tick, std::int32_t tempo) {
+        new CEventTempo(nullptr, conductor->GetEventStream(), tick, tempo, true);
+    }
     std::vector<std::pair<LONG, std::int32_t>> Events() {
         std::vector<std::pair<LONG, std::int32_t>> out;
         for (CMidiEvent* e = conductor->GetEventStream()->GetHead(); e; e = e->GetNext())

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "ConductorFixture.h"
-#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/events/EventPassThrough.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiEvent.h"
 #include "scrivel/song/ConductorEndState.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/PlayOrderList.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
@@ -86,7 +86,8 @@ TEST_F(ConductorTracks, EventWalkSkipsNotes) {
     const BYTE text[] = {'x'};
     new CEventPassThrough(nullptr, conductor->GetEventStream(), 300, 1, 1, text, true);
     std::vector<LONG> ticks;
-    for (CMidiEvent* e = conductor->GetNextEvent(nullptr); e; e = conductor->GetNextEvent(e)) ticks.push_back(e->GetTick());
+    for (CMidiEvent* e = conductor->GetNextEvent(nullptr); e; e = conductor->GetNextEvent(e))
+        ticks.push_back(e->GetTick());
     EXPECT_EQ(ticks, (std::vector<LONG>{0, 300}));
     EXPECT_EQ(conductor->GetEventStream()->CountEvents(), 4);
     // Emptying the conductor takes every event and every measure.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ConductorFixture.h"
-#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/MeasureNumbering.h"
 
 using namespace KE;

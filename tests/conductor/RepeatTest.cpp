@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "ConductorFixture.h"
-#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/BranchInstruction.h"
-#include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/MeasureSequence.h"
 #include "scrivel/song/PlayOrderList.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 
 using namespace KE;
 using namespace KE::test;
@@ -107,8 +107,7 @@ TEST_F(Repeats, ThreeEndingsWithASharedBracket) {
     Ending(2, 3);
     End(2);
     Ending(3, 4);
-    EXPECT_EQ(Order(),
-              "0-1 Repeat #1, 2-2 Ending #1, 0-1 Repeat #2, 2-2 Ending #2, 0-1 Repeat #3, 3-4 Final Ending");
+    EXPECT_EQ(Order(), "0-1 Repeat #1, 2-2 Ending #1, 0-1 Repeat #2, 2-2 Ending #2, 0-1 Repeat #3, 3-4 Final Ending");
 }
 
 TEST_F(Repeats, LyricVersesSetTheNumberOfPasses) {

@@ -43,10 +43,10 @@ TEST_F(Curves, TieOutlinesFollowTheShapeRecord) {
     const std::array<CPoint, 13> up = dc.TieOutline(0, 300, 2, -60, 4, nullptr);
     const LONG y0 = 100;
     const std::array<CPoint, 13> expectedUp = {
-        CPoint(0, y0),         CPoint(300 * 2 / 30, y0 - 60 * 2 / 5), CPoint(150 - 300 / 4, y0 - 60),
-        CPoint(150, y0 - 60),  CPoint(300 - 150 + 300 / 4, y0 - 60),  CPoint(300 - 20, y0 - 24),
-        CPoint(300, y0),       CPoint(300 - 20, y0 - 60 * 3 / 10),     CPoint(150 + 300 * 5 / 16, y0 - 52),
-        CPoint(150, y0 - 52),  CPoint(150 - 300 * 5 / 16, y0 - 52),    CPoint(20, y0 - 18),
+        CPoint(0, y0),        CPoint(300 * 2 / 30, y0 - 60 * 2 / 5), CPoint(150 - 300 / 4, y0 - 60),
+        CPoint(150, y0 - 60), CPoint(300 - 150 + 300 / 4, y0 - 60),  CPoint(300 - 20, y0 - 24),
+        CPoint(300, y0),      CPoint(300 - 20, y0 - 60 * 3 / 10),    CPoint(150 + 300 * 5 / 16, y0 - 52),
+        CPoint(150, y0 - 52), CPoint(150 - 300 * 5 / 16, y0 - 52),   CPoint(20, y0 - 18),
         CPoint(0, y0)};
     EXPECT_EQ(up, expectedUp);
     // Downward: the thinner edge comes first.
@@ -162,7 +162,8 @@ TEST_F(Curves, GlissandoWavesRotateWithTheirLine) {
     // Upwards at 90 degrees: x and y swap.
     const std::vector<QPointF> up = dc.WaveLinePoints(CPoint(0, 0), CPoint(0, -600));
     EXPECT_NEAR(up[5].y(), -right[5].x(), 1e-6);
-    EXPECT_FALSE(InkRect(Draw([](CScrivelDC& d) { d.DrawWaveLine(CPoint(0, 0), CPoint(600, 100), nullptr); })).isNull());
+    EXPECT_FALSE(
+        InkRect(Draw([](CScrivelDC& d) { d.DrawWaveLine(CPoint(0, 0), CPoint(600, 100), nullptr); })).isNull());
 }
 
 TEST_F(Curves, ArpeggiosEndAtTheirLength) {
@@ -188,17 +189,15 @@ TEST_F(Curves, ArpeggiosEndAtTheirLength) {
 
 TEST_F(Curves, TextAlongALine) {
     CFontDescription font(nullptr, 0x20, "DejaVu Sans", 100, 400, 0);
-    const QImage flat = Draw([&](CScrivelDC& d) {
-        d.DrawTextAlongLine(CPoint(0, 200), CPoint(800, 200), "gliss.", font, true, nullptr);
-    });
+    const QImage flat = Draw(
+        [&](CScrivelDC& d) { d.DrawTextAlongLine(CPoint(0, 200), CPoint(800, 200), "gliss.", font, true, nullptr); });
     const QRect f = InkRect(flat);
     const CScrivelDC& dc = Dc();
     // Centred along the line, just above it.
     EXPECT_NEAR((f.left() + f.right()) / 2.0, kOrigin + dc.LogToDevX(400), 3);
     EXPECT_LE(f.bottom(), kOrigin + dc.LogToDevY(200) + 1);
-    const QImage steep = Draw([&](CScrivelDC& d) {
-        d.DrawTextAlongLine(CPoint(0, 600), CPoint(600, 0), "gliss.", font, true, nullptr);
-    });
+    const QImage steep = Draw(
+        [&](CScrivelDC& d) { d.DrawTextAlongLine(CPoint(0, 600), CPoint(600, 0), "gliss.", font, true, nullptr); });
     // Rising at 45 degrees the text is about as high as it is wide.
     const QRect s = InkRect(steep);
     EXPECT_NEAR(double(s.height()) / s.width(), 1.0, 0.35);
@@ -207,10 +206,13 @@ TEST_F(Curves, TextAlongALine) {
         d.DrawStaffLines(0, 0, 5, 0, 300, nullptr);
         d.DrawTextAlongLine(CPoint(0, 300), CPoint(800, 300), "gliss.", font, false, nullptr);
     });
-    EXPECT_LT(drawtest::CountPixels(opaque, qRgb(0, 0, 0)), drawtest::CountPixels(Draw([&](CScrivelDC& d) {
-                  d.DrawStaffLines(0, 0, 5, 0, 300, nullptr);
-                  d.DrawTextAlongLine(CPoint(0, 300), CPoint(800, 300), "gliss.", font, true, nullptr);
-              }), qRgb(0, 0, 0)));
+    EXPECT_LT(drawtest::CountPixels(opaque, qRgb(0, 0, 0)),
+              drawtest::CountPixels(Draw([&](CScrivelDC& d) {
+                                        d.DrawStaffLines(0, 0, 5, 0, 300, nullptr);
+                                        d.DrawTextAlongLine(CPoint(0, 300), CPoint(800, 300), "gliss.", font, true,
+                                                            nullptr);
+                                    }),
+                                    qRgb(0, 0, 0)));
 }
 
 }  // namespace

@@ -135,17 +135,14 @@ TEST_F(NoteGlyphs, PitchColoursWhiteMeansAHollowBlackHead) {
 }
 
 TEST_F(NoteGlyphs, LetterHeadsShowTheirLetter) {
-    const QImage plain = Draw([&](CScrivelDC& dc) {
-        dc.DrawNoteheadGlyph(229, false, 3, 20, EStemSide::Left, false, 0, nullptr, -1);
-    });
-    const QImage lettered = Draw([&](CScrivelDC& dc) {
-        dc.DrawNoteheadGlyph(229, false, 3, 20, EStemSide::Left, false, 'C', nullptr, -1);
-    });
+    const QImage plain = Draw(
+        [&](CScrivelDC& dc) { dc.DrawNoteheadGlyph(229, false, 3, 20, EStemSide::Left, false, 0, nullptr, -1); });
+    const QImage lettered = Draw(
+        [&](CScrivelDC& dc) { dc.DrawNoteheadGlyph(229, false, 3, 20, EStemSide::Left, false, 'C', nullptr, -1); });
     EXPECT_GT(drawtest::CountPixels(plain, qRgb(255, 255, 255)), drawtest::CountPixels(lettered, qRgb(255, 255, 255)));
     // On the filled head the letter is cut out in white.
-    const QImage filled = Draw([&](CScrivelDC& dc) {
-        dc.DrawNoteheadGlyph(230, false, 3, 20, EStemSide::Left, false, 'C', nullptr, -1);
-    });
+    const QImage filled = Draw(
+        [&](CScrivelDC& dc) { dc.DrawNoteheadGlyph(230, false, 3, 20, EStemSide::Left, false, 'C', nullptr, -1); });
     const QRect ink = InkRect(filled);
     EXPECT_GT(drawtest::CountPixels(filled, qRgb(255, 255, 255), ink), 10);
 }
@@ -155,9 +152,8 @@ TEST_F(NoteGlyphs, StemsRunFromTheAttachmentPointAndFlagsHangFromTheirEnd) {
     const LONG centre = 10;
     // Up: right attachment of a head at step 6, to 3 spaces above.
     const LONG up = 6 * 32 - 192;
-    const QImage stem = Draw([&](CScrivelDC& dc) {
-        dc.DrawStem(EStemDirection::Up, false, false, 0, centre, 6, up, nullptr);
-    });
+    const QImage stem = Draw(
+        [&](CScrivelDC& dc) { dc.DrawStem(EStemDirection::Up, false, false, 0, centre, 6, up, nullptr); });
     const QRect ink = InkRect(stem);
     EXPECT_EQ(ink.left(), kOrigin + m.StemAttachDeviceX(centre, EStemSide::Right, false, false));
     EXPECT_EQ(ink.width(), m.Metrics().stemThickness);
@@ -165,9 +161,8 @@ TEST_F(NoteGlyphs, StemsRunFromTheAttachmentPointAndFlagsHangFromTheirEnd) {
     EXPECT_EQ(ink.bottom() + 1, kOrigin + m.StemAttachDeviceY(6, EStemSide::Right, false));
     ExpectInkMatches(stem, Device(m, m.GetStemBounds(EStemDirection::Up, false, centre, 6, up)), "stem");
     // The grace-note slash crosses the stem.
-    const QImage slashed = Draw([&](CScrivelDC& dc) {
-        dc.DrawStem(EStemDirection::Up, false, true, 0, centre, 6, up, nullptr);
-    });
+    const QImage slashed = Draw(
+        [&](CScrivelDC& dc) { dc.DrawStem(EStemDirection::Up, false, true, 0, centre, 6, up, nullptr); });
     EXPECT_GT(InkRect(slashed).width(), ink.width() + m.Metrics().noteheadWidth);
 
     for (EStemDirection dir : {EStemDirection::Up, EStemDirection::Down})
@@ -179,7 +174,8 @@ TEST_F(NoteGlyphs, StemsRunFromTheAttachmentPointAndFlagsHangFromTheirEnd) {
             const EStemSide side = dir == EStemDirection::Up ? EStemSide::Right : EStemSide::Left;
             EXPECT_NEAR(InkRect(flags).left(), kOrigin + m.StemAttachDeviceX(centre, side, false, false), 1);
         }
-    EXPECT_TRUE(InkRect(Draw([&](CScrivelDC& dc) { dc.DrawFlags(0, EStemDirection::Up, false, 0, 0, nullptr); })).isNull());
+    EXPECT_TRUE(
+        InkRect(Draw([&](CScrivelDC& dc) { dc.DrawFlags(0, EStemDirection::Up, false, 0, 0, nullptr); })).isNull());
 }
 
 TEST_F(NoteGlyphs, BeamsAreParallelogramsOfHalfASpace) {
@@ -236,7 +232,8 @@ TEST_F(NoteGlyphs, LedgerLinesSpanTheTableExtents) {
     const LONG centre = 10;
     for (EStemSide side : {EStemSide::Left, EStemSide::Right})
         for (bool wide : {false, true}) {
-            const QImage line = Draw([&](CScrivelDC& dc) { dc.DrawLedgerLines(-2, false, centre, side, wide, nullptr); });
+            const QImage line = Draw(
+                [&](CScrivelDC& dc) { dc.DrawLedgerLines(-2, false, centre, side, wide, nullptr); });
             const QRect ink = InkRect(line);
             EXPECT_EQ(ink.height(), m.Metrics().staffLine);
             EXPECT_EQ(ink.top(), kOrigin + m.StaffStepToDeviceY(-3));  // the line of step -2
@@ -287,9 +284,8 @@ TEST_F(NoteGlyphs, ArticulationsAreCentredAndStacked) {
     CScrivelDC& m = Measuring();
     for (LONG type = 0; type <= 10; ++type)
         for (bool above : {true, false}) {
-            const QImage a = Draw([&](CScrivelDC& dc) {
-                dc.DrawArticulation(type, CScrivelDC::kNoArticulation, above, 0, 0, nullptr);
-            });
+            const QImage a = Draw(
+                [&](CScrivelDC& dc) { dc.DrawArticulation(type, CScrivelDC::kNoArticulation, above, 0, 0, nullptr); });
             ExpectInkMatches(a, Device(m, m.GetArticulationBounds(type, CScrivelDC::kNoArticulation, above, 0, 0)),
                              "articulation");
             const QRect ink = InkRect(a);
@@ -347,7 +343,8 @@ TEST_F(NoteGlyphs, GlyphStringsMeasureInTheMusicMode) {
     EXPECT_EQ(m.MeasureGlyphString("s").left, 0);
     EXPECT_EQ(r.right, m.DevToLogX(2 * m.Metrics().normal->advances['p']));
     EXPECT_EQ(r.top, m.Metrics().boxes['p'].top);
-    EXPECT_EQ(m.MeasureGlyphRun("\x3A\x3B").cy, std::max(m.Metrics().boxes[58].Height(), m.Metrics().boxes[59].Height()));
+    EXPECT_EQ(m.MeasureGlyphRun("\x3A\x3B").cy,
+              std::max(m.Metrics().boxes[58].Height(), m.Metrics().boxes[59].Height()));
     EXPECT_THROW(m.MeasureGlyphString(""), COndrelException);
     m.SetDrawMode(EDrawMode::Scaled);
     EXPECT_THROW(m.MeasureGlyphString("p"), COndrelException);

@@ -12,8 +12,8 @@
 #include "DrawTestSupport.h"
 #include "scrivel/draw/GlyphClassTable.h"
 #include "scrivel/draw/MusicFont.h"
-#include "scrivel/foundation/Engine.h"
 #include "scrivel/draw/PitchColors.h"
+#include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/GlobalFontArray.h"
 #include "scrivel/foundation/OndrelException.h"
 
@@ -60,17 +60,17 @@ TEST_F(ScrivelDCTest, MetricsOfTheScreenAtOneHundredPercent) {
     const CMusicMetrics& m = dc.Metrics();
     EXPECT_EQ(m.staffSpace, 5);
     EXPECT_EQ(m.halfSpace, 2);
-    EXPECT_EQ(m.staffLine, 1);              // 59 units: under one pixel, at least one
-    EXPECT_EQ(m.staffHeight, 1 + 4 * 5);    // lines + four spaces
-    EXPECT_EQ(m.noteheadWidth, 6);          // 884 units = 5.9 pixels
-    EXPECT_EQ(m.noteheadHeight, 5);         // 748 units
+    EXPECT_EQ(m.staffLine, 1);            // 59 units: under one pixel, at least one
+    EXPECT_EQ(m.staffHeight, 1 + 4 * 5);  // lines + four spaces
+    EXPECT_EQ(m.noteheadWidth, 6);        // 884 units = 5.9 pixels
+    EXPECT_EQ(m.noteheadHeight, 5);       // 748 units
     EXPECT_EQ(m.noteheadLeftHalf, 3);
     EXPECT_EQ(m.noteheadRightHalf, 3);
     EXPECT_EQ(m.stemThickness, 1);
     EXPECT_EQ(m.thinBarline, 1);
-    EXPECT_EQ(m.thickBarline, 2);           // 261 units = 1.7: at least 2
+    EXPECT_EQ(m.thickBarline, 2);  // 261 units = 1.7: at least 2
     EXPECT_EQ(m.barlineGap, 1);
-    EXPECT_EQ(m.ascent, 31);                // Windows ascent 4588 of 1500 at 10 pixels
+    EXPECT_EQ(m.ascent, 31);  // Windows ascent 4588 of 1500 at 10 pixels
     EXPECT_EQ(m.ascentLogical, 31 * 64 / 5);
     EXPECT_EQ(m.normal->stemLeft, CPoint(0, 1));   // (0, 168) units
     EXPECT_EQ(m.normal->stemRight, CPoint(6, 3));  // (884, 380) units
@@ -89,9 +89,9 @@ TEST_F(ScrivelDCTest, MetricsAtALargeSizeMatchTheFontUnits) {
     EXPECT_EQ(m.noteheadHeight, 53);  // 748 -> 52.9
     EXPECT_EQ(m.stemThickness, 5);    // 64 -> 4.5
     EXPECT_EQ(m.thinBarline, 5);
-    EXPECT_EQ(m.thickBarline, 19);    // 261 -> 18.4
+    EXPECT_EQ(m.thickBarline, 19);  // 261 -> 18.4
     EXPECT_EQ(m.barlineGap, 12);
-    EXPECT_EQ(m.staffLine, 5);        // 59 -> 4.2
+    EXPECT_EQ(m.staffLine, 5);  // 59 -> 4.2
     EXPECT_EQ(m.normal->stemLeft, CPoint(0, 12));
     EXPECT_EQ(m.normal->stemRight, CPoint(62, 27));
     EXPECT_EQ(m.ascent, 324);
@@ -252,7 +252,8 @@ TEST_F(ScrivelDCTest, StepsStemsAndSpaceMiddles) {
         LONG y;
         bool up;
         LONG result;
-    } middles[] = {{0, true, -32}, {1, true, 32}, {64, false, 96}, {65, false, 160}, {-10, true, -32}, {-70, false, -32}};
+    } middles[] = {{0, true, -32},   {1, true, 32},    {64, false, 96},
+                   {65, false, 160}, {-10, true, -32}, {-70, false, -32}};
     for (const auto& c : middles) EXPECT_EQ(CScrivelDC::SnapToSpaceMiddle(c.y, c.up), c.result) << c.y;
 }
 

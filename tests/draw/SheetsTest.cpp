@@ -52,26 +52,26 @@ QImage FontSheet() {
     Canvas canvas(kColumns * kCellW, 16 * kCellH);
     QPainter& p = *canvas.painter;
     {
-    CScrivelDC labels(&p, Options(64));
-    CScrivelDC small(&p, Options(80));
-    CScrivelDC large(&p, Options(160));
-    for (CScrivelDC* dc : {&labels, &small, &large}) dc->SetDrawMode(EDrawMode::MusicText);
-    for (int code = 0; code < 256; ++code) {
-        const int cx = (code % kColumns) * kCellW, cy = (code / kColumns) * kCellH;
-        const int baseline = cy + 100;
-        Label(labels, cx + 4, cy + 12, code);
-        Guide(p, cx + 4, baseline, cx + kCellW - 4);
-        struct {
-            CScrivelDC* dc;
-            int x;
-        } sizes[] = {{&small, cx + 12}, {&large, cx + 56}};
-        for (auto& s : sizes) {
-            s.dc->SetViewportOrigin(CPoint(s.x, baseline));
-            const CRect box = s.dc->GetGlyphCellRect(0, 0, BYTE(code));
-            if (s.dc->Metrics().normal->face->GlyphIndex(BYTE(code)) != 0) s.dc->DrawDottedFrame(box, kBoxColour);
-            s.dc->DrawGlyph(0, 0, BYTE(code), nullptr);
+        CScrivelDC labels(&p, Options(64));
+        CScrivelDC small(&p, Options(80));
+        CScrivelDC large(&p, Options(160));
+        for (CScrivelDC* dc : {&labels, &small, &large}) dc->SetDrawMode(EDrawMode::MusicText);
+        for (int code = 0; code < 256; ++code) {
+            const int cx = (code % kColumns) * kCellW, cy = (code / kColumns) * kCellH;
+            const int baseline = cy + 100;
+            Label(labels, cx + 4, cy + 12, code);
+            Guide(p, cx + 4, baseline, cx + kCellW - 4);
+            struct {
+                CScrivelDC* dc;
+                int x;
+            } sizes[] = {{&small, cx + 12}, {&large, cx + 56}};
+            for (auto& s : sizes) {
+                s.dc->SetViewportOrigin(CPoint(s.x, baseline));
+                const CRect box = s.dc->GetGlyphCellRect(0, 0, BYTE(code));
+                if (s.dc->Metrics().normal->face->GlyphIndex(BYTE(code)) != 0) s.dc->DrawDottedFrame(box, kBoxColour);
+                s.dc->DrawGlyph(0, 0, BYTE(code), nullptr);
+            }
         }
-    }
     }
     return canvas.Done();
 }
@@ -124,9 +124,9 @@ void DrawNotesRow(CScrivelDC& dc, StaffRow& row, LONG songFont) {
         LONG step;
         EStemDirection dir;
         LONG flags;
-    } notes[] = {{68, 8, EStemDirection::Up, 0},   {69, 4, EStemDirection::Up, 0},  {70, 7, EStemDirection::Up, 0},
-                 {71, 6, EStemDirection::Up, 1},   {71, 5, EStemDirection::Up, 2},  {71, 4, EStemDirection::Down, 3},
-                 {71, 3, EStemDirection::Down, 4}, {71, 2, EStemDirection::Down, 1}, {70, 1, EStemDirection::Down, 0},
+    } notes[] = {{68, 8, EStemDirection::Up, 0},    {69, 4, EStemDirection::Up, 0},   {70, 7, EStemDirection::Up, 0},
+                 {71, 6, EStemDirection::Up, 1},    {71, 5, EStemDirection::Up, 2},   {71, 4, EStemDirection::Down, 3},
+                 {71, 3, EStemDirection::Down, 4},  {71, 2, EStemDirection::Down, 1}, {70, 1, EStemDirection::Down, 0},
                  {71, -2, EStemDirection::Down, 2}, {71, 11, EStemDirection::Up, 2}};
     for (const auto& n : notes) {
         row.At(x);
@@ -270,7 +270,7 @@ void DrawSignsRow(CScrivelDC& dc, StaffRow& row) {
     // the C clefs' keys, and a change from three sharps to one.
     const struct {
         LONG count, type, previousCount, previousType, clef;
-    } keys[] = {{7, 1, 0, 1, 1377}, {7, 4, 0, 4, 1377}, {7, 1, 0, 1, 354}, {7, 4, 0, 4, 354},
+    } keys[] = {{7, 1, 0, 1, 1377}, {7, 4, 0, 4, 1377}, {7, 1, 0, 1, 354},  {7, 4, 0, 4, 354},
                 {4, 1, 0, 1, 355},  {4, 4, 0, 4, 867},  {1, 1, 3, 1, 1377}, {2, 4, 2, 1, 1377}};
     for (const auto& k : keys) {
         row.At(x);
@@ -280,8 +280,8 @@ void DrawSignsRow(CScrivelDC& dc, StaffRow& row) {
         x += r.right + 80;
     }
     // Meters.
-    const CMeterDef meters[] = {CMeterDef(4, 4, 1), CMeterDef(2, 2, 1), CMeterDef(4, 4), CMeterDef(3, 4),
-                                CMeterDef(6, 8), CMeterDef(12, 8)};
+    const CMeterDef meters[] = {CMeterDef(4, 4, 1), CMeterDef(2, 2, 1), CMeterDef(4, 4),
+                                CMeterDef(3, 4),    CMeterDef(6, 8),    CMeterDef(12, 8)};
     for (const CMeterDef& m : meters) {
         row.At(x);
         dc.DrawMeter(m, 5, nullptr);
@@ -466,8 +466,8 @@ Difference Compare(const QImage& a, const QImage& b) {
             for (int y = ty; y < std::min(ty + kTile, a.height()); ++y)
                 for (int x = tx; x < std::min(tx + kTile, a.width()); ++x) {
                     const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                    const int diff = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                               std::abs(qBlue(p) - qBlue(q))});
+                    const int diff = std::max(
+                        {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
                     if (diff > kThreshold) ++n;
                 }
             if (n > d.worstTile) {
@@ -491,8 +491,8 @@ void CheckAgainstGolden(const QImage& image, const char* name) {
     expected = expected.convertToFormat(image.format());
     ASSERT_EQ(expected.size(), image.size());
     const Difference d = Compare(image, expected);
-    EXPECT_LE(d.worstTile, 6) << name << ".png differs from the golden image in the tile at (" << d.where.x()
-                              << ", " << d.where.y() << "); it was written to "
+    EXPECT_LE(d.worstTile, 6) << name << ".png differs from the golden image in the tile at (" << d.where.x() << ", "
+                              << d.where.y() << "); it was written to "
                               << QFileInfo(file).absoluteFilePath().toStdString();
 }
 

@@ -158,7 +158,7 @@ TEST_F(SongFonts, EqualityAndTableGrowth) {
     EXPECT_NE(fonts.FindOrAddFont(Desc(20, "Arial", 100, 700), true, nullptr), a);
     EXPECT_NE(fonts.FindOrAddFont(Desc(20, "arial", 100, 400), true, nullptr), a);  // face is case-sensitive
     EXPECT_NE(fonts.FindOrAddFont(Desc(20, "Arial", 100, 400, 1), true, nullptr), a);
-    EXPECT_NE(fonts.FindOrAddFont(Desc(20, "Arial", 0, 400), true, nullptr), a);    // inherited size
+    EXPECT_NE(fonts.FindOrAddFont(Desc(20, "Arial", 0, 400), true, nullptr), a);  // inherited size
     EXPECT_EQ(fonts.FindOrAddFont(Desc(20, "Courier", 100, 400), false, nullptr), kNoSongFont);
     EXPECT_EQ(fonts.GetFontCount(), 5);
 
@@ -169,16 +169,19 @@ TEST_F(SongFonts, EqualityAndTableGrowth) {
     EXPECT_EQ(fonts.TranslateIndex(nullptr, 3, &fonts), 3);
     EXPECT_EQ(fonts.TranslateIndex(nullptr, c, &other), t);  // no second copy
 
-    ExpectEngineError(1, [&] { fonts.GetFontDescription(99); }, "SongFontManager.cpp");
+    ExpectEngineError(
+        1, [&] { fonts.GetFontDescription(99); }, "SongFontManager.cpp");
     CStaffArrangement part;
     part.fontSlots[4] = kNoSongFont;
     EXPECT_EQ(fonts.GetGlobalFontIndex(&part, 4), kNoGlobalFont);
     part.fontSlots[4] = 1234;
-    ExpectEngineError(1, [&] { fonts.GetGlobalFontIndex(&part, 4); }, "SongFontManager.cpp");
-    ExpectEngineError(1, [&] { GetGlobalFontArray().FindOrAdd(&part, Desc(0, "X", 1, 1), true, nullptr); },
-                      "GlobalFontArray.cpp");
+    ExpectEngineError(
+        1, [&] { fonts.GetGlobalFontIndex(&part, 4); }, "SongFontManager.cpp");
+    ExpectEngineError(
+        1, [&] { GetGlobalFontArray().FindOrAdd(&part, Desc(0, "X", 1, 1), true, nullptr); }, "GlobalFontArray.cpp");
     FakeContext dc;
-    ExpectEngineError(1, [&] { GetDeviceFontCache().GetFont(77, dc); }, "GlobalFontArray.cpp");
+    ExpectEngineError(
+        1, [&] { GetDeviceFontCache().GetFont(77, dc); }, "GlobalFontArray.cpp");
 }
 
 TEST_F(SongFonts, DefaultFontChangeIsInheritedAndUndone) {
@@ -294,7 +297,8 @@ TEST_F(SongFonts, GlobalTableSharedByThreads) {
     CStaffArrangement part;
     part.base = base;
     std::vector<LONG> descs;
-    for (int i = 0; i < 6; ++i) descs.push_back(fonts.FindOrAddFont(Desc(20, "Serif", 80 + 10 * i, 400), true, nullptr));
+    for (int i = 0; i < 6; ++i)
+        descs.push_back(fonts.FindOrAddFont(Desc(20, "Serif", 80 + 10 * i, 400), true, nullptr));
     std::vector<std::thread> workers;
     std::vector<int> ok(4, 1);
     for (int t = 0; t < 4; ++t)
@@ -431,9 +435,9 @@ TEST_F(SongFonts, OldLayoutsTable) {
         Bytes bytes;
         {
             CArchive ar(bytes);
-            ar.WriteCount(0);        // no fonts of the new kind
-            ar.WriteObject(nullptr); // no song
-            ar << std::int16_t(0);   // the default font: the first stored one
+            ar.WriteCount(0);         // no fonts of the new kind
+            ar.WriteObject(nullptr);  // no song
+            ar << std::int16_t(0);    // the default font: the first stored one
             for (int i = 0; i < c.stored; ++i) PutDescription(ar, ("Face" + std::to_string(i)).c_str(), WORD(10 + i));
             for (int i = 0; i < c.dropped; ++i) PutDescription(ar, "Dropped", 99);
         }

@@ -80,9 +80,8 @@ TEST_F(StaffSigns, BarlineStrokesAndExtents) {
                  {4, {mm.thinBarline, mm.thickBarline, mm.thinBarline}}};
     for (bool leftwards : {false, true})
         for (const auto& c : cases) {
-            const QImage bar = Draw([&](CScrivelDC& dc) {
-                dc.DrawBarline(0, 0, 256, c.type, false, false, none, leftwards, &black);
-            });
+            const QImage bar = Draw(
+                [&](CScrivelDC& dc) { dc.DrawBarline(0, 0, 256, c.type, false, false, none, leftwards, &black); });
             const std::vector<int> xs = InkColumns(bar, kOrigin + 40);
             LONG expectedWidth = 0;
             for (LONG s : c.strokes) expectedWidth += s;
@@ -108,8 +107,9 @@ TEST_F(StaffSigns, BarlineStrokesAndExtents) {
               mm.thickBarlineLogical + mm.thinBarlineLogical + mm.barlineGapLogical + dots);
     EXPECT_THROW(m.GetBarlineExtent(0, 0, 256, 8, false, false), COndrelException);
     // Invisible barlines draw nothing.
-    EXPECT_TRUE(InkRect(Draw([&](CScrivelDC& dc) { dc.DrawBarline(0, 0, 256, 7, false, false, none, false, &black); }))
-                    .isNull());
+    EXPECT_TRUE(InkRect(Draw([&](CScrivelDC& dc) {
+                    dc.DrawBarline(0, 0, 256, 7, false, false, none, false, &black);
+                })).isNull());
 }
 
 TEST_F(StaffSigns, RepeatDotsStandOutsideTheStrokes) {
@@ -137,8 +137,10 @@ TEST_F(StaffSigns, AdjustmentBarlinesFollowTheHost) {
     const DWORD noState = 0;
     for (int aids : {0, 1}) {
         g_editingAids = aids;
-        const QImage coloured = Draw([&](CScrivelDC& dc) { dc.DrawBarline(0, 0, 256, 8, false, false, {}, false, &noState); });
-        const QImage single = Draw([&](CScrivelDC& dc) { dc.DrawBarline(0, 0, 256, 0, false, false, {}, false, &noState); });
+        const QImage coloured = Draw(
+            [&](CScrivelDC& dc) { dc.DrawBarline(0, 0, 256, 8, false, false, {}, false, &noState); });
+        const QImage single = Draw(
+            [&](CScrivelDC& dc) { dc.DrawBarline(0, 0, 256, 0, false, false, {}, false, &noState); });
         if (aids) {
             EXPECT_GT(drawtest::CountPixels(coloured, qRgb(255, 0, 0)), 20);
             EXPECT_GT(drawtest::CountPixels(single, qRgb(192, 192, 192)), 20);
@@ -157,8 +159,8 @@ TEST_F(StaffSigns, ClefsOnTheirLines) {
         LONG lines;
         BYTE glyph;
         LONG step;
-    } clefs[] = {{1377, 5, 97, 5}, {1377, 1, 97, 2}, {354, 5, 98, 1},   {354, 1, 98, -1}, {355, 5, 99, 1},
-                 {867, 5, 99, 3},  {1380, 5, 100, 5}, {1381, 5, 101, 5}, {96, 5, 96, -1}, {96, 1, 96, -1}};
+    } clefs[] = {{1377, 5, 97, 5}, {1377, 1, 97, 2},  {354, 5, 98, 1},   {354, 1, 98, -1}, {355, 5, 99, 1},
+                 {867, 5, 99, 3},  {1380, 5, 100, 5}, {1381, 5, 101, 5}, {96, 5, 96, -1},  {96, 1, 96, -1}};
     for (const auto& c : clefs) {
         BYTE glyph = 0;
         LONG step = 0;

@@ -116,7 +116,8 @@ TEST_F(SymbolText, SeveralLines) {
     CScrivelDC& dc = Dc();
     const CRect one = dc.MeasureSymbolText("Allegro", 0, 0, m_font, 80, 48);
     const CRect two = dc.MeasureSymbolText("\\212= 96", 0, 0, m_font, 80, 48);
-    for (const char* text : {"Allegro\r\n\\212= 96", "Allegro\n\\212= 96", "Allegro\r\\212= 96", "Allegro\n\r\\212= 96"}) {
+    for (const char* text :
+         {"Allegro\r\n\\212= 96", "Allegro\n\\212= 96", "Allegro\r\\212= 96", "Allegro\n\r\\212= 96"}) {
         const CScrivelDC::CMultilineExtent e = dc.MeasureMultilineText(text, 10, 20, m_font, 80);
         EXPECT_EQ(e.width, std::max(one.Width(), two.Width())) << text;
         EXPECT_EQ(e.height, one.bottom + two.Height()) << text;
@@ -128,7 +129,8 @@ TEST_F(SymbolText, SeveralLines) {
     const CRect bar = dc.MeasureSymbolText("|", 0, 0, m_font, 80, 48);
     EXPECT_EQ(breaks.height, bar.bottom + 2 * bar.Height());
     // Drawn one under the other inside the measured box.
-    const QImage image = Draw([&](CScrivelDC& d) { d.DrawMultilineText(0, 0, "Allegro\r\n\\212= 96", m_font, 80, nullptr); });
+    const QImage image = Draw(
+        [&](CScrivelDC& d) { d.DrawMultilineText(0, 0, "Allegro\r\n\\212= 96", m_font, 80, nullptr); });
     const CRect r = dc.MeasureMultilineText("Allegro\r\n\\212= 96", 0, 0, m_font, 80).rect;
     const QRect box(QPoint(kOrigin + dc.LogToDevX(r.left), kOrigin + dc.LogToDevY(r.top)),
                     QPoint(kOrigin + dc.LogToDevX(r.right), kOrigin + dc.LogToDevY(r.bottom)));
@@ -141,9 +143,9 @@ TEST_F(SymbolText, DurationsForTheNoteValuePreview) {
         LONG duration;
         bool shown;
         LONG value, dots, tuplet;
-    } cases[] = {{160, true, 1, 0, 3},  {720, true, 0, 1, 0},  {900, false, 0, 0, 0}, {480, true, 0, 0, 0},
-                 {1920, true, -2, 0, 0}, {3840, true, -3, 0, 0}, {96, true, 2, 0, 5},   {840, true, 0, 2, 0},
-                 {0, false, 0, 0, 0}};
+    } cases[] = {{160, true, 1, 0, 3}, {720, true, 0, 1, 0},   {900, false, 0, 0, 0},
+                 {480, true, 0, 0, 0}, {1920, true, -2, 0, 0}, {3840, true, -3, 0, 0},
+                 {96, true, 2, 0, 5},  {840, true, 0, 2, 0},   {0, false, 0, 0, 0}};
     for (const auto& c : cases) {
         LONG value = 0, dots = 0, tuplet = 0;
         EXPECT_EQ(CSymbolPreview::DecomposeDuration(c.duration, value, dots, tuplet), c.shown) << c.duration;

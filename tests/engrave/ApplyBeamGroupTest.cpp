@@ -61,8 +61,7 @@ TEST(ApplyBeamGroup, JoinAndStaleGroups) {
     SWrittenMeasure m = Sixteenths();
     EXPECT_EQ(ApplyBeamGroup(m, kBeamGroupJoin, 1, 1, 2), EBeamGroupResult::deleteGroup)
         << "a join of chords in one beam already";
-    EXPECT_EQ(ApplyBeamGroup(m, kBeamGroupJoin, 1, 3, 4), EBeamGroupResult::deleteGroup)
-        << "a half cannot be beamed";
+    EXPECT_EQ(ApplyBeamGroup(m, kBeamGroupJoin, 1, 3, 4), EBeamGroupResult::deleteGroup) << "a half cannot be beamed";
     EXPECT_EQ(ApplyBeamGroup(m, kBeamGroupBreak, 1, -1, 2), EBeamGroupResult::deleteGroup) << "a chord is gone";
 
     // Two eighths that the grouping leaves apart are joined.

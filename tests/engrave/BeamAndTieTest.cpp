@@ -22,8 +22,7 @@ SWrittenMeasure Eighths(const CMeterDef& meter, const CMeterDef& grouping) {
 TEST(BeamAndTie, EighthsAreBeamedByBeatGroup) {
     using Beams = std::vector<std::vector<LONG>>;
     const CMeterDef four(4, 4);
-    EXPECT_EQ(BeamPositions(Eighths(four, Grouping({2, 2}, 4))),
-              (Beams{{0, 240, 480, 720}, {960, 1200, 1440, 1680}}));
+    EXPECT_EQ(BeamPositions(Eighths(four, Grouping({2, 2}, 4))), (Beams{{0, 240, 480, 720}, {960, 1200, 1440, 1680}}));
     EXPECT_EQ(BeamPositions(Eighths(four, Grouping({1, 1, 1, 1}, 4))),
               (Beams{{0, 240}, {480, 720}, {960, 1200}, {1440, 1680}}));
     EXPECT_EQ(BeamPositions(Eighths(CMeterDef(6, 8), Grouping({3, 3}, 8))), (Beams{{0, 240, 480}, {720, 960, 1200}}));

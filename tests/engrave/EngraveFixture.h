@@ -24,9 +24,9 @@
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "tests/storage/RecordBytes.h"
 #include "undo/UndoAtom.h"
 #include "undo/UndoManager.h"
-#include "tests/storage/RecordBytes.h"
 
 namespace KE::test {
 
@@ -61,7 +61,8 @@ protected:
     // Start locations of the pieces of the note's chain.
     static std::vector<CLocation> Pieces(CEngraveNote* note) {
         std::vector<CLocation> out;
-        for (CEngraveNote* p = note->GetFirstPiece(); p; p = p->GetNextNotePiece()) out.push_back(p->GetStartLocation());
+        for (CEngraveNote* p = note->GetFirstPiece(); p; p = p->GetNextNotePiece())
+            out.push_back(p->GetStartLocation());
         return out;
     }
     int CountNoteOns() {

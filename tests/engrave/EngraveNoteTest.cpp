@@ -270,7 +270,7 @@ TEST_F(EngraveNoteTest, DamagedRecordsAreRefused) {
                                              .w(5).w(0).b(0).b(1).null().Take()});
     cases.push_back({"owner of the wrong kind", Bytes().newClass("CEngraveNote", 600)
                                                     .newClass("CEngraveUpbeat", 600).null().w(0).slice(0).w(0).slice(0)
-    // clang-format on
+                                                    // clang-format on
                                                     .Take()});
     for (Case& c : cases) {
         Loaded in(c.bytes);

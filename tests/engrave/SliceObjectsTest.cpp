@@ -52,8 +52,8 @@ TEST_F(SliceObjectsTest, LyricLinesAndVerses) {
         const char* text;
         int verses;
     };
-    for (const Count& c : {Count{"", 1}, Count{"la", 1}, Count{"la\r\nlo", 2}, Count{"la\n\rlo", 2},
-                           Count{"la\r\rlo", 3}}) {
+    for (const Count& c :
+         {Count{"", 1}, Count{"la", 1}, Count{"la\r\nlo", 2}, Count{"la\n\rlo", 2}, Count{"la\r\rlo", 3}}) {
         lyric->SetText(nullptr, c.text);
         EXPECT_EQ(lyric->CountVerses(), c.verses) << c.text;
     }
@@ -214,8 +214,8 @@ TEST_F(SliceObjectsTest, AccompanimentStyleIsStoredOnlyInItsPass) {
 TEST_F(SliceObjectsTest, SoundChangeCellsForTheTrack) {
     CEventStream* stream = track->GetEventStream();
     for (std::int32_t tick : {0, 1920, 1920, 4000})
-        new CEventInstrumentSoundChange(nullptr, stream, tick, CEventInstrumentSoundChange::kBankProgram, 0, 5,
-                                        nullptr, nullptr);
+        new CEventInstrumentSoundChange(nullptr, stream, tick, CEventInstrumentSoundChange::kBankProgram, 0, 5, nullptr,
+                                        nullptr);
     CreateSoundChangeCells(track, nullptr);
     int cells = 0;
     for (CTrackMeasureSliceEngrave* o : S(1, 0)->GetAttachedObjects())

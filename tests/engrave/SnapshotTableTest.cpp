@@ -70,12 +70,14 @@ struct World {
     }
 
     CTrackMeasure* M(int i) { return track->GetMeasure(i, nullptr, CreateMissing::No); }
-    CTrackMeasureSlice* S(int measure, LONG at) { return M(measure)->FindOrCreateSlice(T(at), nullptr, CreateMissing::Yes); }
+    CTrackMeasureSlice* S(int measure, LONG at) {
+        return M(measure)->FindOrCreateSlice(T(at), nullptr, CreateMissing::Yes);
+    }
     // A played note of one piece in measure 0, at `at` until `end`.
     CEngraveNote* Note(LONG at, LONG end, int pitch = 60) {
         const LONG tick = song.GetConductor()->GetTickOfLocation(L(0, at));
-        return CEngraveNote::CreateNote(nullptr, S(0, at), L(0, end), kVoiceSingle, pitch, tick, 100,
-                                        tick + end - at, 64);
+        return CEngraveNote::CreateNote(nullptr, S(0, at), L(0, end), kVoiceSingle, pitch, tick, 100, tick + end - at,
+                                        64);
     }
     // A played note of two pieces, at 0 and at 480 of measure 0.
     std::pair<CEngraveNote*, CEngraveNote*> TwoPieces() {
@@ -159,15 +161,15 @@ const Row kRows[] = {
          CTrackMeasureSlice* home = w.S(0, 0);
          CTrackMeasureSlice* other = w.S(0, 480);
          w.tidy.push_back([cell, home] { cell->SetOwnerField(home); });
-         return One<CellS>("cell", cell, [other](CEngraveTextCell& c, CUndoManager* u) { c.SetOwner(u, other); },
-                           &EngS::owner);
+         return One<CellS>(
+             "cell", cell, [other](CEngraveTextCell& c, CUndoManager* u) { c.SetOwner(u, other); }, &EngS::owner);
      }},
     {"CEngrave::MoveTo",
      [](World& w) {
          auto* cell = new CEngraveTextCell(nullptr, w.S(0, 0));
          CTrackMeasureSlice* other = w.S(0, 480);
-         return One<CellS>("cell", cell, [other](CEngraveTextCell& c, CUndoManager* u) { c.MoveTo(u, other); },
-                           &EngS::owner);
+         return One<CellS>(
+             "cell", cell, [other](CEngraveTextCell& c, CUndoManager* u) { c.MoveTo(u, other); }, &EngS::owner);
      }},
 
     // pieces of a played event
@@ -184,22 +186,24 @@ const Row kRows[] = {
          auto [first, second] = w.TwoPieces();
          CEventNoteOn* on = first->GetEvent();
          w.tidy.push_back([second, on] { second->SetPieceEvent(nullptr, on); });
-         return One<NoteS>("second piece", second,
-                           [](CEngraveNote& p, CUndoManager* u) { p.SetPieceEvent(u, nullptr); }, &PieceS::event);
+         return One<NoteS>(
+             "second piece", second, [](CEngraveNote& p, CUndoManager* u) { p.SetPieceEvent(u, nullptr); },
+             &PieceS::event);
      }},
     {"CEngraveManyToOneEvent::SetNextPiece",
      [](World& w) {
          auto [first, second] = w.TwoPieces();
          w.tidy.push_back([first, second] { first->SetNextPiece(nullptr, second); });
-         return One<NoteS>("first piece", first,
-                           [](CEngraveNote& p, CUndoManager* u) { p.SetNextPiece(u, nullptr); }, &PieceS::next);
+         return One<NoteS>(
+             "first piece", first, [](CEngraveNote& p, CUndoManager* u) { p.SetNextPiece(u, nullptr); }, &PieceS::next);
      }},
     {"CEngraveManyToOneEvent::ReleaseFromEvent",
      [](World& w) {
          auto [first, second] = w.TwoPieces();
          w.tidy.push_back([first] { first->SetNextPiece(nullptr, nullptr); });
-         return One<NoteS>("second piece", second, [](CEngraveNote& p, CUndoManager* u) { p.ReleaseFromEvent(u); },
-                           &PieceS::event, &PieceS::prev);
+         return One<NoteS>(
+             "second piece", second, [](CEngraveNote& p, CUndoManager* u) { p.ReleaseFromEvent(u); }, &PieceS::event,
+             &PieceS::prev);
      }},
 
     // note pieces
@@ -215,50 +219,55 @@ const Row kRows[] = {
      }},
     {"CEngraveNote::SetVoiceField",
      [](World& w) {
-         return One<NoteS>("note", w.Note(0, 480), [](CEngraveNote& n, CUndoManager* u) { n.SetVoiceField(u, 1); },
-                           &NoteS::voice);
+         return One<NoteS>(
+             "note", w.Note(0, 480), [](CEngraveNote& n, CUndoManager* u) { n.SetVoiceField(u, 1); }, &NoteS::voice);
      }},
     {"CEngraveNote::SetVoice",
      [](World& w) {
-         return One<NoteS>("note", w.Note(0, 480),
-                           [](CEngraveNote& n, CUndoManager* u) { n.SetVoice(u, kVoiceUpper); }, &NoteS::voice);
+         return One<NoteS>(
+             "note", w.Note(0, 480), [](CEngraveNote& n, CUndoManager* u) { n.SetVoice(u, kVoiceUpper); },
+             &NoteS::voice);
      }},
     {"CEngraveNote::SetTiedFromPrevious",
      [](World& w) {
-         return One<NoteS>("note", w.Note(0, 480),
-                           [](CEngraveNote& n, CUndoManager* u) { n.SetTiedFromPrevious(u, 1); }, &NoteS::tied);
+         return One<NoteS>(
+             "note", w.Note(0, 480), [](CEngraveNote& n, CUndoManager* u) { n.SetTiedFromPrevious(u, 1); },
+             &NoteS::tied);
      }},
     {"CEngraveNote::SetWrittenEnd",
      [](World& w) {
-         return One<NoteS>("note", w.Note(0, 480),
-                           [](CEngraveNote& n, CUndoManager* u) { n.SetWrittenEnd(u, L(0, 960), 0, nullptr); },
-                           &NoteS::end);
+         return One<NoteS>(
+             "note", w.Note(0, 480),
+             [](CEngraveNote& n, CUndoManager* u) { n.SetWrittenEnd(u, L(0, 960), 0, nullptr); }, &NoteS::end);
      }},
     {"CEngraveNote::SetWrittenDuration",
      [](World& w) {
-         return One<NoteS>("note", w.Note(0, 480),
-                           [](CEngraveNote& n, CUndoManager* u) { n.SetWrittenDuration(u, 960, 0); }, &NoteS::end);
+         return One<NoteS>(
+             "note", w.Note(0, 480), [](CEngraveNote& n, CUndoManager* u) { n.SetWrittenDuration(u, 960, 0); },
+             &NoteS::end);
      }},
     {"CEngraveNote::ScaleSlice",
      [](World& w) {
-         return One<NoteS>("note", w.Note(0, 480), [](CEngraveNote& n, CUndoManager* u) { n.ScaleSlice(u, 2, 3); },
-                           &NoteS::end);
+         return One<NoteS>(
+             "note", w.Note(0, 480), [](CEngraveNote& n, CUndoManager* u) { n.ScaleSlice(u, 2, 3); }, &NoteS::end);
      }},
     {"CEngraveNote::MoveToSlice",
      [](World& w) {
          CTrackMeasureSlice* to = w.S(0, 240);
-         return One<NoteS>("note", w.Note(0, 480),
-                           [to](CEngraveNote& n, CUndoManager* u) { n.MoveToSlice(u, to, 0); }, &EngS::owner);
+         return One<NoteS>(
+             "note", w.Note(0, 480), [to](CEngraveNote& n, CUndoManager* u) { n.MoveToSlice(u, to, 0); }, &EngS::owner);
      }},
     {"CEngraveNote::EnsureNoteHeadRecord",
      [](World& w) {
-         return One<NoteS>("note", w.Note(0, 480),
-                           [](CEngraveNote& n, CUndoManager* u) { n.EnsureNoteHeadRecord(u); }, &NoteS::noteHead);
+         return One<NoteS>(
+             "note", w.Note(0, 480), [](CEngraveNote& n, CUndoManager* u) { n.EnsureNoteHeadRecord(u); },
+             &NoteS::noteHead);
      }},
     {"CEngraveNote::SetSpellingLetter",
      [](World& w) {
-         return NoteAndHead(w, Nothing, [](CEngraveNote& n, CUndoManager* u) { n.SetSpellingLetter(u, 2, 0); },
-                            &HeadS::flags, &HeadS::spelling);
+         return NoteAndHead(
+             w, Nothing, [](CEngraveNote& n, CUndoManager* u) { n.SetSpellingLetter(u, 2, 0); }, &HeadS::flags,
+             &HeadS::spelling);
      }},
     {"CEngraveNote::SetSpellingFromNamePosition",
      [](World& w) {
@@ -273,18 +282,19 @@ const Row kRows[] = {
              n.SetSpellingLetter(nullptr, 2, 0);
              n.SetCourtesyAccidental(nullptr, 1);
          };
-         return NoteAndHead(w, prepare, [](CEngraveNote& n, CUndoManager* u) { n.ClearSpelling(u, 0); },
-                            &HeadS::flags);
+         return NoteAndHead(
+             w, prepare, [](CEngraveNote& n, CUndoManager* u) { n.ClearSpelling(u, 0); }, &HeadS::flags);
      }},
     {"CEngraveNote::SetCourtesyAccidental",
      [](World& w) {
-         return NoteAndHead(w, Nothing, [](CEngraveNote& n, CUndoManager* u) { n.SetCourtesyAccidental(u, 1); },
-                            &HeadS::flags);
+         return NoteAndHead(
+             w, Nothing, [](CEngraveNote& n, CUndoManager* u) { n.SetCourtesyAccidental(u, 1); }, &HeadS::flags);
      }},
     {"CEngraveNote::SetFingerPosition",
      [](World& w) {
-         return NoteAndHead(w, Nothing, [](CEngraveNote& n, CUndoManager* u) { n.SetFingerPosition(u, 1, 2); },
-                            &HeadS::flags, &HeadS::finger);
+         return NoteAndHead(
+             w, Nothing, [](CEngraveNote& n, CUndoManager* u) { n.SetFingerPosition(u, 1, 2); }, &HeadS::flags,
+             &HeadS::finger);
      }},
     {"CEngraveNote::ClearFingerPosition",
      [](World& w) {
@@ -294,7 +304,8 @@ const Row kRows[] = {
      }},
     {"CEngraveNote::MarkUserTie",
      [](World& w) {
-         return NoteAndHead(w, Nothing, [](CEngraveNote& n, CUndoManager* u) { n.MarkUserTie(u); }, &HeadS::flags);
+         return NoteAndHead(
+             w, Nothing, [](CEngraveNote& n, CUndoManager* u) { n.MarkUserTie(u); }, &HeadS::flags);
      }},
     {"CEngraveNote::ClearUserTie",
      [](World& w) {
@@ -304,8 +315,8 @@ const Row kRows[] = {
      }},
     {"CEngraveNote::SetNoteHeadShape",
      [](World& w) {
-         return NoteAndHead(w, Nothing, [](CEngraveNote& n, CUndoManager* u) { n.SetNoteHeadShape(u, 5); },
-                            &HeadS::shape);
+         return NoteAndHead(
+             w, Nothing, [](CEngraveNote& n, CUndoManager* u) { n.SetNoteHeadShape(u, 5); }, &HeadS::shape);
      }},
     {"CEngraveNote::SetPitch",
      [](World& w) {
@@ -356,80 +367,86 @@ const Row kRows[] = {
     // note-head records
     {"CEngraveNoteHead::SetSpellingLetter",
      [](World& w) {
-         return One<HeadS>("record", w.Loose(new CEngraveNoteHead(nullptr)),
-                           [](CEngraveNoteHead& h, CUndoManager* u) { h.SetSpellingLetter(u, 4); }, &HeadS::flags,
-                           &HeadS::spelling);
+         return One<HeadS>(
+             "record", w.Loose(new CEngraveNoteHead(nullptr)),
+             [](CEngraveNoteHead& h, CUndoManager* u) { h.SetSpellingLetter(u, 4); }, &HeadS::flags, &HeadS::spelling);
      }},
     {"CEngraveNoteHead::ClearSpelling",
      [](World& w) {
          auto* h = w.Loose(new CEngraveNoteHead(nullptr));
          h->SetSpellingLetter(nullptr, 4);
-         return One<HeadS>("record", h, [](CEngraveNoteHead& r, CUndoManager* u) { r.ClearSpelling(u); },
-                           &HeadS::flags);
+         return One<HeadS>(
+             "record", h, [](CEngraveNoteHead& r, CUndoManager* u) { r.ClearSpelling(u); }, &HeadS::flags);
      }},
     {"CEngraveNoteHead::SetCourtesyAccidental",
      [](World& w) {
-         return One<HeadS>("record", w.Loose(new CEngraveNoteHead(nullptr)),
-                           [](CEngraveNoteHead& h, CUndoManager* u) { h.SetCourtesyAccidental(u, 1); },
-                           &HeadS::flags);
+         return One<HeadS>(
+             "record", w.Loose(new CEngraveNoteHead(nullptr)),
+             [](CEngraveNoteHead& h, CUndoManager* u) { h.SetCourtesyAccidental(u, 1); }, &HeadS::flags);
      }},
     {"CEngraveNoteHead::SetFingerPosition",
      [](World& w) {
-         return One<HeadS>("record", w.Loose(new CEngraveNoteHead(nullptr)),
-                           [](CEngraveNoteHead& h, CUndoManager* u) { h.SetFingerPosition(u, 3, 4); },
-                           &HeadS::flags, &HeadS::finger);
+         return One<HeadS>(
+             "record", w.Loose(new CEngraveNoteHead(nullptr)),
+             [](CEngraveNoteHead& h, CUndoManager* u) { h.SetFingerPosition(u, 3, 4); }, &HeadS::flags, &HeadS::finger);
      }},
     {"CEngraveNoteHead::ClearFingerPosition",
      [](World& w) {
          auto* h = w.Loose(new CEngraveNoteHead(nullptr));
          h->SetFingerPosition(nullptr, 3, 4);
-         return One<HeadS>("record", h, [](CEngraveNoteHead& r, CUndoManager* u) { r.ClearFingerPosition(u); },
-                           &HeadS::flags);
+         return One<HeadS>(
+             "record", h, [](CEngraveNoteHead& r, CUndoManager* u) { r.ClearFingerPosition(u); }, &HeadS::flags);
      }},
     {"CEngraveNoteHead::MarkUserTie",
      [](World& w) {
-         return One<HeadS>("record", w.Loose(new CEngraveNoteHead(nullptr)),
-                           [](CEngraveNoteHead& h, CUndoManager* u) { h.MarkUserTie(u); }, &HeadS::flags);
+         return One<HeadS>(
+             "record", w.Loose(new CEngraveNoteHead(nullptr)),
+             [](CEngraveNoteHead& h, CUndoManager* u) { h.MarkUserTie(u); }, &HeadS::flags);
      }},
     {"CEngraveNoteHead::ClearUserTie",
      [](World& w) {
          auto* h = w.Loose(new CEngraveNoteHead(nullptr));
          h->MarkUserTie(nullptr);
-         return One<HeadS>("record", h, [](CEngraveNoteHead& r, CUndoManager* u) { r.ClearUserTie(u); },
-                           &HeadS::flags);
+         return One<HeadS>(
+             "record", h, [](CEngraveNoteHead& r, CUndoManager* u) { r.ClearUserTie(u); }, &HeadS::flags);
      }},
     {"CEngraveNoteHead::SetShape",
      [](World& w) {
-         return One<HeadS>("record", w.Loose(new CEngraveNoteHead(nullptr)),
-                           [](CEngraveNoteHead& h, CUndoManager* u) { h.SetShape(u, 7); }, &HeadS::shape);
+         return One<HeadS>(
+             "record", w.Loose(new CEngraveNoteHead(nullptr)),
+             [](CEngraveNoteHead& h, CUndoManager* u) { h.SetShape(u, 7); }, &HeadS::shape);
      }},
 
     // text cells and their kinds
     {"CEngraveTextCell::SetText",
      [](World& w) {
-         return One<CellS>("cell", new CEngraveTextCell(nullptr, w.S(0, 0)),
-                           [](CEngraveTextCell& c, CUndoManager* u) { c.SetText(u, "dolce"); }, &CellS::text);
+         return One<CellS>(
+             "cell", new CEngraveTextCell(nullptr, w.S(0, 0)),
+             [](CEngraveTextCell& c, CUndoManager* u) { c.SetText(u, "dolce"); }, &CellS::text);
      }},
     {"CEngraveTextCell::SetFont",
      [](World& w) {
-         return One<CellS>("cell", new CEngraveTextCell(nullptr, w.S(0, 0)),
-                           [](CEngraveTextCell& c, CUndoManager* u) { c.SetFont(u, 2); }, &CellS::font);
+         return One<CellS>(
+             "cell", new CEngraveTextCell(nullptr, w.S(0, 0)),
+             [](CEngraveTextCell& c, CUndoManager* u) { c.SetFont(u, 2); }, &CellS::font);
      }},
     {"CEngraveTextCell::SetHidden",
      [](World& w) {
-         return One<CellS>("cell", new CEngraveTextCell(nullptr, w.S(0, 0)),
-                           [](CEngraveTextCell& c, CUndoManager* u) { c.SetHidden(u, 1); }, &CellS::hidden);
+         return One<CellS>(
+             "cell", new CEngraveTextCell(nullptr, w.S(0, 0)),
+             [](CEngraveTextCell& c, CUndoManager* u) { c.SetHidden(u, 1); }, &CellS::hidden);
      }},
     {"CEngraveTextCell::SetLine",
      [](World& w) {
-         return One<CellS>("cell", new CEngraveTextCell(nullptr, w.S(0, 0)),
-                           [](CEngraveTextCell& c, CUndoManager* u) { c.SetLine(u, 1, "lo"); }, &CellS::text);
+         return One<CellS>(
+             "cell", new CEngraveTextCell(nullptr, w.S(0, 0)),
+             [](CEngraveTextCell& c, CUndoManager* u) { c.SetLine(u, 1, "lo"); }, &CellS::text);
      }},
     {"CEngraveTextCell::CopyLineFrom",
      [](World& w) {
-         return One<CellS>("cell", new CEngraveTextCell(nullptr, w.S(0, 0)),
-                           [](CEngraveTextCell& c, CUndoManager* u) { c.CopyLineFrom(u, "la\nlo", 1, 0); },
-                           &CellS::text);
+         return One<CellS>(
+             "cell", new CEngraveTextCell(nullptr, w.S(0, 0)),
+             [](CEngraveTextCell& c, CUndoManager* u) { c.CopyLineFrom(u, "la\nlo", 1, 0); }, &CellS::text);
      }},
     {"CEngraveChordName::SetSpellingFixed",
      [](World& w) {
@@ -456,31 +473,31 @@ const Row kRows[] = {
     {"CEngraveInstrumentSoundChange::SetKeySwitch",
      [](World& w) {
          return SoundEvent(
-             w, [](CEngraveInstrumentSoundChange& c, CUndoManager* u) { c.SetKeySwitch(u, 36); },
-             &SoundEventS::type, &SoundEventS::value);
+             w, [](CEngraveInstrumentSoundChange& c, CUndoManager* u) { c.SetKeySwitch(u, 36); }, &SoundEventS::type,
+             &SoundEventS::value);
      }},
     {"CEngraveInstrumentSoundChange::SetChannelSwitch",
      [](World& w) {
          return SoundEvent(
-             w, [](CEngraveInstrumentSoundChange& c, CUndoManager* u) { c.SetChannelSwitch(u, 4); },
-             &SoundEventS::type, &SoundEventS::value);
+             w, [](CEngraveInstrumentSoundChange& c, CUndoManager* u) { c.SetChannelSwitch(u, 4); }, &SoundEventS::type,
+             &SoundEventS::value);
      }},
     {"CEngraveInstrumentSoundChange::Unlink",
      [](World& w) {
          CEngraveInstrumentSoundChange* cell = FindOrAddEngraveInstrumentSoundChange(w.S(0, 0), nullptr, 1);
          CEventInstrumentSoundChange* event = cell->GetEvent();
          w.tidy.push_back([cell, event] { cell->SetPieceEvent(nullptr, event); });
-         return One<SoundS>("cell", cell, [](CEngraveInstrumentSoundChange& c, CUndoManager* u) { c.Unlink(u); },
-                            &SoundS::event);
+         return One<SoundS>(
+             "cell", cell, [](CEngraveInstrumentSoundChange& c, CUndoManager* u) { c.Unlink(u); }, &SoundS::event);
      }},
     {"CEngraveInstrumentSoundChange::SetPieceEvent",
      [](World& w) {
          CEngraveInstrumentSoundChange* cell = FindOrAddEngraveInstrumentSoundChange(w.S(0, 0), nullptr, 1);
          CEventInstrumentSoundChange* event = cell->GetEvent();
          w.tidy.push_back([cell, event] { cell->SetPieceEvent(nullptr, event); });
-         return One<SoundS>("cell", cell,
-                            [](CEngraveInstrumentSoundChange& c, CUndoManager* u) { c.SetPieceEvent(u, nullptr); },
-                            &SoundS::event);
+         return One<SoundS>(
+             "cell", cell, [](CEngraveInstrumentSoundChange& c, CUndoManager* u) { c.SetPieceEvent(u, nullptr); },
+             &SoundS::event);
      }},
     {"CEngraveRehearsalMark::SetText",
      [](World& w) {
@@ -512,52 +529,54 @@ const Row kRows[] = {
      }},
     {"CEngraveBiabStyle::SetFont",
      [](World& w) {
-         return One<CEngraveBiabStyleUndoSnapshot>("style", FindOrAddEngraveBiabStyle(w.S(0, 0), nullptr, 1),
-                                                   [](CEngraveBiabStyle& s, CUndoManager* u) { s.SetFont(u, 2); },
-                                                   &CEngraveBiabStyleUndoSnapshot::font);
+         return One<CEngraveBiabStyleUndoSnapshot>(
+             "style", FindOrAddEngraveBiabStyle(w.S(0, 0), nullptr, 1),
+             [](CEngraveBiabStyle& s, CUndoManager* u) { s.SetFont(u, 2); }, &CEngraveBiabStyleUndoSnapshot::font);
      }},
     // The drawn mark records the mark, then sets the value.
     {"CEngraveDynamicMark::SetCodeValue",
      [](World& w) {
-         return One<CEngraveDynamicMarkUndoSnapshot>("dynamic", FindOrAddEngraveDynamicMark(w.S(0, 0), nullptr, 1),
-                                                     [](CEngraveDynamicMark& d, CUndoManager* u) {
-                                                         d.PrepareModify(u);
-                                                         d.SetCodeValue(1);
-                                                     },
-                                                     &CEngraveDynamicMarkUndoSnapshot::code);
+         return One<CEngraveDynamicMarkUndoSnapshot>(
+             "dynamic", FindOrAddEngraveDynamicMark(w.S(0, 0), nullptr, 1),
+             [](CEngraveDynamicMark& d, CUndoManager* u) {
+                 d.PrepareModify(u);
+                 d.SetCodeValue(1);
+             },
+             &CEngraveDynamicMarkUndoSnapshot::code);
      }},
     {"CEngraveDynamicMark::SetPlacementValue",
      [](World& w) {
-         return One<CEngraveDynamicMarkUndoSnapshot>("dynamic", FindOrAddEngraveDynamicMark(w.S(0, 0), nullptr, 1),
-                                                     [](CEngraveDynamicMark& d, CUndoManager* u) {
-                                                         d.PrepareModify(u);
-                                                         d.SetPlacementValue(1);
-                                                     },
-                                                     &CEngraveDynamicMarkUndoSnapshot::placement);
+         return One<CEngraveDynamicMarkUndoSnapshot>(
+             "dynamic", FindOrAddEngraveDynamicMark(w.S(0, 0), nullptr, 1),
+             [](CEngraveDynamicMark& d, CUndoManager* u) {
+                 d.PrepareModify(u);
+                 d.SetPlacementValue(1);
+             },
+             &CEngraveDynamicMarkUndoSnapshot::placement);
      }},
     {"CEngraveTie::SetDirection",
      [](World& w) {
          CEngraveTie* tie = FindOrAddEngraveTie(w.S(0, 0), nullptr, 1);
          tie->SetDirection(nullptr, 60, 1);
-         return One<TieS>("tie", tie, [](CEngraveTie& t, CUndoManager* u) { t.SetDirection(u, 60, 0); }, &TieS::up,
-                          &TieS::down);
+         return One<TieS>(
+             "tie", tie, [](CEngraveTie& t, CUndoManager* u) { t.SetDirection(u, 60, 0); }, &TieS::up, &TieS::down);
      }},
     {"CEngraveTie::ClearDirection",
      [](World& w) {
          CEngraveTie* tie = FindOrAddEngraveTie(w.S(0, 0), nullptr, 1);
          tie->SetDirection(nullptr, 60, 1);
          tie->SetDirection(nullptr, 62, 1);
-         return One<TieS>("tie", tie, [](CEngraveTie& t, CUndoManager* u) { t.ClearDirection(u, 60, 1); },
-                          &TieS::up);
+         return One<TieS>(
+             "tie", tie, [](CEngraveTie& t, CUndoManager* u) { t.ClearDirection(u, 60, 1); }, &TieS::up);
      }},
 
     // voice records' objects
     {"CEngraveArticulation::AddArticulation",
      [](World& w) {
          CTrackMeasureSliceVoice* voice = w.S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
-         return One<ArticS>("articulation", FindOrAddEngraveArticulation(voice, nullptr, 1),
-                            [](CEngraveArticulation& a, CUndoManager* u) { a.AddArticulation(u, 3, 1); },
-                            &ArticS::first);
+         return One<ArticS>(
+             "articulation", FindOrAddEngraveArticulation(voice, nullptr, 1),
+             [](CEngraveArticulation& a, CUndoManager* u) { a.AddArticulation(u, 3, 1); }, &ArticS::first);
      }},
     {"CEngraveArticulation::RemoveArticulation",
      [](World& w) {
@@ -565,117 +584,126 @@ const Row kRows[] = {
          CEngraveArticulation* a = FindOrAddEngraveArticulation(voice, nullptr, 1);
          a->AddArticulation(nullptr, 3, 1);
          a->AddArticulation(nullptr, 4, 1);
-         return One<ArticS>("articulation", a,
-                            [](CEngraveArticulation& r, CUndoManager* u) { r.RemoveArticulation(u, 4); },
-                            &ArticS::first, &ArticS::second);
+         return One<ArticS>(
+             "articulation", a, [](CEngraveArticulation& r, CUndoManager* u) { r.RemoveArticulation(u, 4); },
+             &ArticS::first, &ArticS::second);
      }},
     {"CEngraveArticulation::SetArticulation",
      [](World& w) {
          CTrackMeasureSliceVoice* voice = w.S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
-         return One<ArticS>("articulation", FindOrAddEngraveArticulation(voice, nullptr, 1),
-                            [](CEngraveArticulation& a, CUndoManager* u) { a.SetArticulation(u, 4, 0); },
-                            &ArticS::first, &ArticS::placement);
+         return One<ArticS>(
+             "articulation", FindOrAddEngraveArticulation(voice, nullptr, 1),
+             [](CEngraveArticulation& a, CUndoManager* u) { a.SetArticulation(u, 4, 0); }, &ArticS::first,
+             &ArticS::placement);
      }},
     {"CEngraveArticulation::SetPlacement",
      [](World& w) {
          CTrackMeasureSliceVoice* voice = w.S(0, 0)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::Yes);
-         return One<ArticS>("articulation", FindOrAddEngraveArticulation(voice, nullptr, 1),
-                            [](CEngraveArticulation& a, CUndoManager* u) { a.SetPlacement(u, 0); },
-                            &ArticS::placement);
+         return One<ArticS>(
+             "articulation", FindOrAddEngraveArticulation(voice, nullptr, 1),
+             [](CEngraveArticulation& a, CUndoManager* u) { a.SetPlacement(u, 0); }, &ArticS::placement);
      }},
     {"CEngraveBeamGroup::SetKind",
      [](World& w) {
-         return One<BeamS>("beam group", FindBeamGroup(w.track, 0, T(480), kVoiceSingle, nullptr, 1),
-                           [](CEngraveBeamGroup& g, CUndoManager* u) { g.SetKind(u, kBeamGroupBreak); },
-                           &BeamS::kind);
+         return One<BeamS>(
+             "beam group", FindBeamGroup(w.track, 0, T(480), kVoiceSingle, nullptr, 1),
+             [](CEngraveBeamGroup& g, CUndoManager* u) { g.SetKind(u, kBeamGroupBreak); }, &BeamS::kind);
      }},
     {"CEngraveBeamGroup::IncrementCount",
      [](World& w) {
-         return One<BeamS>("beam group", FindBeamGroup(w.track, 0, T(480), kVoiceSingle, nullptr, 1),
-                           [](CEngraveBeamGroup& g, CUndoManager* u) { g.IncrementCount(u); }, &BeamS::count);
+         return One<BeamS>(
+             "beam group", FindBeamGroup(w.track, 0, T(480), kVoiceSingle, nullptr, 1),
+             [](CEngraveBeamGroup& g, CUndoManager* u) { g.IncrementCount(u); }, &BeamS::count);
      }},
     {"CEngraveBeamGroup::ScaleSlice",
      [](World& w) {
          CEngraveBeamGroup* g = FindBeamGroup(w.track, 0, T(480), kVoiceSingle, nullptr, 1);
          g->SetStart({w.track, 0, T(480), kVoiceSingle});
          g->SetEnd({w.track, 0, T(960), kVoiceSingle});
-         return One<BeamS>("beam group", g, [](CEngraveBeamGroup& r, CUndoManager* u) { r.ScaleSlice(u, 2, 3); },
-                           &BeamS::start, &BeamS::end);
+         return One<BeamS>(
+             "beam group", g, [](CEngraveBeamGroup& r, CUndoManager* u) { r.ScaleSlice(u, 2, 3); }, &BeamS::start,
+             &BeamS::end);
      }},
 
     // free texts
     {"CEngraveFreeText::SetSymbol",
      [](World& w) {
-         return One<FreeS>("free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
-                           [](CEngraveFreeText& t, CUndoManager* u) { t.SetSymbol(u, 12); }, &FreeS::text,
-                           &FreeS::symbol);
+         return One<FreeS>(
+             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
+             [](CEngraveFreeText& t, CUndoManager* u) { t.SetSymbol(u, 12); }, &FreeS::text, &FreeS::symbol);
      }},
     {"CEngraveFreeText::SetSlice",
      [](World& w) {
-         return One<FreeS>("free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
-                           [](CEngraveFreeText& t, CUndoManager* u) { t.SetSlice(u, T(960)); }, &FreeS::position);
+         return One<FreeS>(
+             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
+             [](CEngraveFreeText& t, CUndoManager* u) { t.SetSlice(u, T(960)); }, &FreeS::position);
      }},
     {"CEngraveFreeText::SetText",
      [](World& w) {
-         return One<FreeS>("free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
-                           [](CEngraveFreeText& t, CUndoManager* u) { t.SetText(u, "rit."); }, &FreeS::text);
+         return One<FreeS>(
+             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
+             [](CEngraveFreeText& t, CUndoManager* u) { t.SetText(u, "rit."); }, &FreeS::text);
      }},
     {"CEngraveFreeText::SetFont",
      [](World& w) {
-         return One<FreeS>("free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
-                           [](CEngraveFreeText& t, CUndoManager* u) { t.SetFont(u, 2); }, &FreeS::font);
+         return One<FreeS>(
+             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
+             [](CEngraveFreeText& t, CUndoManager* u) { t.SetFont(u, 2); }, &FreeS::font);
      }},
     {"CEngraveFreeText::SetOffset",
      [](World& w) {
-         return One<FreeS>("free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
-                           [](CEngraveFreeText& t, CUndoManager* u) { t.SetOffset(u, 5, -6); }, &FreeS::x,
-                           &FreeS::y);
+         return One<FreeS>(
+             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
+             [](CEngraveFreeText& t, CUndoManager* u) { t.SetOffset(u, 5, -6); }, &FreeS::x, &FreeS::y);
      }},
     {"CEngraveFreeText::ScaleSlice",
      [](World& w) {
-         return One<FreeS>("free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
-                           [](CEngraveFreeText& t, CUndoManager* u) { t.ScaleSlice(u, 2, 3); }, &FreeS::position);
+         return One<FreeS>(
+             "free text", new CEngraveFreeText(nullptr, w.M(0), T(480)),
+             [](CEngraveFreeText& t, CUndoManager* u) { t.ScaleSlice(u, 2, 3); }, &FreeS::position);
      }},
 
     // page texts
     {"CEngravePageText::SetText",
      [](World& w) {
-         return One<PageS>("page text", w.PageText(),
-                           [](CEngravePageText& p, CUndoManager* u) { p.SetText(u, "<songtitle>"); }, &PageS::text);
+         return One<PageS>(
+             "page text", w.PageText(), [](CEngravePageText& p, CUndoManager* u) { p.SetText(u, "<songtitle>"); },
+             &PageS::text);
      }},
     {"CEngravePageText::SetFont",
      [](World& w) {
-         return One<PageS>("page text", w.PageText(), [](CEngravePageText& p, CUndoManager* u) { p.SetFont(u, 2); },
-                           &PageS::font);
+         return One<PageS>(
+             "page text", w.PageText(), [](CEngravePageText& p, CUndoManager* u) { p.SetFont(u, 2); }, &PageS::font);
      }},
     {"CEngravePageText::SetPosition",
      [](World& w) {
-         return One<PageS>("page text", w.PageText(),
-                           [](CEngravePageText& p, CUndoManager* u) { p.SetPosition(u, 0, 0, 10, 20); },
-                           &PageS::fromTop, &PageS::fromLeft, &PageS::x, &PageS::y);
+         return One<PageS>(
+             "page text", w.PageText(), [](CEngravePageText& p, CUndoManager* u) { p.SetPosition(u, 0, 0, 10, 20); },
+             &PageS::fromTop, &PageS::fromLeft, &PageS::x, &PageS::y);
      }},
     {"CEngravePageText::SetPages",
      [](World& w) {
-         return One<PageS>("page text", w.PageText(),
-                           [](CEngravePageText& p, CUndoManager* u) { p.SetPages(u, 0, 0, 0); }, &PageS::firstPage,
-                           &PageS::leftPages, &PageS::rightPages);
+         return One<PageS>(
+             "page text", w.PageText(), [](CEngravePageText& p, CUndoManager* u) { p.SetPages(u, 0, 0, 0); },
+             &PageS::firstPage, &PageS::leftPages, &PageS::rightPages);
      }},
     {"CEngravePageText::SetAlignment",
      [](World& w) {
-         return One<PageS>("page text", w.PageText(),
-                           [](CEngravePageText& p, CUndoManager* u) { p.SetAlignment(u, kPageTextCentred); },
-                           &PageS::alignment);
+         return One<PageS>(
+             "page text", w.PageText(),
+             [](CEngravePageText& p, CUndoManager* u) { p.SetAlignment(u, kPageTextCentred); }, &PageS::alignment);
      }},
     {"CEngravePageText::SetExtraOptions",
      [](World& w) {
-         return One<PageS>("page text", w.PageText(),
-                           [](CEngravePageText& p, CUndoManager* u) { p.SetExtraOptions(u, 0, 0); }, &PageS::options);
+         return One<PageS>(
+             "page text", w.PageText(), [](CEngravePageText& p, CUndoManager* u) { p.SetExtraOptions(u, 0, 0); },
+             &PageS::options);
      }},
     {"CEngravePageText::SetThirdExtraOption",
      [](World& w) {
-         return One<PageS>("page text", w.PageText(),
-                           [](CEngravePageText& p, CUndoManager* u) { p.SetThirdExtraOption(u, 1); },
-                           &PageS::options);
+         return One<PageS>(
+             "page text", w.PageText(), [](CEngravePageText& p, CUndoManager* u) { p.SetThirdExtraOption(u, 1); },
+             &PageS::options);
      }},
 };
 

@@ -156,7 +156,8 @@ TEST_F(SongFileJoinTest, BlankTextsGoOnReading) {
     ASSERT_TRUE(loaded);
     CTrack* t = Tracks(*loaded).at(0);
     int freeTexts = 0;
-    for (CTrackMeasureFreeText* f = t->GetMeasure(0, nullptr, CreateMissing::No)->GetFirstFreeText(); f; f = f->GetNextInMeasure())
+    for (CTrackMeasureFreeText* f = t->GetMeasure(0, nullptr, CreateMissing::No)->GetFirstFreeText(); f;
+         f = f->GetNextInMeasure())
         ++freeTexts;
     EXPECT_EQ(freeTexts, 1);
     int cells = 0;

@@ -18,11 +18,11 @@
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/events/EventTypeChooser.h"
 #include "scrivel/events/EventTypeNotYetKnown.h"
+#include "scrivel/foundation/MeterDef.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
-#include "scrivel/foundation/MeterDef.h"
 #include "undo/UndoManager.h"
 
 using namespace KE;
@@ -281,11 +281,11 @@ TEST(EventListText, TypedNumbersInDecimalAndHexadecimal) {
     };
     const Case cases[] = {
         {"12", false, 16, true, 12},
-        {"0x1F", false, 16, true, 31},     // decimal cells take the C prefixes
+        {"0x1F", false, 16, true, 31},  // decimal cells take the C prefixes
         {"-5", false, 16, true, -5},
         {"A", true, 16, true, 10},
         {"7f", true, 0xFF, true, 127},
-        {"11", true, 16, true, 17},        // above the limit: one past it
+        {"11", true, 16, true, 17},  // above the limit: one past it
         {"FFFFFFFF", true, 0x3FFF, true, 0x4000},
         {"soft", false, 16, false, 0},
         {"?", true, 16, false, 0},

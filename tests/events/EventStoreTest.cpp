@@ -205,7 +205,7 @@ TEST(EventStore, OldControllerForms) {
         {447, 1, 100, 12800, 0, false},  // a high half is scaled up
         {447, 33, 5, 5, 1, false},       // a low half on its own is marked
         {447, 7, 100, 100, 0, false},
-        {439, 1, 2, 256, 0, true},       // and one more byte before 440
+        {439, 1, 2, 256, 0, true},  // and one more byte before 440
     };
     for (const Case& c : cases) {
         Bytes b;

@@ -171,9 +171,9 @@ TEST_F(StreamTest, CopyRangeShiftsAndPairsNotesAndSkipsOnesCrossingTheBorders) {
         auto* n = new CEventNoteOn(nullptr, &source, nullptr, nullptr, pitch, on, 100, true);
         new CEventNoteOff(nullptr, n, &source, off, true, 64);
     };
-    note(0, 480, 60);       // starts before the range
-    note(480, 960, 62);     // inside
-    note(900, 2000, 64);    // ends after it
+    note(0, 480, 60);     // starts before the range
+    note(480, 960, 62);   // inside
+    note(900, 2000, 64);  // ends after it
     new CEventTempo(nullptr, &source, 600, 400000, true);
     SEventCopyFilter noTempo;
     noTempo.copyTempo = false;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "MidiTestSupport.h"
-#include "scrivel/events/EventEngraving.h"
 #include "scrivel/events/EventControlChange.h"
+#include "scrivel/events/EventEngraving.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
@@ -159,8 +159,9 @@ TEST(SoundChange, BankAndProgramEventsBecomeSoundChanges) {
     EXPECT_EQ(second->GetProgram(), 8);
     EXPECT_EQ(second->GetBank(), 131);
     ASSERT_TRUE(undo.Undo());
-    EXPECT_EQ(Describe(stream), "0:cc0=131 0:CEventProgramChange 0:on60 480:off 960:CEventProgramChange "
-                                "980:CEventProgramChange 1000:on60 1200:off");
+    EXPECT_EQ(Describe(stream),
+              "0:cc0=131 0:CEventProgramChange 0:on60 480:off 960:CEventProgramChange "
+              "980:CEventProgramChange 1000:on60 1200:off");
 }
 
 TEST(TrackState, RecordsStateAndSendsTheSetup) {
@@ -183,9 +184,8 @@ TEST(TrackState, RecordsStateAndSendsTheSetup) {
                       int((m >> 16) & 0xff));
         sent.push_back(buffer);
     });
-    EXPECT_EQ(sent, (std::vector<std::string>{"B4 00 01", "B4 20 03", "C4 05 00", "B4 65 00", "B4 64 00",
-                                              "B4 06 04", "B4 26 00", "94 24 40", "84 24 40", "B4 01 64",
-                                              "B4 07 60", "B4 5B 28"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{"B4 00 01", "B4 20 03", "C4 05 00", "B4 65 00", "B4 64 00", "B4 06 04",
+                                              "B4 26 00", "94 24 40", "84 24 40", "B4 01 64", "B4 07 60", "B4 5B 28"}));
     EXPECT_EQ(state.currentBank, 131);
     EXPECT_EQ(state.keySwitch, 36);
 }

@@ -83,9 +83,9 @@ TEST(RangeCopy, NotesStartingAndEndingAroundTheRange) {
         bool copied;
     };
     const Case cases[] = {
-        {240, 720, false}, {240, 960, false}, {240, 1200, false},  // start before
-        {480, 720, true},  {480, 960, true},  {480, 1200, false},  // start at
-        {600, 720, true},  {600, 960, true},  {600, 1200, false},  // start inside
+        {240, 720, false},  {240, 960, false}, {240, 1200, false},  // start before
+        {480, 720, true},   {480, 960, true},  {480, 1200, false},  // start at
+        {600, 720, true},   {600, 960, true},  {600, 1200, false},  // start inside
         {960, 1200, false},                                         // start at the end
     };
     for (bool withMap : {false, true}) {

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "MidiTestSupport.h"
-#include "scrivel/foundation/Engine.h"
-#include "scrivel/foundation/MeterDef.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventLyric.h"
 #include "scrivel/events/EventNoteOff.h"
@@ -14,6 +12,8 @@
 #include "scrivel/events/EventProgramChange.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
+#include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/MeterDef.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"

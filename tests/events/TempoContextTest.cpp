@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "MidiTestSupport.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
+#include "scrivel/events/TempoContext.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
-#include "scrivel/events/TempoContext.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "undo/UndoManager.h"
@@ -54,7 +54,9 @@ TEST(TempoContext, TimeCountsFromTickZeroWhereverTheFirstTempoEventLies) {
         {"no tempo event", {}, {{0, 0}, {480, 500}, {1440, 1500}}},
         {"first at 0", {{0, 500000}, {960, 600000}}, {{0, 0}, {480, 500}, {960, 1000}, {1440, 1600}}},
         {"first at 960", {{960, 600000}}, {{0, 0}, {480, 500}, {960, 1000}, {1440, 1600}, {2400, 2800}}},
-        {"first at 960, then another", {{960, 250000}, {1920, 1000000}}, {{480, 500}, {1440, 1250}, {1920, 1500}, {2400, 2500}}},
+        {"first at 960, then another",
+         {{960, 250000}, {1920, 1000000}},
+         {{480, 500}, {1440, 1250}, {1920, 1500}, {2400, 2500}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +170,7 @@ TEST(TempoContext, ChangeScaleKeepsThePastAndStretchesTheFuture) {
     const std::int32_t before = context.TicksToMs(960);
     context.ChangeScale(2.0, 960);
     EXPECT_EQ(context.TicksToMs(960), before);
-    EXPECT_EQ(context.TicksToMs(1440) - before, 1000);             // 480 ticks at 1,000,000 µs
+    EXPECT_EQ(context.TicksToMs(1440) - before, 1000);                  // 480 ticks at 1,000,000 µs
     EXPECT_EQ(context.TicksToMs(2400) - context.TicksToMs(1920), 800);  // the later tempo is scaled too
 }
 

@@ -6,9 +6,6 @@
 #include <cstring>
 
 #include "MidiTestSupport.h"
-#include "scrivel/foundation/KeySigDef.h"
-#include "scrivel/foundation/MeterDef.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventKeySig.h"
@@ -26,6 +23,9 @@
 #include "scrivel/events/EventTypeChooser.h"
 #include "scrivel/events/NamedSysExList.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
@@ -165,11 +165,12 @@ TEST(TypeChooser, NamesAndParsing) {
 
 TEST(TypeChooser, CreatesEventsWithTheirDefaults) {
     CEventStream stream(nullptr, nullptr);
-    auto* tempo = dynamic_cast<CEventTempo*>(CreateEventOfType(nullptr, &stream, 0, RUNTIME_CLASS(CEventTempo), 0, false));
+    auto* tempo = dynamic_cast<CEventTempo*>(
+        CreateEventOfType(nullptr, &stream, 0, RUNTIME_CLASS(CEventTempo), 0, false));
     ASSERT_NE(tempo, nullptr);
     EXPECT_EQ(tempo->GetTempo(), 1000000);
-    auto* rpn =
-        dynamic_cast<CEventRPNorNRPN*>(CreateEventOfType(nullptr, &stream, 0, RUNTIME_CLASS(CEventRPNorNRPN), 101, false));
+    auto* rpn = dynamic_cast<CEventRPNorNRPN*>(
+        CreateEventOfType(nullptr, &stream, 0, RUNTIME_CLASS(CEventRPNorNRPN), 101, false));
     ASSERT_NE(rpn, nullptr);
     EXPECT_TRUE(rpn->IsRegistered());
     EXPECT_EQ(rpn->GetParameter(), 0);
@@ -177,8 +178,8 @@ TEST(TypeChooser, CreatesEventsWithTheirDefaults) {
     auto* pan = dynamic_cast<CEventControlChange*>(
         CreateEventOfType(nullptr, &stream, 0, RUNTIME_CLASS(CEventControlChange), 10, false));
     EXPECT_EQ(pan->GetValue(), 64);
-    auto* bend =
-        dynamic_cast<CEventPitchBend*>(CreateEventOfType(nullptr, &stream, 0, RUNTIME_CLASS(CEventPitchBend), 0, false));
+    auto* bend = dynamic_cast<CEventPitchBend*>(
+        CreateEventOfType(nullptr, &stream, 0, RUNTIME_CLASS(CEventPitchBend), 0, false));
     EXPECT_EQ(bend->GetValue(), 0);
     EXPECT_EQ(CreateEventOfType(nullptr, &stream, 0, RUNTIME_CLASS(CEventMarker), 0, false), nullptr);
     EXPECT_EQ(stream.CountEvents(), 4);
@@ -210,8 +211,8 @@ TEST(KeySignatures, OnlyTheConductorsReachAFileAndMinorStaysMinor) {
     CSong song(nullptr, nullptr, nullptr, 0);
     CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
     auto* onTrack = new CEventKeySig(nullptr, track->GetEventStream(), 0, 1, 4, true, CEventKeySig::kMinor);
-    auto* onConductor =
-        new CEventKeySig(nullptr, song.GetConductor()->GetEventStream(), 0, 1, 4, true, CEventKeySig::kMinor);
+    auto* onConductor = new CEventKeySig(nullptr, song.GetConductor()->GetEventStream(), 0, 1, 4, true,
+                                         CEventKeySig::kMinor);
     CCapturingFile file;
     onTrack->WriteToMidiFile(file, 0, nullptr);
     EXPECT_TRUE(file.bytes.empty());

@@ -54,10 +54,8 @@ TEST(ControlChange, PlaysFourteenBitPairsAsTwoMessages) {
         int controller, value, channel;
         std::vector<std::string> expected;
     } cases[] = {
-        {1, 12800, 0, {"B0 01 64"}},
-        {1, 12805, 0, {"B0 01 64", "B0 21 05"}},
-        {7, 100, 0, {"B0 07 64"}},
-        {10, 64, 3, {"B3 0A 40"}},
+        {1, 12800, 0, {"B0 01 64"}}, {1, 12805, 0, {"B0 01 64", "B0 21 05"}},
+        {7, 100, 0, {"B0 07 64"}},   {10, 64, 3, {"B3 0A 40"}},
         {64, 127, 20, {"B0 40 7F"}},  // a channel outside 0..15 plays on 0
     };
     for (const Case& c : cases) {
@@ -89,8 +87,8 @@ TEST(ContinuousEvents, InsertNormalisesSwitchesAndReplaces) {
         int given, stored;
     } cases[] = {{63, 0}, {64, 127}, {127, 127}, {0, 0}, {1, 0}, {126, 127}};
     for (const Case& c : cases) {
-        CEventContinuous* e =
-            InsertContinuousEvent(nullptr, RUNTIME_CLASS(CEventControlChange), 64, &stream, 100, c.given, true);
+        CEventContinuous* e = InsertContinuousEvent(nullptr, RUNTIME_CLASS(CEventControlChange), 64, &stream, 100,
+                                                    c.given, true);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->GetValue(), c.stored) << c.given;
     }

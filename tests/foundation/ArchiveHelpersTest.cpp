@@ -30,10 +30,10 @@ TEST(ArchiveHelpers, FieldWidthsTable) {
     SerializeIntAsWord(in, w2);
     LoadEnumWord(in, e);
     LoadWordPair(in, p1, p2);
-    EXPECT_EQ(b, 0xFE);       // zero-extended
-    EXPECT_EQ(w, -2);         // sign-extended
+    EXPECT_EQ(b, 0xFE);  // zero-extended
+    EXPECT_EQ(w, -2);    // sign-extended
     EXPECT_EQ(w2, 40000 - 65536);
-    EXPECT_EQ(e, 65534);      // zero-extended
+    EXPECT_EQ(e, 65534);  // zero-extended
     EXPECT_EQ(p1, -1);
     EXPECT_EQ(p2, 300);
     EXPECT_THROW(SerializeIntAsByte(in, b), CArchiveException);
@@ -58,8 +58,8 @@ namespace {
 // number, its fields and the end marker.
 struct PassOwner {
     LONG base = 0;
-    LONG pass2 = 0;   // field of pass 602
-    LONG pass3 = 0;   // field of pass 603
+    LONG pass2 = 0;  // field of pass 602
+    LONG pass3 = 0;  // field of pass 603
     std::vector<WORD> passes{600, 602, 603};
 
     // Fields of nested objects ask the context which pass is current.
@@ -123,9 +123,9 @@ TEST(IncrementalSection, PassLoopRoundTripsWithMarkers) {
     o.pass3 = 33;
     o.nested.value = 44;
     const Bytes bytes = Write(o);
-    const Bytes expect = {0x5B, 0x02, 7, 0,                                  // last pass 603, base field
-                          0x5A, 0x02, 0xFE, 0xFF, 0xFF, 0x7F, 0xEF, 0xEF, 0xEF, 0xEF,   // pass 602
-                          0x5B, 0x02, 33, 0, 44, 0, 0xFF, 0x7F, 0xEF, 0xEF, 0xEF, 0xEF};  // pass 603
+    const Bytes expect = {0x5B, 0x02, 7,    0,                                         // last pass 603, base field
+                          0x5A, 0x02, 0xFE, 0xFF, 0xFF, 0x7F, 0xEF, 0xEF, 0xEF, 0xEF,  // pass 602
+                          0x5B, 0x02, 33,   0,    44,   0,    0xFF, 0x7F, 0xEF, 0xEF, 0xEF, 0xEF};  // pass 603
     EXPECT_EQ(bytes, expect);
 
     PassOwner r;

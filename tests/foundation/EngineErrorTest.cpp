@@ -157,7 +157,9 @@ TEST(EngineError, EachThreadKeepsItsOwnError) {
 
 namespace {
 std::vector<std::string>* g_log = nullptr;
-void Log(const char* s) { if (g_log) g_log->push_back(s); }
+void Log(const char* s) {
+    if (g_log) g_log->push_back(s);
+}
 int RecordingHost(int code, void* data) {
     Log(("host " + std::to_string(code)).c_str());
     if (code == kHostMainWindow) *static_cast<void**>(data) = reinterpret_cast<void*>(0x1234);
@@ -183,8 +185,8 @@ TEST(Engine, StartAndEndInOrder) {
     EngineExit();  // a second end does nothing
     EXPECT_FALSE(IsEngineStarted());
     g_log = nullptr;
-    EXPECT_EQ(log, (std::vector<std::string>{"create midi", "char classes", "event types", "rpn names",
-                                             "remove font", "delete midi"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"create midi", "char classes", "event types", "rpn names", "remove font",
+                                             "delete midi"}));
 }
 
 TEST(Engine, HostRequestsAnswerZeroWithoutHost) {

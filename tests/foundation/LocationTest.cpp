@@ -16,14 +16,10 @@ TEST(Location, NormaliseByMeterTable) {
     struct Case { CLocation in; const CMeterDef* meter; LONG em, en; };
     // clang-format on
     const Case cases[] = {
-        {L(3, 2400), &m44, 4, 480},
-        {L(3, -480), &m44, 2, 1440},
-        {L(3, 1920), &m44, 4, 0},
-        {L(0, 1919), &m44, 0, 1919},
-        {L(0, 1440 * 5 + 10), &m34, 5, 10},
-        {L(10, -1440 * 7), &m34, 3, 0},
-        {L(1, 1, 3), &m68, 1, 640},       // normalised on the way
-        {L(0, 4, 3), &m68, 1, 1120},      // 4/3 of a whole, 6/8 lasts 1440
+        {L(3, 2400), &m44, 4, 480},  {L(3, -480), &m44, 2, 1440},        {L(3, 1920), &m44, 4, 0},
+        {L(0, 1919), &m44, 0, 1919}, {L(0, 1440 * 5 + 10), &m34, 5, 10}, {L(10, -1440 * 7), &m34, 3, 0},
+        {L(1, 1, 3), &m68, 1, 640},   // normalised on the way
+        {L(0, 4, 3), &m68, 1, 1120},  // 4/3 of a whole, 6/8 lasts 1440
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -60,8 +56,10 @@ TEST(Location, TickArithmeticAndSetters) {
     EXPECT_EQ(s, L(3, 480));
     s.Set(2, CSlice(2400, 1920), false, nullptr);
     EXPECT_EQ(s, L(2, 2400));
-    ExpectEngineError(1, [&] { s.Set(2, CSlice(1, 3), true, nullptr); }, "Location.cpp");
-    ExpectEngineError(1, [&] { s.InitValidated(2, CSlice(1, 3)); }, "Location.cpp");
+    ExpectEngineError(
+        1, [&] { s.Set(2, CSlice(1, 3), true, nullptr); }, "Location.cpp");
+    ExpectEngineError(
+        1, [&] { s.InitValidated(2, CSlice(1, 3)); }, "Location.cpp");
     s.InitValidated(4, g_sliceAfterEnd90);
     EXPECT_TRUE(s.m_slice.IsAfterEnd());
     s.InitFromTicks(7, 330);

@@ -24,11 +24,14 @@ TEST(MeterDef, ParseAndFormatTable) {
     struct Case { const char* text; bool ok; const char* formatted; };
     // clang-format on
     const Case cases[] = {
-        {"2+2+3", true, "2+2+3"}, {"4", true, "4"}, {" 7", true, "7"}, {"+2", true, "2"},
-        {"3x", true, "3"}, {"1+1+1+1", true, "1+1+1+1"}, {"12+4", true, "12+4"},
-        {"1+1+1+1+1", false, nullptr}, {"3++2", false, nullptr}, {"2+", false, nullptr},
-        {"x", false, nullptr}, {"2+x", false, nullptr}, {"", false, nullptr}, {"0", false, nullptr},
-        {"256", false, nullptr}, {"-3", false, nullptr},
+        {"2+2+3", true, "2+2+3"}, {"4", true, "4"},
+        {" 7", true, "7"},        {"+2", true, "2"},
+        {"3x", true, "3"},        {"1+1+1+1", true, "1+1+1+1"},
+        {"12+4", true, "12+4"},   {"1+1+1+1+1", false, nullptr},
+        {"3++2", false, nullptr}, {"2+", false, nullptr},
+        {"x", false, nullptr},    {"2+x", false, nullptr},
+        {"", false, nullptr},     {"0", false, nullptr},
+        {"256", false, nullptr},  {"-3", false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -72,7 +75,8 @@ TEST(MeterDef, Identity) {
     CMeterDef bad;
     for (int i = 0; i < 5; ++i) bad.m_groups[i] = 1;
     bad.m_den = 4;
-    ExpectEngineError(1, [&] { (void)(bad == bad); }, "MeterDef.cpp");
+    ExpectEngineError(
+        1, [&] { (void)(bad == bad); }, "MeterDef.cpp");
 }
 
 TEST(MeterDef, LengthsForAllDenominators) {
@@ -80,20 +84,13 @@ TEST(MeterDef, LengthsForAllDenominators) {
     struct Case { const char* n; int d; LONG unit, measure, main, counting, countBeats, pulse; };
     // clang-format on
     const Case cases[] = {
-        {"4", 4, 480, 1920, 480, 480, 4, 480},
-        {"3", 4, 480, 1440, 480, 480, 3, 480},
-        {"6", 4, 480, 2880, 1440, 480, 6, 480},
-        {"12", 4, 480, 5760, 1440, 480, 12, 480},
-        {"2", 2, 960, 1920, 960, 480, 4, 960},
-        {"3", 2, 960, 2880, 960, 480, 6, 960},
-        {"1", 1, 1920, 1920, 1920, 1920, 1, 1920},
-        {"6", 8, 240, 1440, 720, 240, 6, 720},
-        {"3", 8, 240, 720, 720, 240, 3, 720},
-        {"5", 8, 240, 1200, 240, 240, 5, 240},
-        {"4", 8, 240, 960, 960, 960, 1, 960},
-        {"2+2+3", 8, 240, 1680, 240, 240, 7, 240},
-        {"12", 16, 120, 1440, 360, 120, 12, 360},
-        {"3", 32, 60, 180, 180, 60, 3, 180},
+        {"4", 4, 480, 1920, 480, 480, 4, 480},     {"3", 4, 480, 1440, 480, 480, 3, 480},
+        {"6", 4, 480, 2880, 1440, 480, 6, 480},    {"12", 4, 480, 5760, 1440, 480, 12, 480},
+        {"2", 2, 960, 1920, 960, 480, 4, 960},     {"3", 2, 960, 2880, 960, 480, 6, 960},
+        {"1", 1, 1920, 1920, 1920, 1920, 1, 1920}, {"6", 8, 240, 1440, 720, 240, 6, 720},
+        {"3", 8, 240, 720, 720, 240, 3, 720},      {"5", 8, 240, 1200, 240, 240, 5, 240},
+        {"4", 8, 240, 960, 960, 960, 1, 960},      {"2+2+3", 8, 240, 1680, 240, 240, 7, 240},
+        {"12", 16, 120, 1440, 360, 120, 12, 360},  {"3", 32, 60, 180, 180, 60, 3, 180},
         {"4", 64, 30, 120, 120, 120, 1, 120},
     };
     for (const Case& c : cases) {
@@ -112,7 +109,9 @@ TEST(MeterDef, LengthsForAllDenominators) {
         EXPECT_EQ(m.GetBeatsPerMeasure(), c.measure / c.unit);
         EXPECT_EQ(CSlice::FromMeasureLength(m).m_num, c.measure);
     }
-    for (int d : {3, 5, 6, 7}) ExpectEngineError(1, [&] { M("3", d).GetBeatTicks(); }, "MeterDef.cpp");
+    for (int d : {3, 5, 6, 7})
+        ExpectEngineError(
+            1, [&] { M("3", d).GetBeatTicks(); }, "MeterDef.cpp");
     ExpectEngineError(1, [] { M("3", 0).GetMeasureTicks(); });
 }
 
@@ -148,11 +147,10 @@ TEST(MeterDef, BeatUnitAndGrid) {
     struct Case { const CMeterDef* m; LONG t; bool plain; LONG unit; };
     // clang-format on
     const Case cases[] = {
-        {&m44, 0, false, 1920}, {&m44, 960, false, 960}, {&m44, 480, false, 480}, {&m44, 240, false, 240},
-        {&m44, 480, true, 480}, {&m44, 960, true, 480}, {&m44, 45, false, 15}, {&m44, 160, false, 160},
-        {&m44, 320, false, 320}, {&m44, 96, false, 96},
-        {&m68, 720, false, 720}, {&m68, 240, false, 240}, {&m68, 120, false, 120},
-        {&m78, 480, false, 240}, {&m78, 120, false, 120},
+        {&m44, 0, false, 1920},  {&m44, 960, false, 960}, {&m44, 480, false, 480}, {&m44, 240, false, 240},
+        {&m44, 480, true, 480},  {&m44, 960, true, 480},  {&m44, 45, false, 15},   {&m44, 160, false, 160},
+        {&m44, 320, false, 320}, {&m44, 96, false, 96},   {&m68, 720, false, 720}, {&m68, 240, false, 240},
+        {&m68, 120, false, 120}, {&m78, 480, false, 240}, {&m78, 120, false, 120},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Text(*c.m) + " at " + std::to_string(c.t));
@@ -212,14 +210,13 @@ TEST(MeterDef, DefaultBeatGroupingTable) {
     struct Case { const char* n; int d; const char* groups; int gd; };
     // clang-format on
     const Case cases[] = {
-        {"4", 4, "2+2+2+2", 8}, {"3", 4, "2+2+2", 8}, {"6", 8, "3+3", 8}, {"2", 2, "4+4", 8},
-        {"16", 16, "4+4+4+4", 16}, {"17", 16, "5+4+4+4", 16}, {"32", 32, "8+8+8+8", 32},
-        {"31", 16, "19+4+4+4", 16}, {"255", 8, "159+32+32+32", 8},
-        {"1", 8, "1", 8}, {"2", 8, "1+1", 8}, {"3", 8, "2+2+2", 16}, {"4", 8, "1+1+1+1", 8},
-        {"5", 8, "3+2", 8}, {"7", 8, "3+2+2", 8}, {"8", 8, "2+2+2+2", 8}, {"9", 8, "3+3+3", 8},
-        {"10", 8, "3+2+3+2", 8}, {"11", 8, "3+3+3+2", 8}, {"12", 8, "3+3+3+3", 8},
-        {"13", 8, "4+3+3+3", 8}, {"14", 8, "4+3+4+3", 8}, {"15", 8, "4+4+4+3", 8},
-        {"5", 4, "6+4", 8}, {"3", 2, "2+2+2", 4}, {"3+2", 4, "6+4", 8}, {"2+2+3", 8, "2+2+3", 8},
+        {"4", 4, "2+2+2+2", 8},        {"3", 4, "2+2+2", 8},      {"6", 8, "3+3", 8},        {"2", 2, "4+4", 8},
+        {"16", 16, "4+4+4+4", 16},     {"17", 16, "5+4+4+4", 16}, {"32", 32, "8+8+8+8", 32}, {"31", 16, "19+4+4+4", 16},
+        {"255", 8, "159+32+32+32", 8}, {"1", 8, "1", 8},          {"2", 8, "1+1", 8},        {"3", 8, "2+2+2", 16},
+        {"4", 8, "1+1+1+1", 8},        {"5", 8, "3+2", 8},        {"7", 8, "3+2+2", 8},      {"8", 8, "2+2+2+2", 8},
+        {"9", 8, "3+3+3", 8},          {"10", 8, "3+2+3+2", 8},   {"11", 8, "3+3+3+2", 8},   {"12", 8, "3+3+3+3", 8},
+        {"13", 8, "4+3+3+3", 8},       {"14", 8, "4+3+4+3", 8},   {"15", 8, "4+4+4+3", 8},   {"5", 4, "6+4", 8},
+        {"3", 2, "2+2+2", 4},          {"3+2", 4, "6+4", 8},      {"2+2+3", 8, "2+2+3", 8},
     };
     for (const Case& c : cases) {
         const CMeterDef m = M(c.n, c.d);
@@ -235,8 +232,9 @@ TEST(MeterDef, DefaultBeatGroupingTable) {
 }
 
 TEST(MeterDef, MergeCollapseScale) {
-    const std::pair<const char*, const char*> merges[] = {
-        {"2+2", "4"}, {"2+2+2+2", "8"}, {"4+4", "8"}, {"4+4+4+4", "16"}, {"2+2+2", "2+2+2"}, {"3+3", "3+3"}, {"4", "4"}};
+    const std::pair<const char*, const char*> merges[] = {{"2+2", "4"},      {"2+2+2+2", "8"},   {"4+4", "8"},
+                                                          {"4+4+4+4", "16"}, {"2+2+2", "2+2+2"}, {"3+3", "3+3"},
+                                                          {"4", "4"}};
     for (auto [in, out] : merges) {
         CMeterDef m = M(in, 8);
         m.MergeEqualGroups();
@@ -253,15 +251,15 @@ TEST(MeterDef, MergeCollapseScale) {
     struct Case { const char* n; int d; int p, q; const char* result; };
     // clang-format on
     const Case scales[] = {
-        {"4", 4, 1, 2, "2/4"},     // rule 1
-        {"4", 4, 2, 1, "4/2"},     // rule 1: denominator halves
-        {"3", 4, 2, 3, "1/2"},     // rule 1 (4/2 is a power of two)
-        {"3", 8, 4, 3, "1/2"},     // rule 1
-        {"6", 8, 2, 3, "2/4"},     // rule 1
-        {"4", 1, 2, 1, "8/1"},     // rule 2
-        {"3", 4, 3, 3, "9/12"},    // rule 4: 4 is no multiple of 3
-        {"3", 4, 1, 2, "3/8"},     // rule 3
-        {"5", 8, 3, 2, "15/16"},   // rule 4
+        {"4", 4, 1, 2, "2/4"},    // rule 1
+        {"4", 4, 2, 1, "4/2"},    // rule 1: denominator halves
+        {"3", 4, 2, 3, "1/2"},    // rule 1 (4/2 is a power of two)
+        {"3", 8, 4, 3, "1/2"},    // rule 1
+        {"6", 8, 2, 3, "2/4"},    // rule 1
+        {"4", 1, 2, 1, "8/1"},    // rule 2
+        {"3", 4, 3, 3, "9/12"},   // rule 4: 4 is no multiple of 3
+        {"3", 4, 1, 2, "3/8"},    // rule 3
+        {"5", 8, 3, 2, "15/16"},  // rule 4
     };
     for (const Case& c : scales) {
         CMeterDef m = M(c.n, c.d);
@@ -276,7 +274,7 @@ TEST(MeterDef, SplitAtTable) {
     // clang-format on
     const Case cases[] = {
         {"4", 4, 720, "3/8", "2+1/8", "5/8", "1+2+2/8"},
-        {"4", 4, 960, "2/4", "2/4", "2/4", "2/4"},       // 1+1 collapses
+        {"4", 4, 960, "2/4", "2/4", "2/4", "2/4"},  // 1+1 collapses
         {"4", 4, 480, "1/4", "1/4", "3/4", "3/4"},
         {"6", 8, 720, "3/8", "3/8", "3/8", "1+2/8"},
         {"3", 4, 1200, "5/8", "2+2+1/8", "1/8", "1/8"},
@@ -348,7 +346,7 @@ TEST(MeterDef, TempoTexts) {
     struct Mark { const char* n; int d; LONG us; const char* text; };
     // clang-format on
     const Mark marks[] = {
-        {"4", 4, 500000, "\\213= 120"}, {"2", 2, 500000, "\\211= 60"}, {"5", 8, 500000, "\\215= 240"},
+        {"4", 4, 500000, "\\213= 120"}, {"2", 2, 500000, "\\211= 60"},   {"5", 8, 500000, "\\215= 240"},
         {"6", 8, 500000, "\\212= 80"},  {"7", 16, 500000, "\\216= 480"}, {"12", 16, 500000, "\\214= 160"},
         {"3", 4, 600000, "\\213= 100"}, {"4", 4, 0, "\\213= 0"},
     };
@@ -396,12 +394,13 @@ TEST(MeterDef, SlicesAgainstTheMeter) {
     struct Grid { const CMeterDef* m; LONG t; LONG unit; bool on; };
     // clang-format on
     const Grid grids[] = {
-        {&m44, 0, 960, true},    {&m44, 1920, 480, false}, {&m44, 960, 960, true},  {&m44, 480, 960, false},
-        {&m44, 240, 240, true},  {&m44, 160, 240, false},  {&m68, 720, 720, true},  {&m68, 240, 480, false},
+        {&m44, 0, 960, true},    {&m44, 1920, 480, false}, {&m44, 960, 960, true}, {&m44, 480, 960, false},
+        {&m44, 240, 240, true},  {&m44, 160, 240, false},  {&m68, 720, 720, true}, {&m68, 240, 480, false},
         {&m68, 960, 480, false}, {&m68, 1200, 480, true},  {&m68, 360, 120, true},
     };
     for (const Grid& g : grids)
-        EXPECT_EQ(CSlice::FromTicks(g.t).IsOnMeterGrid(*g.m, g.unit), g.on) << Text(*g.m) << " " << g.t << " " << g.unit;
+        EXPECT_EQ(CSlice::FromTicks(g.t).IsOnMeterGrid(*g.m, g.unit), g.on)
+            << Text(*g.m) << " " << g.t << " " << g.unit;
     EXPECT_FALSE(g_sliceAfterEnd90.IsOnMeterGrid(m44, 480));
     ExpectEngineError(1, [&] { CSlice(1, 3).IsOnMeterGrid(m44, 480); });
 
@@ -409,16 +408,17 @@ TEST(MeterDef, SlicesAgainstTheMeter) {
     struct Start { const CMeterDef* m; CSlice s; LONG l; bool ok; };
     // clang-format on
     const Start starts[] = {
-        {&m44, CSlice::FromTicks(0), 1920, true},   {&m44, CSlice::FromTicks(480), 960, false},
-        {&m44, CSlice::FromTicks(960), 960, true},  {&m44, CSlice::FromTicks(960), 1200, false},
-        {&m44, CSlice::FromTicks(240), 240, true},  {&m44, CSlice::FromTicks(160), 160, false},
-        {&m44, CSlice::FromTicks(480), 480, true},  {&m44, CSlice(1, 4), 480, true},
-        {&m68, CSlice::FromTicks(0), 720, false},   {&m68, CSlice::FromTicks(240), 240, true},
+        {&m44, CSlice::FromTicks(0), 1920, true},  {&m44, CSlice::FromTicks(480), 960, false},
+        {&m44, CSlice::FromTicks(960), 960, true}, {&m44, CSlice::FromTicks(960), 1200, false},
+        {&m44, CSlice::FromTicks(240), 240, true}, {&m44, CSlice::FromTicks(160), 160, false},
+        {&m44, CSlice::FromTicks(480), 480, true}, {&m44, CSlice(1, 4), 480, true},
+        {&m68, CSlice::FromTicks(0), 720, false},  {&m68, CSlice::FromTicks(240), 240, true},
         {&m68, CSlice::FromTicks(120), 120, true},
     };
     for (const Start& s : starts) {
         CSlice slice = s.s;
-        EXPECT_EQ(slice.CanStartDuration(*s.m, s.l), s.ok) << Text(*s.m) << " " << s.s.m_num << "/" << s.s.m_den << " " << s.l;
+        EXPECT_EQ(slice.CanStartDuration(*s.m, s.l), s.ok)
+            << Text(*s.m) << " " << s.s.m_num << "/" << s.s.m_den << " " << s.l;
     }
 
     // clang-format off
@@ -441,10 +441,9 @@ TEST(MeterDef, CompareMetricLevelTable) {
     struct Case { const CMeterDef* m; LONG a, b; int result; };
     // clang-format on
     const Case cases[] = {
-        {&m44, 480, 480, 0},  {&m44, 480, 0, -1},   {&m44, 0, 480, 0},    {&m44, 960, 240, 1},
-        {&m44, 240, 960, -1}, {&m44, 240, 120, 1},  {&m44, 120, 240, -1}, {&m44, 160, 240, -1},
-        {&m44, 240, 160, 1},  {&m44, 160, 320, 0},  {&m44, 960, 1440, 0}, {&m68, 720, 240, 1},
-        {&m68, 240, 720, -1}, {&m68, 240, 480, 0},  {&m44, 60, 180, 0},
+        {&m44, 480, 480, 0},  {&m44, 480, 0, -1},   {&m44, 0, 480, 0},    {&m44, 960, 240, 1}, {&m44, 240, 960, -1},
+        {&m44, 240, 120, 1},  {&m44, 120, 240, -1}, {&m44, 160, 240, -1}, {&m44, 240, 160, 1}, {&m44, 160, 320, 0},
+        {&m44, 960, 1440, 0}, {&m68, 720, 240, 1},  {&m68, 240, 720, -1}, {&m68, 240, 480, 0}, {&m44, 60, 180, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CSlice::FromTicks(c.a).CompareMetricLevel(CSlice::FromTicks(c.b), *c.m), c.result)
@@ -458,7 +457,7 @@ TEST(MeterDef, TupletSpansAndUnits) {
     struct Span { const CMeterDef* m; LONG a, b; bool irregular; };
     // clang-format on
     const Span spans[] = {
-        {&m44, 0, 1920, false}, {&m44, 0, 1440, true},  {&m44, 480, 960, false}, {&m44, 480, 1440, false},
+        {&m44, 0, 1920, false}, {&m44, 0, 1440, true},  {&m44, 480, 960, false},   {&m44, 480, 1440, false},
         {&m44, 0, 2400, false}, {&m78, 600, 900, true}, {&m78, 1700, 1800, false}, {&m78, 0, 600, false},
     };
     for (const Span& s : spans)
@@ -469,9 +468,8 @@ TEST(MeterDef, TupletSpansAndUnits) {
     struct Unit { const CMeterDef* m; LONG length; LONG unit; };
     // clang-format on
     const Unit units[] = {
-        {&m44, 0, 480},   {&m44, 160, 160}, {&m44, 320, 160}, {&m44, 720, 960},
-        {&m44, 1920, 480}, {&m68, 80, 80},  {&m68, 7, 240},
-        {&m44, 96, 48},  // level 2 divides linearly: 480 / (2 x 5)
+        {&m44, 0, 480}, {&m44, 160, 160}, {&m44, 320, 160}, {&m44, 720, 960}, {&m44, 1920, 480},
+        {&m68, 80, 80}, {&m68, 7, 240},   {&m44, 96, 48},  // level 2 divides linearly: 480 / (2 x 5)
     };
     for (const Unit& u : units) {
         const CSlice r = u.m->GetTupletUnit(u.length);

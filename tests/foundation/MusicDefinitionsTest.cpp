@@ -17,7 +17,7 @@ TEST(Clef, GeometryTable) {
     struct Case { LONG clef; LONG topPitch; LONG topStep; };
     // clang-format on
     // The top line's pitch sits at position 0; its step is the clef's K.
-    const Case cases[] = {{kClefTreble, 77, 45}, {kClefBass, 57, 33}, {kClefAlto, 67, 39},
+    const Case cases[] = {{kClefTreble, 77, 45}, {kClefBass, 57, 33},      {kClefAlto, 67, 39},
                           {kClefTenor, 64, 37},  {kClefTreble8va, 89, 52}, {kClefTreble8vb, 65, 38}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clef);
@@ -31,8 +31,10 @@ TEST(Clef, GeometryTable) {
     EXPECT_EQ(GetStaffPositionForClef(35, kClefPercussion), 0);
     EXPECT_EQ(GetClefTopLinePitch(kClefPercussion), 0);
     EXPECT_EQ(ClefCodeFromType(43), 1376);
-    ExpectEngineError(1, [] { GetStaffPositionForClef(35, 1234); }, "Clef.cpp");
-    ExpectEngineError(1, [] { GetClefTopLinePitch(kClefAuto); }, "Clef.cpp");
+    ExpectEngineError(
+        1, [] { GetStaffPositionForClef(35, 1234); }, "Clef.cpp");
+    ExpectEngineError(
+        1, [] { GetClefTopLinePitch(kClefAuto); }, "Clef.cpp");
 
     char letter = 0;
     LONG octave = 0, semitone = -1;
@@ -56,7 +58,7 @@ TEST(Clef, GeometryTable) {
 }
 
 TEST(Accidental, CodesAndGlyphs) {
-    const std::pair<LONG, LONG> glyphs[] = {{1, 76}, {2, 77}, {3, 78}, {4, 79}, {5, 80}, {9, 81}, {13, 85},
+    const std::pair<LONG, LONG> glyphs[] = {{1, 76},  {2, 77},  {3, 78},  {4, 79},  {5, 80},  {9, 81}, {13, 85},
                                             {16, 78}, {25, 76}, {29, 80}, {17, 78}, {33, 78}, {41, 78}};
     for (auto [code, glyph] : glyphs) EXPECT_EQ(GetAccidentalGlyph(code), glyph) << code;
     EXPECT_EQ(AccidentalToSemitones(1), 1);
@@ -71,8 +73,10 @@ TEST(Accidental, CodesAndGlyphs) {
     EXPECT_EQ(SharpenAccidental(1), 2);
     EXPECT_EQ(SharpenAccidental(3), 1);
     EXPECT_EQ(SharpenAccidental(4), 3);
-    ExpectEngineError(1, [] { FlattenAccidental(5); }, "Accidental.cpp");
-    ExpectEngineError(1, [] { SharpenAccidental(2); }, "Accidental.cpp");
+    ExpectEngineError(
+        1, [] { FlattenAccidental(5); }, "Accidental.cpp");
+    ExpectEngineError(
+        1, [] { SharpenAccidental(2); }, "Accidental.cpp");
     EXPECT_TRUE(IsAccidentalCode(15));
     EXPECT_FALSE(IsAccidentalCode(16));
     EXPECT_TRUE(IsCautionaryAccidental(9));
@@ -106,7 +110,9 @@ TEST(KeySigDef, NamesAndTonics) {
     EXPECT_EQ(CKeySigDef(7, kKeySharps).GetPlainMajorName(), "C#");
     EXPECT_EQ(CKeySigDef(0, kKeyNoAccidentals).GetPlainMajorName(), "C");
 
-    struct Case { LONG count, kind, tonicPc, near60, letter; };
+    struct Case {
+        LONG count, kind, tonicPc, near60, letter;
+    };
     const Case cases[] = {
         {0, kKeyNoAccidentals, 0, 60, 0}, {1, kKeySharps, 7, 67, 4}, {2, kKeySharps, 2, 62, 1},
         {6, kKeySharps, 6, 66, 3},        {7, kKeySharps, 1, 61, 0}, {1, kKeyFlats, 5, 65, 3},
@@ -140,7 +146,9 @@ TEST(KeySigDef, StepsUpAndDown) {
 }
 
 TEST(KeySigDef, TransposeTable) {
-    struct Case { LONG count, kind, semitones, ecount, ekind; };
+    struct Case {
+        LONG count, kind, semitones, ecount, ekind;
+    };
     const Case cases[] = {
         {0, kKeyNoAccidentals, 6, 6, kKeySharps}, {0, kKeyNoAccidentals, -6, 6, kKeyFlats},
         {2, kKeySharps, 1, 3, kKeyFlats},         {2, kKeySharps, 12, 2, kKeySharps},
@@ -252,7 +260,7 @@ TEST(PitchName, Table) {
     EXPECT_EQ(FindPitchNameIndexByText(""), 37);
     EXPECT_EQ(FindPitchNameIndex(6, 0), 1);   // B sharp
     EXPECT_EQ(FindPitchNameIndex(2, 0), 37);  // no E for C
-    int i = 0;  // C
+    int i = 0;                                // C
     EXPECT_TRUE(RespellPitchName(i, true));   // up to D double flat
     EXPECT_EQ(i, 2);
     i = 0;
@@ -271,8 +279,8 @@ TEST(PitchName, Table) {
 }
 
 TEST(PitchName, ParsingAndFormatting) {
-    const std::pair<const char*, int> classes[] = {{"C", 0}, {"c#", 1}, {"Bb", 10}, {"Cb", 11}, {"bbb", 9},
-                                                   {"Fx", 7}, {"G?", 7}, {"H", -1}, {"", -1}};
+    const std::pair<const char*, int> classes[] = {{"C", 0},  {"c#", 1}, {"Bb", 10}, {"Cb", 11}, {"bbb", 9},
+                                                   {"Fx", 7}, {"G?", 7}, {"H", -1},  {"", -1}};
     for (auto [t, pc] : classes) EXPECT_EQ(PitchClassFromName(t), pc) << t;
     EXPECT_STREQ(GetPitchClassNameForKey(6, CKeySigDef(1, kKeySharps)), "F#");
     EXPECT_STREQ(GetPitchClassNameForKey(6, CKeySigDef(1, kKeyFlats)), "Gb");
@@ -306,7 +314,8 @@ TEST(PitchName, EventListField) {
     std::string error;
     EXPECT_TRUE(ParsePitchField("60 (C5)", 0, false, pitch, error));
     EXPECT_EQ(pitch, 60);
-    EXPECT_TRUE(ParsePitchField("61 (C5)", 60, false, pitch, error));  // name equals the current pitch: the number counts
+    EXPECT_TRUE(
+        ParsePitchField("61 (C5)", 60, false, pitch, error));  // name equals the current pitch: the number counts
     EXPECT_EQ(pitch, 61);
     EXPECT_TRUE(ParsePitchField("3Ch (C5)", 60, true, pitch, error));
     EXPECT_EQ(pitch, 0x3C);
@@ -324,9 +333,9 @@ TEST(NoteValue, Table) {
     struct Case { LONG length; bool ok; LONG level, dots, tuplet; };
     // clang-format on
     const Case cases[] = {
-        {160, true, 1, 0, 3}, {720, true, 0, 1, 0}, {96, true, 2, 0, 5}, {480, true, 0, 0, 0},
-        {1920, true, -2, 0, 0}, {240, true, 1, 0, 0}, {840, true, 0, 2, 0}, {320, true, 0, 0, 3},
-        {0, false, 0, 0, 0}, {-480, false, 0, 0, 0}, {7, false, 0, 0, 3}, {600, false, 0, 0, 0},
+        {160, true, 1, 0, 3},   {720, true, 0, 1, 0},   {96, true, 2, 0, 5},  {480, true, 0, 0, 0},
+        {1920, true, -2, 0, 0}, {240, true, 1, 0, 0},   {840, true, 0, 2, 0}, {320, true, 0, 0, 3},
+        {0, false, 0, 0, 0},    {-480, false, 0, 0, 0}, {7, false, 0, 0, 3},  {600, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);

@@ -74,12 +74,9 @@ TEST(PickupBeatsOptions, StoredLayoutAndVersionGates) {
     struct Case { int version; size_t bytes; LONG f6, f7, f8; };
     // clang-format on
     const Case cases[] = {
-        {-1, 12, 0, 0, -1},   // the current layout: field 8 sign-extended
-        {600, 12, 0, 0, -1},
-        {496, 12, 0, 0, -1},
-        {495, 10, 0, 0, 3},   // field 8 takes field 2
-        {438, 9, 0, 1, 3},
-        {437, 8, 1, 1, 3},
+        {-1, 12, 0, 0, -1},                                            // the current layout: field 8 sign-extended
+        {600, 12, 0, 0, -1}, {496, 12, 0, 0, -1}, {495, 10, 0, 0, 3},  // field 8 takes field 2
+        {438, 9, 0, 1, 3},   {437, 8, 1, 1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);

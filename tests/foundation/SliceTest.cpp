@@ -19,7 +19,9 @@ void ExpectSlice(const CSlice& s, LONG n, LONG d, LONG off = 0) {
 }
 
 template <class F>
-void ExpectInternal(F f) { ExpectEngineError(1, f, "Slice.cpp"); }
+void ExpectInternal(F f) {
+    ExpectEngineError(1, f, "Slice.cpp");
+}
 }  // namespace
 
 TEST(Slice, DefaultIsUndefinedAndTicksOfOddForms) {
@@ -36,9 +38,11 @@ TEST(Slice, DefaultIsUndefinedAndTicksOfOddForms) {
 }
 
 TEST(Slice, NormaliseTable) {
-    struct Case { LONG n, d, en; };
+    struct Case {
+        LONG n, d, en;
+    };
     const Case cases[] = {
-        {1, 3, 640}, {3, 9, 640}, {1, 2, 960}, {2, 4, 960}, {3, 5, 1152}, {1, 128, 15},
+        {1, 3, 640},   {3, 9, 640},   {1, 2, 960},  {2, 4, 960},  {3, 5, 1152}, {1, 128, 15},
         {-1, 4, -480}, {1, -4, -480}, {7, 1920, 7}, {6, 3840, 3}, {0, 5, 0},
     };
     for (const Case& c : cases) {
@@ -156,8 +160,8 @@ TEST(Slice, Tests) {
     EXPECT_FALSE(S(40).IsOnGridOf15());
     EXPECT_FALSE(S(1, 2).IsOnGridOf15());
     EXPECT_FALSE(S(30001, 15).IsOnGridOf15());
-    EXPECT_TRUE(S(160).NeedsTuplet());   // triplet eighth
-    EXPECT_TRUE(S(96).NeedsTuplet());    // quintuplet sixteenth
+    EXPECT_TRUE(S(160).NeedsTuplet());  // triplet eighth
+    EXPECT_TRUE(S(96).NeedsTuplet());   // quintuplet sixteenth
     EXPECT_FALSE(S(240).NeedsTuplet());
     EXPECT_FALSE(g_sliceAfterEnd90.NeedsTuplet());
     EXPECT_TRUE(S(2, 4).IsValid(SliceValidity::Strict) == false);

@@ -13,10 +13,11 @@
 using namespace KE;
 
 TEST(Utilities, GcdAndScaling) {
-    const LONG gcds[][3] = {{0, 9, 1}, {9, 0, 1}, {12, 18, 6}, {-4, 8, -4}, {-4, 6, -2}, {4, -6, -2}, {-4, -6, -2},
-                            {7, 13, 1}};
+    const LONG gcds[][3] = {{0, 9, 1},   {9, 0, 1},   {12, 18, 6},  {-4, 8, -4},
+                            {-4, 6, -2}, {4, -6, -2}, {-4, -6, -2}, {7, 13, 1}};
     for (const auto& c : gcds) EXPECT_EQ(gcd(c[0], c[1]), c[2]) << c[0] << "," << c[1];
-    const LONG scales[][4] = {{3, 5, 0, 3}, {0, 5, 0, 5}, {7, 3, 2, 10}, {-7, 3, 2, -10}, {100000, 100000, 1000, 10000000}};
+    const LONG scales[][4] = {
+        {3, 5, 0, 3}, {0, 5, 0, 5}, {7, 3, 2, 10}, {-7, 3, 2, -10}, {100000, 100000, 1000, 10000000}};
     for (const auto& c : scales) EXPECT_EQ(ScaleByRatio(c[0], c[1], c[2]), c[3]);
     const LONG zero[2] = {0, 0}, one[2] = {0, 1};
     EXPECT_TRUE(IsZeroPair(zero));
@@ -52,14 +53,10 @@ TEST(Utilities, LinesOfText) {
     struct Case { const char* text; int n; const char* line; const char* result; };
     // clang-format on
     const Case cases[] = {
-        {"a\nb\nc", 1, "X", "a\nX\nc"},
-        {"a\nb\nc", 2, "X", "a\nb\nX"},
-        {"a\nb\nc", 0, "X", "X\nb\nc"},
-        {"a\n\rb\n\rc", 1, "X", "a\n\rX\nc"},
-        {"a\nb", 3, "X", "a\nb\n\nX\n"},
-        {"", 0, "X", "X\n"},
-        {"", 2, "X", "\n\nX\n"},
-        {"a\nb\n", 1, "X", "a\nX"},
+        {"a\nb\nc", 1, "X", "a\nX\nc"},  {"a\nb\nc", 2, "X", "a\nb\nX"},
+        {"a\nb\nc", 0, "X", "X\nb\nc"},  {"a\n\rb\n\rc", 1, "X", "a\n\rX\nc"},
+        {"a\nb", 3, "X", "a\nb\n\nX\n"}, {"", 0, "X", "X\n"},
+        {"", 2, "X", "\n\nX\n"},         {"a\nb\n", 1, "X", "a\nX"},
         {"a\nb\n", 2, "X", "a\nb\nX\n"},
     };
     for (const Case& c : cases) {
@@ -82,12 +79,12 @@ TEST(Utilities, SplitPathTable) {
     // clang-format on
     const Case cases[] = {
         {"C:\\songs\\tune.mid", "tune", "C:\\songs", ".mid"},
-        {"/home/me/.config/ondrel/list", "list", "/home/me/.config/ondrel", ""},   // no extension in a hidden folder
+        {"/home/me/.config/ondrel/list", "list", "/home/me/.config/ondrel", ""},  // no extension in a hidden folder
         {"/home/me/.config/tune.kar", "tune", "/home/me/.config", ".kar"},
         {"tune.mid", "tune", "", ".mid"},
-        {"/x.mid", "/x", "", ".mid"},        // a separator at position 0 does not make a folder
+        {"/x.mid", "/x", "", ".mid"},  // a separator at position 0 does not make a folder
         {"ab/cd.e.f", "cd.e", "ab", ".f"},
-        {"a.b", "a.b", "kept", "kept"},      // up to 4 characters: whole, outputs untouched
+        {"a.b", "a.b", "kept", "kept"},  // up to 4 characters: whole, outputs untouched
     };
     for (const Case& c : cases) {
         std::string folder = "kept", ext = "kept";
@@ -135,14 +132,15 @@ TEST(Utilities, ChannelMaskAndHexBytes) {
 TEST(Utilities, CmykToRgb) {
     EXPECT_EQ(CmykToRgb(0, 0, 0, 0), 0xFFFFFFu & 0xFFFFFF);
     EXPECT_EQ(CmykToRgb(0, 0, 0, 255), 0u);
-    EXPECT_EQ(CmykToRgb(255, 0, 0, 0), 0xFFFF00u);  // cyan: no red
+    EXPECT_EQ(CmykToRgb(255, 0, 0, 0), 0xFFFF00u);    // cyan: no red
     EXPECT_EQ(CmykToRgb(0, 255, 255, 0), 0x0000FFu);  // red
     EXPECT_EQ(CmykToRgb(0, 0, 0, 128), 0x7F7F7Fu);
 }
 
 namespace {
 std::filesystem::path TempFolder(const char* name) {
-    auto p = std::filesystem::temp_directory_path() / (std::string("ke_found_") + name + "_" + std::to_string(::getpid()));
+    auto p = std::filesystem::temp_directory_path() /
+             (std::string("ke_found_") + name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     return p;

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "LayoutFixture.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Bracket.h"
 #include "scrivel/layout/BracketItem.h"
 #include "scrivel/layout/BracketList.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Track.h"
 
@@ -58,8 +58,8 @@ public:
 class Brackets : public ::testing::Test {
 protected:
     FixtureBracketItem* Add(LONG type, int first, int last) {
-        m_hooks.m_items.push_back(std::make_unique<FixtureBracketItem>(type, m_fx.m_tracks[size_t(first)],
-                                                                         m_fx.m_tracks[size_t(last)]));
+        m_hooks.m_items.push_back(
+            std::make_unique<FixtureBracketItem>(type, m_fx.m_tracks[size_t(first)], m_fx.m_tracks[size_t(last)]));
         return m_hooks.m_items.back().get();
     }
     CSystem* LayOut() {

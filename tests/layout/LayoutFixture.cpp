@@ -33,7 +33,7 @@ CRect FakeLayoutDC::DeviceToLogical(const CRect& r) const {
 
 CRect FakeLayoutDC::GetGlyphBox(BYTE code) const {
     switch (code) {
-        // clang-format off
+    // clang-format off
         case 203: return CRect(0, -10, 24, 0);
         case 204: return CRect(0, -48, 56, 0);
         case 205: return CRect(0, 0, 56, 48);
@@ -147,8 +147,7 @@ void LayoutFixture::Fill(CVerticalMeasure& vm, CMeasure& measure, const std::vec
     }
 }
 
-CSystem* LayoutFixture::Engrave(LONG first, LONG count,
-                                const std::function<std::vector<Chord>(LONG, int)>& content) {
+CSystem* LayoutFixture::Engrave(LONG first, LONG count, const std::function<std::vector<Chord>(LONG, int)>& content) {
     CSystem* system = CreateEngravingSystem(*m_score, Part(), first, count);
     for (LONG m = first; m < first + count; ++m) {
         CVerticalMeasure* vm = system->GetVerticalMeasure(m);
@@ -189,8 +188,7 @@ void LayoutFixture::LayOutWith(std::unique_ptr<CLayoutDC> dc, const CRepaginatio
                          needed);
     run.Run();
     m_lastDC = nullptr;
-    if (auto failure = TakeLayoutFailure(*m_score))
-        ADD_FAILURE() << "layout failed: " << failure->GetMessage();
+    if (auto failure = TakeLayoutFailure(*m_score)) ADD_FAILURE() << "layout failed: " << failure->GetMessage();
 }
 
 CPage* LayoutFixture::Page(LONG i) const { return dynamic_cast<CPage*>(m_score->GetPage(i)); }

@@ -38,7 +38,6 @@ TEST(Pagination, SystemsFillPagesInOrder) {
     }
 }
 
-
 // The systems of measures first..last, as (first, last) pairs.
 using Ranges = std::vector<std::pair<LONG, LONG>>;
 
@@ -91,9 +90,7 @@ TEST(Pagination, KeepMarksAndBreaksAtThePageStart) {
 
 TEST(Pagination, AMeasureWiderThanTheLineIsASystemOfItsOwn) {
     LayoutFixture fx(1, 4);
-    fx.Engrave(0, 4, [](LONG m, int) {
-        return m == 1 ? std::vector<Chord>{{0, 5000}} : Quarters();
-    });
+    fx.Engrave(0, 4, [](LONG m, int) { return m == 1 ? std::vector<Chord>{{0, 5000}} : Quarters(); });
     fx.LayOut();
     Ranges systems = fx.SystemRanges();
     ASSERT_EQ(systems.size(), 3u);
@@ -167,9 +164,7 @@ TEST(Pagination, UnchangedPagesAreKept) {
 TEST(Pagination, EmptyStavesThatMayBeHiddenTakeNoRoom) {
     LayoutFixture fx(3, 8);
     fx.m_tracks[1]->SetHideWhenEmpty(nullptr, 1);
-    fx.Engrave(0, 8, [](LONG, int staff) {
-        return staff == 1 ? std::vector<Chord>{} : Quarters();
-    });
+    fx.Engrave(0, 8, [](LONG, int staff) { return staff == 1 ? std::vector<Chord>{} : Quarters(); });
     fx.LayOut();
     CSystem* system = fx.Page(0)->GetTopSystem();
     CStaff* hidden = system->GetStaves()[1];

@@ -67,13 +67,16 @@ TEST_F(ScoreOperations, MeasuresNeedingEngravingAreMarkedForLayout) {
 }
 
 TEST_F(ScoreOperations, ColumnsSpaceAndTransposition) {
-    EXPECT_EQ(CountSlicesInRange(m_fx.Score(), CLocation(2, CSlice::FromTicks(0)), CLocation(4, CSlice::FromTicks(0))), 8);
-    EXPECT_EQ(CountSlicesInRange(m_fx.Score(), CLocation(2, CSlice::FromTicks(480)), CLocation(2, CSlice::FromTicks(1440))),
-              2);
+    EXPECT_EQ(CountSlicesInRange(m_fx.Score(), CLocation(2, CSlice::FromTicks(0)), CLocation(4, CSlice::FromTicks(0))),
+              8);
+    EXPECT_EQ(
+        CountSlicesInRange(m_fx.Score(), CLocation(2, CSlice::FromTicks(480)), CLocation(2, CSlice::FromTicks(1440))),
+        2);
 
     AdjustHorizontalSpace(m_fx.Score(), 120, 5, CSlice::FromTicks(0), CSlice::FromTicks(960));
     CConductorMeasureHorzSpace* cursor = nullptr;
-    EXPECT_EQ(m_fx.Conductor()->GetMeasureAt(5)->SumHorzSpace(CSlice::FromTicks(0), CSlice::FromTicks(960), cursor), 120);
+    EXPECT_EQ(m_fx.Conductor()->GetMeasureAt(5)->SumHorzSpace(CSlice::FromTicks(0), CSlice::FromTicks(960), cursor),
+              120);
 
     for (CTrack* t : m_fx.m_tracks) t->SetTransposition(nullptr, -2);
     m_fx.Part()->SetShowTransposedPitches(nullptr, 1);
@@ -89,7 +92,8 @@ TEST_F(ScoreOperations, ControllerValuesAtThePagesFirstMeasures) {
     CTrack* track = m_fx.m_tracks[0];
     new CEventControlChange(nullptr, track->GetEventStream(), 0, 7, 100, true);
     LONG onPage = m_fx.Page(1)->GetFirstMeasure() + 2;
-    ApplyToVisibleTracksAt(m_fx.Score(), CLocation(onPage, CSlice::FromTicks(0)), RUNTIME_CLASS(CEventControlChange), 7);
+    ApplyToVisibleTracksAt(m_fx.Score(), CLocation(onPage, CSlice::FromTicks(0)), RUNTIME_CLASS(CEventControlChange),
+                           7);
     EXPECT_EQ(track->GetCachedControllerValue(), 100);
     EXPECT_NE(track->GetCachedControllerEvent(), nullptr);
 }
@@ -127,7 +131,6 @@ TEST(EngraveAndRepaginate, BareMeasuresOfASongAreLaidOut) {
 
 }  // namespace
 }  // namespace layouttest
-
 
 namespace layouttest {
 namespace {

@@ -90,9 +90,7 @@ TEST(Spacing, WideObjectsPushTheNextColumn) {
 
     // Cells of other rows do not collide with the staff row.
     LayoutFixture rows(1, 1, CMeterDef(2, 4));
-    system = rows.Engrave(0, 1, [](LONG, int) {
-        return std::vector<Chord>{{0, 10}, {0, 400, 14}, {480, 10}};
-    });
+    system = rows.Engrave(0, 1, [](LONG, int) { return std::vector<Chord>{{0, 10}, {0, 400, 14}, {480, 10}}; });
     vm = system->GetVerticalMeasure(0);
     ComputeMeasureWidth(*vm, spacing);
     EXPECT_EQ(vm->GetVerticalSlice(CSlice::FromTicks(0), false)->GetWidth(), 201);

@@ -14,7 +14,7 @@
 namespace layouttest {
 namespace {
 
-constexpr LONG kLineSpan = 260;  // the fake context's five-line staff
+constexpr LONG kLineSpan = 260;   // the fake context's five-line staff
 constexpr LONG kSpaceAbove = 64;  // the part's gaps
 constexpr LONG kSpaceBelow = 96;
 

@@ -12,9 +12,8 @@ TEST(StandardSpace, DurationsAtNinetyPercentOfTheTable) {
     struct Case {
         LONG ticks, percent, space;
     } cases[] = {
-        {480, 100, 201}, {960, 100, 273}, {1441, 100, 417}, {1920, 100, 417}, {480, 150, 301},
-        {0, 100, 0},     {1, 100, 86},    {60, 100, 86},    {61, 100, 100},   {1440, 100, 345},
-        {240, 50, 72},
+        {480, 100, 201}, {960, 100, 273}, {1441, 100, 417}, {1920, 100, 417}, {480, 150, 301}, {0, 100, 0},
+        {1, 100, 86},    {60, 100, 86},   {61, 100, 100},   {1440, 100, 345}, {240, 50, 72},
     };
     for (const Case& c : cases) EXPECT_EQ(StandardSpaceForDuration(c.ticks, c.percent), c.space) << c.ticks;
 }

@@ -96,7 +96,7 @@ TEST_F(EntryChecks, ZoneChecksRunAtTheEndOfTheEdit) {
 TEST_F(EntryChecks, WithoutUndoAFailedCheckReachesTheCaller) {
     song.SetUndoEnabled(0);
     Note(0, 0, 60, L(0, 480));
-    Note(0, 240, 60, L(0, 720)) ;
+    Note(0, 240, 60, L(0, 720));
     M(0)->RequestEntryCheck();
     Begin();
     EXPECT_THROW(End(), COndrelException);

@@ -4,10 +4,10 @@
 // engraved layer's operations promise the track measures, and no more.
 #include <vector>
 
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureFreeText.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureOrnament.h"
-#include "scrivel/song/TrackMeasureFreeText.h"
-#include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "undo/UndoSnapshot.h"
 
@@ -126,7 +126,7 @@ public:
         return piece;
     }
     CTrackMeasureNote* ConstructCopy(CUndoManager* undo, CTrackMeasureSlice* to, int, std::int32_t,
-                                CEventNoteOn* copied) override {
+                                     CEventNoteOn* copied) override {
         auto* copy = new FakeNote(undo);
         copy->event = copied;
         copy->pitch = pitch;

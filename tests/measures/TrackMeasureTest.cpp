@@ -5,11 +5,11 @@
 #include <string>
 
 #include "MeasureFixture.h"
-#include "scrivel/foundation/KeySigDef.h"
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/TrackMeasureArray.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"

@@ -17,9 +17,7 @@ struct ZoneShape {
     LONG start;
     int group;
     int tuplet;
-    bool operator==(const ZoneShape& o) const {
-        return start == o.start && group == o.group && tuplet == o.tuplet;
-    }
+    bool operator==(const ZoneShape& o) const { return start == o.start && group == o.group && tuplet == o.tuplet; }
 };
 
 std::ostream& operator<<(std::ostream& os, const ZoneShape& z) {

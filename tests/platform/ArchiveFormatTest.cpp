@@ -106,8 +106,8 @@ struct ScalarCase {
 
 TEST(ArchiveFormat, ScalarsAndCountsMatchTheirFixtures) {
     const std::vector<ScalarCase> cases = {
-        {"byte", [](CArchive& a) { a << std::uint8_t(0xAB); },
-         [](CArchive& a) { EXPECT_EQ(a.ReadByte(), 0xAB); }, B().b(0xAB)},
+        {"byte", [](CArchive& a) { a << std::uint8_t(0xAB); }, [](CArchive& a) { EXPECT_EQ(a.ReadByte(), 0xAB); },
+         B().b(0xAB)},
         {"signed byte", [](CArchive& a) { a << std::int8_t(-2); },
          // clang-format off
          [](CArchive& a) { std::int8_t x; a >> x; EXPECT_EQ(x, -2); }, B().b(0xFE)},
@@ -115,11 +115,11 @@ TEST(ArchiveFormat, ScalarsAndCountsMatchTheirFixtures) {
          [](CArchive& a) { EXPECT_EQ(a.ReadWord(), 0x1234); }, B().b(0x34).b(0x12)},
         {"short", [](CArchive& a) { a << std::int16_t(-2); },
          [](CArchive& a) { EXPECT_EQ(a.ReadShort(), -2); }, B().b(0xFE).b(0xFF)},
-         // clang-format on
+        // clang-format on
         {"dword", [](CArchive& a) { a << DWORD(0x12345678); },
          [](CArchive& a) { EXPECT_EQ(a.ReadDWord(), 0x12345678u); }, B().b(0x78).b(0x56).b(0x34).b(0x12)},
-        {"long", [](CArchive& a) { a << LONG(-2); },
-         [](CArchive& a) { EXPECT_EQ(a.ReadLong(), -2); }, B().b(0xFE).fill(0xFF, 3)},
+        {"long", [](CArchive& a) { a << LONG(-2); }, [](CArchive& a) { EXPECT_EQ(a.ReadLong(), -2); },
+         B().b(0xFE).fill(0xFF, 3)},
         {"64-bit", [](CArchive& a) { a << std::uint64_t(0x0102030405060708ull); },
          // clang-format off
          [](CArchive& a) { std::uint64_t x; a >> x; EXPECT_EQ(x, 0x0102030405060708ull); },
@@ -134,7 +134,7 @@ TEST(ArchiveFormat, ScalarsAndCountsMatchTheirFixtures) {
          [](CArchive& a) { double x; a >> x; EXPECT_EQ(x, -2.0); }, B().fill(0, 7).b(0xC0)},
         {"count 0", [](CArchive& a) { a.WriteCount(0); },
          [](CArchive& a) { EXPECT_EQ(a.ReadCount(0), 0u); }, B().w(0)},
-         // clang-format on
+        // clang-format on
         {"count 0xFFFE", [](CArchive& a) { a.WriteCount(0xFFFE); },
          [](CArchive& a) { EXPECT_EQ(a.ReadCount(0), 0xFFFEu); }, B().w(0xFFFE)},
         {"count 0xFFFF", [](CArchive& a) { a.WriteCount(0xFFFF); },
@@ -230,7 +230,7 @@ Bytes GraphFixture() {
         .w(4)                                       // a2.p: b1 again
         .w(0x8003).d(4).w(0).w(0)                   // b2: class CFixB seen before
         .b(0xFF).w(0xFFFE).b(1).w(0x65E5);
-        // clang-format on
+    // clang-format on
 }
 
 TEST(ArchiveFormat, ObjectGraphMatchesItsFixture) {
@@ -272,18 +272,20 @@ TEST(ArchiveFormat, IndicesAbove0x7FFFUseTheBigTag) {
     constexpr size_t kLeaves = 0x8000;  // leaves take indices 2 .. 0x8001
     std::vector<CFixLeaf> leaves(kLeaves);
     CFixA big1, big2;
-    big1.value = 7; big1.p = &leaves[0];
-    big2.value = 8; big2.p = &big1;
+    big1.value = 7;
+    big1.p = &leaves[0];
+    big2.value = 8;
+    big2.p = &big1;
 
     B fx;
     fx.w(0x8000).newClass("CFixLeaf");
     for (size_t i = 1; i < kLeaves; ++i) fx.w(0x8001);
-    fx.w(0x7FFE);                          // leaves[0x7FFC], the last small index
-    fx.w(0x7FFF).d(0x7FFF);                // leaves[0x7FFD]
-    fx.w(0x7FFF).d(0x8001);                // leaves[0x7FFF]
-    fx.newClass("CFixA").d(7).w(2).w(0);   // class 0x8002, big1 0x8003
-    fx.w(0x7FFF).d(0x80008002u).d(8);      // big2: class reference by the big tag
-    fx.w(0x7FFF).d(0x8003).w(0);           // big2.p = big1
+    fx.w(0x7FFE);                         // leaves[0x7FFC], the last small index
+    fx.w(0x7FFF).d(0x7FFF);               // leaves[0x7FFD]
+    fx.w(0x7FFF).d(0x8001);               // leaves[0x7FFF]
+    fx.newClass("CFixA").d(7).w(2).w(0);  // class 0x8002, big1 0x8003
+    fx.w(0x7FFF).d(0x80008002u).d(8);     // big2: class reference by the big tag
+    fx.w(0x7FFF).d(0x8003).w(0);          // big2.p = big1
 
     const Bytes stored = Store([&](CArchive& a) {
         a.WriteCount(kLeaves);
@@ -426,7 +428,8 @@ TEST(ArchiveDamage, MalformedRecordsNameTheirCause) {
         {"class of the wrong kind", B().newClass("CFixA").d(1).w(0).newClass("CFixLeaf"), CArchiveException::badClass},
         {"reference to an object of the wrong kind", B().newClass("CFixA").d(1).newClass("CFixLeaf").w(4),
          CArchiveException::badClass},
-        {"other class of the wrong kind", B().newClass("CFixA").d(1).w(0).newClass("CFixFixed", 3), CArchiveException::badClass},
+        {"other class of the wrong kind", B().newClass("CFixA").d(1).w(0).newClass("CFixFixed", 3),
+         CArchiveException::badClass},
         {"string longer than the data", B().newClass("CFixB").d(1).w(0).w(0).b(0xFF).w(300).raw("ab"),
          CArchiveException::endOfFile},
         {"wide string longer than the data", B().newClass("CFixB").d(1).w(0).w(0).b(0xFF).w(0xFFFE).b(9).w('a'),
@@ -502,8 +505,8 @@ TEST(ArchiveDamage, NestingIsBoundedTheSameWayOnBothSides) {
         B b;
         b.newClass("CFixA").d(0);
         for (int i = 1; i < depth; ++i) b.w(0x8001).d(i);
-        b.w(0);                                   // innermost p
-        for (int i = 0; i < depth; ++i) b.w(0);   // every q, innermost first
+        b.w(0);                                  // innermost p
+        for (int i = 0; i < depth; ++i) b.w(0);  // every q, innermost first
         return Bytes(b);
     };
     {

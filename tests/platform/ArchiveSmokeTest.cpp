@@ -31,8 +31,8 @@ TEST(ArchiveSmoke, CycleRoundTrips) {
         CArchive ar(bytes);
         ar.WriteObject(&a);
     }
-    const std::vector<uint8_t> expect = {0xFF, 0xFF, 0x58, 0x02, 0x04, 0x00, 'C', 'T', 'o', 'y', 1, 0, 0, 0,
-                                         0x01, 0x80, 2, 0, 0, 0, 0x02, 0x00};
+    const std::vector<uint8_t> expect = {0xFF, 0xFF, 0x58, 0x02, 0x04, 0x00, 'C', 'T', 'o', 'y',  1,
+                                         0,    0,    0,    0x01, 0x80, 2,    0,   0,   0,   0x02, 0x00};
     EXPECT_EQ(bytes, expect);
     CArchive in(bytes.data(), bytes.size());
     CToy* r = in.ReadObjectAs<CToy>();

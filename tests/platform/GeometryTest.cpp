@@ -40,7 +40,7 @@ TEST(Rect, IntersectUnionAndNormalize) {
     };
     const Case cases[] = {
         {{0, 0, 10, 10}, {5, 5, 20, 20}, true, {5, 5, 10, 10}, {0, 0, 20, 20}},
-        {{0, 0, 10, 10}, {10, 0, 20, 10}, false, {}, {0, 0, 20, 10}},   // touching edges share nothing
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, false, {}, {0, 0, 20, 10}},  // touching edges share nothing
         {{0, 0, 10, 10}, {30, 30, 40, 40}, false, {}, {0, 0, 40, 40}},
         {{0, 0, 10, 10}, {50, 50, 50, 60}, false, {}, {0, 0, 10, 10}},  // an empty rectangle does not widen a union
         {{3, 3, 3, 3}, {7, 7, 2, 2}, false, {}, {}},

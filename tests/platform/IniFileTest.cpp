@@ -93,8 +93,8 @@ TEST(IniFile, LooksUpAsWindowsDoes) {
     EXPECT_EQ(ini.GetInt("HarmonyAnalysisOptions", "Missing", 7), 7);
     EXPECT_EQ(ini.GetInt("ChordStyleV2", "ChordStyleCount", 0), 2);
 
-    EXPECT_EQ(ini.GetSectionNames(), (std::vector<std::string>{"ChordStyleV2", "HarmonyAnalysisOptions",
-                                                                "Caf\xC3\xA9", "Bank:Synth,Bank]x"}));
+    EXPECT_EQ(ini.GetSectionNames(),
+              (std::vector<std::string>{"ChordStyleV2", "HarmonyAnalysisOptions", "Caf\xC3\xA9", "Bank:Synth,Bank]x"}));
     EXPECT_EQ(ini.GetKeyNames("chordstylev2"),
               (std::vector<std::string>{"ChordStyleCount", "ChordStyle0", "ChordStyle1"}));
     EXPECT_TRUE(ini.HasSection("caf\xC3\xA9"));

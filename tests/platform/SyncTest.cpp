@@ -26,10 +26,11 @@ TEST(Event, ManualResetStaysSignalledAndReleasesEveryWaiter) {
 
     std::atomic<int> released{0};
     std::vector<std::thread> waiters;
-    for (int i = 0; i < 3; ++i) waiters.emplace_back([&] {
-        e.Lock();
-        ++released;
-    });
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            e.Lock();
+            ++released;
+        });
     e.SetEvent();
     for (auto& t : waiters) t.join();
     EXPECT_EQ(released, 3);
@@ -85,12 +86,13 @@ TEST(CriticalSection, OwnerMayEnterAgainOthersWait) {
 
     int counter = 0;
     std::vector<std::thread> ts;
-    for (int i = 0; i < 4; ++i) ts.emplace_back([&] {
-        for (int k = 0; k < 1000; ++k) {
-            std::lock_guard guard(cs);
-            ++counter;
-        }
-    });
+    for (int i = 0; i < 4; ++i)
+        ts.emplace_back([&] {
+            for (int k = 0; k < 1000; ++k) {
+                std::lock_guard guard(cs);
+                ++counter;
+            }
+        });
     for (auto& t : ts) t.join();
     EXPECT_EQ(counter, 4000);
 }

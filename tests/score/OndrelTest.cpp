@@ -294,8 +294,8 @@ TEST_F(OndrelTree, OneClassSelectionTakesRestsAfterANoteHead) {
 TEST_F(OndrelTree, DrawOrderVisibilityAndPageInUse) {
     // The system draws itself over its staves, so it comes last.
     m_page->Draw(&m_dc, CRect(0, 0, 3000, 3000), true, nullptr, 0, 0, kOriginSentinel);
-    std::vector<std::string> expected = {"staff@1100,2250", "measure@1120,2250", "chord@1150,2260", "note@1150,2290",
-                                         "chord2@1220,2260", "rest@1370,2260", "system@1100,2200"};
+    std::vector<std::string> expected = {"staff@1100,2250",  "measure@1120,2250", "chord@1150,2260", "note@1150,2290",
+                                         "chord2@1220,2260", "rest@1370,2260",    "system@1100,2200"};
     EXPECT_EQ(m_dc.m_log, expected);
     EXPECT_EQ(m_dc.m_viewport, CPoint(7, 7));  // restored
     EXPECT_FALSE(m_page->IsInUse());

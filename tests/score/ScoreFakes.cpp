@@ -170,8 +170,8 @@ int FakeSong::EndTransaction(LONG measure, bool setModified) {
 // ---- services ----
 
 void FakeServices::GetSelectableClasses(std::vector<const CRuntimeClass*>& classes) const {
-    classes = {RUNTIME_CLASS(FakeNote), RUNTIME_CLASS(FakeChord), RUNTIME_CLASS(FakeDynamic),
-               RUNTIME_CLASS(FakeArticulation), RUNTIME_CLASS(FakeTie), RUNTIME_CLASS(FakeBeam)};
+    classes = {RUNTIME_CLASS(FakeNote),         RUNTIME_CLASS(FakeChord), RUNTIME_CLASS(FakeDynamic),
+               RUNTIME_CLASS(FakeArticulation), RUNTIME_CLASS(FakeTie),   RUNTIME_CLASS(FakeBeam)};
 }
 
 CScorePage* FakeServices::CreatePage(CScore* score, LONG pageIndex, LONG firstMeasure) {
@@ -196,7 +196,9 @@ COndrel* FakeServices::GetStaffMeasure(COndrel* staff, LONG measure, LONG) {
     return nullptr;
 }
 
-COndrel* FakeServices::GetMeasureOfCell(const COndrel* cell) { return static_cast<const FakeCellObject*>(cell)->m_measure; }
+COndrel* FakeServices::GetMeasureOfCell(const COndrel* cell) {
+    return static_cast<const FakeCellObject*>(cell)->m_measure;
+}
 
 COndrel* FakeServices::GetVerticalMeasure(CScore*, LONG measure) {
     if (measure < 0 || measure >= static_cast<LONG>(m_verticalMeasures.size())) return nullptr;

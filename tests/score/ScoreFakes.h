@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "scrivel/score/EngraveLink.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
-#include "scrivel/score/Ondrel.h"
 #include "scrivel/foundation/OndrelDC.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/EngraveLink.h"
+#include "scrivel/score/Ondrel.h"
 #include "scrivel/score/OndrelLinkedToEngrave.h"
 #include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/score/ScoreServices.h"
-#include "scrivel/song/ScoreSong.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/score/SideProfile.h"
+#include "scrivel/song/ScoreSong.h"
 
 namespace scoretest {
 
@@ -350,7 +350,9 @@ private:
 class RecordingDC : public COndrelDC {
 public:
     bool IsPrinting() const override { return m_printing; }
-    CPoint LogicalToDevice(const CPoint& p) const override { return CPoint(p.x / m_scale + 1000, p.y / m_scale + 2000); }
+    CPoint LogicalToDevice(const CPoint& p) const override {
+        return CPoint(p.x / m_scale + 1000, p.y / m_scale + 2000);
+    }
     CRect DeviceToLogical(const CRect& r) const override {
         return CRect(r.left * m_scale, r.top * m_scale, r.right * m_scale, r.bottom * m_scale);
     }

@@ -252,14 +252,18 @@ TEST_F(ScoreRoot, QueriesAskTheViewThroughItsCallback) {
         EXPECT_EQ(object, a);
         requests.push_back(query.request);
         switch (query.request) {
-            case CScoreRequest::LoopMarkOfText: return query.text == "B" ? 2 : 0;
-            case CScoreRequest::ViewRequest1:
-                EXPECT_EQ(query.object, a);
-                query.object = &replacement;
-                return 1;
-            case CScoreRequest::ViewRequest2: return 0;
-            case CScoreRequest::KaraokeBreaks: return 0;
-            case CScoreRequest::NoteSnapUnit: return 0;
+        case CScoreRequest::LoopMarkOfText:
+            return query.text == "B" ? 2 : 0;
+        case CScoreRequest::ViewRequest1:
+            EXPECT_EQ(query.object, a);
+            query.object = &replacement;
+            return 1;
+        case CScoreRequest::ViewRequest2:
+            return 0;
+        case CScoreRequest::KaraokeBreaks:
+            return 0;
+        case CScoreRequest::NoteSnapUnit:
+            return 0;
         }
         return 0;
     });
@@ -269,7 +273,7 @@ TEST_F(ScoreRoot, QueriesAskTheViewThroughItsCallback) {
     a->m_movable = true;
     EXPECT_FALSE(a->HasEnabledHandles());  // request 2 answers 0
     EXPECT_EQ(requests, (std::vector<CScoreRequest>{CScoreRequest::LoopMarkOfText, CScoreRequest::ViewRequest1,
-                                                   CScoreRequest::ViewRequest2, CScoreRequest::ViewRequest2}));
+                                                    CScoreRequest::ViewRequest2, CScoreRequest::ViewRequest2}));
 }
 
 TEST_F(ScoreRoot, NumberRangesForPageTexts) {

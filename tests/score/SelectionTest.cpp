@@ -355,15 +355,15 @@ TEST_F(Neighbours, TheNeighbourChordOfANoteOrRest) {
         bool skipRests;
         COndrel* expected;
     } cases[] = {
-        {m_a->m_heads[0], true, true, m_b},    // the upper chord of the next column
-        {m_b->m_heads[0], true, true, m_c},    // the lower voice of the same column
-        {m_c->m_heads[0], true, false, m_r},   // a rest
-        {m_c->m_heads[0], true, true, m_e},    // past the rest and the tied continuation
-        {m_c->m_heads[0], false, true, m_b},   // back to the upper voice of the same column
+        {m_a->m_heads[0], true, true, m_b},   // the upper chord of the next column
+        {m_b->m_heads[0], true, true, m_c},   // the lower voice of the same column
+        {m_c->m_heads[0], true, false, m_r},  // a rest
+        {m_c->m_heads[0], true, true, m_e},   // past the rest and the tied continuation
+        {m_c->m_heads[0], false, true, m_b},  // back to the upper voice of the same column
         {m_b->m_heads[0], false, true, m_a},
-        {m_r, false, true, m_c},               // backward a column takes its lower chord first
+        {m_r, false, true, m_c},  // backward a column takes its lower chord first
         {m_e->m_heads[0], true, true, nullptr},
-        {m_b, true, true, nullptr},            // a chord is neither a note head nor a rest
+        {m_b, true, true, nullptr},  // a chord is neither a note head nor a rest
     };
     for (const Case& c : cases)
         EXPECT_EQ(m_score.FindNeighbourChord(c.from, c.forward, c.skipRests), c.expected)
@@ -447,7 +447,7 @@ TEST_F(Tuplets, MixedTracksMeasuresVoicesAndZonesAreRefused) {
         LONG voice;
         LONG code;
     } cases[] = {
-        {false, Track(2), 0, 0, 1310}, {true, Track(2), 0, 0, 1300}, {false, Track(1), 1, 0, 1311},
+        {false, Track(2), 0, 0, 1310}, {true, Track(2), 0, 0, 1300},  {false, Track(1), 1, 0, 1311},
         {true, Track(1), 1, 0, 1301},  {false, Track(1), 0, 1, 1312}, {true, Track(1), 0, 1, 1302},
     };
     int key = 100;

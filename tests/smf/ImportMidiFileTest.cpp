@@ -41,7 +41,7 @@ Bytes format1(const std::vector<Ev>& conductor, const std::vector<std::vector<Ev
 }  // namespace
 
 TEST(ImportMidiFile, FormatZeroMakesOneTrackPerChannelAndALyricsTrackWhenThereAreLyrics) {
-    std::vector<Ev> events = {{0, on(0, 60)}, {0, on(1, 48)}, {0, on(9, 36)},
+    std::vector<Ev> events = {{0, on(0, 60)},    {0, on(1, 48)},    {0, on(9, 36)},
                               {480, off(0, 60)}, {480, off(1, 48)}, {480, off(9, 36)}};
     auto song = load(cat({header(0, 1, 480), track(events)}));
     ASSERT_TRUE(song);
@@ -59,9 +59,9 @@ TEST(ImportMidiFile, FormatZeroMakesOneTrackPerChannelAndALyricsTrackWhenThereAr
 }
 
 TEST(ImportMidiFile, FormatOneConductorChunkGivesNoTrack) {
-    Bytes file = format1({{0, meta(0x03, "Song Title")}, {0, meter(3, 2)}, {0, tempo(400000)}},
-                         {{{0, meta(0x03, "Violin")}, {0, on(3, 60)}, {10, on(5, 62)}, {480, off(3, 60)},
-                           {480, off(5, 62)}}});
+    Bytes file = format1(
+        {{0, meta(0x03, "Song Title")}, {0, meter(3, 2)}, {0, tempo(400000)}},
+        {{{0, meta(0x03, "Violin")}, {0, on(3, 60)}, {10, on(5, 62)}, {480, off(3, 60)}, {480, off(5, 62)}}});
     auto song = load(file);
     ASSERT_TRUE(song);
     EXPECT_EQ(names(*song), (std::vector<std::string>{"Violin"}));
@@ -92,8 +92,9 @@ TEST(ImportMidiFile, TrackNamesTheShortestWinsAndUnnamedTracksTakeTheirProgramNa
     std::string gm25, gm25Short, gm0, gm0Short;
     ASSERT_TRUE(KE::GetGMProgramNames(25, gm25, gm25Short));
     ASSERT_TRUE(KE::GetGMProgramNames(0, gm0, gm0Short));
-    auto song = load(format1({}, {{{0, prog(0, 0)}, {0, prog(0, 25)}, {5, prog(0, 40)}, {10, on(0, 60)}, {20, off(0, 60)}},
-                                  {{0, on(1, 60)}, {20, off(1, 60)}}}));
+    auto song = load(
+        format1({}, {{{0, prog(0, 0)}, {0, prog(0, 25)}, {5, prog(0, 40)}, {10, on(0, 60)}, {20, off(0, 60)}},
+                     {{0, on(1, 60)}, {20, off(1, 60)}}}));
     ASSERT_TRUE(song);
     EXPECT_EQ(names(*song), (std::vector<std::string>{gm25, gm0}));
     EXPECT_EQ(tracksOf(*song)[0]->GetShortName(), gm25Short);
@@ -101,16 +102,19 @@ TEST(ImportMidiFile, TrackNamesTheShortestWinsAndUnnamedTracksTakeTheirProgramNa
     // In a format-0 file each channel's track has its own program.
     std::string gm40, gm40Short;
     ASSERT_TRUE(KE::GetGMProgramNames(40, gm40, gm40Short));
-    song = load(cat({header(0, 1, 480), track({{0, prog(0, 25)}, {0, prog(1, 40)}, {0, on(0, 60)}, {0, on(1, 60)},
-                                               {9, off(0, 60)}, {9, off(1, 60)}})}));
+    song = load(cat(
+        {header(0, 1, 480),
+         track(
+             {{0, prog(0, 25)}, {0, prog(1, 40)}, {0, on(0, 60)}, {0, on(1, 60)}, {9, off(0, 60)}, {9, off(1, 60)}})}));
     ASSERT_TRUE(song);
     EXPECT_EQ(names(*song), (std::vector<std::string>{gm25, gm40}));
 }
 
 TEST(ImportMidiFile, TextsInWindows1252BecomeUtf8) {
-    auto song = load(format1({{0, meta(0x02, "\xA9 1999")}},
-                             {{{0, meta(0x03, "Caf\xE9")}, {0, meta(0x05, "na\xEFve")}, {0, on(0, 60)}, {9, off(0, 60)}},
-                              {{0, meta(0x03, "Caf\xC3\xA9 2")}, {0, on(1, 60)}, {9, off(1, 60)}}}));
+    auto song = load(
+        format1({{0, meta(0x02, "\xA9 1999")}},
+                {{{0, meta(0x03, "Caf\xE9")}, {0, meta(0x05, "na\xEFve")}, {0, on(0, 60)}, {9, off(0, 60)}},
+                 {{0, meta(0x03, "Caf\xC3\xA9 2")}, {0, on(1, 60)}, {9, off(1, 60)}}}));
     ASSERT_TRUE(song);
     EXPECT_EQ(names(*song), (std::vector<std::string>{"Caf\xC3\xA9", "Caf\xC3\xA9 2"}));
     EXPECT_EQ(song->GetCopyright(), "\xC2\xA9 1999");
@@ -134,8 +138,7 @@ TEST(ImportMidiFile, MetersMakeTheConductorsMeasures) {
     };
     // A change inside a measure takes effect at that measure's start.
     EXPECT_EQ(measuresOf({{0, meter(4, 2)}, {960, meter(3, 2)}}, 2000), (Lines{"0 3/4", "1440 3/4"}));
-    EXPECT_EQ(measuresOf({{0, meter(2, 2)}, {1920, meter(6, 3)}}, 3000),
-              (Lines{"0 2/4", "960 2/4", "1920 6/8"}));
+    EXPECT_EQ(measuresOf({{0, meter(2, 2)}, {1920, meter(6, 3)}}, 3000), (Lines{"0 2/4", "960 2/4", "1920 6/8"}));
     // Measures of 30000 ticks or more are read as 4/4.
     EXPECT_EQ(measuresOf({{0, meter(12, 0)}}, 100), Lines{"0 12/1"});
     EXPECT_EQ(measuresOf({{0, meter(16, 0)}}, 100), Lines{"0 4/4"});
@@ -149,9 +152,9 @@ TEST(ImportMidiFile, MetersMakeTheConductorsMeasures) {
 }
 
 TEST(ImportMidiFile, TempiAndKeysGoToTheConductor) {
-    auto song = load(format1({{0, tempo(600000)}, {0, key(std::uint8_t(-3), 1)}, {1920, key(2)}, {1920, tempo(300000)},
-                              {2000, key(9)}},
-                             {{{0, on(0, 60)}, {3000, off(0, 60)}}}));
+    auto song = load(format1(
+        {{0, tempo(600000)}, {0, key(std::uint8_t(-3), 1)}, {1920, key(2)}, {1920, tempo(300000)}, {2000, key(9)}},
+        {{{0, on(0, 60)}, {3000, off(0, 60)}}}));
     ASSERT_TRUE(song);
     KE::CConductor& c = *song->GetConductor();
     EXPECT_EQ(linesOf(c, "tempo"), (Lines{"0 tempo 600000", "1920 tempo 300000"}));
@@ -199,8 +202,9 @@ TEST(ImportMidiFile, SmpteTimingIsConvertedAtTheFilesStartingTempo) {
 
 TEST(ImportMidiFile, LyricHyphensAreCleanedPerTrack) {
     // The first track marks its continued words itself, the second ends words with spaces.
-    auto song = load(format1({}, {{{0, meta(0x05, "Hel-")}, {0, on(0, 60)}, {240, meta(0x05, "lo")}, {480, off(0, 60)}},
-                                  {{0, meta(0x05, "Hel")}, {0, on(1, 60)}, {240, meta(0x05, "lo ")}, {480, off(1, 60)}}}));
+    auto song = load(
+        format1({}, {{{0, meta(0x05, "Hel-")}, {0, on(0, 60)}, {240, meta(0x05, "lo")}, {480, off(0, 60)}},
+                     {{0, meta(0x05, "Hel")}, {0, on(1, 60)}, {240, meta(0x05, "lo ")}, {480, off(1, 60)}}}));
     ASSERT_TRUE(song);
     auto tracks = tracksOf(*song);
     EXPECT_EQ(linesOf(*tracks[0], "lyric"), (Lines{"0 lyric Hel-", "240 lyric lo"}));
@@ -241,7 +245,7 @@ TEST(ImportMidiFile, XfTextsAndChords) {
     auto chord = [](int root, int type) { return meta(0x7F, Bytes{0x43, 0x7B, 0x01, std::uint8_t(root), std::uint8_t(type), 0, 0}); };
     auto song = load(format1({{0, meta(0x01, "XFln:L1:Evening:Composer:::Singer:")}, {0, chord(0x31, 0x13)},
                               {480, chord(0x23, 8)}, {960, chord(0x35, 34)}, {1000, meta(0x06, "Verse")}},
-    // clang-format on
+                             // clang-format on
                              {{{0, on(0, 60)}, {1920, off(0, 60)}}}));
     ASSERT_TRUE(song);
     EXPECT_EQ(linesOf(*song->GetConductor(), "chord"), (Lines{"0 chord C7", "480 chord Ebm", "960 chord (N.C.)"}));
@@ -269,8 +273,8 @@ TEST(ImportMidiFile, XfFieldsAndChordNames) {
     struct {
         int root, type;
         const char* text;
-    } cases[] = {{0x31, 19, "C7"}, {0x23, 8, "Ebm"}, {0x35, 34, "(N.C.)"}, {0x47, 2, "B#maj7"},
-                 {0x06, 0, "Abbb"}, {0x52, 35, "Dx"}, {0x90, 1, " 6"}, {0x64, 33, "F###1+2+5"}};
+    } cases[] = {{0x31, 19, "C7"},  {0x23, 8, "Ebm"}, {0x35, 34, "(N.C.)"}, {0x47, 2, "B#maj7"},
+                 {0x06, 0, "Abbb"}, {0x52, 35, "Dx"}, {0x90, 1, " 6"},      {0x64, 33, "F###1+2+5"}};
     for (const auto& c : cases) EXPECT_EQ(CImportMidiFile::MakeXfChordName(c.root, c.type), c.text) << c.text;
 }
 
@@ -286,8 +290,8 @@ TEST(ImportMidiFile, OtherMetaEventsAreKeptAndTextTracksBecomeInformation) {
 }
 
 TEST(ImportMidiFile, SysExBeforeAnyChannelMessageOfAFormatZeroFileMakesATrackOnChannelZero) {
-    auto song = load(cat({header(0, 1, 480),
-                          track({{0, Bytes{0xF0, 0x04, 0x7E, 0x7F, 0x09, 0xF7}}, {0, on(0, 60)}, {9, off(0, 60)}})}));
+    auto song = load(cat(
+        {header(0, 1, 480), track({{0, Bytes{0xF0, 0x04, 0x7E, 0x7F, 0x09, 0xF7}}, {0, on(0, 60)}, {9, off(0, 60)}})}));
     ASSERT_TRUE(song);
     auto tracks = tracksOf(*song);
     ASSERT_EQ(tracks.size(), 1u);
@@ -322,7 +326,8 @@ TEST(ImportMidiFile, RefusedFilesReportTheirOwnError) {
         {"system byte", cat({header(1, 1, 480), track({{0, Bytes{0xF4}}})}), 911},
         {"RIFF without RMID", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, 905},
         {"more than 30000 measures", format1({}, {{{0, on(0, 60)}, {30001u * 1920u, off(0, 60)}}}), 918},
-        {"chunk shorter than its data", cat({header(1, 1, 480), Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 9, 0, 0xFF, 0x01, 0x20, 'a', 'b', 'c'}}), 903},
+        {"chunk shorter than its data",
+         cat({header(1, 1, 480), Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 9, 0, 0xFF, 0x01, 0x20, 'a', 'b', 'c'}}), 903},
     };
     for (auto& c : cases) {
         // An earlier error must never show through.

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/MidiFile.h"
+#include "scrivel/foundation/OndrelException.h"
 
 using KE::CMidiFile;
 using Bytes = std::vector<std::uint8_t>;
@@ -27,7 +27,9 @@ public:
     }
     void OnStartTrack() override { add("start"); }
     void OnEndTrack() override { add("end"); }
-    void OnNoteOn(int c, int k, int v) override { add(at() + "on " + std::to_string(c) + " " + std::to_string(k) + " " + std::to_string(v)); }
+    void OnNoteOn(int c, int k, int v) override {
+        add(at() + "on " + std::to_string(c) + " " + std::to_string(k) + " " + std::to_string(v));
+    }
     void OnNoteOff(int c, int k, int v) override { add(at() + "off " + std::to_string(k)); }
     void OnProgramChange(int c, int p) override { add(at() + "prog " + std::to_string(p)); }
     void OnText(int type, const char* t) override { add(at() + "text " + std::to_string(type) + " " + t); }
@@ -76,7 +78,8 @@ std::vector<std::string> readAll(const Bytes& file) {
     Recorder r;
     r.SetInput(file.data(), file.size());
     r.ReadHeader();
-    while (r.ReadTrack()) {}
+    while (r.ReadTrack()) {
+    }
     return r.log;
 }
 
@@ -94,12 +97,13 @@ const Bytes kEot = {0x00, 0xFF, 0x2F, 0x00};
 }  // namespace
 
 TEST(MidiFileRead, RunningStatusSurvivesMetaAndSysEx) {
-    Bytes ev = {0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x01, 0x01, 'A', 0x00, 0x3E, 0x40,
-                0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00, 0x40, 0x40};
+    Bytes ev = {0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x01, 0x01, 'A',  0x00,
+                0x3E, 0x40, 0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00, 0x40, 0x40};
     ev.insert(ev.end(), kEot.begin(), kEot.end());
     auto log = readAll(cat({header(0, 1, 480), track(ev)}));
-    std::vector<std::string> expect = {"header 0 1 480", "start",          "0: on 0 60 64", "0: text 1 A",
-                                       "0: on 0 62 64",  "0: sysex F07EF7", "0: on 0 64 64", "0: eot", "end"};
+    std::vector<std::string> expect = {"header 0 1 480", "start",         "0: on 0 60 64",
+                                       "0: text 1 A",    "0: on 0 62 64", "0: sysex F07EF7",
+                                       "0: on 0 64 64",  "0: eot",        "end"};
     EXPECT_EQ(log, expect);
 }
 
@@ -136,18 +140,16 @@ TEST(MidiFileRead, HeaderVariants) {
     Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0};
     EXPECT_EQ(readAll(cat({riff, body})), readAll(body));
     // Other chunks (LIST with its pad byte, JUNK) may come before the data chunk.
-    Bytes riffWithList = {'R', 'I', 'F', 'F', 42, 0, 0, 0, 'R', 'M', 'I', 'D',
-                          'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', '!', 0,
-                          'J', 'U', 'N', 'K', 0, 0, 0, 0,
-                          'd', 'a', 't', 'a', 0, 0, 0, 0};
+    Bytes riffWithList = {'R', 'I', 'F', 'F', 42, 0, 0,   0,   'R', 'M', 'I', 'D', 'L', 'I',
+                          'S', 'T', 5,   0,   0,  0, 'I', 'N', 'F', 'O', '!', 0,   'J', 'U',
+                          'N', 'K', 0,   0,   0,  0, 'd', 'a', 't', 'a', 0,   0,   0,   0};
     const std::uint32_t riffSize = std::uint32_t(riffWithList.size() - 8 + body.size());
     for (int i = 0; i < 4; ++i) riffWithList[4 + i] = std::uint8_t(riffSize >> (8 * i));
     EXPECT_EQ(readAll(cat({riffWithList, body})), readAll(body));
     // 128 bytes of garbage before MThd: the search steps four bytes at a time.
     EXPECT_EQ(readAll(cat({Bytes(128, 'x'), body})), readAll(body));
     // a longer header has its extra bytes skipped
-    EXPECT_EQ(readAll(cat({header(1, 1, 480, 10), track({0x00, 0xC0, 0x05, 0x00, 0xFF, 0x2F, 0x00})})),
-              readAll(body));
+    EXPECT_EQ(readAll(cat({header(1, 1, 480, 10), track({0x00, 0xC0, 0x05, 0x00, 0xFF, 0x2F, 0x00})})), readAll(body));
     // SMPTE division 0xE728: 25 frames per second, 40 ticks per frame
     Recorder r;
     Bytes smpte = header(1, 0, 0xE728);
@@ -172,8 +174,8 @@ TEST(MidiFileRead, UnterminatedSysExIsDeliveredAsIs) {
 }
 
 TEST(MidiFileRead, ShortMetaEventsAreIgnored) {
-    Bytes ev = {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1, 0x00, 0xFF, 0x58, 0x01, 0x04,
-                0x00, 0xFF, 0x59, 0x01, 0x02, 0x00, 0xFF, 0x00, 0x00};
+    Bytes ev = {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1, 0x00, 0xFF, 0x58, 0x01,
+                0x04, 0x00, 0xFF, 0x59, 0x01, 0x02, 0x00, 0xFF, 0x00, 0x00};
     ev.insert(ev.end(), kEot.begin(), kEot.end());
     auto log = readAll(cat({header(0, 1, 480), track(ev)}));
     EXPECT_EQ(log, (std::vector<std::string>{"header 0 1 480", "start", "0: eot", "end"}));
@@ -201,8 +203,10 @@ TEST(MidiFileRead, Errors) {
         {"truncated header", Bytes(good.begin(), good.begin() + 11), 902},
         {"data byte first", cat({good, track({0x00, 0x3C, 0x40})}), 910},
         {"system byte", cat({good, track({0x00, 0xF4, 0x00, 0xFF, 0x2F, 0x00})}), 911},
-        {"meta longer than its chunk", cat({good, track({0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x00})}), 903},
-        {"five-byte delta", cat({good, track({0x81, 0x81, 0x81, 0x81, 0x01, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00})}), 903},
+        {"meta longer than its chunk",
+         cat({good, track({0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x00})}), 903},
+        {"five-byte delta", cat({good, track({0x81, 0x81, 0x81, 0x81, 0x01, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00})}),
+         903},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.file), c.code) << c.name;
 }
@@ -229,7 +233,8 @@ private:
 std::pair<int, std::int64_t> readEndless(EndlessSource& source) {
     try {
         source.ReadHeader();
-        while (source.ReadTrack()) {}
+        while (source.ReadTrack()) {
+        }
     } catch (const KE::COndrelException& e) {
         return {e.GetCode(), source.reads};
     }
@@ -302,22 +307,26 @@ TEST(MidiFileWrite, Primitives) {
     struct Case { const char* name; std::function<void(Writer&)> body; Bytes expect; };
     const Case cases[] = {
         {"var-len", [](Writer& w) { w.WriteVarLen(0); w.WriteVarLen(0x7F); w.WriteVarLen(0x80); w.WriteVarLen(0x3FFF); w.WriteVarLen(0x0FFFFFFF); },
-    // clang-format on
+         // clang-format on
          {0x00, 0x7F, 0x81, 0x00, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F}},
         {"three flats", [](Writer& w) { w.WriteKeySignature(0, 3, 4); }, {0x00, 0xFF, 0x59, 0x02, 0xFD, 0x00}},
         {"two sharps", [](Writer& w) { w.WriteKeySignature(0, 2, 1); }, {0x00, 0xFF, 0x59, 0x02, 0x02, 0x00}},
-        {"A minor stays minor", [](Writer& w) { w.WriteKeySignature(0, 0, 16, true); }, {0x00, 0xFF, 0x59, 0x02, 0x00, 0x01}},
+        {"A minor stays minor",
+         [](Writer& w) { w.WriteKeySignature(0, 0, 16, true); },
+         {0x00, 0xFF, 0x59, 0x02, 0x00, 0x01}},
         {"tempo", [](Writer& w) { w.WriteTempo(480, 500000); }, {0x83, 0x60, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
         // clang-format off
         {"negative tick clamps", [](Writer& w) { w.WriteNoteOn(-5, 2, 60, 100); w.WriteNoteOff(10, 2, 60, 0); },
          {0x00, 0x92, 0x3C, 0x64, 0x0A, 0x82, 0x3C, 0x00}},
         {"sysex", [](Writer& w) { const BYTE d[] = {0xF0, 0x7E, 0x7F, 0xF7}; w.WriteSysEx(0, d, 4); }, {0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7}},
         {"bank 5 normal", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 0, 6, 5, 7); },
-        // clang-format on
+         // clang-format on
          {0x00, 0xB0, 0x00, 0x00, 0x00, 0xB0, 0x20, 0x05, 0x00, 0xC0, 0x07}},
-        {"bank 0 normal", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 0, 6, 0, 7); },
+        {"bank 0 normal",
+         [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 0, 6, 0, 7); },
          {0x00, 0xB0, 0x00, 0x00, 0x00, 0xC0, 0x07}},
-        {"bank 300 normal", [](Writer& w) { w.WriteBankSelectAndProgram(0, 1, 0, 6, 300, 7); },
+        {"bank 300 normal",
+         [](Writer& w) { w.WriteBankSelectAndProgram(0, 1, 0, 6, 300, 7); },
          {0x00, 0xB1, 0x00, 0x02, 0x00, 0xB1, 0x20, 0x2C, 0x00, 0xC1, 0x07}},
         {"same bank", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 0, 5, 5, 7); }, {0x00, 0xC0, 0x07}},
         // clang-format off
@@ -339,9 +348,9 @@ TEST(MidiFileWrite, FileReadsBack) {
     Bytes out;
     w.WriteFile(1, 2, 480, out, nullptr);
     auto log = readAll(out);
-    std::vector<std::string> expect = {"header 1 2 480", "start", "0: tempo 600000", "0: on 0 60 90", "240: off 60",
-                                       "240: eot", "end", "start", "0: tempo 600000", "0: on 0 60 90", "240: off 60",
-                                       "240: eot", "end"};
+    std::vector<std::string> expect = {
+        "header 1 2 480", "start",           "0: tempo 600000", "0: on 0 60 90", "240: off 60", "240: eot", "end",
+        "start",          "0: tempo 600000", "0: on 0 60 90",   "240: off 60",   "240: eot",    "end"};
     EXPECT_EQ(log, expect);
 }
 

@@ -17,9 +17,8 @@ namespace {
 std::vector<std::string> describe(const KE::CSong& song) {
     std::vector<std::string> out;
     auto add = [&out](std::string title, Lines lines) {
-        std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-            return std::stol(a) < std::stol(b);
-        });
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const std::string& a, const std::string& b) { return std::stol(a) < std::stol(b); });
         // Sort within each tick.
         for (size_t i = 0; i < lines.size();) {
             size_t j = i;
@@ -126,7 +125,8 @@ private:
             // Some note-offs as note-ons of velocity 0.
             ev.push_back({start + length, chance(30) ? on(ch, pitch, 0) : off(ch, pitch)});
         }
-        for (int i = between(0, 6); i > 0; --i) ev.push_back({at(), cc(ch, pick({7, 10, 11, 64, 91, 93}), between(0, 127))});
+        for (int i = between(0, 6); i > 0; --i)
+            ev.push_back({at(), cc(ch, pick({7, 10, 11, 64, 91, 93}), between(0, 127))});
         if (chance(40)) {
             std::uint32_t t = at();
             ev.push_back({t, cc(ch, 1, between(0, 127))});
@@ -138,7 +138,8 @@ private:
                 ev.push_back({t, cc(ch, c, v)});
         }
         for (int i = between(0, 4); i > 0; --i)
-            ev.push_back({at(), Bytes{std::uint8_t(0xE0 | ch), std::uint8_t(between(0, 127)), std::uint8_t(between(0, 127))}});
+            ev.push_back(
+                {at(), Bytes{std::uint8_t(0xE0 | ch), std::uint8_t(between(0, 127)), std::uint8_t(between(0, 127))}});
         if (chance(30)) ev.push_back({at(), prog(ch, between(0, 127))});
         if (chance(20)) ev.push_back({at(), Bytes{0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}});
         if (chance(50)) {
@@ -171,7 +172,8 @@ private:
         }
         body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
         size_t n = body.size();
-        Bytes b = {'M', 'T', 'r', 'k', std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
+        Bytes b = {
+            'M', 'T', 'r', 'k', std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
         b.insert(b.end(), body.begin(), body.end());
         return b;
     }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/events/EventChordName.h"
 #include "scrivel/events/EventContinuous.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
@@ -26,6 +25,7 @@
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventSysEx.h"
 #include "scrivel/events/EventTempo.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Conductor.h"
@@ -90,10 +90,14 @@ inline Bytes meta(int type, const std::string& text) {
     return b;
 }
 inline Bytes meta(int type, const Bytes& data) { return meta(type, std::string(data.begin(), data.end())); }
-inline Bytes tempo(int us) { return meta(0x51, Bytes{std::uint8_t(us >> 16), std::uint8_t(us >> 8), std::uint8_t(us)}); }
+inline Bytes tempo(int us) {
+    return meta(0x51, Bytes{std::uint8_t(us >> 16), std::uint8_t(us >> 8), std::uint8_t(us)});
+}
 inline Bytes meter(int num, int power) { return meta(0x58, Bytes{std::uint8_t(num), std::uint8_t(power), 24, 8}); }
 inline Bytes key(int sf, int minor = 0) { return meta(0x59, Bytes{std::uint8_t(sf), std::uint8_t(minor)}); }
-inline Bytes on(int ch, int pitch, int vel = 80) { return {std::uint8_t(0x90 | ch), std::uint8_t(pitch), std::uint8_t(vel)}; }
+inline Bytes on(int ch, int pitch, int vel = 80) {
+    return {std::uint8_t(0x90 | ch), std::uint8_t(pitch), std::uint8_t(vel)};
+}
 inline Bytes off(int ch, int pitch) { return {std::uint8_t(0x80 | ch), std::uint8_t(pitch), 0}; }
 inline Bytes cc(int ch, int c, int v) { return {std::uint8_t(0xB0 | ch), std::uint8_t(c), std::uint8_t(v)}; }
 inline Bytes prog(int ch, int p) { return {std::uint8_t(0xC0 | ch), std::uint8_t(p)}; }

@@ -149,7 +149,8 @@ using NoteOnS = CEventNoteOnUndoSnapshot;
 using NoteOffS = CEventNoteOffUndoSnapshot;
 
 Case SongText(World& w, void (CSong::*set)(CUndoManager*, const std::string&), std::string SongS::*field) {
-    return One<SongS>("song", &w.song, [set](CSong& s, CUndoManager* u) { (s.*set)(u, "Text"); }, field);
+    return One<SongS>(
+        "song", &w.song, [set](CSong& s, CUndoManager* u) { (s.*set)(u, "Text"); }, field);
 }
 
 // ---- the rows ----

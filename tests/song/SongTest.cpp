@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/events/NamedSysExList.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/events/NamedSysExList.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/PageOptions.h"
 #include "scrivel/foundation/SongFontManager.h"
-#include "scrivel/events/EventStream.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"

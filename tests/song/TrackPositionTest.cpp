@@ -261,11 +261,10 @@ TEST_F(TrackWalk, CursorStepsToTheNearerOfGridPointAndAttackOrRelease) {
         int forward;
         CLocation expected;
     } cases[] = {
-        {L(1, 0), 240, 1, L(1, 240)},    // the grid comes first
-        {L(1, 0), 960, 1, L(1, 480)},    // the release comes first
-        {L(1, 480), 960, 1, L(1, 960)},  // nothing more in the measure: the grid
-        {L(1, 960), 240, 0, L(1, 720)},
-        {L(1, 960), 960, 0, L(1, 480)},  // back to the release of the note before
+        {L(1, 0), 240, 1, L(1, 240)},                                    // the grid comes first
+        {L(1, 0), 960, 1, L(1, 480)},                                    // the release comes first
+        {L(1, 480), 960, 1, L(1, 960)},                                  // nothing more in the measure: the grid
+        {L(1, 960), 240, 0, L(1, 720)}, {L(1, 960), 960, 0, L(1, 480)},  // back to the release of the note before
         {L(1, 240), 960, 0, L(1, 0)},
     };
     for (const Case& c : cases) {

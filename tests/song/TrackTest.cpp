@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "scrivel/foundation/KeySigDef.h"
-#include "scrivel/foundation/MeterDef.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/MeterDef.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
@@ -83,10 +83,10 @@ TEST(TrackProgramDefaults, GeneralMidiTable) {
     struct Case {
         int program, transposition, clef;
     } cases[] = {
-        {-1, 0, 1},    {0, 0, 1},      {8, 0, 1380},   {21, 0, 1377},  {24, -12, 1377}, {31, -12, 1377},
-        {32, -12, 354}, {43, -12, 354}, {41, 0, 867},   {42, 0, 354},   {56, -2, 1377},  {60, -7, 1377},
-        {64, 3, 1377},  {65, -9, 1377}, {66, -14, 1377}, {67, -21, 1377}, {72, 12, 1377}, {127, 0, 1},
-        {128, 0, 1},
+        {-1, 0, 1},      {0, 0, 1},      {8, 0, 1380},   {21, 0, 1377},  {24, -12, 1377},
+        {31, -12, 1377}, {32, -12, 354}, {43, -12, 354}, {41, 0, 867},   {42, 0, 354},
+        {56, -2, 1377},  {60, -7, 1377}, {64, 3, 1377},  {65, -9, 1377}, {66, -14, 1377},
+        {67, -21, 1377}, {72, 12, 1377}, {127, 0, 1},    {128, 0, 1},
     };
     for (const Case& c : cases) {
         SProgramDefaults d = GetProgramDefaults(c.program);
@@ -263,8 +263,8 @@ TEST_F(TrackTest, DeletedTrackComesBackWithItsEventsAndMeasures) {
 TEST_F(TrackTest, SoundChangesRepeatingTheNewSoundGoUntilAnotherSoundAfterANote) {
     CEventStream* stream = track->GetEventStream();
     auto sound = [&](int tick, int bank, int program) {
-        new CEventInstrumentSoundChange(nullptr, stream, tick, CEventInstrumentSoundChange::kBankProgram, bank,
-                                        program, nullptr, nullptr);
+        new CEventInstrumentSoundChange(nullptr, stream, tick, CEventInstrumentSoundChange::kBankProgram, bank, program,
+                                        nullptr, nullptr);
     };
     sound(0, 0, 40);
     sound(100, 1, 5);
@@ -291,8 +291,9 @@ TEST_F(TrackTest, ControllerValuesAtALocationAndTheirRemoval) {
     controller(1920, 11, 60);
     controller(3000, 11, 20);
     controller(1920, 1, 5);
-    EXPECT_EQ(track->FindControllerValueAt(CLocation(0, CSlice::FromTicks(960)), RUNTIME_CLASS(CEventControlChange), 11),
-              100);
+    EXPECT_EQ(
+        track->FindControllerValueAt(CLocation(0, CSlice::FromTicks(960)), RUNTIME_CLASS(CEventControlChange), 11),
+        100);
     EXPECT_EQ(track->FindControllerValueAt(CLocation(1, CSlice::FromTicks(0)), RUNTIME_CLASS(CEventControlChange), 11),
               60);
     ASSERT_NE(track->GetCachedControllerEvent(), nullptr);
@@ -307,8 +308,8 @@ TEST_F(TrackTest, ControllerValuesAtALocationAndTheirRemoval) {
     EXPECT_EQ(value, 20);
     EXPECT_EQ(controllers(11), (std::vector<std::pair<int, int>>{{0, 100}}));
     EXPECT_EQ(controllers(1).size(), 1u);
-    EXPECT_EQ(track->RemoveMatchingEvents(nullptr, RUNTIME_CLASS(CEventControlChange), 11, 1000, 3000, &value,
-                                          nullptr, nullptr),
+    EXPECT_EQ(track->RemoveMatchingEvents(nullptr, RUNTIME_CLASS(CEventControlChange), 11, 1000, 3000, &value, nullptr,
+                                          nullptr),
               0);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_EQ(controllers(11).size(), 3u);

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "SongFileTestSupport.h"
-#include "scrivel/foundation/IncrementalSection.h"
-#include "scrivel/foundation/OndrelException.h"
-#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/events/EventPassThrough.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/NamedSysExList.h"
+#include "scrivel/foundation/IncrementalSection.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -163,8 +163,8 @@ TEST(SongFileFrame, APassThroughEventTooLongForItsStoredLengthIsRefused) {
     CSong song(nullptr, nullptr, nullptr, 0);
     std::vector<BYTE> data(size_t(kMaxPassThroughLength) + 1, 0);
     try {
-        new CEventPassThrough(nullptr, song.GetConductor()->GetEventStream(), 0, 0x7F,
-                              kMaxPassThroughLength + 1, data.data(), true);
+        new CEventPassThrough(nullptr, song.GetConductor()->GetEventStream(), 0, 0x7F, kMaxPassThroughLength + 1,
+                              data.data(), true);
         FAIL() << "made";
     } catch (const COndrelException& e) {
         EXPECT_EQ(e.GetCode(), kPassThroughTooLongError);

@@ -138,8 +138,10 @@ TEST_F(SongFileOnDisk, ADamagedFileIsNamedInTheMessageUnlessQuiet) {
     std::vector<SPassPlace> passes = FindPasses(file);
     ASSERT_EQ(passes.size(), 13u);
     file[passes[5].marker] = 0;  // pass 609
-    { std::ofstream(path("damaged.ond"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                                  std::streamsize(file.size())); }
+    {
+        std::ofstream(path("damaged.ond"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
     {
         HostMessages host;
         std::unique_ptr<CSong> read;

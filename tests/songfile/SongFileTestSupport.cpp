@@ -1,12 +1,12 @@
 #include "SongFileTestSupport.h"
 
-#include "scrivel/foundation/FontDescription.h"
-#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/events/EventPassThrough.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventSysEx.h"
 #include "scrivel/events/NamedSysEx.h"
 #include "scrivel/events/NamedSysExList.h"
+#include "scrivel/foundation/FontDescription.h"
+#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -444,8 +444,7 @@ std::unique_ptr<CSong> MakeFullSong() {
 
     // Pass-through data of the longest length the file keeps, and a named SysEx batch.
     std::vector<BYTE> longest(size_t(kMaxPassThroughLength), 0x5A);
-    new CEventPassThrough(nullptr, conductor->GetEventStream(), 960, 0x7F, kMaxPassThroughLength, longest.data(),
-                          true);
+    new CEventPassThrough(nullptr, conductor->GetEventStream(), 960, 0x7F, kMaxPassThroughLength, longest.data(), true);
     CNamedSysEx* batch = song->GetNamedSysExList()->AddNew(nullptr);
     batch->SetName(nullptr, "Reset", song.get());
     auto* sysex = new CEventSysEx(nullptr, piano->GetEventStream(), 0, false);

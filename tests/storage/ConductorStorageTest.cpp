@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "StorageFixture.h"
-#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/BranchInstruction.h"
 #include "scrivel/song/ConductorMeasureHorzSpace.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
 #include "scrivel/song/EngraveAdjustmentBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Layout.h"
 
 namespace KE::test {
@@ -182,13 +182,12 @@ TEST_P(ConductorLastPassTest, PassesTheFileDoesNotHoldKeepTheirDefaults) {
     EXPECT_EQ(r->GetFirstAdjustmentBarline()->IsActive(), c.markActive);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LastPasses, ConductorLastPassTest,
-    ::testing::Values(LastPassCase{606, {{0, kOldChainHeadPass, 0}, {0, 0, 0}}, 0, 1},
-                      LastPassCase{613, {{2, 4, 1}, {0, 0, 0}}, 0, 1},
-                      LastPassCase{614, {{2, 4, 1}, {0, 0, 0}}, 2, 1},
-                      LastPassCase{616, {{2, 4, 1}, {0, 0, 0}}, 2, 0},
-                      LastPassCase{617, {{2, 4, 1}, {3, 5, 2}}, 2, 0}));
+INSTANTIATE_TEST_SUITE_P(LastPasses, ConductorLastPassTest,
+                         ::testing::Values(LastPassCase{606, {{0, kOldChainHeadPass, 0}, {0, 0, 0}}, 0, 1},
+                                           LastPassCase{613, {{2, 4, 1}, {0, 0, 0}}, 0, 1},
+                                           LastPassCase{614, {{2, 4, 1}, {0, 0, 0}}, 2, 1},
+                                           LastPassCase{616, {{2, 4, 1}, {0, 0, 0}}, 2, 0},
+                                           LastPassCase{617, {{2, 4, 1}, {3, 5, 2}}, 2, 0}));
 
 // Files of 607 to 610 carry every instruction's numbers in pass 607, the last
 // member first, each after a word that is skipped (with four more bytes after
@@ -202,8 +201,8 @@ TEST(ConductorPass607, ReadsTheNumbersOfTheWholeChainLastMemberFirst) {
     Bytes file;
     file.raw(Save(m, 604));
     file.w(0x7FFF).d(0xEFEFEFEF).w(20).w(21).w(22);  // active chain: B
-    file.w(5).w(10).w(11).w(12);                      // then A, the head
-    file.w(0).w(30).w(31).w(32);                      // compiled chain: C
+    file.w(5).w(10).w(11).w(12);                     // then A, the head
+    file.w(0).w(30).w(31).w(32);                     // compiled chain: C
     Loaded in(file.Take(), 600, 608);
     auto* r = in.ReadMeasure<CConductorMeasure>();
     EXPECT_EQ(in.BytesLeft(), 0u);
@@ -309,7 +308,8 @@ TEST(OlderLayoutItems, FrozenMarksArriveFrom524On) {
         if (v >= 524) b.b(kFrozenSystemBreak);
         Loaded in(b.Take(), v, 0);
         CLayout layout;
-        layout.LoadItems(in.Archive(), [] { return static_cast<CLayoutItem*>(new CConductorMeasureLayoutItem); }, 14);
+        layout.LoadItems(
+            in.Archive(), [] { return static_cast<CLayoutItem*>(new CConductorMeasureLayoutItem); }, 14);
         EXPECT_EQ(in.BytesLeft(), 0u);
         auto* item = static_cast<CConductorMeasureLayoutItem*>(layout.GetHead());
         ASSERT_TRUE(item);

@@ -7,12 +7,12 @@
 #include <random>
 
 #include "StorageFixture.h"
-#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/BranchInstruction.h"
 #include "scrivel/song/ConductorMeasureArray.h"
 #include "scrivel/song/ConductorMeasureHorzSpace.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
 #include "scrivel/song/EngraveAdjustmentBarline.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/TrackMeasureLayoutItem.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/song/TrackMidMeasureClef.h"
@@ -218,11 +218,11 @@ std::vector<std::uint8_t> MeasureListingASliceTwice() {
 std::vector<std::uint8_t> SliceWithCircularNotes() {
     Bytes b;
     b.newClass("CTrackMeasureSlice", 600).null().null().slice(0).null().null();  // 1, 2
-    b.newClass("StoredNote", 600).ref(2).d(60);                                      // 3, 4
-    b.newObject(3).ref(2).d(64);                                                     // 5
-    b.null().ref(5);   // note 4: prev null, next 5
-    b.ref(4).ref(4);   // note 5: prev 4, next 4
-    b.ref(4).null();   // (never reached)
+    b.newClass("StoredNote", 600).ref(2).d(60);                                  // 3, 4
+    b.newObject(3).ref(2).d(64);                                                 // 5
+    b.null().ref(5);                                                             // note 4: prev null, next 5
+    b.ref(4).ref(4);                                                             // note 5: prev 4, next 4
+    b.ref(4).null();                                                             // (never reached)
     b.null();
     return b.Take();
 }
@@ -277,8 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadResult::archiveError},
         CraftedCase{"VoiceOfKind3", VoiceOfKind3, ClassOf<CTrackMeasureSliceVoice>, ReadResult::engineError},
         CraftedCase{"ZoneOfGroup5", ZoneOfGroup5, ClassOf<CTrackMeasureZone>, ReadResult::engineError},
-        CraftedCase{"ZoneOfNegativeTuplet", ZoneOfNegativeTuplet, ClassOf<CTrackMeasureZone>,
-                    ReadResult::engineError},
+        CraftedCase{"ZoneOfNegativeTuplet", ZoneOfNegativeTuplet, ClassOf<CTrackMeasureZone>, ReadResult::engineError},
         CraftedCase{"ZoneWithZeroDenominator", ZoneWithZeroDenominator, ClassOf<CTrackMeasureZone>,
                     ReadResult::engineError},
         CraftedCase{"SliceInsideAZone", SliceInsideAZone, ClassOf<CTrackPosition>, ReadResult::engineError},

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "StoredFakes.h"
-#include "tests/storage/RecordBytes.h"
 #include "platform/core/Archive.h"
 #include "scrivel/foundation/IncrementalSection.h"
 #include "scrivel/foundation/MeterDef.h"
@@ -22,6 +21,7 @@
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/SongFile.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "tests/storage/RecordBytes.h"
 
 namespace KE::test {
 
@@ -61,8 +61,8 @@ inline void SerializeLaterPasses(CArchive& ar, PassScope& scope, const std::vect
 }
 
 // The base pass of the objects (as references), then the later passes of the measures.
-inline std::vector<std::uint8_t> Save(const std::vector<CObject*>& objects,
-                                      const std::vector<CTrackMeasure*>& measures, WORD lastPass = 617) {
+inline std::vector<std::uint8_t> Save(const std::vector<CObject*>& objects, const std::vector<CTrackMeasure*>& measures,
+                                      WORD lastPass = 617) {
     std::vector<std::uint8_t> out;
     CArchive ar(out);
     PassScope scope(ar, -1, 617);

@@ -8,28 +8,28 @@
 #include "SymbolScene.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/Articulation.h"
+#include "scrivel/symbols/Barline.h"
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
-#include "scrivel/symbols/NoteHead.h"
-#include "scrivel/symbols/Rest.h"
-#include "scrivel/symbols/Tie.h"
-#include "scrivel/symbols/Tuplet.h"
-#include "scrivel/layout/System.h"
-#include "scrivel/song/Conductor.h"
-#include "scrivel/symbols/Barline.h"
 #include "scrivel/symbols/Clef.h"
 #include "scrivel/symbols/DynamicMark.h"
 #include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/Meter.h"
+#include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/PageText.h"
 #include "scrivel/symbols/RehearsalMark.h"
+#include "scrivel/symbols/Rest.h"
 #include "scrivel/symbols/SymbolFinders.h"
 #include "scrivel/symbols/Tempo.h"
+#include "scrivel/symbols/Tie.h"
+#include "scrivel/symbols/Tuplet.h"
 
 namespace symboltest {
 namespace {
@@ -291,8 +291,8 @@ TEST(GoldenPages, Texts) {
     for (LONG m = 0; m < 3; ++m) scene.AddChord(m, 0, 0, 0, {{67, 5}}, -2);
     auto* tempo = new CTempo(nullptr, &scene.Score(), scene.Conductor(), 0, CSlice(0, 1920), nullptr);
     static_cast<FakeText*>(tempo->GetEngravedText())->m_text = "Allegro";
-    CRehearsalMark* mark =
-        CRehearsalMark::AddRehearsalMark(scene.Score(), scene.m_tracks[0], CLocation(1, CSlice(0, 1920)));
+    CRehearsalMark* mark = CRehearsalMark::AddRehearsalMark(scene.Score(), scene.m_tracks[0],
+                                                            CLocation(1, CSlice(0, 1920)));
     mark->SetText("A");
     scene.LayOut(100);
     const QImage page = scene.Render(0, 100);

@@ -36,8 +36,8 @@ protected:
     void SetUp() override { scene.Engrave(0, 3); }
 
     CDynamicMark* Dynamic(LONG measure, LONG tick, LONG type, LONG placement) {
-        CDynamicMark* mark =
-            CDynamicMark::AddDynamicMark(scene.Score(), scene.m_tracks[0], CLocation(measure, CSlice::FromTicks(tick)));
+        CDynamicMark* mark = CDynamicMark::AddDynamicMark(scene.Score(), scene.m_tracks[0],
+                                                          CLocation(measure, CSlice::FromTicks(tick)));
         auto* engraved = static_cast<FakeDynamic*>(mark->GetEngrave());
         engraved->m_type = type;
         mark->SetPlacement(placement);
@@ -111,10 +111,10 @@ TEST_F(Marks, DynamicsInMusicXml) {
 }
 
 TEST_F(Marks, RehearsalAndStyleMarks) {
-    CRehearsalMark* a =
-        CRehearsalMark::AddRehearsalMark(scene.Score(), scene.m_tracks[0], CLocation(0, CSlice(0, 1920)));
-    CRehearsalMark* b =
-        CRehearsalMark::AddRehearsalMark(scene.Score(), scene.m_tracks[0], CLocation(2, CSlice(0, 1920)));
+    CRehearsalMark* a = CRehearsalMark::AddRehearsalMark(scene.Score(), scene.m_tracks[0],
+                                                         CLocation(0, CSlice(0, 1920)));
+    CRehearsalMark* b = CRehearsalMark::AddRehearsalMark(scene.Score(), scene.m_tracks[0],
+                                                         CLocation(2, CSlice(0, 1920)));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     // An empty mark still has a box the size of "X" and the margins.

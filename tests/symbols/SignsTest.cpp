@@ -51,7 +51,8 @@ TEST(Signs, LayoutPutsClefsAndKeysAtSystemStartsAndChanges) {
     EXPECT_EQ(track->GetMeasure(3, nullptr, CreateMissing::No)->GetClef(), 1377);
     // Deleting the first measure's key signature leaves no accidentals up to the system's end.
     FindKeySig(score, track, 0)->OnRemoved();
-    for (LONG m = 0; m < 4; ++m) EXPECT_EQ(track->GetMeasure(m, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0) << m;
+    for (LONG m = 0; m < 4; ++m)
+        EXPECT_EQ(track->GetMeasure(m, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0) << m;
 }
 
 TEST(Signs, SignsAtAMeasureStartStandApart) {
@@ -60,7 +61,8 @@ TEST(Signs, SignsAtAMeasureStartStandApart) {
         for (LONG type : {1, 4}) {
             SymbolScene scene(1, 2);
             CTrack* track = scene.m_tracks[0];
-            for (LONG m = 0; m < 2; ++m) track->GetMeasure(m, nullptr, CreateMissing::No)->SetKeySignature(nullptr, count, type, 1);
+            for (LONG m = 0; m < 2; ++m)
+                track->GetMeasure(m, nullptr, CreateMissing::No)->SetKeySignature(nullptr, count, type, 1);
             scene.Engrave(0, 2);
             auto* meter = new CMeter(scene.Measure(0, 0), CMeterDef(3, 4));
             scene.LayOut(100);

@@ -124,8 +124,8 @@ TEST_F(TextCells, LyricSyllablesInMusicXml) {
 TEST_F(TextCells, TheViewDecidesOnBreakMarksAndLoopMarks) {
     scene.AddChord(0, 0, 0, 0, {{67, 5}}, 0);
     Lyric(0, 0, "la/");
-    CRehearsalMark* mark =
-        CRehearsalMark::AddRehearsalMark(scene.Score(), scene.m_tracks[0], CLocation(1, CSlice(0, 1920)));
+    CRehearsalMark* mark = CRehearsalMark::AddRehearsalMark(scene.Score(), scene.m_tracks[0],
+                                                            CLocation(1, CSlice(0, 1920)));
     mark->SetText("B");
     scene.LayOut(100);
     LONG showBreaks = 0;

@@ -229,7 +229,9 @@ TEST_F(Songtool, SongFilesConvertAndDump) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string b = readText(work("b.ond")), c = readText(work("c.ond"));
     EXPECT_TRUE(b == c) << "sizes " << b.size() << " and " << c.size();
-    EXPECT_EQ(b.substr(0, 11), std::string("\xFF\xFF\x58\x02\x05\x00" "CSong", 11));
+    EXPECT_EQ(b.substr(0, 11), std::string("\xFF\xFF\x58\x02\x05\x00"
+                                           "CSong",
+                                           11));
     r = run({"convert", work("c.ond").string(), work("d.mid").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readText(work("d.mid")).substr(0, 4), "MThd");
@@ -578,8 +580,8 @@ TEST_F(Songtool, DumpShowsTheWrittenScore) {
     r = run({"dump", "--style", "Swing", "--key", "-2", song});
     ASSERT_EQ(r.status, 0) << r.err;
     doc = parse(r.out);
-    const QJsonArray swing = doc.object()["written"].toArray()[0].toObject()["staves"].toArray()[0]
-                                 .toObject()["measures"].toArray();
+    const QJsonArray swing =
+        doc.object()["written"].toArray()[0].toObject()["staves"].toArray()[0].toObject()["measures"].toArray();
     EXPECT_EQ(swing[1].toObject()["events"].toArray()[1].toObject()["at"].toInt(), 240);
     EXPECT_FALSE(swing[1].toObject()["events"].toArray()[1].toObject().contains("tuplet"));
     EXPECT_EQ(swing[1].toObject()["key"].toInt(), -2);
@@ -612,8 +614,10 @@ TEST_F(Songtool, KeyboardTracksSplitIntoHands) {
 
     // Malformed options are refused.
     const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
-        {{"dump", "--style", "swing", song}, "--style"}, {{"dump", "--shortest", "32", song}, "--shortest"},
-        {{"dump", "--hands", "yes", song}, "--hands"},   {{"dump", "--key", "8", song}, "--key"},
+        {{"dump", "--style", "swing", song}, "--style"},
+        {{"dump", "--shortest", "32", song}, "--shortest"},
+        {{"dump", "--hands", "yes", song}, "--hands"},
+        {{"dump", "--key", "8", song}, "--key"},
         {{"dump", song, "--key"}, "--key"}};
     for (const auto& [args, option] : bad) {
         r = run(args);

@@ -29,7 +29,7 @@ std::vector<int> clefs(const CWrittenTrack& w) {
 std::string keyText(const SWrittenKey& k) {
     // clang-format off
     return std::to_string(k.key.m_count) + (k.key.m_count == 0 ? "" : k.key.m_kind == kKeySharps ? "#" : "b") +
-    // clang-format on
+           // clang-format on
            (k.keyChange ? "!" : "");
 }
 
@@ -111,7 +111,7 @@ TEST(Keys, KeyEventsAreKeptAndTakeOverFromTheirMeasure) {
         for (int i = 0; i < n; ++i) out.push_back(keyText(plan.GetKey(i)));
         return out;
     };
-    {   // Two sharps from the file are kept.
+    {  // Two sharps from the file are kept.
         tx::SongBuilder b;
         CTrack* t = wholeNotes(b, {{60}, {64}, {67}});
         b.Key(0, 2, kKeySharps);
@@ -120,7 +120,7 @@ TEST(Keys, KeyEventsAreKeptAndTakeOverFromTheirMeasure) {
         EXPECT_EQ(keys(plan, 3), (std::vector<std::string>{"2#!", "2#!", "2#!"}));
         EXPECT_EQ(plan.consumedEvents.size(), 1u);
     }
-    {   // A second event takes over from its own measure (the fifth).
+    {  // A second event takes over from its own measure (the fifth).
         tx::SongBuilder b;
         CTrack* t = wholeNotes(b, {{60}, {64}, {67}, {60}, {64}, {67}});
         b.Key(0, 1, kKeyFlats).Key(4 * 1920, 3, kKeySharps);
@@ -131,7 +131,7 @@ TEST(Keys, KeyEventsAreKeptAndTakeOverFromTheirMeasure) {
         plan.ApplyTo(*w);
         EXPECT_EQ(w->GetMeasure(4)->key.key.m_count, 3);
     }
-    {   // A lone C major event gives way to detection.
+    {  // A lone C major event gives way to detection.
         tx::SongBuilder b;
         CTrack* t = wholeNotes(b, {{67}, {71}, {62}, {66}});
         b.Key(0, 0, kKeyFlats);
@@ -140,14 +140,14 @@ TEST(Keys, KeyEventsAreKeptAndTakeOverFromTheirMeasure) {
         EXPECT_EQ(keyText(plan.GetKey(0)), "2#");
         EXPECT_EQ(plan.consumedEvents.size(), 1u);
     }
-    {   // Two events without accidentals are kept.
+    {  // Two events without accidentals are kept.
         tx::SongBuilder b;
         CTrack* t = wholeNotes(b, {{67}, {71}, {62}, {66}});
         b.Key(0, 0, kKeyFlats).Key(1920 * 2, 0, kKeySharps);
         auto w = TranscribeTrackToWritten(*t, options);
         EXPECT_EQ(keys(planOf(b, *w), 4), (std::vector<std::string>{"0!", "0!", "0!", "0!"}));
     }
-    {   // No key events: detected; or the caller's key.
+    {  // No key events: detected; or the caller's key.
         tx::SongBuilder b;
         CTrack* t = wholeNotes(b, {{67}, {71}, {62}, {66}});
         auto w = TranscribeTrackToWritten(*t, options);

@@ -43,12 +43,12 @@ TEST(Durations, StrongestPositionInAWindow) {
         int num, den, a, b, expected;
     };
     const Case cases[] = {
-        {6, 8, 250, 800, 720},    // a dotted-quarter boundary
-        {4, 4, 100, 1000, 960},   // the half
-        {4, 4, 500, 900, 720},    // an eighth
-        {4, 4, 1000, 3000, 1440}, // b kept inside the measure
-        {4, 4, 900, 800, 900},    // a >= b
-        {4, 4, 481, 485, 495},    // one 15-tick step: the next step, past b
+        {6, 8, 250, 800, 720},     // a dotted-quarter boundary
+        {4, 4, 100, 1000, 960},    // the half
+        {4, 4, 500, 900, 720},     // an eighth
+        {4, 4, 1000, 3000, 1440},  // b kept inside the measure
+        {4, 4, 900, 800, 900},     // a >= b
+        {4, 4, 481, 485, 495},     // one 15-tick step: the next step, past b
         {3, 4, 10, 1439, 960},
     };
     for (const Case& c : cases) {

@@ -86,7 +86,7 @@ TEST(HandSplit, TwoHandPieceGoesToPianoRhAndPianoLh) {
     // clang-format off
     CTrack* t = b.Track({{72, 0, 470},    {48, 0, 950},    {74, 480, 950},  {76, 960, 1430}, {43, 960, 1900},
                          {77, 1440, 1900}, {79, 1920, 2390}, {36, 1920, 3800}, {77, 2400, 2870}, {76, 2880, 3350},
-    // clang-format on
+                         // clang-format on
                          {74, 3360, 3830}},
                         "Piano");
     SHandSplitResult r = splitHands(b, t);
@@ -109,8 +109,8 @@ TEST(HandSplit, TwoHandPieceGoesToPianoRhAndPianoLh) {
 TEST(HandSplit, WideChordsAreDividedAndHugeChordsStayBounded) {
     tx::SongBuilder b;
     b.Measures(2);
-    std::vector<Note> notes = {{48, 0, 1900}, {52, 0, 1900}, {55, 0, 1900}, {72, 0, 1900}, {76, 0, 1900},
-                               {79, 0, 1900}};
+    std::vector<Note> notes = {{48, 0, 1900}, {52, 0, 1900}, {55, 0, 1900},
+                               {72, 0, 1900}, {76, 0, 1900}, {79, 0, 1900}};
     for (int p = 40; p < 80; p += 2) notes.push_back({p, 1920, 3800});  // twenty notes at once
     CTrack* t = b.Track(notes);
     SHandSplitResult r = splitHands(b, t);

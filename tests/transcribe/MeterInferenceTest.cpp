@@ -76,7 +76,7 @@ TEST(MeterInference, SteadyPerformancesGiveTheirBeatLength) {
 }
 
 TEST(MeterInference, MeterFromTheAccentsOfTheGrid) {
-    {   // Three eighths per beat, two beats per group: 6/8.
+    {  // Three eighths per beat, two beats per group: 6/8.
         const int q[6] = {40, 1, 1, 2, 1, 1};
         std::vector<std::int32_t> times, qualities;
         for (int k = 0; k < 48; ++k) {
@@ -87,7 +87,7 @@ TEST(MeterInference, MeterFromTheAccentsOfTheGrid) {
         EXPECT_EQ(meterText(m), "6/8");
         EXPECT_EQ(m.phase, 0);
     }
-    {   // Two eighths per beat, three beats, two groups: 6/4 (only the beats are played).
+    {  // Two eighths per beat, three beats, two groups: 6/4 (only the beats are played).
         const int q[6] = {40, 1, 1, 4, 1, 1};
         std::vector<std::int32_t> times, qualities;
         for (int k = 0; k < 36; ++k) {

@@ -31,8 +31,7 @@ TEST(TrackTranscription, SlightlyLateMelodyBecomesQuartersOnTheBeats) {
     b.Measures(2);
     CTrack* t = b.Track({{60, 12, 440}, {62, 495, 930}, {64, 970, 1400}, {65, 1460, 1900}});
     auto w = transcribe(*t);
-    EXPECT_EQ(tx::Notes(*w),
-              (std::vector<std::string>{"60@0:0+480", "62@0:480+480", "64@0:960+480", "65@0:1440+480"}));
+    EXPECT_EQ(tx::Notes(*w), (std::vector<std::string>{"60@0:0+480", "62@0:480+480", "64@0:960+480", "65@0:1440+480"}));
     EXPECT_EQ(w->GetMeasure(0)->clef, kClefTreble);
     const CKeySigDef key = DetectKeySignature({w.get()});
     EXPECT_EQ(key.m_count, 0);
@@ -41,7 +40,7 @@ TEST(TrackTranscription, SlightlyLateMelodyBecomesQuartersOnTheBeats) {
 TEST(TrackTranscription, TripletFigureUnderStandardAndSwing) {
     tx::SongBuilder b;
     b.Measures(2);
-    const std::vector<Note> notes = {{60, 0, 300}, {62, 320, 470}, {64, 480, 950},
+    const std::vector<Note> notes = {{60, 0, 300},    {62, 320, 470},   {64, 480, 950},
                                      {65, 960, 1430}, {67, 1440, 1910}, {69, 1920, 2400}};
     CTrack* t = b.Track(notes);
     auto standard = transcribe(*t);
@@ -79,8 +78,8 @@ TEST(TrackTranscription, SoloModeStaggersNotesStruckTogether) {
     auto w = TranscribeTrackToWritten(*t, options);
     const std::vector<std::string> n = tx::Notes(*w);
     // The shorter of the two sounds 15 ticks earlier; the line reads one note after another.
-    EXPECT_EQ(n, (std::vector<std::string>{"60@0:0+465", "64@0:465+15", "67@0:480+480", "65@0:960+480",
-                                           "64@0:1440+480"}));
+    EXPECT_EQ(n,
+              (std::vector<std::string>{"60@0:0+465", "64@0:465+15", "67@0:480+480", "65@0:960+480", "64@0:1440+480"}));
 }
 
 TEST(TrackTranscription, TrackWithoutNotesStillGetsMeasuresAndClefs) {

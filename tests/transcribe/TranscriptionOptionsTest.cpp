@@ -26,8 +26,8 @@ TEST(TranscriptionOptions, StylesLoadTheirTables) {
         int row5Minimum;
     };
     const Case cases[] = {
-        {"Standard", 17, 17, 3, 400, 480}, {"Swing", 9, 7, 3, 100, 480},   {"Syncopated", 17, 17, 3, 400, 240},
-        {"swing", 17, 17, 3, 400, 480},    {"", 17, 17, 3, 400, 480},      {"Jazz", 17, 17, 3, 400, 480},
+        {"Standard", 17, 17, 3, 400, 480}, {"Swing", 9, 7, 3, 100, 480}, {"Syncopated", 17, 17, 3, 400, 240},
+        {"swing", 17, 17, 3, 400, 480},    {"", 17, 17, 3, 400, 480},    {"Jazz", 17, 17, 3, 400, 480},
     };
     for (const Case& c : cases) {
         CTranscriptionOptions o;

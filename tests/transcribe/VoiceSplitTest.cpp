@@ -75,8 +75,8 @@ TEST(VoiceSplit, OnlyTheSplitBeatBecomesTwoVoices) {
                     {64, 1440, 1900}, {72, 1920, 3800}});
     // clang-format on
     EXPECT_EQ(zones(*w->GetMeasure(0)), (std::vector<std::string>{"0-480s", "480-1920"}));
-    EXPECT_EQ(voices(*w), (std::vector<std::string>{"0 72/1", "0 48/2", "240 74/1", "480 60/0", "960 62/0",
-                                                    "1440 64/0"}));
+    EXPECT_EQ(voices(*w),
+              (std::vector<std::string>{"0 72/1", "0 48/2", "240 74/1", "480 60/0", "960 62/0", "1440 64/0"}));
 }
 
 TEST(VoiceSplit, TripletZoneWithASplitSliceBecomesUpperAndLower) {
@@ -85,6 +85,6 @@ TEST(VoiceSplit, TripletZoneWithASplitSliceBecomesUpperAndLower) {
                     {64, 1440, 1900}, {72, 1920, 3800}});
     // clang-format on
     EXPECT_EQ(zones(*w->GetMeasure(0)), (std::vector<std::string>{"0-480s/3", "480-1920"}));
-    EXPECT_EQ(voices(*w), (std::vector<std::string>{"0 72/1", "0 48/2", "160 74/1", "320 76/1", "480 60/0",
-                                                    "960 62/0", "1440 64/0"}));
+    EXPECT_EQ(voices(*w), (std::vector<std::string>{"0 72/1", "0 48/2", "160 74/1", "320 76/1", "480 60/0", "960 62/0",
+                                                    "1440 64/0"}));
 }

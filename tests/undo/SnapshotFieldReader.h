@@ -16,10 +16,10 @@
 namespace KE::test {
 
 struct SnapshotField {
-    int index = 0;              // position in the class's list
-    std::ptrdiff_t place = 0;   // offset of the field's place in the snapshot
-    bool merged = false;        // restored through a merge, not as saved
-    std::any value;             // the object's value when read
+    int index = 0;             // position in the class's list
+    std::ptrdiff_t place = 0;  // offset of the field's place in the snapshot
+    bool merged = false;       // restored through a merge, not as saved
+    std::any value;            // the object's value when read
     bool (*same)(const std::any&, const std::any&) = nullptr;
 };
 

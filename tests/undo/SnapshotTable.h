@@ -83,8 +83,8 @@ void CheckUndoRestoresTheSnapshotFields(Host& host, const char* setter, const Ca
     for (size_t i = 0; i < c.watched.size(); ++i) {
         const std::set<std::ptrdiff_t> changed = ChangedPlaces(before[i], after[i]);
         EXPECT_EQ(changed, c.watched[i].changes)
-            << c.watched[i].what << ": the setter changed " << DescribePlaces(before[i], changed)
-            << ", the row names " << DescribePlaces(before[i], c.watched[i].changes);
+            << c.watched[i].what << ": the setter changed " << DescribePlaces(before[i], changed) << ", the row names "
+            << DescribePlaces(before[i], c.watched[i].changes);
     }
 
     ASSERT_TRUE(undo->Undo());

@@ -204,8 +204,7 @@ TEST_F(ContainerTest, ArrayRemoveAndInsertUndo) {
     EXPECT_EQ(before, Contents(array));
     ASSERT_TRUE(m_undo.Redo());
     ASSERT_TRUE(m_undo.Redo());
-    EXPECT_EQ((std::vector<CObject*>{Item(0), Item(4), Item(4), Item(4), Item(4), Item(1), Item(5)}),
-              Contents(array));
+    EXPECT_EQ((std::vector<CObject*>{Item(0), Item(4), Item(4), Item(4), Item(4), Item(1), Item(5)}), Contents(array));
 }
 
 TEST_F(ContainerTest, ArraySetAddAndRemoveAllInOneTransaction) {
