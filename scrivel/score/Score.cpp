@@ -1,9 +1,11 @@
 #include "scrivel/score/Score.h"
 
+#include <atomic>
 #include <climits>
 #include <thread>
 
 #include "scrivel/score/DescendentIterator.h"
+#include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/OndrelDC.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/score/OndrelPtr.h"
@@ -643,6 +645,22 @@ COndrel* CScore::FindAdjacentChord(const CLocation& location, CTrack* track, boo
         }
     }
     return nullptr;
+}
+
+// ---- MusicXML ----
+
+namespace {
+
+std::atomic<CScore::CMusicXmlWriter> g_musicXmlWriter{nullptr};
+
+}  // namespace
+
+void CScore::SetMusicXmlWriter(CMusicXmlWriter writer) { g_musicXmlWriter = writer; }
+
+CEngineResult CScore::WriteMusicXml(tinyxml2::XMLDocument& document, COndrelDC* dc) {
+    CMusicXmlWriter writer = g_musicXmlWriter;
+    if (!writer) return CEngineResult::Failure(17240, "MusicXML export is not available in this program.");
+    return writer(*this, document, dc);
 }
 
 }  // namespace KE

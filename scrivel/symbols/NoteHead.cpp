@@ -664,7 +664,8 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     }
     CEngraveNoteLink* engraved = SeriesNote(this);
     if (!m_tieIn && engraved && engraved->GetNoteEvent()) {
-        SetXmlAttributeInt(note, "dynamics", engraved->GetVelocity() * 100 / 127);
+        // MusicXML counts dynamics in percent of velocity 90.
+        SetXmlAttributeInt(note, "dynamics", engraved->GetVelocity() * 100 / 90);
         CScore* score = FindScore();
         CConductor* conductor = score ? score->GetConductor() : nullptr;
         if (conductor) {
