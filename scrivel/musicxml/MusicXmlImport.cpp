@@ -134,7 +134,6 @@ private:
     LONG m_lastAppended = 0;
     int m_unnamed = 0;
     int m_parts = 0;
-    CTrack* m_lastTrack = nullptr;
     // Measure numbers count from 1, or from 0 in a file that starts with a pickup numbered 0.
     long long m_numberBase = -1;
 };
@@ -158,10 +157,12 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
         Fail("The MusicXML score has more than " + std::to_string(kMaxMusicXmlParts) + " parts.");
     std::string name = ChildText(&scorePart, "part-name");
     if (!scorePart.FirstChildElement("part-name")) name = "Inst #" + std::to_string(++m_unnamed);
-    CTrack* track = m_conductor.CreateTrack(nullptr, true, Placement::After, m_lastTrack);
+    // After every track made so far, extra staves included.
+    std::vector<CTrack*> tracks;
+    m_song.GetTrackList()->CollectTracks(tracks, false);
+    CTrack* track = m_conductor.CreateTrack(nullptr, true, Placement::After, tracks.empty() ? nullptr : tracks.back());
     track->SetName(nullptr, name.c_str(), 0);
     m_staves.AddPart(track);
-    m_lastTrack = track;
     const char* id = scorePart.Attribute("id");
     if (!id) return;
     const XMLElement* part = root->FirstChildElement("part");
@@ -198,11 +199,17 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
 }
 
 void CImporter::AppendMeasuresUpTo(LONG index) {
+    if (m_conductor.GetMeasureCount() == 0) {
+        // The song's first measure takes the file's first time signature.
+        m_conductor.AppendMeasures(1, FinalBarline::Stays, &m_meter, &m_grouping);
+        m_meterRead = true;
+        m_lastAppended = 0;
+    }
     if (index == 0 && !m_meterRead && m_conductor.GetMeasureCount() == 1) {
         // The song's first measure takes the file's first time signature.
         m_meterRead = true;
-        if (m_conductor.GetMeasureAt(0)->GetMeter() != m_meter)
-            m_conductor.SetMeterOfMeasures(0, 0, m_meter, m_grouping, false);
+        // Nothing follows it yet, so no start tick moves.
+        m_conductor.GetMeasureAt(0)->SetMeterAndGrouping(nullptr, m_meter, m_grouping);
         return;
     }
     m_meterRead = true;
@@ -383,6 +390,12 @@ CEngineResult LoadMusicXmlIntoSong(const char* data, size_t size, std::unique_pt
     if (document.Parse(data, size) != tinyxml2::XML_SUCCESS)
         return CEngineResult::Failure(kMusicXmlImportError, "The MusicXML file is not well-formed XML.",
                                       document.ErrorStr() ? document.ErrorStr() : "");
+    // MusicXML declares no entities of its own; a file that does is refused
+    // rather than read with its references left standing.
+    for (const tinyxml2::XMLNode* node = document.FirstChild(); node; node = node->NextSibling())
+        if (node->ToUnknown() && node->Value() && std::strstr(node->Value(), "ENTITY"))
+            return CEngineResult::Failure(kMusicXmlImportError,
+                                          "The MusicXML file declares entities, which MusicXML files do not use.");
     auto made = std::make_unique<CSong>(nullptr, nullptr, nullptr, 0);
     CEngineResult result = ImportMusicXmlDocument(*made, document);
     if (result) song = std::move(made);
