@@ -7,6 +7,7 @@
 
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/FontDescription.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PageOptions.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/LayoutDC.h"
@@ -216,13 +217,26 @@ void CMusicXmlExporter::WriteDefaults() {
     m_bottomOffset = bottom + centreY;
 
     CSongFontManager* fonts = m_song->GetFontManager();
-    if (fonts && part) {
+    if (!fonts || !part) return;
+    // A slot without a font of its own takes the part's base font.
+    const auto font = [&](LONG index, CFontDescription& out) {
+        if (index < 0 || index >= fonts->GetFontCount()) index = part->GetBaseFont();
+        if (index < 0 || index >= fonts->GetFontCount()) return false;
+        try {
+            out = fonts->GetFontDescription(index);
+        } catch (const COndrelException&) {
+            return false;  // an entry the table lost
+        }
+        return true;
+    };
+    CFontDescription d;
+    if (font(part->GetFontSlot(0), d)) {
         XMLElement* music = GetOrAddXmlChild(defaults, "music-font", false);
         music->SetAttribute("font-family", "Sonoret");
-        music->SetAttribute("font-size", FormatTenths(fonts->GetPurposeFontDescription(part, 0).m_size).c_str());
-        SetXmlFont(GetOrAddXmlChild(defaults, "word-font", false), fonts->GetDefaultFontDescription(part));
-        SetXmlFont(GetOrAddXmlChild(defaults, "lyric-font", false), fonts->GetPurposeFontDescription(part, 2));
+        music->SetAttribute("font-size", FormatTenths(d.m_size).c_str());
     }
+    if (font(part->GetBaseFont(), d)) SetXmlFont(GetOrAddXmlChild(defaults, "word-font", false), d);
+    if (font(part->GetFontSlot(2), d)) SetXmlFont(GetOrAddXmlChild(defaults, "lyric-font", false), d);
 }
 
 void CMusicXmlExporter::WriteCredits() {
