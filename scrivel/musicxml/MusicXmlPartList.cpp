@@ -41,11 +41,11 @@ bool ExportMusicXmlScorePart(CMusicXmlExporter& exporter, CStaff& staff, CTrack&
         XMLElement* group = GetOrAddXmlChild(list, "part-group", true);
         group->SetAttribute("type", "start");
         group->SetAttribute("number", "1");
+        // MusicXML has a value for every case: "none" for a lone staff, and
+        // the barlines of the group's staves join.
         const LONG shown = system->CountShownStaves(false, false);
-        XMLElement* symbol = GetOrAddXmlChild(group, "group-symbol", true);
-        if (shown == 2) symbol->SetText("brace");
-        if (shown > 2) symbol->SetText("bracket");
-        GetOrAddXmlChild(group, "group-barline", true);
+        AddXmlTextChild(group, "group-symbol", shown == 2 ? "brace" : (shown > 2 ? "bracket" : "none"));
+        AddXmlTextChild(group, "group-barline", "yes");
     }
     const std::string id = exporter.NewPartId();
     XMLElement* scorePart = GetOrAddXmlChild(list, "score-part", true);
@@ -60,7 +60,8 @@ bool ExportMusicXmlScorePart(CMusicXmlExporter& exporter, CStaff& staff, CTrack&
     XMLElement* midi = GetOrAddXmlChild(scorePart, "midi-instrument", true);
     midi->SetAttribute("id", instrumentId.c_str());
     if (track.GetMidiChannel() != kAutoMidiChannel) AddXmlIntChild(midi, "midi-channel", track.GetMidiChannel() + 1);
-    AddXmlIntChild(midi, "midi-bank", track.GetBank());
+    // MusicXML counts banks from 1, as it counts programs.
+    AddXmlIntChild(midi, "midi-bank", track.GetBank() + 1);
     AddXmlIntChild(midi, "midi-program", track.GetProgram() + 1);
 
     XMLElement* part = GetOrAddXmlChild(exporter.GetRoot(), "part", true);

@@ -267,5 +267,26 @@ TEST_F(Export, TempoIsASoundAtItsPosition) {
     EXPECT_EQ(Text(before, "duration"), "960");
 }
 
+TEST_F(Export, SavingIsWholeOrNothing) {
+    // The exported scene is kept in the build folder for a look with other programs.
+    const std::string path = "musicxml_scene.xml";
+    const CEngineResult saved = SaveScoreAsMusicXml(scene.Score(), scene.DC(), path);
+    ASSERT_TRUE(saved.ok) << saved.Text();
+    tinyxml2::XMLDocument read;
+    ASSERT_EQ(read.LoadFile(path.c_str()), tinyxml2::XML_SUCCESS);
+    EXPECT_EQ(CheckElementOrder(read), "");
+    // A folder that cannot be written: a failure, and nothing is made.
+    const CEngineResult blocked = SaveScoreAsMusicXml(scene.Score(), scene.DC(), path + "/inside.xml");
+    EXPECT_FALSE(blocked.ok);
+    EXPECT_EQ(blocked.code, kFileWriteError);
+    // An export that fails leaves the good file as it was.
+    CScore empty(nullptr, nullptr);
+    const CEngineResult failed = SaveScoreAsMusicXml(empty, scene.DC(), path);
+    EXPECT_FALSE(failed.ok);
+    tinyxml2::XMLDocument again;
+    ASSERT_EQ(again.LoadFile(path.c_str()), tinyxml2::XML_SUCCESS);
+    EXPECT_NE(again.RootElement()->FirstChildElement("part"), nullptr);
+}
+
 }  // namespace
 }  // namespace musicxmltest
