@@ -591,6 +591,9 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     if (!grace) AddXmlIntChild(note, "duration", written);
     if (m_tieIn) GetOrAddXmlChild(note, "tie", true)->SetAttribute("type", "stop");
     if (m_tieOut) GetOrAddXmlChild(note, "tie", true)->SetAttribute("type", "start");
+    // Readers put notes without a voice into one voice, where a lower voice's
+    // note would join the chord above it.
+    AddXmlIntChild(note, "voice", chord->m_voice == kVoiceLower ? 2 : 1);
     const LONG value = chord->GetNoteValue();
     if (const char* type = MusicXmlNoteTypeName(value)) AddXmlTextChild(note, "type", type);
     for (LONG i = 0; i < std::clamp<LONG>(chord->m_dots, 0, 4); ++i) GetOrAddXmlChild(note, "dot", true);
