@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeEngraves.h"
 #include "MusicXmlChecks.h"
 #include "SymbolScene.h"
 #include "scrivel/foundation/Clef.h"
@@ -21,6 +22,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/Rest.h"
 #include "scrivel/symbols/Tuplet.h"
 
@@ -286,6 +288,35 @@ TEST_F(Export, SavingIsWholeOrNothing) {
     tinyxml2::XMLDocument again;
     ASSERT_EQ(again.LoadFile(path.c_str()), tinyxml2::XML_SUCCESS);
     EXPECT_NE(again.RootElement()->FirstChildElement("part"), nullptr);
+}
+
+TEST_F(Export, TitleCreatorsAndRightsInTheHeader) {
+    scene.m_song.SetTitle(nullptr, "Caf\xC3\xA9 \xE2\x82\xAC");
+    scene.m_song.SetMusicAuthor(nullptr, "Composer & Co");
+    scene.m_song.SetCopyright(nullptr, "(c) 2026");
+    DoExport();
+    XMLElement* root = doc.RootElement();
+    EXPECT_EQ(Text(root->FirstChildElement("work"), "work-title"), "Caf\xC3\xA9 \xE2\x82\xAC");
+    XMLElement* id = root->FirstChildElement("identification");
+    XMLElement* creator = id->FirstChildElement("creator");
+    ASSERT_NE(creator, nullptr);
+    EXPECT_STREQ(creator->Attribute("type"), "composer");
+    EXPECT_STREQ(creator->GetText(), "Composer & Co");
+    EXPECT_EQ(creator->NextSiblingElement("creator"), nullptr);
+    EXPECT_EQ(Text(id, "rights"), "(c) 2026");
+    EXPECT_EQ(CheckElementOrder(doc), "");
+}
+
+TEST_F(Export, ALyricWithoutANoteIsAWarning) {
+    auto* lyric = new CLyric(nullptr, &scene.Score(), scene.m_tracks[1], 2, CSlice::FromTicks(960), nullptr);
+    static_cast<symboltest::FakeText*>(lyric->GetEngravedText())->m_text = "lost";
+    scene.LayOut();
+    const CEngineResult result = scene.Score().WriteMusicXml(doc, scene.DC());
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.HasWarning());
+    EXPECT_EQ(result.message, kMusicXmlLyricWarningText);
+    // The rest of the score is written all the same.
+    EXPECT_NE(Measure(1, 2)->FirstChildElement("note"), nullptr);
 }
 
 }  // namespace
