@@ -191,6 +191,12 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
             Fail("The MusicXML score has a measure numbered " + std::to_string(number) + ", outside 1 to " +
                  std::to_string(kMaxMusicXmlMeasures) + ".");
         AppendMeasuresUpTo(LONG(index));
+        // Every staff gets its measures up to this one.
+        std::vector<CTrack*> tracks;
+        m_song.GetTrackList()->CollectTracks(tracks, false);
+        if ((index + 1) * static_cast<long long>(tracks.size()) > kMaxMusicXmlStaffMeasures)
+            Fail("The MusicXML score is too large: " + std::to_string(tracks.size()) + " staves of " +
+                 std::to_string(index + 1) + " measures.");
         for (MusicXmlStaffMap::Staff* staff : m_staves.StavesOf(track)) m_staves.ApplyToMeasure(*staff, LONG(index));
         if (const XMLElement* attributes = m->FirstChildElement("attributes"))
             ReadAttributes(*attributes, LONG(index), track);

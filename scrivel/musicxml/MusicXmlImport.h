@@ -29,6 +29,8 @@ constexpr std::int32_t kMusicXmlImportError = 17241;
 constexpr size_t kMaxMusicXmlFileSize = 32u << 20;
 constexpr long kMaxMusicXmlParts = 64;
 constexpr long kMaxMusicXmlMeasures = 9999;
+// Tracks (staves) times measures: what a song of that many measures may hold.
+constexpr long kMaxMusicXmlStaffMeasures = 100000;
 
 // A new song from the bytes, or the reason there is none.
 CEngineResult LoadMusicXmlIntoSong(const char* data, size_t size, std::unique_ptr<CSong>& song);

@@ -230,6 +230,22 @@ TEST_F(Import, HostileFilesGiveAClearErrorAndNoSong) {
          OnePart("<measure number=\"1\"><note><staff>1000</staff><rest/><duration>1</duration></note>"
                  "</measure>"),
          "staff 1000"},
+        {"too many staff measures",
+         Score(
+             [] {
+                 std::string list;
+                 for (int i = 0; i < 60; ++i) list += "<score-part id=\"P" + std::to_string(i) + "\"/>";
+                 return list;
+             }(),
+             [] {
+                 std::string parts;
+                 for (int i = 0; i < 60; ++i)
+                     parts += "<part id=\"P" + std::to_string(i) +
+                              "\"><measure number=\"1\"><attributes><staves>16</staves></attributes></measure>"
+                              "<measure number=\"9000\"/></part>";
+                 return parts;
+             }()),
+         "too large"},
         {"staves 10^6", OnePart("<measure number=\"1\"><attributes><staves>1000000</staves></attributes></measure>"),
          "staves"},
     };
