@@ -309,12 +309,13 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         if (pitch->FirstChildElement("alter")) {
             // Microtones round to the nearest semitone.
             const double value = pitch->FirstChildElement("alter")->DoubleText(0.0);
-            alter = value > 2 || value < -2 ? 99 : static_cast<long long>(value < 0 ? value - 0.5 : value + 0.5);
+            alter = value >= -2 && value <= 2 ? static_cast<long long>(value < 0 ? value - 0.5 : value + 0.5) : 99;
         }
         static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};
         const char letter = step[0];
         const int semitone = letter >= 'A' && letter <= 'G' ? kSemitones[letter - 'A'] : 0;
-        const long long midi = semitone + octave * 12 + alter + 12;
+        // Octaves outside the MIDI range give no note.
+        const long long midi = octave >= -1 && octave <= 10 ? semitone + octave * 12 + alter + 12 : -1;
         long long actual = 0;
         if (const XMLElement* mod = note.FirstChildElement("time-modification"))
             ChildInteger(mod, "actual-notes", actual);

@@ -265,7 +265,10 @@ TEST_F(Import, OddButHarmlessInputIsSkipped) {
         "<measure><note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration></note></measure>"
         "<measure number=\"1\"><attributes><divisions>1</divisions></attributes>" +
         NoteXml("C", 40, 1) + "<backup><duration>5</duration></backup>" + NoteXml("E", 4, 1) +
-        NoteXml("D", 4, 1000000000) + "</measure>");
+        NoteXml("D", 4, 1000000000) +
+        "<note><pitch><step>C</step><alter>nan</alter><octave>4</octave></pitch><duration>1</duration></note>"
+        "<note><pitch><step>C</step><octave>8198552921648689607</octave></pitch><duration>1</duration></note>"
+        "</measure>");
     ASSERT_TRUE(Load(xml).ok);
     EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 64, 480}, {480, 62, 1920}}));
 }

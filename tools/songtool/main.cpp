@@ -204,8 +204,8 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     if (!drawn && kindOf(out, true) == Kind::unknown)
         return named(out, KE::CEngineResult::Failure(
                               KE::kFileWriteError,
-                              "unknown kind of file to write (expected .mid, .midi, .ond, .xml, .musicxml, "
-                              ".pdf, .svg or .png)"));
+                              "unknown kind of file to write (expected .mid, .midi, .ond, .pdf, .svg or .png) "
+                              "and not MusicXML (.xml or .musicxml)"));
     std::unique_ptr<KE::CSong> song;
     KE::CEngineResult result = named(in, readSong(in, song));
     if (!result) return result;
