@@ -225,7 +225,7 @@ void CArticulation::ExportMusicXml(CMusicXmlExportContext& context) {
             XMLElement* articulations = AddNoteAttachmentChild(note, "articulations", false);
             GetOrAddXmlChild(articulations, "detached-legato", true)->SetAttribute("placement", placement);
         }
-        write(second);
+        // The pair is that one mark; writing either part again would double it.
         return;
     }
     for (LONG kind : {first, second}) {
