@@ -55,4 +55,28 @@ void BM_ExportMusicXml(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportMusicXml)->Unit(benchmark::kMillisecond);
 
+// The passes alone, without the text.
+void BM_WriteDocument(benchmark::State& state) {
+    Scene& s = Shared();
+    for (auto _ : state) {
+        tinyxml2::XMLDocument document;
+        const CEngineResult result = s.scene.Score().WriteMusicXml(document, s.scene.DC());
+        if (!result.ok) state.SkipWithError(result.Text().c_str());
+        benchmark::DoNotOptimize(document.RootElement());
+    }
+}
+BENCHMARK(BM_WriteDocument)->Unit(benchmark::kMillisecond);
+
+// The text of a written document alone.
+void BM_PrintDocument(benchmark::State& state) {
+    Scene& s = Shared();
+    tinyxml2::XMLDocument document;
+    s.scene.Score().WriteMusicXml(document, s.scene.DC());
+    for (auto _ : state) {
+        const std::string text = PrintMusicXml(document);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_PrintDocument)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -6,6 +6,7 @@
 // through the context this class extends, and finally drops the trailing
 // `backup` of every measure.
 #include <map>
+#include <unordered_map>
 #include <string>
 
 #include "platform/core/Types.h"
@@ -102,7 +103,7 @@ private:
     LONG m_bottomOffset = 0;
     LONG m_nextPartNumber = 1;
     std::map<CTrack*, std::pair<tinyxml2::XMLElement*, tinyxml2::XMLElement*>> m_parts;
-    std::map<CTrack*, bool> m_tracksWithMeasures;
+    std::unordered_map<CTrack*, bool> m_tracksWithMeasures;
 };
 
 }  // namespace KE

@@ -20,7 +20,7 @@ void RegisterMusicXmlLayer();
 // The writer CScore::WriteMusicXml calls.
 CEngineResult WriteScoreMusicXml(CScore& score, tinyxml2::XMLDocument& document, COndrelDC* dc);
 
-// The document as indented UTF-8 text.
+// The document as UTF-8 text (elements unindented).
 std::string PrintMusicXml(const tinyxml2::XMLDocument& document);
 
 // Exports the laid-out score and writes the file whole or not at all: the
