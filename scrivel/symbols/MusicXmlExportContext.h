@@ -28,7 +28,7 @@ public:
     static constexpr LONG kDivisions = 480;
 
     explicit CMusicXmlExportContext(tinyxml2::XMLDocument& document) : m_document(document) {
-        m_nodes.reserve(8192);
+        m_nodes.reserve(32768);
         m_cursors.reserve(1024);
     }
     virtual ~CMusicXmlExportContext() = default;
