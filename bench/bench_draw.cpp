@@ -126,7 +126,9 @@ BENCHMARK(BM_DrawPage)->Unit(benchmark::kMillisecond);
 void BM_MeasurePage(benchmark::State& state) {
     EnsureApplication();
     CScrivelDC::COptions o;
+    // clang-format off
     { CScrivelDC warm(96, 96, o); warm.CueMetrics(); }
+    // clang-format on
     CRect sink;
     for (auto _ : state) {
         CScrivelDC dc(96, 96, o);

@@ -88,7 +88,9 @@ void BM_ImportMidiFile(benchmark::State& state) {
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.size()));
 }
+// clang-format off
 BENCHMARK(BM_ImportMidiFile)->Arg(500000)->Arg(5000000)->MinWarmUpTime(0.5)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+// clang-format on
 
 // Closing the imported song: every event freed.
 void BM_FreeImportedSong(benchmark::State& state) {

@@ -159,8 +159,10 @@ void BM_WriteImportedSong(benchmark::State& state) {
     setFigures(state, out.size());
 }
 BENCHMARK(BM_WriteImportedSong)
+    // clang-format off
     ->Arg(kOneMB)->Arg(kFourMB)->Arg(kSixteenMB)
     ->MinWarmUpTime(0.2)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+    // clang-format on
 // Seconds a run: a fixed count after one warm-up run.
 BENCHMARK(BM_WriteImportedSong)->Arg(kLargest)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -175,8 +177,10 @@ void BM_ReadImportedSong(benchmark::State& state) {
     setFigures(state, file.size());
 }
 BENCHMARK(BM_ReadImportedSong)
+    // clang-format off
     ->Arg(kOneMB)->Arg(kFourMB)->Arg(kSixteenMB)
     ->MinWarmUpTime(0.2)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+    // clang-format on
 // Seconds a run: a fixed count after one warm-up run.
 BENCHMARK(BM_ReadImportedSong)->Arg(kLargest)->Iterations(3)->Unit(benchmark::kMillisecond);
 

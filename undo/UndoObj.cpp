@@ -101,8 +101,10 @@ bool CUndoObj::IsRecordedIn(CUndoManager* manager) const {
 void CUndoObj::RecordIncremental(CUndoManager* manager, CUndoIncrementalData* record) {
     if (!record) return;
     CUndoAtom* a = GetAtom(manager);
-    if (!a || a->m_nState == CUndoAtom::stateCreated) {
-        // Nothing to record, or the creation already covers the change.
+    if (!a || a->m_nState == CUndoAtom::stateCreated || CUndoAtom::OwnsObject(a->m_nState)) {
+        // Nothing to record, or the creation already covers the change, or
+        // the transaction deleted the object: recording would take the
+        // object back from the deletion and it would never be freed.
         record->Release();
         delete record;
         return;
@@ -135,6 +137,9 @@ void CUndoObj::PrepareModify(CUndoManager* manager) {
     if (!a) return;
     if (a->m_nState == CUndoAtom::stateNew) a->m_nState = CUndoAtom::stateModified;
     if (a->m_nState == CUndoAtom::stateCreated || a->m_nState == CUndoAtom::stateDeletionUndone) return;
+    // Owners touch a child they have already deleted while they take
+    // themselves apart; the deletion keeps the object as it was.
+    if (CUndoAtom::OwnsObject(a->m_nState)) return;
     CUndoSnapshot* snapshot;
     {
         CNoCurrentManager guard;

@@ -2,12 +2,12 @@
 #include <algorithm>
 
 #include "scrivel/draw/ScrivelDC.h"
+#include "scrivel/foundation/Clef.h"
 
 namespace KE {
 
 namespace {
 
-constexpr LONG kPercussionClef = 96;
 constexpr BYTE kTrebleClefGlyph = 97;
 
 // The zoom at which the staff fills half the rectangle's height.
@@ -22,7 +22,7 @@ LONG PreviewZoom(QPainter* painter, LONG fontSize, const QRect& rect) {
 
 // Draws the staff and the clef; returns the x of the clef (device).
 LONG DrawStaffWithClef(CScrivelDC& dc, LONG clefCode, const QRect& rect, LONG clefGap) {
-    const bool percussion = clefCode == kPercussionClef;
+    const bool percussion = clefCode == kClefPercussion;
     const LONG lines = percussion ? 1 : 5;
     const LONG top = rect.top() + rect.height() / 4 + (percussion ? 2 * dc.Metrics().staffSpace : 0);
     const LONG left = rect.left() + rect.width() / 8;

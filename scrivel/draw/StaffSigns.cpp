@@ -9,6 +9,7 @@
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/Clef.h"
 
 namespace KE {
 
@@ -108,11 +109,13 @@ void CScrivelDC::DrawBarline(LONG x, LONG top, LONG bottom, LONG type, bool dots
     const LONG thin = m_m.thinBarline, thick = m_m.thickBarline;
     if (leftwards ? dotsRight : dotsLeft) dots(true);
     switch (type) {
+        // clang-format off
         case 1: stroke(thin), gap(), stroke(thin); break;
         case 2: stroke(leftwards ? thick : thin), gap(), stroke(leftwards ? thin : thick); break;
         case 3: stroke(leftwards ? thin : thick), gap(), stroke(leftwards ? thick : thin); break;
         case 4: stroke(thin), gap(), stroke(thick), gap(), stroke(thin); break;
         default: stroke(thin); break;
+        // clang-format on
     }
     if (leftwards ? dotsLeft : dotsRight) dots(false);
     m_painter->setPen(previousPen);
@@ -123,6 +126,7 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
     const CMusicMetrics& m = m_m;
     LONG width = 0;
     switch (type) {
+        // clang-format off
         case 0:
         case 5:
         case 6:
@@ -132,6 +136,7 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
         case 3: width = m.thickBarlineLogical + m.thinBarlineLogical + m.barlineGapLogical; break;
         case 4: width = 2 * m.thinBarlineLogical + m.thickBarlineLogical + 2 * m.barlineGapLogical; break;
         default: KE_INTERNAL_ERROR();
+        // clang-format on
     }
     const LONG dots = 5 * DevToLogX(m.repeatDotsWidth) / 2;
     if (dotsRight) width += dots;
@@ -144,15 +149,17 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
 bool CScrivelDC::ClefGlyphAndStep(LONG clefCode, LONG lineCount, BYTE& glyph, LONG& step) {
     const bool oneLine = lineCount == 1;
     switch (clefCode) {
-        case 0: glyph = 0, step = 0; return true;
-        case 96: glyph = 96, step = -1; return true;
-        case 354: glyph = 98, step = oneLine ? -1 : 1; return true;
-        case 355: glyph = 99, step = 1; return true;
-        case 867: glyph = 99, step = 3; return true;
-        case 1377: glyph = 97, step = oneLine ? 2 : 5; return true;
-        case 1380: glyph = 100, step = 5; return true;
-        case 1381: glyph = 101, step = 5; return true;
+        // clang-format off
+        case kClefNone: glyph = 0, step = 0; return true;
+        case kClefPercussion: glyph = 96, step = -1; return true;
+        case kClefBass: glyph = 98, step = oneLine ? -1 : 1; return true;
+        case kClefTenor: glyph = 99, step = 1; return true;
+        case kClefAlto: glyph = 99, step = 3; return true;
+        case kClefTreble: glyph = 97, step = oneLine ? 2 : 5; return true;
+        case kClefTreble8va: glyph = 100, step = 5; return true;
+        case kClefTreble8vb: glyph = 101, step = 5; return true;
         default: return false;
+        // clang-format on
     }
 }
 
@@ -184,14 +191,14 @@ const std::array<LONG, 7>& CScrivelDC::KeyPositions(LONG clefCode, bool sharps) 
     static const std::array<LONG, 7> altoSharps = {1, 4, 0, 3, 6, 2, 5}, altoFlats = {5, 2, 6, 3, 7, 4, 8};
     static const std::array<LONG, 7> none = {0, 0, 0, 0, 0, 0, 0};
     switch (clefCode) {
-        case 1377:
-        case 1380:
-        case 1381: return sharps ? trebleSharps : trebleFlats;
-        case 354: return sharps ? bassSharps : bassFlats;
-        case 355: return sharps ? tenorSharps : tenorFlats;
-        case 867: return sharps ? altoSharps : altoFlats;
-        case 0:
-        case 96: return none;
+        case kClefTreble:
+        case kClefTreble8va:
+        case kClefTreble8vb: return sharps ? trebleSharps : trebleFlats;
+        case kClefBass: return sharps ? bassSharps : bassFlats;
+        case kClefTenor: return sharps ? tenorSharps : tenorFlats;
+        case kClefAlto: return sharps ? altoSharps : altoFlats;
+        case kClefNone:
+        case kClefPercussion: return none;
         default: KE_INTERNAL_ERROR();
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/core/Archive.h"
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/Ondrel.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
@@ -18,6 +19,10 @@ CEngraveArticulation::CEngraveArticulation(CUndoManager* undo, CTrackMeasureSlic
     m_placement = voice->GetKind() == kVoiceSingle ? 1 : 0;
     voice->AddEngraveObject(undo, this);
     if (voice->GetParent()) voice->GetTrackMeasure()->MarkDirty();
+}
+
+CEngraveArticulation::~CEngraveArticulation() {
+    if (m_pLinked) m_pLinked->UnlinkEngrave(true);
 }
 
 CEngraveArticulation::CEngraveArticulation(CUndoManager* undo, const CEngraveArticulation& source,
@@ -99,6 +104,22 @@ void CEngraveArticulation::SetArticulation(CUndoManager* undo, int code, int pla
 void CEngraveArticulation::SetPlacement(CUndoManager* undo, int placement) {
     Touch(undo);
     m_placement = placement;
+}
+
+void CEngraveArticulation::SetFirstKind(CUndoManager* undo, LONG kind) {
+    Touch(undo);
+    m_first = kind;
+}
+
+void CEngraveArticulation::SetSecondKind(CUndoManager* undo, LONG kind) {
+    Touch(undo);
+    m_second = kind;
+}
+
+void CEngraveArticulation::SetOffset(CUndoManager* undo, LONG x, LONG y) {
+    Touch(undo);
+    m_x = x;
+    m_y = y;
 }
 
 void CEngraveArticulation::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {

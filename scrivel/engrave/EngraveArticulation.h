@@ -5,6 +5,7 @@
 // flag puts the marks of a single-voice chord at the note heads (1) or at
 // the stem (0).
 #include "scrivel/song/TrackMeasureArticulation.h"
+#include "scrivel/symbols/EngraveArticulationLink.h"
 
 namespace KE {
 
@@ -22,7 +23,7 @@ public:
     int y = 0;
 };
 
-class CEngraveArticulation : public CTrackMeasureArticulation {
+class CEngraveArticulation : public CTrackMeasureArticulation, public CEngraveArticulationLink {
     DECLARE_SERIAL(CEngraveArticulation)
 public:
     CEngraveArticulation() = default;
@@ -32,6 +33,8 @@ public:
     // A copy of all five words taken into the target voice's slot (no
     // measure is marked).
     CEngraveArticulation(CUndoManager* undo, const CEngraveArticulation& source, CTrackMeasureSliceVoice* voice);
+    // A drawn articulation that still shows the record forgets it.
+    ~CEngraveArticulation() override;
 
     // Both codes, placement, x and y offsets; older files numbered the
     // fermatas one lower.
@@ -48,8 +51,22 @@ public:
     int GetFirstCode() const { return m_first; }
     int GetSecondCode() const { return m_second; }
     int GetPlacement() const { return m_placement; }
-    int GetOffsetX() const { return m_x; }
-    int GetOffsetY() const { return m_y; }
+    int GetOffsetX() const override { return m_x; }
+    int GetOffsetY() const override { return m_y; }
+
+    // ---- the drawn articulation's link ----
+    COndrel* GetDrawnTwin() const override { return m_pLinked; }
+    void SetDrawnTwin(COndrel* twin) override { SetLinkedOndrel(twin); }
+    void DeleteFromSong(CUndoManager* undo, bool flag) override { Delete(undo, 1); }
+    LONG GetFirstKind() const override { return m_first; }
+    LONG GetSecondKind() const override { return m_second; }
+    // The placement flag: the marks stand on the note-head side.
+    bool GetFlip() const override { return m_placement != 0; }
+    void SetFirstKind(CUndoManager* undo, LONG kind) override;
+    void SetSecondKind(CUndoManager* undo, LONG kind) override;
+    void SetFlip(CUndoManager* undo, bool flip) override { SetPlacement(undo, flip ? 1 : 0); }
+    void SetOffset(CUndoManager* undo, LONG x, LONG y) override;
+    void InvalidateSlice() override { CEngrave::InvalidateSlice(); }
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveArticulationUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;

@@ -1,10 +1,12 @@
 #include "scrivel/engrave/EngraveBracketList.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "platform/core/Archive.h"
 #include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/MeasureStorage.h"
 
@@ -140,6 +142,20 @@ CEngraveBracketList* CEngraveBracketList::GetOrAdd(CUndoManager* undo, CConducto
         if (!list) KE_INTERNAL_ERROR();
     }
     return list;
+}
+
+CEngraveBracketList* CEngraveBracketList::GetOfMeasure(CUndoManager* undo, CConductor& conductor, int index,
+                                                       bool create) {
+    if (index < 0) return nullptr;
+    CConductorMeasure* measure = create ? conductor.GetMeasure(index, undo, CreateMissing::Yes, FinalBarline::Stays)
+                                        : conductor.GetMeasureAt(index);
+    return GetOrAdd(undo, measure, create);
+}
+
+CEngraveBracketList* CEngraveBracketList::FindBefore(const CConductor& conductor, int from, int to) {
+    for (int i = to; i >= std::max(from, 0); --i)
+        if (auto* list = GetOrAdd(nullptr, conductor.GetMeasureAt(i), false)) return list;
+    return nullptr;
 }
 
 void CEngraveBracketList::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {

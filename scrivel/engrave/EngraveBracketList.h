@@ -7,6 +7,7 @@
 
 namespace KE {
 
+class CConductor;
 class CConductorMeasure;
 class CEngraveBracket;
 
@@ -41,6 +42,11 @@ public:
 
     // The measure's list, made when asked.
     static CEngraveBracketList* GetOrAdd(CUndoManager* undo, CConductorMeasure* measure, bool create);
+    // The list of the conductor's measure of that index; with create the
+    // measure and the list are made when missing.
+    static CEngraveBracketList* GetOfMeasure(CUndoManager* undo, CConductor& conductor, int index, bool create);
+    // The list of the highest measure from `to` down to `from` that has one.
+    static CEngraveBracketList* FindBefore(const CConductor& conductor, int from, int to);
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveBracketListUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;

@@ -4,26 +4,39 @@
 #include <unordered_set>
 
 #include "scrivel/engrave/DefaultBrackets.h"
+#include "scrivel/engrave/EngraveArpeggio.h"
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveBeamGroup.h"
 #include "scrivel/engrave/EngraveBiabStyle.h"
 #include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/engrave/EngraveBracketList.h"
 #include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveCrescendo.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
 #include "scrivel/engrave/EngraveFingering.h"
 #include "scrivel/engrave/EngraveFreeText.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveMarker.h"
+#include "scrivel/engrave/EngraveMordent.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngraveNoteHead.h"
+#include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/EngraveOctave.h"
 #include "scrivel/engrave/EngravePageTextList.h"
+#include "scrivel/engrave/EngravePedal.h"
 #include "scrivel/engrave/EngraveRehearsalMark.h"
+#include "scrivel/engrave/EngraveShape.h"
+#include "scrivel/engrave/EngraveSlur.h"
+#include "scrivel/engrave/EngraveSpanningObject.h"
 #include "scrivel/engrave/EngraveSpelling.h"
 #include "scrivel/engrave/EngraveTempo.h"
 #include "scrivel/engrave/EngraveTextCell.h"
 #include "scrivel/engrave/EngraveTie.h"
+#include "scrivel/engrave/EngraveTremelo.h"
+#include "scrivel/engrave/EngraveTrill.h"
+#include "scrivel/engrave/EngraveTurn.h"
 #include "scrivel/engrave/EngraveUpbeat.h"
 #include "scrivel/engrave/SoundChangeCells.h"
 #include "scrivel/events/EventEngraving.h"
@@ -31,6 +44,8 @@
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/SongFile.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 
@@ -71,6 +86,14 @@ void RemoveDanglingBrackets(CConductorMeasure& measure, const std::unordered_set
         if (!tracks.count(b->GetFirstTrack()) || !tracks.count(b->GetLastTrack())) b->DeleteUndoable(nullptr);
 }
 
+// An ornament that its slice does not list would be neither freed nor reachable.
+bool IsListedOrnament(const CEngraveOrnament* ornament) {
+    auto* slice = dynamic_cast<CTrackMeasureSlice*>(ornament->GetOwner());
+    for (CTrackMeasureOrnament* o = slice ? slice->GetFirstOrnament() : nullptr; o; o = o->GetNextOrnament())
+        if (o == ornament) return true;
+    return false;
+}
+
 // Page texts and brackets must be where the song keeps them: anything else
 // would be neither freed nor reachable.
 void CheckLoaded(CSong& song, const std::vector<CObject*>& created) {
@@ -81,6 +104,12 @@ void CheckLoaded(CSong& song, const std::vector<CObject*>& created) {
         } else if (auto* text = dynamic_cast<CEngravePageText*>(o)) {
             if (!texts || text->GetList() != texts || text->GetPageTextSong() != &song || text->GetOwner())
                 RaiseDamagedSongData(nullptr, "a page text outside the song's list");
+        } else if (auto* ornament = dynamic_cast<CEngraveOrnament*>(o)) {
+            if (!IsListedOrnament(ornament)) RaiseDamagedSongData(nullptr, "an ornament outside its slice's list");
+        } else if (auto* slice = dynamic_cast<CTrackMeasureSlice*>(o)) {
+            // A list that takes up another slice's ornaments would free them twice.
+            for (CTrackMeasureOrnament* listed = slice->GetFirstOrnament(); listed; listed = listed->GetNextOrnament())
+                if (listed->GetOwner() != slice) RaiseDamagedSongData(nullptr, "an ornament listed by two slices");
         } else if (auto* list = dynamic_cast<CEngraveBracketList*>(o)) {
             auto* measure = dynamic_cast<CConductorMeasure*>(list->GetOwner());
             if (!measure || measure->GetBracketList() != list)
@@ -97,11 +126,43 @@ void CheckLoaded(CSong& song, const std::vector<CObject*>& created) {
 
 bool IsDroppedKind(const CObject* object) { return dynamic_cast<const CEngraveUpbeat*>(object) != nullptr; }
 
+// Ornaments and spanning objects whose values do not fit their records' 16
+// bits, in track and measure order: a measure's spanning objects, then its
+// slices' ornaments.
+void CollectWideValues(CSong& song, std::vector<CObject*>& objects) {
+    std::vector<CTrack*> tracks;
+    if (CTrackList* list = song.GetTrackList()) list->CollectTracks(tracks, 1);
+    for (CTrack* track : tracks)
+        for (int i = 0; i < track->GetMeasureCount(); ++i) {
+            CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No);
+            if (!m) continue;
+            for (CTrackMeasureSpanningObject* o = m->GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
+                if (auto* span = dynamic_cast<CEngraveSpanningObject*>(o); span && span->NeedsWideValues())
+                    objects.push_back(span);
+            for (CTrackMeasureSlice* s = m->GetFirstSlice(); s; s = s->GetNext())
+                for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament())
+                    if (auto* ornament = dynamic_cast<CEngraveOrnament*>(o); ornament && ornament->NeedsWideValues())
+                        objects.push_back(ornament);
+        }
+}
+
+void SerializeWideValues(CObject* object, CArchive& ar) {
+    if (auto* ornament = dynamic_cast<CEngraveOrnament*>(object))
+        ornament->SerializeWideValues(ar);
+    else if (auto* span = dynamic_cast<CEngraveSpanningObject*>(object))
+        span->SerializeWideValues(ar);
+    else
+        RaiseDamagedSongData(&ar, "wide values for an object that has none");
+}
+
 }  // namespace
 
 void RegisterEngraveLayer() {
     // Naming each class links its registration into the program.
     static const CRuntimeClass* const classes[] = {
+        RUNTIME_CLASS(CEngraveArpeggio),      RUNTIME_CLASS(CEngraveMordent),
+        RUNTIME_CLASS(CEngraveOrnament),      RUNTIME_CLASS(CEngraveTremelo),
+        RUNTIME_CLASS(CEngraveTrill),         RUNTIME_CLASS(CEngraveTurn),
         RUNTIME_CLASS(CEngraveArticulation),  RUNTIME_CLASS(CEngraveBeamGroup),
         RUNTIME_CLASS(CEngraveBiabStyle),     RUNTIME_CLASS(CEngraveChordName),
         RUNTIME_CLASS(CEngraveBracket),       RUNTIME_CLASS(CEngraveBracketList),
@@ -113,6 +174,9 @@ void RegisterEngraveLayer() {
         RUNTIME_CLASS(CEngraveRehearsalMark), RUNTIME_CLASS(CEngraveSpelling),
         RUNTIME_CLASS(CEngraveTempo),         RUNTIME_CLASS(CEngraveTextCell),
         RUNTIME_CLASS(CEngraveTie),           RUNTIME_CLASS(CEngraveUpbeat),
+        RUNTIME_CLASS(CEngraveOctave),        RUNTIME_CLASS(CEngraveCrescendo),
+        RUNTIME_CLASS(CEngraveSlur),          RUNTIME_CLASS(CEngraveShape),
+        RUNTIME_CLASS(CEngravePedal),         RUNTIME_CLASS(CEngraveGraceNoteGroup),
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);
     CEventEngraving::s_pPieceClass = RUNTIME_CLASS(CEngraveManyToOneEvent);
@@ -126,6 +190,8 @@ void RegisterEngraveLayer() {
     hooks.removeBlankTexts = RemoveBlankTexts;
     hooks.removeDanglingBrackets = RemoveDanglingBrackets;
     hooks.isDroppedKind = IsDroppedKind;
+    hooks.collectWideValues = CollectWideValues;
+    hooks.serializeWideValues = SerializeWideValues;
 }
 
 }  // namespace KE

@@ -1,21 +1,26 @@
 #include "scrivel/engrave/EngraveNote.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/core/Archive.h"
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/engrave/EngraveNoteHead.h"
 #include "scrivel/engrave/SpellingPositions.h"
+#include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/Ondrel.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArticulation.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
@@ -55,6 +60,8 @@ CEngraveNote::CEngraveNote(CUndoManager* undo, CTrackMeasureSlice* slice, const 
 }
 
 CEngraveNote::~CEngraveNote() {
+    // Drawn heads that still show the piece forget it.
+    if (m_pLinkedNoteHead) m_pLinkedNoteHead->UnlinkEngrave(true);
     // Freed without going through the undo library: the record goes too.
     if (m_pNoteHead && !IsReleased()) m_pNoteHead->DeleteUndoable(nullptr);
 }
@@ -548,8 +555,8 @@ void CEngraveNote::SetWrittenEnd(CUndoManager* undo, const CLocation& end, int e
             }
             CEventNoteOn* on = RequireEvent();
             CEngraveNote* carried = CreateNote(undo, at, newEnd, voice, on->GetPitch(),
-                                               conductor->GetMeasureStartTick(i), kCarriedVelocity,
-                                               on->GetEndTime(), GetReleaseVelocity());
+                                               conductor->GetMeasureStartTick(i), kCarriedVelocity, on->GetEndTime(),
+                                               GetReleaseVelocity());
             last->Touch(undo);
             last->m_end = CLocation(i, g_sliceZero);
             carried->JoinTiedPiece(undo, last, 0);
@@ -593,7 +600,8 @@ void CEngraveNote::SetWrittenDuration(CUndoManager* undo, LONG ticks, int played
     if (played) {
         LONG adjustment = 0;
         if (CSong* song = conductor->GetSong())
-            if (CNoteDurationAdjustmentTable* table = song->GetNoteDurationTable()) adjustment = table->GetOffset(ticks);
+            if (CNoteDurationAdjustmentTable* table = song->GetNoteDurationTable())
+                adjustment = table->GetOffset(ticks);
         SetReleaseTime(undo, startTick + ticks + adjustment, 1);
     }
 }
@@ -606,7 +614,8 @@ void CEngraveNote::NormaliseTies(CUndoManager* undo) {
         CTrackMeasureSlice* slice = piece->GetTrackMeasureSlice();
         CTrackMeasure* measure = slice->GetTrackMeasure();
         const int index = measure->GetIndex();
-        if (end.m_measure == index + 1 && end.m_slice.IsZero()) return;
+        // A note ending on the next barline still gets its pieces in the
+        // later slices of this measure; only the next measure gets none.
         CEventNoteOn* on = piece->RequireEvent();
         const CSlice length = measure->GetLength();
         for (CTrackMeasureSlice* s = slice->GetNext(); s; s = s->GetNext()) {
@@ -617,6 +626,7 @@ void CEngraveNote::NormaliseTies(CUndoManager* undo) {
             added->SetTiedFromPrevious(undo, 1);
         }
         if (end.m_measure == index) return;
+        if (end.m_measure == index + 1 && end.m_slice.IsZero()) return;
         CTrack* track = measure->GetTrack();
         CTrackMeasure* next = track ? track->GetMeasure(index + 1, undo, CreateMissing::Yes) : nullptr;
         if (!next) KE_INTERNAL_ERROR();
@@ -630,7 +640,8 @@ void CEngraveNote::NormaliseTies(CUndoManager* undo) {
             }
             piece = found;
         } else {
-            CTrackMeasureSlice* at = next->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes, /*carrySoundingNotes=*/true);
+            CTrackMeasureSlice* at = next->FindOrCreateSlice(g_sliceZero, undo, CreateMissing::Yes,
+                                                             /*carrySoundingNotes=*/true);
             auto* found = static_cast<CEngraveNote*>(piece->FindPieceAt(nextStart));
             if (!found || found->GetSlice() != at) KE_INTERNAL_ERROR();
             piece = found;
@@ -766,6 +777,72 @@ void CEngraveNote::DeleteNote(CUndoManager* undo) {
         on->Delete(undo);
     else
         Delete(undo, 1);
+}
+
+bool CEngraveNote::MoveWrittenAttack(CUndoManager* undo, const CLocation& to, const SMoveAttackOptions& options) {
+    if (CEngraveNote* first = GetFirstPiece(); first != this) {
+        SMoveAttackOptions forFirst = options;
+        forFirst.ornamentHandled = false;
+        return first->MoveWrittenAttack(undo, to, forFirst);
+    }
+    try {
+        CTrackMeasureSlice* oldSlice = GetTrackMeasureSlice();
+        CTrackMeasure* oldMeasure = oldSlice->GetTrackMeasure();
+        CTrack* track = oldMeasure->GetTrack();
+        CConductor* conductor = track ? track->GetConductor() : nullptr;
+        if (!conductor) KE_INTERNAL_ERROR();
+        const CLocation from = GetStartLocation();
+        const int voice = m_nVoice, pitch = GetPitch();
+        const int velocity = GetVelocity(), releaseVelocity = GetReleaseVelocity();
+        const std::int32_t a0 = GetAttackTime(), r0 = GetReleaseTime();
+        // The ornament stays the note's: it moves along to the new start.
+        CTrackMeasureOrnament* ornament = options.ornamentHandled ? nullptr : oldSlice->GetFirstOrnament();
+        const LONG tNew = conductor->GetTickOfLocation(to), tOld = conductor->GetTickOfLocation(from);
+        std::int32_t attack = a0, release = r0;
+        if (options.absolute) {
+            attack = tNew;
+            release = r0 + tNew - a0;
+        } else if (options.playedFollows) {
+            attack = a0 + tNew - tOld;
+            release = r0 + options.endShift;
+        }
+        const LONG length = GetWrittenLength(0) + tOld + options.endShift - tNew;
+        if (length < 15)
+            RaiseEngineError(19110, "Cannot move as-notated attack past as-notated release. Try shift note instead.",
+                             nullptr);
+        TupletMemberSpec spec;
+        const CTrackMeasureZone* zone = oldSlice->GetZone(voice);
+        spec.memberCount = zone ? zone->GetTupletNumber() : 0;
+        int pieces = 0;
+        const bool single = oldSlice->CountNotes(&pieces) != 0 && pieces == 1;
+        CTrackMeasureSliceVoice* oldVoice = GetSliceVoiceRecord(nullptr, 0);
+        CTrackMeasureArticulation* articulation = options.keepArticulation && single && oldVoice
+                                                      ? oldVoice->GetArticulation()
+                                                      : nullptr;
+        DeleteNote(undo);
+        SNewNote n;
+        n.start = to, n.length = length, n.tuplet = spec, n.voice = voice, n.pitch = pitch;
+        n.velocity = velocity, n.releaseVelocity = releaseVelocity, n.attack = attack, n.release = release;
+        CEngraveNote* moved = CTrackNoteEditing::AddNote(*track, n);
+        if (!moved) {
+            std::string message, detail;
+            const int code = GetLastEngineError(&message, &detail);
+            RaiseEngineError(code ? code : 19110, message.c_str(), detail.c_str());
+        }
+        CTrackMeasureSlice* newSlice = moved->GetTrackMeasureSlice();
+        if (articulation) {
+            CTrackMeasureSliceVoice* target = track->GetOrCreateSliceVoice(int(to.m_measure), to.m_slice, voice, undo,
+                                                                           SliceCreation::MeasureAndSlice);
+            if (target && !target->GetArticulation()) articulation->MoveTo(undo, target);
+        }
+        if (options.keepLyric && oldSlice->FindOrAddEngraveLyric(undo, CreateMissing::No) &&
+            !newSlice->FindOrAddEngraveLyric(undo, CreateMissing::No))
+            oldSlice->MoveLyricTo(undo, newSlice);
+        if (ornament && ornament->GetOwner() == oldSlice) ornament->MoveTo(undo, newSlice);
+        return true;
+    } catch (const COndrelException&) {
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------------------

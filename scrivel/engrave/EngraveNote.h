@@ -4,13 +4,15 @@
 // event stream; its written form is a chain of pieces, one in each slice in
 // which it sounds, every piece after the first tied from the one before, all
 // carrying the same written end. The pieces keep the voice, the written end
-// and the user's note-head settings (CEngraveNoteHead).
+// and the user's note-head settings (CEngraveNoteHead). A piece is the
+// engraved note its drawn note heads show (CEngraveNoteLink).
 #include <cstdint>
 #include <vector>
 
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/symbols/EngraveNoteLink.h"
 
 namespace KE {
 
@@ -35,7 +37,21 @@ public:
     int secondFlag = 1;
 };
 
-class CEngraveNote : public CTrackMeasureNote {
+// How MoveWrittenAttack moves a note.
+struct SMoveAttackOptions {
+    // Ticks added to the written end (and, when the played note moves, to the release).
+    LONG endShift = 0;
+    // The played attack moves with the written one.
+    bool playedFollows = false;
+    // The played note starts at the new location's tick, keeping its length.
+    bool absolute = false;
+    bool keepArticulation = true;
+    bool keepLyric = true;
+    // The caller takes care of an ornament at the old start.
+    bool ornamentHandled = false;
+};
+
+class CEngraveNote : public CTrackMeasureNote, public CEngraveNoteLink {
     DECLARE_SERIAL(CEngraveNote)
 public:
     // For reading: voice 0, written end at the song start.
@@ -77,17 +93,17 @@ public:
     BYTE GetPitch() const override;
     std::int32_t GetAttackTime() const override;
     // The note-off's tick; the attack + 1 without one.
-    std::int32_t GetReleaseTime() const;
+    std::int32_t GetReleaseTime() const override;
     // Release minus attack; 0 without a note-off.
     std::int32_t GetPlayedDuration() const;
-    int GetVelocity() const;
+    int GetVelocity() const override;
     // 64 without a note-off.
-    int GetReleaseVelocity() const;
+    int GetReleaseVelocity() const override;
     void SetAttackTime(CUndoManager* undo, std::int32_t tick, int reinsert);
     void SetReleaseTime(CUndoManager* undo, std::int32_t tick, int reinsert);
     // A value with bit 7 set becomes 127.
-    void SetVelocity(CUndoManager* undo, int value);
-    void SetReleaseVelocity(CUndoManager* undo, int value);
+    void SetVelocity(CUndoManager* undo, int value) override;
+    void SetReleaseVelocity(CUndoManager* undo, int value) override;
 
     // ---- the written side ----
     CTrackMeasureSlice* GetSlice() const override;
@@ -134,12 +150,12 @@ public:
     // The name position's letter as a step above the key's tonic letter.
     void SetSpellingFromNamePosition(CUndoManager* undo, int namePosition, const CKeySigDef& key, int allPieces);
     void ClearSpelling(CUndoManager* undo, int allPieces);
-    bool GetSpelling(int& value, bool& isExplicit) const;
+    bool GetSpelling(int& value, bool& isExplicit) const override;
     bool HasExplicitSpelling() const;
     void SetCourtesyAccidental(CUndoManager* undo, int on);
-    bool HasCourtesyAccidental() const;
-    void SetFingerPosition(CUndoManager* undo, int first, int second);
-    bool GetFingerPosition(int& first, int& second) const;
+    bool HasCourtesyAccidental() const override;
+    void SetFingerPosition(CUndoManager* undo, int first, int second) override;
+    bool GetFingerPosition(int& first, int& second) const override;
     void ClearFingerPosition(CUndoManager* undo);
     void MarkUserTie(CUndoManager* undo);
     void ClearUserTie(CUndoManager* undo);
@@ -152,7 +168,7 @@ public:
     void DropEmptyNoteHeadRecord(CUndoManager* undo);
 
     // ---- pitch and voice ----
-    void SetPitch(CUndoManager* undo, int pitch);
+    void SetPitch(CUndoManager* undo, int pitch) override;
     void SetPitchOfAllPieces(CUndoManager* undo, int pitch);
     void SetVoiceField(CUndoManager* undo, int voice) override;
     // The voice for this piece and the pieces of its zone.
@@ -182,6 +198,13 @@ public:
     void MoveToSlice(CUndoManager* undo, CTrackMeasureSlice* slice) override { MoveToSlice(undo, slice, 0); }
     // Deletes the played note (every piece), or this piece alone without one.
     void DeleteNote(CUndoManager* undo);
+    // Moves the note's written attack (the first piece's, from any piece) to
+    // the location: the note is made again there with its pitch, velocities
+    // and zone's tuplet, keeping its articulation, lyric and ornament. False
+    // after an engine error, which stays recorded; what was changed before
+    // it stays in the caller's transaction, which the caller rolls back.
+    // Error 19110 when fewer than 15 ticks would be left.
+    bool MoveWrittenAttack(CUndoManager* undo, const CLocation& to, const SMoveAttackOptions& options);
 
     CTrackMeasureNote* NewPiece(CUndoManager* undo, CTrackMeasureSlice* slice, const CLocation& end,
                                 int voice) override;
@@ -193,6 +216,36 @@ public:
     int GetStartMeasureIndex() const override;
     COndrel* GetDrawnObject() const override { return m_pLinkedNoteHead; }
     void SetPitchOfPieces(CUndoManager* undo, int pitch) override { SetPitchOfAllPieces(undo, pitch); }
+
+    // ---- the drawn note heads' link (EngraveNoteLinking.cpp) ----
+    COndrel* GetDrawnTwin() const override { return m_pLinkedNoteHead; }
+    void SetDrawnTwin(COndrel* twin) override { SetLinkedOndrel(twin); }
+    // Deletes the played note.
+    void DeleteFromSong(CUndoManager* undo, bool flag) override;
+    using CTrackMeasureNote::DeleteFromSong;
+    CTrack* GetLinkTrack() const override;
+    bool GetSliceLocation(CLocation& location) const override;
+    void InvalidateSlice() override;
+    CMidiEvent* GetNoteEvent() const override;
+    bool HasNoteOff() const override;
+    CEngraveNoteLink* GetPreviousPiece() const override { return GetPrevNotePiece(); }
+    CEngraveNote* GetNextPiece() const override {
+        return static_cast<CEngraveNote*>(CTrackMeasureNote::GetNextPiece());
+    }
+    LONG GetHeadShape() const override { return GetNoteHeadShape(); }
+    void SetHeadShapeOfPieces(CUndoManager* undo, LONG shape) override { SetNoteHeadShape(undo, shape); }
+    void SetCourtesyAccidental(CUndoManager* undo, bool on) override { SetCourtesyAccidental(undo, int(on)); }
+    // An explicit letter above the key's tonic letter.
+    void SetSpelling(CUndoManager* undo, LONG value) override { SetSpellingLetter(undo, value, 1); }
+    void ClearSpelling(CUndoManager* undo, bool allPieces) override { ClearSpelling(undo, int(allPieces)); }
+    void SetAttackTime(CUndoManager* undo, LONG tick) override { SetAttackTime(undo, tick, 1); }
+    void SetReleaseTime(CUndoManager* undo, LONG tick) override { SetReleaseTime(undo, tick, 1); }
+    void SetVoiceInZone(CUndoManager* undo, int voice) override { SetVoice(undo, voice); }
+    // Mode non-zero: the played release follows the written length.
+    void SetWrittenLength(CUndoManager* undo, LONG length, LONG mode) override;
+    void CutAt(CUndoManager* undo, const CLocation& at, LONG onTick, LONG offTick) override;
+    void JoinTiedPiece(CUndoManager* undo, CEngraveNoteLink* following) override;
+    void ClearUserTieFlag(CUndoManager* undo) override { ClearUserTie(undo); }
 
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveNoteUndoSnapshot; }

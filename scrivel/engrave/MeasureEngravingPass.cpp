@@ -5,6 +5,7 @@
 
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/engrave/BeamStemEnds.h"
+#include "scrivel/engrave/BuildDrawnMeasure.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/NoteHeads.h"
 #include "scrivel/engrave/PitchSpelling.h"
@@ -14,6 +15,8 @@
 #include "scrivel/engrave/TieDirections.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/EngravingSystem.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Measure.h"
 #include "scrivel/layout/SpaceObject.h"
 #include "scrivel/layout/StandardSpace.h"
 #include "scrivel/layout/System.h"
@@ -27,6 +30,8 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/symbols/SymbolDC.h"
+#include "scrivel/symbols/SymbolFinders.h"
 #include "undo/UndoManager.h"
 
 namespace KE {
@@ -65,19 +70,27 @@ std::vector<CTrack*> ShownTracks(CSong& song) {
     return tracks;
 }
 
-// Measures no page holds yet get their systems, spaced by their length;
-// the drawn symbols take that space once they are built from the results.
-void AddMeasuresToLayout(CSong& song, CScore& score) {
+// Measures no page holds yet get their systems; returns the one made.
+CSystem* AddMeasuresToLayout(CSong& song, CScore& score) {
     CConductor* conductor = song.GetConductor();
-    if (!conductor) return;
+    if (!conductor) return nullptr;
     const LONG first = score.GetLastMeasureIndex() + 1;
     const LONG count = conductor->GetMeasureCount() - first;
-    if (count <= 0) return;
+    if (count <= 0) return nullptr;
     CSystem* system = CreateEngravingSystem(score, song.GetCurrentStaffArrangement(), first, count);
     for (LONG m = first; m < first + count; ++m) {
         CVerticalMeasure* vm = system->GetVerticalMeasure(m);
         vm->AddLeadingSpace();
         vm->AddTrailingSpace();
+    }
+    return system;
+}
+
+// A new measure in which no staff shows anything is spaced by its length.
+void SpaceEmptyMeasures(CSystem& system) {
+    for (LONG m = system.GetFirstMeasure(); m <= system.GetLastMeasure(); ++m) {
+        CVerticalMeasure* vm = system.GetVerticalMeasure(m);
+        if (!vm || vm->GetFirstRealSlice()) continue;
         const LONG length = vm->GetMeasureEndPosition().ToTicks();
         new CSpaceObject(vm->GetVerticalSlice(CSlice::FromTicks(0), true), StandardSpaceForDuration(length, 100));
     }
@@ -94,9 +107,55 @@ bool CMeasureEngravingPass::NeedsEngraving(CTrackMeasure& measure) {
     return cm->IsDirty() != 0;
 }
 
-void CMeasureEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&) {
+void CMeasureEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC& dc) {
+    if (m_options.noteHeadWidth <= 0)
+        if (CScrivelDC* drawing = FindScrivelDC(&dc)) m_options.noteHeadWidth = drawing->Metrics().noteheadWidthLogical;
     EngraveViewRange(song, &score, nullptr);
-    AddMeasuresToLayout(song, score);
+    const LONG firstNew = score.GetLastMeasureIndex() + 1;
+    CSystem* system = AddMeasuresToLayout(song, score);
+    BuildDrawnMeasures(song, score, &dc, firstNew);
+    if (system) SpaceEmptyMeasures(*system);
+}
+
+int CMeasureEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndrelDC* dc, LONG firstNew) {
+    CConductor* conductor = song.GetConductor();
+    if (!conductor) return 0;
+    const LONG count = std::min<LONG>(conductor->GetMeasureCount(), score.GetLastMeasureIndex() + 1);
+    CUndoManager* undo = song.GetActiveUndoManager();
+    if (undo && !undo->IsTransactionOpen()) undo = nullptr;
+    int built = 0;
+    for (CTrack* track : ShownTracks(song)) {
+        std::vector<CMeasure*> staffMeasures(size_t(std::max<LONG>(count, 0)), nullptr);
+        std::vector<bool> rebuilt(staffMeasures.size(), false);
+        for (LONG j = 0; j < count; ++j) {
+            const bool again = m_engravedNow.count({track, int(j)}) != 0;
+            if (j < firstNew && !again) continue;
+            CMeasure* measure = FindStaffMeasure(score, track, j);
+            CTrackMeasure* trackMeasure = track->GetMeasure(j, nullptr, CreateMissing::No);
+            const SEngravedMeasure* engraved = FindMeasure(track, int(j));
+            if (!measure || !trackMeasure || !engraved) continue;
+            if (j < firstNew) {
+                ClearDrawnMeasure(*measure);
+                if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) cm->MarkLayoutChanged(undo);
+            }
+            BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
+            staffMeasures[size_t(j)] = measure;
+            rebuilt[size_t(j)] = true;
+            ++built;
+        }
+        // Ties over the barlines around every measure built.
+        for (LONG j = 0; j < count; ++j) {
+            if (!rebuilt[size_t(j)]) continue;
+            if (j > 0)
+                if (CMeasure* before = FindStaffMeasure(score, track, j - 1))
+                    TieAcrossBarline(*before, *staffMeasures[size_t(j)]);
+            if (j + 1 < count && !rebuilt[size_t(j + 1)])
+                if (CMeasure* after = FindStaffMeasure(score, track, j + 1))
+                    TieAcrossBarline(*staffMeasures[size_t(j)], *after);
+        }
+    }
+    m_engravedNow.clear();
+    return built;
 }
 
 SEngravingPassResult CMeasureEngravingPass::EngraveViewRange(CSong& song, CScore* score,
@@ -150,6 +209,7 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
                 engraveTrackMeasure(*track, *measure, meterState, f, *engraved,
                                     j > 0 ? measures[size_t(j - 1)].get() : nullptr);
                 slot = std::move(engraved);
+                m_engravedNow.insert({track, j});
                 ++result.engraved;
                 tieIntoNext = false;
                 for (const SWrittenChord& c : slot->written.chords)
@@ -197,7 +257,19 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     SetSecondsSides(w);
     SetAccidentalColumns(w);
     SetRestPositions(w);
-    const SStemContext stems;
+    SStemContext stems;
+    if (const int head = m_options.noteHeadWidth; head > 0)
+        stems.separation = [head](const SWrittenMeasure& m, int left, int right) {
+            // A head flipped right of an up stem, or left of a down stem, widens its chord.
+            const SWrittenChord& l = m.chords[size_t(left)];
+            const SWrittenChord& r = m.chords[size_t(right)];
+            int reach = head, start = 0;
+            for (const SWrittenHead& h : l.heads)
+                if (l.stemDirection == 1 && h.leftOfStem == 0) reach = 2 * head;
+            for (const SWrittenHead& h : r.heads)
+                if (r.stemDirection == 2 && h.leftOfStem == 1) start = -head;
+            return reach - start;
+        };
     SetStemEnds(w, stems);
     SetVoiceOffsets(w, stems);
     SBeamFitContext fit;

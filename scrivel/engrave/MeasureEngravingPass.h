@@ -12,20 +12,28 @@
 // is raised and lowered once, never below 0).
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "platform/core/Types.h"
 #include "scrivel/engrave/EngravedMeasure.h"
 #include "scrivel/layout/EngravingPass.h"
 
 namespace KE {
 
 class CEngravingFilter;
+class COndrelDC;
 class CTrack;
 class CTrackMeasure;
 
 struct SEngravingPassOptions {
     // Distance between two beam lines, in drawing units.
     int beamSpacing = 48;
+    // Width of a note head, in drawing units, by which colliding voices move
+    // apart; 0 leaves them where they stand. Taken from the drawing context
+    // when the pass builds drawn measures.
+    int noteHeadWidth = 0;
 };
 
 // What one run did.
@@ -40,8 +48,15 @@ class CMeasureEngravingPass : public CEngravingPass {
 public:
     explicit CMeasureEngravingPass(SEngravingPassOptions options = {}) : m_options(options) {}
 
-    // Re-pagination's call: the song's viewed range with the default filter.
+    // Re-pagination's call: the song's viewed range with the default filter,
+    // then the drawn symbols of every staff measure engraved now or new to
+    // the score (measures no page holds yet get engraving systems).
     void EngraveMeasures(CSong& song, CScore& score, CLayoutDC& dc) override;
+
+    // The drawn symbols of the score's staff measures from the results:
+    // those of measures `firstNew` and later, and those the last run
+    // engraved again. Returns the number of staff measures built.
+    int BuildDrawnMeasures(CSong& song, CScore& score, COndrelDC* dc, LONG firstNew);
 
     // Measures first..last (a last beyond the song, or below 0, means its
     // end) of every staff the current part shows. Without a filter a
@@ -66,6 +81,8 @@ private:
 
     SEngravingPassOptions m_options;
     std::map<const CTrack*, std::vector<std::unique_ptr<SEngravedMeasure>>> m_measures;
+    // What the last run engraved again, by track and measure.
+    std::set<std::pair<const CTrack*, int>> m_engravedNow;
 };
 
 }  // namespace KE

@@ -11,30 +11,36 @@ LONG ToAccidentalFamily(LONG code, LONG family) {
 
 LONG FlattenAccidental(LONG code) {
     switch (code) {
+        // clang-format off
         case kAccSharp: return kAccNatural;
         case kAccDoubleSharp: return kAccSharp;
         case kAccNatural: return kAccFlat;
         case kAccFlat: return kAccDoubleFlat;
         default: KE_INTERNAL_ERROR();
+        // clang-format on
     }
 }
 
 LONG SharpenAccidental(LONG code) {
     switch (code) {
+        // clang-format off
         case kAccSharp: return kAccDoubleSharp;
         case kAccNatural: return kAccSharp;
         case kAccFlat: return kAccNatural;
         default: KE_INTERNAL_ERROR();
+        // clang-format on
     }
 }
 
 LONG AccidentalToSemitones(LONG code) {
     switch (code) {
+        // clang-format off
         case kAccSharp: return 1;
         case kAccDoubleSharp: return 2;
         case kAccFlat: return -1;
         case kAccDoubleFlat: return -2;
         default: return 0;
+        // clang-format on
     }
 }
 
@@ -47,11 +53,13 @@ LONG GetAccidentalGlyph(LONG code) {
 
 LONG GetNoteHeadGlyph(char shape) {
     switch (shape) {
+        // clang-format off
         case ')': return 223;
         case '*': return 224;
         case ',': return 231;
         case '-': return 232;
         default: return 219;
+        // clang-format on
     }
 }
 

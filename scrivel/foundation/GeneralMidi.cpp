@@ -5,6 +5,7 @@ namespace KE {
 namespace {
 // Name and abbreviation, separated by ";" as the program's string table keeps them.
 const char* const kPrograms[128] = {
+    // clang-format off
     "Acoustic Grand Piano;Pno", "Bright Acoustic Piano;Pno", "Electric Grand Piano;E Pno", "Honky-tonk Piano;H Pno",
     "Electric Piano 1;E Pno", "Electric Piano 2;E Pno", "Harpsichord;Hpchrd", "Clavinet;Clvnt",
     "Celesta;Clsta", "Glockenspiel;Gspl", "Music Box;M Box", "Vibraphone;Vibs",
@@ -39,6 +40,7 @@ const char* const kPrograms[128] = {
     "Taiko Drum;Taiko Drum", "Melodic Tom;Tom", "Synth Drum;Synth Drum", "Reverse Cymbal;Reverse Cymbal",
     "Guitar Fret Noise;Guitar Fret Noise", "Breath Noise;Breath", "Seashore;Seashore", "Bird Tweet;Bird Tweet",
     "Telephone Ring;Telephone", "Helicopter;Helicopter", "Applause;Applause", "Gunshot;Gunshot",
+    // clang-format on
 };
 
 constexpr int kFirstDrum = 35;

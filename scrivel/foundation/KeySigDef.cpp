@@ -50,12 +50,14 @@ LONG PitchClassOf(LONG pitch) { return ((pitch % 12) + 12) % 12; }
 
 LONG AccidentalOfChar(char c) {
     switch (c) {
+        // clang-format off
         case ' ': return 3;
         case '#': return 1;
         case 'b': return 4;
         case 'd': return 5;
         case 'x': return 2;
         default: return 16;
+        // clang-format on
     }
 }
 }  // namespace
@@ -153,6 +155,7 @@ void CKeySigDef::SpellPitchClass(LONG pitchClass, char& letter, LONG& accidental
         accidental = a;
     };
     switch (PitchClassOf(pitchClass)) {
+        // clang-format off
         case 0: set('C', 3); break;
         case 1: sharps && m_count > 0 ? set('C', 1) : set('D', 4); break;
         case 2: set('D', 3); break;
@@ -165,6 +168,7 @@ void CKeySigDef::SpellPitchClass(LONG pitchClass, char& letter, LONG& accidental
         case 9: set('A', 3); break;
         case 10: set('B', 4); break;
         default: flats && m_count > 0 ? set('C', 4) : set('B', 3); break;
+        // clang-format on
     }
 }
 
@@ -173,10 +177,12 @@ void CKeySigDef::SpellPitch(LONG pitch, bool preferPrimary, bool omitInKey, char
     const LONG pref = preference ? preference : m_kind;
     const bool sharpSide = pref == 1 || pref == 2;
     char preferred = 'd';
+    // clang-format off
     if (pref == 1) preferred = '#';
     else if (pref == 2) preferred = 'x';
     else if (pref == 4) preferred = 'b';
     else if (pref == 3) preferred = ' ';
+    // clang-format on
     // The tables stop at six; seven accidentals spell as six (C sharp and
     // C flat major differ from them only in B sharp and F flat).
     LONG row = m_count < 0 ? 0 : (m_count > 6 ? 6 : m_count);

@@ -98,12 +98,14 @@ bool CMeterDef::operator==(const CMeterDef& o) const {
 
 LONG CMeterDef::GetBeatUnitTicks() const {
     switch (m_den) {
+        // clang-format off
         case 0: KE_INTERNAL_ERROR();
         case 2: return 960;
         case 4: return 480;
         case 8: return 240;
         case 16: return 120;
         default: return kSliceDenominator / m_den;
+        // clang-format on
     }
 }
 
@@ -502,6 +504,7 @@ std::string CMeterDef::FormatTempo(LONG quartersPerMinute) const {
         beat = beat * 2 / 3;
     }
     switch (beat) {
+        // clang-format off
         case 30: s += "64th "; break;
         case 60: s += "32nd "; break;
         case 120: s += "sixteenth "; break;
@@ -509,6 +512,7 @@ std::string CMeterDef::FormatTempo(LONG quartersPerMinute) const {
         case 480: s += "quarter "; break;
         case 960: s += "half "; break;
         default: break;
+        // clang-format on
     }
     s += "notes per minute";
     return s;

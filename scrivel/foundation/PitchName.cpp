@@ -22,6 +22,7 @@ const char* const kFlatNames[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "
 
 int LetterIndex(char c) {
     switch (c) {
+        // clang-format off
         case 'C': return 0;
         case 'D': return 1;
         case 'E': return 2;
@@ -30,6 +31,7 @@ int LetterIndex(char c) {
         case 'A': return 5;
         case 'B': return 6;
         default: return -1;
+        // clang-format on
     }
 }
 
@@ -77,11 +79,13 @@ int SpellPitchClassWith(int pitchClass, LONG accidental) {
     const int pc = ((pitchClass % 12) + 12) % 12;
     char wanted = 0;
     switch (accidental) {
+        // clang-format off
         case 1: wanted = '#'; break;
         case 2: wanted = '>'; break;
         case 4: wanted = 'b'; break;
         case 5: wanted = '<'; break;
         default: break;
+        // clang-format on
     }
     for (int k = 0; k < 3; ++k) {
         const char* e = kPitchNames[pc * 3 + k];
@@ -98,10 +102,12 @@ int PitchClassFromName(std::string_view text) {
     int pc = kClass[c - 'A'];
     const std::string_view rest = text.substr(1);
     int shift = 0;
+    // clang-format off
     if (rest == "#") shift = 1;
     else if (rest == "b") shift = -1;
     else if (rest == "x") shift = 2;
     else if (rest == "bb") shift = -2;
+    // clang-format on
     return (pc + shift + 12) % 12;
 }
 

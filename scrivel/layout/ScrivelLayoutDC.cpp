@@ -15,8 +15,9 @@ CScrivelLayoutDC::~CScrivelLayoutDC() = default;
 
 LONG CScrivelLayoutDC::GetMinimumColumnGap() const {
     // A little more than the thickest line: objects of neighbouring columns
-    // never touch.
-    return std::max<LONG>(2 * m_dc->Metrics().smallGap, 8);
+    // never touch. Counted in logical units, not pixels, so that a coarse
+    // raster spaces the columns as a printed page does.
+    return 16;
 }
 
 LONG CScrivelLayoutDC::GetTextWidth(LONG fontIndex, const std::string& text) {

@@ -1,6 +1,7 @@
 #include "scrivel/song/Song.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "platform/core/Archive.h"
@@ -78,17 +79,29 @@ CSong::~CSong() {
 }
 
 void CSong::OnDelete(CUndoManager* undo) {
-    if (m_pTrackList) m_pTrackList->DeleteUndoable(undo);
-    if (m_pSysExList) m_pSysExList->DeleteUndoable(undo);
-    if (m_pPageTexts) m_pPageTexts->DeleteUndoable(undo);
-    if (m_pPartList) m_pPartList->DeleteUndoable(undo);
-    if (m_pFontManager) m_pFontManager->DeleteUndoable(undo);
+    // Each part goes even when another cannot (a song read half way); the
+    // first failure is raised once all are gone.
+    std::exception_ptr failure;
+    auto drop = [&](CUndoObj* child) {
+        if (!child) return;
+        try {
+            child->DeleteUndoable(undo);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    drop(m_pTrackList);
+    drop(m_pSysExList);
+    drop(m_pPageTexts);
+    drop(m_pPartList);
+    drop(m_pFontManager);
     m_pTrackList = nullptr;
     m_pSysExList = nullptr;
     m_pPageTexts = nullptr;
     m_pPartList = nullptr;
     m_pCurrentPart = nullptr;
     m_pFontManager = nullptr;
+    if (failure) std::rethrow_exception(failure);
 }
 
 void CSong::Serialize(CArchive& ar) { CSongFile::Serialize(*this, ar); }
@@ -212,28 +225,6 @@ int CSong::EndTransaction(LONG measure, bool setModified) {
     }
     clearEntryCheckRequests();
     return kept ? 1 : 0;
-}
-
-// ---- engraving ----
-
-int CSong::EngraveAndRepaginate(CMidiPortManager*, CScoreOfSong* score, CScrivelDC*, int, int, int, const int*,
-                                int neededUpTo, const int*, CEngravingFilter*) {
-    try {
-        CConductor* conductor = GetConductor();
-        if (!conductor) KE_INTERNAL_ERROR();
-        if (score) score->StopLayoutThread();
-        if (m_nViewRangeLast == INT_MAX) m_nViewRangeLast = conductor->GetMeasureCount() - 1;
-        // The engraving pass and the re-pagination worker are not part of the
-        // engine yet: nothing is laid out, so only the measure asked for counts
-        // and the score is reported as not engraved.
-        int largestLaidOut = -1;
-        int reached = std::max(neededUpTo, largestLaidOut);
-        if (m_nHighestLaidOut < reached) m_nHighestLaidOut = reached;
-        return 0;
-    } catch (const COndrelException&) {
-        if (score) score->StopLayoutThread();
-        return 0;
-    }
 }
 
 // ---- handles ----

@@ -41,9 +41,6 @@ class CKeySigDef;
 class CScore;
 class CStaffSuggestion;
 struct SStaffSuggestionChecks;
-class CScrivelDC;
-class CMidiPortManager;
-class CEngravingFilter;
 class CSong;
 
 // Host callbacks of a song (the application passes its document as user data).
@@ -150,13 +147,6 @@ public:
     // 1 when the edit was kept, 0 when a check or the host refused it and it
     // was rolled back. With undo off a refusal is raised to the caller.
     int EndTransaction(LONG measure, bool setModified) override;
-
-    // ---- engraving (runs the engraving pass and starts re-pagination) ----
-    // Until engraving and page layout exist this brings the view range up to
-    // date and records the measure asked for; it reports that nothing was laid out.
-    int EngraveAndRepaginate(CMidiPortManager* midiSystem, CScoreOfSong* score, CScrivelDC* drawingContext,
-                             int engravingFlag, int pageWidth, int pageHeight, const int layoutValues1To4[4],
-                             int neededUpTo, const int layoutValues5To11[7], CEngravingFilter* filter);
 
     // ---- persistent handles of drawn objects ----
     void AddHandle(COndrelPtrListEntry* handle);

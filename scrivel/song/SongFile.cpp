@@ -210,6 +210,7 @@ private:
     void removeDanglingLayoutItems();
     void visitPass();
     void keyModePass();
+    void wideValuesPass();
 
     CSong& s;
     CArchive& ar;
@@ -569,11 +570,12 @@ void CSongFileFrame::LaterPasses() {
         passes.SelectVersion(i);
         const WORD pass = passes.GetCurrentPass();
         bool present = storing || passes.FileHasCurrentPass();
-        if (present && !storing && pass == kKeyModePass) {
+        const bool tagged = pass == kKeyModePass || pass == kWideValuesPass;
+        if (present && !storing && tagged) {
             // A later program may have written other passes after 617: the
-            // key modes are read only where their own tag stands.
+            // tagged passes are read only where their own tag stands.
             if (ar.BytesLeft() < 2) s.m_bReadIncomplete = 1;
-            if (ar.BytesLeft() < 2 || ar.ReadWord() != kKeyModePass) {
+            if (ar.BytesLeft() < 2 || ar.ReadWord() != pass) {
                 passes.SetFileLastPass(WORD(pass - 1));
                 continue;
             }
@@ -596,12 +598,12 @@ void CSongFileFrame::LaterPasses() {
             SerializePassEnd(ar);
             continue;
         }
-        if (pass == kKeyModePass) {
+        if (tagged) {
             if (present && storing) {
-                keyModePass();
+                pass == kKeyModePass ? keyModePass() : wideValuesPass();
             } else if (present) {
                 try {
-                    keyModePass();
+                    pass == kKeyModePass ? keyModePass() : wideValuesPass();
                 } catch (const CArchiveException&) {
                     s.m_bReadIncomplete = 1;
                     passes.SetFileLastPass(WORD(pass - 1));
@@ -637,6 +639,30 @@ void CSongFileFrame::LaterPasses() {
 // The modes of every track's key signatures, in track and stream order.
 void CSongFileFrame::keyModePass() {
     ForEachTrack(s.m_pTrackList, [&](CTrack* track) { track->GetEventStream()->SerializeKeySignatureModes(ar); });
+}
+
+// The objects that need wide values, each as a reference to the object read
+// before and its values. Only objects the file made already are accepted.
+void CSongFileFrame::wideValuesPass() {
+    const CEngravedSongFileHooks& hooks = CSongFile::s_engravedHooks;
+    if (storing) {
+        std::vector<CObject*> objects;
+        if (hooks.collectWideValues) hooks.collectWideValues(s, objects);
+        WriteListCount(ar, objects.size());
+        for (CObject* o : objects) {
+            ar.WriteObject(o);
+            hooks.serializeWideValues(o, ar);
+        }
+        return;
+    }
+    const size_t count = ReadListCount(ar, 6);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t before = ar.LoadedObjects().size();
+        CObject* o = ReadAnyObject(ar);
+        if (!o || ar.LoadedObjects().size() != before || !hooks.serializeWideValues)
+            Damaged(ar, "wide values of no object read before");
+        hooks.serializeWideValues(o, ar);
+    }
 }
 
 // Every track (the conductor first) with its measures, then every part with
@@ -896,7 +922,14 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
     // song needs it, so that other songs keep their last pass.
     passes = CIncrementalSection();
     for (WORD pass : kPasses) passes.AddPass(pass);
-    if (!storing || HoldsKeyModes(song.m_pTrackList)) passes.AddPass(kKeyModePass);
+    bool wide = !storing;
+    if (storing && CSongFile::s_engravedHooks.collectWideValues) {
+        std::vector<CObject*> objects;
+        CSongFile::s_engravedHooks.collectWideValues(song, objects);
+        wide = !objects.empty();
+    }
+    if (wide || HoldsKeyModes(song.m_pTrackList)) passes.AddPass(kKeyModePass);
+    if (wide) passes.AddPass(kWideValuesPass);
     passes.SetFileVersion(v);
     passes.SetFileLastPass(0);
     if (!storing) song.m_bReadIncomplete = song.m_bReadOwnsAll = 0;
@@ -1043,8 +1076,9 @@ void CSongFile::FreeFailedRead(CArchive& ar) {
             try {
                 undoable->DeleteUndoable(&scratch);
             } catch (...) {
-                // A half-read object that cannot take its children along;
-                // they are on the list themselves.
+                // A half-read object that cannot take its children along
+                // (they are on the list themselves) still goes itself.
+                if (CUndoAtom* own = undoable->GetAtom(&scratch)) own->RecordDeletion();
             }
         }
         scratch.ClearAll();

@@ -38,6 +38,10 @@ constexpr WORD kSongFileLastPass = 617;
 // The pass of the key-signature modes, written only by songs that hold a
 // minor key (other songs stay byte-identical to what older versions write).
 constexpr WORD kKeyModePass = 618;
+// The pass of 32-bit values that the base records keep in 16 bits (ornament
+// offsets and the like), written only by songs that hold such a value; the
+// key-mode pass is then written too, so that the passes stay in order.
+constexpr WORD kWideValuesPass = 619;
 
 // Load fix-ups that older files need once everything is read: stored classes
 // record them while they read (spanning objects their ends, ornaments their
@@ -73,6 +77,11 @@ struct CEngravedSongFileHooks {
                                    const std::unordered_set<const CTrack*>& tracks) = nullptr;
     // Whether an object read only to be dropped is of a kind the format drops.
     bool (*isDroppedKind)(const CObject* object) = nullptr;
+    // The objects whose values need the wide-values pass, in a fixed order.
+    void (*collectWideValues)(CSong& song, std::vector<CObject*>& objects) = nullptr;
+    // One object's wide values; on load the damaged-song error for an object
+    // that has none.
+    void (*serializeWideValues)(CObject* object, CArchive& ar) = nullptr;
 };
 
 // The context of the song being read or written through the archive, or null.

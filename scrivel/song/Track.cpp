@@ -30,6 +30,7 @@
 #include "scrivel/song/TrackPosition.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureOrnament.h"
+#include "scrivel/foundation/Clef.h"
 
 namespace KE {
 
@@ -37,12 +38,6 @@ IMPLEMENT_SERIAL(CTrack, CObject, VERSIONABLE_SCHEMA | 600)
 
 namespace {
 
-constexpr int kClefAuto = 1;
-constexpr int kClefTreble = 1377;
-constexpr int kClefBass = 354;
-constexpr int kClefAlto = 867;
-constexpr int kClefTreble8va = 1380;
-constexpr int kClefPercussion = 96;
 constexpr int kKeyKindNone = 16;
 
 constexpr int kControllerVolume = 7;

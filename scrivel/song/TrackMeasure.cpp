@@ -368,6 +368,10 @@ void CTrackMeasure::CheckLoadedContents() {
         sl->CheckLoadedContents();
         prevSlice = sl;
     }
+    for (CTrackMeasureSpanningObject* o = m_pFirstSpanning; o; o = o->GetNextInMeasure())
+        if (o->GetOwner() && o->GetOwner() != this)
+            RaiseDamagedSongData(nullptr, "a spanning object listed by measure " + std::to_string(m_nIndex) +
+                                              " that it does not belong to");
 }
 
 CTrackMeasure* CTrackMeasure::GetTrackMeasure() const { return const_cast<CTrackMeasure*>(this); }

@@ -18,6 +18,7 @@
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/song/TrackPosition.h"
+#include "scrivel/foundation/Clef.h"
 
 namespace KE {
 
@@ -37,7 +38,7 @@ class CTrackMeasureZone;
 class CTrackMidMeasureClef;
 struct SSliceContentFilter;
 
-constexpr int kDefaultClef = 1377;
+constexpr int kDefaultClef = kClefTreble;
 
 // Entry-check errors.
 constexpr int kErrEntryNoteOverlap = 10050;
@@ -75,7 +76,7 @@ class CTrackMeasure : public CTrackPosition {
 public:
     // For dynamic creation while a song file is read (dirty, no zone).
     CTrackMeasure();
-    // A new measure with clef 1377, a key without accidentals, the key-change
+    // A new measure with the treble clef, a key without accidentals, the key-change
     // flag set and its first zone (single, plain, at the measure start).
     CTrackMeasure(CUndoManager* undo, int index, CTrackMeasureArray* owner, CConductorMeasure* conductorMeasure);
     ~CTrackMeasure() override;

@@ -206,7 +206,10 @@ void CTrackMeasureSlice::CheckLoadedContents() const {
     // The ornaments link to each other in their own records.
     std::set<const CTrackMeasureOrnament*> ornaments;
     for (const CTrackMeasureOrnament* o = m_pFirstOrnament; o; o = o->GetNextOrnament())
-        if (!ornaments.insert(o).second) fail("a chain of ornaments that runs in a circle");
+        if (!ornaments.insert(o).second)
+            fail("a chain of ornaments that runs in a circle");
+        else if (o->GetOwner() && o->GetOwner() != this)
+            fail("an ornament listed by a slice it does not belong to");
 }
 
 CTrackMeasure* CTrackMeasureSlice::GetTrackMeasure() const {

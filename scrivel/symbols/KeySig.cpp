@@ -12,14 +12,13 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
+#include "scrivel/foundation/Clef.h"
 
 namespace KE {
 
 IMPLEMENT_DYNAMIC(CKeySig, CCell)
 
 namespace {
-
-constexpr LONG kTrebleClef = 1377;
 
 // A key as stored in a song file may hold anything; one that names no key draws
 // as none.
@@ -39,19 +38,19 @@ CKeySigDef KeyOf(const CTrackMeasure* tm, bool concert) { return concert ? tm->G
 // The clef whose line positions place the signs; a clef code no song should
 // hold places them as in the treble clef.
 LONG KeyClef(const CMeasure* measure) {
-    const LONG code = measure ? measure->GetClef() : kTrebleClef;
+    const LONG code = measure ? measure->GetClef() : kClefTreble;
     switch (code) {
-        case 0:
-        case 96:
-        case 354:
-        case 355:
-        case 867:
-        case 1377:
-        case 1380:
-        case 1381:
+        case kClefNone:
+        case kClefPercussion:
+        case kClefBass:
+        case kClefTenor:
+        case kClefAlto:
+        case kClefTreble:
+        case kClefTreble8va:
+        case kClefTreble8vb:
             return code;
         default:
-            return kTrebleClef;
+            return kClefTreble;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/score/OndrelLinkedToEngrave.h"
 #include "scrivel/score/OndrelPtr.h"
@@ -109,7 +110,7 @@ public:
 
     // ---- stored spellings (the engraving pass's spelling step) ----
     struct CStoredSpellingOptions {
-        LONG clef = 1377;  // the chord's clef
+        LONG clef = kClefTreble;  // the chord's clef
         bool usePlaybackPitch = false;
         bool clear = false;      // a spelling that changes nothing is forgotten
         bool replaying = false;  // the undo context replays: relative spellings stay

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "scrivel/engrave/EngraveTextCell.h"
+#include "scrivel/engrave/OrnamentRecognition.h"
 #include "scrivel/engrave/SoundChangeCells.h"
+#include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/events/EventKeySig.h"
 #include "scrivel/events/EventLyric.h"
 #include "scrivel/events/EventStream.h"
@@ -110,6 +112,12 @@ CUndoManager* GetSongEditContext(CSong& song) {
 void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& track, const CWrittenTrack& written,
                               CUndoManager* undo) {
     WriteTranscribedTrack(track, written, undo);
+    // Ornaments of an earlier transcription go; runs of the new notes may become new ones.
+    const CLocation start(0, g_sliceZero);
+    const CLocation end = track.GetEndLocation();
+    RemoveEngraveOrnamentsInRange(undo, track, start, end, SRemoveOrnamentsOptions());
+    if (options.trills || options.tremolos)
+        RecognizeOrnaments(undo, track, start, end, options.trills != 0, options.tremolos != 0);
     track.SetTranscribed(1);
     writeLyrics(options, track, undo);
     CreateSoundChangeCells(&track, undo);

@@ -9,15 +9,11 @@
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/transcribe/WrittenSlice.h"
 #include "scrivel/transcribe/WrittenZone.h"
+#include "scrivel/foundation/Clef.h"
 
 namespace KE {
 
 class CWrittenTrack;
-
-// Clef codes the transcription writes.
-constexpr int kClefTreble = 1377;
-constexpr int kClefBass = 354;
-constexpr int kClefPercussion = 96;
 
 // The key a measure is given: as written, or as sounding (a concert-pitch
 // part), with its key-change flag. Unset until a key step gives one.

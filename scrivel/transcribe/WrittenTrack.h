@@ -16,7 +16,7 @@
 //   slices, not stored;
 // - zones that tile the measure: single voice or split (upper and lower
 //   voice), plain or tuplets of a kind (3, 5) over their span;
-// - the measure's clef (1377 treble, 354 bass, 96 percussion) and key (count,
+// - the measure's clef (kClefTreble, kClefBass, kClefPercussion) and key (count,
 //   kind, as written or as sounding, and the key-change flag).
 // The driver turns this into the track measures' engraved notes, zones, clefs
 // and keys; WrittenVoices gives, per measure and voice, the notes and rests

@@ -28,8 +28,10 @@ protected:
         }
         return {canvas.Done(), r};
     }
+    // clang-format off
     static CRect Note(CScrivelDC& dc, const CAddNotePreview::CNoteRequest& q) { return CAddNotePreview::DrawNote(dc, q); }
     static CRect Rest(CScrivelDC& dc, const CAddNotePreview::CRestRequest& q) { return CAddNotePreview::DrawRest(dc, q); }
+    // clang-format on
 };
 
 TEST_F(AddNotePreview, GhostNotesWithLedgerLinesInThePreviewColour) {

@@ -416,7 +416,9 @@ TEST_F(SongFonts, TableRoundTrip) {
 }
 
 TEST_F(SongFonts, OldLayoutsTable) {
+    // clang-format off
     struct Case { int version; int stored; std::vector<int> fromFile; int dropped; };
+    // clang-format on
     const Case cases[] = {
         {408, 12, {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 1},
         {406, 12, {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 0},

@@ -263,12 +263,14 @@ TEST_F(EngraveNoteTest, DamagedRecordsAreRefused) {
         std::vector<std::uint8_t> bytes;
     };
     std::vector<Case> cases;
+    // clang-format off
     cases.push_back({"voice 7", Bytes().newClass("CEngraveNote", 600).null().null().null().null().w(7).w(0).w(0).w(1920)
                                     .b(0).b(1).null().Take()});
     cases.push_back({"zero denominator", Bytes().newClass("CEngraveNote", 600).null().null().null().null().w(0).w(0)
                                              .w(5).w(0).b(0).b(1).null().Take()});
     cases.push_back({"owner of the wrong kind", Bytes().newClass("CEngraveNote", 600)
                                                     .newClass("CEngraveUpbeat", 600).null().w(0).slice(0).w(0).slice(0)
+    // clang-format on
                                                     .Take()});
     for (Case& c : cases) {
         Loaded in(c.bytes);

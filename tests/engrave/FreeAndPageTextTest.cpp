@@ -73,7 +73,9 @@ TEST_F(FreeAndPageTextTest, DeletingAPageTextLeavesTheListAndUndoPutsItBack) {
 TEST_F(FreeAndPageTextTest, AListNamingOneTextTwiceIsRefused) {
     Bytes b;
     b.newClass("CEngravePageTextList", 600).w(2);
+    // clang-format off
     b.newClass("CEngravePageText", 600).null().null().text("").w(0).d(0).d(0).b(1).b(1).b(1).b(1).b(1).b(1).b(1).b(0).w(3);
+    // clang-format on
     b.w(0x8000 | 2);  // back reference to the text: class 1 list, object 2 the text
     b.null();
     Loaded in(b.Take());

@@ -56,10 +56,12 @@ TEST(NoteHeadRecord, OlderSchemasCarryAnOldWordAndNoShape) {
         int expectedShape;
     };
     const Case cases[] = {
+        // clang-format off
         {444, true, false, kNoteHeadDefaultShape}, {445, false, false, kNoteHeadDefaultShape},
         {446, true, false, kNoteHeadDefaultShape}, {455, true, false, kNoteHeadDefaultShape},
         {456, true, true, 0x1234},                 {480, true, true, 0x1234},
         {481, false, true, 0x1234},                {600, false, true, 0x1234},
+        // clang-format on
     };
     for (const Case& c : cases) {
         Loaded in(OldRecord(c.schema, c.oldWord, c.shape));

@@ -232,3 +232,25 @@ TEST_F(SongFileJoinTest, AKeyModePassCutShortLoadsWithTheModesRead) {
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->WasReadIncomplete());
 }
+
+// Every damaged copy of a song holding every engraved class either loads or
+// fails with an error; the sanitizer build checks that a failed read frees
+// all it made, objects read half way included.
+TEST_F(SongFileJoinTest, DamagedEngravedSongsFailCleanly) {
+    FillEveryClass();
+    const FileBytes file = SaveSong(song);
+    int failed = 0;
+    for (size_t at = 0; at < file.size(); ++at) {
+        // Counts, tags and indices all take a high bit or a small value.
+        const std::uint8_t value = at % 2 ? std::uint8_t(file[at] ^ 0x80) : std::uint8_t(0x32);
+        if (value == file[at]) continue;
+        FileBytes damaged = file;
+        damaged[at] = value;
+        std::string error;
+        if (!LoadSong(damaged, &error)) {
+            ++failed;
+            EXPECT_FALSE(error.empty()) << "byte " << at;
+        }
+    }
+    EXPECT_GT(failed, 0);
+}

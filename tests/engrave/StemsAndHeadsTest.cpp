@@ -143,9 +143,11 @@ TEST(NoteHeads, GlyphKinds) {
         int kind;
     };
     const Case cases[] = {
+        // clang-format off
         {{}, 0, 4}, {{}, -1, 3}, {{}, -2, 2}, {{}, -3, 1},
         {{false, true, 222}, -2, 221}, {{false, true, 222}, 0, 222}, {{false, true, 7}, -2, 220},
         {{false, true, 4}, -3, 1}, {{true, false, 4}, -1, 229}, {{true, false, 4}, 1, 230},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SWrittenMeasure m = FourFour();

@@ -22,8 +22,10 @@ TEST(EngineError, StoreStartsEmptyOnEveryThread) {
 }
 
 TEST(EngineError, RaiseTable) {
+    // clang-format off
     struct Case { std::int32_t code; const char* message; const char* detail; std::int32_t storedCode;
                   const char* storedMessage; const char* storedDetail; };
+    // clang-format on
     const Case cases[] = {
         {10050, nullptr, nullptr, 10050, "Command is unexpectedly complex (warning 10050)", ""},
         {16222, "Cannot do that", "why", 16222, "Cannot do that", "why"},

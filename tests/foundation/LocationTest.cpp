@@ -12,7 +12,9 @@ CLocation L(LONG m, LONG n, LONG d = 1920, LONG off = 0) { return CLocation(m, C
 
 TEST(Location, NormaliseByMeterTable) {
     const CMeterDef m44(4, 4), m34(3, 4), m68(6, 8);
+    // clang-format off
     struct Case { CLocation in; const CMeterDef* meter; LONG em, en; };
+    // clang-format on
     const Case cases[] = {
         {L(3, 2400), &m44, 4, 480},
         {L(3, -480), &m44, 2, 1440},
@@ -36,8 +38,10 @@ TEST(Location, NormaliseByMeterTable) {
     b.NormaliseByMeter(m44);
     EXPECT_EQ(b.m_measure, 2);
     EXPECT_TRUE(b.m_slice.IsBeforeStartOfKind(5));
+    // clang-format off
     ExpectEngineError(1, [&] { CLocation a(2, g_sliceAfterEnd90); a.NormaliseByMeter(m44); });
     ExpectEngineError(1, [&] { CLocation a = L(0, 10); a.NormaliseByMeter(CMeterDef()); });
+    // clang-format on
 }
 
 TEST(Location, TickArithmeticAndSetters) {

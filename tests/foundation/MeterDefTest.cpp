@@ -20,7 +20,9 @@ std::string Text(const CMeterDef& m) { return m.FormatNumerator() + "/" + std::t
 }  // namespace
 
 TEST(MeterDef, ParseAndFormatTable) {
+    // clang-format off
     struct Case { const char* text; bool ok; const char* formatted; };
+    // clang-format on
     const Case cases[] = {
         {"2+2+3", true, "2+2+3"}, {"4", true, "4"}, {" 7", true, "7"}, {"+2", true, "2"},
         {"3x", true, "3"}, {"1+1+1+1", true, "1+1+1+1"}, {"12+4", true, "12+4"},
@@ -74,7 +76,9 @@ TEST(MeterDef, Identity) {
 }
 
 TEST(MeterDef, LengthsForAllDenominators) {
+    // clang-format off
     struct Case { const char* n; int d; LONG unit, measure, main, counting, countBeats, pulse; };
+    // clang-format on
     const Case cases[] = {
         {"4", 4, 480, 1920, 480, 480, 4, 480},
         {"3", 4, 480, 1440, 480, 480, 3, 480},
@@ -140,7 +144,9 @@ TEST(MeterDef, SplitAndBuildBeats) {
 
 TEST(MeterDef, BeatUnitAndGrid) {
     const CMeterDef m44 = M("4", 4), m68 = M("6", 8), m78 = M("2+2+3", 8);
+    // clang-format off
     struct Case { const CMeterDef* m; LONG t; bool plain; LONG unit; };
+    // clang-format on
     const Case cases[] = {
         {&m44, 0, false, 1920}, {&m44, 960, false, 960}, {&m44, 480, false, 480}, {&m44, 240, false, 240},
         {&m44, 480, true, 480}, {&m44, 960, true, 480}, {&m44, 45, false, 15}, {&m44, 160, false, 160},
@@ -176,7 +182,9 @@ TEST(MeterDef, BeatStrength) {
 }
 
 TEST(MeterDef, MetronomeBeats) {
+    // clang-format off
     struct Case { const char* n; int d; std::vector<LONG> values; LONG counting; };
+    // clang-format on
     const Case cases[] = {
         {"6", 8, {0, -240, -480, 720, -960, -1200}, 240},
         {"4", 4, {0, 480, 960, 1440}, 480},
@@ -200,7 +208,9 @@ TEST(MeterDef, MetronomeBeats) {
 }
 
 TEST(MeterDef, DefaultBeatGroupingTable) {
+    // clang-format off
     struct Case { const char* n; int d; const char* groups; int gd; };
+    // clang-format on
     const Case cases[] = {
         {"4", 4, "2+2+2+2", 8}, {"3", 4, "2+2+2", 8}, {"6", 8, "3+3", 8}, {"2", 2, "4+4", 8},
         {"16", 16, "4+4+4+4", 16}, {"17", 16, "5+4+4+4", 16}, {"32", 32, "8+8+8+8", 32},
@@ -239,7 +249,9 @@ TEST(MeterDef, MergeCollapseScale) {
         m.CollapseOnes();
         EXPECT_EQ(m.FormatNumerator(), out) << in;
     }
+    // clang-format off
     struct Case { const char* n; int d; int p, q; const char* result; };
+    // clang-format on
     const Case scales[] = {
         {"4", 4, 1, 2, "2/4"},     // rule 1
         {"4", 4, 2, 1, "4/2"},     // rule 1: denominator halves
@@ -259,7 +271,9 @@ TEST(MeterDef, MergeCollapseScale) {
 }
 
 TEST(MeterDef, SplitAtTable) {
+    // clang-format off
     struct Case { const char* n; int d; LONG t; const char* before; const char* gBefore; const char* after; const char* gAfter; };
+    // clang-format on
     const Case cases[] = {
         {"4", 4, 720, "3/8", "2+1/8", "5/8", "1+2+2/8"},
         {"4", 4, 960, "2/4", "2/4", "2/4", "2/4"},       // 1+1 collapses
@@ -313,7 +327,9 @@ TEST(MeterDef, Combine) {
 }
 
 TEST(MeterDef, TempoTexts) {
+    // clang-format off
     struct Case { const char* n; int d; LONG q; const char* text; };
+    // clang-format on
     const Case cases[] = {
         {"6", 8, 120, "80 dotted quarter notes per minute"},
         {"4", 4, 120, "120 quarter notes per minute"},
@@ -328,7 +344,9 @@ TEST(MeterDef, TempoTexts) {
         SCOPED_TRACE(std::string(c.n) + "/" + std::to_string(c.d));
         EXPECT_EQ(M(c.n, c.d).FormatTempo(c.q), c.text);
     }
+    // clang-format off
     struct Mark { const char* n; int d; LONG us; const char* text; };
+    // clang-format on
     const Mark marks[] = {
         {"4", 4, 500000, "\\213= 120"}, {"2", 2, 500000, "\\211= 60"}, {"5", 8, 500000, "\\215= 240"},
         {"6", 8, 500000, "\\212= 80"},  {"7", 16, 500000, "\\216= 480"}, {"12", 16, 500000, "\\214= 160"},
@@ -374,7 +392,9 @@ TEST(MeterDef, SlicesAgainstTheMeter) {
     ExpectEngineError(1, [&] { g_sliceAfterEnd90.SplitByMeter(m68, mi, ci, rem); });
     ExpectEngineError(1, [&] { CSlice(1, 3).SplitByBeats(480, 480, mi, ci, rem); });
 
+    // clang-format off
     struct Grid { const CMeterDef* m; LONG t; LONG unit; bool on; };
+    // clang-format on
     const Grid grids[] = {
         {&m44, 0, 960, true},    {&m44, 1920, 480, false}, {&m44, 960, 960, true},  {&m44, 480, 960, false},
         {&m44, 240, 240, true},  {&m44, 160, 240, false},  {&m68, 720, 720, true},  {&m68, 240, 480, false},
@@ -385,7 +405,9 @@ TEST(MeterDef, SlicesAgainstTheMeter) {
     EXPECT_FALSE(g_sliceAfterEnd90.IsOnMeterGrid(m44, 480));
     ExpectEngineError(1, [&] { CSlice(1, 3).IsOnMeterGrid(m44, 480); });
 
+    // clang-format off
     struct Start { const CMeterDef* m; CSlice s; LONG l; bool ok; };
+    // clang-format on
     const Start starts[] = {
         {&m44, CSlice::FromTicks(0), 1920, true},   {&m44, CSlice::FromTicks(480), 960, false},
         {&m44, CSlice::FromTicks(960), 960, true},  {&m44, CSlice::FromTicks(960), 1200, false},
@@ -399,9 +421,11 @@ TEST(MeterDef, SlicesAgainstTheMeter) {
         EXPECT_EQ(slice.CanStartDuration(*s.m, s.l), s.ok) << Text(*s.m) << " " << s.s.m_num << "/" << s.s.m_den << " " << s.l;
     }
 
+    // clang-format off
     struct Group { LONG t; LONG pos, start, length; };
     const Group groups[] = {{0, 0, 0, 480}, {480, 480, 0, 480}, {500, 20, 480, 480}, {1000, 40, 960, 720},
                             {2000, 320, 1680, 720}};
+    // clang-format on
     for (const Group& g : groups) {
         LONG start = -1, length = -1;
         const CSlice pos = CSlice::FromTicks(g.t).FindBeatGroup(m78, start, length);
@@ -413,7 +437,9 @@ TEST(MeterDef, SlicesAgainstTheMeter) {
 
 TEST(MeterDef, CompareMetricLevelTable) {
     const CMeterDef m44 = M("4", 4), m68 = M("6", 8);
+    // clang-format off
     struct Case { const CMeterDef* m; LONG a, b; int result; };
+    // clang-format on
     const Case cases[] = {
         {&m44, 480, 480, 0},  {&m44, 480, 0, -1},   {&m44, 0, 480, 0},    {&m44, 960, 240, 1},
         {&m44, 240, 960, -1}, {&m44, 240, 120, 1},  {&m44, 120, 240, -1}, {&m44, 160, 240, -1},
@@ -428,7 +454,9 @@ TEST(MeterDef, CompareMetricLevelTable) {
 
 TEST(MeterDef, TupletSpansAndUnits) {
     const CMeterDef m44 = M("4", 4), m68 = M("6", 8), m78 = M("2+2+3", 8);
+    // clang-format off
     struct Span { const CMeterDef* m; LONG a, b; bool irregular; };
+    // clang-format on
     const Span spans[] = {
         {&m44, 0, 1920, false}, {&m44, 0, 1440, true},  {&m44, 480, 960, false}, {&m44, 480, 1440, false},
         {&m44, 0, 2400, false}, {&m78, 600, 900, true}, {&m78, 1700, 1800, false}, {&m78, 0, 600, false},
@@ -437,7 +465,9 @@ TEST(MeterDef, TupletSpansAndUnits) {
         EXPECT_EQ(s.m->IsIrregularTupletSpan(CSlice::FromTicks(s.a), CSlice::FromTicks(s.b)), s.irregular)
             << Text(*s.m) << " " << s.a << ".." << s.b;
 
+    // clang-format off
     struct Unit { const CMeterDef* m; LONG length; LONG unit; };
+    // clang-format on
     const Unit units[] = {
         {&m44, 0, 480},   {&m44, 160, 160}, {&m44, 320, 160}, {&m44, 720, 960},
         {&m44, 1920, 480}, {&m68, 80, 80},  {&m68, 7, 240},

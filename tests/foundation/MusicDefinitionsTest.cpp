@@ -13,7 +13,9 @@
 using namespace KE;
 
 TEST(Clef, GeometryTable) {
+    // clang-format off
     struct Case { LONG clef; LONG topPitch; LONG topStep; };
+    // clang-format on
     // The top line's pitch sits at position 0; its step is the clef's K.
     const Case cases[] = {{kClefTreble, 77, 45}, {kClefBass, 57, 33}, {kClefAlto, 67, 39},
                           {kClefTenor, 64, 37},  {kClefTreble8va, 89, 52}, {kClefTreble8vb, 65, 38}};
@@ -157,7 +159,9 @@ TEST(KeySigDef, TransposeTable) {
 }
 
 TEST(KeySigDef, ChordRootSpelling) {
+    // clang-format off
     struct Case { LONG count, kind; int pc; char letter; LONG acc; };
+    // clang-format on
     const Case cases[] = {
         {0, kKeyNoAccidentals, 0, 'C', 3}, {0, kKeyNoAccidentals, 1, 'D', 4}, {1, kKeySharps, 1, 'C', 1},
         {1, kKeySharps, 3, 'E', 4},        {2, kKeySharps, 3, 'D', 1},        {2, kKeyFlats, 4, 'F', 4},
@@ -175,7 +179,9 @@ TEST(KeySigDef, ChordRootSpelling) {
 }
 
 TEST(KeySigDef, PitchSpellingTable) {
+    // clang-format off
     struct Case { LONG count, kind; int pitch; bool primary, omit; LONG pref; char letter; LONG acc; bool inKey; };
+    // clang-format on
     const Case cases[] = {
         // C major: alternate (flat) spellings unless the primary is asked for.
         {0, kKeyNoAccidentals, 61, false, false, 0, 'D', 4, false},
@@ -314,7 +320,9 @@ TEST(PitchName, EventListField) {
 }
 
 TEST(NoteValue, Table) {
+    // clang-format off
     struct Case { LONG length; bool ok; LONG level, dots, tuplet; };
+    // clang-format on
     const Case cases[] = {
         {160, true, 1, 0, 3}, {720, true, 0, 1, 0}, {96, true, 2, 0, 5}, {480, true, 0, 0, 0},
         {1920, true, -2, 0, 0}, {240, true, 1, 0, 0}, {840, true, 0, 2, 0}, {320, true, 0, 0, 3},

@@ -70,7 +70,9 @@ TEST(PickupBeatsOptions, StoredLayoutAndVersionGates) {
     const Bytes bytes = Store(o);
     EXPECT_EQ(bytes, (Bytes{2, 5, 3, 0, 4, 0, 6, 0, 0, 0, 0xFF, 0xFF}));
 
+    // clang-format off
     struct Case { int version; size_t bytes; LONG f6, f7, f8; };
+    // clang-format on
     const Case cases[] = {
         {-1, 12, 0, 0, -1},   // the current layout: field 8 sign-extended
         {600, 12, 0, 0, -1},

@@ -57,8 +57,10 @@ TEST(Slice, NormaliseTable) {
 TEST(Slice, OffGridResultsAreInternalErrors) {
     ExpectInternal([] { CSlice(1, 7).Normalise(); });
     ExpectInternal([] { CSlice(0, 7).Normalise(); });
+    // clang-format off
     ExpectInternal([] { CSlice s(1, 1920); s /= 2; });
     ExpectInternal([] { CSlice s(640, 1920); s /= 3; });
+    // clang-format on
     ExpectInternal([] { (void)(S(1) + CSlice(1, 7)); });
 }
 
@@ -71,7 +73,9 @@ TEST(Slice, ArithmeticTable) {
     b -= CSlice(3, 5);
     ExpectSlice(b, -512, 1920);
 
+    // clang-format off
     struct Case { CSlice r; LONG n; };
+    // clang-format on
     const Case cases[] = {
         {AddSlices(S(100), S(200)), 300},
         {SubtractSlices(S(100), S(200)), -100},
@@ -95,9 +99,11 @@ TEST(Slice, ArithmeticTable) {
     EXPECT_EQ(S(1, 2).Quotient(S(1, 3)), 1);
 
     ExpectInternal([] { (void)(S(1) + g_sliceAfterEnd90); });
+    // clang-format off
     ExpectInternal([] { CSlice s = g_sliceBeforeStart5; s -= S(1); });
     ExpectInternal([] { S(10).Quotient(S(0)); });
     ExpectInternal([] { CSlice s = S(10); s /= 0; });
+    // clang-format on
 }
 
 TEST(Slice, SentinelOrdering) {
@@ -213,7 +219,9 @@ TEST(Slice, StoredFormSignExtends) {
         LoadSlice(in, r);
         ExpectSlice(r, v.m_num, v.m_den, v.m_offset);
     }
+    // clang-format off
     EXPECT_THROW({ CSlice r; LoadSlice(in, r); }, CArchiveException);
+    // clang-format on
 }
 
 TEST(Slice, OffsetFold) {

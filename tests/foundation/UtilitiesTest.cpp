@@ -25,8 +25,10 @@ TEST(Utilities, GcdAndScaling) {
 
 TEST(Utilities, NameSeries) {
     const std::pair<const char*, const char*> cases[] = {
+        // clang-format off
         {"", "1"}, {"Part", "Part 1"}, {"Part 1", "Part 2"}, {"12", "13"}, {"Piano 9", "Piano 10"},
         {"Take99", "Take100"}, {"Mix 007", "Mix 8"}, {"99999999999999999999", "100000000000000000000"},
+        // clang-format on
     };
     for (auto [in, out] : cases) {
         std::string s = in;
@@ -46,7 +48,9 @@ TEST(Utilities, LinesOfText) {
     EXPECT_EQ(GetLineOfText("a\n\rb", 1), "b");
     EXPECT_EQ(GetLineOfText("a\nb", 5), "");
 
+    // clang-format off
     struct Case { const char* text; int n; const char* line; const char* result; };
+    // clang-format on
     const Case cases[] = {
         {"a\nb\nc", 1, "X", "a\nX\nc"},
         {"a\nb\nc", 2, "X", "a\nb\nX"},
@@ -73,7 +77,9 @@ TEST(Utilities, LinesOfText) {
 }
 
 TEST(Utilities, SplitPathTable) {
+    // clang-format off
     struct Case { const char* path; const char* title; const char* folder; const char* ext; };
+    // clang-format on
     const Case cases[] = {
         {"C:\\songs\\tune.mid", "tune", "C:\\songs", ".mid"},
         {"/home/me/.config/ondrel/list", "list", "/home/me/.config/ondrel", ""},   // no extension in a hidden folder

@@ -21,11 +21,13 @@ TEST(StaffPositions, PitchesUnderClefsAndKeys) {
     struct Case {
         LONG clef, count, kind, position, pitch, accidental;
     } cases[] = {
+        // clang-format off
         {kClefTreble, 0, kKeyNoAccidentals, 0, 77, 16},  {kClefTreble, 0, kKeyNoAccidentals, 8, 64, 16},
         {kClefTreble, 0, kKeyNoAccidentals, -2, 81, 16}, {kClefBass, 2, kKeySharps, 2, 54, kKeySharps},
         {kClefBass, 2, kKeySharps, -2, 61, kKeySharps},  {kClefBass, 2, kKeySharps, 9, 42, kKeySharps},
         {kClefBass, 2, kKeySharps, 0, 57, 16},           {kClefTreble, 1, kKeyFlats, 4, 70, kKeyFlats},
         {kClefPercussion, 0, kKeyNoAccidentals, 3, 60, 16}, {kClefNone, 0, kKeyNoAccidentals, -5, 60, 16},
+        // clang-format on
     };
     for (const Case& c : cases) {
         LONG accidental = 0;

@@ -33,10 +33,12 @@ CRect FakeLayoutDC::DeviceToLogical(const CRect& r) const {
 
 CRect FakeLayoutDC::GetGlyphBox(BYTE code) const {
     switch (code) {
+        // clang-format off
         case 203: return CRect(0, -10, 24, 0);
         case 204: return CRect(0, -48, 56, 0);
         case 205: return CRect(0, 0, 56, 48);
         default: return CRect(0, -64, 64, 0);
+        // clang-format on
     }
 }
 

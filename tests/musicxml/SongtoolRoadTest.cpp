@@ -53,6 +53,7 @@ std::string Summary(const tinyxml2::XMLDocument& doc) {
         out += "part\n";
         for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure")) {
             out += std::string(" measure ") + m->Attribute("number");
+            std::string pending;
             for (const XMLElement* e = m->FirstChildElement(); e; e = e->NextSiblingElement()) {
                 const std::string name = e->Name();
                 if (name == "attributes") {
@@ -62,12 +63,16 @@ std::string Summary(const tinyxml2::XMLDocument& doc) {
                     if (const XMLElement* clef = e->FirstChildElement("clef"))
                         out += " clef " + Text(clef, "sign") + Text(clef, "line") + Text(clef, "clef-octave-change");
                 } else if (name == "note") {
+                    out += pending;
+                    pending.clear();
                     const XMLElement* pitch = e->FirstChildElement("pitch");
                     out += std::string(e->FirstChildElement("chord") ? " +" : " ") +
                            (pitch ? Text(pitch, "step") + Text(pitch, "alter") + Text(pitch, "octave") : "r") + ":" +
                            Text(e, "duration");
                 } else if (name == "backup" || name == "forward") {
-                    out += " " + name + ":" + Text(e, "duration");
+                    // Only moves between notes count: one before a direction
+                    // (the tempo, which the import does not read) does not.
+                    pending += " " + name + ":" + Text(e, "duration");
                 }
             }
             out += "\n";

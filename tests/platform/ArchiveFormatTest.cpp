@@ -16,11 +16,15 @@ using Bytes = std::vector<std::uint8_t>;
 // Builds fixtures field by field, little-endian.
 struct B {
     Bytes v;
+    // clang-format off
     B& b(std::uint8_t x) { v.push_back(x); return *this; }
+    // clang-format on
     B& w(std::uint16_t x) { return b(x & 0xFF).b(x >> 8); }
     B& d(std::uint32_t x) { return w(x & 0xFFFF).w(x >> 16); }
+    // clang-format off
     B& raw(std::string_view s) { v.insert(v.end(), s.begin(), s.end()); return *this; }
     B& fill(std::uint8_t x, size_t n) { v.insert(v.end(), n, x); return *this; }
+    // clang-format on
     B& newClass(std::string_view name, std::uint16_t schema = 600) {
         return w(0xFFFF).w(schema).w(std::uint16_t(name.size())).raw(name);
     }
@@ -105,19 +109,24 @@ TEST(ArchiveFormat, ScalarsAndCountsMatchTheirFixtures) {
         {"byte", [](CArchive& a) { a << std::uint8_t(0xAB); },
          [](CArchive& a) { EXPECT_EQ(a.ReadByte(), 0xAB); }, B().b(0xAB)},
         {"signed byte", [](CArchive& a) { a << std::int8_t(-2); },
+         // clang-format off
          [](CArchive& a) { std::int8_t x; a >> x; EXPECT_EQ(x, -2); }, B().b(0xFE)},
         {"word", [](CArchive& a) { a << WORD(0x1234); },
          [](CArchive& a) { EXPECT_EQ(a.ReadWord(), 0x1234); }, B().b(0x34).b(0x12)},
         {"short", [](CArchive& a) { a << std::int16_t(-2); },
          [](CArchive& a) { EXPECT_EQ(a.ReadShort(), -2); }, B().b(0xFE).b(0xFF)},
+         // clang-format on
         {"dword", [](CArchive& a) { a << DWORD(0x12345678); },
          [](CArchive& a) { EXPECT_EQ(a.ReadDWord(), 0x12345678u); }, B().b(0x78).b(0x56).b(0x34).b(0x12)},
         {"long", [](CArchive& a) { a << LONG(-2); },
          [](CArchive& a) { EXPECT_EQ(a.ReadLong(), -2); }, B().b(0xFE).fill(0xFF, 3)},
         {"64-bit", [](CArchive& a) { a << std::uint64_t(0x0102030405060708ull); },
+         // clang-format off
          [](CArchive& a) { std::uint64_t x; a >> x; EXPECT_EQ(x, 0x0102030405060708ull); },
+         // clang-format on
          B().b(8).b(7).b(6).b(5).b(4).b(3).b(2).b(1)},
         {"signed 64-bit", [](CArchive& a) { a << std::int64_t(-3); },
+         // clang-format off
          [](CArchive& a) { std::int64_t x; a >> x; EXPECT_EQ(x, -3); }, B().b(0xFD).fill(0xFF, 7)},
         {"float", [](CArchive& a) { a << 1.5f; },
          [](CArchive& a) { float x; a >> x; EXPECT_EQ(x, 1.5f); }, B().b(0).b(0).b(0xC0).b(0x3F)},
@@ -125,6 +134,7 @@ TEST(ArchiveFormat, ScalarsAndCountsMatchTheirFixtures) {
          [](CArchive& a) { double x; a >> x; EXPECT_EQ(x, -2.0); }, B().fill(0, 7).b(0xC0)},
         {"count 0", [](CArchive& a) { a.WriteCount(0); },
          [](CArchive& a) { EXPECT_EQ(a.ReadCount(0), 0u); }, B().w(0)},
+         // clang-format on
         {"count 0xFFFE", [](CArchive& a) { a.WriteCount(0xFFFE); },
          [](CArchive& a) { EXPECT_EQ(a.ReadCount(0), 0xFFFEu); }, B().w(0xFFFE)},
         {"count 0xFFFF", [](CArchive& a) { a.WriteCount(0xFFFF); },
@@ -213,21 +223,25 @@ TEST(ArchiveFormat, ReaderAcceptsEveryLengthFormAndWideTextThatFitsWindows1252) 
 // Indices: class CFixA 1, a1 2, class CFixB 3, b1 4, a2 5, b2 6.
 Bytes GraphFixture() {
     return B()
+        // clang-format off
         .newClass("CFixA").d(1)                     // a1
         .newClass("CFixB").d(2).w(0).w(2).b(1).b(0xE9)  // b1: back-reference to a1
         .w(0x8001).d(3)                             // a2: class CFixA seen before
         .w(4)                                       // a2.p: b1 again
         .w(0x8003).d(4).w(0).w(0)                   // b2: class CFixB seen before
         .b(0xFF).w(0xFFFE).b(1).w(0x65E5);
+        // clang-format on
 }
 
 TEST(ArchiveFormat, ObjectGraphMatchesItsFixture) {
     CFixA a1, a2;
     CFixB b1, b2;
+    // clang-format off
     a1.value = 1; a1.p = &b1; a1.q = &a2;
     b1.value = 2; b1.q = &a1; b1.name = "\xC3\xA9";
     a2.value = 3; a2.p = &b1; a2.q = &b2;
     b2.value = 4; b2.name = "\xE6\x97\xA5";
+    // clang-format on
     EXPECT_EQ(Store([&](CArchive& a) { a.WriteObject(&a1); }), GraphFixture());
 
     const Bytes bytes = GraphFixture();

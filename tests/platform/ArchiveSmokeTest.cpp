@@ -23,7 +23,9 @@ IMPLEMENT_SERIAL(CToy, CObject, VERSIONABLE_SCHEMA | 600)
 
 TEST(ArchiveSmoke, CycleRoundTrips) {
     CToy a, b;
+    // clang-format off
     a.value = 1; b.value = 2; a.next = &b; b.next = &a;
+    // clang-format on
     std::vector<uint8_t> bytes;
     {
         CArchive ar(bytes);

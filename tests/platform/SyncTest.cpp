@@ -53,8 +53,10 @@ TEST(Event, AutoResetReleasesOneWaiterPerSignal) {
     EXPECT_FALSE(e.Lock(0));
 
     std::atomic<int> released{0};
+    // clang-format off
     std::thread a([&] { e.Lock(); ++released; });
     std::thread b([&] { e.Lock(); ++released; });
+    // clang-format on
     e.SetEvent();
     while (released < 1) std::this_thread::yield();
     EXPECT_FALSE(e.IsSignalled());  // the signal was used up by one waiter

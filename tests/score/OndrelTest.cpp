@@ -75,7 +75,9 @@ TEST_F(OndrelTree, OriginsSumTheOffsetsOrStartFromAGivenParentOrigin) {
     // Not an ancestor: the chain ends before it.
     ExpectEngineError(1, [&] { m_note->GetOriginRelativeTo(&root); });
     COndrel base;
+    // clang-format off
     ExpectEngineError(1, [&] { CPoint p; base.GetOffset(p); });
+    // clang-format on
 }
 
 TEST_F(OndrelTree, HitTestGrowsByTheInflateAmountsAndExcludesRightAndBottom) {

@@ -237,9 +237,11 @@ TEST(ImportMidiFile, KaraokeMarkerDropsAtTexts) {
 }
 
 TEST(ImportMidiFile, XfTextsAndChords) {
+    // clang-format off
     auto chord = [](int root, int type) { return meta(0x7F, Bytes{0x43, 0x7B, 0x01, std::uint8_t(root), std::uint8_t(type), 0, 0}); };
     auto song = load(format1({{0, meta(0x01, "XFln:L1:Evening:Composer:::Singer:")}, {0, chord(0x31, 0x13)},
                               {480, chord(0x23, 8)}, {960, chord(0x35, 34)}, {1000, meta(0x06, "Verse")}},
+    // clang-format on
                              {{{0, on(0, 60)}, {1920, off(0, 60)}}}));
     ASSERT_TRUE(song);
     EXPECT_EQ(linesOf(*song->GetConductor(), "chord"), (Lines{"0 chord C7", "480 chord Ebm", "960 chord (N.C.)"}));
@@ -403,9 +405,11 @@ TEST(ImportMidiFile, ReadingAgainReplacesTheSongsTracks) {
 TEST(ImportMidiFile, EventRecordsOfTheAccompanimentExchange) {
     // Records of 12 bytes: tick, status, two data bytes, a spare byte, duration, two spare bytes.
     auto record = [](std::uint32_t tick, int status, int d1, int d2, int duration) {
+        // clang-format off
         return Bytes{std::uint8_t(tick), std::uint8_t(tick >> 8), std::uint8_t(tick >> 16), std::uint8_t(tick >> 24),
                      std::uint8_t(status), std::uint8_t(d1), std::uint8_t(d2), 0,
                      std::uint8_t(duration), std::uint8_t(duration >> 8), 0, 0};
+        // clang-format on
     };
     Bytes data = cat({record(0, 0xC2, 40, 0, 0), record(0, 0x92, 60, 90, 240), record(480, 0x92, 64, 80, 480),
                       record(500, 0xF0, 0, 0, 0), Bytes{1, 2, 3}});

@@ -32,8 +32,10 @@ public:
     void OnProgramChange(int c, int p) override { add(at() + "prog " + std::to_string(p)); }
     void OnText(int type, const char* t) override { add(at() + "text " + std::to_string(type) + " " + t); }
     void OnTempo(int32_t us) override { add(at() + "tempo " + std::to_string(us)); }
+    // clang-format off
     void OnTimeSignature(int n, int d, int, int) override { add(at() + "meter " + std::to_string(n) + "/" + std::to_string(d)); }
     void OnKeySignature(int sf, int mi) override { add(at() + "key " + std::to_string(int8_t(sf)) + " " + std::to_string(mi)); }
+    // clang-format on
     void OnSysEx(int len, const BYTE* b, int&) override { add(at() + "sysex " + hex(b, len)); }
     void OnSysExPacket(int len, const BYTE* b) override { add(at() + "packet " + hex(b, len)); }
     void OnEndOfTrack() override { add(at() + "eot"); }
@@ -41,14 +43,18 @@ public:
     static std::string hex(const BYTE* b, int n) {
         std::string s;
         char buf[4];
+        // clang-format off
         for (int i = 0; i < n; ++i) { std::snprintf(buf, sizeof buf, "%02X", b[i]); s += buf; }
+        // clang-format on
         return s;
     }
 };
 
 Bytes header(int format, int tracks, int division, int length = 6) {
+    // clang-format off
     Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, uint8_t(length), 0, uint8_t(format), 0, uint8_t(tracks),
                uint8_t(division >> 8), uint8_t(division)};
+    // clang-format on
     for (int i = 6; i < length; ++i) b.push_back(0xEE);
     return b;
 }
@@ -98,7 +104,9 @@ TEST(MidiFileRead, RunningStatusSurvivesMetaAndSysEx) {
 }
 
 TEST(MidiFileRead, DivisionsConvertToSongTicks) {
+    // clang-format off
     struct Case { int division; uint8_t delta[2]; int deltaLen; const char* expect; };
+    // clang-format on
     const Case cases[] = {
         {96, {0x60}, 1, "480: prog 1"},
         {1000, {0x87, 0x69}, 2, "480: prog 1"},  // 1001 file ticks round down
@@ -172,16 +180,20 @@ TEST(MidiFileRead, ShortMetaEventsAreIgnored) {
 }
 
 TEST(MidiFileRead, Errors) {
+    // clang-format off
     struct Case { const char* name; Bytes file; int code; };
+    // clang-format on
     Bytes good = header(0, 1, 480);
     const Case cases[] = {
         {"too short", {'M', 'T'}, 904},
         {"riff without RMID", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, 905},
         {"riff without data", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T'}, 906},
+        // clang-format off
         {"riff ending in a chunk", {'R', 'I', 'F', 'F', 100, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 8, 0, 0, 0, 'I', 'N'}, 906},
         {"riff chunk beyond the riff", cat({{'R', 'I', 'F', 'F', 16, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 8, 0, 0, 0},
                                             Bytes(8, 'x'), {'d', 'a', 't', 'a', 14, 0, 0, 0}, good}), 906},
         {"riff without MThd", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0, 'M', 'T', 'r', 'k'}, 907},
+        // clang-format on
         {"126 bytes of garbage", cat({Bytes(126, 'x'), good}), 908},
         {"html page", Bytes{'<', 'h', 't', 'm', 'l', '>', '<', '/', 'h', 't', 'm', 'l', '>'}, 908},
         {"short header", cat({header(0, 1, 480, 4)}), 903},
@@ -234,10 +246,12 @@ TEST(MidiFileRead, EndlessInputEndsInAnError) {
     };
     const Case cases[] = {
         {"zeros", {}, {0}, 908},
+        // clang-format off
         {"riff of endless chunks", {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'R', 'M', 'I', 'D'},
          cat({{'J', 'U', 'N', 'K', 0, 0, 1, 0}, Bytes(65536, 0)}), 906},
         {"riff with a huge chunk", {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 0xF0, 0xFF, 0xFF, 0xFF},
          {0}, 906},
+        // clang-format on
         {"zeros after the header", header(1, 2, 480), {0}, 902},
         {"zeros after a track", cat({header(1, 2, 480), track(kEot)}), {0}, 902},
     };
@@ -284,26 +298,32 @@ TEST(MidiFileWrite, EmptyTrackIsExactlyEndOfTrack) {
 }
 
 TEST(MidiFileWrite, Primitives) {
+    // clang-format off
     struct Case { const char* name; std::function<void(Writer&)> body; Bytes expect; };
     const Case cases[] = {
         {"var-len", [](Writer& w) { w.WriteVarLen(0); w.WriteVarLen(0x7F); w.WriteVarLen(0x80); w.WriteVarLen(0x3FFF); w.WriteVarLen(0x0FFFFFFF); },
+    // clang-format on
          {0x00, 0x7F, 0x81, 0x00, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F}},
         {"three flats", [](Writer& w) { w.WriteKeySignature(0, 3, 4); }, {0x00, 0xFF, 0x59, 0x02, 0xFD, 0x00}},
         {"two sharps", [](Writer& w) { w.WriteKeySignature(0, 2, 1); }, {0x00, 0xFF, 0x59, 0x02, 0x02, 0x00}},
         {"A minor stays minor", [](Writer& w) { w.WriteKeySignature(0, 0, 16, true); }, {0x00, 0xFF, 0x59, 0x02, 0x00, 0x01}},
         {"tempo", [](Writer& w) { w.WriteTempo(480, 500000); }, {0x83, 0x60, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+        // clang-format off
         {"negative tick clamps", [](Writer& w) { w.WriteNoteOn(-5, 2, 60, 100); w.WriteNoteOff(10, 2, 60, 0); },
          {0x00, 0x92, 0x3C, 0x64, 0x0A, 0x82, 0x3C, 0x00}},
         {"sysex", [](Writer& w) { const BYTE d[] = {0xF0, 0x7E, 0x7F, 0xF7}; w.WriteSysEx(0, d, 4); }, {0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7}},
         {"bank 5 normal", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 0, 6, 5, 7); },
+        // clang-format on
          {0x00, 0xB0, 0x00, 0x00, 0x00, 0xB0, 0x20, 0x05, 0x00, 0xC0, 0x07}},
         {"bank 0 normal", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 0, 6, 0, 7); },
          {0x00, 0xB0, 0x00, 0x00, 0x00, 0xC0, 0x07}},
         {"bank 300 normal", [](Writer& w) { w.WriteBankSelectAndProgram(0, 1, 0, 6, 300, 7); },
          {0x00, 0xB1, 0x00, 0x02, 0x00, 0xB1, 0x20, 0x2C, 0x00, 0xC1, 0x07}},
         {"same bank", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 0, 5, 5, 7); }, {0x00, 0xC0, 0x07}},
+        // clang-format off
         {"ctl 32", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 2, 0, 130, 7); }, {0x00, 0xB0, 0x20, 0x02, 0x00, 0xC0, 0x07}},
         {"path", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 3, 0, 90, 7); }, {0x00, 0xC0, 0x64, 0x00, 0xC0, 0x07}},
+        // clang-format on
         {"none", [](Writer& w) { w.WriteBankSelectAndProgram(0, 0, 4, 0, 90, 7); }, {0x00, 0xC0, 0x07}},
     };
     for (const auto& c : cases) EXPECT_EQ(events(writeOne(c.body)), c.expect) << c.name;

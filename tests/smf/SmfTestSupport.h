@@ -51,8 +51,10 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
 }
 
 inline Bytes header(int format, int tracks, int division, int length = 6) {
+    // clang-format off
     Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, std::uint8_t(length), 0, std::uint8_t(format), 0, std::uint8_t(tracks),
                std::uint8_t(division >> 8), std::uint8_t(division)};
+    // clang-format on
     b.resize(8 + size_t(length), 0);
     return b;
 }

@@ -257,8 +257,10 @@ TEST(Song, FileNameCutsAFourCharacterExtensionOnly) {
         int cut;
         const char* kept;
     } cases[] = {
+        // clang-format off
         {"Minuet.ond", 1, "Minuet"}, {"a.mid", 1, "a"},         {".mid", 1, ".mid"},
         {"Minuet.ond", 0, "Minuet.ond"}, {"Minuet_ond", 1, "Minuet_ond"}, {"Minu.et", 1, "Minu.et"}, {"Min.uet", 1, "Min"},
+        // clang-format on
     };
     CSong song(nullptr, nullptr, nullptr, 0);
     for (const Case& c : cases) {
@@ -298,17 +300,6 @@ TEST(Song, FreeChannelCountsOnlyTracksOfTheDeviceOrWithoutOne) {
     EXPECT_EQ(channel, 0);  // channel 1 counts: its track names no device
     ASSERT_EQ(song.FindFreeChannel(&channel, "Synth A"), 1);
     EXPECT_EQ(channel, 2);
-}
-
-TEST(Song, EngravingBringsTheOpenViewRangeToTheLastMeasure) {
-    CSong song(nullptr, nullptr, nullptr, 0);
-    CMeterDef four(4, 4);
-    song.GetConductor()->AddMeasures(nullptr, four, four, 6, FinalBarline::Stays);
-    ASSERT_EQ(song.GetConductor()->GetMeasureCount(), 6);
-    int values1[4] = {}, values5[7] = {};
-    song.EngraveAndRepaginate(nullptr, nullptr, nullptr, 1, 0, 0, values1, 3, values5, nullptr);
-    EXPECT_EQ(song.GetViewRangeEnd(), 5);
-    EXPECT_EQ(song.GetHighestLaidOutMeasure(), 3);
 }
 
 TEST(Song, LoadingFromAMissingOrEmptyFileGivesNoSong) {

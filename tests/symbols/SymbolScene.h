@@ -25,6 +25,7 @@ class CNoteHead;
 class CPage;
 class CRest;
 class CSystem;
+class CScrivelDC;
 }  // namespace KE
 
 namespace symboltest {

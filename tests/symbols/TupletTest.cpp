@@ -7,6 +7,7 @@
 #include "SymbolScene.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/song/StaffArrangement.h"
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/MusicXmlExportContext.h"
@@ -117,6 +118,8 @@ TEST_F(Tuplets, BracketsSnapToTheStaffAndSlopesAreBounded) {
     flat->AddChord(scene.AddChord(2, 0, 0, 0, {{67, 5}}, 1, 0, kStemUp));
     CChord* far = scene.AddChord(2, 0, 1440, 0, {{69, 4}}, 1, 0, kStemUp);
     flat->AddChord(far);
+    // Spaced wide, whatever the columns' minimum gap.
+    scene.Part()->SetHorizontalSpacing(nullptr, 200);
     scene.LayOut();
     flat->UpdatePlacement(scene.DC());
     flat->ComputeYAbove(scene.DC(), flat->GetStartX(scene.DC()), flat->GetEndX(scene.DC()), y1, y2);

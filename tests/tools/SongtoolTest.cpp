@@ -537,9 +537,11 @@ TEST_F(Songtool, EveryDataFileTranscribesAndItsVoicesFillTheirMeasures) {
 
 TEST_F(Songtool, DumpShowsTheWrittenScore) {
     // A slightly late melody, a triplet, then a two-hand bar.
+    // clang-format off
     const std::string song = writeNotes(work("melody.mid"), {{60, 12, 440}, {62, 495, 930}, {64, 970, 1400},
                                                              {65, 1460, 1900}, {60, 1920, 2220}, {62, 2240, 2390},
                                                              {64, 2400, 2870}, {65, 2880, 3830}});
+    // clang-format on
     Result r = run({"dump", song, "--hands", "off"});
     ASSERT_EQ(r.status, 0) << r.err;
     QJsonDocument doc = parse(r.out);
@@ -585,10 +587,12 @@ TEST_F(Songtool, DumpShowsTheWrittenScore) {
 }
 
 TEST_F(Songtool, KeyboardTracksSplitIntoHands) {
+    // clang-format off
     const std::string song = writeNotes(work("piano.mid"),
                                         {{72, 0, 470}, {48, 0, 950}, {74, 480, 950}, {76, 960, 1430},
                                          {43, 960, 1900}, {77, 1440, 1900}, {79, 1920, 2390}, {36, 1920, 3800},
                                          {77, 2400, 2870}, {76, 2880, 3350}, {74, 3360, 3830}});
+    // clang-format on
     Result r = run({"dump", song});
     ASSERT_EQ(r.status, 0) << r.err;
     QJsonDocument doc = parse(r.out);

@@ -27,7 +27,9 @@ std::vector<int> clefs(const CWrittenTrack& w) {
 }
 
 std::string keyText(const SWrittenKey& k) {
+    // clang-format off
     return std::to_string(k.key.m_count) + (k.key.m_count == 0 ? "" : k.key.m_kind == kKeySharps ? "#" : "b") +
+    // clang-format on
            (k.keyChange ? "!" : "");
 }
 

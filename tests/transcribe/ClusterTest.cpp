@@ -75,7 +75,9 @@ TEST(Clusters, TimesRoundToTheGridUnlessDivisibleByThreeOrFive) {
         std::vector<int> times;
     };
     const Case cases[] = {
+        // clang-format off
         {{161}, {165}}, {{160}, {160}}, {{159}, {159}}, {{157}, {150}}, {{158}, {165}}, {{163}, {165}},
+        // clang-format on
         // Two clusters whose notes share one mean tick: t and t + 15.
         {{200, 200}, {200, 215}},
         {{0, 1}, {0, 15}},

@@ -62,8 +62,10 @@ TEST(Durations, ReleasesJustPastTheBarlineEndAtIt) {
     tx::SongBuilder b;
     b.Measures(3);
     // 100 ticks past the barline.
+    // clang-format off
     CTrack* t = b.Track({{60, 0, 470}, {62, 480, 950}, {64, 960, 1430}, {65, 1440, 2020},
                          {67, 2400, 2870}, {69, 2880, 3350}, {71, 3360, 3830}});
+    // clang-format on
     auto w = durations(*t);
     EXPECT_TRUE(contains(tx::Notes(*w), "65@0:1440+480")) << testing::PrintToString(tx::Notes(*w));
     // 300 ticks past it, less than 21/64 of the whole note.

@@ -83,8 +83,10 @@ TEST(HandSplitNode, ConstructionCopiesThePredecessorsCostAndLinksNothing) {
 TEST(HandSplit, TwoHandPieceGoesToPianoRhAndPianoLh) {
     tx::SongBuilder b;
     b.Measures(2);
+    // clang-format off
     CTrack* t = b.Track({{72, 0, 470},    {48, 0, 950},    {74, 480, 950},  {76, 960, 1430}, {43, 960, 1900},
                          {77, 1440, 1900}, {79, 1920, 2390}, {36, 1920, 3800}, {77, 2400, 2870}, {76, 2880, 3350},
+    // clang-format on
                          {74, 3360, 3830}},
                         "Piano");
     SHandSplitResult r = splitHands(b, t);

@@ -58,8 +58,10 @@ TEST(TrackTranscription, TripletFigureUnderStandardAndSwing) {
 TEST(TrackTranscription, QuintupletFigureGivesAQuintupletZone) {
     tx::SongBuilder b;
     b.Measures(2);
+    // clang-format off
     CTrack* t = b.Track({{60, 0, 90}, {62, 96, 186}, {64, 192, 282}, {65, 288, 378}, {67, 384, 474},
                          {69, 480, 950}, {71, 960, 1900}, {72, 1920, 2400}});
+    // clang-format on
     auto w = transcribe(*t);
     EXPECT_EQ(zones(*w->GetMeasure(0)), (std::vector<std::string>{"0-480/5", "480-1920"}));
     const std::vector<std::string> n = tx::Notes(*w);

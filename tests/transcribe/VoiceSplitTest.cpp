@@ -54,10 +54,12 @@ TEST(VoiceSplit, PlainChordStaysInOneVoice) {
 }
 
 TEST(VoiceSplit, HeldNoteUnderAMovingMelodyGoesToTheLowerVoice) {
+    // clang-format off
     auto w = split({{48, 0, 950}, {72, 0, 230}, {74, 240, 470}, {76, 480, 710}, {77, 720, 950},
                     {60, 960, 1900}, {64, 960, 1900}, {72, 1920, 3800}});
     EXPECT_EQ(voices(*w), (std::vector<std::string>{"0 72/1", "0 48/2", "240 74/1", "480 76/1", "720 77/1",
                                                     "960 64/0", "960 60/0"}));
+    // clang-format on
     EXPECT_EQ(zones(*w->GetMeasure(0)), (std::vector<std::string>{"0-960s", "960-1920"}));
     // The held note is one half note of the lower voice.
     for (const auto& n : w->GetNotes()) {
@@ -68,16 +70,20 @@ TEST(VoiceSplit, HeldNoteUnderAMovingMelodyGoesToTheLowerVoice) {
 }
 
 TEST(VoiceSplit, OnlyTheSplitBeatBecomesTwoVoices) {
+    // clang-format off
     auto w = split({{48, 0, 470}, {72, 0, 230}, {74, 240, 470}, {60, 480, 950}, {62, 960, 1430},
                     {64, 1440, 1900}, {72, 1920, 3800}});
+    // clang-format on
     EXPECT_EQ(zones(*w->GetMeasure(0)), (std::vector<std::string>{"0-480s", "480-1920"}));
     EXPECT_EQ(voices(*w), (std::vector<std::string>{"0 72/1", "0 48/2", "240 74/1", "480 60/0", "960 62/0",
                                                     "1440 64/0"}));
 }
 
 TEST(VoiceSplit, TripletZoneWithASplitSliceBecomesUpperAndLower) {
+    // clang-format off
     auto w = split({{48, 0, 470}, {72, 0, 150}, {74, 160, 310}, {76, 320, 470}, {60, 480, 950}, {62, 960, 1430},
                     {64, 1440, 1900}, {72, 1920, 3800}});
+    // clang-format on
     EXPECT_EQ(zones(*w->GetMeasure(0)), (std::vector<std::string>{"0-480s/3", "480-1920"}));
     EXPECT_EQ(voices(*w), (std::vector<std::string>{"0 72/1", "0 48/2", "160 74/1", "320 76/1", "480 60/0",
                                                     "960 62/0", "1440 64/0"}));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "UndoFixture.h"
+#include "undo/UndoableObList.h"
 
 namespace KE {
 namespace {
@@ -138,6 +139,29 @@ TEST_F(ObjTest, DeletedObjectSurvivesUntilItsTransactionIsDiscarded) {
 
     m_undo.ClearAll();
     EXPECT_EQ(0, NewValues());
+}
+
+// An owner taking itself apart may touch a child it already deleted; the
+// child stays deleted and is freed with the history.
+TEST_F(ObjTest, ChangesAfterDeletionLeaveTheObjectDeleted) {
+    auto* a = new CToyValue(nullptr, 1);
+    m_undo.BeginTransaction("Delete");
+    a->DeleteUndoable(&m_undo);
+    CUndoAtom* atom = a->GetNewestAtom();
+    a->SetValue(&m_undo, 2);
+    EXPECT_EQ(CUndoAtom::stateDeleted, atom->GetState());
+
+    // An incremental change (a list's) likewise; the sanitizer build checks
+    // the list is freed.
+    auto* list = new CUndoableObList(nullptr);
+    list->DeleteUndoable(&m_undo);
+    CToyValue element(nullptr, 3);
+    list->AddTailUndoable(&m_undo, &element);
+    EXPECT_EQ(CUndoAtom::stateDeleted, list->GetNewestAtom()->GetState());
+    list->RemoveAllUndoable(&m_undo);
+    m_undo.EndTransaction();
+    m_undo.ClearAll();
+    EXPECT_EQ(1, NewValues());
 }
 
 TEST_F(ObjTest, DeletionUndoneStaysWithTheSongWhenHistoryIsCleared) {

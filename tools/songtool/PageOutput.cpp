@@ -22,12 +22,13 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
+#include "scrivel/engrave/EngraveLayoutHooks.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/layout/Repagination.h"
 #include "scrivel/musicxml/MusicXmlFile.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
-#include "scrivel/symbols/SymbolLayoutHooks.h"
 
 namespace songtool {
 
@@ -66,7 +67,7 @@ std::string numbered(const std::string& path, long page) {
     return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
 }
 
-// The song's current part laid out with bare measures onto pages of its paper.
+// The song's current part engraved and laid out onto pages of its paper.
 KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::unique_ptr<KE::COndrelDC>* keep = nullptr) {
     KE::CStaffArrangement* part = song.GetCurrentStaffArrangement();
     if (!part) return KE::CEngineResult::Failure(KE::kPageOutputError, "the song has no part to lay out");
@@ -78,8 +79,9 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     KE::CRepaginationRequest request;
     request.pageWidth = size.cx;
     request.pageHeight = size.cy;
-    // Clefs, keys, barlines and page texts come from the symbols' hooks.
-    static KE::CSymbolLayoutHooks hooks;
+    // Clefs, keys, barlines and page texts come from the symbols' hooks,
+    // beams and ties from the engraved layer's.
+    static KE::CEngraveLayoutHooks hooks;
     request.hooks = &hooks;
     // The one place the road engraves.
     KE::CMeasureEngravingPass pass;

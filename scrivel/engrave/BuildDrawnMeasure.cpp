@@ -1,0 +1,337 @@
+#include "scrivel/engrave/BuildDrawnMeasure.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "scrivel/engrave/Beam.h"
+#include "scrivel/engrave/EngraveArticulation.h"
+#include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/EngravedMeasure.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/Articulation.h"
+#include "scrivel/symbols/BeamNode.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/Meter.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/Rest.h"
+#include "scrivel/symbols/SymbolDC.h"
+#include "scrivel/symbols/Tie.h"
+#include "scrivel/symbols/Tuplet.h"
+
+namespace KE {
+
+namespace {
+
+// Gaps between an accidental and the head (or stem) it stands before, and
+// between two accidentals; between the heads and the dots.
+constexpr LONG kAccidentalGap = 28;
+constexpr LONG kAccidentalToAccidental = 12;
+constexpr LONG kDotGap = 24;
+// A tie arches away from the stem.
+constexpr LONG kTieAbove = -64;
+constexpr LONG kTieBelow = 64;
+constexpr LONG kHeadHalfHeight = 32;
+
+int VoiceOf(int voice) { return voice == kVoiceUpper || voice == kVoiceLower ? voice : kVoiceSingle; }
+
+bool IsDrawnAccidental(LONG code) { return (code >= 1 && code <= 5) || (code >= 9 && code <= 13); }
+
+LONG HeadKindOf(int flagCount) {
+    return flagCount <= -3 ? kHeadBreve : flagCount == -2 ? kHeadWhole : flagCount == -1 ? kHeadHalf : kHeadFilled;
+}
+
+// The engraved notes of the track measure by position, voice and pitch.
+using NoteKey = std::tuple<LONG, int, int>;
+
+std::map<NoteKey, CEngraveNote*> NotesOf(CTrackMeasure& measure) {
+    std::map<NoteKey, CEngraveNote*> notes;
+    for (CTrackMeasureSlice* slice = measure.GetFirstSlice(); slice; slice = slice->GetNext()) {
+        const LONG position = slice->GetValue().ToTicks();
+        for (CTrackMeasureNote* n : slice->GetNotes())
+            if (auto* note = dynamic_cast<CEngraveNote*>(n))
+                notes.emplace(NoteKey(position, VoiceOf(note->GetVoice()), note->GetPitch()), note);
+    }
+    return notes;
+}
+
+// What stands left of the heads of a cell, for placing its accidentals.
+struct SBlock {
+    LONG top, bottom, left;
+    bool accidental;
+};
+
+// Accidentals right to left in the order of their columns, each as close to
+// what already stands at its height as the gaps allow.
+void PlaceAccidentals(const std::vector<CChord*>& chords, const std::vector<const SWrittenChord*>& written,
+                      CScrivelDC& dc) {
+    const LONG w = dc.Metrics().noteheadWidthLogical;
+    std::vector<SBlock> blocks;
+    struct SPending {
+        CNoteHead* head;
+        int column;
+        bool small;
+    };
+    std::vector<SPending> pending;
+    for (size_t c = 0; c < chords.size(); ++c) {
+        CChord* chord = chords[c];
+        const bool up = chord->m_stemDirection == kStemUp;
+        const auto& heads = chord->GetNoteHeads();
+        for (CNoteHead* h : heads) {
+            const LONG y = dc.StaffStepToY(h->m_step);
+            LONG left = chord->m_shift + (h->m_flipped ? (up ? w : -w) : 0);
+            if (h->m_step <= -2 || h->m_step >= 10) left -= w / 4;
+            blocks.push_back({y - kHeadHalfHeight, y + kHeadHalfHeight, left, false});
+        }
+        if (!heads.empty() && chord->m_stemDirection == kStemDown && chord->m_flags >= -1)
+            blocks.push_back({dc.StaffStepToY(heads.front()->m_step), chord->m_stemEnd, chord->m_shift, false});
+        for (size_t k = 0; k < heads.size(); ++k) {
+            CNoteHead* h = heads[k];
+            if (!IsDrawnAccidental(h->GetAccidentalCode())) continue;
+            // Heads of the written chord keep its order; the drawn chord sorts by pitch.
+            int column = 0;
+            for (const SWrittenHead& wh : written[c]->heads)
+                if (wh.staffPosition == h->m_step && wh.accidental == h->GetAccidentalCode())
+                    column = wh.accidentalColumn;
+            pending.push_back({h, column, chord->IsSmall()});
+        }
+    }
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const SPending& a, const SPending& b) { return a.column < b.column; });
+    for (const SPending& p : pending) {
+        const LONG code = p.head->GetAccidentalCode();
+        const CRect g = dc.GetSymbolBounds(code, p.small, p.head->m_step, false, 0);
+        LONG edge = 0;
+        bool any = false;
+        for (const SBlock& b : blocks) {
+            if (b.bottom <= g.top || b.top >= g.bottom) continue;
+            const LONG limit = b.left - (b.accidental ? kAccidentalToAccidental : kAccidentalGap);
+            edge = any ? std::min(edge, limit) : limit;
+            any = true;
+        }
+        if (!any) edge = -kAccidentalGap;
+        const LONG x = edge - g.right;
+        const LONG shift = p.head->GetChord()->m_shift;
+        p.head->SetAccidentalOffset(x - shift);
+        blocks.push_back({g.top, g.bottom, x + g.left, true});
+    }
+}
+
+// Dots right of the chord's heads, on the space the pass chose.
+void PlaceDots(CChord& chord, const SWrittenChord& written, CScrivelDC& dc) {
+    if (chord.m_dots <= 0) return;
+    const LONG full = dc.Metrics().noteheadWidthLogical;
+    const LONG w = chord.IsSmall() ? full * 2 / 3 : full;
+    const bool up = chord.m_stemDirection == kStemUp;
+    LONG right = w;
+    for (CNoteHead* h : chord.GetNoteHeads())
+        if (h->m_flipped && up) right = 2 * w;
+    for (CNoteHead* h : chord.GetNoteHeads()) {
+        LONG y = h->m_step % 2 == 0 ? -32 : 0;
+        for (const SWrittenHead& wh : written.heads)
+            if (wh.staffPosition == h->m_step) y = wh.dotOffsetY;
+        h->SetDotOffsets(right + kDotGap, y);
+    }
+}
+
+// The marks stored with the chord's slice voice; a continuation the written
+// values made has none of its own.
+void AttachArticulation(CChord& chord, const SWrittenChord& c, CTrackMeasure& measure) {
+    if (c.continuation) return;
+    for (CTrackMeasureSlice* slice = measure.GetFirstSlice(); slice; slice = slice->GetNext()) {
+        if (slice->GetValue().ToTicks() != c.position || !slice->GetValue().IsNormal()) continue;
+        CTrackMeasureSliceVoice* voice = slice->GetVoiceRecord(c.voice, nullptr, CreateMissing::No);
+        if (CEngraveArticulation* record = voice ? FindOrAddEngraveArticulation(voice, nullptr, 0) : nullptr)
+            CArticulation::CreateFromRecord(&chord, record);
+        return;
+    }
+}
+
+CChord* MakeChord(CChordCell* cell, const SWrittenChord& c) {
+    CChord* chord = c.rest ? new CRest(cell, c.voice) : new CChord(cell, c.voice);
+    chord->m_ornamentKind = c.kind;
+    chord->m_clef = c.clef;
+    chord->m_headKind = !c.rest && c.noteHeadKind > 0 ? c.noteHeadKind : HeadKindOf(c.flagCount);
+    chord->m_flags = c.flagCount <= -2 ? -2 : std::max(c.flagCount, 0);
+    chord->m_dots = c.dots;
+    chord->SetSpan(c.writtenDuration > 0 ? c.writtenDuration : c.duration);
+    chord->m_stemDirection = c.stemDirection;
+    chord->m_stemEnd = c.stemEnd;
+    chord->m_shift = c.horizontalOffset;
+    chord->m_tremoloStrokes = c.tremoloStrokes;
+    chord->m_twoChordTremolo = c.tremoloKind == 11;
+    if (c.rest) {
+        auto* rest = static_cast<CRest*>(chord);
+        rest->m_step = c.restPosition;
+        rest->m_wholeMeasure = c.wholeMeasureRest;
+        if (c.hiddenRest) rest->SetFlags(kOndrelLeftOutByLayout, kFlagsSet);
+    }
+    return chord;
+}
+
+// A tie over a barline arches away from the stems, or from the other voice.
+LONG CrossingTieSide(const CChord& chord) {
+    if (chord.m_voice == kVoiceUpper) return kTieAbove;
+    if (chord.m_voice == kVoiceLower) return kTieBelow;
+    return chord.m_stemDirection == kStemUp ? kTieBelow : kTieAbove;
+}
+
+std::vector<CChordCell*> ChordCells(const CMeasure& measure) {
+    std::vector<CChordCell*> cells;
+    for (CCell* cell : measure.GetCellsOfKind(kStaffRowKind))
+        if (auto* chordCell = dynamic_cast<CChordCell*>(cell)) cells.push_back(chordCell);
+    return cells;
+}
+
+}  // namespace
+
+void ClearDrawnMeasure(CMeasure& measure) {
+    for (auto* list : {&measure.GetTuplets(), &measure.GetBeams()}) {
+        const std::vector<COndrel*> objects = *list;
+        for (COndrel* o : objects) o->DeleteHierarchy(true, true, 0, 0);
+    }
+    // Ties first, while their heads still know their measures (a chord lets
+    // go of its heads before it deletes them); a tie takes its piece in the
+    // measure before or after with it.
+    for (size_t left = measure.GetTies().size(); left > 0 && !measure.GetTies().empty(); --left)
+        measure.GetTies().front()->DeleteHierarchy(true, true, 0, 0);
+    if (!measure.GetTies().empty()) KE_INTERNAL_ERROR();
+    const std::vector<CCell*> cells = measure.GetCellsOfKind(kStaffRowKind);
+    for (CCell* cell : cells)
+        if (cell->IsKindOf(RUNTIME_CLASS(CChordCell)) || cell->IsKindOf(RUNTIME_CLASS(CMeter)))
+            cell->DeleteHierarchy(true, true, 0, 0);
+    if (!measure.GetTies().empty()) KE_INTERNAL_ERROR();
+    if (CVerticalMeasure* vm = measure.GetVerticalMeasure()) vm->DeleteEmptySlices();
+}
+
+void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEngravedMeasure& engraved,
+                       COndrelDC* dc) {
+    CScrivelDC& sdc = GetScrivelDC(dc);
+    const SWrittenMeasure& w = engraved.written;
+    if (engraved.showMeter) new CMeter(&measure, engraved.shownMeter);
+
+    // Every head shows its engraved note; a continuation the written values
+    // made shows the note it continues.
+    const std::map<NoteKey, CEngraveNote*> notes = NotesOf(trackMeasure);
+    std::vector<std::vector<CEngraveNote*>> noteOf(w.chords.size());
+    for (int i : w.TimeOrder()) {
+        const SWrittenChord& c = w.chords[size_t(i)];
+        for (const SWrittenHead& h : c.heads) {
+            auto found = notes.find(NoteKey(c.position, VoiceOf(c.voice), h.pitch));
+            CEngraveNote* note = found != notes.end() ? found->second : nullptr;
+            if (!note && h.tiedFrom.IsSet() && size_t(h.tiedFrom.head) < noteOf[size_t(h.tiedFrom.chord)].size())
+                note = noteOf[size_t(h.tiedFrom.chord)][size_t(h.tiedFrom.head)];
+            noteOf[size_t(i)].push_back(note);
+        }
+    }
+
+    std::vector<CChord*> drawn(w.chords.size(), nullptr);
+    std::vector<std::vector<CNoteHead*>> headsOf(w.chords.size());
+    for (const std::vector<int>& cellChords : w.Cells()) {
+        const LONG position = w.chords[size_t(cellChords.front())].position;
+        auto* cell = new CChordCell(&measure, CSlice::FromTicks(position));
+        std::vector<CChord*> chords;
+        std::vector<const SWrittenChord*> written;
+        // Pushed newest first: the single voice ends up first in the cell.
+        for (auto it = cellChords.rbegin(); it != cellChords.rend(); ++it) {
+            const SWrittenChord& c = w.chords[size_t(*it)];
+            CChord* chord = MakeChord(cell, c);
+            drawn[size_t(*it)] = chord;
+            if (!c.rest) {
+                const bool up = c.stemDirection == kStemUp;
+                for (size_t k = 0; k < c.heads.size(); ++k) {
+                    const SWrittenHead& h = c.heads[k];
+                    auto* head = new CNoteHead(chord, h.staffPosition, noteOf[size_t(*it)][k]);
+                    head->SetAccidentalCode(h.accidental);
+                    head->m_octaveShift = h.octaveShift;
+                    head->m_flipped = up ? h.leftOfStem == 0 : h.leftOfStem == 1;
+                    headsOf[size_t(*it)].push_back(head);
+                }
+                PlaceDots(*chord, c, sdc);
+            }
+            AttachArticulation(*chord, c, trackMeasure);
+            chords.push_back(chord);
+            written.push_back(&c);
+        }
+        PlaceAccidentals(chords, written, sdc);
+    }
+
+    for (const SWrittenBeam& b : w.beams) {
+        if (b.nodes.empty()) continue;
+        auto* beam = new CBeam(&measure);
+        beam->SetDirection(b.direction);
+        for (const SBeamNode& n : b.nodes) {
+            CChord* chord = drawn[size_t(n.chord)];
+            beam->AddChord(chord, std::max(n.leftInner, 0), std::max(n.leftOuter, 0), std::max(n.rightInner, 0),
+                           std::max(n.rightOuter, 0), n.stemEnd == kNoStemEnd ? chord->m_stemEnd : n.stemEnd);
+        }
+    }
+
+    for (size_t i = 0; i < w.chords.size(); ++i)
+        for (size_t k = 0; k < w.chords[i].heads.size() && k < headsOf[i].size(); ++k) {
+            const SWrittenHead& h = w.chords[i].heads[k];
+            if (!h.tiedTo.IsSet()) continue;
+            CNoteHead* end = headsOf[size_t(h.tiedTo.chord)].at(size_t(h.tiedTo.head));
+            if (end->GetTieIn() || headsOf[i][k]->GetTieOut()) continue;
+            auto* tie = new CTie(headsOf[i][k], end);
+            tie->SetDirection(h.tieSide != 0 ? h.tieSide : CrossingTieSide(*drawn[i]));
+        }
+
+    // One tuplet number per group of a voice.
+    std::map<std::tuple<int, LONG, LONG>, CTuplet*> tuplets;
+    for (int i : w.TimeOrder()) {
+        const SWrittenChord& c = w.chords[size_t(i)];
+        if (c.tuplet <= 0 || c.IsSmall()) continue;
+        CTuplet*& tuplet = tuplets[{VoiceOf(c.voice), c.tupletStart, c.tuplet}];
+        if (!tuplet) tuplet = new CTuplet(&measure, CSlice::FromTicks(c.tupletStart), c.tuplet);
+        tuplet->AddChord(drawn[size_t(i)]);
+    }
+    CTuplet::UpdateTupletPlacements(measure, dc);
+}
+
+int TieAcrossBarline(CMeasure& before, CMeasure& after) {
+    int made = 0;
+    const std::vector<CChordCell*> later = ChordCells(after);
+    for (CChordCell* cell : ChordCells(before))
+        for (CChord* chord : cell->GetChords())
+            for (CNoteHead* head : chord->GetNoteHeads()) {
+                CEngraveNoteLink* note = head->GetEngraveNote();
+                CEngraveNoteLink* next = note && !head->GetTieOut() ? note->GetNextPiece() : nullptr;
+                if (!next) continue;
+                CNoteHead* end = nullptr;
+                for (size_t i = 0; i < later.size() && !end; ++i)
+                    for (CChord* c : later[i]->GetChords())
+                        for (CNoteHead* h : c->GetNoteHeads())
+                            if (!end && h->GetEngraveNote() == next && !h->GetTieIn()) end = h;
+                if (!end) continue;
+                auto* tie = new CTie(head, end);
+                tie->SetDirection(CrossingTieSide(*chord));
+                ++made;
+            }
+    return made;
+}
+
+void LayOutBeamsAndTies(CMeasure& measure, COndrelDC* dc) {
+    CBeam::LayOutBeams(measure, dc);
+    // Each tie is placed against the tie placed before it in its cell.
+    std::map<const CChordCell*, CTie*> previous;
+    const std::vector<COndrel*> ties = measure.GetTies();
+    for (COndrel* o : ties) {
+        auto* tie = dynamic_cast<CTie*>(o);
+        if (!tie) continue;
+        CTie* first = tie->GetFirstPieceOfTie() ? tie->GetFirstPieceOfTie() : tie;
+        CChord* start = first->GetStartHead() ? first->GetStartHead()->GetChord() : nullptr;
+        if (!start || !first->GetEndHead() || !first->GetEndHead()->GetChord()) continue;
+        CTie*& before = previous[start->GetChordCell()];
+        first->Layout(dc, before);
+        before = first;
+    }
+}
+
+}  // namespace KE

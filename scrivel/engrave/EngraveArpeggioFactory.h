@@ -1,0 +1,16 @@
+#pragma once
+// CEngraveArpeggioFactory: performs and creates the arpeggio ornament.
+#include "scrivel/engrave/EngraveOrnamentFactory.h"
+
+namespace KE {
+
+class CEngraveArpeggioFactory : public CEngraveOrnamentFactory {
+public:
+    CEngraveOrnament* CreateOrnament(CUndoManager* undo, CTrack& track, CTrackMeasureSlice* anchor,
+                                     const CLocation& start, const CLocation& end,
+                                     const SOrnamentSettings& settings) const override;
+    bool PerformNote(CUndoManager* undo, CTrack& track, const CLocation& at, LONG resolution, CLocation& end,
+                     int type) const override;
+};
+
+}  // namespace KE

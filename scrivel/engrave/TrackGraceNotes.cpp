@@ -1,0 +1,295 @@
+#include "scrivel/engrave/TrackGraceNotes.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
+#include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureZone.h"
+#include "undo/UndoManager.h"
+
+namespace KE {
+
+namespace {
+
+constexpr int kErrGraceTooFarBefore = 13243;
+constexpr int kErrGraceTooLong = 23121;
+constexpr LONG kLongestGraceNote = 120;
+
+CConductor& RequireConductor(CTrack& track) {
+    CConductor* conductor = track.GetConductor();
+    if (!conductor) KE_INTERNAL_ERROR();
+    return *conductor;
+}
+
+bool HasFreshNote(CTrackMeasureSlice* slice, bool mainVoicesOnly) {
+    for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
+        if (!n->IsTieContinuation() && (!mainVoicesOnly || n->GetVoice() != kVoiceLower)) return true;
+    return false;
+}
+
+// The first slice after the location (not at it) with a note that starts there.
+CTrackMeasureSlice* NextAttackAfter(CTrack& track, const CLocation& at) {
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(at); s; s = track.GetNextSlice(s))
+        if (s->GetLocation() > at && HasFreshNote(s, false)) return s;
+    return nullptr;
+}
+
+// Opens a nested transaction once and closes it when done.
+class NestedTransaction {
+public:
+    NestedTransaction(CUndoManager* undo, const char* name) : m_undo(undo), m_name(name) {}
+    ~NestedTransaction() {
+        if (m_open) m_undo->EndTransaction(0, 1);
+    }
+    void Open() {
+        if (m_open || !m_undo) return;
+        m_undo->BeginTransaction(m_name, 0);
+        m_open = true;
+    }
+
+private:
+    CUndoManager* m_undo;
+    const char* m_name;
+    bool m_open = false;
+};
+
+}  // namespace
+
+// A group hangs on its beat: before the beat that is after the grace notes,
+// possibly on the next barline, so the measures around the location are searched.
+CEngraveGraceNoteGroup* CTrackGraceNotes::FindGroupAt(CTrack& track, const CLocation& at) {
+    for (int m = int(at.m_measure) - 1; m <= int(at.m_measure) + 1; ++m) {
+        CTrackMeasure* measure = m >= 0 ? track.GetMeasure(m, nullptr, CreateMissing::No) : nullptr;
+        for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext())
+            for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
+                auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(o);
+                if (group && group->GetStartLocation() <= at && at <= group->GetEndLocation()) return group;
+            }
+    }
+    return nullptr;
+}
+
+bool CTrackGraceNotes::AddGraceNoteGroup(CUndoManager* undo, CTrack& track, const CLocation& start,
+                                         const CLocation& end, int kind, int stem, int slash) {
+    CTrackMeasure* measure = track.GetMeasure(int(start.m_measure), undo, CreateMissing::Yes);
+    if (!measure) KE_INTERNAL_ERROR();
+    if (kind == kGraceBeforeBeat) {
+        const LONG beat = measure->GetMeter().GetBeatUnitTicks();
+        if (beat > 0 && start.m_slice.ToTicks() % beat == 0) return false;
+    }
+    if (start.m_measure == end.m_measure) {
+        CTrackMeasureZone* zones[3] = {};
+        measure->FindZonesAt(start.m_slice, &zones[0], &zones[1], &zones[2]);
+        for (CTrackMeasureZone* z : zones)
+            if (z && z->GetStart() >= start.m_slice && end.m_slice >= z->GetEndSlice()) return false;
+    }
+    const CLocation& at = kind == kGraceOnBeat ? start : end;
+    CTrackMeasureSlice* owner = track.GetSliceAtLocation(at, undo, SliceCreation::MeasureAndSlice);
+    if (!owner) KE_INTERNAL_ERROR();
+    auto* group = new CEngraveGraceNoteGroup(undo, owner, start, end, kind, stem, slash);
+    group->SetBeamLevel(undo, 0);
+    track.MarkMeasuresDirty(int(start.m_measure), int(end.m_measure));
+    return true;
+}
+
+bool CTrackGraceNotes::GetGraceNoteGap(CTrack& track, const CLocation& at, LONG& gap, CEngraveGraceNoteGroup*& group) {
+    group = FindGroupAt(track, at);
+    if (!group) return false;
+    const CLocation end = group->GetEndLocation();
+    if (at >= end) return false;
+    gap = RequireConductor(track).GetTickDistance(at, end);
+    if (CTrackMeasureSlice* slice = track.GetSliceAtLocation(at, nullptr, SliceCreation::None))
+        for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
+            if (auto* note = dynamic_cast<CEngraveNote*>(n)) gap = std::min(gap, note->GetWrittenLengthInMeasure());
+    return true;
+}
+
+bool CTrackGraceNotes::CheckGraceNoteRange(CUndoManager* undo, CTrack& track, int kind, const CLocation& startIn,
+                                           const CLocation& endIn) {
+    CLocation start = startIn, end = endIn;
+    CEngraveGraceNoteGroup* group = FindGroupAt(track, start);
+    if (!group) group = FindGroupAt(track, end);
+    if (group) {
+        const CLocation gs = group->GetStartLocation(), ge = group->GetEndLocation();
+        if (gs <= start && end <= ge) {
+            if (group->GetGraceKind() != kind) group->SetKindField(undo, kind);
+        } else {
+            group->Delete(undo, 1);
+            start = std::min(start, gs);
+            end = std::max(end, ge);
+        }
+    }
+    CConductor& conductor = RequireConductor(track);
+    const LONG gap = conductor.GetTickDistance(start, end);
+    auto holdsMainNote = [](CTrackMeasureSlice* s) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+            if (n->GetVoice() != kVoiceLower && !n->IsTieContinuation()) return true;
+        return false;
+    };
+    CTrackMeasureSlice* from = nullptr;
+    if (kind == kGraceOnBeat) {
+        for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(end); s && !from; s = track.GetNextSlice(s))
+            if (holdsMainNote(s)) from = s;
+    } else {
+        for (CTrackMeasureSlice* s = track.FindSliceAtOrBefore(start); s && !from; s = track.FindSliceBefore(s))
+            if (holdsMainNote(s)) from = s;
+    }
+    if (!from) return true;
+    LONG longest = 0;
+    for (CTrackMeasureNote* n = from->GetFirstNote(); n; n = n->GetNextInSlice())
+        if (auto* note = dynamic_cast<CEngraveNote*>(n)) longest = std::max(longest, note->GetWrittenLength(1));
+    if (longest != 0 && longest / 3 >= gap) return true;
+    SetLastEngineError(kErrGraceTooFarBefore, "Grace note is too far before anchor note.", "");
+    return false;
+}
+
+bool CTrackGraceNotes::PrepareNewGraceNoteOrAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& at,
+                                                         LONG& length, int kindIn, bool& newGroup,
+                                                         CLocation& mainNote) {
+    CConductor& conductor = RequireConductor(track);
+    newGroup = false;
+    auto offset = [&](const CLocation& l, LONG ticks) {
+        CLocation out = l;
+        conductor.OffsetLocation(out, ticks);
+        return out;
+    };
+    CEngraveGraceNoteGroup* group = FindGroupAt(track, at);
+    if (!group) group = FindGroupAt(track, offset(at, length));
+    const int kind = group ? group->GetGraceKind() : kindIn;
+    mainNote = offset(at, length);
+    NestedTransaction nested(undo, "nested PrepareNewGraceNoteOrAppoggiatura");
+    bool adjustGroup = false;
+    CTrackMeasureSlice* atOrAfter = track.FindSliceAtOrAfter(at);
+    const bool noteFollows = atOrAfter && atOrAfter->GetFirstNote();
+    if (kind == kGraceOnBeat && noteFollows) {
+        if (!group) newGroup = true;
+        if (!group || group->GetEndLocation() == at) {
+            mainNote = offset(at, length);
+            nested.Open();
+            const std::int32_t tick = conductor.GetTickOfLocation(mainNote);
+            CTrackMeasureSlice* slice = track.GetSliceAtLocation(mainNote, undo, SliceCreation::MeasureAndSlice);
+            std::vector<CEngraveNote*> continuing;
+            for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
+                if (auto* note = dynamic_cast<CEngraveNote*>(n);
+                    note && note->GetVoice() != kVoiceLower && note->IsTiedFromPrevious())
+                    continuing.push_back(note);
+            for (CEngraveNote* note : continuing) {
+                CEngraveNote* first = note->GetFirstPiece();
+                first->SplitPlayedNoteAt(undo, mainNote, tick, first->GetReleaseTime());
+                first->DeleteNote(undo);
+            }
+        }
+        adjustGroup = group != nullptr;
+    } else if (kind == kGraceOnBeat) {
+        if (!group) newGroup = true;
+        adjustGroup = group != nullptr;
+    } else if (!group) {
+        newGroup = true;
+        if (CTrackMeasureSlice* next = NextAttackAfter(track, at))
+            length = conductor.GetTickDistance(at, next->GetLocation());
+        mainNote = offset(at, length);
+    } else {
+        adjustGroup = true;
+    }
+    if (adjustGroup) {
+        nested.Open();
+        for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(group->GetStartLocation()); s && s->GetLocation() < at;
+             s = track.GetNextSlice(s)) {
+            std::vector<CEngraveNote*> cut;
+            for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+                if (auto* note = dynamic_cast<CEngraveNote*>(n);
+                    note && note->GetVoice() != kVoiceLower && note->GetWrittenEnd() > at)
+                    cut.push_back(note);
+            for (CEngraveNote* note : cut) note->SetWrittenEnd(undo, at, 0, nullptr);
+        }
+        if (at < group->GetStartLocation()) group->SetStartLocation(undo, at);
+        if (mainNote > group->GetEndLocation()) group->SetEndLocation(undo, mainNote);
+    }
+    if (CTrackMeasureSlice* next = NextAttackAfter(track, at)) {
+        const LONG distance = conductor.GetTickDistance(at, next->GetLocation());
+        if (length >= distance) length = distance;
+    }
+    if (length <= kLongestGraceNote) return true;
+    SetLastEngineError(kErrGraceTooLong, "Grace note cannot be longer than a 16th note.", "");
+    return false;
+}
+
+void CTrackGraceNotes::ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& from,
+                                             const CLocation& to) {
+    CConductor& conductor = RequireConductor(track);
+    struct SCandidate {
+        CLocation at;
+        LONG tick;
+    };
+    std::vector<SCandidate> candidates;
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(from); s && s->GetLocation() <= to;
+         s = track.GetNextSlice(s)) {
+        if (!HasFreshNote(s, false)) continue;
+        const CTrackMeasureZone* single = s->GetZone(kVoiceSingle);
+        const CTrackMeasureZone* upper = s->GetZone(kVoiceUpper);
+        if ((single && single->IsTuplet()) || (upper && upper->IsTuplet())) continue;
+        candidates.push_back({s->GetLocation(), conductor.GetTickOfLocation(s->GetLocation())});
+    }
+    constexpr LONG kNoNeighbour = 1920;
+    auto distanceToNext = [&](size_t i) {
+        return i + 1 < candidates.size() ? candidates[i + 1].tick - candidates[i].tick : kNoNeighbour;
+    };
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const SCandidate& anchor = candidates[i];
+        if (anchor.at.m_slice.ToTicks() % 240 != 0) continue;
+        const LONG a = anchor.tick;
+        const LONG r = distanceToNext(i);
+        // Grace notes before the beat: walk back while the notes are close enough.
+        size_t taken = 0;
+        LONG h = 0;
+        LONG b = kNoNeighbour;
+        for (size_t j = i; j-- > 0;) {
+            const LONG o = a - candidates[j].tick;
+            const bool stop = o > 120 || (o <= 60 && r * 12 / 33 < o) || (o > 60 && taken == 0 && r / 7 < o);
+            if (stop) {
+                b = candidates[j + 1].tick - candidates[j].tick;
+                break;
+            }
+            ++taken;
+            h = o;
+        }
+        if (taken >= 1) {
+            bool make = false;
+            if (h > 60 && b / 7 >= h)
+                make = true;
+            else if (h > 60 && taken < 2)
+                make = false;
+            else
+                make = b * 12 / 33 >= h;
+            if (make) {
+                AddGraceNoteGroup(undo, track, candidates[i - taken].at, anchor.at, kGraceBeforeBeat, kGraceStemAuto,
+                                  1);
+                continue;
+            }
+        }
+        // Grace notes on the beat: the main note follows closely.
+        const bool atMeasureStart = anchor.at.m_slice.ToTicks() == 0;
+        for (size_t j = i + 1; j < candidates.size(); ++j) {
+            const LONG d = candidates[j].tick - a;
+            if (d > 120) break;
+            const LONG e = distanceToNext(j);
+            const bool room = d <= 60 ? e * 12 / 33 >= d : e / 7 >= d;
+            if (room && (atMeasureStart || b / 3 >= d)) {
+                AddGraceNoteGroup(undo, track, anchor.at, candidates[j].at, kGraceOnBeat, kGraceStemAuto, 1);
+                break;
+            }
+        }
+    }
+    for (int m = int(from.m_measure); m <= int(to.m_measure); ++m)
+        if (CTrackMeasure* measure = track.GetMeasure(m, nullptr, CreateMissing::No))
+            measure->TidyZones(undo, /*strict=*/false);
+}
+
+}  // namespace KE

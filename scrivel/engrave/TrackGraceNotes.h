@@ -1,0 +1,44 @@
+#pragma once
+// The grace-note edits of a track: making a group over a run of grace
+// notes, the checks the grace-note and note tools run before they add or
+// convert grace notes, and the room a new grace note gets. The checks
+// record their refusal (13243, 23121) as the last engine error and answer
+// false; the tool shows the message and rolls its edit back.
+#include "platform/core/Types.h"
+#include "scrivel/foundation/Location.h"
+
+namespace KE {
+
+class CEngraveGraceNoteGroup;
+class CTrack;
+class CUndoManager;
+
+class CTrackGraceNotes {
+public:
+    // The grace-note group whose range holds the location, or null.
+    static CEngraveGraceNoteGroup* FindGroupAt(CTrack& track, const CLocation& at);
+
+    // A group from start to end; false when refused: before the beat it
+    // cannot start on a beat, and it must not swallow a whole zone.
+    static bool AddGraceNoteGroup(CUndoManager* undo, CTrack& track, const CLocation& start, const CLocation& end,
+                                  int kind, int stem, int slash);
+    // The ticks from the location to the end of the group there, cut to the
+    // shortest note of the location's slice; false without such a group.
+    static bool GetGraceNoteGap(CTrack& track, const CLocation& at, LONG& gap, CEngraveGraceNoteGroup*& group);
+    // Whether grace notes from start to end may take their time from their
+    // note: at most a third of its written length. 13243 otherwise.
+    static bool CheckGraceNoteRange(CUndoManager* undo, CTrack& track, int kind, const CLocation& start,
+                                    const CLocation& end);
+    // Makes room for a new grace note of the length at the location and
+    // gives its length and the main note's location; 23121 when it would
+    // be 121 ticks or longer.
+    static bool PrepareNewGraceNoteOrAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& at, LONG& length,
+                                                  int kind, bool& newGroup, CLocation& mainNote);
+    // Finds grace notes in played notes from `from` to `to`: short notes just
+    // before an attack on the 240-tick grid become grace notes before the
+    // beat, a short note on such an attack followed closely by the next one
+    // grace notes on the beat. Tuplets are left alone.
+    static void ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& from, const CLocation& to);
+};
+
+}  // namespace KE

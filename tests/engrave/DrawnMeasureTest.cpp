@@ -1,0 +1,455 @@
+// The drawn symbols the engraving pass builds from what it decided: chords,
+// heads bound to their engraved notes, beams, ties, rests, tuplets and
+// meters; a dirty measure rebuilt alone; and a page of them drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+
+#include "EngraveFixture.h"
+#include "TupletZones.h"
+#include "scrivel/draw/MusicFont.h"
+#include "scrivel/engrave/Beam.h"
+#include "scrivel/engrave/EngraveArticulation.h"
+#include "scrivel/engrave/EngraveLayoutHooks.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/PageDrawing.h"
+#include "scrivel/layout/Repagination.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/TrackMeasureSliceVoice.h"
+#include "scrivel/symbols/Articulation.h"
+#include "scrivel/symbols/BeamNode.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/Meter.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/Rest.h"
+#include "scrivel/symbols/SymbolDC.h"
+#include "scrivel/symbols/SymbolFinders.h"
+#include "scrivel/symbols/SymbolsLayer.h"
+#include "scrivel/symbols/Tie.h"
+#include "scrivel/symbols/Tuplet.h"
+
+#ifndef KE_ENGRAVE_GOLDEN_DIR
+#define KE_ENGRAVE_GOLDEN_DIR KE_TEST_DATA_DIR "/../engrave/golden"
+#endif
+
+namespace KE::test {
+namespace {
+
+// Qt's font engines need a GUI application (offscreen).
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_engrave";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives for the process
+    BuildMusicFontCharClasses();
+}
+
+class DrawnMeasures : public EngraveFixture {
+public:
+    using EngraveFixture::M;
+    using EngraveFixture::Note;
+    using EngraveFixture::S;
+    using EngraveFixture::track;
+    std::unique_ptr<CScore> score;
+    CMeasureEngravingPass pass;
+
+    void SetUp() override {
+        EngraveFixture::SetUp();
+        EnsureGuiApplication();
+        RegisterSymbolsLayer();
+        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
+        score = std::make_unique<CScore>(&song, nullptr);
+    }
+    void TearDown() override { score.reset(); }
+
+    void Engrave() {
+        auto dc = CreateMeasuringContext(100);
+        headWidth = FindScrivelDC(dc.get())->Metrics().noteheadWidthLogical;
+        pass.EngraveMeasures(song, *score, *dc);
+    }
+    LONG headWidth = 0;
+    CMeasure* Staff(int measure) { return FindStaffMeasure(*score, track, measure); }
+    // The chords and rests of a staff measure in time order, single voice first.
+    std::vector<CChord*> Chords(int measure) {
+        std::vector<CChord*> out;
+        for (CCell* cell : Staff(measure)->GetCellsOfKind(kStaffRowKind))
+            if (auto* c = dynamic_cast<CChordCell*>(cell)) {
+                std::vector<CChord*> chords = c->GetChords();
+                std::sort(chords.begin(), chords.end(), [](CChord* a, CChord* b) { return a->m_voice < b->m_voice; });
+                out.insert(out.end(), chords.begin(), chords.end());
+            }
+        return out;
+    }
+    std::vector<LONG> Ticks(int measure) {
+        std::vector<LONG> out;
+        for (CChord* c : Chords(measure)) out.push_back(c->GetSlice().ToTicks());
+        return out;
+    }
+    template <class T>
+    std::vector<T*> OfClass(const std::vector<COndrel*>& list) {
+        std::vector<T*> out;
+        for (COndrel* o : list)
+            if (auto* t = dynamic_cast<T*>(o)) out.push_back(t);
+        return out;
+    }
+    CEngraveNote* Tied(int measure, LONG at, int pitch, const CLocation& end, int voice = 0) {
+        CEngraveNote* n = Note(measure, at, pitch, end, voice);
+        n->NormaliseTies(nullptr);
+        return n;
+    }
+};
+
+// ---- a table of small measures ----
+
+struct SMeasureCase {
+    const char* name;
+    std::function<void(DrawnMeasures&)> fill;
+    std::function<void(DrawnMeasures&)> check;
+};
+
+class DrawnMeasureTable : public DrawnMeasures, public ::testing::WithParamInterface<int> {};
+
+const std::vector<SMeasureCase>& Cases() {
+    static const std::vector<SMeasureCase> cases = {
+        {"ChordWithSecond",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 72, L(0, 1920));
+             f.Note(0, 0, 74, L(0, 1920));
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CChord*> chords = f.Chords(0);
+             ASSERT_EQ(chords.size(), 1u);
+             CChord* c = chords[0];
+             ASSERT_EQ(c->GetNoteHeadCount(), 2);
+             // Top head first, a step apart, on opposite sides of the stem.
+             CNoteHead* top = c->GetNoteHeads()[0];
+             CNoteHead* bottom = c->GetNoteHeads()[1];
+             EXPECT_EQ(top->GetPitch(), 74);
+             EXPECT_EQ(bottom->m_step - top->m_step, 1);
+             EXPECT_NE(top->IsLeftOfStem(), bottom->IsLeftOfStem());
+             EXPECT_FALSE(top->IsLeftOfStem()) << "the upper head of a second stands right";
+             EXPECT_EQ(c->m_headKind, kHeadWhole);
+             // Each head shows its own engraved note, which knows its head.
+             for (CNoteHead* h : c->GetNoteHeads()) {
+                 auto* note = dynamic_cast<CEngraveNote*>(h->GetEngraveNote());
+                 ASSERT_NE(note, nullptr);
+                 EXPECT_EQ(note->GetPitch(), h->GetPitch());
+                 EXPECT_EQ(note->GetDrawnTwin(), h);
+             }
+         }},
+        {"BeamedGroup",
+         [](DrawnMeasures& f) {
+             for (int i = 0; i < 4; ++i) f.Note(0, i * 240, 67 + 2 * i, L(0, i * 240 + 240));
+             f.Note(0, 960, 72, L(0, 1920));
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CBeam*> beams = f.OfClass<CBeam>(f.Staff(0)->GetBeams());
+             ASSERT_EQ(beams.size(), 2u) << "one beam per quarter beat";
+             for (CBeam* b : beams) {
+                 std::vector<CChord*> chords = b->GetChords();
+                 ASSERT_EQ(chords.size(), 2u);
+                 EXPECT_EQ(b->GetLineCount(), 1);
+                 for (CChord* c : chords) EXPECT_EQ(c->m_stemDirection, LONG(b->GetDirection()));
+             }
+             EXPECT_EQ(f.Chords(0).back()->GetBeamNode(), nullptr) << "the half note has no beam";
+         }},
+        {"TieAcrossBarline", [](DrawnMeasures& f) { f.Tied(0, 960, 69, L(1, 960)); },
+         [](DrawnMeasures& f) {
+             CChord* last = f.Chords(0).back();
+             ASSERT_FALSE(last->IsRest());
+             CTie* tie = last->GetFirstNoteHead()->GetTieOut();
+             ASSERT_NE(tie, nullptr);
+             EXPECT_TRUE(tie->CrossesMeasures());
+             EXPECT_EQ(tie->GetEndMeasure(), f.Staff(1));
+             EXPECT_EQ(tie->GetEndHead()->GetTieIn(), tie->GetContinuation());
+             EXPECT_EQ(f.Staff(1)->GetTies().size(), 1u) << "the continuation piece";
+         }},
+        {"RestInEmptyVoice",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 76, L(0, 1920), kVoiceUpper);
+             f.Note(0, 0, 60, L(0, 960), kVoiceLower);
+         },
+         [](DrawnMeasures& f) {
+             // The lower voice falls silent half-way: a rest of its own, low.
+             std::vector<CChord*> chords = f.Chords(0);
+             auto rest = std::find_if(chords.begin(), chords.end(), [](CChord* c) { return c->IsRest(); });
+             ASSERT_NE(rest, chords.end());
+             EXPECT_EQ((*rest)->m_voice, kVoiceLower);
+             EXPECT_EQ((*rest)->GetSlice().ToTicks(), 960);
+             EXPECT_GT(static_cast<CRest*>(*rest)->m_step, 4) << "the lower voice's rest stands low";
+             EXPECT_EQ(chords.front()->m_stemDirection, kStemUp);
+             // An empty measure shows a whole-measure rest.
+             std::vector<CChord*> empty = f.Chords(2);
+             ASSERT_EQ(empty.size(), 1u);
+             ASSERT_TRUE(empty[0]->IsRest());
+             EXPECT_TRUE(static_cast<CRest*>(empty[0])->m_wholeMeasure);
+         }},
+        {"Triplet",
+         [](DrawnMeasures& f) {
+             MakeTupletZone(f.M(0), 0, 480, 3);
+             for (int i = 0; i < 3; ++i) f.Note(0, i * 160, 72 + i, L(0, i * 160 + 160));
+             f.Note(0, 480, 79, L(0, 1920));
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CTuplet*> tuplets = f.OfClass<CTuplet>(f.Staff(0)->GetTuplets());
+             ASSERT_EQ(tuplets.size(), 1u);
+             EXPECT_EQ(tuplets[0]->GetActualCount(), 3);
+             EXPECT_EQ(tuplets[0]->GetFirstChord()->GetSlice().ToTicks(), 0);
+             EXPECT_EQ(tuplets[0]->GetLastChord()->GetSlice().ToTicks(), 320);
+             EXPECT_EQ(f.OfClass<CBeam>(f.Staff(0)->GetBeams()).size(), 1u);
+         }},
+        {"MeterAtTheStart", [](DrawnMeasures& f) { f.Note(0, 0, 67, L(0, 1920)); },
+         [](DrawnMeasures& f) {
+             int meters = 0;
+             for (CCell* c : f.Staff(0)->GetCellsOfKind(kStaffRowKind))
+                 if (auto* m = dynamic_cast<CMeter*>(c)) {
+                     ++meters;
+                     EXPECT_EQ(m->GetMeter(), CMeterDef(4, 4));
+                 }
+             EXPECT_EQ(meters, 1);
+             for (CCell* c : f.Staff(1)->GetCellsOfKind(kStaffRowKind))
+                 EXPECT_FALSE(c->IsKindOf(RUNTIME_CLASS(CMeter)));
+         }},
+        {"ArticulationFromItsRecord",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 67, L(0, 480));
+             CTrackMeasureSliceVoice* voice = f.S(0, 0)->GetVoiceRecord(0, nullptr, CreateMissing::Yes);
+             FindOrAddEngraveArticulation(voice, nullptr, 1)->AddArticulation(nullptr, kArtStaccato, 1);
+         },
+         [](DrawnMeasures& f) {
+             CChord* c = f.Chords(0).front();
+             CArticulation* a = c->GetArticulation();
+             ASSERT_NE(a, nullptr);
+             EXPECT_EQ(a->GetFirstKind(), kArtStaccato);
+             EXPECT_TRUE(a->GetFlip()) << "the note-head side";
+             EXPECT_EQ(a->GetRecord()->GetDrawnTwin(), a);
+             EXPECT_EQ(f.Chords(0).back()->GetArticulation(), nullptr) << "the rest after it has none";
+         }},
+        {"VoicesASecondApartStandSideBySide",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 74, L(0, 1920), kVoiceUpper);
+             f.Note(0, 0, 72, L(0, 1920), kVoiceLower);
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CChord*> chords = f.Chords(0);
+             ASSERT_EQ(chords.size(), 2u);
+             EXPECT_EQ(chords[0]->m_shift, 0);
+             EXPECT_GE(chords[1]->m_shift, f.headWidth) << "the lower voice moves right by a head";
+         }},
+        {"AccidentalsClearTheHeads",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 61, L(0, 960));
+             f.Note(0, 0, 63, L(0, 960));
+             f.Note(0, 0, 66, L(0, 960));
+         },
+         [](DrawnMeasures& f) {
+             CChord* c = f.Chords(0).front();
+             ASSERT_EQ(c->GetNoteHeadCount(), 3);
+             std::vector<LONG> offsets;
+             for (CNoteHead* h : c->GetNoteHeads()) {
+                 ASSERT_NE(h->GetAccidentalCode(), 16) << h->GetPitch();
+                 EXPECT_LT(h->GetAccidentalOffset(), 0) << "left of the heads";
+                 offsets.push_back(h->GetAccidentalOffset());
+             }
+             // Two of the three are close enough to need their own columns.
+             std::sort(offsets.begin(), offsets.end());
+             offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+             EXPECT_GE(offsets.size(), 2u);
+         }},
+    };
+    return cases;
+}
+
+TEST_P(DrawnMeasureTable, Builds) {
+    const SMeasureCase& c = Cases()[size_t(GetParam())];
+    SCOPED_TRACE(c.name);
+    c.fill(*this);
+    Engrave();
+    c.check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Measures, DrawnMeasureTable, ::testing::Range(0, int(Cases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) { return Cases()[size_t(info.param)].name; });
+
+// ---- re-engraving ----
+
+TEST_F(DrawnMeasures, ADirtyMeasureIsRebuiltAloneWithItsTies) {
+    Tied(0, 960, 69, L(1, 960));
+    CEngraveNote* changed = Note(1, 960, 64, L(1, 1920));
+    Note(2, 0, 67, L(2, 1920));
+    Engrave();
+    const std::vector<CChord*> before0 = Chords(0), before2 = Chords(2);
+    const std::vector<CChord*> before1 = Chords(1);
+    ASSERT_EQ(before1.size(), 2u);
+
+    changed->SetPitch(nullptr, 65);
+    ASSERT_TRUE(CMeasureEngravingPass::NeedsEngraving(*M(1)));
+    Engrave();
+    EXPECT_EQ(Chords(0), before0);
+    EXPECT_EQ(Chords(2), before2);
+    const std::vector<CChord*> after1 = Chords(1);
+    ASSERT_EQ(after1.size(), 2u);
+    EXPECT_EQ(after1[1]->GetFirstNoteHead()->GetPitch(), 65);
+    // The tie from the measure before reaches the new head.
+    CTie* tie = before0.back()->GetFirstNoteHead()->GetTieOut();
+    ASSERT_NE(tie, nullptr);
+    EXPECT_EQ(tie->GetEndHead(), after1[0]->GetFirstNoteHead());
+    EXPECT_EQ(after1[0]->GetFirstNoteHead()->GetTieIn(), tie->GetContinuation());
+    EXPECT_EQ(changed->GetDrawnTwin(), after1[1]->GetFirstNoteHead());
+
+    // Nothing dirty: nothing rebuilt.
+    Engrave();
+    EXPECT_EQ(Chords(1), after1);
+}
+
+TEST_F(DrawnMeasures, ALaidOutMeasureIsRebuiltAndLaidOutAgain) {
+    for (int m = 0; m < 8; ++m)
+        for (int i = 0; i < 4; ++i) Note(m, i * 480, 60 + (m + i) % 12, L(m, i * 480 + 480));
+    Tied(3, 1440, 67, L(4, 480));
+    auto layOut = [&] {
+        auto dc = CreateMeasuringContext(100);
+        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
+        CRepaginationRequest request;
+        request.pageWidth = size.cx;
+        request.pageHeight = size.cy;
+        static CEngraveLayoutHooks hooks;
+        request.hooks = &hooks;
+        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
+        score->WaitForLayout();
+        if (auto failure = TakeLayoutFailure(*score)) ADD_FAILURE() << "layout failed: " << failure->GetMessage();
+    };
+    layOut();
+    const std::vector<CChord*> kept = Chords(3);
+    // The measure the tie ends in changes; the tie's start stays.
+    for (CTrackMeasureNote* n : M(4)->GetFirstSlice()->GetNext()->GetNotes())
+        static_cast<CEngraveNote*>(n)->SetPitch(nullptr, 72);
+    layOut();
+    ASSERT_EQ(Chords(3), kept);
+    CTie* tie = kept.back()->GetFirstNoteHead()->GetTieOut();
+    ASSERT_NE(tie, nullptr);
+    EXPECT_EQ(tie->GetEndMeasure(), Staff(4));
+    EXPECT_EQ(Chords(4)[1]->GetFirstNoteHead()->GetPitch(), 72);
+    EXPECT_FALSE(RenderPage(*score, 0, 100).isNull());
+}
+
+TEST_F(DrawnMeasures, ANoteDeletedBeforeItsHeadLeavesTheHeadUnbound) {
+    CEngraveNote* note = Note(0, 0, 67, L(0, 1920));
+    Engrave();
+    CNoteHead* head = Chords(0).front()->GetFirstNoteHead();
+    ASSERT_EQ(head->GetEngraveNote(), note);
+    note->DeleteNote(nullptr);
+    EXPECT_EQ(head->GetEngraveNote(), nullptr);
+    EXPECT_EQ(head->GetPitch(), 0);
+}
+
+// ---- a page ----
+
+struct SDifference {
+    int worstTile = 0;
+    QPoint where;
+};
+
+SDifference Compare(const QImage& a, const QImage& b) {
+    constexpr int kTile = 32, kThreshold = 96;
+    SDifference d;
+    for (int ty = 0; ty < a.height(); ty += kTile)
+        for (int tx = 0; tx < a.width(); tx += kTile) {
+            int n = 0;
+            for (int y = ty; y < std::min(ty + kTile, a.height()); ++y)
+                for (int x = tx; x < std::min(tx + kTile, a.width()); ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    const int diff = std::max(
+                        {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+                    if (diff > kThreshold) ++n;
+                }
+            if (n > d.worstTile) d = {n, QPoint(tx, ty)};
+        }
+    return d;
+}
+
+// Compares with the committed image of that name (written with
+// KE_UPDATE_GOLDEN=1); the image is also written into the build folder.
+void CheckAgainstGolden(const QImage& image, const char* name) {
+    const QString file = QString::fromLatin1(name) + ".png";
+    ASSERT_TRUE(image.save(file)) << "cannot write " << name;
+    const QString golden = QDir(QStringLiteral(KE_ENGRAVE_GOLDEN_DIR)).filePath(file);
+    if (qEnvironmentVariableIntValue("KE_UPDATE_GOLDEN") == 1) {
+        ASSERT_TRUE(image.save(golden)) << golden.toStdString();
+        return;
+    }
+    QImage expected(golden);
+    ASSERT_FALSE(expected.isNull()) << "no golden image " << golden.toStdString();
+    expected = expected.convertToFormat(image.format());
+    ASSERT_EQ(expected.size(), image.size());
+    const SDifference d = Compare(image, expected);
+    EXPECT_LE(d.worstTile, 6) << name << ".png differs from the golden image in the tile at (" << d.where.x() << ", "
+                              << d.where.y() << "); it was written to "
+                              << QFileInfo(file).absoluteFilePath().toStdString();
+}
+
+TEST_F(DrawnMeasures, APageOfASmallSong) {
+    // Eighths beamed by beat.
+    for (int i = 0; i < 8; ++i)
+        Note(0, i * 240, std::vector<int>{72, 74, 76, 77, 79, 81, 83, 84}[size_t(i)], L(0, i * 240 + 240));
+    // A second, a chord with a second, sixteenths, a sharp.
+    Note(1, 0, 72, L(1, 480));
+    Note(1, 0, 74, L(1, 480));
+    for (int p : {64, 65, 69}) Note(1, 480, p, L(1, 960));
+    for (int i = 0; i < 4; ++i)
+        Note(1, 960 + i * 120, std::vector<int>{67, 69, 71, 72}[size_t(i)], L(1, 1080 + i * 120));
+    Note(1, 1440, 66, L(1, 1920));
+    // A triplet, a quarter, a half tied over the barline.
+    MakeTupletZone(M(2), 0, 480, 3);
+    for (int i = 0; i < 3; ++i) Note(2, i * 160, 76 + (i == 2 ? 3 : i), L(2, i * 160 + 160));
+    Note(2, 480, 79, L(2, 960));
+    Tied(2, 960, 81, L(3, 480));
+    // A dotted quarter on beat 2, an eighth, a chord with accidentals.
+    Note(3, 480, 73, L(3, 1200));
+    Note(3, 1200, 75, L(3, 1440));
+    Note(3, 1440, 70, L(3, 1920));
+    Note(3, 1440, 66, L(3, 1920));
+    // Two voices.
+    Note(4, 0, 76, L(4, 960), kVoiceUpper);
+    Note(4, 960, 74, L(4, 1920), kVoiceUpper);
+    for (int i = 0; i < 4; ++i) Note(4, i * 480, 60 + 2 * i, L(4, i * 480 + 480), kVoiceLower);
+    // Voices a second apart, then side by side in unison.
+    Note(5, 0, 74, L(5, 960), kVoiceUpper);
+    Note(5, 0, 72, L(5, 960), kVoiceLower);
+    Note(5, 960, 71, L(5, 1920), kVoiceUpper);
+    Note(5, 960, 71, L(5, 1440), kVoiceLower);
+    Note(5, 1440, 67, L(5, 1920), kVoiceLower);
+    // Measure 7 stays empty.
+
+    auto dc = CreateMeasuringContext(100);
+    const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
+    CRepaginationRequest request;
+    request.pageWidth = size.cx;
+    request.pageHeight = size.cy;
+    static CEngraveLayoutHooks hooks;
+    request.hooks = &hooks;
+    EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
+    score->WaitForLayout();
+    if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+    ASSERT_GE(score->GetPageCount(), 1);
+    const QImage page = RenderPage(*score, 0, 100);
+    if (qEnvironmentVariableIsSet("KE_INSPECT")) RenderPage(*score, 0, 300).save("inspect_small_song.png");
+    CheckAgainstGolden(page.copy(0, 0, page.width(), 260), "small_song");
+}
+
+}  // namespace
+}  // namespace KE::test
