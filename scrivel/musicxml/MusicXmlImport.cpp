@@ -109,6 +109,12 @@ struct PartState {
     CTrack* track = nullptr;
 };
 
+// Where the chord being read starts and the voice its first note took.
+struct ChordState {
+    long long start = 0;
+    int voice = 0;
+};
+
 class CImporter {
 public:
     CImporter(CSong& song) : m_song(song), m_staves(song), m_conductor(*song.GetConductor()) {}
@@ -120,7 +126,7 @@ private:
     void ReadMeasure(const XMLElement& measure, LONG index, CTrack* part);
     void AppendMeasuresUpTo(LONG index);
     void ReadAttributes(const XMLElement& attributes, LONG index, CTrack* part);
-    void ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, long long& chordStart,
+    void ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
                   MusicXmlStaffMap::Staff*& current);
     void AddLyrics(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks);
 
@@ -266,10 +272,11 @@ void CImporter::ReadAttributes(const XMLElement& attributes, LONG index, CTrack*
 void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part) {
     for (MusicXmlStaffMap::Staff* staff : m_staves.StavesOf(part)) staff->cursor = -1;
     MusicXmlStaffMap::Staff* current = m_staves.GetStaff(part, 1);
-    long long position = 0, chordStart = 0;
+    long long position = 0;
+    ChordState chord;
     for (const XMLElement* e = measure.FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (Is(e, "note")) {
-            ReadNote(*e, index, part, position, chordStart, current);
+            ReadNote(*e, index, part, position, chord, current);
             continue;
         }
         const bool backup = Is(e, "backup");
@@ -281,12 +288,12 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
                  std::to_string(duration) + ".");
         // A backup past the measure's start stops at its start.
         position = backup ? std::max(0LL, position - duration) : std::min(kMaxDuration, position + duration);
-        chordStart = position;
+        chord = {position, 0};
         if (current) current->cursor = position;
     }
 }
 
-void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, long long& chordStart,
+void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
                          MusicXmlStaffMap::Staff*& current) {
     long long staffNumber = 1;
     if (note.FirstChildElement("staff") && !ChildInteger(&note, "staff", staffNumber)) return;
@@ -298,15 +305,30 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
     const bool hasDuration = ChildInteger(&note, "duration", duration);
     if (hasDuration && (duration < 0 || duration > kMaxDuration))
         Fail("A note in measure " + std::to_string(index + 1) + " has the duration " + std::to_string(duration) + ".");
-    // A chord's further notes start with the note before them.
+    // A chord's further notes start with its first note and share its voice:
+    // they overlap that note, which would otherwise move them to another voice.
     const bool inChord = note.FirstChildElement("chord") != nullptr;
-    const long long start = inChord ? chordStart : position;
+    const long long start = inChord ? chord.start : position;
+    int voice = 0;
+    if (inChord)
+        voice = chord.voice;
+    else if (start < staff->cursor || (staff->staffNumber > 1 && start == staff->cursor))
+        voice = ChildText(&note, "stem") == "up" ? 1 : 2;
     const XMLElement* pitch = note.FirstChildElement("pitch");
     long long octave = 0;
-    const std::string step = pitch ? ChildText(pitch, "step") : "";
-    if (pitch && !step.empty() && ChildInteger(pitch, "octave", octave) && hasDuration) {
+    std::string step = pitch ? ChildText(pitch, "step") : "";
+    bool pitched = pitch && !step.empty() && ChildInteger(pitch, "octave", octave);
+    // A drum note is read at the place it is shown; without one it sits on
+    // the middle line, B4 under the clefs drums use.
+    if (const XMLElement* unpitched = pitch ? nullptr : note.FirstChildElement("unpitched")) {
+        step = unpitched->FirstChildElement("display-step") ? ChildText(unpitched, "display-step") : "B";
+        octave = 4;
+        pitched = !step.empty() && (!unpitched->FirstChildElement("display-octave") ||
+                                    ChildInteger(unpitched, "display-octave", octave));
+    }
+    if (pitched && hasDuration) {
         long long alter = 0;
-        if (pitch->FirstChildElement("alter")) {
+        if (pitch && pitch->FirstChildElement("alter")) {
             // Microtones round to the nearest semitone.
             const double value = pitch->FirstChildElement("alter")->DoubleText(0.0);
             alter = value >= -2 && value <= 2 ? static_cast<long long>(value < 0 ? value - 0.5 : value + 0.5) : 99;
@@ -319,9 +341,6 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         long long actual = 0;
         if (const XMLElement* mod = note.FirstChildElement("time-modification"))
             ChildInteger(mod, "actual-notes", actual);
-        int voice = 0;
-        if (start < staff->cursor || (staff->staffNumber > 1 && start == staff->cursor))
-            voice = ChildText(&note, "stem") == "up" ? 1 : 2;
         const CConductorMeasure* cm = m_conductor.GetMeasureAt(int(index));
         const LONG length = cm->GetMeter().GetMeasureTicks();
         const long long offset = start * kTicksPerQuarter / m_divisions;
@@ -351,7 +370,7 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         return;
     }
     if (inChord) return;
-    chordStart = start;
+    chord = {start, voice};
     position = std::min(kMaxDuration, start + duration);
     if (position > staff->cursor) staff->cursor = position;
 }

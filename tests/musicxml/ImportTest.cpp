@@ -22,6 +22,8 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSlice.h"
 
 namespace musicxmltest {
 namespace {
@@ -98,6 +100,49 @@ TEST_F(Import, PitchesDurationsAndDivisions) {
     // A chord's note starts with the note before it; the rest moves on.
     EXPECT_EQ(NotesOf(TracksOf(*song)[0]),
               (std::vector<PlayedNote>{{0, 60, 480}, {480, 66, 960}, {480, 64, 960}, {1440, 59, 1920}}));
+}
+
+// A chord's notes all start with its first note and keep its voice, each
+// with its own duration, whatever their own stems say.
+TEST_F(Import, ChordNotesStartTogetherInOneVoice) {
+    const std::string staff2 = "<staff>2</staff>";
+    const std::string xml = OnePart(
+        "<measure number=\"1\"><attributes><divisions>1</divisions><staves>2</staves></attributes>" +
+        NoteXml("E", 4, 1) + NoteXml("D", 4, 2, "<chord/><stem>up</stem>") + NoteXml("C", 4, 1, "<chord/>") +
+        NoteXml("G", 4, 3) + "<backup><duration>4</duration></backup>" + NoteXml("C", 3, 2, staff2) +
+        "<backup><duration>2</duration></backup>" + NoteXml("E", 3, 2, "<stem>down</stem>" + staff2) +
+        NoteXml("G", 3, 1, "<chord/><stem>up</stem>" + staff2) + "</measure>");
+    ASSERT_TRUE(Load(xml).ok);
+    const std::vector<CTrack*> tracks = TracksOf(*song);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(NotesOf(tracks[0]), (std::vector<PlayedNote>{{0, 64, 480}, {0, 62, 960}, {0, 60, 480}, {480, 67, 1920}}));
+    EXPECT_EQ(NotesOf(tracks[1]), (std::vector<PlayedNote>{{0, 55, 480}, {0, 52, 960}, {0, 48, 960}}));
+    auto voices = [](CTrack* track) {
+        std::vector<std::pair<int, int>> out;  // pitch, voice
+        for (CTrackMeasureSlice* slice = track->GetMeasure(0, nullptr, CreateMissing::No)->GetFirstSlice(); slice;
+             slice = slice->GetNext())
+            for (CTrackMeasureNote* n : slice->GetNotes()) out.push_back({n->GetPitch(), n->GetVoice()});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(voices(tracks[0]), (std::vector<std::pair<int, int>>{{60, 0}, {62, 0}, {64, 0}, {67, 0}}));
+    EXPECT_EQ(voices(tracks[1]), (std::vector<std::pair<int, int>>{{48, 0}, {52, 2}, {55, 2}}));
+}
+
+// Drum notes are read where they are shown; one without a place sits on the
+// middle line.
+TEST_F(Import, UnpitchedNotesAreReadAtTheirDisplayedPlace) {
+    const std::string xml = OnePart(
+        "<measure number=\"1\"><attributes><divisions>1</divisions><clef><sign>percussion</sign></clef>"
+        "</attributes><note><unpitched><display-step>F</display-step><display-octave>4</display-octave>"
+        "</unpitched><duration>1</duration></note>"
+        "<note><chord/><unpitched><display-step>G</display-step><display-octave>5</display-octave></unpitched>"
+        "<duration>1</duration></note>"
+        "<note><unpitched/><duration>1</duration></note>"
+        "<note><unpitched><display-step>C</display-step><display-octave>x</display-octave></unpitched>"
+        "<duration>1</duration></note></measure>");
+    ASSERT_TRUE(Load(xml).ok);
+    EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 79, 480}, {0, 65, 480}, {480, 71, 960}}));
 }
 
 TEST_F(Import, MeasuresMetersClefsAndKeys) {

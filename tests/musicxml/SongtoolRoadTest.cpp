@@ -65,10 +65,15 @@ std::string Summary(const tinyxml2::XMLDocument& doc) {
                 } else if (name == "note") {
                     out += pending;
                     pending.clear();
+                    // A drum note counts by the place it is shown, which is
+                    // all a reader without the drum kit can keep.
                     const XMLElement* pitch = e->FirstChildElement("pitch");
-                    out += std::string(e->FirstChildElement("chord") ? " +" : " ") +
-                           (pitch ? Text(pitch, "step") + Text(pitch, "alter") + Text(pitch, "octave") : "r") + ":" +
-                           Text(e, "duration");
+                    const XMLElement* unpitched = e->FirstChildElement("unpitched");
+                    const std::string heard = pitch ? Text(pitch, "step") + Text(pitch, "alter") + Text(pitch, "octave")
+                                              : unpitched
+                                                  ? Text(unpitched, "display-step") + Text(unpitched, "display-octave")
+                                                  : "r";
+                    out += std::string(e->FirstChildElement("chord") ? " +" : " ") + heard + ":" + Text(e, "duration");
                 } else if (name == "backup" || name == "forward") {
                     // Only moves between notes count: one before a direction
                     // (the tempo, which the import does not read) does not.
