@@ -11,7 +11,7 @@ LONG ToAccidentalFamily(LONG code, LONG family) {
 
 LONG FlattenAccidental(LONG code) {
     switch (code) {
-    // clang-format off
+        // clang-format off
         case kAccSharp: return kAccNatural;
         case kAccDoubleSharp: return kAccSharp;
         case kAccNatural: return kAccFlat;
@@ -23,7 +23,7 @@ LONG FlattenAccidental(LONG code) {
 
 LONG SharpenAccidental(LONG code) {
     switch (code) {
-    // clang-format off
+        // clang-format off
         case kAccSharp: return kAccDoubleSharp;
         case kAccNatural: return kAccSharp;
         case kAccFlat: return kAccNatural;
@@ -34,7 +34,7 @@ LONG SharpenAccidental(LONG code) {
 
 LONG AccidentalToSemitones(LONG code) {
     switch (code) {
-    // clang-format off
+        // clang-format off
         case kAccSharp: return 1;
         case kAccDoubleSharp: return 2;
         case kAccFlat: return -1;
@@ -53,7 +53,7 @@ LONG GetAccidentalGlyph(LONG code) {
 
 LONG GetNoteHeadGlyph(char shape) {
     switch (shape) {
-    // clang-format off
+        // clang-format off
         case ')': return 223;
         case '*': return 224;
         case ',': return 231;

@@ -46,7 +46,7 @@ LONG PitchClassOf(LONG pitch) { return ((pitch % 12) + 12) % 12; }
 
 LONG AccidentalOfChar(char c) {
     switch (c) {
-    // clang-format off
+        // clang-format off
         case ' ': return 3;
         case '#': return 1;
         case 'b': return 4;
@@ -151,7 +151,7 @@ void CKeySigDef::SpellPitchClass(LONG pitchClass, char& letter, LONG& accidental
         accidental = a;
     };
     switch (PitchClassOf(pitchClass)) {
-    // clang-format off
+        // clang-format off
         case 0: set('C', 3); break;
         case 1: sharps && m_count > 0 ? set('C', 1) : set('D', 4); break;
         case 2: set('D', 3); break;

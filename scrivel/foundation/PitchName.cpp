@@ -22,7 +22,7 @@ const char* const kFlatNames[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "
 
 int LetterIndex(char c) {
     switch (c) {
-    // clang-format off
+        // clang-format off
         case 'C': return 0;
         case 'D': return 1;
         case 'E': return 2;
@@ -79,7 +79,7 @@ int SpellPitchClassWith(int pitchClass, LONG accidental) {
     const int pc = ((pitchClass % 12) + 12) % 12;
     char wanted = 0;
     switch (accidental) {
-    // clang-format off
+        // clang-format off
         case 1: wanted = '#'; break;
         case 2: wanted = '>'; break;
         case 4: wanted = 'b'; break;

@@ -1,17 +1,19 @@
 #include "scrivel/score/Score.h"
 
+#include <atomic>
 #include <climits>
 #include <thread>
 
-#include "scrivel/score/DescendentIterator.h"
+#include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/OndrelDC.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/DescendentIterator.h"
 #include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/RepaginationSync.h"
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/score/ScoreServices.h"
-#include "scrivel/song/ScoreSong.h"
 #include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/song/ScoreSong.h"
 
 namespace KE {
 
@@ -20,7 +22,7 @@ IMPLEMENT_DYNAMIC(CScore, COndrel)
 namespace {
 // The page array grows by this many entries at a time.
 constexpr size_t kPageGrowth = 100;
-}
+}  // namespace
 
 CScore::CScore(CScoreSong* song, CScore* parent) : CUndoObj(nullptr), m_parent(parent) {
     m_sync = parent ? parent->m_sync : std::make_shared<CRepaginationSync>();
@@ -158,7 +160,8 @@ LONG CScore::DeletePagesFrom(LONG index, bool keepForeign, bool markDirty) {
         // A page another score reused belongs to that score now.
         if (keepForeign && page->m_reused) continue;
         if (markDirty && m_song)
-            for (LONG m = page->GetFirstMeasure(); m <= page->GetLastMeasure(); ++m) m_song->MarkConductorMeasureDirty(m);
+            for (LONG m = page->GetFirstMeasure(); m <= page->GetLastMeasure(); ++m)
+                m_song->MarkConductorMeasureDirty(m);
         page->DeleteHierarchy(false, true, 0, 0);
     }
     if (static_cast<size_t>(index) < m_pages.size()) m_pages.resize(static_cast<size_t>(index));
@@ -568,10 +571,14 @@ bool IsRest(CScoreServices* s, COndrel* chord) { return chord->IsKindOf(s->RestC
 
 COndrel* ChordOfVoice(LONG voice, COndrel* single, COndrel* upper, COndrel* lower) {
     switch (voice) {
-        case 0: return single;
-        case 1: return upper;
-        case 2: return lower;
-        default: return nullptr;
+    case 0:
+        return single;
+    case 1:
+        return upper;
+    case 2:
+        return lower;
+    default:
+        return nullptr;
     }
 }
 
@@ -624,12 +631,19 @@ COndrel* CScore::FindAdjacentChord(const CLocation& location, CTrack* track, boo
     LONG order[3] = {voice, -1, -1};
     if (voiceFallback || voice < 0 || voice > 2) {
         switch (voice) {
-            case 1: order[0] = 1, order[1] = 2, order[2] = 0; break;
-            case 2: order[0] = 2, order[1] = 1, order[2] = 0; break;
-            default: order[0] = 0, order[1] = 1, order[2] = 2; break;
+        case 1:
+            order[0] = 1, order[1] = 2, order[2] = 0;
+            break;
+        case 2:
+            order[0] = 2, order[1] = 1, order[2] = 0;
+            break;
+        default:
+            order[0] = 0, order[1] = 1, order[2] = 2;
+            break;
         }
     }
-    for (COndrel* c = forward ? s->FindSliceAfter(vm, location.m_slice, true) : s->FindSliceBefore(vm, location.m_slice, true);
+    for (COndrel* c = forward ? s->FindSliceAfter(vm, location.m_slice, true)
+                              : s->FindSliceBefore(vm, location.m_slice, true);
          c; c = forward ? s->GetNextVerticalSlice(c, true) : s->GetPreviousVerticalSlice(c, true)) {
         COndrel* cell = s->FindChordCell(c, track);
         if (!cell) continue;
@@ -643,6 +657,22 @@ COndrel* CScore::FindAdjacentChord(const CLocation& location, CTrack* track, boo
         }
     }
     return nullptr;
+}
+
+// ---- MusicXML ----
+
+namespace {
+
+std::atomic<CScore::CMusicXmlWriter> g_musicXmlWriter{nullptr};
+
+}  // namespace
+
+void CScore::SetMusicXmlWriter(CMusicXmlWriter writer) { g_musicXmlWriter = writer; }
+
+CEngineResult CScore::WriteMusicXml(tinyxml2::XMLDocument& document, COndrelDC* dc) {
+    CMusicXmlWriter writer = g_musicXmlWriter;
+    if (!writer) return CEngineResult::Failure(17240, "MusicXML export is not available in this program.");
+    return writer(*this, document, dc);
 }
 
 }  // namespace KE

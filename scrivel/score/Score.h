@@ -20,12 +20,17 @@
 #include "scrivel/foundation/Location.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/RepaginationRun.h"
-#include "undo/UndoObj.h"
 #include "scrivel/song/ScoreSong.h"
+#include "undo/UndoObj.h"
 #include "undo/UndoSnapshot.h"
+
+namespace tinyxml2 {
+class XMLDocument;
+}  // namespace tinyxml2
 
 namespace KE {
 
+struct CEngineResult;
 struct CListPosition;
 using POSITION = CListPosition*;
 
@@ -233,8 +238,16 @@ public:
 
     // Finders over the laid-out time columns (next or previous chord of a track).
     COndrel* FindNeighbourChord(COndrel* object, bool forward, bool skipRests);
-    COndrel* FindAdjacentChord(const CLocation& location, CTrack* track, bool forward, LONG voice,
-                               bool voiceFallback, bool skipRests);
+    COndrel* FindAdjacentChord(const CLocation& location, CTrack* track, bool forward, LONG voice, bool voiceFallback,
+                               bool skipRests);
+
+    // ---- MusicXML ----
+    // Writes the laid-out pages as a MusicXML document into the empty
+    // document; the caller saves it. Never throws: the result says what went
+    // wrong. The exchange layer that knows the format registers the writer.
+    using CMusicXmlWriter = CEngineResult (*)(CScore& score, tinyxml2::XMLDocument& document, COndrelDC* dc);
+    static void SetMusicXmlWriter(CMusicXmlWriter writer);
+    CEngineResult WriteMusicXml(tinyxml2::XMLDocument& document, COndrelDC* dc);
 
     // ---- the view's query callback ----
     void SetQueryCallback(CScoreQueryCallback callback) { m_query = std::move(callback); }

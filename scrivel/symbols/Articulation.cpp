@@ -113,8 +113,8 @@ CPoint CArticulation::GetPosition(COndrelDC* odc) const {
     if (above) {
         y = top - dc.GetGlyphCellRect(0, 0, CScrivelDC::ArticulationGlyph(first, true)).Height() - d;
         if (second != kArtNone)
-            y -=
-                dc.GetGlyphCellRect(0, 0, CScrivelDC::ArticulationGlyph(second, true)).Height() + dc.Metrics().smallGap;
+            y -= dc.GetGlyphCellRect(0, 0, CScrivelDC::ArticulationGlyph(second, true)).Height() +
+                 dc.Metrics().smallGap;
     } else {
         y = bottom + d;
     }
@@ -191,8 +191,8 @@ void CArticulation::DrawSelf(COndrelDC* odc) {
 void CArticulation::AccumulateSides(CAccumulateSide& info) {
     if (GetFirstKind() == kArtNone) return;
     const CPoint at = GetPosition(info.m_dc);
-    const CRect r =
-        GetScrivelDC(info.m_dc).GetArticulationBounds(GetFirstKind(), GetSecondKind(), IsAbove(), at.x, at.y);
+    const CRect r = GetScrivelDC(info.m_dc).GetArticulationBounds(GetFirstKind(), GetSecondKind(), IsAbove(), at.x,
+                                                                  at.y);
     info.AddRect(r.left, r.top, r.right, r.bottom);
 }
 
@@ -225,7 +225,7 @@ void CArticulation::ExportMusicXml(CMusicXmlExportContext& context) {
             XMLElement* articulations = AddNoteAttachmentChild(note, "articulations", false);
             GetOrAddXmlChild(articulations, "detached-legato", true)->SetAttribute("placement", placement);
         }
-        write(second);
+        // The pair is that one mark; writing either part again would double it.
         return;
     }
     for (LONG kind : {first, second}) {

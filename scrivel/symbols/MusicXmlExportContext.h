@@ -5,7 +5,7 @@
 // rest's `note`), each staff measure's time cursor (ticks written so far) and
 // the barline element of the barline passes. The MusicXML exporter drives the
 // passes and fills the measure elements; it may derive from this class.
-#include <map>
+#include <unordered_map>
 
 #include "platform/core/Types.h"
 #include "scrivel/foundation/Location.h"
@@ -27,7 +27,10 @@ public:
     // Durations are written in divisions of a quarter note.
     static constexpr LONG kDivisions = 480;
 
-    explicit CMusicXmlExportContext(tinyxml2::XMLDocument& document) : m_document(document) {}
+    explicit CMusicXmlExportContext(tinyxml2::XMLDocument& document) : m_document(document) {
+        m_nodes.reserve(32768);
+        m_cursors.reserve(1024);
+    }
     virtual ~CMusicXmlExportContext() = default;
     CMusicXmlExportContext(const CMusicXmlExportContext&) = delete;
     CMusicXmlExportContext& operator=(const CMusicXmlExportContext&) = delete;
@@ -68,8 +71,8 @@ public:
 private:
     tinyxml2::XMLDocument& m_document;
     LONG m_pass = 0;
-    std::map<const COndrel*, tinyxml2::XMLElement*> m_nodes;
-    std::map<const CMeasure*, LONG> m_cursors;
+    std::unordered_map<const COndrel*, tinyxml2::XMLElement*> m_nodes;
+    std::unordered_map<const CMeasure*, LONG> m_cursors;
     tinyxml2::XMLElement* m_barline = nullptr;
     bool m_lyricWithoutNote = false;
     COndrelDC* m_dc = nullptr;

@@ -7,6 +7,7 @@
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/FontDescription.h"
 #include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/symbols/MusicXmlText.h"
 
 namespace KE {
 
@@ -25,18 +26,20 @@ void SetXmlAttributeInt(XMLElement* element, const char* name, LONG value) {
 }
 
 void SetXmlText(XMLElement* element, const std::string& text, bool replace) {
+    // Whatever the text holds, the document stays well-formed UTF-8.
+    const std::string clean = TextToXmlUtf8(text);
     if (replace || !element->GetText()) {
-        element->SetText(text.c_str());
+        element->SetText(clean.c_str());
         return;
     }
-    element->SetText((std::string(element->GetText()) + text).c_str());
+    element->SetText((std::string(element->GetText()) + clean).c_str());
 }
 
 void SetXmlTextInt(XMLElement* element, LONG value) { SetXmlText(element, std::to_string(value), true); }
 
 XMLElement* AddXmlTextChild(XMLElement* element, const char* name, const std::string& text) {
     XMLElement* child = GetOrAddXmlChild(element, name, true);
-    if (!text.empty()) child->SetText(text.c_str());
+    if (!text.empty()) SetXmlText(child, text, true);
     return child;
 }
 
@@ -53,28 +56,28 @@ XMLElement* BuildClefElement(XMLElement* anyInDocument, LONG clefCode) {
     const char* sign = "G";
     LONG line = 2, octave = 0;
     switch (clefCode & 0xFF) {
-        case 97:
-            break;
-        case 100:
-            octave = 1;
-            break;
-        case 101:
-            octave = -1;
-            break;
-        case 98:
-            sign = "F", line = 4;
-            break;
-        case 99:
-            // A C clef's glyph stands on its middle line: step 1 is the fourth line,
-            // step 3 the third.
-            sign = "C", line = (9 - ((clefCode >> 8) & 0xFF)) / 2;
-            break;
-        case 96:
-            sign = "percussion", line = 0;
-            break;
-        default:
-            sign = "none", line = 0;
-            break;
+    case 97:
+        break;
+    case 100:
+        octave = 1;
+        break;
+    case 101:
+        octave = -1;
+        break;
+    case 98:
+        sign = "F", line = 4;
+        break;
+    case 99:
+        // A C clef's glyph stands on its middle line: step 1 is the fourth line,
+        // step 3 the third.
+        sign = "C", line = (9 - ((clefCode >> 8) & 0xFF)) / 2;
+        break;
+    case 96:
+        sign = "percussion", line = 0;
+        break;
+    default:
+        sign = "none", line = 0;
+        break;
     }
     AddXmlTextChild(clef, "sign", sign);
     if (line > 0) AddXmlIntChild(clef, "line", line);
@@ -101,7 +104,7 @@ void SetXmlFontAttributes(XMLElement* element, CSongFontManager* fonts, LONG fon
     if (!fonts || fontSlot < 0 || fontSlot >= fonts->GetFontCount()) return;
     const CFontDescription& font = fonts->GetFontDescription(fontSlot);
     element->SetAttribute("valign", "bottom");
-    element->SetAttribute("font-family", font.m_face.c_str());
+    element->SetAttribute("font-family", TextToXmlUtf8(font.m_face).c_str());
     const LONG size = font.m_size;
     std::string points = std::to_string(size / 10);
     if (size % 10) points += "." + std::to_string(size % 10);

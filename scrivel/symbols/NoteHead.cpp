@@ -41,22 +41,22 @@ bool IsDrawnAccidental(LONG code) { return (code >= 1 && code <= 5) || (code >= 
 // pitches.
 bool ClefLetterBase(LONG clef, LONG& base) {
     switch (clef) {
-        case kClefBass:
-            base = 0;
-            return true;
-        case kClefTenor:
-            base = 4;
-            return true;
-        case kClefAlto:
-            base = 6;
-            return true;
-        case kClefTreble:
-        case kClefTreble8va:
-        case kClefTreble8vb:
-            base = 5;
-            return true;
-        default:
-            return false;
+    case kClefBass:
+        base = 0;
+        return true;
+    case kClefTenor:
+        base = 4;
+        return true;
+    case kClefAlto:
+        base = 6;
+        return true;
+    case kClefTreble:
+    case kClefTreble8va:
+    case kClefTreble8vb:
+        base = 5;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -64,16 +64,16 @@ bool ClefLetterBase(LONG clef, LONG& base) {
 // flat, natural (or none), sharp, double sharp.
 int EnharmonicColumn(LONG accidental) {
     switch (accidental & 7) {
-        case 5:
-            return 0;
-        case 4:
-            return 1;
-        case 1:
-            return 3;
-        case 2:
-            return 4;
-        default:
-            return 2;
+    case 5:
+        return 0;
+    case 4:
+        return 1;
+    case 1:
+        return 3;
+    case 2:
+        return 4;
+    default:
+        return 2;
     }
 }
 
@@ -87,24 +87,24 @@ constexpr LONG kLower[12][5] = {{3, 4, 1, 1, 2}, {5, 1, 3, 2, 2}, {3, 4, 2, 1, 2
 // The type name of a tuplet unit's normal notes.
 const char* NormalTypeName(LONG ticks) {
     switch (ticks) {
-        case 15:
-            return "128th";
-        case 30:
-            return "64th";
-        case 60:
-            return "32nd";
-        case 120:
-            return "16th";
-        case 240:
-            return "eighth";
-        case 960:
-            return "half";
-        case 1920:
-            return "whole";
-        case 3840:
-            return "breve";
-        default:
-            return "quarter";
+    case 15:
+        return "128th";
+    case 30:
+        return "64th";
+    case 60:
+        return "32nd";
+    case 120:
+        return "16th";
+    case 240:
+        return "eighth";
+    case 960:
+        return "half";
+    case 1920:
+        return "whole";
+    case 3840:
+        return "breve";
+    default:
+        return "quarter";
     }
 }
 
@@ -281,18 +281,18 @@ LONG CNoteHead::GetHeadGlyph() const {
     LONG kind = note ? note->GetHeadShape() : CEngraveNoteLink::kNoHeadShape;
     if (kind == CEngraveNoteLink::kNoHeadShape) kind = m_chord ? m_chord->m_headKind : kHeadFilled;
     switch (kind) {
-        case kHeadBreve:
-            return 68;
-        case kHeadWhole:
-            return 69;
-        case kHeadHalf:
-            return 70;
-        case kHeadFilled:
-            return 71;
-        default:
-            // Other kinds are glyph codes; one beyond the font (a damaged song)
-            // shows as a plain filled head.
-            return kind >= 0 && kind <= 255 ? kind : 71;
+    case kHeadBreve:
+        return 68;
+    case kHeadWhole:
+        return 69;
+    case kHeadHalf:
+        return 70;
+    case kHeadFilled:
+        return 71;
+    default:
+        // Other kinds are glyph codes; one beyond the font (a damaged song)
+        // shows as a plain filled head.
+        return kind >= 0 && kind <= 255 ? kind : 71;
     }
 }
 
@@ -591,6 +591,9 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     if (!grace) AddXmlIntChild(note, "duration", written);
     if (m_tieIn) GetOrAddXmlChild(note, "tie", true)->SetAttribute("type", "stop");
     if (m_tieOut) GetOrAddXmlChild(note, "tie", true)->SetAttribute("type", "start");
+    // Readers put notes without a voice into one voice, where a lower voice's
+    // note would join the chord above it.
+    AddXmlIntChild(note, "voice", chord->m_voice == kVoiceLower ? 2 : 1);
     const LONG value = chord->GetNoteValue();
     if (const char* type = MusicXmlNoteTypeName(value)) AddXmlTextChild(note, "type", type);
     for (LONG i = 0; i < std::clamp<LONG>(chord->m_dots, 0, 4); ++i) GetOrAddXmlChild(note, "dot", true);
@@ -618,32 +621,32 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     const char* filled = nullptr;
     const LONG glyph = GetHeadGlyph();
     switch (glyph) {
-        case 219:
-        case 220:
-            head = "x";
-            break;
-        case 221:
-        case 222:
-            head = "cross";
-            break;
-        case 223:
-        case 224:
-            head = "triangle", filled = glyph == 224 ? "yes" : "no";
-            break;
-        case 225:
-        case 226:
-            head = "square", filled = glyph == 226 ? "yes" : "no";
-            break;
-        case 227:
-        case 228:
-            head = "diamond", filled = glyph == 228 ? "yes" : "no";
-            break;
-        case 231:
-        case 232:
-            head = "inverted triangle", filled = glyph == 232 ? "yes" : "no";
-            break;
-        default:
-            break;
+    case 219:
+    case 220:
+        head = "x";
+        break;
+    case 221:
+    case 222:
+        head = "cross";
+        break;
+    case 223:
+    case 224:
+        head = "triangle", filled = glyph == 224 ? "yes" : "no";
+        break;
+    case 225:
+    case 226:
+        head = "square", filled = glyph == 226 ? "yes" : "no";
+        break;
+    case 227:
+    case 228:
+        head = "diamond", filled = glyph == 228 ? "yes" : "no";
+        break;
+    case 231:
+    case 232:
+        head = "inverted triangle", filled = glyph == 232 ? "yes" : "no";
+        break;
+    default:
+        break;
     }
     if (m_accidental < 41 || m_accidental > 45) {
         // Only the drum codes name the inverted triangles; otherwise the head kinds
@@ -657,14 +660,15 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     if (CBeamNode* node = chord->GetBeamNode()) {
         const LONG l = node->GetLeftCount(), r = node->GetRightCount();
         for (LONG i = 1; i <= std::max(l, r) && i <= 8; ++i) {
-            XMLElement* beam =
-                AddXmlTextChild(note, "beam", i <= l && i <= r ? "continue" : (i <= l ? "end" : "begin"));
+            XMLElement* beam = AddXmlTextChild(note, "beam",
+                                               i <= l && i <= r ? "continue" : (i <= l ? "end" : "begin"));
             SetXmlAttributeInt(beam, "number", i);
         }
     }
     CEngraveNoteLink* engraved = SeriesNote(this);
     if (!m_tieIn && engraved && engraved->GetNoteEvent()) {
-        SetXmlAttributeInt(note, "dynamics", engraved->GetVelocity() * 100 / 127);
+        // MusicXML counts dynamics in percent of velocity 90.
+        SetXmlAttributeInt(note, "dynamics", engraved->GetVelocity() * 100 / 90);
         CScore* score = FindScore();
         CConductor* conductor = score ? score->GetConductor() : nullptr;
         if (conductor) {

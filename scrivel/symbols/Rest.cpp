@@ -225,6 +225,7 @@ void CRest::ExportMusicXml(CMusicXmlExportContext& context) {
         AddXmlIntChild(rest, "display-octave", octave);
     }
     AddXmlIntChild(note, "duration", written);
+    AddXmlIntChild(note, "voice", m_voice == kVoiceLower ? 2 : 1);
     if (m_wholeMeasure)
         AddXmlTextChild(note, "type", "whole");
     else if (const char* type = MusicXmlNoteTypeName(GetNoteValue()))

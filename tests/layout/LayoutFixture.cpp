@@ -33,7 +33,7 @@ CRect FakeLayoutDC::DeviceToLogical(const CRect& r) const {
 
 CRect FakeLayoutDC::GetGlyphBox(BYTE code) const {
     switch (code) {
-    // clang-format off
+        // clang-format off
         case 203: return CRect(0, -10, 24, 0);
         case 204: return CRect(0, -48, 56, 0);
         case 205: return CRect(0, 0, 56, 48);

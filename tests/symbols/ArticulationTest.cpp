@@ -136,10 +136,11 @@ TEST_F(Articulations, MusicXmlPasses) {
     marks->ExportMusicXml(context);
     auto* articulations = note->FirstChildElement("notations")->FirstChildElement("articulations");
     ASSERT_NE(articulations, nullptr);
+    // Tenuto with staccato is one detached-legato, not doubled.
     ASSERT_NE(articulations->FirstChildElement("detached-legato"), nullptr);
-    ASSERT_NE(articulations->FirstChildElement("staccato"), nullptr);
+    EXPECT_EQ(articulations->FirstChildElement("staccato"), nullptr);
     EXPECT_EQ(articulations->FirstChildElement("tenuto"), nullptr);
-    EXPECT_STREQ(articulations->FirstChildElement("staccato")->Attribute("placement"), "below");
+    EXPECT_STREQ(articulations->FirstChildElement("detached-legato")->Attribute("placement"), "below");
 
     // Harmonic and staccato: one technical mark in pass 7, one articulation in pass 8.
     CChord* other = scene.AddChord(1, 0, 0, 0, {{67, 5}}, 0);

@@ -199,8 +199,9 @@ TEST_F(NoteHeads, MusicXmlNotes) {
     EXPECT_EQ(first->FirstChildElement("chord"), nullptr);
     EXPECT_NE(second->FirstChildElement("chord"), nullptr);
     EXPECT_EQ(second->FirstChildElement("pitch")->FirstChildElement("alter"), nullptr);
-    EXPECT_EQ(std::string(first->Attribute("dynamics")), "100");
-    EXPECT_EQ(std::string(second->Attribute("dynamics")), "50");
+    // Dynamics are percent of velocity 90, as MusicXML defines them.
+    EXPECT_EQ(std::string(first->Attribute("dynamics")), "141");
+    EXPECT_EQ(std::string(second->Attribute("dynamics")), "71");
 }
 
 // Score services whose tuplet zones last 960 ticks.

@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "platform/core/AtomicFile.h"
+#include "scrivel/engrave/EngraveLayoutHooks.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/engrave/EngraveLayoutHooks.h"
-#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/layout/Repagination.h"
+#include "scrivel/musicxml/MusicXmlFile.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -65,11 +66,13 @@ std::string numbered(const std::string& path, long page) {
     return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
 }
 
-// The song's current part laid out with bare measures onto pages of its paper.
-KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi) {
+// The song's current part engraved and laid out onto pages of its paper.
+KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::unique_ptr<KE::COndrelDC>* keep = nullptr) {
     KE::CStaffArrangement* part = song.GetCurrentStaffArrangement();
     if (!part) return KE::CEngineResult::Failure(KE::kPageOutputError, "the song has no part to lay out");
     auto dc = KE::CreateMeasuringContext(dpi);
+    // The export measures with a context like the layout's.
+    if (keep) *keep = KE::CreateMeasuringContext(dpi);
     const KE::CSize size = KE::GetLogicalPageSize(part->GetPageOptions(), *dc);
     score.SetPageSize(size.cx, size.cy);
     KE::CRepaginationRequest request;
@@ -180,6 +183,20 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
 }
 
 }  // namespace
+
+KE::CEngineResult WriteMusicXml(KE::CSong& song, const std::string& path) {
+    EnsureGuiApplication();
+    try {
+        KE::CScore score(&song, nullptr);
+        std::unique_ptr<KE::COndrelDC> dc;
+        KE::CEngineResult laidOut = layOut(song, score, kVectorDpi, &dc);
+        if (!laidOut) return laidOut;
+        return KE::SaveScoreAsMusicXml(score, dc.get(), path);
+    } catch (...) {
+        return KE::CEngineResult::FromCurrentException(path.c_str(), KE::kPageOutputError,
+                                                       "The MusicXML file could not be written.");
+    }
+}
 
 KE::CEngineResult WritePages(KE::CSong& song, const std::string& path, PageFormat format,
                              const PageOutputOptions& options) {

@@ -32,4 +32,8 @@ bool PageFormatOf(const std::string& path, PageFormat& format);
 KE::CEngineResult WritePages(KE::CSong& song, const std::string& path, PageFormat format,
                              const PageOutputOptions& options);
 
+// Lays the song's current part out as for pages and writes it as a MusicXML
+// file, whole or not at all.
+KE::CEngineResult WriteMusicXml(KE::CSong& song, const std::string& path);
+
 }  // namespace songtool

@@ -10,11 +10,15 @@
 
 #include "platform/core/AtomicFile.h"
 #include "scrivel/engrave/EngraveLayer.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/midifile/SaveMidiFile.h"
+#include "scrivel/symbols/SymbolsLayer.h"
+#ifdef SONGTOOL_DRAWS_PAGES
+#include "scrivel/musicxml/MusicXmlFile.h"
+#include "scrivel/musicxml/MusicXmlImport.h"
+#endif
 #include "scrivel/song/Song.h"
 #include "tools/songtool/PageOutput.h"
 #include "tools/songtool/PageProgram.h"
@@ -28,7 +32,8 @@ const char kHelp[] =
     "       songtool convert [--dpi N] IN OUT\n"
     "       (with the transcription options below anywhere after the command)\n"
     "\n"
-    "dump prints a JSON description of the song read from FILE (.mid, .kar, .rmi, .ond):\n"
+    "dump prints a JSON description of the song read from FILE (.mid, .kar, .rmi, .ond,\n"
+    "or a MusicXML partwise file .xml or .musicxml):\n"
     "  {\"tracks\": [{\"name\": str, \"channel\": int, \"program\": int,\n"
     "               \"notes\": [[tick, pitch, velocity, duration], ...],\n"
     "               \"lyrics\": [[tick, text], ...]}, ...],\n"
@@ -61,10 +66,12 @@ const char kHelp[] =
     "courtesy) and whether it is tied from the note before and to the note after.\n"
     "\n"
     "convert reads IN and writes OUT in the format its extension names (.ond, .mid,\n"
-    ".pdf, .svg, .png). A MIDI file written to .ond, .pdf, .svg or .png is transcribed\n"
-    "first, as in dump; MIDI to MIDI copies the performance. For .pdf, .svg and .png\n"
-    "the song's current part is engraved, laid out on the paper of its page options and\n"
-    "every page is drawn: one PDF of all pages,\n"
+    ".xml or .musicxml for MusicXML, .pdf, .svg, .png). A MIDI file written to .ond,\n"
+    ".xml, .musicxml, .pdf, .svg or .png is transcribed first, as in dump; MIDI to MIDI\n"
+    "copies the performance. MusicXML is written from the song's current part engraved\n"
+    "and laid out as for pages. For .pdf, .svg and .png the song's current part is\n"
+    "engraved, laid out on the paper of its page options and every page is drawn:\n"
+    "one PDF of all pages,\n"
     "or one file per page numbered from 1 (out.svg gives out-1.svg, out-2.svg ...;\n"
     "out.png gives out-1.png ...). --dpi N sets the resolution of PNG pages\n"
     "(10 to 600, default 150).\n"
@@ -82,7 +89,7 @@ const char kHelp[] =
     "A damaged file that can be read in part is used as far as it goes, with a warning\n"
     "on standard error.\n";
 
-enum class Kind { midi, song, unknown };
+enum class Kind { midi, song, musicxml, unknown };
 
 Kind kindOf(const std::string& path, bool forWriting) {
     std::string ext;
@@ -93,6 +100,7 @@ Kind kindOf(const std::string& path, bool forWriting) {
     if (ext == "mid" || ext == "midi") return Kind::midi;
     if (!forWriting && (ext == "kar" || ext == "rmi")) return Kind::midi;
     if (ext == "ond") return Kind::song;
+    if (ext == "xml" || ext == "musicxml") return Kind::musicxml;
     return Kind::unknown;
 }
 
@@ -122,11 +130,17 @@ KE::CEngineResult readSong(const std::string& path, std::unique_ptr<KE::CSong>& 
         if (!result) song.reset();
         return result;
     }
+    case Kind::musicxml:
+#ifdef SONGTOOL_DRAWS_PAGES
+        return KE::LoadMusicXmlFileIntoSong(path, song);
+#else
+        break;
+#endif
     case Kind::unknown:
         break;
     }
-    return KE::CEngineResult::Failure(KE::kFileOpenError,
-                                      "unknown kind of file (expected .mid, .midi, .kar, .rmi or .ond)");
+    return KE::CEngineResult::Failure(
+        KE::kFileOpenError, "unknown kind of file (expected .mid, .midi, .kar, .rmi, .ond, .xml or .musicxml)");
 }
 
 KE::CEngineResult writeMidi(KE::CSong& song, const std::string& path) {
@@ -145,11 +159,17 @@ KE::CEngineResult writeSong(KE::CSong& song, const std::string& path) {
         return song.SaveToFile(path);
     case Kind::midi:
         return writeMidi(song, path);
+    case Kind::musicxml:
+#ifdef SONGTOOL_DRAWS_PAGES
+        return songtool::WriteMusicXml(song, path);
+#else
+        break;
+#endif
     case Kind::unknown:
         break;
     }
     return KE::CEngineResult::Failure(KE::kFileWriteError,
-                                      "unknown kind of file to write (expected .mid, .midi or .ond)");
+                                      "unknown kind of file to write (expected .mid, .midi, .ond, .xml or .musicxml)");
 }
 
 // Output that did not reach its file (a full disk, a closed pipe) is a failure.
@@ -184,11 +204,13 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     if (!drawn && kindOf(out, true) == Kind::unknown)
         return named(out, KE::CEngineResult::Failure(
                               KE::kFileWriteError,
-                              "unknown kind of file to write (expected .mid, .midi, .ond, .pdf, .svg or .png)"));
+                              "unknown kind of file to write (expected .mid, .midi, .ond, .pdf, .svg or .png) "
+                              "and not MusicXML (.xml or .musicxml)"));
     std::unique_ptr<KE::CSong> song;
     KE::CEngineResult result = named(in, readSong(in, song));
     if (!result) return result;
-    if (kindOf(in, false) == Kind::midi && (drawn || kindOf(out, true) == Kind::song)) {
+    const Kind outKind = kindOf(out, true);
+    if (kindOf(in, false) == Kind::midi && (drawn || outKind == Kind::song || outKind == Kind::musicxml)) {
         KE::CEngineResult transcribed = named(in, songtool::TranscribeForRoad(*song, road));
         if (!transcribed) return transcribed;
     }
@@ -286,6 +308,7 @@ int main(int argc, char** argv) {
     KE::RegisterEngraveLayer();
 #ifdef SONGTOOL_DRAWS_PAGES
     KE::RegisterSymbolsLayer();
+    KE::RegisterMusicXmlLayer();
 #endif
     if (argc < 2) {
         std::fputs(kHelp, stderr);
@@ -304,9 +327,12 @@ int main(int argc, char** argv) {
                 return 1;
             }
 #ifndef SONGTOOL_DRAWS_PAGES
+            // Pages and MusicXML need the engine's drawing layers: the twin program has them.
             songtool::PageFormat format{};
-            if (cmd == "convert" && files.size() == 2 && songtool::PageFormatOf(files[1], format))
-                return songtool::RunPageProgram(argv);
+            const bool pagesOut = cmd == "convert" && files.size() == 2 && songtool::PageFormatOf(files[1], format);
+            bool musicXml = false;
+            for (const std::string& file : files) musicXml = musicXml || kindOf(file, false) == Kind::musicxml;
+            if (pagesOut || musicXml) return songtool::RunPageProgram(argv);
 #endif
             if (cmd == "dump" && files.size() == 1) return finish(dump(files[0], road));
             if (cmd == "convert" && files.size() == 2) return finish(convert(files[0], files[1], pages, road));

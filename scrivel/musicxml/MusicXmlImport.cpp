@@ -1,0 +1,447 @@
+#include "scrivel/musicxml/MusicXmlImport.h"
+
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include <tinyxml2.h>
+
+#include "scrivel/engrave/EngraveLyric.h"
+#include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/foundation/CreateMissing.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/Placement.h"
+#include "scrivel/musicxml/MusicXmlMeasures.h"
+#include "scrivel/musicxml/MusicXmlStaffMap.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+
+namespace KE {
+
+using tinyxml2::XMLElement;
+
+namespace {
+
+constexpr LONG kTicksPerQuarter = 480;
+// Durations and divisions beyond these are no music a score holds.
+constexpr long long kMaxDivisions = 1 << 20;
+constexpr long long kMaxDuration = 1LL << 40;
+constexpr int kMaxVerses = 16;
+
+[[noreturn]] void Fail(const std::string& message) { RaiseEngineError(kMusicXmlImportError, message.c_str(), ""); }
+
+bool Is(const XMLElement* element, const char* name) { return std::strcmp(element->Name(), name) == 0; }
+
+// The whole text (blanks around it allowed) as an integer.
+bool ParseInteger(const char* text, long long& out) {
+    if (!text) return false;
+    std::string_view s(text);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return error == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+bool ChildInteger(const XMLElement* element, const char* name, long long& out) {
+    const XMLElement* child = element->FirstChildElement(name);
+    return child && ParseInteger(child->GetText(), out);
+}
+
+std::string ChildText(const XMLElement* element, const char* name) {
+    const XMLElement* child = element->FirstChildElement(name);
+    const char* text = child ? child->GetText() : nullptr;
+    return text ? text : "";
+}
+
+// The number a measure is known by: its leading digits ("12a" is 12); false
+// without any.
+bool MeasureNumberOf(const XMLElement* measure, long long& number) {
+    const char* text = measure->Attribute("number");
+    if (!text) return false;
+    std::string_view s(text);
+    const bool negative = !s.empty() && s.front() == '-';
+    if (negative) s.remove_prefix(1);
+    size_t digits = 0;
+    while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
+    if (digits == 0) return false;
+    // Anything longer than this is out of range whatever it says.
+    if (digits > 12) {
+        number = negative ? -kMaxDuration : kMaxDuration;
+        return true;
+    }
+    std::from_chars(s.data(), s.data() + digits, number);
+    if (negative) number = -number;
+    return true;
+}
+
+CMeterDef ReadTime(const XMLElement* time) {
+    const std::string beats = ChildText(time, "beats");
+    long long type = 0;
+    if (!ChildInteger(time, "beat-type", type)) Fail("A time signature has no beat type.");
+    if (type != 1 && type != 2 && type != 4 && type != 8 && type != 16 && type != 32 && type != 64)
+        Fail("The time signature " + beats + "/" + std::to_string(type) + " has a beat type that is no note value.");
+    CMeterDef meter;
+    std::string trimmed;
+    for (char c : beats)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') trimmed += c;
+    bool fits = meter.ParseNumerator(trimmed);
+    for (BYTE group : meter.m_groups) fits = fits && group <= 99;
+    if (!fits) Fail("The time signature \"" + beats + "\" has beats that cannot be read.");
+    meter.m_den = BYTE(type);
+    return meter;
+}
+
+struct PartState {
+    CTrack* track = nullptr;
+};
+
+// Where the chord being read starts and the voice its first note took.
+struct ChordState {
+    long long start = 0;
+    int voice = 0;
+};
+
+class CImporter {
+public:
+    CImporter(CSong& song) : m_song(song), m_staves(song), m_conductor(*song.GetConductor()) {}
+
+    void Run(const tinyxml2::XMLDocument& document);
+
+private:
+    void ReadPart(const XMLElement& scorePart, const XMLElement* root);
+    void ReadMeasure(const XMLElement& measure, LONG index, CTrack* part);
+    void AppendMeasuresUpTo(LONG index);
+    void ReadAttributes(const XMLElement& attributes, LONG index, CTrack* part);
+    void ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
+                  MusicXmlStaffMap::Staff*& current);
+    void AddLyrics(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks);
+
+    CSong& m_song;
+    MusicXmlStaffMap m_staves;
+    CConductor& m_conductor;
+    long long m_divisions = kTicksPerQuarter;
+    CMeterDef m_meter{4, 4};
+    CMeterDef m_grouping = CMeterDef(4, 4).GetDefaultBeatGrouping();
+    bool m_meterRead = false;
+    LONG m_lastAppended = 0;
+    int m_unnamed = 0;
+    int m_parts = 0;
+    // Measure numbers count from 1, or from 0 in a file that starts with a pickup numbered 0.
+    long long m_numberBase = -1;
+};
+
+void CImporter::Run(const tinyxml2::XMLDocument& document) {
+    const XMLElement* root = document.FirstChildElement("score-partwise");
+    if (!root) {
+        if (document.FirstChildElement("score-timewise"))
+            Fail("The file is a timewise MusicXML score; only partwise scores can be read.");
+        Fail("The file is not a MusicXML score (it has no score-partwise element).");
+    }
+    const XMLElement* list = root->FirstChildElement("part-list");
+    if (!list) Fail("The MusicXML score has no part list.");
+    for (const XMLElement* e = list->FirstChildElement("score-part"); e; e = e->NextSiblingElement("score-part"))
+        ReadPart(*e, root);
+    m_song.GetPartList()->EnsureAllTracks(nullptr, m_song.GetTrackList());
+}
+
+void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
+    if (++m_parts > kMaxMusicXmlParts)
+        Fail("The MusicXML score has more than " + std::to_string(kMaxMusicXmlParts) + " parts.");
+    std::string name = ChildText(&scorePart, "part-name");
+    if (!scorePart.FirstChildElement("part-name")) name = "Inst #" + std::to_string(++m_unnamed);
+    // After every track made so far, extra staves included.
+    std::vector<CTrack*> tracks;
+    m_song.GetTrackList()->CollectTracks(tracks, false);
+    CTrack* track = m_conductor.CreateTrack(nullptr, true, Placement::After, tracks.empty() ? nullptr : tracks.back());
+    track->SetName(nullptr, name.c_str(), 0);
+    m_staves.AddPart(track);
+    const char* id = scorePart.Attribute("id");
+    if (!id) return;
+    const XMLElement* part = root->FirstChildElement("part");
+    while (part && !(part->Attribute("id") && std::strcmp(part->Attribute("id"), id) == 0))
+        part = part->NextSiblingElement("part");
+    if (!part) return;
+    for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure")) {
+        if (const XMLElement* attributes = m->FirstChildElement("attributes")) {
+            long long staves = 0;
+            if (ChildInteger(attributes, "staves", staves)) {
+                if (staves < 1 || staves > MusicXmlStaffMap::kMaxStavesPerPart)
+                    Fail("A part of the MusicXML score has " + std::to_string(staves) + " staves.");
+                for (LONG n = 2; n <= staves; ++n) m_staves.GetStaff(track, n);
+            }
+            if (const XMLElement* time = attributes->FirstChildElement("time");
+                time && time->FirstChildElement("beats") && time->FirstChildElement("beat-type")) {
+                m_meter = ReadTime(time);
+                m_grouping = m_meter.GetDefaultBeatGrouping();
+            }
+        }
+        long long number = 0;
+        if (!MeasureNumberOf(m, number)) continue;
+        if (m_numberBase < 0) m_numberBase = number == 0 ? 0 : 1;
+        const long long index = number - m_numberBase;
+        if (index < 0 || index >= kMaxMusicXmlMeasures)
+            Fail("The MusicXML score has a measure numbered " + std::to_string(number) + ", outside 1 to " +
+                 std::to_string(kMaxMusicXmlMeasures) + ".");
+        AppendMeasuresUpTo(LONG(index));
+        // Every staff gets its measures up to this one.
+        std::vector<CTrack*> tracks;
+        m_song.GetTrackList()->CollectTracks(tracks, false);
+        if ((index + 1) * static_cast<long long>(tracks.size()) > kMaxMusicXmlStaffMeasures)
+            Fail("The MusicXML score is too large: " + std::to_string(tracks.size()) + " staves of " +
+                 std::to_string(index + 1) + " measures.");
+        for (MusicXmlStaffMap::Staff* staff : m_staves.StavesOf(track)) m_staves.ApplyToMeasure(*staff, LONG(index));
+        if (const XMLElement* attributes = m->FirstChildElement("attributes"))
+            ReadAttributes(*attributes, LONG(index), track);
+        ReadMeasure(*m, LONG(index), track);
+    }
+}
+
+void CImporter::AppendMeasuresUpTo(LONG index) {
+    if (m_conductor.GetMeasureCount() == 0) {
+        // The song's first measure takes the file's first time signature.
+        m_conductor.AppendMeasures(1, FinalBarline::Stays, &m_meter, &m_grouping);
+        m_meterRead = true;
+        m_lastAppended = 0;
+    }
+    if (index == 0 && !m_meterRead && m_conductor.GetMeasureCount() == 1) {
+        // The song's first measure takes the file's first time signature.
+        m_meterRead = true;
+        // Nothing follows it yet, so no start tick moves.
+        m_conductor.GetMeasureAt(0)->SetMeterAndGrouping(nullptr, m_meter, m_grouping);
+        return;
+    }
+    m_meterRead = true;
+    if (index <= m_lastAppended) return;
+    if (index > m_lastAppended + 1) {
+        const CConductorMeasure* last = m_conductor.GetMeasureAt(m_conductor.GetMeasureCount() - 1);
+        const CMeterDef meter = last->GetMeter(), grouping = last->GetBeatGrouping();
+        m_conductor.AppendMeasures(index - m_lastAppended - 1, FinalBarline::Stays, &meter, &grouping);
+    }
+    m_conductor.AppendMeasures(1, FinalBarline::Stays, &m_meter, &m_grouping);
+    m_lastAppended = index;
+}
+
+void CImporter::ReadAttributes(const XMLElement& attributes, LONG index, CTrack* part) {
+    for (const XMLElement* e = attributes.FirstChildElement(); e; e = e->NextSiblingElement()) {
+        long long number = 1;
+        if (e->Attribute("number") && !ParseInteger(e->Attribute("number"), number)) continue;
+        if (Is(e, "clef")) {
+            const XMLElement* sign = e->FirstChildElement("sign");
+            long long line = 0, octave = 0;
+            if (!sign || !sign->GetText() || !ChildInteger(e, "line", line)) continue;
+            if (e->FirstChildElement("clef-octave-change") && !ChildInteger(e, "clef-octave-change", octave)) continue;
+            const LONG code = line >= 0 && line <= 5 && octave >= -2 && octave <= 2
+                                  ? FindClefFromXml(sign->GetText(), LONG(line), LONG(octave))
+                                  : 0;
+            MusicXmlStaffMap::Staff* staff = m_staves.GetStaff(part, LONG(number));
+            if (!code || !staff) continue;
+            staff->clef = code;
+            staff->staffTrack->GetMeasure(int(index), nullptr, CreateMissing::Yes)->SetClef(nullptr, int(code));
+        } else if (Is(e, "key")) {
+            long long fifths = 0;
+            if (!ChildInteger(e, "fifths", fifths) || fifths < -7 || fifths > 7) continue;
+            MusicXmlStaffMap::Staff* staff = m_staves.GetStaff(part, LONG(number));
+            if (!staff) continue;
+            staff->keyKind = fifths < 0 ? kKeyFlats : kKeySharps;
+            staff->keyCount = LONG(fifths < 0 ? -fifths : fifths);
+            m_staves.ApplyToMeasure(*staff, index);
+        } else if (Is(e, "divisions")) {
+            long long divisions = 0;
+            if (!ParseInteger(e->GetText(), divisions) || divisions <= 0 || divisions > kMaxDivisions)
+                Fail("The MusicXML score has divisions of \"" + std::string(e->GetText() ? e->GetText() : "") +
+                     "\"; a positive whole number up to " + std::to_string(kMaxDivisions) + " is needed.");
+            m_divisions = divisions;
+        }
+    }
+}
+
+void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part) {
+    for (MusicXmlStaffMap::Staff* staff : m_staves.StavesOf(part)) staff->cursor = -1;
+    MusicXmlStaffMap::Staff* current = m_staves.GetStaff(part, 1);
+    long long position = 0;
+    ChordState chord;
+    for (const XMLElement* e = measure.FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (Is(e, "note")) {
+            ReadNote(*e, index, part, position, chord, current);
+            continue;
+        }
+        const bool backup = Is(e, "backup");
+        if (!backup && !Is(e, "forward")) continue;
+        long long duration = 0;
+        if (!ChildInteger(e, "duration", duration)) continue;
+        if (duration < 0 || duration > kMaxDuration)
+            Fail(std::string("A ") + e->Name() + " in measure " + std::to_string(index + 1) + " has the duration " +
+                 std::to_string(duration) + ".");
+        // A backup past the measure's start stops at its start.
+        position = backup ? std::max(0LL, position - duration) : std::min(kMaxDuration, position + duration);
+        chord = {position, 0};
+        if (current) current->cursor = position;
+    }
+}
+
+void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
+                         MusicXmlStaffMap::Staff*& current) {
+    long long staffNumber = 1;
+    if (note.FirstChildElement("staff") && !ChildInteger(&note, "staff", staffNumber)) return;
+    MusicXmlStaffMap::Staff* staff = m_staves.GetStaff(part, LONG(staffNumber));
+    if (!staff)
+        Fail("A note in measure " + std::to_string(index + 1) + " names staff " + std::to_string(staffNumber) + ".");
+    current = staff;
+    long long duration = 0;
+    const bool hasDuration = ChildInteger(&note, "duration", duration);
+    if (hasDuration && (duration < 0 || duration > kMaxDuration))
+        Fail("A note in measure " + std::to_string(index + 1) + " has the duration " + std::to_string(duration) + ".");
+    // A chord's further notes start with its first note and share its voice:
+    // they overlap that note, which would otherwise move them to another voice.
+    const bool inChord = note.FirstChildElement("chord") != nullptr;
+    const long long start = inChord ? chord.start : position;
+    int voice = 0;
+    if (inChord)
+        voice = chord.voice;
+    else if (start < staff->cursor || (staff->staffNumber > 1 && start == staff->cursor))
+        voice = ChildText(&note, "stem") == "up" ? 1 : 2;
+    const XMLElement* pitch = note.FirstChildElement("pitch");
+    long long octave = 0;
+    std::string step = pitch ? ChildText(pitch, "step") : "";
+    bool pitched = pitch && !step.empty() && ChildInteger(pitch, "octave", octave);
+    // A drum note is read at the place it is shown; without one it sits on
+    // the middle line, B4 under the clefs drums use.
+    if (const XMLElement* unpitched = pitch ? nullptr : note.FirstChildElement("unpitched")) {
+        step = unpitched->FirstChildElement("display-step") ? ChildText(unpitched, "display-step") : "B";
+        octave = 4;
+        pitched = !step.empty() && (!unpitched->FirstChildElement("display-octave") ||
+                                    ChildInteger(unpitched, "display-octave", octave));
+    }
+    if (pitched && hasDuration) {
+        long long alter = 0;
+        if (pitch && pitch->FirstChildElement("alter")) {
+            // Microtones round to the nearest semitone.
+            const double value = pitch->FirstChildElement("alter")->DoubleText(0.0);
+            alter = value >= -2 && value <= 2 ? static_cast<long long>(value < 0 ? value - 0.5 : value + 0.5) : 99;
+        }
+        static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};
+        const char letter = step[0];
+        const int semitone = letter >= 'A' && letter <= 'G' ? kSemitones[letter - 'A'] : 0;
+        // Octaves outside the MIDI range give no note.
+        const long long midi = octave >= -1 && octave <= 10 ? semitone + octave * 12 + alter + 12 : -1;
+        long long actual = 0;
+        if (const XMLElement* mod = note.FirstChildElement("time-modification"))
+            ChildInteger(mod, "actual-notes", actual);
+        const CConductorMeasure* cm = m_conductor.GetMeasureAt(int(index));
+        const LONG length = cm->GetMeter().GetMeasureTicks();
+        const long long offset = start * kTicksPerQuarter / m_divisions;
+        const long long ticks = duration * kTicksPerQuarter / m_divisions;
+        if (midi >= 0 && midi <= 127 && (actual == 0 || actual == 3 || actual == 5) && offset < length && ticks > 0) {
+            const LONG end = LONG(std::min<long long>(offset + ticks, length));
+            const LONG measureStart = cm->GetStartTick();
+            CTrack* track = staff->staffTrack;
+            CTrackMeasure* tm = track->GetMeasure(int(index), nullptr, CreateMissing::Yes);
+            CTrackMeasureSlice* slice = tm->FindOrCreateSlice(CSlice::FromTicks(LONG(offset)), nullptr,
+                                                              CreateMissing::Yes);
+            const CLocation writtenEnd = m_conductor.GetLocationOfTick(measureStart + end);
+            CEngraveNote* added = CEngraveNote::CreateNote(nullptr, slice, writtenEnd, voice, int(midi),
+                                                           measureStart + LONG(offset), 64, measureStart + end, 64);
+            bool tieStop = false;
+            if (const XMLElement* notations = note.FirstChildElement("notations"))
+                for (const XMLElement* t = notations->FirstChildElement("tied"); t; t = t->NextSiblingElement("tied"))
+                    tieStop = tieStop || (t->Attribute("type") && std::strcmp(t->Attribute("type"), "stop") == 0);
+            if (added && tieStop) {
+                const CLocation here(index, CSlice::FromTicks(LONG(offset)));
+                if (auto* earlier = dynamic_cast<CEngraveNote*>(track->FindNoteEndingAt(here, int(midi), voice)))
+                    added->JoinTiedPiece(nullptr, earlier, 1);
+            }
+            if (!inChord) AddLyrics(note, track, index, LONG(offset));
+        }
+    } else if (!note.FirstChildElement("rest") || !hasDuration) {
+        return;
+    }
+    if (inChord) return;
+    chord = {start, voice};
+    position = std::min(kMaxDuration, start + duration);
+    if (position > staff->cursor) staff->cursor = position;
+}
+
+void CImporter::AddLyrics(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks) {
+    for (const XMLElement* lyric = note.FirstChildElement("lyric"); lyric; lyric = lyric->NextSiblingElement("lyric")) {
+        long long verse = 1;
+        if (lyric->Attribute("number") && !ParseInteger(lyric->Attribute("number"), verse)) continue;
+        if (verse < 1 || verse > kMaxVerses) continue;
+        std::string text;
+        for (const XMLElement* t = lyric->FirstChildElement("text"); t; t = t->NextSiblingElement("text"))
+            if (t->GetText()) text += (text.empty() ? "" : " ") + std::string(t->GetText());
+        if (text.empty()) continue;
+        for (char& c : text)
+            if (c == '\n' || c == '\r') c = ' ';
+        const std::string syllabic = ChildText(lyric, "syllabic");
+        if (syllabic == "begin" || syllabic == "middle") text += "-";
+        if (CEngraveLyric* cell = FindOrAddEngraveLyricAt(track, int(index), CSlice::FromTicks(offsetTicks), nullptr,
+                                                          1))
+            cell->SetLine(nullptr, int(verse - 1), text);
+    }
+}
+
+}  // namespace
+
+CEngineResult ImportMusicXmlDocument(CSong& song, const tinyxml2::XMLDocument& document) {
+    try {
+        CImporter(song).Run(document);
+        return CEngineResult::Success();
+    } catch (...) {
+        return CEngineResult::FromCurrentException("MusicXML file", kMusicXmlImportError,
+                                                   "The MusicXML file could not be read.");
+    }
+}
+
+CEngineResult LoadMusicXmlIntoSong(const char* data, size_t size, std::unique_ptr<CSong>& song) {
+    song.reset();
+    if (size > kMaxMusicXmlFileSize)
+        return CEngineResult::Failure(
+            kMusicXmlImportError, "The MusicXML file is too large.",
+            std::to_string(size) + " bytes; at most " + std::to_string(kMaxMusicXmlFileSize) + " are read.");
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(data, size) != tinyxml2::XML_SUCCESS)
+        return CEngineResult::Failure(kMusicXmlImportError, "The MusicXML file is not well-formed XML.",
+                                      document.ErrorStr() ? document.ErrorStr() : "");
+    // MusicXML declares no entities of its own; a file that does is refused
+    // rather than read with its references left standing.
+    for (const tinyxml2::XMLNode* node = document.FirstChild(); node; node = node->NextSibling())
+        if (node->ToUnknown() && node->Value() && std::strstr(node->Value(), "ENTITY"))
+            return CEngineResult::Failure(kMusicXmlImportError,
+                                          "The MusicXML file declares entities, which MusicXML files do not use.");
+    auto made = std::make_unique<CSong>(nullptr, nullptr, nullptr, 0);
+    CEngineResult result = ImportMusicXmlDocument(*made, document);
+    if (result) song = std::move(made);
+    return result;
+}
+
+CEngineResult LoadMusicXmlFileIntoSong(const std::string& path, std::unique_ptr<CSong>& song) {
+    song.reset();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return CEngineResult::Failure(kFileOpenError, "The file cannot be opened.", path);
+    std::string bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, size_t(in.gcount()));
+        if (bytes.size() > kMaxMusicXmlFileSize)
+            return CEngineResult::Failure(kMusicXmlImportError, "The MusicXML file is too large.",
+                                          "at most " + std::to_string(kMaxMusicXmlFileSize) + " bytes are read.");
+    }
+    if (in.bad()) return CEngineResult::Failure(kFileOpenError, "The file cannot be read.", path);
+    return LoadMusicXmlIntoSong(bytes.data(), bytes.size(), song);
+}
+
+}  // namespace KE

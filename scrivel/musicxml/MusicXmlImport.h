@@ -1,0 +1,43 @@
+#pragma once
+// Reading a MusicXML partwise file into a new song: one track per score part
+// (and one more per extra staff), the conductor's measures with their time
+// signatures, clefs and keys on the track measures, and each pitched note and
+// lyric put straight into the engraved layer at the position the file gives.
+// Nothing is transcribed. The engraved layer must be registered.
+//
+// Outside input is bounded: the file's size, the depth of its elements, the
+// number of parts, staves and measures, the measure numbers, the time
+// signatures and the durations; anything outside gives a clear error and no
+// song.
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "scrivel/foundation/EngineResult.h"
+
+namespace tinyxml2 {
+class XMLDocument;
+}  // namespace tinyxml2
+
+namespace KE {
+
+class CSong;
+
+constexpr std::int32_t kMusicXmlImportError = 17241;
+
+// The largest MusicXML file the importer reads.
+constexpr size_t kMaxMusicXmlFileSize = 32u << 20;
+constexpr long kMaxMusicXmlParts = 64;
+constexpr long kMaxMusicXmlMeasures = 9999;
+// Tracks (staves) times measures: what a song of that many measures may hold.
+constexpr long kMaxMusicXmlStaffMeasures = 100000;
+
+// A new song from the bytes, or the reason there is none.
+CEngineResult LoadMusicXmlIntoSong(const char* data, size_t size, std::unique_ptr<CSong>& song);
+CEngineResult LoadMusicXmlFileIntoSong(const std::string& path, std::unique_ptr<CSong>& song);
+
+// Reads a parsed document into an empty song; on failure the song holds
+// whatever was added before and is the caller's to discard.
+CEngineResult ImportMusicXmlDocument(CSong& song, const tinyxml2::XMLDocument& document);
+
+}  // namespace KE

@@ -1,0 +1,105 @@
+// The exported file in a real notation program: MuseScore 3 (Debian's
+// musescore3, run headless) opens it without complaint and plays back the
+// same notes. Skipped where MuseScore is not installed.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "SymbolScene.h"
+#include "scrivel/events/EventNoteOff.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/midifile/ImportMidiFile.h"
+#include "scrivel/musicxml/MusicXmlFile.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/NoteHead.h"
+
+namespace musicxmltest {
+namespace {
+
+using namespace KE;
+using symboltest::SymbolScene;
+
+// Start tick, pitch and length of every note, in time then pitch order.
+using Played = std::tuple<LONG, int, LONG>;
+
+TEST(Clients, MuseScoreReadsTheSameNotes) {
+    const QString mscore = QStandardPaths::findExecutable("mscore3");
+    if (mscore.isEmpty()) GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
+    RegisterMusicXmlLayer();
+    // Chords, a rest, an accidental, dotted notes, a second voice and a meter change.
+    SymbolScene scene(2, 3);
+    scene.Engrave(0, 3);
+    scene.AddChord(0, 0, 0, 0, {{72, 3}, {67, 6}, {64, 8}}, 0);
+    scene.AddRest(0, 0, 480, 0, 0);
+    scene.AddChord(0, 0, 960, 0, {{66, 7, 1}}, -1);
+    scene.AddChord(1, 0, 0, kVoiceUpper, {{74, 2}}, -1, 1);
+    scene.AddChord(1, 0, 1440, kVoiceUpper, {{72, 3}}, 0);
+    scene.AddChord(1, 0, 0, kVoiceLower, {{60, 10}}, -1);
+    scene.AddChord(1, 0, 960, kVoiceLower, {{62, 9}}, -1);
+    scene.AddChord(0, 1, 0, 0, {{57, 12}}, -2);
+    scene.AddChord(2, 1, 0, 0, {{55, 13}}, 1);
+    scene.LayOut();
+    std::vector<Played> expected;
+    for (LONG m = 0; m < 3; ++m)
+        for (int s = 0; s < 2; ++s)
+            for (CCell* cell : scene.Measure(m, s)->GetCellsOfKind(kStaffRowKind))
+                if (auto* c = dynamic_cast<CChordCell*>(cell))
+                    for (CChord* chord : c->GetChords())
+                        for (CNoteHead* head : chord->GetNoteHeads())
+                            expected.emplace_back(m * 1920 + chord->GetSlice().ToTicks(), scene.NoteOf(head)->m_pitch,
+                                                  chord->GetWrittenLength());
+    std::sort(expected.begin(), expected.end());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string xml = dir.filePath("score.xml").toStdString();
+    const std::string mid = dir.filePath("score.mid").toStdString();
+    const CEngineResult saved = SaveScoreAsMusicXml(scene.Score(), scene.DC(), xml);
+    ASSERT_TRUE(saved.ok) << saved.Text();
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(mscore, {"-o", QString::fromStdString(mid), QString::fromStdString(xml)});
+    ASSERT_TRUE(process.waitForFinished(120000)) << "MuseScore did not finish";
+    const std::string log = process.readAll().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << log;
+    EXPECT_EQ(log.find("not a valid MusicXML file"), std::string::npos) << log;
+
+    CSong song(nullptr, nullptr, nullptr, 0);
+    CMidiImportOptions options;
+    options.quiet = true;
+    const CEngineResult read = LoadMidiFileIntoSong(mid, song, options);
+    ASSERT_TRUE(read.ok) << read.Text();
+    std::vector<Played> played;
+    std::vector<CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, false);
+    for (CTrack* track : tracks)
+        for (CMidiEvent* e = track->GetNextEvent(nullptr); e; e = e->GetNext())
+            if (auto* on = dynamic_cast<CEventNoteOn*>(e)) {
+                // MuseScore releases a note a tick early.
+                const LONG length = on->GetNoteOff()->GetTick() - on->GetTick();
+                played.emplace_back(on->GetTick(), on->GetPitch(), (length + 10) / 20 * 20);
+            }
+    std::sort(played.begin(), played.end());
+    EXPECT_EQ(played, expected);
+}
+
+}  // namespace
+}  // namespace musicxmltest

@@ -1,0 +1,323 @@
+// MusicXML export of laid-out scores: the document's frame, the part list,
+// measures and their attributes, notes, barlines and the structure the
+// partwise format prescribes.
+#include <gtest/gtest.h>
+
+#include <tinyxml2.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FakeEngraves.h"
+#include "MusicXmlChecks.h"
+#include "SymbolScene.h"
+#include "scrivel/foundation/Clef.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/musicxml/MusicXmlExporter.h"
+#include "scrivel/musicxml/MusicXmlFile.h"
+#include "scrivel/musicxml/MusicXmlMeasures.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/Lyric.h"
+#include "scrivel/symbols/Rest.h"
+#include "scrivel/symbols/Tuplet.h"
+
+namespace musicxmltest {
+
+// The song's tuplet zone of the upper voice's first beat.
+void AddTripletZone(KE::CTrackMeasure* measure);
+
+namespace {
+
+using namespace KE;
+using symboltest::Note;
+using symboltest::SymbolScene;
+using tinyxml2::XMLElement;
+
+std::string Text(const XMLElement* e, const char* child) {
+    const XMLElement* c = e ? e->FirstChildElement(child) : nullptr;
+    return c && c->GetText() ? c->GetText() : "";
+}
+
+std::vector<XMLElement*> Children(XMLElement* e, const char* name) {
+    std::vector<XMLElement*> out;
+    for (XMLElement* c = e ? e->FirstChildElement(name) : nullptr; c; c = c->NextSiblingElement(name)) out.push_back(c);
+    return out;
+}
+
+// Two staves over three measures: a treble staff in three flats with a
+// chord, a rest, an F sharp, a triplet and a lower voice; a bass staff.
+class Export : public ::testing::Test {
+protected:
+    SymbolScene scene{2, 3};
+    tinyxml2::XMLDocument doc;
+    CTuplet* triplet = nullptr;
+
+    void SetUp() override {
+        RegisterMusicXmlLayer();
+        scene.m_tracks[1]->SetClefForMeasures(nullptr, 0, 2, kClefBass);
+        for (int m = 0; m < 3; ++m)
+            scene.m_tracks[0]->GetMeasure(m, nullptr, CreateMissing::No)->SetKeySignature(nullptr, 3, kKeyFlats, true);
+        scene.Engrave(0, 3);
+        // Measure 1: C5-G4-E4 quarter, quarter rest, F#4 half.
+        scene.AddChord(0, 0, 0, 0, {{72, 3}, {67, 6}, {64, 8}}, 0);
+        scene.AddRest(0, 0, 480, 0, 0);
+        scene.AddChord(0, 0, 960, 0, {{66, 7, 1}}, -1);
+        // Measure 2: a triplet of eighths, then a half note, over a lower whole note.
+        triplet = new CTuplet(scene.Measure(1, 0), CSlice(0, 1920), 3);
+        AddTripletZone(scene.m_tracks[0]->GetMeasure(1, nullptr, CreateMissing::No));
+        for (int i = 0; i < 3; ++i) {
+            CChord* c = scene.AddChord(1, 0, 160 * i, kVoiceUpper, {{67 + 2 * i, LONG(6 - i)}}, 1);
+            c->SetSpan(160);
+            triplet->AddChord(c);
+        }
+        scene.AddChord(1, 0, 960, kVoiceUpper, {{74, 2}}, -1);
+        scene.AddChord(1, 0, 0, kVoiceLower, {{60, 10}}, -2);
+        // The bass staff: whole notes C3 and E3, and a whole-measure rest.
+        scene.AddChord(0, 1, 0, 0, {{48, 5}}, -2);
+        scene.AddChord(1, 1, 0, 0, {{52, 3}}, -2);
+        CRest* rest = scene.AddRest(2, 1, 0, 0, -2);
+        rest->m_wholeMeasure = true;
+        scene.LayOut();
+    }
+
+    XMLElement* DoExport() {
+        const CEngineResult result = scene.Score().WriteMusicXml(doc, scene.DC());
+        EXPECT_TRUE(result.ok) << result.Text();
+        EXPECT_FALSE(result.HasWarning()) << result.Text();
+        return doc.RootElement();
+    }
+    XMLElement* Part(int index) {
+        std::vector<XMLElement*> parts = Children(doc.RootElement(), "part");
+        return index < int(parts.size()) ? parts[size_t(index)] : nullptr;
+    }
+    XMLElement* Measure(int part, int index) {
+        std::vector<XMLElement*> measures = Children(Part(part), "measure");
+        return index < int(measures.size()) ? measures[size_t(index)] : nullptr;
+    }
+};
+
+TEST_F(Export, DocumentStartsWithThePrologAndIsWellFormed) {
+    DoExport();
+    const std::string text = PrintMusicXml(doc);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+                         "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 1.1 Partwise//EN\" "
+                         "\"http://www.musicxml.org/dtds/partwise.dtd\">\n<score-partwise version=\"1.1\">",
+                         0),
+              0u)
+        << text.substr(0, 300);
+    tinyxml2::XMLDocument again;
+    ASSERT_EQ(again.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS) << again.ErrorStr();
+    EXPECT_EQ(CheckElementOrder(again), "");
+    EXPECT_EQ(Text(doc.RootElement()->FirstChildElement("defaults")->FirstChildElement("scaling"), "tenths"), "40");
+    // An empty title writes no work.
+    EXPECT_EQ(doc.RootElement()->FirstChildElement("work"), nullptr);
+}
+
+TEST_F(Export, PartListGroupsTheSystemsStaves) {
+    scene.m_tracks[0]->SetMidiChannel(nullptr, 2);
+    scene.m_tracks[0]->SetInstrumentSound(nullptr, 0, 40, false);
+    DoExport();
+    XMLElement* list = doc.RootElement()->FirstChildElement("part-list");
+    std::vector<std::string> names;
+    for (XMLElement* e = list->FirstChildElement(); e; e = e->NextSiblingElement()) names.push_back(e->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"part-group", "score-part", "score-part", "part-group"}));
+    XMLElement* group = list->FirstChildElement("part-group");
+    EXPECT_STREQ(group->Attribute("type"), "start");
+    EXPECT_EQ(Text(group, "group-symbol"), "brace");
+    std::vector<XMLElement*> parts = Children(list, "score-part");
+    EXPECT_STREQ(parts[0]->Attribute("id"), "T1");
+    EXPECT_STREQ(parts[1]->Attribute("id"), "T2");
+    EXPECT_EQ(Text(parts[0], "part-name"), "Track 1");
+    XMLElement* midi = parts[0]->FirstChildElement("midi-instrument");
+    EXPECT_STREQ(midi->Attribute("id"), "IT1");
+    EXPECT_EQ(Text(midi, "midi-channel"), "3");
+    EXPECT_EQ(Text(midi, "midi-program"), "41");
+    EXPECT_STREQ(Part(0)->Attribute("id"), "T1");
+    EXPECT_STREQ(Part(1)->Attribute("id"), "T2");
+}
+
+TEST_F(Export, FirstMeasureCarriesDivisionsKeyTimeAndClef) {
+    DoExport();
+    XMLElement* first = Measure(0, 0)->FirstChildElement("attributes");
+    EXPECT_EQ(Text(first, "divisions"), "480");
+    EXPECT_EQ(Text(first->FirstChildElement("key"), "fifths"), "-3");
+    EXPECT_EQ(Text(first->FirstChildElement("time"), "beats"), "4");
+    EXPECT_EQ(Text(first->FirstChildElement("time"), "beat-type"), "4");
+    EXPECT_EQ(Text(first->FirstChildElement("clef"), "sign"), "G");
+    XMLElement* bass = Measure(1, 0)->FirstChildElement("attributes");
+    EXPECT_EQ(Text(bass, "divisions"), "480");
+    EXPECT_EQ(Text(bass->FirstChildElement("key"), "fifths"), "0");
+    EXPECT_EQ(Text(bass->FirstChildElement("clef"), "sign"), "F");
+    EXPECT_EQ(Text(bass->FirstChildElement("clef"), "line"), "4");
+    // A later measure without changes: only its staff details.
+    XMLElement* later = Measure(0, 1)->FirstChildElement("attributes");
+    ASSERT_NE(later, nullptr);
+    ASSERT_NE(later->FirstChildElement(), nullptr);
+    EXPECT_STREQ(later->FirstChildElement()->Name(), "staff-details");
+    EXPECT_EQ(later->FirstChildElement()->NextSiblingElement(), nullptr);
+    EXPECT_STREQ(later->FirstChildElement()->Attribute("print-object"), "yes");
+}
+
+TEST_F(Export, NotesOfAChordRestAndAlteration) {
+    DoExport();
+    std::vector<XMLElement*> notes = Children(Measure(0, 0), "note");
+    ASSERT_EQ(notes.size(), 5u);
+    EXPECT_EQ(notes[0]->FirstChildElement("chord"), nullptr);
+    EXPECT_NE(notes[1]->FirstChildElement("chord"), nullptr);
+    EXPECT_NE(notes[2]->FirstChildElement("chord"), nullptr);
+    EXPECT_EQ(Text(notes[0]->FirstChildElement("pitch"), "step"), "C");
+    EXPECT_EQ(Text(notes[0]->FirstChildElement("pitch"), "octave"), "5");
+    EXPECT_EQ(Text(notes[0], "duration"), "480");
+    EXPECT_EQ(Text(notes[0], "type"), "quarter");
+    EXPECT_NE(notes[3]->FirstChildElement("rest"), nullptr);
+    EXPECT_EQ(Text(notes[4]->FirstChildElement("pitch"), "step"), "F");
+    EXPECT_EQ(Text(notes[4]->FirstChildElement("pitch"), "alter"), "1");
+    EXPECT_EQ(Text(notes[4], "accidental"), "sharp");
+    // A half note has a stem, a whole note none.
+    EXPECT_NE(notes[4]->FirstChildElement("stem"), nullptr);
+    EXPECT_EQ(Measure(1, 0)->FirstChildElement("note")->FirstChildElement("stem"), nullptr);
+    // No forward where the notes follow one another.
+    EXPECT_EQ(Measure(0, 0)->FirstChildElement("forward"), nullptr);
+}
+
+TEST_F(Export, TripletsCarryTimeModificationAndVoicesABackup) {
+    DoExport();
+    XMLElement* measure = Measure(0, 1);
+    std::vector<XMLElement*> notes = Children(measure, "note");
+    ASSERT_EQ(notes.size(), 5u);
+    for (int i = 0; i < 3; ++i) {
+        XMLElement* mod = notes[size_t(i)]->FirstChildElement("time-modification");
+        ASSERT_NE(mod, nullptr) << i;
+        EXPECT_EQ(Text(mod, "actual-notes"), "3");
+        EXPECT_EQ(Text(mod, "normal-notes"), "2");
+        EXPECT_EQ(mod->FirstChildElement("normal-type"), nullptr);
+        EXPECT_EQ(Text(notes[size_t(i)], "duration"), "160");
+    }
+    XMLElement* start = notes[0]->FirstChildElement("notations")->FirstChildElement("tuplet");
+    ASSERT_NE(start, nullptr);
+    EXPECT_STREQ(start->Attribute("type"), "start");
+    EXPECT_STREQ(notes[2]->FirstChildElement("notations")->FirstChildElement("tuplet")->Attribute("type"), "stop");
+    // Upper voice: triplet, a gap to beat 3, the half note; then back to the
+    // start for the lower voice.
+    std::vector<std::string> order;
+    for (XMLElement* e = measure->FirstChildElement(); e; e = e->NextSiblingElement())
+        if (std::string(e->Name()) != "attributes" && std::string(e->Name()) != "print") order.push_back(e->Name());
+    EXPECT_EQ(order, (std::vector<std::string>{"note", "note", "note", "forward", "note", "backup", "note"}));
+    EXPECT_EQ(Text(measure->FirstChildElement("forward"), "duration"), "480");
+    EXPECT_EQ(Text(measure->FirstChildElement("backup"), "duration"), "1920");
+}
+
+TEST_F(Export, NoMeasureEndsWithABackup) {
+    DoExport();
+    for (int p = 0; p < 2; ++p)
+        for (XMLElement* m : Children(Part(p), "measure"))
+            EXPECT_STRNE(m->LastChildElement()->Name(), "backup")
+                << "part " << p << " measure " << m->Attribute("number");
+    // The whole-measure rest of the bass staff is written as a whole rest.
+    XMLElement* rest = Measure(1, 2)->FirstChildElement("note");
+    ASSERT_NE(rest, nullptr);
+    EXPECT_NE(rest->FirstChildElement("rest"), nullptr);
+    EXPECT_EQ(Text(rest, "type"), "whole");
+}
+
+TEST_F(Export, RepeatsAndEndingsGoToTheTopPartOnly) {
+    CConductor* conductor = scene.Conductor();
+    conductor->GetMeasureAt(0)->SetRepeatStart(nullptr, true, false);
+    conductor->GetMeasureAt(1)->SetEndingMask(nullptr, 0x3, false);
+    conductor->GetMeasureAt(1)->SetEndingLength(nullptr, 2);
+    conductor->GetMeasureAt(2)->SetRepeatEnd(nullptr, true, false);
+    DoExport();
+    XMLElement* left = Measure(0, 0)->FirstChildElement("barline");
+    ASSERT_NE(left, nullptr);
+    EXPECT_STREQ(left->Attribute("location"), "left");
+    EXPECT_STREQ(left->FirstChildElement("repeat")->Attribute("direction"), "forward");
+    XMLElement* ending = Measure(0, 1)->FirstChildElement("barline")->FirstChildElement("ending");
+    ASSERT_NE(ending, nullptr);
+    EXPECT_STREQ(ending->Attribute("type"), "start");
+    EXPECT_STREQ(ending->Attribute("number"), "1, 2");
+    EXPECT_STREQ(ending->GetText(), "1, 2");
+    bool stop = false, backward = false;
+    for (XMLElement* b : Children(Measure(0, 2), "barline")) {
+        if (b->FirstChildElement("ending"))
+            stop = std::string(b->FirstChildElement("ending")->Attribute("type")) == "stop";
+        if (b->FirstChildElement("repeat"))
+            backward = std::string(b->FirstChildElement("repeat")->Attribute("direction")) == "backward";
+    }
+    EXPECT_TRUE(stop);
+    EXPECT_TRUE(backward);
+    for (XMLElement* m : Children(Part(1), "measure")) EXPECT_EQ(m->FirstChildElement("barline"), nullptr);
+    EXPECT_EQ(CheckElementOrder(doc), "");
+}
+
+TEST_F(Export, TempoIsASoundAtItsPosition) {
+    scene.Conductor()->SetTempoInRange(400000, 960, 1920, 0);
+    DoExport();
+    XMLElement* measure = Measure(0, 0);
+    XMLElement* sound = measure->FirstChildElement("sound");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_STREQ(sound->Attribute("tempo"), "150");
+    // The sound stands at beat 3: the notes reached the measure's end, so a
+    // backup of two beats leads to it, and the position returns to the start.
+    XMLElement* before = sound->PreviousSiblingElement();
+    ASSERT_NE(before, nullptr);
+    EXPECT_STREQ(before->Name(), "backup");
+    EXPECT_EQ(Text(before, "duration"), "960");
+}
+
+TEST_F(Export, SavingIsWholeOrNothing) {
+    // The exported scene is kept in the build folder for a look with other programs.
+    const std::string path = "musicxml_scene.xml";
+    const CEngineResult saved = SaveScoreAsMusicXml(scene.Score(), scene.DC(), path);
+    ASSERT_TRUE(saved.ok) << saved.Text();
+    tinyxml2::XMLDocument read;
+    ASSERT_EQ(read.LoadFile(path.c_str()), tinyxml2::XML_SUCCESS);
+    EXPECT_EQ(CheckElementOrder(read), "");
+    // A folder that cannot be written: a failure, and nothing is made.
+    const CEngineResult blocked = SaveScoreAsMusicXml(scene.Score(), scene.DC(), path + "/inside.xml");
+    EXPECT_FALSE(blocked.ok);
+    EXPECT_EQ(blocked.code, kFileWriteError);
+    // An export that fails leaves the good file as it was.
+    CScore empty(nullptr, nullptr);
+    const CEngineResult failed = SaveScoreAsMusicXml(empty, scene.DC(), path);
+    EXPECT_FALSE(failed.ok);
+    tinyxml2::XMLDocument again;
+    ASSERT_EQ(again.LoadFile(path.c_str()), tinyxml2::XML_SUCCESS);
+    EXPECT_NE(again.RootElement()->FirstChildElement("part"), nullptr);
+}
+
+TEST_F(Export, TitleCreatorsAndRightsInTheHeader) {
+    scene.m_song.SetTitle(nullptr, "Caf\xC3\xA9 \xE2\x82\xAC");
+    scene.m_song.SetMusicAuthor(nullptr, "Composer & Co");
+    scene.m_song.SetCopyright(nullptr, "(c) 2026");
+    DoExport();
+    XMLElement* root = doc.RootElement();
+    EXPECT_EQ(Text(root->FirstChildElement("work"), "work-title"), "Caf\xC3\xA9 \xE2\x82\xAC");
+    XMLElement* id = root->FirstChildElement("identification");
+    XMLElement* creator = id->FirstChildElement("creator");
+    ASSERT_NE(creator, nullptr);
+    EXPECT_STREQ(creator->Attribute("type"), "composer");
+    EXPECT_STREQ(creator->GetText(), "Composer & Co");
+    EXPECT_EQ(creator->NextSiblingElement("creator"), nullptr);
+    EXPECT_EQ(Text(id, "rights"), "(c) 2026");
+    EXPECT_EQ(CheckElementOrder(doc), "");
+}
+
+TEST_F(Export, ALyricWithoutANoteIsAWarning) {
+    auto* lyric = new CLyric(nullptr, &scene.Score(), scene.m_tracks[1], 2, CSlice::FromTicks(960), nullptr);
+    static_cast<symboltest::FakeText*>(lyric->GetEngravedText())->m_text = "lost";
+    scene.LayOut();
+    const CEngineResult result = scene.Score().WriteMusicXml(doc, scene.DC());
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.HasWarning());
+    EXPECT_EQ(result.message, kMusicXmlLyricWarningText);
+    // The rest of the score is written all the same.
+    EXPECT_NE(Measure(1, 2)->FirstChildElement("note"), nullptr);
+}
+
+}  // namespace
+}  // namespace musicxmltest

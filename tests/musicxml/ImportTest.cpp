@@ -1,0 +1,322 @@
+// MusicXML import: parts and staves, measures and meters, clefs and keys,
+// pitches, durations, ties and lyrics; hostile files end in a clear error
+// and no song.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "scrivel/engrave/EngraveLayer.h"
+#include "scrivel/engrave/EngraveLyric.h"
+#include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/events/EventNoteOff.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/foundation/Clef.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/musicxml/MusicXmlImport.h"
+#include "scrivel/musicxml/MusicXmlMeasures.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+
+namespace musicxmltest {
+namespace {
+
+using namespace KE;
+
+// A partwise score with the part list and parts given.
+std::string Score(const std::string& partList, const std::string& parts) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"1.1\"><part-list>" + partList +
+           "</part-list>" + parts + "</score-partwise>";
+}
+
+// One part P1 named Piano with the measures given.
+std::string OnePart(const std::string& measures) {
+    return Score("<score-part id=\"P1\"><part-name>Piano</part-name></score-part>",
+                 "<part id=\"P1\">" + measures + "</part>");
+}
+
+std::string NoteXml(const char* step, int octave, int duration, const std::string& extra = "") {
+    return "<note><pitch><step>" + std::string(step) + "</step><octave>" + std::to_string(octave) +
+           "</octave></pitch><duration>" + std::to_string(duration) + "</duration>" + extra + "</note>";
+}
+
+struct PlayedNote {
+    int tick, pitch, end;
+    bool operator==(const PlayedNote& o) const { return tick == o.tick && pitch == o.pitch && end == o.end; }
+};
+
+std::vector<CTrack*> TracksOf(CSong& song) {
+    std::vector<CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, false);
+    return tracks;
+}
+
+std::vector<PlayedNote> NotesOf(CTrack* track) {
+    std::vector<PlayedNote> notes;
+    for (CMidiEvent* e = track->GetNextEvent(nullptr); e; e = e->GetNext())
+        if (auto* on = dynamic_cast<CEventNoteOn*>(e))
+            notes.push_back({on->GetTick(), on->GetPitch(), on->GetNoteOff() ? on->GetNoteOff()->GetTick() : -1});
+    std::sort(notes.begin(), notes.end(), [](const PlayedNote& a, const PlayedNote& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.pitch > b.pitch;
+    });
+    return notes;
+}
+
+class Import : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterEngraveLayer(); }
+    std::unique_ptr<CSong> song;
+
+    CEngineResult Load(const std::string& xml) { return LoadMusicXmlIntoSong(xml.data(), xml.size(), song); }
+};
+
+TEST_F(Import, PartsAndStavesAreNamedAsTheFileSays) {
+    const std::string xml = Score(
+        "<score-part id=\"A\"/><score-part id=\"B\"><part-name>Piano</part-name></score-part>"
+        "<score-part id=\"C\"><part-name></part-name></score-part><score-part id=\"D\"/>",
+        "<part id=\"B\"><measure number=\"1\"><attributes><staves>2</staves></attributes></measure></part>"
+        "<part id=\"C\"><measure number=\"1\"><attributes><staves>2</staves></attributes></measure></part>");
+    ASSERT_TRUE(Load(xml).ok);
+    std::vector<std::string> names;
+    for (CTrack* t : TracksOf(*song)) names.push_back(t->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Inst #1", "Piano", "Piano #2", "", "Staff #2", "Inst #2"}));
+}
+
+TEST_F(Import, PitchesDurationsAndDivisions) {
+    const std::string xml = OnePart("<measure number=\"1\"><attributes><divisions>240</divisions></attributes>" +
+                                    NoteXml("C", 4, 240) +
+                                    "<note><pitch><step>F</step><alter>1</alter><octave>4</octave></pitch>"
+                                    "<duration>240</duration></note>" +
+                                    NoteXml("E", 4, 240, "<chord/>") + "<note><rest/><duration>240</duration></note>" +
+                                    NoteXml("B", 3, 480, "<stem>down</stem>") + "</measure>");
+    ASSERT_TRUE(Load(xml).ok);
+    // A chord's note starts with the note before it; the rest moves on.
+    EXPECT_EQ(NotesOf(TracksOf(*song)[0]),
+              (std::vector<PlayedNote>{{0, 60, 480}, {480, 66, 960}, {480, 64, 960}, {1440, 59, 1920}}));
+}
+
+// A chord's notes all start with its first note and keep its voice, each
+// with its own duration, whatever their own stems say.
+TEST_F(Import, ChordNotesStartTogetherInOneVoice) {
+    const std::string staff2 = "<staff>2</staff>";
+    const std::string xml = OnePart(
+        "<measure number=\"1\"><attributes><divisions>1</divisions><staves>2</staves></attributes>" +
+        NoteXml("E", 4, 1) + NoteXml("D", 4, 2, "<chord/><stem>up</stem>") + NoteXml("C", 4, 1, "<chord/>") +
+        NoteXml("G", 4, 3) + "<backup><duration>4</duration></backup>" + NoteXml("C", 3, 2, staff2) +
+        "<backup><duration>2</duration></backup>" + NoteXml("E", 3, 2, "<stem>down</stem>" + staff2) +
+        NoteXml("G", 3, 1, "<chord/><stem>up</stem>" + staff2) + "</measure>");
+    ASSERT_TRUE(Load(xml).ok);
+    const std::vector<CTrack*> tracks = TracksOf(*song);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(NotesOf(tracks[0]), (std::vector<PlayedNote>{{0, 64, 480}, {0, 62, 960}, {0, 60, 480}, {480, 67, 1920}}));
+    EXPECT_EQ(NotesOf(tracks[1]), (std::vector<PlayedNote>{{0, 55, 480}, {0, 52, 960}, {0, 48, 960}}));
+    auto voices = [](CTrack* track) {
+        std::vector<std::pair<int, int>> out;  // pitch, voice
+        for (CTrackMeasureSlice* slice = track->GetMeasure(0, nullptr, CreateMissing::No)->GetFirstSlice(); slice;
+             slice = slice->GetNext())
+            for (CTrackMeasureNote* n : slice->GetNotes()) out.push_back({n->GetPitch(), n->GetVoice()});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(voices(tracks[0]), (std::vector<std::pair<int, int>>{{60, 0}, {62, 0}, {64, 0}, {67, 0}}));
+    EXPECT_EQ(voices(tracks[1]), (std::vector<std::pair<int, int>>{{48, 0}, {52, 2}, {55, 2}}));
+}
+
+// Drum notes are read where they are shown; one without a place sits on the
+// middle line.
+TEST_F(Import, UnpitchedNotesAreReadAtTheirDisplayedPlace) {
+    const std::string xml = OnePart(
+        "<measure number=\"1\"><attributes><divisions>1</divisions><clef><sign>percussion</sign></clef>"
+        "</attributes><note><unpitched><display-step>F</display-step><display-octave>4</display-octave>"
+        "</unpitched><duration>1</duration></note>"
+        "<note><chord/><unpitched><display-step>G</display-step><display-octave>5</display-octave></unpitched>"
+        "<duration>1</duration></note>"
+        "<note><unpitched/><duration>1</duration></note>"
+        "<note><unpitched><display-step>C</display-step><display-octave>x</display-octave></unpitched>"
+        "<duration>1</duration></note></measure>");
+    ASSERT_TRUE(Load(xml).ok);
+    EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 79, 480}, {0, 65, 480}, {480, 71, 960}}));
+}
+
+TEST_F(Import, MeasuresMetersClefsAndKeys) {
+    const std::string xml = OnePart(
+        "<measure number=\"1\"><attributes><divisions>1</divisions><key><fifths>-2</fifths></key>"
+        "<time><beats>3</beats><beat-type>4</beat-type></time>"
+        "<clef><sign>G</sign><line>2</line><clef-octave-change>-1</clef-octave-change></clef></attributes>" +
+        NoteXml("C", 4, 3) +
+        "</measure>"
+        "<measure number=\"2\"><attributes><time><beats>3+2</beats><beat-type>8</beat-type></time>"
+        "<key><fifths>3</fifths></key><clef><sign>F</sign><line>3</line></clef></attributes></measure>"
+        "<measure number=\"5\"><attributes><clef><sign>F</sign><line>4</line></clef></attributes>" +
+        NoteXml("C", 3, 2) + "</measure>");
+    ASSERT_TRUE(Load(xml).ok);
+    CConductor* conductor = song->GetConductor();
+    ASSERT_EQ(conductor->GetMeasureCount(), 5);
+    const char* meters[] = {"3/4", "3+2/8", "3+2/8", "3+2/8", "3+2/8"};
+    for (int m = 0; m < 5; ++m) {
+        const CMeterDef& meter = conductor->GetMeasureAt(m)->GetMeter();
+        EXPECT_EQ(meter.FormatNumerator() + "/" + std::to_string(meter.m_den), meters[m]) << m;
+    }
+    CTrack* track = TracksOf(*song)[0];
+    auto measure = [&](int m) { return track->GetMeasure(m, nullptr, CreateMissing::No); };
+    EXPECT_EQ(measure(0)->GetClef(), kClefTreble8vb);
+    EXPECT_EQ(measure(0)->GetWrittenKey(), CKeySigDef(2, kKeyFlats));
+    // F on the third line is no clef of the table: the clef stays.
+    EXPECT_EQ(measure(1)->GetClef(), kClefTreble8vb);
+    EXPECT_EQ(measure(1)->GetWrittenKey(), CKeySigDef(3, kKeySharps));
+    EXPECT_EQ(measure(4)->GetClef(), kClefBass);
+    EXPECT_EQ(measure(4)->GetWrittenKey(), CKeySigDef(3, kKeySharps));
+    // Measure 5 starts after 3/4 and three measures of 5/8.
+    EXPECT_EQ(NotesOf(track), (std::vector<PlayedNote>{{0, 60, 1440}, {1440 + 3 * 1200, 48, 1440 + 3 * 1200 + 960}}));
+}
+
+TEST_F(Import, ClefTableBothWays) {
+    for (const CMusicXmlClef& row : kMusicXmlClefTable)
+        EXPECT_EQ(FindClefFromXml(row.sign, row.line, row.octaveChange), row.code) << row.code;
+    EXPECT_EQ(FindClefFromXml("G", 2, 1), kClefTreble8va);
+    EXPECT_EQ(FindClefFromXml("F", 3, 0), 0);
+}
+
+TEST_F(Import, TripletsAreAddedAndOtherTupletsLeftOut) {
+    const std::string triplet =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+        "</time-modification>";
+    const std::string septuplet =
+        "<time-modification><actual-notes>7</actual-notes><normal-notes>4</normal-notes>"
+        "</time-modification>";
+    const std::string xml = OnePart("<measure number=\"1\"><attributes><divisions>3</divisions></attributes>" +
+                                    NoteXml("C", 4, 1, triplet) + NoteXml("D", 4, 1, triplet) +
+                                    NoteXml("E", 4, 1, triplet) + NoteXml("F", 4, 1, septuplet) + "</measure>");
+    ASSERT_TRUE(Load(xml).ok);
+    EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 60, 160}, {160, 62, 320}, {320, 64, 480}}));
+}
+
+TEST_F(Import, TiesJoinAndLyricsLand) {
+    const std::string xml = OnePart(
+        "<measure number=\"1\"><attributes><divisions>1</divisions></attributes>" +
+        NoteXml("G", 4, 2, "<lyric number=\"1\"><syllabic>begin</syllabic><text>sing</text></lyric>") +
+        NoteXml("G", 4, 2,
+                "<tie type=\"start\"/><notations><tied type=\"start\"/></notations>"
+                "<lyric number=\"1\"><syllabic>end</syllabic><text>ing</text></lyric>"
+                "<lyric number=\"2\"><syllabic>single</syllabic><text>la</text></lyric>") +
+        "</measure><measure number=\"2\">" +
+        NoteXml("G", 4, 4, "<tie type=\"stop\"/><notations><tied type=\"stop\"/></notations>") + "</measure>");
+    ASSERT_TRUE(Load(xml).ok);
+    CTrack* track = TracksOf(*song)[0];
+    EXPECT_EQ(NotesOf(track), (std::vector<PlayedNote>{{0, 67, 960}, {960, 67, 3840}}));
+    CEngraveLyric* first = FindOrAddEngraveLyricAt(track, 0, CSlice::FromTicks(0), nullptr, 0);
+    CEngraveLyric* second = FindOrAddEngraveLyricAt(track, 0, CSlice::FromTicks(960), nullptr, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetLine(0), "sing-");
+    EXPECT_EQ(second->GetLine(0), "ing");
+    EXPECT_EQ(second->GetLine(1), "la");
+}
+
+TEST_F(Import, APickupNumberedZeroIsTheFirstMeasure) {
+    const std::string xml = OnePart("<measure number=\"0\"><attributes><divisions>1</divisions></attributes>" +
+                                    NoteXml("C", 4, 1) + "</measure><measure number=\"1\">" + NoteXml("D", 4, 1) +
+                                    "</measure>");
+    ASSERT_TRUE(Load(xml).ok);
+    EXPECT_EQ(song->GetConductor()->GetMeasureCount(), 2);
+    EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 60, 480}, {1920, 62, 2400}}));
+}
+
+TEST_F(Import, HostileFilesGiveAClearErrorAndNoSong) {
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<a>";
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY lol" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&lol" + (i > 1 ? std::to_string(i - 1) : std::string()) + ";";
+        laughs += "\">";
+    }
+    laughs +=
+        "]><score-partwise><part-list><score-part id=\"P\"><part-name>&lol9;</part-name></score-part>"
+        "</part-list></score-partwise>";
+    const std::string divisions = "<attributes><divisions>1</divisions></attributes>";
+    const struct {
+        const char* what;
+        std::string xml;
+        const char* message;
+    } cases[] = {
+        {"empty", "", "not well-formed"},
+        {"malformed", "<score-partwise><part-list>", "not well-formed"},
+        {"deeply nested", deep, "not well-formed"},
+        {"entity expansion", laughs, "declares entities"},
+        {"huge", std::string(kMaxMusicXmlFileSize + 1, ' '), "too large"},
+        {"timewise", "<score-timewise/>", "timewise"},
+        {"no part list", "<score-partwise/>", "no part list"},
+        {"measure 10^9", OnePart("<measure number=\"1000000000\"/>"), "numbered 1000000000"},
+        {"negative measure", OnePart("<measure number=\"-3\"/>"), "numbered -3"},
+        {"beat type 0",
+         OnePart("<measure number=\"1\"><attributes><time><beats>4</beats><beat-type>0</beat-type></time>"
+                 "</attributes></measure>"),
+         "beat type"},
+        {"zero beats",
+         OnePart("<measure number=\"1\"><attributes><time><beats>0</beats><beat-type>4</beat-type></time>"
+                 "</attributes></measure>"),
+         "beats"},
+        {"divisions 0", OnePart("<measure number=\"1\"><attributes><divisions>0</divisions></attributes></measure>"),
+         "divisions"},
+        {"negative backup",
+         OnePart("<measure number=\"1\">" + divisions + "<backup><duration>-4</duration></backup></measure>"),
+         "duration -4"},
+        {"negative duration", OnePart("<measure number=\"1\">" + divisions + NoteXml("C", 4, -1) + "</measure>"),
+         "duration -1"},
+        {"staff 1000",
+         OnePart("<measure number=\"1\"><note><staff>1000</staff><rest/><duration>1</duration></note>"
+                 "</measure>"),
+         "staff 1000"},
+        {"too many staff measures",
+         Score(
+             [] {
+                 std::string list;
+                 for (int i = 0; i < 60; ++i) list += "<score-part id=\"P" + std::to_string(i) + "\"/>";
+                 return list;
+             }(),
+             [] {
+                 std::string parts;
+                 for (int i = 0; i < 60; ++i)
+                     parts += "<part id=\"P" + std::to_string(i) +
+                              "\"><measure number=\"1\"><attributes><staves>16</staves></attributes></measure>"
+                              "<measure number=\"9000\"/></part>";
+                 return parts;
+             }()),
+         "too large"},
+        {"staves 10^6", OnePart("<measure number=\"1\"><attributes><staves>1000000</staves></attributes></measure>"),
+         "staves"},
+    };
+    for (const auto& c : cases) {
+        const CEngineResult result = Load(c.xml);
+        EXPECT_FALSE(result.ok) << c.what;
+        EXPECT_EQ(song, nullptr) << c.what;
+        EXPECT_NE(result.Text().find(c.message), std::string::npos) << c.what << ": " << result.Text();
+    }
+}
+
+TEST_F(Import, OddButHarmlessInputIsSkipped) {
+    // A measure without a number, a pitch off the MIDI range, a backup past
+    // the start and a duration past the measure's end are left out or held
+    // to the measure.
+    const std::string xml = OnePart(
+        "<measure><note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration></note></measure>"
+        "<measure number=\"1\"><attributes><divisions>1</divisions></attributes>" +
+        NoteXml("C", 40, 1) + "<backup><duration>5</duration></backup>" + NoteXml("E", 4, 1) +
+        NoteXml("D", 4, 1000000000) +
+        "<note><pitch><step>C</step><alter>nan</alter><octave>4</octave></pitch><duration>1</duration></note>"
+        "<note><pitch><step>C</step><octave>8198552921648689607</octave></pitch><duration>1</duration></note>"
+        "</measure>");
+    ASSERT_TRUE(Load(xml).ok);
+    EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 64, 480}, {480, 62, 1920}}));
+}
+
+}  // namespace
+}  // namespace musicxmltest
