@@ -6,7 +6,7 @@ pkgs=(cmake ninja-build g++ ccache pkg-config
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       libtinyxml2-dev librtmidi-dev libasound2-dev libzip-dev
       clang libclang-rt-14-dev clang-format python3 poppler-utils
-      midicsv)
+      midicsv musescore3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
