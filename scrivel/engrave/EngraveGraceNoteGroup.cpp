@@ -22,17 +22,6 @@ IMPLEMENT_SERIAL(CEngraveGraceNoteGroup, CEngrave, VERSIONABLE_SCHEMA | 600)
 
 namespace {
 
-// A location as older records hold it: measure, numerator, denominator.
-CLocation ReadOldLocation(CArchive& ar) {
-    CLocation at;
-    at.m_measure = WORD(ar.ReadShort());
-    const LONG num = ar.ReadShort();
-    const LONG den = ar.ReadShort();
-    at.m_slice = CSlice(num, den, 0);
-    CheckStoredSlice(&ar, at.m_slice, "a grace-note group's location");
-    return at;
-}
-
 // Notes of a slice that start there (not tied from a previous piece), outside the lower voice.
 std::vector<CEngraveNote*> MovableNotes(CTrackMeasureSlice* slice) {
     std::vector<CEngraveNote*> out;
@@ -81,8 +70,8 @@ void CEngraveGraceNoteGroup::Serialize(CArchive& ar) {
         m_nStartOffset = ar.ReadShort();
         m_nEndOffset = ar.ReadShort();
     } else {
-        const CLocation start = ReadOldLocation(ar);
-        const CLocation end = ReadOldLocation(ar);
+        const CLocation start = ReadOldStoredLocation(ar, "a grace-note group's location");
+        const CLocation end = ReadOldStoredLocation(ar, "a grace-note group's location");
         DeferLoadFixUp(ar, ELoadFixUp::ornamentLocations, [this, start, end] {
             if (!GetAnchorSlice() || !GetConductor()) return;
             SetStartLocation(nullptr, start);
@@ -93,8 +82,8 @@ void CEngraveGraceNoteGroup::Serialize(CArchive& ar) {
     m_nKind = ar.ReadByte();
     m_nBeamLevel = ar.ReadWord();
     if (v < 518 || v == 519) {
-        ReadOldLocation(ar);
-        ReadOldLocation(ar);
+        ReadOldStoredLocation(ar, "a grace-note group's location");
+        ReadOldStoredLocation(ar, "a grace-note group's location");
     }
     if (v >= 482) {
         m_nStem = ar.ReadWord();

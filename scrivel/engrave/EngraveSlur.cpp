@@ -13,21 +13,6 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveSlur, CEngraveSpanningObject, VERSIONABLE_SCHEMA | 600)
 
-namespace {
-
-// An old control location: measure index, numerator, denominator.
-CLocation ReadOldLocation(CArchive& ar) {
-    CLocation at;
-    at.m_measure = WORD(ar.ReadShort());
-    const LONG num = ar.ReadShort();
-    const LONG den = ar.ReadShort();
-    at.m_slice = CSlice(num, den, 0);
-    CheckStoredSlice(&ar, at.m_slice, "a slur's control location");
-    return at;
-}
-
-}  // namespace
-
 CEngraveSlur::CEngraveSlur(CUndoManager* undo, CTrackMeasure* measure, const CSlice& start, int startY)
     : CEngraveSpanningObject(undo, measure, start, startY) {}
 
@@ -48,10 +33,10 @@ void CEngraveSlur::Serialize(CArchive& ar) {
             *v = ar.ReadShort();
         return;
     }
-    m_control1 = ReadOldLocation(ar);
+    m_control1 = ReadOldStoredLocation(ar, "a slur's control location");
     m_nOldX1 = ar.ReadShort();
     m_nY1 = ar.ReadShort();
-    m_control2 = ReadOldLocation(ar);
+    m_control2 = ReadOldStoredLocation(ar, "a slur's control location");
     m_nOldX2 = ar.ReadShort();
     m_nY2 = ar.ReadShort();
     m_nHeight1 = m_nY1 - GetStartY();

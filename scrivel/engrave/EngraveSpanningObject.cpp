@@ -67,12 +67,7 @@ void CEngraveSpanningObject::Serialize(CArchive& ar) {
         m_nLength = ar.ReadShort();
     } else {
         // The end location becomes a length once the conductor is there.
-        CLocation end;
-        end.m_measure = WORD(ar.ReadShort());
-        const LONG num = ar.ReadShort();
-        const LONG den = ar.ReadShort();
-        end.m_slice = CSlice(num, den, 0);
-        CheckStoredSlice(&ar, end.m_slice, "a spanning object's end");
+        const CLocation end = ReadOldStoredLocation(ar, "a spanning object's end");
         DeferLoadFixUp(ar, ELoadFixUp::spanningEnds, [this, end] {
             if (GetOwner() && GetConductor()) m_nLength = std::max<LONG>(0, GetTicksFromStart(end, nullptr));
         });

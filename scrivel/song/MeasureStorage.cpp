@@ -1,6 +1,7 @@
 #include "scrivel/song/MeasureStorage.h"
 
 #include "scrivel/foundation/IncrementalSection.h"
+#include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/Slice.h"
@@ -58,6 +59,16 @@ void CheckStoredSlice(CArchive* ar, const CSlice& slice, const char* what) {
     if (!IsUsableSlice(slice))
         RaiseDamagedSongData(ar, std::string("an invalid position of ") + what + " " + std::to_string(slice.m_num) +
                                      "/" + std::to_string(slice.m_den));
+}
+
+CLocation ReadOldStoredLocation(CArchive& ar, const char* what) {
+    CLocation at;
+    at.m_measure = WORD(ar.ReadShort());
+    const LONG num = ar.ReadShort();
+    const LONG den = ar.ReadShort();
+    at.m_slice = CSlice(num, den, 0);
+    CheckStoredSlice(&ar, at.m_slice, what);
+    return at;
 }
 
 bool IsUsableMeter(const CMeterDef& meter) { return meter.m_den != 0 && meter.m_groups[0] != 0; }

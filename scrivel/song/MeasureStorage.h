@@ -17,6 +17,7 @@
 
 namespace KE {
 
+class CLocation;
 class CMeterDef;
 class CSlice;
 
@@ -73,6 +74,9 @@ size_t ReadListCount(CArchive& ar, size_t minElementBytes);
 // with a positive denominator that the slice order can compare.
 bool IsUsableSlice(const CSlice& slice);
 void CheckStoredSlice(CArchive* ar, const CSlice& slice, const char* what);
+// A location as older records hold it: measure, numerator and denominator,
+// each 16-bit; the slice checked as CheckStoredSlice does.
+CLocation ReadOldStoredLocation(CArchive& ar, const char* what);
 // A meter whose measure has a length: a non-zero denominator and numerator.
 bool IsUsableMeter(const CMeterDef& meter);
 
