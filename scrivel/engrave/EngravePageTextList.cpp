@@ -56,4 +56,13 @@ void CEngravePageTextList::CopyFrom(CUndoManager* undo, const CEngravePageTextLi
     if (m_pSong) m_pSong->SetPageTextsChanged(1);
 }
 
+void CEngravePageTextList::CopyPageTexts(CUndoManager* undo, CSong& song, const CSong& other) {
+    const auto* theirs = dynamic_cast<const CEngravePageTextList*>(other.GetPageTextList());
+    CEngravePageTextList* mine = theirs && theirs->GetCount() > 0 ? GetOrAdd(undo, song, true) : nullptr;
+    if (mine)
+        mine->CopyFrom(undo, *theirs);
+    else
+        song.SetPageTextsChanged(1);
+}
+
 }  // namespace KE

@@ -26,6 +26,10 @@ public:
     // A copy of every page text of the other list, in order; then the song's
     // page texts are marked changed.
     void CopyFrom(CUndoManager* undo, const CEngravePageTextList& other);
+    // Another song's page texts (a template's title lines) into this song,
+    // making its list if it has none. The song's page texts are marked
+    // changed even when the other song has none, so pages are laid out again.
+    static void CopyPageTexts(CUndoManager* undo, CSong& song, const CSong& other);
     // The undo snapshot's copy keeps its own meaning beside this one.
     using CUndoableTypedPtrList::CopyFrom;
 

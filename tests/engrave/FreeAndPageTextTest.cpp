@@ -70,6 +70,38 @@ TEST_F(FreeAndPageTextTest, DeletingAPageTextLeavesTheListAndUndoPutsItBack) {
     list->DeleteUndoable(nullptr);
 }
 
+TEST_F(FreeAndPageTextTest, CopyingPageTextsFromAnotherSongIsOneUndoableStep) {
+    CSong other{nullptr, nullptr, nullptr, 0};
+    auto* theirs = new CEngravePageTextList(nullptr, &other);
+    other.SetPageTextList(nullptr, theirs);
+    for (const char* text : {"<songtitle>", "<composer>"}) {
+        auto* t = new CEngravePageText(nullptr, theirs);
+        t->SetText(nullptr, text);
+    }
+    ASSERT_EQ(song.GetPageTextList(), nullptr);
+
+    Begin("Copy");
+    CEngravePageTextList::CopyPageTexts(undo(), song, other);
+    End();
+    auto* mine = dynamic_cast<CEngravePageTextList*>(song.GetPageTextList());
+    ASSERT_NE(mine, nullptr);
+    std::vector<std::string> texts;
+    for (POSITION pos = mine->GetHeadPosition(); pos;) texts.push_back(mine->GetNext(pos)->GetText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"<songtitle>", "<composer>"}));
+    EXPECT_EQ(theirs->GetCount(), 2);
+    EXPECT_TRUE(song.GetPageTextsChanged());
+
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(song.GetPageTextList(), nullptr);
+
+    // A song without page texts copies nothing but still asks for new pages.
+    song.SetPageTextsChanged(0);
+    CSong empty{nullptr, nullptr, nullptr, 0};
+    CEngravePageTextList::CopyPageTexts(nullptr, song, empty);
+    EXPECT_EQ(song.GetPageTextList(), nullptr);
+    EXPECT_TRUE(song.GetPageTextsChanged());
+}
+
 TEST_F(FreeAndPageTextTest, AListNamingOneTextTwiceIsRefused) {
     Bytes b;
     b.newClass("CEngravePageTextList", 600).w(2);
