@@ -1,6 +1,7 @@
 #include "scrivel/engrave/DrawnOrnamentChords.h"
 
 #include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/EngraveNoteLink.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Tie.h"
 
@@ -30,6 +31,20 @@ bool GetTopHeadLetter(const CChord& chord, char& letter, int& step) {
     top->GetLetterAndAccidental(letter, accidental);
     step = int(top->m_step);
     return letter >= 'A' && letter <= 'G';
+}
+
+int BindUnboundHeads(CChord& chord, const std::vector<CEngraveNoteLink*>& notes) {
+    std::vector<CNoteHead*> unbound;
+    for (CNoteHead* head : chord.GetNoteHeads())
+        if (!head->GetEngraveNote()) unbound.push_back(head);
+    for (size_t i = 0; i < unbound.size() && i < notes.size(); ++i) {
+        if (!notes[i]) continue;
+        CNoteHead* head = unbound[i];
+        head->LinkEngrave(notes[i]);
+        chord.RemoveNoteHead(head);
+        chord.AddNoteHead(head, head->GetPitch());
+    }
+    return int(unbound.size());
 }
 
 }  // namespace KE

@@ -461,6 +461,31 @@ void TieContinuations(CMeasure& before, CMeasure& after, const std::vector<SOrna
     }
 }
 
+// The notes a chord shows away from their own place (an arpeggio's spread
+// notes, a turn's main note, a tremolo's second chord) for the heads the
+// drawn measure could not bind, in the written order of those heads.
+void BindShownNotes(CChord& chord, const SWrittenMeasure& w, CTrackMeasure& measure, const SOrnamentSpan& s) {
+    const LONG position = chord.GetSlice().ToTicks();
+    const int voice = VoiceOf(chord.m_voice);
+    const SWrittenChord* written = nullptr;
+    for (const SWrittenChord& c : w.chords)
+        if (!c.rest && c.position == position && VoiceOf(c.voice) == voice) written = &c;
+    if (!written) return;
+    const std::map<NoteKey, CEngraveNote*> here = NotesOf(measure);
+    const std::vector<CTrackMeasureSlice*> slices = s.ornament->SlicesOfRange(s.inclusive);
+    std::vector<CEngraveNoteLink*> notes;
+    for (const SWrittenHead& h : written->heads) {
+        if (here.count(NoteKey(position, voice, h.pitch))) continue;
+        CEngraveNote* found = nullptr;
+        for (CTrackMeasureSlice* slice : slices)
+            for (CTrackMeasureNote* n : slice->GetNotes())
+                if (!found && n->GetPitch() == h.pitch && VoiceOf(n->GetVoice()) == voice && !n->IsTieContinuation())
+                    found = dynamic_cast<CEngraveNote*>(n);
+        notes.push_back(found);
+    }
+    if (!notes.empty()) BindUnboundHeads(chord, notes);
+}
+
 }  // namespace
 
 std::unique_ptr<COrnamentRecord> MakeOrnamentRecord(CEngraveOrnament& ornament) {
@@ -487,6 +512,7 @@ void BuildDrawnOrnaments(CMeasure& measure, CTrackMeasure& trackMeasure, const S
         if (!s) continue;
         CEngraveOrnament& ornament = *s->ornament;
         chord->m_performanceKind = s->type;
+        BindShownNotes(*chord, engraved.written, trackMeasure, *s);
         if (s->type == kOrnamentTremoloSingle || s->type == kOrnamentTremoloPair) {
             chord->m_twoChordTremolo = s->type == kOrnamentTremoloPair;
             chord->m_secondTremoloChord = s->type == kOrnamentTremoloPair && !(at == s->start);
@@ -511,7 +537,6 @@ void BuildDrawnOrnaments(CMeasure& measure, CTrackMeasure& trackMeasure, const S
         if (CMeasure* after = FindStaffMeasure(*score, track, index + 1))
             TieContinuations(measure, *after, OrnamentsOver(*track, index + 1));
     }
-    (void)engraved;
     (void)dc;
 }
 

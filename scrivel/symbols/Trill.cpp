@@ -82,8 +82,11 @@ LONG CTrill::GetWaveEnd(COndrelDC* dc) const {
     if (!chord) return 0;
     bool firstOfStaff = false;
     const bool continuation = IsContinuation(firstOfStaff);
-    const LONG lead = GetScrivelDC(dc).GetTrillLeadWidth(AboveAccidental(), GetWavyLine(), continuation);
-    return std::max(chord->GetTiedEndX() - chord->GetAbsoluteOrigin().x, lead);
+    CScrivelDC& sdc = GetScrivelDC(dc);
+    const LONG lead = sdc.GetTrillLeadWidth(AboveAccidental(), GetWavyLine(), continuation);
+    // The wave's last turn stays clear of the next note or barline.
+    const LONG gap = sdc.Metrics().noteheadWidthLogical / 4;
+    return std::max(chord->GetTiedEndX() - chord->GetAbsoluteOrigin().x - gap, lead);
 }
 
 CRect CTrill::TrillRect(COndrelDC* dc, bool withWave) const {
