@@ -128,9 +128,10 @@ void CTrill::ExportMusicXml(CMusicXmlExportContext& context) {
     CNoteHead* head = chord->GetFirstNoteHead();
     XMLElement* note = head ? context.FindNodeOf(head) : nullptr;
     if (!note) return;
-    XMLElement* ornaments = AddNoteAttachmentChild(note, "ornaments", false);
     bool firstOfStaff = false;
     const bool continuation = IsContinuation(firstOfStaff);
+    if (continuation && !GetWavyLine()) return;
+    XMLElement* ornaments = AddNoteAttachmentChild(note, "ornaments", false);
     if (!continuation) {
         GetOrAddXmlChild(ornaments, "trill-mark", true);
         WriteAccidentalMarks(ornaments);
