@@ -162,7 +162,9 @@ void CTrill::ExportMusicXml(CMusicXmlExportContext& context) {
     SetXmlAttributeInt(start, "relative-x", 30);
     XMLElement* endOrnaments = AddNoteAttachmentChild(endNote, "ornaments", false);
     XMLElement* stop = GetOrAddXmlChild(endOrnaments, "wavy-line", true);
-    stop->SetAttribute("type", head->GetTieOut() ? "continue" : "stop");
+    // Always a stop: a "continue" here would leave the wave without an end
+    // when the trilled note is tied on.
+    stop->SetAttribute("type", "stop");
     const LONG number = FirstFreeSpanNumber("wavy-line", {ornaments, endOrnaments}, false);
     SetXmlAttributeInt(start, "number", number);
     SetXmlAttributeInt(stop, "number", number);

@@ -408,6 +408,43 @@ TEST_F(DrawnOrnaments, APageOfOrnaments) {
     auto* first = dynamic_cast<CTrill*>(trilled->GetOrnament());
     ASSERT_NE(first, nullptr);
     EXPECT_GT(trilled->GetAbsoluteOrigin().x + first->GetWaveEnd(DC()), carried->GetAbsoluteOrigin().x);
+
+    // MusicXML: the wave starts on the trilled note and stops on the note
+    // shown at the next measure's start, numbered as one pair.
+    tinyxml2::XMLDocument doc;
+    CMusicXmlExportContext context(doc);
+    context.SetDC(DC());
+    context.SetPass(6);
+    for (CChord* c : {trilled, carried}) {
+        tinyxml2::XMLElement* note = doc.NewElement("note");
+        doc.InsertEndChild(note);
+        context.RegisterNode(HeadsOf(*c).front(), note);
+    }
+    trilled->ExportMusicXml(context);
+    carried->ExportMusicXml(context);
+    const tinyxml2::XMLElement* start =
+        doc.FirstChildElement("note")->FirstChildElement("notations")->FirstChildElement("ornaments");
+    ASSERT_NE(start->FirstChildElement("trill-mark"), nullptr);
+    const tinyxml2::XMLElement* wave = start->FirstChildElement("wavy-line");
+    ASSERT_NE(wave, nullptr);
+    EXPECT_STREQ(wave->Attribute("type"), "start");
+    EXPECT_EQ(wave->IntAttribute("relative-x"), 30);
+    EXPECT_EQ(wave->IntAttribute("number"), 1);
+    const tinyxml2::XMLElement* endOrnaments = doc.FirstChildElement("note")
+                                                   ->NextSiblingElement("note")
+                                                   ->FirstChildElement("notations")
+                                                   ->FirstChildElement("ornaments");
+    const tinyxml2::XMLElement* stop = endOrnaments->FirstChildElement("wavy-line");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_STREQ(stop->Attribute("type"), "stop");
+    EXPECT_EQ(stop->IntAttribute("number"), 1);
+    // Tenths from the end note to where the wave ends.
+    const LONG tenths = (trilled->GetAbsoluteOrigin().x + first->GetWaveEnd(DC()) - carried->GetAbsoluteOrigin().x) *
+                        10 / 64;
+    EXPECT_EQ(stop->IntAttribute("relative-x"), tenths);
+    EXPECT_GT(tenths, 0);
+    EXPECT_EQ(stop->NextSiblingElement("wavy-line"), nullptr) << "the continuation adds nothing";
+    EXPECT_EQ(endOrnaments->FirstChildElement("trill-mark"), nullptr);
     ASSERT_GE(score->GetPageCount(), 1);
     const QImage page = RenderPage(*score, 0, 200);
     ASSERT_FALSE(page.isNull());
