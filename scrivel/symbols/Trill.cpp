@@ -103,6 +103,15 @@ void CTrill::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool forHitTest) cons
     bounds = TrillRect(dc, forHitTest);
 }
 
+void CTrill::GetRedrawBounds(CRect& bounds, COndrelDC* dc) const {
+    bounds = TrillRect(dc, true);
+    bounds.OffsetRect(GetAbsoluteOrigin());
+}
+
+bool CTrill::IntersectsRect(COndrelDC* dc, bool, const CRect& rect, LONG& partIndex, CPoint parentOrigin) {
+    return COrnament::IntersectsRect(dc, true, rect, partIndex, parentOrigin);
+}
+
 void CTrill::AccumulateSides(CAccumulateSide& info) {
     const CRect r = TrillRect(info.m_dc, false);
     if (r.IsRectEmpty()) return;

@@ -30,6 +30,10 @@ public:
     void ExportMusicXml(CMusicXmlExportContext& context) override;
     // A hit test takes the wave too; the stacking only the sign.
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
+    // Redrawing and the drawing's clip test take the wave too.
+    void GetRedrawBounds(CRect& bounds, COndrelDC* dc) const override;
+    bool IntersectsRect(COndrelDC* dc, bool forHitTest, const CRect& rect, LONG& partIndex,
+                        CPoint parentOrigin) override;
     void DrawSelf(COndrelDC* dc) override;
     void AccumulateSides(CAccumulateSide& info) override;
 

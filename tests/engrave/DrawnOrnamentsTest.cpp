@@ -245,6 +245,10 @@ TEST_F(DrawnOrnaments, ATrillShowsItsWrittenNoteWithSignAndWave) {
     const CPoint origin = chord->GetAbsoluteOrigin();
     EXPECT_TRUE(trill->HitTest(origin.x + withWave.right - 20, origin.y + (withWave.top + withWave.bottom) / 2, 0, 0,
                                DC(), part, origin));
+    // Redrawing the trill redraws its wave.
+    CRect redraw;
+    trill->GetRedrawBounds(redraw, DC());
+    EXPECT_EQ(redraw.right, origin.x + withWave.right);
     // The handle finds it again after the next pass.
     COrnamentPtr* handle = static_cast<COrnamentPtr*>(trill->CreatePtr());
     CTrillPtr sameKey(score.get(), track, L(0, 0), handle->m_voice);
