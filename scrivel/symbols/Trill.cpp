@@ -85,7 +85,7 @@ LONG CTrill::GetWaveEnd(COndrelDC* dc) const {
     CScrivelDC& sdc = GetScrivelDC(dc);
     const LONG lead = sdc.GetTrillLeadWidth(AboveAccidental(), GetWavyLine(), continuation);
     // The wave's last turn stays clear of the next note or barline.
-    const LONG gap = sdc.Metrics().noteheadWidthLogical / 4;
+    const LONG gap = sdc.Metrics().noteheadWidthLogical / 2;
     return std::max(chord->GetTiedEndX() - chord->GetAbsoluteOrigin().x - gap, lead);
 }
 

@@ -41,6 +41,7 @@
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/symbols/Arpeggio.h"
 #include "scrivel/symbols/Chord.h"
@@ -370,6 +371,49 @@ TEST_F(DrawnOrnaments, AGraceNoteIsSmallWithASlashBeforeItsNote) {
         ASSERT_NE(c->GetBeamNode(), nullptr) << "the group is beamed";
     }
     EXPECT_FALSE(ChordAt(1, 120)->IsSmall());
+}
+
+TEST_F(DrawnOrnaments, AWaveOverASystemBreakGoesOnAtTheNewSystem) {
+    // Three measures of trill from measure 1 into measure 3, a system break
+    // at measure 2 (whichever side of it the break falls, one of measures
+    // 2 and 3 begins a system).
+    for (LONG t = 0; t < 3 * 1920; t += 60) {
+        const int m = 1 + int(t / 1920);
+        const LONG at = t % 1920;
+        Note(m, at, 72 + ((t / 60) % 2) * 2, L(m, at + 60));
+    }
+    (new CEngraveTrill(nullptr, S(1, 0), L(1, 0), L(4, 0)))->SetWavyLine(nullptr, true);
+    song.GetConductor()->GetMeasureAt(2)->SetSystemBreak(nullptr, song.GetCurrentStaffArrangement(), true, false);
+    LayOut();
+    int drawing = 0, silent = 0, starts = 0;
+    for (int m = 1; m <= 3; ++m) {
+        CChord* chord = ChordAt(m, 0);
+        ASSERT_NE(chord, nullptr) << "measure " << m;
+        EXPECT_EQ(Ticks(m), std::vector<LONG>{0}) << "one whole note in measure " << m;
+        auto* trill = dynamic_cast<CTrill*>(chord->GetOrnament());
+        ASSERT_NE(trill, nullptr);
+        bool firstOfStaff = false;
+        if (!trill->IsContinuation(firstOfStaff)) {
+            ++starts;
+            continue;
+        }
+        CRect r;
+        trill->GetBounds(r, DC(), 0, true);
+        if (firstOfStaff) {
+            ++drawing;
+            // The wave alone: it begins at the chord, with no sign before it.
+            EXPECT_LT(r.left, 64);
+            EXPECT_GT(r.Width(), 256);
+        } else {
+            ++silent;
+            EXPECT_TRUE(r.IsRectEmpty());
+        }
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(drawing, 1) << "the new system takes the wave up";
+    EXPECT_EQ(silent, 1);
+    if (qEnvironmentVariableIsSet("KE_INSPECT"))
+        RenderPage(*score, 0, 200).copy(0, 0, 1700, 900).save("inspect_break.png");
 }
 
 TEST_F(DrawnOrnaments, APageOfOrnaments) {
