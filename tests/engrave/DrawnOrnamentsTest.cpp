@@ -260,6 +260,32 @@ TEST_F(DrawnOrnaments, ATrillShowsItsWrittenNoteWithSignAndWave) {
     delete handle;
 }
 
+TEST_F(DrawnOrnaments, ATrillWorksOutTheAccidentalOfItsUpperNote) {
+    // E trilled with F sharp in C major shows a sharp over the sign; C with D none.
+    CEngraveTrill* sharp = Trill(0, 0, 960, 76, false);
+    CEngraveTrill* plain = Trill(0, 960, 960, 72, false);
+    LayOut();
+    EXPECT_EQ(sharp->NeedsAccidentalRefresh(), 0);
+    auto* withSharp = dynamic_cast<CTrill*>(ChordAt(0, 0)->GetOrnament());
+    auto* withNone = dynamic_cast<CTrill*>(ChordAt(0, 960)->GetOrnament());
+    ASSERT_TRUE(withSharp && withNone);
+    bool aboveOnly = false, belowOnly = false;
+    int above = 0, below = 0;
+    ASSERT_TRUE(withSharp->GetAccidentals(aboveOnly, belowOnly, above, below));
+    EXPECT_TRUE(aboveOnly);
+    EXPECT_EQ(above, kAccidentalSharp);
+    ASSERT_TRUE(withNone->GetAccidentals(aboveOnly, belowOnly, above, below));
+    EXPECT_EQ(above, 16);
+    EXPECT_EQ(plain->NeedsAccidentalRefresh(), 0);
+    // The sharp stands over the sign and counts in its extent.
+    CRect withAccidental, bare;
+    withSharp->GetBounds(withAccidental, DC(), 0, false);
+    withNone->GetBounds(bare, DC(), 0, false);
+    EXPECT_LT(withAccidental.top - withSharp->GetSymbolPosition(DC()).y,
+              bare.top - withNone->GetSymbolPosition(DC()).y);
+    EXPECT_EQ(withSharp->GetTypeName(), "Trill");
+}
+
 TEST_F(DrawnOrnaments, SignsOfMordentTurnArpeggioAndTremolo) {
     // Measure 0: a mordent (lower neighbour, flat) and a turn starting above.
     auto* mordent = Figure<CEngraveMordent>(0, 0, 480, {{0, 76}, {60, 75}, {120, 76}}, kOrnamentMordentDown);
