@@ -1,0 +1,47 @@
+#pragma once
+// The ornaments' share of engraving one staff measure. An ornament's figure
+// is stored as the played notes it sounds; the score shows the written note
+// with the ornament's sign instead: the main note (or chord) at the start,
+// shown again at the start of each later measure the figure reaches, and
+// every other note of the figure hidden. Grace notes are shown small, before
+// the note they lead to, and tremolos as strokes across the stem.
+//
+// Two calls: ShowOrnamentsInWrittenMeasure right after the measure is
+// populated (the written steps then give the shown notes their values,
+// beams and stems), and BuildDrawnOrnaments right after BuildDrawnMeasure
+// (the signs on the drawn chords). ClearDrawnOrnaments takes the signs off a
+// measure; clearing the drawn measure deletes them with their chords anyway.
+#include <memory>
+
+#include "platform/core/Types.h"
+
+namespace KE {
+
+class CEngraveOrnament;
+class CMeasure;
+class COndrelDC;
+class COrnamentRecord;
+class CTrack;
+class CTrackMeasure;
+struct SEngravedMeasure;
+
+// Hides the figure notes of the ornaments over the measure, moves the notes
+// an arpeggio or a turn shows at its start there, marks grace-note chords
+// small (with their group's stem setting and beam level) and tremolo chords
+// with their strokes, and sets the chords' durations again.
+void ShowOrnamentsInWrittenMeasure(CTrack& track, CTrackMeasure& measure, SEngravedMeasure& out);
+
+// The signs of the ornaments on the measure's chords, the grace-note roles
+// and groups of its small chords, tremolo marks, the neighbour accidentals
+// an ornament asked to have worked out, and the ties that carry a shown note
+// into its continuation at a later measure's start.
+void BuildDrawnOrnaments(CMeasure& measure, CTrackMeasure& trackMeasure, const SEngravedMeasure& engraved,
+                         COndrelDC* dc);
+
+// Deletes the ornament signs of the measure's chords.
+void ClearDrawnOrnaments(CMeasure& measure);
+
+// What a drawn sign reads from and changes in its engraved ornament.
+std::unique_ptr<COrnamentRecord> MakeOrnamentRecord(CEngraveOrnament& ornament);
+
+}  // namespace KE
