@@ -6,6 +6,7 @@
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/engrave/BeamStemEnds.h"
 #include "scrivel/engrave/BuildDrawnMeasure.h"
+#include "scrivel/engrave/DrawnOrnaments.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/NoteHeads.h"
 #include "scrivel/engrave/PitchSpelling.h"
@@ -139,6 +140,7 @@ int CMeasureEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndre
                 if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) cm->MarkLayoutChanged(undo);
             }
             BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
+            BuildDrawnOrnaments(*measure, *trackMeasure, *engraved, dc);
             staffMeasures[size_t(j)] = measure;
             rebuilt[size_t(j)] = true;
             ++built;
@@ -238,6 +240,8 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     populate.previous = previous;
     PopulateWrittenMeasure(track, measure, populate, out);
     if (track.IsConductor()) return;
+    // Before values, beams and stems: a figure's notes become its written note.
+    ShowOrnamentsInWrittenMeasure(track, measure, out);
     SWrittenMeasure& w = out.written;
 
     SBeamAndTieContext beaming;

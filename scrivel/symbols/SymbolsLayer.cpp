@@ -1,6 +1,7 @@
 #include "scrivel/symbols/SymbolsLayer.h"
 
 #include "scrivel/song/Engrave.h"
+#include "scrivel/symbols/Arpeggio.h"
 #include "scrivel/symbols/Articulation.h"
 #include "scrivel/symbols/Barline.h"
 #include "scrivel/symbols/BiabStyle.h"
@@ -16,6 +17,7 @@
 #include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/Marker.h"
 #include "scrivel/symbols/Meter.h"
+#include "scrivel/symbols/Mordent.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/PageText.h"
 #include "scrivel/symbols/RehearsalMark.h"
@@ -25,7 +27,9 @@
 #include "scrivel/symbols/Tempo.h"
 #include "scrivel/symbols/TextCell.h"
 #include "scrivel/symbols/Tie.h"
+#include "scrivel/symbols/Trill.h"
 #include "scrivel/symbols/Tuplet.h"
+#include "scrivel/symbols/Turn.h"
 
 namespace KE {
 
@@ -41,7 +45,8 @@ void RegisterSymbolsLayer() {
         RUNTIME_CLASS(CMeter),         RUNTIME_CLASS(CNoteHead),  RUNTIME_CLASS(CPageText),
         RUNTIME_CLASS(CRehearsalMark), RUNTIME_CLASS(CRest),      RUNTIME_CLASS(CSpelling),
         RUNTIME_CLASS(CTempo),         RUNTIME_CLASS(CTextCell),  RUNTIME_CLASS(CTie),
-        RUNTIME_CLASS(CTuplet),
+        RUNTIME_CLASS(CTuplet),        RUNTIME_CLASS(CArpeggio),  RUNTIME_CLASS(CMordent),
+        RUNTIME_CLASS(CTrill),         RUNTIME_CLASS(CTurn),
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);
     CSymbolScoreServices::RegisterDefault();
