@@ -48,6 +48,28 @@ void SetTuplet(CTrackMeasure& measure, const CSlice& at, SWrittenChord& chord) {
     chord.tupletLength = zone->GetEndSlice().ToTicks() - chord.tupletStart;
 }
 
+// A single-voice note that starts together with notes of the upper or lower
+// voice cannot be a chord of its own there (it would end where it starts):
+// it joins the voice whose notes end with it, else the voice that has
+// nothing there, else the nearer one by pitch.
+int JoinedVoice(const std::vector<CTrackMeasureNote*>& notes, const CTrackMeasureNote& note) {
+    bool present[3] = {};
+    int lowestUpper = 128;
+    for (const CTrackMeasureNote* n : notes) {
+        const int v = VoiceOf(n->GetVoice());
+        present[v] = true;
+        if (v == kVoiceUpper) lowestUpper = std::min<int>(lowestUpper, n->GetPitch());
+    }
+    if (!present[kVoiceUpper] && !present[kVoiceLower]) return kVoiceSingle;
+    const CLocation end = note.GetEndLocation();
+    for (int v : {kVoiceUpper, kVoiceLower})
+        for (const CTrackMeasureNote* n : notes)
+            if (VoiceOf(n->GetVoice()) == v && n->GetEndLocation() == end) return v;
+    if (!present[kVoiceUpper]) return kVoiceUpper;
+    if (!present[kVoiceLower]) return kVoiceLower;
+    return note.GetPitch() >= lowestUpper ? kVoiceUpper : kVoiceLower;
+}
+
 // The head of the measure before that a tie over the barline comes from.
 const SWrittenHead* EarlierHead(const SEngravedMeasure* previous, int pitch, int& clef) {
     if (!previous) return nullptr;
@@ -102,7 +124,8 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
         });
         int chordOfVoice[3] = {-1, -1, -1};
         for (CTrackMeasureNote* note : notes) {
-            const int voice = VoiceOf(note->GetVoice());
+            int voice = VoiceOf(note->GetVoice());
+            if (voice == kVoiceSingle) voice = JoinedVoice(notes, *note);
             if (chordOfVoice[voice] < 0) chordOfVoice[voice] = newChord(voice, position, at, false);
             const int chordIndex = chordOfVoice[voice];
             SWrittenHead head;
@@ -166,9 +189,10 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
                                            [&](const SWrittenChord& c) { return c.voice == voice && c.position == e; });
             const bool busy = std::any_of(sounding[voice].begin(), sounding[voice].end(),
                                           [&](const Sounding& o) { return o.from < e && e < o.to; });
-            const bool startsThere = voice == kVoiceSingle &&
-                                     std::any_of(w.chords.begin(), w.chords.end(),
-                                                 [&](const SWrittenChord& c) { return c.position == e; });
+            // A single-voice chord there takes over from both voices.
+            const bool startsThere = std::any_of(w.chords.begin(), w.chords.end(), [&](const SWrittenChord& c) {
+                return c.position == e && (voice == kVoiceSingle || c.voice == kVoiceSingle);
+            });
             if (!taken && !busy && !startsThere) newChord(voice, e, CSlice::FromTicks(e), true);
         }
     }

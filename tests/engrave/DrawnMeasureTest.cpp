@@ -271,6 +271,78 @@ const std::vector<SMeasureCase>& Cases() {
              offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
              EXPECT_GE(offsets.size(), 2u);
          }},
+        {"DrumKitOnAPercussionStaff",
+         [](DrawnMeasures& f) {
+             // A drum track as transcription leaves it: five lines, percussion clef.
+             f.track->SetDrumSettings(nullptr, true, 5, false, 60);
+             f.track->SetClefForMeasures(nullptr, 0, 7, kClefPercussion);
+             for (int beat = 0; beat < 4; ++beat) {
+                 f.Note(0, beat * 480, 42, L(0, beat * 480 + 480));  // closed hi-hat
+                 f.Note(0, beat * 480, beat % 2 ? 38 : 36, L(0, beat * 480 + 480));
+             }
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CChord*> chords = f.Chords(0);
+             ASSERT_EQ(chords.size(), 4u);
+             for (size_t i = 0; i < chords.size(); ++i) {
+                 SCOPED_TRACE(i);
+                 ASSERT_EQ(chords[i]->GetNoteHeadCount(), 2);
+                 CNoteHead* hihat = nullptr;
+                 CNoteHead* drum = nullptr;
+                 for (CNoteHead* h : chords[i]->GetNoteHeads()) (h->GetPitch() == 42 ? hihat : drum) = h;
+                 ASSERT_TRUE(hihat && drum);
+                 EXPECT_EQ(hihat->m_step, -1) << "above the staff";
+                 EXPECT_EQ(hihat->GetAccidentalCode(), 43) << "a cross head";
+                 EXPECT_EQ(drum->m_step, i % 2 ? 3 : 7) << "snare in the third space, bass drum in the bottom one";
+                 EXPECT_EQ(drum->GetAccidentalCode(), 16) << "drum notes show no accidentals";
+                 EXPECT_EQ(chords[i]->m_headKind, kHeadFilled);
+             }
+         }},
+        {"SingleVoiceNoteJoinsTheVoicesItStartsWith",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 72, L(0, 960), kVoiceUpper);
+             f.Note(0, 0, 67, L(0, 960));   // ends with the upper note
+             f.Note(0, 0, 48, L(0, 1920));  // outlasts it
+             f.Note(0, 960, 74, L(0, 1920), kVoiceUpper);
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CChord*> chords = f.Chords(0);
+             ASSERT_EQ(chords.size(), 3u) << "no empty chord and no rest";
+             for (CChord* c : chords) {
+                 EXPECT_FALSE(c->IsRest());
+                 EXPECT_GT(c->GetWrittenLength(), 0);
+                 for (CNoteHead* h : c->GetNoteHeads()) EXPECT_NE(h->GetEngraveNote(), nullptr) << h->GetPitch();
+             }
+             EXPECT_EQ(chords[0]->m_voice, kVoiceUpper);
+             EXPECT_EQ(chords[0]->GetNoteHeadCount(), 2) << "the note that ends with the upper one";
+             EXPECT_EQ(chords[1]->m_voice, kVoiceLower);
+             EXPECT_EQ(chords[1]->GetFirstNoteHead()->GetPitch(), 48);
+         }},
+        {"UnisonOfTwoVoicesIsOneHeadWithTwoStems",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 70, L(0, 480), kVoiceUpper);
+             f.Note(0, 0, 70, L(0, 480), kVoiceLower);
+             f.Note(0, 480, 72, L(0, 1920), kVoiceUpper);
+             f.Note(0, 480, 65, L(0, 1920), kVoiceLower);
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CChord*> chords = f.Chords(0);
+             ASSERT_GE(chords.size(), 2u);
+             CChord* upper = chords[0];
+             CChord* lower = chords[1];
+             ASSERT_EQ(upper->m_voice, kVoiceUpper);
+             ASSERT_EQ(lower->m_voice, kVoiceLower);
+             EXPECT_EQ(upper->m_stemDirection, kStemUp);
+             EXPECT_EQ(lower->m_stemDirection, kStemDown);
+             EXPECT_EQ(lower->m_shift, upper->m_shift) << "one place";
+             CNoteHead* a = upper->GetFirstNoteHead();
+             CNoteHead* b = lower->GetFirstNoteHead();
+             EXPECT_EQ(a->m_step, b->m_step);
+             EXPECT_FALSE(a->HasFlags(kOndrelLeftOutByLayout));
+             EXPECT_TRUE(b->HasFlags(kOndrelLeftOutByLayout)) << "equal values: the lower head is not drawn";
+             EXPECT_EQ(a->GetAccidentalCode(), 4) << "the flat stands once, before the head drawn";
+             EXPECT_GT(b->GetAccidentalCode(), 15);
+         }},
     };
     return cases;
 }
