@@ -32,6 +32,8 @@
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/Clef.h"
+#include "scrivel/symbols/KeySig.h"
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Rest.h"
@@ -417,6 +419,37 @@ TEST_F(DrawnMeasures, ALaidOutMeasureIsRebuiltAndLaidOutAgain) {
     EXPECT_EQ(tie->GetEndMeasure(), Staff(4));
     EXPECT_EQ(Chords(4)[1]->GetFirstNoteHead()->GetPitch(), 72);
     EXPECT_FALSE(RenderPage(*score, 0, 100).isNull());
+}
+
+TEST_F(DrawnMeasures, ATieIntoAMeasureThatOpensWithAKeyIsOneArc) {
+    Tied(0, 960, 69, L(1, 960));
+    Tied(2, 960, 72, L(3, 960));
+    for (int m = 1; m < 8; ++m) M(m)->SetKeySignature(nullptr, 2, kKeySharps, true);
+    M(3)->SetClef(nullptr, kClefBass);
+    auto dc = CreateMeasuringContext(100);
+    const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
+    CRepaginationRequest request;
+    request.pageWidth = size.cx;
+    request.pageHeight = size.cy;
+    static CEngraveLayoutHooks hooks;
+    request.hooks = &hooks;
+    EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
+    score->WaitForLayout();
+    if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+    for (int m : {0, 2}) {
+        SCOPED_TRACE(m);
+        ASSERT_EQ(Staff(m)->GetStaff(), Staff(m + 1)->GetStaff()) << "one system";
+        const std::vector<CCell*> cells = Staff(m + 1)->GetCellsOfKind(kStaffRowKind);
+        const bool signs = std::any_of(cells.begin(), cells.end(), [](CCell* c) {
+            return c->IsKindOf(RUNTIME_CLASS(CKeySig)) || c->IsKindOf(RUNTIME_CLASS(CClef));
+        });
+        ASSERT_TRUE(signs) << "the next measure opens with a key or clef";
+        CTie* tie = Chords(m).back()->GetFirstNoteHead()->GetTieOut();
+        ASSERT_NE(tie, nullptr);
+        // A clef that moves the end head breaks the arc in two.
+        EXPECT_EQ(tie->IsDrawnInPieces(), m == 2);
+        if (qEnvironmentVariableIsSet("KE_INSPECT")) RenderPage(*score, 0, 300).save("inspect_ties_signs.png");
+    }
 }
 
 TEST_F(DrawnMeasures, ANoteDeletedBeforeItsHeadLeavesTheHeadUnbound) {
