@@ -652,8 +652,12 @@ TEST_F(Songtool, ConvertStacksAStaffPerTrack) {
     bool previousDark = false;
     for (int y = 0; y < image.height(); ++y) {
         const uchar* row = image.constScanLine(y);
+        // The longest unbroken stretch: heads in a row are not a line.
         int dark = 0;
-        for (int x = 0; x < image.width(); ++x) dark += row[x] < 128;
+        for (int x = 0, run = 0; x < image.width(); ++x) {
+            run = row[x] < 128 ? run + 1 : 0;
+            dark = std::max(dark, run);
+        }
         if (dark >= 60 && !previousDark) lines.push_back(y);
         previousDark = dark >= 60;
     }
