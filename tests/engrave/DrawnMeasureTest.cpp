@@ -19,8 +19,10 @@
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/Beam.h"
 #include "scrivel/engrave/EngraveArticulation.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/engrave/TrackGraceNotes.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -319,6 +321,28 @@ const std::vector<SMeasureCase>& Cases() {
              EXPECT_EQ(chords[0]->GetNoteHeadCount(), 2) << "the note that ends with the upper one";
              EXPECT_EQ(chords[1]->m_voice, kVoiceLower);
              EXPECT_EQ(chords[1]->GetFirstNoteHead()->GetPitch(), 48);
+         }},
+        {"GraceNotesBeforeTheBeatAreSmallChords",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 72, L(0, 400));
+             f.Note(0, 400, 76, L(0, 440));
+             f.Note(0, 440, 77, L(0, 480));
+             f.Note(0, 480, 76, L(0, 1920));
+             ASSERT_TRUE(CTrackGraceNotes::AddGraceNoteGroup(nullptr, *f.track, L(0, 400), L(0, 480), kGraceBeforeBeat,
+                                                             kGraceStemUp, 0));
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CChord*> chords = f.Chords(0);
+             ASSERT_EQ(chords.size(), 4u) << "no rests around the grace notes";
+             EXPECT_FALSE(chords[0]->IsSmall());
+             EXPECT_EQ(chords[0]->m_flags, 0) << "the note before keeps its quarter";
+             for (CChord* grace : {chords[1], chords[2]}) {
+                 EXPECT_TRUE(grace->IsSmall());
+                 EXPECT_EQ(grace->m_flags, 2) << "two grace notes are sixteenths";
+                 EXPECT_EQ(grace->m_stemDirection, kStemUp);
+             }
+             EXPECT_FALSE(chords[3]->IsSmall());
+             EXPECT_EQ(chords[3]->GetSlice().ToTicks(), 480) << "the main note keeps its own cell";
          }},
         {"UnisonOfTwoVoicesIsOneHeadWithTwoStems",
          [](DrawnMeasures& f) {
