@@ -153,6 +153,32 @@ void AttachArticulation(CChord& chord, const SWrittenChord& c, CTrackMeasure& me
     }
 }
 
+// A unison of the upper and lower voice that can share one head shows it
+// once, with both stems: the other head stays for its stem and ties but is
+// not drawn, and what it would show of the accidental goes to the head kept.
+// Heads are given per chord in the written chord's order.
+void ShareUnisonHeads(const std::vector<CChord*>& chords, const std::vector<const SWrittenChord*>& written,
+                      const std::vector<const std::vector<CNoteHead*>*>& headsInOrder) {
+    for (size_t c = 0; c < chords.size(); ++c) {
+        const std::vector<CNoteHead*>& heads = *headsInOrder[c];
+        for (size_t k = 0; k < heads.size() && k < written[c]->heads.size(); ++k) {
+            if (!written[c]->heads[k].shared) continue;
+            CNoteHead* hidden = heads[k];
+            hidden->SetFlags(kOndrelLeftOutByLayout, kFlagsSet);
+            const LONG code = hidden->GetAccidentalCode();
+            if (!IsDrawnAccidental(code)) continue;
+            for (size_t o = 0; o < chords.size(); ++o) {
+                if (o == c || chords[o]->m_voice == chords[c]->m_voice) continue;
+                for (CNoteHead* kept : chords[o]->GetNoteHeads())
+                    if (kept->m_step == hidden->m_step && !IsDrawnAccidental(kept->GetAccidentalCode()))
+                        kept->SetAccidentalCode(code);
+            }
+            // Placed with the head kept only.
+            hidden->SetAccidentalCode((code & 7) + 16);
+        }
+    }
+}
+
 CChord* MakeChord(CChordCell* cell, const SWrittenChord& c) {
     CChord* chord = c.rest ? new CRest(cell, c.voice) : new CChord(cell, c.voice);
     chord->m_ornamentKind = c.kind;
@@ -224,6 +250,8 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
         const SWrittenChord& c = w.chords[size_t(i)];
         for (const SWrittenHead& h : c.heads) {
             auto found = notes.find(NoteKey(c.position, VoiceOf(c.voice), h.pitch));
+            // A single-voice note may have joined a chord of the other voices.
+            if (found == notes.end()) found = notes.find(NoteKey(c.position, kVoiceSingle, h.pitch));
             CEngraveNote* note = found != notes.end() ? found->second : nullptr;
             if (!note && h.tiedFrom.IsSet() && size_t(h.tiedFrom.head) < noteOf[size_t(h.tiedFrom.chord)].size())
                 note = noteOf[size_t(h.tiedFrom.chord)][size_t(h.tiedFrom.head)];
@@ -238,6 +266,7 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
         auto* cell = new CChordCell(&measure, CSlice::FromTicks(position));
         std::vector<CChord*> chords;
         std::vector<const SWrittenChord*> written;
+        std::vector<const std::vector<CNoteHead*>*> cellHeads;
         // Pushed newest first: the single voice ends up first in the cell.
         for (auto it = cellChords.rbegin(); it != cellChords.rend(); ++it) {
             const SWrittenChord& c = w.chords[size_t(*it)];
@@ -258,7 +287,9 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
             AttachArticulation(*chord, c, trackMeasure);
             chords.push_back(chord);
             written.push_back(&c);
+            cellHeads.push_back(&headsOf[size_t(*it)]);
         }
+        ShareUnisonHeads(chords, written, cellHeads);
         PlaceAccidentals(chords, written, sdc);
     }
 

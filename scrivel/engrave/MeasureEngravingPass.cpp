@@ -7,6 +7,7 @@
 #include "scrivel/engrave/BeamStemEnds.h"
 #include "scrivel/engrave/BuildDrawnMeasure.h"
 #include "scrivel/engrave/DrawnOrnaments.h"
+#include "scrivel/engrave/DrumPositions.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/NoteHeads.h"
 #include "scrivel/engrave/PitchSpelling.h"
@@ -247,21 +248,32 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     SBeamAndTieContext beaming;
     beaming.ornamentSymbols = filter.m_bOrnamentSymbols != 0;
     BeamAndTie(w, beaming);
+    BeamGraceChords(w);
 
-    SSpellingContext spelling;
-    spelling.key = out.key;
-    SpellStaffMeasure(w, spelling);
+    // Drum keys on a percussion staff are places of instruments, not pitches.
+    const bool drumStaff = track.IsDrumTrack() && out.clef == kClefPercussion;
+    const int lines = track.GetStaffLineCount() > 0 ? track.GetStaffLineCount() : 5;
+    if (drumStaff) {
+        PlaceDrumNotes(w, lines);
+    } else {
+        SSpellingContext spelling;
+        spelling.key = out.key;
+        SpellStaffMeasure(w, spelling);
+    }
 
     SetBeamDirections(w);
     SetStemDirections(w);
     SetSmallChordStemDirections(w);
     SNoteHeadContext heads;
-    heads.drumTrack = track.IsDrumTrack() != 0;
+    // The track's one drum head is for the one drum key a single line shows;
+    // a kit on five lines keeps plain heads (cymbals get cross heads).
+    heads.drumTrack = track.IsDrumTrack() != 0 && (!drumStaff || lines == 1);
     SetNoteHeadKinds(w, heads);
     SetSecondsSides(w);
     SetAccidentalColumns(w);
     SetRestPositions(w);
     SStemContext stems;
+    stems.drumsOnPercussionStaff = drumStaff;
     if (const int head = m_options.noteHeadWidth; head > 0)
         stems.separation = [head](const SWrittenMeasure& m, int left, int right) {
             // A head flipped right of an up stem, or left of a down stem, widens its chord.

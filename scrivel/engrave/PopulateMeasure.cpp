@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <map>
 
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 
@@ -48,6 +50,56 @@ void SetTuplet(CTrackMeasure& measure, const CSlice& at, SWrittenChord& chord) {
     chord.tupletLength = zone->GetEndSlice().ToTicks() - chord.tupletStart;
 }
 
+// A single-voice note that starts together with notes of the upper or lower
+// voice cannot be a chord of its own there (it would end where it starts):
+// it joins the voice whose notes end with it, else the voice that has
+// nothing there, else the nearer one by pitch.
+int JoinedVoice(const std::vector<CTrackMeasureNote*>& notes, const CTrackMeasureNote& note) {
+    bool present[3] = {};
+    int lowestUpper = 128;
+    for (const CTrackMeasureNote* n : notes) {
+        const int v = VoiceOf(n->GetVoice());
+        present[v] = true;
+        if (v == kVoiceUpper) lowestUpper = std::min<int>(lowestUpper, n->GetPitch());
+    }
+    if (!present[kVoiceUpper] && !present[kVoiceLower]) return kVoiceSingle;
+    const CLocation end = note.GetEndLocation();
+    for (int v : {kVoiceUpper, kVoiceLower})
+        for (const CTrackMeasureNote* n : notes)
+            if (VoiceOf(n->GetVoice()) == v && n->GetEndLocation() == end) return v;
+    if (!present[kVoiceUpper]) return kVoiceUpper;
+    if (!present[kVoiceLower]) return kVoiceLower;
+    return note.GetPitch() >= lowestUpper ? kVoiceUpper : kVoiceLower;
+}
+
+// The grace-note groups of the track that may cover the measure's slices.
+std::vector<const CEngraveGraceNoteGroup*> GraceGroupsAround(CTrack& track, int index) {
+    std::vector<const CEngraveGraceNoteGroup*> groups;
+    for (int m = index - 1; m <= index + 1; ++m) {
+        CTrackMeasure* measure = m >= 0 ? track.GetMeasure(m, nullptr, CreateMissing::No) : nullptr;
+        for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext())
+            for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament())
+                if (auto* group = dynamic_cast<const CEngraveGraceNoteGroup*>(o)) groups.push_back(group);
+    }
+    return groups;
+}
+
+// Notes of a group played before the beat, ahead of its main note, are
+// small chords of the group's value that take no time of their own.
+void MarkGraceChord(const std::vector<const CEngraveGraceNoteGroup*>& groups, const CLocation& at,
+                    SWrittenChord& chord) {
+    for (const CEngraveGraceNoteGroup* group : groups) {
+        if (group->GetGraceKind() != kGraceBeforeBeat || at < group->GetStartLocation() ||
+            !(at < group->GetEndLocation()))
+            continue;
+        chord.kind = kChordGrace;
+        chord.flagCount = std::max(group->GetBeamLevel(), 1);
+        chord.graceStemSetting = group->GetStemDirectionValue();
+        chord.graceMainInLowerVoice = chord.voice == kVoiceLower;
+        return;
+    }
+}
+
 // The head of the measure before that a tie over the barline comes from.
 const SWrittenHead* EarlierHead(const SEngravedMeasure* previous, int pitch, int& clef) {
     if (!previous) return nullptr;
@@ -81,6 +133,7 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
         LONG from, to;
     };
     std::vector<Sounding> sounding[3];
+    const std::vector<const CEngraveGraceNoteGroup*> graceGroups = GraceGroupsAround(track, w.index);
     auto newChord = [&](int voice, LONG position, const CSlice& at, bool rest) {
         SWrittenChord c;
         c.voice = voice;
@@ -88,6 +141,7 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
         c.rest = rest;
         c.clef = measure.GetClefAt(at, 1);
         SetTuplet(measure, at, c);
+        if (!rest && !graceGroups.empty()) MarkGraceChord(graceGroups, CLocation(w.index, at), c);
         w.chords.push_back(c);
         return int(w.chords.size()) - 1;
     };
@@ -102,7 +156,8 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
         });
         int chordOfVoice[3] = {-1, -1, -1};
         for (CTrackMeasureNote* note : notes) {
-            const int voice = VoiceOf(note->GetVoice());
+            int voice = VoiceOf(note->GetVoice());
+            if (voice == kVoiceSingle) voice = JoinedVoice(notes, *note);
             if (chordOfVoice[voice] < 0) chordOfVoice[voice] = newChord(voice, position, at, false);
             const int chordIndex = chordOfVoice[voice];
             SWrittenHead head;
@@ -166,9 +221,10 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
                                            [&](const SWrittenChord& c) { return c.voice == voice && c.position == e; });
             const bool busy = std::any_of(sounding[voice].begin(), sounding[voice].end(),
                                           [&](const Sounding& o) { return o.from < e && e < o.to; });
-            const bool startsThere = voice == kVoiceSingle &&
-                                     std::any_of(w.chords.begin(), w.chords.end(),
-                                                 [&](const SWrittenChord& c) { return c.position == e; });
+            // A single-voice chord there takes over from both voices.
+            const bool startsThere = std::any_of(w.chords.begin(), w.chords.end(), [&](const SWrittenChord& c) {
+                return c.position == e && (voice == kVoiceSingle || c.voice == kVoiceSingle);
+            });
             if (!taken && !busy && !startsThere) newChord(voice, e, CSlice::FromTicks(e), true);
         }
     }
@@ -187,6 +243,16 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
         }
     }
     SetChordDurations(w);
+    // A grace chord is spaced by the time it is played in.
+    const std::vector<int> order = w.TimeOrder();
+    for (size_t i = 0; i < order.size(); ++i) {
+        SWrittenChord& c = w.chords[size_t(order[i])];
+        if (!c.IsSmall()) continue;
+        LONG next = w.length;
+        for (size_t j = i + 1; j < order.size() && next == w.length; ++j)
+            if (w.chords[size_t(order[j])].position > c.position) next = w.chords[size_t(order[j])].position;
+        c.duration = next - c.position;
+    }
 }
 
 void SetChordDurations(SWrittenMeasure& measure) {

@@ -59,14 +59,6 @@ CEngraveNoteLink* SeriesNoteOf(const CNoteHead* head) {
     return nullptr;
 }
 
-bool MeasureBeginsWithSigns(const CMeasure* measure) {
-    for (CCell* cell : measure->GetCellsOfKind(kStaffRowKind)) {
-        if (cell->IsKindOf(RUNTIME_CLASS(CKeySig)) || cell->IsKindOf(RUNTIME_CLASS(CMeter))) return true;
-        if (cell->IsKindOf(RUNTIME_CLASS(CClef)) && cell->GetSlice().IsBeforeStart()) return true;
-    }
-    return false;
-}
-
 // Where a continuation may begin at the earliest: right of the clef, key
 // signature and meter that open its measure (a small gap after them), so
 // that the half arc does not run through them.
@@ -220,7 +212,10 @@ bool CTie::IsDrawnInPieces() const {
     CMeasure* from = MeasureOf(m_start);
     CMeasure* to = MeasureOf(m_end);
     if (!from || !to || from == to) return false;
-    return from->GetStaff() != to->GetStaff() || MeasureBeginsWithSigns(to);
+    // Within a system one arc spans the barline, over a key or meter that
+    // opens the next measure; a clef there moves the end head, so the arc
+    // is drawn in halves.
+    return from->GetStaff() != to->GetStaff() || m_start->m_step != m_end->m_step;
 }
 
 CTie* CTie::SplitAt(CNoteHead* head) {

@@ -1,8 +1,9 @@
 #pragma once
 // CTie: the arc joining two note heads of one pitch that sound as one. When
 // the heads lie in different staff measures the tie has a continuation piece
-// in the end head's measure; a tie into another system, or into a measure
-// that begins with a clef, meter or key, is drawn as two half arcs. Each
+// in the end head's measure; a tie into another system, or to a head a new
+// clef puts elsewhere, is drawn as two half arcs, any other as one arc over
+// the barline. Each
 // piece is owned by the tie list of its staff measure. Deleting a tie from
 // the song splits the sounding note in two.
 #include "scrivel/foundation/Location.h"

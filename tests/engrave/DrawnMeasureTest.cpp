@@ -19,8 +19,10 @@
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/Beam.h"
 #include "scrivel/engrave/EngraveArticulation.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/engrave/TrackGraceNotes.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -32,6 +34,8 @@
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/Clef.h"
+#include "scrivel/symbols/KeySig.h"
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Rest.h"
@@ -271,6 +275,100 @@ const std::vector<SMeasureCase>& Cases() {
              offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
              EXPECT_GE(offsets.size(), 2u);
          }},
+        {"DrumKitOnAPercussionStaff",
+         [](DrawnMeasures& f) {
+             // A drum track as transcription leaves it: five lines, percussion clef.
+             f.track->SetDrumSettings(nullptr, true, 5, false, 60);
+             f.track->SetClefForMeasures(nullptr, 0, 7, kClefPercussion);
+             for (int beat = 0; beat < 4; ++beat) {
+                 f.Note(0, beat * 480, 42, L(0, beat * 480 + 480));  // closed hi-hat
+                 f.Note(0, beat * 480, beat % 2 ? 38 : 36, L(0, beat * 480 + 480));
+             }
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CChord*> chords = f.Chords(0);
+             ASSERT_EQ(chords.size(), 4u);
+             for (size_t i = 0; i < chords.size(); ++i) {
+                 SCOPED_TRACE(i);
+                 ASSERT_EQ(chords[i]->GetNoteHeadCount(), 2);
+                 CNoteHead* hihat = nullptr;
+                 CNoteHead* drum = nullptr;
+                 for (CNoteHead* h : chords[i]->GetNoteHeads()) (h->GetPitch() == 42 ? hihat : drum) = h;
+                 ASSERT_TRUE(hihat && drum);
+                 EXPECT_EQ(hihat->m_step, -1) << "above the staff";
+                 EXPECT_EQ(hihat->GetAccidentalCode(), 43) << "a cross head";
+                 EXPECT_EQ(drum->m_step, i % 2 ? 3 : 7) << "snare in the third space, bass drum in the bottom one";
+                 EXPECT_EQ(drum->GetAccidentalCode(), 16) << "drum notes show no accidentals";
+                 EXPECT_EQ(chords[i]->m_headKind, kHeadFilled);
+             }
+         }},
+        {"SingleVoiceNoteJoinsTheVoicesItStartsWith",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 72, L(0, 960), kVoiceUpper);
+             f.Note(0, 0, 67, L(0, 960));   // ends with the upper note
+             f.Note(0, 0, 48, L(0, 1920));  // outlasts it
+             f.Note(0, 960, 74, L(0, 1920), kVoiceUpper);
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CChord*> chords = f.Chords(0);
+             ASSERT_EQ(chords.size(), 3u) << "no empty chord and no rest";
+             for (CChord* c : chords) {
+                 EXPECT_FALSE(c->IsRest());
+                 EXPECT_GT(c->GetWrittenLength(), 0);
+                 for (CNoteHead* h : c->GetNoteHeads()) EXPECT_NE(h->GetEngraveNote(), nullptr) << h->GetPitch();
+             }
+             EXPECT_EQ(chords[0]->m_voice, kVoiceUpper);
+             EXPECT_EQ(chords[0]->GetNoteHeadCount(), 2) << "the note that ends with the upper one";
+             EXPECT_EQ(chords[1]->m_voice, kVoiceLower);
+             EXPECT_EQ(chords[1]->GetFirstNoteHead()->GetPitch(), 48);
+         }},
+        {"GraceNotesBeforeTheBeatAreSmallChords",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 72, L(0, 400));
+             f.Note(0, 400, 76, L(0, 440));
+             f.Note(0, 440, 77, L(0, 480));
+             f.Note(0, 480, 76, L(0, 1920));
+             ASSERT_TRUE(CTrackGraceNotes::AddGraceNoteGroup(nullptr, *f.track, L(0, 400), L(0, 480), kGraceBeforeBeat,
+                                                             kGraceStemUp, 0));
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CChord*> chords = f.Chords(0);
+             ASSERT_EQ(chords.size(), 4u) << "no rests around the grace notes";
+             EXPECT_FALSE(chords[0]->IsSmall());
+             EXPECT_EQ(chords[0]->m_flags, 0) << "the note before keeps its quarter";
+             for (CChord* grace : {chords[1], chords[2]}) {
+                 EXPECT_TRUE(grace->IsSmall());
+                 EXPECT_EQ(grace->m_flags, 2) << "two grace notes are sixteenths";
+                 EXPECT_EQ(grace->m_stemDirection, kStemUp);
+             }
+             EXPECT_FALSE(chords[3]->IsSmall());
+             EXPECT_EQ(chords[3]->GetSlice().ToTicks(), 480) << "the main note keeps its own cell";
+         }},
+        {"UnisonOfTwoVoicesIsOneHeadWithTwoStems",
+         [](DrawnMeasures& f) {
+             f.Note(0, 0, 70, L(0, 480), kVoiceUpper);
+             f.Note(0, 0, 70, L(0, 480), kVoiceLower);
+             f.Note(0, 480, 72, L(0, 1920), kVoiceUpper);
+             f.Note(0, 480, 65, L(0, 1920), kVoiceLower);
+         },
+         [](DrawnMeasures& f) {
+             std::vector<CChord*> chords = f.Chords(0);
+             ASSERT_GE(chords.size(), 2u);
+             CChord* upper = chords[0];
+             CChord* lower = chords[1];
+             ASSERT_EQ(upper->m_voice, kVoiceUpper);
+             ASSERT_EQ(lower->m_voice, kVoiceLower);
+             EXPECT_EQ(upper->m_stemDirection, kStemUp);
+             EXPECT_EQ(lower->m_stemDirection, kStemDown);
+             EXPECT_EQ(lower->m_shift, upper->m_shift) << "one place";
+             CNoteHead* a = upper->GetFirstNoteHead();
+             CNoteHead* b = lower->GetFirstNoteHead();
+             EXPECT_EQ(a->m_step, b->m_step);
+             EXPECT_FALSE(a->HasFlags(kOndrelLeftOutByLayout));
+             EXPECT_TRUE(b->HasFlags(kOndrelLeftOutByLayout)) << "equal values: the lower head is not drawn";
+             EXPECT_EQ(a->GetAccidentalCode(), 4) << "the flat stands once, before the head drawn";
+             EXPECT_GT(b->GetAccidentalCode(), 15);
+         }},
     };
     return cases;
 }
@@ -345,6 +443,37 @@ TEST_F(DrawnMeasures, ALaidOutMeasureIsRebuiltAndLaidOutAgain) {
     EXPECT_EQ(tie->GetEndMeasure(), Staff(4));
     EXPECT_EQ(Chords(4)[1]->GetFirstNoteHead()->GetPitch(), 72);
     EXPECT_FALSE(RenderPage(*score, 0, 100).isNull());
+}
+
+TEST_F(DrawnMeasures, ATieIntoAMeasureThatOpensWithAKeyIsOneArc) {
+    Tied(0, 960, 69, L(1, 960));
+    Tied(2, 960, 72, L(3, 960));
+    for (int m = 1; m < 8; ++m) M(m)->SetKeySignature(nullptr, 2, kKeySharps, true);
+    M(3)->SetClef(nullptr, kClefBass);
+    auto dc = CreateMeasuringContext(100);
+    const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
+    CRepaginationRequest request;
+    request.pageWidth = size.cx;
+    request.pageHeight = size.cy;
+    static CEngraveLayoutHooks hooks;
+    request.hooks = &hooks;
+    EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
+    score->WaitForLayout();
+    if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+    for (int m : {0, 2}) {
+        SCOPED_TRACE(m);
+        ASSERT_EQ(Staff(m)->GetStaff(), Staff(m + 1)->GetStaff()) << "one system";
+        const std::vector<CCell*> cells = Staff(m + 1)->GetCellsOfKind(kStaffRowKind);
+        const bool signs = std::any_of(cells.begin(), cells.end(), [](CCell* c) {
+            return c->IsKindOf(RUNTIME_CLASS(CKeySig)) || c->IsKindOf(RUNTIME_CLASS(CClef));
+        });
+        ASSERT_TRUE(signs) << "the next measure opens with a key or clef";
+        CTie* tie = Chords(m).back()->GetFirstNoteHead()->GetTieOut();
+        ASSERT_NE(tie, nullptr);
+        // A clef that moves the end head breaks the arc in two.
+        EXPECT_EQ(tie->IsDrawnInPieces(), m == 2);
+        if (qEnvironmentVariableIsSet("KE_INSPECT")) RenderPage(*score, 0, 300).save("inspect_ties_signs.png");
+    }
 }
 
 TEST_F(DrawnMeasures, ANoteDeletedBeforeItsHeadLeavesTheHeadUnbound) {

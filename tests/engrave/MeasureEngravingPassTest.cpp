@@ -9,6 +9,7 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureZone.h"
 
 using namespace KE;
 using namespace KE::test;
@@ -164,4 +165,22 @@ TEST(ChordDurations, EachChordLastsUntilTheChordThatClosesIt) {
     EXPECT_EQ(m.chords[size_t(upper)].duration, 480);
     EXPECT_EQ(m.chords[size_t(lower)].duration, 960) << "the last chord lasts to the measure end";
     EXPECT_EQ(m.chords[size_t(upper2)].duration, 480);
+}
+
+TEST_F(MeasureEngravingPassTest, VoicesMeetingASingleVoiceChordMakeNoEmptyChordsOrRests) {
+    // Two voices hand over to a chord of the single voice: no rests there.
+    Note(0, 0, 72, L(0, 960), kVoiceUpper);
+    Note(0, 0, 64, L(0, 960), kVoiceLower);
+    Note(1, 960, 67, L(1, 1920));
+    Note(1, 960, 79, L(1, 1920));
+    // A single-voice note starting with an upper one that ends with it joins its chord.
+    Note(1, 0, 76, L(1, 960), kVoiceUpper);
+    Note(1, 0, 60, L(1, 960));
+    Note(0, 960, 67, L(0, 1920));
+    Run(0, 1);
+    EXPECT_EQ(Chords(pass.FindMeasure(track, 0)),
+              (std::vector<ChordView>{{0, 960, false, 1}, {0, 960, false, 2}, {960, 960, false, 0}}));
+    const SEngravedMeasure* m1 = pass.FindMeasure(track, 1);
+    EXPECT_EQ(Chords(m1), (std::vector<ChordView>{{0, 960, false, 1}, {960, 960, false, 0}}));
+    EXPECT_EQ(m1->written.chords[size_t(m1->written.TimeOrder()[0])].heads.size(), 2u);
 }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -436,8 +437,8 @@ TEST_F(Songtool, HelpDescribesThePageOutputs) {
 namespace {
 
 // A format-1 file: a conductor chunk (tempo 500000, 4/4) and one track named
-// "Piano" (program 0, channel 0) of (pitch, onset, release) notes.
-std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3>>& notes) {
+// "Piano" (program 0, channel 0 unless given) of (pitch, onset, release) notes.
+std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3>>& notes, int channel = 0) {
     const auto be32 = [](size_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
     const auto varlen = [](std::uint32_t n) {
         std::string out(1, char(n & 0x7F));
@@ -449,11 +450,12 @@ std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3
                             std::string{0x00, char(0xFF), 0x2F, 0x00};
     std::vector<std::pair<int, std::string>> events;
     for (const auto& n : notes) {
-        events.emplace_back(n[1], std::string{char(0x90), char(n[0]), 0x50});
-        events.emplace_back(n[2], std::string{char(0x80), char(n[0]), 0x00});
+        events.emplace_back(n[1], std::string{char(0x90 | channel), char(n[0]), 0x50});
+        events.emplace_back(n[2], std::string{char(0x80 | channel), char(n[0]), 0x00});
     }
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string track = std::string{0x00, char(0xFF), 0x03, 0x05} + "Piano" + std::string{0x00, char(0xC0), 0x00};
+    std::string track = std::string{0x00, char(0xFF), 0x03, 0x05} + "Piano" +
+                        std::string{0x00, char(0xC0 | channel), 0x00};
     int last = 0;
     for (const auto& [tick, bytes] : events) {
         track += varlen(std::uint32_t(tick - last)) + bytes;
@@ -588,6 +590,31 @@ TEST_F(Songtool, DumpShowsTheWrittenScore) {
     EXPECT_EQ(doc.object()["keys"].toArray()[0].toArray()[1].toInt(), -2);
 }
 
+TEST_F(Songtool, DumpNamesDrumNotesByTheirPlaceOnThePercussionStaff) {
+    // Bass drum, snare and closed hi-hat on the drum channel.
+    const std::string song = writeNotes(work("drums.mid"), {{36, 0, 470}, {42, 0, 230}, {38, 480, 950}, {42, 480, 710}},
+                                        9);
+    Result r = run({"dump", song});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonObject first = parse(r.out)
+                                  .object()["written"]
+                                  .toArray()[0]
+                                  .toObject()["staves"]
+                                  .toArray()[0]
+                                  .toObject()["measures"]
+                                  .toArray()[0]
+                                  .toObject();
+    EXPECT_EQ(first["clef"].toString(), "percussion");
+    std::map<int, std::string> names;
+    for (const QJsonValue& e : first["events"].toArray())
+        for (const QJsonValue& n : e.toObject()["notes"].toArray()) {
+            const QJsonObject note = n.toObject();
+            names[note["pitch"].toInt()] = note["name"].toString().toStdString();
+            EXPECT_EQ(note["accidental"].toString(), "") << note["pitch"].toInt();
+        }
+    EXPECT_EQ(names, (std::map<int, std::string>{{36, "F4"}, {38, "C5"}, {42, "G5"}}));
+}
+
 TEST_F(Songtool, KeyboardTracksSplitIntoHands) {
     // clang-format off
     const std::string song = writeNotes(work("piano.mid"),
@@ -652,8 +679,12 @@ TEST_F(Songtool, ConvertStacksAStaffPerTrack) {
     bool previousDark = false;
     for (int y = 0; y < image.height(); ++y) {
         const uchar* row = image.constScanLine(y);
+        // The longest unbroken stretch: heads in a row are not a line.
         int dark = 0;
-        for (int x = 0; x < image.width(); ++x) dark += row[x] < 128;
+        for (int x = 0, run = 0; x < image.width(); ++x) {
+            run = row[x] < 128 ? run + 1 : 0;
+            dark = std::max(dark, run);
+        }
         if (dark >= 60 && !previousDark) lines.push_back(y);
         previousDark = dark >= 60;
     }

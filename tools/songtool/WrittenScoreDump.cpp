@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scrivel/engrave/BeamAndTie.h"
+#include "scrivel/engrave/DrumPositions.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/PitchSpelling.h"
 #include "scrivel/engrave/WrittenMeasure.h"
@@ -201,7 +202,17 @@ std::string shownAccidental(int code) {
     return "";
 }
 
+// A drum note is named by the place it is read at (the percussion clef
+// reads like the treble clef); it has no alteration.
+std::string drumPlaceName(const SWrittenHead& head) {
+    char letter = 'C';
+    LONG octave = 4, semitone = 0;
+    GetPitchAtStaffPosition(head.staffPosition, kClefTreble, letter, octave, semitone);
+    return std::string(1, letter) + std::to_string(octave);
+}
+
 std::string pitchName(const SWrittenHead& head, int clef) {
+    if (clef == kClefPercussion) return drumPlaceName(head);
     char letter = 'C';
     LONG octave = 4, semitone = 0;
     GetPitchAtStaffPosition(head.staffPosition, clef, letter, octave, semitone);
@@ -263,9 +274,13 @@ void dumpStaff(std::string& out, CTrack& track) {
         std::map<const CEngraveNote*, SHeadRef> refs;
         SWrittenMeasure m = populate(*measure, refs, carried);
         BeamAndTie(m, SBeamAndTieContext{});
-        SSpellingContext spelling;
-        spelling.key = measure->GetWrittenKey();
-        SpellStaffMeasure(m, spelling);
+        if (track.IsDrumTrack() && measure->GetClef() == kClefPercussion) {
+            PlaceDrumNotes(m, track.GetStaffLineCount() > 0 ? track.GetStaffLineCount() : 5);
+        } else {
+            SSpellingContext spelling;
+            spelling.key = measure->GetWrittenKey();
+            SpellStaffMeasure(m, spelling);
+        }
         carried.clear();
         for (const SWrittenChord& chord : m.chords)
             for (const SWrittenHead& head : chord.heads)
