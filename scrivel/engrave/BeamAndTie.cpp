@@ -433,33 +433,4 @@ bool CanBeamWith(const SWrittenMeasure& measure, int chord, int other) {
     return a.tuplet > 0 && a.tuplet == b.tuplet;
 }
 
-void BeamGraceChords(SWrittenMeasure& measure) {
-    // Voices 0 single, 1 upper, 2 lower.
-    for (int voice = 0; voice <= 2; ++voice) {
-        std::vector<int> run;
-        auto close = [&] {
-            if (run.size() >= 2) {
-                const int beam = measure.NewBeam();
-                measure.beams[size_t(beam)].small = true;
-                for (int c : run) {
-                    const int lines = measure.chords[size_t(c)].flagCount;
-                    measure.AddToBeam(beam, c, lines, lines);
-                }
-                SBeamNode& last = measure.beams[size_t(beam)].nodes.back();
-                last.rightInner = last.rightOuter = 0;
-            }
-            run.clear();
-        };
-        for (int c : measure.TimeOrder()) {
-            const SWrittenChord& chord = measure.chords[size_t(c)];
-            if (chord.voice != voice) continue;
-            if (chord.kind == kChordGrace && chord.HasHeads() && chord.beam < 0 && chord.flagCount > 0)
-                run.push_back(c);
-            else
-                close();
-        }
-        close();
-    }
-}
-
 }  // namespace KE

@@ -17,9 +17,6 @@ struct SBeamAndTieContext {
 
 void BeamAndTie(SWrittenMeasure& measure, const SBeamAndTieContext& context);
 
-// Grace chords that follow one another in a voice share a small beam.
-void BeamGraceChords(SWrittenMeasure& measure);
-
 // Whether a chord may share a beam with the next one: both have beam lines
 // and the second starts where the first's written value ends.
 bool CanBeamWith(const SWrittenMeasure& measure, int chord, int other);

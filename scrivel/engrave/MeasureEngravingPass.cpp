@@ -248,7 +248,6 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     SBeamAndTieContext beaming;
     beaming.ornamentSymbols = filter.m_bOrnamentSymbols != 0;
     BeamAndTie(w, beaming);
-    BeamGraceChords(w);
 
     // Drum keys on a percussion staff are places of instruments, not pitches.
     const bool drumStaff = track.IsDrumTrack() && out.clef == kClefPercussion;
