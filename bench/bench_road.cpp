@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -257,7 +259,9 @@ BENCHMARK(BM_RoadSteps)->Unit(benchmark::kMillisecond)->Iterations(5);
 #ifdef SONGTOOL_PATH
 // `songtool convert bench.mid bench.pdf` as a whole process.
 void BM_SongtoolConvertProcess(benchmark::State& state) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_road";
+    // A folder of this process: other runs of the benchmark share the temporary folder.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("bench_road-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string in = (dir / "bench.mid").string(), out = (dir / "bench.pdf").string();
     {
@@ -274,8 +278,10 @@ void BM_SongtoolConvertProcess(benchmark::State& state) {
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("songtool failed");
     }
-    // The MIDI file stays for runs by hand (hyperfine, time).
-    std::filesystem::remove(out);
+    // BENCH_ROAD_MIDI=path keeps a copy of the file for runs by hand (time, hyperfine).
+    if (const char* keep = std::getenv("BENCH_ROAD_MIDI"); keep && *keep)
+        std::filesystem::copy_file(in, keep, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SongtoolConvertProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
