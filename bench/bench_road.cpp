@@ -1,11 +1,12 @@
 // The whole road from a MIDI file to pages, on a generated file of four
 // tracks and ten thousand humanised notes (a melody, chords, a bass line and
 // a two-hand piano part): the transcription driver writing into the song, each
-// step of the road timed on its own (read, transcribe, engrave and lay out,
-// write the PDF), and songtool converting the file as a whole process.
+// step of the road timed on its own (read, transcribe, engrave, lay out, write
+// the PDF), and songtool converting the file as a whole process.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,6 +27,9 @@
 #include <vector>
 
 #include "scrivel/engrave/EngraveLayer.h"
+#include "scrivel/engrave/EngraveLayoutHooks.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/layout/EngravingPass.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
@@ -32,9 +37,11 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TranscriptionDriver.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
+#include "tools/songtool/Road.h"
 
 extern char** environ;
 
@@ -136,6 +143,11 @@ void transcribe(KE::CSong& song) {
     if (!KE::TranscribeImportedSong(song, programOptions(), KE::SImportTranscriptionOptions{})) std::abort();
 }
 
+// As songtool transcribes with its default flags.
+void transcribeForRoad(KE::CSong& song) {
+    if (!songtool::TranscribeForRoad(song, songtool::RoadOptions{})) std::abort();
+}
+
 void ensureGuiApplication() {
     if (QGuiApplication::instance()) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -161,17 +173,39 @@ void BM_TranscribeDriver(benchmark::State& state) {
 }
 BENCHMARK(BM_TranscribeDriver)->Unit(benchmark::kMillisecond);
 
-// Each step of the road timed alone; the counters give milliseconds per step.
+// The engraving pass of the road, timed on its own: re-pagination calls it on
+// the layout worker before it lays the measures out.
+class CTimedEngravingPass : public KE::CEngravingPass {
+public:
+    void EngraveMeasures(KE::CSong& song, KE::CScore& score, KE::CLayoutDC& dc) override {
+        const auto t0 = std::chrono::steady_clock::now();
+        m_pass.EngraveMeasures(song, score, dc);
+        m_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    double Milliseconds() const { return m_ms; }
+
+private:
+    KE::CMeasureEngravingPass m_pass;
+    double m_ms = 0;
+};
+
+// Each step of songtool's road (PageOutput.cpp) timed alone; the counters give
+// milliseconds per step and what the PDF holds.
 void BM_RoadSteps(benchmark::State& state) {
     KE::RegisterEngraveLayer();
+    KE::RegisterSymbolsLayer();
     ensureGuiApplication();
     using Clock = std::chrono::steady_clock;
-    double read = 0, tx = 0, layout = 0, write = 0, pages = 0;
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    static KE::CEngraveLayoutHooks hooks;
+    double read = 0, tx = 0, engrave = 0, layout = 0, write = 0, pages = 0, bytesOut = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         auto song = readSong();
         const auto t1 = Clock::now();
-        transcribe(*song);
+        transcribeForRoad(*song);
         const auto t2 = Clock::now();
         QByteArray bytes;
         {
@@ -183,8 +217,9 @@ void BM_RoadSteps(benchmark::State& state) {
             KE::CRepaginationRequest request;
             request.pageWidth = size.cx;
             request.pageHeight = size.cy;
-            // The engraving pass joins here when it lands (null: bare measures).
-            KE::EngraveAndRepaginate(*song, score, std::move(dc), request, nullptr);
+            request.hooks = &hooks;
+            CTimedEngravingPass pass;
+            KE::EngraveAndRepaginate(*song, score, std::move(dc), request, &pass);
             score.WaitForLayout();
             const auto t3 = Clock::now();
             QBuffer buffer(&bytes);
@@ -196,30 +231,37 @@ void BM_RoadSteps(benchmark::State& state) {
                 pdf.setResolution(1200);
                 pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Inch), QPageLayout::Portrait,
                                               QMarginsF(0, 0, 0, 0)));
+                pdf.setCreator("bench_road");
                 KE::DrawPages(score, pdf);
             }
             const auto t4 = Clock::now();
             pages = double(score.GetPageCount());
-            layout += std::chrono::duration<double, std::milli>(t3 - t2).count();
-            write += std::chrono::duration<double, std::milli>(t4 - t3).count();
+            engrave += pass.Milliseconds();
+            layout += ms(t2, t3) - pass.Milliseconds();
+            write += ms(t3, t4);
         }
-        read += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        tx += std::chrono::duration<double, std::milli>(t2 - t1).count();
-        benchmark::DoNotOptimize(bytes.size());
+        read += ms(t0, t1);
+        tx += ms(t1, t2);
+        bytesOut = double(bytes.size());
+        benchmark::DoNotOptimize(bytes.data());
     }
     const double n = double(state.iterations());
     state.counters["read_ms"] = read / n;
     state.counters["transcribe_ms"] = tx / n;
-    state.counters["engrave_layout_ms"] = layout / n;
-    state.counters["write_ms"] = write / n;
+    state.counters["engrave_ms"] = engrave / n;
+    state.counters["layout_ms"] = layout / n;
+    state.counters["write_pdf_ms"] = write / n;
     state.counters["pages"] = pages;
+    state.counters["pdf_kb"] = bytesOut / 1024;
 }
-BENCHMARK(BM_RoadSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RoadSteps)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #ifdef SONGTOOL_PATH
 // `songtool convert bench.mid bench.pdf` as a whole process.
 void BM_SongtoolConvertProcess(benchmark::State& state) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_road";
+    // A folder of this process: other runs of the benchmark share the temporary folder.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("bench_road-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string in = (dir / "bench.mid").string(), out = (dir / "bench.pdf").string();
     {
@@ -236,6 +278,9 @@ void BM_SongtoolConvertProcess(benchmark::State& state) {
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("songtool failed");
     }
+    // BENCH_ROAD_MIDI=path keeps a copy of the file for runs by hand (time, hyperfine).
+    if (const char* keep = std::getenv("BENCH_ROAD_MIDI"); keep && *keep)
+        std::filesystem::copy_file(in, keep, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SongtoolConvertProcess)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,6 +1,11 @@
 #include "scrivel/draw/MusicFont.h"
 
+#include <utility>
+#include <vector>
+
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QString>
 
 #include "scrivel/draw/GlyphClassTable.h"
@@ -37,6 +42,29 @@ LONG BigEndianWord(const QByteArray& table, int offset, bool isSigned) {
     const auto lo = std::uint8_t(table[offset + 1]);
     const std::uint16_t v = std::uint16_t((hi << 8) | lo);
     return isSigned ? LONG(std::int16_t(v)) : LONG(v);
+}
+
+// The family under which the database holds these bytes; each content is
+// added once for the process (a font added to the database stays there).
+QString DatabaseFamily(const QByteArray& data) {
+    static std::mutex lock;
+    static std::vector<std::pair<QByteArray, QString>>& added = *new std::vector<std::pair<QByteArray, QString>>;
+    std::lock_guard<std::mutex> guard(lock);
+    for (const auto& [bytes, family] : added)
+        if (bytes == data) return family;
+    const int id = QFontDatabase::addApplicationFontFromData(data);
+    const QString family = id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QString();
+    added.emplace_back(data, family);
+    return family;
+}
+
+QRawFont DatabaseFont(const QString& family, LONG pixelSize) {
+    QFont font;
+    font.setFamilies({family});
+    font.setPixelSize(int(pixelSize));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return QRawFont::fromFont(font);
 }
 
 [[noreturn]] void RaiseMissingFont() { RaiseEngineError(kMusicFontMissingError, kMissingFontMessage, nullptr); }
@@ -98,6 +126,24 @@ QRawFont CMusicFont::Load(LONG pixelSize) const {
     QRawFont font(m_data, qreal(pixelSize > 0 ? pixelSize : 1), QFont::PreferNoHinting);
     if (!font.isValid()) RaiseMissingFont();
     return font;
+}
+
+QRawFont CMusicFont::LoadEmbeddable(LONG pixelSize) const {
+    std::call_once(m_registerOnce, [this] {
+        const QString family = DatabaseFamily(m_data);
+        if (family.isEmpty()) return;
+        // Another font of the same name (installed on the system, or bytes
+        // replaced earlier) may answer for the family: only the very glyphs
+        // and character map of these bytes will do.
+        const QRawFont probe(m_data, 100, QFont::PreferNoHinting);
+        const QRawFont found = DatabaseFont(family, 100);
+        if (found.isValid() && found.fontTable("glyf") == probe.fontTable("glyf") &&
+            found.fontTable("cmap") == probe.fontTable("cmap"))
+            m_family = family;
+    });
+    if (m_family.isEmpty()) return Load(pixelSize);
+    const QRawFont font = DatabaseFont(m_family, pixelSize > 0 ? pixelSize : 1);
+    return font.isValid() ? font : Load(pixelSize);
 }
 
 void BuildMusicFontCharClasses() { InitGlyphClassTable(); }

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QRawFont>
+#include <QString>
 
 #include "platform/core/Point.h"
 #include "platform/core/Types.h"
@@ -44,6 +45,11 @@ public:
 
     // A raw font of the face at a pixel size (the negative font height).
     QRawFont Load(LONG pixelSize) const;
+    // The same through the application font database, whose font engines
+    // know the face by name: a PDF writer embeds such a font once instead of
+    // writing every glyph as an outline. Load's font when the database does
+    // not give back exactly this face.
+    QRawFont LoadEmbeddable(LONG pixelSize) const;
     // The glyph index of a code; 0 when the font has no glyph for it.
     quint32 GlyphIndex(BYTE code) const { return m_glyphs[code]; }
     const CFaceValues& Values() const { return m_values; }
@@ -54,6 +60,8 @@ private:
     QByteArray m_data;
     std::array<quint32, 256> m_glyphs{};
     CFaceValues m_values;
+    mutable std::once_flag m_registerOnce;
+    mutable QString m_family;  // the database's family of the face; empty when it has none
 };
 
 // The engine's start-up record takes these two (CEngineServices): the glyph

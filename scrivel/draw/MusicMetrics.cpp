@@ -24,6 +24,11 @@ LONG FontUnitsToPixels(LONG units, LONG pixelSize, LONG unitsPerEm) {
 
 }  // namespace
 
+QRawFont CGlyphTable::EmbeddableFont() const {
+    std::call_once(m_embeddableOnce, [this] { m_embeddable = face->LoadEmbeddable(-height); });
+    return m_embeddable;
+}
+
 std::shared_ptr<const CGlyphTable> MeasureGlyphTable(const std::shared_ptr<const CMusicFont>& face, LONG height) {
     auto t = std::make_shared<CGlyphTable>();
     const LONG pixels = height < 0 ? -height : (height > 0 ? height : 1);

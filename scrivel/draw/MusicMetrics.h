@@ -6,6 +6,7 @@
 // copy it from a prototype (CScrivelDC).
 #include <array>
 #include <memory>
+#include <mutex>
 
 #include <QRawFont>
 
@@ -36,6 +37,13 @@ struct CGlyphTable {
 
     LONG Width(BYTE code) const { return boxes[code].Width(); }
     LONG Height(BYTE code) const { return boxes[code].Height(); }
+    // The font of this size that PDF writers embed (CMusicFont::LoadEmbeddable),
+    // made on first use: only contexts drawing on a PDF ask for it.
+    QRawFont EmbeddableFont() const;
+
+private:
+    mutable std::once_flag m_embeddableOnce;
+    mutable QRawFont m_embeddable;
 };
 
 // Measures the face at a font height (negative pixels).

@@ -8,7 +8,9 @@
 #include <QGlyphRun>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainterPath>
+#include <QVarLengthArray>
 
 #include "scrivel/draw/DeviceFontCache.h"
 #include "scrivel/draw/MusicFont.h"
@@ -45,6 +47,13 @@ LONG MusicFontHeight(LONG zoom, LONG fontSize, LONG resolutionY) {
     return LONG(std::int64_t(zoom) * fontSize * resolutionY / -46080);
 }
 
+// PDF writers (and printers, which write PDF here) embed a font only when its
+// font engine comes from the font database.
+bool WritesPdf(const QPainter* painter) {
+    const QPaintEngine* engine = painter ? painter->paintEngine() : nullptr;
+    return engine && engine->type() == QPaintEngine::Pdf;
+}
+
 // Printers and PDF writers are paged devices: both print.
 bool IsPrinterDevice(const QPaintDevice* device) {
     return device && (device->devType() == QInternal::Printer || dynamic_cast<const QPagedPaintDevice*>(device));
@@ -62,6 +71,7 @@ CScrivelDC::CScrivelDC(QPainter* painter, const COptions& options) {
     // the caller's painter as it was.
     m_painter = painter;
     m_ownsPainter = options.ownsPainter;
+    m_writesPdf = WritesPdf(painter);
     if (m_painter) {
         m_baseTransform = m_painter->worldTransform();
         if (options.saveState) {
@@ -188,6 +198,7 @@ QPainter* CScrivelDC::Detach() {
     if (p && m_painterMapping != EMapping::None) p->setWorldTransform(m_baseTransform);
     m_painter = nullptr;
     m_ownsPainter = false;
+    m_writesPdf = false;
     m_savedState = false;
     m_painterMapping = EMapping::None;
     return p;
@@ -196,6 +207,7 @@ QPainter* CScrivelDC::Detach() {
 void CScrivelDC::Attach(QPainter* painter, bool owns) {
     m_painter = painter;
     m_ownsPainter = owns;
+    m_writesPdf = WritesPdf(painter);
     m_painterMapping = EMapping::None;
     if (painter) m_baseTransform = painter->worldTransform();
 }
@@ -305,6 +317,12 @@ void CScrivelDC::LogicalToDeviceRect(CRect& r) const {
 }
 
 const CGlyphTable& CScrivelDC::CurrentTable() const { return m_cue ? *m_cueMetrics->table : *m_m.normal; }
+
+QRawFont CScrivelDC::DrawingFont(const CGlyphTable& table) const {
+    // Other devices keep the font made from the bytes: what the raster
+    // engine draws with it is what the glyph boxes were measured on.
+    return m_writesPdf ? table.EmbeddableFont() : table.font;
+}
 
 const std::array<CRect, 256>& CScrivelDC::CurrentBoxes() { return m_cue ? CueMetrics().boxes : m_m.boxes; }
 
@@ -445,7 +463,7 @@ void CScrivelDC::DrawGlyphDevice(LONG x, LONG baseline, BYTE code, COLORREF colo
     if (glyph == 0) return;
     UseMapping(EMapping::Text);
     QGlyphRun run;
-    run.setRawFont(t.font);
+    run.setRawFont(DrawingFont(t));
     run.setGlyphIndexes(QList<quint32>{glyph});
     run.setPositions(QList<QPointF>{QPointF(x, baseline)});
     const QPen previous = m_painter->pen();
@@ -472,7 +490,7 @@ void CScrivelDC::DrawGlyphsDevice(LONG x, LONG baseline, std::string_view codes,
     if (glyphs.isEmpty()) return;
     UseMapping(EMapping::Text);
     QGlyphRun run;
-    run.setRawFont(t.font);
+    run.setRawFont(DrawingFont(t));
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
     const QPen previous = m_painter->pen();
@@ -482,9 +500,29 @@ void CScrivelDC::DrawGlyphsDevice(LONG x, LONG baseline, std::string_view codes,
 }
 
 void CScrivelDC::FillDevice(LONG x, LONG y, LONG w, LONG h, COLORREF color) {
-    if (w <= 0 || h <= 0) return;
+    const QRect rect(x, y, w, h);
+    FillDeviceRects(&rect, 1, ColorrefToQColor(color));
+}
+
+void CScrivelDC::FillDeviceRects(const QRect* rects, int count, const QColor& color) {
+    QVarLengthArray<QRect, 16> kept;
+    for (int i = 0; i < count; ++i)
+        if (rects[i].width() > 0 && rects[i].height() > 0) kept.append(rects[i]);
+    if (kept.isEmpty()) return;
     UseMapping(EMapping::Text);
-    m_painter->fillRect(QRect(x, y, w, h), ColorrefToQColor(color));
+    if (!m_writesPdf) {
+        for (const QRect& r : kept) m_painter->fillRect(r, color);
+        return;
+    }
+    // QPainter::fillRect sets and restores pen and brush around each
+    // rectangle, and a PDF writer puts every such change into the page.
+    const QPen pen = m_painter->pen();
+    const QBrush brush = m_painter->brush();
+    m_painter->setPen(Qt::NoPen);
+    m_painter->setBrush(color);
+    m_painter->drawRects(kept.constData(), int(kept.size()));
+    m_painter->setBrush(brush);
+    m_painter->setPen(pen);
 }
 
 void CScrivelDC::LineDevice(LONG x0, LONG y0, LONG x1, LONG y1, COLORREF color) {

@@ -345,10 +345,14 @@ private:
     void DrawGlyphDevice(LONG x, LONG baseline, BYTE code, COLORREF color);
     void DrawGlyphsDevice(LONG x, LONG baseline, std::string_view codes, COLORREF color);
     void FillDevice(LONG x, LONG y, LONG w, LONG h, COLORREF color);
+    // Rectangles of one colour at once (empty ones are skipped).
+    void FillDeviceRects(const QRect* rects, int count, const QColor& color);
     void LineDevice(LONG x0, LONG y0, LONG x1, LONG y1, COLORREF color);
     void FillPathLogical(const QPainterPath& path, const DWORD* state);
     void FillPathScaled(const std::vector<QPointF>& points, double scale, const DWORD* state);
     const CGlyphTable& CurrentTable() const;
+    // The font a table's glyphs are drawn in on the painter's device.
+    QRawFont DrawingFont(const CGlyphTable& table) const;
     const std::array<CRect, 256>& CurrentBoxes();
     static bool Suppressed(const DWORD* state) { return state && (*state & (kStateHidden | kStateHighlighted)); }
     bool CanDraw(const DWORD* state) const { return m_painter && !Suppressed(state); }
@@ -358,6 +362,7 @@ private:
 
     QPainter* m_painter = nullptr;
     bool m_ownsPainter = false;
+    bool m_writesPdf = false;  // the painter's engine writes a PDF
     bool m_savedState = false;
     QTransform m_baseTransform;
     EMapping m_painterMapping = EMapping::None;  // the mapping m_mappingTransform holds

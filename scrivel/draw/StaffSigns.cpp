@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QFontMetrics>
+#include <QVarLengthArray>
 
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/draw/ScrivelDC.h"
@@ -51,8 +52,9 @@ void CScrivelDC::DrawStaffLines(LONG leftOffset, LONG rightOffset, LONG lineCoun
     if (!CanDraw(state)) return;
     const LONG left = leftBaseX + LogToDevX(leftOffset);
     const LONG right = rightBaseX + LogToDevX(rightOffset);
-    const COLORREF color = GetDrawColor(state);
-    for (LONG i = 0; i < lineCount; ++i) FillDevice(left, i * m_m.staffSpace, right - left, m_m.staffLine, color);
+    QVarLengthArray<QRect, 8> lines;
+    for (LONG i = 0; i < lineCount; ++i) lines.append(QRect(left, i * m_m.staffSpace, right - left, m_m.staffLine));
+    FillDeviceRects(lines.constData(), int(lines.size()), ColorrefToQColor(GetDrawColor(state)));
 }
 
 void CScrivelDC::DrawBarline(LONG x, LONG top, LONG bottom, LONG type, bool dotsRight, bool dotsLeft,
@@ -78,17 +80,26 @@ void CScrivelDC::DrawBarline(LONG x, LONG top, LONG bottom, LONG type, bool dots
     LONG cx = LogToDevX(x) - (leftwards ? 0 : 1);
 
     UseMapping(EMapping::Text);
+    const bool solid = style == Qt::SolidLine;
+    // Each change of the painter's state costs a PDF page some bytes: only
+    // what differs is set.
     const bool aa = m_painter->testRenderHint(QPainter::Antialiasing);
-    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    if (aa) m_painter->setRenderHint(QPainter::Antialiasing, false);
     const QPen previousPen = m_painter->pen();
-    m_painter->setPen(QPen(color, 0, style));
+    if (!solid) m_painter->setPen(QPen(color, 0, style));
+    // A solid stroke is one rectangle of its pixel columns; all of them are
+    // filled together at the end.
+    QVarLengthArray<QRect, 4> strokes;
     const auto stroke = [&](LONG lines) {
+        if (solid) {
+            if (lines > 0)
+                strokes.append(QRect(leftwards ? cx - lines : cx + 1, std::min(y0, y1), lines, std::abs(y1 - y0)));
+            cx += step * lines;
+            return;
+        }
         for (LONG i = 0; i < lines; ++i) {
             cx += step;
-            if (style == Qt::SolidLine)
-                m_painter->fillRect(QRect(cx, std::min(y0, y1), 1, std::abs(y1 - y0)), color);
-            else
-                m_painter->drawLine(QPoint(cx, y0), QPoint(cx, y1 - 1));
+            m_painter->drawLine(QPoint(cx, y0), QPoint(cx, y1 - 1));
         }
     };
     const auto gap = [&] { cx += step * m_m.barlineGap; };
@@ -118,8 +129,9 @@ void CScrivelDC::DrawBarline(LONG x, LONG top, LONG bottom, LONG type, bool dots
         // clang-format on
     }
     if (leftwards ? dotsLeft : dotsRight) dots(false);
-    m_painter->setPen(previousPen);
-    m_painter->setRenderHint(QPainter::Antialiasing, aa);
+    FillDeviceRects(strokes.constData(), int(strokes.size()), color);
+    if (!solid) m_painter->setPen(previousPen);
+    if (aa) m_painter->setRenderHint(QPainter::Antialiasing, true);
 }
 
 CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, bool dotsRight, bool dotsLeft) const {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <QBuffer>
+#include <QGlyphRun>
 #include <QPdfWriter>
 #include <QPicture>
 
@@ -397,6 +398,50 @@ TEST_F(ScrivelDCTest, DrawsOnPdfAndPicturesToo) {
         dc.DrawGlyphAtStep(10, 3, 71, nullptr);
     }
     EXPECT_GT(picture.size(), 0u);
+}
+
+// A page of music: staves of heads and accidentals drawn through a context on
+// a PDF, or as the same glyph runs in the font made from the bytes.
+QByteArray MusicPagePdf(bool throughContext) {
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
+    writer.setResolution(1200);
+    QPainter painter(&writer);
+    CScrivelDC dc(&painter, Options(80, 64));
+    dc.SetDrawMode(EDrawMode::MusicText);
+    const QRawFont dataFont = dc.GetMusicFont();
+    const BYTE codes[] = {71, 70, 76, 71, 78, 69, 71, 71};
+    for (int staff = 0; staff < 12; ++staff) {
+        const LONG y = 600 + staff * 700;
+        dc.SetViewportOrigin(CPoint(0, y));
+        for (int i = 0; i < 60; ++i) {
+            const LONG x = 400 + i * 140;
+            const LONG step = (staff * 3 + i * 5) % 9;
+            const BYTE code = codes[i % 8];
+            if (throughContext) {
+                dc.DrawGlyphAtStep(x, step, code, nullptr);
+                continue;
+            }
+            QGlyphRun run;
+            run.setRawFont(dataFont);
+            run.setGlyphIndexes({dc.Metrics().normal->face->GlyphIndex(code)});
+            run.setPositions({QPointF(x, dc.StaffStepToDeviceY(step))});
+            painter.drawGlyphRun(QPointF(0, y), run);
+        }
+    }
+    painter.end();
+    return pdf.data();
+}
+
+TEST_F(ScrivelDCTest, PdfEmbedsTheMusicFontInsteadOfOutlines) {
+    const QByteArray embedded = MusicPagePdf(true);
+    const QByteArray outlines = MusicPagePdf(false);
+    // The face goes in once as a TrueType program; the glyphs are text.
+    EXPECT_TRUE(embedded.contains("/FontFile2"));
+    EXPECT_TRUE(embedded.contains("Sonoret"));
+    EXPECT_FALSE(outlines.contains("/FontFile2"));
+    EXPECT_LT(embedded.size() * 4, outlines.size()) << embedded.size() << " " << outlines.size();
 }
 
 TEST_F(ScrivelDCTest, AWorkerMeasuresWhileTheUserInterfacePaints) {
