@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # scripts/test.sh [--unit]
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every unit and end-to-end test; then builds the libFuzzer targets with
+# runs every unit and end-to-end test; then runs the layout worker's and the
+# score's tests under ThreadSanitizer; then builds the libFuzzer targets with
 # clang and runs each for FUZZ_SECONDS (default 20). The unit tests come first
 # so that a plain fault shows in seconds, not after the fuzzing.
-#   --unit   only the sanitizer build and its tests
+#   --unit   only the sanitizer builds and their tests
 # With CI=true (or KE_WERROR=ON) a warning in the project's own code fails the
 # build. JOBS sets the build and test parallelism (default: every core).
 set -euo pipefail
@@ -28,6 +29,13 @@ werror="${KE_WERROR:-OFF}"
 cmake --preset test -DKE_WERROR="$werror" >/dev/null
 cmake --build --preset test -j "$jobs"
 ctest --preset test -j "$jobs"
+
+# The worker and the user-interface thread share the score's pages and events:
+# its tests again under ThreadSanitizer (the preset builds only those two).
+# Warnings are the other builds' concern: an optimised build adds false ones.
+cmake --preset tsan -DKE_WERROR=OFF >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
 if ((unit_only)); then exit 0; fi
 
 # Clang sees warnings GCC does not: CI fails on them too.

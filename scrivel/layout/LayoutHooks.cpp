@@ -29,6 +29,7 @@ void CLayoutHooks::LinkEndBarline(CSystem&) {}
 void CLayoutHooks::PlaceEndings(CStaff&, CLayoutDC*) {}
 void CLayoutHooks::ContinueSpanningObjects(CSystem&, CSystem*, CLayoutDC*) {}
 void CLayoutHooks::CreateSpanningPieces(CSystem&, CLayoutDC*) {}
+LONG CLayoutHooks::GetSpanningRow(const COndrel&) { return 0; }
 void CLayoutHooks::LayOutBeams(CMeasure&, CLayoutDC*) {}
 void CLayoutHooks::RebuildPageTexts(CPage&, bool, CLayoutDC*) {}
 LONG CLayoutHooks::GetHeadingRoom(CPage&, bool, CLayoutDC*) { return 0; }

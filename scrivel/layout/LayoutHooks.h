@@ -14,6 +14,7 @@ class CBracketItem;
 class CConductorMeasure;
 class CLayoutDC;
 class CMeasure;
+class COndrel;
 class CPage;
 class CStaff;
 class CSystem;
@@ -35,6 +36,9 @@ public:
     // Pieces of spanning objects that reach into the system, or began before it.
     virtual void ContinueSpanningObjects(CSystem& system, CSystem* previous, CLayoutDC* dc);
     virtual void CreateSpanningPieces(CSystem& system, CLayoutDC* dc);
+    // The staff row a spanning piece is stacked in; 0 puts it in no row: it
+    // then only widens its staff's top and bottom outlines where it stands.
+    virtual LONG GetSpanningRow(const COndrel& piece);
     virtual void LayOutBeams(CMeasure& measure, CLayoutDC* dc);
     virtual void RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc);
     // The room the page's headings take at the top of its content area (see

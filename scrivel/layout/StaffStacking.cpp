@@ -1,11 +1,16 @@
 #include "scrivel/layout/StaffStacking.h"
+#include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/BlockRegion.h"
 #include "scrivel/layout/Cell.h"
 #include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
@@ -24,6 +29,65 @@ void AddObjectExtent(const COndrel* object, LONG measureX, CLayoutDC* dc, CBlock
     r.OffsetRect(offset.x + measureX, offset.y);
     if (r.top < 0) above.AddSegment(r.left, r.right, -r.top);
     if (r.bottom > 0) below.AddSegment(r.left, r.right, r.bottom);
+}
+
+// Where a spanning piece reaches, in system coordinates; false when nowhere.
+bool GetPieceRect(const COndrel* piece, CLayoutDC* dc, CRect& r) {
+    piece->GetBounds(r, dc, 0, false);
+    if (r.right <= r.left) return false;
+    CPoint offset;
+    piece->GetOffset(offset);
+    r.OffsetRect(offset);
+    return true;
+}
+
+// Adds the rect's reach above and below a line at y.
+void AddReach(const CRect& r, LONG y, CBlockRegion& above, CBlockRegion& below) {
+    if (r.top < y) above.AddSegment(r.left, r.right, y - r.top);
+    if (r.bottom > y) below.AddSegment(r.left, r.right, r.bottom - y);
+}
+
+struct CStaffPieces {
+    std::vector<std::pair<COndrel*, LONG>> rowed;  // with their rows
+    std::vector<COndrel*> unrowed;
+};
+
+CStaffPieces GetStaffPieces(const CSystem& system, const CStaff& staff, CLayoutHooks& hooks) {
+    CStaffPieces pieces;
+    for (COndrel* piece : system.GetSpanningObjects()) {
+        if (system.FindStaffOfTrack(piece->GetTrack()) != &staff) continue;
+        LONG row = hooks.GetSpanningRow(*piece);
+        if (row > 0 && row < kCellKindCount)
+            pieces.rowed.emplace_back(piece, row);
+        else
+            pieces.unrowed.push_back(piece);
+    }
+    return pieces;
+}
+
+// A rowed piece stands on its row's line wherever the row is: it adds its
+// reach from that line to the row's outlines, before the rows are stacked.
+void AddSpanningRows(CStaff& staff, const CStaffPieces& pieces, CLayoutDC* dc) {
+    if (pieces.rowed.empty()) return;
+    // Every row gets a line of its own off the top line while the pieces are
+    // measured, so that none takes its row for one without a place.
+    for (LONG kind = 0; kind < kCellKindCount; ++kind)
+        if (kind != kStaffRowKind) staff.SetRowOffset(kind, kind < kStaffRowKind ? -1 : 1);
+    for (const auto& [piece, row] : pieces.rowed) {
+        CRect r;
+        if (!GetPieceRect(piece, dc, r)) continue;
+        AddReach(r, staff.GetTopLine() + staff.GetRowOffset(row), staff.GetRowAbove(row), staff.GetRowBelow(row));
+    }
+}
+
+// A piece in no row stands where it was placed: once the rows are stacked
+// it widens the staff's outlines by its reach from the top line.
+void AddUnrowedSpanning(CStaff& staff, const CStaffPieces& pieces, CLayoutDC* dc) {
+    for (COndrel* piece : pieces.unrowed) {
+        CRect r;
+        if (GetPieceRect(piece, dc, r))
+            AddReach(r, staff.GetTopLine(), staff.GetTopOutline(), staff.GetBottomOutline());
+    }
 }
 
 void GetPartSpaces(const CStaffArrangement* part, LONG& above, LONG& below) {
@@ -99,7 +163,7 @@ void StackStaffContents(CSystem& system, CLayoutDC* dc) {
     }
 }
 
-void StackStaffContentsFinal(CSystem& system, CLayoutDC* dc, LONG minimumStaffHeight) {
+void StackStaffContentsFinal(CSystem& system, CLayoutDC* dc, LONG minimumStaffHeight, CLayoutHooks& hooks) {
     LONG width = std::max<LONG>(1, system.GetRightEnd());
     LONG spaceAbove = 0, spaceBelow = 0;
     GetPartSpaces(system.GetPart(), spaceAbove, spaceBelow);
@@ -119,10 +183,13 @@ void StackStaffContentsFinal(CSystem& system, CLayoutDC* dc, LONG minimumStaffHe
                 }
         LONG lineSpan = dc->GetLineSpan(staff->GetLineCount(-1));
         staff->GetRowBelow(kStaffRowKind).Merge(CBlockRegion(0, width, lineSpan));
+        CStaffPieces pieces = GetStaffPieces(system, *staff, hooks);
+        AddSpanningRows(*staff, pieces, dc);
         StackRows(*staff);
         if (LONG correction = staff->GetBottomCorrection())
             for (LONG kind = 0; kind < kCellKindCount; ++kind)
                 staff->SetRowOffset(kind, staff->GetRowOffset(kind) - correction);
+        AddUnrowedSpanning(*staff, pieces, dc);
 
         CBlockRegion& top = staff->GetTopOutline();
         CBlockRegion& bottom = staff->GetBottomOutline();

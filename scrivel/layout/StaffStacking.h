@@ -8,14 +8,16 @@
 namespace KE {
 
 class CLayoutDC;
+class CLayoutHooks;
 class CStaff;
 class CSystem;
 
 // First pass, every shown staff: the staff row's cells, beams, ties and tuplets.
 void StackStaffContents(CSystem& system, CLayoutDC* dc);
-// Second pass, every staff: the other rows, the row offsets and the outlines.
-// A hidden staff gets empty outlines of one full-width segment of extent 0.
-void StackStaffContentsFinal(CSystem& system, CLayoutDC* dc, LONG minimumStaffHeight);
+// Second pass, every staff: the other rows, the system's spanning pieces
+// (in the rows the hooks name), the row offsets and the outlines. A hidden
+// staff gets empty outlines of one full-width segment of extent 0.
+void StackStaffContentsFinal(CSystem& system, CLayoutDC* dc, LONG minimumStaffHeight, CLayoutHooks& hooks);
 
 // The staff-row extents of a measure's beams, ties and tuplets.
 void AddMeasureAttachments(CStaff& staff, CLayoutDC* dc);

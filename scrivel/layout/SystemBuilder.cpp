@@ -166,7 +166,7 @@ LONG BuildSystemFromMeasures(CSystem& system, CPageLayoutState& state, const CSy
     for (CStaff* staff : system.GetStaves()) staff->ClearOutlines();
     StackStaffContents(system, dc);
     state.hooks->CreateSpanningPieces(system, dc);
-    StackStaffContentsFinal(system, dc, state.options->minimumStaffHeight);
+    StackStaffContentsFinal(system, dc, state.options->minimumStaffHeight, *state.hooks);
     if (system.CountShownStaves(false, true) > 0) StackStaves(system, dc, pageView);
     return lastTaken;
 }

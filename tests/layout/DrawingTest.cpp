@@ -2,9 +2,11 @@
 // as PNG in the build folder) and a PDF that poppler reads back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include <QFile>
 #include <QPdfWriter>
-#include <QProcess>
 
 #include "LayoutFixture.h"
 #include "scrivel/layout/Page.h"
@@ -104,10 +106,16 @@ TEST_F(Drawing, EveryPageIntoAPdf) {
     }
     ASSERT_TRUE(QFile::exists(file));
     ASSERT_GE(fx.PageCount(), 2);
-    QProcess info;
-    info.start("pdfinfo", {file});
-    if (!info.waitForFinished(20000) || info.exitCode() != 0) GTEST_SKIP() << "pdfinfo is not available";
-    QString out = QString::fromUtf8(info.readAllStandardOutput());
+    // Not QProcess: a child it starts leaves ThreadSanitizer blind to this
+    // thread's later locks, and the worker tests that follow report races.
+    const std::string command = "pdfinfo " + file.toStdString() + " 2>/dev/null";
+    FILE* info = popen(command.c_str(), "r");
+    ASSERT_NE(info, nullptr);
+    std::string text;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, info)) text.append(buffer, n);
+    if (pclose(info) != 0) GTEST_SKIP() << "pdfinfo is not available";
+    QString out = QString::fromStdString(text);
     EXPECT_TRUE(out.contains(QString("Pages:           %1").arg(fx.PageCount()))) << out.toStdString();
 }
 

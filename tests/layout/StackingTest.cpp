@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LayoutFixture.h"
+#include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
@@ -58,6 +59,81 @@ TEST(Stacking, RowsStackOutwardsFromTheStaff) {
     deep.Engrave(0, 2, [](LONG, int) { return std::vector<Chord>{{0, 60}, {0, 60, 14, -20, 200}}; });
     deep.LayOut();
     EXPECT_EQ(FirstStaff(deep)->GetExtentBelow(), kLineSpan + 20 + 200);
+}
+
+// A spanning piece of a track over the first system's width. In a row it
+// stands on that row's line; in none it stands at a height from the top line.
+class FakePiece : public COndrel {
+public:
+    FakePiece(CSystem& system, CTrack* track, LONG row, CRect rect)
+        : m_system(system), m_track(track), m_row(row), m_rect(rect) {}
+    CTrack* GetTrack() const override { return m_track; }
+    void GetOffset(CPoint& offset) const override {
+        CStaff* staff = m_system.FindStaffOfTrack(m_track);
+        LONG top = staff ? staff->GetTopLine() : 0;
+        offset = CPoint(0, top + (m_row ? staff->GetRowOffset(m_row) : 0));
+    }
+    void GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const override { bounds = m_rect; }
+    LONG Row() const { return m_row; }
+
+private:
+    CSystem& m_system;
+    CTrack* m_track;
+    LONG m_row;
+    CRect m_rect;
+};
+
+class PieceHooks : public CLayoutHooks {
+public:
+    struct Spec {
+        int track;
+        LONG row;
+        CRect rect;
+    };
+    PieceHooks(LayoutFixture& fx, std::vector<Spec> specs) : m_fx(fx), m_specs(std::move(specs)) {}
+    void CreateSpanningPieces(CSystem& system, CLayoutDC*) override {
+        if (system.GetFirstMeasure() != 0) return;
+        for (const Spec& s : m_specs)
+            system.AddSpanningObject(new FakePiece(system, m_fx.m_tracks[size_t(s.track)], s.row, s.rect));
+    }
+    LONG GetSpanningRow(const COndrel& piece) override { return static_cast<const FakePiece&>(piece).Row(); }
+
+private:
+    LayoutFixture& m_fx;
+    std::vector<Spec> m_specs;
+};
+
+TEST(Stacking, SpanningPiecesTakeRoomInTheirRowsOrAroundTheStaff) {
+    LayoutFixture fx(2, 8);
+    fx.Engrave(0, 8, [](LONG, int) { return std::vector<Chord>{{0, 60, kStaffRowKind, -40, 40}}; });
+    PieceHooks hooks(fx, {
+                             {0, 10, CRect(0, -30, 3000, 10)},    // an octave line above the first staff
+                             {0, 12, CRect(0, -10, 3000, 50)},    // a line below it
+                             {0, 0, CRect(0, 420, 3000, 560)},    // a hairpin well below the staff
+                             {1, 0, CRect(0, -300, 3000, -200)},  // a mark high above the second
+                         });
+    fx.LayOut({}, 10000, &hooks);
+    CSystem* system = fx.Page(0)->GetTopSystem();
+    CStaff* upper = system->GetStaves()[0];
+    CStaff* lower = system->GetStaves()[1];
+    // Rowed pieces are stacked like cells of their rows.
+    EXPECT_EQ(upper->GetRowOffset(10), -50);
+    EXPECT_EQ(upper->GetExtentAbove(), 80);
+    EXPECT_EQ(upper->GetRowOffset(12), kLineSpan + 10);
+    // The hairpin reaches further down than the rows and the part's space.
+    EXPECT_EQ(upper->GetExtentBelow(), 560);
+    EXPECT_EQ(lower->GetExtentAbove(), 300);
+    // Neither mark reaches the other staff.
+    EXPECT_GE(lower->GetTopLine() - upper->GetTopLine(), 560 + 300);
+
+    // Without a row the same octave line still keeps the staves apart.
+    LayoutFixture plain(2, 8);
+    plain.Engrave(0, 8);
+    PieceHooks unrowed(plain, {{1, 0, CRect(0, -500, 3000, -450)}});
+    plain.LayOut({}, 10000, &unrowed);
+    CSystem* s = plain.Page(0)->GetTopSystem();
+    EXPECT_EQ(s->GetStaves()[1]->GetExtentAbove(), 500);
+    EXPECT_GE(s->GetStaves()[1]->GetTopLine(), kLineSpan + kSpaceBelow + 500);
 }
 
 TEST(Stacking, OneLineStavesAndTheLeastStaffHeight) {
