@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <string>
 
-#include "scrivel/engrave/EngraveTextCell.h"
 #include "scrivel/engrave/OrnamentRecognition.h"
 #include "scrivel/engrave/SoundChangeCells.h"
 #include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/events/EventKeySig.h"
-#include "scrivel/events/EventLyric.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/CopyRegionOptions.h"
+#include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
@@ -23,6 +23,7 @@
 #include "scrivel/transcribe/KeySignaturePlan.h"
 #include "scrivel/transcribe/MeasureGrid.h"
 #include "scrivel/transcribe/MeterInference.h"
+#include "scrivel/transcribe/TextEventCells.h"
 #include "scrivel/transcribe/TrackTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -35,33 +36,15 @@ namespace {
 // Lyrics further than this from a note slice stay where they are.
 constexpr LONG kStrayLyricWindow = 120;
 
-// The track's lyric events become engraved lyrics at their slices and leave
-// the stream; lyrics longer than the options allow are hidden.
-void writeLyrics(const CTranscriptionOptions& options, CTrack& track, CUndoManager* undo) {
-    CEventStream* stream = track.GetEventStream();
-    if (!stream) return;
-    const CMeasureGrid grid(track.GetConductor());
-    bool any = false;
-    for (CMidiEvent* e = stream->GetHead(); e;) {
-        CMidiEvent* next = e->GetNext();
-        if (e->IsLyric()) {
-            auto* lyric = static_cast<CEventLyric*>(e);
-            const SMeasurePos pos = grid.GetPosOfTick(lyric->GetTick());
-            CTrackMeasureSlice* slice = track.FindOrCreateSliceAt(pos.measure, CSlice::FromTicks(pos.tick), undo,
-                                                                  SliceCreation::MeasureAndSlice);
-            if (!slice) KE_INTERNAL_ERROR();
-            CTrackMeasureSliceEngrave* cell = slice->FindOrAddEngraveLyric(undo, CreateMissing::Yes);
-            const std::string text = lyric->GetText();
-            cell->SetText(undo, text);
-            if (static_cast<std::int32_t>(text.size()) > options.longestShownLyric)
-                if (auto* textCell = dynamic_cast<CEngraveTextCell*>(cell)) textCell->SetHidden(undo, 1);
-            lyric->Delete(undo);
-            any = true;
-        }
-        e = next;
-    }
-    if (any) track.ReattachStrayLyrics(undo, kStrayLyricWindow, kStrayLyricWindow, false);
+// What re-transcription raises when the caller's progress callback stops it.
+constexpr std::int32_t kRetranscriptionAborted = 10780;
+
+void reportProgress(const TranscriptionProgress& progress, int percent) {
+    if (progress && !progress(percent))
+        RaiseEngineError(kRetranscriptionAborted, "Re-Transcription aborted at user request");
 }
+
+bool isLeftAlone(const CTrack* track) { return !track || track->IsConductor() || track->IsExcludedFromTranscription(); }
 
 std::vector<CTrack*> songTracks(CSong& song, const STranscribeSongArgs& args) {
     if (!args.tracks.empty()) return args.tracks;
@@ -119,7 +102,8 @@ void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& trac
     if (options.trills || options.tremolos)
         RecognizeOrnaments(undo, track, start, end, options.trills != 0, options.tremolos != 0);
     track.SetTranscribed(1);
-    writeLyrics(options, track, undo);
+    if (ConvertLyricEventsToEngraved(track, options.longestShownLyric, undo))
+        track.ReattachStrayLyrics(undo, kStrayLyricWindow, kStrayLyricWindow, false);
     CreateSoundChangeCells(&track, undo);
     track.MarkAllMeasuresDirty();
 }
@@ -133,6 +117,56 @@ int TranscribeTrack(const CTranscriptionOptions& options, const TranscriptionPro
     return 1;
 }
 
+void RetranscribeTrack(CTrack& track, CUndoManager* undo, const CTranscriptionOptions& options,
+                       const TranscriptionProgress& progress, const CLocation& start, const CLocation& end,
+                       LONG lyricTolerance) {
+    CSong* song = track.GetSong();
+    CConductor* conductor = track.GetConductor();
+    if (!song || !song->GetTrackList() || !conductor || track.IsConductor() || !(start < end)) KE_INTERNAL_ERROR();
+    reportProgress(progress, 0);
+    // Lyrics go back to events at their ticks so that they can find the new
+    // note slices; without a tolerance too, or the region's would be cleared away.
+    ConvertEngravedLyricsToEvents(track, undo);
+
+    // A region that reaches the song's end takes every event after its start,
+    // wherever the measures end.
+    const CLocation songEnd(conductor->GetMeasureCount(), g_sliceZero);
+    const bool toTheEnd = !(end < songEnd);
+    CLocation to = toTheEnd ? CLocation(std::max(track.GetMeasureCount(), conductor->GetMeasureCount()), g_sliceZero)
+                            : end;
+
+    // The old ornaments go first: their performed notes are events of the track.
+    RemoveEngraveOrnamentsInRange(undo, track, start, to, SRemoveOrnamentsOptions());
+    track.SplitNotesAt(undo, start, nullptr, nullptr);
+    if (!toTheEnd) track.SplitNotesAt(undo, to, nullptr, nullptr);
+
+    CTrack* scratch = song->GetTrackList()->AddTrack(undo, Placement::After, nullptr);
+    if (!scratch) KE_INTERNAL_ERROR();
+    scratch->CopyAllSettingsFrom(&track);
+    const std::int32_t startTick = conductor->GetTickOfLocation(start);
+    std::int32_t endTick = conductor->GetTickOfLocation(to);
+    if (toTheEnd && track.GetEventStream()->GetTail())
+        endTick = std::max(endTick, track.GetEventStream()->GetTail()->GetTick() + 1);
+    scratch->GetEventStream()->CopyRange(undo, nullptr, track.GetEventStream(), false, startTick, endTick, startTick,
+                                         nullptr);
+    TranscribeTrack(options, progress, *scratch, undo);
+    reportProgress(progress, 50);
+
+    if (toTheEnd) to = CLocation(std::max(to.m_measure, scratch->GetMeasureCount()), g_sliceZero);
+    CEventCopyFilter everything;
+    track.ClearRegion(undo, &everything, start, to, false);
+    SCopyRegionOptions copy;
+    // The keys of the measures are the song's; the scratch track has none.
+    copy.copyKeys = false;
+    track.CopyRegion(undo, &everything, scratch, copy, start, to, start);
+    song->GetTrackList()->DeleteTrack(undo, scratch);
+    track.MarkAllMeasuresDirty();
+
+    if (ConvertLyricEventsToEngraved(track, options.longestShownLyric, undo) && lyricTolerance > 0)
+        track.ReattachStrayLyrics(undo, lyricTolerance, lyricTolerance, false);
+    reportProgress(progress, 100);
+}
+
 int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STranscribeSongArgs& args,
                    CTranscribedTracks* written) {
     CTranscribedTracks local;
@@ -140,8 +174,7 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
     try {
         CUndoManager* undo = GetSongEditContext(song);
         const std::vector<CTrack*> tracks = songTracks(song, args);
-        if (std::none_of(tracks.begin(), tracks.end(), [](const CTrack* t) { return t && !t->IsConductor(); }))
-            return 1;
+        if (std::all_of(tracks.begin(), tracks.end(), isLeftAlone)) return 1;
         CConductor* conductor = song.GetConductor();
         if (!conductor) KE_INTERNAL_ERROR();
 
@@ -151,11 +184,13 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
         }
 
         for (CTrack* track : tracks) {
-            if (!track || track->IsConductor() || track->IsTranscribed()) continue;
+            if (isLeftAlone(track) || track->IsTranscribed()) continue;
             std::unique_ptr<CWrittenTrack> w;
             TranscribeTrack(options, args.progress, *track, undo, &w);
             out[track] = std::move(w);
         }
+
+        ConvertChordNameEventsToEngraved(*conductor, undo);
 
         // Every track as long as the conductor.
         const int measures = conductor->GetMeasureCount();
