@@ -437,7 +437,9 @@ namespace {
 
 // A format-1 file: a conductor chunk (tempo 500000, 4/4) and one track named
 // "Piano" (program 0, channel 0) of (pitch, onset, release) notes.
-std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3>>& notes) {
+// `head` goes into the track at tick 0.
+std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3>>& notes,
+                       const std::string& head = "") {
     const auto be32 = [](size_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
     const auto varlen = [](std::uint32_t n) {
         std::string out(1, char(n & 0x7F));
@@ -453,7 +455,8 @@ std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3
         events.emplace_back(n[2], std::string{char(0x80), char(n[0]), 0x00});
     }
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string track = std::string{0x00, char(0xFF), 0x03, 0x05} + "Piano" + std::string{0x00, char(0xC0), 0x00};
+    std::string track = std::string{0x00, char(0xFF), 0x03, 0x05} + "Piano" + std::string{0x00, char(0xC0), 0x00} +
+                        head;
     int last = 0;
     for (const auto& [tick, bytes] : events) {
         track += varlen(std::uint32_t(tick - last)) + bytes;
@@ -466,8 +469,10 @@ std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3
     return path.string();
 }
 
-// Ticks of a written value ("1/8"), with its dots and tuplet ("3:2").
-long ticksOf(const QJsonObject& e) {
+// Ticks of a written value ("1/8"), with its dots and tuplet ("3:2"); the
+// rest of an empty measure fills it.
+long ticksOf(const QJsonObject& e, long measureLength) {
+    if (e["measureRest"].toBool()) return measureLength;
     const QStringList value = e["value"].toString().split('/');
     long ticks = 1920 * value[0].toLong() / value[1].toLong();
     long add = ticks;
@@ -503,7 +508,7 @@ void expectVoicesFillMeasures(const QJsonDocument& doc, const std::string& what)
                         const int voice = e["voice"].toInt();
                         if (voice != 0 && voice != split) continue;
                         EXPECT_EQ(e["at"].toInt(), at) << what << " measure " << m["measure"].toInt();
-                        at = e["at"].toInt() + ticksOf(e);
+                        at = e["at"].toInt() + ticksOf(e, length);
                     }
                     EXPECT_EQ(at, length) << what << " measure " << m["measure"].toInt() << " voice " << split;
                 }
@@ -586,6 +591,18 @@ TEST_F(Songtool, DumpShowsTheWrittenScore) {
     EXPECT_FALSE(swing[1].toObject()["events"].toArray()[1].toObject().contains("tuplet"));
     EXPECT_EQ(swing[1].toObject()["key"].toInt(), -2);
     EXPECT_EQ(doc.object()["keys"].toArray()[0].toArray()[1].toInt(), -2);
+}
+
+TEST_F(Songtool, DumpListsTheChordNames) {
+    // An XF chord, A minor seventh, at the start.
+    const std::string xf{0x00, char(0xFF), 0x7F, 0x07, 0x43, 0x7B, 0x01, 0x36, 0x0A, 0x7F, 0x00};
+    const std::string song = writeNotes(work("chords.mid"), {{57, 0, 1900}, {60, 0, 1900}, {64, 0, 1900}}, xf);
+    Result r = run({"dump", song});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonArray names = parse(r.out).object()["chordNames"].toArray();
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0].toArray()[0].toInt(), 0);
+    EXPECT_EQ(names[0].toArray()[1].toString(), "Am7");
 }
 
 TEST_F(Songtool, KeyboardTracksSplitIntoHands) {
