@@ -1,12 +1,14 @@
 #include "scrivel/transcribe/TranscriptionDriver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "scrivel/engrave/OrnamentRecognition.h"
 #include "scrivel/engrave/SoundChangeCells.h"
 #include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/events/EventKeySig.h"
+#include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
@@ -17,6 +19,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/EventTimesToMilliseconds.h"
@@ -42,6 +45,56 @@ constexpr std::int32_t kRetranscriptionAborted = 10780;
 void reportProgress(const TranscriptionProgress& progress, int percent) {
     if (progress && !progress(percent))
         RaiseEngineError(kRetranscriptionAborted, "Re-Transcription aborted at user request");
+}
+
+// Grows the region by whole measures until no played note crosses one of its
+// edges: the region's clear and copy take a note whole or not at all, so a
+// crossing note would be lost. True when the region now reaches the song's end.
+bool widenToWholeNotes(const CTrack& track, const CConductor& conductor, CLocation& start, CLocation& to,
+                       bool toTheEnd) {
+    const CEventStream* stream = track.GetEventStream();
+    const CLocation songEnd(conductor.GetMeasureCount(), g_sliceZero);
+    for (bool changed = true; changed && stream;) {
+        changed = false;
+        const std::int32_t startTick = conductor.GetTickOfLocation(start);
+        const std::int32_t endTick = toTheEnd ? INT32_MAX : conductor.GetTickOfLocation(to);
+        std::int32_t earliest = startTick, latest = endTick;
+        for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext()) {
+            if (!e->IsNoteOn()) continue;
+            const std::int32_t on = e->GetTick(), off = static_cast<CEventNoteOn*>(e)->GetEndTime();
+            if (on < startTick && off > startTick) earliest = std::min(earliest, on);
+            if (on >= startTick && on < endTick && off > endTick) latest = std::max(latest, off);
+        }
+        if (earliest < startTick) {
+            start = CLocation(conductor.GetLocationOfTick(earliest).m_measure, g_sliceZero);
+            changed = true;
+        }
+        if (latest > endTick) {
+            const CLocation at = conductor.GetLocationOfTick(latest);
+            to = CLocation(at.m_measure + (at.m_slice.IsZero() ? 0 : 1), g_sliceZero);
+            toTheEnd = !(to < songEnd);
+            changed = true;
+        }
+    }
+    return toTheEnd;
+}
+
+// The region copy makes the pieces of a note again without their ties; the
+// copy's pieces take them from the pieces they were copied from.
+void keepTies(CTrack& source, CTrack& target, const CLocation& from, const CLocation& to, CUndoManager* undo) {
+    const int last = std::min(to.m_measure, source.GetMeasureCount() - 1);
+    for (int i = from.m_measure; i <= last; ++i) {
+        CTrackMeasure* measure = source.GetMeasure(i, undo, CreateMissing::No);
+        for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext()) {
+            const CLocation at = s->GetLocation();
+            if (at < from || !(at < to)) continue;
+            for (CTrackMeasureNote* n : s->GetNotes()) {
+                if (!n->IsTieContinuation()) continue;
+                CTrackMeasureNote* copy = target.FindNoteAt(at, n->GetPitch(), n->GetVoice());
+                if (copy && copy->GetPrevPiece() && !copy->IsTieContinuation()) copy->SetTieContinuation(undo, 1);
+            }
+        }
+    }
 }
 
 bool isLeftAlone(const CTrack* track) { return !track || track->IsConductor() || track->IsExcludedFromTranscription(); }
@@ -129,21 +182,21 @@ void RetranscribeTrack(CTrack& track, CUndoManager* undo, const CTranscriptionOp
     ConvertEngravedLyricsToEvents(track, undo);
 
     // A region that reaches the song's end takes every event after its start,
-    // wherever the measures end.
+    // wherever the measures end; no played note may cross an edge.
     const CLocation songEnd(conductor->GetMeasureCount(), g_sliceZero);
-    const bool toTheEnd = !(end < songEnd);
-    CLocation to = toTheEnd ? CLocation(std::max(track.GetMeasureCount(), conductor->GetMeasureCount()), g_sliceZero)
-                            : end;
+    CLocation from = start, to = end;
+    const bool toTheEnd = widenToWholeNotes(track, *conductor, from, to, !(end < songEnd));
+    if (toTheEnd) to = CLocation(std::max(track.GetMeasureCount(), conductor->GetMeasureCount()), g_sliceZero);
 
     // The old ornaments go first: their performed notes are events of the track.
-    RemoveEngraveOrnamentsInRange(undo, track, start, to, SRemoveOrnamentsOptions());
-    track.SplitNotesAt(undo, start, nullptr, nullptr);
+    RemoveEngraveOrnamentsInRange(undo, track, from, to, SRemoveOrnamentsOptions());
+    track.SplitNotesAt(undo, from, nullptr, nullptr);
     if (!toTheEnd) track.SplitNotesAt(undo, to, nullptr, nullptr);
 
     CTrack* scratch = song->GetTrackList()->AddTrack(undo, Placement::After, nullptr);
     if (!scratch) KE_INTERNAL_ERROR();
     scratch->CopyAllSettingsFrom(&track);
-    const std::int32_t startTick = conductor->GetTickOfLocation(start);
+    const std::int32_t startTick = conductor->GetTickOfLocation(from);
     std::int32_t endTick = conductor->GetTickOfLocation(to);
     if (toTheEnd && track.GetEventStream()->GetTail())
         endTick = std::max(endTick, track.GetEventStream()->GetTail()->GetTick() + 1);
@@ -154,11 +207,12 @@ void RetranscribeTrack(CTrack& track, CUndoManager* undo, const CTranscriptionOp
 
     if (toTheEnd) to = CLocation(std::max(to.m_measure, scratch->GetMeasureCount()), g_sliceZero);
     CEventCopyFilter everything;
-    track.ClearRegion(undo, &everything, start, to, false);
+    track.ClearRegion(undo, &everything, from, to, false);
     SCopyRegionOptions copy;
     // The keys of the measures are the song's; the scratch track has none.
     copy.copyKeys = false;
-    track.CopyRegion(undo, &everything, scratch, copy, start, to, start);
+    track.CopyRegion(undo, &everything, scratch, copy, from, to, from);
+    keepTies(*scratch, track, from, to, undo);
     song->GetTrackList()->DeleteTrack(undo, scratch);
     track.MarkAllMeasuresDirty();
 

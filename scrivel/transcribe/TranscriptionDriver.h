@@ -62,7 +62,8 @@ int TranscribeTrack(const CTranscriptionOptions& options, const TranscriptionPro
 
 // Transcribes the track's events of [start, end) again and puts the result in
 // place of the region's written music; a region reaching the song's end
-// takes everything after its start. The track's ornaments in the region go
+// takes everything after its start, and a region grows by whole measures
+// while a played note crosses one of its edges. The track's ornaments in the region go
 // first (recognition makes them anew). The lyrics go back to their ticks and,
 // with a positive tolerance, onto a note slice no further than that from
 // them. Engine errors pass to the caller, and

@@ -217,6 +217,27 @@ TEST_F(Retranscribe, AnInnerRegionChangesOnlyItsOwnMeasures) {
     tx::ExpectEveryNoteWritten(*song);
 }
 
+TEST_F(Retranscribe, ARegionGrowsToTheNotesThatCrossItsEdges) {
+    // A note held from measure 0 into measure 1 and one from measure 1 into measure 2.
+    std::vector<N> notes = {{60, 0, 470}, {62, 480, 950}, {64, 960, 1430}, {67, 1440, 2390}};
+    for (N n : std::vector<N>{{60, 0, 300}, {62, 320, 470}, {64, 480, 950}, {65, 960, 2400}})
+        notes.push_back({n.pitch, 1920 + n.tick, 1920 + n.release});
+    for (int i = 1; i < 4; ++i) notes.push_back({60 + i, 3840 + 480 * i, 3840 + 480 * i + 470});
+    auto song = open(midiFile({notes}), styled("Standard"));
+    ASSERT_TRUE(song);
+    CTrack* track = tracksOf(*song).at(0);
+    ASSERT_TRUE(hasTupletZone(*track, 1));
+    const int noteOns = eventCount(*track, &CMidiEvent::IsNoteOn);
+    ASSERT_EQ(song->BeginTransaction("Re-Transcribe Rhythms", 0), 1);
+    RetranscribeTrack(*track, GetSongEditContext(*song), styled("Swing"), {}, CLocation(1, g_sliceZero),
+                      CLocation(2, g_sliceZero), 60);
+    song->EndTransaction(1, 1);
+    EXPECT_EQ(piecesOfMeasure(*track, 1), (std::vector<std::string>{"1:0 60", "1:240 62", "1:480 64", "1:960 65"}));
+    EXPECT_EQ(piecesOfMeasure(*track, 2).front(), "2:0 ~65");
+    EXPECT_EQ(eventCount(*track, &CMidiEvent::IsNoteOn), noteOns);
+    tx::ExpectEveryNoteWritten(*song);
+}
+
 TEST_F(Retranscribe, LyricsFollowTheirNotesWithTheirTextKept) {
     const std::vector<Text> words = {{12, "Twin"}, {495, "kle "}, {1920, "lit"}, {2240, "tle "}, {2400, "star "}};
     auto song = open(midiFile({melodyWithTriplets()}, words), styled("Standard"));
