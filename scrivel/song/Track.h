@@ -190,6 +190,9 @@ public:
     // passes it by. Run-time only: not stored with the song.
     int IsTranscribed() const { return m_bTranscribed; }
     void SetTranscribed(int flag) { m_bTranscribed = flag; }
+    // A song-wide transcription leaves the track as it is. Run-time only.
+    int IsExcludedFromTranscription() const { return m_bExcludedFromTranscription; }
+    void SetExcludedFromTranscription(int flag) { m_bExcludedFromTranscription = flag; }
 
     // ---- queries ----
     int HasSoundingEvents() const;
@@ -441,6 +444,7 @@ private:
     int m_bMeasureToCheck = 0;
     int m_nOldHiddenFlag = 0;
     int m_bTranscribed = 0;
+    int m_bExcludedFromTranscription = 0;
     CMidiEvent* m_pCachedController = nullptr;
     int m_nCachedControllerValue = 0;
 };

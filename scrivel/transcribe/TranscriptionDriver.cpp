@@ -1,28 +1,32 @@
 #include "scrivel/transcribe/TranscriptionDriver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
-#include "scrivel/engrave/EngraveTextCell.h"
 #include "scrivel/engrave/OrnamentRecognition.h"
 #include "scrivel/engrave/SoundChangeCells.h"
 #include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/events/EventKeySig.h"
-#include "scrivel/events/EventLyric.h"
+#include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/CopyRegionOptions.h"
+#include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/EventTimesToMilliseconds.h"
 #include "scrivel/transcribe/KeySignaturePlan.h"
 #include "scrivel/transcribe/MeasureGrid.h"
 #include "scrivel/transcribe/MeterInference.h"
+#include "scrivel/transcribe/TextEventCells.h"
 #include "scrivel/transcribe/TrackTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -35,33 +39,65 @@ namespace {
 // Lyrics further than this from a note slice stay where they are.
 constexpr LONG kStrayLyricWindow = 120;
 
-// The track's lyric events become engraved lyrics at their slices and leave
-// the stream; lyrics longer than the options allow are hidden.
-void writeLyrics(const CTranscriptionOptions& options, CTrack& track, CUndoManager* undo) {
-    CEventStream* stream = track.GetEventStream();
-    if (!stream) return;
-    const CMeasureGrid grid(track.GetConductor());
-    bool any = false;
-    for (CMidiEvent* e = stream->GetHead(); e;) {
-        CMidiEvent* next = e->GetNext();
-        if (e->IsLyric()) {
-            auto* lyric = static_cast<CEventLyric*>(e);
-            const SMeasurePos pos = grid.GetPosOfTick(lyric->GetTick());
-            CTrackMeasureSlice* slice = track.FindOrCreateSliceAt(pos.measure, CSlice::FromTicks(pos.tick), undo,
-                                                                  SliceCreation::MeasureAndSlice);
-            if (!slice) KE_INTERNAL_ERROR();
-            CTrackMeasureSliceEngrave* cell = slice->FindOrAddEngraveLyric(undo, CreateMissing::Yes);
-            const std::string text = lyric->GetText();
-            cell->SetText(undo, text);
-            if (static_cast<std::int32_t>(text.size()) > options.longestShownLyric)
-                if (auto* textCell = dynamic_cast<CEngraveTextCell*>(cell)) textCell->SetHidden(undo, 1);
-            lyric->Delete(undo);
-            any = true;
-        }
-        e = next;
-    }
-    if (any) track.ReattachStrayLyrics(undo, kStrayLyricWindow, kStrayLyricWindow, false);
+// What re-transcription raises when the caller's progress callback stops it.
+constexpr std::int32_t kRetranscriptionAborted = 10780;
+
+void reportProgress(const TranscriptionProgress& progress, int percent) {
+    if (progress && !progress(percent))
+        RaiseEngineError(kRetranscriptionAborted, "Re-Transcription aborted at user request");
 }
+
+// Grows the region by whole measures until no played note crosses one of its
+// edges: the region's clear and copy take a note whole or not at all, so a
+// crossing note would be lost. True when the region now reaches the song's end.
+bool widenToWholeNotes(const CTrack& track, const CConductor& conductor, CLocation& start, CLocation& to,
+                       bool toTheEnd) {
+    const CEventStream* stream = track.GetEventStream();
+    const CLocation songEnd(conductor.GetMeasureCount(), g_sliceZero);
+    for (bool changed = true; changed && stream;) {
+        changed = false;
+        const std::int32_t startTick = conductor.GetTickOfLocation(start);
+        const std::int32_t endTick = toTheEnd ? INT32_MAX : conductor.GetTickOfLocation(to);
+        std::int32_t earliest = startTick, latest = endTick;
+        for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext()) {
+            if (!e->IsNoteOn()) continue;
+            const std::int32_t on = e->GetTick(), off = static_cast<CEventNoteOn*>(e)->GetEndTime();
+            if (on < startTick && off > startTick) earliest = std::min(earliest, on);
+            if (on >= startTick && on < endTick && off > endTick) latest = std::max(latest, off);
+        }
+        if (earliest < startTick) {
+            start = CLocation(conductor.GetLocationOfTick(earliest).m_measure, g_sliceZero);
+            changed = true;
+        }
+        if (latest > endTick) {
+            const CLocation at = conductor.GetLocationOfTick(latest);
+            to = CLocation(at.m_measure + (at.m_slice.IsZero() ? 0 : 1), g_sliceZero);
+            toTheEnd = !(to < songEnd);
+            changed = true;
+        }
+    }
+    return toTheEnd;
+}
+
+// The region copy makes the pieces of a note again without their ties; the
+// copy's pieces take them from the pieces they were copied from.
+void keepTies(CTrack& source, CTrack& target, const CLocation& from, const CLocation& to, CUndoManager* undo) {
+    const int last = std::min(to.m_measure, source.GetMeasureCount() - 1);
+    for (int i = from.m_measure; i <= last; ++i) {
+        CTrackMeasure* measure = source.GetMeasure(i, undo, CreateMissing::No);
+        for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext()) {
+            const CLocation at = s->GetLocation();
+            if (at < from || !(at < to)) continue;
+            for (CTrackMeasureNote* n : s->GetNotes()) {
+                if (!n->IsTieContinuation()) continue;
+                CTrackMeasureNote* copy = target.FindNoteAt(at, n->GetPitch(), n->GetVoice());
+                if (copy && copy->GetPrevPiece() && !copy->IsTieContinuation()) copy->SetTieContinuation(undo, 1);
+            }
+        }
+    }
+}
+
+bool isLeftAlone(const CTrack* track) { return !track || track->IsConductor() || track->IsExcludedFromTranscription(); }
 
 std::vector<CTrack*> songTracks(CSong& song, const STranscribeSongArgs& args) {
     if (!args.tracks.empty()) return args.tracks;
@@ -119,7 +155,8 @@ void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& trac
     if (options.trills || options.tremolos)
         RecognizeOrnaments(undo, track, start, end, options.trills != 0, options.tremolos != 0);
     track.SetTranscribed(1);
-    writeLyrics(options, track, undo);
+    if (ConvertLyricEventsToEngraved(track, options.longestShownLyric, undo))
+        track.ReattachStrayLyrics(undo, kStrayLyricWindow, kStrayLyricWindow, false);
     CreateSoundChangeCells(&track, undo);
     track.MarkAllMeasuresDirty();
 }
@@ -133,6 +170,57 @@ int TranscribeTrack(const CTranscriptionOptions& options, const TranscriptionPro
     return 1;
 }
 
+void RetranscribeTrack(CTrack& track, CUndoManager* undo, const CTranscriptionOptions& options,
+                       const TranscriptionProgress& progress, const CLocation& start, const CLocation& end,
+                       LONG lyricTolerance) {
+    CSong* song = track.GetSong();
+    CConductor* conductor = track.GetConductor();
+    if (!song || !song->GetTrackList() || !conductor || track.IsConductor() || !(start < end)) KE_INTERNAL_ERROR();
+    reportProgress(progress, 0);
+    // Lyrics go back to events at their ticks so that they can find the new
+    // note slices; without a tolerance too, or the region's would be cleared away.
+    ConvertEngravedLyricsToEvents(track, undo);
+
+    // A region that reaches the song's end takes every event after its start,
+    // wherever the measures end; no played note may cross an edge.
+    const CLocation songEnd(conductor->GetMeasureCount(), g_sliceZero);
+    CLocation from = start, to = end;
+    const bool toTheEnd = widenToWholeNotes(track, *conductor, from, to, !(end < songEnd));
+    if (toTheEnd) to = CLocation(std::max(track.GetMeasureCount(), conductor->GetMeasureCount()), g_sliceZero);
+
+    // The old ornaments go first: their performed notes are events of the track.
+    RemoveEngraveOrnamentsInRange(undo, track, from, to, SRemoveOrnamentsOptions());
+    track.SplitNotesAt(undo, from, nullptr, nullptr);
+    if (!toTheEnd) track.SplitNotesAt(undo, to, nullptr, nullptr);
+
+    CTrack* scratch = song->GetTrackList()->AddTrack(undo, Placement::After, nullptr);
+    if (!scratch) KE_INTERNAL_ERROR();
+    scratch->CopyAllSettingsFrom(&track);
+    const std::int32_t startTick = conductor->GetTickOfLocation(from);
+    std::int32_t endTick = conductor->GetTickOfLocation(to);
+    if (toTheEnd && track.GetEventStream()->GetTail())
+        endTick = std::max(endTick, track.GetEventStream()->GetTail()->GetTick() + 1);
+    scratch->GetEventStream()->CopyRange(undo, nullptr, track.GetEventStream(), false, startTick, endTick, startTick,
+                                         nullptr);
+    TranscribeTrack(options, progress, *scratch, undo);
+    reportProgress(progress, 50);
+
+    if (toTheEnd) to = CLocation(std::max(to.m_measure, scratch->GetMeasureCount()), g_sliceZero);
+    CEventCopyFilter everything;
+    track.ClearRegion(undo, &everything, from, to, false);
+    SCopyRegionOptions copy;
+    // The keys of the measures are the song's; the scratch track has none.
+    copy.copyKeys = false;
+    track.CopyRegion(undo, &everything, scratch, copy, from, to, from);
+    keepTies(*scratch, track, from, to, undo);
+    song->GetTrackList()->DeleteTrack(undo, scratch);
+    track.MarkAllMeasuresDirty();
+
+    if (ConvertLyricEventsToEngraved(track, options.longestShownLyric, undo) && lyricTolerance > 0)
+        track.ReattachStrayLyrics(undo, lyricTolerance, lyricTolerance, false);
+    reportProgress(progress, 100);
+}
+
 int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STranscribeSongArgs& args,
                    CTranscribedTracks* written) {
     CTranscribedTracks local;
@@ -140,8 +228,7 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
     try {
         CUndoManager* undo = GetSongEditContext(song);
         const std::vector<CTrack*> tracks = songTracks(song, args);
-        if (std::none_of(tracks.begin(), tracks.end(), [](const CTrack* t) { return t && !t->IsConductor(); }))
-            return 1;
+        if (std::all_of(tracks.begin(), tracks.end(), isLeftAlone)) return 1;
         CConductor* conductor = song.GetConductor();
         if (!conductor) KE_INTERNAL_ERROR();
 
@@ -151,11 +238,13 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
         }
 
         for (CTrack* track : tracks) {
-            if (!track || track->IsConductor() || track->IsTranscribed()) continue;
+            if (isLeftAlone(track) || track->IsTranscribed()) continue;
             std::unique_ptr<CWrittenTrack> w;
             TranscribeTrack(options, args.progress, *track, undo, &w);
             out[track] = std::move(w);
         }
+
+        ConvertChordNameEventsToEngraved(*conductor, undo);
 
         // Every track as long as the conductor.
         const int measures = conductor->GetMeasureCount();

@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Types.h"
 #include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/Location.h"
 
 namespace KE {
 
@@ -57,6 +59,18 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
 // errors pass to the caller. The track's written form goes to `written` when given.
 int TranscribeTrack(const CTranscriptionOptions& options, const TranscriptionProgress& progress, CTrack& track,
                     CUndoManager* undo, std::unique_ptr<CWrittenTrack>* written = nullptr);
+
+// Transcribes the track's events of [start, end) again and puts the result in
+// place of the region's written music; a region reaching the song's end
+// takes everything after its start, and a region grows by whole measures
+// while a played note crosses one of its edges. The track's ornaments in the region go
+// first (recognition makes them anew). The lyrics go back to their ticks and,
+// with a positive tolerance, onto a note slice no further than that from
+// them. Engine errors pass to the caller, and
+// so does error 10780 when the progress callback answers 0.
+void RetranscribeTrack(CTrack& track, CUndoManager* undo, const CTranscriptionOptions& options,
+                       const TranscriptionProgress& progress, const CLocation& start, const CLocation& end,
+                       LONG lyricTolerance);
 
 // Writes an already transcribed form into its track (hand splitting makes its
 // tracks' written forms itself) and does the track's closing steps.

@@ -438,7 +438,9 @@ namespace {
 
 // A format-1 file: a conductor chunk (tempo 500000, 4/4) and one track named
 // "Piano" (program 0, channel 0 unless given) of (pitch, onset, release) notes.
-std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3>>& notes, int channel = 0) {
+// `head` goes into the track at tick 0.
+std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3>>& notes, int channel = 0,
+                       const std::string& head = "") {
     const auto be32 = [](size_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
     const auto varlen = [](std::uint32_t n) {
         std::string out(1, char(n & 0x7F));
@@ -455,7 +457,7 @@ std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3
     }
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string track = std::string{0x00, char(0xFF), 0x03, 0x05} + "Piano" +
-                        std::string{0x00, char(0xC0 | channel), 0x00};
+                        std::string{0x00, char(0xC0 | channel), 0x00} + head;
     int last = 0;
     for (const auto& [tick, bytes] : events) {
         track += varlen(std::uint32_t(tick - last)) + bytes;
@@ -468,8 +470,10 @@ std::string writeNotes(const fs::path& path, const std::vector<std::array<int, 3
     return path.string();
 }
 
-// Ticks of a written value ("1/8"), with its dots and tuplet ("3:2").
-long ticksOf(const QJsonObject& e) {
+// Ticks of a written value ("1/8"), with its dots and tuplet ("3:2"); the
+// rest of an empty measure fills it.
+long ticksOf(const QJsonObject& e, long measureLength) {
+    if (e["measureRest"].toBool()) return measureLength;
     const QStringList value = e["value"].toString().split('/');
     long ticks = 1920 * value[0].toLong() / value[1].toLong();
     long add = ticks;
@@ -505,7 +509,7 @@ void expectVoicesFillMeasures(const QJsonDocument& doc, const std::string& what)
                         const int voice = e["voice"].toInt();
                         if (voice != 0 && voice != split) continue;
                         EXPECT_EQ(e["at"].toInt(), at) << what << " measure " << m["measure"].toInt();
-                        at = e["at"].toInt() + ticksOf(e);
+                        at = e["at"].toInt() + ticksOf(e, length);
                     }
                     EXPECT_EQ(at, length) << what << " measure " << m["measure"].toInt() << " voice " << split;
                 }
@@ -613,6 +617,18 @@ TEST_F(Songtool, DumpNamesDrumNotesByTheirPlaceOnThePercussionStaff) {
             EXPECT_EQ(note["accidental"].toString(), "") << note["pitch"].toInt();
         }
     EXPECT_EQ(names, (std::map<int, std::string>{{36, "F4"}, {38, "C5"}, {42, "G5"}}));
+}
+
+TEST_F(Songtool, DumpListsTheChordNames) {
+    // An XF chord, A minor seventh, at the start.
+    const std::string xf{0x00, char(0xFF), 0x7F, 0x07, 0x43, 0x7B, 0x01, 0x36, 0x0A, 0x7F, 0x00};
+    const std::string song = writeNotes(work("chords.mid"), {{57, 0, 1900}, {60, 0, 1900}, {64, 0, 1900}}, 0, xf);
+    Result r = run({"dump", song});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonArray names = parse(r.out).object()["chordNames"].toArray();
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0].toArray()[0].toInt(), 0);
+    EXPECT_EQ(names[0].toArray()[1].toString(), "Am7");
 }
 
 TEST_F(Songtool, KeyboardTracksSplitIntoHands) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/events/EventChordName.h"
 #include "scrivel/events/EventKeySig.h"
 #include "scrivel/events/EventLyric.h"
 #include "scrivel/events/EventNoteOff.h"
@@ -82,6 +83,28 @@ void dumpTrack(std::string& out, const KE::CTrack& track) {
     out += "],\n     \"lyrics\": [" + lyricsOf(track) + "]}";
 }
 
+// The chord symbols still held as conductor events, and those transcription
+// wrote on the conductor's slices, by tick.
+std::string chordNamesOf(KE::CConductor& conductor) {
+    std::vector<std::pair<std::int32_t, std::string>> names;
+    for (CMidiEvent* e = conductor.GetEventStream() ? conductor.GetEventStream()->GetHead() : nullptr; e;
+         e = e->GetNext())
+        if (e->IsChordName()) names.emplace_back(e->GetTick(), static_cast<KE::CEventChordName*>(e)->GetText());
+    for (int i = 0; i < conductor.GetMeasureCount(); ++i) {
+        KE::CTrackMeasure* m = conductor.GetMeasure(i, nullptr, KE::CreateMissing::No);
+        for (KE::CTrackMeasureSlice* s = m ? m->GetFirstSlice() : nullptr; s; s = s->GetNext())
+            for (KE::CTrackMeasureSliceEngrave* o : s->GetAttachedObjects())
+                if (o->IsChordName()) names.emplace_back(m->GetStartTick() + s->GetValue().ToTicks(), o->GetText());
+    }
+    std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string out;
+    for (const auto& [tick, text] : names) {
+        if (!out.empty()) out += ", ";
+        out += "[" + num(tick) + ", " + JsonQuote(text) + "]";
+    }
+    return out;
+}
+
 // A transcribed song keeps its keys on the track measures: the measures of
 // the first track where the key changes.
 std::string keysOfMeasures(const KE::CSong& song) {
@@ -128,7 +151,7 @@ std::vector<SStaffGroup> staffGroups(const KE::CSong& song) {
 
 }  // namespace
 
-std::string DumpSongAsJson(const KE::CSong& song) {
+std::string DumpSongAsJson(KE::CSong& song) {
     std::string out = "{\"tracks\": [\n";
     KE::POSITION pos = nullptr;
     bool first = true;
@@ -140,7 +163,7 @@ std::string DumpSongAsJson(const KE::CSong& song) {
     }
     out += "\n  ],\n \"measures\": [";
     KE::CConductor* conductor = song.GetConductor();
-    std::string tempi, keys;
+    std::string tempi, keys, chordNames;
     if (conductor) {
         int n = conductor->GetMeasureCount();
         for (int i = 0; i < n; ++i) {
@@ -153,6 +176,7 @@ std::string DumpSongAsJson(const KE::CSong& song) {
                    ", \"meter\": " + JsonQuote(meter.FormatNumerator() + "/" + std::to_string(meter.GetDenominator())) +
                    "}";
         }
+        chordNames = chordNamesOf(*conductor);
         KE::CEventStream* stream = conductor->GetEventStream();
         for (CMidiEvent* e = stream ? stream->GetHead() : nullptr; e; e = e->GetNext()) {
             if (e->IsTempo()) {
@@ -167,8 +191,8 @@ std::string DumpSongAsJson(const KE::CSong& song) {
         }
     }
     if (keys.empty()) keys = keysOfMeasures(song);
-    out += "],\n \"tempi\": [" + tempi + "],\n \"keys\": [" + keys + "]";
-    out += ",\n \"written\": " + DumpWrittenScore(staffGroups(song));
+    out += "],\n \"tempi\": [" + tempi + "],\n \"keys\": [" + keys + "],\n \"chordNames\": [" + chordNames + "]";
+    out += ",\n \"written\": " + DumpWrittenScore(song, staffGroups(song));
     out += "}\n";
     return out;
 }

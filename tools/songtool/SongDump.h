@@ -9,6 +9,6 @@ class CSong;
 
 namespace songtool {
 
-std::string DumpSongAsJson(const KE::CSong& song);
+std::string DumpSongAsJson(KE::CSong& song);
 
 }  // namespace songtool

@@ -1,8 +1,8 @@
 #pragma once
-// The written score of a song as JSON: per source track its staves, per
-// staff its measures with clef, key and meter, per measure its chords and
-// rests with written value, dots, ties, voice, beam group, tuplet and
-// spelled pitches.
+// The written score of a song as JSON, as the engraving pass writes it: per
+// source track its staves, per staff its measures with clef, key and meter,
+// per measure its chords and rests with written value, dots, ties, voice,
+// beam group, tuplet and spelled pitches.
 #include <string>
 #include <vector>
 
@@ -20,6 +20,6 @@ struct SStaffGroup {
 };
 
 // The "written" member, without its key: a JSON array.
-std::string DumpWrittenScore(const std::vector<SStaffGroup>& groups);
+std::string DumpWrittenScore(KE::CSong& song, const std::vector<SStaffGroup>& groups);
 
 }  // namespace songtool
