@@ -4,7 +4,6 @@
 #include <string>
 
 #include "scrivel/engrave/EngraveArticulation.h"
-#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngraveOrnament.h"
 #include "scrivel/engrave/EngraveTie.h"
@@ -46,17 +45,6 @@ CTrackMeasureSliceVoice* SliceVoice(CTrack* track, const CLocation& at, int voic
     if (!IsVoice(voice)) KE_INTERNAL_ERROR();
     return RequireTrack(track).GetOrCreateSliceVoice(int(at.m_measure), at.m_slice, voice, undo,
                                                      create ? SliceCreation::MeasureAndSlice : SliceCreation::None);
-}
-
-// A grace-note group is an ornament of its measure's slices but no
-// CEngraveOrnament: it covers its grace notes, up to its main note.
-CEngraveGraceNoteGroup* FindGraceGroupCovering(CTrack& track, const CLocation& at) {
-    CTrackMeasure* measure = track.GetMeasure(int(at.m_measure), nullptr, CreateMissing::No);
-    for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext())
-        for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament())
-            if (auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(o))
-                if (group->GetStartLocation() <= at && at < group->GetEndLocation()) return group;
-    return nullptr;
 }
 
 TupletMemberSpec TupletAt(CTrack& track, const CLocation& at, int voice) {
@@ -111,10 +99,9 @@ CEngraveSoundChangeLink* CEngraveLayerServices::FindSoundChange(CTrack*, const C
 }
 
 CEngraveOrnamentLink* CEngraveLayerServices::FindOrnament(CTrack* track, const CLocation& at) {
-    if (!track) return nullptr;
-    if (CEngraveOrnament* ornament = FindEngraveOrnamentAt(*track, at, false, nullptr)) return ornament;
-    CEngraveGraceNoteGroup* group = FindGraceGroupCovering(*track, at);
-    return group ? &group->GetLink() : nullptr;
+    // Grace-note groups are left out: their chords reach the group through
+    // the engraving pass, and a group takes no pitch edits for its notes.
+    return track ? FindEngraveOrnamentAt(*track, at, false, nullptr) : nullptr;
 }
 
 void CEngraveLayerServices::CopyArticulation(CUndoManager* undo, CEngraveArticulationLink* from, CTrack* track,

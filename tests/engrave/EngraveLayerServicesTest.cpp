@@ -15,10 +15,12 @@
 #include "EngraveFixture.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/EngraveArticulation.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLayerServices.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/EngraveOrnament.h"
 #include "scrivel/engrave/EngraveTremelo.h"
+#include "scrivel/engrave/EngraveTrill.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
@@ -134,6 +136,20 @@ TEST_F(EngraveLayerServices, ANewNoteIsWrittenAndPlayed) {
     ASSERT_TRUE(note->GetSliceLocation(where));
     EXPECT_EQ(where, L(1, 480));
     EXPECT_EQ(services().GetTupletNumberAt(track, L(1, 480), 0), 0);
+}
+
+TEST_F(EngraveLayerServices, AnOrnamentIsFoundAcrossItsRangeButAGraceGroupIsNot) {
+    for (LONG t = 0; t < 480; t += 60) Note(0, t, 72 + (t / 60) % 2 * 2, L(0, t + 60));
+    auto* trill = new CEngraveTrill(nullptr, S(0, 0), L(0, 0), L(0, 480));
+    // A tie deleted inside the figure splits the trill found there.
+    EXPECT_EQ(services().FindOrnament(track, L(0, 240)), static_cast<CEngraveOrnamentLink*>(trill));
+    EXPECT_EQ(services().FindOrnament(track, L(0, 480)), nullptr);
+    // A grace note's pitch edit goes to its own note, not to the group.
+    Note(0, 840, 67, L(0, 960));
+    Note(0, 960, 65, L(0, 1440));
+    new CEngraveGraceNoteGroup(nullptr, track->GetSliceAtLocation(L(0, 960), nullptr, SliceCreation::MeasureAndSlice),
+                               L(0, 840), L(0, 960), kGraceBeforeBeat, kGraceStemAuto, 1);
+    EXPECT_EQ(services().FindOrnament(track, L(0, 840)), nullptr);
 }
 
 // Calls the engraved layer cannot yet answer say what is missing; the page
