@@ -138,6 +138,26 @@ TEST_F(EngraveLayerServices, ANewNoteIsWrittenAndPlayed) {
     EXPECT_EQ(services().GetTupletNumberAt(track, L(1, 480), 0), 0);
 }
 
+TEST_F(EngraveLayerServices, ARestClearsItsVoiceAndATupletRestStaysInItsMeasure) {
+    CEngraveNote* single = Note(0, 0, 60, L(0, 960));
+    CEngraveNote* lower = Note(0, 0, 48, L(0, 960), 2);
+    Begin("Add Rest");
+    services().AddRest(undo(), track, L(0, 480), L(0, 960), 0, 0);
+    End();
+    EXPECT_EQ(single->GetWrittenEnd(), L(0, 480)) << "the single voice's note stops where the rest begins";
+    EXPECT_EQ(lower->GetWrittenEnd(), L(0, 960)) << "the lower voice keeps its note";
+    EXPECT_TRUE(M(0)->IsDirty());
+
+    Begin("Add Rest");
+    try {
+        services().AddRest(undo(), track, L(0, 1680), L(1, 240), 3, 0);
+        ADD_FAILURE() << "a tuplet member over the barline was added";
+    } catch (const COndrelException& e) {
+        EXPECT_EQ(e.GetMessage(), "The new tuplet member cannot cross a barline.");
+    }
+    undo()->RollBackTransaction();
+}
+
 TEST_F(EngraveLayerServices, AnOrnamentIsFoundAcrossItsRangeButAGraceGroupIsNot) {
     for (LONG t = 0; t < 480; t += 60) Note(0, t, 72 + (t / 60) % 2 * 2, L(0, t + 60));
     auto* trill = new CEngraveTrill(nullptr, S(0, 0), L(0, 0), L(0, 480));
