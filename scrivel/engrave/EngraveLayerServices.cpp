@@ -161,7 +161,7 @@ void CEngraveLayerServices::SetTieArc(CUndoManager* undo, CTrack* track, const C
     CEngraveTie* tie = slice ? FindOrAddEngraveTie(slice, undo, clear ? 0 : 1) : nullptr;
     if (!tie) return;
     if (clear)
-        tie->ClearDirection(undo, pitch, 1);
+        tie->ClearDirection(undo, pitch, 0);
     else
         tie->SetDirection(undo, pitch, arc == ETieArc::Up ? 1 : 0);
     track->MarkMeasuresDirty(int(at.m_measure), int(at.m_measure));

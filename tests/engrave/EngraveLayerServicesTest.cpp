@@ -19,9 +19,11 @@
 #include "scrivel/engrave/EngraveLayerServices.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/EngraveTie.h"
 #include "scrivel/engrave/EngraveTremelo.h"
 #include "scrivel/engrave/EngraveTrill.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -116,6 +118,23 @@ TEST_F(EngraveLayerServices, ACollapsedTieLengthIsKeptWithTheSliceVoice) {
     EXPECT_EQ(services().GetCollapsedLength(track, L(0, 0), 0), 0);
     EXPECT_THROW(services().SetCollapsedLength(undo(), track, L(0, 0), 0, 70000), COndrelException)
         << "beyond the stored word";
+}
+
+TEST_F(EngraveLayerServices, ATieArcIsKeptByPitchAtTheTiedToNoteAndCleared) {
+    Note(0, 0, 64, L(0, 480));
+    Note(0, 480, 64, L(0, 960));
+    auto direction = [&](int pitch) {
+        CEngraveTie* tie = FindOrAddEngraveTie(S(0, 480), nullptr, 0);
+        int up = -1;
+        return tie && tie->GetDirection(pitch, up) ? up : -1;
+    };
+    services().SetTieArc(nullptr, track, L(0, 480), 64, ETieArc::Up);
+    EXPECT_EQ(direction(64), 1);
+    EXPECT_EQ(direction(60), -1) << "other pitches keep the default";
+    services().SetTieArc(nullptr, track, L(0, 480), 64, ETieArc::Down);
+    EXPECT_EQ(direction(64), 0);
+    services().SetTieArc(nullptr, track, L(0, 480), 64, ETieArc::Default);
+    EXPECT_EQ(direction(64), -1);
 }
 
 TEST_F(EngraveLayerServices, ANewNoteIsWrittenAndPlayed) {
