@@ -17,6 +17,7 @@
 #include "scrivel/engrave/EngraveFreeText.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
+#include "scrivel/engrave/EngraveLayerServices.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveMarker.h"
 #include "scrivel/engrave/EngraveMordent.h"
@@ -192,6 +193,7 @@ void RegisterEngraveLayer() {
     hooks.isDroppedKind = IsDroppedKind;
     hooks.collectWideValues = CollectWideValues;
     hooks.serializeWideValues = SerializeWideValues;
+    CEngraveServices::Register(&CEngraveLayerServices::Instance());
 }
 
 }  // namespace KE

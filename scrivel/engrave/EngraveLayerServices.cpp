@@ -1,0 +1,238 @@
+#include "scrivel/engrave/EngraveLayerServices.h"
+
+#include <algorithm>
+#include <string>
+
+#include "scrivel/engrave/EngraveArticulation.h"
+#include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/EngraveTie.h"
+#include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/engrave/TrackOrnaments.h"
+#include "scrivel/events/NoteDurationAdjustmentTable.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceVoice.h"
+#include "scrivel/song/TrackMeasureZone.h"
+
+namespace KE {
+
+namespace {
+
+// The internal error, with a detail naming the engraved object whose drawn
+// link is missing, so a report says more than a file and line.
+[[noreturn]] void RaiseNotLinked(const char* what, int line) {
+    std::string text = "Command is unexpectedly complex (EngraveLayerServices.cpp:" + std::to_string(line) + ")";
+    std::string detail = std::string("The engraved ") + what + " offers no link to its drawn symbol.";
+    RaiseEngineError(kInternalErrorCode, text.c_str(), detail.c_str());
+}
+
+#define KE_NOT_LINKED(what) RaiseNotLinked(what, __LINE__)
+
+CTrack& RequireTrack(CTrack* track) {
+    if (!track) KE_INTERNAL_ERROR();
+    return *track;
+}
+
+bool IsVoice(int voice) { return voice >= kVoiceSingle && voice <= kVoiceLower; }
+
+CTrackMeasureSliceVoice* SliceVoice(CTrack* track, const CLocation& at, int voice, CUndoManager* undo, bool create) {
+    if (!IsVoice(voice)) KE_INTERNAL_ERROR();
+    return RequireTrack(track).GetOrCreateSliceVoice(int(at.m_measure), at.m_slice, voice, undo,
+                                                     create ? SliceCreation::MeasureAndSlice : SliceCreation::None);
+}
+
+TupletMemberSpec TupletAt(CTrack& track, const CLocation& at, int voice) {
+    TupletMemberSpec spec;
+    CTrackMeasure* measure = track.GetMeasure(int(at.m_measure), nullptr, CreateMissing::No);
+    CTrackMeasureZone* zone = measure && IsVoice(voice) ? measure->FindZoneAt(voice, at.m_slice) : nullptr;
+    if (!zone || !zone->IsTuplet()) return spec;
+    spec.memberCount = zone->GetTupletNumber();
+    spec.zoneStart = CLocation(at.m_measure, zone->GetStart());
+    spec.zoneLength = zone->GetEndSlice().ToTicks() - zone->GetStart().ToTicks();
+    return spec;
+}
+
+}  // namespace
+
+CEngraveLayerServices& CEngraveLayerServices::Instance() {
+    static CEngraveLayerServices services;
+    return services;
+}
+
+// ---- slice objects ----
+
+CEngraveArticulationLink* CEngraveLayerServices::FindArticulation(CTrack* track, const CLocation& at, int voice,
+                                                                  CUndoManager* undo, bool create) {
+    CTrackMeasureSliceVoice* record = SliceVoice(track, at, voice, undo, create);
+    if (!record) return nullptr;
+    if (auto* found = dynamic_cast<CEngraveArticulation*>(record->GetArticulation())) return found;
+    if (!create) return nullptr;
+    auto* made = new CEngraveArticulation(undo, record);
+    track->MarkMeasuresDirty(int(at.m_measure), int(at.m_measure));
+    return made;
+}
+
+CEngraveTextLink* CEngraveLayerServices::FindTextCell(CTrack*, const CLocation&, ETextCellKind, CUndoManager*, bool) {
+    KE_NOT_LINKED("text cell");
+}
+
+CEngraveDynamicLink* CEngraveLayerServices::FindDynamic(CTrack*, const CLocation&, CUndoManager*, bool) {
+    KE_NOT_LINKED("dynamic mark");
+}
+
+CEngraveTextLink* CEngraveLayerServices::FindRehearsalMark(CTrack*, const CLocation&, CUndoManager*, bool) {
+    KE_NOT_LINKED("rehearsal mark");
+}
+
+CEngraveStyleMarkLink* CEngraveLayerServices::FindStyleMark(CTrack*, const CLocation&, CUndoManager*, bool) {
+    KE_NOT_LINKED("accompaniment style mark");
+}
+
+CEngraveSoundChangeLink* CEngraveLayerServices::FindSoundChange(CTrack*, const CLocation&, CUndoManager*, bool) {
+    KE_NOT_LINKED("instrument sound change");
+}
+
+CEngraveOrnamentLink* CEngraveLayerServices::FindOrnament(CTrack* track, const CLocation& at) {
+    // Grace-note groups are left out: their chords reach the group through
+    // the engraving pass, and a group takes no pitch edits for its notes.
+    return track ? FindEngraveOrnamentAt(*track, at, false, nullptr) : nullptr;
+}
+
+void CEngraveLayerServices::CopyArticulation(CUndoManager* undo, CEngraveArticulationLink* from, CTrack* track,
+                                             const CLocation& to, int voice) {
+    auto* source = dynamic_cast<CEngraveArticulation*>(from);
+    if (!source) KE_INTERNAL_ERROR();
+    CTrackMeasureSliceVoice* record = SliceVoice(track, to, voice, undo, true);
+    if (!record) KE_INTERNAL_ERROR();
+    // The target voice keeps a single record: an older one gives way.
+    if (auto* old = dynamic_cast<CEngraveArticulation*>(record->GetArticulation())) old->Delete(undo, 1);
+    new CEngraveArticulation(undo, *source, record);
+    track->MarkMeasuresDirty(int(to.m_measure), int(to.m_measure));
+}
+
+void CEngraveLayerServices::CopyDynamic(CUndoManager*, CEngraveDynamicLink*, CTrack*, const CLocation&) {
+    KE_NOT_LINKED("dynamic mark");
+}
+
+// ---- slice voices ----
+
+LONG CEngraveLayerServices::GetRestHidden(CTrack* track, const CLocation& at, int voice) {
+    if (!track || !IsVoice(voice)) return -1;
+    CTrackMeasureSliceVoice* record = SliceVoice(track, at, voice, nullptr, false);
+    return record ? record->GetHiddenRest() : -1;
+}
+
+// The slice voice records itself with the song's undo manager; the caller's
+// only serves to make the slice.
+void CEngraveLayerServices::SetRestHidden(CUndoManager* undo, CTrack* track, const CLocation& at, int voice,
+                                          bool hidden) {
+    CTrackMeasureSliceVoice* record = SliceVoice(track, at, voice, undo, true);
+    if (!record) KE_INTERNAL_ERROR();
+    record->SetHiddenRest(hidden ? 1 : 0);
+}
+
+LONG CEngraveLayerServices::GetCollapsedLength(CTrack* track, const CLocation& at, int voice) {
+    if (!track || !IsVoice(voice)) return 0;
+    CTrackMeasureSliceVoice* record = SliceVoice(track, at, voice, nullptr, false);
+    return record ? record->GetCollapsedTie() : 0;
+}
+
+void CEngraveLayerServices::SetCollapsedLength(CUndoManager* undo, CTrack* track, const CLocation& at, int voice,
+                                               LONG length) {
+    // Stored in a 16-bit word.
+    if (length < 0 || length > 0xFFFF) KE_INTERNAL_ERROR();
+    CTrackMeasureSliceVoice* record = SliceVoice(track, at, voice, undo, length != 0);
+    if (record) record->SetCollapsedTie(int(length));
+}
+
+// ---- ties ----
+
+void CEngraveLayerServices::SetTieArc(CUndoManager* undo, CTrack* track, const CLocation& at, int pitch, ETieArc arc) {
+    const bool clear = arc == ETieArc::Default;
+    // The record sits at the tied-to note, whose slice exists.
+    CTrackMeasureSlice* slice = RequireTrack(track).FindOrCreateSliceAt(
+        int(at.m_measure), at.m_slice, undo, clear ? SliceCreation::None : SliceCreation::MeasureAndSlice);
+    CEngraveTie* tie = slice ? FindOrAddEngraveTie(slice, undo, clear ? 0 : 1) : nullptr;
+    if (!tie) return;
+    if (clear)
+        tie->ClearDirection(undo, pitch, 0);
+    else
+        tie->SetDirection(undo, pitch, arc == ETieArc::Up ? 1 : 0);
+    track->MarkMeasuresDirty(int(at.m_measure), int(at.m_measure));
+}
+
+// ---- notes and rests ----
+
+CEngraveNoteLink* CEngraveLayerServices::AddNote(CUndoManager*, CTrack* track, const CNewNoteValues& values) {
+    CTrack& t = RequireTrack(track);
+    SNewNote note;
+    note.start = values.location;
+    note.length = values.length;
+    if (values.tupletNumber > 0) {
+        note.tuplet = TupletAt(t, values.location, values.voice);
+        note.tuplet.memberCount = int(values.tupletNumber);
+    }
+    note.voice = values.voice;
+    note.pitch = values.pitch;
+    note.velocity = values.velocity;
+    note.releaseVelocity = values.releaseVelocity;
+    note.attack = values.attack;
+    note.release = values.release;
+    return CTrackNoteEditing::AddNote(t, note);
+}
+
+void CEngraveLayerServices::AddRest(CUndoManager* undo, CTrack* track, const CLocation& start, const CLocation& end,
+                                    LONG tupletNumber, int voice) {
+    CTrack& t = RequireTrack(track);
+    CConductor* conductor = t.GetConductor();
+    if (!conductor || !IsVoice(voice) || end < start) KE_INTERNAL_ERROR();
+    const LONG length = conductor->GetTickOfLocation(end) - conductor->GetTickOfLocation(start);
+    CTrackNoteEditing::ClearVoiceRange(undo, t, start, end, voice);
+    TupletMemberSpec spec;
+    if (tupletNumber > 0) {
+        spec.memberCount = int(tupletNumber);
+        spec.zoneStart = start;
+        spec.zoneLength = length;
+    }
+    const int pitch = voice == kVoiceUpper ? 127 : 0;
+    if (const int code = CTrackNoteEditing::AddTupletMember(undo, t, start, end, voice, pitch, length, spec, true))
+        RaiseEngineError(code, nullptr, nullptr);
+    t.MarkMeasuresDirty(int(start.m_measure), int(end.m_measure));
+}
+
+LONG CEngraveLayerServices::GetTupletNumberAt(CTrack* track, const CLocation& at, int voice) {
+    return track ? TupletAt(*track, at, voice).memberCount : 0;
+}
+
+LONG CEngraveLayerServices::GetPerformedLength(CTrack* track, LONG writtenLength) {
+    CSong* song = track ? track->GetSong() : nullptr;
+    CNoteDurationAdjustmentTable* table = song ? song->GetNoteDurationTable() : nullptr;
+    if (!table || writtenLength <= 0) return writtenLength;
+    // At least one tick sounds, as when the table is applied to a note.
+    return std::max<LONG>(1, writtenLength + table->GetOffset(writtenLength));
+}
+
+// ---- conductor, free and page texts ----
+
+CEngraveBarlineLink* CEngraveLayerServices::FindEndBarline(CSong*, LONG, CUndoManager*, bool create) {
+    if (create) KE_NOT_LINKED("end barline");
+    return nullptr;
+}
+
+CEngraveFreeTextLink* CEngraveLayerServices::AddFreeText(CUndoManager*, CTrack*, const CLocation&, bool) {
+    KE_NOT_LINKED("free text");
+}
+
+CEngravePageTextLink* CEngraveLayerServices::AddPageText(CUndoManager*, CSong*, bool, bool, LONG, LONG) {
+    KE_NOT_LINKED("page text");
+}
+
+std::vector<CEngravePageTextLink*> CEngraveLayerServices::GetPageTexts(CSong*) { return {}; }
+
+}  // namespace KE

@@ -1,0 +1,294 @@
+// The engraved layer's answers to the drawn symbols: objects found or made at
+// a track position (undoably), slice-voice flags, new notes, the ornament a
+// chord asks for to draw its tremolo strokes, and the clear refusal of the
+// kinds not yet linked to their drawn symbols.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include "EngraveFixture.h"
+#include "scrivel/draw/MusicFont.h"
+#include "scrivel/engrave/EngraveArticulation.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
+#include "scrivel/engrave/EngraveLayerServices.h"
+#include "scrivel/engrave/EngraveLayoutHooks.h"
+#include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/EngraveTie.h"
+#include "scrivel/engrave/EngraveTremelo.h"
+#include "scrivel/engrave/EngraveTrill.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/PageDrawing.h"
+#include "scrivel/layout/Repagination.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/EngraveNoteLink.h"
+#include "scrivel/symbols/EngraveServices.h"
+#include "scrivel/symbols/SymbolFinders.h"
+#include "scrivel/symbols/SymbolsLayer.h"
+
+namespace KE::test {
+namespace {
+
+class EngraveLayerServices : public EngraveFixture {
+protected:
+    CEngraveServices& services() { return CEngraveServices::Require(); }
+};
+
+TEST_F(EngraveLayerServices, TheEngravedLayerRegistersItself) {
+    EXPECT_EQ(CEngraveServices::Get(), &CEngraveLayerServices::Instance());
+}
+
+TEST_F(EngraveLayerServices, AnArticulationIsMadeOnceFoundAgainAndGoesWithUndo) {
+    Note(0, 0, 60, L(0, 480));
+    EXPECT_EQ(services().FindArticulation(track, L(0, 0), 0, undo(), false), nullptr);
+    Begin("Add Articulation");
+    CEngraveArticulationLink* made = services().FindArticulation(track, L(0, 0), 0, undo(), true);
+    ASSERT_NE(made, nullptr);
+    made->SetFirstKind(undo(), 3);
+    EXPECT_EQ(services().FindArticulation(track, L(0, 0), 0, undo(), true), made) << "found, not made twice";
+    EXPECT_EQ(services().FindArticulation(track, L(0, 0), 1, undo(), false), nullptr) << "the upper voice has none";
+    End();
+    EXPECT_EQ(services().FindArticulation(track, L(0, 0), 0, nullptr, false)->GetFirstKind(), 3);
+
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(services().FindArticulation(track, L(0, 0), 0, nullptr, false), nullptr);
+    ASSERT_TRUE(undo()->Redo());
+    CEngraveArticulationLink* back = services().FindArticulation(track, L(0, 0), 0, nullptr, false);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetFirstKind(), 3);
+}
+
+TEST_F(EngraveLayerServices, ACopiedArticulationKeepsItsMarksAtTheNewPlace) {
+    Note(0, 0, 60, L(0, 480));
+    Note(0, 480, 62, L(0, 960));
+    Begin("Move Note");
+    CEngraveArticulationLink* from = services().FindArticulation(track, L(0, 0), 0, undo(), true);
+    from->SetFirstKind(undo(), 5);
+    from->SetOffset(undo(), 7, -3);
+    services().CopyArticulation(undo(), from, track, L(0, 480), 0);
+    End();
+    CEngraveArticulationLink* copy = services().FindArticulation(track, L(0, 480), 0, nullptr, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, from);
+    EXPECT_EQ(copy->GetFirstKind(), 5);
+    EXPECT_EQ(copy->GetOffsetX(), 7);
+    EXPECT_EQ(copy->GetOffsetY(), -3);
+}
+
+TEST_F(EngraveLayerServices, RestHiddenFlagsRoundTripAndUndo) {
+    const CLocation at = L(0, 960);
+    EXPECT_EQ(services().GetRestHidden(track, at, 2), -1) << "no slice voice yet";
+    Begin("Hide Rest");
+    services().SetRestHidden(undo(), track, at, 2, true);
+    End();
+    EXPECT_EQ(services().GetRestHidden(track, at, 2), 1);
+    EXPECT_EQ(services().GetRestHidden(track, at, 1), -1) << "another voice keeps its own record";
+    Begin("Unhide Rest");
+    services().SetRestHidden(undo(), track, at, 2, false);
+    End();
+    EXPECT_EQ(services().GetRestHidden(track, at, 2), 0);
+
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(services().GetRestHidden(track, at, 2), 1);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(services().GetRestHidden(track, at, 2), -1);
+}
+
+TEST_F(EngraveLayerServices, ACollapsedTieLengthIsKeptWithTheSliceVoice) {
+    Note(0, 0, 60, L(0, 480));
+    EXPECT_EQ(services().GetCollapsedLength(track, L(0, 0), 0), 0);
+    Begin("Collapse Ties");
+    services().SetCollapsedLength(undo(), track, L(0, 0), 0, 720);
+    End();
+    EXPECT_EQ(services().GetCollapsedLength(track, L(0, 0), 0), 720);
+    Begin("Expand Ties");
+    services().SetCollapsedLength(undo(), track, L(0, 0), 0, 0);
+    End();
+    EXPECT_EQ(services().GetCollapsedLength(track, L(0, 0), 0), 0);
+    EXPECT_THROW(services().SetCollapsedLength(undo(), track, L(0, 0), 0, 70000), COndrelException)
+        << "beyond the stored word";
+}
+
+TEST_F(EngraveLayerServices, ATieArcIsKeptByPitchAtTheTiedToNoteAndCleared) {
+    Note(0, 0, 64, L(0, 480));
+    Note(0, 480, 64, L(0, 960));
+    auto direction = [&](int pitch) {
+        CEngraveTie* tie = FindOrAddEngraveTie(S(0, 480), nullptr, 0);
+        int up = -1;
+        return tie && tie->GetDirection(pitch, up) ? up : -1;
+    };
+    services().SetTieArc(nullptr, track, L(0, 480), 64, ETieArc::Up);
+    EXPECT_EQ(direction(64), 1);
+    EXPECT_EQ(direction(60), -1) << "other pitches keep the default";
+    services().SetTieArc(nullptr, track, L(0, 480), 64, ETieArc::Down);
+    EXPECT_EQ(direction(64), 0);
+    services().SetTieArc(nullptr, track, L(0, 480), 64, ETieArc::Default);
+    EXPECT_EQ(direction(64), -1);
+}
+
+TEST_F(EngraveLayerServices, ANewNoteIsWrittenAndPlayed) {
+    CNewNoteValues values;
+    values.location = L(1, 480);
+    values.length = 480;
+    values.pitch = 67;
+    values.velocity = 90;
+    values.attack = Tick(L(1, 480));
+    values.release = values.attack + services().GetPerformedLength(track, 480);
+    CEngraveNoteLink* note = services().AddNote(undo(), track, values);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetPitch(), 67);
+    EXPECT_EQ(note->GetVelocity(), 90);
+    EXPECT_EQ(note->GetAttackTime(), values.attack);
+    EXPECT_EQ(CountNoteOns(), 1);
+    CLocation where;
+    ASSERT_TRUE(note->GetSliceLocation(where));
+    EXPECT_EQ(where, L(1, 480));
+    EXPECT_EQ(services().GetTupletNumberAt(track, L(1, 480), 0), 0);
+}
+
+TEST_F(EngraveLayerServices, ARestClearsItsVoiceAndATupletRestStaysInItsMeasure) {
+    CEngraveNote* single = Note(0, 0, 60, L(0, 960));
+    CEngraveNote* lower = Note(0, 0, 48, L(0, 960), 2);
+    Begin("Add Rest");
+    services().AddRest(undo(), track, L(0, 480), L(0, 960), 0, 0);
+    End();
+    EXPECT_EQ(single->GetWrittenEnd(), L(0, 480)) << "the single voice's note stops where the rest begins";
+    EXPECT_EQ(lower->GetWrittenEnd(), L(0, 960)) << "the lower voice keeps its note";
+    EXPECT_TRUE(M(0)->IsDirty());
+
+    Begin("Add Rest");
+    try {
+        services().AddRest(undo(), track, L(0, 1680), L(1, 240), 3, 0);
+        ADD_FAILURE() << "a tuplet member over the barline was added";
+    } catch (const COndrelException& e) {
+        EXPECT_EQ(e.GetMessage(), "The new tuplet member cannot cross a barline.");
+    }
+    undo()->RollBackTransaction();
+}
+
+TEST_F(EngraveLayerServices, AnOrnamentIsFoundAcrossItsRangeButAGraceGroupIsNot) {
+    for (LONG t = 0; t < 480; t += 60) Note(0, t, 72 + (t / 60) % 2 * 2, L(0, t + 60));
+    auto* trill = new CEngraveTrill(nullptr, S(0, 0), L(0, 0), L(0, 480));
+    // A tie deleted inside the figure splits the trill found there.
+    EXPECT_EQ(services().FindOrnament(track, L(0, 240)), static_cast<CEngraveOrnamentLink*>(trill));
+    EXPECT_EQ(services().FindOrnament(track, L(0, 480)), nullptr);
+    // A grace note's pitch edit goes to its own note, not to the group.
+    Note(0, 840, 67, L(0, 960));
+    Note(0, 960, 65, L(0, 1440));
+    new CEngraveGraceNoteGroup(nullptr, track->GetSliceAtLocation(L(0, 960), nullptr, SliceCreation::MeasureAndSlice),
+                               L(0, 840), L(0, 960), kGraceBeforeBeat, kGraceStemAuto, 1);
+    EXPECT_EQ(services().FindOrnament(track, L(0, 840)), nullptr);
+}
+
+// Calls the engraved layer cannot yet answer say what is missing; the page
+// layout's own lookups answer "none".
+TEST_F(EngraveLayerServices, KindsWithoutADrawnLinkAreRefusedClearly) {
+    const CLocation at = L(0, 0);
+    const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+        {"text cell", [&] { services().FindTextCell(track, at, ETextCellKind::Generic, undo(), true); }},
+        {"dynamic mark", [&] { services().FindDynamic(track, at, undo(), false); }},
+        {"rehearsal mark", [&] { services().FindRehearsalMark(track, at, undo(), true); }},
+        {"style mark", [&] { services().FindStyleMark(track, at, undo(), true); }},
+        {"sound change", [&] { services().FindSoundChange(track, at, undo(), true); }},
+        {"end barline", [&] { services().FindEndBarline(&song, 0, undo(), true); }},
+        {"free text", [&] { services().AddFreeText(undo(), track, at, false); }},
+        {"page text", [&] { services().AddPageText(undo(), &song, true, true, 0, 0); }},
+    };
+    for (const auto& [what, call] : calls) {
+        try {
+            call();
+            ADD_FAILURE() << what << " was answered";
+        } catch (const COndrelException& e) {
+            EXPECT_EQ(e.GetCode(), kInternalErrorCode) << what;
+            EXPECT_NE(e.GetDetail().find(what), std::string::npos) << e.GetDetail();
+        }
+    }
+    EXPECT_EQ(services().FindEndBarline(&song, 0, nullptr, false), nullptr);
+    EXPECT_TRUE(services().GetPageTexts(&song).empty());
+}
+
+// ---- a tremolo drawn on a laid-out page ----
+
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_engrave";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives for the process
+    BuildMusicFontCharClasses();
+}
+
+class EngraveLayerServicesOnPage : public EngraveFixture {
+protected:
+    std::unique_ptr<CScore> score;
+    CMeasureEngravingPass pass;
+
+    void SetUp() override {
+        EngraveFixture::SetUp();
+        EnsureGuiApplication();
+        RegisterSymbolsLayer();
+        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
+        score = std::make_unique<CScore>(&song, nullptr);
+    }
+    void TearDown() override {
+        CEngraveServices::Register(&CEngraveLayerServices::Instance());
+        score.reset();
+    }
+    void LayOut() {
+        auto dc = CreateMeasuringContext(100);
+        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
+        CRepaginationRequest request;
+        request.pageWidth = size.cx;
+        request.pageHeight = size.cy;
+        static CEngraveLayoutHooks hooks;
+        request.hooks = &hooks;
+        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
+        score->WaitForLayout();
+        if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+    }
+    CChord* ChordAt(int measure, LONG tick) {
+        for (CCell* cell : FindStaffMeasure(*score, track, measure)->GetCellsOfKind(kStaffRowKind))
+            if (auto* c = dynamic_cast<CChordCell*>(cell))
+                for (CChord* chord : c->GetChords())
+                    if (chord->GetSlice().ToTicks() == tick && !chord->IsRest()) return chord;
+        return nullptr;
+    }
+};
+
+TEST_F(EngraveLayerServicesOnPage, ATremoloFindsItsOrnamentAndDrawsItsStrokes) {
+    // A quarter G played as four sixteenths, marked as a single-note tremolo.
+    for (LONG t = 0; t < 480; t += 120) Note(0, t, 79, L(0, t + 120));
+    auto* tremolo = new CEngraveTremelo(nullptr, S(0, 0), L(0, 0), L(0, 480));
+    tremolo->SetOrnamentType(nullptr, kOrnamentTremoloSingle);
+    Note(0, 480, 72, L(0, 960));
+    LayOut();
+
+    CChord* chord = ChordAt(0, 0);
+    ASSERT_NE(chord, nullptr);
+    ASSERT_GT(chord->m_tremoloStrokes, 0);
+    CEngraveServices& services = CEngraveServices::Require();
+    EXPECT_EQ(services.FindOrnament(track, L(0, 0)), static_cast<CEngraveOrnamentLink*>(tremolo));
+    EXPECT_EQ(services.FindOrnament(track, L(0, 480)), nullptr) << "the next note is outside it";
+
+    // The strokes are all that changes when the ornament cannot be found.
+    const QImage with = RenderPage(*score, 0, 200);
+    CEngraveServices::Register(nullptr);
+    const QImage without = RenderPage(*score, 0, 200);
+    ASSERT_EQ(with.size(), without.size());
+    EXPECT_NE(with, without);
+}
+
+}  // namespace
+}  // namespace KE::test
