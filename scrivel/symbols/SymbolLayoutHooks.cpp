@@ -157,4 +157,9 @@ LONG CSymbolLayoutHooks::GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* d
     return page.GetHeadingRoom(dc);
 }
 
+LONG CSymbolLayoutHooks::GetSpanningRow(const COndrel& piece) {
+    const auto* spanning = dynamic_cast<const CSpanningObject*>(&piece);
+    return spanning ? spanning->GetKindRow() : 0;
+}
+
 }  // namespace KE

@@ -14,6 +14,7 @@ public:
     void PlaceEndings(CStaff& firstStaff, CLayoutDC* dc) override;
     void ContinueSpanningObjects(CSystem& system, CSystem* previous, CLayoutDC* dc) override;
     void CreateSpanningPieces(CSystem& system, CLayoutDC* dc) override;
+    LONG GetSpanningRow(const COndrel& piece) override;
     void RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc) override;
     // Builds the page's texts to measure them; they are built again once the
     // page is filled.
