@@ -114,6 +114,14 @@ XMLElement* CMusicXmlExporter::LookupPartElement(CTrack* track) const {
 
 std::string CMusicXmlExporter::NewPartId() { return "T" + std::to_string(m_nextPartNumber++); }
 
+LONG CMusicXmlExporter::TakeGroupNumber(const CEngraveBracket* group) {
+    auto it = m_groupNumbers.find(group);
+    if (it == m_groupNumbers.end()) return 0;
+    const LONG number = it->second;
+    m_groupNumbers.erase(it);
+    return number;
+}
+
 bool CMusicXmlExporter::HasWrittenMeasureOf(CTrack* track) const { return m_tracksWithMeasures.count(track) > 0; }
 
 XMLElement* CMusicXmlExporter::FindMeasureNode(CTrack* track, LONG measure, COndrel*) {

@@ -20,6 +20,7 @@ class XMLElement;
 
 namespace KE {
 
+class CEngraveBracket;
 class CMeasure;
 class COndrelDC;
 class CPage;
@@ -71,6 +72,10 @@ public:
     // Has a measure of this track already been written?
     bool HasWrittenMeasureOf(CTrack* track) const;
     void NoteMeasureWritten(CTrack* track) { m_tracksWithMeasures[track] = true; }
+    // The number a staff group's `part-group` start took, so that its stop
+    // takes the same; 0 when it was not started.
+    void NoteGroupStarted(const CEngraveBracket* group, LONG number) { m_groupNumbers[group] = number; }
+    LONG TakeGroupNumber(const CEngraveBracket* group);
 
     // ---- searches the symbols use ----
     tinyxml2::XMLElement* FindMeasureNode(CTrack* track, LONG measure, COndrel* root) override;
@@ -104,6 +109,7 @@ private:
     LONG m_nextPartNumber = 1;
     std::map<CTrack*, std::pair<tinyxml2::XMLElement*, tinyxml2::XMLElement*>> m_parts;
     std::unordered_map<CTrack*, bool> m_tracksWithMeasures;
+    std::map<const CEngraveBracket*, LONG> m_groupNumbers;
 };
 
 }  // namespace KE

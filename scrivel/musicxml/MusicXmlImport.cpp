@@ -1,8 +1,11 @@
 #include "scrivel/musicxml/MusicXmlImport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +29,8 @@
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureZone.h"
 
 namespace KE {
 
@@ -105,9 +110,121 @@ CMeterDef ReadTime(const XMLElement* time) {
     return meter;
 }
 
-struct PartState {
-    CTrack* track = nullptr;
+// The note-head shape (a glyph code) a `notehead` names; 0 for none the
+// song keeps. The pairs are the open and the filled form; a head that says
+// nothing is filled below the half note, as MusicXML has it.
+int NoteHeadShapeOf(const XMLElement& note) {
+    const XMLElement* head = note.FirstChildElement("notehead");
+    const char* name = head ? head->GetText() : nullptr;
+    if (!name) return 0;
+    static const struct {
+        const char* name;
+        int open;
+    } kShapes[] = {{"x", 219}, {"cross", 221}, {"triangle", 223}, {"square", 225}, {"diamond", 227}};
+    for (const auto& shape : kShapes) {
+        if (std::strcmp(name, shape.name) != 0) continue;
+        const char* filled = head->Attribute("filled");
+        bool solid = true;
+        if (filled)
+            solid = std::strcmp(filled, "no") != 0;
+        else {
+            const std::string type = ChildText(&note, "type");
+            solid = type != "half" && type != "whole" && type != "breve" && type != "long";
+        }
+        return shape.open + (solid ? 1 : 0);
+    }
+    return 0;
+}
+
+// A tuplet read from the notes: in one voice of one staff measure, from a
+// tick to a tick, of `number` notes.
+struct TupletSpan {
+    CTrackMeasure* measure = nullptr;
+    int voice = 0;
+    LONG from = 0;
+    LONG to = 0;
+    int number = 0;
 };
+
+// The tuplet being read in one voice of a staff.
+struct TupletRun {
+    bool open = false;
+    // Started by a `tuplet` start: it ends at the stop.
+    bool marked = false;
+    LONG from = 0;
+    LONG to = 0;
+    int number = 0;
+    LONG shortest = 0;
+};
+
+// The measure's zones, remade from its tuplets as transcription writes them.
+// A measure of one voice gets single zones; in a measure of two voices the
+// voices are split over the whole measure, the first voice read being the
+// upper one. A tuplet that overlaps one already placed in its voice is left
+// out (its notes keep their ticks).
+void WriteTupletZones(CTrackMeasure& measure, std::vector<TupletSpan> spans, bool twoVoices) {
+    struct Stretch {
+        LONG from, to;
+        bool split;
+        int number;
+        std::vector<TupletSpan> upper, lower;
+    };
+    const LONG length = measure.GetLength().ToTicks();
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const TupletSpan& a, const TupletSpan& b) { return a.from < b.from; });
+    std::vector<Stretch> stretches;
+    if (twoVoices) {
+        Stretch whole{0, length, true, 0, {}, {}};
+        for (const TupletSpan& span : spans) {
+            std::vector<TupletSpan>& list = span.voice == kVoiceLower ? whole.lower : whole.upper;
+            if (span.to > span.from && (list.empty() || span.from >= list.back().to)) list.push_back(span);
+        }
+        stretches.push_back(whole);
+        for (CTrackMeasureSlice* slice = measure.GetFirstSlice(); slice; slice = slice->GetNext())
+            for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
+                if (n->GetVoice() == kVoiceSingle) n->SetVoiceField(nullptr, kVoiceUpper);
+    } else {
+        for (const TupletSpan& span : spans)
+            if (span.to > span.from && (stretches.empty() || span.from >= stretches.back().to))
+                stretches.push_back({span.from, span.to, false, span.number, {}, {}});
+    }
+    struct Zone {
+        LONG start;
+        int group, number;
+    };
+    std::vector<Zone> zones;
+    LONG cursor = 0;
+    for (const Stretch& s : stretches) {
+        if (cursor < s.from) zones.push_back({cursor, kVoiceSingle, 0});
+        if (!s.split) {
+            zones.push_back({s.from, kVoiceSingle, s.number});
+        } else {
+            for (int group : {kVoiceUpper, kVoiceLower}) {
+                const std::vector<TupletSpan>& list = group == kVoiceUpper ? s.upper : s.lower;
+                LONG at = s.from;
+                for (const TupletSpan& t : list) {
+                    if (at < t.from) zones.push_back({at, group, 0});
+                    zones.push_back({t.from, group, t.number});
+                    at = t.to;
+                }
+                if (list.empty() || at < s.to) zones.push_back({at, group, 0});
+            }
+        }
+        cursor = s.to;
+    }
+    if (zones.empty()) return;
+    if (cursor < length) zones.push_back({cursor, kVoiceSingle, 0});
+    std::stable_sort(zones.begin(), zones.end(), [](const Zone& a, const Zone& b) {
+        return a.start != b.start ? a.start < b.start : a.group < b.group;
+    });
+    CTrackMeasureZone* first = measure.GetFirstZone();
+    if (!first) KE_INTERNAL_ERROR();
+    while (CTrackMeasureZone* extra = first->GetNext()) extra->Delete(nullptr, 1);
+    if (first->GetVoiceGroup() != zones[0].group) first->SetVoiceGroup(nullptr, zones[0].group);
+    if (first->GetTupletNumber() != zones[0].number) first->SetTupletNumber(nullptr, zones[0].number);
+    for (size_t i = 1; i < zones.size(); ++i)
+        new CTrackMeasureZone(nullptr, &measure, CSlice::FromTicks(zones[i].start), zones[i].group, zones[i].number);
+}
 
 // Where the chord being read starts and the voice its first note took.
 struct ChordState {
@@ -129,6 +246,10 @@ private:
     void ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
                   MusicXmlStaffMap::Staff*& current);
     void AddLyrics(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks);
+    // The note or rest (the first note of a chord) from offset for ticks in
+    // a voice of a staff measure: it continues, starts or ends a tuplet.
+    void ReadTupletMember(const XMLElement& note, CTrackMeasure* measure, int voice, LONG offset, LONG ticks);
+    void EndTuplet(TupletRun& run, CTrackMeasure* measure, int voice);
 
     CSong& m_song;
     MusicXmlStaffMap m_staves;
@@ -142,6 +263,10 @@ private:
     int m_parts = 0;
     // Measure numbers count from 1, or from 0 in a file that starts with a pickup numbered 0.
     long long m_numberBase = -1;
+    // The tuplets of the measure being read, per staff measure and voice.
+    std::map<std::pair<CTrackMeasure*, int>, TupletRun> m_runs;
+    std::vector<TupletSpan> m_tuplets;
+    std::set<CTrackMeasure*> m_twoVoices;
 };
 
 void CImporter::Run(const tinyxml2::XMLDocument& document) {
@@ -274,6 +399,9 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
     MusicXmlStaffMap::Staff* current = m_staves.GetStaff(part, 1);
     long long position = 0;
     ChordState chord;
+    m_runs.clear();
+    m_tuplets.clear();
+    m_twoVoices.clear();
     for (const XMLElement* e = measure.FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (Is(e, "note")) {
             ReadNote(*e, index, part, position, chord, current);
@@ -289,8 +417,58 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
         // A backup past the measure's start stops at its start.
         position = backup ? std::max(0LL, position - duration) : std::min(kMaxDuration, position + duration);
         chord = {position, 0};
-        if (current) current->cursor = position;
+        // The cursor is the furthest point reached: a backup leaves it, so
+        // the notes that follow overlap what was read and take a voice of
+        // their own.
+        if (current && position > current->cursor) current->cursor = position;
     }
+    for (auto& [key, run] : m_runs) EndTuplet(run, key.first, key.second);
+    std::map<CTrackMeasure*, std::vector<TupletSpan>> byMeasure;
+    for (const TupletSpan& span : m_tuplets) byMeasure[span.measure].push_back(span);
+    for (auto& [staffMeasure, spans] : byMeasure)
+        WriteTupletZones(*staffMeasure, spans, m_twoVoices.count(staffMeasure) > 0);
+}
+
+void CImporter::EndTuplet(TupletRun& run, CTrackMeasure* measure, int voice) {
+    if (run.open && run.to > run.from) m_tuplets.push_back({measure, voice, run.from, run.to, run.number});
+    run = TupletRun();
+}
+
+void CImporter::ReadTupletMember(const XMLElement& note, CTrackMeasure* measure, int voice, LONG offset, LONG ticks) {
+    if (voice != kVoiceSingle) m_twoVoices.insert(measure);
+    TupletRun& run = m_runs[{measure, voice}];
+    long long actual = 0;
+    if (const XMLElement* mod = note.FirstChildElement("time-modification")) ChildInteger(mod, "actual-notes", actual);
+    if (actual != 3 && actual != 5) {
+        EndTuplet(run, measure, voice);
+        return;
+    }
+    bool start = false, stop = false;
+    if (const XMLElement* notations = note.FirstChildElement("notations"))
+        for (const XMLElement* t = notations->FirstChildElement("tuplet"); t; t = t->NextSiblingElement("tuplet")) {
+            const char* type = t->Attribute("type");
+            start = start || (type && std::strcmp(type, "start") == 0);
+            stop = stop || (type && std::strcmp(type, "stop") == 0);
+        }
+    if (run.open && (start || run.number != actual || run.to != offset)) EndTuplet(run, measure, voice);
+    if (!run.open) {
+        run.open = true;
+        run.marked = start;
+        run.from = offset;
+        run.number = int(actual);
+        run.shortest = ticks;
+    }
+    run.to = offset + ticks;
+    run.shortest = std::min(run.shortest, ticks);
+    if (stop) {
+        EndTuplet(run, measure, voice);
+        return;
+    }
+    // Without tuplet marks a tuplet ends where its notes fill as much as
+    // its number of its shortest notes (three triplet eighths, or a triplet
+    // quarter and eighth).
+    if (!run.marked && run.shortest > 0 && (run.to - run.from) % (LONG(run.number) * run.shortest) == 0)
+        EndTuplet(run, measure, voice);
 }
 
 void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
@@ -326,7 +504,15 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         pitched = !step.empty() && (!unpitched->FirstChildElement("display-octave") ||
                                     ChildInteger(unpitched, "display-octave", octave));
     }
-    if (pitched && hasDuration) {
+    const bool rest = !pitched && note.FirstChildElement("rest");
+    if (!hasDuration || (!pitched && !rest)) return;
+    const CConductorMeasure* cm = m_conductor.GetMeasureAt(int(index));
+    const LONG length = cm->GetMeter().GetMeasureTicks();
+    const long long offset = start * kTicksPerQuarter / m_divisions;
+    const long long ticks = duration * kTicksPerQuarter / m_divisions;
+    CTrack* track = staff->staffTrack;
+    const bool inMeasure = offset < length && ticks > 0;
+    if (pitched && inMeasure) {
         long long alter = 0;
         if (pitch && pitch->FirstChildElement("alter")) {
             // Microtones round to the nearest semitone.
@@ -341,20 +527,17 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         long long actual = 0;
         if (const XMLElement* mod = note.FirstChildElement("time-modification"))
             ChildInteger(mod, "actual-notes", actual);
-        const CConductorMeasure* cm = m_conductor.GetMeasureAt(int(index));
-        const LONG length = cm->GetMeter().GetMeasureTicks();
-        const long long offset = start * kTicksPerQuarter / m_divisions;
-        const long long ticks = duration * kTicksPerQuarter / m_divisions;
-        if (midi >= 0 && midi <= 127 && (actual == 0 || actual == 3 || actual == 5) && offset < length && ticks > 0) {
+        if (midi >= 0 && midi <= 127 && (actual == 0 || actual == 3 || actual == 5)) {
             const LONG end = LONG(std::min<long long>(offset + ticks, length));
             const LONG measureStart = cm->GetStartTick();
-            CTrack* track = staff->staffTrack;
             CTrackMeasure* tm = track->GetMeasure(int(index), nullptr, CreateMissing::Yes);
             CTrackMeasureSlice* slice = tm->FindOrCreateSlice(CSlice::FromTicks(LONG(offset)), nullptr,
                                                               CreateMissing::Yes);
             const CLocation writtenEnd = m_conductor.GetLocationOfTick(measureStart + end);
             CEngraveNote* added = CEngraveNote::CreateNote(nullptr, slice, writtenEnd, voice, int(midi),
                                                            measureStart + LONG(offset), 64, measureStart + end, 64);
+            if (added)
+                if (const int shape = NoteHeadShapeOf(note)) added->SetNoteHeadShape(nullptr, shape);
             bool tieStop = false;
             if (const XMLElement* notations = note.FirstChildElement("notations"))
                 for (const XMLElement* t = notations->FirstChildElement("tied"); t; t = t->NextSiblingElement("tied"))
@@ -366,9 +549,10 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
             }
             if (!inChord) AddLyrics(note, track, index, LONG(offset));
         }
-    } else if (!note.FirstChildElement("rest") || !hasDuration) {
-        return;
     }
+    if (inMeasure && !inChord)
+        ReadTupletMember(note, track->GetMeasure(int(index), nullptr, CreateMissing::Yes), voice, LONG(offset),
+                         LONG(std::min<long long>(ticks, length - offset)));
     if (inChord) return;
     chord = {start, voice};
     position = std::min(kMaxDuration, start + duration);

@@ -274,7 +274,24 @@ XMLElement* GetOrAddXmlBarline(CMusicXmlExporter& exporter, LONG measureIndex, b
         if (!left)
             if (XMLElement* next = barline->NextSiblingElement("barline")) return next;
     }
-    XMLElement* barline = GetOrAddXmlChild(element, "barline", true);
+    XMLElement* barline = nullptr;
+    if (left) {
+        // A left barline stands where the measure starts: after its print
+        // and attributes, before the notes a later pass already wrote.
+        XMLElement* after = nullptr;
+        for (XMLElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            const std::string_view name = e->Name();
+            if (name != "print" && name != "attributes") break;
+            after = e;
+        }
+        barline = exporter.GetDocument().NewElement("barline");
+        if (after)
+            element->InsertAfterChild(after, barline);
+        else
+            element->InsertFirstChild(barline);
+    } else {
+        barline = GetOrAddXmlChild(element, "barline", true);
+    }
     barline->SetAttribute("location", location);
     AddXmlTextChild(barline, "bar-style", "regular");
     return barline;
@@ -297,6 +314,14 @@ void PlaceEnding(XMLElement* barline, XMLElement* ending) {
         barline->InsertEndChild(ending);
 }
 
+// A repeat is drawn with its heavy line; readers take a plain barline's
+// repeat for no repeat at all.
+void AddRepeat(XMLElement* barline, const char* direction, const char* style) {
+    GetOrAddXmlChild(barline, "repeat", false)->SetAttribute("direction", direction);
+    XMLElement* barStyle = barline->FirstChildElement("bar-style");
+    if (barStyle && barStyle->GetText() && std::string_view(barStyle->GetText()) == "regular") barStyle->SetText(style);
+}
+
 }  // namespace
 
 void ExportMusicXmlBarlines(CMusicXmlExporter& exporter, CVerticalMeasure& measure) {
@@ -311,8 +336,7 @@ void ExportMusicXmlBarlines(CMusicXmlExporter& exporter, CVerticalMeasure& measu
     if (!cm) return;
     if (exporter.GetPass() == 16) {
         if (cm->IsRepeatStart())
-            if (XMLElement* left = GetOrAddXmlBarline(exporter, index, true))
-                GetOrAddXmlChild(left, "repeat", false)->SetAttribute("direction", "forward");
+            if (XMLElement* left = GetOrAddXmlBarline(exporter, index, true)) AddRepeat(left, "forward", "heavy-light");
         return;
     }
     if (const int mask = cm->GetEndingMask() & 0xFFFF) {
@@ -339,8 +363,7 @@ void ExportMusicXmlBarlines(CMusicXmlExporter& exporter, CVerticalMeasure& measu
         }
     }
     if (cm->IsRepeatEnd())
-        if (XMLElement* right = GetOrAddXmlBarline(exporter, index, false))
-            GetOrAddXmlChild(right, "repeat", false)->SetAttribute("direction", "backward");
+        if (XMLElement* right = GetOrAddXmlBarline(exporter, index, false)) AddRepeat(right, "backward", "light-heavy");
 }
 
 }  // namespace KE

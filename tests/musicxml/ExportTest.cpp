@@ -12,6 +12,8 @@
 #include "FakeEngraves.h"
 #include "MusicXmlChecks.h"
 #include "SymbolScene.h"
+#include "scrivel/engrave/DefaultBrackets.h"
+#include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/musicxml/MusicXmlExporter.h"
@@ -139,6 +141,37 @@ TEST_F(Export, PartListGroupsTheSystemsStaves) {
     EXPECT_EQ(Text(midi, "midi-program"), "41");
     EXPECT_STREQ(Part(0)->Attribute("id"), "T1");
     EXPECT_STREQ(Part(1)->Attribute("id"), "T2");
+}
+
+TEST_F(Export, StaffGroupsBecomePartGroups) {
+    CTrack* top = scene.m_tracks[0];
+    CTrack* bottom = scene.m_tracks[1];
+    const std::string piano = "Piano";
+    AddEngraveBracket(nullptr, *scene.Conductor(), top, bottom, kEngraveSquareBracket, nullptr);
+    AddEngraveBracket(nullptr, *scene.Conductor(), top, bottom, kEngraveBrace, &piano)
+        ->SetGroupNames(nullptr, "Piano", "Pno.");
+    // A group over the lower staff alone opens and closes there, numbered as at its start.
+    AddEngraveBracket(nullptr, *scene.Conductor(), bottom, bottom, kEngraveSquareBracket, nullptr);
+    bottom->SetShortName(nullptr, "Lo");
+    DoExport();
+    XMLElement* list = doc.RootElement()->FirstChildElement("part-list");
+    std::vector<std::string> items;
+    for (XMLElement* e = list->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        std::string item = e->Name();
+        if (e->Attribute("type")) item += std::string(" ") + e->Attribute("type") + " " + e->Attribute("number");
+        if (e->FirstChildElement("group-symbol")) item += " " + Text(e, "group-symbol");
+        if (e->FirstChildElement("group-name"))
+            item += " " + Text(e, "group-name") + "/" + Text(e, "group-abbreviation");
+        if (e->FirstChildElement("part-name")) item += " " + Text(e, "part-name");
+        items.push_back(item);
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"part-group start 1 bracket", "part-group start 2 brace Piano/Pno.",
+                                               "score-part Track 1", "part-group start 3 bracket", "score-part Lo",
+                                               "part-group stop 1", "part-group stop 2", "part-group stop 3"}));
+    // Beside the named group the staves' own names are not shown.
+    EXPECT_STREQ(list->FirstChildElement("score-part")->FirstChildElement("part-name")->Attribute("print-object"),
+                 "no");
+    EXPECT_EQ(CheckElementOrder(doc), "");
 }
 
 TEST_F(Export, FirstMeasureCarriesDivisionsKeyTimeAndClef) {

@@ -9,6 +9,8 @@
 
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/EngraveLyric.h"
+#include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/EngraveNoteHead.h"
 #include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
@@ -24,6 +26,7 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureZone.h"
 
 namespace musicxmltest {
 namespace {
@@ -196,6 +199,86 @@ TEST_F(Import, TripletsAreAddedAndOtherTupletsLeftOut) {
                                     NoteXml("E", 4, 1, triplet) + NoteXml("F", 4, 1, septuplet) + "</measure>");
     ASSERT_TRUE(Load(xml).ok);
     EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 60, 160}, {160, 62, 320}, {320, 64, 480}}));
+}
+
+// Zones of a staff measure as group:start-end:number, in list order.
+std::string ZonesOf(CTrack* track, int measure) {
+    std::string out;
+    CTrackMeasure* m = track->GetMeasure(measure, nullptr, CreateMissing::No);
+    for (CTrackMeasureZone* z = m ? m->GetFirstZone() : nullptr; z; z = z->GetNext())
+        out += std::to_string(z->GetVoiceGroup()) + ":" + std::to_string(z->GetStart().ToTicks()) + "-" +
+               std::to_string(z->GetEndSlice().ToTicks()) + ":" + std::to_string(z->GetTupletNumber()) + " ";
+    return out;
+}
+
+// Pitch and voice of every note of a staff measure, in slice order.
+std::vector<std::pair<int, int>> VoicesOf(CTrack* track, int measure) {
+    std::vector<std::pair<int, int>> out;
+    CTrackMeasure* m = track->GetMeasure(measure, nullptr, CreateMissing::No);
+    for (CTrackMeasureSlice* s = m ? m->GetFirstSlice() : nullptr; s; s = s->GetNext())
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+            out.emplace_back(n->GetPitch(), n->GetVoice());
+    return out;
+}
+
+TEST_F(Import, TupletsBecomeTupletZones) {
+    const std::string triplet =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+    const std::string start = "<notations><tuplet type=\"start\"/></notations>";
+    const std::string stop = "<notations><tuplet type=\"stop\"/></notations>";
+    const std::string up = "<stem>up</stem>", down = "<stem>down</stem>";
+    const std::string xml = OnePart(
+        // Marked triplet eighths, a quarter, then triplet quarters without marks.
+        "<measure number=\"1\"><attributes><divisions>480</divisions></attributes>" +
+        NoteXml("C", 5, 160, triplet + start) + NoteXml("D", 5, 160, triplet) + NoteXml("E", 5, 160, triplet + stop) +
+        NoteXml("F", 5, 480) + NoteXml("G", 4, 320, triplet) + NoteXml("A", 4, 320, triplet) +
+        NoteXml("B", 4, 320, triplet) +
+        // A rest begins a triplet; then two unmarked triplet groups of a quarter and an eighth.
+        "</measure><measure number=\"2\"><note><rest/><duration>160</duration>" + triplet + start + "</note>" +
+        NoteXml("D", 5, 160, triplet) + NoteXml("E", 5, 160, triplet + stop) + NoteXml("C", 5, 320, triplet) +
+        NoteXml("D", 5, 160, triplet) + NoteXml("E", 5, 320, triplet) + NoteXml("F", 5, 160, triplet) +
+        "<forward><duration>480</duration></forward>"
+        // A triplet in the upper voice over a plain lower voice.
+        "</measure><measure number=\"3\">" +
+        NoteXml("C", 5, 160, triplet + start + up) + NoteXml("D", 5, 160, triplet + up) +
+        NoteXml("E", 5, 160, triplet + stop + up) + NoteXml("F", 5, 1440, up) +
+        "<backup><duration>1920</duration></backup>" + NoteXml("C", 4, 1920, down) + "</measure>");
+    const CEngineResult read = Load(xml);
+    ASSERT_TRUE(read.ok) << read.Text();
+    CTrack* track = TracksOf(*song)[0];
+    EXPECT_EQ(ZonesOf(track, 0), "0:0-480:3 0:480-960:0 0:960-1920:3 ");
+    EXPECT_EQ(ZonesOf(track, 1), "0:0-480:3 0:480-960:3 0:960-1440:3 0:1440-1920:0 ");
+    EXPECT_EQ(ZonesOf(track, 2), "1:0-480:3 2:0-1920:0 1:480-1920:0 ");
+    // Where the voices split, the first voice read is the upper one.
+    EXPECT_EQ(VoicesOf(track, 2), (std::vector<std::pair<int, int>>{{72, 1}, {60, 2}, {74, 1}, {76, 1}, {77, 1}}));
+}
+
+TEST_F(Import, NoteHeadsKeepTheirShape) {
+    const struct {
+        const char* head;
+        const char* type;
+        int shape;
+    } cases[] = {
+        {"<notehead>x</notehead>", "quarter", 220},
+        {"<notehead>x</notehead>", "half", 219},
+        {"<notehead filled=\"no\">triangle</notehead>", "quarter", 223},
+        {"<notehead filled=\"yes\">diamond</notehead>", "whole", 228},
+        {"<notehead>cross</notehead>", "eighth", 222},
+        {"<notehead>square</notehead>", "half", 225},
+        {"<notehead>normal</notehead>", "quarter", kNoteHeadDefaultShape},
+        {"<notehead>inverted triangle</notehead>", "quarter", kNoteHeadDefaultShape},
+        {"", "quarter", kNoteHeadDefaultShape},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = OnePart("<measure number=\"1\"><attributes><divisions>1</divisions></attributes>" +
+                                        NoteXml("G", 4, 1, std::string("<type>") + c.type + "</type>" + c.head) +
+                                        "</measure>");
+        ASSERT_TRUE(Load(xml).ok) << c.head;
+        CTrackMeasure* m = TracksOf(*song)[0]->GetMeasure(0, nullptr, CreateMissing::No);
+        auto* note = dynamic_cast<CEngraveNote*>(m->GetFirstSlice()->GetFirstNote());
+        ASSERT_NE(note, nullptr) << c.head;
+        EXPECT_EQ(note->GetNoteHeadShape(), c.shape) << c.head << " " << c.type;
+    }
 }
 
 TEST_F(Import, TiesJoinAndLyricsLand) {

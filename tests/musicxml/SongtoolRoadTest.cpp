@@ -6,6 +6,7 @@
 #include <tinyxml2.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -138,6 +139,66 @@ TEST(SongtoolRoad, MidiToMusicXmlToSongToMusicXmlKeepsTheMusic) {
         EXPECT_EQ(Summary(one), Summary(two)) << name;
     }
     EXPECT_GE(converted, 10);
+}
+
+// Per note of the first part: pitch, duration, the tuplet it is in and its
+// head, in file order.
+std::vector<std::string> NoteMarks(const tinyxml2::XMLDocument& doc) {
+    std::vector<std::string> out;
+    const XMLElement* part = doc.RootElement() ? doc.RootElement()->FirstChildElement("part") : nullptr;
+    for (const XMLElement* m = part ? part->FirstChildElement("measure") : nullptr; m;
+         m = m->NextSiblingElement("measure"))
+        for (const XMLElement* n = m->FirstChildElement("note"); n; n = n->NextSiblingElement("note")) {
+            const XMLElement* pitch = n->FirstChildElement("pitch");
+            const XMLElement* mod = n->FirstChildElement("time-modification");
+            out.push_back((pitch ? Text(pitch, "step") + Text(pitch, "octave") : "r") + ":" + Text(n, "duration") +
+                          (mod ? " tuplet " + Text(mod, "actual-notes") : "") + " " + Text(n, "notehead"));
+        }
+    return out;
+}
+
+TEST(SongtoolRoad, TripletsAndNoteHeadsComeBack) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string triplet =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+    const auto note = [](const char* step, int octave, int duration, const std::string& type,
+                         const std::string& extra) {
+        return "<note><pitch><step>" + std::string(step) + "</step><octave>" + std::to_string(octave) +
+               "</octave></pitch><duration>" + std::to_string(duration) + "</duration><type>" + type + "</type>" +
+               extra + "</note>";
+    };
+    const std::string start = "<notations><tuplet type=\"start\"/></notations>";
+    const std::string stop = "<notations><tuplet type=\"stop\"/></notations>";
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"1.1\"><part-list>"
+        "<score-part id=\"P1\"><part-name>Flute</part-name></score-part></part-list><part id=\"P1\">"
+        "<measure number=\"1\"><attributes><divisions>480</divisions><key><fifths>0</fifths></key><time>"
+        "<beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+        note("C", 5, 160, "eighth", triplet + start) + note("D", 5, 160, "eighth", triplet) +
+        note("E", 5, 160, "eighth", triplet + stop) + note("F", 5, 480, "quarter", "<notehead>diamond</notehead>") +
+        note("G", 4, 320, "quarter", triplet + "<notehead>x</notehead>") + note("A", 4, 320, "quarter", triplet) +
+        note("B", 4, 320, "quarter", triplet) + "</measure><measure number=\"2\">" +
+        note("C", 5, 160, "eighth", triplet + "<stem>up</stem>" + start) +
+        note("D", 5, 160, "eighth", triplet + "<stem>up</stem>") +
+        note("E", 5, 160, "eighth", triplet + "<stem>up</stem>" + stop) +
+        note("F", 5, 1440, "half", "<dot/><stem>up</stem>") + "<backup><duration>1920</duration></backup>" +
+        note("C", 4, 1920, "whole", "<stem>down</stem>") + "</measure></part></score-partwise>";
+    const QString in = dir.filePath("in.xml"), once = dir.filePath("once.musicxml"), twice = dir.filePath("twice.xml");
+    QFile file(in);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), qint64(text.size()));
+    file.close();
+    const RunResult first = Songtool({"convert", in, once});
+    ASSERT_EQ(first.status, 0) << first.output;
+    const RunResult second = Songtool({"convert", once, twice});
+    ASSERT_EQ(second.status, 0) << second.output;
+    tinyxml2::XMLDocument a, b, c;
+    ASSERT_EQ(a.Parse(text.data(), text.size()), tinyxml2::XML_SUCCESS);
+    ASSERT_EQ(b.LoadFile(once.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
+    ASSERT_EQ(c.LoadFile(twice.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
+    EXPECT_EQ(NoteMarks(b), NoteMarks(a));
+    EXPECT_EQ(NoteMarks(c), NoteMarks(b));
 }
 
 TEST(SongtoolRoad, FailuresLeaveNoFile) {
