@@ -120,7 +120,7 @@ void CScrivelDC::DrawBarline(LONG x, LONG top, LONG bottom, LONG type, bool dots
     const LONG thin = m_m.thinBarline, thick = m_m.thickBarline;
     if (leftwards ? dotsRight : dotsLeft) dots(true);
     switch (type) {
-        // clang-format off
+    // clang-format off
         case 1: stroke(thin), gap(), stroke(thin); break;
         case 2: stroke(leftwards ? thick : thin), gap(), stroke(leftwards ? thin : thick); break;
         case 3: stroke(leftwards ? thin : thick), gap(), stroke(leftwards ? thick : thin); break;
@@ -138,7 +138,7 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
     const CMusicMetrics& m = m_m;
     LONG width = 0;
     switch (type) {
-        // clang-format off
+    // clang-format off
         case 0:
         case 5:
         case 6:
@@ -161,9 +161,10 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
 bool CScrivelDC::ClefGlyphAndStep(LONG clefCode, LONG lineCount, BYTE& glyph, LONG& step) {
     const bool oneLine = lineCount == 1;
     switch (clefCode) {
-        // clang-format off
+    // clang-format off
         case kClefNone: glyph = 0, step = 0; return true;
-        case kClefPercussion: glyph = 96, step = -1; return true;
+        // Sonoret centres this clef on its baseline: the staff's middle line.
+        case kClefPercussion: glyph = 96, step = std::max<LONG>(lineCount, 1) - 1; return true;
         case kClefBass: glyph = 98, step = oneLine ? -1 : 1; return true;
         case kClefTenor: glyph = 99, step = 1; return true;
         case kClefAlto: glyph = 99, step = 3; return true;
