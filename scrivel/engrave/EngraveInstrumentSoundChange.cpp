@@ -16,6 +16,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveInstrumentSoundChange, CEngraveTextCell, VERSIONABLE_SCHEMA | 600)
 
+CEngraveInstrumentSoundChange::~CEngraveInstrumentSoundChange() { ReleaseDrawnTwins(m_pLinked); }
+
 CEngraveInstrumentSoundChange::CEngraveInstrumentSoundChange(CUndoManager* undo, CTrackMeasureSlice* slice,
                                                              CEventInstrumentSoundChange* event)
     : CEngraveTextCell(undo, slice) {

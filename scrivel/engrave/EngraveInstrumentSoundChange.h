@@ -24,6 +24,8 @@ class CEngraveInstrumentSoundChange : public CEngraveTextCell, public CEventEngr
     DECLARE_SERIAL(CEngraveInstrumentSoundChange)
 public:
     CEngraveInstrumentSoundChange() = default;
+    // The drawn twins forget the cell.
+    ~CEngraveInstrumentSoundChange() override;
     // Attached to the slice and bound to the event (a new bank 0, program 0
     // event at the slice when none is given).
     CEngraveInstrumentSoundChange(CUndoManager* undo, CTrackMeasureSlice* slice, CEventInstrumentSoundChange* event);
@@ -43,6 +45,7 @@ public:
     int IsHidden(const CStaffDescription* staff, const CEngravingFilter& filter) const override;
     void SetLinkedOndrel(COndrel* drawn) override;
     COndrel* GetLinkedOndrel() const override { return m_pLinked; }
+    ETextCellKind GetTextKind() const override { return ETextCellKind::SoundChange; }
 
     // Binds the event (or a new one); a failure leaves the cell as it is.
     void BindEvent(CEventInstrumentSoundChange* event);
@@ -71,6 +74,7 @@ public:
     void SetNextPiece(CUndoManager*, CEventEngraving*) override {}
     void ReleaseFromEvent(CUndoManager* undo) override { Unlink(undo); }
     void DeleteFromSong(CUndoManager* undo) override;
+    using CEngraveTextCell::DeleteFromSong;
     bool GetEarliestAttackAtSlice(std::int32_t& tick) const override;
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveInstrumentSoundChangeUndoSnapshot; }

@@ -4,8 +4,16 @@
 #include <string>
 
 #include "scrivel/engrave/EngraveArticulation.h"
+#include "scrivel/engrave/EngraveBiabStyle.h"
+#include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveDynamicMark.h"
+#include "scrivel/engrave/EngraveLyric.h"
+#include "scrivel/engrave/EngraveMarker.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/EngraveRehearsalMark.h"
+#include "scrivel/engrave/EngraveSpelling.h"
+#include "scrivel/engrave/EngraveTempo.h"
 #include "scrivel/engrave/EngraveTie.h"
 #include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
@@ -19,6 +27,7 @@
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/symbols/EngraveSoundChangeLink.h"
 
 namespace KE {
 
@@ -78,20 +87,49 @@ CEngraveArticulationLink* CEngraveLayerServices::FindArticulation(CTrack* track,
     return made;
 }
 
-CEngraveTextLink* CEngraveLayerServices::FindTextCell(CTrack*, const CLocation&, ETextCellKind, CUndoManager*, bool) {
-    KE_NOT_LINKED("text cell");
+CEngraveTextLink* CEngraveLayerServices::FindTextCell(CTrack* track, const CLocation& at, ETextCellKind kind,
+                                                      CUndoManager* undo, bool create) {
+    RequireTrack(track);
+    const int measure = int(at.m_measure);
+    const int make = create ? 1 : 0;
+    switch (kind) {
+    case ETextCellKind::Lyric:
+        return FindOrAddEngraveLyricAt(track, measure, at.m_slice, undo, make);
+    case ETextCellKind::Tempo:
+        return FindOrAddEngraveTempoAt(track, measure, at.m_slice, undo, make);
+    case ETextCellKind::Marker:
+        return FindOrAddEngraveMarkerAt(track, measure, at.m_slice, undo, make);
+    case ETextCellKind::Spelling:
+        return FindOrAddEngraveSpellingAt(track, measure, at.m_slice, undo, make);
+    case ETextCellKind::ChordName:
+        return FindOrAddEngraveChordNameAt(track, measure, at.m_slice, undo, make);
+    case ETextCellKind::SoundChange:
+        return FindSoundChange(track, at, undo, create);
+    case ETextCellKind::RehearsalMark:
+        return FindRehearsalMark(track, at, undo, create);
+    case ETextCellKind::Generic:
+        break;
+    }
+    // A plain text cell has no drawn twin to ask for it.
+    KE_INTERNAL_ERROR();
 }
 
-CEngraveDynamicLink* CEngraveLayerServices::FindDynamic(CTrack*, const CLocation&, CUndoManager*, bool) {
-    KE_NOT_LINKED("dynamic mark");
+CEngraveDynamicLink* CEngraveLayerServices::FindDynamic(CTrack* track, const CLocation& at, CUndoManager* undo,
+                                                        bool create) {
+    RequireTrack(track);
+    return FindOrAddEngraveDynamicMarkAt(track, int(at.m_measure), at.m_slice, undo, create ? 1 : 0);
 }
 
-CEngraveTextLink* CEngraveLayerServices::FindRehearsalMark(CTrack*, const CLocation&, CUndoManager*, bool) {
-    KE_NOT_LINKED("rehearsal mark");
+CEngraveTextLink* CEngraveLayerServices::FindRehearsalMark(CTrack* track, const CLocation& at, CUndoManager* undo,
+                                                           bool create) {
+    RequireTrack(track);
+    return FindOrAddEngraveRehearsalMarkAt(track, int(at.m_measure), at.m_slice, undo, create ? 1 : 0);
 }
 
-CEngraveStyleMarkLink* CEngraveLayerServices::FindStyleMark(CTrack*, const CLocation&, CUndoManager*, bool) {
-    KE_NOT_LINKED("accompaniment style mark");
+CEngraveStyleMarkLink* CEngraveLayerServices::FindStyleMark(CTrack* track, const CLocation& at, CUndoManager* undo,
+                                                            bool create) {
+    RequireTrack(track);
+    return FindOrAddEngraveBiabStyleAt(track, int(at.m_measure), at.m_slice, undo, create ? 1 : 0);
 }
 
 CEngraveSoundChangeLink* CEngraveLayerServices::FindSoundChange(CTrack*, const CLocation&, CUndoManager*, bool) {
@@ -116,8 +154,19 @@ void CEngraveLayerServices::CopyArticulation(CUndoManager* undo, CEngraveArticul
     track->MarkMeasuresDirty(int(to.m_measure), int(to.m_measure));
 }
 
-void CEngraveLayerServices::CopyDynamic(CUndoManager*, CEngraveDynamicLink*, CTrack*, const CLocation&) {
-    KE_NOT_LINKED("dynamic mark");
+void CEngraveLayerServices::CopyDynamic(CUndoManager* undo, CEngraveDynamicLink* from, CTrack* track,
+                                        const CLocation& to) {
+    auto* source = dynamic_cast<CEngraveDynamicMark*>(from);
+    if (!source) KE_INTERNAL_ERROR();
+    CTrackMeasureSlice* slice = RequireTrack(track).FindOrCreateSliceAt(int(to.m_measure), to.m_slice, undo,
+                                                                        SliceCreation::MeasureAndSlice);
+    if (!slice) KE_INTERNAL_ERROR();
+    // A slice keeps one mark: an older one gives way.
+    if (CEngraveDynamicMark* old = FindOrAddEngraveDynamicMark(slice, undo, 0)) {
+        if (old == source) return;
+        old->Delete(undo, 1);
+    }
+    source->Clone(undo, slice);
 }
 
 // ---- slice voices ----

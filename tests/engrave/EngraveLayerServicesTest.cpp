@@ -15,9 +15,12 @@
 #include "EngraveFixture.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/EngraveArticulation.h"
+#include "scrivel/engrave/EngraveBiabStyle.h"
+#include "scrivel/engrave/EngraveDynamicMark.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLayerServices.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
+#include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveOrnament.h"
 #include "scrivel/engrave/EngraveTie.h"
 #include "scrivel/engrave/EngraveTremelo.h"
@@ -32,8 +35,10 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/EngraveDynamicLink.h"
 #include "scrivel/symbols/EngraveNoteLink.h"
 #include "scrivel/symbols/EngraveServices.h"
+#include "scrivel/symbols/EngraveStyleMarkLink.h"
 #include "scrivel/symbols/SymbolFinders.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 
@@ -191,15 +196,145 @@ TEST_F(EngraveLayerServices, AnOrnamentIsFoundAcrossItsRangeButAGraceGroupIsNot)
     EXPECT_EQ(services().FindOrnament(track, L(0, 840)), nullptr);
 }
 
+TEST_F(EngraveLayerServices, EachTextKindIsFoundOrMadeAsItsOwnCell) {
+    Note(0, 0, 60, L(0, 480));
+    const ETextCellKind kinds[] = {ETextCellKind::Lyric, ETextCellKind::Tempo, ETextCellKind::Marker,
+                                   ETextCellKind::Spelling, ETextCellKind::ChordName};
+    Begin("Add Texts");
+    std::vector<CEngraveTextLink*> made;
+    for (ETextCellKind kind : kinds) {
+        EXPECT_EQ(services().FindTextCell(track, L(0, 0), kind, undo(), false), nullptr);
+        CEngraveTextLink* text = services().FindTextCell(track, L(0, 0), kind, undo(), true);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetTextKind(), kind);
+        EXPECT_EQ(services().FindTextCell(track, L(0, 0), kind, undo(), true), text) << "found, not made twice";
+        for (CEngraveTextLink* other : made) EXPECT_NE(other, text) << "one cell per kind";
+        made.push_back(text);
+    }
+    End();
+    CLocation where;
+    ASSERT_TRUE(made[0]->GetSliceLocation(where));
+    EXPECT_EQ(where, L(0, 0));
+    EXPECT_EQ(made[0]->GetLinkTrack(), track);
+    EXPECT_THROW(services().FindTextCell(track, L(0, 0), ETextCellKind::Generic, undo(), true), COndrelException)
+        << "a plain text cell is drawn by nothing";
+
+    ASSERT_TRUE(undo()->Undo());
+    for (ETextCellKind kind : kinds) EXPECT_EQ(services().FindTextCell(track, L(0, 0), kind, nullptr, false), nullptr);
+}
+
+TEST_F(EngraveLayerServices, ATextEditedThroughItsLinkIsRecordedAndReEngraved) {
+    Note(0, 0, 60, L(0, 480));
+    Begin("Add Lyric");
+    CEngraveTextLink* lyric = services().FindTextCell(track, L(0, 0), ETextCellKind::Lyric, undo(), true);
+    lyric->SetText(undo(), "la");
+    End();
+    M(0)->SetDirtyFlag(false);
+    Begin("Edit Lyric");
+    lyric->SetVerse(undo(), 2, "lo");
+    lyric->SetFontIndex(undo(), 3);
+    lyric->SetHiddenFlag(undo(), 1);
+    End();
+    EXPECT_EQ(lyric->GetText(), "la\n\nlo") << "missing verses come in empty";
+    EXPECT_EQ(lyric->GetFontIndex(), 3);
+    EXPECT_EQ(lyric->GetHiddenFlag(), 1);
+    EXPECT_TRUE(M(0)->IsDirty());
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(lyric->GetText(), "la");
+    EXPECT_EQ(lyric->GetFontIndex(), 0);
+    EXPECT_EQ(lyric->GetHiddenFlag(), 0);
+}
+
+TEST_F(EngraveLayerServices, ADynamicIsMadeAsMfBelowTheStaffAndEditedUndoably) {
+    Note(0, 0, 60, L(0, 480));
+    EXPECT_EQ(services().FindDynamic(track, L(0, 0), undo(), false), nullptr);
+    Begin("Add Dynamic");
+    CEngraveDynamicLink* mark = services().FindDynamic(track, L(0, 0), undo(), true);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(services().FindDynamic(track, L(0, 0), undo(), true), mark);
+    End();
+    EXPECT_EQ(mark->GetType(), kDynamicMf);
+    EXPECT_EQ(mark->GetPlacement(), kDynamicBelowStaff);
+
+    Begin("Dynamic Properties");
+    mark->SetOffset(undo(), 12, -4);
+    mark->SetType(undo(), 8);
+    End();
+    EXPECT_EQ(mark->GetOffsetX(), 12);
+    Begin("Dynamic Position");
+    mark->SetPlacement(undo(), 1);
+    End();
+    EXPECT_EQ(mark->GetOffsetX(), 0) << "a new placement starts at its placed position";
+    EXPECT_EQ(mark->GetOffsetY(), 0);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(mark->GetPlacement(), kDynamicBelowStaff);
+    EXPECT_EQ(mark->GetOffsetY(), -4);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(mark->GetType(), kDynamicMf);
+}
+
+TEST_F(EngraveLayerServices, ACopiedDynamicReplacesTheOneAtItsNewPlace) {
+    Note(0, 0, 60, L(0, 480));
+    Note(0, 480, 62, L(0, 960));
+    Begin("Move Note");
+    CEngraveDynamicLink* from = services().FindDynamic(track, L(0, 0), undo(), true);
+    from->SetType(undo(), 3);
+    from->SetOffset(undo(), 5, 6);
+    services().FindDynamic(track, L(0, 480), undo(), true)->SetType(undo(), 9);
+    services().CopyDynamic(undo(), from, track, L(0, 480));
+    End();
+    CEngraveDynamicLink* copy = services().FindDynamic(track, L(0, 480), nullptr, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, from);
+    EXPECT_EQ(copy->GetType(), 3);
+    EXPECT_EQ(copy->GetOffsetX(), 5);
+    EXPECT_EQ(copy->GetOffsetY(), 6);
+    int marks = 0;
+    for (CTrackMeasureSliceEngrave* o : S(0, 480)->GetAttachedObjects())
+        if (dynamic_cast<CEngraveDynamicMark*>(o)) ++marks;
+    EXPECT_EQ(marks, 1) << "the slice keeps one mark";
+}
+
+TEST_F(EngraveLayerServices, RehearsalAndStyleMarksKeepTheirTextsUndoably) {
+    Begin("Add Marks");
+    CEngraveTextLink* rehearsal = services().FindRehearsalMark(track, L(1, 0), undo(), true);
+    CEngraveStyleMarkLink* style = services().FindStyleMark(track, L(1, 0), undo(), true);
+    ASSERT_NE(rehearsal, nullptr);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(rehearsal->GetTextKind(), ETextCellKind::RehearsalMark);
+    EXPECT_EQ(services().FindRehearsalMark(track, L(1, 0), undo(), true), rehearsal);
+    EXPECT_EQ(services().FindTextCell(track, L(1, 0), ETextCellKind::RehearsalMark, undo(), false), rehearsal);
+    EXPECT_EQ(services().FindStyleMark(track, L(1, 0), undo(), true), style);
+    EXPECT_EQ(style->GetSecondText(), "A") << "a new style starts at variation A";
+    End();
+
+    Begin("Edit Marks");
+    rehearsal->SetText(undo(), "B");
+    rehearsal->SetFontIndex(undo(), 2);
+    style->SetStyleFile(undo(), "styles/JAZZSWG.STY");
+    style->SetSecondText(undo(), "B");
+    style->SetFontIndex(undo(), 4);
+    End();
+    EXPECT_EQ(rehearsal->GetText(), "B");
+    EXPECT_EQ(rehearsal->GetFontIndex(), 2);
+    EXPECT_EQ(style->GetStyleFile(), "styles/JAZZSWG.STY");
+    EXPECT_EQ(style->GetFontIndex(), 4);
+    EXPECT_THROW(rehearsal->SetHiddenFlag(undo(), 1), COndrelException) << "the mark keeps no hidden flag";
+
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(rehearsal->GetText(), "");
+    EXPECT_EQ(style->GetStyleFile(), "");
+    EXPECT_EQ(style->GetSecondText(), "A");
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(services().FindRehearsalMark(track, L(1, 0), nullptr, false), nullptr);
+    EXPECT_EQ(services().FindStyleMark(track, L(1, 0), nullptr, false), nullptr);
+}
+
 // Calls the engraved layer cannot yet answer say what is missing; the page
 // layout's own lookups answer "none".
 TEST_F(EngraveLayerServices, KindsWithoutADrawnLinkAreRefusedClearly) {
     const CLocation at = L(0, 0);
     const std::vector<std::pair<std::string, std::function<void()>>> calls = {
-        {"text cell", [&] { services().FindTextCell(track, at, ETextCellKind::Generic, undo(), true); }},
-        {"dynamic mark", [&] { services().FindDynamic(track, at, undo(), false); }},
-        {"rehearsal mark", [&] { services().FindRehearsalMark(track, at, undo(), true); }},
-        {"style mark", [&] { services().FindStyleMark(track, at, undo(), true); }},
         {"sound change", [&] { services().FindSoundChange(track, at, undo(), true); }},
         {"end barline", [&] { services().FindEndBarline(&song, 0, undo(), true); }},
         {"free text", [&] { services().AddFreeText(undo(), track, at, false); }},
