@@ -160,6 +160,8 @@ int CEngraveInstrumentSoundChange::GetChannelSwitch() const { return m_pEvent ? 
 
 CMidiEvent* CEngraveInstrumentSoundChange::GetPieceEvent() const { return m_pEvent; }
 
+CMidiEvent* CEngraveInstrumentSoundChange::GetChangeEvent() const { return m_pEvent; }
+
 void CEngraveInstrumentSoundChange::SetPieceEvent(CUndoManager* undo, CMidiEvent* event) {
     auto* change = dynamic_cast<CEventInstrumentSoundChange*>(event);
     if (event && !change) KE_INTERNAL_ERROR();

@@ -7,6 +7,7 @@
 #include "scrivel/engrave/EngraveBiabStyle.h"
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
+#include "scrivel/engrave/EngraveInstrumentSoundChange.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveMarker.h"
 #include "scrivel/engrave/EngraveNote.h"
@@ -132,8 +133,10 @@ CEngraveStyleMarkLink* CEngraveLayerServices::FindStyleMark(CTrack* track, const
     return FindOrAddEngraveBiabStyleAt(track, int(at.m_measure), at.m_slice, undo, create ? 1 : 0);
 }
 
-CEngraveSoundChangeLink* CEngraveLayerServices::FindSoundChange(CTrack*, const CLocation&, CUndoManager*, bool) {
-    KE_NOT_LINKED("instrument sound change");
+CEngraveSoundChangeLink* CEngraveLayerServices::FindSoundChange(CTrack* track, const CLocation& at, CUndoManager* undo,
+                                                                bool create) {
+    RequireTrack(track);
+    return FindOrAddEngraveInstrumentSoundChangeAt(track, int(at.m_measure), at.m_slice, undo, create ? 1 : 0);
 }
 
 CEngraveOrnamentLink* CEngraveLayerServices::FindOrnament(CTrack* track, const CLocation& at) {

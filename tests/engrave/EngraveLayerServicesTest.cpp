@@ -18,6 +18,7 @@
 #include "scrivel/engrave/EngraveBiabStyle.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
+#include "scrivel/engrave/EngraveInstrumentSoundChange.h"
 #include "scrivel/engrave/EngraveLayerServices.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/EngraveLyric.h"
@@ -27,6 +28,7 @@
 #include "scrivel/engrave/EngraveTrill.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -38,6 +40,7 @@
 #include "scrivel/symbols/EngraveDynamicLink.h"
 #include "scrivel/symbols/EngraveNoteLink.h"
 #include "scrivel/symbols/EngraveServices.h"
+#include "scrivel/symbols/EngraveSoundChangeLink.h"
 #include "scrivel/symbols/EngraveStyleMarkLink.h"
 #include "scrivel/symbols/SymbolFinders.h"
 #include "scrivel/symbols/SymbolsLayer.h"
@@ -330,12 +333,70 @@ TEST_F(EngraveLayerServices, RehearsalAndStyleMarksKeepTheirTextsUndoably) {
     EXPECT_EQ(services().FindStyleMark(track, L(1, 0), nullptr, false), nullptr);
 }
 
+TEST_F(EngraveLayerServices, ASoundChangeIsMadeWithItsEventAndEditsThePlayedChange) {
+    auto changes = [&] {
+        std::vector<CEventInstrumentSoundChange*> found;
+        for (CMidiEvent* e = track->GetNextEvent(nullptr); e; e = track->GetNextEvent(e))
+            if (auto* c = dynamic_cast<CEventInstrumentSoundChange*>(e)) found.push_back(c);
+        return found;
+    };
+    EXPECT_EQ(services().FindSoundChange(track, L(1, 0), undo(), false), nullptr);
+    Begin("Add Sound Change");
+    CEngraveSoundChangeLink* change = services().FindSoundChange(track, L(1, 0), undo(), true);
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(services().FindSoundChange(track, L(1, 0), undo(), true), change);
+    EXPECT_EQ(services().FindTextCell(track, L(1, 0), ETextCellKind::SoundChange, undo(), false),
+              static_cast<CEngraveTextLink*>(change));
+    End();
+    ASSERT_EQ(changes().size(), 1u);
+    CEventInstrumentSoundChange* event = changes()[0];
+    EXPECT_EQ(change->GetChangeEvent(), event);
+    EXPECT_EQ(event->GetTick(), Tick(L(1, 0)));
+    EXPECT_EQ(event->GetEngraved(), dynamic_cast<CEventEngraving*>(change)) << "bound both ways";
+    LONG bank = -1, program = -1;
+    change->GetBankProgram(bank, program);
+    EXPECT_EQ(bank, 0);
+    EXPECT_EQ(program, 0);
+    EXPECT_EQ(change->GetTextKind(), ETextCellKind::SoundChange);
+
+    Begin("Sound Change Properties");
+    change->SetBankProgram(undo(), 2, 41);
+    change->SetText(undo(), "viola");
+    End();
+    change->GetBankProgram(bank, program);
+    EXPECT_EQ(bank, 2);
+    EXPECT_EQ(program, 41);
+    EXPECT_EQ(event->GetProgram(), 41) << "the played event changes";
+    EXPECT_EQ(change->GetText(), "viola");
+    Begin("Key Switch");
+    change->SetKeySwitchNote(undo(), 36);
+    End();
+    EXPECT_EQ(change->GetMode(), CEventInstrumentSoundChange::kKeySwitch);
+    EXPECT_EQ(change->GetKeySwitchNote(), 36);
+    Begin("Channel Switch");
+    change->SetChannel(undo(), 9);
+    End();
+    EXPECT_EQ(change->GetMode(), CEventInstrumentSoundChange::kChannelSwitch);
+    EXPECT_EQ(change->GetChannel(), 9);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(change->GetMode(), CEventInstrumentSoundChange::kKeySwitch);
+
+    Begin("Delete Sound Change");
+    change->DeleteFromSong(undo(), true);
+    End();
+    EXPECT_EQ(services().FindSoundChange(track, L(1, 0), nullptr, false), nullptr);
+    EXPECT_TRUE(changes().empty()) << "the played change goes with its cell";
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(services().FindSoundChange(track, L(1, 0), nullptr, false), change);
+    ASSERT_EQ(changes().size(), 1u);
+    EXPECT_EQ(change->GetChangeEvent(), changes()[0]);
+}
+
 // Calls the engraved layer cannot yet answer say what is missing; the page
 // layout's own lookups answer "none".
 TEST_F(EngraveLayerServices, KindsWithoutADrawnLinkAreRefusedClearly) {
     const CLocation at = L(0, 0);
     const std::vector<std::pair<std::string, std::function<void()>>> calls = {
-        {"sound change", [&] { services().FindSoundChange(track, at, undo(), true); }},
         {"end barline", [&] { services().FindEndBarline(&song, 0, undo(), true); }},
         {"free text", [&] { services().AddFreeText(undo(), track, at, false); }},
         {"page text", [&] { services().AddPageText(undo(), &song, true, true, 0, 0); }},
