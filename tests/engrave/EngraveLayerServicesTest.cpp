@@ -1,9 +1,10 @@
 // The engraved layer's answers to the drawn symbols: objects found or made at
 // a track position (undoably), slice-voice flags, new notes, the ornament a
-// chord asks for to draw its tremolo strokes, and the clear refusal of the
-// kinds not yet linked to their drawn symbols.
+// chord asks for to draw its tremolo strokes, text cells, marks, sound
+// changes, free and page texts, end barlines, and lookups that find nothing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,12 +18,14 @@
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveBiabStyle.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
+#include "scrivel/engrave/EngraveFreeText.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
 #include "scrivel/engrave/EngraveLayerServices.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/EngravePageText.h"
 #include "scrivel/engrave/EngraveTie.h"
 #include "scrivel/engrave/EngraveTremelo.h"
 #include "scrivel/engrave/EngraveTrill.h"
@@ -34,11 +37,17 @@
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/EngraveBarlineLink.h"
 #include "scrivel/symbols/EngraveDynamicLink.h"
+#include "scrivel/symbols/EngraveFreeTextLink.h"
 #include "scrivel/symbols/EngraveNoteLink.h"
+#include "scrivel/symbols/EngravePageTextLink.h"
 #include "scrivel/symbols/EngraveServices.h"
 #include "scrivel/symbols/EngraveSoundChangeLink.h"
 #include "scrivel/symbols/EngraveStyleMarkLink.h"
@@ -392,26 +401,139 @@ TEST_F(EngraveLayerServices, ASoundChangeIsMadeWithItsEventAndEditsThePlayedChan
     EXPECT_EQ(change->GetChangeEvent(), changes()[0]);
 }
 
-// Calls the engraved layer cannot yet answer say what is missing; the page
-// layout's own lookups answer "none".
-TEST_F(EngraveLayerServices, KindsWithoutADrawnLinkAreRefusedClearly) {
-    const CLocation at = L(0, 0);
-    const std::vector<std::pair<std::string, std::function<void()>>> calls = {
-        {"end barline", [&] { services().FindEndBarline(&song, 0, undo(), true); }},
-        {"free text", [&] { services().AddFreeText(undo(), track, at, false); }},
-        {"page text", [&] { services().AddPageText(undo(), &song, true, true, 0, 0); }},
-    };
-    for (const auto& [what, call] : calls) {
-        try {
-            call();
-            ADD_FAILURE() << what << " was answered";
-        } catch (const COndrelException& e) {
-            EXPECT_EQ(e.GetCode(), kInternalErrorCode) << what;
-            EXPECT_NE(e.GetDetail().find(what), std::string::npos) << e.GetDetail();
-        }
-    }
-    EXPECT_EQ(services().FindEndBarline(&song, 0, nullptr, false), nullptr);
+TEST_F(EngraveLayerServices, FreeTextsAndSymbolsAreMadeInTheirMeasureAndMoveUndoably) {
+    Begin("Add Free Text");
+    CEngraveFreeTextLink* text = services().AddFreeText(undo(), track, L(2, 480), false);
+    CEngraveFreeTextLink* symbol = services().AddFreeText(undo(), track, L(2, 960), true);
+    End();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_FALSE(text->IsSymbol());
+    EXPECT_TRUE(symbol->IsSymbol()) << "drawn as a symbol before its code is chosen";
+    EXPECT_EQ(text->GetBoxMargin(), -1);
+    EXPECT_EQ(M(2)->GetFirstFreeText(), dynamic_cast<CTrackMeasureFreeText*>(symbol)) << "the newest heads the chain";
+    CLocation where;
+    ASSERT_TRUE(text->GetSliceLocation(where));
+    EXPECT_EQ(where, L(2, 480));
+
+    Begin("Edit Free Text");
+    text->SetText(undo(), "dolce");
+    text->SetOffset(undo(), 30, -40);
+    text->SetBoxMargin(undo(), 8);
+    text->SetAnchorSlice(undo(), T(240));
+    symbol->SetSymbol(undo(), 12);
+    End();
+    EXPECT_EQ(text->GetText(), "dolce");
+    EXPECT_EQ(text->GetOffsetY(), -40);
+    EXPECT_EQ(text->GetBoxMargin(), 8);
+    EXPECT_EQ(symbol->GetText(), "\\012");
+
+    M(2)->SetDirtyFlag(false);
+    Begin("Move Free Text");
+    text->MoveToMeasure(undo(), track, 4);
+    End();
+    ASSERT_NE(M(4), nullptr) << "the target measure is made";
+    ASSERT_TRUE(text->GetSliceLocation(where));
+    EXPECT_EQ(where, L(4, 240));
+    EXPECT_EQ(M(4)->GetFirstFreeText(), dynamic_cast<CTrackMeasureFreeText*>(text));
+    EXPECT_EQ(M(2)->GetFirstFreeText(), dynamic_cast<CTrackMeasureFreeText*>(symbol));
+    EXPECT_TRUE(M(2)->IsDirty());
+
+    ASSERT_TRUE(undo()->Undo());
+    ASSERT_TRUE(text->GetSliceLocation(where));
+    EXPECT_EQ(where, L(2, 240));
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(text->GetText(), "");
+    EXPECT_EQ(text->GetBoxMargin(), -1);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(M(2)->GetFirstFreeText(), nullptr);
+}
+
+TEST_F(EngraveLayerServices, PageTextsAreMadeFromAPageAndListedInTheirOrder) {
     EXPECT_TRUE(services().GetPageTexts(&song).empty());
+    Begin("Add Page Text");
+    CEngravePageTextLink* title = services().AddPageText(undo(), &song, true, false, 120, 250);
+    CEngravePageTextLink* footer = services().AddPageText(undo(), &song, false, true, 0, 300);
+    End();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(services().GetPageTexts(&song), (std::vector<CEngravePageTextLink*>{title, footer}));
+    EXPECT_TRUE(title->IsFromTop());
+    EXPECT_FALSE(title->IsFromLeft());
+    EXPECT_EQ(title->GetOffsetX(), 120);
+    EXPECT_EQ(title->GetOffsetY(), 250);
+    EXPECT_EQ(title->GetAlignment(), kPageTextFree);
+    EXPECT_EQ(title->GetPageOptions(), (std::array<LONG, 3>{1, 1, 1}));
+    auto* stored = dynamic_cast<CEngravePageText*>(title);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->GetExtraOption(0), 1) << "the further options of a text made from a page";
+    EXPECT_EQ(stored->GetExtraOption(1), 0);
+    EXPECT_EQ(stored->GetExtraOption(2), 0);
+
+    Begin("Page Text Properties");
+    title->SetText(undo(), "Page <page>");
+    title->SetPageOptions(undo(), {1, 0, 0});
+    title->SetAlignment(undo(), kPageTextCentred);
+    title->SetPosition(undo(), false, true, 5, 6);
+    End();
+    EXPECT_EQ(title->GetText(), "Page <page>");
+    EXPECT_EQ(title->GetPageOptions(), (std::array<LONG, 3>{1, 0, 0}));
+    EXPECT_FALSE(title->IsFromTop());
+    EXPECT_TRUE(song.GetPageTextsChanged());
+
+    Begin("Delete Page Text");
+    title->DeleteFromSong(undo(), true);
+    End();
+    EXPECT_EQ(services().GetPageTexts(&song), (std::vector<CEngravePageTextLink*>{footer}));
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(services().GetPageTexts(&song), (std::vector<CEngravePageTextLink*>{title, footer}))
+        << "back at its old place";
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(title->GetText(), "");
+    EXPECT_EQ(title->GetAlignment(), kPageTextFree);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_TRUE(services().GetPageTexts(&song).empty());
+}
+
+TEST_F(EngraveLayerServices, AnEndBarlineIsMadeForItsConductorMeasureAndStyledUndoably) {
+    CConductorMeasure* measure = song.GetConductor()->GetMeasureAt(1);
+    ASSERT_NE(measure, nullptr);
+    Begin("Dotted Barline");
+    CEngraveBarlineLink* barline = services().FindEndBarline(&song, 1, undo(), true);
+    ASSERT_NE(barline, nullptr);
+    EXPECT_EQ(barline->GetStyle(), kBarlineSingle) << "a new record is a single barline";
+    barline->SetStyle(undo(), kBarlineDotted);
+    EXPECT_EQ(services().FindEndBarline(&song, 1, undo(), true), barline) << "found, not made twice";
+    End();
+    ASSERT_NE(measure->GetOrAddEngraveBarline(nullptr, CreateMissing::No), nullptr);
+    EXPECT_EQ(measure->GetOrAddEngraveBarline(nullptr, CreateMissing::No)->GetStyle(), kBarlineDotted);
+    EXPECT_EQ(services().FindEndBarline(&song, 1, nullptr, false), barline);
+    EXPECT_EQ(services().FindEndBarline(&song, 0, nullptr, false), nullptr) << "its neighbour has none";
+    EXPECT_THROW(barline->SetStyle(undo(), 8), COndrelException) << "no such barline";
+
+    Begin("Delete Barline");
+    barline->DeleteFromSong(undo(), true);
+    End();
+    EXPECT_EQ(services().FindEndBarline(&song, 1, nullptr, false), nullptr);
+    ASSERT_TRUE(undo()->Undo());
+    CEngraveBarlineLink* back = services().FindEndBarline(&song, 1, nullptr, false);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetStyle(), kBarlineDotted);
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_EQ(services().FindEndBarline(&song, 1, nullptr, false), nullptr);
+}
+
+// Every call is backed now; what the page layout asks on each pass answers
+// "none" where nothing is stored, so the drawn symbols keep their defaults.
+TEST_F(EngraveLayerServices, LookupsWithoutAStoredRecordAnswerNone) {
+    const std::vector<std::pair<std::string, std::function<bool()>>> lookups = {
+        {"end barline without a record", [&] { return !services().FindEndBarline(&song, 0, nullptr, false); }},
+        {"end barline past the last measure", [&] { return !services().FindEndBarline(&song, 500, nullptr, false); }},
+        {"end barline without a song", [&] { return !services().FindEndBarline(nullptr, 0, nullptr, false); }},
+        {"page texts of a song without any", [&] { return services().GetPageTexts(&song).empty(); }},
+        {"dynamic mark", [&] { return !services().FindDynamic(track, L(0, 0), nullptr, false); }},
+        {"sound change", [&] { return !services().FindSoundChange(track, L(0, 0), nullptr, false); }},
+    };
+    for (const auto& [what, none] : lookups) EXPECT_TRUE(none()) << what;
 }
 
 // ---- a tremolo drawn on a laid-out page ----
