@@ -41,8 +41,10 @@
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/Barline.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/DynamicMark.h"
 #include "scrivel/symbols/EngraveBarlineLink.h"
 #include "scrivel/symbols/EngraveDynamicLink.h"
 #include "scrivel/symbols/EngraveFreeTextLink.h"
@@ -606,6 +608,35 @@ TEST_F(EngraveLayerServicesOnPage, ATremoloFindsItsOrnamentAndDrawsItsStrokes) {
     const QImage without = RenderPage(*score, 0, 200);
     ASSERT_EQ(with.size(), without.size());
     EXPECT_NE(with, without);
+}
+
+}  // namespace
+}  // namespace KE::test
+
+namespace KE::test {
+namespace {
+
+// The drawn symbols bind the engraved records themselves: a mark added
+// through the score, and an end barline the layout draws from its record.
+TEST_F(EngraveLayerServicesOnPage, DrawnMarksAndBarlinesBindTheEngravedRecords) {
+    Note(0, 0, 60, L(0, 480));
+    Begin("Double Barline");
+    CEngraveBarlineLink* barline = CEngraveServices::Require().FindEndBarline(&song, 0, undo(), true);
+    barline->SetStyle(undo(), kBarlineDouble);
+    End();
+    LayOut();
+    auto* drawn = dynamic_cast<CBarline*>(barline->GetDrawnTwin());
+    ASSERT_NE(drawn, nullptr) << "the layout drew the end barline from its record";
+    EXPECT_EQ(drawn->GetStyle(), kBarlineDouble);
+
+    Begin("Add Dynamic");
+    CDynamicMark* mark = CDynamicMark::AddDynamicMark(*score, track, L(0, 0));
+    End();
+    ASSERT_NE(mark, nullptr);
+    CEngraveDynamicLink* engraved = CEngraveServices::Require().FindDynamic(track, L(0, 0), nullptr, false);
+    ASSERT_NE(engraved, nullptr);
+    EXPECT_EQ(engraved->GetDrawnTwin(), static_cast<COndrel*>(mark));
+    EXPECT_EQ(mark->GetEngrave(), static_cast<CEngraveLink*>(engraved));
 }
 
 }  // namespace
