@@ -11,4 +11,8 @@ void CheckDrawnTwinClass(const COndrel* drawn, const char* className) {
     if (!cls || !drawn->IsKindOf(cls)) KE_INTERNAL_ERROR();
 }
 
+void ReleaseDrawnTwins(COndrel* first) {
+    if (first && first->GetEngrave()) first->UnlinkEngrave(true);
+}
+
 }  // namespace KE

@@ -11,6 +11,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveBiabStyle, CTrackMeasureSliceEngrave, VERSIONABLE_SCHEMA | 600)
 
+CEngraveBiabStyle::~CEngraveBiabStyle() { ReleaseDrawnTwins(m_pLinked); }
+
 namespace {
 constexpr WORD kAccompanimentStylePass = 609;
 }  // namespace
@@ -63,6 +65,13 @@ void CEngraveBiabStyle::SetVariation(CUndoManager* undo, const std::string& vari
 void CEngraveBiabStyle::SetFont(CUndoManager* undo, LONG font) {
     Touch(undo);
     m_nFont = font;
+}
+
+bool CEngraveBiabStyle::GetSliceLocation(CLocation& location) const {
+    auto* slice = dynamic_cast<CTrackMeasureSlice*>(GetOwner());
+    if (!slice || !slice->GetTrackMeasure()) return false;
+    location = slice->GetLocation();
+    return true;
 }
 
 void CEngraveBiabStyle::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/symbols/EngraveStyleMarkLink.h"
 
 namespace KE {
 
@@ -17,10 +18,12 @@ public:
     LONG font = 0;
 };
 
-class CEngraveBiabStyle : public CTrackMeasureSliceEngrave {
+class CEngraveBiabStyle : public CTrackMeasureSliceEngrave, public CEngraveStyleMarkLink {
     DECLARE_SERIAL(CEngraveBiabStyle)
 public:
     CEngraveBiabStyle() = default;
+    // The drawn twins forget the mark.
+    ~CEngraveBiabStyle() override;
     CEngraveBiabStyle(CUndoManager* undo, CTrackMeasureSlice* slice);
 
     // Only in the accompaniment-style pass: base record, name, variation, font.
@@ -39,6 +42,21 @@ public:
     void SetStyleName(CUndoManager* undo, const std::string& name);
     void SetVariation(CUndoManager* undo, const std::string& variation);
     void SetFont(CUndoManager* undo, LONG font);
+
+    // ---- the drawn style mark's link: the style name is the style file's
+    // path, the variation its second text ----
+    COndrel* GetDrawnTwin() const override { return m_pLinked; }
+    void SetDrawnTwin(COndrel* twin) override { SetLinkedOndrel(twin); }
+    void DeleteFromSong(CUndoManager* undo, bool) override { Delete(undo, 1); }
+    CTrack* GetLinkTrack() const override { return GetTrack(); }
+    bool GetSliceLocation(CLocation& location) const override;
+    void InvalidateSlice() override { CEngrave::InvalidateSlice(); }
+    std::string GetStyleFile() const override { return m_name; }
+    void SetStyleFile(CUndoManager* undo, const std::string& path) override { SetStyleName(undo, path); }
+    std::string GetSecondText() const override { return m_variation; }
+    void SetSecondText(CUndoManager* undo, const std::string& text) override { SetVariation(undo, text); }
+    LONG GetFontIndex() const override { return m_nFont; }
+    void SetFontIndex(CUndoManager* undo, LONG index) override { SetFont(undo, index); }
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveBiabStyleUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;

@@ -10,6 +10,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveChordName, CEngraveTextCell, VERSIONABLE_SCHEMA | 600)
 
+CEngraveChordName::~CEngraveChordName() { ReleaseDrawnTwins(m_pLinked); }
+
 CTrackMeasureSliceEngrave* CEngraveChordName::Clone(CUndoManager* undo, CTrackMeasureSlice* slice) {
     auto* copy = new CEngraveChordName(undo, slice);
     copy->CopyTextFrom(undo, *this);

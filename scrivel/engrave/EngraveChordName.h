@@ -17,6 +17,8 @@ class CEngraveChordName : public CEngraveTextCell {
     DECLARE_SERIAL(CEngraveChordName)
 public:
     CEngraveChordName() = default;
+    // The drawn twins forget the cell.
+    ~CEngraveChordName() override;
     CEngraveChordName(CUndoManager* undo, CTrackMeasureSlice* slice) : CEngraveTextCell(undo, slice) {}
     // The text cell's record; a loaded chord name counts as spelled.
     void Serialize(CArchive& ar) override;
@@ -28,6 +30,7 @@ public:
     // Binds only a drawn ChordName.
     void SetLinkedOndrel(COndrel* drawn) override;
     COndrel* GetLinkedOndrel() const override { return m_pLinked; }
+    ETextCellKind GetTextKind() const override { return ETextCellKind::ChordName; }
     COndrel* GetTextCell() const override { return m_pLinked; }
     int IsChordName() const override { return 1; }
     int IsSpellingFixed() const { return m_bSpellingFixed; }

@@ -9,6 +9,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveDynamicMark, CTrackMeasureSliceEngrave, VERSIONABLE_SCHEMA | 600)
 
+CEngraveDynamicMark::~CEngraveDynamicMark() { ReleaseDrawnTwins(m_pLinked); }
+
 CEngraveDynamicMark::CEngraveDynamicMark(CUndoManager* undo, CTrackMeasureSlice* slice)
     : CTrackMeasureSliceEngrave(undo) {
     if (!slice) return;
@@ -45,6 +47,29 @@ void CEngraveDynamicMark::SetLinkedOndrel(COndrel* drawn) {
 void CEngraveDynamicMark::SetPlacementValue(int placement) {
     m_nPlacement = placement;
     m_x = m_y = 0;
+}
+
+bool CEngraveDynamicMark::GetSliceLocation(CLocation& location) const {
+    auto* slice = dynamic_cast<CTrackMeasureSlice*>(GetOwner());
+    if (!slice || !slice->GetTrackMeasure()) return false;
+    location = slice->GetLocation();
+    return true;
+}
+
+void CEngraveDynamicMark::SetType(CUndoManager* undo, LONG type) {
+    Touch(undo);
+    m_nCode = type;
+}
+
+void CEngraveDynamicMark::SetPlacement(CUndoManager* undo, LONG placement) {
+    Touch(undo);
+    SetPlacementValue(placement);
+}
+
+void CEngraveDynamicMark::SetOffset(CUndoManager* undo, LONG x, LONG y) {
+    Touch(undo);
+    m_x = x;
+    m_y = y;
 }
 
 void CEngraveDynamicMark::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {

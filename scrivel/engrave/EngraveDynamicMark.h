@@ -3,6 +3,7 @@
 // "diminuendo"; 6 "mf"), its placement (1 above the chord .. 5 between the
 // staves; 4 below the staff) and an offset from the placed position.
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/symbols/EngraveDynamicLink.h"
 
 namespace KE {
 
@@ -19,10 +20,12 @@ public:
     int y = 0;
 };
 
-class CEngraveDynamicMark : public CTrackMeasureSliceEngrave {
+class CEngraveDynamicMark : public CTrackMeasureSliceEngrave, public CEngraveDynamicLink {
     DECLARE_SERIAL(CEngraveDynamicMark)
 public:
     CEngraveDynamicMark() = default;
+    // The drawn twins forget the mark.
+    ~CEngraveDynamicMark() override;
     CEngraveDynamicMark(CUndoManager* undo, CTrackMeasureSlice* slice);
 
     void Serialize(CArchive& ar) override;
@@ -32,13 +35,26 @@ public:
     COndrel* GetLinkedOndrel() const override { return m_pLinked; }
 
     int GetCode() const { return m_nCode; }
-    int GetPlacement() const { return m_nPlacement; }
-    int GetOffsetX() const { return m_x; }
-    int GetOffsetY() const { return m_y; }
+    int GetPlacement() const override { return m_nPlacement; }
+    int GetOffsetX() const override { return m_x; }
+    int GetOffsetY() const override { return m_y; }
     // The drawn mark's setters record the mark first; setting the placement
     // puts the mark back at its placed position.
     void SetCodeValue(int code) { m_nCode = code; }
     void SetPlacementValue(int placement);
+
+    // ---- the drawn mark's link; each setter records the mark and marks
+    // its measure ----
+    COndrel* GetDrawnTwin() const override { return m_pLinked; }
+    void SetDrawnTwin(COndrel* twin) override { SetLinkedOndrel(twin); }
+    void DeleteFromSong(CUndoManager* undo, bool) override { Delete(undo, 1); }
+    CTrack* GetLinkTrack() const override { return GetTrack(); }
+    bool GetSliceLocation(CLocation& location) const override;
+    void InvalidateSlice() override { CEngrave::InvalidateSlice(); }
+    LONG GetType() const override { return m_nCode; }
+    void SetType(CUndoManager* undo, LONG type) override;
+    void SetPlacement(CUndoManager* undo, LONG placement) override;
+    void SetOffset(CUndoManager* undo, LONG x, LONG y) override;
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveDynamicMarkUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;

@@ -7,12 +7,15 @@
 #include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/MeasureStorage.h"
+#include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureZone.h"
 
 namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveFreeText, CEngrave, VERSIONABLE_SCHEMA | 600)
+
+CEngraveFreeText::~CEngraveFreeText() { ReleaseDrawnTwins(m_pLinked); }
 
 CEngraveFreeText::CEngraveFreeText(CUndoManager* undo, CTrackMeasure* measure, const CSlice& position)
     : CTrackMeasureFreeText(undo), m_position(position) {
@@ -76,6 +79,11 @@ void CEngraveFreeText::SetSymbol(CUndoManager* undo, int code) {
     m_bSymbol = 1;
 }
 
+void CEngraveFreeText::MarkAsSymbol(CUndoManager* undo) {
+    PrepareModify(undo);
+    m_bSymbol = 1;
+}
+
 void CEngraveFreeText::SetSlice(CUndoManager* undo, const CSlice& position) {
     PrepareModify(undo);
     m_position = position;
@@ -96,6 +104,34 @@ void CEngraveFreeText::SetOffset(CUndoManager* undo, int x, int y) {
     Touch(undo);
     m_x = x;
     m_y = y;
+}
+
+bool CEngraveFreeText::GetSliceLocation(CLocation& location) const {
+    auto* measure = dynamic_cast<CTrackMeasure*>(GetOwner());
+    if (!measure) return false;
+    location = CLocation(measure->GetIndex(), m_position);
+    return true;
+}
+
+void CEngraveFreeText::SetAnchorSlice(CUndoManager* undo, const CSlice& slice) {
+    SetSlice(undo, slice);
+    InvalidateSlice();
+}
+
+void CEngraveFreeText::SetBoxMargin(CUndoManager* undo, LONG margin) {
+    Touch(undo);
+    m_nFrame = margin;
+}
+
+void CEngraveFreeText::MoveToMeasure(CUndoManager* undo, CTrack* track, LONG measure) {
+    if (!track || measure < 0) KE_INTERNAL_ERROR();
+    CTrackMeasure* target = track->GetMeasure(int(measure), undo, CreateMissing::Yes);
+    if (!target) KE_INTERNAL_ERROR();
+    if (target == GetOwner()) return;
+    // Both measures are drawn anew: the one it leaves and the one it joins.
+    InvalidateSlice();
+    MoveTo(undo, target);
+    InvalidateSlice();
 }
 
 void CEngraveFreeText::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {

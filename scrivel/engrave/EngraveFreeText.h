@@ -6,6 +6,7 @@
 
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/song/TrackMeasureFreeText.h"
+#include "scrivel/symbols/EngraveFreeTextLink.h"
 
 namespace KE {
 
@@ -25,10 +26,12 @@ public:
     CTrackMeasureFreeText* prev = nullptr;
 };
 
-class CEngraveFreeText : public CTrackMeasureFreeText {
+class CEngraveFreeText : public CTrackMeasureFreeText, public CEngraveFreeTextLink {
     DECLARE_SERIAL(CEngraveFreeText)
 public:
     CEngraveFreeText() = default;
+    // The drawn twins forget the text.
+    ~CEngraveFreeText() override;
     // An empty text at the position, at the head of the measure's chain.
     CEngraveFreeText(CUndoManager* undo, CTrackMeasure* measure, const CSlice& position);
     // A copy (font mapped into the target's song) at the head of the target's chain.
@@ -46,20 +49,39 @@ public:
     void SetPrevInMeasure(CTrackMeasureFreeText* prev) override { m_pPrev = prev; }
     CSlice GetSliceValue() const override { return m_position; }
 
-    const std::string& GetText() const { return m_text; }
-    int IsSymbol() const { return m_bSymbol; }
+    std::string GetText() const override { return m_text; }
+    bool IsSymbol() const override { return m_bSymbol != 0; }
     LONG GetFont() const { return m_nFont; }
-    int GetOffsetX() const { return m_x; }
-    int GetOffsetY() const { return m_y; }
+    int GetOffsetX() const override { return m_x; }
+    int GetOffsetY() const override { return m_y; }
     // -1: no frame.
     int GetFrameWidth() const { return m_nFrame; }
 
     // The text becomes "\%03i" of the code.
-    void SetSymbol(CUndoManager* undo, int code);
+    void SetSymbol(CUndoManager* undo, int code) override;
+    // A new symbol is one before its code is chosen, so that it is drawn as
+    // one.
+    void MarkAsSymbol(CUndoManager* undo);
     void SetSlice(CUndoManager* undo, const CSlice& position);
-    void SetText(CUndoManager* undo, const std::string& text);
+    void SetText(CUndoManager* undo, const std::string& text) override;
     void SetFont(CUndoManager* undo, LONG font);
-    void SetOffset(CUndoManager* undo, int x, int y);
+    void SetOffset(CUndoManager* undo, int x, int y) override;
+
+    // ---- the drawn free text's link (the box margin is the frame width) ----
+    COndrel* GetDrawnTwin() const override { return m_pLinked; }
+    void SetDrawnTwin(COndrel* twin) override { SetLinkedOndrel(twin); }
+    void DeleteFromSong(CUndoManager* undo, bool) override { Delete(undo, 1); }
+    CTrack* GetLinkTrack() const override { return GetTrack(); }
+    bool GetSliceLocation(CLocation& location) const override;
+    void InvalidateSlice() override { CEngrave::InvalidateSlice(); }
+    CSlice GetAnchorSlice() const override { return m_position; }
+    // Marks the measure too: the text is drawn at its new place.
+    void SetAnchorSlice(CUndoManager* undo, const CSlice& slice) override;
+    LONG GetFontIndex() const override { return m_nFont; }
+    void SetFontIndex(CUndoManager* undo, LONG index) override { SetFont(undo, index); }
+    LONG GetBoxMargin() const override { return m_nFrame; }
+    void SetBoxMargin(CUndoManager* undo, LONG margin) override;
+    void MoveToMeasure(CUndoManager* undo, CTrack* track, LONG measure) override;
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveFreeTextUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;

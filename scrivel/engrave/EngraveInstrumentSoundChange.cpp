@@ -16,6 +16,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveInstrumentSoundChange, CEngraveTextCell, VERSIONABLE_SCHEMA | 600)
 
+CEngraveInstrumentSoundChange::~CEngraveInstrumentSoundChange() { ReleaseDrawnTwins(m_pLinked); }
+
 CEngraveInstrumentSoundChange::CEngraveInstrumentSoundChange(CUndoManager* undo, CTrackMeasureSlice* slice,
                                                              CEventInstrumentSoundChange* event)
     : CEngraveTextCell(undo, slice) {
@@ -157,6 +159,8 @@ void CEngraveInstrumentSoundChange::SetChannelSwitch(CUndoManager* undo, int val
 int CEngraveInstrumentSoundChange::GetChannelSwitch() const { return m_pEvent ? m_pEvent->GetChannel() : 0; }
 
 CMidiEvent* CEngraveInstrumentSoundChange::GetPieceEvent() const { return m_pEvent; }
+
+CMidiEvent* CEngraveInstrumentSoundChange::GetChangeEvent() const { return m_pEvent; }
 
 void CEngraveInstrumentSoundChange::SetPieceEvent(CUndoManager* undo, CMidiEvent* event) {
     auto* change = dynamic_cast<CEventInstrumentSoundChange*>(event);

@@ -8,6 +8,7 @@
 #include "scrivel/engrave/EngraveTextCell.h"
 #include "scrivel/events/EventEngraving.h"
 #include "scrivel/foundation/Location.h"
+#include "scrivel/symbols/EngraveSoundChangeLink.h"
 
 namespace KE {
 
@@ -20,10 +21,15 @@ public:
     CEventInstrumentSoundChange* event = nullptr;
 };
 
-class CEngraveInstrumentSoundChange : public CEngraveTextCell, public CEventEngraving {
+// The drawn sound change reaches the cell through the sound-change link,
+// whose text-link part is the text cell's over again: every operation of
+// the two is answered once, here, so both parts agree.
+class CEngraveInstrumentSoundChange : public CEngraveTextCell, public CEngraveSoundChangeLink, public CEventEngraving {
     DECLARE_SERIAL(CEngraveInstrumentSoundChange)
 public:
     CEngraveInstrumentSoundChange() = default;
+    // The drawn twins forget the cell.
+    ~CEngraveInstrumentSoundChange() override;
     // Attached to the slice and bound to the event (a new bank 0, program 0
     // event at the slice when none is given).
     CEngraveInstrumentSoundChange(CUndoManager* undo, CTrackMeasureSlice* slice, CEventInstrumentSoundChange* event);
@@ -72,6 +78,38 @@ public:
     void ReleaseFromEvent(CUndoManager* undo) override { Unlink(undo); }
     void DeleteFromSong(CUndoManager* undo) override;
     bool GetEarliestAttackAtSlice(std::int32_t& tick) const override;
+
+    // ---- the drawn sound change's link (mode: the event's kind) ----
+    COndrel* GetDrawnTwin() const override { return m_pLinked; }
+    void SetDrawnTwin(COndrel* twin) override { SetLinkedOndrel(twin); }
+    // Takes the event with it.
+    void DeleteFromSong(CUndoManager* undo, bool) override { Delete(undo, 1); }
+    CTrack* GetLinkTrack() const override { return GetTrack(); }
+    bool GetSliceLocation(CLocation& location) const override { return CEngraveTextCell::GetSliceLocation(location); }
+    void InvalidateSlice() override { CEngrave::InvalidateSlice(); }
+    ETextCellKind GetTextKind() const override { return ETextCellKind::SoundChange; }
+    std::string GetText() const override { return CEngraveTextCell::GetText(); }
+    void SetText(CUndoManager* undo, const std::string& text) override { CEngraveTextCell::SetText(undo, text); }
+    LONG GetFontIndex() const override { return GetFont(); }
+    void SetFontIndex(CUndoManager* undo, LONG index) override { SetFont(undo, index); }
+    LONG GetHiddenFlag() const override { return IsHiddenCell(); }
+    void SetHiddenFlag(CUndoManager* undo, LONG value) override { SetHidden(undo, int(value)); }
+    LONG GetStyle() const override { return 0; }
+    void SetStyle(CUndoManager*, LONG) override {}
+    void SetVerse(CUndoManager* undo, LONG verse, const std::string& text) override {
+        CEngraveTextCell::SetVerse(undo, verse, text);
+    }
+    CMidiEvent* GetChangeEvent() const override;
+    LONG GetMode() const override { return GetKind(); }
+    void SetMode(CUndoManager* undo, LONG mode) override { SetKind(undo, mode); }
+    void GetBankProgram(LONG& bank, LONG& program) const override { GetBankAndProgram(bank, program); }
+    void SetBankProgram(CUndoManager* undo, LONG bank, LONG program) override {
+        SetBankAndProgram(undo, bank, program);
+    }
+    LONG GetKeySwitchNote() const override { return GetKeySwitch(); }
+    void SetKeySwitchNote(CUndoManager* undo, LONG note) override { SetKeySwitch(undo, note); }
+    LONG GetChannel() const override { return GetChannelSwitch(); }
+    void SetChannel(CUndoManager* undo, LONG channel) override { SetChannelSwitch(undo, channel); }
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveInstrumentSoundChangeUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;

@@ -4,35 +4,40 @@
 #include <string>
 
 #include "scrivel/engrave/EngraveArticulation.h"
+#include "scrivel/engrave/EngraveBiabStyle.h"
+#include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveDynamicMark.h"
+#include "scrivel/engrave/EngraveFreeText.h"
+#include "scrivel/engrave/EngraveInstrumentSoundChange.h"
+#include "scrivel/engrave/EngraveLyric.h"
+#include "scrivel/engrave/EngraveMarker.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/EngravePageTextList.h"
+#include "scrivel/engrave/EngraveRehearsalMark.h"
+#include "scrivel/engrave/EngraveSpelling.h"
+#include "scrivel/engrave/EngraveTempo.h"
 #include "scrivel/engrave/EngraveTie.h"
+#include "scrivel/engrave/EngravedBarlineLink.h"
 #include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/symbols/EngraveSoundChangeLink.h"
 
 namespace KE {
 
 namespace {
-
-// The internal error, with a detail naming the engraved object whose drawn
-// link is missing, so a report says more than a file and line.
-[[noreturn]] void RaiseNotLinked(const char* what, int line) {
-    std::string text = "Command is unexpectedly complex (EngraveLayerServices.cpp:" + std::to_string(line) + ")";
-    std::string detail = std::string("The engraved ") + what + " offers no link to its drawn symbol.";
-    RaiseEngineError(kInternalErrorCode, text.c_str(), detail.c_str());
-}
-
-#define KE_NOT_LINKED(what) RaiseNotLinked(what, __LINE__)
 
 CTrack& RequireTrack(CTrack* track) {
     if (!track) KE_INTERNAL_ERROR();
@@ -78,24 +83,55 @@ CEngraveArticulationLink* CEngraveLayerServices::FindArticulation(CTrack* track,
     return made;
 }
 
-CEngraveTextLink* CEngraveLayerServices::FindTextCell(CTrack*, const CLocation&, ETextCellKind, CUndoManager*, bool) {
-    KE_NOT_LINKED("text cell");
+CEngraveTextLink* CEngraveLayerServices::FindTextCell(CTrack* track, const CLocation& at, ETextCellKind kind,
+                                                      CUndoManager* undo, bool create) {
+    RequireTrack(track);
+    const int measure = int(at.m_measure);
+    const int make = create ? 1 : 0;
+    switch (kind) {
+    case ETextCellKind::Lyric:
+        return FindOrAddEngraveLyricAt(track, measure, at.m_slice, undo, make);
+    case ETextCellKind::Tempo:
+        return FindOrAddEngraveTempoAt(track, measure, at.m_slice, undo, make);
+    case ETextCellKind::Marker:
+        return FindOrAddEngraveMarkerAt(track, measure, at.m_slice, undo, make);
+    case ETextCellKind::Spelling:
+        return FindOrAddEngraveSpellingAt(track, measure, at.m_slice, undo, make);
+    case ETextCellKind::ChordName:
+        return FindOrAddEngraveChordNameAt(track, measure, at.m_slice, undo, make);
+    case ETextCellKind::SoundChange:
+        return FindSoundChange(track, at, undo, create);
+    case ETextCellKind::RehearsalMark:
+        return FindRehearsalMark(track, at, undo, create);
+    case ETextCellKind::Generic:
+        break;
+    }
+    // A plain text cell has no drawn twin to ask for it.
+    KE_INTERNAL_ERROR();
 }
 
-CEngraveDynamicLink* CEngraveLayerServices::FindDynamic(CTrack*, const CLocation&, CUndoManager*, bool) {
-    KE_NOT_LINKED("dynamic mark");
+CEngraveDynamicLink* CEngraveLayerServices::FindDynamic(CTrack* track, const CLocation& at, CUndoManager* undo,
+                                                        bool create) {
+    RequireTrack(track);
+    return FindOrAddEngraveDynamicMarkAt(track, int(at.m_measure), at.m_slice, undo, create ? 1 : 0);
 }
 
-CEngraveTextLink* CEngraveLayerServices::FindRehearsalMark(CTrack*, const CLocation&, CUndoManager*, bool) {
-    KE_NOT_LINKED("rehearsal mark");
+CEngraveTextLink* CEngraveLayerServices::FindRehearsalMark(CTrack* track, const CLocation& at, CUndoManager* undo,
+                                                           bool create) {
+    RequireTrack(track);
+    return FindOrAddEngraveRehearsalMarkAt(track, int(at.m_measure), at.m_slice, undo, create ? 1 : 0);
 }
 
-CEngraveStyleMarkLink* CEngraveLayerServices::FindStyleMark(CTrack*, const CLocation&, CUndoManager*, bool) {
-    KE_NOT_LINKED("accompaniment style mark");
+CEngraveStyleMarkLink* CEngraveLayerServices::FindStyleMark(CTrack* track, const CLocation& at, CUndoManager* undo,
+                                                            bool create) {
+    RequireTrack(track);
+    return FindOrAddEngraveBiabStyleAt(track, int(at.m_measure), at.m_slice, undo, create ? 1 : 0);
 }
 
-CEngraveSoundChangeLink* CEngraveLayerServices::FindSoundChange(CTrack*, const CLocation&, CUndoManager*, bool) {
-    KE_NOT_LINKED("instrument sound change");
+CEngraveSoundChangeLink* CEngraveLayerServices::FindSoundChange(CTrack* track, const CLocation& at, CUndoManager* undo,
+                                                                bool create) {
+    RequireTrack(track);
+    return FindOrAddEngraveInstrumentSoundChangeAt(track, int(at.m_measure), at.m_slice, undo, create ? 1 : 0);
 }
 
 CEngraveOrnamentLink* CEngraveLayerServices::FindOrnament(CTrack* track, const CLocation& at) {
@@ -116,8 +152,19 @@ void CEngraveLayerServices::CopyArticulation(CUndoManager* undo, CEngraveArticul
     track->MarkMeasuresDirty(int(to.m_measure), int(to.m_measure));
 }
 
-void CEngraveLayerServices::CopyDynamic(CUndoManager*, CEngraveDynamicLink*, CTrack*, const CLocation&) {
-    KE_NOT_LINKED("dynamic mark");
+void CEngraveLayerServices::CopyDynamic(CUndoManager* undo, CEngraveDynamicLink* from, CTrack* track,
+                                        const CLocation& to) {
+    auto* source = dynamic_cast<CEngraveDynamicMark*>(from);
+    if (!source) KE_INTERNAL_ERROR();
+    CTrackMeasureSlice* slice = RequireTrack(track).FindOrCreateSliceAt(int(to.m_measure), to.m_slice, undo,
+                                                                        SliceCreation::MeasureAndSlice);
+    if (!slice) KE_INTERNAL_ERROR();
+    // A slice keeps one mark: an older one gives way.
+    if (CEngraveDynamicMark* old = FindOrAddEngraveDynamicMark(slice, undo, 0)) {
+        if (old == source) return;
+        old->Delete(undo, 1);
+    }
+    source->Clone(undo, slice);
 }
 
 // ---- slice voices ----
@@ -220,19 +267,47 @@ LONG CEngraveLayerServices::GetPerformedLength(CTrack* track, LONG writtenLength
 
 // ---- conductor, free and page texts ----
 
-CEngraveBarlineLink* CEngraveLayerServices::FindEndBarline(CSong*, LONG, CUndoManager*, bool create) {
-    if (create) KE_NOT_LINKED("end barline");
-    return nullptr;
+CEngraveBarlineLink* CEngraveLayerServices::FindEndBarline(CSong* song, LONG measure, CUndoManager* undo, bool create) {
+    CConductor* conductor = song ? song->GetConductor() : nullptr;
+    if (!conductor || measure < 0) return nullptr;
+    CConductorMeasure* record = create ? dynamic_cast<CConductorMeasure*>(
+                                             conductor->GetMeasure(int(measure), undo, CreateMissing::Yes))
+                                       : conductor->GetMeasureAt(int(measure));
+    CEngraveBarline* barline = record ? record->GetOrAddEngraveBarline(undo,
+                                                                       create ? CreateMissing::Yes : CreateMissing::No)
+                                      : nullptr;
+    if (create && !barline) KE_INTERNAL_ERROR();
+    return CEngravedBarlineLink::For(barline);
 }
 
-CEngraveFreeTextLink* CEngraveLayerServices::AddFreeText(CUndoManager*, CTrack*, const CLocation&, bool) {
-    KE_NOT_LINKED("free text");
+CEngraveFreeTextLink* CEngraveLayerServices::AddFreeText(CUndoManager* undo, CTrack* track, const CLocation& at,
+                                                         bool symbol) {
+    CTrackMeasure* measure = RequireTrack(track).GetMeasure(int(at.m_measure), undo, CreateMissing::Yes);
+    if (!measure) return nullptr;
+    auto* text = new CEngraveFreeText(undo, measure, at.m_slice);
+    if (symbol) text->MarkAsSymbol(undo);
+    return text;
 }
 
-CEngravePageTextLink* CEngraveLayerServices::AddPageText(CUndoManager*, CSong*, bool, bool, LONG, LONG) {
-    KE_NOT_LINKED("page text");
+CEngravePageTextLink* CEngraveLayerServices::AddPageText(CUndoManager* undo, CSong* song, bool fromTop, bool fromLeft,
+                                                         LONG x, LONG y) {
+    if (!song) KE_INTERNAL_ERROR();
+    CEngravePageTextList* list = CEngravePageTextList::GetOrAdd(undo, *song, true);
+    if (!list) KE_INTERNAL_ERROR();
+    auto* text = new CEngravePageText(undo, list);
+    text->SetPosition(undo, fromTop, fromLeft, x, y);
+    // A text made from a page keeps these further options.
+    text->SetExtraOptions(undo, 1, 0);
+    text->SetThirdExtraOption(undo, 0);
+    return text;
 }
 
-std::vector<CEngravePageTextLink*> CEngraveLayerServices::GetPageTexts(CSong*) { return {}; }
+std::vector<CEngravePageTextLink*> CEngraveLayerServices::GetPageTexts(CSong* song) {
+    std::vector<CEngravePageTextLink*> texts;
+    CEngravePageTextList* list = song ? CEngravePageTextList::GetOrAdd(nullptr, *song, false) : nullptr;
+    if (!list) return texts;
+    for (POSITION pos = list->GetHeadPosition(); pos;) texts.push_back(list->GetNext(pos));
+    return texts;
+}
 
 }  // namespace KE

@@ -3,12 +3,9 @@
 // found by track and song position over the track measures, their slices and
 // slice voices. Registered by RegisterEngraveLayer.
 //
-// Text cells, dynamic marks, rehearsal and style marks, sound changes, end
-// barlines, free texts and page texts have engraved classes that do not yet
-// offer the links the drawn symbols take: asking for one raises the internal
-// error naming what is missing. Only the lookups the page layout makes on
-// every pass (an end barline's engraved twin, the page texts) answer "none",
-// so the symbols keep their own defaults there.
+// The engraved objects are themselves the links the drawn symbols take, but
+// for the end barline, whose record the song model keeps: it is reached
+// through the link the engraved layer keeps beside it.
 #include "scrivel/symbols/EngraveServices.h"
 
 namespace KE {

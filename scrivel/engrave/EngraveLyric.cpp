@@ -10,6 +10,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveLyric, CEngraveTextCell, VERSIONABLE_SCHEMA | 600)
 
+CEngraveLyric::~CEngraveLyric() { ReleaseDrawnTwins(m_pLinked); }
+
 CTrackMeasureSliceEngrave* CEngraveLyric::Clone(CUndoManager* undo, CTrackMeasureSlice* slice) {
     auto* copy = new CEngraveLyric(undo, slice);
     copy->CopyTextFrom(undo, *this);

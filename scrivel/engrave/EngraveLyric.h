@@ -8,6 +8,8 @@ class CEngraveLyric : public CEngraveTextCell {
     DECLARE_SERIAL(CEngraveLyric)
 public:
     CEngraveLyric() = default;
+    // The drawn twins forget the cell.
+    ~CEngraveLyric() override;
     CEngraveLyric(CUndoManager* undo, CTrackMeasureSlice* slice) : CEngraveTextCell(undo, slice) {}
 
     CTrackMeasureSliceEngrave* Clone(CUndoManager* undo, CTrackMeasureSlice* slice) override;
@@ -17,6 +19,7 @@ public:
     // Binds only a drawn Lyric.
     void SetLinkedOndrel(COndrel* drawn) override;
     COndrel* GetLinkedOndrel() const override { return m_pLinked; }
+    ETextCellKind GetTextKind() const override { return ETextCellKind::Lyric; }
     COndrel* GetTextCell() const override { return m_pLinked; }
     int IsLyric() const override { return 1; }
     int CountVerses() const;

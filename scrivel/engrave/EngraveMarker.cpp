@@ -10,6 +10,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveMarker, CEngraveTextCell, VERSIONABLE_SCHEMA | 600)
 
+CEngraveMarker::~CEngraveMarker() { ReleaseDrawnTwins(m_pLinked); }
+
 CTrackMeasureSliceEngrave* CEngraveMarker::Clone(CUndoManager* undo, CTrackMeasureSlice* slice) {
     auto* copy = new CEngraveMarker(undo, slice);
     copy->CopyTextFrom(undo, *this);

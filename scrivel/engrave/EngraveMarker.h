@@ -8,6 +8,8 @@ class CEngraveMarker : public CEngraveTextCell {
     DECLARE_SERIAL(CEngraveMarker)
 public:
     CEngraveMarker() = default;
+    // The drawn twins forget the cell.
+    ~CEngraveMarker() override;
     CEngraveMarker(CUndoManager* undo, CTrackMeasureSlice* slice) : CEngraveTextCell(undo, slice) {}
 
     CTrackMeasureSliceEngrave* Clone(CUndoManager* undo, CTrackMeasureSlice* slice) override;
@@ -17,6 +19,7 @@ public:
     // Binds only a drawn Marker.
     void SetLinkedOndrel(COndrel* drawn) override;
     COndrel* GetLinkedOndrel() const override { return m_pLinked; }
+    ETextCellKind GetTextKind() const override { return ETextCellKind::Marker; }
     COndrel* GetTextCell() const override { return m_pLinked; }
 
 private:

@@ -11,6 +11,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEngravePageText, CEngrave, VERSIONABLE_SCHEMA | 600)
 
+CEngravePageText::~CEngravePageText() { ReleaseDrawnTwins(m_pLinked); }
+
 namespace {
 constexpr int kOldFirstPageY = -750;
 constexpr int kOldOtherPageY = -250;

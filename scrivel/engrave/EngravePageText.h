@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scrivel/song/Engrave.h"
+#include "scrivel/symbols/EngravePageTextLink.h"
 
 namespace KE {
 
@@ -34,10 +35,12 @@ public:
     int options[3] = {1, 1, 0};
 };
 
-class CEngravePageText : public CEngrave {
+class CEngravePageText : public CEngrave, public CEngravePageTextLink {
     DECLARE_SERIAL(CEngravePageText)
 public:
     CEngravePageText() = default;
+    // The drawn twins forget the text.
+    ~CEngravePageText() override;
     // A new text appended to the list (undoably).
     CEngravePageText(CUndoManager* undo, CEngravePageTextList* list);
     // A copy of every stored field appended to the list; the font is found
@@ -58,24 +61,42 @@ public:
     CEngravePageTextList* GetList() const { return m_pList; }
     void SetList(CEngravePageTextList* list) { m_pList = list; }
 
-    const std::string& GetText() const { return m_text; }
+    std::string GetText() const override { return m_text; }
     LONG GetFont() const { return m_nFont; }
     int GetX() const { return m_x; }
     int GetY() const { return m_y; }
-    int IsFromTop() const { return m_bFromTop; }
-    int IsFromLeft() const { return m_bFromLeft; }
-    int GetAlignment() const { return m_nAlignment; }
+    bool IsFromTop() const override { return m_bFromTop != 0; }
+    bool IsFromLeft() const override { return m_bFromLeft != 0; }
+    int GetAlignment() const override { return m_nAlignment; }
     int GetExtraOption(int i) const { return m_options[i]; }
     // The first page shows it with the first-page flag; a later page with the flag of its side.
     bool IsShownOnPage(int pageIndex, bool leftPage) const;
 
-    void SetText(CUndoManager* undo, const std::string& text);
+    void SetText(CUndoManager* undo, const std::string& text) override;
     void SetFont(CUndoManager* undo, LONG font);
     void SetPosition(CUndoManager* undo, int fromTop, int fromLeft, int x, int y);
     void SetPages(CUndoManager* undo, int first, int left, int right);
-    void SetAlignment(CUndoManager* undo, int alignment);
+    void SetAlignment(CUndoManager* undo, int alignment) override;
     void SetExtraOptions(CUndoManager* undo, int first, int second);
     void SetThirdExtraOption(CUndoManager* undo, int third);
+
+    // ---- the drawn page text's link (page options: first, left, right) ----
+    COndrel* GetDrawnTwin() const override { return m_pLinked; }
+    void SetDrawnTwin(COndrel* twin) override { SetLinkedOndrel(twin); }
+    void DeleteFromSong(CUndoManager* undo, bool) override { Delete(undo, 1); }
+    // No measure to mark: the pages are laid out again instead.
+    void InvalidateSlice() override { MarkPagesChanged(); }
+    LONG GetFontIndex() const override { return m_nFont; }
+    void SetFontIndex(CUndoManager* undo, LONG index) override { SetFont(undo, index); }
+    LONG GetOffsetX() const override { return m_x; }
+    LONG GetOffsetY() const override { return m_y; }
+    void SetPosition(CUndoManager* undo, bool fromTop, bool fromLeft, LONG x, LONG y) override {
+        SetPosition(undo, int(fromTop), int(fromLeft), int(x), int(y));
+    }
+    std::array<LONG, 3> GetPageOptions() const override { return {m_bFirstPage, m_bLeftPages, m_bRightPages}; }
+    void SetPageOptions(CUndoManager* undo, const std::array<LONG, 3>& options) override {
+        SetPages(undo, options[0], options[1], options[2]);
+    }
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngravePageTextUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;

@@ -3,12 +3,15 @@
 #include "platform/core/Archive.h"
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/engrave/EngravingFilter.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 
 namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveRehearsalMark, CTrackMeasureSliceEngrave, VERSIONABLE_SCHEMA | 600)
+
+CEngraveRehearsalMark::~CEngraveRehearsalMark() { ReleaseDrawnTwins(m_pLinked); }
 
 CEngraveRehearsalMark::CEngraveRehearsalMark(CUndoManager* undo, CTrackMeasureSlice* slice)
     : CTrackMeasureSliceEngrave(undo) {
@@ -51,6 +54,17 @@ void CEngraveRehearsalMark::SetText(CUndoManager* undo, const std::string& text)
 void CEngraveRehearsalMark::SetFont(CUndoManager* undo, LONG font) {
     Touch(undo);
     m_nFont = font;
+}
+
+bool CEngraveRehearsalMark::GetSliceLocation(CLocation& location) const {
+    auto* slice = dynamic_cast<CTrackMeasureSlice*>(GetOwner());
+    if (!slice || !slice->GetTrackMeasure()) return false;
+    location = slice->GetLocation();
+    return true;
+}
+
+void CEngraveRehearsalMark::SetHiddenFlag(CUndoManager*, LONG value) {
+    if (value) KE_INTERNAL_ERROR();
 }
 
 void CEngraveRehearsalMark::SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) {

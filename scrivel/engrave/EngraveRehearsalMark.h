@@ -3,6 +3,7 @@
 #include <string>
 
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/symbols/EngraveTextLink.h"
 
 namespace KE {
 
@@ -14,10 +15,12 @@ public:
     LONG font = 0;
 };
 
-class CEngraveRehearsalMark : public CTrackMeasureSliceEngrave {
+class CEngraveRehearsalMark : public CTrackMeasureSliceEngrave, public CEngraveTextLink {
     DECLARE_SERIAL(CEngraveRehearsalMark)
 public:
     CEngraveRehearsalMark() = default;
+    // The drawn twins forget the mark.
+    ~CEngraveRehearsalMark() override;
     CEngraveRehearsalMark(CUndoManager* undo, CTrackMeasureSlice* slice);
 
     void Serialize(CArchive& ar) override;
@@ -32,6 +35,21 @@ public:
     void SetText(CUndoManager* undo, const std::string& text) override;
     LONG GetFont() const { return m_nFont; }
     void SetFont(CUndoManager* undo, LONG font);
+
+    // ---- the drawn mark's link ----
+    COndrel* GetDrawnTwin() const override { return m_pLinked; }
+    void SetDrawnTwin(COndrel* twin) override { SetLinkedOndrel(twin); }
+    void DeleteFromSong(CUndoManager* undo, bool) override { Delete(undo, 1); }
+    CTrack* GetLinkTrack() const override { return GetTrack(); }
+    bool GetSliceLocation(CLocation& location) const override;
+    void InvalidateSlice() override { CEngrave::InvalidateSlice(); }
+    ETextCellKind GetTextKind() const override { return ETextCellKind::RehearsalMark; }
+    LONG GetFontIndex() const override { return m_nFont; }
+    void SetFontIndex(CUndoManager* undo, LONG index) override { SetFont(undo, index); }
+    // A rehearsal mark keeps no hidden flag: it is hidden by the part's
+    // filter alone, and asking to hide one is refused.
+    LONG GetHiddenFlag() const override { return 0; }
+    void SetHiddenFlag(CUndoManager* undo, LONG value) override;
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveRehearsalMarkUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;

@@ -10,6 +10,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveSpelling, CEngraveTextCell, VERSIONABLE_SCHEMA | 600)
 
+CEngraveSpelling::~CEngraveSpelling() { ReleaseDrawnTwins(m_pLinked); }
+
 CTrackMeasureSliceEngrave* CEngraveSpelling::Clone(CUndoManager* undo, CTrackMeasureSlice* slice) {
     auto* copy = new CEngraveSpelling(undo, slice);
     copy->CopyTextFrom(undo, *this);

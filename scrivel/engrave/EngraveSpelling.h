@@ -8,6 +8,8 @@ class CEngraveSpelling : public CEngraveTextCell {
     DECLARE_SERIAL(CEngraveSpelling)
 public:
     CEngraveSpelling() = default;
+    // The drawn twins forget the cell.
+    ~CEngraveSpelling() override;
     CEngraveSpelling(CUndoManager* undo, CTrackMeasureSlice* slice) : CEngraveTextCell(undo, slice) {}
 
     CTrackMeasureSliceEngrave* Clone(CUndoManager* undo, CTrackMeasureSlice* slice) override;
@@ -17,6 +19,7 @@ public:
     // Binds only a drawn Spelling.
     void SetLinkedOndrel(COndrel* drawn) override;
     COndrel* GetLinkedOndrel() const override { return m_pLinked; }
+    ETextCellKind GetTextKind() const override { return ETextCellKind::Spelling; }
     COndrel* GetTextCell() const override { return m_pLinked; }
 
 private:

@@ -10,6 +10,8 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveTempo, CEngraveTextCell, VERSIONABLE_SCHEMA | 600)
 
+CEngraveTempo::~CEngraveTempo() { ReleaseDrawnTwins(m_pLinked); }
+
 CTrackMeasureSliceEngrave* CEngraveTempo::Clone(CUndoManager* undo, CTrackMeasureSlice* slice) {
     auto* copy = new CEngraveTempo(undo, slice);
     copy->CopyTextFrom(undo, *this);

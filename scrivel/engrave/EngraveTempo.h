@@ -8,6 +8,8 @@ class CEngraveTempo : public CEngraveTextCell {
     DECLARE_SERIAL(CEngraveTempo)
 public:
     CEngraveTempo() = default;
+    // The drawn twins forget the cell.
+    ~CEngraveTempo() override;
     CEngraveTempo(CUndoManager* undo, CTrackMeasureSlice* slice) : CEngraveTextCell(undo, slice) {}
 
     CTrackMeasureSliceEngrave* Clone(CUndoManager* undo, CTrackMeasureSlice* slice) override;
@@ -17,6 +19,7 @@ public:
     // Binds only a drawn Tempo.
     void SetLinkedOndrel(COndrel* drawn) override;
     COndrel* GetLinkedOndrel() const override { return m_pLinked; }
+    ETextCellKind GetTextKind() const override { return ETextCellKind::Tempo; }
     COndrel* GetTextCell() const override { return m_pLinked; }
 
 private:

@@ -43,6 +43,7 @@ void CEngraveTextCell::Serialize(CArchive& ar) {
 void CEngraveTextCell::SetText(CUndoManager* undo, const std::string& text) {
     PrepareModify(undo);
     m_text = text;
+    InvalidateSlice();
 }
 
 void CEngraveTextCell::SetFont(CUndoManager* undo, LONG font) {
@@ -100,6 +101,18 @@ bool CEngraveTextCell::DeleteIfBlank(CUndoManager* undo) {
 }
 
 COndrel* CEngraveTextCell::GetTextCell() const { KE_INTERNAL_ERROR(); }
+
+bool CEngraveTextCell::GetSliceLocation(CLocation& location) const {
+    auto* slice = dynamic_cast<CTrackMeasureSlice*>(GetOwner());
+    if (!slice || !slice->GetTrackMeasure()) return false;
+    location = slice->GetLocation();
+    return true;
+}
+
+void CEngraveTextCell::SetVerse(CUndoManager* undo, LONG verse, const std::string& text) {
+    if (verse < 0) KE_INTERNAL_ERROR();
+    SetLine(undo, int(verse), text);
+}
 
 void CEngraveTextCell::CopyTextFrom(CUndoManager* undo, const CEngraveTextCell& source) {
     m_text = source.m_text;

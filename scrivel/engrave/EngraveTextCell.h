@@ -2,10 +2,12 @@
 // CEngraveTextCell: a slice object that carries a text, and the base of the
 // lyric, chord-name, spelling, tempo, marker and sound-change cells. The
 // text may hold several lines (a lyric's verses); the font index names a
-// song font (0 leaves the font to the drawn cell).
+// song font (0 leaves the font to the drawn cell). Each kind answers the
+// drawn text cell of its own kind through the text link.
 #include <string>
 
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/symbols/EngraveTextLink.h"
 
 namespace KE {
 
@@ -19,7 +21,7 @@ public:
     int hidden = 0;
 };
 
-class CEngraveTextCell : public CTrackMeasureSliceEngrave {
+class CEngraveTextCell : public CTrackMeasureSliceEngrave, public CEngraveTextLink {
     DECLARE_SERIAL(CEngraveTextCell)
 public:
     CEngraveTextCell() = default;
@@ -32,7 +34,8 @@ public:
 
     const std::string& GetTextValue() const { return m_text; }
     std::string GetText() const override { return m_text; }
-    // Records the cell and replaces the text; callers mark the measure.
+    // Records the cell, replaces the text and marks the measure (the drawn
+    // cell relies on it; other callers marked it anyway).
     void SetText(CUndoManager* undo, const std::string& text) override;
     LONG GetFont() const { return m_nFont; }
     void SetFont(CUndoManager* undo, LONG font);
@@ -49,6 +52,20 @@ public:
     bool DeleteIfBlank(CUndoManager* undo);
     // The drawn text cell of the kinds that have one.
     virtual COndrel* GetTextCell() const;
+
+    // ---- the drawn text cell's link (a plain cell binds no drawn twin) ----
+    COndrel* GetDrawnTwin() const override { return GetLinkedOndrel(); }
+    void SetDrawnTwin(COndrel* twin) override { SetLinkedOndrel(twin); }
+    void DeleteFromSong(CUndoManager* undo, bool) override { Delete(undo, 1); }
+    CTrack* GetLinkTrack() const override { return GetTrack(); }
+    bool GetSliceLocation(CLocation& location) const override;
+    void InvalidateSlice() override { CEngrave::InvalidateSlice(); }
+    ETextCellKind GetTextKind() const override { return ETextCellKind::Generic; }
+    LONG GetFontIndex() const override { return m_nFont; }
+    void SetFontIndex(CUndoManager* undo, LONG index) override { SetFont(undo, index); }
+    LONG GetHiddenFlag() const override { return m_bHidden; }
+    void SetHiddenFlag(CUndoManager* undo, LONG value) override { SetHidden(undo, int(value)); }
+    void SetVerse(CUndoManager* undo, LONG verse, const std::string& text) override;
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveTextCellUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
