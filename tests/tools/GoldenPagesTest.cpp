@@ -1,5 +1,5 @@
 // Pages a musician would accept, end to end: small MIDI files the test writes
-// (a melody, a two-voice piece, a piano piece) go through `songtool convert`
+// (a melody, two voices, a piano part for two hands) go through `songtool convert`
 // to PNG pages, which are compared with committed images within a small
 // tolerance. KE_UPDATE_GOLDEN=1 writes the images instead.
 #include <sys/wait.h>
@@ -200,7 +200,7 @@ TEST_F(GoldenPages, TwoVoices) {
     Check("two_voices", 0, {choir}, 200);
 }
 
-TEST_F(GoldenPages, PianoPiece) {
+TEST_F(GoldenPages, PianoTwoHands) {
     // A right-hand melody with chords and a left hand of bass notes and broken
     // chords, one track each.
     const int q = kQuarter, e = q / 2, h = 2 * q;
@@ -223,5 +223,5 @@ TEST_F(GoldenPages, PianoPiece) {
     left.notes = Line(
         0, {{48, e}, {55, e}, {52, e}, {55, e}, {48, e}, {55, e}, {52, e}, {55, e}, {41, e}, {53, e},    {45, e},
             {53, e}, {43, e}, {55, e}, {48, e}, {55, e}, {41, q}, {45, q}, {43, q}, {47, q}, {36, 2 * h}});
-    Check("piano_piece", 0, {right, left}, 260);
+    Check("two_hands", 0, {right, left}, 260);
 }
