@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <map>
 
-#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
-#include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 
@@ -72,34 +70,6 @@ int JoinedVoice(const std::vector<CTrackMeasureNote*>& notes, const CTrackMeasur
     return note.GetPitch() >= lowestUpper ? kVoiceUpper : kVoiceLower;
 }
 
-// The grace-note groups of the track that may cover the measure's slices.
-std::vector<const CEngraveGraceNoteGroup*> GraceGroupsAround(CTrack& track, int index) {
-    std::vector<const CEngraveGraceNoteGroup*> groups;
-    for (int m = index - 1; m <= index + 1; ++m) {
-        CTrackMeasure* measure = m >= 0 ? track.GetMeasure(m, nullptr, CreateMissing::No) : nullptr;
-        for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext())
-            for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament())
-                if (auto* group = dynamic_cast<const CEngraveGraceNoteGroup*>(o)) groups.push_back(group);
-    }
-    return groups;
-}
-
-// Notes of a group played before the beat, ahead of its main note, are
-// small chords of the group's value that take no time of their own.
-void MarkGraceChord(const std::vector<const CEngraveGraceNoteGroup*>& groups, const CLocation& at,
-                    SWrittenChord& chord) {
-    for (const CEngraveGraceNoteGroup* group : groups) {
-        if (group->GetGraceKind() != kGraceBeforeBeat || at < group->GetStartLocation() ||
-            !(at < group->GetEndLocation()))
-            continue;
-        chord.kind = kChordGrace;
-        chord.flagCount = std::max(group->GetBeamLevel(), 1);
-        chord.graceStemSetting = group->GetStemDirectionValue();
-        chord.graceMainInLowerVoice = chord.voice == kVoiceLower;
-        return;
-    }
-}
-
 // The head of the measure before that a tie over the barline comes from.
 const SWrittenHead* EarlierHead(const SEngravedMeasure* previous, int pitch, int& clef) {
     if (!previous) return nullptr;
@@ -133,7 +103,6 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
         LONG from, to;
     };
     std::vector<Sounding> sounding[3];
-    const std::vector<const CEngraveGraceNoteGroup*> graceGroups = GraceGroupsAround(track, w.index);
     auto newChord = [&](int voice, LONG position, const CSlice& at, bool rest) {
         SWrittenChord c;
         c.voice = voice;
@@ -141,7 +110,6 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
         c.rest = rest;
         c.clef = measure.GetClefAt(at, 1);
         SetTuplet(measure, at, c);
-        if (!rest && !graceGroups.empty()) MarkGraceChord(graceGroups, CLocation(w.index, at), c);
         w.chords.push_back(c);
         return int(w.chords.size()) - 1;
     };
@@ -243,16 +211,6 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
         }
     }
     SetChordDurations(w);
-    // A grace chord is spaced by the time it is played in.
-    const std::vector<int> order = w.TimeOrder();
-    for (size_t i = 0; i < order.size(); ++i) {
-        SWrittenChord& c = w.chords[size_t(order[i])];
-        if (!c.IsSmall()) continue;
-        LONG next = w.length;
-        for (size_t j = i + 1; j < order.size() && next == w.length; ++j)
-            if (w.chords[size_t(order[j])].position > c.position) next = w.chords[size_t(order[j])].position;
-        c.duration = next - c.position;
-    }
 }
 
 void SetChordDurations(SWrittenMeasure& measure) {
@@ -285,6 +243,17 @@ void SetChordDurations(SWrittenMeasure& measure) {
         }
     }
     for (int& chord : open) endAt(chord, measure.length);
+    // A grace chord is spaced by the time it is played in.
+    const std::vector<int> order = measure.TimeOrder();
+    for (size_t i = 0; i < order.size(); ++i) {
+        SWrittenChord& c = measure.chords[size_t(order[i])];
+        if (!c.IsSmall()) continue;
+        LONG next = measure.length;
+        for (size_t j = i + 1; j < order.size() && next == measure.length; ++j)
+            if (measure.chords[size_t(order[j])].position > c.position)
+                next = measure.chords[size_t(order[j])].position;
+        c.duration = next - c.position;
+    }
 }
 
 }  // namespace KE
