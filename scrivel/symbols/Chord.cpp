@@ -52,6 +52,50 @@ bool IsNoteValueLength(LONG length) {
     return rest == 0;
 }
 
+// The strokes of a two-chord tremolo, in device units relative to the first
+// chord: they lie on the line from its stem end to its partner's, one beam
+// spacing apart towards the heads. Levels up to the written value's beam
+// lines join the stems; the others stop short of both (tremolo strokes).
+struct CTremoloStrokes {
+    LONG x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    LONG stemWidth = 0;
+    LONG firstLevel = 1, lastLevel = 0, joinedLevels = 0;
+    EStemDirection direction = EStemDirection::Up;
+    bool cue = false;
+};
+
+CTremoloStrokes LayOutTremoloStrokes(const CChord& chord, const CChord& partner, COndrelDC* odc) {
+    CScrivelDC& dc = GetScrivelDC(odc);
+    CTremoloStrokes s;
+    s.cue = chord.IsSmall();
+    s.direction = StemOf(chord.m_stemDirection);
+    const EStemSide side = chord.m_stemDirection == kStemUp ? EStemSide::Right : EStemSide::Left;
+    s.x0 = dc.StemAttachDeviceX(chord.GetHeadCentreDeviceX(dc), side, s.cue, false);
+    s.x1 = s.x0 + partner.GetStemDeviceX(odc) - chord.GetStemDeviceX(odc);
+    const CBeamNode* a = chord.GetBeamNode();
+    const CBeamNode* b = partner.GetBeamNode();
+    s.y0 = dc.LogToDevY(a ? a->m_stemEnd : chord.m_stemEnd);
+    s.y1 = dc.LogToDevY(b ? b->m_stemEnd : partner.m_stemEnd);
+    s.stemWidth = dc.Metrics().stemThickness;
+    s.joinedLevels = std::max<LONG>(0, DrawnFlagCount(chord.m_flags));
+    s.lastLevel = std::min<LONG>(std::max(chord.m_tremoloStrokes, s.joinedLevels), kMostDrawnStrokes);
+    // Lines the two chords' own beam already draws are not drawn again.
+    if (a && b && a->m_beam && a->m_beam == b->m_beam) s.firstLevel = std::min(a->m_right[0], s.joinedLevels) + 1;
+    return s;
+}
+
+// Whether a device point relative to the first chord lies on the strokes.
+bool TremoloStrokesContain(const CTremoloStrokes& s, const CScrivelDC& dc, CPoint p, LONG slack) {
+    if (s.firstLevel > s.lastLevel || s.x1 <= s.x0) return false;
+    if (p.x < s.x0 - slack || p.x > s.x1 + s.stemWidth + slack) return false;
+    const LONG lineY = s.y0 + LONG(std::int64_t(s.y1 - s.y0) * (p.x - s.x0) / (s.x1 - s.x0));
+    const LONG space = dc.Metrics().staffSpace, thickness = dc.Metrics().halfSpace;
+    const LONG reach = space * (s.lastLevel - 1) + thickness;
+    const LONG from = s.direction == EStemDirection::Up ? lineY + space * (s.firstLevel - 1) : lineY - reach;
+    const LONG to = s.direction == EStemDirection::Up ? lineY + reach : lineY - space * (s.firstLevel - 1);
+    return p.y >= from - slack && p.y <= to + slack;
+}
+
 }  // namespace
 
 CChord::CChord() = default;
@@ -568,6 +612,36 @@ void CChord::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool) const {
 void CChord::GetRedrawBounds(CRect& bounds, COndrelDC* dc) const {
     bounds = GetAbsoluteBounds(dc);
     if (m_beamNode && m_beamNode->m_beam) bounds.UnionRect(bounds, m_beamNode->m_beam->GetAbsoluteBounds(dc));
+    // A tremolo's strokes reach over to the partner's stem.
+    if (CChord* partner = GetTremoloPartner()) bounds.UnionRect(bounds, partner->GetAbsoluteBounds(dc));
+}
+
+bool CChord::HitTest(LONG x, LONG y, LONG inflateX, LONG inflateY, COndrelDC* dc, LONG& partIndex,
+                     CPoint parentOrigin) {
+    if (COndrel::HitTest(x, y, inflateX, inflateY, dc, partIndex, parentOrigin)) return true;
+    CChord* partner = GetTremoloPartner();
+    if (!partner) return false;
+    // The strokes between the two stems belong to the chord that begins them.
+    if (IsOriginSentinel(parentOrigin)) parentOrigin = GetParentAbsoluteOrigin();
+    CScrivelDC& sdc = GetScrivelDC(dc);
+    const CPoint p(sdc.LogToDevX(x - parentOrigin.x), sdc.LogToDevY(y - parentOrigin.y));
+    const LONG slack = sdc.LogToDevY(std::max(inflateX, inflateY));
+    return TremoloStrokesContain(LayOutTremoloStrokes(*this, *partner, dc), sdc, p, slack);
+}
+
+CChord* CChord::GetTremoloPartner() const {
+    if (!m_twoChordTremolo || m_secondTremoloChord || IsRest() || !m_cell) return nullptr;
+    CMeasure* measure = GetMeasure();
+    if (!measure) return nullptr;
+    const CSlice mine = GetSlice();
+    for (CCell* cell : measure->GetCellsOfKind(kStaffRowKind)) {
+        auto* chords = dynamic_cast<CChordCell*>(cell);
+        if (!chords) continue;
+        for (CChord* c : chords->GetChords())
+            if (c->m_voice == m_voice && mine < c->GetSlice() && !c->IsRest())
+                return c->m_secondTremoloChord ? c : nullptr;
+    }
+    return nullptr;
 }
 
 bool CChord::ForEachChild(CListDescendentInfo& walk) {
@@ -628,7 +702,16 @@ void CChord::DrawSelf(COndrelDC* odc) {
     const LONG end = m_beamNode ? m_beamNode->m_stemEnd : m_stemEnd;
     const EStemDirection direction = StemOf(m_stemDirection);
     dc.DrawStem(direction, cue, HasGraceSlash(), m_beamNode ? flags : 0, centre, base->m_step, end, &state);
-    if (!m_beamNode && flags > 0) dc.DrawFlags(flags, direction, cue, centre, end, &state);
+    CChord* partner = GetTremoloPartner();
+    // A tremolo's first chord takes its lines over to its partner instead of flags.
+    if (!m_beamNode && flags > 0 && !partner) dc.DrawFlags(flags, direction, cue, centre, end, &state);
+    if (partner) {
+        const CTremoloStrokes s = LayOutTremoloStrokes(*this, *partner, odc);
+        if (s.x1 > s.x0)
+            for (LONG level = s.firstLevel; level <= s.lastLevel; ++level)
+                dc.DrawBeamSegment(s.direction, s.cue, level, s.cue, level > s.joinedLevels, s.x0, s.y0, s.x1, s.y1,
+                                   s.x0, s.x1 + s.stemWidth, &state);
+    }
     if (m_performanceKind == 10 && m_tremoloStrokes > 0) {
         CEngraveServices* services = CEngraveServices::Get();
         if (services && services->FindOrnament(GetTrack(), GetChordLocation())) {

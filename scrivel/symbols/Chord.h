@@ -156,6 +156,9 @@ public:
     virtual void GetVerticalExtent(COndrelDC* dc, bool staff, bool articulation, bool fingering, LONG& top,
                                    LONG& bottom, LONG& spaceAbove, LONG& spaceBelow) const;
     virtual bool IsRest() const { return false; }
+    // The second chord of the two-chord tremolo this chord begins (the next
+    // chord of its voice in the measure), or null.
+    CChord* GetTremoloPartner() const;
 
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;
@@ -166,6 +169,8 @@ public:
     void GetOffset(CPoint& offset) const override { offset = CPoint(0, 0); }
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
     void GetRedrawBounds(CRect& bounds, COndrelDC* dc) const override;
+    bool HitTest(LONG x, LONG y, LONG inflateX, LONG inflateY, COndrelDC* dc, LONG& partIndex,
+                 CPoint parentOrigin) override;
     bool ForEachChild(CListDescendentInfo& walk) override;
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;
     void OnRemoved() override;

@@ -529,5 +529,45 @@ TEST_F(DrawnOrnaments, APageOfOrnaments) {
     }
 }
 
+TEST_F(DrawnOrnaments, ATwoChordTremoloDrawsItsStrokesBetweenTheChords) {
+    // A half note's worth of C and G alternating in sixteenths: two quarters
+    // with two strokes between their stems.
+    std::vector<std::pair<LONG, int>> figure;
+    for (LONG t = 0; t < 960; t += 120) figure.push_back({t, t % 240 ? 67 : 60});
+    Figure<CEngraveTremelo>(0, 0, 960, figure, kOrnamentTremoloPair);
+    Note(0, 960, 64, L(0, 1920));
+    LayOut();
+    EXPECT_EQ(Ticks(0), (std::vector<LONG>{0, 480, 960}));
+    CChord* first = ChordAt(0, 0);
+    CChord* second = ChordAt(0, 480);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->m_twoChordTremolo);
+    EXPECT_TRUE(second->m_secondTremoloChord);
+    EXPECT_EQ(first->GetTremoloPartner(), second);
+    EXPECT_EQ(second->GetTremoloPartner(), nullptr) << "the second chord draws nothing of its own";
+    EXPECT_EQ(ChordAt(0, 960)->GetTremoloPartner(), nullptr);
+    EXPECT_EQ(first->m_tremoloStrokes, 2);
+    EXPECT_EQ(first->m_flags, 0) << "quarters: every stroke stops short of the stems";
+
+    // A point on the strokes half-way between the stems finds the first chord;
+    // the same height past the second stem, or far off the strokes, does not.
+    const LONG measureX = Staff(0)->GetAbsoluteOrigin().x;
+    const LONG x0 = measureX + first->GetStemX(DC()), x1 = measureX + second->GetStemX(DC());
+    const bool up = first->m_stemDirection == kStemUp;
+    const LONG line = first->GetAbsoluteOrigin().y + (first->m_stemEnd + second->m_stemEnd) / 2;
+    const LONG onStroke = line + (up ? 16 : -16);
+    const CPoint origin = first->GetParentAbsoluteOrigin();
+    LONG part = 0;
+    EXPECT_TRUE(first->HitTest((x0 + x1) / 2, onStroke, 0, 0, DC(), part, origin));
+    EXPECT_FALSE(first->HitTest(x1 + 200, onStroke, 0, 0, DC(), part, origin));
+    EXPECT_FALSE(first->HitTest((x0 + x1) / 2, onStroke + (up ? 400 : -400), 0, 0, DC(), part, origin));
+    // Redrawing the first chord takes in its partner.
+    CRect redraw;
+    first->GetRedrawBounds(redraw, DC());
+    EXPECT_GE(redraw.right, x1);
+    if (qEnvironmentVariableIsSet("KE_INSPECT"))
+        RenderPage(*score, 0, 300).copy(0, 0, 1300, 700).save("inspect_tremolo_pair.png");
+}
+
 }  // namespace
 }  // namespace KE::test
