@@ -24,14 +24,40 @@
 #include "scrivel/symbols/Shape.h"
 #include "scrivel/symbols/Slur.h"
 #include "scrivel/symbols/SpanningMusicXml.h"
+#include "scrivel/symbols/SymbolFinders.h"
+#include "scrivel/symbols/Trill.h"
 
 namespace symboltest {
 
-// Quarter notes in every measure, so that systems break at a few measures.
-void FillWithQuarters(SymbolScene& scene, LONG measures) {
-    for (LONG m = 0; m < measures; ++m)
+// Quarter notes in every measure, so that systems break at a few measures;
+// a whole note in the measure left out, when one is.
+void FillWithQuarters(SymbolScene& scene, LONG measures, LONG wholeNoteMeasure = -1) {
+    for (LONG m = 0; m < measures; ++m) {
+        if (m == wholeNoteMeasure) {
+            scene.AddChord(m, 0, 0, 0, {{72, 3}}, -2);
+            continue;
+        }
         for (LONG q = 0; q < 4; ++q) scene.AddChord(m, 0, q * 480, 0, {{71 - q, 4 + q}}, 0);
+    }
 }
+
+// A trill's engraved answers: its kind, no accidental, the wave.
+class TrillRecord : public COrnamentRecord {
+public:
+    int GetType() const override { return 3; }
+    void SetType(CUndoManager*, int) override {}
+    bool GetAccidentals(bool& aboveOnly, bool& belowOnly, int& above, int& below) const override {
+        aboveOnly = true, belowOnly = false, above = below = 16;
+        return true;
+    }
+    void SetAccidentals(CUndoManager*, int, int, bool) override {}
+    bool GetWavyLine() const override { return true; }
+    void GetRange(CLocation& s, CLocation& e, bool& inclusive) const override { s = start, e = end, inclusive = false; }
+    void Remove(CUndoManager*, bool, bool, bool) override {}
+    void RemoveRestoringNotes(CUndoManager*) override {}
+    void GetSoundingRange(LONG& first, LONG& last) const override { first = last = 0; }
+    CLocation start, end;
+};
 
 CLocation At(LONG measure, LONG ticks = 0) { return CLocation(measure, CSlice::FromTicks(ticks)); }
 
@@ -216,9 +242,11 @@ TEST(GoldenPages, SpanningMarks) {
     LONG pageBreak = 0;
     const LONG brk = FirstBreak(measures, &pageBreak);
     std::vector<std::unique_ptr<CEngraveSpanningLink>> owned;  // outlives the pieces
+    FakeOrnament trillLink;                                    // outlives its sign
+    const LONG trilled = 5;
     SymbolScene scene(1, measures);
     scene.Engrave(0, measures);
-    FillWithQuarters(scene, measures);
+    FillWithQuarters(scene, measures, trilled);
     auto slur = [&](CLocation a, CLocation b, LONG y, bool above) {
         FakeSlur& s = AddSpan<FakeSlur>(scene, owned, a, b, y);
         CSlur::DefaultControlPoints(900, y, y, above, s.m_cp[0], s.m_cp[1]);
@@ -236,6 +264,16 @@ TEST(GoldenPages, SpanningMarks) {
     AddSpan<FakeOctave>(scene, owned, At(brk + 1), At(brk + 2, 1440));
     AddSpan<FakeOctave>(scene, owned, At(brk + 3), At(brk + 4, 1440)).m_kind = 1;
     AddSpan<FakeOctave>(scene, owned, At(3, 960), At(3, 1440));
+    AddSpan<FakeOctave>(scene, owned, At(6), At(7, 1440)).m_kind = 2;
+    // A trill with its wave over a whole note.
+    {
+        auto record = std::make_unique<TrillRecord>();
+        record->start = At(trilled), record->end = At(trilled + 1);
+        CChord* chord = FindChordAt(scene.Score(), scene.m_tracks[0], trilled, CSlice(0, kSliceDenominator), 0);
+        ASSERT_NE(chord, nullptr);
+        chord->m_span = 1920;
+        new CTrill(chord, &trillLink, std::move(record));
+    }
     // Pedal marks: a bracket over the break and press and release symbols.
     AddSpan<FakePedal>(scene, owned, At(brk - 1), At(brk + 1, 1440));
     AddSpan<FakePedal>(scene, owned, At(brk + 3), At(brk + 3, 1440), 300).m_style = 1;
