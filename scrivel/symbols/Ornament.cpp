@@ -51,13 +51,16 @@ CPoint COrnament::GetSymbolPosition(COndrelDC* odc) const {
     const BYTE glyph = GetPlacementGlyph();
     LONG y = top - dc.Metrics().boxes[glyph].Height() - GetPlacementGap();
     y = std::min(y, -dc.Metrics().halfSpaceLogical);
-    // A tie arching above the top head lifts the sign over it.
+    // A tie arching above the top head carries the sign: it stands the gap
+    // clear of the arc. (Raising the position above by the arc's rise would
+    // count the sign's height twice: the position is the sign's baseline.)
     if (CNoteHead* head = m_chord->GetFirstNoteHead()) {
         CTie* tie = head->GetTieIn() ? head->GetTieIn() : head->GetTieOut();
         if (tie) {
             const CTie* first = tie->IsContinuation() && tie->GetFirstPieceOfTie() ? tie->GetFirstPieceOfTie() : tie;
             const CRect r = dc.GetCurveHitRect(0, 10, head->m_step, first->GetHeight(), first->GetYOffset());
-            if (r.top < top) y -= top - r.top;
+            const LONG inkBelowBaseline = dc.Metrics().boxes[glyph].bottom - dc.Metrics().ascentLogical;
+            if (r.top < top) y = std::min(r.top - GetPlacementGap() - inkBelowBaseline, -dc.Metrics().halfSpaceLogical);
         }
     }
     // Over the head column (it moves aside when voices collide).

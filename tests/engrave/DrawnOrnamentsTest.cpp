@@ -569,5 +569,31 @@ TEST_F(DrawnOrnaments, ATwoChordTremoloDrawsItsStrokesBetweenTheChords) {
         RenderPage(*score, 0, 300).copy(0, 0, 1300, 700).save("inspect_tremolo_pair.png");
 }
 
+TEST_F(DrawnOrnaments, ATrillOverATiedNoteClearsTheTieByItsGap) {
+    // F trilled from the middle of a measure over the barline: the written
+    // half note is tied on, its tie arching above the top line.
+    for (LONG t = 960; t < 1920 + 960; t += 60) {
+        const int m = t < 1920 ? 0 : 1;
+        Note(m, t % 1920, 77 + ((t / 60) % 2) * 2, L(m, t % 1920 + 60));
+    }
+    (new CEngraveTrill(nullptr, S(0, 960), L(0, 960), L(1, 960)))->SetWavyLine(nullptr, true);
+    Note(1, 960, 76, L(1, 1920));
+    LayOut();
+    CChord* trilled = ChordAt(0, 960);
+    ASSERT_NE(trilled, nullptr);
+    const CRect arc = TopHeadTieArc(*trilled, DC());
+    ASSERT_FALSE(arc.IsRectEmpty()) << "the half note is tied on";
+    LONG top = 0, bottom = 0, a = 0, b = 0;
+    trilled->GetVerticalExtent(DC(), false, false, false, top, bottom, a, b);
+    ASSERT_LT(arc.top, top) << "the tie rises over the note";
+    auto* trill = dynamic_cast<CTrill*>(trilled->GetOrnament());
+    ASSERT_NE(trill, nullptr);
+    CRect sign;
+    trill->GetBounds(sign, DC(), 0, false);
+    EXPECT_EQ(sign.bottom, arc.top - trill->GetPlacementGap()) << "clear of the arc by the gap, not more";
+    if (qEnvironmentVariableIsSet("KE_INSPECT"))
+        RenderPage(*score, 0, 300).copy(0, 0, 1300, 700).save("inspect_tied_trill.png");
+}
+
 }  // namespace
 }  // namespace KE::test

@@ -2,6 +2,8 @@
 
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/SymbolDC.h"
+#include "scrivel/symbols/Tie.h"
 
 namespace KE::test {
 
@@ -21,6 +23,13 @@ LONG HeadAccidental(const CChord& chord, size_t index) { return chord.GetNoteHea
 
 LONG HeadAccidentalX(const CChord& chord, size_t index) {
     return chord.GetNoteHeads().at(index)->GetAccidentalOffset() + chord.m_shift;
+}
+
+CRect TopHeadTieArc(const CChord& chord, COndrelDC* dc) {
+    CNoteHead* head = chord.GetFirstNoteHead();
+    const CTie* tie = head ? head->GetTieOut() : nullptr;
+    if (!tie) return CRect();
+    return GetScrivelDC(dc).GetCurveHitRect(0, 10, head->m_step, tie->GetHeight(), tie->GetYOffset());
 }
 
 }  // namespace KE::test

@@ -20,5 +20,7 @@ CRect HeadBounds(const CChord& chord, size_t index, COndrelDC* dc);
 LONG HeadAccidental(const CChord& chord, size_t index);
 // Relative to the chord, like the signs' geometry.
 LONG HeadAccidentalX(const CChord& chord, size_t index);
+// The hit rectangle of the arc of the tie leaving the top head (empty without one).
+CRect TopHeadTieArc(const CChord& chord, COndrelDC* dc);
 
 }  // namespace KE::test
