@@ -15,6 +15,8 @@
 #include "scrivel/engrave/EngraveOrnament.h"
 #include "scrivel/engrave/EngravePageTextList.h"
 #include "scrivel/engrave/EngraveRehearsalMark.h"
+#include "scrivel/engrave/EngraveSlur.h"
+#include "scrivel/engrave/EngraveSpanningObject.h"
 #include "scrivel/engrave/EngraveSpelling.h"
 #include "scrivel/engrave/EngraveTempo.h"
 #include "scrivel/engrave/EngraveTie.h"
@@ -308,6 +310,23 @@ std::vector<CEngravePageTextLink*> CEngraveLayerServices::GetPageTexts(CSong* so
     if (!list) return texts;
     for (POSITION pos = list->GetHeadPosition(); pos;) texts.push_back(list->GetNext(pos));
     return texts;
+}
+
+std::vector<CEngraveSpanningLink*> CEngraveLayerServices::GetSpanningObjects(CTrack* track, LONG measure) {
+    return CEngraveSpanningObject::LinksStartingIn(track, int(measure));
+}
+
+CEngraveSpanningLink* CEngraveLayerServices::FindSpanReachingInto(CTrack* track, LONG measure, ESpanKind kind) {
+    return CEngraveSpanningObject::LinkReachingInto(track, int(measure), kind);
+}
+
+CEngraveSlurLink* CEngraveLayerServices::AddSlur(CUndoManager* undo, CTrack* track, const CLocation& at,
+                                                 LONG startXOffset, LONG startYOffset) {
+    CEngraveSlur* slur = CEngraveSlur::Add(undo, track, int(at.m_measure), at.m_slice, int(startYOffset));
+    if (!slur) return nullptr;
+    slur->SetEndY(undo, int(startYOffset));
+    slur->CEngraveSpanningObject::SetStartXOffset(undo, int(startXOffset));
+    return slur;
 }
 
 }  // namespace KE

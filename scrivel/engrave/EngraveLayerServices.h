@@ -47,6 +47,10 @@ public:
     CEngravePageTextLink* AddPageText(CUndoManager* undo, CSong* song, bool fromTop, bool fromLeft, LONG x,
                                       LONG y) override;
     std::vector<CEngravePageTextLink*> GetPageTexts(CSong* song) override;
+    std::vector<CEngraveSpanningLink*> GetSpanningObjects(CTrack* track, LONG measure) override;
+    CEngraveSpanningLink* FindSpanReachingInto(CTrack* track, LONG measure, ESpanKind kind) override;
+    CEngraveSlurLink* AddSlur(CUndoManager* undo, CTrack* track, const CLocation& at, LONG startXOffset,
+                              LONG startYOffset) override;
 };
 
 }  // namespace KE

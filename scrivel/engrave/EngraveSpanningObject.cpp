@@ -99,6 +99,30 @@ CEngraveSpanningObject* CEngraveSpanningObject::FindCovering(CTrack* track, cons
     return nullptr;
 }
 
+std::vector<CEngraveSpanningLink*> CEngraveSpanningObject::LinksStartingIn(CTrack* track, int measure) {
+    std::vector<CEngraveSpanningLink*> links;
+    CTrackMeasure* here = track ? track->GetMeasure(measure, nullptr, CreateMissing::No) : nullptr;
+    if (!here) return links;
+    for (CTrackMeasureSpanningObject* o = here->GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
+        if (auto* link = dynamic_cast<CEngraveSpanningLink*>(o)) links.push_back(link);
+    return links;
+}
+
+CEngraveSpanningLink* CEngraveSpanningObject::LinkReachingInto(CTrack* track, int measure, ESpanKind kind) {
+    if (!track) return nullptr;
+    // Measures without a track measure hold nothing; the look goes on past them.
+    for (int j = measure - 1; j >= 0; --j) {
+        CTrackMeasure* earlier = track->GetMeasure(j, nullptr, CreateMissing::No);
+        if (!earlier) continue;
+        for (CTrackMeasureSpanningObject* o = earlier->GetFirstSpanningObject(); o; o = o->GetNextInMeasure()) {
+            auto* link = dynamic_cast<CEngraveSpanningLink*>(o);
+            if (!link || link->GetSpanKind() != kind) continue;
+            return static_cast<CEngraveSpanningObject*>(o)->GetEndLocationValue().m_measure >= measure ? link : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 // ---- kinds ----
 
 LONG CEngraveSpanningObject::ChangeLength(CUndoManager* undo, LONG ticks, LONG measureIndex) {

@@ -6,6 +6,7 @@
 // ticks, so that its end follows the conductor's meters. Each engraving pass
 // gives it a drawn twin of its kind, which changes it through the link.
 #include <utility>
+#include <vector>
 
 #include "scrivel/song/TrackMeasureSpanningObject.h"
 #include "scrivel/symbols/EngraveSpanningLink.h"
@@ -51,6 +52,12 @@ public:
     // one starting at its slice zero, else the first of the nearest earlier
     // measure holding one, when it reaches measure j.
     static CEngraveSpanningObject* FindCovering(CTrack* track, const CRuntimeClass* cls, int measure);
+    // What the drawn marks are made from: the objects starting in the track
+    // measure, in its order, and the look-back above by kind (the first
+    // object of the kind in the nearest earlier measure holding one, when it
+    // reaches this measure).
+    static std::vector<CEngraveSpanningLink*> LinksStartingIn(CTrack* track, int measure);
+    static CEngraveSpanningLink* LinkReachingInto(CTrack* track, int measure, ESpanKind kind);
 
     // ---- virtual operations of the kinds ----
     // Grows by the ticks when the end lies in the measure or later; deleted

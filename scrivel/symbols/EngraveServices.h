@@ -22,6 +22,7 @@ class CEngraveLink;
 class CEngraveNoteLink;
 class CEngraveOrnamentLink;
 class CEngravePageTextLink;
+class CEngraveSlurLink;
 class CEngraveSoundChangeLink;
 class CEngraveStyleMarkLink;
 class CSong;
@@ -116,6 +117,12 @@ public:
     // An object of the kind that started in an earlier measure and reaches
     // into this one (the engraved layer's look-back), or null.
     virtual CEngraveSpanningLink* FindSpanReachingInto(CTrack* track, LONG measure, ESpanKind kind) { return nullptr; }
+    // A new engraved slur starting at the location with both ends at the
+    // height; null when the track has no measure there.
+    virtual CEngraveSlurLink* AddSlur(CUndoManager* undo, CTrack* track, const CLocation& at, LONG startXOffset,
+                                      LONG startYOffset) {
+        return nullptr;
+    }
 };
 
 }  // namespace KE
