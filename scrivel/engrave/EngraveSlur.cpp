@@ -110,6 +110,16 @@ void CEngraveSlur::ConvertOldControlPoints(LONG startToControl1, LONG control2To
     m_nX2 = int(m_nOldX2 - GetEndX() - control2ToEnd);
 }
 
+void CEngraveSlur::GetOldControlLocations(CLocation& first, CLocation& second) const {
+    first = m_control1, second = m_control2;
+    // A location held as ticks from the start is mapped back first.
+    const CConductor* conductor = GetConductor();
+    if (!conductor) return;
+    const LONG startTick = conductor->GetTickOfLocation(GetStartLocationValue());
+    for (CLocation* at : {&first, &second})
+        if (at->m_slice.m_num == kSlurTickOffsetForm) *at = conductor->GetLocationOfTick(startTick + at->m_slice.m_den);
+}
+
 void CEngraveSlur::MakeControlsRelative(CUndoManager* undo, const CConductor& conductor) {
     RecordForUndo(undo);
     const CLocation start = GetStartLocationValue();

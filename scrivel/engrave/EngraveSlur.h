@@ -72,6 +72,11 @@ public:
     // Gaps are the end offsets; arches the end's height over its control point.
     void GetGapsAndArches(LONG& startGap, LONG& endGap, LONG& startArch, LONG& endArch) const override;
     void SetGapsAndArches(CUndoManager* undo, LONG startGap, LONG endGap, LONG startArch, LONG endArch) override;
+    bool HasOldControlLocations() const override { return m_bOldFormat != 0; }
+    void GetOldControlLocations(CLocation& first, CLocation& second) const override;
+    void ConvertOldControlLocations(LONG startToFirst, LONG secondToEnd) override {
+        ConvertOldControlPoints(startToFirst, secondToEnd);
+    }
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveSlurUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;

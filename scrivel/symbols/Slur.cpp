@@ -8,14 +8,22 @@
 
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/Cell.h"
+#include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/EngraveSlurLink.h"
 #include "scrivel/symbols/MusicXmlExportContext.h"
 #include "scrivel/symbols/MusicXmlWriting.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/SlurEdits.h"
 #include "scrivel/symbols/SpanningMusicXml.h"
 #include "scrivel/symbols/SymbolDC.h"
+#include "scrivel/symbols/SymbolFinders.h"
 
 namespace KE {
 
@@ -41,6 +49,68 @@ CPoint ControlOffset(LONG length, double angle, bool above) {
         v = v < 0 ? -CSlur::kMaxDefaultArch : CSlur::kMaxDefaultArch;
     }
     return CPoint(u, v);
+}
+
+// How far an end stands from its chord, and the margin of the automatic choice.
+constexpr LONG kEndClearance = 16;
+constexpr LONG kProvisionalClearance = 24;
+constexpr LONG kRefitClearance = 32;
+constexpr LONG kCloserBy = 64;
+constexpr LONG kBesideDownStem = -48;
+
+bool StemUp(const CChord& c) { return c.m_stemDirection == kStemUp; }
+
+// The anchoring rules, in absolute y: 0 over the top head, 1 over the chord,
+// 2 under the bottom head, 3 under the chord.
+LONG RuleY(CScrivelDC& dc, COndrelDC* odc, const CChord& chord, int rule, bool atStart, LONG* endXOffset) {
+    const CRect b = chord.GetAbsoluteBounds(odc);
+    const LONG top = chord.GetAbsoluteOrigin().y;
+    const LONG half = dc.Metrics().halfSpaceLogical;
+    // A head's y from its staff step is its bottom; it is a space high.
+    switch (rule) {
+    case 0:
+        if (CNoteHead* head = chord.GetFirstNoteHead())
+            return top + dc.StaffStepToY(head->m_step) - 2 * half - kEndClearance;
+        return b.top - kEndClearance;
+    case 1:
+        return b.top - kEndClearance;
+    case 2:
+        if (CNoteHead* head = chord.GetLastNoteHead()) {
+            const LONG bottom = top + dc.StaffStepToY(head->m_step);
+            const bool beside = chord.m_stemDirection == kStemDown && !head->m_flipped;
+            if (atStart) return beside ? bottom - half : bottom + kEndClearance;
+            if (beside && endXOffset) *endXOffset = kBesideDownStem;
+            return bottom + kEndClearance;
+        }
+        return b.bottom + kEndClearance;
+    default:
+        return b.bottom + kEndClearance;
+    }
+}
+
+// Rule pairs (start, end) by e1 * 4 + e2, where e = 2 * grace + stem not up.
+constexpr int kAboveRules[16][2] = {{1, 1}, {1, 0}, {1, 1}, {1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+                                    {1, 1}, {1, 0}, {4, 4}, {4, 4}, {0, 0}, {0, 0}, {4, 4}, {4, 4}};
+constexpr int kBelowRules[16][2] = {{2, 2}, {2, 2}, {2, 2}, {2, 3}, {2, 2}, {3, 3}, {2, 2}, {3, 3},
+                                    {2, 2}, {2, 2}, {4, 4}, {4, 4}, {3, 2}, {3, 3}, {4, 4}, {4, 4}};
+
+// The chords of one voice placement in a measure's chord cells, in time order.
+std::vector<CChord*> ChordsOfMeasure(const CMeasure& measure) {
+    std::vector<CChord*> chords;
+    for (CCell* cell : measure.GetCellsOfKind(kStaffRowKind))
+        if (auto* c = dynamic_cast<CChordCell*>(cell))
+            for (CChord* chord : c->GetChords()) chords.push_back(chord);
+    std::stable_sort(chords.begin(), chords.end(), [](CChord* a, CChord* b) { return a->GetSlice() < b->GetSlice(); });
+    return chords;
+}
+
+// The top (above) or bottom of the chord's bounds in its staff; without a
+// chord the staff's top line or bottom line.
+LONG Extreme(COndrelDC* dc, const CChord* chord, bool above) {
+    if (!chord) return above ? 0 : 256;
+    CRect r;
+    chord->GetBounds(r, dc, 0, false);
+    return above ? r.top : r.bottom;
 }
 
 }  // namespace
@@ -94,6 +164,119 @@ void CSlur::RecordGaps() {
     slur.GetGapsAndArches(startGap, endGap, startArch, endArch);
     slur.SetGapsAndArches(Undo(), startGap, endGap, GetStartYOffset() - slur.GetControlPoint(0).y,
                           GetEndYOffset() - slur.GetControlPoint(1).y);
+}
+
+void CSlur::GetEndChords(CChord*& start, CChord*& end) const {
+    start = end = nullptr;
+    CScore* score = FindScore();
+    if (!score || !HasSpan()) return;
+    const int voice = IsAbove() ? kVoiceLower : kVoiceUpper;
+    start = FindNearestChord(*score, GetStartTrack(), GetStartLocation(), voice);
+    end = FindNearestChord(*score, GetEndTrack(), GetEndLocation(), voice);
+}
+
+void CSlur::FollowNotes(COndrelDC* dc) {
+    CEngraveSlurLink& slur = Slur();
+    const bool above = IsAbove();
+    CChord *first = nullptr, *last = nullptr;
+    GetEndChords(first, last);
+    if (!first || !last) return;
+    LONG startGap = 0, endGap = 0, startArch = 0, endArch = 0;
+    slur.GetGapsAndArches(startGap, endGap, startArch, endArch);
+    const LONG ys = Extreme(dc, first, above) + startGap, ye = Extreme(dc, last, above) + endGap;
+    slur.SetStartYOffset(Undo(), ys);
+    slur.SetEndYOffset(Undo(), ye);
+    slur.SetControlPoint(Undo(), 0, CPoint(slur.GetControlPoint(0).x, ys - startArch));
+    slur.SetControlPoint(Undo(), 1, CPoint(slur.GetControlPoint(1).x, ye - endArch));
+}
+
+void CSlur::Relayout(COndrelDC* odc, CChord* first, const CLocation& firstAt, CChord* second, const CLocation& secondAt,
+                     ESlurPlacement placement) {
+    if (!first || !second) return;
+    CScrivelDC& dc = GetScrivelDC(odc);
+    const CRect b1 = first->GetAbsoluteBounds(odc);
+    const bool up1 = StemUp(*first), up2 = StemUp(*second);
+    const bool g1 = first->m_ornamentKind == 4, g2 = second->m_ornamentKind == 3, grace = g1 || g2;
+    if (placement != ESlurPlacement::Above && placement != ESlurPlacement::Below) {
+        // The bottom of chord 2's lowest head, for the automatic choice.
+        const auto lowest = [&]() {
+            if (CNoteHead* head = second->GetLastNoteHead())
+                return second->GetAbsoluteOrigin().y + dc.StaffStepToY(head->m_step);
+            return second->GetAbsoluteBounds(odc).bottom;
+        };
+        const auto d = [](LONG a, LONG b) { return std::labs(a - b); };
+        bool above = false;
+        if (up1 && up2)
+            above = !grace ||
+                    !(d(b1.bottom, lowest()) < d(b1.top, RuleY(dc, odc, *second, 1, false, nullptr)) + kCloserBy);
+        else if (up1)
+            above = !grace ||
+                    !(d(b1.bottom, lowest()) < d(b1.top, RuleY(dc, odc, *second, 0, false, nullptr)) + kCloserBy);
+        else if (up2)
+            above = grace && d(b1.top, RuleY(dc, odc, *second, 0, false, nullptr)) < d(b1.bottom, lowest()) + kCloserBy;
+        placement = above ? ESlurPlacement::Above : ESlurPlacement::Below;
+    }
+    const bool above = placement == ESlurPlacement::Above;
+    const int e1 = 2 * int(g1) + int(!up1), e2 = 2 * int(g2) + int(!up2);
+    const int* rules = above ? kAboveRules[e1 * 4 + e2] : kBelowRules[e1 * 4 + e2];
+    // Between grace notes the ends go over the top head or under the chord.
+    const auto rule = [&](int r) { return r == 4 ? (above ? 0 : 3) : r; };
+    LONG endX = 0;
+    const LONG ys = RuleY(dc, odc, *first, rule(rules[0]), true, nullptr) - first->GetAbsoluteOrigin().y;
+    const LONG ye = RuleY(dc, odc, *second, rule(rules[1]), false, &endX) - second->GetAbsoluteOrigin().y;
+    CEngraveSlurLink& slur = Slur();
+    slur.SetStartYOffset(Undo(), ys);
+    slur.SetEndLocation(Undo(), secondAt);
+    slur.SetEndYOffset(Undo(), ye);
+    slur.SetEndXOffset(Undo(), endX);
+    CScore* score = FindScore();
+    SetDefaultControlPoints(score ? GetDistanceBetweenLocations(*score, firstAt, secondAt) : GetWidth(), above);
+}
+
+void CSlur::ExtendToPhrase() {
+    CScore* score = FindScore();
+    const CLocation start = GetStartLocation();
+    CMeasure* measure = score ? FindStaffMeasure(*score, GetStartTrack(), start.m_measure) : nullptr;
+    if (!measure) KE_INTERNAL_ERROR();
+    const int voice = IsAbove() ? kVoiceUpper : kVoiceLower;
+    CLocation end(start.m_measure + 1, CSlice(0, kSliceDenominator));
+    for (CChord* chord : ChordsOfMeasure(*measure)) {
+        if (chord->m_voice != kVoiceSingle && chord->m_voice != voice) continue;
+        const CLocation at = chord->GetChordLocation();
+        if (!(start < at) || chord->IsRest()) continue;
+        end = at;
+    }
+    CEngraveSlurLink& slur = Slur();
+    slur.SetEndLocation(Undo(), end);
+    slur.SetEndXOffset(Undo(), 0);
+}
+
+void CSlur::Refit(COndrelDC* dc, LONG width) {
+    const bool above = IsAbove();
+    const int voice = above ? kVoiceUpper : kVoiceLower;
+    CEngraveSlurLink& slur = Slur();
+    const auto nearest = [&](CTrack* track, const CLocation& at, CLocation& out) {
+        if (!track) return false;
+        const CLocation from(at.m_measure, CSlice(0, kSliceDenominator));
+        const CLocation to(at.m_measure + 1, CSlice(0, kSliceDenominator));
+        out = track->FindNearestAttack(at, from, to, voice);
+        return out.m_measure == at.m_measure;
+    };
+    CLocation found;
+    if (nearest(GetStartTrack(), GetStartLocation(), found)) {
+        SetStart(GetStartTrack(), found, 0, true);
+        slur.SetStartXOffset(Undo(), 0);
+    }
+    if (nearest(GetEndTrack(), GetEndLocation(), found)) {
+        slur.SetEndLocation(Undo(), found);
+        slur.SetEndXOffset(Undo(), 0);
+    }
+    CChord *first = nullptr, *last = nullptr;
+    GetEndChords(first, last);
+    const LONG clearance = above ? -kRefitClearance : kRefitClearance;
+    slur.SetStartYOffset(Undo(), Extreme(dc, first, above) + clearance);
+    slur.SetEndYOffset(Undo(), Extreme(dc, last, above) + clearance);
+    SetDefaultControlPoints(width, above);
 }
 
 std::array<CPoint, 4> CSlur::CurveWith(LONG noteheadWidth) const {

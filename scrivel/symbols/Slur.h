@@ -10,7 +10,11 @@
 
 namespace KE {
 
+class CChord;
 class CEngraveSlurLink;
+
+// Where a slur goes over its notes.
+enum class ESlurPlacement { Above = 1, Below = 2, Automatic = 3 };
 
 class CSlur : public CSpanningObject {
     DECLARE_DYNAMIC(CSlur)
@@ -36,6 +40,21 @@ public:
     void SetDefaultControlPoints(LONG width, bool above);
     // Stores the gaps and arches from the current shape.
     void RecordGaps();
+    // Each end at its chord's extreme plus its gap, each control point at its
+    // end's height plus its arch.
+    void FollowNotes(COndrelDC* dc);
+    // The chords at the two ends (nearest ones; for a slur above the lower
+    // voice is preferred, below the upper, as the lookup has it).
+    void GetEndChords(CChord*& start, CChord*& end) const;
+    // Anchors the slur above or below two chords and gives it the default curve.
+    void Relayout(COndrelDC* dc, CChord* first, const CLocation& firstAt, CChord* second, const CLocation& secondAt,
+                  ESlurPlacement placement);
+    // The end moves to the last note of the slur's voice after the start in the
+    // start's measure, else to the next measure's start.
+    void ExtendToPhrase();
+    // Re-anchors the ends to the nearest attacks of the slur's voice in their
+    // measures and to their chords' extremes, then the default curve for the width.
+    void Refit(COndrelDC* dc, LONG width);
 
     // ---- CSpanningObject ----
     LONG GetKindRow() const override { return 11; }

@@ -28,6 +28,7 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/SlurEdits.h"
 
 namespace songtool {
 
@@ -88,6 +89,10 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     score.WaitForLayout();
     if (auto failure = KE::TakeLayoutFailure(score)) return KE::CEngineResult::FromException(*failure);
     if (score.GetPageCount() == 0) return KE::CEngineResult::Failure(KE::kPageOutputError, "the layout made no pages");
+    // Slurs of old files are fitted to the laid-out notes here, on this
+    // thread, once the worker is done.
+    auto fitting = KE::CreateMeasuringContext(dpi);
+    KE::FitSlursOfOldFile(score, fitting.get());
     return KE::CEngineResult::Success();
 }
 

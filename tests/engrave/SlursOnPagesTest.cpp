@@ -1,0 +1,211 @@
+// The spanning marks of a song on its laid-out pages: every engraved mark
+// gets its drawn pieces, one per system it crosses, and the score's slur
+// operations make slurs anchored to their notes.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include "EngraveFixture.h"
+#include "scrivel/draw/MusicFont.h"
+#include "scrivel/engrave/EngraveCrescendo.h"
+#include "scrivel/engrave/EngraveLayoutHooks.h"
+#include "scrivel/engrave/EngraveSlur.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/PageDrawing.h"
+#include "scrivel/layout/Repagination.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/Crescendo.h"
+#include "scrivel/symbols/EngraveSlurLink.h"
+#include "scrivel/symbols/SlurEdits.h"
+#include "scrivel/symbols/SymbolDC.h"
+#include "scrivel/symbols/SymbolFinders.h"
+#include "scrivel/symbols/SymbolsLayer.h"
+
+namespace KE::test {
+namespace {
+
+void EnsureGui() {
+    if (QGuiApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_engrave";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives for the process
+    BuildMusicFontCharClasses();
+}
+
+class SlursOnPages : public EngraveFixture {
+public:
+    std::unique_ptr<CScore> score;
+
+    void SetUp() override {
+        EngraveFixture::SetUp();
+        EnsureGui();
+        RegisterSymbolsLayer();
+        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
+        score = std::make_unique<CScore>(&song, nullptr);
+    }
+    void TearDown() override { score.reset(); }
+
+    // Quarter notes E F G A in measures 0 to 6 (stems up, below the middle line).
+    void Quarters() {
+        for (int m = 0; m < 7; ++m)
+            for (int q = 0; q < 4; ++q)
+                Note(m, q * 480, 64 + (q == 0 ? 0 : q == 1 ? 1 : q == 2 ? 3 : 5), L(m, q * 480 + 480));
+    }
+    void LayOut() {
+        auto dc = CreateMeasuringContext(100);
+        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
+        CRepaginationRequest request;
+        request.pageWidth = size.cx;
+        request.pageHeight = size.cy;
+        static CEngraveLayoutHooks hooks;
+        request.hooks = &hooks;
+        CMeasureEngravingPass pass;
+        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
+        score->WaitForLayout();
+        if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+        m_dc = CreateMeasuringContext(100);
+    }
+    COndrelDC* DC() { return m_dc.get(); }
+    CChord* ChordAt(int measure, LONG tick) { return FindChordAt(*score, track, measure, T(tick), 0); }
+
+private:
+    std::unique_ptr<CLayoutDC> m_dc;
+};
+
+CSpanningObject* DrawnOf(CEngraveSpanningObject* engraved) {
+    return dynamic_cast<CSpanningObject*>(engraved->GetDrawnTwin());
+}
+
+TEST_F(SlursOnPages, EngravedMarksOfTheSongAreDrawnOverSystemBreaks) {
+    Quarters();
+    song.GetConductor()->GetMeasureAt(2)->SetSystemBreak(nullptr, song.GetCurrentStaffArrangement(), true, false);
+    CEngraveSlur* inside = CEngraveSlur::Add(nullptr, track, 0, T(0), 300);
+    inside->SetEndLocation(nullptr, L(0, 1440));
+    inside->SetControlPointOf(nullptr, 1, 100, 400);
+    inside->SetControlPointOf(nullptr, 0, -100, 400);
+    CEngraveSlur* across = CEngraveSlur::Add(nullptr, track, 1, T(960), 300);
+    across->SetEndLocation(nullptr, L(2, 960));
+    across->SetControlPointOf(nullptr, 1, 100, 400);
+    across->SetControlPointOf(nullptr, 0, -100, 400);
+    CEngraveCrescendo* wedge = CEngraveCrescendo::Add(nullptr, track, 3, T(0), 330);
+    wedge->SetEndY(nullptr, 330);
+    LayOut();
+    if (qEnvironmentVariableIsSet("KE_INSPECT")) RenderPage(*score, 0, 150).save("inspect_song_slurs.png");
+
+    auto* slur = dynamic_cast<CSlur*>(DrawnOf(inside));
+    ASSERT_NE(slur, nullptr) << "the slur of the song is drawn";
+    EXPECT_NE(slur->GetSystem(), nullptr);
+    EXPECT_EQ(slur->GetContinuation(), nullptr);
+    // A piece in each system, chained in system order.
+    CSpanningObject* any = DrawnOf(across);
+    ASSERT_NE(any, nullptr);
+    auto* first = dynamic_cast<CSlur*>(any->GetFirstPiece());
+    ASSERT_NE(first, nullptr);
+    auto* second = dynamic_cast<CSlur*>(first->GetNextPiece());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetContinuation(), second);
+    EXPECT_NE(second->GetSystem(), first->GetSystem());
+    EXPECT_TRUE(first->IsFirstOfSpan() && !first->IsLastOfSpan());
+    EXPECT_TRUE(second->IsLastOfSpan() && !second->IsFirstOfSpan());
+    EXPECT_EQ(second->GetNextPiece(), nullptr);
+    EXPECT_NE(dynamic_cast<CCrescendo*>(DrawnOf(wedge)), nullptr);
+}
+
+TEST_F(SlursOnPages, ASlurBetweenChordsIsAnchoredToThem) {
+    Quarters();
+    LayOut();
+    CChord* first = ChordAt(0, 0);
+    CChord* second = ChordAt(0, 960);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->m_stemDirection, kStemUp);
+    // Below notes with stems up: each end under its bottom head.
+    CSlur* slur = AddSlurBetweenChords(*score, track, first, L(0, 0), second, L(0, 960), ESlurPlacement::Below, DC());
+    ASSERT_NE(slur, nullptr);
+    EXPECT_FALSE(slur->IsAbove());
+    EXPECT_EQ(slur->GetStartLocation(), L(0, 0));
+    EXPECT_EQ(slur->GetEndLocation(), L(0, 960));
+    CRect b1, b2;
+    first->GetBounds(b1, DC(), 0, false);
+    second->GetBounds(b2, DC(), 0, false);
+    EXPECT_EQ(slur->GetStartYOffset(), b1.bottom + 16);
+    EXPECT_EQ(slur->GetEndYOffset(), b2.bottom + 16);
+    // The default curve bends away from the notes.
+    const std::array<CPoint, 4> curve = slur->GetCurve(DC());
+    EXPECT_GT(curve[1].y, curve[0].y);
+    EXPECT_GT(curve[2].y, curve[3].y);
+    // It is the song's: engraved in the start's track measure, found by its start.
+    EXPECT_NE(M(0)->GetFirstSpanningObject(), nullptr);
+    EXPECT_EQ(FindSlurAt(*score, track, 0, T(0), slur->GetStartYOffset() + 5), slur);
+    // Left to choose, a slur from a chord of the single voice goes below.
+    CSlur* under = AddSlurBetweenLocations(*score, track, L(1, 0), L(1, 480), ESlurPlacement::Automatic, DC());
+    ASSERT_NE(under, nullptr);
+    EXPECT_FALSE(under->IsAbove());
+    CRect b3;
+    ChordAt(1, 0)->GetBounds(b3, DC(), 0, false);
+    EXPECT_EQ(under->GetStartYOffset(), b3.bottom + 16);
+    // Above notes with stems up it goes over the stems.
+    CSlur* over = AddSlurBetweenLocations(*score, track, L(2, 0), L(2, 480), ESlurPlacement::Above, DC());
+    ASSERT_NE(over, nullptr);
+    EXPECT_TRUE(over->IsAbove());
+    CRect b4;
+    ChordAt(2, 0)->GetBounds(b4, DC(), 0, false);
+    EXPECT_EQ(over->GetStartYOffset(), b4.top - 16);
+    if (qEnvironmentVariableIsSet("KE_INSPECT")) RenderPage(*score, 0, 200).save("inspect_anchored_slurs.png");
+}
+
+TEST_F(SlursOnPages, NewSlursReachTheirPhraseOrTheNextNote) {
+    Quarters();
+    Note(7, 0, 60, L(7, 1920));
+    LayOut();
+    // The slur tool's slur runs to the last note of its measure.
+    CSlur* phrase = AddSlur(*score, track, L(0, 480), 0, -40, true);
+    ASSERT_NE(phrase, nullptr);
+    EXPECT_EQ(phrase->GetEndLocation(), L(0, 1440));
+    EXPECT_EQ(phrase->GetEndXOffset(), 0);
+    EXPECT_TRUE(phrase->IsAbove());
+    // With no later note in the measure it ends at the next measure's start.
+    CSlur* alone = AddSlur(*score, track, L(7, 0), 0, -40, false);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->GetEndLocation(), L(8, 0));
+    // A slur to the next note joins the note sounding at the place to the next attack.
+    CSlur* next = AddSlurToNextNote(*score, track, L(2, 1440), true, DC());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetStartLocation(), L(2, 1440));
+    EXPECT_EQ(next->GetEndLocation(), L(3, 0));
+}
+
+TEST_F(SlursOnPages, RefitMovesTheEndsToTheNearestNotes) {
+    Quarters();
+    LayOut();
+    CSlur* slur = AddSlur(*score, track, L(0, 100), 20, -40, true, false);
+    ASSERT_NE(slur, nullptr);
+    slur->Span().SetEndLocation(nullptr, L(0, 1000));
+    slur->Refit(DC(), GetDistanceBetweenLocations(*score, L(0, 0), L(0, 960)));
+    EXPECT_EQ(slur->GetStartLocation(), L(0, 0));
+    EXPECT_EQ(slur->GetStartXOffset(), 0);
+    EXPECT_EQ(slur->GetEndLocation(), L(0, 960));
+    CRect b;
+    ChordAt(0, 0)->GetBounds(b, DC(), 0, false);
+    EXPECT_EQ(slur->GetStartYOffset(), b.top - 32);
+    EXPECT_TRUE(slur->IsAbove());
+    EXPECT_GT(GetDistanceBetweenLocations(*score, L(0, 0), L(0, 960)), 0);
+    EXPECT_EQ(GetDistanceBetweenLocations(*score, L(0, 960), L(0, 0)),
+              -GetDistanceBetweenLocations(*score, L(0, 0), L(0, 960)));
+    // Nothing asks to be fitted in a song of this version.
+    EXPECT_EQ(FitSlursOfOldFile(*score, DC()), 0);
+}
+
+}  // namespace
+}  // namespace KE::test
