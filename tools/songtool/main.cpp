@@ -109,9 +109,7 @@ Kind kindOf(const std::string& path, bool forWriting) {
     return Kind::unknown;
 }
 
-// A song read from a MIDI file starts with the default fonts of a new song,
-// which its texts (names, lyrics, tempo marks) are drawn in.
-std::unique_ptr<KE::CSong> newSong() { return std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1); }
+std::unique_ptr<KE::CSong> newSong() { return std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 0); }
 
 // A failure with the file's name in front of its message (a warning names
 // the file itself).
