@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include "EngraveFixture.h"
+#include "GoldenImage.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/DrawnSliceObjects.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
@@ -27,6 +28,7 @@
 #include "scrivel/engrave/EngraveTempo.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -45,10 +47,6 @@
 #include "scrivel/symbols/SymbolFinders.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/symbols/Tempo.h"
-
-#ifndef KE_ENGRAVE_GOLDEN_DIR
-#define KE_ENGRAVE_GOLDEN_DIR KE_TEST_DATA_DIR "/../engrave/golden"
-#endif
 
 namespace KE::test {
 namespace {
@@ -77,6 +75,9 @@ public:
         CStaffArrangement* part = song.GetCurrentStaffArrangement();
         part->AddStaffDescription(nullptr, conductor, Placement::After, nullptr);
         part->AddStaffDescription(nullptr, track, Placement::After, nullptr);
+        // Every text purpose of the part falls on this font.
+        song.GetFontManager()->FindOrAddFont(CFontDescription(nullptr, 20, "Times New Roman", 90, 500, 0), true,
+                                             nullptr);
         score = std::make_unique<CScore>(&song, nullptr);
     }
     void TearDown() override { score.reset(); }
@@ -270,6 +271,61 @@ TEST_F(DrawnSliceObjects, UndoneAndRedoneLyricIsDrawnAgain) {
     LayOut();
     ASSERT_EQ(Cells<CLyric>(track, 0, kLyricKind).size(), 1u);
     EXPECT_EQ(Cells<CLyric>(track, 0, kLyricKind)[0]->GetTextPtr(), "do");
+}
+
+// ---- pages ----
+
+TEST_F(DrawnSliceObjects, APageOfLyrics) {
+    // G major: a line that dips below the staff (ledger lines under the
+    // words), two verses, words of two syllables and a held syllable.
+    for (int m = 1; m < 8; ++m) M(m)->SetKeySignature(nullptr, 1, kKeySharps, true);
+    M(0)->SetKeySignature(nullptr, 1, kKeySharps, true);
+    struct SSyllable {
+        int measure;
+        LONG at, length;
+        int pitch;
+        const char* verses;
+    } line[] = {
+        {0, 0, 480, 67, "Twin-\nWhen"},     {0, 480, 480, 67, "kle,\nthe"},   {0, 960, 480, 74, "twin-\nbla-"},
+        {0, 1440, 480, 74, "kle\nzing"},    {1, 0, 480, 76, "lit-\nsun"},     {1, 480, 480, 76, "tle\nis"},
+        {1, 960, 960, 74, "star--\ngone"},  {2, 0, 480, 60, "How\nWhen"},     {2, 480, 480, 59, "I\nhe"},
+        {2, 960, 240, 62, "won-\nno-"},     {2, 1200, 240, 64, "der\nthing"}, {2, 1440, 480, 66, "what\nshines"},
+        {3, 0, 1920, 67, "you are!\nupon"},
+    };
+    for (const SSyllable& s : line) {
+        Note(s.measure, s.at, s.pitch, L(s.measure, s.at + s.length));
+        Lyric(s.measure, s.at, s.verses);
+    }
+    LayOut();
+    ASSERT_GE(score->GetPageCount(), 1);
+    const QImage page = RenderPage(*score, 0, 100);
+    if (qEnvironmentVariableIsSet("KE_INSPECT")) RenderPage(*score, 0, 300).save("inspect_lyrics.png");
+    CheckAgainstGolden(page.copy(0, 0, page.width(), 260), "lyrics");
+}
+
+TEST_F(DrawnSliceObjects, APageOfTextsDynamicsAndMarks) {
+    Melody(4);
+    auto text = [](CEngraveTextCell* cell, const char* value) { cell->SetText(nullptr, value); };
+    text(FindOrAddEngraveTempoAt(conductor, 0, T(0), nullptr, 1), "Allegro");
+    FindOrAddEngraveRehearsalMarkAt(conductor, 1, T(0), nullptr, 1)->SetText(nullptr, "A");
+    text(FindOrAddEngraveMarkerAt(conductor, 2, T(0), nullptr, 1), "Chorus");
+    text(FindOrAddEngraveSpellingAt(track, 0, T(960), nullptr, 1), "Gb");
+    text(FindOrAddEngraveInstrumentSoundChangeAt(track, 3, T(0), nullptr, 1), "Flute");
+    // p under the staff, mf over a chord, f under one, a word.
+    const struct {
+        int measure;
+        LONG at, code, placement;
+    } marks[] = {{0, 0, 4, 4}, {1, 480, 6, 1}, {2, 960, 7, 2}, {3, 480, 16, 4}};
+    for (const auto& m : marks) {
+        CEngraveDynamicMark* mark = FindOrAddEngraveDynamicMarkAt(track, m.measure, T(m.at), nullptr, 1);
+        mark->SetType(nullptr, m.code);
+        mark->SetPlacement(nullptr, m.placement);
+    }
+    LayOut();
+    ASSERT_GE(score->GetPageCount(), 1);
+    const QImage page = RenderPage(*score, 0, 100);
+    if (qEnvironmentVariableIsSet("KE_INSPECT")) RenderPage(*score, 0, 300).save("inspect_texts_marks.png");
+    CheckAgainstGolden(page.copy(0, 0, page.width(), 260), "texts_and_marks");
 }
 
 }  // namespace
