@@ -18,6 +18,7 @@
 #include "GoldenImage.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/DrawnSliceObjects.h"
+#include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
@@ -38,6 +39,7 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/symbols/CellKinds.h"
 #include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/ChordName.h"
 #include "scrivel/symbols/DynamicMark.h"
 #include "scrivel/symbols/InstrumentSoundChange.h"
 #include "scrivel/symbols/Lyric.h"
@@ -128,6 +130,8 @@ TEST_F(DrawnSliceObjects, EveryKindGetsItsTwinOnItsStaff) {
     marker->SetText(nullptr, "Verse");
     CEngraveRehearsalMark* mark = FindOrAddEngraveRehearsalMarkAt(conductor, 1, T(960), nullptr, 1);
     mark->SetText(nullptr, "A");
+    CEngraveChordName* chord = FindOrAddEngraveChordNameAt(conductor, 0, T(960), nullptr, 1);
+    chord->SetText(nullptr, "Bbm7");
     LayOut();
 
     // Each engraved object is bound to a cell of its class, in the kind row
@@ -149,6 +153,8 @@ TEST_F(DrawnSliceObjects, EveryKindGetsItsTwinOnItsStaff) {
         {"tempo", tempo->GetLinkedOndrel(), RUNTIME_CLASS(CTempo), Staff(track, 0), kTempoKind},
         {"marker", marker->GetLinkedOndrel(), RUNTIME_CLASS(CMarker), Staff(track, 1), kRehearsalKind},
         {"rehearsal", mark->GetLinkedOndrel(), RUNTIME_CLASS(CRehearsalMark), Staff(conductor, 1), kRehearsalKind},
+        // Chord symbols above the top staff.
+        {"chord name", chord->GetLinkedOndrel(), RUNTIME_CLASS(CChordName), Staff(track, 0), kChordNameKind},
     };
     for (const SExpect& e : expected) {
         SCOPED_TRACE(e.name);
@@ -273,6 +279,17 @@ TEST_F(DrawnSliceObjects, UndoneAndRedoneLyricIsDrawnAgain) {
     EXPECT_EQ(Cells<CLyric>(track, 0, kLyricKind)[0]->GetTextPtr(), "do");
 }
 
+TEST(ChordNameText, AccidentalsAndQualitiesBecomeGlyphs) {
+    const struct {
+        const char* plain;
+        const char* glyphs;
+    } cases[] = {
+        {"Cm7b5", "Cm7\\0795"}, {"F#o/", "F\\076\\108"}, {"Bb/D", "B\\079/D"}, {"Co7", "C\\1077"},   {"C+", "C\\111"},
+        {"C-7", "C\\1107"},     {"Gx>", "Gx\\077"},      {"A<", "A\\080"},     {"(N.C.)", "(N.C.)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CChordName::PlainToGlyphText(c.plain), c.glyphs) << c.plain;
+}
+
 // ---- pages ----
 
 TEST_F(DrawnSliceObjects, APageOfLyrics) {
@@ -311,6 +328,9 @@ TEST_F(DrawnSliceObjects, APageOfTextsDynamicsAndMarks) {
     text(FindOrAddEngraveMarkerAt(conductor, 2, T(0), nullptr, 1), "Chorus");
     text(FindOrAddEngraveSpellingAt(track, 0, T(960), nullptr, 1), "Gb");
     text(FindOrAddEngraveInstrumentSoundChangeAt(track, 3, T(0), nullptr, 1), "Flute");
+    text(FindOrAddEngraveChordNameAt(conductor, 0, T(0), nullptr, 1), "Cmaj7");
+    text(FindOrAddEngraveChordNameAt(conductor, 1, T(960), nullptr, 1), "F#o/");
+    text(FindOrAddEngraveChordNameAt(conductor, 2, T(0), nullptr, 1), "Bb/D");
     // p under the staff, mf over a chord, f under one, a word.
     const struct {
         int measure;
