@@ -6,6 +6,7 @@
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/BiabStyle.h"
 
 namespace KE {
 
@@ -45,6 +46,12 @@ CTrackMeasureSliceEngrave* CEngraveBiabStyle::Clone(CUndoManager* undo, CTrackMe
 
 int CEngraveBiabStyle::IsHidden(const CStaffDescription*, const CEngravingFilter& filter) const {
     return filter.m_bHideAccompanimentStyles ? 1 : 0;
+}
+
+void CEngraveBiabStyle::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
+                                     CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
+    (void)filter;
+    new CBiabStyle(undo, score, track, measureIndex, slice->GetValue(), nullptr, nullptr, this);
 }
 
 void CEngraveBiabStyle::SetLinkedOndrel(COndrel* drawn) {

@@ -5,6 +5,8 @@
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/TextLines.h"
 #include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/ChordName.h"
 
 namespace KE {
 
@@ -21,6 +23,12 @@ CTrackMeasureSliceEngrave* CEngraveChordName::Clone(CUndoManager* undo, CTrackMe
 int CEngraveChordName::IsHidden(const CStaffDescription* staff, const CEngravingFilter& filter) const {
     (void)staff;
     return (filter.m_bHideChordNames) ? 1 : 0;
+}
+
+void CEngraveChordName::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
+                                     CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
+    (void)filter;
+    new CChordName(undo, score, track, measureIndex, slice->GetValue(), this);
 }
 
 void CEngraveChordName::SetLinkedOndrel(COndrel* drawn) {

@@ -4,6 +4,7 @@
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/DynamicMark.h"
 
 namespace KE {
 
@@ -37,6 +38,12 @@ CTrackMeasureSliceEngrave* CEngraveDynamicMark::Clone(CUndoManager* undo, CTrack
     copy->m_x = m_x;
     copy->m_y = m_y;
     return copy;
+}
+
+void CEngraveDynamicMark::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
+                                       CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
+    (void)filter;
+    new CDynamicMark(undo, score, track, measureIndex, slice->GetValue(), this);
 }
 
 void CEngraveDynamicMark::SetLinkedOndrel(COndrel* drawn) {

@@ -31,6 +31,9 @@ public:
     void Serialize(CArchive& ar) override;
     CTrackMeasureSliceEngrave* Clone(CUndoManager* undo, CTrackMeasureSlice* slice) override;
     int IsCellKind() const override { return 1; }
+    // The drawn twin, bound to this object.
+    void CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex, CTrackMeasureSlice* slice,
+                      const CEngravingFilter& filter) override;
     void SetLinkedOndrel(COndrel* drawn) override;
     COndrel* GetLinkedOndrel() const override { return m_pLinked; }
 

@@ -22,6 +22,9 @@ public:
     void Serialize(CArchive& ar) override;
     CTrackMeasureSliceEngrave* Clone(CUndoManager* undo, CTrackMeasureSlice* slice) override;
     int IsHidden(const CStaffDescription* staff, const CEngravingFilter& filter) const override;
+    // Nothing is drawn for it: the drawn fingering needs a link this record
+    // does not offer.
+    void CreateOndrel(CUndoManager*, CScore*, CTrack*, int, CTrackMeasureSlice*, const CEngravingFilter&) override {}
     void SetLinkedOndrel(COndrel* drawn) override;
     COndrel* GetLinkedOndrel() const override { return m_pLinked; }
     int IsAbove() const { return m_bAbove; }

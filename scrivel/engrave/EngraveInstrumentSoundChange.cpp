@@ -11,6 +11,7 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/InstrumentSoundChange.h"
 
 namespace KE {
 
@@ -68,6 +69,13 @@ CTrackMeasureSliceEngrave* CEngraveInstrumentSoundChange::Clone(CUndoManager* un
 
 int CEngraveInstrumentSoundChange::IsHidden(const CStaffDescription*, const CEngravingFilter& filter) const {
     return filter.m_bHideInstrumentSoundChanges && GetTextValue().empty() ? 1 : 0;
+}
+
+void CEngraveInstrumentSoundChange::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
+                                                 CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
+    (void)filter;
+    new CInstrumentSoundChange(undo, score, track, measureIndex, slice->GetValue(),
+                               static_cast<CEngraveSoundChangeLink*>(this));
 }
 
 void CEngraveInstrumentSoundChange::SetLinkedOndrel(COndrel* drawn) {

@@ -47,6 +47,9 @@ public:
     int IsCellKind() const override { return 1; }
     // Hidden by the filter only while its text is empty.
     int IsHidden(const CStaffDescription* staff, const CEngravingFilter& filter) const override;
+    // The drawn twin, bound to this object.
+    void CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex, CTrackMeasureSlice* slice,
+                      const CEngravingFilter& filter) override;
     void SetLinkedOndrel(COndrel* drawn) override;
     COndrel* GetLinkedOndrel() const override { return m_pLinked; }
 

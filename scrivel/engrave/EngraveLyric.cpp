@@ -5,10 +5,17 @@
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/TextLines.h"
 #include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/Lyric.h"
 
 namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveLyric, CEngraveTextCell, VERSIONABLE_SCHEMA | 600)
+
+namespace {
+// The display state of a hidden lyric that the part reveals.
+constexpr DWORD kOndrelRevealedHidden = 0x10;
+}  // namespace
 
 CEngraveLyric::~CEngraveLyric() { ReleaseDrawnTwins(m_pLinked); }
 
@@ -20,6 +27,14 @@ CTrackMeasureSliceEngrave* CEngraveLyric::Clone(CUndoManager* undo, CTrackMeasur
 
 int CEngraveLyric::IsHidden(const CStaffDescription* staff, const CEngravingFilter& filter) const {
     return (filter.m_bHideLyrics || (staff && staff->GetHideLyrics())) ? 1 : 0;
+}
+
+void CEngraveLyric::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
+                                 CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
+    auto* lyric = new CLyric(undo, score, track, measureIndex, slice->GetValue(), this);
+    // A lyric the user hid is left out, or shown apart while the part reveals hidden lyrics.
+    if (IsHiddenCell())
+        lyric->SetFlags(filter.m_bRevealHiddenLyrics ? kOndrelRevealedHidden : kOndrelLeftOutByLayout, kFlagsSet);
 }
 
 void CEngraveLyric::SetLinkedOndrel(COndrel* drawn) {

@@ -6,6 +6,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/RehearsalMark.h"
 
 namespace KE {
 
@@ -39,6 +40,12 @@ CTrackMeasureSliceEngrave* CEngraveRehearsalMark::Clone(CUndoManager* undo, CTra
 
 int CEngraveRehearsalMark::IsHidden(const CStaffDescription*, const CEngravingFilter& filter) const {
     return filter.m_bHideRehearsalMarks ? 1 : 0;
+}
+
+void CEngraveRehearsalMark::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
+                                         CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
+    (void)filter;
+    new CRehearsalMark(undo, score, track, measureIndex, slice->GetValue(), this);
 }
 
 void CEngraveRehearsalMark::SetLinkedOndrel(COndrel* drawn) {

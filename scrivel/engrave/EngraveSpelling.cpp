@@ -5,6 +5,8 @@
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/TextLines.h"
 #include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/Spelling.h"
 
 namespace KE {
 
@@ -21,6 +23,12 @@ CTrackMeasureSliceEngrave* CEngraveSpelling::Clone(CUndoManager* undo, CTrackMea
 int CEngraveSpelling::IsHidden(const CStaffDescription* staff, const CEngravingFilter& filter) const {
     (void)staff;
     return (filter.m_bHideSpellings) ? 1 : 0;
+}
+
+void CEngraveSpelling::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
+                                    CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
+    (void)filter;
+    new CSpelling(undo, score, track, measureIndex, slice->GetValue(), this);
 }
 
 void CEngraveSpelling::SetLinkedOndrel(COndrel* drawn) {

@@ -5,6 +5,8 @@
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/TextLines.h"
 #include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/Tempo.h"
 
 namespace KE {
 
@@ -22,6 +24,12 @@ int CEngraveTempo::IsHidden(const CStaffDescription* staff, const CEngravingFilt
     (void)staff;
     (void)filter;
     return (0) ? 1 : 0;
+}
+
+void CEngraveTempo::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
+                                 CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
+    (void)filter;
+    new CTempo(undo, score, track, measureIndex, slice->GetValue(), this);
 }
 
 void CEngraveTempo::SetLinkedOndrel(COndrel* drawn) {

@@ -16,6 +16,9 @@ public:
     int IsConductorKind() const override { return 1; }
     int IsCellKind() const override { return 1; }
     int IsHidden(const CStaffDescription* staff, const CEngravingFilter& filter) const override;
+    // The drawn twin, bound to this object.
+    void CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex, CTrackMeasureSlice* slice,
+                      const CEngravingFilter& filter) override;
     // Binds only a drawn Tempo.
     void SetLinkedOndrel(COndrel* drawn) override;
     COndrel* GetLinkedOndrel() const override { return m_pLinked; }

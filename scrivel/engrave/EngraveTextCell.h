@@ -52,6 +52,8 @@ public:
     bool DeleteIfBlank(CUndoManager* undo);
     // The drawn text cell of the kinds that have one.
     virtual COndrel* GetTextCell() const;
+    // No drawn twin: a plain text is shown by no kind of cell.
+    void CreateOndrel(CUndoManager*, CScore*, CTrack*, int, CTrackMeasureSlice*, const CEngravingFilter&) override {}
 
     // ---- the drawn text cell's link (a plain cell binds no drawn twin) ----
     COndrel* GetDrawnTwin() const override { return GetLinkedOndrel(); }

@@ -23,6 +23,8 @@ class CEngraveTie : public CTrackMeasureSliceEngrave {
     DECLARE_SERIAL(CEngraveTie)
 public:
     CEngraveTie() = default;
+    // No drawn twin: ties are drawn from their note heads.
+    void CreateOndrel(CUndoManager*, CScore*, CTrack*, int, CTrackMeasureSlice*, const CEngravingFilter&) override {}
     CEngraveTie(CUndoManager* undo, CTrackMeasureSlice* slice);
 
     // Both sets; older records list (pitch, direction) entries instead.

@@ -7,6 +7,7 @@
 #include "scrivel/engrave/BeamStemEnds.h"
 #include "scrivel/engrave/BuildDrawnMeasure.h"
 #include "scrivel/engrave/DrawnOrnaments.h"
+#include "scrivel/engrave/DrawnSliceObjects.h"
 #include "scrivel/engrave/DrumPositions.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/NoteHeads.h"
@@ -72,6 +73,12 @@ std::vector<CTrack*> ShownTracks(CSong& song) {
     return tracks;
 }
 
+// The shown staff description of the track in the current part.
+const CStaffDescription* StaffOf(CSong& song, const CTrack* track) {
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    return part ? part->FindStaffDescriptionOfTrack(track) : nullptr;
+}
+
 // Measures no page holds yet get their systems; returns the one made.
 CSystem* AddMeasuresToLayout(CSong& song, CScore& score) {
     CConductor* conductor = song.GetConductor();
@@ -112,7 +119,11 @@ bool CMeasureEngravingPass::NeedsEngraving(CTrackMeasure& measure) {
 void CMeasureEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC& dc) {
     if (m_options.noteHeadWidth <= 0)
         if (CScrivelDC* drawing = FindScrivelDC(&dc)) m_options.noteHeadWidth = drawing->Metrics().noteheadWidthLogical;
-    EngraveViewRange(song, &score, nullptr);
+    // The part's hidden object types steer what the pass leaves out.
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    const CEngravingFilter filter = part ? CEngravingFilter::FromHiddenTypes(part->GetHiddenTypes())
+                                         : CEngravingFilter();
+    EngraveViewRange(song, &score, &filter);
     const LONG firstNew = score.GetLastMeasureIndex() + 1;
     CSystem* system = AddMeasuresToLayout(song, score);
     BuildDrawnMeasures(song, score, &dc, firstNew);
@@ -137,11 +148,13 @@ int CMeasureEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndre
             const SEngravedMeasure* engraved = FindMeasure(track, int(j));
             if (!measure || !trackMeasure || !engraved) continue;
             if (j < firstNew) {
+                ClearDrawnSliceObjects(score, *track, j);
                 ClearDrawnMeasure(*measure);
                 if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) cm->MarkLayoutChanged(undo);
             }
             BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
             BuildDrawnOrnaments(*measure, *trackMeasure, *engraved, dc);
+            BuildDrawnSliceObjects(score, *track, *trackMeasure, StaffOf(song, track), m_filter, undo);
             staffMeasures[size_t(j)] = measure;
             rebuilt[size_t(j)] = true;
             ++built;
@@ -194,6 +207,8 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
 
     const CEngravingFilter defaultFilter;
     const CEngravingFilter& f = filter ? *filter : defaultFilter;
+    // The drawn twins of what is engraved now follow the same filter.
+    m_filter = f;
     CUndoManager* undo = song.GetActiveUndoManager();
     if (undo && !undo->IsTransactionOpen()) undo = nullptr;
 

@@ -18,11 +18,11 @@
 
 #include "platform/core/Types.h"
 #include "scrivel/engrave/EngravedMeasure.h"
+#include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/layout/EngravingPass.h"
 
 namespace KE {
 
-class CEngravingFilter;
 class COndrelDC;
 class CTrack;
 class CTrackMeasure;
@@ -80,6 +80,8 @@ private:
                              const CEngravingFilter& filter, SEngravedMeasure& out, const SEngravedMeasure* previous);
 
     SEngravingPassOptions m_options;
+    // The filter of the last run.
+    CEngravingFilter m_filter;
     std::map<const CTrack*, std::vector<std::unique_ptr<SEngravedMeasure>>> m_measures;
     // What the last run engraved again, by track and measure.
     std::set<std::pair<const CTrack*, int>> m_engravedNow;

@@ -202,7 +202,8 @@ void CBarline::DrawSelf(COndrelDC* odc) {
         dotYs.clear();
     };
     for (CStaff* staff : system->GetStaves()) {
-        if (staff->IsHiddenInSystem()) continue;
+        // The conductor's staff has rows of marks but no lines to join.
+        if (staff->IsHiddenInSystem() || staff->IsConductorStaff()) continue;
         if (!beforeStart && staff->IsGroupStart()) flush();
         const LONG lines = staff->GetLineCount(-1);
         const LONG staffTop = staff->GetTopLine();

@@ -7,6 +7,7 @@
 #include "scrivel/symbols/BiabStyle.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/ChordName.h"
 #include "scrivel/symbols/Clef.h"
 #include "scrivel/symbols/DynamicMark.h"
 #include "scrivel/symbols/Ending.h"
@@ -46,7 +47,7 @@ void RegisterSymbolsLayer() {
         RUNTIME_CLASS(CRehearsalMark), RUNTIME_CLASS(CRest),      RUNTIME_CLASS(CSpelling),
         RUNTIME_CLASS(CTempo),         RUNTIME_CLASS(CTextCell),  RUNTIME_CLASS(CTie),
         RUNTIME_CLASS(CTuplet),        RUNTIME_CLASS(CArpeggio),  RUNTIME_CLASS(CMordent),
-        RUNTIME_CLASS(CTrill),         RUNTIME_CLASS(CTurn),
+        RUNTIME_CLASS(CTrill),         RUNTIME_CLASS(CTurn),      RUNTIME_CLASS(CChordName),
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);
     CSymbolScoreServices::RegisterDefault();

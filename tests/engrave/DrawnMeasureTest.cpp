@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include "EngraveFixture.h"
+#include "GoldenImage.h"
 #include "TupletZones.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/Beam.h"
@@ -44,10 +45,6 @@
 #include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/symbols/Tie.h"
 #include "scrivel/symbols/Tuplet.h"
-
-#ifndef KE_ENGRAVE_GOLDEN_DIR
-#define KE_ENGRAVE_GOLDEN_DIR KE_TEST_DATA_DIR "/../engrave/golden"
-#endif
 
 namespace KE::test {
 namespace {
@@ -487,49 +484,6 @@ TEST_F(DrawnMeasures, ANoteDeletedBeforeItsHeadLeavesTheHeadUnbound) {
 }
 
 // ---- a page ----
-
-struct SDifference {
-    int worstTile = 0;
-    QPoint where;
-};
-
-SDifference Compare(const QImage& a, const QImage& b) {
-    constexpr int kTile = 32, kThreshold = 96;
-    SDifference d;
-    for (int ty = 0; ty < a.height(); ty += kTile)
-        for (int tx = 0; tx < a.width(); tx += kTile) {
-            int n = 0;
-            for (int y = ty; y < std::min(ty + kTile, a.height()); ++y)
-                for (int x = tx; x < std::min(tx + kTile, a.width()); ++x) {
-                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                    const int diff = std::max(
-                        {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-                    if (diff > kThreshold) ++n;
-                }
-            if (n > d.worstTile) d = {n, QPoint(tx, ty)};
-        }
-    return d;
-}
-
-// Compares with the committed image of that name (written with
-// KE_UPDATE_GOLDEN=1); the image is also written into the build folder.
-void CheckAgainstGolden(const QImage& image, const char* name) {
-    const QString file = QString::fromLatin1(name) + ".png";
-    ASSERT_TRUE(image.save(file)) << "cannot write " << name;
-    const QString golden = QDir(QStringLiteral(KE_ENGRAVE_GOLDEN_DIR)).filePath(file);
-    if (qEnvironmentVariableIntValue("KE_UPDATE_GOLDEN") == 1) {
-        ASSERT_TRUE(image.save(golden)) << golden.toStdString();
-        return;
-    }
-    QImage expected(golden);
-    ASSERT_FALSE(expected.isNull()) << "no golden image " << golden.toStdString();
-    expected = expected.convertToFormat(image.format());
-    ASSERT_EQ(expected.size(), image.size());
-    const SDifference d = Compare(image, expected);
-    EXPECT_LE(d.worstTile, 6) << name << ".png differs from the golden image in the tile at (" << d.where.x() << ", "
-                              << d.where.y() << "); it was written to "
-                              << QFileInfo(file).absoluteFilePath().toStdString();
-}
 
 TEST_F(DrawnMeasures, APageOfASmallSong) {
     // Eighths beamed by beat.

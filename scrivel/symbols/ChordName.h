@@ -1,0 +1,44 @@
+#pragma once
+// CChordName: the chord symbol of a conductor slice (kind 8), a text cell
+// above the system's first shown staff. Its text is the plain chord name of
+// the engraved chord name; it is drawn with music-font glyphs for the
+// accidentals and the signs of the chord's quality.
+#include "scrivel/symbols/TextCell.h"
+
+namespace KE {
+
+class CChordName : public CTextCell {
+    DECLARE_DYNAMIC(CChordName)
+
+public:
+    // Without an engraved chord name the conductor finds or makes the one at
+    // the location (undoable).
+    CChordName(CUndoManager* undo, CScore* score, CTrack* conductor, LONG measure, const CSlice& slice,
+               CEngraveTextLink* engraved);
+
+    // The text with glyph escapes: "#" sharp, ">" double sharp, "b" flat,
+    // "<" double flat, "-" minus, "+" augmented, "o" diminished, "o/"
+    // half-diminished.
+    std::string ToGlyphText() const;
+    static std::string PlainToGlyphText(const std::string& plain);
+
+    // ---- cell and text ----
+    LONG GetKind() const override { return kChordNameKind; }
+    int GetFontPurpose() const override { return 14; }
+    bool IsMultiLine() const override { return false; }
+    std::string GetTextOf(bool display) const override { return display ? ToGlyphText() : GetTextPtr(); }
+    std::string GetTypeName() const override { return "Chord Name"; }
+    COndrelPtr* CreatePtr() override;
+    // Centred on the slice, measured with an "M" after the text.
+    void GetTextBounds(COndrelDC* dc, CRect& rect) const override;
+    void DrawSelf(COndrelDC* dc) override;
+};
+
+// The handle to a chord symbol.
+class CChordNamePtr : public CTextCellPtr {
+public:
+    using CTextCellPtr::CTextCellPtr;
+    COndrelPtr* Clone() const override { return new CChordNamePtr(*this); }
+};
+
+}  // namespace KE

@@ -1,0 +1,352 @@
+// The drawn twins the engraving pass makes of the objects attached to slices:
+// lyrics, spellings, sound changes and dynamics on their staff, tempo texts,
+// markers and rehearsal marks of the conductor; dropped and made again with
+// their measure, so handles find the new ones; and a page of them drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+
+#include "EngraveFixture.h"
+#include "GoldenImage.h"
+#include "scrivel/draw/MusicFont.h"
+#include "scrivel/engrave/DrawnSliceObjects.h"
+#include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveDynamicMark.h"
+#include "scrivel/engrave/EngraveInstrumentSoundChange.h"
+#include "scrivel/engrave/EngraveLayoutHooks.h"
+#include "scrivel/engrave/EngraveLyric.h"
+#include "scrivel/engrave/EngraveMarker.h"
+#include "scrivel/engrave/EngraveRehearsalMark.h"
+#include "scrivel/engrave/EngraveSpelling.h"
+#include "scrivel/engrave/EngraveTempo.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/PageDrawing.h"
+#include "scrivel/layout/Repagination.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/HideTypesOfObjects.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/CellKinds.h"
+#include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/ChordName.h"
+#include "scrivel/symbols/DynamicMark.h"
+#include "scrivel/symbols/InstrumentSoundChange.h"
+#include "scrivel/symbols/Lyric.h"
+#include "scrivel/symbols/Marker.h"
+#include "scrivel/symbols/RehearsalMark.h"
+#include "scrivel/symbols/Spelling.h"
+#include "scrivel/symbols/SymbolFinders.h"
+#include "scrivel/symbols/SymbolsLayer.h"
+#include "scrivel/symbols/Tempo.h"
+
+namespace KE::test {
+namespace {
+
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_engrave";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives for the process
+    BuildMusicFontCharClasses();
+}
+
+class DrawnSliceObjects : public EngraveFixture {
+public:
+    std::unique_ptr<CScore> score;
+    CMeasureEngravingPass pass;
+    CTrack* conductor = nullptr;
+
+    void SetUp() override {
+        EngraveFixture::SetUp();
+        EnsureGuiApplication();
+        RegisterSymbolsLayer();
+        conductor = song.GetConductor();
+        CStaffArrangement* part = song.GetCurrentStaffArrangement();
+        part->AddStaffDescription(nullptr, conductor, Placement::After, nullptr);
+        part->AddStaffDescription(nullptr, track, Placement::After, nullptr);
+        // Every text purpose of the part falls on this font.
+        song.GetFontManager()->FindOrAddFont(CFontDescription(nullptr, 20, "Times New Roman", 90, 500, 0), true,
+                                             nullptr);
+        score = std::make_unique<CScore>(&song, nullptr);
+    }
+    void TearDown() override { score.reset(); }
+
+    // The pass and the layout, as re-pagination runs them.
+    void LayOut() {
+        auto dc = CreateMeasuringContext(100);
+        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
+        CRepaginationRequest request;
+        request.pageWidth = size.cx;
+        request.pageHeight = size.cy;
+        static CEngraveLayoutHooks hooks;
+        request.hooks = &hooks;
+        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
+        score->WaitForLayout();
+        if (auto failure = TakeLayoutFailure(*score)) ADD_FAILURE() << "layout failed: " << failure->GetMessage();
+    }
+    CMeasure* Staff(CTrack* t, int measure) { return FindStaffMeasure(*score, t, measure); }
+    template <class T>
+    std::vector<T*> Cells(CTrack* t, int measure, LONG kind) {
+        std::vector<T*> out;
+        for (CCell* c : Staff(t, measure)->GetCellsOfKind(kind))
+            if (auto* cell = dynamic_cast<T*>(c)) out.push_back(cell);
+        return out;
+    }
+    CEngraveLyric* Lyric(int measure, LONG at, const std::string& text, CUndoManager* u = nullptr) {
+        CEngraveLyric* lyric = FindOrAddEngraveLyricAt(track, measure, T(at), u, 1);
+        lyric->SetText(u, text);
+        return lyric;
+    }
+    void Melody(int measures) {
+        for (int m = 0; m < measures; ++m)
+            for (int i = 0; i < 4; ++i) Note(m, i * 480, 67 + (i % 3) * 2, L(m, i * 480 + 480));
+    }
+};
+
+TEST_F(DrawnSliceObjects, EveryKindGetsItsTwinOnItsStaff) {
+    Melody(2);
+    CEngraveLyric* lyric = Lyric(0, 480, "la");
+    CEngraveSpelling* spelling = FindOrAddEngraveSpellingAt(track, 0, T(960), nullptr, 1);
+    spelling->SetText(nullptr, "Ab");
+    CEngraveDynamicMark* dynamic = FindOrAddEngraveDynamicMarkAt(track, 1, T(0), nullptr, 1);
+    CEngraveInstrumentSoundChange* change = FindOrAddEngraveInstrumentSoundChangeAt(track, 1, T(960), nullptr, 1);
+    change->SetText(nullptr, "Flute");
+    CEngraveTempo* tempo = FindOrAddEngraveTempoAt(conductor, 0, T(0), nullptr, 1);
+    tempo->SetText(nullptr, "Allegro");
+    CEngraveMarker* marker = FindOrAddEngraveMarkerAt(conductor, 1, T(0), nullptr, 1);
+    marker->SetText(nullptr, "Verse");
+    CEngraveRehearsalMark* mark = FindOrAddEngraveRehearsalMarkAt(conductor, 1, T(960), nullptr, 1);
+    mark->SetText(nullptr, "A");
+    CEngraveChordName* chord = FindOrAddEngraveChordNameAt(conductor, 0, T(960), nullptr, 1);
+    chord->SetText(nullptr, "Bbm7");
+    LayOut();
+
+    // Each engraved object is bound to a cell of its class, in the kind row
+    // of the staff measure that shows it.
+    struct SExpect {
+        const char* name;
+        COndrel* twin;
+        const CRuntimeClass* cls;
+        CMeasure* measure;
+        LONG kind;
+    } expected[] = {
+        {"lyric", lyric->GetLinkedOndrel(), RUNTIME_CLASS(CLyric), Staff(track, 0), kLyricKind},
+        {"spelling", spelling->GetLinkedOndrel(), RUNTIME_CLASS(CSpelling), Staff(track, 0), kSpellingKind},
+        {"dynamic", dynamic->GetLinkedOndrel(), RUNTIME_CLASS(CDynamicMark), Staff(track, 1), 16},
+        {"sound change", change->GetLinkedOndrel(), RUNTIME_CLASS(CInstrumentSoundChange), Staff(track, 1),
+         kSoundChangeKind},
+        // Tempo texts and markers stand on the first staff that shows notes,
+        // rehearsal marks on the conductor's.
+        {"tempo", tempo->GetLinkedOndrel(), RUNTIME_CLASS(CTempo), Staff(track, 0), kTempoKind},
+        {"marker", marker->GetLinkedOndrel(), RUNTIME_CLASS(CMarker), Staff(track, 1), kRehearsalKind},
+        {"rehearsal", mark->GetLinkedOndrel(), RUNTIME_CLASS(CRehearsalMark), Staff(conductor, 1), kRehearsalKind},
+        // Chord symbols above the top staff.
+        {"chord name", chord->GetLinkedOndrel(), RUNTIME_CLASS(CChordName), Staff(track, 0), kChordNameKind},
+    };
+    for (const SExpect& e : expected) {
+        SCOPED_TRACE(e.name);
+        ASSERT_NE(e.twin, nullptr);
+        ASSERT_TRUE(e.twin->IsKindOf(e.cls));
+        auto* cell = static_cast<CCell*>(e.twin);
+        ASSERT_NE(e.measure, nullptr);
+        EXPECT_EQ(cell->GetMeasure(), e.measure);
+        const std::vector<CCell*>& row = e.measure->GetCellsOfKind(e.kind);
+        EXPECT_EQ(std::count(row.begin(), row.end(), cell), 1);
+    }
+    EXPECT_EQ(static_cast<CCell*>(lyric->GetLinkedOndrel())->GetSlice().ToTicks(), 480);
+    EXPECT_EQ(static_cast<CLyric*>(lyric->GetLinkedOndrel())->GetTextPtr(), "la");
+    // Hung on the chord's vertical slice: one column with the note.
+    EXPECT_EQ(static_cast<CCell*>(lyric->GetLinkedOndrel())->GetVerticalSlice(),
+              FindChordCellAt(*Staff(track, 0), T(480))->GetVerticalSlice());
+}
+
+TEST_F(DrawnSliceObjects, HiddenLyricsAndFilters) {
+    Melody(1);
+    CEngraveLyric* shown = Lyric(0, 0, "a");
+    CEngraveLyric* hidden = Lyric(0, 480, "b");
+    hidden->SetHidden(nullptr, 1);
+    CEngraveInstrumentSoundChange* labelled = FindOrAddEngraveInstrumentSoundChangeAt(track, 0, T(960), nullptr, 1);
+    labelled->SetText(nullptr, "Oboe");
+    CEngraveInstrumentSoundChange* bare = FindOrAddEngraveInstrumentSoundChangeAt(track, 0, T(1440), nullptr, 1);
+    CHideTypesOfObjects types;
+    types.m_HideInstrumentSoundChanges = 1;
+    song.GetCurrentStaffArrangement()->SetHiddenObjectTypes(nullptr, types);
+    LayOut();
+    ASSERT_NE(shown->GetLinkedOndrel(), nullptr);
+    EXPECT_FALSE(shown->GetLinkedOndrel()->HasFlags(kOndrelLeftOutByLayout));
+    // The user's hidden lyric has its cell, left out of the drawing.
+    ASSERT_NE(hidden->GetLinkedOndrel(), nullptr);
+    EXPECT_TRUE(hidden->GetLinkedOndrel()->HasFlags(kOndrelLeftOutByLayout));
+    // A part hiding sound changes still shows their labels.
+    EXPECT_NE(labelled->GetLinkedOndrel(), nullptr);
+    EXPECT_EQ(bare->GetLinkedOndrel(), nullptr);
+
+    // Revealed: drawn apart; a part hiding lyrics makes no lyric cells.
+    types.m_HideInstrumentSoundChanges = 0;
+    types.m_RevealHiddenLyrics = 1;
+    song.GetCurrentStaffArrangement()->SetHiddenObjectTypes(nullptr, types);
+    track->MarkAllMeasuresDirty();
+    LayOut();
+    ASSERT_NE(hidden->GetLinkedOndrel(), nullptr);
+    EXPECT_FALSE(hidden->GetLinkedOndrel()->HasFlags(kOndrelLeftOutByLayout));
+    EXPECT_TRUE(hidden->GetLinkedOndrel()->HasFlags(0x10));
+    EXPECT_NE(bare->GetLinkedOndrel(), nullptr);
+    types.m_HideLyrics = 1;
+    song.GetCurrentStaffArrangement()->SetHiddenObjectTypes(nullptr, types);
+    track->MarkAllMeasuresDirty();
+    LayOut();
+    EXPECT_EQ(shown->GetLinkedOndrel(), nullptr);
+    EXPECT_TRUE(Cells<CLyric>(track, 0, kLyricKind).empty());
+}
+
+TEST_F(DrawnSliceObjects, ReEngravingReplacesTwinsAndHandlesFollow) {
+    Melody(3);
+    CEngraveLyric* lyric = Lyric(1, 480, "la");
+    CEngraveLyric* other = Lyric(2, 0, "lo");
+    CEngraveTempo* tempo = FindOrAddEngraveTempoAt(conductor, 1, T(0), nullptr, 1);
+    tempo->SetText(nullptr, "Andante");
+    CEngraveDynamicMark* dynamic = FindOrAddEngraveDynamicMarkAt(track, 1, T(960), nullptr, 1);
+    LayOut();
+    auto* cell = dynamic_cast<CLyric*>(lyric->GetLinkedOndrel());
+    ASSERT_NE(cell, nullptr);
+    std::unique_ptr<COndrelPtr> lyricHandle(cell->CreatePtr());
+    std::unique_ptr<COndrelPtr> tempoHandle(tempo->GetLinkedOndrel()->CreatePtr());
+    std::unique_ptr<COndrelPtr> dynamicHandle(dynamic->GetLinkedOndrel()->CreatePtr());
+    ASSERT_EQ(lyricHandle->Resolve(false), cell);
+    COndrel* untouched = other->GetLinkedOndrel();
+
+    // A changed text re-engraves its measure: one new cell in place of the old.
+    lyric->SetText(nullptr, "li");
+    ASSERT_TRUE(CMeasureEngravingPass::NeedsEngraving(*M(1)));
+    LayOut();
+    const std::vector<CLyric*> lyrics = Cells<CLyric>(track, 1, kLyricKind);
+    ASSERT_EQ(lyrics.size(), 1u);
+    EXPECT_EQ(lyrics[0], lyric->GetLinkedOndrel());
+    EXPECT_EQ(lyrics[0]->GetTextPtr(), "li");
+    EXPECT_EQ(lyricHandle->Resolve(false), lyrics[0]);
+    EXPECT_EQ(other->GetLinkedOndrel(), untouched) << "a clean measure keeps its cells";
+    // The conductor's tempo text on that staff stays with its own measure.
+    EXPECT_EQ(Cells<CTempo>(track, 1, kTempoKind).size(), 1u);
+    EXPECT_EQ(tempoHandle->Resolve(false), tempo->GetLinkedOndrel());
+    EXPECT_EQ(dynamicHandle->Resolve(false), dynamic->GetLinkedOndrel());
+
+    // The tempo text changed: its one cell is made again.
+    COndrel* oldTempo = tempo->GetLinkedOndrel();
+    tempo->SetText(nullptr, "Presto");
+    LayOut();
+    const std::vector<CTempo*> tempi = Cells<CTempo>(track, 1, kTempoKind);
+    ASSERT_EQ(tempi.size(), 1u);
+    EXPECT_EQ(tempi[0]->GetTextPtr(), "Presto");
+    EXPECT_EQ(tempoHandle->Resolve(false), tempi[0]);
+    (void)oldTempo;
+
+    // Deleted objects leave nothing behind; their handles find nothing.
+    lyric->Delete(nullptr, 1);
+    dynamic->Delete(nullptr, 1);
+    LayOut();
+    EXPECT_TRUE(Cells<CLyric>(track, 1, kLyricKind).empty());
+    EXPECT_EQ(lyricHandle->Resolve(false), nullptr);
+    EXPECT_EQ(dynamicHandle->Resolve(false), nullptr);
+    EXPECT_EQ(Cells<CDynamicMark>(track, 1, 16).size(), 0u);
+}
+
+TEST_F(DrawnSliceObjects, UndoneAndRedoneLyricIsDrawnAgain) {
+    Melody(1);
+    Begin();
+    Lyric(0, 0, "do", undo());
+    End();
+    LayOut();
+    ASSERT_EQ(Cells<CLyric>(track, 0, kLyricKind).size(), 1u);
+    ASSERT_TRUE(undo()->Undo());
+    LayOut();
+    EXPECT_TRUE(Cells<CLyric>(track, 0, kLyricKind).empty());
+    ASSERT_TRUE(undo()->Redo());
+    LayOut();
+    ASSERT_EQ(Cells<CLyric>(track, 0, kLyricKind).size(), 1u);
+    EXPECT_EQ(Cells<CLyric>(track, 0, kLyricKind)[0]->GetTextPtr(), "do");
+}
+
+TEST(ChordNameText, AccidentalsAndQualitiesBecomeGlyphs) {
+    const struct {
+        const char* plain;
+        const char* glyphs;
+    } cases[] = {
+        {"Cm7b5", "Cm7\\0795"}, {"F#o/", "F\\076\\108"}, {"Bb/D", "B\\079/D"}, {"Co7", "C\\1077"},   {"C+", "C\\111"},
+        {"C-7", "C\\1107"},     {"Gx>", "Gx\\077"},      {"A<", "A\\080"},     {"(N.C.)", "(N.C.)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CChordName::PlainToGlyphText(c.plain), c.glyphs) << c.plain;
+}
+
+// ---- pages ----
+
+TEST_F(DrawnSliceObjects, APageOfLyrics) {
+    // G major: a line that dips below the staff (ledger lines under the
+    // words), two verses, words of two syllables and a held syllable.
+    for (int m = 1; m < 8; ++m) M(m)->SetKeySignature(nullptr, 1, kKeySharps, true);
+    M(0)->SetKeySignature(nullptr, 1, kKeySharps, true);
+    struct SSyllable {
+        int measure;
+        LONG at, length;
+        int pitch;
+        const char* verses;
+    } line[] = {
+        {0, 0, 480, 67, "Twin-\nWhen"},     {0, 480, 480, 67, "kle,\nthe"},   {0, 960, 480, 74, "twin-\nbla-"},
+        {0, 1440, 480, 74, "kle\nzing"},    {1, 0, 480, 76, "lit-\nsun"},     {1, 480, 480, 76, "tle\nis"},
+        {1, 960, 960, 74, "star--\ngone"},  {2, 0, 480, 60, "How\nWhen"},     {2, 480, 480, 59, "I\nhe"},
+        {2, 960, 240, 62, "won-\nno-"},     {2, 1200, 240, 64, "der\nthing"}, {2, 1440, 480, 66, "what\nshines"},
+        {3, 0, 1920, 67, "you are!\nupon"},
+    };
+    for (const SSyllable& s : line) {
+        Note(s.measure, s.at, s.pitch, L(s.measure, s.at + s.length));
+        Lyric(s.measure, s.at, s.verses);
+    }
+    LayOut();
+    ASSERT_GE(score->GetPageCount(), 1);
+    const QImage page = RenderPage(*score, 0, 100);
+    if (qEnvironmentVariableIsSet("KE_INSPECT")) RenderPage(*score, 0, 300).save("inspect_lyrics.png");
+    CheckAgainstGolden(page.copy(0, 0, page.width(), 260), "lyrics");
+}
+
+TEST_F(DrawnSliceObjects, APageOfTextsDynamicsAndMarks) {
+    Melody(4);
+    auto text = [](CEngraveTextCell* cell, const char* value) { cell->SetText(nullptr, value); };
+    text(FindOrAddEngraveTempoAt(conductor, 0, T(0), nullptr, 1), "Allegro");
+    FindOrAddEngraveRehearsalMarkAt(conductor, 1, T(0), nullptr, 1)->SetText(nullptr, "A");
+    text(FindOrAddEngraveMarkerAt(conductor, 2, T(0), nullptr, 1), "Chorus");
+    text(FindOrAddEngraveSpellingAt(track, 0, T(960), nullptr, 1), "Gb");
+    text(FindOrAddEngraveInstrumentSoundChangeAt(track, 3, T(0), nullptr, 1), "Flute");
+    text(FindOrAddEngraveChordNameAt(conductor, 0, T(0), nullptr, 1), "Cmaj7");
+    text(FindOrAddEngraveChordNameAt(conductor, 1, T(960), nullptr, 1), "F#o/");
+    text(FindOrAddEngraveChordNameAt(conductor, 2, T(0), nullptr, 1), "Bb/D");
+    // p under the staff, mf over a chord, f under one, a word.
+    const struct {
+        int measure;
+        LONG at, code, placement;
+    } marks[] = {{0, 0, 4, 4}, {1, 480, 6, 1}, {2, 960, 7, 2}, {3, 480, 16, 4}};
+    for (const auto& m : marks) {
+        CEngraveDynamicMark* mark = FindOrAddEngraveDynamicMarkAt(track, m.measure, T(m.at), nullptr, 1);
+        mark->SetType(nullptr, m.code);
+        mark->SetPlacement(nullptr, m.placement);
+    }
+    LayOut();
+    ASSERT_GE(score->GetPageCount(), 1);
+    const QImage page = RenderPage(*score, 0, 100);
+    if (qEnvironmentVariableIsSet("KE_INSPECT")) RenderPage(*score, 0, 300).save("inspect_texts_marks.png");
+    CheckAgainstGolden(page.copy(0, 0, page.width(), 260), "texts_and_marks");
+}
+
+}  // namespace
+}  // namespace KE::test
