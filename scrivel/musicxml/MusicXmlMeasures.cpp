@@ -65,8 +65,9 @@ void ExportVoice(CMusicXmlExporter& exporter, CChord* chord) {
     chord->ExportMusicXml(exporter);
     // A whole-measure rest's duration moves the file's position too, so the
     // cursor must follow it for the backups and offsets written later.
+    if (exporter.GetPass() != 1) return;
     auto* rest = dynamic_cast<CRest*>(chord);
-    if (exporter.GetPass() == 1 && rest && rest->m_wholeMeasure && exporter.FindNodeOf(rest))
+    if (rest && rest->m_wholeMeasure && exporter.FindNodeOf(rest))
         if (CMeasure* measure = rest->GetMeasure())
             exporter.SetTimeCursor(measure, std::max(exporter.GetTimeCursor(measure),
                                                      rest->GetSlice().ToTicks() + rest->GetWrittenLength()));
