@@ -5,6 +5,8 @@
 
 #include <tinyxml2.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -30,6 +32,13 @@ struct Scene {
                     scene.AddChord(m, s, t, 0, {{72 - int(step), step}, {65 - int(step), step + 4}}, 1);
                 }
         scene.LayOut();
+        // KE_BENCH_MUSICXML_OUT names a file that receives the exported text,
+        // so that a change meant to be faster can be shown to write the same bytes.
+        if (const char* path = std::getenv("KE_BENCH_MUSICXML_OUT")) {
+            tinyxml2::XMLDocument document;
+            scene.Score().WriteMusicXml(document, scene.DC());
+            std::ofstream(path, std::ios::binary) << PrintMusicXml(document);
+        }
     }
     symboltest::SymbolScene scene;
 };

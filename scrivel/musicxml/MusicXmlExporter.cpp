@@ -18,6 +18,7 @@
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalObject.h"
 #include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/musicxml/MusicXmlHarmony.h"
 #include "scrivel/musicxml/MusicXmlMeasures.h"
 #include "scrivel/musicxml/MusicXmlPartList.h"
 #include "scrivel/score/Score.h"
@@ -29,6 +30,7 @@
 #include "scrivel/symbols/MusicXmlText.h"
 #include "scrivel/symbols/MusicXmlWriting.h"
 #include "scrivel/symbols/PageText.h"
+#include "scrivel/symbols/SymbolFinders.h"
 
 namespace KE {
 
@@ -122,6 +124,17 @@ LONG CMusicXmlExporter::TakeGroupNumber(const CEngraveBracket* group) {
     return number;
 }
 
+const std::vector<SMusicXmlCellVoices>& CMusicXmlExporter::GetCellVoices(const CMeasure& measure) {
+    auto [it, added] = m_cellVoices.try_emplace(&measure);
+    if (added)
+        for (CCell* cell : measure.GetCellsOfKind(kStaffRowKind))
+            if (cell->IsKindOf(RUNTIME_CLASS(CChordCell))) {
+                SMusicXmlCellVoices& voices = it->second.emplace_back();
+                static_cast<CChordCell*>(cell)->GetVoiceChords(voices.single, voices.upper, voices.lower, true);
+            }
+    return it->second;
+}
+
 bool CMusicXmlExporter::HasWrittenMeasureOf(CTrack* track) const { return m_tracksWithMeasures.count(track) > 0; }
 
 XMLElement* CMusicXmlExporter::FindMeasureNode(CTrack* track, LONG measure, COndrel*) {
@@ -129,6 +142,39 @@ XMLElement* CMusicXmlExporter::FindMeasureNode(CTrack* track, LONG measure, COnd
     COndrel* staffMeasure = nullptr;
     if (!m_score.FindTrackMeasure(measure, track, staff, staffMeasure) || !staffMeasure) return nullptr;
     return FindNodeOf(staffMeasure);
+}
+
+bool CMusicXmlExporter::XOfLocation(const CLocation& at, LONG& x) {
+    CVerticalMeasure* measure = FindVerticalMeasure(m_score, at.m_measure);
+    if (!measure) return false;
+    const CVerticalSlice* before = nullptr;
+    const CVerticalSlice* after = nullptr;
+    for (CVerticalSlice* slice : measure->GetSlices()) {
+        if (!slice->IsRealPosition()) continue;
+        if (slice->GetPosition() == at.m_slice) {
+            x = slice->GetX();
+            return true;
+        }
+        if (slice->GetPosition() < at.m_slice)
+            before = slice;
+        else if (!after)
+            after = slice;
+    }
+    if (!before || !after) {
+        if (!before && !after) return false;
+        x = (before ? before : after)->GetX();
+        return true;
+    }
+    const long long span = after->GetPosition().ToTicks() - before->GetPosition().ToTicks();
+    const long long part = at.m_slice.ToTicks() - before->GetPosition().ToTicks();
+    x = before->GetX() + LONG(span > 0 ? (after->GetX() - before->GetX()) * part / span : 0);
+    return true;
+}
+
+LONG CMusicXmlExporter::GetTenthsBetween(const CLocation& from, const CLocation& to) {
+    LONG a = 0, b = 0;
+    if (!XOfLocation(from, a) || !XOfLocation(to, b)) return 0;
+    return (b - a) * 10 / 64;
 }
 
 CStaff* CMusicXmlExporter::FirstVisibleStaffAt(LONG measure) const {
@@ -336,6 +382,9 @@ void CMusicXmlExporter::WalkVerticalMeasure(CVerticalMeasure& measure, LONG pass
         ExportMusicXmlBarlines(*this, measure);
         return;
     }
+    // Chord symbols have no drawn cell of their own: they are written from
+    // the song's engraved chord names.
+    if (pass == 14) ExportMusicXmlChordSymbols(*this, measure);
     for (CVerticalSlice* slice : measure.GetSlices())
         for (CVerticalObject* object = slice->GetFirstObject(); object; object = object->GetNextInSlice())
             if (object->WantsMusicXmlPass(pass)) object->ExportMusicXml(*this);

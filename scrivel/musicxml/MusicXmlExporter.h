@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/Types.h"
 #include "scrivel/foundation/EngineResult.h"
@@ -20,6 +21,7 @@ class XMLElement;
 
 namespace KE {
 
+class CChord;
 class CEngraveBracket;
 class CMeasure;
 class COndrelDC;
@@ -42,6 +44,13 @@ constexpr std::int32_t kMusicXmlExportError = 17240;
 // The texts of the two warnings the export can end with.
 extern const char kMusicXmlInternalErrorText[];
 extern const char kMusicXmlLyricWarningText[];
+
+// The chords of one chord cell by voice (rests included), in cell order.
+struct SMusicXmlCellVoices {
+    CChord* single = nullptr;
+    CChord* upper = nullptr;
+    CChord* lower = nullptr;
+};
 
 class CMusicXmlExporter : public CMusicXmlExportContext {
 public:
@@ -77,14 +86,25 @@ public:
     void NoteGroupStarted(const CEngraveBracket* group, LONG number) { m_groupNumbers[group] = number; }
     LONG TakeGroupNumber(const CEngraveBracket* group);
 
+    // The voices of the staff measure's chord cells. The page tree holds still
+    // during the export, so every pass after the first takes them as found.
+    const std::vector<SMusicXmlCellVoices>& GetCellVoices(const CMeasure& measure);
+
     // ---- searches the symbols use ----
     tinyxml2::XMLElement* FindMeasureNode(CTrack* track, LONG measure, COndrel* root) override;
+
+    // The horizontal distance, in tenths, from one place of a measure to
+    // another: between their time columns, or where a place has no column of
+    // its own, in proportion to its time between the columns around it.
+    LONG GetTenthsBetween(const CLocation& from, const CLocation& to);
 
     // The page tree's first visible staff of the system that holds the
     // measure, or null.
     CStaff* FirstVisibleStaffAt(LONG measure) const;
 
 private:
+    // The x of a place of a measure in layout units (false without columns).
+    bool XOfLocation(const CLocation& at, LONG& x);
     void WriteProlog();
     void WriteHeader();
     void WriteDefaults();
@@ -110,6 +130,7 @@ private:
     std::map<CTrack*, std::pair<tinyxml2::XMLElement*, tinyxml2::XMLElement*>> m_parts;
     std::unordered_map<CTrack*, bool> m_tracksWithMeasures;
     std::map<const CEngraveBracket*, LONG> m_groupNumbers;
+    std::unordered_map<const CMeasure*, std::vector<SMusicXmlCellVoices>> m_cellVoices;
 };
 
 }  // namespace KE

@@ -2,8 +2,8 @@
 
 #include <tinyxml2.h>
 
+#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "platform/core/AtomicFile.h"
 #include "scrivel/musicxml/MusicXmlExporter.h"
@@ -27,86 +27,108 @@ namespace {
 // Writes the document straight into a string, without indentation: a score's
 // document has hundreds of thousands of elements, and tinyxml2's own printer
 // spends most of the export's time on its buffer. A first walk only counts,
-// so the string is made once at its full size.
+// so the string is made once at its full size and written in place.
 class CCompactPrinter : public tinyxml2::XMLVisitor {
 public:
-    // Without a string the printer only counts.
-    explicit CCompactPrinter(std::string* out) : m_out(out) {}
+    // Without a buffer the printer only counts.
+    explicit CCompactPrinter(char* out) : m_out(out) {}
     size_t GetLength() const { return m_length; }
 
     bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* attribute) override {
-        Put("<");
+        Put("<", 1);
         Put(element.Name());
         for (; attribute; attribute = attribute->Next()) {
-            Put(" ");
+            Put(" ", 1);
             Put(attribute->Name());
-            Put("=\"");
+            Put("=\"", 2);
             Escape(attribute->Value(), true);
-            Put("\"");
+            Put("\"", 1);
         }
-        Put(element.FirstChild() ? ">" : "/>");
+        if (element.FirstChild())
+            Put(">", 1);
+        else
+            Put("/>", 2);
         return true;
     }
     bool VisitExit(const tinyxml2::XMLElement& element) override {
         if (element.FirstChild()) {
-            Put("</");
+            Put("</", 2);
             Put(element.Name());
-            Put(">");
+            Put(">", 1);
         }
         return true;
     }
     bool Visit(const tinyxml2::XMLText& text) override {
         if (text.CData()) {
-            Put("<![CDATA[");
+            Put("<![CDATA[", 9);
             Put(text.Value());
-            Put("]]>");
+            Put("]]>", 3);
         } else {
             Escape(text.Value(), false);
         }
         return true;
     }
     bool Visit(const tinyxml2::XMLDeclaration& declaration) override {
-        Put("<?");
+        Put("<?", 2);
         Put(declaration.Value());
-        Put("?>\n");
+        Put("?>\n", 3);
         return true;
     }
     bool Visit(const tinyxml2::XMLUnknown& unknown) override {
-        Put("<!");
+        Put("<!", 2);
         Put(unknown.Value());
-        Put(">\n");
+        Put(">\n", 2);
         return true;
     }
     bool Visit(const tinyxml2::XMLComment& comment) override {
-        Put("<!--");
+        Put("<!--", 4);
         Put(comment.Value());
-        Put("-->");
+        Put("-->", 3);
         return true;
     }
 
 private:
-    void Put(std::string_view text) {
-        m_length += text.size();
-        if (m_out) m_out->append(text);
+    void Put(const char* text, size_t n) {
+        if (m_out) std::memcpy(m_out + m_length, text, n);
+        m_length += n;
+    }
+    // Names and texts are short: a plain loop beats measuring them first.
+    void Put(const char* text) {
+        const char* p = text;
+        if (m_out) {
+            char* to = m_out + m_length;
+            while (*p) *to++ = *p++;
+        } else {
+            while (*p) ++p;
+        }
+        m_length += size_t(p - text);
     }
     void Escape(const char* text, bool attribute) {
-        const char* run = text;
-        for (const char* p = text;; ++p) {
-            const char c = *p;
-            const char* entity = c == '&'                ? "&amp;"
-                                 : c == '<'              ? "&lt;"
-                                 : c == '>'              ? "&gt;"
-                                 : c == '"' && attribute ? "&quot;"
-                                                         : nullptr;
-            if (!entity && c) continue;
-            Put(std::string_view(run, size_t(p - run)));
-            if (!c) return;
-            Put(entity);
+        for (const char* run = text;;) {
+            const char* p = run;
+            while (*p && *p != '&' && *p != '<' && *p != '>' && (!attribute || *p != '"')) ++p;
+            Put(run, size_t(p - run));
+            switch (*p) {
+            case '\0':
+                return;
+            case '&':
+                Put("&amp;", 5);
+                break;
+            case '<':
+                Put("&lt;", 4);
+                break;
+            case '>':
+                Put("&gt;", 4);
+                break;
+            default:
+                Put("&quot;", 6);
+                break;
+            }
             run = p + 1;
         }
     }
 
-    std::string* m_out;
+    char* m_out;
     size_t m_length = 0;
 };
 
@@ -115,11 +137,9 @@ private:
 std::string PrintMusicXml(const tinyxml2::XMLDocument& document) {
     CCompactPrinter counter(nullptr);
     document.Accept(&counter);
-    std::string out;
-    out.reserve(counter.GetLength() + 1);
-    CCompactPrinter printer(&out);
+    std::string out(counter.GetLength() + 1, '\n');
+    CCompactPrinter printer(out.data());
     document.Accept(&printer);
-    out += '\n';
     return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include <tinyxml2.h>
 
+#include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/SliceObjects.h"
@@ -19,6 +20,7 @@
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/Placement.h"
+#include "scrivel/musicxml/MusicXmlHarmony.h"
 #include "scrivel/musicxml/MusicXmlMeasures.h"
 #include "scrivel/musicxml/MusicXmlStaffMap.h"
 #include "scrivel/song/Conductor.h"
@@ -246,6 +248,9 @@ private:
     void ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
                   MusicXmlStaffMap::Staff*& current);
     void AddLyrics(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks);
+    // A chord symbol at the position (in divisions) becomes the conductor's
+    // chord name there.
+    void ReadHarmony(const XMLElement& harmony, LONG index, long long position);
     // The note or rest (the first note of a chord) from offset for ticks in
     // a voice of a staff measure: it continues, starts or ends a tuplet.
     void ReadTupletMember(const XMLElement& note, CTrackMeasure* measure, int voice, LONG offset, LONG ticks);
@@ -407,6 +412,10 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
             ReadNote(*e, index, part, position, chord, current);
             continue;
         }
+        if (Is(e, "harmony")) {
+            ReadHarmony(*e, index, position);
+            continue;
+        }
         const bool backup = Is(e, "backup");
         if (!backup && !Is(e, "forward")) continue;
         long long duration = 0;
@@ -427,6 +436,23 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
     for (const TupletSpan& span : m_tuplets) byMeasure[span.measure].push_back(span);
     for (auto& [staffMeasure, spans] : byMeasure)
         WriteTupletZones(*staffMeasure, spans, m_twoVoices.count(staffMeasure) > 0);
+}
+
+void CImporter::ReadHarmony(const XMLElement& harmony, LONG index, long long position) {
+    const std::string text = ChordSymbolOfMusicXmlHarmony(harmony);
+    if (text.empty()) return;
+    long long offset = 0;
+    if (harmony.FirstChildElement("offset") && !ChildInteger(&harmony, "offset", offset)) return;
+    const long long at = position + offset;
+    if (at < 0 || at > kMaxDuration) return;
+    const LONG ticks = LONG(at * kTicksPerQuarter / m_divisions);
+    if (ticks >= m_conductor.GetMeasureAt(int(index))->GetMeter().GetMeasureTicks()) return;
+    CEngraveChordName* name = FindOrAddEngraveChordNameAt(&m_conductor, int(index), CSlice::FromTicks(ticks), nullptr,
+                                                          1);
+    if (!name) KE_INTERNAL_ERROR();
+    name->SetText(nullptr, text);
+    // As written in the file: the respelling pass leaves it.
+    name->SetSpellingFixed(nullptr, 1);
 }
 
 void CImporter::EndTuplet(TupletRun& run, CTrackMeasure* measure, int voice) {
@@ -536,8 +562,17 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
             const CLocation writtenEnd = m_conductor.GetLocationOfTick(measureStart + end);
             CEngraveNote* added = CEngraveNote::CreateNote(nullptr, slice, writtenEnd, voice, int(midi),
                                                            measureStart + LONG(offset), 64, measureStart + end, 64);
-            if (added)
+            if (added) {
                 if (const int shape = NoteHeadShapeOf(note)) added->SetNoteHeadShape(nullptr, shape);
+                // The file spells the note: its letter, counted from the key's
+                // tonic letter, keeps an F# from becoming a Gb.
+                if (pitch && letter >= 'A' && letter <= 'G') {
+                    static const int kLetterIndex[] = {5, 6, 0, 1, 2, 3, 4};
+                    const CKeySigDef key(staff->keyCount, staff->keyKind);
+                    added->SetSpellingLetter(nullptr,
+                                             (kLetterIndex[letter - 'A'] - int(key.GetTonicLetterIndex()) + 7) % 7, 0);
+                }
+            }
             bool tieStop = false;
             if (const XMLElement* notations = note.FirstChildElement("notations"))
                 for (const XMLElement* t = notations->FirstChildElement("tied"); t; t = t->NextSiblingElement("tied"))

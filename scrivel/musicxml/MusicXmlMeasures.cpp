@@ -65,49 +65,35 @@ void ExportVoice(CMusicXmlExporter& exporter, CChord* chord) {
     chord->ExportMusicXml(exporter);
     // A whole-measure rest's duration moves the file's position too, so the
     // cursor must follow it for the backups and offsets written later.
+    if (exporter.GetPass() != 1) return;
     auto* rest = dynamic_cast<CRest*>(chord);
-    if (exporter.GetPass() == 1 && rest && rest->m_wholeMeasure && exporter.FindNodeOf(rest))
+    if (rest && rest->m_wholeMeasure && exporter.FindNodeOf(rest))
         if (CMeasure* measure = rest->GetMeasure())
             exporter.SetTimeCursor(measure, std::max(exporter.GetTimeCursor(measure),
                                                      rest->GetSlice().ToTicks() + rest->GetWrittenLength()));
 }
 
-std::vector<CChordCell*> ChordCellsOf(const CMeasure& measure) {
-    std::vector<CChordCell*> cells;
-    for (CCell* cell : measure.GetCellsOfKind(kStaffRowKind))
-        if (auto* c = dynamic_cast<CChordCell*>(cell)) cells.push_back(c);
-    return cells;
-}
-
 void ExportNotes(CMusicXmlExporter& exporter, CMeasure& measure) {
     exporter.SetTimeCursor(&measure, 0);
-    const std::vector<CChordCell*> cells = ChordCellsOf(measure);
+    const std::vector<SMusicXmlCellVoices>& cells = exporter.GetCellVoices(measure);
     bool lower = false;
-    for (CChordCell* cell : cells) {
-        CChord *single = nullptr, *upper = nullptr, *down = nullptr;
-        cell->GetVoiceChords(single, upper, down, true);
-        ExportVoice(exporter, single);
-        ExportVoice(exporter, upper);
-        lower = lower || down;
+    for (const SMusicXmlCellVoices& cell : cells) {
+        ExportVoice(exporter, cell.single);
+        ExportVoice(exporter, cell.upper);
+        lower = lower || cell.lower;
     }
     XMLElement* element = exporter.FindNodeOf(&measure);
     if (!lower || !element) return;
     AddXmlIntChild(GetOrAddXmlChild(element, "backup", true), "duration", exporter.GetTimeCursor(&measure));
     exporter.SetTimeCursor(&measure, 0);
-    for (CChordCell* cell : cells) {
-        CChord *single = nullptr, *upper = nullptr, *down = nullptr;
-        cell->GetVoiceChords(single, upper, down, true);
-        ExportVoice(exporter, down);
-    }
+    for (const SMusicXmlCellVoices& cell : cells) ExportVoice(exporter, cell.lower);
 }
 
 void ExportMarks(CMusicXmlExporter& exporter, CMeasure& measure) {
-    for (CChordCell* cell : ChordCellsOf(measure)) {
-        CChord *single = nullptr, *upper = nullptr, *down = nullptr;
-        cell->GetVoiceChords(single, upper, down, true);
-        ExportVoice(exporter, single);
-        ExportVoice(exporter, upper);
-        ExportVoice(exporter, down);
+    for (const SMusicXmlCellVoices& cell : exporter.GetCellVoices(measure)) {
+        ExportVoice(exporter, cell.single);
+        ExportVoice(exporter, cell.upper);
+        ExportVoice(exporter, cell.lower);
     }
 }
 

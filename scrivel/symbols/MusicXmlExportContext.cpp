@@ -1,5 +1,7 @@
 #include "scrivel/symbols/MusicXmlExportContext.h"
 
+#include <cstdint>
+
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
@@ -11,13 +13,36 @@
 
 namespace KE {
 
+CMusicXmlExportContext::CMusicXmlExportContext(tinyxml2::XMLDocument& document)
+    : m_document(document), m_nodes(size_t(1) << 12) {
+    m_cursors.reserve(1024);
+}
+
+size_t CMusicXmlExportContext::FindSlot(const COndrel* object) const {
+    // The table's size is a power of two and never full.
+    const size_t mask = m_nodes.size() - 1;
+    std::uint64_t hash = std::uint64_t(std::uintptr_t(object)) * 0x9E3779B97F4A7C15ull;
+    size_t at = size_t(hash ^ (hash >> 32)) & mask;
+    while (m_nodes[at].object && m_nodes[at].object != object) at = (at + 1) & mask;
+    return at;
+}
+
 void CMusicXmlExportContext::RegisterNode(const COndrel* object, tinyxml2::XMLElement* element) {
-    m_nodes[object] = element;
+    if (!object) return;
+    if ((m_nodeCount + 1) * 2 > m_nodes.size()) {
+        std::vector<SNodeSlot> old(m_nodes.size() * 2);
+        old.swap(m_nodes);
+        for (const SNodeSlot& slot : old)
+            if (slot.object) m_nodes[FindSlot(slot.object)] = slot;
+    }
+    SNodeSlot& slot = m_nodes[FindSlot(object)];
+    if (!slot.object) ++m_nodeCount;
+    slot = {object, element};
 }
 
 tinyxml2::XMLElement* CMusicXmlExportContext::FindNodeOf(const COndrel* object) const {
-    auto it = m_nodes.find(object);
-    return it == m_nodes.end() ? nullptr : it->second;
+    if (!object) return nullptr;
+    return m_nodes[FindSlot(object)].element;
 }
 
 LONG CMusicXmlExportContext::GetTimeCursor(const CMeasure* measure) const {

@@ -6,6 +6,7 @@
 // the barline element of the barline passes. The MusicXML exporter drives the
 // passes and fills the measure elements; it may derive from this class.
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/Types.h"
 #include "scrivel/foundation/Location.h"
@@ -27,10 +28,7 @@ public:
     // Durations are written in divisions of a quarter note.
     static constexpr LONG kDivisions = 480;
 
-    explicit CMusicXmlExportContext(tinyxml2::XMLDocument& document) : m_document(document) {
-        m_nodes.reserve(32768);
-        m_cursors.reserve(1024);
-    }
+    explicit CMusicXmlExportContext(tinyxml2::XMLDocument& document);
     virtual ~CMusicXmlExportContext() = default;
     CMusicXmlExportContext(const CMusicXmlExportContext&) = delete;
     CMusicXmlExportContext& operator=(const CMusicXmlExportContext&) = delete;
@@ -69,9 +67,18 @@ public:
     virtual tinyxml2::XMLElement* FindMeasureNode(CTrack* track, LONG measure, COndrel* root);
 
 private:
+    // The elements of drawn objects, in an open-addressed table: every note of
+    // the score enters it and every mark of the later passes looks it up.
+    struct SNodeSlot {
+        const COndrel* object = nullptr;
+        tinyxml2::XMLElement* element = nullptr;
+    };
+    size_t FindSlot(const COndrel* object) const;
+
     tinyxml2::XMLDocument& m_document;
     LONG m_pass = 0;
-    std::unordered_map<const COndrel*, tinyxml2::XMLElement*> m_nodes;
+    std::vector<SNodeSlot> m_nodes;
+    size_t m_nodeCount = 0;
     std::unordered_map<const CMeasure*, LONG> m_cursors;
     tinyxml2::XMLElement* m_barline = nullptr;
     bool m_lyricWithoutNote = false;

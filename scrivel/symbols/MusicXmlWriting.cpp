@@ -1,6 +1,9 @@
 #include "scrivel/symbols/MusicXmlWriting.h"
 
+#include <charconv>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include <tinyxml2.h>
 
@@ -13,29 +16,204 @@ namespace KE {
 
 using tinyxml2::XMLElement;
 
+namespace {
+
+// A score's document holds hundreds of thousands of names and short texts,
+// and tinyxml2 gives each copy its own allocation, which the export then
+// spends most of its time making and freeing. Element names are the writers'
+// constant texts, and nearly every text is a small number or one of a few
+// words of the format, so those are kept as pointers into storage that lives
+// as long as the program; nothing else changes.
+
+constexpr LONG kFirstSharedNumber = -2048;
+constexpr LONG kLastSharedNumber = 8191;
+constexpr size_t kNumberStride = 8;
+
+class CSharedNumbers {
+public:
+    CSharedNumbers() : m_text(size_t(kLastSharedNumber - kFirstSharedNumber + 1) * kNumberStride, '\0') {
+        for (LONG v = kFirstSharedNumber; v <= kLastSharedNumber; ++v) {
+            char* at = &m_text[size_t(v - kFirstSharedNumber) * kNumberStride];
+            std::to_chars(at, at + kNumberStride - 1, v);
+        }
+    }
+    const char* Find(LONG value) const {
+        if (value < kFirstSharedNumber || value > kLastSharedNumber) return nullptr;
+        return &m_text[size_t(value - kFirstSharedNumber) * kNumberStride];
+    }
+
+private:
+    std::string m_text;
+};
+
+const CSharedNumbers& SharedNumbers() {
+    static const CSharedNumbers numbers;
+    return numbers;
+}
+
+// The words the writers use as element texts.
+const char* FindSharedWord(std::string_view text) {
+    static const std::unordered_map<std::string_view, const char*> words = [] {
+        static const char* const kWords[] = {"A",
+                                             "B",
+                                             "C",
+                                             "D",
+                                             "E",
+                                             "F",
+                                             "G",
+                                             "up",
+                                             "down",
+                                             "none",
+                                             "double",
+                                             "yes",
+                                             "no",
+                                             "start",
+                                             "stop",
+                                             "continue",
+                                             "above",
+                                             "below",
+                                             "left",
+                                             "right",
+                                             "forward",
+                                             "backward",
+                                             "breve",
+                                             "whole",
+                                             "half",
+                                             "quarter",
+                                             "eighth",
+                                             "16th",
+                                             "32nd",
+                                             "64th",
+                                             "128th",
+                                             "256th",
+                                             "sharp",
+                                             "double-sharp",
+                                             "natural",
+                                             "flat",
+                                             "double-flat",
+                                             "regular",
+                                             "dotted",
+                                             "dashed",
+                                             "heavy",
+                                             "light-light",
+                                             "light-heavy",
+                                             "heavy-light",
+                                             "heavy-heavy",
+                                             "tick",
+                                             "short",
+                                             "percussion",
+                                             "TAB",
+                                             "x",
+                                             "diamond",
+                                             "slash",
+                                             "triangle",
+                                             "square",
+                                             "circle-x",
+                                             "normal",
+                                             "begin",
+                                             "end",
+                                             "middle",
+                                             "single",
+                                             "major",
+                                             "minor",
+                                             "augmented",
+                                             "diminished",
+                                             "dominant",
+                                             "major-seventh",
+                                             "minor-seventh",
+                                             "diminished-seventh",
+                                             "augmented-seventh",
+                                             "half-diminished",
+                                             "major-minor",
+                                             "major-sixth",
+                                             "minor-sixth",
+                                             "dominant-ninth",
+                                             "major-ninth",
+                                             "minor-ninth",
+                                             "dominant-11th",
+                                             "major-11th",
+                                             "minor-11th",
+                                             "dominant-13th",
+                                             "major-13th",
+                                             "minor-13th",
+                                             "suspended-second",
+                                             "suspended-fourth",
+                                             "power",
+                                             "other",
+                                             "add",
+                                             "alter",
+                                             "subtract",
+                                             "bracket",
+                                             "brace",
+                                             "line"};
+        std::unordered_map<std::string_view, const char*> map;
+        for (const char* w : kWords) map.emplace(w, w);
+        return map;
+    }();
+    auto it = words.find(text);
+    return it == words.end() ? nullptr : it->second;
+}
+
+// A text that needs no cleaning and is shared, or null.
+const char* FindSharedText(std::string_view text) {
+    if (text.empty() || text.size() > 20) return nullptr;
+    if ((text[0] >= '0' && text[0] <= '9') || (text[0] == '-' && text.size() > 1)) {
+        LONG value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size()) return nullptr;
+        const char* shared = SharedNumbers().Find(value);
+        // "007" is a number too, but not this one's text.
+        return shared && text == shared ? shared : nullptr;
+    }
+    return FindSharedWord(text);
+}
+
+// The element's only text becomes the shared one.
+void SetSharedText(XMLElement* element, const char* shared) {
+    tinyxml2::XMLNode* first = element->FirstChild();
+    if (first && first->ToText()) {
+        first->SetValue(shared, true);
+        return;
+    }
+    tinyxml2::XMLText* text = element->GetDocument()->NewText("");
+    text->SetValue(shared, true);
+    element->InsertFirstChild(text);
+}
+
+}  // namespace
+
 XMLElement* GetOrAddXmlChild(XMLElement* element, const char* name, bool alwaysNew) {
     if (!alwaysNew)
         if (XMLElement* child = element->FirstChildElement(name)) return child;
-    XMLElement* child = element->GetDocument()->NewElement(name);
+    XMLElement* child = element->GetDocument()->NewElement("");
+    child->SetName(name, true);
     element->InsertEndChild(child);
     return child;
 }
 
 void SetXmlAttributeInt(XMLElement* element, const char* name, LONG value) {
-    element->SetAttribute(name, std::to_string(value).c_str());
+    char text[24];
+    *std::to_chars(text, text + sizeof text - 1, value).ptr = '\0';
+    element->SetAttribute(name, text);
 }
 
 void SetXmlText(XMLElement* element, const std::string& text, bool replace) {
+    const bool alone = replace || !element->GetText();
+    if (alone)
+        if (const char* shared = FindSharedText(text)) return SetSharedText(element, shared);
     // Whatever the text holds, the document stays well-formed UTF-8.
     const std::string clean = TextToXmlUtf8(text);
-    if (replace || !element->GetText()) {
+    if (alone) {
         element->SetText(clean.c_str());
         return;
     }
     element->SetText((std::string(element->GetText()) + clean).c_str());
 }
 
-void SetXmlTextInt(XMLElement* element, LONG value) { SetXmlText(element, std::to_string(value), true); }
+void SetXmlTextInt(XMLElement* element, LONG value) {
+    if (const char* shared = SharedNumbers().Find(value)) return SetSharedText(element, shared);
+    SetXmlText(element, std::to_string(value), true);
+}
 
 XMLElement* AddXmlTextChild(XMLElement* element, const char* name, const std::string& text) {
     XMLElement* child = GetOrAddXmlChild(element, name, true);
@@ -44,7 +222,9 @@ XMLElement* AddXmlTextChild(XMLElement* element, const char* name, const std::st
 }
 
 XMLElement* AddXmlIntChild(XMLElement* element, const char* name, LONG value) {
-    return AddXmlTextChild(element, name, std::to_string(value));
+    XMLElement* child = GetOrAddXmlChild(element, name, true);
+    SetXmlTextInt(child, value);
+    return child;
 }
 
 XMLElement* AddNoteAttachmentChild(XMLElement* note, const char* name, bool alwaysNew) {

@@ -17,7 +17,7 @@ class CSongFontManager;
 class CStaffArrangement;
 
 // The first child of that name, made and appended when missing or when a new
-// one is asked.
+// one is asked. The name is kept by pointer: a literal or a static table's.
 tinyxml2::XMLElement* GetOrAddXmlChild(tinyxml2::XMLElement* element, const char* name, bool alwaysNew);
 void SetXmlAttributeInt(tinyxml2::XMLElement* element, const char* name, LONG value);
 // Appends text (or, with replace, takes its place).

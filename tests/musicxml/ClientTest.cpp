@@ -1,13 +1,16 @@
 // The exported file in a real notation program: MuseScore 3 (Debian's
 // musescore3, run headless) opens it without complaint and plays back the
-// same notes, repeats, endings and tempo. Skipped where MuseScore is not
-// installed.
+// same notes, repeats, endings and tempo, and shows the same chord symbols.
+// Skipped where MuseScore is not installed.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <string>
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include "SymbolScene.h"
+#include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/layout/Measure.h"
@@ -138,6 +143,67 @@ TEST(Clients, MuseScorePlaysRepeatsEndingsAndTempo) {
     EXPECT_EQ(PlayedNotes(song),
               (std::vector<Played>{{0, 60, 1920}, {1920, 62, 1920}, {3840, 60, 1920}, {5760, 64, 1920}}));
     EXPECT_EQ(song.GetConductor()->GetTempoAtTick(0, false, nullptr, nullptr), 400000);
+}
+
+// MuseScore's own file of the exported score keeps a chord symbol as a
+// Harmony: its root and bass as tonal pitch classes (C 14, G 15, F# 20,
+// C# 21, Bb 12), and the text after the root as its name.
+TEST(Clients, MuseScoreShowsTheChordSymbols) {
+    const QString mscore = QStandardPaths::findExecutable("mscore3");
+    if (mscore.isEmpty()) GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
+    RegisterMusicXmlLayer();
+    SymbolScene scene(1, 2);
+    const struct {
+        LONG measure, tick;
+        const char* text;
+    } names[] = {{0, 0, "C7"}, {0, 960, "F#m7/C#"}, {1, 0, "Bb"}};
+    for (const auto& n : names)
+        FindOrAddEngraveChordNameAt(scene.Conductor(), int(n.measure), CSlice::FromTicks(n.tick), nullptr, 1)
+            ->SetText(nullptr, n.text);
+    scene.Engrave(0, 2);
+    scene.AddChord(0, 0, 0, 0, {{60, 10}}, -1);
+    scene.AddChord(0, 0, 960, 0, {{61, 10, 1}}, -1);
+    scene.AddChord(1, 0, 0, 0, {{62, 9}}, -2);
+    scene.LayOut();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString xml = dir.filePath("score.xml");
+    const QString mscx = dir.filePath("score.mscx");
+    const CEngineResult saved = SaveScoreAsMusicXml(scene.Score(), scene.DC(), xml.toStdString());
+    ASSERT_TRUE(saved.ok) << saved.Text();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(mscore, {"-o", mscx, xml});
+    ASSERT_TRUE(process.waitForFinished(120000)) << "MuseScore did not finish";
+    const std::string log = process.readAll().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << log;
+
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile(mscx.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS) << log;
+    std::vector<std::string> harmonies;
+    // The Harmony elements wherever MuseScore keeps them.
+    std::vector<const tinyxml2::XMLElement*> open{doc.RootElement()};
+    while (!open.empty()) {
+        const tinyxml2::XMLElement* e = open.back();
+        open.pop_back();
+        if (std::string(e->Name()) == "Harmony") {
+            const auto text = [&](const char* name) {
+                const tinyxml2::XMLElement* c = e->FirstChildElement(name);
+                return c && c->GetText() ? std::string(c->GetText()) : std::string();
+            };
+            harmonies.push_back(text("root") + " " + text("name") + " " + text("base"));
+            continue;
+        }
+        std::vector<const tinyxml2::XMLElement*> children;
+        for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
+            children.push_back(c);
+        open.insert(open.end(), children.rbegin(), children.rend());
+    }
+    EXPECT_EQ(harmonies, (std::vector<std::string>{"14 7 ", "20 m7 21", "12  "}));
 }
 
 }  // namespace

@@ -75,6 +75,11 @@ std::string Summary(const tinyxml2::XMLDocument& doc) {
                                                   ? Text(unpitched, "display-step") + Text(unpitched, "display-octave")
                                                   : "r";
                     out += std::string(e->FirstChildElement("chord") ? " +" : " ") + heard + ":" + Text(e, "duration");
+                } else if (name == "harmony") {
+                    const XMLElement* root = e->FirstChildElement("root");
+                    const XMLElement* bass = e->FirstChildElement("bass");
+                    out += " harmony " + Text(root, "root-step") + Text(root, "root-alter") + " " + Text(e, "kind") +
+                           (bass ? "/" + Text(bass, "bass-step") + Text(bass, "bass-alter") : "");
                 } else if (name == "backup" || name == "forward") {
                     // Only moves between notes count: one before a direction
                     // (the tempo, which the import does not read) does not.
@@ -199,6 +204,70 @@ TEST(SongtoolRoad, TripletsAndNoteHeadsComeBack) {
     ASSERT_EQ(c.LoadFile(twice.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
     EXPECT_EQ(NoteMarks(b), NoteMarks(a));
     EXPECT_EQ(NoteMarks(c), NoteMarks(b));
+}
+
+// The chord names of a MIDI file's XF chord events.
+TEST(SongtoolRoad, ChordSymbolsComeBackAsChordNames) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Road road = RunRoad(dir.path(), "xf.mid");
+    ASSERT_EQ(road.a.status, 0) << road.a.output;
+    ASSERT_EQ(road.b.status, 0) << road.b.output;
+    ASSERT_EQ(road.c.status, 0) << road.c.output;
+    tinyxml2::XMLDocument one;
+    ASSERT_EQ(one.LoadFile(road.first.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
+    std::vector<std::string> harmonies;
+    for (const XMLElement* m = one.RootElement()->FirstChildElement("part")->FirstChildElement("measure"); m;
+         m = m->NextSiblingElement("measure"))
+        for (const XMLElement* h = m->FirstChildElement("harmony"); h; h = h->NextSiblingElement("harmony")) {
+            const XMLElement* root = h->FirstChildElement("root");
+            const XMLElement* kind = h->FirstChildElement("kind");
+            harmonies.push_back(std::string(m->Attribute("number")) + " " + Text(root, "root-step") +
+                                Text(root, "root-alter") + " " + Text(h, "kind") + " " + kind->Attribute("text"));
+        }
+    // "(N.C.)" names no chord, so no harmony carries it.
+    EXPECT_EQ(harmonies, (std::vector<std::string>{"1 C dominant 7", "2 E-1 minor m"}));
+    const RunResult dump = Songtool({"dump", QDir(dir.path()).filePath("xf.mid.ond")});
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    EXPECT_NE(dump.output.find("\"chordNames\": [[0, \"C7\"], [1920, \"Ebm\"]]"), std::string::npos) << dump.output;
+}
+
+// Notes read from a file keep the letters they were spelled with.
+TEST(SongtoolRoad, SpellingsComeBack) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString xml = dir.filePath("spelled.xml");
+    QFile file(xml);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    std::string notes;
+    for (const char* pitch : {"F1", "G-1", "E1", "F-1", "C1", "D-1", "B0"})
+        notes += std::string("<note><pitch><step>") + pitch[0] + "</step><alter>" + (pitch + 1) +
+                 "</alter><octave>4</octave></pitch><duration>1</duration><type>quarter</type></note>";
+    const std::string measure = "<measure number=\"1\"><attributes><divisions>1</divisions><key><fifths>" +
+                                std::string("2") +
+                                "</fifths></key><time><beats>7</beats><beat-type>4</beat-type></time>"
+                                "<clef><sign>G</sign><line>2</line></clef></attributes>" +
+                                notes + "</measure>";
+    file.write(("<score-partwise version=\"1.1\"><part-list><score-part id=\"P1\"><part-name>A</part-name>"
+                "</score-part></part-list><part id=\"P1\">" +
+                measure + "</part></score-partwise>")
+                   .c_str());
+    file.close();
+    const QString song = dir.filePath("spelled.ond");
+    const QString back = dir.filePath("back.musicxml");
+    ASSERT_EQ(Songtool({"convert", xml, song}).status, 0);
+    const RunResult written = Songtool({"convert", song, back});
+    ASSERT_EQ(written.status, 0) << written.output;
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile(back.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
+    std::vector<std::string> spelled;
+    for (const XMLElement* n =
+             doc.RootElement()->FirstChildElement("part")->FirstChildElement("measure")->FirstChildElement("note");
+         n; n = n->NextSiblingElement("note")) {
+        const XMLElement* pitch = n->FirstChildElement("pitch");
+        spelled.push_back(Text(pitch, "step") + Text(pitch, "alter"));
+    }
+    EXPECT_EQ(spelled, (std::vector<std::string>{"F1", "G-1", "E1", "F-1", "C1", "D-1", "B"}));
 }
 
 TEST(SongtoolRoad, FailuresLeaveNoFile) {
