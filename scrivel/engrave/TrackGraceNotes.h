@@ -37,8 +37,16 @@ public:
     // Finds grace notes in played notes from `from` to `to`: short notes just
     // before an attack on the 240-tick grid become grace notes before the
     // beat, a short note on such an attack followed closely by the next one
-    // grace notes on the beat. Tuplets are left alone.
+    // grace notes on the beat; a short note struck with a long chord is
+    // written before it as an appoggiatura. Tuplets are left alone.
     static void ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& from, const CLocation& to);
+    // The chord at the location as an appoggiatura of its short notes before
+    // its long ones; false when it is none, with nothing changed.
+    static bool ConvertChordAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& at);
+    // Split-voice zones that are split only by grace notes become single
+    // voice again.
+    static void SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes(CUndoManager* undo, CTrack& track,
+                                                                         const CLocation& from, const CLocation& to);
 };
 
 }  // namespace KE
