@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/symbols/SymbolFinders.h"
 #include "undo/UndoManager.h"
 
 namespace KE {
@@ -21,6 +25,7 @@ namespace {
 
 constexpr int kErrGraceTooFarBefore = 13243;
 constexpr int kErrGraceTooLong = 23121;
+constexpr int kErrGraceCrowded = 13253;
 constexpr LONG kLongestGraceNote = 120;
 
 CConductor& RequireConductor(CTrack& track) {
@@ -394,6 +399,74 @@ void CTrackGraceNotes::SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes(
         return;
     }
     if (nested) undo->EndTransaction(0, 1);
+}
+
+bool CTrackGraceNotes::FindGraceNoteLocation(CScore& score, CScrivelDC* dc, CTrack& track, CLocation& at,
+                                             const SGraceNoteClick& click, bool& onTheBeat) {
+    onTheBeat = false;
+    CConductor& conductor = RequireConductor(track);
+    const CLocation nextMeasure(at.m_measure + 1, g_sliceZero);
+    auto isAttack = [](CTrackMeasureSlice* s) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+            if (!n->GetPrevPiece()) return true;
+        return false;
+    };
+    CLocation n = nextMeasure;
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(at); s && s->GetLocation() < nextMeasure;
+         s = track.GetNextSlice(s))
+        if (isAttack(s)) {
+            n = s->GetLocation();
+            break;
+        }
+    if (!(n < nextMeasure)) {
+        SetLastEngineError(kErrGraceCrowded, "The notes are too crowded to add this grace note.", "");
+        return false;
+    }
+    const CLocation measureStart(at.m_measure, g_sliceZero);
+    CLocation p = measureStart;
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrBefore(at); s && s->GetLocation() >= measureStart;
+         s = track.FindSliceBefore(s))
+        if (s->GetLocation() < at && isAttack(s)) {
+            p = s->GetLocation();
+            break;
+        }
+    CEngraveGraceNoteGroup* group = FindGroupAt(track, n);
+    // Device pixels of a distance in page units.
+    auto pixels = [dc](LONG units) { return dc ? dc->LogToDevX(units) : units; };
+    const auto finish = [&]() {
+        conductor.OffsetLocation(at, -click.tickOffset);
+        return true;
+    };
+    if (!group) {
+        at = n;
+        return click.before ? true : finish();
+    }
+    if (!click.before && group->GetGraceKind() == kGraceBeforeBeat) {
+        at = group->GetStartLocation();
+        return finish();
+    }
+    if (at.m_slice.IsZero() && pixels(-click.pixelOffset) >= click.minimumPixels) {
+        onTheBeat = group->GetGraceKind() == kGraceOnBeat;
+        return true;
+    }
+    const LONG tn = conductor.GetTickOfLocation(n), tx = conductor.GetTickOfLocation(at),
+               tp = conductor.GetTickOfLocation(p);
+    bool accepted = 2 * (tn - tx) >= tx - tp;
+    if (!accepted)
+        if (CMeasure* measure = FindStaffMeasure(score, &track, at.m_measure))
+            if (CVerticalMeasure* vm = measure->GetVerticalMeasure())
+                accepted = pixels(vm->GetXOfPosition(n.m_slice) - vm->GetXOfPosition(at.m_slice)) > click.minimumPixels;
+    at = n;
+    if (!accepted) return true;
+    if (FindGroupAt(track, p) == group) {
+        at = p;
+        return true;
+    }
+    if (group->GetGraceKind() == kGraceOnBeat) {
+        onTheBeat = true;
+        return true;
+    }
+    return finish();
 }
 
 }  // namespace KE

@@ -5,7 +5,9 @@
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/TrackGraceNotes.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/score/Score.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/symbols/SymbolsLayer.h"
 
 using namespace KE;
 using namespace KE::test;
@@ -372,4 +374,64 @@ TEST_F(GraceNoteGroupTest, VoicesSplitOnlyByGraceNotesBecomeOneVoice) {
     CTrackGraceNotes::SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes(nullptr, *track, L(0, 0), L(1, 1919));
     EXPECT_FALSE(split(0));
     EXPECT_TRUE(split(1)) << "the lower note is a voice of its own";
+}
+
+TEST_F(GraceNoteGroupTest, AClickNearANoteGivesTheLocationOfANewGraceNote) {
+    RegisterSymbolsLayer();
+    CScore score(&song, nullptr);
+    SetLastEngineError(0, "", "");
+    Note(0, 0, 60, L(0, 400));
+    Note(0, 400, 62, L(0, 480));
+    Note(0, 480, 64, L(0, 960));
+    Note(0, 960, 65, L(0, 1920));
+    SGraceNoteClick click;
+    click.tickOffset = 30;
+    click.minimumPixels = 4;
+    bool onTheBeat = true;
+
+    // No note starts after the click in its measure.
+    Note(1, 0, 67, L(1, 960));
+    CLocation at = L(1, 1200);
+    EXPECT_FALSE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    std::string message;
+    EXPECT_EQ(GetLastEngineError(&message, nullptr), 13253);
+    EXPECT_EQ(message, "The notes are too crowded to add this grace note.");
+
+    // Without a group: before the next note, moved back by the tick offset
+    // unless the grace note goes before it.
+    at = L(0, 600);
+    ASSERT_TRUE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    EXPECT_EQ(at, L(0, 930));
+    EXPECT_FALSE(onTheBeat);
+    at = L(0, 600);
+    click.before = true;
+    ASSERT_TRUE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    EXPECT_EQ(at, L(0, 960));
+
+    // A group before the beat: in front of its first grace note.
+    ASSERT_TRUE(CTrackGraceNotes::AddGraceNoteGroup(nullptr, *track, L(0, 400), L(0, 480), kGraceBeforeBeat,
+                                                    kGraceStemAuto, 1));
+    at = L(0, 200);
+    click.before = false;
+    ASSERT_TRUE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    EXPECT_EQ(at, L(0, 370));
+
+    // A group on the beat, clicked well between the note before and its
+    // grace notes: on the beat.
+    Note(2, 0, 60, L(2, 400));
+    Note(2, 400, 62, L(2, 480));
+    Note(2, 480, 64, L(2, 540));
+    Note(2, 540, 65, L(2, 1920));
+    ASSERT_TRUE(
+        CTrackGraceNotes::AddGraceNoteGroup(nullptr, *track, L(2, 480), L(2, 540), kGraceOnBeat, kGraceStemAuto, 1));
+    at = L(2, 450);
+    ASSERT_TRUE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    EXPECT_EQ(at, L(2, 480));
+    EXPECT_TRUE(onTheBeat);
+    // Right at the grace notes (and nothing drawn to tell them apart): at the
+    // note, not on the beat.
+    at = L(2, 470);
+    ASSERT_TRUE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    EXPECT_EQ(at, L(2, 480));
+    EXPECT_FALSE(onTheBeat);
 }
