@@ -170,3 +170,16 @@ TEST_F(OrnamentRecognition, GraceNotesAreFoundWhenAsked) {
     for (const Chord& ch : played) notes += ch.pitches.size();
     EXPECT_EQ(NoteOns(), int(notes)) << "the played notes stay";
 }
+
+TEST_F(OrnamentRecognition, TranscribingAgainFindsEachGraceNoteOnce) {
+    const std::vector<Chord> played = {{0, {72}, 440}, {450, {74}, 25}, {480, {72}, 460}, {960, {76}, 900}};
+    ASSERT_EQ(Transcribe(played, true, true, 0, true), std::vector<std::string>{"12@450-480"});
+    CTrack* track = smf::tracksOf(*m_song).front();
+    CTranscriptionOptions options;
+    options.ApplyRhythmStyle("Standard");
+    STranscribeSongArgs args;
+    track->SetTranscribed(0);
+    args.tracks = {track};
+    ASSERT_EQ(TranscribeSong(*m_song, options, args), 1);
+    EXPECT_EQ(Ornaments(*track), std::vector<std::string>{"12@450-480"});
+}
