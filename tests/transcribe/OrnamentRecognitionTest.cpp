@@ -169,6 +169,9 @@ TEST_F(OrnamentRecognition, GraceNotesAreFoundWhenAsked) {
     size_t notes = 1;
     for (const Chord& ch : played) notes += ch.pitches.size();
     EXPECT_EQ(NoteOns(), int(notes)) << "the played notes stay";
+    // Grace notes before a barline lean on the next measure's first note.
+    const std::vector<Chord> overTheBarline = {{0, {72}, 1820}, {1860, {74}, 25}, {1890, {76}, 25}, {1920, {77}, 900}};
+    EXPECT_EQ(Transcribe(overTheBarline, true, true, 0, true), std::vector<std::string>{"12@1860-1920"});
 }
 
 TEST_F(OrnamentRecognition, TranscribingAgainFindsEachGraceNoteOnce) {
