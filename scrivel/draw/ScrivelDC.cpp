@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <mutex>
 
 #include <QFontMetrics>
@@ -321,7 +322,14 @@ const CGlyphTable& CScrivelDC::CurrentTable() const { return m_cue ? *m_cueMetri
 QRawFont CScrivelDC::DrawingFont(const CGlyphTable& table) const {
     // Other devices keep the font made from the bytes: what the raster
     // engine draws with it is what the glyph boxes were measured on.
-    return m_writesPdf ? table.EmbeddableFont() : table.font;
+    if (m_writesPdf) return table.EmbeddableFont();
+    // A raw font draws only in the thread that made it, and tables (the cue
+    // size above all) are often first made by the re-pagination worker.
+    thread_local std::map<const CGlyphTable*, QRawFont> own;
+    QRawFont& font = own[&table];
+    if (!font.isValid() || font.pixelSize() != table.font.pixelSize())
+        font = table.face->Load(LONG(table.font.pixelSize()));
+    return font;
 }
 
 const std::array<CRect, 256>& CScrivelDC::CurrentBoxes() { return m_cue ? CueMetrics().boxes : m_m.boxes; }

@@ -55,8 +55,8 @@ public:
 private:
     void PlainZone(int c) {
         SWrittenChord& chord = m.chords[size_t(c)];
-        const LONG position = chord.position;
-        const LONG length = chord.duration;
+        const LONG position = chord.position + chord.startOffset;
+        const LONG length = chord.duration - chord.startOffset;
         const LONG withOrnaments = chord.durationWithOrnaments;
         if (withOrnaments > 0 && withOrnaments >= length) {
             const SPlainValue plain = ComputeValueOfLength(withOrnaments);
@@ -235,6 +235,11 @@ private:
         Close(beam);
     }
 
+    LONG WrittenStartOf(int c) const {
+        const SWrittenChord& chord = m.chords[size_t(c)];
+        return chord.position + chord.startOffset;
+    }
+
     LONG EndOf(int c) const {
         const SWrittenChord& chord = m.chords[size_t(c)];
         return std::min(chord.position + chord.duration, m.length);
@@ -253,11 +258,11 @@ private:
             return;
         }
         const LONG end = TicksTo256ths(EndOf(last));
-        const LONG start = TicksTo256ths(m.chords[size_t(nodes.front().chord)].position);
+        const LONG start = TicksTo256ths(WrittenStartOf(nodes.front().chord));
         if (!IsWithinOneBeatGroup(start, end, m.grouping)) {
             size_t k = 1;
             while (k + 1 < nodes.size() &&
-                   !IsWithinOneBeatGroup(TicksTo256ths(m.chords[size_t(nodes[k].chord)].position), end, m.grouping))
+                   !IsWithinOneBeatGroup(TicksTo256ths(WrittenStartOf(nodes[k].chord)), end, m.grouping))
                 ++k;
             std::vector<SBeamNode> before(nodes.begin(), nodes.begin() + std::ptrdiff_t(k));
             nodes.erase(nodes.begin(), nodes.begin() + std::ptrdiff_t(k));
@@ -327,7 +332,7 @@ private:
     void SplitWithTie(int c, LONG remainder) {
         if (remainder <= 0) KE_INTERNAL_ERROR();
         const SWrittenChord source = m.chords[size_t(c)];
-        const LONG point = source.position + source.writtenDuration;
+        const LONG point = source.position + source.startOffset + source.writtenDuration;
         SWrittenChord continuation;
         continuation.voice = source.voice;
         continuation.kind = source.kind;

@@ -3,6 +3,7 @@
 #include "scrivel/engrave/EngraveOrnament.h"
 #include "scrivel/engrave/EngraveOrnamentFactory.h"
 #include "scrivel/engrave/OrnamentNotes.h"
+#include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/foundation/NoteValue.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int kErrOrnamentTuplet = 23194;
 constexpr const char* kOrnamentTupletMessage = "Start and end of ornament must be in same tuplet.";
+constexpr int kErrOrnamentOverlap = 18888;
+constexpr const char* kOrnamentOverlapMessage = "Cannot add new ornament that overlaps an existing ornament.";
 
 // The single- and upper-voice zones at a position of a measure.
 void ZonesAt(CTrackMeasure* measure, const CSlice& at, CTrackMeasureZone*& single, CTrackMeasureZone*& upper) {
@@ -87,7 +90,15 @@ bool AddEngraveOrnament(CUndoManager* undo, CTrack& track, const SOrnamentRecord
             return false;
         }
     }
-    if (record.direct) return MakePiece(undo, track, record);
+    if (record.direct) {
+        // A piece of the loop below shares its range with its siblings; only
+        // a direct call from outside must keep clear of other ornaments.
+        if (FindEngraveOrnamentInRange(track, record.start, record.end, false, nullptr)) {
+            SetLastEngineError(kErrOrnamentOverlap, kOrnamentOverlapMessage, nullptr);
+            return false;
+        }
+        return MakePiece(undo, track, record);
+    }
 
     SOrnamentRecord piece = record;
     piece.direct = true;

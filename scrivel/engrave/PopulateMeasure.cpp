@@ -9,6 +9,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 
 namespace KE {
@@ -126,7 +127,15 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
         for (CTrackMeasureNote* note : notes) {
             int voice = VoiceOf(note->GetVoice());
             if (voice == kVoiceSingle) voice = JoinedVoice(notes, *note);
-            if (chordOfVoice[voice] < 0) chordOfVoice[voice] = newChord(voice, position, at, false);
+            if (chordOfVoice[voice] < 0) {
+                chordOfVoice[voice] = newChord(voice, position, at, false);
+                // A tuplet member's length kept by note entry; the stored
+                // length of plain chords (collapsed ties) is not written here.
+                SWrittenChord& made = w.chords.back();
+                if (made.tuplet > 0)
+                    if (CTrackMeasureSliceVoice* record = slice->GetVoiceRecord(voice, nullptr, CreateMissing::No))
+                        made.durationWithOrnaments = record->GetCollapsedTie();
+            }
             const int chordIndex = chordOfVoice[voice];
             SWrittenHead head;
             head.pitch = note->GetPitch();
@@ -224,7 +233,8 @@ void SetChordDurations(SWrittenMeasure& measure) {
     for (const std::vector<int>& cell : measure.Cells()) {
         for (int index : cell) {
             const SWrittenChord& c = measure.chords[size_t(index)];
-            if (c.kind != kChordNormal) continue;
+            // Grace notes before the beat take their time from the note before.
+            if (c.kind == kChordGrace) continue;
             const int voice = VoiceOf(c.voice);
             if (voice == kVoiceSingle) {
                 if (open[kVoiceSingle] >= 0) {
@@ -253,6 +263,26 @@ void SetChordDurations(SWrittenMeasure& measure) {
             if (measure.chords[size_t(order[j])].position > c.position)
                 next = measure.chords[size_t(order[j])].position;
         c.duration = next - c.position;
+    }
+    ApplyGraceNoteTiming(measure);
+}
+
+void ApplyGraceNoteTiming(SWrittenMeasure& measure) {
+    LONG graceTime[3] = {0, 0, 0};
+    for (int index : measure.TimeOrder()) {
+        SWrittenChord& c = measure.chords[size_t(index)];
+        const int voice = VoiceOf(c.voice);
+        c.startOffset = 0;
+        if (c.kind == kChordCue) {
+            graceTime[voice] += c.duration - c.startOffset;
+            continue;
+        }
+        if (c.kind == kChordNormal && !c.rest && graceTime[voice] > 0) c.startOffset = -graceTime[voice];
+        graceTime[voice] = 0;
+        if (voice == kVoiceSingle)
+            graceTime[kVoiceUpper] = graceTime[kVoiceLower] = 0;
+        else
+            graceTime[kVoiceSingle] = 0;
     }
 }
 

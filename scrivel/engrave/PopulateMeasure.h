@@ -30,5 +30,8 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
 // single-voice chord closes the upper and lower voice and the other way
 // round), the last ones until the measure end.
 void SetChordDurations(SWrittenMeasure& measure);
+// The main note after grace notes on the beat is written from the beat: it
+// starts earlier by their time.
+void ApplyGraceNoteTiming(SWrittenMeasure& measure);
 
 }  // namespace KE

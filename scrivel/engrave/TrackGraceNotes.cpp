@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/symbols/SymbolFinders.h"
 #include "undo/UndoManager.h"
 
 namespace KE {
@@ -20,6 +25,7 @@ namespace {
 
 constexpr int kErrGraceTooFarBefore = 13243;
 constexpr int kErrGraceTooLong = 23121;
+constexpr int kErrGraceCrowded = 13253;
 constexpr LONG kLongestGraceNote = 120;
 
 CConductor& RequireConductor(CTrack& track) {
@@ -276,20 +282,191 @@ void CTrackGraceNotes::ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, 
         }
         // Grace notes on the beat: the main note follows closely.
         const bool atMeasureStart = anchor.at.m_slice.ToTicks() == 0;
+        bool made = false;
         for (size_t j = i + 1; j < candidates.size(); ++j) {
             const LONG d = candidates[j].tick - a;
             if (d > 120) break;
             const LONG e = distanceToNext(j);
             const bool room = d <= 60 ? e * 12 / 33 >= d : e / 7 >= d;
             if (room && (atMeasureStart || b / 3 >= d)) {
+                // Notes sounding through the main note get a piece there.
+                if (CTrackMeasureSlice* main = track.GetSliceAtLocation(candidates[j].at, undo, SliceCreation::None))
+                    main->CarrySoundingNotes(undo);
                 AddGraceNoteGroup(undo, track, anchor.at, candidates[j].at, kGraceOnBeat, kGraceStemAuto, 1);
+                made = true;
                 break;
             }
         }
+        if (made) continue;
+        // An appoggiatura played into a chord: its short note is written
+        // before the chord's long notes.
+        if (i + 1 < candidates.size() && candidates[i + 1].at.m_measure == anchor.at.m_measure &&
+            candidates[i + 1].tick - a >= 120)
+            ConvertChordAppoggiatura(undo, track, anchor.at);
     }
     for (int m = int(from.m_measure); m <= int(to.m_measure); ++m)
         if (CTrackMeasure* measure = track.GetMeasure(m, nullptr, CreateMissing::No))
             measure->TidyZones(undo, /*strict=*/false);
+    SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes(undo, track, from, to);
+}
+
+bool CTrackGraceNotes::ConvertChordAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& at) {
+    CTrackMeasureSlice* slice = track.GetSliceAtLocation(at, nullptr, SliceCreation::None);
+    if (!slice) return false;
+    constexpr std::int32_t kShortPlayed = 90;
+    constexpr LONG kLongestAppoggiatura = 60;
+    std::vector<CEngraveNote*> shortNotes, longNotes;
+    bool shortLower = false, longLower = false, shortUpper = false, longUpper = false;
+    LONG length = kLongestAppoggiatura;
+    for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice()) {
+        auto* note = dynamic_cast<CEngraveNote*>(n);
+        if (!note || note->IsTiedFromPrevious()) continue;
+        const bool lower = note->GetVoice() == kVoiceLower;
+        if (note->GetPlayedDuration() < kShortPlayed) {
+            shortNotes.push_back(note);
+            (lower ? shortLower : shortUpper) = true;
+            length = std::min(length, note->GetWrittenLengthInMeasure());
+        } else {
+            longNotes.push_back(note);
+            (lower ? longLower : longUpper) = true;
+        }
+    }
+    if (!((shortLower && longLower) || (shortUpper && longUpper)) || length <= 0) return false;
+    CConductor& conductor = RequireConductor(track);
+    CLocation main = at;
+    conductor.OffsetLocation(main, length);
+    if (main.m_measure != at.m_measure) return false;
+    // The long notes move to where the short ones end; a note already
+    // starting there would be written over.
+    if (CTrackMeasure* measure = track.GetMeasure(int(at.m_measure), nullptr, CreateMissing::No);
+        !measure || measure->HasNoteAt(main.m_slice, kVoiceAny, /*firstPiecesOnly=*/true))
+        return false;
+    const bool nested = undo != nullptr;
+    if (nested) undo->BeginTransaction("nested convert appoggiatura", 0);
+    try {
+        track.GetSliceAtLocation(main, undo, SliceCreation::MeasureAndSlice);
+        for (CEngraveNote* note : shortNotes) note->SetWrittenDuration(undo, length, 1);
+        for (CEngraveNote* note : longNotes) {
+            // Written from the main location on, still sounding from its own attack.
+            note->SplitPlayedNoteAt(undo, main, note->GetAttackTime(), note->GetReleaseTime());
+            note->DeleteNote(undo);
+        }
+        AddGraceNoteGroup(undo, track, at, main, kGraceOnBeat, kGraceStemAuto, 1);
+    } catch (const COndrelException&) {
+        if (nested) undo->RollBackTransaction();
+        SetLastEngineError(0, "", "");
+        return false;
+    }
+    if (nested) undo->EndTransaction(0, 1);
+    return true;
+}
+
+void CTrackGraceNotes::SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes(CUndoManager* undo, CTrack& track,
+                                                                                const CLocation& from,
+                                                                                const CLocation& to) {
+    std::vector<std::pair<CLocation, CLocation>> ranges;
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(from); s && s->GetLocation() <= to;
+         s = track.GetNextSlice(s)) {
+        for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
+            auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(o);
+            if (!group) continue;
+            const CLocation gs = group->GetStartLocation(), ge = group->GetEndLocation();
+            CTrackMeasure* measure = s->GetTrackMeasure();
+            for (CTrackMeasureZone* z = measure->GetFirstZone(); z; z = z->GetNext()) {
+                if (!z->IsSplit()) continue;
+                const CLocation zs(measure->GetIndex(), z->GetStart());
+                const CLocation ze = z->GetEndLocation();
+                if (!(zs <= ge && gs < ze) || !z->HasGraceGroupSpan()) continue;
+                ranges.emplace_back(zs, ze);
+            }
+        }
+    }
+    if (ranges.empty()) return;
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<CLocation, CLocation>> merged;
+    for (const auto& r : ranges)
+        if (!merged.empty() && !(merged.back().second < r.first))
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    const bool nested = undo != nullptr;
+    if (nested) undo->BeginTransaction("SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes", 0);
+    try {
+        for (const auto& [a, b] : merged)
+            CTrackNoteEditing::SetVoiceZonesInRange(undo, track, a, b, 0, kVoiceSingle, /*keep=*/false);
+    } catch (const COndrelException&) {
+        if (nested) undo->RollBackTransaction();
+        return;
+    }
+    if (nested) undo->EndTransaction(0, 1);
+}
+
+bool CTrackGraceNotes::FindGraceNoteLocation(CScore& score, CScrivelDC* dc, CTrack& track, CLocation& at,
+                                             const SGraceNoteClick& click, bool& onTheBeat) {
+    onTheBeat = false;
+    CConductor& conductor = RequireConductor(track);
+    const CLocation nextMeasure(at.m_measure + 1, g_sliceZero);
+    auto isAttack = [](CTrackMeasureSlice* s) {
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+            if (!n->GetPrevPiece()) return true;
+        return false;
+    };
+    CLocation n = nextMeasure;
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(at); s && s->GetLocation() < nextMeasure;
+         s = track.GetNextSlice(s))
+        if (isAttack(s)) {
+            n = s->GetLocation();
+            break;
+        }
+    if (!(n < nextMeasure)) {
+        SetLastEngineError(kErrGraceCrowded, "The notes are too crowded to add this grace note.", "");
+        return false;
+    }
+    const CLocation measureStart(at.m_measure, g_sliceZero);
+    CLocation p = measureStart;
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrBefore(at); s && s->GetLocation() >= measureStart;
+         s = track.FindSliceBefore(s))
+        if (s->GetLocation() < at && isAttack(s)) {
+            p = s->GetLocation();
+            break;
+        }
+    CEngraveGraceNoteGroup* group = FindGroupAt(track, n);
+    // Device pixels of a distance in page units.
+    auto pixels = [dc](LONG units) { return dc ? dc->LogToDevX(units) : units; };
+    const auto finish = [&]() {
+        conductor.OffsetLocation(at, -click.tickOffset);
+        return true;
+    };
+    if (!group) {
+        at = n;
+        return click.before ? true : finish();
+    }
+    if (!click.before && group->GetGraceKind() == kGraceBeforeBeat) {
+        at = group->GetStartLocation();
+        return finish();
+    }
+    if (at.m_slice.IsZero() && pixels(-click.pixelOffset) >= click.minimumPixels) {
+        onTheBeat = group->GetGraceKind() == kGraceOnBeat;
+        return true;
+    }
+    const LONG tn = conductor.GetTickOfLocation(n), tx = conductor.GetTickOfLocation(at),
+               tp = conductor.GetTickOfLocation(p);
+    bool accepted = 2 * (tn - tx) >= tx - tp;
+    if (!accepted)
+        if (CMeasure* measure = FindStaffMeasure(score, &track, at.m_measure))
+            if (CVerticalMeasure* vm = measure->GetVerticalMeasure())
+                accepted = pixels(vm->GetXOfPosition(n.m_slice) - vm->GetXOfPosition(at.m_slice)) > click.minimumPixels;
+    at = n;
+    if (!accepted) return true;
+    if (FindGroupAt(track, p) == group) {
+        at = p;
+        return true;
+    }
+    if (group->GetGraceKind() == kGraceOnBeat) {
+        onTheBeat = true;
+        return true;
+    }
+    return finish();
 }
 
 }  // namespace KE

@@ -10,8 +10,22 @@
 namespace KE {
 
 class CEngraveGraceNoteGroup;
+class CScore;
+class CScrivelDC;
 class CTrack;
 class CUndoManager;
+
+// A click of the note tool that asks for a new grace note.
+struct SGraceNoteClick {
+    // The grace note goes before the note clicked at, not after its group.
+    bool before = false;
+    // Ticks the new grace note stands before the location found.
+    LONG tickOffset = 0;
+    // The click's distance left of the note (page units), and the pixels two
+    // places must lie apart to be told apart.
+    LONG pixelOffset = 0;
+    LONG minimumPixels = 0;
+};
 
 class CTrackGraceNotes {
 public:
@@ -34,11 +48,25 @@ public:
     // be 121 ticks or longer.
     static bool PrepareNewGraceNoteOrAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& at, LONG& length,
                                                   int kind, bool& newGroup, CLocation& mainNote);
+    // The location of a new grace note for a click near a note, and whether
+    // it goes on the beat; false with 13253 recorded when no note starts
+    // after the click in its measure. The drawing context scales distances
+    // to pixels (none: page units are taken as pixels).
+    static bool FindGraceNoteLocation(CScore& score, CScrivelDC* dc, CTrack& track, CLocation& at,
+                                      const SGraceNoteClick& click, bool& onTheBeat);
     // Finds grace notes in played notes from `from` to `to`: short notes just
     // before an attack on the 240-tick grid become grace notes before the
     // beat, a short note on such an attack followed closely by the next one
-    // grace notes on the beat. Tuplets are left alone.
+    // grace notes on the beat; a short note struck with a long chord is
+    // written before it as an appoggiatura. Tuplets are left alone.
     static void ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& from, const CLocation& to);
+    // The chord at the location as an appoggiatura of its short notes before
+    // its long ones; false when it is none, with nothing changed.
+    static bool ConvertChordAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& at);
+    // Split-voice zones that are split only by grace notes become single
+    // voice again.
+    static void SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes(CUndoManager* undo, CTrack& track,
+                                                                         const CLocation& from, const CLocation& to);
 };
 
 }  // namespace KE

@@ -14,6 +14,7 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "undo/UndoManager.h"
 
@@ -58,14 +59,44 @@ CTrackMeasureZone* ZoneOfVoice(CTrackMeasureZone* single, CTrackMeasureZone* upp
     RaiseEngineError(code, nullptr, nullptr);
 }
 
+// 15 ticks times a power of two: a value without dots or tuplet.
+bool IsPlainLength(LONG length) {
+    if (length <= 0 || length % 15 != 0) return false;
+    const LONG units = length / 15;
+    return (units & (units - 1)) == 0;
+}
+
+// A triplet member as long as the one before it in its zone keeps its length
+// on its voice record: the written-value step then writes both alike.
+void StoreTripletLengthHint(CUndoManager* undo, CEngraveNote& note, LONG length) {
+    if (!IsPlainLength(length)) return;
+    CTrackMeasureSlice* slice = note.GetTrackMeasureSlice();
+    const int voice = note.GetVoice();
+    auto notesOfVoice = [voice](CTrackMeasureSlice* s) {
+        std::vector<CEngraveNote*> out;
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+            if (auto* piece = dynamic_cast<CEngraveNote*>(n); piece && piece->GetVoice() == voice) out.push_back(piece);
+        return out;
+    };
+    CTrackMeasureSlice* earlier = slice->GetPrev();
+    while (earlier && notesOfVoice(earlier).empty()) earlier = earlier->GetPrev();
+    if (!earlier || earlier->GetZone(voice) != slice->GetZone(voice)) return;
+    for (CEngraveNote* n : notesOfVoice(earlier))
+        if (n->GetWrittenLength(0) != length) return;
+    if (CTrackMeasureSliceVoice* record = slice->GetVoiceRecord(voice, undo, CreateMissing::Yes))
+        record->SetCollapsedTie(int(length));
+}
+
 }  // namespace
 
 CEngraveNote* CTrackNoteEditing::AddNoteToTrack(CTrack& track, SNewNote note, bool buildingChord) {
     if (!buildingChord) note.length += GetGraceNoteLengthAdjustment(track, note.start, note.length);
-    return AddNote(track, note);
+    return AddNote(track, note, /*lengthHint=*/true);
 }
 
-CEngraveNote* CTrackNoteEditing::AddNote(CTrack& track, const SNewNote& n) {
+CEngraveNote* CTrackNoteEditing::AddNote(CTrack& track, const SNewNote& n) { return AddNote(track, n, false); }
+
+CEngraveNote* CTrackNoteEditing::AddNote(CTrack& track, const SNewNote& n, bool lengthHint) {
     CSong* song = track.GetSong();
     CUndoManager own(1);
     CUndoManager* undo = song && song->IsUndoEnabled() ? song->GetUndoManager() : &own;
@@ -89,6 +120,7 @@ CEngraveNote* CTrackNoteEditing::AddNote(CTrack& track, const SNewNote& n) {
         note = CEngraveNote::CreateNote(undo, slice, end, n.voice, n.pitch, attack, n.velocity, release,
                                         n.releaseVelocity);
         note->NormaliseTies(undo);
+        if (lengthHint && n.tuplet.memberCount == 3) StoreTripletLengthHint(undo, *note, n.length);
         for (int m = int(n.start.m_measure); m <= LastMeasureOf(n.start, end); ++m) {
             CTrackMeasure* measure = track.GetMeasure(m, undo, CreateMissing::Yes);
             CSlice a, b;

@@ -47,7 +47,9 @@ public:
     // normalised; null when refused, with the song unchanged.
     static CEngraveNote* AddNote(CTrack& track, const SNewNote& note);
     // The same after the grace-note length adjustment (unless a chord is
-    // being built, where the length is the chord's).
+    // being built, where the length is the chord's); a triplet member as
+    // long as the member before it keeps that length as a hint for its
+    // written value.
     static CEngraveNote* AddNoteToTrack(CTrack& track, SNewNote note, bool buildingChord);
 
     // Ticks, 0 or negative, to add to a new note's length so that it ends
@@ -65,6 +67,9 @@ public:
     // Removes or cuts the voice's notes inside [from, to).
     static void ClearVoiceRange(CUndoManager* undo, CTrack& track, const CLocation& from, const CLocation& to,
                                 int voice);
+
+private:
+    static CEngraveNote* AddNote(CTrack& track, const SNewNote& note, bool lengthHint);
 };
 
 }  // namespace KE

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveOrnament.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
@@ -124,13 +125,26 @@ void RemoveEngraveOrnamentsInRange(CUndoManager* undo, CTrack& track, const CLoc
                 next = o;
                 break;
             }
-        if (!next) return;
+        if (!next) break;
         if (next->RemoveIfEmpty(undo, options.restore)) continue;
         if (!options.emptyOnly && Overlaps(*next, from, to, false))
             next->Remove(undo, options.restore, true, options.deleteMainNote);
         else
             kept.push_back(next);
     }
+    if (options.emptyOnly) return;
+    // Grace-note groups are ornaments too; their notes stay as they are.
+    std::vector<CEngraveGraceNoteGroup*> groups;
+    const int last = std::min(to.m_measure + 1, track.GetMeasureCount() - 1);
+    for (int i = std::max(from.m_measure, 0); i <= last; ++i) {
+        CTrackMeasure* measure = track.GetMeasure(i, nullptr, CreateMissing::No);
+        for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext())
+            for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament())
+                if (auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(o);
+                    group && to > group->GetStartLocation() && !(from > group->GetEndLocation()))
+                    groups.push_back(group);
+    }
+    for (CEngraveGraceNoteGroup* group : groups) group->Delete(undo, 1);
 }
 
 bool GetOrnamentPitchRange(const CTrack& track, const CLocation& from, const CLocation& to, int& lowest, int& highest) {

@@ -30,7 +30,8 @@ struct SRemoveOrnamentsOptions {
     bool restore = false;
     bool deleteMainNote = false;
 };
-// Empty ornaments go whatever the range; the others overlapping it go unless emptyOnly.
+// Empty ornaments go whatever the range; the others overlapping it go unless
+// emptyOnly, grace-note groups among them.
 void RemoveEngraveOrnamentsInRange(CUndoManager* undo, CTrack& track, const CLocation& from, const CLocation& to,
                                    const SRemoveOrnamentsOptions& options);
 // The lowest and highest pitch of the figures of the ornaments overlapping

@@ -84,6 +84,9 @@ struct SWrittenChord {
     bool wholeMeasureRest = false;
     LONG position = 0;
     LONG duration = 0;
+    // 0 or negative: the main note of grace notes on the beat is written
+    // from the beat, this far before its own place.
+    LONG startOffset = 0;
     // Length with the ornaments of its slice voice; 0 without.
     LONG durationWithOrnaments = 0;
     // Tuplet count of the zone (0 plain), and the zone's start and length.

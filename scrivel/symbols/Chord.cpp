@@ -475,9 +475,13 @@ void CChord::DeleteWithOrnament(COndrel* object, CUndoManager* undo) {
     CChord* chord = GetChordOf(object, false);
     if (!chord) return;
     CEngraveServices* services = CEngraveServices::Get();
-    CEngraveOrnamentLink* ornament = services ? services->FindOrnament(chord->GetTrack(), chord->GetChordLocation())
-                                              : nullptr;
-    if (ornament) {
+    const CLocation at = chord->GetChordLocation();
+    CEngraveOrnamentLink* ornament = services ? services->FindOrnament(chord->GetTrack(), at) : nullptr;
+    // Only an ornament performed from this chord goes with it; a chord inside
+    // a longer figure leaves the figure alone.
+    CLocation start, end;
+    if (ornament) ornament->GetRange(start, end);
+    if (ornament && start == at) {
         ornament->DeleteFromSong(undo, true);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "scrivel/engrave/OrnamentRecognition.h"
 #include "scrivel/engrave/SoundChangeCells.h"
+#include "scrivel/engrave/TrackGraceNotes.h"
 #include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/events/EventKeySig.h"
 #include "scrivel/events/EventNoteOn.h"
@@ -152,6 +153,7 @@ void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& trac
     const CLocation start(0, g_sliceZero);
     const CLocation end = track.GetEndLocation();
     RemoveEngraveOrnamentsInRange(undo, track, start, end, SRemoveOrnamentsOptions());
+    if (options.graceNotes) CTrackGraceNotes::ConvertToAppoggiatura(undo, track, start, end);
     if (options.trills || options.tremolos)
         RecognizeOrnaments(undo, track, start, end, options.trills != 0, options.tremolos != 0);
     track.SetTranscribed(1);

@@ -36,6 +36,7 @@
 #include "scrivel/engrave/RestPositions.h"
 #include "scrivel/engrave/Stems.h"
 #include "scrivel/engrave/TieDirections.h"
+#include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -396,7 +397,13 @@ TEST_F(DrawnOrnaments, AGraceNoteIsSmallWithASlashBeforeItsNote) {
         EXPECT_FALSE(c->HasGraceSlash()) << "a slash only on a single grace note";
         ASSERT_NE(c->GetBeamNode(), nullptr) << "the group is beamed";
     }
-    EXPECT_FALSE(ChordAt(1, 120)->IsSmall());
+    // The main note is written from the beat: a whole note, not a tied run
+    // of values from the grace notes' end.
+    CChord* onTheBeat = ChordAt(1, 120);
+    EXPECT_FALSE(onTheBeat->IsSmall());
+    EXPECT_EQ(onTheBeat->m_headKind, kHeadWhole);
+    EXPECT_EQ(onTheBeat->m_dots, 0);
+    EXPECT_EQ(Ticks(1), (std::vector<LONG>{0, 30, 60, 90, 120}));
 }
 
 TEST_F(DrawnOrnaments, AWaveOverASystemBreakGoesOnAtTheNewSystem) {
@@ -596,4 +603,33 @@ TEST_F(DrawnOrnaments, ATrillOverATiedNoteClearsTheTieByItsGap) {
 }
 
 }  // namespace
+}  // namespace KE::test
+
+namespace KE::test {
+
+TEST_F(DrawnOrnaments, DeletingAChordTakesOnlyTheOrnamentPerformedFromIt) {
+    // A two-note tremolo shows its two chords, the second inside its range.
+    Figure<CEngraveTremelo>(0, 0, 960, {{0, 72}, {120, 76}, {240, 72}, {360, 76}, {480, 72}, {600, 76}, {720, 72},
+                                        {840, 76}},
+                            kOrnamentTremoloPair);
+    Note(0, 960, 79, L(0, 1920));
+    LayOut();
+    std::vector<LONG> ticks = Ticks(0);
+    ASSERT_EQ(ticks.size(), 3u);
+    CChord* second = ChordAt(0, ticks[1]);
+    ASSERT_NE(second, nullptr);
+    Begin("Delete");
+    CChord::DeleteWithOrnament(second, undo());
+    End();
+    EXPECT_TRUE(FindEngraveOrnamentStartingAt(*track, L(0, 0), nullptr)) << "the tremolo starts elsewhere";
+
+    LayOut();
+    CChord* first = ChordAt(0, 0);
+    ASSERT_NE(first, nullptr);
+    Begin("Delete");
+    CChord::DeleteWithOrnament(first, undo());
+    End();
+    EXPECT_FALSE(FindEngraveOrnamentStartingAt(*track, L(0, 0), nullptr));
+}
+
 }  // namespace KE::test

@@ -5,6 +5,9 @@
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/TrackGraceNotes.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/symbols/SymbolsLayer.h"
 
 using namespace KE;
 using namespace KE::test;
@@ -300,4 +303,135 @@ TEST_F(GraceNoteGroupTest, WhenItsGraceNotesAreGoneTheTimeGoesBack) {
     Note(2, 480, 64, L(2, 960));
     EXPECT_FALSE(kept->RemoveIfEmpty(nullptr, false));
     EXPECT_TRUE(S(2, 480)->FindGraceNoteGroup());
+}
+
+TEST_F(GraceNoteGroupTest, TranscriptionWritesAShortNoteStruckWithAChordBeforeIt) {
+    // D played 40 ticks with a long E-G, all written from the beat: D becomes
+    // an appoggiatura of 60 ticks, E and G are written after it but still
+    // sound from the beat.
+    auto chord = [&](int measure, std::int32_t shortPlayed) {
+        const LONG at = Tick(L(measure, 0));
+        CTrackMeasureSlice* s = S(measure, 0);
+        CEngraveNote::CreateNote(nullptr, s, L(measure, 480), 0, 62, at, 100, at + shortPlayed, 64);
+        Note(measure, 0, 64, L(measure, 480));
+        Note(measure, 0, 67, L(measure, 480));
+        Note(measure, 480, 72, L(measure, 1920));
+    };
+    chord(0, 40);
+    chord(1, 90);  // not short: stays a chord
+    Begin();
+    CTrackGraceNotes::ConvertToAppoggiatura(undo(), *track, L(0, 0), L(1, 1919));
+    End();
+    auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(S(0, 0)->FindGraceNoteGroup());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->GetGraceKind(), kGraceOnBeat);
+    EXPECT_EQ(group->GetEndLocation(), L(0, 60));
+    CEngraveNote* grace = NoteAt(L(0, 0), 62);
+    ASSERT_TRUE(grace);
+    EXPECT_EQ(grace->GetWrittenEnd(), L(0, 60));
+    // Played to its written end, less what the song's duration table takes off.
+    EXPECT_GT(grace->GetReleaseTime(), 40);
+    EXPECT_LE(grace->GetReleaseTime(), 60);
+    EXPECT_FALSE(NoteAt(L(0, 0), 64));
+    for (int pitch : {64, 67}) {
+        CEngraveNote* main = NoteAt(L(0, 60), pitch);
+        ASSERT_TRUE(main) << pitch;
+        EXPECT_EQ(main->GetWrittenEnd(), L(0, 480));
+        EXPECT_EQ(main->GetAttackTime(), 0) << "still sounds from the beat";
+        EXPECT_EQ(main->GetReleaseTime(), 480);
+    }
+    EXPECT_EQ(CountNoteOns(), 8);
+    EXPECT_FALSE(CTrackGraceNotes::FindGroupAt(*track, L(1, 0)));
+    EXPECT_TRUE(NoteAt(L(1, 0), 64));
+
+    // One undo step takes it all back.
+    ASSERT_TRUE(undo()->Undo());
+    EXPECT_FALSE(S(0, 0)->FindGraceNoteGroup());
+    ASSERT_TRUE(NoteAt(L(0, 0), 64));
+    EXPECT_EQ(NoteAt(L(0, 0), 62)->GetWrittenEnd(), L(0, 480));
+}
+
+TEST_F(GraceNoteGroupTest, VoicesSplitOnlyByGraceNotesBecomeOneVoice) {
+    auto split = [&](int measure) {
+        bool any = false;
+        for (CTrackMeasureZone* z = M(measure)->GetFirstZone(); z; z = z->GetNext()) any = any || z->IsSplit();
+        return any;
+    };
+    // Measure 0: one line of notes in the upper voice, a grace note before
+    // its third; measure 1: the same with a lower-voice note entering under
+    // the first.
+    for (int m : {0, 1}) {
+        CTrackNoteEditing::SetVoiceZonesInRange(nullptr, *track, L(m, 0), L(m + 1, 0), 72, kVoiceUpper, false);
+        Note(m, 0, 72, L(m, 930), kVoiceUpper);
+        Note(m, 930, 74, L(m, 960), kVoiceUpper);
+        Note(m, 960, 76, L(m, 1920), kVoiceUpper);
+        ASSERT_TRUE(CTrackGraceNotes::AddGraceNoteGroup(nullptr, *track, L(m, 930), L(m, 960), kGraceBeforeBeat,
+                                                        kGraceStemAuto, 1));
+    }
+    Note(1, 480, 55, L(1, 1920), kVoiceLower);
+    ASSERT_TRUE(split(0));
+    ASSERT_TRUE(split(1));
+    CTrackGraceNotes::SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes(nullptr, *track, L(0, 0), L(1, 1919));
+    EXPECT_FALSE(split(0));
+    EXPECT_TRUE(split(1)) << "the lower note is a voice of its own";
+}
+
+TEST_F(GraceNoteGroupTest, AClickNearANoteGivesTheLocationOfANewGraceNote) {
+    RegisterSymbolsLayer();
+    CScore score(&song, nullptr);
+    SetLastEngineError(0, "", "");
+    Note(0, 0, 60, L(0, 400));
+    Note(0, 400, 62, L(0, 480));
+    Note(0, 480, 64, L(0, 960));
+    Note(0, 960, 65, L(0, 1920));
+    SGraceNoteClick click;
+    click.tickOffset = 30;
+    click.minimumPixels = 4;
+    bool onTheBeat = true;
+
+    // No note starts after the click in its measure.
+    Note(1, 0, 67, L(1, 960));
+    CLocation at = L(1, 1200);
+    EXPECT_FALSE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    std::string message;
+    EXPECT_EQ(GetLastEngineError(&message, nullptr), 13253);
+    EXPECT_EQ(message, "The notes are too crowded to add this grace note.");
+
+    // Without a group: before the next note, moved back by the tick offset
+    // unless the grace note goes before it.
+    at = L(0, 600);
+    ASSERT_TRUE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    EXPECT_EQ(at, L(0, 930));
+    EXPECT_FALSE(onTheBeat);
+    at = L(0, 600);
+    click.before = true;
+    ASSERT_TRUE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    EXPECT_EQ(at, L(0, 960));
+
+    // A group before the beat: in front of its first grace note.
+    ASSERT_TRUE(CTrackGraceNotes::AddGraceNoteGroup(nullptr, *track, L(0, 400), L(0, 480), kGraceBeforeBeat,
+                                                    kGraceStemAuto, 1));
+    at = L(0, 200);
+    click.before = false;
+    ASSERT_TRUE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    EXPECT_EQ(at, L(0, 370));
+
+    // A group on the beat, clicked well between the note before and its
+    // grace notes: on the beat.
+    Note(2, 0, 60, L(2, 400));
+    Note(2, 400, 62, L(2, 480));
+    Note(2, 480, 64, L(2, 540));
+    Note(2, 540, 65, L(2, 1920));
+    ASSERT_TRUE(
+        CTrackGraceNotes::AddGraceNoteGroup(nullptr, *track, L(2, 480), L(2, 540), kGraceOnBeat, kGraceStemAuto, 1));
+    at = L(2, 450);
+    ASSERT_TRUE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    EXPECT_EQ(at, L(2, 480));
+    EXPECT_TRUE(onTheBeat);
+    // Right at the grace notes (and nothing drawn to tell them apart): at the
+    // note, not on the beat.
+    at = L(2, 470);
+    ASSERT_TRUE(CTrackGraceNotes::FindGraceNoteLocation(score, nullptr, *track, at, click, onTheBeat));
+    EXPECT_EQ(at, L(2, 480));
+    EXPECT_FALSE(onTheBeat);
 }

@@ -221,3 +221,29 @@ TEST_F(OrnamentRangeTest, RegionCopiesTakeTheOrnamentsAlong) {
     copy->GetAccidentals(noLower, noUpper, upper, lower);
     EXPECT_EQ(upper, kAccidentalSharp);
 }
+
+TEST_F(OrnamentRangeTest, ADirectOrnamentMustNotOverlapAnother) {
+    for (int i = 0; i < 16; ++i) Note(0, 60 * i, 72 + 2 * (i % 2), L(0, 60 * (i + 1)));
+    SOrnamentRecord trill;
+    trill.start = trill.anchor = L(0, 0);
+    trill.end = L(0, 960);
+    trill.type = kOrnamentTrill;
+    ASSERT_TRUE(AddEngraveOrnament(nullptr, *track, trill));
+    // A piece made directly over the trill is refused; the driver's own
+    // pieces of a new ornament are not.
+    SOrnamentRecord piece = trill;
+    piece.start = piece.anchor = L(0, 480);
+    piece.end = L(0, 720);
+    piece.type = kOrnamentTremoloSingle;
+    piece.direct = true;
+    SetLastEngineError(0, "", "");
+    EXPECT_FALSE(AddEngraveOrnament(nullptr, *track, piece));
+    std::string message;
+    EXPECT_EQ(GetLastEngineError(&message, nullptr), 18888);
+    EXPECT_EQ(message, "Cannot add new ornament that overlaps an existing ornament.");
+    EXPECT_FALSE(FindEngraveOrnamentStartingAt(*track, L(0, 480), nullptr));
+    piece.start = piece.anchor = L(0, 960);
+    piece.end = L(0, 1440);
+    Note(0, 960, 72, L(0, 1440));
+    EXPECT_TRUE(AddEngraveOrnament(nullptr, *track, piece)) << "next to the trill";
+}

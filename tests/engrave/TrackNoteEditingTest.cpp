@@ -3,6 +3,7 @@
 // voice for a rest, and moving a note's written attack.
 #include "EngraveFixture.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 
 using namespace KE;
@@ -183,4 +184,33 @@ TEST_F(TrackNoteEditingTest, ANoteInsideANoteOfAnotherVoiceGivesThatNoteAPieceTh
     ASSERT_TRUE(whole);
     ASSERT_TRUE(CTrackNoteEditing::AddNote(*track, At(L(0, 480), 480, 48, 2)));
     EXPECT_EQ(Pieces(whole), (std::vector<CLocation>{L(0, 0), L(0, 480)}));
+}
+
+TEST_F(TrackNoteEditingTest, ATripletMemberAsLongAsTheOneBeforeKeepsItsLength) {
+    // Two dotted triplet quarters (480 ticks each) fill a half-note triplet zone.
+    SNewNote member = At(L(0, 960), 480, 67);
+    member.tuplet.memberCount = 3;
+    member.tuplet.zoneStart = L(0, 960);
+    member.tuplet.zoneLength = 960;
+    ASSERT_TRUE(CTrackNoteEditing::AddNoteToTrack(*track, member, false)) << GetLastEngineError(nullptr, nullptr);
+    member.start = L(0, 1440), member.pitch = 69;
+    ASSERT_TRUE(CTrackNoteEditing::AddNoteToTrack(*track, member, false)) << GetLastEngineError(nullptr, nullptr);
+    auto hint = [&](LONG at) {
+        CTrackMeasureSliceVoice* record = S(0, at)->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::No);
+        return record ? record->GetCollapsedTie() : 0;
+    };
+    EXPECT_EQ(hint(960), 0) << "no member before the first";
+    EXPECT_EQ(hint(1440), 480);
+    EXPECT_EQ(UndoName(song), "Add Note") << "one step with its note";
+
+    // Plain "Add Note", and members of a length that is no plain value, keep none.
+    SNewNote again = At(L(1, 960), 480, 67);
+    again.tuplet = member.tuplet;
+    again.tuplet.zoneStart = L(1, 960);
+    ASSERT_TRUE(CTrackNoteEditing::AddNote(*track, again));
+    again.start = L(1, 1440);
+    ASSERT_TRUE(CTrackNoteEditing::AddNote(*track, again));
+    CTrackMeasureSliceVoice* plain = M(1)->FindOrCreateSlice(T(1440), nullptr, CreateMissing::No)
+                                         ->GetVoiceRecord(kVoiceSingle, nullptr, CreateMissing::No);
+    EXPECT_EQ(plain ? plain->GetCollapsedTie() : 0, 0);
 }

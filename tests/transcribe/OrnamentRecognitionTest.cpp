@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../smf/SmfTestSupport.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/EngraveOrnament.h"
 #include "scrivel/engrave/TrackOrnaments.h"
@@ -51,7 +52,7 @@ std::vector<Chord> Sixteenths(int tick, int count, const std::vector<std::vector
     return out;
 }
 
-// "type@measure:tick-measure:tick" for each ornament that is not a continuation piece.
+// "type@tick-tick" for each ornament that is not a continuation piece and each grace-note group.
 std::vector<std::string> Ornaments(CTrack& track) {
     std::vector<std::string> out;
     CConductor* conductor = track.GetConductor();
@@ -59,6 +60,12 @@ std::vector<std::string> Ornaments(CTrack& track) {
         for (CTrackMeasureSlice* s = track.GetMeasure(i, nullptr, CreateMissing::No)->GetFirstSlice(); s;
              s = s->GetNext())
             for (CTrackMeasureOrnament* o = s->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
+                if (auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(o)) {
+                    out.push_back(std::to_string(group->GetOrnamentType()) + "@" +
+                                  std::to_string(conductor->GetTickOfLocation(group->GetStartLocation())) + "-" +
+                                  std::to_string(conductor->GetTickOfLocation(group->GetEndLocation())));
+                    continue;
+                }
                 auto* ornament = dynamic_cast<CEngraveOrnament*>(o);
                 if (!ornament || ornament->IsContinuationPiece()) continue;
                 const LONG start = conductor->GetTickOfLocation(ornament->GetStartLocation());
@@ -74,14 +81,14 @@ protected:
     static void SetUpTestSuite() { RegisterEngraveLayer(); }
 
     std::vector<std::string> Transcribe(const std::vector<Chord>& chords, bool trills = true, bool tremolos = true,
-                                        int channel = 0) {
+                                        int channel = 0, bool graceNotes = false) {
         m_song = smf::load(midiFile(chords, channel));
         if (!m_song) return {"no song"};
         CTranscriptionOptions options;
         options.ApplyRhythmStyle("Standard");
         options.trills = trills ? 1 : 0;
         options.tremolos = tremolos ? 1 : 0;
-        options.graceNotes = 0;
+        options.graceNotes = graceNotes ? 1 : 0;
         SImportTranscriptionOptions road;
         road.splitHands = false;
         EXPECT_EQ(TranscribeImportedSong(*m_song, options, road), 1);
@@ -147,4 +154,35 @@ TEST_F(OrnamentRecognition, TranscribingAgainRemovesTheOldOrnaments) {
     args.tracks = {track};
     ASSERT_EQ(TranscribeSong(*m_song, options, args), 1);
     EXPECT_EQ(Ornaments(*track), std::vector<std::string>{});
+}
+
+TEST_F(OrnamentRecognition, GraceNotesAreFoundWhenAsked) {
+    // A quick note just before the second beat leans on it; two quick notes
+    // on the third beat lead into the note after them; a run of sixteenths
+    // on the last beat is no grace note.
+    const std::vector<Chord> played = {
+        {0, {72}, 440},    {450, {74}, 25},   {480, {72}, 460},  {960, {79}, 28},   {990, {77}, 28},
+        {1020, {76}, 400}, {1440, {74}, 110}, {1560, {72}, 110}, {1680, {71}, 110}, {1800, {72}, 110},
+    };
+    EXPECT_EQ(Transcribe(played, true, true, 0, false), std::vector<std::string>{}) << "grace notes off";
+    EXPECT_EQ(Transcribe(played, true, true, 0, true), (std::vector<std::string>{"12@450-480", "13@960-1020"}));
+    size_t notes = 1;
+    for (const Chord& ch : played) notes += ch.pitches.size();
+    EXPECT_EQ(NoteOns(), int(notes)) << "the played notes stay";
+    // Grace notes before a barline lean on the next measure's first note.
+    const std::vector<Chord> overTheBarline = {{0, {72}, 1820}, {1860, {74}, 25}, {1890, {76}, 25}, {1920, {77}, 900}};
+    EXPECT_EQ(Transcribe(overTheBarline, true, true, 0, true), std::vector<std::string>{"12@1860-1920"});
+}
+
+TEST_F(OrnamentRecognition, TranscribingAgainFindsEachGraceNoteOnce) {
+    const std::vector<Chord> played = {{0, {72}, 440}, {450, {74}, 25}, {480, {72}, 460}, {960, {76}, 900}};
+    ASSERT_EQ(Transcribe(played, true, true, 0, true), std::vector<std::string>{"12@450-480"});
+    CTrack* track = smf::tracksOf(*m_song).front();
+    CTranscriptionOptions options;
+    options.ApplyRhythmStyle("Standard");
+    STranscribeSongArgs args;
+    track->SetTranscribed(0);
+    args.tracks = {track};
+    ASSERT_EQ(TranscribeSong(*m_song, options, args), 1);
+    EXPECT_EQ(Ornaments(*track), std::vector<std::string>{"12@450-480"});
 }
