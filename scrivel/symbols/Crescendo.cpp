@@ -130,6 +130,12 @@ bool CCrescendo::DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG
     return true;
 }
 
+void CCrescendo::OnEndsSwapped() {
+    // The open end keeps its place on the page: the wedge now opens the other way.
+    CEngraveCrescendoLink& h = Hairpin();
+    h.SetDiminuendo(Undo(), !h.IsDiminuendo());
+}
+
 void CCrescendo::OnEndDragged(bool endMoved, LONG dy) {
     CEngraveCrescendoLink& h = Hairpin();
     if (!m_dragsPoint) {

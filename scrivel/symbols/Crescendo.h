@@ -41,6 +41,7 @@ protected:
     bool HandlePosition(LONG index, CSize handle, CPoint& pos) const override;
     COndrelPtr* MakeStartPtr(CTrack* track, const CLocation& at, LONG startYOffset) override;
     void OnEndDragged(bool endMoved, LONG dy) override;
+    void OnEndsSwapped() override;
 
 private:
     bool m_dragsPoint = false;

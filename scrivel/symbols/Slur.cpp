@@ -379,11 +379,19 @@ bool CSlur::DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, D
     COndrelDragRecord endDrag = drag;
     endDrag.handleIndex = drag.handleIndex == 3 ? 1 : 0;
     const CLocation start = GetStartLocation(), end = GetEndLocation();
+    CTrack* startTrack = GetStartTrack();
+    const LONG sx = GetStartXOffset(), ex = GetEndXOffset(), sy = GetStartYOffset(), ey = GetEndYOffset();
+    const LONG handle = endDrag.handleIndex;
     if (!CSpanningObject::DragHandle(dc, endDrag, x, y, w1, w2, w3, outWord, w4, w5)) return false;
-    if (!(GetStartLocation() < GetEndLocation())) {
+    if (endDrag.handleIndex != handle || !(GetStartLocation() < GetEndLocation())) {
         // Dragging an end onto or past the other is refused.
-        Span().SetStart(Undo(), GetStartTrack(), start);
-        Span().SetEndLocation(Undo(), end);
+        CEngraveSpanningLink& span = Span();
+        span.SetStart(Undo(), startTrack, start);
+        span.SetEndLocation(Undo(), end);
+        span.SetStartXOffset(Undo(), sx);
+        span.SetEndXOffset(Undo(), ex);
+        span.SetStartYOffset(Undo(), sy);
+        span.SetEndYOffset(Undo(), ey);
         outWord = 1;
         return false;
     }

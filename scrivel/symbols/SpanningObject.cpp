@@ -411,6 +411,35 @@ bool CSpanningObject::DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x,
     const CLocation at(finder.m_measureNumber, finder.m_slice);
     const LONG dx = finder.m_xInSlice, dy = finder.m_yInStaff;
     CUndoManager* undo = Undo();
+    const CLocation start = span.GetStartLocation(), end = span.GetEndLocation();
+    // An end dragged past the other would be clamped onto it, losing where it
+    // went; the ends swap here instead and the drag goes on with the other handle.
+    if ((drag.handleIndex == 1 && at < start) || (drag.handleIndex != 1 && end < at)) {
+        const bool endPassed = drag.handleIndex == 1;
+        const LONG sx = span.GetStartXOffset(), ex = span.GetEndXOffset();
+        const LONG sy = span.GetStartYOffset(), ey = span.GetEndYOffset();
+        CTrack* track = endPassed ? GetStartTrack() : finder.m_track;
+        score->Deselect(this);
+        if (endPassed) {
+            span.SetStart(undo, track, at);
+            span.SetEndLocation(undo, start);
+            span.SetStartXOffset(undo, dx);
+            span.SetEndXOffset(undo, sx);
+            span.SetEndYOffset(undo, sy);
+        } else {
+            span.SetEndLocation(undo, at);
+            span.SetStart(undo, track, end);
+            span.SetStartXOffset(undo, ex);
+            span.SetEndXOffset(undo, dx);
+            span.SetStartYOffset(undo, ey);
+        }
+        SelectStart(*score, track, span.GetStartLocation(), span.GetStartYOffset());
+        OnEndsSwapped();
+        OnEndDragged(!endPassed, dy);
+        drag.handleIndex = endPassed ? 0 : 1;
+        drag.current = CPoint(x - drag.grab.x, y - drag.grab.y);
+        return true;
+    }
     if (drag.handleIndex == 1) {
         span.SetEndLocation(undo, at);
         span.SetEndXOffset(undo, dx);

@@ -118,6 +118,8 @@ protected:
     // before ends that crossed are swapped; dy is the point's height in its
     // staff. Only shapes move a y offset by default.
     virtual void OnEndDragged(bool /*endMoved*/, LONG /*dy*/) {}
+    // After an end drag made the ends change places (hairpins turn around).
+    virtual void OnEndsSwapped() {}
     CSize HandleSizeLogical(COndrelDC* dc) const;
     void DrawHandles(COndrelDC* dc);
     CUndoManager* Undo() const { return GetSongUndoManager(); }

@@ -12,12 +12,14 @@
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/EngraveCrescendo.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
+#include "scrivel/engrave/EngraveShape.h"
 #include "scrivel/engrave/EngraveSlur.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
+#include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
@@ -26,6 +28,7 @@
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/Crescendo.h"
 #include "scrivel/symbols/EngraveSlurLink.h"
+#include "scrivel/symbols/Shape.h"
 #include "scrivel/symbols/SlurEdits.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
@@ -205,6 +208,68 @@ TEST_F(SlursOnPages, RefitMovesTheEndsToTheNearestNotes) {
               -GetDistanceBetweenLocations(*score, L(0, 0), L(0, 960)));
     // Nothing asks to be fitted in a song of this version.
     EXPECT_EQ(FitSlursOfOldFile(*score, DC()), 0);
+}
+
+TEST_F(SlursOnPages, EndDragsSwapOrAreRefusedAndTheMarksHit) {
+    Quarters();
+    CEngraveCrescendo* wedge = CEngraveCrescendo::Add(nullptr, track, 1, T(0), 330);
+    wedge->SetEndY(nullptr, 330);
+    wedge->SetEndLocation(nullptr, L(1, 1440));
+    CEngraveShape* line = CEngraveShape::Add(nullptr, track, 1, T(960), 64);
+    line->SetEndLocation(nullptr, L(1, 1440));
+    CEngraveSlur* engraved = CEngraveSlur::Add(nullptr, track, 2, T(480), -40);
+    engraved->SetEndLocation(nullptr, L(2, 1440));
+    LayOut();
+    auto* hairpin = dynamic_cast<CCrescendo*>(DrawnOf(wedge));
+    auto* slur = dynamic_cast<CSlur*>(DrawnOf(engraved));
+    ASSERT_TRUE(hairpin && slur);
+
+    // The wedge is hit inside its opening, not far under the staff.
+    CRect r;
+    hairpin->GetBounds(r, DC(), 0, true);
+    const CPoint origin = hairpin->GetParentAbsoluteOrigin();
+    LONG part = 0;
+    EXPECT_TRUE(hairpin->HitTest(origin.x + r.CenterPoint().x, origin.y + r.CenterPoint().y, 0, 0, DC(), part, origin));
+    EXPECT_FALSE(hairpin->HitTest(origin.x + r.CenterPoint().x, origin.y + r.bottom + 600, 0, 0, DC(), part, origin));
+
+    // Dragging the wedge's end before its start swaps the ends and the drag
+    // goes on with the start handle.
+    // A point on the staff at a place of the hairpin's system.
+    CSystem& system = *hairpin->GetSystem();
+    const auto pointAt = [&](const CLocation& at) {
+        const CPoint o = system.GetAbsoluteOrigin();
+        return CPoint(o.x + system.GetXOfLocation(at), o.y + hairpin->GetStartStaff()->GetTopLine() + 128);
+    };
+    const CPoint before = pointAt(L(0, 480));
+    COndrelDragRecord drag;
+    drag.handleIndex = 1;
+    LONG refused = 0;
+    ASSERT_TRUE(hairpin->DragHandle(DC(), drag, before.x, before.y, 0, 0, 0, refused, 0, 0));
+    EXPECT_EQ(drag.handleIndex, 1) << "the drag goes on with the open end";
+    EXPECT_EQ(wedge->GetStartLocationValue(), L(0, 480));
+    EXPECT_TRUE(wedge->IsDiminuendo()) << "the open end stays where it was dragged";
+    EXPECT_EQ(wedge->GetEndLocationValue(), L(1, 0));
+
+    // A line's end dragged before its start: the ends swap, the drag goes on
+    // with the start handle.
+    auto* shape = dynamic_cast<CShape*>(DrawnOf(line));
+    ASSERT_NE(shape, nullptr);
+    COndrelDragRecord lineDrag;
+    lineDrag.handleIndex = 1;
+    ASSERT_TRUE(shape->DragHandle(DC(), lineDrag, pointAt(L(1, 480)).x, pointAt(L(1, 480)).y, 0, 0, 0, refused, 0, 0));
+    EXPECT_EQ(lineDrag.handleIndex, 0);
+    EXPECT_EQ(line->GetStartLocationValue(), L(1, 480));
+    EXPECT_EQ(line->GetEndLocationValue(), L(1, 960));
+
+    // A slur's end dragged onto or before its start is refused.
+    ASSERT_EQ(slur->GetSystem(), &system);
+    const CPoint start = pointAt(L(2, 0));
+    COndrelDragRecord end;
+    end.handleIndex = 3;
+    EXPECT_FALSE(slur->DragHandle(DC(), end, start.x, start.y, 0, 0, 0, refused, 0, 0));
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(engraved->GetStartLocationValue(), L(2, 480));
+    EXPECT_EQ(engraved->GetEndLocationValue(), L(2, 1440));
 }
 
 }  // namespace
