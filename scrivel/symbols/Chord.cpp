@@ -486,6 +486,16 @@ void CChord::DeleteWithOrnament(COndrel* object, CUndoManager* undo) {
         return;
     }
     object->OnRemoved();
+    // Ties go while their heads still know their chords: the measures list
+    // them, and a chord lets go of its heads before it deletes them.
+    std::vector<CNoteHead*> heads;
+    if (object == chord)
+        heads = chord->GetNoteHeads();
+    else if (auto* head = dynamic_cast<CNoteHead*>(object))
+        heads.push_back(head);
+    for (CNoteHead* head : heads)
+        for (CTie* tie : {head->GetTieIn(), head->GetTieOut()})
+            if (tie && (tie == head->GetTieIn() || tie == head->GetTieOut())) tie->DeleteHierarchy(true, true, 0, 0);
     object->DeleteHierarchy(true, true, 0, 1);
 }
 

@@ -609,8 +609,8 @@ namespace KE::test {
 
 TEST_F(DrawnOrnaments, DeletingAChordTakesOnlyTheOrnamentPerformedFromIt) {
     // A two-note tremolo shows its two chords, the second inside its range.
-    Figure<CEngraveTremelo>(0, 0, 960, {{0, 72}, {120, 76}, {240, 72}, {360, 76}, {480, 72}, {600, 76}, {720, 72},
-                                        {840, 76}},
+    Figure<CEngraveTremelo>(0, 0, 960,
+                            {{0, 72}, {120, 76}, {240, 72}, {360, 76}, {480, 72}, {600, 76}, {720, 72}, {840, 76}},
                             kOrnamentTremoloPair);
     Note(0, 960, 79, L(0, 1920));
     LayOut();
@@ -630,6 +630,23 @@ TEST_F(DrawnOrnaments, DeletingAChordTakesOnlyTheOrnamentPerformedFromIt) {
     CChord::DeleteWithOrnament(first, undo());
     End();
     EXPECT_FALSE(FindEngraveOrnamentStartingAt(*track, L(0, 0), nullptr));
+
+    // A trill over the barline shows its note tied into the next measure;
+    // that tied chord goes alone, and its ties with it.
+    for (LONG t = 960; t < 1920 + 960; t += 60) {
+        const int m = t < 1920 ? 2 : 3;
+        Note(m, t % 1920, 77 + ((t / 60) % 2) * 2, L(m, t % 1920 + 60));
+    }
+    (new CEngraveTrill(nullptr, S(2, 960), L(2, 960), L(3, 960)))->SetWavyLine(nullptr, true);
+    LayOut();
+    CChord* carried = ChordAt(3, 0);
+    ASSERT_NE(carried, nullptr);
+    Begin("Delete");
+    CChord::DeleteWithOrnament(carried, undo());
+    End();
+    EXPECT_TRUE(FindEngraveOrnamentStartingAt(*track, L(2, 960), nullptr));
+    LayOut();
+    EXPECT_NE(ChordAt(2, 960), nullptr);
 }
 
 }  // namespace KE::test
