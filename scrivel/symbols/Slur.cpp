@@ -175,6 +175,21 @@ void CSlur::GetEndChords(CChord*& start, CChord*& end) const {
     end = FindNearestChord(*score, GetEndTrack(), GetEndLocation(), voice);
 }
 
+bool CSlur::MoveEndToMeasure(bool end, bool previous) {
+    const LONG x = end ? GetEndXOffset() : GetStartXOffset();
+    const LONG y = end ? GetEndYOffset() : GetStartYOffset();
+    const bool moved = CSpanningObject::MoveEndToMeasure(end, previous);
+    if (moved && GetSystem()) {
+        CEngraveSlurLink& slur = Slur();
+        const int index = end ? 1 : 0;
+        const LONG dx = (end ? GetEndXOffset() : GetStartXOffset()) - x;
+        const LONG dy = (end ? GetEndYOffset() : GetStartYOffset()) - y;
+        const CPoint c = slur.GetControlPoint(index);
+        slur.SetControlPoint(Undo(), index, CPoint(c.x + dx, c.y + dy));
+    }
+    return moved;
+}
+
 void CSlur::FollowNotes(COndrelDC* dc) {
     CEngraveSlurLink& slur = Slur();
     const bool above = IsAbove();

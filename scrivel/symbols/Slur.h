@@ -58,6 +58,8 @@ public:
 
     // ---- CSpanningObject ----
     LONG GetKindRow() const override { return 11; }
+    // The control point at the moved end moves with it.
+    bool MoveEndToMeasure(bool end, bool previous) override;
     CSpanningObject* MakeContinuation(CSystem& system) override;
 
     // ---- COndrel ----

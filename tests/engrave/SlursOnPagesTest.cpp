@@ -272,5 +272,48 @@ TEST_F(SlursOnPages, EndDragsSwapOrAreRefusedAndTheMarksHit) {
     EXPECT_EQ(engraved->GetEndLocationValue(), L(2, 1440));
 }
 
+TEST_F(SlursOnPages, EndsMoveByAMeasure) {
+    Quarters();
+    CEngraveCrescendo* wedge = CEngraveCrescendo::Add(nullptr, track, 1, T(0), 330);
+    wedge->SetEndLocation(nullptr, L(1, 1440));
+    CEngraveCrescendo* early = CEngraveCrescendo::Add(nullptr, track, 0, T(0), 330);
+    CEngraveSlur* engraved = CEngraveSlur::Add(nullptr, track, 4, T(480), -40);
+    engraved->SetEndLocation(nullptr, L(4, 1440));
+    engraved->SetControlPointOf(nullptr, 0, -100, -200);
+    LayOut();
+    CSpanningObject* hairpin = DrawnOf(wedge);
+    auto* slur = dynamic_cast<CSlur*>(DrawnOf(engraved));
+    ASSERT_TRUE(hairpin && slur && DrawnOf(early));
+
+    // The previous measure's last beat lies before the start: nothing moves.
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(true, true));
+    EXPECT_EQ(wedge->GetEndLocationValue(), L(1, 1440));
+    // One beat into the next measure, twice.
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(true, false));
+    EXPECT_EQ(wedge->GetEndLocationValue(), L(2, 480));
+    EXPECT_EQ(wedge->GetEndX(), 0);
+    // The start goes one beat into the next measure only while that lies before the end.
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(false, false));
+    EXPECT_EQ(wedge->GetStartLocationValue(), L(1, 0));
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(true, false));
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(false, false));
+    EXPECT_EQ(wedge->GetStartLocationValue(), L(2, 480));
+    EXPECT_EQ(wedge->GetStartX(), 32);
+    // Back to the last beat of the previous measure.
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(false, true));
+    EXPECT_EQ(wedge->GetStartLocationValue(), L(1, 1440));
+    EXPECT_EQ(wedge->GetStartX(), 0);
+    EXPECT_EQ(wedge->GetEndLocationValue(), L(3, 480)) << "the end stays";
+    // A start in the first measure has no previous one.
+    EXPECT_FALSE(DrawnOf(early)->MoveEndToMeasure(false, true));
+
+    // A slur's control point moves with its end's offset.
+    const CPoint before = engraved->GetControlPointOf(0);
+    const LONG endX = engraved->GetEndX();
+    EXPECT_TRUE(slur->MoveEndToMeasure(true, false));
+    EXPECT_EQ(engraved->GetEndLocationValue(), L(5, 480));
+    EXPECT_EQ(engraved->GetControlPointOf(0), CPoint(before.x - endX, before.y));
+}
+
 }  // namespace
 }  // namespace KE::test
