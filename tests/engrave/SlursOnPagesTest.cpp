@@ -315,5 +315,39 @@ TEST_F(SlursOnPages, EndsMoveByAMeasure) {
     EXPECT_EQ(engraved->GetControlPointOf(0), CPoint(before.x - endX, before.y));
 }
 
+TEST_F(SlursOnPages, ASlurKeepsItsShapeWhenItsEndIsDraggedNearer) {
+    Quarters();
+    CEngraveSlur* engraved = CEngraveSlur::Add(nullptr, track, 1, T(0), -40);
+    engraved->SetEndLocation(nullptr, L(1, 1440));
+    engraved->SetEndY(nullptr, -40);
+    LayOut();
+    auto* slur = dynamic_cast<CSlur*>(DrawnOf(engraved));
+    ASSERT_NE(slur, nullptr);
+    // The user's arch: 300 units over both ends, 100 units in from them.
+    engraved->SetControlPointOf(nullptr, 1, 100, -340);
+    engraved->SetControlPointOf(nullptr, 0, -100, -340);
+    CSystem& system = *slur->GetSystem();
+    const auto pointAt = [&](const CLocation& at) {
+        const CPoint o = system.GetAbsoluteOrigin();
+        return CPoint(o.x + system.GetXOfLocation(at), o.y + slur->GetStartStaff()->GetTopLine() - 40);
+    };
+    LONG refused = 0;
+    // Nearer: the recorded shape comes back.
+    COndrelDragRecord nearer;
+    nearer.handleIndex = 3;
+    slur->BeginDrag(nearer, DC());
+    ASSERT_TRUE(slur->DragHandle(DC(), nearer, pointAt(L(1, 960)).x, pointAt(L(1, 960)).y, 0, 0, 0, refused, 0, 0));
+    EXPECT_EQ(engraved->GetEndLocationValue(), L(1, 960));
+    EXPECT_EQ(engraved->GetControlPointOf(1), CPoint(100, slur->GetStartYOffset() - 300));
+    EXPECT_EQ(engraved->GetControlPointOf(0), CPoint(-100, slur->GetEndYOffset() - 300));
+    // Farther: the default curve.
+    COndrelDragRecord farther;
+    farther.handleIndex = 3;
+    slur->BeginDrag(farther, DC());
+    ASSERT_TRUE(slur->DragHandle(DC(), farther, pointAt(L(2, 960)).x, pointAt(L(2, 960)).y, 0, 0, 0, refused, 0, 0));
+    EXPECT_EQ(engraved->GetEndLocationValue(), L(2, 960));
+    EXPECT_EQ(engraved->GetControlPointOf(1).y, slur->GetStartYOffset() - CSlur::kMaxDefaultArch);
+}
+
 }  // namespace
 }  // namespace KE::test
