@@ -175,6 +175,21 @@ void CSlur::GetEndChords(CChord*& start, CChord*& end) const {
     end = FindNearestChord(*score, GetEndTrack(), GetEndLocation(), voice);
 }
 
+bool CSlur::MoveEndToMeasure(bool end, bool previous) {
+    const LONG x = end ? GetEndXOffset() : GetStartXOffset();
+    const LONG y = end ? GetEndYOffset() : GetStartYOffset();
+    const bool moved = CSpanningObject::MoveEndToMeasure(end, previous);
+    if (moved && GetSystem()) {
+        CEngraveSlurLink& slur = Slur();
+        const int index = end ? 1 : 0;
+        const LONG dx = (end ? GetEndXOffset() : GetStartXOffset()) - x;
+        const LONG dy = (end ? GetEndYOffset() : GetStartYOffset()) - y;
+        const CPoint c = slur.GetControlPoint(index);
+        slur.SetControlPoint(Undo(), index, CPoint(c.x + dx, c.y + dy));
+    }
+    return moved;
+}
+
 void CSlur::FollowNotes(COndrelDC* dc) {
     CEngraveSlurLink& slur = Slur();
     const bool above = IsAbove();
@@ -396,8 +411,39 @@ bool CSlur::DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, D
         return false;
     }
     drag.current = endDrag.current;
-    SetDefaultControlPoints(GetWidth(), above);
+    if (!m_drag.recorded) {
+        SetDefaultControlPoints(GetWidth(), above);
+        return true;
+    }
+    // The default curve for the width before the move; then the shape the
+    // user had, scaled down to fit a shorter slur, or kept when it fits.
+    SetDefaultControlPoints(m_drag.width, above);
+    const LONG w = GetWidth();
+    const LONG a = slur.GetControlPoint(0).x - slur.GetControlPoint(1).x;
+    const auto place = [&](LONG x1, LONG h1, LONG x2, LONG h2) {
+        slur.SetControlPoint(Undo(), 0, CPoint(x1, GetStartYOffset() - h1));
+        slur.SetControlPoint(Undo(), 1, CPoint(x2, GetEndYOffset() - h2));
+    };
+    const CDragShape& r = m_drag;
+    if (2 * a >= w) {
+        const auto scale = [&](LONG v) { return a == 0 ? v : LONG(int64_t(v) * w / (2 * a)); };
+        place(scale(r.x1), scale(r.h1), scale(r.x2), scale(r.h2));
+    } else if (w < r.width) {
+        place(r.x1, r.h1, r.x2, r.h2);
+    }
+    RecordGaps();
     return true;
+}
+
+void CSlur::BeginDrag(COndrelDragRecord& drag, COndrelDC*) {
+    m_drag = CDragShape();
+    if (!HasSpan() || (drag.handleIndex != 0 && drag.handleIndex != 3)) return;
+    const CEngraveSlurLink& slur = Slur();
+    const CPoint c1 = slur.GetControlPoint(0), c2 = slur.GetControlPoint(1);
+    m_drag.recorded = true;
+    m_drag.width = GetWidth();
+    m_drag.x1 = c1.x, m_drag.h1 = GetStartYOffset() - c1.y;
+    m_drag.x2 = c2.x, m_drag.h2 = GetEndYOffset() - c2.y;
 }
 
 COndrelPtr* CSlur::CreatePtr() { return new CSpanningPtr(this, RUNTIME_CLASS(CSlur)); }

@@ -58,6 +58,8 @@ public:
 
     // ---- CSpanningObject ----
     LONG GetKindRow() const override { return 11; }
+    // The control point at the moved end moves with it.
+    bool MoveEndToMeasure(bool end, bool previous) override;
     CSpanningObject* MakeContinuation(CSystem& system) override;
 
     // ---- COndrel ----
@@ -73,6 +75,9 @@ public:
     bool DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3, LONG& outWord,
                     DWORD w4, DWORD w5) override;
     void AccumulateSides(CAccumulateSide& info) override;
+    // An end drag records the width and the control points' offsets and
+    // heights, to keep the user's shape as far as the new width allows.
+    void BeginDrag(COndrelDragRecord& drag, COndrelDC* dc) override;
 
 protected:
     CSlur(CSystem& system, CSlur& source);
@@ -83,6 +88,11 @@ private:
     // The points without the handle-size context (the notehead width is the context's).
     std::array<CPoint, 4> CurveWith(LONG noteheadWidth) const;
     mutable LONG m_noteheadWidth = 0;
+    struct CDragShape {
+        bool recorded = false;
+        LONG width = 0, x1 = 0, h1 = 0, x2 = 0, h2 = 0;
+    };
+    CDragShape m_drag;
 };
 
 }  // namespace KE

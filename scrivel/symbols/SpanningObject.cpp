@@ -317,6 +317,48 @@ void CSpanningObject::SetStart(CTrack* track, const CLocation& at, LONG startYOf
     span.SetStart(Undo(), track, at);
 }
 
+bool CSpanningObject::MoveEndToMeasure(bool end, bool previous) {
+    CEngraveSpanningLink& span = Span();
+    CConductor* conductor = ConductorOf(*this);
+    if (!conductor) return false;
+    const CLocation start = span.GetStartLocation(), stop = span.GetEndLocation();
+    const LONG count = conductor->GetMeasureCount();
+    const auto beat = [&](LONG m) { return conductor->GetMeter(int(m)).GetBeatUnitTicks(); };
+    // The start of the last beat of a measure, one beat into it.
+    const auto lastBeat = [&](LONG m) {
+        return CLocation(m, CSlice::FromTicks(conductor->GetMeasureLengthSlice(int(m)).ToTicks() - beat(m)));
+    };
+    const auto firstBeat = [&](LONG m) { return CLocation(m, CSlice::FromTicks(beat(m))); };
+    CUndoManager* undo = Undo();
+    if (previous) {
+        if (end) {
+            if (stop.m_measure < 1) return true;
+            const CLocation to = lastBeat(stop.m_measure - 1);
+            if (start < to) {
+                span.SetEndXOffset(undo, -kEndMargin);
+                span.SetEndLocation(undo, to);
+            }
+            return true;
+        }
+        if (start.m_measure <= 0) return false;
+        span.SetStartXOffset(undo, 0);
+        SetStart(GetStartTrack(), lastBeat(start.m_measure - 1), 0, true);
+        return true;
+    }
+    if (start.m_measure >= count - 1 || stop.m_measure >= count - 1) return false;
+    if (end) {
+        span.SetEndLocation(undo, firstBeat(stop.m_measure + 1));
+        span.SetEndXOffset(undo, 0);
+        return true;
+    }
+    const CLocation to = firstBeat(start.m_measure + 1);
+    if (to < stop) {
+        span.SetStartXOffset(undo, kEndMargin);
+        SetStart(GetStartTrack(), to, 0, true);
+    }
+    return true;
+}
+
 void CSpanningObject::SelectStart(CScore& score, CTrack* track, const CLocation& at, LONG startYOffset) {
     // The selection keeps a copy of the handle.
     const std::unique_ptr<COndrelPtr> handle(MakeStartPtr(track, at, startYOffset));

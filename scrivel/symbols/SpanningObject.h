@@ -87,6 +87,11 @@ public:
     virtual void SetStart(CTrack* track, const CLocation& at, LONG startYOffset, bool select);
     // A new piece of the same class in the system continuing this one.
     virtual CSpanningObject* MakeContinuation(CSystem& system) = 0;
+    // The commands that move an end by a measure: to the last beat of the
+    // previous measure, or one beat into the next. True when the command
+    // applies (at the first or last measure it does not), even when the
+    // other end stood in the way and nothing moved.
+    virtual bool MoveEndToMeasure(bool end, bool previous);
 
     // ---- COndrel ----
     COndrel* GetParent() const override;

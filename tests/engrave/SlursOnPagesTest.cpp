@@ -272,5 +272,82 @@ TEST_F(SlursOnPages, EndDragsSwapOrAreRefusedAndTheMarksHit) {
     EXPECT_EQ(engraved->GetEndLocationValue(), L(2, 1440));
 }
 
+TEST_F(SlursOnPages, EndsMoveByAMeasure) {
+    Quarters();
+    CEngraveCrescendo* wedge = CEngraveCrescendo::Add(nullptr, track, 1, T(0), 330);
+    wedge->SetEndLocation(nullptr, L(1, 1440));
+    CEngraveCrescendo* early = CEngraveCrescendo::Add(nullptr, track, 0, T(0), 330);
+    CEngraveSlur* engraved = CEngraveSlur::Add(nullptr, track, 4, T(480), -40);
+    engraved->SetEndLocation(nullptr, L(4, 1440));
+    engraved->SetControlPointOf(nullptr, 0, -100, -200);
+    LayOut();
+    CSpanningObject* hairpin = DrawnOf(wedge);
+    auto* slur = dynamic_cast<CSlur*>(DrawnOf(engraved));
+    ASSERT_TRUE(hairpin && slur && DrawnOf(early));
+
+    // The previous measure's last beat lies before the start: nothing moves.
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(true, true));
+    EXPECT_EQ(wedge->GetEndLocationValue(), L(1, 1440));
+    // One beat into the next measure, twice.
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(true, false));
+    EXPECT_EQ(wedge->GetEndLocationValue(), L(2, 480));
+    EXPECT_EQ(wedge->GetEndX(), 0);
+    // The start goes one beat into the next measure only while that lies before the end.
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(false, false));
+    EXPECT_EQ(wedge->GetStartLocationValue(), L(1, 0));
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(true, false));
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(false, false));
+    EXPECT_EQ(wedge->GetStartLocationValue(), L(2, 480));
+    EXPECT_EQ(wedge->GetStartX(), 32);
+    // Back to the last beat of the previous measure.
+    EXPECT_TRUE(hairpin->MoveEndToMeasure(false, true));
+    EXPECT_EQ(wedge->GetStartLocationValue(), L(1, 1440));
+    EXPECT_EQ(wedge->GetStartX(), 0);
+    EXPECT_EQ(wedge->GetEndLocationValue(), L(3, 480)) << "the end stays";
+    // A start in the first measure has no previous one.
+    EXPECT_FALSE(DrawnOf(early)->MoveEndToMeasure(false, true));
+
+    // A slur's control point moves with its end's offset.
+    const CPoint before = engraved->GetControlPointOf(0);
+    const LONG endX = engraved->GetEndX();
+    EXPECT_TRUE(slur->MoveEndToMeasure(true, false));
+    EXPECT_EQ(engraved->GetEndLocationValue(), L(5, 480));
+    EXPECT_EQ(engraved->GetControlPointOf(0), CPoint(before.x - endX, before.y));
+}
+
+TEST_F(SlursOnPages, ASlurKeepsItsShapeWhenItsEndIsDraggedNearer) {
+    Quarters();
+    CEngraveSlur* engraved = CEngraveSlur::Add(nullptr, track, 1, T(0), -40);
+    engraved->SetEndLocation(nullptr, L(1, 1440));
+    engraved->SetEndY(nullptr, -40);
+    LayOut();
+    auto* slur = dynamic_cast<CSlur*>(DrawnOf(engraved));
+    ASSERT_NE(slur, nullptr);
+    // The user's arch: 300 units over both ends, 100 units in from them.
+    engraved->SetControlPointOf(nullptr, 1, 100, -340);
+    engraved->SetControlPointOf(nullptr, 0, -100, -340);
+    CSystem& system = *slur->GetSystem();
+    const auto pointAt = [&](const CLocation& at) {
+        const CPoint o = system.GetAbsoluteOrigin();
+        return CPoint(o.x + system.GetXOfLocation(at), o.y + slur->GetStartStaff()->GetTopLine() - 40);
+    };
+    LONG refused = 0;
+    // Nearer: the recorded shape comes back.
+    COndrelDragRecord nearer;
+    nearer.handleIndex = 3;
+    slur->BeginDrag(nearer, DC());
+    ASSERT_TRUE(slur->DragHandle(DC(), nearer, pointAt(L(1, 960)).x, pointAt(L(1, 960)).y, 0, 0, 0, refused, 0, 0));
+    EXPECT_EQ(engraved->GetEndLocationValue(), L(1, 960));
+    EXPECT_EQ(engraved->GetControlPointOf(1), CPoint(100, slur->GetStartYOffset() - 300));
+    EXPECT_EQ(engraved->GetControlPointOf(0), CPoint(-100, slur->GetEndYOffset() - 300));
+    // Farther: the default curve.
+    COndrelDragRecord farther;
+    farther.handleIndex = 3;
+    slur->BeginDrag(farther, DC());
+    ASSERT_TRUE(slur->DragHandle(DC(), farther, pointAt(L(2, 960)).x, pointAt(L(2, 960)).y, 0, 0, 0, refused, 0, 0));
+    EXPECT_EQ(engraved->GetEndLocationValue(), L(2, 960));
+    EXPECT_EQ(engraved->GetControlPointOf(1).y, slur->GetStartYOffset() - CSlur::kMaxDefaultArch);
+}
+
 }  // namespace
 }  // namespace KE::test
