@@ -279,6 +279,20 @@ TEST_F(DrawnSliceObjects, UndoneAndRedoneLyricIsDrawnAgain) {
     EXPECT_EQ(Cells<CLyric>(track, 0, kLyricKind)[0]->GetTextPtr(), "do");
 }
 
+TEST_F(DrawnSliceObjects, StoredValuesOutOfRangeStillDraw) {
+    // Values a damaged song file may hold: the pass and the page go on.
+    Melody(1);
+    CEngraveDynamicMark* mark = FindOrAddEngraveDynamicMarkAt(track, 0, T(480), nullptr, 1);
+    mark->SetCodeValue(77);
+    mark->SetPlacementValue(9);
+    CEngraveLyric* lyric = Lyric(0, 960, "x");
+    lyric->SetFont(nullptr, 31999);
+    LayOut();
+    ASSERT_NE(mark->GetLinkedOndrel(), nullptr);
+    ASSERT_NE(lyric->GetLinkedOndrel(), nullptr);
+    EXPECT_FALSE(RenderPage(*score, 0, 100).isNull());
+}
+
 TEST(ChordNameText, AccidentalsAndQualitiesBecomeGlyphs) {
     const struct {
         const char* plain;
