@@ -17,6 +17,7 @@
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/symbols/BiabStyle.h"
 #include "scrivel/symbols/DynamicMark.h"
+#include "scrivel/symbols/Fingering.h"
 #include "scrivel/symbols/RehearsalMark.h"
 #include "scrivel/symbols/TextCell.h"
 
@@ -24,7 +25,8 @@ namespace KE {
 
 bool IsSliceObjectTwin(const CCell& cell) {
     return cell.IsKindOf(RUNTIME_CLASS(CTextCell)) || cell.IsKindOf(RUNTIME_CLASS(CDynamicMark)) ||
-           cell.IsKindOf(RUNTIME_CLASS(CRehearsalMark)) || cell.IsKindOf(RUNTIME_CLASS(CBiabStyle));
+           cell.IsKindOf(RUNTIME_CLASS(CRehearsalMark)) || cell.IsKindOf(RUNTIME_CLASS(CBiabStyle)) ||
+           cell.IsKindOf(RUNTIME_CLASS(CFingering));
 }
 
 int ClearDrawnSliceObjects(CScore& score, const CTrack& track, LONG measure) {

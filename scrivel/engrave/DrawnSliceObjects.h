@@ -1,7 +1,7 @@
 #pragma once
 // The drawn twins of the objects attached to the slices of a track measure:
-// lyrics, spellings, sound changes and dynamic marks on the track's own
-// staff; tempo texts, markers, rehearsal and style marks (kept by the
+// lyrics, spellings, sound changes, dynamic marks and fingerings on the
+// track's own staff; tempo texts, markers, rehearsal and style marks (kept by the
 // conductor) on the staves their cells choose. The engraving pass drops a
 // measure's twins and makes them again whenever it engraves that measure, so
 // handles to them find the new twins at the same places.

@@ -5,10 +5,13 @@
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/Fingering.h"
 
 namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveFingering, CTrackMeasureSliceEngrave, VERSIONABLE_SCHEMA | 600)
+
+CEngraveFingering::~CEngraveFingering() { ReleaseDrawnTwins(m_pLinked); }
 
 CEngraveFingering::CEngraveFingering(CUndoManager* undo, CTrackMeasureSlice* slice) : CTrackMeasureSliceEngrave(undo) {
     if (!slice) return;
@@ -32,6 +35,11 @@ CTrackMeasureSliceEngrave* CEngraveFingering::Clone(CUndoManager* undo, CTrackMe
 
 int CEngraveFingering::IsHidden(const CStaffDescription*, const CEngravingFilter& filter) const {
     return filter.m_bHideFingerings ? 1 : 0;
+}
+
+void CEngraveFingering::CreateOndrel(CUndoManager*, CScore* score, CTrack* track, int measureIndex,
+                                     CTrackMeasureSlice* slice, const CEngravingFilter&) {
+    new CFingering(score, track, measureIndex, slice->GetValue(), this);
 }
 
 void CEngraveFingering::SetLinkedOndrel(COndrel* drawn) {

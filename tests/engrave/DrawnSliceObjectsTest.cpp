@@ -20,6 +20,7 @@
 #include "scrivel/engrave/DrawnSliceObjects.h"
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
+#include "scrivel/engrave/EngraveFingering.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/EngraveLyric.h"
@@ -41,6 +42,7 @@
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/ChordName.h"
 #include "scrivel/symbols/DynamicMark.h"
+#include "scrivel/symbols/Fingering.h"
 #include "scrivel/symbols/InstrumentSoundChange.h"
 #include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/Marker.h"
@@ -132,6 +134,7 @@ TEST_F(DrawnSliceObjects, EveryKindGetsItsTwinOnItsStaff) {
     mark->SetText(nullptr, "A");
     CEngraveChordName* chord = FindOrAddEngraveChordNameAt(conductor, 0, T(960), nullptr, 1);
     chord->SetText(nullptr, "Bbm7");
+    CEngraveFingering* fingering = FindOrAddEngraveFingeringAt(track, 1, T(480), nullptr, 1);
     LayOut();
 
     // Each engraved object is bound to a cell of its class, in the kind row
@@ -155,6 +158,7 @@ TEST_F(DrawnSliceObjects, EveryKindGetsItsTwinOnItsStaff) {
         {"rehearsal", mark->GetLinkedOndrel(), RUNTIME_CLASS(CRehearsalMark), Staff(conductor, 1), kRehearsalKind},
         // Chord symbols above the top staff.
         {"chord name", chord->GetLinkedOndrel(), RUNTIME_CLASS(CChordName), Staff(track, 0), kChordNameKind},
+        {"fingering", fingering->GetLinkedOndrel(), RUNTIME_CLASS(CFingering), Staff(track, 1), kStaffRowKind},
     };
     for (const SExpect& e : expected) {
         SCOPED_TRACE(e.name);
@@ -279,6 +283,20 @@ TEST_F(DrawnSliceObjects, UndoneAndRedoneLyricIsDrawnAgain) {
     EXPECT_EQ(Cells<CLyric>(track, 0, kLyricKind)[0]->GetTextPtr(), "do");
 }
 
+TEST_F(DrawnSliceObjects, StoredValuesOutOfRangeStillDraw) {
+    // Values a damaged song file may hold: the pass and the page go on.
+    Melody(1);
+    CEngraveDynamicMark* mark = FindOrAddEngraveDynamicMarkAt(track, 0, T(480), nullptr, 1);
+    mark->SetCodeValue(77);
+    mark->SetPlacementValue(9);
+    CEngraveLyric* lyric = Lyric(0, 960, "x");
+    lyric->SetFont(nullptr, 31999);
+    LayOut();
+    ASSERT_NE(mark->GetLinkedOndrel(), nullptr);
+    ASSERT_NE(lyric->GetLinkedOndrel(), nullptr);
+    EXPECT_FALSE(RenderPage(*score, 0, 100).isNull());
+}
+
 TEST(ChordNameText, AccidentalsAndQualitiesBecomeGlyphs) {
     const struct {
         const char* plain;
@@ -331,6 +349,9 @@ TEST_F(DrawnSliceObjects, APageOfTextsDynamicsAndMarks) {
     text(FindOrAddEngraveChordNameAt(conductor, 0, T(0), nullptr, 1), "Cmaj7");
     text(FindOrAddEngraveChordNameAt(conductor, 1, T(960), nullptr, 1), "F#o/");
     text(FindOrAddEngraveChordNameAt(conductor, 2, T(0), nullptr, 1), "Bb/D");
+    // Fingers over the second note of measure 3.
+    for (CTrackMeasureNote* n : S(2, 480)->GetNotes()) static_cast<CEngraveNote*>(n)->SetFingerPosition(nullptr, 3, 0);
+    FindOrAddEngraveFingeringAt(track, 2, T(480), nullptr, 1);
     // p under the staff, mf over a chord, f under one, a word.
     const struct {
         int measure;
