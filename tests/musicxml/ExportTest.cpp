@@ -361,7 +361,7 @@ TEST_F(Export, ChordNamesStandBeforeTheirNotes) {
     const struct {
         LONG measure, tick;
         const char* text;
-    } names[] = {{0, 0, "Cm"}, {0, 480, "F#7"}, {0, 720, "Ab/C"}, {0, 1800, "G"}, {1, 960, "Bb"}};
+    } names[] = {{0, 0, "Cm"}, {0, 480, "F#7"}, {0, 720, "Ab/C"}, {0, 1800, "G"}, {1, 960, "Bb7b9"}};
     for (const auto& n : names)
         FindOrAddEngraveChordNameAt(scene.Conductor(), int(n.measure), CSlice::FromTicks(n.tick), nullptr, 1)
             ->SetText(nullptr, n.text);
