@@ -2,7 +2,8 @@
 // Small writers of MusicXML elements that the symbols share: children found
 // or made, integer attributes and texts, the `notations` children of a note,
 // the `clef` element of a clef code, the names of accidentals, note types and
-// fonts.
+// fonts. The element names given to these writers are kept by pointer, not
+// copied: literals or a static table's texts.
 #include <string>
 
 #include "platform/core/Types.h"

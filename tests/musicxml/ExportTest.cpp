@@ -14,6 +14,8 @@
 #include "SymbolScene.h"
 #include "scrivel/engrave/DefaultBrackets.h"
 #include "scrivel/engrave/EngraveBracket.h"
+#include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/musicxml/MusicXmlExporter.h"
@@ -350,6 +352,44 @@ TEST_F(Export, ALyricWithoutANoteIsAWarning) {
     EXPECT_EQ(result.message, kMusicXmlLyricWarningText);
     // The rest of the score is written all the same.
     EXPECT_NE(Measure(1, 2)->FirstChildElement("note"), nullptr);
+}
+
+// Chord names stand before the note (or rest) at or after them in the top
+// staff's part, moved back by relative-x when they fall between notes; one
+// after the measure's last note has nothing to stand on.
+TEST_F(Export, ChordNamesStandBeforeTheirNotes) {
+    const struct {
+        LONG measure, tick;
+        const char* text;
+    } names[] = {{0, 0, "Cm"}, {0, 480, "F#7"}, {0, 720, "Ab/C"}, {0, 1800, "G"}, {1, 960, "Bb7b9"}};
+    for (const auto& n : names)
+        FindOrAddEngraveChordNameAt(scene.Conductor(), int(n.measure), CSlice::FromTicks(n.tick), nullptr, 1)
+            ->SetText(nullptr, n.text);
+    DoExport();
+    std::vector<std::string> first;
+    for (XMLElement* e = Measure(0, 0)->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        std::string item = e->Name();
+        if (item == "harmony") {
+            XMLElement* root = e->FirstChildElement("root");
+            item += " " + Text(root, "root-step") + Text(root, "root-alter") +
+                    Text(e->FirstChildElement("bass"), "bass-step");
+            const int x = e->IntAttribute("relative-x", 0);
+            if (x) item += x < 0 ? " left" : " right";
+        }
+        if (item == "note") item += e->FirstChildElement("rest") ? " rest" : e->FirstChildElement("chord") ? " +" : "";
+        if (item != "print" && item != "attributes") first.push_back(item);
+    }
+    EXPECT_EQ(first, (std::vector<std::string>{"harmony C", "note", "note +", "note +", "harmony F1", "note rest",
+                                               "harmony A-1C left", "note"}));
+    // The second measure's name stands on the upper voice's half note.
+    std::vector<XMLElement*> harmonies = Children(Measure(0, 1), "harmony");
+    ASSERT_EQ(harmonies.size(), 1u);
+    EXPECT_EQ(Text(harmonies[0]->FirstChildElement("root"), "root-alter"), "-1");
+    EXPECT_STREQ(harmonies[0]->NextSiblingElement()->Name(), "note");
+    EXPECT_EQ(Text(harmonies[0]->NextSiblingElement()->FirstChildElement("pitch"), "step"), "D");
+    // Only the top staff's part carries them.
+    EXPECT_EQ(Measure(1, 0)->FirstChildElement("harmony"), nullptr);
+    EXPECT_EQ(CheckElementOrder(doc), "");
 }
 
 }  // namespace

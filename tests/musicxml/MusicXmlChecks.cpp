@@ -46,6 +46,11 @@ const std::map<std::string, std::vector<std::string>>& Sequences() {
           "group-barline", "group-time", "footnote", "level"}},
         {"clef", {"sign", "line", "clef-octave-change"}},
         {"time", {"beats", "beat-type", "senza-misura"}},
+        {"harmony",
+         {"root", "function", "kind", "inversion", "bass", "degree", "frame", "offset", "footnote", "level", "staff"}},
+        {"root", {"root-step", "root-alter"}},
+        {"bass", {"bass-step", "bass-alter"}},
+        {"degree", {"degree-value", "degree-alter", "degree-type"}},
     };
     return kSequences;
 }
