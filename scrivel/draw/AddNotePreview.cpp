@@ -53,7 +53,7 @@ CRect CAddNotePreview::DrawNote(CScrivelDC& dc, const CNoteRequest& request) {
         q.dots = 0;
         q.tuplet = 0;
     }
-    const bool draw = !q.rectangleOnly && dc.GetPainter();
+    const bool draw = !q.rectangleOnly && dc.HasPainter();
     const DWORD state = kGhostState;
     CGhostScope scope(dc, q.measureOrigin, q.grace);
     const CMusicMetrics& m = dc.Metrics();
@@ -140,7 +140,7 @@ CRect CAddNotePreview::DrawNote(CScrivelDC& dc, const CNoteRequest& request) {
 }
 
 CRect CAddNotePreview::DrawRest(CScrivelDC& dc, const CRestRequest& request) {
-    const bool draw = !request.rectangleOnly && dc.GetPainter();
+    const bool draw = !request.rectangleOnly && dc.HasPainter();
     const DWORD state = kGhostState;
     CGhostScope scope(dc, request.staffOrigin, false);
     const LONG code = FlagLevel(request.duration);

@@ -366,7 +366,10 @@ void CScrivelDC::SetClipX(LONG left, LONG right) {
 }
 
 void CScrivelDC::ClearClip() {
-    if (m_painter) m_painter->restore();
+    if (!m_painter) return;
+    // What was held back inside the clip is drawn inside it.
+    DrawHeldBackOutput();
+    m_painter->restore();
 }
 
 std::vector<QPointF> CScrivelDC::ArpeggioPoints(LONG x, LONG y, LONG length, bool arrow) const {

@@ -349,16 +349,9 @@ void CScrivelDC::DrawBeamSegment(EStemDirection direction, bool cue, LONG beamNu
     }
     const auto lineY = [&](LONG vx) { return y0 + LONG(std::int64_t(y1 - y0) * (vx - x0) / (x1 - x0)); };
     const LONG ya = lineY(visibleX0), yb = lineY(visibleX1);
-    const QPoint poly[4] = {QPoint(visibleX0, ya), QPoint(visibleX1, yb), QPoint(visibleX1, yb + thickness),
-                            QPoint(visibleX0, ya + thickness)};
-    UseMapping(EMapping::Text);
-    const QColor color = ColorrefToQColor(GetDrawColor(state));
-    m_painter->save();
-    m_painter->setRenderHint(QPainter::Antialiasing, false);
-    m_painter->setPen(Qt::NoPen);
-    m_painter->setBrush(color);
-    m_painter->drawPolygon(poly, 4);
-    m_painter->restore();
+    QueuePolygon({QPoint(visibleX0, ya), QPoint(visibleX1, yb), QPoint(visibleX1, yb + thickness),
+                  QPoint(visibleX0, ya + thickness)},
+                 ColorrefToQColor(GetDrawColor(state)));
 }
 
 void CScrivelDC::DrawTremolo(LONG count, EStemDirection direction, bool cue, LONG x, LONG y, const DWORD* state) {
@@ -470,7 +463,7 @@ CRect CScrivelDC::GetAugmentationDotBounds(LONG count, LONG step, LONG x, LONG y
 
 BYTE CScrivelDC::ArticulationGlyph(LONG type, bool above) {
     switch (type) {
-        // clang-format off
+    // clang-format off
         case 0: return 163;
         case 1: return above ? 170 : 171;
         case 2: return 164;
@@ -703,7 +696,7 @@ CRect CScrivelDC::GetTupletBounds(LONG x0, LONG y0, LONG x1, LONG y1, LONG numbe
 namespace {
 BYTE NoteValueHead(LONG value) {
     switch (value) {
-        // clang-format off
+    // clang-format off
         case -3: return kBreveHead;
         case -2: return kWholeHead;
         case -1: return kHalfHead;

@@ -55,6 +55,10 @@ bool WritesPdf(const QPainter* painter) {
     return engine && engine->type() == QPaintEngine::Pdf;
 }
 
+// The context of this thread whose output is held back; one at a time, so
+// that contexts sharing a painter draw in the order they were asked to.
+thread_local CScrivelDC* t_holdingBack = nullptr;
+
 // Printers and PDF writers are paged devices: both print.
 bool IsPrinterDevice(const QPaintDevice* device) {
     return device && (device->devType() == QInternal::Printer || dynamic_cast<const QPagedPaintDevice*>(device));
@@ -96,6 +100,8 @@ void CScrivelDC::Init(const COptions& options) {
 }
 
 CScrivelDC::~CScrivelDC() {
+    FlushPending();
+    if (t_holdingBack == this) t_holdingBack = nullptr;
     if (m_painter) {
         if (m_savedState)
             RestoreSavedState();
@@ -195,6 +201,7 @@ const CCueMetrics& CScrivelDC::CueMetrics() {
 }
 
 QPainter* CScrivelDC::Detach() {
+    FlushPending();
     QPainter* p = m_painter;
     if (p && m_painterMapping != EMapping::None) p->setWorldTransform(m_baseTransform);
     m_painter = nullptr;
@@ -213,7 +220,17 @@ void CScrivelDC::Attach(QPainter* painter, bool owns) {
     if (painter) m_baseTransform = painter->worldTransform();
 }
 
+void CScrivelDC::DrawHeldBackOutput() {
+    if (t_holdingBack) t_holdingBack->FlushPending();
+}
+
+QPainter* CScrivelDC::GetPainter() {
+    DrawHeldBackOutput();
+    return m_painter;
+}
+
 void CScrivelDC::RestoreSavedState() {
+    FlushPending();
     if (m_painter && m_savedState) {
         m_painter->restore();
         m_painterMapping = EMapping::None;
@@ -454,10 +471,17 @@ int CScrivelDC::SetSongFontMode(int mode) { return int(SetDrawMode(EDrawMode(mod
 // ---- painting ----
 
 void CScrivelDC::UseMapping(EMapping mapping) {
+    DrawHeldBackOutput();
+    ApplyMapping(mapping);
+}
+
+void CScrivelDC::ApplyMapping(EMapping mapping) {
     // Several contexts may share one painter (glyphs inside texts, previews),
     // so the painter's own transform is what is compared, not a remembered one.
     if (m_painterMapping != mapping) {
-        QTransform t = QTransform::fromTranslate(m_viewportOrigin.x, m_viewportOrigin.y) * m_baseTransform;
+        QTransform t = m_baseTransform;
+        if (mapping != EMapping::Device)
+            t = QTransform::fromTranslate(m_viewportOrigin.x, m_viewportOrigin.y) * m_baseTransform;
         if (mapping == EMapping::Scaled) t = QTransform::fromScale(m_m.staffSpaceX / 64.0, m_m.staffSpace / 64.0) * t;
         m_mappingTransform = t;
         m_painterMapping = mapping;
@@ -465,46 +489,110 @@ void CScrivelDC::UseMapping(EMapping mapping) {
     if (m_painter->worldTransform() != m_mappingTransform) m_painter->setWorldTransform(m_mappingTransform);
 }
 
+void CScrivelDC::SetHoldBack(bool on) {
+    m_holdBack = on;
+    if (!on) FlushPending();
+}
+
+void CScrivelDC::HoldBack(const QColor& color) {
+    if (t_holdingBack != this) {
+        DrawHeldBackOutput();
+        t_holdingBack = this;
+    } else if (m_pending.color != color && !m_pending.Empty()) {
+        FlushPending();
+        t_holdingBack = this;
+    }
+    m_pending.color = color;
+}
+
+void CScrivelDC::QueueGlyph(const QRawFont& font, quint32 glyph, QPointF position, const QColor& color) {
+    HoldBack(color);
+    if (!m_pending.glyphs.isEmpty() && !(m_pending.font == font)) {
+        FlushPending();
+        HoldBack(color);
+    }
+    m_pending.font = font;
+    m_pending.glyphs.push_back(glyph);
+    m_pending.positions.push_back(position + QPointF(m_viewportOrigin.x, m_viewportOrigin.y));
+}
+
+void CScrivelDC::QueuePolygon(const std::array<QPoint, 4>& polygon, const QColor& color) {
+    HoldBack(color);
+    const QPoint o(m_viewportOrigin.x, m_viewportOrigin.y);
+    m_pending.polygons.push_back({polygon[0] + o, polygon[1] + o, polygon[2] + o, polygon[3] + o});
+    Done();
+}
+
+void CScrivelDC::FlushPending() {
+    if (t_holdingBack == this) t_holdingBack = nullptr;
+    if (m_pending.Empty()) return;
+    CPending p = std::move(m_pending);
+    m_pending = CPending();
+    if (!m_painter) return;
+    ApplyMapping(EMapping::Device);
+    if (!p.glyphs.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(p.font);
+        run.setGlyphIndexes(p.glyphs);
+        run.setPositions(p.positions);
+        const QPen previous = m_painter->pen();
+        m_painter->setPen(p.color);
+        m_painter->drawGlyphRun(QPointF(0, 0), run);
+        m_painter->setPen(previous);
+    }
+    const bool aa = m_painter->testRenderHint(QPainter::Antialiasing);
+    if (!m_writesPdf) {
+        // The raster engine fills rectangles without touching pen or brush.
+        for (const QRect& r : p.rects) m_painter->fillRect(r, p.color);
+        if (!p.smoothRects.empty()) {
+            if (aa != p.smooth) m_painter->setRenderHint(QPainter::Antialiasing, p.smooth);
+            for (const QRectF& r : p.smoothRects) m_painter->fillRect(r, p.color);
+            if (aa != p.smooth) m_painter->setRenderHint(QPainter::Antialiasing, aa);
+        }
+        if (p.polygons.empty() && p.paths.empty()) return;
+    }
+    const QPen pen = m_painter->pen();
+    const QBrush brush = m_painter->brush();
+    m_painter->setPen(Qt::NoPen);
+    m_painter->setBrush(p.color);
+    if (m_writesPdf) {
+        if (!p.rects.empty()) m_painter->drawRects(p.rects.data(), int(p.rects.size()));
+        if (!p.smoothRects.empty()) m_painter->drawRects(p.smoothRects.data(), int(p.smoothRects.size()));
+    }
+    if (!p.polygons.empty()) {
+        if (aa) m_painter->setRenderHint(QPainter::Antialiasing, false);
+        for (const auto& poly : p.polygons) m_painter->drawPolygon(poly.data(), 4);
+        if (aa) m_painter->setRenderHint(QPainter::Antialiasing, true);
+    }
+    if (!p.paths.empty()) {
+        if (!aa) m_painter->setRenderHint(QPainter::Antialiasing, true);
+        m_painter->setPen(QPen(p.color, 0));
+        for (const QPainterPath& path : p.paths) m_painter->drawPath(path);
+        if (!aa) m_painter->setRenderHint(QPainter::Antialiasing, false);
+    }
+    m_painter->setBrush(brush);
+    m_painter->setPen(pen);
+}
+
 void CScrivelDC::DrawGlyphDevice(LONG x, LONG baseline, BYTE code, COLORREF color) {
     const CGlyphTable& t = CurrentTable();
     const quint32 glyph = t.face->GlyphIndex(code);
     if (glyph == 0) return;
-    UseMapping(EMapping::Text);
-    QGlyphRun run;
-    run.setRawFont(DrawingFont(t));
-    run.setGlyphIndexes(QList<quint32>{glyph});
-    run.setPositions(QList<QPointF>{QPointF(x, baseline)});
-    const QPen previous = m_painter->pen();
-    m_painter->setPen(ColorrefToQColor(color));
-    m_painter->drawGlyphRun(QPointF(0, 0), run);
-    m_painter->setPen(previous);
+    QueueGlyph(DrawingFont(t), glyph, QPointF(x, baseline), ColorrefToQColor(color));
+    Done();
 }
 
 void CScrivelDC::DrawGlyphsDevice(LONG x, LONG baseline, std::string_view codes, COLORREF color) {
     const CGlyphTable& t = CurrentTable();
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    glyphs.reserve(qsizetype(codes.size()));
-    positions.reserve(qsizetype(codes.size()));
+    const QRawFont font = DrawingFont(t);
+    const QColor qcolor = ColorrefToQColor(color);
     for (char ch : codes) {
         const BYTE code = BYTE(ch);
         const quint32 glyph = t.face->GlyphIndex(code);
-        if (glyph != 0) {
-            glyphs.push_back(glyph);
-            positions.push_back(QPointF(x, baseline));
-        }
+        if (glyph != 0) QueueGlyph(font, glyph, QPointF(x, baseline), qcolor);
         x += t.advances[code];
     }
-    if (glyphs.isEmpty()) return;
-    UseMapping(EMapping::Text);
-    QGlyphRun run;
-    run.setRawFont(DrawingFont(t));
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    const QPen previous = m_painter->pen();
-    m_painter->setPen(ColorrefToQColor(color));
-    m_painter->drawGlyphRun(QPointF(0, 0), run);
-    m_painter->setPen(previous);
+    Done();
 }
 
 void CScrivelDC::FillDevice(LONG x, LONG y, LONG w, LONG h, COLORREF color) {
@@ -513,24 +601,29 @@ void CScrivelDC::FillDevice(LONG x, LONG y, LONG w, LONG h, COLORREF color) {
 }
 
 void CScrivelDC::FillDeviceRects(const QRect* rects, int count, const QColor& color) {
-    QVarLengthArray<QRect, 16> kept;
+    const QPoint o(m_viewportOrigin.x, m_viewportOrigin.y);
     for (int i = 0; i < count; ++i)
-        if (rects[i].width() > 0 && rects[i].height() > 0) kept.append(rects[i]);
-    if (kept.isEmpty()) return;
-    UseMapping(EMapping::Text);
-    if (!m_writesPdf) {
-        for (const QRect& r : kept) m_painter->fillRect(r, color);
-        return;
+        if (rects[i].width() > 0 && rects[i].height() > 0) {
+            HoldBack(color);
+            m_pending.rects.push_back(rects[i].translated(o));
+        }
+    Done();
+}
+
+void CScrivelDC::FillRectLogical(const CRect& rect, const DWORD* state) {
+    if (!CanDraw(state) || m_measureOnly || rect.IsRectEmpty()) return;
+    const QColor color = ColorrefToQColor(GetDrawColor(state));
+    const bool smooth = m_painter->testRenderHint(QPainter::Antialiasing);
+    HoldBack(color);
+    if (!m_pending.smoothRects.empty() && m_pending.smooth != smooth) {
+        FlushPending();
+        HoldBack(color);
     }
-    // QPainter::fillRect sets and restores pen and brush around each
-    // rectangle, and a PDF writer puts every such change into the page.
-    const QPen pen = m_painter->pen();
-    const QBrush brush = m_painter->brush();
-    m_painter->setPen(Qt::NoPen);
-    m_painter->setBrush(color);
-    m_painter->drawRects(kept.constData(), int(kept.size()));
-    m_painter->setBrush(brush);
-    m_painter->setPen(pen);
+    m_pending.smooth = smooth;
+    const double sx = m_m.staffSpaceX / 64.0, sy = m_m.staffSpace / 64.0;
+    m_pending.smoothRects.push_back(QRectF(rect.left * sx + m_viewportOrigin.x, rect.top * sy + m_viewportOrigin.y,
+                                           rect.Width() * sx, rect.Height() * sy));
+    Done();
 }
 
 void CScrivelDC::LineDevice(LONG x0, LONG y0, LONG x1, LONG y1, COLORREF color) {
@@ -545,14 +638,15 @@ void CScrivelDC::LineDevice(LONG x0, LONG y0, LONG x1, LONG y1, COLORREF color) 
 }
 
 void CScrivelDC::FillPathLogical(const QPainterPath& path, const DWORD* state) {
-    UseMapping(EMapping::Scaled);
-    const QColor color = ColorrefToQColor(GetDrawColor(state));
-    m_painter->save();
-    m_painter->setRenderHint(QPainter::Antialiasing, true);
-    m_painter->setPen(QPen(color, 0));
-    m_painter->setBrush(color);
-    m_painter->drawPath(path);
-    m_painter->restore();
+    HoldBack(ColorrefToQColor(GetDrawColor(state)));
+    const QTransform toDevice = QTransform::fromScale(m_m.staffSpaceX / 64.0, m_m.staffSpace / 64.0) *
+                                QTransform::fromTranslate(m_viewportOrigin.x, m_viewportOrigin.y);
+    m_pending.paths.push_back(toDevice.map(path));
+    Done();
+}
+
+void CScrivelDC::FillOutlineLogical(const QPainterPath& path, const DWORD* state) {
+    if (CanDraw(state) && !m_measureOnly) FillPathLogical(path, state);
 }
 
 void CScrivelDC::FillPathScaled(const std::vector<QPointF>& points, double scale, const DWORD* state) {

@@ -20,6 +20,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QTransform>
 
@@ -105,7 +106,16 @@ public:
     QPainter* Detach();
     void Attach(QPainter* painter, bool owns);
     void RestoreSavedState();
-    QPainter* GetPainter() const { return m_painter; }
+    // The painter, for drawing on it directly: what the contexts of this
+    // thread still hold back is drawn first, so that the order stays.
+    QPainter* GetPainter();
+    bool HasPainter() const { return m_painter != nullptr; }
+    // Draws the glyphs and fills held back (see the private part).
+    void FlushPending();
+    // Holds output back across calls until FlushPending, GetPainter, a shape
+    // drawn otherwise or the context's end: for whole pages, whose painter
+    // outlives the context. Off, each call draws before it returns.
+    void SetHoldBack(bool on);
 
     // ---- modes and fonts ----
     EDrawMode SetDrawMode(EDrawMode mode);
@@ -173,6 +183,10 @@ public:
     void DrawGlyphAtY(LONG xDevice, LONG y, BYTE code, const DWORD* state);
     void DrawGlyphStringAtY(LONG xDevice, LONG y, std::string_view codes, const DWORD* state);
     void DrawGlyphStringAtStep(LONG xDevice, LONG step, std::string_view codes, const DWORD* state);
+    // A rectangle in logical units filled in the state's colour.
+    void FillRectLogical(const CRect& rect, const DWORD* state);
+    // A closed outline in logical units filled and outlined one pixel wide.
+    void FillOutlineLogical(const QPainterPath& path, const DWORD* state);
     // A one-pixel line in a colour, logical coordinates (the previews' pen).
     void DrawPenLine(CPoint from, CPoint to, COLORREF color);
     // Text in the current font with its cell's top left at the point, in the
@@ -335,13 +349,44 @@ public:
 
 private:
     friend class CScrivelDCPainting;
-    enum class EMapping { None, Text, Scaled };
+    // Device: the painter's own transform, the viewport origin added to the
+    // coordinates (what held-back output is drawn in).
+    enum class EMapping { None, Device, Text, Scaled };
+
+    // Output of one colour held back and drawn in one go: a PDF writer gives
+    // every change of pen, brush or transform its own bytes, and every glyph
+    // run its own text object. Shapes of one opaque colour look the same in
+    // any order, so only a change of colour, a shape drawn otherwise or a
+    // change of clip draws them. Device coordinates with the viewport origin
+    // added.
+    struct CPending {
+        QColor color;
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        std::vector<QRect> rects;
+        std::vector<QRectF> smoothRects;  // drawn antialiased when smooth is set
+        bool smooth = false;
+        std::vector<std::array<QPoint, 4>> polygons;  // aliased
+        std::vector<QPainterPath> paths;              // antialiased, outlined by a one-pixel pen
+        bool Empty() const {
+            return glyphs.isEmpty() && rects.empty() && smoothRects.empty() && polygons.empty() && paths.empty();
+        }
+    };
 
     void Init(const COptions& options);
     void CopyFromPrototypeOrMeasure();
 
     // Painter helpers: device drawing relative to the viewport origin.
+    // UseMapping draws what any context holds back first.
     void UseMapping(EMapping mapping);
+    void ApplyMapping(EMapping mapping);
+    // Draws what the context holding back output on this thread holds.
+    static void DrawHeldBackOutput();
+    // Makes this context the one that holds back output, in that colour.
+    void HoldBack(const QColor& color);
+    void QueueGlyph(const QRawFont& font, quint32 glyph, QPointF position, const QColor& color);
+    void QueuePolygon(const std::array<QPoint, 4>& polygon, const QColor& color);
     void DrawGlyphDevice(LONG x, LONG baseline, BYTE code, COLORREF color);
     void DrawGlyphsDevice(LONG x, LONG baseline, std::string_view codes, COLORREF color);
     void FillDevice(LONG x, LONG y, LONG w, LONG h, COLORREF color);
@@ -367,6 +412,12 @@ private:
     QTransform m_baseTransform;
     EMapping m_painterMapping = EMapping::None;  // the mapping m_mappingTransform holds
     QTransform m_mappingTransform;
+    CPending m_pending;
+    bool m_holdBack = false;
+    // After a call has queued its output.
+    void Done() {
+        if (!m_holdBack) FlushPending();
+    }
 
     LONG m_fontSize = 80;
     LONG m_fontHeight = 0;

@@ -79,14 +79,18 @@ void CScrivelDC::DrawBarline(LONG x, LONG top, LONG bottom, LONG type, bool dots
     const LONG step = leftwards ? -1 : 1;
     LONG cx = LogToDevX(x) - (leftwards ? 0 : 1);
 
-    UseMapping(EMapping::Text);
     const bool solid = style == Qt::SolidLine;
-    // Each change of the painter's state costs a PDF page some bytes: only
-    // what differs is set.
-    const bool aa = m_painter->testRenderHint(QPainter::Antialiasing);
-    if (aa) m_painter->setRenderHint(QPainter::Antialiasing, false);
-    const QPen previousPen = m_painter->pen();
-    if (!solid) m_painter->setPen(QPen(color, 0, style));
+    // Solid strokes and dots are held back with the rest of the page; only
+    // dotted and dashed lines are drawn here, one pixel column at a time.
+    bool aa = false;
+    QPen previousPen;
+    if (!solid) {
+        UseMapping(EMapping::Text);
+        aa = m_painter->testRenderHint(QPainter::Antialiasing);
+        if (aa) m_painter->setRenderHint(QPainter::Antialiasing, false);
+        previousPen = m_painter->pen();
+        m_painter->setPen(QPen(color, 0, style));
+    }
     // A solid stroke is one rectangle of its pixel columns; all of them are
     // filled together at the end.
     QVarLengthArray<QRect, 4> strokes;
@@ -120,7 +124,7 @@ void CScrivelDC::DrawBarline(LONG x, LONG top, LONG bottom, LONG type, bool dots
     const LONG thin = m_m.thinBarline, thick = m_m.thickBarline;
     if (leftwards ? dotsRight : dotsLeft) dots(true);
     switch (type) {
-    // clang-format off
+        // clang-format off
         case 1: stroke(thin), gap(), stroke(thin); break;
         case 2: stroke(leftwards ? thick : thin), gap(), stroke(leftwards ? thin : thick); break;
         case 3: stroke(leftwards ? thin : thick), gap(), stroke(leftwards ? thick : thin); break;
@@ -129,16 +133,18 @@ void CScrivelDC::DrawBarline(LONG x, LONG top, LONG bottom, LONG type, bool dots
         // clang-format on
     }
     if (leftwards ? dotsLeft : dotsRight) dots(false);
+    if (!solid) {
+        m_painter->setPen(previousPen);
+        if (aa) m_painter->setRenderHint(QPainter::Antialiasing, true);
+    }
     FillDeviceRects(strokes.constData(), int(strokes.size()), color);
-    if (!solid) m_painter->setPen(previousPen);
-    if (aa) m_painter->setRenderHint(QPainter::Antialiasing, true);
 }
 
 CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, bool dotsRight, bool dotsLeft) const {
     const CMusicMetrics& m = m_m;
     LONG width = 0;
     switch (type) {
-    // clang-format off
+        // clang-format off
         case 0:
         case 5:
         case 6:
@@ -161,7 +167,7 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
 bool CScrivelDC::ClefGlyphAndStep(LONG clefCode, LONG lineCount, BYTE& glyph, LONG& step) {
     const bool oneLine = lineCount == 1;
     switch (clefCode) {
-    // clang-format off
+        // clang-format off
         case kClefNone: glyph = 0, step = 0; return true;
         // Sonoret centres this clef on its baseline: the staff's middle line.
         case kClefPercussion: glyph = 96, step = std::max<LONG>(lineCount, 1) - 1; return true;

@@ -353,4 +353,32 @@ void CBracket::CommitDrag(LONG handle, LONG droppedY, CLayoutDC* dc) {
     Relayout(this);
 }
 
+// ---- handle ----
+
+COndrelPtr* CBracket::CreatePtr() { return new CBracketPtr(this); }
+
+CBracketPtr::CBracketPtr(CBracket* bracket)
+    : COndrelPtr(bracket),
+      m_firstMeasure(bracket->GetSystem() ? bracket->GetSystem()->GetFirstMeasure() : 0),
+      m_engraved(bracket->GetEngrave()) {}
+
+CBracketPtr::CBracketPtr(CScore* score, LONG firstMeasure, CEngraveLink* engraved)
+    : COndrelPtr(score), m_firstMeasure(firstMeasure), m_engraved(engraved) {}
+
+const CRuntimeClass* CBracketPtr::GetTargetClass() const { return RUNTIME_CLASS(CBracket); }
+
+bool CBracketPtr::IsEqual(const COndrelPtr& other) const {
+    if (other.GetTargetClass() != GetTargetClass()) return false;
+    const auto* o = dynamic_cast<const CBracketPtr*>(&other);
+    return o && o->m_firstMeasure == m_firstMeasure && o->m_engraved == m_engraved;
+}
+
+COndrel* CBracketPtr::LookUp() const {
+    auto* system = GetScore() ? dynamic_cast<CSystem*>(GetScore()->FindSystemOfMeasure(m_firstMeasure)) : nullptr;
+    if (!system || !system->GetBrackets()) return nullptr;
+    for (CBracket* bracket : system->GetBrackets()->GetBrackets())
+        if (bracket->GetEngrave() == m_engraved) return bracket;
+    return nullptr;
+}
+
 }  // namespace KE

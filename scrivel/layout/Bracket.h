@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scrivel/score/OndrelLinkedToEngrave.h"
+#include "scrivel/score/OndrelPtr.h"
 
 namespace KE {
 
@@ -54,6 +55,7 @@ public:
     static CRect GetBraceBounds(CLayoutDC* dc, LONG top, LONG bottom);
 
     // ---- COndrel ----
+    COndrelPtr* CreatePtr() override;
     std::string GetTypeName() const override { return "Bracket"; }
     COndrel* GetParent() const override;
     void GetOffset(CPoint& offset) const override;
@@ -79,6 +81,25 @@ private:
     CSystem* m_system;
     CEngraveLink* m_engrave = nullptr;
     LONG m_x = 0;
+};
+
+// A handle to a bracket: the first measure of its system and the engraved
+// bracket it shows.
+class CBracketPtr : public COndrelPtr {
+public:
+    explicit CBracketPtr(CBracket* bracket);
+    CBracketPtr(CScore* score, LONG firstMeasure, CEngraveLink* engraved);
+    CBracketPtr(const CBracketPtr& other) = default;
+
+    COndrelPtr* Clone() const override { return new CBracketPtr(*this); }
+    const CRuntimeClass* GetTargetClass() const override;
+    bool IsEqual(const COndrelPtr& other) const override;
+
+    LONG m_firstMeasure = 0;
+    CEngraveLink* m_engraved = nullptr;
+
+protected:
+    COndrel* LookUp() const override;
 };
 
 }  // namespace KE

@@ -12,6 +12,7 @@
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/score/Score.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 
@@ -344,6 +345,31 @@ void CMeasure::DrawSelf(COndrelDC* dc) {
     const LONG reach = dc->LogicalToDevice(CPoint(origin.x + width, origin.y)).x - dc->LogicalToDevice(origin).x;
     const LONG rounded = dc->LogicalToDevice(CPoint(width, 0)).x - dc->LogicalToDevice(CPoint(0, 0)).x;
     layout->DrawStaffLines(0, width, m_staff->GetLineCount(-1), m_state, reach - rounded);
+}
+
+// ---- handle ----
+
+COndrelPtr* CMeasure::CreatePtr() { return new CMeasurePtr(this); }
+
+CMeasurePtr::CMeasurePtr(CMeasure* measure)
+    : COndrelPtr(measure), m_track(measure->GetTrack()), m_measure(measure->GetMeasureIndex()) {}
+
+CMeasurePtr::CMeasurePtr(CScore* score, CTrack* track, LONG measure)
+    : COndrelPtr(score), m_track(track), m_measure(measure) {}
+
+const CRuntimeClass* CMeasurePtr::GetTargetClass() const { return RUNTIME_CLASS(CMeasure); }
+
+bool CMeasurePtr::IsEqual(const COndrelPtr& other) const {
+    if (other.GetTargetClass() != GetTargetClass()) return false;
+    const auto* o = dynamic_cast<const CMeasurePtr*>(&other);
+    return o && o->m_track == m_track && o->m_measure == m_measure;
+}
+
+COndrel* CMeasurePtr::LookUp() const {
+    COndrel* staff = nullptr;
+    COndrel* measure = nullptr;
+    if (GetScore()) GetScore()->FindTrackMeasure(m_measure, m_track, staff, measure);
+    return measure;
 }
 
 }  // namespace KE

@@ -12,6 +12,7 @@
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/layout/Cell.h"
 #include "scrivel/score/Ondrel.h"
+#include "scrivel/score/OndrelPtr.h"
 
 namespace KE {
 
@@ -89,6 +90,7 @@ public:
     bool IsEmpty() const { return !HasNotes(); }
 
     // ---- COndrel ----
+    COndrelPtr* CreatePtr() override;
     std::string GetTypeName() const override { return "Measure"; }
     COndrel* GetParent() const override;
     CTrack* GetTrack() const override;
@@ -111,6 +113,24 @@ private:
     std::vector<COndrel*> m_ties;
     std::vector<COndrel*> m_tuplets;
     std::vector<COndrel*> m_freeTexts;
+};
+
+// A handle to a staff measure: its track and measure index.
+class CMeasurePtr : public COndrelPtr {
+public:
+    explicit CMeasurePtr(CMeasure* measure);
+    CMeasurePtr(CScore* score, CTrack* track, LONG measure);
+    CMeasurePtr(const CMeasurePtr& other) = default;
+
+    COndrelPtr* Clone() const override { return new CMeasurePtr(*this); }
+    const CRuntimeClass* GetTargetClass() const override;
+    bool IsEqual(const COndrelPtr& other) const override;
+
+    CTrack* m_track = nullptr;
+    LONG m_measure = 0;
+
+protected:
+    COndrel* LookUp() const override;
 };
 
 }  // namespace KE

@@ -81,6 +81,9 @@ void DrawPage(CScore& score, LONG pageIndex, QPainter& painter, double deviceWid
             if (w > 0 && h > 0) painter.scale(deviceWidth / w, deviceHeight / h);
         }
         auto dc = MakeContext(&painter, options);
+        // The page's shapes go out in as few painter calls as their colours
+        // allow; the context's end draws what is left.
+        dc->GetScrivelDC().SetHoldBack(true);
         page->DrawAll(dc.get());
         dc.reset();
         painter.restore();

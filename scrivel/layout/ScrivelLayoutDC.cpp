@@ -40,8 +40,8 @@ void CScrivelLayoutDC::DrawGlyph(BYTE code, LONG x, LONG y, DWORD state) {
 }
 
 bool CScrivelLayoutDC::beginLogical(DWORD state) {
+    if (!m_dc->HasPainter() || (state & (kStateHidden | kStateHighlighted)) || m_dc->IsMeasureOnly()) return false;
     QPainter* p = m_dc->GetPainter();
-    if (!p || (state & (kStateHidden | kStateHighlighted)) || m_dc->IsMeasureOnly()) return false;
     const CMusicMetrics& m = m_dc->Metrics();
     CPoint origin = m_dc->GetViewportOrigin();
     p->save();
@@ -55,12 +55,8 @@ bool CScrivelLayoutDC::beginLogical(DWORD state) {
 
 void CScrivelLayoutDC::endLogical() { m_dc->GetPainter()->restore(); }
 
-void CScrivelLayoutDC::FillRect(const CRect& rect, DWORD state) {
-    if (rect.IsRectEmpty() || !beginLogical(state)) return;
-    QPainter* p = m_dc->GetPainter();
-    p->fillRect(QRectF(rect.left, rect.top, rect.Width(), rect.Height()), p->brush());
-    endLogical();
-}
+// Held back with the glyphs and fills of the page, not drawn on its own.
+void CScrivelLayoutDC::FillRect(const CRect& rect, DWORD state) { m_dc->FillRectLogical(rect, &state); }
 
 void CScrivelLayoutDC::DrawLine(LONG x0, LONG y0, LONG x1, LONG y1, DWORD state) {
     if (!beginLogical(state)) return;
@@ -69,16 +65,13 @@ void CScrivelLayoutDC::DrawLine(LONG x0, LONG y0, LONG x1, LONG y1, DWORD state)
 }
 
 void CScrivelLayoutDC::FillBezierPath(const std::vector<CPoint>& points, DWORD state) {
-    if (points.size() < 4 || !beginLogical(state)) return;
+    if (points.size() < 4) return;
     QPainterPath path(QPointF(points[0].x, points[0].y));
     for (size_t i = 1; i + 2 < points.size(); i += 3)
         path.cubicTo(QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y),
                      QPointF(points[i + 2].x, points[i + 2].y));
     path.closeSubpath();
-    QPainter* p = m_dc->GetPainter();
-    p->setRenderHint(QPainter::Antialiasing, true);
-    p->drawPath(path);
-    endLogical();
+    m_dc->FillOutlineLogical(path, &state);
 }
 
 void CScrivelLayoutDC::DrawText(LONG fontIndex, LONG x, LONG y, const std::string& text, CTextAlign align,

@@ -40,7 +40,7 @@ public:
     LONG GetMinimumColumnGap() const override;
     CRect GetGlyphBox(BYTE code) const override { return m_dc->GetGlyphCellRect(0, 0, code); }
     LONG GetTextWidth(LONG fontIndex, const std::string& text) override;
-    bool IsMeasuringOnly() const override { return m_dc->GetPainter() == nullptr; }
+    bool IsMeasuringOnly() const override { return !m_dc->HasPainter(); }
     void DrawStaffLines(LONG left, LONG right, LONG lineCount, DWORD state, LONG rightPixels) override;
     void DrawGlyph(BYTE code, LONG x, LONG y, DWORD state) override;
     void FillRect(const CRect& rect, DWORD state) override;

@@ -371,4 +371,30 @@ void CStaff::EndDrag(COndrelDC*, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD) {
     SetStaffSpacingItem(GetStaffSpacingItem().value_or(0) + dragged);
 }
 
+// ---- handle ----
+
+COndrelPtr* CStaff::CreatePtr() { return new CStaffPtr(this); }
+
+CStaffPtr::CStaffPtr(CStaff* staff)
+    : COndrelPtr(staff),
+      m_track(staff->GetTrack()),
+      m_firstMeasure(staff->GetSystem() ? staff->GetSystem()->GetFirstMeasure() : 0) {}
+
+CStaffPtr::CStaffPtr(CScore* score, CTrack* track, LONG firstMeasure)
+    : COndrelPtr(score), m_track(track), m_firstMeasure(firstMeasure) {}
+
+const CRuntimeClass* CStaffPtr::GetTargetClass() const { return RUNTIME_CLASS(CStaff); }
+
+bool CStaffPtr::IsEqual(const COndrelPtr& other) const {
+    const auto* o = dynamic_cast<const CStaffPtr*>(&other);
+    return o && o->m_track == m_track && o->m_firstMeasure == m_firstMeasure;
+}
+
+COndrel* CStaffPtr::LookUp() const {
+    COndrel* staff = nullptr;
+    COndrel* measure = nullptr;
+    if (GetScore()) GetScore()->FindTrackMeasure(m_firstMeasure, m_track, staff, measure);
+    return staff;
+}
+
 }  // namespace KE

@@ -12,6 +12,7 @@
 #include "scrivel/layout/BlockRegion.h"
 #include "scrivel/layout/Cell.h"
 #include "scrivel/score/Ondrel.h"
+#include "scrivel/score/OndrelPtr.h"
 
 namespace KE {
 
@@ -116,6 +117,7 @@ public:
     LONG GetMaxMeasureOffset() const;
 
     // ---- COndrel ----
+    COndrelPtr* CreatePtr() override;
     std::string GetTypeName() const override { return "Staff"; }
     COndrel* GetParent() const override;
     CTrack* GetTrack() const override;
@@ -157,6 +159,24 @@ private:
     bool m_groupStart = true;
     bool m_groupEnd = true;
     LONG m_dragged = 0;
+};
+
+// A handle to a staff: its track and the first measure of its system.
+class CStaffPtr : public COndrelPtr {
+public:
+    explicit CStaffPtr(CStaff* staff);
+    CStaffPtr(CScore* score, CTrack* track, LONG firstMeasure);
+    CStaffPtr(const CStaffPtr& other) = default;
+
+    COndrelPtr* Clone() const override { return new CStaffPtr(*this); }
+    const CRuntimeClass* GetTargetClass() const override;
+    bool IsEqual(const COndrelPtr& other) const override;
+
+    CTrack* m_track = nullptr;
+    LONG m_firstMeasure = 0;
+
+protected:
+    COndrel* LookUp() const override;
 };
 
 }  // namespace KE

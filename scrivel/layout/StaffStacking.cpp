@@ -112,7 +112,7 @@ void StackRows(CStaff& staff) {
             staff.SetRowOffset(kind, previous);
             continue;
         }
-        LONG distance = CBlockRegion::PlaceBelow(&top, &below);
+        LONG distance = CBlockRegion::PlaceBelow(&top, &below) + kRowClearanceAbove;
         staff.SetRowOffset(kind, -distance);
         top.MergeWithOffset(above, distance);
         previous = -distance;

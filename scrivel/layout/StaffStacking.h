@@ -12,6 +12,11 @@ class CLayoutHooks;
 class CStaff;
 class CSystem;
 
+// What a row above the staff keeps clear of everything nearer the staff:
+// half a staff space, so that a tempo mark or a rehearsal mark never sits
+// on the clef or the notes below it.
+constexpr LONG kRowClearanceAbove = 32;
+
 // First pass, every shown staff: the staff row's cells, beams, ties and tuplets.
 void StackStaffContents(CSystem& system, CLayoutDC* dc);
 // Second pass, every staff: the other rows, the system's spanning pieces

@@ -455,4 +455,21 @@ void CSystem::DeleteHierarchy(bool detach, bool, LONG, LONG) {
     delete this;
 }
 
+// ---- handle ----
+
+COndrelPtr* CSystem::CreatePtr() { return new CSystemPtr(this); }
+
+CSystemPtr::CSystemPtr(CSystem* system) : COndrelPtr(system), m_firstMeasure(system->GetFirstMeasure()) {}
+
+CSystemPtr::CSystemPtr(CScore* score, LONG firstMeasure) : COndrelPtr(score), m_firstMeasure(firstMeasure) {}
+
+const CRuntimeClass* CSystemPtr::GetTargetClass() const { return RUNTIME_CLASS(CSystem); }
+
+bool CSystemPtr::IsEqual(const COndrelPtr& other) const {
+    const auto* o = dynamic_cast<const CSystemPtr*>(&other);
+    return o && o->m_firstMeasure == m_firstMeasure;
+}
+
+COndrel* CSystemPtr::LookUp() const { return GetScore() ? GetScore()->FindSystemOfMeasure(m_firstMeasure) : nullptr; }
+
 }  // namespace KE

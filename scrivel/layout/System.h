@@ -10,6 +10,7 @@
 #include "scrivel/foundation/Location.h"
 #include "scrivel/layout/BlockRegion.h"
 #include "scrivel/score/Ondrel.h"
+#include "scrivel/score/OndrelPtr.h"
 
 namespace KE {
 
@@ -137,6 +138,7 @@ public:
     void SetPageView(bool pageView) { m_pageView = pageView; }
 
     // ---- COndrel ----
+    COndrelPtr* CreatePtr() override;
     std::string GetTypeName() const override { return "System"; }
     COndrel* GetParent() const override;
     bool GetLocation(CLocation& location) const override;
@@ -195,6 +197,23 @@ private:
     LONG m_dragged = 0;
     std::vector<LONG> m_dragStart;
     LONG m_dragStartHeight = 0;
+};
+
+// A handle to a system: its first measure.
+class CSystemPtr : public COndrelPtr {
+public:
+    explicit CSystemPtr(CSystem* system);
+    CSystemPtr(CScore* score, LONG firstMeasure);
+    CSystemPtr(const CSystemPtr& other) = default;
+
+    COndrelPtr* Clone() const override { return new CSystemPtr(*this); }
+    const CRuntimeClass* GetTargetClass() const override;
+    bool IsEqual(const COndrelPtr& other) const override;
+
+    LONG m_firstMeasure = 0;
+
+protected:
+    COndrel* LookUp() const override;
 };
 
 }  // namespace KE

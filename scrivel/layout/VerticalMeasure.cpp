@@ -9,6 +9,7 @@
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalObject.h"
 #include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/score/Score.h"
 
 namespace KE {
 
@@ -216,6 +217,28 @@ void CVerticalMeasure::DeleteHierarchy(bool detach, bool, LONG, LONG) {
     slices.swap(m_slices);
     for (CVerticalSlice* s : slices) s->DeleteHierarchy(false, true, 0, 0);
     delete this;
+}
+
+// ---- handle ----
+
+COndrelPtr* CVerticalMeasure::CreatePtr() { return new CVerticalMeasurePtr(this); }
+
+CVerticalMeasurePtr::CVerticalMeasurePtr(CVerticalMeasure* measure)
+    : COndrelPtr(measure), m_measure(measure->GetMeasureIndex()) {}
+
+CVerticalMeasurePtr::CVerticalMeasurePtr(CScore* score, LONG measure) : COndrelPtr(score), m_measure(measure) {}
+
+const CRuntimeClass* CVerticalMeasurePtr::GetTargetClass() const { return RUNTIME_CLASS(CVerticalMeasure); }
+
+bool CVerticalMeasurePtr::IsEqual(const COndrelPtr& other) const {
+    if (other.GetTargetClass() != GetTargetClass()) return false;
+    const auto* o = dynamic_cast<const CVerticalMeasurePtr*>(&other);
+    return o && o->m_measure == m_measure;
+}
+
+COndrel* CVerticalMeasurePtr::LookUp() const {
+    auto* system = GetScore() ? dynamic_cast<CSystem*>(GetScore()->FindSystemOfMeasure(m_measure)) : nullptr;
+    return system ? system->GetVerticalMeasure(m_measure) : nullptr;
 }
 
 }  // namespace KE

@@ -10,6 +10,7 @@
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/score/Ondrel.h"
+#include "scrivel/score/OndrelPtr.h"
 
 namespace KE {
 
@@ -106,6 +107,7 @@ public:
     std::string DescribeForTrace() const;
 
     // ---- COndrel ----
+    COndrelPtr* CreatePtr() override;
     std::string GetTypeName() const override { return "Vertical Measure"; }
     COndrel* GetParent() const override;
     bool GetLocation(CLocation& location) const override;
@@ -131,6 +133,23 @@ private:
     LONG m_rightX = 0;
     LONG m_width = 0;
     LONG m_totalIdeal = 0;
+};
+
+// A handle to a vertical measure: its measure index.
+class CVerticalMeasurePtr : public COndrelPtr {
+public:
+    explicit CVerticalMeasurePtr(CVerticalMeasure* measure);
+    CVerticalMeasurePtr(CScore* score, LONG measure);
+    CVerticalMeasurePtr(const CVerticalMeasurePtr& other) = default;
+
+    COndrelPtr* Clone() const override { return new CVerticalMeasurePtr(*this); }
+    const CRuntimeClass* GetTargetClass() const override;
+    bool IsEqual(const COndrelPtr& other) const override;
+
+    LONG m_measure = 0;
+
+protected:
+    COndrel* LookUp() const override;
 };
 
 }  // namespace KE

@@ -371,6 +371,28 @@ TEST_F(ScrivelDCTest, DetachedContextsMeasureButDoNotDraw) {
     EXPECT_FALSE(drawtest::InkRect(canvas.Done()).isNull());
 }
 
+// A page's context holds its shapes back; a shape of another colour, or one
+// drawn by another context on the same painter, still lands over them.
+TEST_F(ScrivelDCTest, HeldBackShapesKeepTheirOrder) {
+    drawtest::Canvas canvas(400, 400);
+    {
+        CScrivelDC page(canvas.painter.get(), Options(80, 64));
+        CScrivelDC other(canvas.painter.get(), Options(80, 64));
+        page.SetHoldBack(true);
+        const DWORD white = kStateBackground, selected = kStateSelected;
+        page.FillRectLogical(CRect(0, 0, 640, 640), nullptr);
+        other.FillRectLogical(CRect(0, 0, 320, 320), &white);
+        page.FillRectLogical(CRect(0, 0, 160, 160), &selected);
+        page.DrawGlyphAtStep(page.LogToDevX(400), 20, 71, &white);
+    }
+    const QImage& image = canvas.Done();
+    const auto at = [&](LONG x, LONG y) { return image.pixel(int(x), int(y)) & 0xFFFFFF; };
+    CScrivelDC probe(96, 96, Options(80, 64));
+    EXPECT_EQ(at(probe.LogToDevX(80), probe.LogToDevY(80)), 0x0000FFu);
+    EXPECT_EQ(at(probe.LogToDevX(240), probe.LogToDevY(240)), 0xFFFFFFu);
+    EXPECT_EQ(at(probe.LogToDevX(480), probe.LogToDevY(600)), 0x000000u);
+}
+
 TEST_F(ScrivelDCTest, DrawsOnPdfAndPicturesToo) {
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);

@@ -2,6 +2,8 @@
 // in a system, their shapes, and resizing a group by its handles.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "LayoutFixture.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Bracket.h"
@@ -174,6 +176,26 @@ TEST_F(Brackets, DraggingAnEndMovesTheGroup) {
     CPoint handle;
     DWORD word = 0;
     EXPECT_THROW(bracket->GetHandlePos(&m_dc, 2, handle, word), COndrelException);
+}
+
+TEST_F(Brackets, AHandleFindsTheBracketOfItsGroupAgain) {
+    Add(kSquareBracket, 0, 1);
+    FixtureBracketItem* brace = Add(kBrace, 2, 3);
+    CSystem* s = LayOut();
+    CBracket* bracket = s->GetBrackets()->GetBrackets()[1];
+    ASSERT_EQ(bracket->GetItem(), brace);
+    std::unique_ptr<COndrelPtr> handle(bracket->CreatePtr());
+    std::unique_ptr<COndrelPtr> other(s->GetBrackets()->GetBrackets()[0]->CreatePtr());
+    EXPECT_FALSE(handle->IsEqual(*other));
+    std::unique_ptr<COndrelPtr> copy(handle->Clone());
+    EXPECT_TRUE(copy->IsEqual(*handle));
+    CSystem* again = LayOut();
+    EXPECT_EQ(handle->Resolve(false), again->GetBrackets()->GetBrackets()[1]);
+    // Without the group the system has no bracket of it.
+    m_fx.Score().ClearLayout();
+    m_hooks.m_items.clear();
+    LayOut();
+    EXPECT_EQ(handle->Resolve(false), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
+#include "scrivel/layout/StaffStacking.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -43,16 +44,18 @@ TEST(Stacking, RowsStackOutwardsFromTheStaff) {
     });
     fx.LayOut();
     CStaff* staff = FirstStaff(fx);
-    // The chord name's line clears the note (40) with its own depth (10).
-    EXPECT_EQ(staff->GetRowOffset(8), -50);
-    // The tempo row clears the chord name's top (50 + 30) with its depth.
-    EXPECT_EQ(staff->GetRowOffset(3), -85);
+    // The chord name's line clears the note (40) with its own depth (10)
+    // and the clearance of rows above the staff.
+    const LONG gap = kRowClearanceAbove;
+    EXPECT_EQ(staff->GetRowOffset(8), -(50 + gap));
+    // The tempo row clears the chord name's top (50 + gap + 30) with its depth.
+    EXPECT_EQ(staff->GetRowOffset(3), -(85 + 2 * gap));
     // Empty rows take the offset of the row before them, towards the staff.
     EXPECT_EQ(staff->GetRowOffset(9), 0);
-    EXPECT_EQ(staff->GetRowOffset(5), -50);
-    // The lyric hangs below the staff body.
+    EXPECT_EQ(staff->GetRowOffset(5), -(50 + gap));
+    // The lyric hangs below the staff body, with no clearance added.
     EXPECT_EQ(staff->GetRowOffset(14), kLineSpan + 20);
-    EXPECT_EQ(staff->GetExtentAbove(), 105);
+    EXPECT_EQ(staff->GetExtentAbove(), 105 + 2 * gap);
     EXPECT_EQ(staff->GetExtentBelow(), kLineSpan + kSpaceBelow);
     // A lyric further down than the part's space below extends the staff.
     LayoutFixture deep(1, 2);
@@ -117,8 +120,8 @@ TEST(Stacking, SpanningPiecesTakeRoomInTheirRowsOrAroundTheStaff) {
     CStaff* upper = system->GetStaves()[0];
     CStaff* lower = system->GetStaves()[1];
     // Rowed pieces are stacked like cells of their rows.
-    EXPECT_EQ(upper->GetRowOffset(10), -50);
-    EXPECT_EQ(upper->GetExtentAbove(), 80);
+    EXPECT_EQ(upper->GetRowOffset(10), -(50 + kRowClearanceAbove));
+    EXPECT_EQ(upper->GetExtentAbove(), 80 + kRowClearanceAbove);
     EXPECT_EQ(upper->GetRowOffset(12), kLineSpan + 10);
     // The hairpin reaches further down than the rows and the part's space.
     EXPECT_EQ(upper->GetExtentBelow(), 560);
