@@ -55,15 +55,25 @@ namespace {
 // follows only when a song needs it.
 constexpr WORD kPasses[] = {600, 602, 603, 604, 606, 607, 609, 610, 611, 613, 614, 615, 616, 617};
 
-// A key signature whose mode is not the default one.
-bool HoldsKeyModes(CTrackList* list) {
-    bool found = false;
-    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos && !found;) {
+// What writing needs to know of the events before it starts, in one walk
+// of millions of them: how many there are, and whether a key signature has a
+// mode other than the default one.
+struct SEventSurvey {
+    size_t events = 0;
+    bool keyModes = false;
+};
+SEventSurvey SurveyEvents(CTrackList* list) {
+    SEventSurvey survey;
+    const CRuntimeClass* keySig = RUNTIME_CLASS(CEventKeySig);
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
         CEventStream* stream = list->GetNext(pos)->GetEventStream();
-        for (CMidiEvent* e = stream ? stream->GetHead() : nullptr; e && !found; e = e->GetNext())
-            if (auto* key = dynamic_cast<CEventKeySig*>(e)) found = key->GetMode() != CEventKeySig::kMajor;
+        for (CMidiEvent* e = stream ? stream->GetHead() : nullptr; e; e = e->GetNext()) {
+            ++survey.events;
+            if (!survey.keyModes && e->IsKindOf(keySig))
+                survey.keyModes = static_cast<CEventKeySig*>(e)->GetMode() != CEventKeySig::kMajor;
+        }
     }
-    return found;
+    return survey;
 }
 
 // The song file's context is the archive's while the song's Serialize runs. A song record inside a song is refused: the
@@ -777,7 +787,12 @@ void CSongFileFrame::FinishRead(CSongFileContext& context) {
     // The same pass keeps the events that have written pieces for the check
     // of the pieces' chains, which looks at nothing else of the events.
     std::vector<CObject*> others, withPieces;
-    for (CObject* o : created) {
+    // The objects lie all over the heap: asking for them some way ahead lets
+    // the misses overlap instead of coming one after the other.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < created.size(); ++i) {
+        if (i + kAhead < created.size()) __builtin_prefetch(created[i + kAhead]);
+        CObject* o = created[i];
         if (!o->IsKindOf(RUNTIME_CLASS(CMidiEvent)))
             others.push_back(o);
         else if (o->IsKindOf(RUNTIME_CLASS(CEventOneToManyEngrave)) &&
@@ -913,15 +928,13 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
         v = schema == UINT(-1) ? kSongFileVersion : int(schema);
     }
     song.m_nFileSchema = v;
+    SEventSurvey survey;
     if (storing) {
+        survey = SurveyEvents(song.m_pTrackList);
         // Events are nearly all of a large song's objects, some 24 bytes each when
         // stored; room for 32 keeps the output from being copied into a buffer twice
         // its size near the end (the room never touched costs address space only).
-        size_t events = 0;
-        ForEachTrack(song.m_pTrackList, [&](CTrack* track) {
-            if (const CEventStream* stream = track->GetEventStream()) events += size_t(stream->CountEvents());
-        });
-        ar.ReserveForStoring(events + 1024, events * 32 + 65536);
+        ar.ReserveForStoring(survey.events + 1024, survey.events * 32 + 65536);
     }
     CSongFileContext context;
     context.song = &song;
@@ -938,7 +951,7 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
         CSongFile::s_engravedHooks.collectWideValues(song, objects);
         wide = !objects.empty();
     }
-    if (wide || HoldsKeyModes(song.m_pTrackList)) passes.AddPass(kKeyModePass);
+    if (wide || survey.keyModes) passes.AddPass(kKeyModePass);
     if (wide) passes.AddPass(kWideValuesPass);
     passes.SetFileVersion(v);
     passes.SetFileLastPass(0);
