@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/Archive.h"
@@ -75,6 +76,44 @@ SEventSurvey SurveyEvents(CTrackList* list) {
     }
     return survey;
 }
+
+// What the checks after loading ask of an object, answered once per class:
+// every loaded object was made by its class's CreateObject, so objects of one
+// run-time class have one C++ type, and a chain of dynamic casts (slow across
+// the model's multiple bases) need not run for each of thousands of them.
+enum class ELoadedKind { other, track, strayKind, staff, font, sysEx };
+struct SLoadedClass {
+    ELoadedKind kind = ELoadedKind::other;
+    bool piece = false;  // a written piece, or an event that may have some
+};
+class CLoadedClasses {
+public:
+    const SLoadedClass& Of(CObject* o) {
+        auto [it, fresh] = m_classes.try_emplace(o->GetRuntimeClass());
+        if (fresh) it->second = classify(o);
+        return it->second;
+    }
+
+private:
+    static SLoadedClass classify(CObject* o) {
+        SLoadedClass c;
+        c.piece = dynamic_cast<CEngraveManyToOneEvent*>(o) || dynamic_cast<CEventOneToManyEngrave*>(o);
+        if (dynamic_cast<CTrack*>(o))
+            c.kind = ELoadedKind::track;
+        else if (dynamic_cast<CSong*>(o) || dynamic_cast<CTrackList*>(o) || dynamic_cast<CListStaffArrangement*>(o) ||
+                 dynamic_cast<CHideTypesOfObjects*>(o) || dynamic_cast<CNamedSysExList*>(o) ||
+                 dynamic_cast<CSongFontManager*>(o))
+            c.kind = ELoadedKind::strayKind;
+        else if (dynamic_cast<CStaffDescription*>(o))
+            c.kind = ELoadedKind::staff;
+        else if (dynamic_cast<CSongFont*>(o))
+            c.kind = ELoadedKind::font;
+        else if (dynamic_cast<CNamedSysEx*>(o))
+            c.kind = ELoadedKind::sysEx;
+        return c;
+    }
+    std::unordered_map<const CRuntimeClass*, SLoadedClass> m_classes;
+};
 
 // The song file's context is the archive's while the song's Serialize runs. A song record inside a song is refused: the
 // song is the file's first object and only ever referred to after that.
@@ -869,26 +908,37 @@ void CSongFileFrame::FinishRead(CSongFileContext& context) {
     std::unordered_set<const CObject*> batches;
     for (POSITION pos = s.m_pSysExList->GetHeadPosition(); pos;) batches.insert(s.m_pSysExList->GetNext(pos));
 
+    CLoadedClasses classes;
+    // The written pieces (and events) among the others, for the check of the
+    // pieces' chains, which passes over objects of other kinds.
+    std::vector<CObject*> pieces;
     for (CObject* o : others) {
+        const SLoadedClass& c = classes.Of(o);
+        if (c.piece) pieces.push_back(o);
         if (o == &s || o == s.m_pTrackList || o == s.m_pFontManager || o == s.m_pSysExList) continue;
         if (droppedSet.count(o)) continue;
-        if (auto* track = dynamic_cast<CTrack*>(o)) {
-            if (!listed.count(track)) Damaged(ar, "a track outside the track list");
-        } else if (dynamic_cast<CSong*>(o) || dynamic_cast<CTrackList*>(o) || dynamic_cast<CListStaffArrangement*>(o) ||
-                   dynamic_cast<CHideTypesOfObjects*>(o) || dynamic_cast<CNamedSysExList*>(o) ||
-                   dynamic_cast<CSongFontManager*>(o)) {
+        switch (c.kind) {
+        case ELoadedKind::track:
+            if (!listed.count(dynamic_cast<CTrack*>(o))) Damaged(ar, "a track outside the track list");
+            break;
+        case ELoadedKind::strayKind:
             Damaged(ar, std::string("a stray ") + o->GetRuntimeClass()->m_lpszClassName);
-        } else if (dynamic_cast<CStaffDescription*>(o)) {
+        case ELoadedKind::staff:
             if (!owned.count(o)) Damaged(ar, "a staff outside the parts");
-        } else if (dynamic_cast<CSongFont*>(o)) {
+            break;
+        case ELoadedKind::font:
             if (!fonts.count(o)) Damaged(ar, "a font outside the font table");
-        } else if (dynamic_cast<CNamedSysEx*>(o)) {
+            break;
+        case ELoadedKind::sysEx:
             if (!batches.count(o)) Damaged(ar, "a named SysEx batch outside the song's list");
+            break;
+        case ELoadedKind::other:
+            break;
         }
     }
 
     // Written pieces of notes and the engraved layer's own objects.
-    withPieces.insert(withPieces.end(), others.begin(), others.end());
+    withPieces.insert(withPieces.end(), pieces.begin(), pieces.end());
     CEngraveManyToOneEvent::CheckLoadedLinks(withPieces);
     // The engraved layer checks page texts and brackets, none of them events.
     if (hooks.checkLoaded) hooks.checkLoaded(s, others);
