@@ -1,5 +1,7 @@
 #include "platform/core/Archive.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "platform/core/TextCodec.h"
@@ -25,6 +27,22 @@ std::string PrintableName(const std::string& name) {
     return out;
 }
 
+// Large tables and buffers are reached all over (the store map) or filled
+// from end to end: huge pages take a fault per 2 MB rather than per 4 KB, and
+// spare the TLB. Only whole huge pages inside the block are advised.
+void adviseHugePages(const void* p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    if (bytes < 2 * kHuge) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 }  // namespace
 
 CArchive::CArchive(std::vector<std::uint8_t>& out) : m_out(&out) {}
@@ -37,6 +55,8 @@ CArchive::CArchive(const void* data, size_t size)
     // room costs address space only.
     m_loadArray.reserve(m_size / 16 + 1);
     m_createdObjects.reserve(m_size / 16);
+    adviseHugePages(m_loadArray.data(), m_loadArray.capacity() * sizeof(std::uintptr_t));
+    adviseHugePages(m_createdObjects.data(), m_createdObjects.capacity() * sizeof(CObject*));
     m_loadArray.push_back(0);  // index 0: null
 }
 
@@ -191,7 +211,10 @@ void CArchive::CStoreMap::Reserve(size_t count) {
 
 void CArchive::CStoreMap::grow(size_t size) {
     std::vector<SSlot> old = std::move(m_slots);
-    m_slots.assign(size, SSlot{});
+    // Advised before the slots are cleared, so that clearing faults the pages in large.
+    m_slots.reserve(size);
+    adviseHugePages(m_slots.data(), size * sizeof(SSlot));
+    m_slots.resize(size);
     const size_t mask = m_slots.size() - 1;
     for (const SSlot& slot : old) {
         if (!slot.key) continue;
@@ -205,6 +228,7 @@ void CArchive::ReserveForStoring(size_t objects, size_t bytes) {
     if (!m_out) return;
     m_storeMap.Reserve(objects);
     m_out->reserve(m_out->size() + bytes);
+    adviseHugePages(m_out->data(), m_out->capacity());
 }
 
 void CArchive::WriteClass(const CRuntimeClass* cls) {

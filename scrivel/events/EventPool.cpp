@@ -233,6 +233,9 @@ void* CEventPool::Allocate(std::size_t size) {
     if (t.ended) return allocateShared(c);
     if (SFree* f = t.list[c]) {
         t.list[c] = f->next;
+        // Freed slots lie all over the heap: the next one's link is asked for
+        // now, while the caller builds its object in this one.
+        __builtin_prefetch(f->next);
         --t.count[c];
         unpoison(f, slotSize(c));
         return f;

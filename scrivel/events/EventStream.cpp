@@ -732,11 +732,19 @@ void CEventStream::DeleteUnpairedNotesAndConvertSounds(CUndoManager* undo, std::
     bool noteSeen = false;
     for (CMidiEvent* p = m_pHead; p;) {
         CMidiEvent* next = p->m_pNext;
+        // The walk goes over millions of events: the next one is on its way while this one is looked at.
+        __builtin_prefetch(next);
         // Deleting an unpaired note touches no other event, so it may go at once.
-        if (p->IsNoteOn() && !static_cast<CEventNoteOn*>(p)->GetNoteOff()) {
-            p->Delete(undo);
-        } else if (p->IsNoteOff() && !static_cast<CEventNoteOff*>(p)->GetNoteOn()) {
-            p->Delete(undo);
+        // Notes, nearly all of the events, are told apart with one or two calls.
+        if (p->IsNoteOn()) {
+            if (!static_cast<CEventNoteOn*>(p)->GetNoteOff()) {
+                p->Delete(undo);
+            } else {
+                c.noteSince = true;
+                noteSeen = true;
+            }
+        } else if (p->IsNoteOff()) {
+            if (!static_cast<CEventNoteOff*>(p)->GetNoteOn()) p->Delete(undo);
         } else if (c.Take(p)) {
             if (!c.noteSince && c.last) {
                 c.last->SetBankProgram(undo, c.bank, c.program);
@@ -746,8 +754,6 @@ void CEventStream::DeleteUnpairedNotesAndConvertSounds(CUndoManager* undo, std::
             }
             p->Delete(undo);
             c.noteSince = false;
-        } else if (p->IsNoteOn()) {
-            noteSeen = true;
         }
         p = next;
     }

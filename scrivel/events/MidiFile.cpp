@@ -251,7 +251,8 @@ void CMidiFile::dispatchMeta(int type) {
     }
 }
 
-int CMidiFile::ReadTrack() {
+// Flattened: the byte readers are called for every byte of a file of millions of events.
+[[gnu::flatten]] int CMidiFile::ReadTrack() {
     if (!ScanFor("MTrk")) return 0;
     toBeRead = 4;
     toBeRead = Read32();

@@ -38,6 +38,10 @@ std::int32_t CTempoContext::scaled(std::int32_t tempo) const {
 // ticks × tempo / 4800, truncated, split so that no product leaves 64 bits
 // (both parts truncate towards zero the same way as the whole).
 std::int64_t CTempoContext::spanTime(std::int64_t ticks, std::int32_t tempo) {
+    // Spans of 32-bit ticks (every note of an import asks) multiply within
+    // 64 bits: one division instead of three, the same result.
+    constexpr std::int64_t kNear = std::int64_t(1) << 32;
+    if (ticks < kNear && ticks > -kNear) return ticks * tempo / 4800;
     return ticks / 4800 * tempo + ticks % 4800 * tempo / 4800;
 }
 

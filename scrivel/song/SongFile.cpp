@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/Archive.h"
@@ -55,16 +56,64 @@ namespace {
 // follows only when a song needs it.
 constexpr WORD kPasses[] = {600, 602, 603, 604, 606, 607, 609, 610, 611, 613, 614, 615, 616, 617};
 
-// A key signature whose mode is not the default one.
-bool HoldsKeyModes(CTrackList* list) {
-    bool found = false;
-    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos && !found;) {
+// What writing needs to know of the events before it starts, in one walk
+// of millions of them: how many there are, and whether a key signature has a
+// mode other than the default one.
+struct SEventSurvey {
+    size_t events = 0;
+    bool keyModes = false;
+};
+SEventSurvey SurveyEvents(CTrackList* list) {
+    SEventSurvey survey;
+    const CRuntimeClass* keySig = RUNTIME_CLASS(CEventKeySig);
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
         CEventStream* stream = list->GetNext(pos)->GetEventStream();
-        for (CMidiEvent* e = stream ? stream->GetHead() : nullptr; e && !found; e = e->GetNext())
-            if (auto* key = dynamic_cast<CEventKeySig*>(e)) found = key->GetMode() != CEventKeySig::kMajor;
+        for (CMidiEvent* e = stream ? stream->GetHead() : nullptr; e; e = e->GetNext()) {
+            ++survey.events;
+            if (!survey.keyModes && e->IsKindOf(keySig))
+                survey.keyModes = static_cast<CEventKeySig*>(e)->GetMode() != CEventKeySig::kMajor;
+        }
     }
-    return found;
+    return survey;
 }
+
+// What the checks after loading ask of an object, answered once per class:
+// every loaded object was made by its class's CreateObject, so objects of one
+// run-time class have one C++ type, and a chain of dynamic casts (slow across
+// the model's multiple bases) need not run for each of thousands of them.
+enum class ELoadedKind { other, track, strayKind, staff, font, sysEx };
+struct SLoadedClass {
+    ELoadedKind kind = ELoadedKind::other;
+    bool piece = false;  // a written piece, or an event that may have some
+};
+class CLoadedClasses {
+public:
+    const SLoadedClass& Of(CObject* o) {
+        auto [it, fresh] = m_classes.try_emplace(o->GetRuntimeClass());
+        if (fresh) it->second = classify(o);
+        return it->second;
+    }
+
+private:
+    static SLoadedClass classify(CObject* o) {
+        SLoadedClass c;
+        c.piece = dynamic_cast<CEngraveManyToOneEvent*>(o) || dynamic_cast<CEventOneToManyEngrave*>(o);
+        if (dynamic_cast<CTrack*>(o))
+            c.kind = ELoadedKind::track;
+        else if (dynamic_cast<CSong*>(o) || dynamic_cast<CTrackList*>(o) || dynamic_cast<CListStaffArrangement*>(o) ||
+                 dynamic_cast<CHideTypesOfObjects*>(o) || dynamic_cast<CNamedSysExList*>(o) ||
+                 dynamic_cast<CSongFontManager*>(o))
+            c.kind = ELoadedKind::strayKind;
+        else if (dynamic_cast<CStaffDescription*>(o))
+            c.kind = ELoadedKind::staff;
+        else if (dynamic_cast<CSongFont*>(o))
+            c.kind = ELoadedKind::font;
+        else if (dynamic_cast<CNamedSysEx*>(o))
+            c.kind = ELoadedKind::sysEx;
+        return c;
+    }
+    std::unordered_map<const CRuntimeClass*, SLoadedClass> m_classes;
+};
 
 // The song file's context is the archive's while the song's Serialize runs. A song record inside a song is refused: the
 // song is the file's first object and only ever referred to after that.
@@ -777,7 +826,12 @@ void CSongFileFrame::FinishRead(CSongFileContext& context) {
     // The same pass keeps the events that have written pieces for the check
     // of the pieces' chains, which looks at nothing else of the events.
     std::vector<CObject*> others, withPieces;
-    for (CObject* o : created) {
+    // The objects lie all over the heap: asking for them some way ahead lets
+    // the misses overlap instead of coming one after the other.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < created.size(); ++i) {
+        if (i + kAhead < created.size()) __builtin_prefetch(created[i + kAhead]);
+        CObject* o = created[i];
         if (!o->IsKindOf(RUNTIME_CLASS(CMidiEvent)))
             others.push_back(o);
         else if (o->IsKindOf(RUNTIME_CLASS(CEventOneToManyEngrave)) &&
@@ -854,26 +908,37 @@ void CSongFileFrame::FinishRead(CSongFileContext& context) {
     std::unordered_set<const CObject*> batches;
     for (POSITION pos = s.m_pSysExList->GetHeadPosition(); pos;) batches.insert(s.m_pSysExList->GetNext(pos));
 
+    CLoadedClasses classes;
+    // The written pieces (and events) among the others, for the check of the
+    // pieces' chains, which passes over objects of other kinds.
+    std::vector<CObject*> pieces;
     for (CObject* o : others) {
+        const SLoadedClass& c = classes.Of(o);
+        if (c.piece) pieces.push_back(o);
         if (o == &s || o == s.m_pTrackList || o == s.m_pFontManager || o == s.m_pSysExList) continue;
         if (droppedSet.count(o)) continue;
-        if (auto* track = dynamic_cast<CTrack*>(o)) {
-            if (!listed.count(track)) Damaged(ar, "a track outside the track list");
-        } else if (dynamic_cast<CSong*>(o) || dynamic_cast<CTrackList*>(o) || dynamic_cast<CListStaffArrangement*>(o) ||
-                   dynamic_cast<CHideTypesOfObjects*>(o) || dynamic_cast<CNamedSysExList*>(o) ||
-                   dynamic_cast<CSongFontManager*>(o)) {
+        switch (c.kind) {
+        case ELoadedKind::track:
+            if (!listed.count(dynamic_cast<CTrack*>(o))) Damaged(ar, "a track outside the track list");
+            break;
+        case ELoadedKind::strayKind:
             Damaged(ar, std::string("a stray ") + o->GetRuntimeClass()->m_lpszClassName);
-        } else if (dynamic_cast<CStaffDescription*>(o)) {
+        case ELoadedKind::staff:
             if (!owned.count(o)) Damaged(ar, "a staff outside the parts");
-        } else if (dynamic_cast<CSongFont*>(o)) {
+            break;
+        case ELoadedKind::font:
             if (!fonts.count(o)) Damaged(ar, "a font outside the font table");
-        } else if (dynamic_cast<CNamedSysEx*>(o)) {
+            break;
+        case ELoadedKind::sysEx:
             if (!batches.count(o)) Damaged(ar, "a named SysEx batch outside the song's list");
+            break;
+        case ELoadedKind::other:
+            break;
         }
     }
 
     // Written pieces of notes and the engraved layer's own objects.
-    withPieces.insert(withPieces.end(), others.begin(), others.end());
+    withPieces.insert(withPieces.end(), pieces.begin(), pieces.end());
     CEngraveManyToOneEvent::CheckLoadedLinks(withPieces);
     // The engraved layer checks page texts and brackets, none of them events.
     if (hooks.checkLoaded) hooks.checkLoaded(s, others);
@@ -913,15 +978,13 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
         v = schema == UINT(-1) ? kSongFileVersion : int(schema);
     }
     song.m_nFileSchema = v;
+    SEventSurvey survey;
     if (storing) {
+        survey = SurveyEvents(song.m_pTrackList);
         // Events are nearly all of a large song's objects, some 24 bytes each when
         // stored; room for 32 keeps the output from being copied into a buffer twice
         // its size near the end (the room never touched costs address space only).
-        size_t events = 0;
-        ForEachTrack(song.m_pTrackList, [&](CTrack* track) {
-            if (const CEventStream* stream = track->GetEventStream()) events += size_t(stream->CountEvents());
-        });
-        ar.ReserveForStoring(events + 1024, events * 32 + 65536);
+        ar.ReserveForStoring(survey.events + 1024, survey.events * 32 + 65536);
     }
     CSongFileContext context;
     context.song = &song;
@@ -938,7 +1001,7 @@ void CSongFile::Serialize(CSong& song, CArchive& ar) {
         CSongFile::s_engravedHooks.collectWideValues(song, objects);
         wide = !objects.empty();
     }
-    if (wide || HoldsKeyModes(song.m_pTrackList)) passes.AddPass(kKeyModePass);
+    if (wide || survey.keyModes) passes.AddPass(kKeyModePass);
     if (wide) passes.AddPass(kWideValuesPass);
     passes.SetFileVersion(v);
     passes.SetFileLastPass(0);
