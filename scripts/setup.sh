@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; only what is missing.
+# Installs the Debian packages the build and the tests need, then the npm
+# package of the Verovio client test; only what is missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ ccache pkg-config
       qt6-base-dev qt6-svg-dev libgl-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       libtinyxml2-dev librtmidi-dev libasound2-dev libzip-dev
       clang libclang-rt-14-dev clang-format python3 poppler-utils
-      midicsv musescore3)
+      midicsv musescore3 nodejs)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# NodeSource's nodejs brings npm along; Debian's does not.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The Verovio client test's reader: the exact version and hashes of the
+# committed lock file, without install scripts; nothing to do when the
+# locked version is already installed.
+cd "$(dirname "$0")/../tests/musicxml/verovio"
+if ! node -e '
+  const want = require("./package-lock.json").packages["node_modules/verovio"].version;
+  process.exit(require("./node_modules/verovio/package.json").version === want ? 0 : 1);
+' 2>/dev/null; then
+  echo "setup: installing the npm packages of tests/musicxml/verovio"
+  npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 fi
