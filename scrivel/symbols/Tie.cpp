@@ -435,7 +435,8 @@ void CTie::DrawSelf(COndrelDC* odc) {
     LONG x0 = 0, x1 = 0, step = 0;
     if (!CurveArguments(dc, x0, x1, step, false)) return;
     const CTie* first = m_firstPiece ? m_firstPiece : this;
-    const DWORD state = m_state;
+    // Grey beside the grey heads of the outlined-bar mode.
+    const DWORD state = dc.GetPerformanceBarMode() == 2 && m_state == 0 ? DWORD(kOndrelPageHighlight) : m_state;
     CDrawModeGuard mode(dc, EDrawMode::MusicText);
     dc.DrawTieCurve(x0, x1, step, first->m_height, first->m_yOffset, &state);
 }
