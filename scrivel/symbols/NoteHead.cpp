@@ -580,6 +580,15 @@ void CNoteHead::DrawSelf(COndrelDC* odc) {
     const LONG dots = m_chord ? std::clamp<LONG>(m_chord->m_dots, 0, 4) : 0;
     if (dots > 0) dc.DrawDots(dots, m_step, shift + m_dotX, m_dotY, &state);
     if (barMode == 1 || barMode == 2) outline();
+    CEngraveNoteLink* note = SeriesNote(this);
+    if (dc.GetVelocityLine() && !m_tieIn && note && note->GetNoteEvent()) {
+        // Thin where the context has no wide pen: the length carries the velocity.
+        const CRect head = GlyphRect(dc);
+        const LONG x = head.left + dc.Metrics().noteheadWidthLogical / 2;
+        const LONG y = (head.top + head.bottom) / 2;
+        const LONG d = (LONG(note->GetVelocity()) * 192) >> 7;
+        dc.DrawPenLine(CPoint(x, y), CPoint(x + d, y - d), RGB(255, 0, 0));
+    }
 }
 
 bool CNoteHead::SetPlaying(bool on) {
