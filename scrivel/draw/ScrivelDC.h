@@ -170,6 +170,12 @@ public:
     void SetColorByPitch(bool on) { m_colorByPitch = on; }
     bool GetColorByPitch() const { return m_colorByPitch; }
     void SetHandleColor(COLORREF color) { m_handleColor = color; }
+    // How note heads show when their notes were played: 0 not at all, 1 a
+    // filled bar, 2 an outlined bar over a grey head, 3 an outlined bar under it.
+    void SetPerformanceBarMode(int mode) { m_performanceBarMode = mode; }
+    int GetPerformanceBarMode() const { return m_performanceBarMode; }
+    void SetVelocityLine(bool on) { m_velocityLine = on; }
+    bool GetVelocityLine() const { return m_velocityLine; }
     bool IsMeasureOnly() const { return m_measureOnly; }
     DWORD GetOverrideState() const { return m_overrideState; }
 
@@ -432,6 +438,8 @@ private:
     int m_fontKind = 0;  // 1 music, 2 song
     bool m_cue = false;
     bool m_colorByPitch = false;
+    int m_performanceBarMode = 0;
+    bool m_velocityLine = false;
     bool m_opaqueText = false;
     bool m_measureOnly = false;
     DWORD m_overrideState = 0;

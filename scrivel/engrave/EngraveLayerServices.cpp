@@ -216,6 +216,15 @@ void CEngraveLayerServices::SetTieArc(CUndoManager* undo, CTrack* track, const C
     track->MarkMeasuresDirty(int(at.m_measure), int(at.m_measure));
 }
 
+ETieArc CEngraveLayerServices::GetTieArc(CTrack* track, const CLocation& at, int pitch) {
+    if (!track) return ETieArc::Default;
+    CTrackMeasureSlice* slice = track->FindOrCreateSliceAt(int(at.m_measure), at.m_slice, nullptr, SliceCreation::None);
+    CEngraveTie* tie = slice ? FindOrAddEngraveTie(slice, nullptr, 0) : nullptr;
+    int up = 0;
+    if (!tie || !tie->GetDirection(pitch, up)) return ETieArc::Default;
+    return up ? ETieArc::Up : ETieArc::Down;
+}
+
 // ---- notes and rests ----
 
 CEngraveNoteLink* CEngraveLayerServices::AddNote(CUndoManager*, CTrack* track, const CNewNoteValues& values) {

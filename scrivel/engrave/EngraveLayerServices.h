@@ -35,6 +35,7 @@ public:
     void SetCollapsedLength(CUndoManager* undo, CTrack* track, const CLocation& at, int voice, LONG length) override;
 
     void SetTieArc(CUndoManager* undo, CTrack* track, const CLocation& at, int pitch, ETieArc arc) override;
+    ETieArc GetTieArc(CTrack* track, const CLocation& at, int pitch) override;
 
     CEngraveNoteLink* AddNote(CUndoManager* undo, CTrack* track, const CNewNoteValues& values) override;
     void AddRest(CUndoManager* undo, CTrack* track, const CLocation& start, const CLocation& end, LONG tupletNumber,

@@ -84,6 +84,8 @@ public:
 
     // ---- ties ----
     virtual void SetTieArc(CUndoManager* undo, CTrack* track, const CLocation& at, int pitch, ETieArc arc) = 0;
+    // The arc kept for the tie into the note of the pitch at `at`.
+    virtual ETieArc GetTieArc(CTrack* track, const CLocation& at, int pitch) { return ETieArc::Default; }
 
     // ---- notes and rests ----
     // A new engraved note with its note-on and note-off; null when none can be

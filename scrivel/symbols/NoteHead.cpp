@@ -8,6 +8,7 @@
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Staff.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
@@ -421,6 +422,81 @@ void CNoteHead::ApplyStoredSpelling(const CStoredSpellingOptions& options, const
     if (options.clear && (isExplicit || !options.replaying)) ClearSpelling();
 }
 
+// ---- the performance bar ----
+
+namespace {
+
+constexpr LONG kBarHalfHeight = 16;
+constexpr LONG kBarOverhang = 320;
+constexpr LONG kBarIntoNextStaff = 128;
+
+// x of a song tick in a staff measure (measure coordinates); a tick outside
+// the measure goes on at the measure's pace, up to the overhang beyond it.
+LONG XOfTickIn(const CMeasure& measure, CConductor& conductor, LONG tick) {
+    CLocation at;
+    if (!measure.GetLocation(at)) return 0;
+    const LONG start = conductor.GetTickOfLocation(CLocation(at.m_measure, CSlice::FromTicks(0)));
+    const CVerticalMeasure* vertical = measure.GetVerticalMeasure();
+    const LONG width = measure.GetWidth();
+    if (!vertical) return 0;
+    bool before = false, after = false;
+    const LONG relative = tick - start;
+    const LONG x = vertical->GetXOfTick(relative, before, after);
+    const LONG length = std::max<LONG>(
+        conductor.GetTickOfLocation(CLocation(at.m_measure + 1, CSlice::FromTicks(0))) - start, 1);
+    if (before) return std::max(x + LONG(int64_t(relative) * width / length), -kBarOverhang);
+    if (after) return std::min(x + LONG(int64_t(relative - length) * width / length), width + kBarOverhang);
+    return x;
+}
+
+LONG StaffLeft(const CStaff& staff) {
+    const CMeasure* first = staff.GetMeasureAtSlot(0);
+    return first ? first->GetAbsoluteOrigin().x : 0;
+}
+
+LONG StaffRight(const CStaff& staff) {
+    const CMeasure* last = staff.GetMeasureAtSlot(staff.GetMeasureSlotCount() - 1);
+    return last ? last->GetAbsoluteOrigin().x + last->GetWidth() : 0;
+}
+
+}  // namespace
+
+bool CNoteHead::GetPerformanceBar(COndrelDC* odc, CRect& bar) const {
+    bar = CRect();
+    CScrivelDC* dc = FindScrivelDC(odc);
+    CEngraveNoteLink* note = SeriesNote(this);
+    CMeasure* measure = m_chord ? m_chord->GetMeasure() : nullptr;
+    CScore* score = FindScore();
+    CConductor* conductor = score ? score->GetConductor() : nullptr;
+    if (!dc || !note || !note->GetNoteEvent() || !measure || !measure->GetStaff() || !conductor) return false;
+    CStaff* staff = measure->GetStaff();
+    const LONG origin = GetAbsoluteOrigin().x;
+    LONG left = 0;
+    if (CNoteHead* previous = GetPreviousTied()) {
+        CMeasure* from = previous->m_chord ? previous->m_chord->GetMeasure() : nullptr;
+        if (from && from->GetStaff() == staff) return false;
+        left = StaffLeft(*staff) - origin;
+    } else {
+        left = measure->GetAbsoluteOrigin().x + XOfTickIn(*measure, *conductor, GetPerformedAttackTick()) - origin;
+    }
+    LONG right = 0;
+    CNoteHead* last = GetLastOfSeries();
+    CMeasure* lastMeasure = last->m_chord ? last->m_chord->GetMeasure() : nullptr;
+    if (m_tieOut && lastMeasure && lastMeasure->GetStaff() != staff) {
+        right = StaffRight(*staff) + kBarIntoNextStaff - origin;
+    } else {
+        // The release is placed in the measure the played note ends in.
+        CLocation end = note->GetEndLocation();
+        if (end.m_slice.IsBeforeStart()) --end.m_measure;
+        CMeasure* in = staff->GetMeasure(end.m_measure);
+        if (!in) in = lastMeasure ? lastMeasure : measure;
+        right = in->GetAbsoluteOrigin().x + XOfTickIn(*in, *conductor, GetPerformedReleaseTick()) - origin;
+    }
+    const LONG y = dc->StaffStepToY(m_step - 1);
+    bar = CRect(left, y - kBarHalfHeight, right, y + kBarHalfHeight);
+    return true;
+}
+
 // ---- COndrel ----
 
 COndrelPtr* CNoteHead::CreatePtr() { return new CNoteHeadPtr(this); }
@@ -438,6 +514,9 @@ void CNoteHead::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool forHitTest) c
         return;
     }
     const_cast<CNoteHead*>(this)->GetExtentRect(bounds, dc, false, kSideAll);
+    CScrivelDC* scrivel = FindScrivelDC(dc);
+    CRect bar;
+    if (scrivel && scrivel->GetPerformanceBarMode() != 0 && GetPerformanceBar(dc, bar)) bounds.UnionRect(bounds, bar);
 }
 
 void CNoteHead::DeleteHierarchy(bool detach, bool deleteChildren, LONG, LONG) {
@@ -468,8 +547,21 @@ CEngraveLink* CNoteHead::GetEngrave() const { return m_note; }
 void CNoteHead::DrawSelf(COndrelDC* odc) {
     if (HasFlags(kOndrelNotWalked)) return;
     CScrivelDC& dc = GetScrivelDC(odc);
+    const int barMode = dc.GetPerformanceBarMode();
+    CRect bar;
+    const bool hasBar = barMode >= 1 && barMode <= 3 && GetPerformanceBar(odc, bar);
+    // Only the bar's outline: the drawing context offers no logical fill.
+    auto outline = [&] {
+        if (!hasBar) return;
+        const COLORREF pen = m_state ? dc.GetDrawColor(m_state) : barMode == 3 ? RGB(128, 128, 128) : RGB(255, 0, 0);
+        dc.DrawPenLine(CPoint(bar.left, bar.top), CPoint(bar.right, bar.top), pen);
+        dc.DrawPenLine(CPoint(bar.right, bar.top), CPoint(bar.right, bar.bottom), pen);
+        dc.DrawPenLine(CPoint(bar.right, bar.bottom), CPoint(bar.left, bar.bottom), pen);
+        dc.DrawPenLine(CPoint(bar.left, bar.bottom), CPoint(bar.left, bar.top), pen);
+    };
+    if (barMode == 3) outline();
     CDrawModeGuard mode(dc, EDrawMode::MusicText);
-    const DWORD state = m_state;
+    const DWORD state = barMode == 2 && m_state == 0 ? DWORD(kOndrelPageHighlight) : m_state;
     const bool cue = m_chord && m_chord->IsSmall();
     const LONG glyph = GetHeadGlyph();
     char letter = 0;
@@ -487,6 +579,16 @@ void CNoteHead::DrawSelf(COndrelDC* odc) {
         dc.DrawAccidental(m_accidental, cue, m_step, right, shift + m_accidentalX, &state);
     const LONG dots = m_chord ? std::clamp<LONG>(m_chord->m_dots, 0, 4) : 0;
     if (dots > 0) dc.DrawDots(dots, m_step, shift + m_dotX, m_dotY, &state);
+    if (barMode == 1 || barMode == 2) outline();
+    CEngraveNoteLink* note = SeriesNote(this);
+    if (dc.GetVelocityLine() && !m_tieIn && note && note->GetNoteEvent()) {
+        // Thin where the context has no wide pen: the length carries the velocity.
+        const CRect head = GlyphRect(dc);
+        const LONG x = head.left + dc.Metrics().noteheadWidthLogical / 2;
+        const LONG y = (head.top + head.bottom) / 2;
+        const LONG d = (LONG(note->GetVelocity()) * 192) >> 7;
+        dc.DrawPenLine(CPoint(x, y), CPoint(x + d, y - d), RGB(255, 0, 0));
+    }
 }
 
 bool CNoteHead::SetPlaying(bool on) {

@@ -52,6 +52,10 @@ public:
     int GetReleaseVelocity() const;
     LONG GetPerformedAttackTick() const;
     LONG GetPerformedReleaseTick() const;
+    // The played span as a bar around the head (the head's coordinates);
+    // false when there is none: the head continues a tie on its staff, or
+    // it has no played note or measure.
+    bool GetPerformanceBar(COndrelDC* dc, CRect& bar) const;
     CLocation GetEngraveLocation() const;
     CLocation GetNotesStartLocation() const;
     CLocation GetHeadLocation() const;

@@ -112,6 +112,8 @@ CMeasure* CTie::GetStartMeasure() const { return MeasureOf(m_start); }
 CMeasure* CTie::GetEndMeasure() const { return MeasureOf(m_end); }
 
 void CTie::SetDirection(LONG height) {
+    bool up = false;
+    if (GetStoredDirection(up)) height = up ? -std::abs(height) : std::abs(height);
     CTie* first = this;
     while (first->m_firstPiece) first = first->m_firstPiece;
     for (CTie* t = first; t; t = t->m_continuation) t->m_height = height;
@@ -251,6 +253,18 @@ void CTie::ClearArcDirection() {
                                           ETieArc::Default);
     const LONG measure = m_start ? m_start->GetHeadLocation().m_measure : 0;
     track->MarkMeasuresDirty(measure, measure);
+}
+
+bool CTie::GetStoredDirection(bool& up) const {
+    // Kept where SetArcDirection keeps it: the end note's slice, by its pitch.
+    CChord* chord = m_end ? m_end->GetChord() : nullptr;
+    CTrack* track = chord ? chord->GetTrack() : nullptr;
+    CEngraveServices* services = CEngraveServices::Get();
+    if (!track || !services) return false;
+    const ETieArc arc = services->GetTieArc(track, m_end->GetHeadLocation(), m_end->GetPitch());
+    if (arc == ETieArc::Default) return false;
+    up = arc == ETieArc::Up;
+    return true;
 }
 
 // ---- COndrel ----
@@ -421,7 +435,8 @@ void CTie::DrawSelf(COndrelDC* odc) {
     LONG x0 = 0, x1 = 0, step = 0;
     if (!CurveArguments(dc, x0, x1, step, false)) return;
     const CTie* first = m_firstPiece ? m_firstPiece : this;
-    const DWORD state = m_state;
+    // Grey beside the grey heads of the outlined-bar mode.
+    const DWORD state = dc.GetPerformanceBarMode() == 2 && m_state == 0 ? DWORD(kOndrelPageHighlight) : m_state;
     CDrawModeGuard mode(dc, EDrawMode::MusicText);
     dc.DrawTieCurve(x0, x1, step, first->m_height, first->m_yOffset, &state);
 }

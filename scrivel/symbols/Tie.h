@@ -38,7 +38,8 @@ public:
     CMeasure* GetStartMeasure() const;
     CMeasure* GetEndMeasure() const;
 
-    // The height (its sign the direction) on every piece of the chain.
+    // The height (its sign the direction) on every piece of the chain; an
+    // arc the user chose for this tie wins over the given side.
     void SetDirection(LONG height);
     // Places the arc against the heads, dots and accidentals at both ends.
     void Layout(COndrelDC* dc, CTie* previous);
@@ -52,6 +53,8 @@ public:
     // The user's arc choice, stored with the end note's slice (undoable).
     void SetArcDirection(bool up);
     void ClearArcDirection();
+    // The user's arc choice; false when the engraving pass decides.
+    bool GetStoredDirection(bool& up) const;
 
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;

@@ -473,6 +473,50 @@ TEST_F(DrawnMeasures, ATieIntoAMeasureThatOpensWithAKeyIsOneArc) {
     }
 }
 
+TEST_F(DrawnMeasures, AnArcChosenOnATieIsDrawnAfterReengravingAndUndone) {
+    // One tie within a measure, one over the barline.
+    Tied(0, 0, 67, L(0, 1200));
+    Tied(1, 960, 72, L(2, 960));
+    Engrave();
+    struct SCase {
+        int measure;
+        size_t chord;
+    };
+    for (const SCase& c : {SCase{0, 0}, SCase{1, 1}}) {
+        SCOPED_TRACE(c.measure);
+        auto tie = [&] { return Chords(c.measure).at(c.chord)->GetFirstNoteHead()->GetTieOut(); };
+        ASSERT_NE(tie(), nullptr);
+        const bool wasUp = tie()->GetHeight() < 0;
+        bool up = false;
+        EXPECT_FALSE(tie()->GetStoredDirection(up));
+
+        Begin("Set Tie Arc");
+        tie()->SetArcDirection(!wasUp);
+        End();
+        Engrave();
+        ASSERT_NE(tie(), nullptr);
+        EXPECT_EQ(tie()->GetHeight() < 0, !wasUp) << "the drawn arc flips";
+        if (CTie* piece = tie()->GetContinuation()) EXPECT_EQ(piece->GetHeight() < 0, !wasUp);
+        ASSERT_TRUE(tie()->GetStoredDirection(up));
+        EXPECT_EQ(up, !wasUp);
+
+        ASSERT_TRUE(undo()->Undo());
+        Engrave();
+        ASSERT_NE(tie(), nullptr);
+        EXPECT_EQ(tie()->GetHeight() < 0, wasUp) << "undo gives the pass's own side back";
+        EXPECT_FALSE(tie()->GetStoredDirection(up));
+
+        // Setting the side the pass chose anyway keeps it; clearing goes back to it.
+        tie()->SetArcDirection(wasUp);
+        Engrave();
+        EXPECT_EQ(tie()->GetHeight() < 0, wasUp);
+        tie()->ClearArcDirection();
+        Engrave();
+        EXPECT_EQ(tie()->GetHeight() < 0, wasUp);
+        EXPECT_FALSE(tie()->GetStoredDirection(up));
+    }
+}
+
 TEST_F(DrawnMeasures, ANoteDeletedBeforeItsHeadLeavesTheHeadUnbound) {
     CEngraveNote* note = Note(0, 0, 67, L(0, 1920));
     Engrave();

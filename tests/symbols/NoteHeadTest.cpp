@@ -5,10 +5,14 @@
 #include <tinyxml2.h>
 
 #include "SymbolScene.h"
+#include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/BeamNode.h"
@@ -316,6 +320,99 @@ TEST_F(NoteHeads, MovingATiedSeriesToAnotherTrackKeepsItsTies) {
     c->m_ornamentKind = 3;
     EXPECT_FALSE(c->GetFirstNoteHead()->MoveToTrack(scene.m_tracks[1], 0));
     scene.Score().ClearSelection(false);
+}
+
+}  // namespace
+}  // namespace symboltest
+
+namespace symboltest {
+namespace {
+
+// The bar of the played span: two systems of two measures, so that a tie
+// from measure 1 to 2 goes into another staff.
+class PerformanceBars : public ::testing::Test {
+protected:
+    SymbolScene scene{1, 4};
+    void SetUp() override {
+        scene.Engrave(0, 2);
+        scene.Engrave(2, 2);
+        scene.ScrivelDC().SetPerformanceBarMode(1);
+    }
+    CNoteHead* Quarter(LONG measure, LONG tick) {
+        CNoteHead* head = scene.AddChord(measure, 0, tick, 0, {{67, 5}}, 0)->GetFirstNoteHead();
+        FakeNote* note = scene.NoteOf(head);
+        note->m_attack = Tick(measure, tick);
+        note->m_release = note->m_attack + 480;
+        note->m_end = CLocation(measure, CSlice::FromTicks(tick + 480));
+        return head;
+    }
+    LONG Tick(LONG measure, LONG tick) {
+        return scene.Conductor()->GetTickOfLocation(CLocation(measure, CSlice::FromTicks(tick)));
+    }
+    // x in the head's coordinates of an x in its measure's.
+    LONG InHead(CNoteHead* head, LONG x) {
+        return head->GetChord()->GetMeasure()->GetAbsoluteOrigin().x + x - head->GetAbsoluteOrigin().x;
+    }
+    CRect Bar(CNoteHead* head) {
+        CRect bar;
+        EXPECT_TRUE(head->GetPerformanceBar(scene.DC(), bar));
+        return bar;
+    }
+};
+
+TEST_F(PerformanceBars, SpanThePlayedTicksAndClampOutsideTheMeasure) {
+    CNoteHead* head = Quarter(0, 480);
+    scene.LayOut();
+    CMeasure* measure = head->GetChord()->GetMeasure();
+    bool before = false, after = false;
+    const CVerticalMeasure* vertical = measure->GetVerticalMeasure();
+    CRect bar = Bar(head);
+    EXPECT_EQ(bar.left, InHead(head, vertical->GetXOfTick(480, before, after)));
+    EXPECT_EQ(bar.right, InHead(head, vertical->GetXOfTick(960, before, after)));
+    const LONG y = scene.ScrivelDC().StaffStepToY(5 - 1);
+    EXPECT_EQ(bar.top, y - 16);
+    EXPECT_EQ(bar.bottom, y + 16);
+
+    // Played long before and long after: held to 320 beyond the edges.
+    FakeNote* note = scene.NoteOf(head);
+    note->m_attack = Tick(0, 0) - 100000;
+    note->m_release = Tick(0, 0) + 100000;
+    bar = Bar(head);
+    EXPECT_EQ(bar.left, InHead(head, -320));
+    EXPECT_EQ(bar.right, InHead(head, measure->GetWidth() + 320));
+
+    // The bar widens the head's bounds only while the mode is set.
+    CRect bounds;
+    head->GetBounds(bounds, scene.DC(), 0, false);
+    EXPECT_EQ(bounds.left, bar.left);
+    EXPECT_EQ(bounds.right, bar.right);
+    scene.ScrivelDC().SetPerformanceBarMode(0);
+    head->GetBounds(bounds, scene.DC(), 0, false);
+    EXPECT_GT(bounds.left, bar.left);
+}
+
+TEST_F(PerformanceBars, TiedHeadsOnOneStaffOrAcrossStaves) {
+    // Not laid out: the two systems stay.
+    ASSERT_EQ(scene.Measure(0)->GetStaff(), scene.Measure(1)->GetStaff());
+    ASSERT_NE(scene.Measure(1)->GetStaff(), scene.Measure(2)->GetStaff());
+    // Within a staff the end head shows no bar of its own.
+    CNoteHead* a = Quarter(0, 1440);
+    CNoteHead* b = Quarter(1, 0);
+    new CTie(a, b);
+    CRect bar;
+    EXPECT_FALSE(b->GetPerformanceBar(scene.DC(), bar));
+    EXPECT_TRUE(a->GetPerformanceBar(scene.DC(), bar));
+
+    // Into the next system: the start's bar runs 128 past its staff, the
+    // end's starts at its staff's left edge.
+    CNoteHead* c = Quarter(1, 1440);
+    CNoteHead* d = Quarter(2, 0);
+    new CTie(c, d);
+    CStaff* first = scene.Measure(1)->GetStaff();
+    CMeasure* last = first->GetMeasureAtSlot(first->GetMeasureSlotCount() - 1);
+    EXPECT_EQ(Bar(c).right, last->GetAbsoluteOrigin().x + last->GetWidth() + 128 - c->GetAbsoluteOrigin().x);
+    CMeasure* opening = scene.Measure(2)->GetStaff()->GetMeasureAtSlot(0);
+    EXPECT_EQ(Bar(d).left, opening->GetAbsoluteOrigin().x - d->GetAbsoluteOrigin().x);
 }
 
 }  // namespace
