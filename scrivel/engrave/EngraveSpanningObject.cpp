@@ -249,6 +249,7 @@ void CEngraveSpanningObject::SetStartLocation(CUndoManager* undo, CTrack* track,
     }
     m_start = location.m_slice;
     m_nLength = GetTicksFromStart(end, nullptr);
+    ExtendSongEnd();
     MarkRangeDirty();
 }
 
@@ -256,6 +257,14 @@ void CEngraveSpanningObject::SetEndLocation(CUndoManager* undo, const CLocation&
     RecordChange(undo);
     m_nLength = std::max<LONG>(0, GetTicksFromStart(location, nullptr));
     MarkRangeDirty();
+    ExtendSongEnd();
+}
+
+void CEngraveSpanningObject::ExtendSongEnd() {
+    CTrack* track = GetTrack();
+    CSong* song = track ? track->GetSong() : nullptr;
+    if (!song || !GetConductor()) return;
+    song->RaiseLastUsedMeasure(int(GetEndLocationValue().m_measure));
 }
 
 void CEngraveSpanningObject::MarkRangeDirty() {
@@ -309,6 +318,34 @@ void CEngraveSpanningObject::StretchBy(CUndoManager* undo, LONG ticks) {
     }
     RecordChange(undo);
     m_nLength += ticks;
+}
+
+void CEngraveSpanningObject::AdjustToEdit(CUndoManager* undo, const CLocation& start, const CLocation& end,
+                                          LONG shift) {
+    CConductor* conductor = GetConductor();
+    if (!conductor || !GetOwner()) return;
+    const LONG a = conductor->GetTickOfLocation(start);
+    const LONG b = std::max(a, conductor->GetTickOfLocation(end));
+    const LONG s = GetStartTick();
+    const LONG e = s + m_nLength;
+    if (e < a || (e == a && s < a)) return;
+    if (a < b && s >= a && s < b && e <= b) {
+        Delete(undo, 1);
+        return;
+    }
+    // Ticks at or after the edit's end move by the shift; those inside the
+    // range collapse onto its (moved) end, or onto its start for an end.
+    const LONG newStart = s >= b ? s + shift : s > a ? b + shift : s;
+    const LONG newEnd = e >= b ? e + shift : a;
+    if (newStart == s && newEnd == e) return;
+    if (newEnd < newStart || (newEnd == newStart && e > s)) {
+        Delete(undo, 1);
+        return;
+    }
+    if (newStart != s) SetStartLocation(undo, GetTrack(), conductor->GetLocationOfTick(newStart));
+    RecordChange(undo);
+    m_nLength = newEnd - newStart;
+    MarkRangeDirty();
 }
 
 CTrack* CEngraveSpanningObject::GetEndTrack() const { return m_pEndTrack ? m_pEndTrack : GetTrack(); }

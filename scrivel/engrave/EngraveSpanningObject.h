@@ -97,6 +97,8 @@ public:
     void SetStartLocation(CUndoManager* undo, CTrack* track, const CLocation& location);
     // A location before the start is taken as the start.
     void SetEndLocation(CUndoManager* undo, const CLocation& location);
+    // Raises the song's last used measure to the end's measure.
+    void ExtendSongEnd();
     // Marks measures from the start's to the end's dirty on every staff of
     // the current part from the start track's to the end track's.
     void MarkRangeDirty();
@@ -122,6 +124,10 @@ public:
     bool GetEndLocation(CLocation& end) const override;
     void CopyIntoTrack(CUndoManager* undo, CTrack* track, LONG shift) override { CopyToTrack(undo, track, shift); }
     void StretchBy(CUndoManager* undo, LONG ticks) override;
+    // What lies at or after the edit's end moves by the shift; what lies
+    // inside the edited range is deleted; an object reaching into the range
+    // keeps only its part outside it.
+    void AdjustToEdit(CUndoManager* undo, const CLocation& start, const CLocation& end, LONG shift) override;
 
     // ---- undo ----
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveSpanningObjectUndoSnapshot; }

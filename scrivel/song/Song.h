@@ -327,6 +327,9 @@ public:
     int GetViewRangeStart() const { return m_nViewRangeFirst; }
     int GetViewRangeEnd() const { return m_nViewRangeLast; }
     int GetHighestLaidOutMeasure() const { return m_nHighestLaidOut; }
+    // The furthest measure a spanning mark reaches; run-time only, it only grows.
+    int GetLastUsedMeasure() const { return m_nLastUsedMeasure; }
+    void RaiseLastUsedMeasure(int measure) { m_nLastUsedMeasure = std::max(m_nLastUsedMeasure, measure); }
     int GetDefaultVelocity() const { return m_nDefaultVelocity; }
     void SetDefaultVelocity(int velocity) { m_nDefaultVelocity = BYTE(velocity); }
     int GetFileFormatNumber() const { return m_nFileFormat; }
@@ -428,6 +431,7 @@ private:
     int m_nViewRangeLast = INT_MAX;
     int m_nPageTurnAnticipation = 0;
     int m_nHighestLaidOut = -1;
+    int m_nLastUsedMeasure = -1;
     SChordNameDisplayOptions m_ChordNameOptions;
     CPickupBeatsOptions* m_pPickupOptions = nullptr;
     CNoteDurationAdjustmentTable* m_pNoteDurations = nullptr;

@@ -130,9 +130,12 @@ void CTrack::CopyEngravedSpanningObjects(CUndoManager* undo, CTrack* source, con
 }
 
 void CTrack::ShiftEngravedObjects(CUndoManager* undo, const CLocation& start, const CLocation& end, LONG shift) {
+    // Gathered first: an object that moves to a later measure must not be met twice.
+    std::vector<CTrackMeasureSpanningObject*> all;
     for (int i = 0; i < GetMeasureCount(); ++i)
         if (CTrackMeasure* measure = GetMeasure(i, nullptr, CreateMissing::No))
-            for (CTrackMeasureSpanningObject* o : spanningOf(measure)) o->AdjustToEdit(undo, start, end, shift);
+            for (CTrackMeasureSpanningObject* o : spanningOf(measure)) all.push_back(o);
+    for (CTrackMeasureSpanningObject* o : all) o->AdjustToEdit(undo, start, end, shift);
 }
 
 }  // namespace KE

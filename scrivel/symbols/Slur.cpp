@@ -294,6 +294,42 @@ void CSlur::Refit(COndrelDC* dc, LONG width) {
     SetDefaultControlPoints(width, above);
 }
 
+CSlurGeometry CSlur::GetSlurGeometry() const {
+    const CEngraveSlurLink& slur = Slur();
+    CSlurGeometry g;
+    g.track = GetStartTrack();
+    g.start = GetStartLocation();
+    g.startX = GetStartXOffset();
+    g.startY = GetStartYOffset();
+    g.control1 = slur.GetControlPoint(0);
+    g.control2 = slur.GetControlPoint(1);
+    g.end = GetEndLocation();
+    g.endX = GetEndXOffset();
+    g.endY = GetEndYOffset();
+    return g;
+}
+
+void CSlur::SetSlurGeometry(const CSlurGeometry& g) {
+    CEngraveSlurLink& slur = Slur();
+    SetStart(g.track, g.start, g.startY, false);
+    slur.SetStartXOffset(Undo(), g.startX);
+    slur.SetStartYOffset(Undo(), g.startY);
+    slur.SetEndTrack(Undo(), g.track);
+    slur.SetEndLocation(Undo(), g.end);
+    slur.SetEndXOffset(Undo(), g.endX);
+    slur.SetEndYOffset(Undo(), g.endY);
+    slur.SetControlPoint(Undo(), 0, g.control1);
+    slur.SetControlPoint(Undo(), 1, g.control2);
+    RecordGaps();
+}
+
+void CSlur::EndDrag(COndrelDC* dc, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD refit) {
+    if (!refit || !HasSpan() || !(GetStartLocation() < GetEndLocation())) return;
+    CScore* score = FindScore();
+    if (!score) return;
+    Refit(dc, GetDistanceBetweenLocations(*score, GetStartLocation(), GetEndLocation()));
+}
+
 std::array<CPoint, 4> CSlur::CurveWith(LONG noteheadWidth) const {
     const CEngraveSlurLink& slur = Slur();
     const CPoint c1 = slur.GetControlPoint(0), c2 = slur.GetControlPoint(1);

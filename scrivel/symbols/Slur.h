@@ -16,6 +16,18 @@ class CEngraveSlurLink;
 // Where a slur goes over its notes.
 enum class ESlurPlacement { Above = 1, Below = 2, Automatic = 3 };
 
+// All that places a slur: what the slur tool's move and bow commands read,
+// change and write back. Control points are in the engraved slur's terms (x
+// offset from their end, height from the start staff's top).
+struct CSlurGeometry {
+    CTrack* track = nullptr;
+    CLocation start;
+    LONG startX = 0, startY = 0;
+    CPoint control1, control2;
+    CLocation end;
+    LONG endX = 0, endY = 0;
+};
+
 class CSlur : public CSpanningObject {
     DECLARE_DYNAMIC(CSlur)
 
@@ -55,6 +67,10 @@ public:
     // Re-anchors the ends to the nearest attacks of the slur's voice in their
     // measures and to their chords' extremes, then the default curve for the width.
     void Refit(COndrelDC* dc, LONG width);
+    CSlurGeometry GetSlurGeometry() const;
+    // Moves the start (not selecting it), makes the geometry's track the end
+    // track, sets both ends and control points, then records the gaps.
+    void SetSlurGeometry(const CSlurGeometry& geometry);
 
     // ---- CSpanningObject ----
     LONG GetKindRow() const override { return 11; }
@@ -78,6 +94,9 @@ public:
     // An end drag records the width and the control points' offsets and
     // heights, to keep the user's shape as far as the new width allows.
     void BeginDrag(COndrelDragRecord& drag, COndrelDC* dc) override;
+    // The release of a drag: a non-zero last word asks for a refit to the
+    // notes (when the start still lies before the end).
+    void EndDrag(COndrelDC* dc, DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5, DWORD refit) override;
 
 protected:
     CSlur(CSystem& system, CSlur& source);

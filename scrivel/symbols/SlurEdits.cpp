@@ -1,5 +1,6 @@
 #include "scrivel/symbols/SlurEdits.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "scrivel/layout/Page.h"
@@ -31,6 +32,38 @@ CSystem* SystemOf(CScore& score, LONG measure) { return dynamic_cast<CSystem*>(s
 CLocation MeasureStart(LONG measure) { return CLocation(measure, CSlice(0, kSliceDenominator)); }
 
 }  // namespace
+
+void MoveSlurGeometry(CSlurGeometry& g, ESlurMove direction) {
+    constexpr LONG kStep = 8;
+    switch (direction) {
+    case ESlurMove::Up:
+    case ESlurMove::Down: {
+        const LONG dy = direction == ESlurMove::Up ? -kStep : kStep;
+        g.startY += dy, g.endY += dy, g.control1.y += dy, g.control2.y += dy;
+        break;
+    }
+    case ESlurMove::Left:
+    case ESlurMove::Right: {
+        const LONG dx = direction == ESlurMove::Left ? -kStep : kStep;
+        g.startX += dx, g.endX += dx;
+        break;
+    }
+    }
+}
+
+void BowSlurGeometry(CSlurGeometry& g, bool out, bool above) {
+    constexpr LONG kStep = 8, kNearest = 64;
+    if (out) {
+        const LONG dy = above ? -kStep : kStep;
+        g.control1.y += dy, g.control2.y += dy;
+    } else if (above) {
+        g.control1.y = std::min(g.control1.y + kStep, g.startY - kNearest);
+        g.control2.y = std::min(g.control2.y + kStep, g.endY - kNearest);
+    } else {
+        g.control1.y = std::max(g.control1.y - kStep, g.startY + kNearest);
+        g.control2.y = std::max(g.control2.y - kStep, g.endY + kNearest);
+    }
+}
 
 LONG GetDistanceBetweenLocations(CScore& score, const CLocation& from, const CLocation& to) {
     if (to < from) return -GetDistanceBetweenLocations(score, to, from);

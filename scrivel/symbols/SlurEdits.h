@@ -38,6 +38,13 @@ CSlur* AddSlurToNextNote(CScore& score, CTrack* track, const CLocation& at, bool
 // The slur starting at the place whose start height is nearest to y.
 CSlur* FindSlurAt(CScore& score, CTrack* track, LONG measure, const CSlice& slice, LONG startYOffset);
 
+// The slur tool's steps on a geometry: a move shifts the whole slur by 8
+// units; bowing moves both control points 8 units away from (out) or towards
+// (in) the notes, in by no closer than 64 units to their ends' heights.
+enum class ESlurMove { Up, Down, Left, Right };
+void MoveSlurGeometry(CSlurGeometry& geometry, ESlurMove direction);
+void BowSlurGeometry(CSlurGeometry& geometry, bool out, bool above);
+
 // Slurs of a file before 483 keep song locations as control points; this
 // converts them once for the laid-out pages. It changes the song, so it runs
 // on the UI thread after the first layout (never on the layout worker).

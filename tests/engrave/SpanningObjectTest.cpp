@@ -119,6 +119,66 @@ TEST_F(SpanningObjectTest, ChangeLengthDeletesWhatIsUsedUp) {
     EXPECT_EQ(M(2)->GetFirstSpanningObject(), slur);
 }
 
+TEST_F(SpanningObjectTest, MovingAnEndRaisesTheSongsLastUsedMeasure) {
+    CEngraveSlur* slur = CEngraveSlur::Add(nullptr, track, 1, T(0), 0);
+    const int before = song.GetLastUsedMeasure();
+    slur->SetEndLocation(nullptr, L(5, 480));
+    EXPECT_EQ(song.GetLastUsedMeasure(), std::max(before, 5));
+    slur->SetEndLocation(nullptr, L(2, 0));
+    EXPECT_EQ(song.GetLastUsedMeasure(), std::max(before, 5)) << "it only grows";
+    slur->SetStartLocation(nullptr, track, L(7, 0));
+    EXPECT_EQ(song.GetLastUsedMeasure(), std::max(before, 5)) << "the end stays at 2:0";
+}
+
+// Region edit [1:0, 2:0) then the music after it moves by the shift.
+TEST_F(SpanningObjectTest, RegionEditsMoveTrimOrDropTheObjects) {
+    struct Case {
+        const char* what;
+        CLocation start, end;
+        LONG shift;
+        bool kept;
+        CLocation newStart, newEnd;
+    };
+    const Case cases[] = {
+        {"before the range", L(0, 0), L(0, 960), 0, true, L(0, 0), L(0, 960)},
+        {"ends at the range's start", L(0, 0), L(1, 0), 1920, true, L(0, 0), L(1, 0)},
+        {"inside the range", L(1, 480), L(1, 960), 0, false, {}, {}},
+        {"inside, time removed", L(1, 0), L(2, 0), -1920, false, {}, {}},
+        {"reaches into the range", L(0, 960), L(1, 960), 0, true, L(0, 960), L(1, 0)},
+        {"leaves the range", L(1, 960), L(2, 960), 0, true, L(2, 0), L(2, 960)},
+        {"leaves it, time removed", L(1, 960), L(2, 960), -1920, true, L(1, 0), L(1, 960)},
+        {"covers the range", L(0, 960), L(2, 960), 1920, true, L(0, 960), L(3, 960)},
+        {"after the range", L(2, 0), L(3, 0), 1920, true, L(3, 0), L(4, 0)},
+        {"after, time removed", L(3, 480), L(4, 0), -1920, true, L(2, 480), L(3, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        CEngraveSlur* slur = CEngraveSlur::Add(undo(), track, int(c.start.m_measure), c.start.m_slice, 0);
+        slur->SetEndLocation(undo(), c.end);
+        End();
+        Begin();
+        track->ShiftEngravedObjects(undo(), L(1, 0), L(2, 0), c.shift);
+        End();
+        bool found = false;
+        for (int i = 0; i < 8; ++i)
+            for (CTrackMeasureSpanningObject* o = M(i)->GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
+                found = found || o == slur;
+        ASSERT_EQ(found, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(slur->GetStartLocationValue(), c.newStart);
+            EXPECT_EQ(slur->GetEndLocationValue(), c.newEnd);
+        }
+        // An edit that changed nothing leaves no step to undo.
+        if (!c.kept || c.newStart != c.start || c.newEnd != c.end) song.GetUndoManager()->Undo();
+        EXPECT_EQ(FirstOf<CEngraveSlur>(track, int(c.start.m_measure)), slur) << "undone";
+        EXPECT_EQ(slur->GetEndLocationValue(), c.end);
+        Begin();
+        slur->Delete(undo(), 1);
+        End();
+    }
+}
+
 TEST_F(SpanningObjectTest, OctaveShifts) {
     CEngraveOctave* octave = CEngraveOctave::Add(nullptr, track, 0, T(0), 0);
     for (auto [kind, shift] : {std::pair{0, -12}, {1, 12}, {2, -24}, {3, 0}, {-1, 0}}) {

@@ -23,6 +23,7 @@
 #include "scrivel/symbols/Pedal.h"
 #include "scrivel/symbols/Shape.h"
 #include "scrivel/symbols/Slur.h"
+#include "scrivel/symbols/SlurEdits.h"
 #include "scrivel/symbols/SpanningMusicXml.h"
 #include "scrivel/symbols/SymbolFinders.h"
 #include "scrivel/symbols/Trill.h"
@@ -213,6 +214,96 @@ TEST(SpanningPieces, SlurHitTestAndLookup) {
     EXPECT_EQ(CSpanningObject::FindSpanAt(system, scene.m_tracks[0], At(0), 280, RUNTIME_CLASS(CSlur)),
               PiecesOf(twin).at(0));
     EXPECT_EQ(CSpanningObject::FindSpanAt(system, scene.m_tracks[0], At(0), 0, RUNTIME_CLASS(CCrescendo)), nullptr);
+}
+
+TEST(SlurTool, GeometryRoundTripsAndMoveAndBowSteps) {
+    std::vector<std::unique_ptr<CEngraveSpanningLink>> owned;
+    SymbolScene scene(1, 4);
+    scene.Engrave(0, 4);
+    FillWithQuarters(scene, 4);
+    FakeSlur& slur = AddSpan<FakeSlur>(scene, owned, At(0), At(1), -40);
+    CSlur::DefaultControlPoints(600, -40, -40, true, slur.m_cp[0], slur.m_cp[1]);
+    scene.LayOut(100);
+    auto* piece = static_cast<CSlur*>(PiecesOf(slur).at(0));
+
+    CSlurGeometry g = piece->GetSlurGeometry();
+    EXPECT_EQ(g.track, scene.m_tracks[0]);
+    EXPECT_EQ(g.start, At(0));
+    EXPECT_EQ(g.end, At(1));
+    EXPECT_EQ(g.control1, slur.m_cp[0]);
+    g.start = At(0, 480), g.startX = 12, g.startY = -56, g.end = At(0, 1440), g.endX = -20, g.endY = -72;
+    g.control1 = CPoint(50, -200), g.control2 = CPoint(-50, -210);
+    piece->SetSlurGeometry(g);
+    EXPECT_EQ(slur.m_start, At(0, 480));
+    EXPECT_EQ(slur.m_end, At(0, 1440));
+    EXPECT_EQ(slur.GetEndTrack(), scene.m_tracks[0]);
+    EXPECT_EQ(slur.m_sx, 12);
+    EXPECT_EQ(slur.m_sy, -56);
+    EXPECT_EQ(slur.m_ex, -20);
+    EXPECT_EQ(slur.m_ey, -72);
+    EXPECT_EQ(slur.m_cp[0], CPoint(50, -200));
+    EXPECT_EQ(slur.m_cp[1], CPoint(-50, -210));
+
+    // Steps of the tool on s = -56, e = -72, c1 = -200, c2 = -210.
+    struct Step {
+        const char* what;
+        void (*apply)(CSlurGeometry&);
+        LONG sx, sy, ex, ey, c1, c2;
+    };
+    const Step steps[] = {
+        {"up", [](CSlurGeometry& x) { MoveSlurGeometry(x, ESlurMove::Up); }, 12, -64, -20, -80, -208, -218},
+        {"down", [](CSlurGeometry& x) { MoveSlurGeometry(x, ESlurMove::Down); }, 12, -48, -20, -64, -192, -202},
+        {"left", [](CSlurGeometry& x) { MoveSlurGeometry(x, ESlurMove::Left); }, 4, -56, -28, -72, -200, -210},
+        {"right", [](CSlurGeometry& x) { MoveSlurGeometry(x, ESlurMove::Right); }, 20, -56, -12, -72, -200, -210},
+        {"out above", [](CSlurGeometry& x) { BowSlurGeometry(x, true, true); }, 12, -56, -20, -72, -208, -218},
+        {"in above", [](CSlurGeometry& x) { BowSlurGeometry(x, false, true); }, 12, -56, -20, -72, -192, -202},
+        {"out below", [](CSlurGeometry& x) { BowSlurGeometry(x, true, false); }, 12, -56, -20, -72, -192, -202},
+        // Below its notes the control points may come no nearer than 64 under the ends.
+        {"in below", [](CSlurGeometry& x) { BowSlurGeometry(x, false, false); }, 12, -56, -20, -72, 8, -8},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        CSlurGeometry x = piece->GetSlurGeometry();
+        step.apply(x);
+        EXPECT_EQ(x.startX, step.sx);
+        EXPECT_EQ(x.startY, step.sy);
+        EXPECT_EQ(x.endX, step.ex);
+        EXPECT_EQ(x.endY, step.ey);
+        EXPECT_EQ(x.control1.y, step.c1);
+        EXPECT_EQ(x.control2.y, step.c2);
+        EXPECT_EQ(x.control1.x, 50) << "control points keep their offsets from the ends";
+    }
+    // Bowing in an above slur already 64 over its ends leaves it there.
+    CSlurGeometry near = piece->GetSlurGeometry();
+    near.control1.y = near.startY - 64, near.control2.y = near.endY - 64;
+    BowSlurGeometry(near, false, true);
+    EXPECT_EQ(near.control1.y, -120);
+    EXPECT_EQ(near.control2.y, -136);
+}
+
+TEST(SlurTool, ReleaseRefitsOnlyWhenAsked) {
+    std::vector<std::unique_ptr<CEngraveSpanningLink>> owned;
+    SymbolScene scene(1, 4);
+    scene.Engrave(0, 4);
+    FillWithQuarters(scene, 4);
+    FakeSlur& slur = AddSpan<FakeSlur>(scene, owned, At(0), At(0, 1440), -400);
+    slur.m_sx = 40;
+    CSlur::DefaultControlPoints(600, -400, -400, true, slur.m_cp[0], slur.m_cp[1]);
+    scene.LayOut(100);
+    auto* piece = static_cast<CSlur*>(PiecesOf(slur).at(0));
+    piece->EndDrag(scene.DC(), 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(slur.m_sy, -400);
+    EXPECT_EQ(slur.m_sx, 40);
+    piece->EndDrag(scene.DC(), 0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(slur.m_sx, 0) << "refitted to the note";
+    EXPECT_GT(slur.m_sy, -400) << "down onto the notes";
+    EXPECT_LT(slur.m_cp[0].y, slur.m_sy) << "still above";
+
+    // A slur whose end does not lie after its start is left alone.
+    slur.m_sy = -400;
+    slur.m_end = slur.m_start;
+    piece->EndDrag(scene.DC(), 0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(slur.m_sy, -400);
 }
 
 TEST(SpanningPieces, EndPastTheSongAndDeletedEndTrack) {
