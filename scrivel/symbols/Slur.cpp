@@ -53,7 +53,6 @@ CPoint ControlOffset(LONG length, double angle, bool above) {
 
 // How far an end stands from its chord, and the margin of the automatic choice.
 constexpr LONG kEndClearance = 16;
-constexpr LONG kProvisionalClearance = 24;
 constexpr LONG kRefitClearance = 32;
 constexpr LONG kCloserBy = 64;
 constexpr LONG kBesideDownStem = -48;

@@ -496,7 +496,9 @@ TEST_F(DrawnMeasures, AnArcChosenOnATieIsDrawnAfterReengravingAndUndone) {
         Engrave();
         ASSERT_NE(tie(), nullptr);
         EXPECT_EQ(tie()->GetHeight() < 0, !wasUp) << "the drawn arc flips";
-        if (CTie* piece = tie()->GetContinuation()) EXPECT_EQ(piece->GetHeight() < 0, !wasUp);
+        if (CTie* piece = tie()->GetContinuation()) {
+            EXPECT_EQ(piece->GetHeight() < 0, !wasUp);
+        }
         ASSERT_TRUE(tie()->GetStoredDirection(up));
         EXPECT_EQ(up, !wasUp);
 
