@@ -393,6 +393,58 @@ TEST_F(Songtool, ConvertDrawsEveryPageAsPdfSvgAndPng) {
     EXPECT_EQ(workFiles(), expected);
 }
 
+// The pages are laid out once, whatever they are drawn at: the same pages in
+// the PDF and in images of every resolution, with the same systems on them.
+// Staves carry names and texts (they take room at the left and above).
+TEST_F(Songtool, PagesAndSystemsAgreeAtEveryResolution) {
+    for (const std::string& song : {writeManyNotes(m_dir / "song.mid", 640), data("xf.mid").string()}) {
+        const std::string name = fs::path(song).stem().string();
+        Result r = run({"convert", song, work(name + ".pdf").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Result info = exec("pdfinfo", {work(name + ".pdf").string()});
+        if (info.status == 127) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+        const int pages = std::atoi(pdfField(info.out, "Pages").c_str());
+        ASSERT_GE(pages, 1) << info.out;
+
+        // Each page at 72 dpi is the reference the others are scaled to:
+        // a system broken elsewhere moves every barline and note after it.
+        std::vector<QImage> reference;
+        for (const int dpi : {72, 100, 150, 300}) {
+            const std::string stem = name + "-" + std::to_string(dpi);
+            r = run({"convert", "--dpi", std::to_string(dpi), song, work(stem + ".png").string()});
+            ASSERT_EQ(r.status, 0) << r.err;
+            int count = 0;
+            while (fs::exists(work(stem + "-" + std::to_string(count + 1) + ".png"))) ++count;
+            EXPECT_EQ(count, pages) << name << " at " << dpi << " dpi";
+            for (int i = 0; i < std::min(count, pages); ++i) {
+                QImage image;
+                ASSERT_TRUE(
+                    image.load(QString::fromStdString(work(stem + "-" + std::to_string(i + 1) + ".png").string())));
+                image = image.convertToFormat(QImage::Format_Grayscale8);
+                if (dpi == 72) {
+                    reference.push_back(image);
+                    continue;
+                }
+                // Compared at a tenth of an inch a cell, where thin lines and
+                // antialiasing no longer count.
+                const QSize cells(reference.at(size_t(i)).width() / 7, reference.at(size_t(i)).height() / 7);
+                const QImage ref = reference.at(size_t(i)).scaled(cells, Qt::IgnoreAspectRatio,
+                                                                  Qt::SmoothTransformation);
+                image = image.scaled(cells, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                long differing = 0, inked = 0;
+                for (int y = 0; y < ref.height(); ++y)
+                    for (int x = 0; x < ref.width(); ++x) {
+                        const int a = ref.pixelColor(x, y).value(), b = image.pixelColor(x, y).value();
+                        inked += a < 224;
+                        differing += std::abs(a - b) > 64;
+                    }
+                EXPECT_GT(inked, 0);
+                EXPECT_LT(differing, inked / 20) << name << " page " << i + 1 << " at " << dpi << " dpi";
+            }
+        }
+    }
+}
+
 TEST_F(Songtool, PageOutputsRefuseBadArgumentsAndLeaveNothingOnFailure) {
     const std::string song = data("format1_meters.mid").string();
     for (const std::vector<std::string>& args :

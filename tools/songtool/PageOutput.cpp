@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -34,8 +35,10 @@ namespace songtool {
 
 namespace {
 
-// Vector pages are laid out and drawn at printer resolution so that the
-// rounding of the staff space matches what a print of the page would show.
+// Every page is laid out at printer resolution, whatever it is drawn at: the
+// staff space is rounded to whole device pixels, so a layout measured at the
+// output's resolution would break systems differently in a 100-dpi image than
+// in the PDF. Vector pages are drawn at this resolution too.
 constexpr long kVectorDpi = 1200;
 
 // Qt's font engines need a GUI application; without a display it runs offscreen.
@@ -140,8 +143,22 @@ QByteArray svgBytes(KE::CScore& score, long page, const KE::CPageOptions& option
     return bytes;
 }
 
-QByteArray pngBytes(KE::CScore& score, long page, long dpi) {
-    const QImage image = KE::RenderPage(score, page, dpi);
+QByteArray pngBytes(KE::CScore& score, long page, const KE::CPageOptions& options, long dpi) {
+    // The paper at that resolution; the page drawing scales the layout's
+    // logical page onto it.
+    double w = 0, h = 0;
+    KE::GetPaperInches(options, w, h);
+    QImage image(std::max(1, int(std::lround(w * dpi))), std::max(1, int(std::lround(h * dpi))),
+                 QImage::Format_ARGB32_Premultiplied);
+    const int dotsPerMeter = int(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        KE::DrawPage(score, page, painter, image.width(), image.height());
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -156,12 +173,11 @@ namespace {
 
 KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageFormat format,
                              const PageOutputOptions& options) {
-    const long layoutDpi = format == PageFormat::png ? options.dpi : kVectorDpi;
     // Every page is made before any file is written, so a drawing failure leaves nothing.
     std::vector<std::pair<std::string, QByteArray>> files;
     {
         KE::CScore score(&song, nullptr);
-        KE::CEngineResult laidOut = layOut(song, score, layoutDpi);
+        KE::CEngineResult laidOut = layOut(song, score, kVectorDpi);
         if (!laidOut) return laidOut;
         const KE::CPageOptions& pageOptions = song.GetCurrentStaffArrangement()->GetPageOptions();
         const long count = score.GetPageCount();
@@ -171,8 +187,9 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
                 path, pdfBytes(score, pageOptions, slash == std::string::npos ? path : path.substr(slash + 1)));
         } else {
             for (long i = 0; i < count; ++i)
-                files.emplace_back(numbered(path, i + 1), format == PageFormat::svg ? svgBytes(score, i, pageOptions)
-                                                                                    : pngBytes(score, i, options.dpi));
+                files.emplace_back(numbered(path, i + 1), format == PageFormat::svg
+                                                              ? svgBytes(score, i, pageOptions)
+                                                              : pngBytes(score, i, pageOptions, options.dpi));
         }
     }
     for (size_t i = 0; i < files.size(); ++i) {

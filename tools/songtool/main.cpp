@@ -109,7 +109,8 @@ Kind kindOf(const std::string& path, bool forWriting) {
     return Kind::unknown;
 }
 
-std::unique_ptr<KE::CSong> newSong() { return std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 0); }
+// As a new MIDI document: with the default fonts, or no text would be drawn.
+std::unique_ptr<KE::CSong> newSong() { return std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1); }
 
 // A failure with the file's name in front of its message (a warning names
 // the file itself).
