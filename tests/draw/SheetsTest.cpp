@@ -10,6 +10,7 @@
 
 #include "DrawTestSupport.h"
 #include "scrivel/foundation/MeterDef.h"
+#include "tests/GoldenImage.h"
 
 #ifndef KE_DRAW_GOLDEN_DIR
 #define KE_DRAW_GOLDEN_DIR KE_TEST_DATA_DIR "/../draw/golden"
@@ -449,51 +450,8 @@ QImage PrimitiveSheet() {
 
 // ---- golden comparison ----
 
-// Pixels that differ by more than a faint anti-aliasing step count; a tile
-// of 32 x 32 pixels may hold a few of them, so that the rasteriser of another
-// FreeType release passes while a glyph moved by one pixel does not.
-struct Difference {
-    int worstTile = 0;
-    QPoint where;
-};
-
-Difference Compare(const QImage& a, const QImage& b) {
-    constexpr int kTile = 32, kThreshold = 96;
-    Difference d;
-    for (int ty = 0; ty < a.height(); ty += kTile)
-        for (int tx = 0; tx < a.width(); tx += kTile) {
-            int n = 0;
-            for (int y = ty; y < std::min(ty + kTile, a.height()); ++y)
-                for (int x = tx; x < std::min(tx + kTile, a.width()); ++x) {
-                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                    const int diff = std::max(
-                        {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-                    if (diff > kThreshold) ++n;
-                }
-            if (n > d.worstTile) {
-                d.worstTile = n;
-                d.where = QPoint(tx, ty);
-            }
-        }
-    return d;
-}
-
 void CheckAgainstGolden(const QImage& image, const char* name) {
-    const QString file = QString::fromLatin1(name) + ".png";
-    ASSERT_TRUE(image.save(file)) << "cannot write " << name;
-    const QString golden = QDir(QStringLiteral(KE_DRAW_GOLDEN_DIR)).filePath(file);
-    if (qEnvironmentVariableIntValue("KE_UPDATE_GOLDEN") == 1) {
-        ASSERT_TRUE(image.save(golden)) << golden.toStdString();
-        return;
-    }
-    QImage expected(golden);
-    ASSERT_FALSE(expected.isNull()) << "no golden image " << golden.toStdString();
-    expected = expected.convertToFormat(image.format());
-    ASSERT_EQ(expected.size(), image.size());
-    const Difference d = Compare(image, expected);
-    EXPECT_LE(d.worstTile, 6) << name << ".png differs from the golden image in the tile at (" << d.where.x() << ", "
-                              << d.where.y() << "); it was written to "
-                              << QFileInfo(file).absoluteFilePath().toStdString();
+    KE::test::CheckAgainstGoldenIn(KE_DRAW_GOLDEN_DIR, image, name);
 }
 
 class Sheets : public drawtest::DrawTest {};
@@ -509,7 +467,7 @@ TEST_F(Sheets, ComparisonSeesAGlyphMovedByOnePixel) {
         dc.SetDrawMode(EDrawMode::MusicText);
         dc.DrawGlyphAtStep(c == &a ? 20 : 21, 3, 71, nullptr);
     }
-    EXPECT_GT(Compare(a.Done(), b.Done()).worstTile, 6);
+    EXPECT_GT(KE::test::CompareGolden(a.Done(), b.Done()).worstTile, 6);
 }
 
 }  // namespace

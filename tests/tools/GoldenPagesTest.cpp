@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QImage>
 
+#include "tests/GoldenImage.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -85,29 +87,6 @@ std::vector<Note> Line(int start, const std::vector<std::pair<int, int>>& steps)
     return notes;
 }
 
-struct SDifference {
-    int worstTile = 0;
-    int x = 0, y = 0;
-};
-
-SDifference Compare(const QImage& a, const QImage& b) {
-    constexpr int kTile = 32, kThreshold = 96;
-    SDifference d;
-    for (int ty = 0; ty < a.height(); ty += kTile)
-        for (int tx = 0; tx < a.width(); tx += kTile) {
-            int n = 0;
-            for (int y = ty; y < std::min(ty + kTile, a.height()); ++y)
-                for (int x = tx; x < std::min(tx + kTile, a.width()); ++x) {
-                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                    const int diff = std::max(
-                        {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-                    if (diff > kThreshold) ++n;
-                }
-            if (n > d.worstTile) d = {n, tx, ty};
-        }
-    return d;
-}
-
 class GoldenPages : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,20 +120,7 @@ protected:
         QImage page(QString::fromStdString((m_dir / (name + "-1.png")).string()));
         ASSERT_FALSE(page.isNull());
         const QImage image = page.copy(0, 0, page.width(), height).convertToFormat(QImage::Format_RGB32);
-        const QString file = QString::fromStdString(name + ".png");
-        const QString golden = QDir(QStringLiteral(KE_TEST_DATA_DIR "/../engrave/golden")).filePath(file);
-        if (qEnvironmentVariableIntValue("KE_UPDATE_GOLDEN") == 1) {
-            ASSERT_TRUE(image.save(golden)) << golden.toStdString();
-            return;
-        }
-        ASSERT_TRUE(image.save(file));
-        QImage expected(golden);
-        ASSERT_FALSE(expected.isNull()) << "no golden image " << golden.toStdString();
-        expected = expected.convertToFormat(image.format());
-        ASSERT_EQ(expected.size(), image.size());
-        const SDifference d = Compare(image, expected);
-        EXPECT_LE(d.worstTile, 6) << name << ".png differs from the golden image in the tile at (" << d.x << ", " << d.y
-                                  << "); it was written to " << fs::absolute(file.toStdString()).string();
+        KE::test::CheckAgainstGoldenIn(KE_TEST_DATA_DIR "/../engrave/golden", image, name.c_str());
     }
 
     fs::path m_dir;
