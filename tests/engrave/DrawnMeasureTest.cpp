@@ -16,6 +16,7 @@
 
 #include "EngraveFixture.h"
 #include "GoldenImage.h"
+#include "GuiApplication.h"
 #include "TupletZones.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/Beam.h"
@@ -48,17 +49,6 @@
 
 namespace KE::test {
 namespace {
-
-// Qt's font engines need a GUI application (offscreen).
-void EnsureGuiApplication() {
-    if (QGuiApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_engrave";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);  // lives for the process
-    BuildMusicFontCharClasses();
-}
 
 class DrawnMeasures : public EngraveFixture {
 public:

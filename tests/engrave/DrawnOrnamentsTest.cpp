@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include "EngraveFixture.h"
+#include "GuiApplication.h"
 #include "OrnamentHeadProbe.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/BeamAndTie.h"
@@ -57,16 +58,6 @@
 
 namespace KE::test {
 namespace {
-
-void EnsureGuiApplication() {
-    if (QGuiApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_engrave";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);  // lives for the process
-    BuildMusicFontCharClasses();
-}
 
 // The measure pass with the ornaments' two steps in it: the pass's own run
 // first (systems and drawn measures), then every measure written and built

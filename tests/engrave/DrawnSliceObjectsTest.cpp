@@ -16,6 +16,7 @@
 
 #include "EngraveFixture.h"
 #include "GoldenImage.h"
+#include "GuiApplication.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/DrawnSliceObjects.h"
 #include "scrivel/engrave/EngraveChordName.h"
@@ -54,16 +55,6 @@
 
 namespace KE::test {
 namespace {
-
-void EnsureGuiApplication() {
-    if (QGuiApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_engrave";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);  // lives for the process
-    BuildMusicFontCharClasses();
-}
 
 class DrawnSliceObjects : public EngraveFixture {
 public:

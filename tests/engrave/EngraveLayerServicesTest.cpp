@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include "EngraveFixture.h"
+#include "GuiApplication.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveBiabStyle.h"
@@ -539,16 +540,6 @@ TEST_F(EngraveLayerServices, LookupsWithoutAStoredRecordAnswerNone) {
 }
 
 // ---- a tremolo drawn on a laid-out page ----
-
-void EnsureGuiApplication() {
-    if (QGuiApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_engrave";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);  // lives for the process
-    BuildMusicFontCharClasses();
-}
 
 class EngraveLayerServicesOnPage : public EngraveFixture {
 protected:

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "EngraveFixture.h"
+#include "GuiApplication.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/EngraveCrescendo.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
@@ -37,23 +38,13 @@
 namespace KE::test {
 namespace {
 
-void EnsureGui() {
-    if (QGuiApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_engrave";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);  // lives for the process
-    BuildMusicFontCharClasses();
-}
-
 class SlursOnPages : public EngraveFixture {
 public:
     std::unique_ptr<CScore> score;
 
     void SetUp() override {
         EngraveFixture::SetUp();
-        EnsureGui();
+        EnsureGuiApplication();
         RegisterSymbolsLayer();
         song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
         score = std::make_unique<CScore>(&song, nullptr);
