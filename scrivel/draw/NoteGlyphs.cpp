@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QFontMetrics>
+#include <QPainterPathStroker>
 
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/draw/PitchColors.h"
@@ -147,9 +148,20 @@ void CScrivelDC::DrawTextAt(LONG x, LONG y, std::string_view text, const DWORD* 
     DrawGlyphsDevice(dx, dy + CurrentTable().ascent, text, color);
 }
 
-void CScrivelDC::DrawPenLine(CPoint from, CPoint to, COLORREF color) {
-    if (!m_painter) return;
-    LineDevice(LogToDevX(from.x), LogToDevY(from.y), LogToDevX(to.x), LogToDevY(to.y), color);
+void CScrivelDC::DrawPenLine(CPoint from, CPoint to, COLORREF color, LONG width) {
+    if (!m_painter || m_measureOnly) return;
+    // Held-back outlines get a one-pixel edge: the stroke is that much thinner.
+    const double edge = 64.0 / std::max<LONG>(1, m_m.staffSpaceX);
+    if (width - edge < edge) {
+        LineDevice(LogToDevX(from.x), LogToDevY(from.y), LogToDevX(to.x), LogToDevY(to.y), color);
+        return;
+    }
+    QPainterPath line(QPointF(from.x, from.y));
+    line.lineTo(QPointF(to.x, to.y));
+    QPainterPathStroker stroker;
+    stroker.setWidth(width - edge);
+    stroker.setCapStyle(Qt::RoundCap);
+    FillPathLogical(stroker.createStroke(line).simplified(), ColorrefToQColor(color));
 }
 
 LONG CScrivelDC::GlyphTextWidth(std::string_view codes) const {
@@ -463,7 +475,7 @@ CRect CScrivelDC::GetAugmentationDotBounds(LONG count, LONG step, LONG x, LONG y
 
 BYTE CScrivelDC::ArticulationGlyph(LONG type, bool above) {
     switch (type) {
-    // clang-format off
+        // clang-format off
         case 0: return 163;
         case 1: return above ? 170 : 171;
         case 2: return 164;
@@ -696,7 +708,7 @@ CRect CScrivelDC::GetTupletBounds(LONG x0, LONG y0, LONG x1, LONG y1, LONG numbe
 namespace {
 BYTE NoteValueHead(LONG value) {
     switch (value) {
-    // clang-format off
+        // clang-format off
         case -3: return kBreveHead;
         case -2: return kWholeHead;
         case -1: return kHalfHead;
