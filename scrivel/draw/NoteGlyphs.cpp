@@ -475,7 +475,7 @@ CRect CScrivelDC::GetAugmentationDotBounds(LONG count, LONG step, LONG x, LONG y
 
 BYTE CScrivelDC::ArticulationGlyph(LONG type, bool above) {
     switch (type) {
-        // clang-format off
+    // clang-format off
         case 0: return 163;
         case 1: return above ? 170 : 171;
         case 2: return 164;
@@ -708,7 +708,7 @@ CRect CScrivelDC::GetTupletBounds(LONG x0, LONG y0, LONG x1, LONG y1, LONG numbe
 namespace {
 BYTE NoteValueHead(LONG value) {
     switch (value) {
-        // clang-format off
+    // clang-format off
         case -3: return kBreveHead;
         case -2: return kWholeHead;
         case -1: return kHalfHead;
