@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QFontMetrics>
+#include <QPainterPathStroker>
 
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/draw/PitchColors.h"
@@ -147,9 +148,20 @@ void CScrivelDC::DrawTextAt(LONG x, LONG y, std::string_view text, const DWORD* 
     DrawGlyphsDevice(dx, dy + CurrentTable().ascent, text, color);
 }
 
-void CScrivelDC::DrawPenLine(CPoint from, CPoint to, COLORREF color) {
-    if (!m_painter) return;
-    LineDevice(LogToDevX(from.x), LogToDevY(from.y), LogToDevX(to.x), LogToDevY(to.y), color);
+void CScrivelDC::DrawPenLine(CPoint from, CPoint to, COLORREF color, LONG width) {
+    if (!m_painter || m_measureOnly) return;
+    // Held-back outlines get a one-pixel edge: the stroke is that much thinner.
+    const double edge = 64.0 / std::max<LONG>(1, m_m.staffSpaceX);
+    if (width - edge < edge) {
+        LineDevice(LogToDevX(from.x), LogToDevY(from.y), LogToDevX(to.x), LogToDevY(to.y), color);
+        return;
+    }
+    QPainterPath line(QPointF(from.x, from.y));
+    line.lineTo(QPointF(to.x, to.y));
+    QPainterPathStroker stroker;
+    stroker.setWidth(width - edge);
+    stroker.setCapStyle(Qt::RoundCap);
+    FillPathLogical(stroker.createStroke(line).simplified(), ColorrefToQColor(color));
 }
 
 LONG CScrivelDC::GlyphTextWidth(std::string_view codes) const {

@@ -612,7 +612,15 @@ void CScrivelDC::FillDeviceRects(const QRect* rects, int count, const QColor& co
 
 void CScrivelDC::FillRectLogical(const CRect& rect, const DWORD* state) {
     if (!CanDraw(state) || m_measureOnly || rect.IsRectEmpty()) return;
-    const QColor color = ColorrefToQColor(GetDrawColor(state));
+    QueueRectLogical(rect, ColorrefToQColor(GetDrawColor(state)));
+}
+
+void CScrivelDC::FillRectLogical(const CRect& rect, COLORREF color) {
+    if (!m_painter || m_measureOnly || rect.IsRectEmpty()) return;
+    QueueRectLogical(rect, ColorrefToQColor(color));
+}
+
+void CScrivelDC::QueueRectLogical(const CRect& rect, const QColor& color) {
     const bool smooth = m_painter->testRenderHint(QPainter::Antialiasing);
     HoldBack(color);
     if (!m_pending.smoothRects.empty() && m_pending.smooth != smooth) {
@@ -638,7 +646,11 @@ void CScrivelDC::LineDevice(LONG x0, LONG y0, LONG x1, LONG y1, COLORREF color) 
 }
 
 void CScrivelDC::FillPathLogical(const QPainterPath& path, const DWORD* state) {
-    HoldBack(ColorrefToQColor(GetDrawColor(state)));
+    FillPathLogical(path, ColorrefToQColor(GetDrawColor(state)));
+}
+
+void CScrivelDC::FillPathLogical(const QPainterPath& path, const QColor& color) {
+    HoldBack(color);
     const QTransform toDevice = QTransform::fromScale(m_m.staffSpaceX / 64.0, m_m.staffSpace / 64.0) *
                                 QTransform::fromTranslate(m_viewportOrigin.x, m_viewportOrigin.y);
     m_pending.paths.push_back(toDevice.map(path));

@@ -189,12 +189,14 @@ public:
     void DrawGlyphAtY(LONG xDevice, LONG y, BYTE code, const DWORD* state);
     void DrawGlyphStringAtY(LONG xDevice, LONG y, std::string_view codes, const DWORD* state);
     void DrawGlyphStringAtStep(LONG xDevice, LONG step, std::string_view codes, const DWORD* state);
-    // A rectangle in logical units filled in the state's colour.
+    // A rectangle in logical units filled in the state's colour, or in a colour.
     void FillRectLogical(const CRect& rect, const DWORD* state);
+    void FillRectLogical(const CRect& rect, COLORREF color);
     // A closed outline in logical units filled and outlined one pixel wide.
     void FillOutlineLogical(const QPainterPath& path, const DWORD* state);
-    // A one-pixel line in a colour, logical coordinates (the previews' pen).
-    void DrawPenLine(CPoint from, CPoint to, COLORREF color);
+    // A line in a colour, logical coordinates: one pixel wide, or a solid pen
+    // of that width in logical units with round ends.
+    void DrawPenLine(CPoint from, CPoint to, COLORREF color, LONG width = 0);
     // Text in the current font with its cell's top left at the point, in the
     // coordinates of the current mode.
     void DrawTextAt(LONG x, LONG y, std::string_view text, const DWORD* state);
@@ -400,6 +402,8 @@ private:
     void FillDeviceRects(const QRect* rects, int count, const QColor& color);
     void LineDevice(LONG x0, LONG y0, LONG x1, LONG y1, COLORREF color);
     void FillPathLogical(const QPainterPath& path, const DWORD* state);
+    void FillPathLogical(const QPainterPath& path, const QColor& color);
+    void QueueRectLogical(const CRect& rect, const QColor& color);
     void FillPathScaled(const std::vector<QPointF>& points, double scale, const DWORD* state);
     const CGlyphTable& CurrentTable() const;
     // The font a table's glyphs are drawn in on the painter's device.

@@ -306,6 +306,7 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     fit.beamSpacing = m_options.beamSpacing;
     ComputeBeamStemEnds(w, fit);
     PlaceDotsVertically(w);
+    ReadStoredTieArcs(w, track);
     SetTieDirections(w);
 }
 

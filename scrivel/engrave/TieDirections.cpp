@@ -1,5 +1,10 @@
 #include "scrivel/engrave/TieDirections.h"
 
+#include "scrivel/engrave/EngraveTie.h"
+#include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/foundation/Location.h"
+#include "scrivel/song/Track.h"
+
 namespace KE {
 
 namespace {
@@ -17,7 +22,31 @@ int Stored(const SWrittenHead& h) {
     return h.storedTieDirection == 1 ? kTieAbove : h.storedTieDirection == 2 ? kTieBelow : 0;
 }
 
+// 1 up, 2 down, 0 none.
+int StoredArc(CTrack& track, const CLocation& end, int pitch) {
+    CTrackMeasureSlice* slice = track.FindOrCreateSliceAt(int(end.m_measure), end.m_slice, nullptr,
+                                                          SliceCreation::None);
+    const CEngraveTie* record = slice ? FindOrAddEngraveTie(slice, nullptr, 0) : nullptr;
+    int up = 0;
+    if (!record || !record->GetDirection(pitch, up)) return 0;
+    return up ? 1 : 2;
+}
+
 }  // namespace
+
+void ReadStoredTieArcs(SWrittenMeasure& m, CTrack& track) {
+    for (SWrittenChord& chord : m.chords)
+        for (SWrittenHead& h : chord.heads) {
+            h.storedTieDirection = 0;
+            if (h.tiedTo.IsSet()) {
+                const CLocation end(m.index, CSlice::FromTicks(m.chords[size_t(h.tiedTo.chord)].position));
+                h.storedTieDirection = StoredArc(track, end, m.Head(h.tiedTo).pitch);
+            } else if (h.tiedToNextMeasure) {
+                // The tied piece opens the next measure.
+                h.storedTieDirection = StoredArc(track, CLocation(m.index + 1, CSlice::FromTicks(0)), h.pitch);
+            }
+        }
+}
 
 void SetTieDirections(SWrittenMeasure& m) {
     for (const std::vector<int>& cell : m.Cells()) {

@@ -704,7 +704,8 @@ void CChord::OnRemoved() {
 void CChord::DrawSelf(COndrelDC* odc) {
     CScrivelDC& dc = GetScrivelDC(odc);
     CDrawModeGuard mode(dc, EDrawMode::MusicText);
-    const DWORD state = m_state;
+    // Under outlined performance bars the written notes step back.
+    const DWORD state = dc.GetPerformanceBarMode() == 2 && m_state == 0 ? DWORD(kOndrelPageHighlight) : m_state;
     const bool cue = IsSmall();
     const LONG centre = GetHeadCentreDeviceX(dc);
     const EStemSide side = m_stemDirection == kStemUp ? EStemSide::Right : EStemSide::Left;

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
+#include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/ScoreOperations.h"
+#include "scrivel/score/Score.h"
 #include "scrivel/symbols/SymbolDC.h"
 
 namespace KE {
@@ -21,7 +26,72 @@ CChordName::CChordName(CUndoManager* undo, CScore* score, CTrack* conductor, LON
     Enter(engraved, ETextCellKind::ChordName);
 }
 
-std::string CChordName::ToGlyphText() const { return PlainToGlyphText(GetTextPtr()); }
+std::string CChordName::ToGlyphText() const {
+    CScore* score = FindScore();
+    const LONG transposition = score ? GetTransposedDisplayOffset(*score) : 0;
+    if (transposition == 0) return PlainToGlyphText(GetTextPtr());
+    CMeasure* measure = GetMeasure();
+    const CKeySigDef key = measure ? measure->GetKeySignature(false) : CKeySigDef();
+    return TransposedGlyphText(GetTextPtr(), transposition, key.m_kind == kKeySharps && key.m_count > 0);
+}
+
+namespace {
+
+bool IsRootLetter(char c) { return (c >= 'a' && c <= 'g') || (c >= 'A' && c <= 'G'); }
+
+bool IsAccidental(char c) { return c == '#' || c == '>' || c == 'b' || c == '<'; }
+
+// The length of a note name at the start of the text: a letter and the
+// accidentals after it; 0 without a letter.
+size_t NoteNameLength(std::string_view text) {
+    if (text.empty() || !IsRootLetter(text[0])) return 0;
+    size_t n = 1;
+    while (n < text.size() && IsAccidental(text[n])) ++n;
+    return n;
+}
+
+// The name of a note name moved down by the transposition.
+std::string TransposedName(std::string_view name, LONG transposition, bool sharps) {
+    static constexpr LONG kLetterClass[7] = {9, 11, 0, 2, 4, 5, 7};  // A .. G
+    static constexpr const char* kSharpNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    static constexpr const char* kFlatNames[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+    LONG pitch = kLetterClass[std::tolower(static_cast<unsigned char>(name[0])) - 'a'];
+    const std::string_view rest = name.substr(1);
+    // ">" and "<" are how chord texts write double sharps and flats.
+    if (rest == "#") pitch += 1;
+    if (rest == "b") pitch -= 1;
+    if (rest == "x" || rest == ">") pitch += 2;
+    if (rest == "bb" || rest == "<") pitch -= 2;
+    const LONG shown = ((pitch - transposition) % 12 + 132) % 12;
+    return sharps ? kSharpNames[shown] : kFlatNames[shown];
+}
+
+}  // namespace
+
+std::string CChordName::TransposedGlyphText(const std::string& plain, LONG transposition, bool sharps) {
+    const size_t root = NoteNameLength(plain);
+    if (root == 0 || transposition == 0) return PlainToGlyphText(plain);
+    std::string out = PlainToGlyphText(TransposedName(std::string_view(plain).substr(0, root), transposition, sharps));
+    std::string rest;
+    for (size_t i = root; i < plain.size(); ++i) {
+        // "o/" is one sign, not a bass.
+        if (plain[i] == 'o' && i + 1 < plain.size() && plain[i + 1] == '/') {
+            rest += "o/";
+            ++i;
+            continue;
+        }
+        const size_t bass = plain[i] == '/' ? NoteNameLength(std::string_view(plain).substr(i + 1)) : 0;
+        if (bass == 0) {
+            rest += plain[i];
+            continue;
+        }
+        out += PlainToGlyphText(rest) + "/" +
+               PlainToGlyphText(TransposedName(std::string_view(plain).substr(i + 1, bass), transposition, sharps));
+        rest.clear();
+        i += bass;
+    }
+    return out + PlainToGlyphText(rest);
+}
 
 std::string CChordName::PlainToGlyphText(const std::string& plain) {
     std::string out;

@@ -18,9 +18,11 @@ public:
 
     // The text with glyph escapes: "#" sharp, ">" double sharp, "b" flat,
     // "<" double flat, "-" minus, "+" augmented, "o" diminished, "o/"
-    // half-diminished.
+    // half-diminished. While the part shows transposed pitches the root and
+    // the bass after "/" are named as shown, with sharps in keys of sharps.
     std::string ToGlyphText() const;
     static std::string PlainToGlyphText(const std::string& plain);
+    static std::string TransposedGlyphText(const std::string& plain, LONG transposition, bool sharps);
 
     // ---- cell and text ----
     LONG GetKind() const override { return kChordNameKind; }

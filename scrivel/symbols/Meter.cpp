@@ -15,8 +15,6 @@ namespace KE {
 
 IMPLEMENT_DYNAMIC(CMeter, CCell)
 
-bool (*CMeter::s_pfnChangeMeterOfMeasures)(CScore&, LONG, LONG, const CMeterDef&, const CMeterDef&) = nullptr;
-
 namespace {
 
 // Engine host request: the active view wants meters drawn greyed.
@@ -47,13 +45,14 @@ void CMeter::OnRemoved() {
     CMeasure* measure = GetMeasure();
     CScore* score = FindScore();
     CConductor* conductor = score ? score->GetConductor() : nullptr;
-    if (!measure || !conductor || measure->GetMeasureIndex() == 0 || !s_pfnChangeMeterOfMeasures) return;
+    if (!measure || !conductor || measure->GetMeasureIndex() <= 0) return;
     const LONG first = measure->GetMeasureIndex();
     const CMeterDef own = conductor->GetMeter(first);
     LONG last = first;
     while (last + 1 < conductor->GetMeasureCount() && conductor->GetMeter(last + 1) == own) ++last;
-    s_pfnChangeMeterOfMeasures(*score, first, last, conductor->GetMeter(first - 1),
-                               conductor->GetBeatGrouping(first - 1));
+    // The pages from the measure on are laid out again: this cell goes with them.
+    score->SetMeterOfMeasures(first, last - first + 1, conductor->GetMeter(first - 1),
+                              conductor->GetBeatGrouping(first - 1), true);
 }
 
 void CMeter::DrawSelf(COndrelDC* odc) {

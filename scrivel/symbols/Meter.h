@@ -17,16 +17,11 @@ public:
 
     const CMeterDef& GetMeter() const { return m_meter; }
 
-    // The score's meter change of a measure range (the measure-structure
-    // edits); null until they register it, and deleting a meter then changes
-    // nothing.
-    static bool (*s_pfnChangeMeterOfMeasures)(CScore& score, LONG first, LONG last, const CMeterDef& meter,
-                                              const CMeterDef& grouping);
-
     LONG GetKind() const override { return kStaffRowKind; }
     std::string GetTypeName() const override { return "Meter"; }
     COndrelPtr* CreatePtr() override;
     void GetBounds(CRect& bounds, COndrelDC* dc, LONG partIndex, bool forHitTest) const override;
+    // Drops the pages from the meter's measure on, and with them the meter.
     void OnRemoved() override;
     void DrawSelf(COndrelDC* dc) override;
     void AccumulateSides(CAccumulateSide& info) override;

@@ -550,7 +550,12 @@ void CNoteHead::DrawSelf(COndrelDC* odc) {
     const int barMode = dc.GetPerformanceBarMode();
     CRect bar;
     const bool hasBar = barMode >= 1 && barMode <= 3 && GetPerformanceBar(odc, bar);
-    // Only the bar's outline: the drawing context offers no logical fill.
+    if (hasBar && barMode == 1) {
+        const COLORREF fill = (m_state & kOndrelSounding)   ? RGB(128, 0, 129)
+                              : (m_state & kOndrelSelected) ? RGB(192, 192, 255)
+                                                            : RGB(255, 255, 0);
+        dc.FillRectLogical(bar, fill);
+    }
     auto outline = [&] {
         if (!hasBar) return;
         const COLORREF pen = m_state ? dc.GetDrawColor(m_state) : barMode == 3 ? RGB(128, 128, 128) : RGB(255, 0, 0);
@@ -582,12 +587,12 @@ void CNoteHead::DrawSelf(COndrelDC* odc) {
     if (barMode == 1 || barMode == 2) outline();
     CEngraveNoteLink* note = SeriesNote(this);
     if (dc.GetVelocityLine() && !m_tieIn && note && note->GetNoteEvent()) {
-        // Thin where the context has no wide pen: the length carries the velocity.
         const CRect head = GlyphRect(dc);
-        const LONG x = head.left + dc.Metrics().noteheadWidthLogical / 2;
+        const LONG width = dc.Metrics().noteheadWidthLogical;
+        const LONG x = head.left + width / 2;
         const LONG y = (head.top + head.bottom) / 2;
         const LONG d = (LONG(note->GetVelocity()) * 192) >> 7;
-        dc.DrawPenLine(CPoint(x, y), CPoint(x + d, y - d), RGB(255, 0, 0));
+        dc.DrawPenLine(CPoint(x, y), CPoint(x + d, y - d), RGB(255, 0, 0), width / 5);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <tinyxml2.h>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
@@ -130,17 +129,16 @@ void CRehearsalMark::DrawSelf(COndrelDC* odc) {
     CScrivelDC& dc = GetScrivelDC(odc);
     const DWORD state = m_state;
     const CRect box = GetBox(odc);
-    if (auto* layout = dynamic_cast<CLayoutDC*>(odc)) {
-        // The loop's start and end marks are the view's to colour; the box is drawn in the state colour.
-        CScoreQuery loop;
-        loop.request = CScoreRequest::LoopMarkOfText;
-        loop.text = GetTextPtr();
-        NotifyScore(loop);
-        layout->FillRect(CRect(box.left, box.top, box.right, box.top + kBoxPen), state);
-        layout->FillRect(CRect(box.left, box.bottom - kBoxPen, box.right, box.bottom), state);
-        layout->FillRect(CRect(box.left, box.top, box.left + kBoxPen, box.bottom), state);
-        layout->FillRect(CRect(box.right - kBoxPen, box.top, box.right, box.bottom), state);
-    }
+    // The view says whether the mark starts (1) or ends (2) the practice loop.
+    CScoreQuery loop;
+    loop.request = CScoreRequest::LoopMarkOfText;
+    loop.text = GetTextPtr();
+    const LONG end = NotifyScore(loop);
+    if (end == 1 || end == 2) dc.FillRectLogical(box, COLORREF(end == 1 ? 0xC0FFC0 : 0xC0C0FF));
+    dc.FillRectLogical(CRect(box.left, box.top, box.right, box.top + kBoxPen), &state);
+    dc.FillRectLogical(CRect(box.left, box.bottom - kBoxPen, box.right, box.bottom), &state);
+    dc.FillRectLogical(CRect(box.left, box.top, box.left + kBoxPen, box.bottom), &state);
+    dc.FillRectLogical(CRect(box.right - kBoxPen, box.top, box.right, box.bottom), &state);
     const std::string text = GetTextPtr();
     const CRect r = dc.MeasureSymbolText(text.empty() ? "X" : text, 0, 0, font, dc.GetFontSize(), 0);
     dc.DrawSymbolText(text, 0, -r.top, font, dc.GetFontSize(), 0, &state);

@@ -393,6 +393,54 @@ TEST_F(ScrivelDCTest, HeldBackShapesKeepTheirOrder) {
     EXPECT_EQ(at(probe.LogToDevX(480), probe.LogToDevY(600)), 0x000000u);
 }
 
+// Fills and wide pens of a colour of their own join the held-back output in
+// order, on images and on PDF pages alike.
+TEST_F(ScrivelDCTest, ColouredFillsAndWidePensKeepTheirOrder) {
+    const auto draw = [](QPainter* painter) {
+        CScrivelDC dc(painter, Options(80, 256));
+        dc.SetHoldBack(true);
+        const DWORD selected = kStateSelected;
+        dc.FillRectLogical(CRect(0, 0, 640, 640), RGB(255, 255, 0));
+        dc.DrawPenLine(CPoint(64, 320), CPoint(576, 320), RGB(255, 0, 0), 64);
+        dc.FillRectLogical(CRect(256, 256, 384, 384), &selected);
+        dc.DrawPenLine(CPoint(64, 512), CPoint(576, 512), RGB(255, 0, 0));
+        dc.DrawPenLine(CPoint(320, 64), CPoint(320, 192), RGB(0, 128, 0), 32);
+        dc.SetMeasureOnly(true);
+        dc.FillRectLogical(CRect(0, 0, 640, 640), RGB(0, 0, 0));
+        dc.DrawPenLine(CPoint(0, 0), CPoint(640, 640), RGB(0, 0, 0), 64);
+    };
+    drawtest::Canvas canvas(400, 400);
+    draw(canvas.painter.get());
+    const QImage& image = canvas.Done();
+    CScrivelDC probe(96, 96, Options(80, 256));
+    const auto at = [&](LONG x, LONG y) { return image.pixel(int(probe.LogToDevX(x)), int(probe.LogToDevY(y))); };
+    // Pixels of a colour down a column between two heights.
+    const auto column = [&](LONG x, LONG top, LONG bottom, QRgb colour) {
+        const int y = int(probe.LogToDevY(top));
+        return drawtest::CountPixels(image, colour,
+                                     QRect(int(probe.LogToDevX(x)), y, 1, int(probe.LogToDevY(bottom)) - y));
+    };
+    EXPECT_EQ(at(32, 32) & 0xFFFFFF, 0xFFFF00u);
+    EXPECT_EQ(at(128, 320) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(at(320, 320) & 0xFFFFFF, 0x0000FFu);
+    // A staff space wide (give or take the edge pixel), the plain pen one pixel.
+    EXPECT_NEAR(column(128, 0, 448, qRgb(255, 0, 0)), probe.LogToDevY(64), 1);
+    EXPECT_EQ(column(128, 448, 640, qRgb(255, 0, 0)), 1);
+    // Round ends reach half the width past the end points.
+    EXPECT_NE(image.pixel(int(probe.LogToDevX(320)), int(probe.LogToDevY(56))) & 0xFFFFFF, 0xFFFF00u);
+    // Measuring draws nothing.
+    EXPECT_EQ(drawtest::CountPixels(image, qRgb(0, 0, 0)), 0);
+
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        QPainter painter(&writer);
+        draw(&painter);
+    }
+    EXPECT_TRUE(pdf.data().startsWith("%PDF"));
+}
+
 TEST_F(ScrivelDCTest, DrawsOnPdfAndPicturesToo) {
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);

@@ -509,6 +509,29 @@ TEST_F(DrawnMeasures, AnArcChosenOnATieIsDrawnAfterReengravingAndUndone) {
     }
 }
 
+// The user's arc takes part in choosing the other ties' sides: a tie put
+// below sends the ties after it in the chord below too.
+TEST_F(DrawnMeasures, AnArcChosenOnATieOfAChordMovesTheTiesBelowIt) {
+    for (int pitch : {79, 72, 62}) Tied(0, 0, pitch, L(0, 1200));
+    Engrave();
+    auto sides = [&] {
+        std::vector<bool> up;
+        for (CNoteHead* h : Chords(0).at(0)->GetNoteHeads()) {
+            CTie* tie = h->GetTieOut();
+            EXPECT_NE(tie, nullptr);
+            if (tie) up.push_back(tie->GetHeight() < 0);
+        }
+        return up;
+    };
+    ASSERT_EQ(sides(), (std::vector<bool>{true, true, false}));
+    Chords(0).at(0)->GetFirstNoteHead()->GetTieOut()->SetArcDirection(false);
+    Engrave();
+    EXPECT_EQ(sides(), (std::vector<bool>{false, false, false}));
+    Chords(0).at(0)->GetFirstNoteHead()->GetTieOut()->ClearArcDirection();
+    Engrave();
+    EXPECT_EQ(sides(), (std::vector<bool>{true, true, false}));
+}
+
 TEST_F(DrawnMeasures, ANoteDeletedBeforeItsHeadLeavesTheHeadUnbound) {
     CEngraveNote* note = Note(0, 0, 67, L(0, 1920));
     Engrave();

@@ -299,6 +299,46 @@ TEST(ChordNameText, AccidentalsAndQualitiesBecomeGlyphs) {
     for (const auto& c : cases) EXPECT_EQ(CChordName::PlainToGlyphText(c.plain), c.glyphs) << c.plain;
 }
 
+TEST_F(DrawnSliceObjects, ChordNamesFollowTheTranspositionThePartShows) {
+    Melody(1);
+    M(0)->SetKeySignature(nullptr, 3, kKeySharps, true);
+    CEngraveChordName* chord = FindOrAddEngraveChordNameAt(conductor, 0, T(0), nullptr, 1);
+    chord->SetText(nullptr, "C/E");
+    track->SetTransposition(nullptr, -2);
+    LayOut();
+    auto* name = dynamic_cast<CChordName*>(chord->GetLinkedOndrel());
+    ASSERT_NE(name, nullptr);
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    part->SetShowTransposedPitches(nullptr, 1);
+    EXPECT_EQ(name->GetTextOf(true), "D/F\\076");
+    EXPECT_EQ(name->GetTextOf(false), "C/E");
+    part->SetShowTransposedPitches(nullptr, 0);
+    EXPECT_EQ(name->GetTextOf(true), "C/E");
+}
+
+TEST(ChordNameText, TransposedDisplayRenamesRootAndBass) {
+    const struct {
+        const char* plain;
+        LONG transposition;
+        bool sharps;
+        const char* glyphs;
+    } cases[] = {
+        {"Bb", 2, false, "A\\079"},
+        {"C/E", -2, true, "D/F\\076"},
+        {"Cdim", -2, false, "Ddim"},
+        {"Cadd9", -2, true, "Dadd9"},
+        {"F#o/", 1, true, "F\\108"},
+        {"Bbm7b5/Ab", 2, true, "G\\076m7\\0795/F\\076"},
+        {"Ebmaj7", -3, false, "G\\079maj7"},
+        {"C>", 2, false, "C"},
+        {"D<", -1, true, "C\\076"},
+        {"(N.C.)", 2, true, "(N.C.)"},
+        {"Cm7", 0, true, "Cm7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CChordName::TransposedGlyphText(c.plain, c.transposition, c.sharps), c.glyphs) << c.plain;
+}
+
 // ---- pages ----
 
 TEST_F(DrawnSliceObjects, APageOfLyrics) {

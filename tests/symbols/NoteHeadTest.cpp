@@ -4,10 +4,14 @@
 
 #include <tinyxml2.h>
 
+#include <QPainter>
+
 #include "SymbolScene.h"
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/ScrivelLayoutDC.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
@@ -413,6 +417,81 @@ TEST_F(PerformanceBars, TiedHeadsOnOneStaffOrAcrossStaves) {
     EXPECT_EQ(Bar(c).right, last->GetAbsoluteOrigin().x + last->GetWidth() + 128 - c->GetAbsoluteOrigin().x);
     CMeasure* opening = scene.Measure(2)->GetStaff()->GetMeasureAtSlot(0);
     EXPECT_EQ(Bar(d).left, opening->GetAbsoluteOrigin().x - d->GetAbsoluteOrigin().x);
+}
+
+// The page drawn at 300 dpi by a context in a bar mode, with or without the
+// velocity line.
+QImage DrawPage(SymbolScene& scene, int mode, bool velocityLine) {
+    CScrivelDC::COptions options;
+    CScrivelDC probe(300, 300, options);
+    QImage image(int(probe.LogToDevX(scene.Score().GetPageWidth())),
+                 int(probe.LogToDevY(scene.Score().GetPageHeight())), QImage::Format_RGB32);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        CScrivelLayoutDC dc(std::make_unique<CScrivelDC>(&painter, options));
+        dc.GetScrivelDC().SetPerformanceBarMode(mode);
+        dc.GetScrivelDC().SetVelocityLine(velocityLine);
+        dc.GetScrivelDC().SetHoldBack(true);
+        scene.Page(0)->DrawAll(&dc);
+    }
+    return image;
+}
+
+TEST_F(PerformanceBars, FilledBarsWideVelocityLinesAndGreyChords) {
+    // High above the staff with its stem up, clear of staff lines and clef.
+    CNoteHead* head = Quarter(0, 960);
+    CChord* chord = head->GetChord();
+    head->m_step = -5;
+    MiniEngrave(*chord, scene.ScrivelDC(), kStemUp);
+    scene.NoteOf(head)->m_velocity = 100;
+    scene.LayOut();
+    CScrivelDC probe(300, 300, CScrivelDC::COptions());
+    const CPoint at = head->GetAbsoluteOrigin();
+    CRect bar = Bar(head);
+    bar.OffsetRect(at);
+    probe.LogicalToDeviceRect(bar);
+    // Above the staff's top line, across the bar.
+    const LONG staffTop = probe.LogToDevY(chord->GetMeasure()->GetAbsoluteOrigin().y);
+    const QRect area(int(bar.left), 0, int(bar.Width()), int(staffTop) - 2);
+    const auto pixels = [&](const QImage& image, const QRect& within, auto test) {
+        int n = 0;
+        for (int y = within.top(); y <= within.bottom(); ++y)
+            for (int x = within.left(); x <= within.right(); ++x) n += test(image.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto count = [&](const QImage& image, QRgb colour) {
+        return pixels(image, area, [&](QRgb p) { return (p & 0xFFFFFF) == (colour & 0xFFFFFF); });
+    };
+    const auto dark = [&](const QImage& image) {
+        return pixels(image, area, [](QRgb p) { return qRed(p) < 100 && qGreen(p) < 100 && qBlue(p) < 100; });
+    };
+    const QImage plain = DrawPage(scene, 0, false);
+    EXPECT_EQ(count(plain, qRgb(255, 255, 0)), 0);
+    EXPECT_GT(dark(plain), 0);
+
+    // Mode 1: the filled bar under the head, outlined in red.
+    const QImage filled = DrawPage(scene, 1, false);
+    EXPECT_GT(count(filled, qRgb(255, 255, 0)), bar.Width() * bar.Height() / 2);
+    EXPECT_GT(count(filled, qRgb(255, 0, 0)), bar.Width());
+    head->SetFlags(kOndrelSelected, kFlagsSet);
+    EXPECT_GT(count(DrawPage(scene, 1, false), qRgb(192, 192, 255)), bar.Width() * bar.Height() / 2);
+    head->SetFlags(kOndrelSelected, kFlagsClear);
+
+    // Mode 2: head, ledger lines and stem grey under the outline.
+    const QImage grey = DrawPage(scene, 2, false);
+    EXPECT_EQ(dark(grey), 0);
+    EXPECT_GT(count(grey, qRgb(192, 192, 192)), 0);
+
+    // The velocity line: a pen a fifth of a head wide, (100 * 192) >> 7 = 150
+    // units up and right.
+    const QImage line = DrawPage(scene, 0, true);
+    const LONG length = probe.LogToDevX(150);
+    const LONG width = probe.LogToDevX(probe.Metrics().noteheadWidthLogical / 5);
+    ASSERT_GE(width, 3);
+    EXPECT_GT(pixels(line, line.rect(), [](QRgb p) { return (p & 0xFFFFFF) == 0xFF0000u; }), length * (width - 1));
 }
 
 }  // namespace

@@ -91,6 +91,40 @@ TEST(Signs, ClefCommandsFollowTheMeasuresOfOneClef) {
     EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetClefAt(CSlice(1440, 1920), 1), 1377);
 }
 
+// Deleting a meter gives its run of equal meters the meter and grouping
+// before it; in the first measure nothing changes.
+TEST(Signs, DeletingAMeterRestoresTheMeterBeforeIt) {
+    const CMeterDef four(4, 4), three(3, 4), two(2, 4), grouping(2, 2);
+    SymbolScene scene(1, 1, four);
+    CConductor* conductor = scene.Conductor();
+    conductor->SetBeatGrouping(0, grouping);
+    conductor->AddMeasures(nullptr, three, three.GetDefaultBeatGrouping(), 5, FinalBarline::Stays);
+    conductor->AddMeasures(nullptr, two, two.GetDefaultBeatGrouping(), 6, FinalBarline::Stays);
+    conductor->AddMeasures(nullptr, three, three.GetDefaultBeatGrouping(), 7, FinalBarline::Stays);
+    CTrack* track = scene.m_tracks[0];
+    track->EnsureMeasureCount(nullptr, 7);
+    scene.Engrave(0, 7);
+    for (LONG m : {0, 1, 5, 6}) scene.AddMeter(m, conductor->GetMeter(m));
+    scene.LayOut(100);
+    const auto meters = [&] {
+        std::vector<LONG> beats;
+        for (LONG m = 0; m < conductor->GetMeasureCount(); ++m)
+            beats.push_back(conductor->GetMeter(m).GetMeasureTicks() / 480);
+        return beats;
+    };
+    ASSERT_NE(FindMeter(scene.Score(), track, 0), nullptr);
+    FindMeter(scene.Score(), track, 0)->OnRemoved();
+    EXPECT_EQ(meters(), (std::vector<LONG>{4, 3, 3, 3, 3, 2, 3}));
+
+    // Four measures of 3/4 are three of 4/4; the 2/4 and the 3/4 after it stay.
+    CMeter* meter = FindMeter(scene.Score(), track, 1);
+    ASSERT_NE(meter, nullptr);
+    meter->OnRemoved();
+    EXPECT_EQ(meters(), (std::vector<LONG>{4, 4, 4, 4, 2, 3}));
+    for (LONG m = 1; m <= 3; ++m) EXPECT_EQ(conductor->GetBeatGrouping(m), grouping) << m;
+    EXPECT_EQ(scene.Score().GetPageCount(), 0);
+}
+
 TEST(Signs, DraggingABarlineWidensItsMeasure) {
     EXPECT_EQ(CBarline::DraggedPercentage(1000, 100, 100), 110);
     EXPECT_EQ(CBarline::DraggedPercentage(1000, -100, 100), 90);

@@ -128,7 +128,7 @@ TEST_F(TextCells, TheViewDecidesOnBreakMarksAndLoopMarks) {
                                                             CLocation(1, CSlice(0, 1920)));
     mark->SetText("B");
     scene.LayOut(100);
-    LONG showBreaks = 0;
+    LONG showBreaks = 0, loopEnd = 0;
     std::vector<std::string> loopTexts;
     int breakQuestions = 0;
     scene.Score().SetQueryCallback([&](CScore*, COndrel*, CScoreQuery& query) -> LONG {
@@ -136,7 +136,10 @@ TEST_F(TextCells, TheViewDecidesOnBreakMarksAndLoopMarks) {
             ++breakQuestions;
             return showBreaks;
         }
-        if (query.request == CScoreRequest::LoopMarkOfText) loopTexts.push_back(query.text);
+        if (query.request == CScoreRequest::LoopMarkOfText) {
+            loopTexts.push_back(query.text);
+            return loopEnd;
+        }
         return 0;
     });
     const QImage hidden = scene.Render(0, 100);
@@ -146,6 +149,26 @@ TEST_F(TextCells, TheViewDecidesOnBreakMarksAndLoopMarks) {
     const QImage shown = scene.Render(0, 100);
     // The slash after the syllable appears only while the view shows breaks.
     EXPECT_NE(hidden, shown);
+
+    // The mark that starts the loop is filled green, the one that ends it red.
+    const auto count = [](const QImage& image, QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        return n;
+    };
+    const QRgb green = qRgb(0xC0, 0xFF, 0xC0), red = qRgb(0xFF, 0xC0, 0xC0);
+    EXPECT_EQ(count(shown, green) + count(shown, red), 0);
+    loopEnd = 1;
+    const QImage start = scene.Render(0, 100);
+    if (qEnvironmentVariableIsSet("KE_INSPECT"))
+        scene.Render(0, 300).copy(0, 0, 2550, 900).save("inspect_loop_mark.png");
+    EXPECT_GT(count(start, green), 50);
+    EXPECT_EQ(count(start, red), 0);
+    loopEnd = 2;
+    const QImage end = scene.Render(0, 100);
+    EXPECT_EQ(count(end, red), count(start, green));
+    EXPECT_EQ(count(end, green), 0);
 }
 
 TEST_F(TextCells, VersesAndLyricsWithoutNotes) {
