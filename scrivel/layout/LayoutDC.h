@@ -44,6 +44,9 @@ public:
     virtual void FillRect(const CRect& rect, DWORD state) = 0;
     // A line one device pixel wide.
     virtual void DrawLine(LONG x0, LONG y0, LONG x1, LONG y1, DWORD state) = 0;
+    // A line of a width (0: one device pixel) in a colour of its own, solid
+    // or dotted (the controller graph's pens).
+    virtual void DrawColouredLine(LONG x0, LONG y0, LONG x1, LONG y1, LONG width, DWORD colour, bool dotted) = 0;
     // A closed path of a start point and cubic Bezier segments (three points each), filled.
     virtual void FillBezierPath(const std::vector<CPoint>& points, DWORD state) = 0;
     // Text of a song font with its baseline at y.

@@ -65,7 +65,10 @@ LONG SliceIdealWidth(CVerticalSlice& slice, std::vector<CPendingSpan>& spans, LO
     for (CVerticalObject* o = slice.GetFirstObject(); o; o = o->GetNextInSlice()) {
         if (!o->IsCell() || o->StaysOutOfRowSpacing()) continue;
         auto* cell = static_cast<CCell*>(o);
+        // A cell in the same column (a fingering beside its chord) is no
+        // following event: it would give the column no duration at all.
         CCell* next = cell->GetNextOfKind();
+        while (next && next->GetSlice() == position) next = next->GetNextOfKind();
         CSlice endSlice = next && next->GetSlice().IsNormal() ? next->GetSlice() : measureEnd;
         LONG end = endSlice.ToTicks();
         LONG space = StandardSpaceForDuration(end - t, percent, minimum);

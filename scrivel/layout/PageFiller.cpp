@@ -5,6 +5,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/BlockRegion.h"
 #include "scrivel/layout/LayoutHooks.h"
+#include "scrivel/layout/LyricLinePlacement.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageJustification.h"
 #include "scrivel/layout/PageLayoutState.h"
@@ -172,6 +173,7 @@ void FillPageWithSystems(CPage& page, CPageLayoutState& state, LONG first, CPage
     params.fixedSystemGap = fixedGap;
     JustifySystems(page, state.dc, params);
     state.hooks->RebuildPageTexts(page, pageView, state.dc);
+    PlaceLyricLines(page, state.dc);
 }
 
 }  // namespace KE

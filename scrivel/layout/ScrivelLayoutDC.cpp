@@ -64,6 +64,17 @@ void CScrivelLayoutDC::DrawLine(LONG x0, LONG y0, LONG x1, LONG y1, DWORD state)
     endLogical();
 }
 
+void CScrivelLayoutDC::DrawColouredLine(LONG x0, LONG y0, LONG x1, LONG y1, LONG width, DWORD colour, bool dotted) {
+    if (!beginLogical(0)) return;
+    QPainter* p = m_dc->GetPainter();
+    QPen pen(ColorrefToQColor(colour), width > 0 ? qreal(width) : 0.0, dotted ? Qt::DotLine : Qt::SolidLine,
+             Qt::FlatCap);
+    pen.setCosmetic(width <= 0);
+    p->setPen(pen);
+    p->drawLine(QPointF(x0, y0), QPointF(x1, y1));
+    endLogical();
+}
+
 void CScrivelLayoutDC::FillBezierPath(const std::vector<CPoint>& points, DWORD state) {
     if (points.size() < 4) return;
     QPainterPath path(QPointF(points[0].x, points[0].y));

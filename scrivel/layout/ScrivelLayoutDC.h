@@ -45,6 +45,7 @@ public:
     void DrawGlyph(BYTE code, LONG x, LONG y, DWORD state) override;
     void FillRect(const CRect& rect, DWORD state) override;
     void DrawLine(LONG x0, LONG y0, LONG x1, LONG y1, DWORD state) override;
+    void DrawColouredLine(LONG x0, LONG y0, LONG x1, LONG y1, LONG width, DWORD colour, bool dotted) override;
     void FillBezierPath(const std::vector<CPoint>& points, DWORD state) override;
     void DrawText(LONG fontIndex, LONG x, LONG y, const std::string& text, CTextAlign align, DWORD state) override;
 

@@ -89,14 +89,15 @@ public:
     const CBlockRegion& GetTopOutline() const { return m_top; }
     const CBlockRegion& GetBottomOutline() const { return m_bottom; }
     CBlockRegion& GetTopOutlineCopy() { return m_topCopy; }
+    const CBlockRegion& GetTopOutlineCopy() const { return m_topCopy; }
     void ClearOutlines();
     bool HasEmptyOutlines() const;
     LONG GetBandOffset() const { return m_band; }
     void SetBandOffset(LONG band) { m_band = band; }
     LONG GetBottomCorrection() const { return m_bottomCorrection; }
     void SetBottomCorrection(LONG value) { m_bottomCorrection = value; }
-    LONG GetRow17Gap() const { return m_row17Gap; }
-    void SetRow17Gap(LONG value) { m_row17Gap = value; }
+    // How far the lowest row below the staff moves down towards the middle
+    // between this staff and the next (set once the page is justified).
     LONG GetBetweenStavesOffset() const { return m_betweenOffset; }
     void SetBetweenStavesOffset(LONG value) { m_betweenOffset = value; }
     // Middle of a row's outline on one side (above: side 0, below: side 1).
@@ -155,7 +156,6 @@ private:
     LONG m_extentBelow = 0;
     LONG m_band = 0;
     LONG m_bottomCorrection = 0;
-    LONG m_row17Gap = 0;
     bool m_groupStart = true;
     bool m_groupEnd = true;
     LONG m_dragged = 0;

@@ -5,6 +5,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Bracket.h"
 #include "scrivel/layout/BracketList.h"
+#include "scrivel/layout/ControllerGraph.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
@@ -329,6 +330,7 @@ bool CSystem::ForEachChild(CListDescendentInfo& walk) {
 }
 
 void CSystem::DrawSelf(COndrelDC* dc) {
+    if (auto graph = GetShownControllerGraph(*this)) DrawControllerGraphs(*this, *graph, AsLayoutDC(dc));
     // The spring and handles are an editing aid on the screen only.
     if (dc->IsPrinting() || !HasEnabledHandles()) return;
     for (LONG i = 0; i < GetHandleCount(); ++i) {

@@ -55,6 +55,9 @@ enum class CScoreRequest : LONG {
     KaraokeBreaks = 3,
     // The note tool's snap unit in ticks for the object's staff measure (in value).
     NoteSnapUnit = 7,
+    // Which continuous events the view's graph tool shows over the staves:
+    // the answer is non-zero with the event class and the key in value.
+    ControllerGraph = 100,
 };
 
 // One question with its in/out value.
@@ -65,8 +68,10 @@ struct CScoreQuery {
     // ViewRequest1 and 2: the object asked about; the view may put another in
     // its place.
     COndrel* object = nullptr;
-    // NoteSnapUnit: the answer.
+    // NoteSnapUnit and ControllerGraph: the answer.
     LONG value = 0;
+    // ControllerGraph: the class of the events shown.
+    const CRuntimeClass* eventClass = nullptr;
 };
 
 // The view's answer to a drawn object's question; non-zero when the answer applies.

@@ -166,9 +166,8 @@ void CDynamicMark::DrawSelf(COndrelDC* odc) {
     const LONG font = PurposeFontIndex(this, 0);
     if (font < 0 || HasFlags(kOndrelNotWalked)) return;
     CScrivelDC& dc = GetScrivelDC(odc);
-    CPoint point = GetDrawPoint(odc);
-    if (GetPlacement() == 5)
-        if (CStaff* staff = GetStaff()) point.y += staff->GetBetweenStavesOffset();
+    // The draw point holds the between-staves offset once, as the bounds do.
+    const CPoint point = GetDrawPoint(odc);
     const DWORD state = m_state;
     dc.DrawDynamic(GetType(), font, IsAbove(), HasExtraSpace(), point, &state);
 }

@@ -9,9 +9,12 @@
 #include <QPdfWriter>
 
 #include "LayoutFixture.h"
+#include "scrivel/events/EventContinuous.h"
+#include "scrivel/events/EventControlChange.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/score/Score.h"
 #include "scrivel/song/StaffArrangement.h"
 
 namespace layouttest {
@@ -39,6 +42,36 @@ int CountLongDarkRows(const QImage& image, int x0, int x1) {
         rows += dark > (x1 - x0) * 9 / 10;
     }
     return rows;
+}
+
+// The graph of the view's graph tool in its own colours: red steps, blue
+// after a selected event, the band's edges dotted in pink.
+TEST_F(Drawing, AControllerGraphInItsColours) {
+    LayoutFixture fx(2, 8);
+    fx.Engrave(0, 8);
+    InsertContinuousEvent(nullptr, RUNTIME_CLASS(CEventControlChange), 7, fx.m_tracks[0], 960, 100, false);
+    InsertContinuousEvent(nullptr, RUNTIME_CLASS(CEventControlChange), 7, fx.m_tracks[0], 3840, 40, false)
+        ->SetSelected(1);
+    LayOutLetter(fx);
+    auto count = [](const QImage& image, QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        return n;
+    };
+    const QImage plain = RenderPage(fx.Score(), 0, 150);
+    fx.Score().SetQueryCallback([](CScore*, COndrel*, CScoreQuery& query) -> LONG {
+        if (query.request != CScoreRequest::ControllerGraph) return 0;
+        query.eventClass = RUNTIME_CLASS(CEventControlChange);
+        query.value = 7;
+        return 1;
+    });
+    const QImage graph = RenderPage(fx.Score(), 0, 150);
+    if (qEnvironmentVariableIsSet("KE_INSPECT")) graph.save("inspect_controller_graph.png");
+    EXPECT_EQ(count(plain, qRgb(255, 0, 0)) + count(plain, qRgb(0, 0, 255)), 0);
+    EXPECT_GT(count(graph, qRgb(255, 0, 0)), 100);
+    EXPECT_GT(count(graph, qRgb(0, 0, 255)), 100);
+    EXPECT_GT(count(graph, qRgb(255, 128, 128)), 100);
 }
 
 TEST_F(Drawing, APageAsAnImage) {

@@ -65,6 +65,10 @@ public:
     void DrawGlyph(BYTE code, LONG x, LONG y, DWORD state) override;
     void FillRect(const CRect& rect, DWORD state) override { record("fill", rect, "", state); }
     void DrawLine(LONG x0, LONG y0, LONG x1, LONG y1, DWORD state) override;
+    // Recorded as "dotted" or "pen", the colour in the state, the width in the text.
+    void DrawColouredLine(LONG x0, LONG y0, LONG x1, LONG y1, LONG width, DWORD colour, bool dotted) override {
+        record(dotted ? "dotted" : "pen", CRect(x0, y0, x1, y1), std::to_string(width), colour);
+    }
     void FillBezierPath(const std::vector<CPoint>& points, DWORD state) override;
     void DrawText(LONG, LONG x, LONG y, const std::string& text, CTextAlign, DWORD state) override {
         record("text", CRect(x, y, x + GetTextWidth(0, text), y), text, state);

@@ -42,6 +42,8 @@ TEST(Spacing, StandardSpacesOfDurations) {
         {"a half under two quarters", CMeterDef(2, 4), {{{0, 10}, {480, 10}}, {{0, 10}}}, 100, {}, {201, 201}},
         {"an eighth and a dotted quarter", CMeterDef(2, 4), {{{0, 10}, {240, 10}}}, 100, {}, {144, 244}},
         {"one unit per tick in window view", CMeterDef(4, 4), {{{0, 10}}}, 100, {1, 1}, {1920}},
+        // A second staff-row cell in a note's column (a fingering) lasts as long as the note.
+        {"two cells of the row in one column", CMeterDef(2, 4), {{{0, 10}, {480, 10}, {480, 10}}}, 100, {}, {201, 201}},
     };
     for (const SpacingCase& c : cases) {
         LayoutFixture fx(static_cast<int>(c.staves.size()), 1, c.meter);

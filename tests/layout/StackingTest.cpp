@@ -2,8 +2,11 @@
 // system and system distances on a page.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "LayoutFixture.h"
 #include "scrivel/layout/LayoutHooks.h"
+#include "scrivel/layout/LyricLinePlacement.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/StaffStacking.h"
@@ -137,6 +140,46 @@ TEST(Stacking, SpanningPiecesTakeRoomInTheirRowsOrAroundTheStaff) {
     CSystem* s = plain.Page(0)->GetTopSystem();
     EXPECT_EQ(s->GetStaves()[1]->GetExtentAbove(), 500);
     EXPECT_GE(s->GetStaves()[1]->GetTopLine(), kLineSpan + kSpaceBelow + 500);
+}
+
+// The lowest row below a staff moves towards the middle between the staff
+// and the next one once the staves stand at their final distances.
+TEST(Stacking, TheRowBetweenStavesStandsMidwayOrClearOfTheLowerStaff) {
+    constexpr LONG kBetween = kCellKindCount - 1;
+    for (bool pageView : {true, false}) {
+        LayoutFixture fx(2, 2);
+        // A mark 40 high between the staves, over notes of both staves that
+        // reach 40 beyond their lines.
+        fx.Engrave(0, 2, [](LONG measure, int staff) {
+            std::vector<Chord> chords{{0, 60, kStaffRowKind, -40, 40}};
+            if (measure == 0 && staff == 0) chords.push_back({0, 60, kBetween, -20, 20});
+            return chords;
+        });
+        CRepaginationOptions options;
+        options.pageView = pageView;
+        fx.LayOut(options);
+        CSystem* system = fx.Page(0)->GetTopSystem();
+        CStaff* upper = system->GetStaves()[0];
+        CStaff* lower = system->GetStaves()[1];
+        EXPECT_EQ(lower->GetBetweenStavesOffset(), 0) << "no staff below";
+        const LONG top = upper->GetRowOffset(kBetween) - 20 + upper->GetBetweenStavesOffset();
+        const LONG roomAbove = top - kLineSpan;
+        const LONG roomBelow = lower->GetTopLine() - 40 - (top + 40);
+        if (pageView) {
+            // The page spreads the staves: the mark stands in the middle.
+            EXPECT_GT(upper->GetBetweenStavesOffset(), 0);
+            EXPECT_LE(std::abs(roomAbove - roomBelow), 1);
+        } else {
+            // Close staves: it moves only as far as it keeps clear of the notes below.
+            EXPECT_GT(roomAbove, 0);
+            EXPECT_EQ(roomBelow, kBetweenStavesClearance);
+        }
+    }
+    // Nothing in the row: the row stays where stacking put it.
+    LayoutFixture empty(2, 2);
+    empty.Engrave(0, 2);
+    empty.LayOut();
+    EXPECT_EQ(empty.Page(0)->GetTopSystem()->GetStaves()[0]->GetBetweenStavesOffset(), 0);
 }
 
 TEST(Stacking, OneLineStavesAndTheLeastStaffHeight) {

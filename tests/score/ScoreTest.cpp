@@ -263,6 +263,7 @@ TEST_F(ScoreRoot, QueriesAskTheViewThroughItsCallback) {
         case CScoreRequest::KaraokeBreaks:
             return 0;
         case CScoreRequest::NoteSnapUnit:
+        case CScoreRequest::ControllerGraph:
             return 0;
         }
         return 0;

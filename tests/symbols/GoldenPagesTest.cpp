@@ -273,6 +273,27 @@ TEST(GoldenPages, Dynamics) {
     CheckAgainstGolden(TopOfPage(scene, "dynamics", 250), "dynamics");
 }
 
+// Marks meant for both staves of a pair stand midway between them, over notes
+// that reach far below the upper staff and far above the lower one.
+TEST(GoldenPages, DynamicsBetweenStaves) {
+    SymbolScene scene(2, 3);
+    scene.Engrave(0, 3);
+    const struct { LONG measure, tick, type; } marks[] = {{0, 0, 2}, {0, 960, 16}, {1, 0, 8}, {2, 0, 13}};
+    for (LONG m = 0; m < 3; ++m)
+        for (LONG tick = 0; tick < 1920; tick += 960) {
+            scene.AddChord(m, 0, tick, 0, {{m == 1 ? 57 : 67, m == 1 ? 11 : 5}}, -1);
+            scene.AddChord(m, 1, tick, 0, {{m == 2 ? 84 : 60, m == 2 ? -3 : 10}}, -1);
+        }
+    for (const auto& m : marks) {
+        CDynamicMark* mark = CDynamicMark::AddDynamicMark(scene.Score(), scene.m_tracks[0],
+                                                          CLocation(m.measure, CSlice::FromTicks(m.tick)));
+        static_cast<FakeDynamic*>(mark->GetEngrave())->m_type = m.type;
+        mark->SetPlacement(5);
+    }
+    scene.LayOut(100);
+    CheckAgainstGolden(TopOfPage(scene, "dynamics_between_staves", 300), "dynamics_between_staves");
+}
+
 TEST(GoldenPages, Texts) {
     SymbolScene scene(1, 3);
     scene.m_song.SetTitle(nullptr, "Minuet");

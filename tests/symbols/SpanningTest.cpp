@@ -16,6 +16,7 @@
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/Crescendo.h"
 #include "scrivel/symbols/MusicXmlExportContext.h"
@@ -332,10 +333,14 @@ TEST(GoldenPages, SpanningMarks) {
     const LONG measures = 160;
     LONG pageBreak = 0;
     const LONG brk = FirstBreak(measures, &pageBreak);
+    // The marks take room: a page break two systems earlier keeps the last
+    // system of the first page where the slur over the page break starts.
+    pageBreak -= 2 * (brk + 1);
     std::vector<std::unique_ptr<CEngraveSpanningLink>> owned;  // outlives the pieces
     FakeOrnament trillLink;                                    // outlives its sign
     const LONG trilled = 5;
     SymbolScene scene(1, measures);
+    scene.Conductor()->GetMeasureAt(pageBreak + 1)->SetPageBreak(nullptr, scene.Part(), true, false);
     scene.Engrave(0, measures);
     FillWithQuarters(scene, measures, trilled);
     auto slur = [&](CLocation a, CLocation b, LONG y, bool above) {
@@ -377,6 +382,7 @@ TEST(GoldenPages, SpanningMarks) {
     }
     scene.LayOut(100);
     ASSERT_NE(scene.Page(1), nullptr);
+    ASSERT_EQ(scene.Page(0)->GetLastMeasure(), pageBreak);
     const QImage first = scene.Render(0, 100);
     const QImage next = scene.Render(1, 100);
     const int topOfNext = std::min(260, next.height());
@@ -386,6 +392,10 @@ TEST(GoldenPages, SpanningMarks) {
         QPainter painter(&page);
         painter.drawImage(0, 0, first);
         painter.drawImage(0, first.height(), next.copy(0, 0, next.width(), topOfNext));
+        // Where one page ends and the next begins, so that the gap between the
+        // pages is not taken for a gap between systems.
+        painter.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+        painter.drawLine(0, first.height(), page.width(), first.height());
     }
     if (qEnvironmentVariableIsSet("KE_INSPECT")) page.save("inspect_spanning_marks.png");
     CheckAgainstGolden(page, "spanning_marks");

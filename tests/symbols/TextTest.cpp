@@ -4,6 +4,8 @@
 
 #include <tinyxml2.h>
 
+#include <cstdlib>
+
 #include "SymbolScene.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
@@ -169,6 +171,50 @@ TEST_F(TextCells, TheViewDecidesOnBreakMarksAndLoopMarks) {
     const QImage end = scene.Render(0, 100);
     EXPECT_EQ(count(end, red), count(start, green));
     EXPECT_EQ(count(end, green), 0);
+}
+
+// Where an image differs from another: the bounding box of the clearly
+// different pixels (empty when none).
+QRect Difference(const QImage& a, const QImage& b) {
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 96) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(TextCells, HyphenLinesAndBreakMarksOfLyrics) {
+    scene.AddChord(0, 0, 0, 0, {{67, 5}}, 0);
+    CLyric* lyric = Lyric(0, 0, "ab");
+    scene.LayOut(100);
+    LONG showBreaks = 0;
+    scene.Score().SetQueryCallback([&](CScore*, COndrel*, CScoreQuery& query) -> LONG {
+        return query.request == CScoreRequest::KaraokeBreaks ? showBreaks : 0;
+    });
+    auto render = [&](const std::string& text) {
+        static_cast<FakeText*>(lyric->GetEngravedText())->m_text = text;
+        const QImage page = scene.Render(0, 150);
+        return page.copy(0, 0, page.width() / 2, page.height() / 4);
+    };
+    const QImage plain = render("ab");
+    // Two or more trailing hyphens: the letters stay where they are and a
+    // line of that many hyphen units follows them.
+    const QRect two = Difference(plain, render("ab--"));
+    const QRect four = Difference(plain, render("ab----"));
+    ASSERT_FALSE(two.isEmpty());
+    EXPECT_LE(two.height(), 3);
+    EXPECT_EQ(four.left(), two.left());
+    EXPECT_NEAR(four.width(), 2 * two.width(), 2);
+    // A single hyphen is text: the syllable is centred with it, so the
+    // letters move as well.
+    EXPECT_LT(Difference(plain, render("ab-")).left(), two.left() - 2);
+    // A break mark at either end shows only while the view shows breaks.
+    for (const char* text : {"/ab", "ab/"}) {
+        showBreaks = 0;
+        EXPECT_TRUE(Difference(plain, render(text)).isEmpty()) << text;
+        showBreaks = 1;
+        EXPECT_FALSE(Difference(plain, render(text)).isEmpty()) << text;
+    }
 }
 
 TEST_F(TextCells, VersesAndLyricsWithoutNotes) {
