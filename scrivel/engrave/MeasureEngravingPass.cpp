@@ -217,19 +217,23 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
         if (measures.size() < size_t(count)) measures.resize(size_t(count));
         CMeterDef meterState;
         meterState.m_den = 0;
+        // The measure after one engraved now takes what reaches into it:
+        // ties, and grace notes written before its first beat (also when
+        // they have just gone).
         bool tieIntoNext = false;
         for (int j = first; j <= last; ++j) {
             CTrackMeasure* measure = track->GetMeasure(j, undo, CreateMissing::Yes);
             if (!measure) KE_INTERNAL_ERROR();
             std::unique_ptr<SEngravedMeasure>& slot = measures[size_t(j)];
             if (!slot || tieIntoNext || NeedsEngraving(*measure)) {
+                const bool graceBefore = slot && slot->graceNotesIntoNext;
                 auto engraved = std::make_unique<SEngravedMeasure>();
                 engraveTrackMeasure(*track, *measure, meterState, f, *engraved,
                                     j > 0 ? measures[size_t(j - 1)].get() : nullptr);
                 slot = std::move(engraved);
                 m_engravedNow.insert({track, j});
                 ++result.engraved;
-                tieIntoNext = false;
+                tieIntoNext = graceBefore || slot->graceNotesIntoNext;
                 for (const SWrittenChord& c : slot->written.chords)
                     for (const SWrittenHead& h : c.heads) tieIntoNext = tieIntoNext || h.tiedToNextMeasure;
             } else {

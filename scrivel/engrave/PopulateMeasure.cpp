@@ -85,6 +85,21 @@ const SWrittenHead* EarlierHead(const SEngravedMeasure* previous, int pitch, int
 
 }  // namespace
 
+SWrittenHead WrittenHeadOf(const CTrackMeasureNote& note) {
+    SWrittenHead head;
+    head.pitch = note.GetPitch();
+    if (auto* piece = dynamic_cast<const CEngraveNote*>(&note)) {
+        int value = 0;
+        bool isExplicit = false;
+        if (piece->GetSpelling(value, isExplicit)) {
+            head.spellingKind = isExplicit ? 1 : 2;
+            head.spellingValue = value;
+        }
+        head.courtesy = piece->HasCourtesyAccidental();
+    }
+    return head;
+}
+
 void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopulateContext& context,
                             SEngravedMeasure& out) {
     out = SEngravedMeasure();
@@ -137,17 +152,7 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
                         made.durationWithOrnaments = record->GetCollapsedTie();
             }
             const int chordIndex = chordOfVoice[voice];
-            SWrittenHead head;
-            head.pitch = note->GetPitch();
-            if (auto* piece = dynamic_cast<CEngraveNote*>(note)) {
-                int value = 0;
-                bool isExplicit = false;
-                if (piece->GetSpelling(value, isExplicit)) {
-                    head.spellingKind = isExplicit ? 1 : 2;
-                    head.spellingValue = value;
-                }
-                head.courtesy = piece->HasCourtesyAccidental();
-            }
+            SWrittenHead head = WrittenHeadOf(*note);
             CTrackMeasureNote* prev = note->GetPrevPiece();
             if (note->IsTieContinuation() && prev) {
                 auto found = headOf.find(prev);
