@@ -397,7 +397,7 @@ void ShowOrnamentsInWrittenMeasure(CTrack& track, CTrackMeasure& measure, SEngra
         const CLocation at = LocationOf(w, chord);
         if (const SOrnamentSpan* g = GroupAt(spans, at)) {
             if (at == g->end) continue;
-            chord.kind = g->group->GetGraceKind() == kGraceOnBeat ? kChordCue : kChordGrace;
+            chord.kind = g->group->GetGraceKind() == kGraceOnBeat ? kChordGraceOnBeat : kChordGraceBeforeBeat;
             chord.graceStemSetting = g->group->GetStemDirectionValue();
             chord.flagCount = std::clamp(g->group->GetBeamLevel(), 1, 3);
             chord.tuplet = 0;

@@ -239,7 +239,7 @@ void SetChordDurations(SWrittenMeasure& measure) {
         for (int index : cell) {
             const SWrittenChord& c = measure.chords[size_t(index)];
             // Grace notes before the beat take their time from the note before.
-            if (c.kind == kChordGrace) continue;
+            if (c.kind == kChordGraceBeforeBeat) continue;
             const int voice = VoiceOf(c.voice);
             if (voice == kVoiceSingle) {
                 if (open[kVoiceSingle] >= 0) {
@@ -278,7 +278,7 @@ void ApplyGraceNoteTiming(SWrittenMeasure& measure) {
         SWrittenChord& c = measure.chords[size_t(index)];
         const int voice = VoiceOf(c.voice);
         c.startOffset = 0;
-        if (c.kind == kChordCue) {
+        if (c.kind == kChordGraceOnBeat) {
             graceTime[voice] += c.duration - c.startOffset;
             continue;
         }

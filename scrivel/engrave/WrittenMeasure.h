@@ -68,11 +68,14 @@ struct SWrittenHead {
     int tieSide = 0;
 };
 
-// How the steps find the chords of the measure.
+// How the steps find the chords of the measure. The two kinds of grace
+// chord are the small chords (drawn at cue size): the grace notes of a group
+// before the beat take their time from the note before, those of a group on
+// the beat from the main note after them.
 enum : int {
     kChordNormal = 0,
-    kChordGrace = 3,
-    kChordCue = 4,
+    kChordGraceBeforeBeat = 3,
+    kChordGraceOnBeat = 4,
 };
 
 struct SWrittenChord {
@@ -122,7 +125,7 @@ struct SWrittenChord {
     int x = 0;
     int noteHeadKind = 0;
     int restPosition = 0;
-    bool IsSmall() const { return kind == kChordGrace || kind == kChordCue; }
+    bool IsSmall() const { return kind == kChordGraceBeforeBeat || kind == kChordGraceOnBeat; }
     bool HasHeads() const { return !rest && !heads.empty(); }
 };
 

@@ -373,6 +373,7 @@ TEST_F(DrawnOrnaments, AGraceNoteIsSmallWithASlashBeforeItsNote) {
     ASSERT_TRUE(before && grace && main);
     EXPECT_EQ(before->m_headKind, kHeadHalf) << "the note before keeps its whole time";
     EXPECT_TRUE(grace->IsSmall());
+    EXPECT_EQ(grace->m_ornamentKind, 3);
     EXPECT_TRUE(grace->HasGraceSlash());
     EXPECT_EQ(grace->m_flags, 1);
     EXPECT_EQ(grace->m_stemDirection, kStemUp);
@@ -386,6 +387,7 @@ TEST_F(DrawnOrnaments, AGraceNoteIsSmallWithASlashBeforeItsNote) {
         if (c->IsSmall()) graces.push_back(c);
     ASSERT_EQ(graces.size(), 4u);
     for (CChord* c : graces) {
+        EXPECT_EQ(c->m_ornamentKind, 4) << "grace notes on the beat";
         EXPECT_FALSE(c->HasGraceSlash()) << "a slash only on a single grace note";
         ASSERT_NE(c->GetBeamNode(), nullptr) << "the group is beamed";
     }
