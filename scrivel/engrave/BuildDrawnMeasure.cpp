@@ -277,6 +277,13 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
             // A single-voice note may have joined a chord of the other voices.
             if (found == from.end()) found = from.find(NoteKey(source.position, kVoiceSingle, h.pitch));
             CEngraveNote* note = found != from.end() ? found->second : nullptr;
+            // A part the measure before carried past the barline shows the note it continues.
+            if (!note && h.earlierPosition >= 0) {
+                auto continued = earlier.find(NoteKey(h.earlierPosition, VoiceOf(c.voice), h.pitch));
+                if (continued == earlier.end())
+                    continued = earlier.find(NoteKey(h.earlierPosition, kVoiceSingle, h.pitch));
+                if (continued != earlier.end()) note = continued->second;
+            }
             if (!note && h.tiedFrom.IsSet() && size_t(h.tiedFrom.head) < noteOf[size_t(h.tiedFrom.chord)].size())
                 note = noteOf[size_t(h.tiedFrom.chord)][size_t(h.tiedFrom.head)];
             noteOf[size_t(i)].push_back(note);
@@ -357,14 +364,18 @@ int TieAcrossBarline(CMeasure& before, CMeasure& after) {
     for (CChordCell* cell : ChordCells(before))
         for (CChord* chord : cell->GetChords())
             for (CNoteHead* head : chord->GetNoteHeads()) {
-                CEngraveNoteLink* note = head->GetEngraveNote();
-                CEngraveNoteLink* next = note && !head->GetTieOut() ? note->GetNextPiece() : nullptr;
-                if (!next) continue;
+                CEngraveNoteLink* note = head->GetTieOut() ? nullptr : head->GetEngraveNote();
+                if (!note) continue;
+                // The note's next piece, or the part of this note the written
+                // values carried past the barline.
+                CEngraveNoteLink* next = note->GetNextPiece();
                 CNoteHead* end = nullptr;
                 for (size_t i = 0; i < later.size() && !end; ++i)
                     for (CChord* c : later[i]->GetChords())
                         for (CNoteHead* h : c->GetNoteHeads())
-                            if (!end && h->GetEngraveNote() == next && !h->GetTieIn()) end = h;
+                            if (!end && !h->GetTieIn() && h->GetEngraveNote() &&
+                                (h->GetEngraveNote() == next || h->GetEngraveNote() == note))
+                                end = h;
                 if (!end) continue;
                 auto* tie = new CTie(head, end);
                 tie->SetDirection(CrossingTieSide(*chord));

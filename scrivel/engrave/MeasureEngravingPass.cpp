@@ -33,6 +33,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
 #include "undo/UndoManager.h"
@@ -263,6 +264,15 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     // Before values, beams and stems: a figure's notes become its written note.
     ShowOrnamentsInWrittenMeasure(track, measure, out);
     SWrittenMeasure& w = out.written;
+    // What the measure before wrote past its barline goes on here, where the
+    // voice zones take it: a single voice where no two voices are split, an
+    // upper or lower voice where they are.
+    if (previous && !previous->written.carried.empty())
+        ContinueFromMeasureBefore(previous->written, w, [&measure](int voice, LONG position) {
+            CTrackMeasureZone *single = nullptr, *upper = nullptr, *lower = nullptr;
+            measure.FindZonesAt(CSlice::FromTicks(position), &single, &upper, &lower);
+            return voice == kVoiceSingle ? single || (!upper && !lower) : !single;
+        });
 
     SBeamAndTieContext beaming;
     beaming.ornamentSymbols = filter.m_bOrnamentSymbols != 0;

@@ -47,6 +47,9 @@ struct SWrittenHead {
     int earlierStaffPosition = 0;
     int earlierAccidental = kNoAccidentalCode;
     int earlierClef = kClefTreble;
+    // A written continuation of a chord of the measure before: that chord's
+    // position there (-1 otherwise).
+    LONG earlierPosition = -1;
     // The tie out of this head (to a head of this measure, or past the barline).
     SHeadRef tiedTo;
     bool tiedToNextMeasure = false;

@@ -20,6 +20,8 @@
 #include "TupletZones.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/Beam.h"
+#include "scrivel/engrave/BeamAndTie.h"
+#include "scrivel/engrave/BuildDrawnMeasure.h"
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
@@ -400,6 +402,34 @@ TEST_F(DrawnMeasures, ADirtyMeasureIsRebuiltAloneWithItsTies) {
     // Nothing dirty: nothing rebuilt.
     Engrave();
     EXPECT_EQ(Chords(1), after1);
+}
+
+TEST_F(DrawnMeasures, APartCarriedPastTheBarlineIsTiedFromItsNote) {
+    Note(0, 1440, 60, L(0, 1920));
+    Engrave();
+    // The written values carried a quarter of the last chord into the next measure.
+    SEngravedMeasure first = *pass.FindMeasure(track, 0), second = *pass.FindMeasure(track, 1);
+    SWrittenChord part;
+    part.duration = 480;
+    part.continuation = true;
+    SWrittenHead head;
+    head.pitch = 60;
+    head.tiedFromEarlierMeasure = true;
+    head.earlierPosition = 1440;
+    part.heads.push_back(head);
+    first.written.carried.push_back(part);
+    ContinueFromMeasureBefore(first.written, second.written, nullptr);
+    auto dc = CreateMeasuringContext(100);
+    ClearDrawnMeasure(*Staff(1));
+    BuildDrawnMeasure(*Staff(1), *M(1), second, dc.get());
+    EXPECT_EQ(TieAcrossBarline(*Staff(0), *Staff(1)), 1);
+    const std::vector<CChord*> chords = Chords(1);
+    ASSERT_EQ(Ticks(1), (std::vector<LONG>{0, 480})) << "the part, then the rest of the measure";
+    CNoteHead* continued = chords[0]->GetFirstNoteHead();
+    ASSERT_NE(continued, nullptr);
+    EXPECT_EQ(continued->GetPitch(), 60) << "it shows the note it continues";
+    ASSERT_NE(continued->GetTieIn(), nullptr);
+    EXPECT_EQ(Chords(0).back()->GetFirstNoteHead()->GetTieOut()->GetContinuation(), continued->GetTieIn());
 }
 
 TEST_F(DrawnMeasures, ALaidOutMeasureIsRebuiltAndLaidOutAgain) {
