@@ -325,6 +325,7 @@ bool AddGraceNotesOfMeasureBefore(CTrack& track, const std::vector<SOrnamentSpan
                 return a->GetPitch() > b->GetPitch();
             });
             for (CTrackMeasureNote* note : notes) {
+                if (note->IsTieContinuation()) continue;
                 const int voice = VoiceOf(note->GetVoice());
                 auto chord = std::find_if(w.chords.begin(), w.chords.end(), [&](const SWrittenChord& c) {
                     return c.position == position && c.voice == voice;
@@ -364,7 +365,9 @@ void ShowOrnamentsInWrittenMeasure(CTrack& track, CTrackMeasure& measure, SEngra
         places[c].resize(chord.heads.size());
         const SOrnamentSpan* g = chord.rest ? nullptr : GroupAt(spans, at);
         if (g && !(at == g->end) && g->LeadsIntoMeasureAfter(w.index) && nextMeasureShown) {
-            for (SPlace& p : places[c]) p.hidden = true;
+            // Pieces of notes held through the grace notes stay.
+            for (size_t h = 0; h < chord.heads.size(); ++h)
+                places[c][h].hidden = !chord.heads[h].tiedFrom.IsSet() && !chord.heads[h].tiedFromEarlierMeasure;
             regroup = true;
             out.graceNotesIntoNext = true;
             continue;
@@ -396,7 +399,7 @@ void ShowOrnamentsInWrittenMeasure(CTrack& track, CTrackMeasure& measure, SEngra
         if (chord.rest) continue;
         const CLocation at = LocationOf(w, chord);
         if (const SOrnamentSpan* g = GroupAt(spans, at)) {
-            if (at == g->end) continue;
+            if (at == g->end || (g->LeadsIntoMeasureAfter(w.index) && nextMeasureShown)) continue;
             chord.kind = g->group->GetGraceKind() == kGraceOnBeat ? kChordGraceOnBeat : kChordGraceBeforeBeat;
             chord.graceStemSetting = g->group->GetStemDirectionValue();
             chord.flagCount = std::clamp(g->group->GetBeamLevel(), 1, 3);

@@ -190,8 +190,14 @@ TEST_F(MeasureEngravingPassTest, GraceNotesLeadingIntoAMeasureFollowEditsOfTheMe
     Note(0, 0, 60, L(0, 1890));
     CEngraveNote* grace = Note(0, 1890, 67, L(0, 1920));
     Note(1, 0, 64, L(1, 1920));
+    // A lower voice holds a note through the grace note and over the barline.
+    Note(0, 0, 48, L(1, 960), 2)->NormaliseTies(nullptr);
     new CEngraveGraceNoteGroup(nullptr, S(1, 0), L(0, 1890), L(1, 0), kGraceBeforeBeat, kGraceStemAuto, 1);
     Run(0, 3);
+    bool heldOver = false;
+    for (const SWrittenChord& c : pass.FindMeasure(track, 0)->written.chords)
+        for (const SWrittenHead& h : c.heads) heldOver = heldOver || (h.pitch == 48 && h.tiedToNextMeasure);
+    EXPECT_TRUE(heldOver) << "the held note stays tied over the barline";
     auto graceChords = [&](int measure) {
         std::vector<std::pair<LONG, int>> out;
         for (const SWrittenChord& c : pass.FindMeasure(track, measure)->written.chords)
