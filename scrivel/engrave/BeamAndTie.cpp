@@ -12,6 +12,8 @@ namespace {
 
 // A remainder this short (a 64th is 30 ticks) is not written.
 constexpr LONG kLongestUnwrittenRemainder = 29;
+// The tremolo on one chord goes on in a chord's tied continuation.
+constexpr int kTremoloOnOneChord = 10;
 
 bool IsSingleVoice(int voice) { return voice == 0; }
 
@@ -346,6 +348,10 @@ private:
         }
         continuation.duration = remainder;
         continuation.continuation = true;
+        if (source.tremoloKind == kTremoloOnOneChord) {
+            continuation.tremoloKind = source.tremoloKind;
+            continuation.tremoloStrokes = source.tremoloStrokes;
+        }
         if (point >= m.length) {
             continuation.position = point - m.length;
             for (size_t h = 0; h < source.heads.size(); ++h) {
@@ -353,6 +359,7 @@ private:
                 head.pitch = source.heads[h].pitch;
                 head.tiedFromEarlierMeasure = true;
                 head.chainStartsInEarlierMeasure = true;
+                head.earlierPosition = source.position;
                 continuation.heads.push_back(head);
                 m.chords[size_t(c)].heads[h].tiedToNextMeasure = true;
             }
@@ -365,6 +372,10 @@ private:
         if (target == c) return;
         if (target >= 0) {
             m.chords[size_t(target)].duration = remainder;
+            if (continuation.tremoloKind != 0) {
+                m.chords[size_t(target)].tremoloKind = continuation.tremoloKind;
+                m.chords[size_t(target)].tremoloStrokes = continuation.tremoloStrokes;
+            }
         } else {
             continuation.position = point;
             m.chords.push_back(continuation);
@@ -425,6 +436,74 @@ void BeamAndTie(SWrittenMeasure& measure, const SBeamAndTieContext& context) {
     CBeamer beamer(measure, context);
     for (int voice = 0; voice <= 2; ++voice) beamer.BeamVoice(voice);
     measure.CompactBeams();
+}
+
+void ContinueFromMeasureBefore(const SWrittenMeasure& before, SWrittenMeasure& measure, const ZonesFitVoice& fits) {
+    for (const SWrittenChord& part : before.carried) {
+        if (part.position >= measure.length || (fits && !fits(part.voice, part.position))) continue;
+        int target = -1;
+        for (size_t i = 0; i < measure.chords.size(); ++i) {
+            const SWrittenChord& c = measure.chords[i];
+            if (c.position == part.position && c.voice == part.voice && !c.IsSmall()) target = int(i);
+        }
+        if (target >= 0 && measure.chords[size_t(target)].rest && !part.rest) {
+            // The rest keeps what is left of its time, after the part.
+            SWrittenChord& rest = measure.chords[size_t(target)];
+            rest.wholeMeasureRest = false;
+            if (rest.duration > part.duration) {
+                rest.position += part.duration;
+                rest.duration -= part.duration;
+                target = -1;
+            } else {
+                rest.rest = false;
+            }
+        }
+        if (target < 0) {
+            SWrittenChord made = part;
+            made.heads.clear();
+            made.tuplet = 0;
+            // The clef in force here.
+            LONG latest = -1;
+            for (const SWrittenChord& c : measure.chords)
+                if (c.position <= made.position && c.position > latest) {
+                    latest = c.position;
+                    made.clef = c.clef;
+                }
+            measure.chords.push_back(made);
+            target = int(measure.chords.size()) - 1;
+        }
+        SWrittenChord& chord = measure.chords[size_t(target)];
+        chord.duration = part.duration;
+        if (chord.heads.empty()) chord.continuation = true;
+        if (part.tremoloKind != 0) {
+            chord.tremoloKind = part.tremoloKind;
+            chord.tremoloStrokes = part.tremoloStrokes;
+        }
+        for (const SWrittenHead& carried : part.heads) {
+            if (std::any_of(chord.heads.begin(), chord.heads.end(),
+                            [&](const SWrittenHead& h) { return h.pitch == carried.pitch; }))
+                continue;
+            SWrittenHead head = carried;
+            // Spelled as the head it continues.
+            for (const SWrittenChord& c : before.chords)
+                if (c.position == carried.earlierPosition && c.voice == part.voice)
+                    for (const SWrittenHead& h : c.heads)
+                        if (h.pitch == carried.pitch) {
+                            head.earlierStaffPosition = h.staffPosition;
+                            head.earlierAccidental = h.accidental;
+                            head.earlierClef = c.clef;
+                        }
+            auto at = std::find_if(chord.heads.begin(), chord.heads.end(),
+                                   [&](const SWrittenHead& h) { return h.pitch < head.pitch; });
+            const int index = int(at - chord.heads.begin());
+            // References to later heads of the chord move with them.
+            for (SWrittenChord& c : measure.chords)
+                for (SWrittenHead& h : c.heads)
+                    for (SHeadRef* ref : {&h.tiedFrom, &h.tiedTo})
+                        if (ref->chord == target && ref->head >= index) ++ref->head;
+            chord.heads.insert(at, head);
+        }
+    }
 }
 
 bool CanBeamWith(const SWrittenMeasure& measure, int chord, int other) {

@@ -12,6 +12,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/symbols/Articulation.h"
@@ -59,6 +60,23 @@ std::map<NoteKey, CEngraveNote*> NotesOf(CTrackMeasure& measure) {
                 notes.emplace(NoteKey(position, VoiceOf(note->GetVoice()), note->GetPitch()), note);
     }
     return notes;
+}
+
+// Where the notes of a chord are stored: a chord before the first beat
+// (negative position) shows grace notes of the measure before.
+struct SSource {
+    CTrackMeasure* measure = nullptr;
+    LONG position = 0;
+};
+
+SSource SourceOf(CTrackMeasure& measure, LONG position) {
+    if (position >= 0) return {&measure, position};
+    CTrack* track = measure.GetTrack();
+    CTrackMeasure* before = track && measure.GetIndex() > 0
+                                ? track->GetMeasure(measure.GetIndex() - 1, nullptr, CreateMissing::No)
+                                : nullptr;
+    if (!before) return {};
+    return {before, before->GetMeter().GetMeasureTicks() + position};
 }
 
 // What stands left of the heads of a cell, for placing its accidentals.
@@ -143,9 +161,10 @@ void PlaceDots(CChord& chord, const SWrittenChord& written, CScrivelDC& dc) {
 // The marks stored with the chord's slice voice; a continuation the written
 // values made has none of its own.
 void AttachArticulation(CChord& chord, const SWrittenChord& c, CTrackMeasure& measure) {
-    if (c.continuation) return;
-    for (CTrackMeasureSlice* slice = measure.GetFirstSlice(); slice; slice = slice->GetNext()) {
-        if (slice->GetValue().ToTicks() != c.position || !slice->GetValue().IsNormal()) continue;
+    const SSource source = SourceOf(measure, c.position);
+    if (c.continuation || !source.measure) return;
+    for (CTrackMeasureSlice* slice = source.measure->GetFirstSlice(); slice; slice = slice->GetNext()) {
+        if (slice->GetValue().ToTicks() != source.position || !slice->GetValue().IsNormal()) continue;
         CTrackMeasureSliceVoice* voice = slice->GetVoiceRecord(c.voice, nullptr, CreateMissing::No);
         if (CEngraveArticulation* record = voice ? FindOrAddEngraveArticulation(voice, nullptr, 0) : nullptr)
             CArticulation::CreateFromRecord(&chord, record);
@@ -245,14 +264,26 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
     // Every head shows its engraved note; a continuation the written values
     // made shows the note it continues.
     const std::map<NoteKey, CEngraveNote*> notes = NotesOf(trackMeasure);
+    std::map<NoteKey, CEngraveNote*> earlier;
+    if (const SSource before = SourceOf(trackMeasure, -1); before.measure && before.measure != &trackMeasure)
+        earlier = NotesOf(*before.measure);
     std::vector<std::vector<CEngraveNote*>> noteOf(w.chords.size());
     for (int i : w.TimeOrder()) {
         const SWrittenChord& c = w.chords[size_t(i)];
+        const SSource source = SourceOf(trackMeasure, c.position);
+        const std::map<NoteKey, CEngraveNote*>& from = c.position < 0 ? earlier : notes;
         for (const SWrittenHead& h : c.heads) {
-            auto found = notes.find(NoteKey(c.position, VoiceOf(c.voice), h.pitch));
+            auto found = from.find(NoteKey(source.position, VoiceOf(c.voice), h.pitch));
             // A single-voice note may have joined a chord of the other voices.
-            if (found == notes.end()) found = notes.find(NoteKey(c.position, kVoiceSingle, h.pitch));
-            CEngraveNote* note = found != notes.end() ? found->second : nullptr;
+            if (found == from.end()) found = from.find(NoteKey(source.position, kVoiceSingle, h.pitch));
+            CEngraveNote* note = found != from.end() ? found->second : nullptr;
+            // A part the measure before carried past the barline shows the note it continues.
+            if (!note && h.earlierPosition >= 0) {
+                auto continued = earlier.find(NoteKey(h.earlierPosition, VoiceOf(c.voice), h.pitch));
+                if (continued == earlier.end())
+                    continued = earlier.find(NoteKey(h.earlierPosition, kVoiceSingle, h.pitch));
+                if (continued != earlier.end()) note = continued->second;
+            }
             if (!note && h.tiedFrom.IsSet() && size_t(h.tiedFrom.head) < noteOf[size_t(h.tiedFrom.chord)].size())
                 note = noteOf[size_t(h.tiedFrom.chord)][size_t(h.tiedFrom.head)];
             noteOf[size_t(i)].push_back(note);
@@ -263,7 +294,8 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
     std::vector<std::vector<CNoteHead*>> headsOf(w.chords.size());
     for (const std::vector<int>& cellChords : w.Cells()) {
         const LONG position = w.chords[size_t(cellChords.front())].position;
-        auto* cell = new CChordCell(&measure, CSlice::FromTicks(position));
+        auto* cell = new CChordCell(
+            &measure, position < 0 ? CSlice(0, kSliceDenominator, position) : CSlice::FromTicks(position));
         std::vector<CChord*> chords;
         std::vector<const SWrittenChord*> written;
         std::vector<const std::vector<CNoteHead*>*> cellHeads;
@@ -332,14 +364,18 @@ int TieAcrossBarline(CMeasure& before, CMeasure& after) {
     for (CChordCell* cell : ChordCells(before))
         for (CChord* chord : cell->GetChords())
             for (CNoteHead* head : chord->GetNoteHeads()) {
-                CEngraveNoteLink* note = head->GetEngraveNote();
-                CEngraveNoteLink* next = note && !head->GetTieOut() ? note->GetNextPiece() : nullptr;
-                if (!next) continue;
+                CEngraveNoteLink* note = head->GetTieOut() ? nullptr : head->GetEngraveNote();
+                if (!note) continue;
+                // The note's next piece, or the part of this note the written
+                // values carried past the barline.
+                CEngraveNoteLink* next = note->GetNextPiece();
                 CNoteHead* end = nullptr;
                 for (size_t i = 0; i < later.size() && !end; ++i)
                     for (CChord* c : later[i]->GetChords())
                         for (CNoteHead* h : c->GetNoteHeads())
-                            if (!end && h->GetEngraveNote() == next && !h->GetTieIn()) end = h;
+                            if (!end && !h->GetTieIn() && h->GetEngraveNote() &&
+                                (h->GetEngraveNote() == next || h->GetEngraveNote() == note))
+                                end = h;
                 if (!end) continue;
                 auto* tie = new CTie(head, end);
                 tie->SetDirection(CrossingTieSide(*chord));

@@ -24,7 +24,8 @@ void ClearDrawnMeasure(CMeasure& measure);
 void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEngravedMeasure& engraved, COndrelDC* dc);
 
 // Ties from the heads of `before` whose played note goes on in the measure
-// after it to the heads that continue it there; returns how many were made.
+// after it to the heads that continue it there (its next piece, or a part
+// the written values carried over the barline); returns how many were made.
 int TieAcrossBarline(CMeasure& before, CMeasure& after);
 
 // The layout's step for a measure whose chords have their places: every beam

@@ -53,7 +53,20 @@ struct SOrnamentSpan {
     bool IsLaterMeasureStart(const CLocation& at) const {
         return at.m_measure > start.m_measure && at.m_slice.ToTicks() == 0;
     }
+    // Grace notes before the beat of a main note that starts the measure
+    // after `index`: they are written after that measure's barline.
+    bool LeadsIntoMeasureAfter(int index) const {
+        return group && group->GetGraceKind() == kGraceBeforeBeat && start.m_measure == index &&
+               end.m_measure == index + 1 && end.m_slice == CSlice(0, kSliceDenominator);
+    }
 };
+
+// A chord's place: a negative position stands before the first beat, at
+// the measure start with that many ticks of offset.
+CLocation LocationOf(const SWrittenMeasure& w, const SWrittenChord& chord) {
+    return CLocation(
+        w.index, chord.position < 0 ? CSlice(0, kSliceDenominator, chord.position) : CSlice::FromTicks(chord.position));
+}
 
 // The ornaments whose range reaches into the measure, each once (the
 // continuation pieces of a figure share its range).
@@ -285,6 +298,54 @@ void BeamGraceChords(SWrittenMeasure& w, const std::vector<std::pair<int, int>>&
     }
 }
 
+int MeasureCountOf(CTrack& track) {
+    CConductor* conductor = track.GetConductor();
+    return conductor ? conductor->GetMeasureCount() : 0;
+}
+
+// Grace notes before the beat whose main note starts this measure stand
+// after its barline: chords before the first beat (negative positions, the
+// ticks they lie before it), one per slice and voice of the measure before.
+bool AddGraceNotesOfMeasureBefore(CTrack& track, const std::vector<SOrnamentSpan>& spans, int clef,
+                                  SWrittenMeasure& w) {
+    if (w.index <= 0) return false;
+    CTrackMeasure* before = track.GetMeasure(w.index - 1, nullptr, CreateMissing::No);
+    if (!before) return false;
+    const LONG length = before->GetMeter().GetMeasureTicks();
+    bool added = false;
+    for (const SOrnamentSpan& s : spans) {
+        if (!s.LeadsIntoMeasureAfter(w.index - 1)) continue;
+        for (CTrackMeasureSlice* slice = before->GetFirstSlice(); slice; slice = slice->GetNext()) {
+            const CLocation at = slice->GetLocation();
+            if (!slice->GetValue().IsNormal() || at < s.start || !(at < s.end)) continue;
+            const LONG position = slice->GetValue().ToTicks() - length;
+            if (position >= 0) continue;
+            std::vector<CTrackMeasureNote*> notes = slice->GetNotes();
+            std::stable_sort(notes.begin(), notes.end(), [](const CTrackMeasureNote* a, const CTrackMeasureNote* b) {
+                return a->GetPitch() > b->GetPitch();
+            });
+            for (CTrackMeasureNote* note : notes) {
+                if (note->IsTieContinuation()) continue;
+                const int voice = VoiceOf(note->GetVoice());
+                auto chord = std::find_if(w.chords.begin(), w.chords.end(), [&](const SWrittenChord& c) {
+                    return c.position == position && c.voice == voice;
+                });
+                if (chord == w.chords.end()) {
+                    SWrittenChord made;
+                    made.voice = voice;
+                    made.position = position;
+                    made.clef = clef;
+                    w.chords.push_back(made);
+                    chord = w.chords.end() - 1;
+                }
+                chord->heads.push_back(WrittenHeadOf(*note));
+                added = true;
+            }
+        }
+    }
+    return added;
+}
+
 }  // namespace
 
 void ShowOrnamentsInWrittenMeasure(CTrack& track, CTrackMeasure& measure, SEngravedMeasure& out) {
@@ -297,10 +358,20 @@ void ShowOrnamentsInWrittenMeasure(CTrack& track, CTrackMeasure& measure, SEngra
     std::vector<std::vector<SPlace>> places(w.chords.size());
     std::vector<bool> dropRest(w.chords.size(), false);
     bool regroup = false;
+    const bool nextMeasureShown = w.index + 1 < MeasureCountOf(track);
     for (size_t c = 0; c < w.chords.size(); ++c) {
         const SWrittenChord& chord = w.chords[c];
-        const CLocation at(w.index, CSlice::FromTicks(chord.position));
+        const CLocation at = LocationOf(w, chord);
         places[c].resize(chord.heads.size());
+        const SOrnamentSpan* g = chord.rest ? nullptr : GroupAt(spans, at);
+        if (g && !(at == g->end) && g->LeadsIntoMeasureAfter(w.index) && nextMeasureShown) {
+            // Pieces of notes held through the grace notes stay.
+            for (size_t h = 0; h < chord.heads.size(); ++h)
+                places[c][h].hidden = !chord.heads[h].tiedFrom.IsSet() && !chord.heads[h].tiedFromEarlierMeasure;
+            regroup = true;
+            out.graceNotesIntoNext = true;
+            continue;
+        }
         if (VoiceOf(chord.voice) == kVoiceLower) continue;
         const SOrnamentSpan* s = OrnamentAt(spans, at);
         if (!s || s->type == kOrnamentNone) continue;
@@ -318,6 +389,7 @@ void ShowOrnamentsInWrittenMeasure(CTrack& track, CTrackMeasure& measure, SEngra
         }
     }
     if (regroup) RegroupChords(w, places, dropRest);
+    const bool carried = AddGraceNotesOfMeasureBefore(track, spans, out.clef, w);
 
     // Tremolo strokes, and the small chords of grace-note groups.
     std::vector<std::pair<int, int>> graceChords;
@@ -325,10 +397,10 @@ void ShowOrnamentsInWrittenMeasure(CTrack& track, CTrackMeasure& measure, SEngra
     for (size_t c = 0; c < w.chords.size(); ++c) {
         SWrittenChord& chord = w.chords[c];
         if (chord.rest) continue;
-        const CLocation at(w.index, CSlice::FromTicks(chord.position));
+        const CLocation at = LocationOf(w, chord);
         if (const SOrnamentSpan* g = GroupAt(spans, at)) {
-            if (at == g->end) continue;
-            chord.kind = g->group->GetGraceKind() == kGraceOnBeat ? kChordCue : kChordGrace;
+            if (at == g->end || (g->LeadsIntoMeasureAfter(w.index) && nextMeasureShown)) continue;
+            chord.kind = g->group->GetGraceKind() == kGraceOnBeat ? kChordGraceOnBeat : kChordGraceBeforeBeat;
             chord.graceStemSetting = g->group->GetStemDirectionValue();
             chord.flagCount = std::clamp(g->group->GetBeamLevel(), 1, 3);
             chord.tuplet = 0;
@@ -355,7 +427,7 @@ void ShowOrnamentsInWrittenMeasure(CTrack& track, CTrackMeasure& measure, SEngra
     }
     BeamGraceChords(w, graceChords);
 
-    if (!regroup && graceChords.empty()) return;
+    if (!regroup && !carried && graceChords.empty()) return;
     for (SWrittenChord& chord : w.chords)
         if (chord.kind == kChordNormal) chord.duration = 0;
     SetChordDurations(w);

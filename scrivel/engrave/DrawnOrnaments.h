@@ -4,7 +4,8 @@
 // with the ornament's sign instead: the main note (or chord) at the start,
 // shown again at the start of each later measure the figure reaches, and
 // every other note of the figure hidden. Grace notes are shown small, before
-// the note they lead to, and tremolos as strokes across the stem.
+// the note they lead to (after the barline when that note starts the next
+// measure), and tremolos as strokes across the stem.
 //
 // Two calls: ShowOrnamentsInWrittenMeasure right after the measure is
 // populated (the written steps then give the shown notes their values,
@@ -28,7 +29,10 @@ struct SEngravedMeasure;
 // Hides the figure notes of the ornaments over the measure, moves the notes
 // an arpeggio or a turn shows at its start there, marks grace-note chords
 // small (with their group's stem setting and beam level) and tremolo chords
-// with their strokes, and sets the chords' durations again.
+// with their strokes, and sets the chords' durations again. Grace notes
+// before the beat of a main note that starts the next measure leave this
+// measure (out.graceNotesIntoNext) and stand in the next one before its
+// first beat, at negative positions.
 void ShowOrnamentsInWrittenMeasure(CTrack& track, CTrackMeasure& measure, SEngravedMeasure& out);
 
 // The signs of the ornaments on the measure's chords, the grace-note roles

@@ -7,7 +7,9 @@
 
 #include "platform/core/Archive.h"
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/NewNoteSelection.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/SongFile.h"
@@ -214,7 +216,8 @@ bool CEngraveGraceNoteGroup::DeleteIfCrossesBarline(CUndoManager* undo) {
     return true;
 }
 
-void CEngraveGraceNoteGroup::ShiftGraceNotes(CUndoManager* undo, LONG ticks, bool shiftStart, bool shiftEnd) {
+void CEngraveGraceNoteGroup::ShiftGraceNotes(CUndoManager* undo, LONG ticks, bool shiftStart, bool shiftEnd,
+                                             CSelectedOndrelList* selection) {
     CTrack* track = GetTrack();
     if (!track) KE_INTERNAL_ERROR();
     CConductor& conductor = Conductor();
@@ -225,11 +228,16 @@ void CEngraveGraceNoteGroup::ShiftGraceNotes(CUndoManager* undo, LONG ticks, boo
         if (s->GetLocation() >= start) slices.push_back(s);
     // Later notes move first when moving later, so that none runs into another.
     if (ticks > 0) std::reverse(slices.begin(), slices.end());
+    std::vector<SNewNoteHandle> moved;
     for (CTrackMeasureSlice* s : slices) {
         const CLocation at = s->GetLocation();
         CLocation target = at;
         conductor.OffsetLocation(target, ticks);
         for (CEngraveNote* note : MovableNotes(s)) {
+            COndrel* head = note->GetDrawnTwin();
+            if (selection && head && selection->IsSelected(head) && (m_nKind != kGraceOnBeat || !(at == end)))
+                moved.push_back({target, note->GetVoice(), note->GetPitch(), note->GetVelocity(), note->GetAttackTime(),
+                                 note->GetReleaseTime(), conductor.GetTickOfLocation(target)});
             SMoveAttackOptions options;
             options.endShift = at == end ? 0 : ticks;
             options.ornamentHandled = true;
@@ -245,15 +253,18 @@ void CEngraveGraceNoteGroup::ShiftGraceNotes(CUndoManager* undo, LONG ticks, boo
     Touch(undo);
     if (shiftStart) m_nStartOffset += ticks;
     if (shiftEnd) m_nEndOffset += ticks;
+    if (!selection) return;
+    selection->RemoveAll(false);
+    for (const SNewNoteHandle& handle : moved) SelectNoteHead(*selection, *track, handle);
 }
 
-void CEngraveGraceNoteGroup::SetKind(CUndoManager* undo, int kind) {
+void CEngraveGraceNoteGroup::SetKind(CUndoManager* undo, int kind, CSelectedOndrelList* selection) {
     Touch(undo);
     CConductor& conductor = Conductor();
     CTrack* track = GetTrack();
     const CLocation start = GetStartLocation();
     const LONG length = conductor.GetTickDistance(start, GetEndLocation());
-    ShiftGraceNotes(undo, kind == kGraceOnBeat ? length : -length, true, true);
+    ShiftGraceNotes(undo, kind == kGraceOnBeat ? length : -length, true, true, selection);
     m_nKind = kind;
     if (kind == kGraceOnBeat) {
         CLocation later = start;

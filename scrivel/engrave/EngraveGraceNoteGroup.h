@@ -13,6 +13,7 @@
 namespace KE {
 
 class CConductor;
+class CSelectedOndrelList;
 class CTrackMeasureSlice;
 
 enum : int {
@@ -95,10 +96,13 @@ public:
     bool DeleteIfCrossesBarline(CUndoManager* undo);
     // Moves the grace notes (and main note) by the ticks; the start and end
     // offsets follow when asked. A failed move raises its recorded error.
-    void ShiftGraceNotes(CUndoManager* undo, LONG ticks, bool shiftStart, bool shiftEnd);
+    // With a selection, it then holds the moved heads of those selected
+    // before (for grace notes on the beat, the main note's stays out).
+    void ShiftGraceNotes(CUndoManager* undo, LONG ticks, bool shiftStart, bool shiftEnd,
+                         CSelectedOndrelList* selection = nullptr);
     // "Convert Grace Note Type": the notes move by the group's length and the
     // note before takes back or gives up the time.
-    void SetKind(CUndoManager* undo, int kind);
+    void SetKind(CUndoManager* undo, int kind, CSelectedOndrelList* selection = nullptr);
     // After edits of the notes around it: deleted when its notes are gone.
     bool RemoveIfEmpty(CUndoManager* undo, bool fullRemoval);
     // A copy in the track at the location, its range moved by the shift.

@@ -19,6 +19,9 @@ struct SEngravedMeasure {
     CMeterDef shownMeter;
     // Some slice placed notes (the vertical measure's notes-present mark).
     bool notesPresent = false;
+    // Grace notes of this measure are written in the next one, before the
+    // main note that starts it.
+    bool graceNotesIntoNext = false;
 };
 
 }  // namespace KE

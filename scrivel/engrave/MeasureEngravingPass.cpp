@@ -33,6 +33,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
 #include "undo/UndoManager.h"
@@ -217,19 +218,23 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
         if (measures.size() < size_t(count)) measures.resize(size_t(count));
         CMeterDef meterState;
         meterState.m_den = 0;
+        // The measure after one engraved now takes what reaches into it:
+        // ties, and grace notes written before its first beat (also when
+        // they have just gone).
         bool tieIntoNext = false;
         for (int j = first; j <= last; ++j) {
             CTrackMeasure* measure = track->GetMeasure(j, undo, CreateMissing::Yes);
             if (!measure) KE_INTERNAL_ERROR();
             std::unique_ptr<SEngravedMeasure>& slot = measures[size_t(j)];
             if (!slot || tieIntoNext || NeedsEngraving(*measure)) {
+                const bool graceBefore = slot && slot->graceNotesIntoNext;
                 auto engraved = std::make_unique<SEngravedMeasure>();
                 engraveTrackMeasure(*track, *measure, meterState, f, *engraved,
                                     j > 0 ? measures[size_t(j - 1)].get() : nullptr);
                 slot = std::move(engraved);
                 m_engravedNow.insert({track, j});
                 ++result.engraved;
-                tieIntoNext = false;
+                tieIntoNext = graceBefore || slot->graceNotesIntoNext;
                 for (const SWrittenChord& c : slot->written.chords)
                     for (const SWrittenHead& h : c.heads) tieIntoNext = tieIntoNext || h.tiedToNextMeasure;
             } else {
@@ -259,6 +264,15 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     // Before values, beams and stems: a figure's notes become its written note.
     ShowOrnamentsInWrittenMeasure(track, measure, out);
     SWrittenMeasure& w = out.written;
+    // What the measure before wrote past its barline goes on here, where the
+    // voice zones take it: a single voice where no two voices are split, an
+    // upper or lower voice where they are.
+    if (previous && !previous->written.carried.empty())
+        ContinueFromMeasureBefore(previous->written, w, [&measure](int voice, LONG position) {
+            CTrackMeasureZone *single = nullptr, *upper = nullptr, *lower = nullptr;
+            measure.FindZonesAt(CSlice::FromTicks(position), &single, &upper, &lower);
+            return voice == kVoiceSingle ? single || (!upper && !lower) : !single;
+        });
 
     SBeamAndTieContext beaming;
     beaming.ornamentSymbols = filter.m_bOrnamentSymbols != 0;

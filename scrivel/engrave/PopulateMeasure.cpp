@@ -85,6 +85,21 @@ const SWrittenHead* EarlierHead(const SEngravedMeasure* previous, int pitch, int
 
 }  // namespace
 
+SWrittenHead WrittenHeadOf(const CTrackMeasureNote& note) {
+    SWrittenHead head;
+    head.pitch = note.GetPitch();
+    if (auto* piece = dynamic_cast<const CEngraveNote*>(&note)) {
+        int value = 0;
+        bool isExplicit = false;
+        if (piece->GetSpelling(value, isExplicit)) {
+            head.spellingKind = isExplicit ? 1 : 2;
+            head.spellingValue = value;
+        }
+        head.courtesy = piece->HasCourtesyAccidental();
+    }
+    return head;
+}
+
 void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopulateContext& context,
                             SEngravedMeasure& out) {
     out = SEngravedMeasure();
@@ -137,17 +152,7 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
                         made.durationWithOrnaments = record->GetCollapsedTie();
             }
             const int chordIndex = chordOfVoice[voice];
-            SWrittenHead head;
-            head.pitch = note->GetPitch();
-            if (auto* piece = dynamic_cast<CEngraveNote*>(note)) {
-                int value = 0;
-                bool isExplicit = false;
-                if (piece->GetSpelling(value, isExplicit)) {
-                    head.spellingKind = isExplicit ? 1 : 2;
-                    head.spellingValue = value;
-                }
-                head.courtesy = piece->HasCourtesyAccidental();
-            }
+            SWrittenHead head = WrittenHeadOf(*note);
             CTrackMeasureNote* prev = note->GetPrevPiece();
             if (note->IsTieContinuation() && prev) {
                 auto found = headOf.find(prev);
@@ -234,7 +239,7 @@ void SetChordDurations(SWrittenMeasure& measure) {
         for (int index : cell) {
             const SWrittenChord& c = measure.chords[size_t(index)];
             // Grace notes before the beat take their time from the note before.
-            if (c.kind == kChordGrace) continue;
+            if (c.kind == kChordGraceBeforeBeat) continue;
             const int voice = VoiceOf(c.voice);
             if (voice == kVoiceSingle) {
                 if (open[kVoiceSingle] >= 0) {
@@ -273,7 +278,7 @@ void ApplyGraceNoteTiming(SWrittenMeasure& measure) {
         SWrittenChord& c = measure.chords[size_t(index)];
         const int voice = VoiceOf(c.voice);
         c.startOffset = 0;
-        if (c.kind == kChordCue) {
+        if (c.kind == kChordGraceOnBeat) {
             graceTime[voice] += c.duration - c.startOffset;
             continue;
         }

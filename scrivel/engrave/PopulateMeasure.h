@@ -12,6 +12,7 @@ namespace KE {
 class CEngravingFilter;
 class CTrack;
 class CTrackMeasure;
+class CTrackMeasureNote;
 
 struct SPopulateContext {
     const CEngravingFilter* filter = nullptr;
@@ -22,6 +23,9 @@ struct SPopulateContext {
     // their staff position and accidental from there.
     const SEngravedMeasure* previous = nullptr;
 };
+
+// The head a written note shows: its pitch and the user's spelling.
+SWrittenHead WrittenHeadOf(const CTrackMeasureNote& note);
 
 void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopulateContext& context,
                             SEngravedMeasure& out);

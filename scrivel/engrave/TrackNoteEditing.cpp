@@ -6,6 +6,7 @@
 
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/NewNoteSelection.h"
 #include "scrivel/engrave/TrackGraceNotes.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
@@ -91,6 +92,8 @@ void StoreTripletLengthHint(CUndoManager* undo, CEngraveNote& note, LONG length)
 
 CEngraveNote* CTrackNoteEditing::AddNoteToTrack(CTrack& track, SNewNote note, bool buildingChord) {
     if (!buildingChord) note.length += GetGraceNoteLengthAdjustment(track, note.start, note.length);
+    // A note added to a chord selects the chord.
+    note.selectChord = note.selectChord || buildingChord;
     return AddNote(track, note, /*lengthHint=*/true);
 }
 
@@ -130,6 +133,12 @@ CEngraveNote* CTrackNoteEditing::AddNote(CTrack& track, const SNewNote& n, bool 
             measure->RelinkTupletZones(undo);
             measure->TidyZones(undo, /*strict=*/false);
             measure->MarkDirty();
+        }
+        if (n.select) {
+            if (!n.score) KE_INTERNAL_ERROR();
+            SNewNoteHandle handle{
+                n.start, n.voice, n.pitch, n.velocity, attack, release, conductor.GetTickOfLocation(n.start)};
+            SelectNewNote(*n.score, track, handle, n.selectChord);
         }
     } catch (const COndrelException&) {
         undo->RollBackTransaction();

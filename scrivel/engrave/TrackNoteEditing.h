@@ -12,6 +12,7 @@
 namespace KE {
 
 class CEngraveNote;
+class CScore;
 class CTrack;
 class CUndoManager;
 
@@ -39,6 +40,11 @@ struct SNewNote {
     int releaseVelocity = 64;
     LONG attack = kNoTickGiven;
     LONG release = kNoTickGiven;
+    // With `select`, the new note joins the score's selection: its note
+    // head, or with `selectChord` its chord (the score is then required).
+    CScore* score = nullptr;
+    bool select = false;
+    bool selectChord = false;
 };
 
 class CTrackNoteEditing {

@@ -47,6 +47,9 @@ struct SWrittenHead {
     int earlierStaffPosition = 0;
     int earlierAccidental = kNoAccidentalCode;
     int earlierClef = kClefTreble;
+    // A written continuation of a chord of the measure before: that chord's
+    // position there (-1 otherwise).
+    LONG earlierPosition = -1;
     // The tie out of this head (to a head of this measure, or past the barline).
     SHeadRef tiedTo;
     bool tiedToNextMeasure = false;
@@ -68,11 +71,14 @@ struct SWrittenHead {
     int tieSide = 0;
 };
 
-// How the steps find the chords of the measure.
+// How the steps find the chords of the measure. The two kinds of grace
+// chord are the small chords (drawn at cue size): the grace notes of a group
+// before the beat take their time from the note before, those of a group on
+// the beat from the main note after them.
 enum : int {
     kChordNormal = 0,
-    kChordGrace = 3,
-    kChordCue = 4,
+    kChordGraceBeforeBeat = 3,
+    kChordGraceOnBeat = 4,
 };
 
 struct SWrittenChord {
@@ -122,7 +128,7 @@ struct SWrittenChord {
     int x = 0;
     int noteHeadKind = 0;
     int restPosition = 0;
-    bool IsSmall() const { return kind == kChordGrace || kind == kChordCue; }
+    bool IsSmall() const { return kind == kChordGraceBeforeBeat || kind == kChordGraceOnBeat; }
     bool HasHeads() const { return !rest && !heads.empty(); }
 };
 

@@ -210,7 +210,9 @@ bool COndrel::DragHandle(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y,
 bool COndrel::FinishDrag(COndrelDC* dc, COndrelDragRecord& drag, LONG x, LONG y, DWORD w1, DWORD w2, DWORD w3,
                          LONG& outWord, DWORD w4, DWORD w5) {
     bool moved = DragHandle(dc, drag, x, y, w1, w2, w3, outWord, w4, w5);
-    EndDrag(dc, w1, w2, w3, w4, w5, 0);
+    // The end of the drag sees the words of its last move: the slur's last
+    // one asks for the re-fit on release.
+    EndDrag(dc, w1, w2, w3, DWORD(outWord), w4, w5);
     if (CScore* score = FindScore()) score->EndEdit(10000, true);
     return moved;
 }

@@ -107,6 +107,50 @@ TEST(BeamAndTie, APartPastTheBarlineContinuesInTheNextMeasure) {
     EXPECT_TRUE(m.chords[size_t(c)].heads[0].tiedToNextMeasure);
 }
 
+TEST(BeamAndTie, ThePartPastTheBarlineIsWrittenInTheNextMeasure) {
+    SWrittenMeasure before = Measure(CMeterDef(4, 4), Grouping({2, 2}, 4));
+    const int c = AddChord(before, 1440, 480, {60, 55});
+    before.chords[size_t(c)].durationWithOrnaments = 900;
+    BeamAndTie(before, {});
+    for (size_t h = 0; h < 2; ++h) before.chords[size_t(c)].heads[h].staffPosition = 10 + int(h) * 3;
+
+    // The next measure's rest from the point on starts after the part.
+    SWrittenMeasure next = Measure(CMeterDef(4, 4), Grouping({2, 2}, 4));
+    AddChord(next, 0, 360, {64});
+    const int rest = AddChord(next, 360, 1560, {});
+    ContinueFromMeasureBefore(before, next, [](int voice, LONG) { return voice == 0; });
+    ASSERT_EQ(next.chords.size(), 3u);
+    EXPECT_EQ(next.chords[size_t(rest)].position, 420);
+    EXPECT_EQ(next.chords[size_t(rest)].duration, 1500);
+    const SWrittenChord& part = next.chords[2];
+    EXPECT_EQ(part.position, 360);
+    EXPECT_EQ(part.duration, 60);
+    EXPECT_TRUE(part.continuation);
+    ASSERT_EQ(part.heads.size(), 2u);
+    for (size_t h = 0; h < 2; ++h) {
+        EXPECT_TRUE(part.heads[h].tiedFromEarlierMeasure);
+        EXPECT_EQ(part.heads[h].earlierPosition, 1440);
+        EXPECT_EQ(part.heads[h].earlierStaffPosition, 10 + int(h) * 3) << "spelled as the head it continues";
+    }
+    BeamAndTie(next, {});
+    EXPECT_EQ(next.chords[2].writtenDuration, 60);
+    EXPECT_EQ(next.chords[2].flagCount, 3) << "a 32nd";
+
+    // A chord of the voice at the point lasts for the part and gains the
+    // pitches it lacks; zones that do not take the voice get nothing.
+    SWrittenMeasure shared = Measure(CMeterDef(4, 4), Grouping({2, 2}, 4));
+    AddChord(shared, 360, 1560, {60});
+    ContinueFromMeasureBefore(before, shared, nullptr);
+    ASSERT_EQ(shared.chords.size(), 1u);
+    EXPECT_EQ(shared.chords[0].duration, 60);
+    ASSERT_EQ(shared.chords[0].heads.size(), 2u);
+    EXPECT_FALSE(shared.chords[0].heads[0].tiedFromEarlierMeasure) << "its own 60 stays as it is";
+    EXPECT_EQ(shared.chords[0].heads[1].pitch, 55);
+    SWrittenMeasure split = Measure(CMeterDef(4, 4), Grouping({2, 2}, 4));
+    ContinueFromMeasureBefore(before, split, [](int voice, LONG) { return voice != 0; });
+    EXPECT_TRUE(split.chords.empty());
+}
+
 TEST(BeamAndTie, ATrailingRestLeavesTheBeamAndRestsStartNone) {
     SWrittenMeasure m = Measure(CMeterDef(4, 4), Grouping({2, 2}, 4));
     AddChord(m, 0, 240, {60});

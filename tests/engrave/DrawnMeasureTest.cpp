@@ -20,16 +20,20 @@
 #include "TupletZones.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/Beam.h"
+#include "scrivel/engrave/BeamAndTie.h"
+#include "scrivel/engrave/BuildDrawnMeasure.h"
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engrave/TrackGraceNotes.h"
+#include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/symbols/Articulation.h"
@@ -400,6 +404,94 @@ TEST_F(DrawnMeasures, ADirtyMeasureIsRebuiltAloneWithItsTies) {
     // Nothing dirty: nothing rebuilt.
     Engrave();
     EXPECT_EQ(Chords(1), after1);
+}
+
+TEST_F(DrawnMeasures, APartCarriedPastTheBarlineIsTiedFromItsNote) {
+    Note(0, 1440, 60, L(0, 1920));
+    Engrave();
+    // The written values carried a quarter of the last chord into the next measure.
+    SEngravedMeasure first = *pass.FindMeasure(track, 0), second = *pass.FindMeasure(track, 1);
+    SWrittenChord part;
+    part.duration = 480;
+    part.continuation = true;
+    SWrittenHead head;
+    head.pitch = 60;
+    head.tiedFromEarlierMeasure = true;
+    head.earlierPosition = 1440;
+    part.heads.push_back(head);
+    first.written.carried.push_back(part);
+    ContinueFromMeasureBefore(first.written, second.written, nullptr);
+    auto dc = CreateMeasuringContext(100);
+    ClearDrawnMeasure(*Staff(1));
+    BuildDrawnMeasure(*Staff(1), *M(1), second, dc.get());
+    EXPECT_EQ(TieAcrossBarline(*Staff(0), *Staff(1)), 1);
+    const std::vector<CChord*> chords = Chords(1);
+    ASSERT_EQ(Ticks(1), (std::vector<LONG>{0, 480})) << "the part, then the rest of the measure";
+    CNoteHead* continued = chords[0]->GetFirstNoteHead();
+    ASSERT_NE(continued, nullptr);
+    EXPECT_EQ(continued->GetPitch(), 60) << "it shows the note it continues";
+    ASSERT_NE(continued->GetTieIn(), nullptr);
+    EXPECT_EQ(Chords(0).back()->GetFirstNoteHead()->GetTieOut()->GetContinuation(), continued->GetTieIn());
+}
+
+TEST_F(DrawnMeasures, ANewNoteJoinsTheSelectionAsItsHeadOrChord) {
+    SNewNote head;
+    head.start = L(0, 480), head.length = 480, head.pitch = 67;
+    head.score = score.get();
+    head.select = true;
+    ASSERT_TRUE(CTrackNoteEditing::AddNote(*track, head));
+    SNewNote chord = head;
+    chord.start = L(1, 0), chord.pitch = 60, chord.selectChord = true;
+    ASSERT_TRUE(CTrackNoteEditing::AddNote(*track, chord));
+    SNewNote refused = head;
+    refused.start = L(2, 1600), refused.tuplet.memberCount = 3;
+    EXPECT_FALSE(CTrackNoteEditing::AddNote(*track, refused));
+    SNewNote unscored = head;
+    unscored.start = L(3, 0), unscored.score = nullptr;
+    EXPECT_FALSE(CTrackNoteEditing::AddNote(*track, unscored)) << "selecting needs a score";
+    EXPECT_EQ(M(3)->GetFirstSlice() ? M(3)->GetFirstSlice()->GetNotes().size() : 0u, 0u) << "and adds nothing";
+
+    // The handles find what the engraving draws.
+    Engrave();
+    CSelectedOndrelList* selection = score->GetSelection();
+    EXPECT_EQ(selection->GetSelectedCount(), 2);
+    POSITION pos = nullptr;
+    auto* selectedHead = dynamic_cast<CNoteHead*>(selection->GetFirstSelectedOfClass(pos, RUNTIME_CLASS(CNoteHead)));
+    ASSERT_NE(selectedHead, nullptr);
+    EXPECT_EQ(selectedHead->GetPitch(), 67);
+    EXPECT_EQ(selectedHead->GetChord()->GetChordLocation(), L(0, 480));
+    pos = nullptr;
+    auto* selectedChord = dynamic_cast<CChord*>(selection->GetFirstSelectedOfClass(pos, RUNTIME_CLASS(CChord)));
+    ASSERT_NE(selectedChord, nullptr);
+    EXPECT_EQ(selectedChord->GetChordLocation(), L(1, 0));
+    EXPECT_EQ(selectedChord->GetFirstNoteHead()->GetPitch(), 60);
+}
+
+TEST_F(DrawnMeasures, ConvertingGraceNotesKeepsTheirHeadsSelected) {
+    Note(0, 0, 60, L(0, 400));
+    Note(0, 400, 62, L(0, 480));
+    Note(0, 480, 64, L(0, 960));
+    ASSERT_TRUE(CTrackGraceNotes::AddGraceNoteGroup(nullptr, *track, L(0, 400), L(0, 480), kGraceBeforeBeat,
+                                                    kGraceStemAuto, 1));
+    auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(S(0, 480)->FindGraceNoteGroup());
+    ASSERT_TRUE(group);
+    Engrave();
+    const std::vector<CChord*> chords = Chords(0);
+    ASSERT_EQ(Ticks(0), (std::vector<LONG>{0, 400, 480, 960}));
+    CSelectedOndrelList* selection = score->GetSelection();
+    score->SelectObject(chords[1]->GetFirstNoteHead(), 0);
+    score->SelectObject(chords[0]->GetFirstNoteHead(), 0);
+    // Only the grace note moves with the selection; the note before stays out.
+    Begin("Convert Grace Note Type");
+    group->SetKind(undo(), kGraceOnBeat, selection);
+    End();
+    EXPECT_EQ(selection->GetCount(), 1);
+    Engrave();
+    POSITION pos = nullptr;
+    auto* head = dynamic_cast<CNoteHead*>(selection->GetFirstSelected(pos));
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->GetPitch(), 62);
+    EXPECT_EQ(head->GetChord()->GetChordLocation(), L(0, 480)) << "where the grace note went";
 }
 
 TEST_F(DrawnMeasures, ALaidOutMeasureIsRebuiltAndLaidOutAgain) {

@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include "EngraveFixture.h"
+#include "GoldenImage.h"
 #include "GuiApplication.h"
 #include "OrnamentHeadProbe.h"
 #include "scrivel/draw/MusicFont.h"
@@ -372,6 +373,7 @@ TEST_F(DrawnOrnaments, AGraceNoteIsSmallWithASlashBeforeItsNote) {
     ASSERT_TRUE(before && grace && main);
     EXPECT_EQ(before->m_headKind, kHeadHalf) << "the note before keeps its whole time";
     EXPECT_TRUE(grace->IsSmall());
+    EXPECT_EQ(grace->m_ornamentKind, 3);
     EXPECT_TRUE(grace->HasGraceSlash());
     EXPECT_EQ(grace->m_flags, 1);
     EXPECT_EQ(grace->m_stemDirection, kStemUp);
@@ -385,6 +387,7 @@ TEST_F(DrawnOrnaments, AGraceNoteIsSmallWithASlashBeforeItsNote) {
         if (c->IsSmall()) graces.push_back(c);
     ASSERT_EQ(graces.size(), 4u);
     for (CChord* c : graces) {
+        EXPECT_EQ(c->m_ornamentKind, 4) << "grace notes on the beat";
         EXPECT_FALSE(c->HasGraceSlash()) << "a slash only on a single grace note";
         ASSERT_NE(c->GetBeamNode(), nullptr) << "the group is beamed";
     }
@@ -395,6 +398,42 @@ TEST_F(DrawnOrnaments, AGraceNoteIsSmallWithASlashBeforeItsNote) {
     EXPECT_EQ(onTheBeat->m_headKind, kHeadWhole);
     EXPECT_EQ(onTheBeat->m_dots, 0);
     EXPECT_EQ(Ticks(1), (std::vector<LONG>{0, 30, 60, 90, 120}));
+}
+
+TEST_F(DrawnOrnaments, GraceNotesBeforeABarlineStandAfterIt) {
+    // Two grace notes at the end of measure 1 lead to the note that starts measure 2.
+    Note(0, 0, 72, L(0, 1920));
+    Note(1, 0, 76, L(1, 1860));
+    Note(1, 1860, 79, L(1, 1890));
+    Note(1, 1890, 77, L(1, 1920));
+    Note(2, 0, 76, L(2, 1920));
+    new CEngraveGraceNoteGroup(nullptr, S(2, 0), L(1, 1860), L(2, 0), kGraceBeforeBeat, kGraceStemAuto, 1);
+    LayOut();
+
+    const std::vector<CChord*> before = Chords(1);
+    ASSERT_EQ(before.size(), 1u) << "nothing small before the barline";
+    EXPECT_EQ(before[0]->m_headKind, kHeadWhole) << "the note before keeps its time up to the barline";
+    const std::vector<CChord*> after = Chords(2);
+    ASSERT_EQ(after.size(), 3u);
+    CChord* main = after[2];
+    EXPECT_FALSE(main->IsSmall());
+    EXPECT_EQ(main->m_ornamentKind, 2);
+    const int pitches[] = {79, 77};
+    for (int i = 0; i < 2; ++i) {
+        CChord* grace = after[size_t(i)];
+        EXPECT_TRUE(grace->IsSmall());
+        EXPECT_EQ(grace->m_ornamentKind, 3);
+        EXPECT_EQ(grace->GetSlice(), CSlice(0, kSliceDenominator, i == 0 ? -60 : -30))
+            << "before the first beat by the ticks they are played before it";
+        EXPECT_NE(grace->GetBeamNode(), nullptr) << "the pair is beamed";
+        EXPECT_GT(grace->GetAbsoluteOrigin().x, Staff(2)->GetAbsoluteOrigin().x) << "after the barline";
+        EXPECT_LT(grace->GetAbsoluteOrigin().x, main->GetAbsoluteOrigin().x);
+        ASSERT_EQ(HeadsOf(*grace).size(), 1u);
+        EXPECT_EQ(HeadPitch(*grace, 0), pitches[i]) << "the head shows its note of measure 1";
+    }
+    const QImage page = RenderPage(*score, 0, 100);
+    if (qEnvironmentVariableIsSet("KE_INSPECT")) RenderPage(*score, 0, 300).save("inspect_grace_barline.png");
+    CheckAgainstGolden(page.copy(0, 0, page.width(), 260), "grace_notes_at_barline");
 }
 
 TEST_F(DrawnOrnaments, AWaveOverASystemBreakGoesOnAtTheNewSystem) {

@@ -3,6 +3,7 @@
 // symbols, chord durations, and the written values the later steps give.
 #include "EngraveFixture.h"
 #include "MeasureBuilder.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engrave/PopulateMeasure.h"
 #include "scrivel/score/Score.h"
@@ -183,4 +184,33 @@ TEST_F(MeasureEngravingPassTest, VoicesMeetingASingleVoiceChordMakeNoEmptyChords
     const SEngravedMeasure* m1 = pass.FindMeasure(track, 1);
     EXPECT_EQ(Chords(m1), (std::vector<ChordView>{{0, 960, false, 1}, {960, 960, false, 0}}));
     EXPECT_EQ(m1->written.chords[size_t(m1->written.TimeOrder()[0])].heads.size(), 2u);
+}
+
+TEST_F(MeasureEngravingPassTest, GraceNotesLeadingIntoAMeasureFollowEditsOfTheMeasureBefore) {
+    Note(0, 0, 60, L(0, 1890));
+    CEngraveNote* grace = Note(0, 1890, 67, L(0, 1920));
+    Note(1, 0, 64, L(1, 1920));
+    // A lower voice holds a note through the grace note and over the barline.
+    Note(0, 0, 48, L(1, 960), 2)->NormaliseTies(nullptr);
+    new CEngraveGraceNoteGroup(nullptr, S(1, 0), L(0, 1890), L(1, 0), kGraceBeforeBeat, kGraceStemAuto, 1);
+    Run(0, 3);
+    bool heldOver = false;
+    for (const SWrittenChord& c : pass.FindMeasure(track, 0)->written.chords)
+        for (const SWrittenHead& h : c.heads) heldOver = heldOver || (h.pitch == 48 && h.tiedToNextMeasure);
+    EXPECT_TRUE(heldOver) << "the held note stays tied over the barline";
+    auto graceChords = [&](int measure) {
+        std::vector<std::pair<LONG, int>> out;
+        for (const SWrittenChord& c : pass.FindMeasure(track, measure)->written.chords)
+            if (c.IsSmall()) out.push_back({c.position, c.heads.at(0).pitch});
+        return out;
+    };
+    EXPECT_TRUE(graceChords(0).empty());
+    EXPECT_EQ(graceChords(1), (std::vector<std::pair<LONG, int>>{{-30, 67}}));
+
+    // Only the first measure's notes change; the second shows them anew.
+    grace->SetPitch(nullptr, 69);
+    ASSERT_TRUE(Dirty(0));
+    ASSERT_FALSE(Dirty(1));
+    EXPECT_EQ(Run(0, 3).engraved, 2);
+    EXPECT_EQ(graceChords(1), (std::vector<std::pair<LONG, int>>{{-30, 69}}));
 }

@@ -87,6 +87,33 @@ TEST(Stems, BeamDirections) {
     EXPECT_EQ(upper.beams[0].direction, 1) << "an upper-voice beam points up whatever its notes";
 }
 
+TEST(Stems, GraceChordsOfEitherKindFollowTheirGroupsSetting) {
+    struct Case {
+        int setting;
+        bool mainInLowerVoice;
+        int direction;
+    };
+    // No record, up, down, and automatic after a main note in either voice.
+    const Case cases[] = {{0, true, 1}, {1, true, 1}, {2, false, 2}, {3, false, 1}, {3, true, 2}};
+    for (int kind : {kChordGraceBeforeBeat, kChordGraceOnBeat})
+        for (const Case& c : cases) {
+            SWrittenMeasure m = FourFour();
+            const int grace = Placed(m, 0, {12});
+            m.chords[size_t(grace)].kind = kind;
+            m.chords[size_t(grace)].graceStemSetting = c.setting;
+            m.chords[size_t(grace)].graceMainInLowerVoice = c.mainInLowerVoice;
+            SetStemDirections(m);
+            SetSmallChordStemDirections(m);
+            EXPECT_EQ(m.chords[size_t(grace)].stemDirection, c.direction)
+                << "kind " << kind << " setting " << c.setting;
+        }
+    // A small chord's stem is shorter: five steps above its top note here.
+    SWrittenMeasure m = FourFour();
+    const int grace = Placed(m, 0, {6});
+    m.chords[size_t(grace)].kind = kChordGraceOnBeat;
+    EXPECT_EQ(GetStemUpExtent(m, grace), 5 - 6 + 4);
+}
+
 TEST(Stems, VoicesMoveApartOrShareAHead) {
     SStemContext context;
     context.separation = [](const SWrittenMeasure&, int, int) { return 300; };
@@ -320,7 +347,7 @@ TEST(BeamStemEnds, SlopeLimitsAndFlatBeams) {
     EXPECT_EQ(Ends(back), (std::vector<int>{0, 0}));
     // A grace beam moves a quarter spacing towards the notes.
     SWrittenMeasure grace = Beam(1, {{0, 100, 60}, {200, 100, 64}});
-    for (SWrittenChord& c : grace.chords) c.kind = kChordGrace;
+    for (SWrittenChord& c : grace.chords) c.kind = kChordGraceBeforeBeat;
     ComputeBeamStemEnds(grace, {40, {}});
     EXPECT_EQ(Ends(grace), (std::vector<int>{110, 110}));
 }

@@ -200,9 +200,11 @@ TEST_F(OndrelTree, HandlesSitBottomLeftAndDragMovesByThePointer) {
     EXPECT_TRUE(text->DragHandle(&m_dc, drag, 125, 250, 0, 0, 0, out, 0, 0));
     EXPECT_EQ(text->m_moved, CPoint(10, 5));
     EXPECT_EQ(drag.current, CPoint(120, 243));
-    EXPECT_TRUE(text->FinishDrag(&m_dc, drag, 126, 250, 0, 0, 0, out, 0, 0));
+    EXPECT_TRUE(text->FinishDrag(&m_dc, drag, 126, 250, 1, 2, 3, out, 4, 5));
     EXPECT_EQ(text->m_moved, CPoint(11, 5));
     EXPECT_EQ(m_song.m_log.back(), "end 10000 modified");
+    // The end of the drag gets the words of the move, its out word among them.
+    EXPECT_EQ(text->m_endDragWords, (std::vector<DWORD>{1, 2, 3, 1, 4, 5}));
 
     // Not movable: nothing moves.
     EXPECT_FALSE(m_chord->DragHandle(&m_dc, drag, 1, 1, 0, 0, 0, out, 0, 0));

@@ -105,6 +105,10 @@ public:
         m_moved += CPoint(dx, dy);
         outFlag = 1;
     }
+    std::vector<DWORD> m_endDragWords;
+    void EndDrag(COndrelDC*, DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5, DWORD w6) override {
+        m_endDragWords = {w1, w2, w3, w4, w5, w6};
+    }
     bool ForEachChild(CListDescendentInfo& walk) override { return WalkChildren(walk); }
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG, LONG) override;
     void DrawSelf(COndrelDC* dc) override;
