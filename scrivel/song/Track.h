@@ -36,6 +36,7 @@ class CTrack;
 class CTrackMeasureNote;
 class CEventCopyFilter;
 class CDrumKitLookup;
+class CDrawnObjectBuilder;
 class CTrackTranscriber;
 
 // Transposition and default clef of one General MIDI program.
@@ -351,6 +352,11 @@ public:
     // the window (or are only counted); returns the count.
     int ReattachStrayLyrics(CUndoManager* undo, LONG before, LONG after, bool countOnly);
     CTrack* FindBestTrackForLyrics(LONG window);
+
+    // ---- drawn objects (DrawnObjectBuilder.cpp) ----
+    // The drawn objects of the track's measures that need engraving, built by
+    // the engraving pass that engraved them; the staff measures built.
+    int BuildDrawnObjects(CDrawnObjectBuilder& builder);
 
     // ---- splitting and merging (TrackSplitting.cpp) ----
     // One one-line staff per drum key, in the order of the keys' first notes,
