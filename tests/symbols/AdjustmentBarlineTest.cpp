@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SymbolScene.h"
+#include "scrivel/foundation/Engine.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/song/Conductor.h"
@@ -178,6 +179,29 @@ TEST_F(AdjustmentBarlines, HandlesAndAddedMarks) {
     scene.Conductor()->MarkAllLayoutsChanged(nullptr);
     scene.LayOut();
     EXPECT_EQ(handle->Resolve(false), nullptr);
+}
+
+int ShowAdjustmentBarlines(int code, void*) { return code == kHostAdjustmentBarlineMode ? 1 : 0; }
+
+int RedPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    return count;
+}
+
+TEST_F(AdjustmentBarlines, DrawnOnlyWhileTheApplicationShowsThem) {
+    Mark(0, 0)->SetMeters(nullptr, CMeterDef(3, 4), CMeterDef(3, 4));
+    new CEngraveAdjustmentBarline(nullptr, scene.Conductor()->GetMeasureAt(1), CSlice::FromTicks(960), 0, 0);
+    scene.LayOut();
+    EXPECT_EQ(RedPixels(scene.Render(0)), 0);
+    SetEngineHostCallback(&ShowAdjustmentBarlines);
+    const QImage shown = scene.Render(0);
+    SetEngineHostCallback(nullptr);
+    EXPECT_GT(RedPixels(shown), 0);
 }
 
 }  // namespace
