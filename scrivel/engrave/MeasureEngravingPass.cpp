@@ -27,6 +27,7 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/DrawnObjectBuilder.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -131,47 +132,76 @@ void CMeasureEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutD
     if (system) SpaceEmptyMeasures(*system);
 }
 
+namespace {
+
+// The pass's drawn-object step for one run, as the song's tracks ask for it.
+class CPassDrawnObjectBuilder : public CDrawnObjectBuilder {
+public:
+    CPassDrawnObjectBuilder(CMeasureEngravingPass& pass, CSong& song, CScore& score, COndrelDC* dc, LONG firstNew)
+        : m_pass(pass), m_song(song), m_score(score), m_dc(dc), m_firstNew(firstNew) {}
+    int BuildDrawnObjectsOfTrack(CTrack& track) override {
+        return m_pass.BuildDrawnObjects(track, m_song, m_score, m_dc, m_firstNew);
+    }
+
+private:
+    CMeasureEngravingPass& m_pass;
+    CSong& m_song;
+    CScore& m_score;
+    COndrelDC* m_dc;
+    LONG m_firstNew;
+};
+
+}  // namespace
+
 int CMeasureEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndrelDC* dc, LONG firstNew) {
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    int built = 0;
+    if (part && song.GetConductor()) {
+        CPassDrawnObjectBuilder builder(*this, song, score, dc, firstNew);
+        built = BuildDrawnObjectsOfPart(*part, builder);
+    }
+    m_engravedNow.clear();
+    return built;
+}
+
+int CMeasureEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& score, COndrelDC* dc, LONG firstNew) {
     CConductor* conductor = song.GetConductor();
     if (!conductor) return 0;
     const LONG count = std::min<LONG>(conductor->GetMeasureCount(), score.GetLastMeasureIndex() + 1);
     CUndoManager* undo = song.GetActiveUndoManager();
     if (undo && !undo->IsTransactionOpen()) undo = nullptr;
     int built = 0;
-    for (CTrack* track : ShownTracks(song)) {
-        std::vector<CMeasure*> staffMeasures(size_t(std::max<LONG>(count, 0)), nullptr);
-        std::vector<bool> rebuilt(staffMeasures.size(), false);
-        for (LONG j = 0; j < count; ++j) {
-            const bool again = m_engravedNow.count({track, int(j)}) != 0;
-            if (j < firstNew && !again) continue;
-            CMeasure* measure = FindStaffMeasure(score, track, j);
-            CTrackMeasure* trackMeasure = track->GetMeasure(j, nullptr, CreateMissing::No);
-            const SEngravedMeasure* engraved = FindMeasure(track, int(j));
-            if (!measure || !trackMeasure || !engraved) continue;
-            if (j < firstNew) {
-                ClearDrawnSliceObjects(score, *track, j);
-                ClearDrawnMeasure(*measure);
-                if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) cm->MarkLayoutChanged(undo);
-            }
-            BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
-            BuildDrawnOrnaments(*measure, *trackMeasure, *engraved, dc);
-            BuildDrawnSliceObjects(score, *track, *trackMeasure, StaffOf(song, track), m_filter, undo);
-            staffMeasures[size_t(j)] = measure;
-            rebuilt[size_t(j)] = true;
-            ++built;
+    std::vector<CMeasure*> staffMeasures(size_t(std::max<LONG>(count, 0)), nullptr);
+    std::vector<bool> rebuilt(staffMeasures.size(), false);
+    for (LONG j = 0; j < count; ++j) {
+        const bool again = m_engravedNow.count({&track, int(j)}) != 0;
+        if (j < firstNew && !again) continue;
+        CMeasure* measure = FindStaffMeasure(score, &track, j);
+        CTrackMeasure* trackMeasure = track.GetMeasure(j, nullptr, CreateMissing::No);
+        const SEngravedMeasure* engraved = FindMeasure(&track, int(j));
+        if (!measure || !trackMeasure || !engraved) continue;
+        if (j < firstNew) {
+            ClearDrawnSliceObjects(score, track, j);
+            ClearDrawnMeasure(*measure);
+            if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) cm->MarkLayoutChanged(undo);
         }
-        // Ties over the barlines around every measure built.
-        for (LONG j = 0; j < count; ++j) {
-            if (!rebuilt[size_t(j)]) continue;
-            if (j > 0)
-                if (CMeasure* before = FindStaffMeasure(score, track, j - 1))
-                    TieAcrossBarline(*before, *staffMeasures[size_t(j)]);
-            if (j + 1 < count && !rebuilt[size_t(j + 1)])
-                if (CMeasure* after = FindStaffMeasure(score, track, j + 1))
-                    TieAcrossBarline(*staffMeasures[size_t(j)], *after);
-        }
+        BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
+        BuildDrawnOrnaments(*measure, *trackMeasure, *engraved, dc);
+        BuildDrawnSliceObjects(score, track, *trackMeasure, StaffOf(song, &track), m_filter, undo);
+        staffMeasures[size_t(j)] = measure;
+        rebuilt[size_t(j)] = true;
+        ++built;
     }
-    m_engravedNow.clear();
+    // Ties over the barlines around every measure built.
+    for (LONG j = 0; j < count; ++j) {
+        if (!rebuilt[size_t(j)]) continue;
+        if (j > 0)
+            if (CMeasure* before = FindStaffMeasure(score, &track, j - 1))
+                TieAcrossBarline(*before, *staffMeasures[size_t(j)]);
+        if (j + 1 < count && !rebuilt[size_t(j + 1)])
+            if (CMeasure* after = FindStaffMeasure(score, &track, j + 1))
+                TieAcrossBarline(*staffMeasures[size_t(j)], *after);
+    }
     return built;
 }
 

@@ -56,7 +56,10 @@ public:
     // The drawn symbols of the score's staff measures from the results:
     // those of measures `firstNew` and later, and those the last run
     // engraved again. Returns the number of staff measures built.
+    // Goes through BuildDrawnObjectsOfPart over the current part.
     int BuildDrawnMeasures(CSong& song, CScore& score, COndrelDC* dc, LONG firstNew);
+    // The same for one track (what CTrack::BuildDrawnObjects runs).
+    int BuildDrawnObjects(CTrack& track, CSong& song, CScore& score, COndrelDC* dc, LONG firstNew);
 
     // Measures first..last (a last beyond the song, or below 0, means its
     // end) of every staff the current part shows. Without a filter a

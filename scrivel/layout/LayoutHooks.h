@@ -40,6 +40,9 @@ public:
     // then only widens its staff's top and bottom outlines where it stands.
     virtual LONG GetSpanningRow(const COndrel& piece);
     virtual void LayOutBeams(CMeasure& measure, CLayoutDC* dc);
+    // The drawn adjustment barlines of a system's measures, one for each
+    // stored mark, numbered on from `number` (the run's running count).
+    virtual void RebuildAdjustmentBarlines(CSystem& system, LONG& number) {}
     virtual void RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc);
     // The room the page's headings take at the top of its content area (see
     // CPage::GetHeadingRoom), asked before the systems are stacked; 0 here.

@@ -124,6 +124,7 @@ void FillPageWithSystems(CPage& page, CPageLayoutState& state, LONG first, CPage
         }
         system->SetNamesMode(mode);
         system->SetHeaderWidth(namesWidth + system->GetBracketIndent());
+        state.hooks->RebuildAdjustmentBarlines(*system, state.adjustmentBarlineNumber);
 
         LONG baseline, bottom;
         if (fixed) {

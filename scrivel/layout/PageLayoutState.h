@@ -39,6 +39,8 @@ public:
     LONG shortNamesWidth = 0;
     // The conductor measure whose brackets the systems show, -1 for none.
     LONG bracketSource = -1;
+    // The number the next drawn adjustment barline of the run gets.
+    LONG adjustmentBarlineNumber = 1;
 
     // Names mode of a system: 0 long names, 1 short names, 2 none.
     LONG NamesMode(bool firstOfSong) const;

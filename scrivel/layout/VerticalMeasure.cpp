@@ -10,6 +10,9 @@
 #include "scrivel/layout/VerticalObject.h"
 #include "scrivel/layout/VerticalSlice.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/EngraveAdjustmentBarline.h"
 
 namespace KE {
 
@@ -200,12 +203,13 @@ void CVerticalMeasure::GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const {
 bool CVerticalMeasure::ForEachChild(CListDescendentInfo& walk) {
     // A folded member of a multi-measure rest is not drawn.
     if (walk.GetKind() == COndrelWalkKind::Draw && IsFolded()) return true;
-    std::vector<CVerticalSlice*> copy = m_slices;
+    std::vector<COndrel*> children(m_slices.begin(), m_slices.end());
+    children.insert(children.end(), m_adjustmentBarlines.begin(), m_adjustmentBarlines.end());
     if (walk.m_forward) {
-        for (CVerticalSlice* s : copy)
-            if (!walk.Visit(s)) return false;
+        for (COndrel* child : children)
+            if (!walk.Visit(child)) return false;
     } else {
-        for (auto it = copy.rbegin(); it != copy.rend(); ++it)
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
             if (!walk.Visit(*it)) return false;
     }
     return true;
@@ -216,7 +220,50 @@ void CVerticalMeasure::DeleteHierarchy(bool detach, bool, LONG, LONG) {
     std::vector<CVerticalSlice*> slices;
     slices.swap(m_slices);
     for (CVerticalSlice* s : slices) s->DeleteHierarchy(false, true, 0, 0);
+    std::vector<COndrel*> barlines;
+    barlines.swap(m_adjustmentBarlines);
+    for (COndrel* b : barlines) b->DeleteHierarchy(false, true, 0, 0);
     delete this;
+}
+
+// ---- adjustment barlines ----
+
+namespace {
+CSlice AdjustmentSlice(const COndrel* barline) {
+    CLocation location;
+    return barline->GetOwnLocation(location) ? location.m_slice : CSlice();
+}
+}  // namespace
+
+void CVerticalMeasure::AddAdjustmentBarline(COndrel* barline) {
+    if (!barline) KE_INTERNAL_ERROR();
+    const CSlice slice = AdjustmentSlice(barline);
+    auto it = std::find_if(m_adjustmentBarlines.begin(), m_adjustmentBarlines.end(),
+                           [&](const COndrel* b) { return slice < AdjustmentSlice(b); });
+    m_adjustmentBarlines.insert(it, barline);
+}
+
+void CVerticalMeasure::RemoveAdjustmentBarline(COndrel* barline) {
+    auto it = std::find(m_adjustmentBarlines.begin(), m_adjustmentBarlines.end(), barline);
+    if (it != m_adjustmentBarlines.end()) m_adjustmentBarlines.erase(it);
+}
+
+COndrel* CVerticalMeasure::FindAdjustmentBarlineAt(const CSlice& slice) const {
+    for (COndrel* b : m_adjustmentBarlines) {
+        CLocation location;
+        if (b->GetOwnLocation(location) && location.m_slice == slice) return b;
+    }
+    return nullptr;
+}
+
+CEngraveAdjustmentBarline* CVerticalMeasure::CreateAdjustmentMarkAt(const CSlice& slice, int active, int tapped) {
+    CScore* score = FindScore();
+    CConductor* conductor = score ? score->GetConductor() : nullptr;
+    CConductorMeasure* measure = conductor ? conductor->GetMeasureAt(m_index) : nullptr;
+    if (!measure) return nullptr;
+    for (CEngraveAdjustmentBarline* m = measure->GetFirstAdjustmentBarline(); m; m = m->GetNext())
+        if (m->GetPosition() == slice) return nullptr;
+    return new CEngraveAdjustmentBarline(GetSongUndoManager(), measure, slice, active, tapped);
 }
 
 // ---- handle ----

@@ -14,6 +14,7 @@
 
 namespace KE {
 
+class CEngraveAdjustmentBarline;
 class CSpaceObject;
 class CSystem;
 class CVerticalSlice;
@@ -103,6 +104,19 @@ public:
     LONG GetTotalIdealWidth() const { return m_totalIdeal; }
     void SetWidths(LONG width, LONG totalIdeal) { m_width = width, m_totalIdeal = totalIdeal; }
 
+    // ---- adjustment barlines ----
+    // The drawn adjustment barlines (the symbols' class, placed by their own
+    // location), ordered by slice; equal slices in order of arrival.
+    const std::vector<COndrel*>& GetAdjustmentBarlines() const { return m_adjustmentBarlines; }
+    void AddAdjustmentBarline(COndrel* barline);
+    // Only the barline's own deletion calls it.
+    void RemoveAdjustmentBarline(COndrel* barline);
+    // The drawn adjustment barline whose mark stands at the slice, or null.
+    COndrel* FindAdjustmentBarlineAt(const CSlice& slice) const;
+    // A new mark of the conductor measure at the slice (recorded with the
+    // song's undo manager); null when the measure has one there already.
+    CEngraveAdjustmentBarline* CreateAdjustmentMarkAt(const CSlice& slice, int active, int tapped);
+
     // " measure # 12" and a separator.
     std::string DescribeForTrace() const;
 
@@ -133,6 +147,7 @@ private:
     LONG m_rightX = 0;
     LONG m_width = 0;
     LONG m_totalIdeal = 0;
+    std::vector<COndrel*> m_adjustmentBarlines;
 };
 
 // A handle to a vertical measure: its measure index.

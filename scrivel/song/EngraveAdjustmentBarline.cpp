@@ -55,6 +55,7 @@ void CEngraveAdjustmentBarline::Serialize(CArchive& ar) {
 }
 
 void CEngraveAdjustmentBarline::Delete(CUndoManager* undo, int detach) {
+    if (m_pDrawn && s_pfnUnlinkDrawnTwins) s_pfnUnlinkDrawnTwins(this, m_pDrawn);
     if (detach && GetMeasure()) GetMeasure()->RemoveAdjustmentBarline(undo, this);
     DeleteUndoable(undo);
 }
@@ -62,6 +63,17 @@ void CEngraveAdjustmentBarline::Delete(CUndoManager* undo, int detach) {
 void CEngraveAdjustmentBarline::ScaleSlice(CUndoManager* undo, int a, int b) {
     PrepareModify(undo);
     m_position = ScaleSlicePosition(m_position, a, b);
+}
+
+void CEngraveAdjustmentBarline::SetPosition(CUndoManager* undo, const CSlice& position) {
+    CConductorMeasure* measure = GetMeasure();
+    if (measure) measure->RemoveAdjustmentBarline(undo, this);
+    PrepareModify(undo);
+    m_position = position;
+    if (measure) {
+        measure->InsertAdjustmentBarline(undo, this);
+        measure->MarkLayoutChanged(undo);
+    }
 }
 
 void CEngraveAdjustmentBarline::SetNext(CUndoManager* undo, CEngraveAdjustmentBarline* next) {

@@ -42,7 +42,11 @@ public:
     // written as nested objects) and both meters; pass 616: the active flag.
     void Serialize(CArchive& ar) override;
 
+    // Unlinks the drawn barline that shows the mark.
     void Delete(CUndoManager* undo, int detach) override;
+    // The drawn barline currently showing the mark (one per open score, chained).
+    void SetLinkedOndrel(COndrel* drawn) override { m_pDrawn = drawn; }
+    COndrel* GetLinkedOndrel() const override { return m_pDrawn; }
     // Positions are multiplied by n/d.
     void ScaleSlice(CUndoManager* undo, int d, int n) override;
 
@@ -52,6 +56,8 @@ public:
     CEngraveAdjustmentBarline* GetNext() const { return m_pNext; }
     void SetNext(CUndoManager* undo, CEngraveAdjustmentBarline* next);
     const CSlice& GetPosition() const { return m_position; }
+    // Moves the mark within its measure, keeping the chain sorted.
+    void SetPosition(CUndoManager* undo, const CSlice& position);
     // The owner measure's index with the position.
     CLocation GetLocation() const;
     const CMeterDef& GetMeter() const { return m_meter; }
@@ -79,6 +85,7 @@ private:
     CMeterDef m_grouping;
     int m_bActive = 1;
     int m_bTapped = 0;
+    COndrel* m_pDrawn = nullptr;
 };
 
 }  // namespace KE

@@ -40,6 +40,8 @@ class CLocation;
 class CKeySigDef;
 class CScore;
 class CStaffSuggestion;
+class COutputDevice;
+class COutputDeviceConfig;
 struct SStaffSuggestionChecks;
 class CSong;
 
@@ -266,6 +268,14 @@ public:
     void SetPageTextList(CUndoManager* undo, CUndoableObList* list);
     CLocation GetLastDisplayedLocation() const;
     void EnsureInitialVolumes(CUndoManager* undo);
+    // ---- output devices of the tracks (SongWideOperations.cpp) ----
+    void FallBackToDefaultDevices(CUndoManager* undo, COutputDeviceConfig& config);
+    void ResolveTrackOutputDevices(COutputDeviceConfig& config, bool open);
+    // The tracks' cached devices, each once, appended to the list.
+    void CollectOutputDevices(std::vector<COutputDevice*>& devices) const;
+    void ResetOutputDeviceControllers();
+    // Playback stop: every device the tracks play on, once.
+    void SilenceOutputDevices(bool keepSettings);
     void SetAllOutputDeviceNames(CUndoManager* undo, const std::string& deviceName);
     void SetImportKey(int count, int kind, int major);
     const SImportKey& GetImportKey() const { return m_ImportKey; }

@@ -18,6 +18,7 @@
 #include "scrivel/song/CopyRegionOptions.h"
 #include "scrivel/song/HideTypesOfObjects.h"
 #include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/OutputDevice.h"
 #include "scrivel/song/PlayOrderList.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -307,6 +308,42 @@ int CSong::WriteOutRepeats(CSong& source) {
     // The source's changes were only the copies' cuts and joins: all go back.
     if (open) undo->RollBackTransaction();
     return result;
+}
+
+}  // namespace KE
+
+// ---- output devices of the tracks ----
+
+namespace KE {
+
+void CSong::FallBackToDefaultDevices(CUndoManager* undo, COutputDeviceConfig& config) {
+    POSITION pos = nullptr;
+    for (CTrack* t = GetFirstTrack(pos, 1); t; t = GetNextTrack(pos)) t->FallBackToDefaultDevice(undo, config);
+}
+
+void CSong::ResolveTrackOutputDevices(COutputDeviceConfig& config, bool open) {
+    POSITION pos = nullptr;
+    for (CTrack* t = GetFirstTrack(pos, 1); t; t = GetNextTrack(pos)) t->ResolveOutputDevice(config, open);
+}
+
+void CSong::CollectOutputDevices(std::vector<COutputDevice*>& devices) const {
+    POSITION pos = nullptr;
+    for (CTrack* t = GetFirstTrack(pos, 1); t; t = GetNextTrack(pos)) {
+        COutputDevice* device = t->GetOutputDevice();
+        if (device && std::find(devices.begin(), devices.end(), device) == devices.end()) devices.push_back(device);
+    }
+}
+
+void CSong::ResetOutputDeviceControllers() {
+    std::vector<COutputDevice*> devices;
+    CollectOutputDevices(devices);
+    for (COutputDevice* device : devices) device->ResetControllers();
+}
+
+void CSong::SilenceOutputDevices(bool keepSettings) {
+    std::vector<COutputDevice*> devices;
+    CollectOutputDevices(devices);
+    for (COutputDevice* device : devices) device->SilenceAllChannels(keepSettings);
 }
 
 }  // namespace KE

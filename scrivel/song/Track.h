@@ -36,6 +36,9 @@ class CTrack;
 class CTrackMeasureNote;
 class CEventCopyFilter;
 class CDrumKitLookup;
+class CDrawnObjectBuilder;
+class COutputDevice;
+class COutputDeviceConfig;
 class CTrackTranscriber;
 
 // Transposition and default clef of one General MIDI program.
@@ -352,6 +355,30 @@ public:
     int ReattachStrayLyrics(CUndoManager* undo, LONG before, LONG after, bool countOnly);
     CTrack* FindBestTrackForLyrics(LONG window);
 
+    // ---- output device (TrackOutputDevice.cpp) ----
+    // Finds and caches the device of the track's device name in the
+    // configuration (the default device standing in), and with `open` opens
+    // its output port and claims the track's channels on it. 1 on success;
+    // 0 without a device, or with `open` without a port.
+    int ResolveOutputDevice(COutputDeviceConfig& config, bool open);
+    // A device name the configuration does not know becomes the default
+    // device's (when there is one).
+    void FallBackToDefaultDevice(CUndoManager* undo, COutputDeviceConfig& config);
+    // The MIDI channel becomes the device's drum channel for it.
+    void UseDrumChannelOfDevice(CUndoManager* undo, COutputDeviceConfig& config);
+    // Run-time, valid until the next resolution.
+    COutputDevice* GetOutputDevice() const { return m_pOutputDevice; }
+    int HasOutputPort() const { return m_bOutputPort; }
+    int GetDeviceOption() const { return m_nDeviceOption; }
+    int GetCurrentChannel() const { return m_nCurrentChannel; }
+    // The device claiming a channel for the track makes it the current one.
+    void SetCurrentChannel(int channel) { m_nCurrentChannel = channel; }
+
+    // ---- drawn objects (DrawnObjectBuilder.cpp) ----
+    // The drawn objects of the track's measures that need engraving, built by
+    // the engraving pass that engraved them; the staff measures built.
+    int BuildDrawnObjects(CDrawnObjectBuilder& builder);
+
     // ---- splitting and merging (TrackSplitting.cpp) ----
     // One one-line staff per drum key, in the order of the keys' first notes,
     // before this track, and a part "Split Drums" showing them; with existing
@@ -447,6 +474,9 @@ private:
     int m_bExcludedFromTranscription = 0;
     CMidiEvent* m_pCachedController = nullptr;
     int m_nCachedControllerValue = 0;
+    COutputDevice* m_pOutputDevice = nullptr;
+    int m_bOutputPort = 0;
+    int m_nDeviceOption = 0;
 };
 
 // The mean attack tick of the attack notes in the slices at the location of

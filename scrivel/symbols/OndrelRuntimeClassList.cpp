@@ -18,7 +18,7 @@ const std::map<std::string, std::vector<std::string>>& CoverTable() {
         {"CStaff", {"CMeasure", "CEnding"}},
         {"CSystem", {"CVerticalMeasure", "CStaff", "CBracket", "CSpanningObject"}},
         {"CPage", {"CSystem"}},
-        {"CVerticalMeasure", {"CVerticalSlice", "CVerticalMeasureLayoutObject"}},
+        {"CVerticalMeasure", {"CVerticalSlice", "CAdjustmentBarline", "CVerticalMeasureLayoutObject"}},
         {"CVerticalSlice", {"CVerticalObject"}},
         {"CVerticalObject", {"CBarline", "CCell"}},
         {"CTextCell", {"CLyric", "CSpelling", "CTempo"}},
@@ -37,7 +37,7 @@ bool InPageTree(const std::string& name) {
                                           "CMarker",        "CFingering",      "CFreeText",
                                           "CSymbol",        "CPageText",       "CSpaceObject",
                                           "CChordName",     "CCell",           "CChordCell",
-                                          "CChord"};
+                                          "CChord",         "CAdjustmentBarline"};
     if (CoverTable().count(name)) return true;
     return std::find_if(std::begin(kOthers), std::end(kOthers), [&](const char* n) { return name == n; }) !=
            std::end(kOthers);

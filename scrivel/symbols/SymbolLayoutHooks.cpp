@@ -1,5 +1,7 @@
 #include "scrivel/symbols/SymbolLayoutHooks.h"
 
+#include "scrivel/symbols/AdjustmentBarline.h"
+
 #include <vector>
 
 #include "scrivel/layout/LayoutDC.h"
@@ -160,6 +162,10 @@ LONG CSymbolLayoutHooks::GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* d
 LONG CSymbolLayoutHooks::GetSpanningRow(const COndrel& piece) {
     const auto* spanning = dynamic_cast<const CSpanningObject*>(&piece);
     return spanning ? spanning->GetKindRow() : 0;
+}
+
+void CSymbolLayoutHooks::RebuildAdjustmentBarlines(CSystem& system, LONG& number) {
+    CAdjustmentBarline::RebuildForSystem(system, number);
 }
 
 }  // namespace KE

@@ -19,6 +19,7 @@ public:
     // Builds the page's texts to measure them; they are built again once the
     // page is filled.
     LONG GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* dc) override;
+    void RebuildAdjustmentBarlines(CSystem& system, LONG& number) override;
 
     // The clef and key-signature steps of one staff measure.
     static void UpdateClef(CMeasure& measure, bool firstInSystem, const CMeasure* previous);

@@ -1,6 +1,7 @@
 #include "scrivel/symbols/SymbolsLayer.h"
 
 #include "scrivel/song/Engrave.h"
+#include "scrivel/symbols/AdjustmentBarline.h"
 #include "scrivel/symbols/Arpeggio.h"
 #include "scrivel/symbols/Articulation.h"
 #include "scrivel/symbols/Barline.h"
@@ -48,6 +49,7 @@ void RegisterSymbolsLayer() {
         RUNTIME_CLASS(CTempo),         RUNTIME_CLASS(CTextCell),  RUNTIME_CLASS(CTie),
         RUNTIME_CLASS(CTuplet),        RUNTIME_CLASS(CArpeggio),  RUNTIME_CLASS(CMordent),
         RUNTIME_CLASS(CTrill),         RUNTIME_CLASS(CTurn),      RUNTIME_CLASS(CChordName),
+        RUNTIME_CLASS(CAdjustmentBarline),
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);
     CSymbolScoreServices::RegisterDefault();
