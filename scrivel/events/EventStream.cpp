@@ -69,7 +69,24 @@ void CEventStream::Serialize(CArchive& ar) {
         const size_t countAt = ar.Position();
         ar << std::int32_t(0);
         std::int32_t count = 0;
-        for (CMidiEvent* p = m_pHead; p; p = p->m_pNext, ++count) ar.WriteObject(p);
+        // A second walk runs a few events ahead: it brings the next events in
+        // and asks for their slots of the archive's table while these are written.
+        constexpr int kAhead = 8;
+        CMidiEvent* ahead = m_pHead;
+        for (int i = 0; i < kAhead && ahead; ++i) ahead = ahead->m_pNext;
+        for (CMidiEvent* p = m_pHead; p; p = p->m_pNext, ++count) {
+            if (ahead) {
+                ar.PrefetchForStoring(ahead);
+                // A note-on writes its note-off where it names it, long before the walk gets there.
+                if (ahead->IsNoteOn())
+                    if (CEventNoteOff* off = static_cast<CEventNoteOn*>(ahead)->GetNoteOff()) {
+                        __builtin_prefetch(off);
+                        ar.PrefetchForStoring(off);
+                    }
+                ahead = ahead->m_pNext;
+            }
+            ar.WriteObject(p);
+        }
         ar.PatchDWord(countAt, DWORD(count));
         return;
     }
