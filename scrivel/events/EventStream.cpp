@@ -744,10 +744,11 @@ CEventInstrumentSoundChange* CEventStream::ConvertBankAndProgramToSoundChanges(C
     return first;
 }
 
-void CEventStream::DeleteUnpairedNotesAndConvertSounds(CUndoManager* undo, std::vector<SMadeSoundChange>& made) {
+void CEventStream::DeleteUnpairedNotesAndConvertSounds(CUndoManager* undo, std::vector<SMadeSoundChange>& made,
+                                                       std::int32_t lastTick) {
     SSoundConversion c;
     bool noteSeen = false;
-    for (CMidiEvent* p = m_pHead; p;) {
+    for (CMidiEvent* p = m_pHead; p && p->m_tick <= lastTick;) {
         CMidiEvent* next = p->m_pNext;
         // The walk goes over millions of events: the next one is on its way while this one is looked at.
         __builtin_prefetch(next);
