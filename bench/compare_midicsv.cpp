@@ -6,7 +6,8 @@
 //
 // Without files it takes a generated 20 MB file (64 tracks, some 2.2 million
 // notes) and the small files of tests/data. For each file:
-//  - import: our import in this process (median of repeated runs), against
+//  - import: our import in this process (median of repeated runs; the first
+//    run, in fresh memory, is printed apart), against
 //    midicsv as a whole process writing its text to /dev/null;
 //  - process: `songtool dump FILE` as a whole process, output to /dev/null,
 //    against the same midicsv run;
@@ -70,14 +71,22 @@ SRun runProcess(const std::vector<std::string>& args) {
     return run;
 }
 
-// Runs until `minSeconds` have passed and at least `minRuns` were made; the median.
+// Runs until `minSeconds` have passed and at least `minRuns` were made; the
+// median. The first run, which meets cold caches, is kept in `first` when asked for.
 template <class F>
-double median(F&& once, double minSeconds, int minRuns) {
+double median(F&& once, double minSeconds, int minRuns, double* first = nullptr) {
     std::vector<double> times;
+    bool haveFirst = false;
     double total = 0;
     while (int(times.size()) < minRuns || total < minSeconds) {
         double t = once();
         if (t < 0) return -1;
+        if (first && !haveFirst) {
+            // Apart from the median.
+            *first = t;
+            haveFirst = true;
+            continue;
+        }
         times.push_back(t);
         total += t;
         if (times.size() >= 1000) break;
@@ -183,24 +192,26 @@ int main(int argc, char** argv) {
         const bool large = bytes.size() > (1u << 20);
         const double minSeconds = large ? 2.0 : 0.5;
         const int minRuns = large ? 5 : 20;
-        importOnce(bytes);  // warm-up
-        const double ours = median([&] { return importOnce(bytes); }, minSeconds, minRuns);
-        auto process = [&](std::vector<std::string> args) {
+        double firstImport = 0, firstMidicsv = 0, firstDump = 0;
+        const double ours = median([&] { return importOnce(bytes); }, minSeconds, minRuns, &firstImport);
+        auto process = [&](std::vector<std::string> args, double* first) {
             return median(
                 [&] {
                     SRun r = runProcess(args);
                     return r.ok ? r.seconds : -1;
                 },
-                minSeconds, minRuns);
+                minSeconds, minRuns, first);
         };
-        const double midicsv = process({"midicsv", path.string(), "/dev/null"});
-        const double dump = process({songtool, "dump", path.string()});
+        const double midicsv = process({"midicsv", path.string(), "/dev/null"}, &firstMidicsv);
+        const double dump = process({songtool, "dump", path.string()}, &firstDump);
         const long peakKb = peakKbOf(self, {songtool, "convert", path.string(), (scratch / "out.mid").string()});
         auto ratio = [](double theirs, double mine) { return theirs > 0 && mine > 0 ? theirs / mine : 0.0; };
         const double peak = double(peakKb) * 1024;
         std::printf("%-28s %10zu | %12s %12s %7.2f | %12s %12s %7.2f | %9.1f %9.1f\n", path.filename().c_str(),
                     bytes.size(), ms(ours).c_str(), ms(midicsv).c_str(), ratio(midicsv, ours), ms(dump).c_str(),
                     ms(midicsv).c_str(), ratio(midicsv, dump), peak / 1e6, peak / double(bytes.size()));
+        std::printf("%-28s first runs: import %s, midicsv %s, songtool %s\n", "", ms(firstImport).c_str(),
+                    ms(firstMidicsv).c_str(), ms(firstDump).c_str());
         if (large && ours > 0) std::printf("%-28s import at %.0f MB/s\n", "", double(bytes.size()) / 1e6 / ours);
     }
     std::error_code ignored;

@@ -170,24 +170,10 @@ void CArchive::writeTag(DWORD index, bool isClassRef) {
     }
 }
 
-namespace {
-
-size_t slotOf(const void* p, size_t mask) {
-    // Objects within one kilobyte keep their order in a run of 64 slots, so
-    // that storing objects that lie side by side in memory touches the table
-    // side by side too; the kilobyte blocks themselves are spread by
-    // Fibonacci hashing.
-    const auto a = std::uint64_t(reinterpret_cast<std::uintptr_t>(p));
-    const std::uint64_t block = ((a >> 10) * 0x9E3779B97F4A7C15ull) >> 20;
-    return size_t((block << 6) | ((a >> 4) & 63)) & mask;
-}
-
-}  // namespace
-
 DWORD CArchive::CStoreMap::Find(const void* p) const {
     if (m_slots.empty()) return 0;
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = slotOf(p, mask);; i = (i + 1) & mask) {
+    for (size_t i = SlotOf(p, mask);; i = (i + 1) & mask) {
         if (m_slots[i].key == p) return m_slots[i].index;
         if (!m_slots[i].key) return 0;
     }
@@ -197,7 +183,7 @@ void CArchive::CStoreMap::Insert(const void* p, DWORD index) {
     // At most three quarters full, so that a search ends soon at a free slot.
     if ((m_count + 1) * 4 > m_slots.size() * 3) grow(m_slots.empty() ? 1024 : m_slots.size() * 2);
     const size_t mask = m_slots.size() - 1;
-    size_t i = slotOf(p, mask);
+    size_t i = SlotOf(p, mask);
     while (m_slots[i].key && m_slots[i].key != p) i = (i + 1) & mask;
     if (!m_slots[i].key) ++m_count;
     m_slots[i] = {p, index};
@@ -218,7 +204,7 @@ void CArchive::CStoreMap::grow(size_t size) {
     const size_t mask = m_slots.size() - 1;
     for (const SSlot& slot : old) {
         if (!slot.key) continue;
-        size_t i = slotOf(slot.key, mask);
+        size_t i = SlotOf(slot.key, mask);
         while (m_slots[i].key) i = (i + 1) & mask;
         m_slots[i] = slot;
     }

@@ -148,6 +148,10 @@ public:
     // object already read, or a new object of a registered class that is
     // derived from `expected` (null: any registered class).
     void WriteObject(const CObject* obj);
+    // Storing: a hint that `obj` is written soon. A walk of a long list
+    // names an object a few steps ahead, so that its look-up in the table of
+    // stored objects (a cache miss each on a large song) overlaps the work.
+    void PrefetchForStoring(const CObject* obj) const { m_storeMap.Prefetch(obj); }
     CObject* ReadObject(const CRuntimeClass* expected);
     template <class T>
     T* ReadObjectAs() {
@@ -232,6 +236,20 @@ private:
         DWORD Find(const void* p) const;
         void Insert(const void* p, DWORD index);
         void Reserve(size_t count);
+        void Prefetch(const void* p) const {
+            if (!m_slots.empty()) __builtin_prefetch(&m_slots[SlotOf(p, m_slots.size() - 1)], 1);
+        }
+        // Objects within one kilobyte keep their order in a run of 64 slots, so
+        // that storing objects that lie side by side in memory touches the table
+        // side by side too; the kilobyte blocks themselves are spread by
+        // Fibonacci hashing. A run starts at any slot: runs that start at
+        // multiples of 64 put the objects of two blocks on the same slots and
+        // made long probes.
+        static size_t SlotOf(const void* p, size_t mask) {
+            const auto a = std::uint64_t(reinterpret_cast<std::uintptr_t>(p));
+            const std::uint64_t block = ((a >> 10) * 0x9E3779B97F4A7C15ull) >> 20;
+            return size_t(block + ((a >> 4) & 63)) & mask;
+        }
 
     private:
         // Twelve bytes, not sixteen: a large song's map holds millions of slots.

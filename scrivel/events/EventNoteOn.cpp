@@ -181,12 +181,12 @@ void CEventNoteOn::Unpair(CUndoManager* undo) {
     if (off->m_pNoteOn == this) off->m_pNoteOn = nullptr;
 }
 
-CWorkNote* CEventNoteOn::GetWorkNote() {
-    if (!m_pWorkNote) m_pWorkNote = std::make_unique<CWorkNote>();
-    return m_pWorkNote.get();
+void CEventNoteOn::SetWorkNote(CWorkNote* note) {
+    m_hasWorkNote = note != nullptr;
+    if (!note) return;
+    m_workNote = *note;
+    delete note;
 }
-
-void CEventNoteOn::SetWorkNote(CWorkNote* note) { m_pWorkNote.reset(note); }
 
 // ---------------------------------------------------------------------------
 // event list

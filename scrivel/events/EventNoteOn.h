@@ -14,7 +14,7 @@ struct CWorkNote {
     std::int32_t workStart = 0;
     std::int32_t workEnd = 0;
 
-    // One per imported note: from the event pool like the notes themselves.
+    // A record made apart to hand to SetWorkNote: from the event pool.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 };
@@ -81,10 +81,19 @@ public:
     // Forgets the note-off, recorded for undo.
     void Unpair(CUndoManager* undo);
 
-    CWorkNote* GetWorkNote();
+    // The work record lives in the event (an import gives every note one; a
+    // heap block each cost an allocation and a cache miss per note). Made
+    // zeroed on first use; SetWorkNote copies a given record and frees it.
+    CWorkNote* GetWorkNote() {
+        if (!m_hasWorkNote) {
+            m_workNote = CWorkNote{};
+            m_hasWorkNote = true;
+        }
+        return &m_workNote;
+    }
     void SetWorkNote(CWorkNote* note);
-    void ClearWorkNote() { m_pWorkNote.release(); }
-    void DeleteWorkNote() { m_pWorkNote.reset(); }
+    void ClearWorkNote() { m_hasWorkNote = false; }
+    void DeleteWorkNote() { m_hasWorkNote = false; }
     std::int32_t GetWorkStart() { return GetWorkNote()->workStart; }
     std::int32_t GetWorkEnd() { return GetWorkNote()->workEnd; }
     void SetWorkStart(std::int32_t t) { GetWorkNote()->workStart = t; }
@@ -106,8 +115,9 @@ private:
     CTrack* m_pTrack = nullptr;
     BYTE m_pitch = 0;
     BYTE m_velocity = 0;
+    bool m_hasWorkNote = false;  // in the padding before the pointer
     CEventNoteOff* m_pNoteOff = nullptr;
-    std::unique_ptr<CWorkNote> m_pWorkNote;
+    CWorkNote m_workNote;
 };
 
 }  // namespace KE

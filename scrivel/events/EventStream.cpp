@@ -69,7 +69,24 @@ void CEventStream::Serialize(CArchive& ar) {
         const size_t countAt = ar.Position();
         ar << std::int32_t(0);
         std::int32_t count = 0;
-        for (CMidiEvent* p = m_pHead; p; p = p->m_pNext, ++count) ar.WriteObject(p);
+        // A second walk runs a few events ahead: it brings the next events in
+        // and asks for their slots of the archive's table while these are written.
+        constexpr int kAhead = 8;
+        CMidiEvent* ahead = m_pHead;
+        for (int i = 0; i < kAhead && ahead; ++i) ahead = ahead->m_pNext;
+        for (CMidiEvent* p = m_pHead; p; p = p->m_pNext, ++count) {
+            if (ahead) {
+                ar.PrefetchForStoring(ahead);
+                // A note-on writes its note-off where it names it, long before the walk gets there.
+                if (ahead->IsNoteOn())
+                    if (CEventNoteOff* off = static_cast<CEventNoteOn*>(ahead)->GetNoteOff()) {
+                        __builtin_prefetch(off);
+                        ar.PrefetchForStoring(off);
+                    }
+                ahead = ahead->m_pNext;
+            }
+            ar.WriteObject(p);
+        }
         ar.PatchDWord(countAt, DWORD(count));
         return;
     }
@@ -727,10 +744,11 @@ CEventInstrumentSoundChange* CEventStream::ConvertBankAndProgramToSoundChanges(C
     return first;
 }
 
-void CEventStream::DeleteUnpairedNotesAndConvertSounds(CUndoManager* undo, std::vector<SMadeSoundChange>& made) {
+void CEventStream::DeleteUnpairedNotesAndConvertSounds(CUndoManager* undo, std::vector<SMadeSoundChange>& made,
+                                                       std::int32_t lastTick) {
     SSoundConversion c;
     bool noteSeen = false;
-    for (CMidiEvent* p = m_pHead; p;) {
+    for (CMidiEvent* p = m_pHead; p && p->m_tick <= lastTick;) {
         CMidiEvent* next = p->m_pNext;
         // The walk goes over millions of events: the next one is on its way while this one is looked at.
         __builtin_prefetch(next);

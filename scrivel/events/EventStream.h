@@ -104,8 +104,11 @@ public:
     CEventInstrumentSoundChange* ConvertBankAndProgramToSoundChanges(CUndoManager* undo);
     // A freshly read track in one walk (a file holds millions of events):
     // DeleteUnpairedNotes, then ConvertBankAndProgramToSoundChanges, each
-    // sound change made listed in stream order.
-    void DeleteUnpairedNotesAndConvertSounds(CUndoManager* undo, std::vector<SMadeSoundChange>& made);
+    // sound change made listed in stream order. A caller that knows that no
+    // unpaired note and no bank select or program change lies after
+    // `lastTick` lets the walk end there.
+    void DeleteUnpairedNotesAndConvertSounds(CUndoManager* undo, std::vector<SMadeSoundChange>& made,
+                                             std::int32_t lastTick = INT32_MAX);
 
     // ---- finders ----
     CMidiEvent* FindFirstOfClass(const CRuntimeClass* cls) const;

@@ -20,6 +20,7 @@ namespace KE {
 
 CMidiMessageBuilder::CMidiMessageBuilder(CEventStream* stream, int timesAreFinal, double tempoScale, CUndoManager* undo)
     : m_pStream(stream), m_pNotes(std::make_unique<COpenNoteTable>()), m_timesAreFinal(timesAreFinal), m_pUndo(undo) {
+    m_startedEmpty = !stream || stream->IsEmpty();
     CTrack* owner = stream ? stream->GetOwner() : nullptr;
     CConductor* conductor = owner ? owner->GetConductor() : nullptr;
     m_pConductorStream = conductor && conductor->GetEventStream() ? conductor->GetEventStream() : stream;
@@ -126,6 +127,7 @@ void CMidiMessageBuilder::AddControlChange(std::int32_t tick, int controller, in
     else
         new CEventControlChange(m_pUndo, m_pStream, tick, controller, value, true);
     noteController(controller);
+    if (controller == 0) m_lastBankOrProgramTick = std::max(m_lastBankOrProgramTick, tick);
 }
 
 bool CMidiMessageBuilder::mayHoldController(int controller) {
@@ -139,7 +141,21 @@ bool CMidiMessageBuilder::mayHoldController(int controller) {
 }
 
 void CMidiMessageBuilder::AddProgramChange(std::int32_t tick, int program) {
-    if (m_pStream) new CEventProgramChange(m_pUndo, m_pStream, tick, program & 0x7f, true);
+    if (!m_pStream) return;
+    new CEventProgramChange(m_pUndo, m_pStream, tick, program & 0x7f, true);
+    m_programSeen = true;
+    m_lastBankOrProgramTick = std::max(m_lastBankOrProgramTick, tick);
+}
+
+bool CMidiMessageBuilder::MayHoldUnpairedNotes() const {
+    if (!m_startedEmpty) return true;
+    for (int count : m_pNotes->count)
+        if (count) return true;
+    return false;
+}
+
+bool CMidiMessageBuilder::MayHoldBankOrProgram() const {
+    return !m_startedEmpty || m_programSeen || m_controllers.test(0) || m_controllers.test(32);
 }
 
 void CMidiMessageBuilder::AddPitchBend(std::int32_t tick, int lsb, int msb) {

@@ -57,6 +57,15 @@ public:
     int GetWordEndCount() const { return m_wordEndCount; }
     int GetHyphenCount() const { return m_hyphenCount; }
     const COpenNoteTable& GetOpenNotes() const { return *m_pNotes; }
+    // Whether the stream may hold a note-on still waiting for its note-off
+    // (every note-off made here has its note-on), and whether it may hold a
+    // bank select or program change. Both are true for a stream that held
+    // events before the builder: a walk over millions of events is then
+    // needed only when they say so.
+    bool MayHoldUnpairedNotes() const;
+    bool MayHoldBankOrProgram() const;
+    // The tick of the last bank select or program change made here.
+    std::int32_t GetLastBankOrProgramTick() const { return m_lastBankOrProgramTick; }
 
 private:
     // Whether the stream may hold a controller event of this number: a low
@@ -75,6 +84,9 @@ private:
     // Controller numbers of the stream's events; read from the stream on first need.
     std::bitset<256> m_controllers;
     bool m_controllersRead = false;
+    bool m_startedEmpty = false;
+    bool m_programSeen = false;
+    std::int32_t m_lastBankOrProgramTick = 0;
 };
 
 }  // namespace KE

@@ -207,7 +207,7 @@ void CImportMidiFile::OnChannelMessage(int status, int data1, int data2) {
         m_currentBuilder = slot;
         // The channel's own track, so that names and programs land where they belong.
         m_currentTrack = slot->track;
-    } else {
+    } else if (m_currentTrack->GetMidiChannel() != channel) {
         m_currentTrack->SetMidiChannel(nullptr, channel);
     }
     if (status < 0x80 || status > 0xEF) KE_INTERNAL_ERROR();
@@ -434,10 +434,17 @@ void CImportMidiFile::finishTrack(STrackBuilder& entry, BankAndProgram bankAndPr
         }
     }
     addMeasuresUpTo(stream->GetTail()->GetTick(), EMeasuresUpTo::holding);
+    // The walks over the track's events run only when the builder saw what they look for.
+    const bool unpaired = entry.builder->MayHoldUnpairedNotes();
     if (bankAndProgram == BankAndProgram::ToSoundChanges) {
-        stream->DeleteUnpairedNotesAndConvertSounds(nullptr, entry.madeSounds);
+        // Without unpaired notes nothing after the last bank select or program change is touched.
+        if (unpaired)
+            stream->DeleteUnpairedNotesAndConvertSounds(nullptr, entry.madeSounds);
+        else if (entry.builder->MayHoldBankOrProgram())
+            stream->DeleteUnpairedNotesAndConvertSounds(nullptr, entry.madeSounds,
+                                                        entry.builder->GetLastBankOrProgramTick());
         entry.soundsConverted = true;
-    } else {
+    } else if (unpaired) {
         stream->DeleteUnpairedNotes(nullptr);
     }
     if (stream->IsEmpty()) {

@@ -413,6 +413,31 @@ TEST(ImportMidiFile, TheFirstSoundGoesToTheTrackAndTheChangesRepeatingItGo) {
     EXPECT_EQ(linesOf(*track, "note").size(), 4u);
 }
 
+TEST(ImportMidiFile, SoundChangesAreTheSameWhetherOrNotATrackHasUnpairedNotes) {
+    // A track without unpaired notes is walked only up to its last bank select
+    // or program change; a note-on left open at the end makes the walk go over
+    // the whole track. Both must give the same events.
+    // clang-format off
+    const std::vector<std::vector<Ev>> cases = {
+        {{0, prog(0, 5)}, {10, on(0, 60)}, {20, off(0, 60)}, {60, prog(0, 6)}, {70, on(0, 60)}, {80, off(0, 60)},
+         {90, prog(0, 5)}, {100, on(0, 62)}, {110, off(0, 62)}, {120, on(0, 64)}, {130, off(0, 64)}},
+        {{0, prog(0, 5)}, {10, on(0, 60)}, {20, off(0, 60)}, {30, cc(0, 0, 1)}, {30, cc(0, 32, 3)},
+         {40, prog(0, 5)}, {50, on(0, 60)}, {60, off(0, 60)}, {70, on(0, 61)}, {80, off(0, 61)}},
+        {{0, cc(0, 7, 100)}, {0, prog(0, 9)}, {5, on(0, 60)}, {15, on(0, 60)}, {25, off(0, 60)}, {26, off(0, 60)},
+         {40, cc(0, 0, 2)}, {50, on(0, 70)}, {60, off(0, 70)}},
+    };
+    // clang-format on
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::vector<Ev> open = cases[i];
+        open.push_back({1000, on(0, 100)});
+        auto paired = load(format1({}, {cases[i]}));
+        auto unpaired = load(format1({}, {open}));
+        ASSERT_TRUE(paired && unpaired) << "case " << i;
+        EXPECT_FALSE(linesOf(*tracksOf(*paired)[0], "sound").empty()) << "case " << i;
+        EXPECT_EQ(eventLines(*tracksOf(*paired)[0]), eventLines(*tracksOf(*unpaired)[0])) << "case " << i;
+    }
+}
+
 TEST(ImportMidiFile, ReadingAgainReplacesTheSongsTracks) {
     auto song = load(readFile(testData("format1_meters.mid")));
     ASSERT_TRUE(song);
