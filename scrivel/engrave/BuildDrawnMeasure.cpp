@@ -311,6 +311,7 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
                     auto* head = new CNoteHead(chord, h.staffPosition, noteOf[size_t(*it)][k]);
                     head->SetAccidentalCode(h.accidental);
                     head->m_octaveShift = h.octaveShift;
+                    head->m_crossingTieSide = h.tieSide;
                     head->m_flipped = up ? h.leftOfStem == 0 : h.leftOfStem == 1;
                     headsOf[size_t(*it)].push_back(head);
                 }
@@ -378,7 +379,8 @@ int TieAcrossBarline(CMeasure& before, CMeasure& after) {
                                 end = h;
                 if (!end) continue;
                 auto* tie = new CTie(head, end);
-                tie->SetDirection(CrossingTieSide(*chord));
+                // The cell's side-choosing splays the ties of a chord over the barline too.
+                tie->SetDirection(head->m_crossingTieSide != 0 ? head->m_crossingTieSide : CrossingTieSide(*chord));
                 ++made;
             }
     return made;

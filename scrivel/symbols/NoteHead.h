@@ -175,6 +175,8 @@ public:
     LONG m_step = 0;
     // Semitones from written to sounding pitch (octave lines).
     LONG m_octaveShift = 0;
+    // The side the engraving pass chose for a tie that leaves the measure (0: none).
+    LONG m_crossingTieSide = 0;
     bool m_flipped = false;
 
 private:

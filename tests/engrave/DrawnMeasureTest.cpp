@@ -174,6 +174,20 @@ const std::vector<SMeasureCase>& Cases() {
              EXPECT_EQ(tie->GetEndHead()->GetTieIn(), tie->GetContinuation());
              EXPECT_EQ(f.Staff(1)->GetTies().size(), 1u) << "the continuation piece";
          }},
+        {"ChordTiedAcrossBarlineSplays",
+         [](DrawnMeasures& f) {
+             for (int pitch : {60, 64, 67}) f.Tied(0, 960, pitch, L(1, 960));
+         },
+         [](DrawnMeasures& f) {
+             CChord* last = f.Chords(0).back();
+             ASSERT_EQ(last->GetNoteHeads().size(), 3u);
+             CTie* top = last->GetFirstNoteHead()->GetTieOut();
+             CTie* bottom = last->GetLastNoteHead()->GetTieOut();
+             ASSERT_NE(top, nullptr);
+             ASSERT_NE(bottom, nullptr);
+             EXPECT_LT(top->GetHeight(), 0) << "the top tie arches up";
+             EXPECT_GT(bottom->GetHeight(), 0) << "the bottom tie arches down";
+         }},
         {"RestInEmptyVoice",
          [](DrawnMeasures& f) {
              f.Note(0, 0, 76, L(0, 1920), kVoiceUpper);
