@@ -278,6 +278,16 @@ LONG CSystem::GetXOfLocation(const CLocation& location) const {
     return vm->GetLeftX() + vm->GetXOfPosition(location.m_slice);
 }
 
+bool CSystem::GetXOfTime(CLayoutDC*, LONG tick, LONG& x) const {
+    CScore* score = FindScore();
+    CConductor* conductor = score ? score->GetConductor() : nullptr;
+    if (!conductor || m_measures.empty() || tick < 0) return false;
+    CLocation location = conductor->GetLocationOfTick(tick);
+    if (!HoldsMeasure(location.m_measure)) return false;
+    x = GetXOfLocation(location);
+    return true;
+}
+
 LONG CSystem::GetStaffStackHeight(CLayoutDC* dc) const {
     CStaff* first = nullptr;
     CStaff* last = nullptr;

@@ -97,6 +97,9 @@ public:
     // ---- geometry ----
     // x of a song location in system coordinates.
     LONG GetXOfLocation(const CLocation& location) const;
+    // x of a song tick in system coordinates; false when the tick lies
+    // outside the system's measures (x is then left alone).
+    bool GetXOfTime(CLayoutDC* dc, LONG tick, LONG& x) const;
     // From the first shown staff's top line to the last one's bottom line.
     LONG GetStaffStackHeight(CLayoutDC* dc) const;
     LONG GetStaffLeft() const { return m_staffLeft; }

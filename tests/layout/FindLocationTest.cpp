@@ -11,8 +11,11 @@
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/score/OndrelWindow.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/TrackMeasure.h"
 
 namespace layouttest {
 namespace {
@@ -163,6 +166,92 @@ TEST_F(FindLocation, StepsAndPitches) {
     r.wantNoteHead = true;
     CFindLocation head(r);
     EXPECT_FALSE(head.Find());
+}
+
+// A window that keeps what it is asked to redraw.
+class RecordingWindow : public COndrelWindow {
+public:
+    void InvalidateRect(const CRect& device, bool) override { m_rects.push_back(device); }
+    std::vector<CRect> m_rects;
+};
+
+TEST_F(FindLocation, PointsOfLocationsAndTheAreaBetweenTwo) {
+    CSystem* first = System(0);
+    CSystem* second = System(1);
+    LONG m1 = first->GetFirstMeasure() + 1;
+    CLocation inFirst(m1, CSlice::FromTicks(480));
+    LONG left = first->GetAbsoluteOrigin().x;
+
+    // Times map to the x of their location, inside the system only.
+    LONG x = -1;
+    ASSERT_TRUE(first->GetXOfTime(&m_dc, m_fx.Conductor()->GetTickOfLocation(inFirst), x));
+    EXPECT_EQ(x, first->GetXOfLocation(inFirst));
+    EXPECT_EQ(left + x, X(first, m1, 480));
+    CLocation inSecond(second->GetFirstMeasure(), CSlice::FromTicks(0));
+    x = -1;
+    EXPECT_FALSE(first->GetXOfTime(&m_dc, m_fx.Conductor()->GetTickOfLocation(inSecond), x));
+    EXPECT_EQ(x, -1);
+
+    // Beside an object: the location's x, the object's y; the staff point
+    // stands one staff space below the top line.
+    CStaff* staff = second->GetStaves()[1];
+    LONG px = 0, py = 0;
+    ASSERT_TRUE(m_page->GetTrackLocationPoint(&m_dc, staff, inFirst, px, py));
+    EXPECT_EQ(px, X(first, m1, 480));
+    EXPECT_EQ(py, staff->GetAbsoluteOrigin().y);
+    CPoint point;
+    ASSERT_TRUE(m_page->GetStaffPointOfLocation(staff->GetTrack(), inSecond, point));
+    EXPECT_EQ(point.y, second->GetAbsoluteOrigin().y + staff->GetTopLine() + 128);
+    CLocation offPage(m_page->GetLastMeasure() + 1, CSlice::FromTicks(0));
+    EXPECT_FALSE(m_page->GetTrackLocationPoint(&m_dc, staff, offPage, px, py));
+
+    // A range over two systems: the rest of the first from the start
+    // location, the second up to the end location, each system's full height.
+    CLocation end(second->GetFirstMeasure(), CSlice::FromTicks(960));
+    RecordingWindow window;
+    m_page->InvalidateLocationRange(&m_dc, &window, inFirst, end, 0);
+    ASSERT_EQ(window.m_rects.size(), 2u);
+    CRect a = first->GetAbsoluteBounds(&m_dc), b = second->GetAbsoluteBounds(&m_dc);
+    EXPECT_EQ(window.m_rects[0], CRect(X(first, m1, 480), a.top, left + first->GetXOfLocation(end), a.bottom));
+    EXPECT_EQ(window.m_rects[1], CRect(second->GetAbsoluteOrigin().x + second->GetXOfLocation(inFirst), b.top,
+                                       X(second, end.m_measure, 960), b.bottom));
+    // Without a window the same areas are filled.
+    m_dc.m_ops.clear();
+    m_page->InvalidateLocationRange(&m_dc, nullptr, inFirst, end, 7);
+    ASSERT_EQ(m_dc.Count("fill"), 2u);
+    EXPECT_EQ(m_dc.m_ops[0].rect, window.m_rects[0]);
+    EXPECT_EQ(m_dc.m_ops[0].state, 7u);
+    // Backwards or within no system: nothing.
+    window.m_rects.clear();
+    m_page->InvalidateLocationRange(&m_dc, &window, end, inFirst, 0);
+    m_page->InvalidateLocationRange(&m_dc, &window, offPage, offPage, 0);
+    EXPECT_TRUE(window.m_rects.empty());
+}
+
+TEST_F(FindLocation, ClearingMeasureExtrasOnlyOfMarkedMeasures) {
+    CStaff* staff = System(0)->GetStaves()[0];
+    std::vector<CMeasure*> measures;
+    for (LONG m = staff->GetFirstMeasureNumber(false); m <= staff->GetLastMeasureNumber(); ++m)
+        measures.push_back(staff->GetMeasure(m));
+    ASSERT_GE(measures.size(), 2u);
+    for (CMeasure* m : measures) {
+        // Stand-ins: the lists only hold what engraving collected.
+        m->AddBeam(staff);
+        m->AddTie(staff);
+        m->AddTuplet(staff);
+        m->AddFreeText(staff);
+        m->GetTrackMeasureCached()->SetDirtyFlag(false);
+        if (CTrackMeasure* cm = m->GetTrackMeasureCached()->GetConductorMeasure()) cm->SetDirtyFlag(false);
+    }
+    measures[1]->GetTrackMeasureCached()->SetDirtyFlag(true);
+    auto empty = [](CMeasure* m) {
+        return m->GetBeams().empty() && m->GetTies().empty() && m->GetTuplets().empty() && m->GetFreeTexts().empty();
+    };
+    staff->ClearMeasureExtras(true);
+    EXPECT_FALSE(empty(measures[0]));
+    EXPECT_TRUE(empty(measures[1]));
+    staff->ClearMeasureExtras(false);
+    for (CMeasure* m : measures) EXPECT_TRUE(empty(m));
 }
 
 TEST(FindLocationConductor, TheConductorsStaffHasPitch64) {
