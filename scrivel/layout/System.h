@@ -59,6 +59,19 @@ public:
     // An internal error when it is not in the system.
     void RemoveStaff(CStaff* staff);
     CStaff* GetFirstStaff() const { return m_staves.empty() ? nullptr : m_staves.front(); }
+    // Walks the staves through a position: it names the staff the next call
+    // returns, 0 after the last (passing 0 is an internal error).
+    CStaff* GetFirstStaff(LONG& position) const;
+    CStaff* GetNextStaff(LONG& position) const;
+    CStaff* GetTopStaff() const { return GetFirstStaff(); }
+    // The first staff, or the one after a leading conductor staff; a
+    // conductor staff anywhere else is an internal error.
+    CStaff* GetFirstTrackStaff(bool includeConductor) const;
+    // An internal error when every staff is the conductor's.
+    CStaff* GetFirstNonConductorStaff() const;
+    // The staff's place among the shown staves and their number; false when
+    // the staff is not a shown staff of the system.
+    bool GetVisibleStaffIndex(const CStaff* staff, LONG& index, LONG& count) const;
     CStaff* FindStaffOfTrack(const CTrack* track) const;
     CStaff* GetFirstVisibleStaff() const;
     CStaff* GetLastVisibleStaff() const;

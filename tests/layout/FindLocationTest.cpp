@@ -4,6 +4,7 @@
 
 #include "LayoutFixture.h"
 #include "scrivel/foundation/Clef.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
@@ -280,6 +281,49 @@ TEST(FindLocationConductor, TheConductorsStaffHasPitch64) {
     CFindLocation other(r);
     ASSERT_TRUE(other.Find());
     EXPECT_EQ(other.m_staff, s->GetStaves()[1]);
+}
+
+}  // namespace
+}  // namespace layouttest
+
+namespace layouttest {
+namespace {
+
+TEST(SystemStaves, WalksAndTheConductorsPlace) {
+    LayoutFixture fx(2, 4);
+    fx.Part()->AddStaffDescription(nullptr, fx.Conductor(), Placement::Before, nullptr);
+    fx.Engrave(0, 4);
+    fx.LayOut();
+    CSystem* s = fx.Page(0)->GetTopSystem();
+    const std::vector<CStaff*> staves = s->GetStaves();
+    ASSERT_EQ(staves.size(), 3u);
+    ASSERT_TRUE(staves[0]->IsConductorStaff());
+
+    LONG position = -1;
+    std::vector<CStaff*> walked{s->GetFirstStaff(position)};
+    while (position != 0) walked.push_back(s->GetNextStaff(position));
+    EXPECT_EQ(walked, staves);
+    EXPECT_THROW(s->GetNextStaff(position), KE::COndrelException);
+    EXPECT_EQ(s->GetTopStaff(), staves[0]);
+    EXPECT_EQ(s->GetFirstTrackStaff(true), staves[0]);
+    EXPECT_EQ(s->GetFirstTrackStaff(false), staves[1]);
+    EXPECT_EQ(s->GetFirstNonConductorStaff(), staves[1]);
+
+    // Hidden staves have no place among the shown ones.
+    staves[1]->SetFlags(kOndrelNotWalked, kFlagsSet);
+    LONG index = -1, count = -1;
+    EXPECT_FALSE(s->GetVisibleStaffIndex(staves[1], index, count));
+    ASSERT_TRUE(s->GetVisibleStaffIndex(staves[2], index, count));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(count, 2);
+    staves[1]->SetFlags(kOndrelNotWalked, kFlagsClear);
+
+    // A conductor staff below the others is a fault of the layout.
+    s->RemoveStaff(staves[0]);
+    s->AddStaff(staves[0]);
+    EXPECT_THROW(s->GetFirstTrackStaff(false), KE::COndrelException);
+    s->RemoveStaff(staves[0]);
+    s->AddStaff(staves[0], staves[1]);
 }
 
 }  // namespace
