@@ -12,6 +12,7 @@ namespace KE {
 class CLayoutDC;
 class CMeasure;
 class COndrelWindow;
+class CPageLayoutState;
 class CStaff;
 class CStaffArrangement;
 class CSystem;
@@ -43,6 +44,10 @@ public:
     // Drops the page's first count measures: whole systems and leading
     // measures of a partial one (their contents must already be gone).
     void RemoveRepaginatedMeasures(LONG count) override;
+    // Fills the empty page with systems from the measure on (PageFiller.cpp).
+    // With `rebuildFrom`, an old page whose systems must be rebuilt: the new
+    // page ends where it ended and keeps its systems' measure ranges.
+    void FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildFrom);
     // Recounts the page's measures from its systems.
     void UpdateMeasureRange();
 

@@ -174,7 +174,7 @@ void CPageLoop::LayOutPages(CRepaginationRun& run) {
         page->SetContentRect(content);
         mirror = !mirror;
         try {
-            FillPageWithSystems(*page, state, next, rebuild ? old : nullptr);
+            page->FillWithSystems(state, next, rebuild ? old : nullptr);
             ApplyGrey(*page, m_options);
         } catch (...) {
             page->DeleteHierarchy(false, true, 0, 0);

@@ -18,9 +18,11 @@ class CBracket;
 class CBracketList;
 class CLayoutDC;
 class CPage;
+class CPageLayoutState;
 class CStaff;
 class CStaffArrangement;
 class CVerticalMeasure;
+struct CSystemBuild;
 
 class CSystem : public COndrel {
     DECLARE_DYNAMIC(CSystem)
@@ -106,6 +108,10 @@ public:
         m_layoutFlags = clear ? (m_layoutFlags & ~bits) : (m_layoutFlags | bits);
     }
     LONG GetLayoutFlags() const { return m_layoutFlags; }
+
+    // Takes measures from build.first on for as long as they fit the line
+    // (SystemBuilder.cpp); returns the last measure taken.
+    LONG BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& build);
 
     // ---- geometry ----
     // x of a song location in system coordinates.

@@ -73,7 +73,8 @@ void ClearOldStaffFlags(CSystem& old) {
 
 }  // namespace
 
-LONG BuildSystemFromMeasures(CSystem& system, CPageLayoutState& state, const CSystemBuild& build) {
+LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& build) {
+    CSystem& system = *this;
     CLayoutDC* dc = state.dc;
     bool pageView = state.options->pageView;
     system.SetIndent(build.indent);

@@ -541,7 +541,7 @@ void CScore::WaitForLayout() {
 
 bool CScore::IsLayoutThreadRunning() const { return m_sync->m_running.IsSignalled(); }
 
-void CScore::SetSuspendLayout(bool on) {
+void CScore::SuspendLayout(bool on) {
     if (on)
         ++m_suspend;
     else if (m_suspend > 0)

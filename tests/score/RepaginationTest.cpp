@@ -218,14 +218,14 @@ TEST_F(Repagination, RequestsAreIgnoredWhileSuspended) {
     std::atomic<int> calls{0};
     FakeLayouter::Plan plan;
     plan.calls = &calls;
-    m_score.SetSuspendLayout(true);
+    m_score.SuspendLayout(true);
     Start(plan, 5);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(m_song.m_minimumMeasures, 0);
     EXPECT_FALSE(Sync().m_runStarted);
 
-    m_score.SetSuspendLayout(false);
-    m_score.SetSuspendLayout(false);  // never below 0
+    m_score.SuspendLayout(false);
+    m_score.SuspendLayout(false);  // never below 0
     EXPECT_EQ(m_score.GetSuspendCount(), 0);
     Start(plan, 5);
     m_score.WaitForLayout();
