@@ -112,6 +112,9 @@ public:
     // Takes measures from build.first on for as long as they fit the line
     // (SystemBuilder.cpp); returns the last measure taken.
     LONG BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& build);
+    // Spreads the available width over the time columns (SystemJustification.cpp);
+    // `lastSystem`: the system holds the song's last measure to lay out.
+    void Justify(CLayoutDC* dc, LONG available, bool lastSystem);
 
     // ---- geometry ----
     // x of a song location in system coordinates.

@@ -155,7 +155,7 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     SetGroupFlags(system);
     state.hooks->LinkEndBarline(system);
     UpdateEmptyStaffVisibility(system, state, build.firstOnPage);
-    JustifySystem(system, dc, available, lastTaken == state.lastMeasure);
+    system.Justify(dc, available, lastTaken == state.lastMeasure);
     if (CStaff* staff = system.GetFirstStaff()) state.hooks->PlaceEndings(*staff, dc);
     state.hooks->ContinueSpanningObjects(system, build.previous, dc);
     for (CStaff* staff : system.GetStaves())
