@@ -63,6 +63,13 @@ public:
     const std::vector<COndrel*>& GetTies() const { return m_ties; }
     const std::vector<COndrel*>& GetTuplets() const { return m_tuplets; }
     const std::vector<COndrel*>& GetFreeTexts() const { return m_freeTexts; }
+    // Forgets the beams, ties, tuplets and free texts collected at engraving.
+    void ClearCollectedObjects() {
+        m_beams.clear();
+        m_ties.clear();
+        m_tuplets.clear();
+        m_freeTexts.clear();
+    }
 
     // ---- clef, key and pitch ----
     LONG GetClef() const;

@@ -5,10 +5,12 @@
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/score/OndrelWindow.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/ScoreSong.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -178,6 +180,33 @@ bool CPage::GetStaffPointOfLocation(CTrack* track, const CLocation& location, CP
     CPoint origin = system->GetAbsoluteOrigin();
     point = CPoint(origin.x + system->GetXOfLocation(location), origin.y + staff->GetTopLine() + 128);
     return true;
+}
+
+bool CPage::GetTrackLocationPoint(COndrelDC*, COndrel* object, const CLocation& location, LONG& x, LONG& y) const {
+    CSystem* system = object && !m_systems.empty() ? FindSystemForMeasure(location.m_measure) : nullptr;
+    if (!system) return false;
+    x = system->GetAbsoluteOrigin().x + system->GetXOfLocation(location);
+    y = object->GetAbsoluteOrigin().y;
+    return true;
+}
+
+void CPage::InvalidateLocationRange(CLayoutDC* dc, COndrelWindow* window, const CLocation& from, const CLocation& to,
+                                    DWORD fillState) const {
+    if (!dc || to < from) return;
+    for (CSystem* s : m_systems) {
+        if (s->GetLastMeasure() < from.m_measure || s->GetFirstMeasure() > to.m_measure) continue;
+        CRect bounds = s->GetAbsoluteBounds(dc);
+        LONG left = s->GetAbsoluteOrigin().x;
+        CRect area(left + s->GetXOfLocation(from), bounds.top, left + s->GetXOfLocation(to), bounds.bottom);
+        if (area.IsRectEmpty()) continue;
+        if (window) {
+            CPoint a = dc->LogicalToDevice(CPoint(area.left, area.top));
+            CPoint b = dc->LogicalToDevice(CPoint(area.right, area.bottom));
+            window->InvalidateRect(CRect(a.x, a.y, b.x, b.y), true);
+        } else {
+            dc->FillRect(area, fillState);
+        }
+    }
 }
 
 void CPage::FindMeasureRangeInRect(COndrelDC* dc, const CRect& rect, LONG& first, LONG& last) const {

@@ -11,6 +11,8 @@ namespace KE {
 
 class CLayoutDC;
 class CMeasure;
+class COndrelWindow;
+class CPageLayoutState;
 class CStaff;
 class CStaffArrangement;
 class CSystem;
@@ -41,7 +43,11 @@ public:
     CSystem* GetNextSystemAcross(const CSystem* system, bool acrossPages) const;
     // Drops the page's first count measures: whole systems and leading
     // measures of a partial one (their contents must already be gone).
-    void RemoveRepaginatedMeasures(LONG count);
+    void RemoveRepaginatedMeasures(LONG count) override;
+    // Fills the empty page with systems from the measure on (PageFiller.cpp).
+    // With `rebuildFrom`, an old page whose systems must be rebuilt: the new
+    // page ends where it ended and keeps its systems' measure ranges.
+    void FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildFrom);
     // Recounts the page's measures from its systems.
     void UpdateMeasureRange();
 
@@ -79,6 +85,14 @@ public:
     LONG SelectPageTextVariant(LONG first, LONG odd, LONG even) const;
     // Page coordinates of a location on a track's staff (one staff space below its top line).
     bool GetStaffPointOfLocation(CTrack* track, const CLocation& location, CPoint& point) const;
+    // Page coordinates of a location beside an object: x from the system that
+    // holds the location, y the object's own; false off this page.
+    bool GetTrackLocationPoint(COndrelDC* dc, COndrel* object, const CLocation& location, LONG& x, LONG& y) const;
+    // The area of each system between two locations (the playback or
+    // selection range): invalidated in the window, or, without a window,
+    // filled in the context with the state's colour.
+    void InvalidateLocationRange(CLayoutDC* dc, COndrelWindow* window, const CLocation& from, const CLocation& to,
+                                 DWORD fillState) const;
     // Over all vertical measures of the page: the first and last that meet the
     // rectangle (an internal error when none does).
     void FindMeasureRangeInRect(COndrelDC* dc, const CRect& rect, LONG& first, LONG& last) const;

@@ -66,7 +66,7 @@ void DrawPage(CScore& score, LONG pageIndex, QPainter& painter, double deviceWid
               const CPageDrawingOptions& options) {
     CScorePage* page = score.GetPage(pageIndex);
     if (!page) KE_INTERNAL_ERROR();
-    page->SetInUse(true);
+    page->SetBusy(true);
     try {
         painter.save();
         if (options.fillWhite) painter.fillRect(QRectF(0, 0, deviceWidth, deviceHeight), Qt::white);
@@ -88,10 +88,10 @@ void DrawPage(CScore& score, LONG pageIndex, QPainter& painter, double deviceWid
         dc.reset();
         painter.restore();
     } catch (...) {
-        page->SetInUse(false);
+        page->SetBusy(false);
         throw;
     }
-    page->SetInUse(false);
+    page->SetBusy(false);
 }
 
 LONG DrawPages(CScore& score, QPagedPaintDevice& device, const CPageDrawingOptions& options) {

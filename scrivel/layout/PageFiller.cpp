@@ -73,7 +73,8 @@ CSystem* FindReusableSystem(CPageLayoutState& state, LONG measure, LONG indent, 
     return old;
 }
 
-void FillPageWithSystems(CPage& page, CPageLayoutState& state, LONG first, CPage* rebuildFrom) {
+void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildFrom) {
+    CPage& page = *this;
     if (page.GetSystemCount() > 0) KE_INTERNAL_ERROR();
     const bool pageView = state.options->pageView;
     const bool fixed = state.part && state.part->GetFixedSystemHeights();
@@ -120,7 +121,7 @@ void FillPageWithSystems(CPage& page, CPageLayoutState& state, LONG first, CPage
             build.previous = previous;
             build.firstOnPage = i == 0;
             system = page.InsertSystem(u, state.part);
-            lastTaken = BuildSystemFromMeasures(*system, state, build);
+            lastTaken = system->BuildFromMeasures(state, build);
         }
         system->SetNamesMode(mode);
         system->SetHeaderWidth(namesWidth + system->GetBracketIndent());

@@ -12,9 +12,7 @@ class CPage;
 class CPageLayoutState;
 class CSystem;
 
-// With `rebuildFrom`, an old page whose systems must be rebuilt: the new page
-// ends where it ended and keeps its systems' measure ranges.
-void FillPageWithSystems(CPage& page, CPageLayoutState& state, LONG first, CPage* rebuildFrom);
+// CPage::FillWithSystems is defined with its helpers in PageFiller.cpp.
 
 // An old system that can be moved onto a page as it is: it begins at the
 // measure, is whole, holds no dirty measure and was laid out for the same

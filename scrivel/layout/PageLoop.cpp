@@ -81,27 +81,31 @@ CPageLoop::~CPageLoop() = default;
 CPage* CPageLoop::tryReusePage(CPageLayoutState& state, LONG first, LONG contentWidth, bool& rebuild) {
     rebuild = false;
     CScore* copy = state.run ? state.run->GetLayoutCopy() : nullptr;
-    auto* page = copy ? dynamic_cast<CPage*>(copy->FindPageOfMeasure(first)) : nullptr;
-    if (!page || page->m_reused || page->GetFirstMeasure() != first || page->GetSystemCount() == 0) return nullptr;
-    state.TouchOldPage(page);
-    LONG expected = first;
-    for (CSystem* s : page->GetSystems()) {
-        if (s->GetPage() != page || s->GetFirstMeasure() != expected) return nullptr;
-        for (LONG m = s->GetFirstMeasure(); m <= s->GetLastMeasure(); ++m) {
-            int layout = state.LayoutState(m);
-            if (!s->GetVerticalMeasure(m) || layout == kLayoutChanged || layout < 0) return nullptr;
-            if (layout == kLayoutMoved || layout == kLayoutAttached) rebuild = true;
+    if (!copy) return nullptr;
+    auto check = [&](CScorePage& oldPage) {
+        auto* page = dynamic_cast<CPage*>(&oldPage);
+        if (!page || page->GetSystemCount() == 0) return CPageReuse::No;
+        bool rebuildSystems = false;
+        LONG expected = first;
+        for (CSystem* s : page->GetSystems()) {
+            if (s->GetPage() != page || s->GetFirstMeasure() != expected) return CPageReuse::No;
+            for (LONG m = s->GetFirstMeasure(); m <= s->GetLastMeasure(); ++m) {
+                int layout = state.LayoutState(m);
+                if (!s->GetVerticalMeasure(m) || layout == kLayoutChanged || layout < 0) return CPageReuse::No;
+                if (layout == kLayoutMoved || layout == kLayoutAttached) rebuildSystems = true;
+            }
+            bool firstOnPage = s == page->GetTopSystem();
+            LONG names = state.NamesWidth(state.NamesMode(s->GetFirstMeasure() == 0));
+            // Systems of the other view follow other breaks.
+            if (s->GetWidthLaidOutFor() != contentWidth || s->IsPageView() != m_options.pageView ||
+                s->GetIndent() != state.Indent(names, firstOnPage, s->GetFirstMeasure() == 0))
+                return CPageReuse::No;
+            expected = s->GetLastMeasure() + 1;
         }
-        bool firstOnPage = s == page->GetTopSystem();
-        LONG names = state.NamesWidth(state.NamesMode(s->GetFirstMeasure() == 0));
-        // Systems of the other view follow other breaks.
-        if (s->GetWidthLaidOutFor() != contentWidth || s->IsPageView() != m_options.pageView ||
-            s->GetIndent() != state.Indent(names, firstOnPage, s->GetFirstMeasure() == 0))
-            return nullptr;
-        expected = s->GetLastMeasure() + 1;
-    }
-    if (expected - 1 > state.lastMeasure) return nullptr;
-    return page;
+        if (expected - 1 > state.lastMeasure) return CPageReuse::No;
+        return rebuildSystems ? CPageReuse::RebuildSystems : CPageReuse::Keep;
+    };
+    return dynamic_cast<CPage*>(state.score->TryReusePage(first, *copy, check, rebuild));
 }
 
 void CPageLoop::LayOutPages(CRepaginationRun& run) {
@@ -170,7 +174,7 @@ void CPageLoop::LayOutPages(CRepaginationRun& run) {
         page->SetContentRect(content);
         mirror = !mirror;
         try {
-            FillPageWithSystems(*page, state, next, rebuild ? old : nullptr);
+            page->FillWithSystems(state, next, rebuild ? old : nullptr);
             ApplyGrey(*page, m_options);
         } catch (...) {
             page->DeleteHierarchy(false, true, 0, 0);
@@ -185,13 +189,6 @@ void CPageLoop::LayOutPages(CRepaginationRun& run) {
         if (empty) break;
         next = pageLast + 1;
     }
-}
-
-bool CPageLoop::TrimOldPage(CScorePage* page, LONG firstMeasure) {
-    auto* p = dynamic_cast<CPage*>(page);
-    if (!p || firstMeasure <= p->GetFirstMeasure()) return false;
-    p->RemoveRepaginatedMeasures(firstMeasure - p->GetFirstMeasure());
-    return p->GetSystemCount() > 0;
 }
 
 }  // namespace KE

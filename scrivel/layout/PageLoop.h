@@ -22,7 +22,6 @@ public:
     ~CPageLoop() override;
 
     void LayOutPages(CRepaginationRun& run) override;
-    bool TrimOldPage(CScorePage* page, LONG firstMeasure) override;
 
 private:
     // The old page that begins at the measure, when it can be kept; `rebuild`

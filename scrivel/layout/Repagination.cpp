@@ -62,17 +62,17 @@ void RepaginateScore(CScore& score, std::unique_ptr<CLayoutDC> dc, const CRepagi
 void EngraveAndRepaginate(CSong& song, CScore& score, std::unique_ptr<CLayoutDC> dc,
                           const CRepaginationRequest& request, CEngravingPass* pass) {
     score.StopLayoutThread();
-    score.SetSuspendLayout(true);
+    score.SuspendLayout(true);
     try {
         if (pass)
             pass->EngraveMeasures(song, score, *dc);
         else
             EngraveBareMeasures(song, score);
     } catch (...) {
-        score.SetSuspendLayout(false);
+        score.SuspendLayout(false);
         throw;
     }
-    score.SetSuspendLayout(false);
+    score.SuspendLayout(false);
     RepaginateScore(score, std::move(dc), request);
 }
 

@@ -4,6 +4,7 @@
 
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
@@ -147,6 +148,14 @@ void RemoveTrackStaves(CScore& score, const CTrack* track) {
 
 void RemoveStavesNotInList(CScore& score, const std::vector<const CTrack*>& keep) {
     RemoveStaves(score, [&keep](const CTrack* t) { return std::find(keep.begin(), keep.end(), t) == keep.end(); });
+}
+
+void RebuildAllPageTexts(CScore& score, CLayoutDC* dc, bool pageView, CLayoutHooks* hooks) {
+    CLayoutHooks& h = hooks ? *hooks : DefaultLayoutHooks();
+    score.ClearSelection(false);
+    for (LONG i = 0; i < score.GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<CPage*>(score.GetPage(i))) h.RebuildPageTexts(*page, pageView, dc);
+    if (auto* song = dynamic_cast<CSong*>(score.GetSongOfScore())) song->SetPageTextsChanged(0);
 }
 
 }  // namespace KE

@@ -13,6 +13,8 @@
 
 namespace KE {
 
+class CLayoutDC;
+class CLayoutHooks;
 class CScore;
 class CSong;
 class CTrack;
@@ -48,5 +50,10 @@ void ApplyToVisibleTracksAt(CScore& score, const CLocation& location, const CRun
 // every system of the score.
 void RemoveTrackStaves(CScore& score, const CTrack* track);
 void RemoveStavesNotInList(CScore& score, const std::vector<const CTrack*>& keep);
+
+// New page texts on every page (after the song's headers or footers changed),
+// the selection cleared first since it may hold old ones. Null hooks make
+// none.
+void RebuildAllPageTexts(CScore& score, CLayoutDC* dc, bool pageView, CLayoutHooks* hooks);
 
 }  // namespace KE

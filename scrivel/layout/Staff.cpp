@@ -250,6 +250,17 @@ void CStaff::ShiftMeasureOffsets(LONG delta) {
             tm->SetSpacingAdjustment(GetSongUndoManager(), tm->GetSpacingAdjustment() + delta);
 }
 
+void CStaff::ClearMeasureExtras(bool onlyMarked) {
+    for (CMeasure* m : m_measures) {
+        if (!m) continue;
+        if (onlyMarked) {
+            CTrackMeasure* tm = m->GetTrackMeasureCached();
+            if (!tm || !tm->NeedsEngraving()) continue;
+        }
+        m->ClearCollectedObjects();
+    }
+}
+
 LONG CStaff::GetMaxMeasureOffset() const {
     bool any = false;
     LONG best = 0;

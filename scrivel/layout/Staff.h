@@ -116,6 +116,9 @@ public:
     void RemoveStaffSpacingItems();
     void ShiftMeasureOffsets(LONG delta);
     LONG GetMaxMeasureOffset() const;
+    // Empties the collected object lists of the staff measures; with
+    // onlyMarked, of those whose track measure awaits re-engraving.
+    void ClearMeasureExtras(bool onlyMarked);
 
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;

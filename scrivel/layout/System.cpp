@@ -105,6 +105,46 @@ CStaff* CSystem::FindStaffOfTrack(const CTrack* track) const {
     return nullptr;
 }
 
+CStaff* CSystem::GetFirstStaff(LONG& position) const {
+    position = m_staves.size() > 1 ? 2 : 0;
+    return GetFirstStaff();
+}
+
+CStaff* CSystem::GetNextStaff(LONG& position) const {
+    if (position <= 0 || position > static_cast<LONG>(m_staves.size())) KE_INTERNAL_ERROR();
+    CStaff* staff = m_staves[static_cast<size_t>(position - 1)];
+    position = position < static_cast<LONG>(m_staves.size()) ? position + 1 : 0;
+    return staff;
+}
+
+CStaff* CSystem::GetFirstTrackStaff(bool includeConductor) const {
+    for (size_t i = 1; i < m_staves.size(); ++i)
+        if (m_staves[i]->IsConductorStaff()) KE_INTERNAL_ERROR();
+    if (m_staves.empty()) return nullptr;
+    if (includeConductor || !m_staves.front()->IsConductorStaff()) return m_staves.front();
+    return m_staves.size() > 1 ? m_staves[1] : nullptr;
+}
+
+CStaff* CSystem::GetFirstNonConductorStaff() const {
+    for (CStaff* s : m_staves)
+        if (!s->IsConductorStaff()) return s;
+    KE_INTERNAL_ERROR();
+}
+
+bool CSystem::GetVisibleStaffIndex(const CStaff* staff, LONG& index, LONG& count) const {
+    bool found = false;
+    count = 0;
+    for (CStaff* s : m_staves) {
+        if (s->IsHiddenInSystem()) continue;
+        if (s == staff) {
+            index = count;
+            found = true;
+        }
+        ++count;
+    }
+    return found;
+}
+
 CStaff* CSystem::GetFirstVisibleStaff() const {
     for (CStaff* s : m_staves)
         if (!s->IsConductorStaff() && !s->IsHiddenInSystem()) return s;
@@ -276,6 +316,16 @@ LONG CSystem::GetXOfLocation(const CLocation& location) const {
     CVerticalMeasure* vm = GetVerticalMeasure(location.m_measure);
     if (!vm) return 0;
     return vm->GetLeftX() + vm->GetXOfPosition(location.m_slice);
+}
+
+bool CSystem::GetXOfTime(CLayoutDC*, LONG tick, LONG& x) const {
+    CScore* score = FindScore();
+    CConductor* conductor = score ? score->GetConductor() : nullptr;
+    if (!conductor || m_measures.empty() || tick < 0) return false;
+    CLocation location = conductor->GetLocationOfTick(tick);
+    if (!HoldsMeasure(location.m_measure)) return false;
+    x = GetXOfLocation(location);
+    return true;
 }
 
 LONG CSystem::GetStaffStackHeight(CLayoutDC* dc) const {

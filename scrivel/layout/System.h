@@ -18,9 +18,11 @@ class CBracket;
 class CBracketList;
 class CLayoutDC;
 class CPage;
+class CPageLayoutState;
 class CStaff;
 class CStaffArrangement;
 class CVerticalMeasure;
+struct CSystemBuild;
 
 class CSystem : public COndrel {
     DECLARE_DYNAMIC(CSystem)
@@ -59,6 +61,19 @@ public:
     // An internal error when it is not in the system.
     void RemoveStaff(CStaff* staff);
     CStaff* GetFirstStaff() const { return m_staves.empty() ? nullptr : m_staves.front(); }
+    // Walks the staves through a position: it names the staff the next call
+    // returns, 0 after the last (passing 0 is an internal error).
+    CStaff* GetFirstStaff(LONG& position) const;
+    CStaff* GetNextStaff(LONG& position) const;
+    CStaff* GetTopStaff() const { return GetFirstStaff(); }
+    // The first staff, or the one after a leading conductor staff; a
+    // conductor staff anywhere else is an internal error.
+    CStaff* GetFirstTrackStaff(bool includeConductor) const;
+    // An internal error when every staff is the conductor's.
+    CStaff* GetFirstNonConductorStaff() const;
+    // The staff's place among the shown staves and their number; false when
+    // the staff is not a shown staff of the system.
+    bool GetVisibleStaffIndex(const CStaff* staff, LONG& index, LONG& count) const;
     CStaff* FindStaffOfTrack(const CTrack* track) const;
     CStaff* GetFirstVisibleStaff() const;
     CStaff* GetLastVisibleStaff() const;
@@ -94,9 +109,19 @@ public:
     }
     LONG GetLayoutFlags() const { return m_layoutFlags; }
 
+    // Takes measures from build.first on for as long as they fit the line
+    // (SystemBuilder.cpp); returns the last measure taken.
+    LONG BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& build);
+    // Spreads the available width over the time columns (SystemJustification.cpp);
+    // `lastSystem`: the system holds the song's last measure to lay out.
+    void Justify(CLayoutDC* dc, LONG available, bool lastSystem);
+
     // ---- geometry ----
     // x of a song location in system coordinates.
     LONG GetXOfLocation(const CLocation& location) const;
+    // x of a song tick in system coordinates; false when the tick lies
+    // outside the system's measures (x is then left alone).
+    bool GetXOfTime(CLayoutDC* dc, LONG tick, LONG& x) const;
     // From the first shown staff's top line to the last one's bottom line.
     LONG GetStaffStackHeight(CLayoutDC* dc) const;
     LONG GetStaffLeft() const { return m_staffLeft; }

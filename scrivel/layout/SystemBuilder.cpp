@@ -73,7 +73,8 @@ void ClearOldStaffFlags(CSystem& old) {
 
 }  // namespace
 
-LONG BuildSystemFromMeasures(CSystem& system, CPageLayoutState& state, const CSystemBuild& build) {
+LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& build) {
+    CSystem& system = *this;
     CLayoutDC* dc = state.dc;
     bool pageView = state.options->pageView;
     system.SetIndent(build.indent);
@@ -154,7 +155,7 @@ LONG BuildSystemFromMeasures(CSystem& system, CPageLayoutState& state, const CSy
     SetGroupFlags(system);
     state.hooks->LinkEndBarline(system);
     UpdateEmptyStaffVisibility(system, state, build.firstOnPage);
-    JustifySystem(system, dc, available, lastTaken == state.lastMeasure);
+    system.Justify(dc, available, lastTaken == state.lastMeasure);
     if (CStaff* staff = system.GetFirstStaff()) state.hooks->PlaceEndings(*staff, dc);
     state.hooks->ContinueSpanningObjects(system, build.previous, dc);
     for (CStaff* staff : system.GetStaves())

@@ -20,8 +20,7 @@ struct CSystemBuild {
     bool firstOnPage = false;
 };
 
-// Returns the last measure taken.
-LONG BuildSystemFromMeasures(CSystem& system, CPageLayoutState& state, const CSystemBuild& build);
+// CSystem::BuildFromMeasures is defined with its helpers in SystemBuilder.cpp.
 
 // Hides the empty staves the song and their tracks allow to hide (flag 4),
 // working from the last staff up.

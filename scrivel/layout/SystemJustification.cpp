@@ -35,7 +35,8 @@ void SetSliceExtents(CVerticalSlice& slice, CLayoutDC* dc) {
 
 }  // namespace
 
-void JustifySystem(CSystem& system, CLayoutDC* dc, LONG available, bool lastSystem) {
+void CSystem::Justify(CLayoutDC* dc, LONG available, bool lastSystem) {
+    CSystem& system = *this;
     std::vector<CVerticalMeasure*> measures;
     for (LONG i = 0; i < system.GetMeasureCount(); ++i)
         if (CVerticalMeasure* vm = system.GetVerticalMeasureAt(i)) measures.push_back(vm);

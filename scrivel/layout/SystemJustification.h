@@ -6,10 +6,6 @@
 
 namespace KE {
 
-class CLayoutDC;
-class CSystem;
-
-// `lastSystem`: the system holds the song's last measure to lay out.
-void JustifySystem(CSystem& system, CLayoutDC* dc, LONG available, bool lastSystem);
+// CSystem::Justify is defined with its helpers in SystemJustification.cpp.
 
 }  // namespace KE

@@ -360,6 +360,11 @@ bool COndrel::HasEnabledHandles() {
 
 // ---- drawing ----
 
+LONG COndrel::DrawFeedbackOnPage(COndrelDC* dc, const CRect& clip, BYTE display) {
+    // The draw walk keeps the page busy for its whole length.
+    return Draw(dc, clip, !clip.IsRectEmpty(), nullptr, 0, display, GetParentAbsoluteOrigin()) ? 1 : 0;
+}
+
 void COndrel::DrawForMeasure(COndrelDC* dc) {
     dc->SetMeasureOnly(true);
     try {

@@ -236,6 +236,9 @@ public:
     virtual bool Draw(COndrelDC* dc, const CRect& clip, bool clipTest, const CRuntimeClass* eventClass, LONG eventKind,
                       BYTE display, CPoint parentOrigin);
     virtual bool DrawsAfterDescendents() const;
+    // Draws the object and its descendants at its place on its page, the page
+    // kept busy meanwhile (edit tools' direct feedback). 0 off a page.
+    LONG DrawFeedbackOnPage(COndrelDC* dc, const CRect& clip, BYTE display);
     virtual void DrawSelf(COndrelDC* dc);
     virtual void DrawSelfWithState(COndrelDC* dc, CScorePage* page, DWORD state);
     virtual bool CanPlay() const;

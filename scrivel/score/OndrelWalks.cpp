@@ -254,7 +254,7 @@ bool COndrel::Draw(COndrelDC* dc, const CRect& clip, bool clipTest, const CRunti
     if (!page) return false;
     // The page stays in use for the whole walk, so that re-pagination neither
     // reuses nor rebuilds it meanwhile.
-    page->SetInUse(true);
+    page->SetBusy(true);
     try {
         CDrawObjectAndDescendents info;
         info.m_dc = dc;
@@ -266,10 +266,10 @@ bool COndrel::Draw(COndrelDC* dc, const CRect& clip, bool clipTest, const CRunti
         info.m_display = display;
         info.Visit(this);
     } catch (...) {
-        page->SetInUse(false);
+        page->SetBusy(false);
         throw;
     }
-    page->SetInUse(false);
+    page->SetBusy(false);
     return true;
 }
 

@@ -85,15 +85,7 @@ void CRepaginationRun::Run() {
     m_sync->m_finished.SetEvent();
 }
 
-void CRepaginationRun::WaitToReusePage(CScorePage* page) {
-    m_score->EnterPageLock();
-    if (!m_sync->m_noPageInUse.IsSignalled() && page->IsInUse()) {
-        m_score->LeavePageLock();
-        m_sync->m_noPageInUse.Lock();
-        return;
-    }
-    m_score->LeavePageLock();
-}
+void CRepaginationRun::WaitToReusePage(CScorePage* page) { m_score->WaitUntilPageNotBusy(page); }
 
 void CRepaginationRun::ReuseOldPage(CScorePage* page) {
     WaitToReusePage(page);
@@ -103,7 +95,7 @@ void CRepaginationRun::ReuseOldPage(CScorePage* page) {
 
 bool CRepaginationRun::PageDone(bool holdsNeededMeasure) {
     if (m_sync->m_stopRequested.IsSignalled() && m_sync->m_firstPagesReady.IsSignalled()) {
-        HandBackOldPages();
+        if (m_copy) m_score->MergeBackOldPages(*m_copy);
         m_stopped = true;
         return false;
     }
@@ -117,24 +109,6 @@ void CRepaginationRun::SetFirstPagesReady() {
     m_sync->m_firstPagesReady.SetEvent();
     // The rest of the song is laid out in the background.
     CThread::SetCurrentThreadPriority(THREAD_PRIORITY_BELOW_NORMAL);
-}
-
-void CRepaginationRun::HandBackOldPages() {
-    if (!m_copy) return;
-    // The old pages after the last laid-out measure go back to the score, in
-    // order, so that the view keeps showing them until the next run.
-    LONG last = m_score->GetLastMeasureIndex();
-    for (LONG i = 0; CScorePage* page = m_copy->GetPage(i); ++i) {
-        if (page->m_reused) continue;
-        if (page->GetFirstMeasure() <= last) {
-            // A page that straddles the end keeps its measures after it.
-            if (page->GetLastMeasure() <= last || !m_layouter) continue;
-            WaitToReusePage(page);
-            if (!m_layouter->TrimOldPage(page, last + 1)) continue;
-        }
-        ReuseOldPage(page);
-        last = page->GetLastMeasure();
-    }
 }
 
 void CRepaginationRun::FreeBuiltPages() {

@@ -32,10 +32,6 @@ public:
     // layout copy through ReuseOldPage. After each page it calls PageDone and
     // returns as soon as that answers false.
     virtual void LayOutPages(CRepaginationRun& run) = 0;
-    // When a run stops: drops the measures before firstMeasure from an old page
-    // that straddles the end of the new layout, so that it can be handed back;
-    // false leaves the page out.
-    virtual bool TrimOldPage(CScorePage* page, LONG firstMeasure) { return false; }
 };
 
 class CRepaginationRun {
@@ -69,7 +65,6 @@ public:
     bool EndedOnStop() const { return m_stopped; }
 
 private:
-    void HandBackOldPages();
     // A failed run frees the pages it appended (old pages it reused included).
     void FreeBuiltPages();
 

@@ -541,7 +541,7 @@ void CScore::WaitForLayout() {
 
 bool CScore::IsLayoutThreadRunning() const { return m_sync->m_running.IsSignalled(); }
 
-void CScore::SetSuspendLayout(bool on) {
+void CScore::SuspendLayout(bool on) {
     if (on)
         ++m_suspend;
     else if (m_suspend > 0)
@@ -557,6 +557,47 @@ void CScore::SetPageInUseEvent(bool inUse) {
         m_sync->m_noPageInUse.ResetEvent();
     else
         m_sync->m_noPageInUse.SetEvent();
+}
+
+void CScore::WaitUntilPageNotBusy(CScorePage* page) {
+    EnterPageLock();
+    if (!m_sync->m_noPageInUse.IsSignalled() && page->IsBusy()) {
+        LeavePageLock();
+        m_sync->m_noPageInUse.Lock();
+        return;
+    }
+    LeavePageLock();
+}
+
+CScorePage* CScore::TryReusePage(LONG firstMeasure, CScore& oldPages, const CPageReuseCheck& check,
+                                 bool& rebuildSystems) {
+    rebuildSystems = false;
+    CScorePage* page = oldPages.FindPageOfMeasure(firstMeasure);
+    if (!page || page->m_reused || page->GetFirstMeasure() != firstMeasure) return nullptr;
+    WaitUntilPageNotBusy(page);
+    CPageReuse verdict = check ? check(*page) : CPageReuse::No;
+    if (verdict == CPageReuse::No) return nullptr;
+    rebuildSystems = verdict == CPageReuse::RebuildSystems;
+    return page;
+}
+
+void CScore::MergeBackOldPages(CScore& oldPages) {
+    LONG last = GetLastMeasureIndex();
+    for (LONG i = 0; CScorePage* page = oldPages.GetPage(i); ++i) {
+        if (page->m_reused || page->GetLastMeasure() <= last) continue;
+        WaitUntilPageNotBusy(page);
+        if (page->GetFirstMeasure() <= last) {
+            page->RemoveRepaginatedMeasures(last + 1 - page->GetFirstMeasure());
+            if (page->GetMeasureCount() <= 0) continue;
+        }
+        // Another score owns it now: the old layout's end leaves it alive.
+        page->m_reused = true;
+        AppendPage(page);
+        last = page->GetLastMeasure();
+    }
+    EnterPageLock();
+    for (CScorePage* page : m_pages) page->m_needsLayout = false;
+    LeavePageLock();
 }
 
 void CScore::JoinWorker() {

@@ -43,6 +43,11 @@ class CScoreSong;
 class CSelectedOndrelList;
 class CUndoTransaction;
 
+// What the layout decides about an old page's systems before re-pagination
+// keeps the page.
+enum class CPageReuse { No, Keep, RebuildSystems };
+using CPageReuseCheck = std::function<CPageReuse(CScorePage& page)>;
+
 // The questions a drawn object asks the view (their codes are the view's).
 enum class CScoreRequest : LONG {
     // Does the rehearsal mark's text name the practice loop's start (answer
@@ -271,11 +276,25 @@ public:
     int StopLayoutThread() override;
     void WaitForLayout();
     bool IsLayoutThreadRunning() const;
-    void SetSuspendLayout(bool on);
+    // Counts up when on, down when off (never below 0); Repaginate does
+    // nothing while the count is above 0.
+    void SuspendLayout(bool on);
+    // The engraving pass still calls it by this name.
+    void SetSuspendLayout(bool on) { SuspendLayout(on); }
     LONG GetSuspendCount() const { return m_suspend; }
     void EnterPageLock() const;
     void LeavePageLock() const;
     void SetPageInUseEvent(bool inUse);
+    // Returns once the user interface no longer draws into the page.
+    void WaitUntilPageNotBusy(CScorePage* page);
+    // The old page of oldPages that begins at the measure, when the layout's
+    // check of its systems allows keeping it (rebuildSystems: kept, but its
+    // systems must be rebuilt); waits first while it is busy. Null otherwise.
+    CScorePage* TryReusePage(LONG firstMeasure, CScore& oldPages, const CPageReuseCheck& check, bool& rebuildSystems);
+    // After a stop: appends the old pages that follow the new layout (a page
+    // that straddles its end loses its leading measures), so that the view
+    // keeps showing them until the next run.
+    void MergeBackOldPages(CScore& oldPages);
     const std::shared_ptr<CRepaginationSync>& GetSync() const { return m_sync; }
 
 private:

@@ -1,5 +1,7 @@
 #include "scrivel/score/ScorePage.h"
 
+#include <algorithm>
+
 #include "scrivel/foundation/Location.h"
 #include "scrivel/score/Score.h"
 
@@ -10,15 +12,20 @@ IMPLEMENT_DYNAMIC(CScorePage, COndrel)
 CScorePage::CScorePage(CScore* score, LONG pageIndex, LONG firstMeasure)
     : m_score(score), m_pageIndex(pageIndex), m_firstMeasure(firstMeasure) {}
 
-void CScorePage::SetInUse(bool inUse) {
+void CScorePage::SetBusy(bool on) {
     if (!m_score) {
-        m_inUse = inUse;
+        m_busy = on;
         return;
     }
     m_score->EnterPageLock();
-    m_score->SetPageInUseEvent(inUse);
-    m_inUse = inUse;
+    m_score->SetPageInUseEvent(on);
+    m_busy = on;
     m_score->LeavePageLock();
+}
+
+void CScorePage::RemoveRepaginatedMeasures(LONG count) {
+    if (count <= 0) return;
+    SetMeasures(m_firstMeasure + count, std::max<LONG>(0, m_measureCount - count));
 }
 
 COndrel* CScorePage::GetFirstSystem(LONG& position) const {

@@ -27,14 +27,18 @@ public:
         last = GetLastMeasure();
     }
 
-    // Sets or clears the in-use flag under the score's page lock, and with it
-    // the score's no-page-in-use event.
-    void SetInUse(bool inUse);
-    bool IsInUse() const { return m_inUse; }
+    // Sets or clears the busy flag (the page is being drawn) under the score's
+    // page lock, and with it the score's no-page-in-use event.
+    void SetBusy(bool on);
+    bool IsBusy() const { return m_busy; }
     bool m_needsLayout = false;
     // Set by re-pagination on an old page it reused: another score owns it now.
     bool m_reused = false;
     CRect m_marginRect;
+
+    // Drops the page's first count measures (a page handed back after a
+    // stop starts where the new layout ends).
+    virtual void RemoveRepaginatedMeasures(LONG count);
 
     // Systems in order, through a position (0 before the first).
     virtual COndrel* GetFirstSystem(LONG& position) const;
@@ -54,7 +58,7 @@ private:
     LONG m_pageIndex;
     LONG m_firstMeasure;
     LONG m_measureCount = 0;
-    bool m_inUse = false;
+    bool m_busy = false;
 };
 
 }  // namespace KE

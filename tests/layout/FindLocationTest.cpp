@@ -4,6 +4,7 @@
 
 #include "LayoutFixture.h"
 #include "scrivel/foundation/Clef.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
@@ -11,8 +12,11 @@
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/score/OndrelWindow.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/TrackMeasure.h"
 
 namespace layouttest {
 namespace {
@@ -165,6 +169,92 @@ TEST_F(FindLocation, StepsAndPitches) {
     EXPECT_FALSE(head.Find());
 }
 
+// A window that keeps what it is asked to redraw.
+class RecordingWindow : public COndrelWindow {
+public:
+    void InvalidateRect(const CRect& device, bool) override { m_rects.push_back(device); }
+    std::vector<CRect> m_rects;
+};
+
+TEST_F(FindLocation, PointsOfLocationsAndTheAreaBetweenTwo) {
+    CSystem* first = System(0);
+    CSystem* second = System(1);
+    LONG m1 = first->GetFirstMeasure() + 1;
+    CLocation inFirst(m1, CSlice::FromTicks(480));
+    LONG left = first->GetAbsoluteOrigin().x;
+
+    // Times map to the x of their location, inside the system only.
+    LONG x = -1;
+    ASSERT_TRUE(first->GetXOfTime(&m_dc, m_fx.Conductor()->GetTickOfLocation(inFirst), x));
+    EXPECT_EQ(x, first->GetXOfLocation(inFirst));
+    EXPECT_EQ(left + x, X(first, m1, 480));
+    CLocation inSecond(second->GetFirstMeasure(), CSlice::FromTicks(0));
+    x = -1;
+    EXPECT_FALSE(first->GetXOfTime(&m_dc, m_fx.Conductor()->GetTickOfLocation(inSecond), x));
+    EXPECT_EQ(x, -1);
+
+    // Beside an object: the location's x, the object's y; the staff point
+    // stands one staff space below the top line.
+    CStaff* staff = second->GetStaves()[1];
+    LONG px = 0, py = 0;
+    ASSERT_TRUE(m_page->GetTrackLocationPoint(&m_dc, staff, inFirst, px, py));
+    EXPECT_EQ(px, X(first, m1, 480));
+    EXPECT_EQ(py, staff->GetAbsoluteOrigin().y);
+    CPoint point;
+    ASSERT_TRUE(m_page->GetStaffPointOfLocation(staff->GetTrack(), inSecond, point));
+    EXPECT_EQ(point.y, second->GetAbsoluteOrigin().y + staff->GetTopLine() + 128);
+    CLocation offPage(m_page->GetLastMeasure() + 1, CSlice::FromTicks(0));
+    EXPECT_FALSE(m_page->GetTrackLocationPoint(&m_dc, staff, offPage, px, py));
+
+    // A range over two systems: the rest of the first from the start
+    // location, the second up to the end location, each system's full height.
+    CLocation end(second->GetFirstMeasure(), CSlice::FromTicks(960));
+    RecordingWindow window;
+    m_page->InvalidateLocationRange(&m_dc, &window, inFirst, end, 0);
+    ASSERT_EQ(window.m_rects.size(), 2u);
+    CRect a = first->GetAbsoluteBounds(&m_dc), b = second->GetAbsoluteBounds(&m_dc);
+    EXPECT_EQ(window.m_rects[0], CRect(X(first, m1, 480), a.top, left + first->GetXOfLocation(end), a.bottom));
+    EXPECT_EQ(window.m_rects[1], CRect(second->GetAbsoluteOrigin().x + second->GetXOfLocation(inFirst), b.top,
+                                       X(second, end.m_measure, 960), b.bottom));
+    // Without a window the same areas are filled.
+    m_dc.m_ops.clear();
+    m_page->InvalidateLocationRange(&m_dc, nullptr, inFirst, end, 7);
+    ASSERT_EQ(m_dc.Count("fill"), 2u);
+    EXPECT_EQ(m_dc.m_ops[0].rect, window.m_rects[0]);
+    EXPECT_EQ(m_dc.m_ops[0].state, 7u);
+    // Backwards or within no system: nothing.
+    window.m_rects.clear();
+    m_page->InvalidateLocationRange(&m_dc, &window, end, inFirst, 0);
+    m_page->InvalidateLocationRange(&m_dc, &window, offPage, offPage, 0);
+    EXPECT_TRUE(window.m_rects.empty());
+}
+
+TEST_F(FindLocation, ClearingMeasureExtrasOnlyOfMarkedMeasures) {
+    CStaff* staff = System(0)->GetStaves()[0];
+    std::vector<CMeasure*> measures;
+    for (LONG m = staff->GetFirstMeasureNumber(false); m <= staff->GetLastMeasureNumber(); ++m)
+        measures.push_back(staff->GetMeasure(m));
+    ASSERT_GE(measures.size(), 2u);
+    for (CMeasure* m : measures) {
+        // Stand-ins: the lists only hold what engraving collected.
+        m->AddBeam(staff);
+        m->AddTie(staff);
+        m->AddTuplet(staff);
+        m->AddFreeText(staff);
+        m->GetTrackMeasureCached()->SetDirtyFlag(false);
+        if (CTrackMeasure* cm = m->GetTrackMeasureCached()->GetConductorMeasure()) cm->SetDirtyFlag(false);
+    }
+    measures[1]->GetTrackMeasureCached()->SetDirtyFlag(true);
+    auto empty = [](CMeasure* m) {
+        return m->GetBeams().empty() && m->GetTies().empty() && m->GetTuplets().empty() && m->GetFreeTexts().empty();
+    };
+    staff->ClearMeasureExtras(true);
+    EXPECT_FALSE(empty(measures[0]));
+    EXPECT_TRUE(empty(measures[1]));
+    staff->ClearMeasureExtras(false);
+    for (CMeasure* m : measures) EXPECT_TRUE(empty(m));
+}
+
 TEST(FindLocationConductor, TheConductorsStaffHasPitch64) {
     LayoutFixture fx(1, 4);
     fx.Part()->AddStaffDescription(nullptr, fx.Conductor(), Placement::Before, nullptr);
@@ -191,6 +281,49 @@ TEST(FindLocationConductor, TheConductorsStaffHasPitch64) {
     CFindLocation other(r);
     ASSERT_TRUE(other.Find());
     EXPECT_EQ(other.m_staff, s->GetStaves()[1]);
+}
+
+}  // namespace
+}  // namespace layouttest
+
+namespace layouttest {
+namespace {
+
+TEST(SystemStaves, WalksAndTheConductorsPlace) {
+    LayoutFixture fx(2, 4);
+    fx.Part()->AddStaffDescription(nullptr, fx.Conductor(), Placement::Before, nullptr);
+    fx.Engrave(0, 4);
+    fx.LayOut();
+    CSystem* s = fx.Page(0)->GetTopSystem();
+    const std::vector<CStaff*> staves = s->GetStaves();
+    ASSERT_EQ(staves.size(), 3u);
+    ASSERT_TRUE(staves[0]->IsConductorStaff());
+
+    LONG position = -1;
+    std::vector<CStaff*> walked{s->GetFirstStaff(position)};
+    while (position != 0) walked.push_back(s->GetNextStaff(position));
+    EXPECT_EQ(walked, staves);
+    EXPECT_THROW(s->GetNextStaff(position), KE::COndrelException);
+    EXPECT_EQ(s->GetTopStaff(), staves[0]);
+    EXPECT_EQ(s->GetFirstTrackStaff(true), staves[0]);
+    EXPECT_EQ(s->GetFirstTrackStaff(false), staves[1]);
+    EXPECT_EQ(s->GetFirstNonConductorStaff(), staves[1]);
+
+    // Hidden staves have no place among the shown ones.
+    staves[1]->SetFlags(kOndrelNotWalked, kFlagsSet);
+    LONG index = -1, count = -1;
+    EXPECT_FALSE(s->GetVisibleStaffIndex(staves[1], index, count));
+    ASSERT_TRUE(s->GetVisibleStaffIndex(staves[2], index, count));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(count, 2);
+    staves[1]->SetFlags(kOndrelNotWalked, kFlagsClear);
+
+    // A conductor staff below the others is a fault of the layout.
+    s->RemoveStaff(staves[0]);
+    s->AddStaff(staves[0]);
+    EXPECT_THROW(s->GetFirstTrackStaff(false), KE::COndrelException);
+    s->RemoveStaff(staves[0]);
+    s->AddStaff(staves[0], staves[1]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/layout/DirtyMeasures.h"
+#include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Repagination.h"
@@ -105,6 +106,27 @@ TEST_F(ScoreOperations, RemovingStaves) {
     RemoveStavesNotInList(m_fx.Score(), {m_fx.m_tracks[2]});
     EXPECT_FALSE(HasStaffOf(m_fx.m_tracks[0]));
     EXPECT_TRUE(HasStaffOf(m_fx.m_tracks[2]));
+}
+
+class PageTextLog : public CLayoutHooks {
+public:
+    void RebuildPageTexts(CPage& page, bool pageView, CLayoutDC*) override {
+        m_pages.push_back(page.GetPageIndex());
+        m_pageView = pageView;
+    }
+    std::vector<LONG> m_pages;
+    bool m_pageView = false;
+};
+
+TEST_F(ScoreOperations, EveryPageGetsNewPageTexts) {
+    PageTextLog log;
+    m_fx.m_song.SetPageTextsChanged(1);
+    RebuildAllPageTexts(m_fx.Score(), nullptr, true, &log);
+    std::vector<LONG> all;
+    for (LONG i = 0; i < m_fx.PageCount(); ++i) all.push_back(i);
+    EXPECT_EQ(log.m_pages, all);
+    EXPECT_TRUE(log.m_pageView);
+    EXPECT_EQ(m_fx.m_song.GetPageTextsChanged(), 0);
 }
 
 TEST(EngraveAndRepaginate, BareMeasuresOfASongAreLaidOut) {

@@ -136,7 +136,7 @@ TEST_F(Justification, SpreadsFreeSpaceToTheRightEdge) {
     CSystem* system = Build(3);
     LONG natural = Natural(system);
     LONG available = natural + 300;
-    JustifySystem(*system, &m_dc, available, false);
+    system->Justify(&m_dc, available, false);
     EXPECT_EQ(system->GetJustificationSpace(), 300);
     CVerticalMeasure* last = system->GetVerticalMeasure(2);
     EXPECT_EQ(last->GetRightX(), available);
@@ -155,7 +155,7 @@ TEST_F(Justification, TheSongsLastSystemStaysRaggedWhenShort) {
     CSystem* system = Build(2);
     LONG natural = Natural(system);
     LONG available = natural * 2;  // natural < 2/3 of the line
-    JustifySystem(*system, &m_dc, available, true);
+    system->Justify(&m_dc, available, true);
     EXPECT_EQ(system->GetJustificationSpace(), natural / 4);
     LONG right = system->GetVerticalMeasure(1)->GetRightX();
     EXPECT_NEAR(right, natural + natural / 4, natural / 100);
@@ -167,7 +167,7 @@ TEST_F(Justification, TheSongsLastSystemStaysRaggedWhenShort) {
     spacing.dc = &m_dc;
     for (LONG m = 2; m < 4; ++m) ComputeMeasureWidth(*full->GetVerticalMeasure(m), spacing);
     LONG n = Natural(full);
-    JustifySystem(*full, &m_dc, n + n / 3, true);
+    full->Justify(&m_dc, n + n / 3, true);
     EXPECT_EQ(full->GetVerticalMeasure(3)->GetRightX(), n + n / 3);
 }
 
@@ -176,7 +176,7 @@ TEST_F(Justification, AnOverfullSystemKeepsItsWidths) {
     LONG natural = Natural(system);
     std::vector<LONG> widths;
     for (CVerticalSlice* s : system->GetVerticalMeasure(0)->GetSlices()) widths.push_back(s->GetWidth());
-    JustifySystem(*system, &m_dc, natural - 200, false);
+    system->Justify(&m_dc, natural - 200, false);
     EXPECT_EQ(system->GetJustificationSpace(), -200);
     std::vector<LONG> after;
     for (CVerticalSlice* s : system->GetVerticalMeasure(0)->GetSlices()) after.push_back(s->GetWidth());

@@ -141,10 +141,10 @@ TEST_F(Worker, AFailedRunFreesItsPagesAndSaysSo) {
 }
 
 TEST_F(Worker, NothingStartsWhileSuspended) {
-    m_fx.Score().SetSuspendLayout(true);
+    m_fx.Score().SuspendLayout(true);
     Start(kAllMeasures);
     EXPECT_FALSE(m_fx.Score().IsLayoutThreadRunning());
-    m_fx.Score().SetSuspendLayout(false);
+    m_fx.Score().SuspendLayout(false);
     Start(kAllMeasures);
     m_fx.Score().WaitForLayout();
     EXPECT_EQ(m_fx.Score().GetLastMeasureIndex(), 119);

@@ -300,7 +300,7 @@ TEST_F(OndrelTree, DrawOrderVisibilityAndPageInUse) {
                                          "chord2@1220,2260", "rest@1370,2260",    "system@1100,2200"};
     EXPECT_EQ(m_dc.m_log, expected);
     EXPECT_EQ(m_dc.m_viewport, CPoint(7, 7));  // restored
-    EXPECT_FALSE(m_page->IsInUse());
+    EXPECT_FALSE(m_page->IsBusy());
     EXPECT_TRUE(m_score.GetSync()->m_noPageInUse.IsSignalled());
 
     // A clip that misses the measure: its children are still visited, since
@@ -323,6 +323,13 @@ TEST_F(OndrelTree, DrawOrderVisibilityAndPageInUse) {
     // An object outside any page draws nothing.
     FakeOndrel loose("loose", nullptr, CRect(0, 0, 1, 1));
     EXPECT_FALSE(loose.Draw(&m_dc, CRect(), false, nullptr, 0, 0, kOriginSentinel));
+    EXPECT_EQ(loose.DrawFeedbackOnPage(&m_dc, CRect(), 0), 0);
+
+    // Feedback draws one object with its descendants where it stands.
+    m_dc.m_log.clear();
+    m_dc.m_printing = false;
+    EXPECT_EQ(m_chord2->DrawFeedbackOnPage(&m_dc, CRect(), 0), 1);
+    EXPECT_EQ(m_dc.m_log, (std::vector<std::string>{"chord2@1220,2260"}));
 
     // Measuring draws once with the measure-only flag around it.
     m_dc.m_log.clear();
@@ -334,7 +341,7 @@ class InUseProbe : public FakeOndrel {
 public:
     using FakeOndrel::FakeOndrel;
     void DrawSelf(COndrelDC*) override {
-        m_pageInUse = FindPage()->IsInUse();
+        m_pageInUse = FindPage()->IsBusy();
         m_eventReset = !GetScore()->GetSync()->m_noPageInUse.IsSignalled();
     }
     bool m_pageInUse = false;
@@ -346,7 +353,13 @@ TEST_F(OndrelTree, ThePageIsInUseForTheWholeDraw) {
     m_page->DrawAll(&m_dc);
     EXPECT_TRUE(probe->m_pageInUse);
     EXPECT_TRUE(probe->m_eventReset);
-    EXPECT_FALSE(m_page->IsInUse());
+    EXPECT_FALSE(m_page->IsBusy());
+
+    probe->m_pageInUse = probe->m_eventReset = false;
+    EXPECT_EQ(probe->DrawFeedbackOnPage(&m_dc, CRect(), 0), 1);
+    EXPECT_TRUE(probe->m_pageInUse);
+    EXPECT_TRUE(probe->m_eventReset);
+    EXPECT_FALSE(m_page->IsBusy());
 }
 
 TEST_F(OndrelTree, DrawSelfWithStateSetsTheOverrideStateAtTheObject) {

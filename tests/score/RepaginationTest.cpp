@@ -218,14 +218,14 @@ TEST_F(Repagination, RequestsAreIgnoredWhileSuspended) {
     std::atomic<int> calls{0};
     FakeLayouter::Plan plan;
     plan.calls = &calls;
-    m_score.SetSuspendLayout(true);
+    m_score.SuspendLayout(true);
     Start(plan, 5);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(m_song.m_minimumMeasures, 0);
     EXPECT_FALSE(Sync().m_runStarted);
 
-    m_score.SetSuspendLayout(false);
-    m_score.SetSuspendLayout(false);  // never below 0
+    m_score.SuspendLayout(false);
+    m_score.SuspendLayout(false);  // never below 0
     EXPECT_EQ(m_score.GetSuspendCount(), 0);
     Start(plan, 5);
     m_score.WaitForLayout();
@@ -238,7 +238,7 @@ TEST_F(Repagination, TheWorkerWaitsForAPageTheUserInterfaceUses) {
     Start(plan, 0);
     m_score.WaitForLayout();
     CScorePage* busy = m_score.GetPage(1);
-    busy->SetInUse(true);
+    busy->SetBusy(true);
     EXPECT_FALSE(Sync().m_noPageInUse.IsSignalled());
 
     std::atomic<bool> reusing{false}, reused{false};
@@ -250,7 +250,7 @@ TEST_F(Repagination, TheWorkerWaitsForAPageTheUserInterfaceUses) {
     EXPECT_FALSE(reused);  // held until the page is free
     EXPECT_TRUE(m_score.IsLayoutThreadRunning());
 
-    busy->SetInUse(false);
+    busy->SetBusy(false);
     m_score.WaitForLayout();
     EXPECT_TRUE(reused);
     EXPECT_EQ(m_score.GetPage(1), busy);
@@ -295,6 +295,96 @@ TEST(ScoreLayoutCopy, SharesTheEventsAndTakesThePages) {
     EXPECT_EQ(copy->GetLastMeasureIndex(), 6);
     delete copy;  // a copy leaves the shared events alone
     EXPECT_TRUE(score.GetSync()->m_noPageInUse.IsSignalled());
+}
+
+}  // namespace
+}  // namespace scoretest
+
+namespace scoretest {
+namespace {
+
+// A score whose old pages (first, count) moved into a layout copy, as a run
+// sees them, and new pages laid out over the first measures.
+struct OldAndNewPages {
+    OldAndNewPages(std::vector<std::pair<LONG, LONG>> old, std::vector<std::pair<LONG, LONG>> laidOut) {
+        for (auto [first, count] : old) score.AppendPage(new FakePage(&score, 0, first, count));
+        copy = score.MakeLayoutCopy();
+        for (auto [first, count] : laidOut) score.AppendPage(new FakePage(&score, 0, first, count));
+    }
+    ~OldAndNewPages() {
+        copy->DeleteAllPages(true, false);
+        delete copy;
+    }
+    std::vector<std::pair<LONG, LONG>> Ranges() const {
+        std::vector<std::pair<LONG, LONG>> ranges;
+        for (LONG i = 0; CScorePage* page = score.GetPage(i); ++i) {
+            EXPECT_EQ(page->GetPageIndex(), i);
+            ranges.emplace_back(page->GetFirstMeasure(), page->GetMeasureCount());
+        }
+        return ranges;
+    }
+    FakeSong song;
+    CScore score{&song, nullptr};
+    CScore* copy = nullptr;
+};
+
+TEST(MergeBackOldPages, TheOldPagesAfterTheNewLayoutFollowIt) {
+    using Ranges = std::vector<std::pair<LONG, LONG>>;
+    struct Case {
+        const char* name;
+        Ranges old, laidOut, expected;
+    };
+    const Case cases[] = {
+        {"a straddling page keeps its measures after the end",
+         {{0, 15}, {15, 15}, {30, 10}},
+         {{0, 10}, {10, 10}},
+         {{0, 10}, {10, 10}, {20, 10}, {30, 10}}},
+        {"a page that ends with the new layout stays out",
+         {{0, 10}, {10, 10}, {20, 5}},
+         {{0, 8}, {8, 12}},
+         {{0, 8}, {8, 12}, {20, 5}}},
+        {"nothing follows a new layout that reaches as far", {{0, 10}, {10, 10}}, {{0, 20}}, {{0, 20}}},
+        {"before the first new page every old page follows", {{0, 10}, {10, 10}}, {}, {{0, 10}, {10, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OldAndNewPages pages(c.old, c.laidOut);
+        pages.score.MarkAllPagesForRelayout(true);
+        pages.copy->MarkAllPagesForRelayout(true);
+        pages.score.MergeBackOldPages(*pages.copy);
+        EXPECT_EQ(pages.Ranges(), c.expected);
+        for (LONG i = static_cast<LONG>(c.laidOut.size()); CScorePage* page = pages.score.GetPage(i); ++i)
+            EXPECT_TRUE(page->m_reused);  // the copy leaves them alive
+        for (LONG i = 0; CScorePage* page = pages.score.GetPage(i); ++i) EXPECT_FALSE(page->m_needsLayout);
+    }
+}
+
+TEST(TryReusePage, OnlyAnOldPageThatBeginsAtTheMeasureIsOfferedToTheCheck) {
+    OldAndNewPages pages({{0, 10}, {10, 10}}, {});
+    int checks = 0;
+    CPageReuse verdict = CPageReuse::Keep;
+    auto check = [&](CScorePage&) {
+        ++checks;
+        return verdict;
+    };
+    bool rebuild = true;
+    EXPECT_EQ(pages.score.TryReusePage(10, *pages.copy, check, rebuild), pages.copy->GetPage(1));
+    EXPECT_FALSE(rebuild);
+    verdict = CPageReuse::RebuildSystems;
+    EXPECT_EQ(pages.score.TryReusePage(10, *pages.copy, check, rebuild), pages.copy->GetPage(1));
+    EXPECT_TRUE(rebuild);
+    verdict = CPageReuse::No;
+    EXPECT_EQ(pages.score.TryReusePage(10, *pages.copy, check, rebuild), nullptr);
+    EXPECT_FALSE(rebuild);
+    EXPECT_EQ(checks, 3);
+
+    // Inside a page, past the old layout, or already kept: never checked.
+    EXPECT_EQ(pages.score.TryReusePage(5, *pages.copy, check, rebuild), nullptr);
+    EXPECT_EQ(pages.score.TryReusePage(20, *pages.copy, check, rebuild), nullptr);
+    pages.copy->GetPage(0)->m_reused = true;
+    EXPECT_EQ(pages.score.TryReusePage(0, *pages.copy, check, rebuild), nullptr);
+    pages.copy->GetPage(0)->m_reused = false;
+    EXPECT_EQ(checks, 3);
 }
 
 }  // namespace
