@@ -1,12 +1,12 @@
 #include "scrivel/engrave/EngraveBiabStyle.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTextMakers.h"
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
-#include "scrivel/symbols/BiabStyle.h"
 
 namespace KE {
 
@@ -50,8 +50,7 @@ int CEngraveBiabStyle::IsHidden(const CStaffDescription*, const CEngravingFilter
 
 void CEngraveBiabStyle::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
                                      CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
-    (void)filter;
-    new CBiabStyle(undo, score, track, measureIndex, slice->GetValue(), nullptr, nullptr, this);
+    CDrawnTextMakers::Make(EDrawnText::BiabStyle, undo, score, track, measureIndex, slice, filter, *this);
 }
 
 void CEngraveBiabStyle::SetLinkedOndrel(COndrel* drawn) {

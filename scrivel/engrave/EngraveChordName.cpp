@@ -1,12 +1,12 @@
 #include "scrivel/engrave/EngraveChordName.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTextMakers.h"
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/TextLines.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/TrackMeasureSlice.h"
-#include "scrivel/symbols/ChordName.h"
 
 namespace KE {
 
@@ -27,8 +27,7 @@ int CEngraveChordName::IsHidden(const CStaffDescription* staff, const CEngraving
 
 void CEngraveChordName::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
                                      CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
-    (void)filter;
-    new CChordName(undo, score, track, measureIndex, slice->GetValue(), this);
+    CDrawnTextMakers::Make(EDrawnText::ChordName, undo, score, track, measureIndex, slice, filter, *this);
 }
 
 void CEngraveChordName::SetLinkedOndrel(COndrel* drawn) {

@@ -1,10 +1,10 @@
 #include "scrivel/engrave/EngraveDynamicMark.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTextMakers.h"
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
-#include "scrivel/symbols/DynamicMark.h"
 
 namespace KE {
 
@@ -42,8 +42,7 @@ CTrackMeasureSliceEngrave* CEngraveDynamicMark::Clone(CUndoManager* undo, CTrack
 
 void CEngraveDynamicMark::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
                                        CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
-    (void)filter;
-    new CDynamicMark(undo, score, track, measureIndex, slice->GetValue(), this);
+    CDrawnTextMakers::Make(EDrawnText::DynamicMark, undo, score, track, measureIndex, slice, filter, *this);
 }
 
 void CEngraveDynamicMark::SetLinkedOndrel(COndrel* drawn) {

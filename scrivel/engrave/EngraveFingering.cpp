@@ -1,11 +1,11 @@
 #include "scrivel/engrave/EngraveFingering.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTextMakers.h"
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
-#include "scrivel/symbols/Fingering.h"
 
 namespace KE {
 
@@ -37,9 +37,9 @@ int CEngraveFingering::IsHidden(const CStaffDescription*, const CEngravingFilter
     return filter.m_bHideFingerings ? 1 : 0;
 }
 
-void CEngraveFingering::CreateOndrel(CUndoManager*, CScore* score, CTrack* track, int measureIndex,
-                                     CTrackMeasureSlice* slice, const CEngravingFilter&) {
-    new CFingering(score, track, measureIndex, slice->GetValue(), this);
+void CEngraveFingering::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
+                                     CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
+    CDrawnTextMakers::Make(EDrawnText::Fingering, undo, score, track, measureIndex, slice, filter, *this);
 }
 
 void CEngraveFingering::SetLinkedOndrel(COndrel* drawn) {

@@ -1,6 +1,7 @@
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTextMakers.h"
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
@@ -11,7 +12,6 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
-#include "scrivel/symbols/InstrumentSoundChange.h"
 
 namespace KE {
 
@@ -73,9 +73,7 @@ int CEngraveInstrumentSoundChange::IsHidden(const CStaffDescription*, const CEng
 
 void CEngraveInstrumentSoundChange::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
                                                  CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
-    (void)filter;
-    new CInstrumentSoundChange(undo, score, track, measureIndex, slice->GetValue(),
-                               static_cast<CEngraveSoundChangeLink*>(this));
+    CDrawnTextMakers::Make(EDrawnText::InstrumentSoundChange, undo, score, track, measureIndex, slice, filter, *this);
 }
 
 void CEngraveInstrumentSoundChange::SetLinkedOndrel(COndrel* drawn) {

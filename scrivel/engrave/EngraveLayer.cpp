@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "scrivel/engrave/DefaultBrackets.h"
+#include "scrivel/engrave/DrawnTextTwins.h"
 #include "scrivel/engrave/EngraveArpeggio.h"
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveBeamGroup.h"
@@ -194,6 +195,7 @@ void RegisterEngraveLayer() {
     hooks.collectWideValues = CollectWideValues;
     hooks.serializeWideValues = SerializeWideValues;
     CEngraveServices::Register(&CEngraveLayerServices::Instance());
+    RegisterDrawnTextTwins();
 }
 
 }  // namespace KE

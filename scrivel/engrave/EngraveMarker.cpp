@@ -1,12 +1,12 @@
 #include "scrivel/engrave/EngraveMarker.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTextMakers.h"
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/TextLines.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/TrackMeasureSlice.h"
-#include "scrivel/symbols/Marker.h"
 
 namespace KE {
 
@@ -28,8 +28,7 @@ int CEngraveMarker::IsHidden(const CStaffDescription* staff, const CEngravingFil
 
 void CEngraveMarker::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
                                   CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
-    (void)filter;
-    new CMarker(undo, score, track, measureIndex, slice->GetValue(), this);
+    CDrawnTextMakers::Make(EDrawnText::Marker, undo, score, track, measureIndex, slice, filter, *this);
 }
 
 void CEngraveMarker::SetLinkedOndrel(COndrel* drawn) {

@@ -1,12 +1,12 @@
 #include "scrivel/engrave/EngraveRehearsalMark.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTextMakers.h"
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
-#include "scrivel/symbols/RehearsalMark.h"
 
 namespace KE {
 
@@ -44,8 +44,7 @@ int CEngraveRehearsalMark::IsHidden(const CStaffDescription*, const CEngravingFi
 
 void CEngraveRehearsalMark::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
                                          CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
-    (void)filter;
-    new CRehearsalMark(undo, score, track, measureIndex, slice->GetValue(), this);
+    CDrawnTextMakers::Make(EDrawnText::RehearsalMark, undo, score, track, measureIndex, slice, filter, *this);
 }
 
 void CEngraveRehearsalMark::SetLinkedOndrel(COndrel* drawn) {

@@ -1,12 +1,12 @@
 #include "scrivel/engrave/EngraveSpelling.h"
 
 #include "platform/core/Archive.h"
+#include "scrivel/engrave/DrawnTextMakers.h"
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/TextLines.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/TrackMeasureSlice.h"
-#include "scrivel/symbols/Spelling.h"
 
 namespace KE {
 
@@ -27,8 +27,7 @@ int CEngraveSpelling::IsHidden(const CStaffDescription* staff, const CEngravingF
 
 void CEngraveSpelling::CreateOndrel(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex,
                                     CTrackMeasureSlice* slice, const CEngravingFilter& filter) {
-    (void)filter;
-    new CSpelling(undo, score, track, measureIndex, slice->GetValue(), this);
+    CDrawnTextMakers::Make(EDrawnText::Spelling, undo, score, track, measureIndex, slice, filter, *this);
 }
 
 void CEngraveSpelling::SetLinkedOndrel(COndrel* drawn) {
