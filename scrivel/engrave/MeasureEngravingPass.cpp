@@ -48,10 +48,10 @@ namespace {
 class CEngravingHold {
 public:
     explicit CEngravingHold(CScore* score) : m_score(score) {
-        if (m_score) m_score->SetSuspendLayout(true);
+        if (m_score) m_score->SuspendLayout(true);
     }
     ~CEngravingHold() {
-        if (m_score) m_score->SetSuspendLayout(false);
+        if (m_score) m_score->SuspendLayout(false);
     }
     CEngravingHold(const CEngravingHold&) = delete;
     CEngravingHold& operator=(const CEngravingHold&) = delete;

@@ -279,8 +279,6 @@ public:
     // Counts up when on, down when off (never below 0); Repaginate does
     // nothing while the count is above 0.
     void SuspendLayout(bool on);
-    // The engraving pass still calls it by this name.
-    void SetSuspendLayout(bool on) { SuspendLayout(on); }
     LONG GetSuspendCount() const { return m_suspend; }
     void EnterPageLock() const;
     void LeavePageLock() const;

@@ -105,10 +105,10 @@ TEST_F(MeasureEngravingPassTest, TheEngravingCountIsRaisedAndLoweredOnceAndNever
     CScore score(&song, nullptr);
     Run(0, 7, &score);
     EXPECT_EQ(score.GetSuspendCount(), 0);
-    score.SetSuspendLayout(true);
+    score.SuspendLayout(true);
     Run(0, 7, &score);
     EXPECT_EQ(score.GetSuspendCount(), 1) << "a hold from outside stays";
-    score.SetSuspendLayout(false);
+    score.SuspendLayout(false);
     // A part that shows no staff of a track lowers nothing more.
     POSITION pos = nullptr;
     CStaffArrangement* part = song.GetCurrentStaffArrangement();
@@ -118,9 +118,9 @@ TEST_F(MeasureEngravingPassTest, TheEngravingCountIsRaisedAndLoweredOnceAndNever
     EXPECT_FALSE(part->HasVisibleTrackStaff());
     Run(0, 7, &score);
     EXPECT_EQ(score.GetSuspendCount(), 0);
-    score.SetSuspendLayout(true);
+    score.SuspendLayout(true);
     EXPECT_EQ(score.GetSuspendCount(), 1);
-    score.SetSuspendLayout(false);
+    score.SuspendLayout(false);
 }
 
 TEST_F(MeasureEngravingPassTest, RestsTiesAndMeterSymbols) {
