@@ -140,11 +140,51 @@ TEST_F(FindLocation, TimePositionByMode) {
     ASSERT_TRUE(nearest.Find());
     EXPECT_EQ(nearest.m_slice, CSlice::FromTicks(480));
     EXPECT_EQ(nearest.m_xInSlice, 10);
-    CFindLocation between(At((x480 + x960) / 2, y, kFindBetween));
-    ASSERT_TRUE(between.Find());
-    EXPECT_NEAR(between.m_slice.ToTicks(), 720, 4);
-    ASSERT_NE(between.m_verticalSlice, nullptr);
-    EXPECT_EQ(between.m_verticalSlice->GetPosition(), between.m_slice);
+    // Between: the time by x, in the column nearest the point (none is made).
+    const size_t columns = vm->GetSlices().size();
+    for (LONG mode : {kFindBetween, kFindBetween2}) {
+        const LONG x = x480 + (x960 - x480) / 4;
+        CFindLocation between(At(x, y, mode));
+        ASSERT_TRUE(between.Find());
+        EXPECT_NEAR(between.m_slice.ToTicks(), 600, 4);
+        ASSERT_NE(between.m_verticalSlice, nullptr);
+        EXPECT_EQ(between.m_verticalSlice->GetPosition(), CSlice::FromTicks(480));
+        EXPECT_EQ(between.m_xInSlice, x - x480);
+    }
+    EXPECT_EQ(vm->GetSlices().size(), columns);
+}
+
+TEST(FindLocationHits, NearestNoteCountsOnlyColumnsWithTheTracksNotes) {
+    LayoutFixture fx(2, 2);
+    // The lower staff has notes on beats 1 and 3 only.
+    fx.Engrave(0, 2, [](LONG, int staff) { return staff == 0 ? Quarters() : std::vector<Chord>{{0}, {960}}; });
+    fx.LayOut();
+    CSystem* s = fx.Page(0)->GetTopSystem();
+    CStaff* lower = s->GetStaves()[1];
+    CVerticalMeasure* vm = s->GetVerticalMeasure(0);
+    auto x = [&](LONG ticks) { return vm->GetAbsoluteLeft() + vm->GetXOfPosition(CSlice::FromTicks(ticks)); };
+    auto positions = [](const CFindLocation& f) {
+        std::vector<LONG> out;
+        for (const CLocationHit& h : f.m_hits) out.push_back(h.position);
+        return out;
+    };
+    FakeLayoutDC dc;
+    CFindLocationRequest r;
+    r.root = fx.Page(0);
+    r.x = x(480) + 5;
+    r.y = lower->GetAbsoluteTop() + 64;
+    r.dc = &dc;
+    r.mode = kFindNearest;
+    CFindLocation nearest(r);
+    ASSERT_TRUE(nearest.Find());
+    EXPECT_EQ(nearest.m_staff, lower);
+    EXPECT_EQ(positions(nearest), (std::vector<LONG>{0, 480, 960, 1440}));
+    EXPECT_EQ(nearest.m_slice, CSlice::FromTicks(480));
+    r.mode = kFindNearestNote;
+    CFindLocation note(r);
+    ASSERT_TRUE(note.Find());
+    EXPECT_EQ(positions(note), (std::vector<LONG>{0, 960}));
+    EXPECT_EQ(note.m_slice, CSlice::FromTicks(x(480) + 5 - x(0) < x(960) - x(480) - 5 ? 0 : 960));
 }
 
 TEST_F(FindLocation, StepsAndPitches) {
