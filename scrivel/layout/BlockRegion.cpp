@@ -60,7 +60,7 @@ LONG Fold(LONG v) {
 
 }  // namespace
 
-void CBlockRegion::SetSingleSegment(LONG from, LONG to, LONG extent) {
+void CBlockRegion::SetSegment(LONG from, LONG to, LONG extent) {
     m_segments.clear();
     if (from < to) m_segments.push_back({from, to, extent});
 }
@@ -171,7 +171,8 @@ void CBlockRegion::AddSegment(LONG from, LONG to, LONG extent) {
         Append(m_segments, from, to, extent);
         return;
     }
-    CBlockRegion one(from, to, extent);
+    CBlockRegion one;
+    one.SetSegment(from, to, extent);
     Merge(one);
 }
 

@@ -33,8 +33,11 @@ public:
     CBlockRegion() = default;
     CBlockRegion(LONG from, LONG to, LONG extent) { InitSingle(from, to, extent); }
 
-    void InitSingle(LONG from, LONG to, LONG extent) { SetSingleSegment(from, to, extent); }
-    void SetSingleSegment(LONG from, LONG to, LONG extent);
+    void InitSingle(LONG from, LONG to, LONG extent) { SetSegment(from, to, extent); }
+    // Makes the region the one segment (none for an empty span): the
+    // temporary partner of a merge.
+    void SetSegment(LONG from, LONG to, LONG extent);
+    void SetSingleSegment(LONG from, LONG to, LONG extent) { SetSegment(from, to, extent); }
     void RemoveAll() { m_segments.clear(); }
     LONG Count() const { return static_cast<LONG>(m_segments.size()); }
     bool IsEmpty() const { return m_segments.empty(); }

@@ -67,9 +67,9 @@ bool CFindLocation::Find() {
     m_staffStep = CStaff::YToStaffStep(relative);
     m_yInStaff = relative;
     m_stepRemainder = relative - m_staffStep * 32;
-    collectHits();
+    CollectHits();
     if (!chooseSlice()) return false;
-    return findVoiceAndPitch();
+    return FindVoiceAndPitch();
 }
 
 bool CFindLocation::findSystem() {
@@ -168,7 +168,7 @@ void CFindLocation::addHit(const CLocationHit& hit) {
     m_hits.insert(it, hit);
 }
 
-void CFindLocation::collectHits() {
+void CFindLocation::CollectHits() {
     m_hits.clear();
     CTrackMeasure* tm = m_staffMeasure->GetTrackMeasureCached();
     LONG length = MeasureTicks(m_verticalMeasure);
@@ -260,8 +260,14 @@ bool CFindLocation::chooseSlice() {
         break;
     }
     m_slice = CSlice::FromTicks(ticks);
-    m_verticalSlice = m_verticalMeasure->GetVerticalSlice(m_slice, false);
-    // A position between the columns gets a column of its own.
+    // Between the candidates the time may fall where no column stands: the
+    // column nearest the point serves.
+    m_verticalSlice = nullptr;
+    if (m_request.mode == kFindBetween || m_request.mode == kFindBetween2)
+        m_verticalSlice = m_staffMeasure->FindSliceNearX(x - m_verticalMeasure->GetAbsoluteLeft(),
+                                                         m_request.mode == kFindBetween2);
+    if (!m_verticalSlice) m_verticalSlice = m_verticalMeasure->GetVerticalSlice(m_slice, false);
+    // A grid step between the columns gets a column of its own.
     if (!m_verticalSlice) m_verticalSlice = m_verticalMeasure->GetVerticalSlice(m_slice, true);
     m_xInSlice = x - (m_verticalMeasure->GetAbsoluteLeft() + m_verticalSlice->GetX());
 
@@ -276,7 +282,7 @@ bool CFindLocation::chooseSlice() {
     return true;
 }
 
-bool CFindLocation::findVoiceAndPitch() {
+bool CFindLocation::FindVoiceAndPitch() {
     CScoreServices* services = CScoreServices::Get();
     if (m_request.wantNoteHead && services && services->NoteHeadClass()) {
         COndrel* root = m_request.noteHeadRoot ? m_request.noteHeadRoot : m_staffMeasure;

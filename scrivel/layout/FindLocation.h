@@ -24,8 +24,8 @@ class CVerticalSlice;
 enum : LONG {
     kFindEarlier = 0,      // the last candidate at or left of x
     kFindNearest = 1,      // the nearer of the two around x
-    kFindBetween = 2,      // a position between them, by x
-    kFindBetween2 = 3,     // the same
+    kFindBetween = 2,      // a position between them, by x, in the column nearest x
+    kFindBetween2 = 3,     // the same, the column among real positions only
     kFindNearestGrid = 4,  // the nearer, grid steps and zone starts included
     kFindLater = 5,        // the first candidate right of x (grid included)
     kFindNearestNote = 6,  // the nearer of the positions holding a selected voice's notes
@@ -55,6 +55,17 @@ public:
     // found, or a wanted note head is missing.
     bool Find();
 
+    // Two of Find's steps, each reading what the steps before it found.
+    // The candidate positions of the chosen measure: its columns (for
+    // kFindNearestNote only those with the selected voices' notes on the
+    // track) and, for kFindNearestGrid and kFindLater, the staff measure's
+    // grid steps and zone starts, in position order, once each.
+    void CollectHits();
+    // The note head under the point (when wanted) or the voice of the chord
+    // at the chosen time, and the pitch there; false only when a wanted note
+    // head is missing.
+    bool FindVoiceAndPitch();
+
     // ---- results ----
     CSystem* m_system = nullptr;
     CStaff* m_staff = nullptr;
@@ -81,10 +92,8 @@ private:
     bool findStaff();
     void preferTrack();
     void findVerticalMeasure();
-    void collectHits();
     void addHit(const CLocationHit& hit);
     bool chooseSlice();
-    bool findVoiceAndPitch();
     LONG xOfPosition(LONG ticks) const;
 
     CFindLocationRequest m_request;

@@ -120,18 +120,6 @@ CStaff* CPage::FindFirstStaffOfTrack(CTrack* track) const {
 
 // ---- page texts ----
 
-void CPage::RemovePageText(COndrel* text) {
-    auto it = std::find(m_pageTexts.begin(), m_pageTexts.end(), text);
-    if (it == m_pageTexts.end()) KE_INTERNAL_ERROR();
-    m_pageTexts.erase(it);
-}
-
-void CPage::DeletePageTexts() {
-    std::vector<COndrel*> texts;
-    texts.swap(m_pageTexts);
-    for (COndrel* t : texts) t->DeleteHierarchy(false, true, 0, 0);
-}
-
 LONG CPage::GetHeadingRoom(COndrelDC* dc) const {
     constexpr LONG kHeadingGap = 128;
     const CPoint origin = GetAbsoluteOrigin();

@@ -3,8 +3,10 @@
 // consecutive measures from the page's first measure on, its page texts, the
 // content rectangle inside the margins and the height the systems use.
 // Re-pagination builds it; the user-interface thread reads it once appended.
+#include <array>
 #include <vector>
 
+#include "scrivel/layout/PageTextList.h"
 #include "scrivel/score/ScorePage.h"
 
 namespace KE {
@@ -55,10 +57,12 @@ public:
     CStaff* FindFirstStaffOfTrack(CTrack* track) const;
 
     // ---- page texts (owned) ----
-    void AddPageText(COndrel* text) { m_pageTexts.push_back(text); }
-    void RemovePageText(COndrel* text);
-    const std::vector<COndrel*>& GetPageTexts() const { return m_pageTexts; }
-    void DeletePageTexts();
+    void AddPageText(COndrel* text) { m_pageTexts.Add(text); }
+    // An internal error when the text is not on the page.
+    void RemovePageText(COndrel* text) { m_pageTexts.Remove(text); }
+    CPageTextList& GetPageTextList() { return m_pageTexts; }
+    const std::vector<COndrel*>& GetPageTexts() const { return m_pageTexts.GetTexts(); }
+    void DeletePageTexts() { m_pageTexts.DeleteAll(); }
     // How far down the content area the page texts of its upper half reach
     // (a title at the margin origin), with two staff spaces below them; 0 when
     // they all stand in the margin. The systems are stacked below it.
@@ -83,6 +87,14 @@ public:
     LONG GetDisplayedPageNumber() const;
     // One of three values by page: the first page, odd or even pages.
     LONG SelectPageTextVariant(LONG first, LONG odd, LONG even) const;
+    // Whether a stored page text shows on this page, by its three page
+    // flags (first page, odd pages, even pages).
+    bool AppliesTo(const std::array<LONG, 3>& pageFlags) const {
+        return SelectPageTextVariant(pageFlags[0], pageFlags[1], pageFlags[2]) != 0;
+    }
+    template <class PageTextItem>
+    requires requires(const PageTextItem& item) { item.GetPageOptions(); }
+    bool AppliesTo(const PageTextItem& item) const { return AppliesTo(item.GetPageOptions()); }
     // Page coordinates of a location on a track's staff (one staff space below its top line).
     bool GetStaffPointOfLocation(CTrack* track, const CLocation& location, CPoint& point) const;
     // Page coordinates of a location beside an object: x from the system that
@@ -114,7 +126,7 @@ public:
 
 private:
     std::vector<CSystem*> m_systems;
-    std::vector<COndrel*> m_pageTexts;
+    CPageTextList m_pageTexts;
     CRect m_content;
     LONG m_overhang = 0;
     LONG m_usedHeight = 0;

@@ -261,6 +261,26 @@ void CStaff::ClearMeasureExtras(bool onlyMarked) {
     }
 }
 
+void CStaff::DeleteObjectChains() {
+    // One at a time, each taken off its list first: deleting a tie can take
+    // its piece in a neighbouring measure off that measure's list as well.
+    auto drain = [](CMeasure& m, const std::vector<COndrel*>& (CMeasure::*list)() const,
+                    void (CMeasure::*remove)(COndrel*)) {
+        while (!(m.*list)().empty()) {
+            COndrel* o = (m.*list)().front();
+            (m.*remove)(o);
+            o->DeleteHierarchy(false, true, 0, 0);
+        }
+    };
+    for (CMeasure* m : m_measures) {
+        if (!m) continue;
+        drain(*m, &CMeasure::GetTuplets, &CMeasure::RemoveTuplet);
+        drain(*m, &CMeasure::GetBeams, &CMeasure::RemoveBeam);
+        drain(*m, &CMeasure::GetTies, &CMeasure::RemoveTie);
+        drain(*m, &CMeasure::GetFreeTexts, &CMeasure::RemoveFreeText);
+    }
+}
+
 LONG CStaff::GetMaxMeasureOffset() const {
     bool any = false;
     LONG best = 0;

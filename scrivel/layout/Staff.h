@@ -17,6 +17,7 @@
 namespace KE {
 
 class CLayoutDC;
+class CLayoutHooks;
 class CMeasure;
 class CStaffDescription;
 class CSystem;
@@ -100,6 +101,16 @@ public:
     // between this staff and the next (set once the page is justified).
     LONG GetBetweenStavesOffset() const { return m_betweenOffset; }
     void SetBetweenStavesOffset(LONG value) { m_betweenOffset = value; }
+    // Stacks the staff's contents (StaffStacking.cpp). The first pass adds the
+    // staff row's cells, beams, ties and tuplets to its outlines; the second
+    // (the staff's outlines must be empty) the other rows and the spanning
+    // pieces, sets the row offsets and builds the staff's outlines and
+    // extents out to the system's right end. Without hooks no spanning
+    // piece is given a row.
+    void StackContents(CLayoutDC* dc, LONG rightEnd, LONG lineSpan, LONG minimumStaffHeight, bool firstPass,
+                       CLayoutHooks* hooks);
+    // Each free text of each measure widens the top and bottom outlines by its reach.
+    void AddFreeTexts(CLayoutDC* dc);
     // Middle of a row's outline on one side (above: side 0, below: side 1).
     LONG GetLayerMiddle(LONG layer, LONG side) const;
 
@@ -119,6 +130,9 @@ public:
     // Empties the collected object lists of the staff measures; with
     // onlyMarked, of those whose track measure awaits re-engraving.
     void ClearMeasureExtras(bool onlyMarked);
+    // Deletes the beams, ties, tuplets and free texts of every staff measure,
+    // for a staff kept while its measures' contents are built again.
+    void DeleteObjectChains();
 
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;

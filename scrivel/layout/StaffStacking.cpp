@@ -139,8 +139,7 @@ void StackRows(CStaff& staff) {
     staff.GetBottomOutline().Assign(bottom);
 }
 
-}  // namespace
-
+// The staff-row extents of a measure's beams, ties and tuplets.
 void AddMeasureAttachments(CStaff& staff, CLayoutDC* dc) {
     CBlockRegion& above = staff.GetRowAbove(kStaffRowKind);
     CBlockRegion& below = staff.GetRowBelow(kStaffRowKind);
@@ -153,21 +152,75 @@ void AddMeasureAttachments(CStaff& staff, CLayoutDC* dc) {
     }
 }
 
-void StackStaffContents(CSystem& system, CLayoutDC* dc) {
-    for (CStaff* staff : system.GetStaves()) {
-        if (staff->IsHiddenInSystem()) continue;
-        for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
-            if (CMeasure* m = staff->GetMeasureAtSlot(slot))
-                for (CCell* cell : m->GetCellsOfKind(kStaffRowKind)) cell->AccumulateRowExtent(dc, *staff);
-        AddMeasureAttachments(*staff, dc);
+}  // namespace
+
+// ---- a staff's own stacking ----
+
+void CStaff::StackContents(CLayoutDC* dc, LONG rightEnd, LONG lineSpan, LONG minimumStaffHeight, bool firstPass,
+                           CLayoutHooks* hooks) {
+    if (firstPass) {
+        for (CMeasure* m : m_measures)
+            if (m)
+                for (CCell* cell : m->GetCellsOfKind(kStaffRowKind)) cell->AccumulateRowExtent(dc, *this);
+        AddMeasureAttachments(*this, dc);
+        return;
     }
+    if (!m_top.IsEmpty() || !m_bottom.IsEmpty()) KE_INTERNAL_ERROR();
+    for (CMeasure* m : m_measures)
+        if (m)
+            for (LONG kind = 0; kind < kCellKindCount; ++kind) {
+                if (kind == kStaffRowKind) continue;
+                for (CCell* cell : m->GetCellsOfKind(kind)) cell->AccumulateRowExtent(dc, *this);
+            }
+    GetRowBelow(kStaffRowKind).Merge(CBlockRegion(0, rightEnd, lineSpan));
+    CStaffPieces pieces;
+    if (m_system) pieces = GetStaffPieces(*m_system, *this, hooks ? *hooks : DefaultLayoutHooks());
+    AddSpanningRows(*this, pieces, dc);
+    StackRows(*this);
+    if (m_bottomCorrection)
+        for (LONG& offset : m_rowOffsets) offset -= m_bottomCorrection;
+    AddUnrowedSpanning(*this, pieces, dc);
+
+    if (IsConductorStaff()) {
+        m_bottom.SetSingleSegment(0, rightEnd, 1);
+        m_topCopy.Assign(m_top);
+        SetExtents(m_top.GetMaxExtent(), 1);
+        return;
+    }
+    LONG spaceAbove = 0, spaceBelow = 0;
+    GetPartSpaces(m_system ? m_system->GetPart() : nullptr, spaceAbove, spaceBelow);
+    m_topCopy.Assign(m_top);
+    m_top.Merge(CBlockRegion(0, rightEnd, std::max(spaceAbove, minimumStaffHeight / 2)));
+    m_bottom.Merge(CBlockRegion(0, rightEnd, lineSpan + std::max(spaceBelow, minimumStaffHeight / 2)));
+    m_bottom.Merge(CBlockRegion(0, rightEnd, lineSpan));
+    AddFreeTexts(dc);
+    SetExtents(m_top.GetMaxExtent(), m_bottom.GetMaxExtent());
 }
 
-void StackStaffContentsFinal(CSystem& system, CLayoutDC* dc, LONG minimumStaffHeight, CLayoutHooks& hooks) {
-    LONG width = std::max<LONG>(1, system.GetRightEnd());
-    LONG spaceAbove = 0, spaceBelow = 0;
-    GetPartSpaces(system.GetPart(), spaceAbove, spaceBelow);
-    for (CStaff* staff : system.GetStaves()) {
+void CStaff::AddFreeTexts(CLayoutDC* dc) {
+    for (CMeasure* m : m_measures)
+        if (m)
+            for (COndrel* text : m->GetFreeTexts()) AddObjectExtent(text, m->GetLeftX(), dc, m_top, m_bottom);
+}
+
+// ---- the staves of a system ----
+
+namespace {
+
+LONG StackingWidth(const CSystem& system) { return std::max<LONG>(1, system.GetRightEnd()); }
+
+}  // namespace
+
+void CSystem::StackStaffContents(CLayoutDC* dc) {
+    const LONG width = StackingWidth(*this);
+    for (CStaff* staff : m_staves)
+        if (!staff->IsHiddenInSystem())
+            staff->StackContents(dc, width, dc->GetLineSpan(staff->GetLineCount(-1)), 0, true, nullptr);
+}
+
+void CSystem::StackStaffContentsFinal(CLayoutDC* dc, LONG minimumStaffHeight, CLayoutHooks& hooks) {
+    const LONG width = StackingWidth(*this);
+    for (CStaff* staff : m_staves) {
         if (!staff->GetTopOutline().IsEmpty() || !staff->GetBottomOutline().IsEmpty()) KE_INTERNAL_ERROR();
         if (staff->IsHiddenInSystem()) {
             staff->GetTopOutline().SetSingleSegment(0, width, 0);
@@ -175,39 +228,7 @@ void StackStaffContentsFinal(CSystem& system, CLayoutDC* dc, LONG minimumStaffHe
             staff->SetExtents(0, 0);
             continue;
         }
-        for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
-            if (CMeasure* m = staff->GetMeasureAtSlot(slot))
-                for (LONG kind = 0; kind < kCellKindCount; ++kind) {
-                    if (kind == kStaffRowKind) continue;
-                    for (CCell* cell : m->GetCellsOfKind(kind)) cell->AccumulateRowExtent(dc, *staff);
-                }
-        LONG lineSpan = dc->GetLineSpan(staff->GetLineCount(-1));
-        staff->GetRowBelow(kStaffRowKind).Merge(CBlockRegion(0, width, lineSpan));
-        CStaffPieces pieces = GetStaffPieces(system, *staff, hooks);
-        AddSpanningRows(*staff, pieces, dc);
-        StackRows(*staff);
-        if (LONG correction = staff->GetBottomCorrection())
-            for (LONG kind = 0; kind < kCellKindCount; ++kind)
-                staff->SetRowOffset(kind, staff->GetRowOffset(kind) - correction);
-        AddUnrowedSpanning(*staff, pieces, dc);
-
-        CBlockRegion& top = staff->GetTopOutline();
-        CBlockRegion& bottom = staff->GetBottomOutline();
-        if (staff->IsConductorStaff()) {
-            bottom.SetSingleSegment(0, width, 1);
-            staff->GetTopOutlineCopy().Assign(top);
-            staff->SetExtents(top.GetMaxExtent(), 1);
-            continue;
-        }
-        staff->GetTopOutlineCopy().Assign(top);
-        top.Merge(CBlockRegion(0, width, std::max(spaceAbove, minimumStaffHeight / 2)));
-        bottom.Merge(CBlockRegion(0, width, lineSpan + std::max(spaceBelow, minimumStaffHeight / 2)));
-        bottom.Merge(CBlockRegion(0, width, lineSpan));
-        // Free texts reach beyond the rows.
-        for (LONG slot = 0; slot < staff->GetMeasureSlotCount(); ++slot)
-            if (CMeasure* m = staff->GetMeasureAtSlot(slot))
-                for (COndrel* text : m->GetFreeTexts()) AddObjectExtent(text, m->GetLeftX(), dc, top, bottom);
-        staff->SetExtents(top.GetMaxExtent(), bottom.GetMaxExtent());
+        staff->StackContents(dc, width, dc->GetLineSpan(staff->GetLineCount(-1)), minimumStaffHeight, false, &hooks);
     }
 }
 

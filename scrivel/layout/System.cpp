@@ -4,10 +4,13 @@
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Bracket.h"
+#include "scrivel/layout/BracketItem.h"
 #include "scrivel/layout/BracketList.h"
 #include "scrivel/layout/ControllerGraph.h"
 #include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/Page.h"
+#include "scrivel/layout/PageLayoutState.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
@@ -198,6 +201,23 @@ CBracketList& CSystem::GetOrCreateBrackets() {
 }
 
 void CSystem::AddBracket(CBracket* bracket) { GetOrCreateBrackets().Add(bracket); }
+
+void CSystem::BuildBracketList(CPageLayoutState& state) {
+    if (!state.conductor || !state.hooks) return;
+    // The measures before this one were looked at as their systems were laid
+    // out; a group stored with the first measure applies from this system on.
+    if (m_first > state.bracketSource)
+        if (CConductorMeasure* first = state.conductor->GetMeasureAt(m_first);
+            first && state.hooks->HasBrackets(*first))
+            state.bracketSource = m_first;
+    if (state.bracketSource < 0) return;
+    CConductorMeasure* source = state.conductor->GetMeasureAt(state.bracketSource);
+    if (!source) return;
+    std::vector<CBracketItem*> items;
+    state.hooks->GetBracketItems(*source, items);
+    for (CBracketItem* item : items) AddBracket(new CBracket(this, item));
+    if (m_brackets) m_bracketIndent = -m_brackets->LayoutBrackets(state.part, state.dc);
+}
 
 void CSystem::RemoveBracket(CBracket* bracket) {
     if (!m_brackets) KE_INTERNAL_ERROR();

@@ -17,6 +17,7 @@ namespace KE {
 class CBracket;
 class CBracketList;
 class CLayoutDC;
+class CLayoutHooks;
 class CPage;
 class CPageLayoutState;
 class CStaff;
@@ -87,6 +88,10 @@ public:
     CBracketList* GetBrackets() const { return m_brackets.get(); }
     CBracketList& GetOrCreateBrackets();
     void AddBracket(CBracket* bracket);
+    // One bracket for each staff group stored with the last conductor measure
+    // at or before the system's first measure that stores any (the run
+    // remembers it); the bracket indent is the width they take left of the staves.
+    void BuildBracketList(CPageLayoutState& state);
     void RemoveBracket(CBracket* bracket);
     void AddSpanningObject(COndrel* piece) { m_spanning.insert(m_spanning.begin(), piece); }
     void RemoveSpanningObject(COndrel* piece);
@@ -112,6 +117,17 @@ public:
     // Takes measures from build.first on for as long as they fit the line
     // (SystemBuilder.cpp); returns the last measure taken.
     LONG BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& build);
+    // Staff content stacking (StaffStacking.cpp). First pass, every shown
+    // staff: the staff row's cells, beams, ties and tuplets.
+    void StackStaffContents(CLayoutDC* dc);
+    // Second pass, every staff: the other rows, the spanning pieces (in the
+    // rows the hooks name), the row offsets and the outlines. A hidden staff
+    // gets outlines of one full-width segment of extent 0.
+    void StackStaffContentsFinal(CLayoutDC* dc, LONG minimumStaffHeight, CLayoutHooks& hooks);
+    // Each shown staff as close below the one above as their outlines allow,
+    // or spread by the staff-distance override; gives the system its
+    // skylines (which must be empty) and needs a shown staff (SystemStacking.cpp).
+    void StackStaves(CLayoutDC* dc, bool pageView);
     // Spreads the available width over the time columns (SystemJustification.cpp);
     // `lastSystem`: the system holds the song's last measure to lay out.
     void Justify(CLayoutDC* dc, LONG available, bool lastSystem);

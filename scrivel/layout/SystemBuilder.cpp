@@ -16,7 +16,6 @@
 #include "scrivel/layout/StaffStacking.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/SystemJustification.h"
-#include "scrivel/layout/SystemStacking.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -28,16 +27,6 @@
 namespace KE {
 
 namespace {
-
-void BuildBrackets(CSystem& system, CPageLayoutState& state) {
-    if (state.bracketSource < 0 || !state.conductor) return;
-    CConductorMeasure* source = state.conductor->GetMeasureAt(state.bracketSource);
-    if (!source) return;
-    std::vector<CBracketItem*> items;
-    state.hooks->GetBracketItems(*source, items);
-    for (CBracketItem* item : items) system.AddBracket(new CBracket(&system, item));
-    if (CBracketList* list = system.GetBrackets()) system.SetBracketIndent(-list->LayoutBrackets(state.part, state.dc));
-}
 
 // Barlines are drawn through a group from its first staff to its last.
 void SetGroupFlags(CSystem& system) {
@@ -80,7 +69,7 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     system.SetIndent(build.indent);
     system.SetWidthLaidOutFor(build.contentWidth);
     system.SetPageView(pageView);
-    BuildBrackets(system, state);
+    system.BuildBracketList(state);
 
     // One staff per staff description the part shows, in its order.
     if (state.part) {
@@ -165,10 +154,10 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
     system.GetTopSkyline().RemoveAll();
     system.GetBottomSkyline().RemoveAll();
     for (CStaff* staff : system.GetStaves()) staff->ClearOutlines();
-    StackStaffContents(system, dc);
+    system.StackStaffContents(dc);
     state.hooks->CreateSpanningPieces(system, dc);
-    StackStaffContentsFinal(system, dc, state.options->minimumStaffHeight, *state.hooks);
-    if (system.CountShownStaves(false, true) > 0) StackStaves(system, dc, pageView);
+    system.StackStaffContentsFinal(dc, state.options->minimumStaffHeight, *state.hooks);
+    if (system.CountShownStaves(false, true) > 0) system.StackStaves(dc, pageView);
     return lastTaken;
 }
 

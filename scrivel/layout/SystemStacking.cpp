@@ -1,5 +1,6 @@
-#include "scrivel/layout/SystemStacking.h"
-
+// Staves in a system: each shown staff goes as close below the one above as
+// their outlines allow (or the part's staff-distance override spreads them),
+// giving the system its outline above and below its baseline.
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/BlockRegion.h"
 #include "scrivel/layout/LayoutDC.h"
@@ -8,7 +9,8 @@
 
 namespace KE {
 
-void StackStaves(CSystem& system, CLayoutDC* dc, bool pageView) {
+void CSystem::StackStaves(CLayoutDC* dc, bool pageView) {
+    CSystem& system = *this;
     if (!system.GetTopSkyline().IsEmpty() || !system.GetBottomSkyline().IsEmpty()) KE_INTERNAL_ERROR();
     CStaff* previous = nullptr;
     LONG total = 0;

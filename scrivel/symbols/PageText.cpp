@@ -320,8 +320,7 @@ void CPageText::RebuildPageTexts(CPage& page, bool pageView, CLayoutDC*) {
     CEngraveServices* services = CEngraveServices::Get();
     if (!pageView || !song || !services) return;
     for (CEngravePageTextLink* engraved : services->GetPageTexts(song)) {
-        const std::array<LONG, 3> options = engraved->GetPageOptions();
-        if (page.SelectPageTextVariant(options[0], options[1], options[2])) new CPageText(&page, engraved);
+        if (page.AppliesTo(*engraved)) new CPageText(&page, engraved);
     }
 }
 

@@ -96,6 +96,12 @@ TEST(BlockRegion, Queries) {
     r.AddToExtents(1);
     EXPECT_EQ(r.GetExtentAt(125), 8);
 
+    // One segment replaces whatever the profile held; an empty span leaves none.
+    r.SetSegment(-5, 5, 2);
+    EXPECT_EQ(Segs(r), (std::vector<Segment>{{-5, 5, 2}}));
+    r.SetSegment(5, 5, 2);
+    EXPECT_TRUE(r.IsEmpty());
+
     // Banded axis values fold back to real ones.
     CBlockRegion banded(2 * KE::kStaffBand + 14 * KE::kKindBand - 30, 2 * KE::kStaffBand + 14 * KE::kKindBand + 40, 9);
     CRect box = banded.GetBoundingRect();

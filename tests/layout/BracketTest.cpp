@@ -2,6 +2,7 @@
 // in a system, their shapes, and resizing a group by its handles.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "LayoutFixture.h"
@@ -196,6 +197,55 @@ TEST_F(Brackets, AHandleFindsTheBracketOfItsGroupAgain) {
     m_hooks.m_items.clear();
     LayOut();
     EXPECT_EQ(handle->Resolve(false), nullptr);
+}
+
+// Groups stored with any conductor measure.
+class StoredGroupHooks : public CLayoutHooks {
+public:
+    bool HasBrackets(const CConductorMeasure& m) override { return m_items.count(m.GetIndex()) > 0; }
+    void GetBracketItems(const CConductorMeasure& m, std::vector<CBracketItem*>& items) override {
+        if (auto it = m_items.find(m.GetIndex()); it != m_items.end()) items.push_back(it->second.get());
+    }
+    std::map<LONG, std::unique_ptr<FixtureBracketItem>> m_items;
+};
+
+TEST(BracketSource, AGroupAppliesFromTheSystemThatBeginsAtOrAfterIt) {
+    StoredGroupHooks hooks;  // outlives the score's brackets
+    LayoutFixture fx(3, 30);
+    auto group = [&](LONG measure, int first, int last) {
+        hooks.m_items[measure] = std::make_unique<FixtureBracketItem>(kSquareBracket, fx.m_tracks[size_t(first)],
+                                                                      fx.m_tracks[size_t(last)]);
+        return hooks.m_items[measure].get();
+    };
+    auto layOut = [&] {
+        fx.Score().ClearLayout();
+        fx.Engrave(0, 30);
+        fx.LayOut({}, 10000, &hooks);
+        std::vector<CSystem*> systems;
+        for (LONG i = 0; i < fx.PageCount(); ++i)
+            for (CSystem* s : fx.Page(i)->GetSystems()) systems.push_back(s);
+        return systems;
+    };
+    auto itemsOf = [](CSystem* s) {
+        std::vector<CBracketItem*> items;
+        if (s->GetBrackets())
+            for (CBracket* b : s->GetBrackets()->GetBrackets()) items.push_back(b->GetItem());
+        return items;
+    };
+    FixtureBracketItem* first = group(0, 0, 1);
+    std::vector<CSystem*> systems = layOut();
+    ASSERT_GE(systems.size(), 3u);
+    const LONG second = systems[1]->GetFirstMeasure();
+    ASSERT_LT(second, systems[1]->GetLastMeasure());
+    // One group of the same width each, so the systems keep their measures.
+    FixtureBracketItem* atStart = group(second, 1, 2);
+    FixtureBracketItem* inside = group(second + 1, 0, 2);
+    systems = layOut();
+    ASSERT_EQ(systems[1]->GetFirstMeasure(), second);
+    EXPECT_EQ(itemsOf(systems[0]), std::vector<CBracketItem*>{first});
+    EXPECT_EQ(itemsOf(systems[1]), std::vector<CBracketItem*>{atStart});
+    EXPECT_EQ(itemsOf(systems[2]), std::vector<CBracketItem*>{inside});
+    EXPECT_EQ(systems[1]->GetBracketIndent(), systems[0]->GetBracketIndent());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureZone.h"
 
 namespace layouttest {
 namespace {
@@ -140,11 +141,51 @@ TEST_F(FindLocation, TimePositionByMode) {
     ASSERT_TRUE(nearest.Find());
     EXPECT_EQ(nearest.m_slice, CSlice::FromTicks(480));
     EXPECT_EQ(nearest.m_xInSlice, 10);
-    CFindLocation between(At((x480 + x960) / 2, y, kFindBetween));
-    ASSERT_TRUE(between.Find());
-    EXPECT_NEAR(between.m_slice.ToTicks(), 720, 4);
-    ASSERT_NE(between.m_verticalSlice, nullptr);
-    EXPECT_EQ(between.m_verticalSlice->GetPosition(), between.m_slice);
+    // Between: the time by x, in the column nearest the point (none is made).
+    const size_t columns = vm->GetSlices().size();
+    for (LONG mode : {kFindBetween, kFindBetween2}) {
+        const LONG x = x480 + (x960 - x480) / 4;
+        CFindLocation between(At(x, y, mode));
+        ASSERT_TRUE(between.Find());
+        EXPECT_NEAR(between.m_slice.ToTicks(), 600, 4);
+        ASSERT_NE(between.m_verticalSlice, nullptr);
+        EXPECT_EQ(between.m_verticalSlice->GetPosition(), CSlice::FromTicks(480));
+        EXPECT_EQ(between.m_xInSlice, x - x480);
+    }
+    EXPECT_EQ(vm->GetSlices().size(), columns);
+}
+
+TEST(FindLocationHits, NearestNoteCountsOnlyColumnsWithTheTracksNotes) {
+    LayoutFixture fx(2, 2);
+    // The lower staff has notes on beats 1 and 3 only.
+    fx.Engrave(0, 2, [](LONG, int staff) { return staff == 0 ? Quarters() : std::vector<Chord>{{0}, {960}}; });
+    fx.LayOut();
+    CSystem* s = fx.Page(0)->GetTopSystem();
+    CStaff* lower = s->GetStaves()[1];
+    CVerticalMeasure* vm = s->GetVerticalMeasure(0);
+    auto x = [&](LONG ticks) { return vm->GetAbsoluteLeft() + vm->GetXOfPosition(CSlice::FromTicks(ticks)); };
+    auto positions = [](const CFindLocation& f) {
+        std::vector<LONG> out;
+        for (const CLocationHit& h : f.m_hits) out.push_back(h.position);
+        return out;
+    };
+    FakeLayoutDC dc;
+    CFindLocationRequest r;
+    r.root = fx.Page(0);
+    r.x = x(480) + 5;
+    r.y = lower->GetAbsoluteTop() + 64;
+    r.dc = &dc;
+    r.mode = kFindNearest;
+    CFindLocation nearest(r);
+    ASSERT_TRUE(nearest.Find());
+    EXPECT_EQ(nearest.m_staff, lower);
+    EXPECT_EQ(positions(nearest), (std::vector<LONG>{0, 480, 960, 1440}));
+    EXPECT_EQ(nearest.m_slice, CSlice::FromTicks(480));
+    r.mode = kFindNearestNote;
+    CFindLocation note(r);
+    ASSERT_TRUE(note.Find());
+    EXPECT_EQ(positions(note), (std::vector<LONG>{0, 960}));
+    EXPECT_EQ(note.m_slice, CSlice::FromTicks(x(480) + 5 - x(0) < x(960) - x(480) - 5 ? 0 : 960));
 }
 
 TEST_F(FindLocation, StepsAndPitches) {
@@ -281,6 +322,55 @@ TEST(FindLocationConductor, TheConductorsStaffHasPitch64) {
     CFindLocation other(r);
     ASSERT_TRUE(other.Find());
     EXPECT_EQ(other.m_staff, s->GetStaves()[1]);
+}
+
+TEST(FindLocationHits, GridStepsAndZoneStartsJoinTheColumns) {
+    LayoutFixture fx(1, 2);
+    fx.Engrave(0, 2);
+    fx.LayOut();
+    fx.Score().SetQueryCallback([](CScore*, COndrel*, CScoreQuery& query) -> LONG {
+        if (query.request == CScoreRequest::NoteSnapUnit) query.value = 320;
+        return 0;
+    });
+    CSystem* s = fx.Page(0)->GetTopSystem();
+    CStaff* staff = s->GetStaves()[0];
+    CVerticalMeasure* vm = s->GetVerticalMeasure(0);
+    CTrackMeasure* tm = staff->GetMeasure(0)->GetTrackMeasureCached();
+    new CTrackMeasureZone(nullptr, tm, CSlice::FromTicks(800), kVoiceUpper, 3);  // the measure owns it
+    auto x = [&](LONG ticks) { return vm->GetAbsoluteLeft() + vm->GetXOfPosition(CSlice::FromTicks(ticks)); };
+    FakeLayoutDC dc;
+    CFindLocationRequest r;
+    r.root = fx.Page(0);
+    r.x = x(800) + 2;
+    r.y = staff->GetAbsoluteTop() + 64;
+    r.dc = &dc;
+    r.mode = kFindNearestGrid;
+    CFindLocation grid(r);
+    ASSERT_TRUE(grid.Find());
+    std::vector<LONG> positions;
+    for (const CLocationHit& h : grid.m_hits) positions.push_back(h.position);
+    // The quarter columns, the grid steps and the zone start, in order, once each.
+    EXPECT_EQ(positions, (std::vector<LONG>{0, 320, 480, 640, 800, 960, 1280, 1440, 1600}));
+    EXPECT_EQ(grid.m_slice, CSlice::FromTicks(800));
+    EXPECT_EQ(grid.m_zoneGroup, kVoiceUpper);
+    EXPECT_EQ(grid.m_zoneStart, 800);
+    EXPECT_EQ(grid.m_zoneEnd, 1920);
+    // A grid step between the columns gets a column of its own.
+    ASSERT_NE(grid.m_verticalSlice, nullptr);
+    EXPECT_EQ(grid.m_verticalSlice->GetPosition(), CSlice::FromTicks(800));
+    // Before it the single voice, up to where the upper voice begins.
+    EXPECT_EQ(grid.m_hits.front().group, 0);
+    EXPECT_EQ(grid.m_hits.front().end, 800);
+
+    r.mode = kFindLater;
+    CFindLocation later(r);
+    ASSERT_TRUE(later.Find());
+    EXPECT_EQ(later.m_slice, CSlice::FromTicks(960));
+    // Without grid or zones only the columns count.
+    r.mode = kFindNearest;
+    CFindLocation nearest(r);
+    ASSERT_TRUE(nearest.Find());
+    EXPECT_EQ(nearest.m_hits.size(), 5u);  // the zone's column, made above, counts now
 }
 
 }  // namespace

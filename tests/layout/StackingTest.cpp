@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "LayoutFixture.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/LyricLinePlacement.h"
+#include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/StaffStacking.h"
@@ -180,6 +182,99 @@ TEST(Stacking, TheRowBetweenStavesStandsMidwayOrClearOfTheLowerStaff) {
     empty.Engrave(0, 2);
     empty.LayOut();
     EXPECT_EQ(empty.Page(0)->GetTopSystem()->GetStaves()[0]->GetBetweenStavesOffset(), 0);
+}
+
+// An object of a measure's collected lists: a box at the measure's left, and
+// optionally a twin (a tie's piece in another measure) that goes with it.
+class FakeAttachment : public COndrel {
+public:
+    FakeAttachment(int& deleted, CRect box = CRect()) : m_deleted(deleted), m_box(box) {}
+    ~FakeAttachment() override { ++m_deleted; }
+    void GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const override { bounds = m_box; }
+    void GetOffset(CPoint& offset) const override { offset = CPoint(0, 0); }
+    void DeleteHierarchy(bool, bool, LONG, LONG) override {
+        if (m_twin) {
+            m_twinMeasure->RemoveTie(m_twin);
+            m_twin->m_twin = nullptr;
+            m_twin->DeleteHierarchy(false, true, 0, 0);
+        }
+        delete this;
+    }
+    FakeAttachment* m_twin = nullptr;
+    CMeasure* m_twinMeasure = nullptr;
+
+private:
+    int& m_deleted;
+    CRect m_box;
+};
+
+TEST(Stacking, AStaffStacksItsOwnContents) {
+    LayoutFixture fx(1, 2);
+    fx.Engrave(0, 2, [](LONG, int) { return std::vector<Chord>{{0, 60, kStaffRowKind, -40, 40}, {0, 60, 3, -20, 5}}; });
+    fx.LayOut();
+    CStaff* staff = FirstStaff(fx);
+    FakeLayoutDC dc;
+    const LONG width = staff->GetSystem()->GetRightEnd();
+    const LONG above = staff->GetExtentAbove(), below = staff->GetExtentBelow();
+    const LONG tempoRow = staff->GetRowOffset(3);
+    // Stacking again over outlines already built is a program fault.
+    EXPECT_THROW(staff->StackContents(&dc, width, kLineSpan, 0, false, nullptr), COndrelException);
+    // Both passes of the staff alone give what the system's passes gave.
+    staff->ClearOutlines();
+    staff->StackContents(&dc, width, kLineSpan, 0, true, nullptr);
+    staff->StackContents(&dc, width, kLineSpan, 0, false, nullptr);
+    EXPECT_EQ(staff->GetExtentAbove(), above);
+    EXPECT_EQ(staff->GetExtentBelow(), below);
+    EXPECT_EQ(staff->GetRowOffset(3), tempoRow);
+
+    // A free text widens the outlines over its own width only, offset by its measure.
+    int deleted = 0;
+    CMeasure* second = staff->GetMeasure(1);
+    const LONG x = second->GetLeftX();
+    ASSERT_GT(x, 0);
+    auto* text = new FakeAttachment(deleted, CRect(10, -700, 50, 900));
+    second->AddFreeText(text);
+    const LONG beside = staff->GetTopOutline().GetExtentAt(x + 80);
+    staff->AddFreeTexts(&dc);
+    EXPECT_EQ(staff->GetTopOutline().GetExtentAt(x + 30), 700);
+    EXPECT_EQ(staff->GetBottomOutline().GetExtentAt(x + 30), 900);
+    EXPECT_EQ(staff->GetTopOutline().GetExtentAt(x + 80), beside);
+    second->RemoveFreeText(text);
+    delete text;
+}
+
+TEST(Stacking, DeletingAStaffsObjectChains) {
+    LayoutFixture fx(1, 3);
+    fx.Engrave(0, 3);
+    fx.LayOut();
+    CStaff* staff = FirstStaff(fx);
+    int deleted = 0, added = 0;
+    std::vector<CMeasure*> measures;
+    for (LONG m = 0; m < 3; ++m) measures.push_back(staff->GetMeasure(m));
+    for (CMeasure* m : measures) {
+        m->AddBeam(new FakeAttachment(deleted));
+        m->AddTuplet(new FakeAttachment(deleted));
+        m->AddFreeText(new FakeAttachment(deleted));
+        added += 3;
+    }
+    // A tie over a barline: deleting either piece takes the other with it.
+    auto* from = new FakeAttachment(deleted);
+    auto* to = new FakeAttachment(deleted);
+    from->m_twin = to, from->m_twinMeasure = measures[1];
+    to->m_twin = from, to->m_twinMeasure = measures[0];
+    measures[0]->AddTie(from);
+    measures[1]->AddTie(to);
+    measures[1]->AddTie(new FakeAttachment(deleted));
+    added += 3;
+
+    staff->DeleteObjectChains();
+    EXPECT_EQ(deleted, added);
+    for (CMeasure* m : measures) {
+        EXPECT_TRUE(m->GetBeams().empty());
+        EXPECT_TRUE(m->GetTies().empty());
+        EXPECT_TRUE(m->GetTuplets().empty());
+        EXPECT_TRUE(m->GetFreeTexts().empty());
+    }
 }
 
 TEST(Stacking, OneLineStavesAndTheLeastStaffHeight) {
