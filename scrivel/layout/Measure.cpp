@@ -45,16 +45,9 @@ std::atomic<CMeasure::CSymbolServices*> g_symbolServices{nullptr};
 // Semitones of an accidental code (courtesy accidentals count as theirs);
 // none and the drum-head shapes count as the natural.
 LONG AccidentalOffset(LONG code) {
+    static constexpr LONG kSemitones[6] = {0, 1, 2, 0, -1, -2};
     if (code >= 9 && code <= 13) code -= 8;
-    switch (code) {
-    // clang-format off
-        case 1: return 1;
-        case 2: return 2;
-        case 4: return -1;
-        case 5: return -2;
-        default: return 0;
-        // clang-format on
-    }
+    return code >= 1 && code <= 5 ? kSemitones[code] : 0;
 }
 
 // The letter (0 C .. 6 B) of the clef's top line; false for the clefs
@@ -330,7 +323,8 @@ LONG CMeasure::PitchOfStaffPosition(LONG clef, LONG keyCount, LONG keyKind, LONG
 LONG CMeasure::GetPitchAtPosition(const CSlice& position, LONG staffPosition, bool concertPitch) const {
     CKeySigDef key = GetKeySignature(false);
     LONG accidental = 16;
-    LONG pitch = PitchOfStaffPosition(GetClefAt(position), key.m_count, key.m_kind, staffPosition, accidental);
+    LONG pitch = PitchOfStaffPosition(GetClefAt(position), key.m_count, key.m_kind, staffPosition, accidental) -
+                 GetOctaveShift(position);
     CTrack* track = GetTrack();
     LONG transposition = concertPitch && track ? track->GetTransposition() : 0;
     return std::clamp<LONG>(pitch + transposition, 0, 127);

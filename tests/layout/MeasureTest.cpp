@@ -185,6 +185,8 @@ TEST_F(StaffMeasure, PitchWithAnAccidentalReplacesTheKeys) {
             << "tick " << c.tick << " position " << c.staffPosition << " accidental " << c.accidental;
     EXPECT_EQ(At(1).GetOctaveShift(Ticks(480)), 0);
     EXPECT_EQ(At(1).GetOctaveShift(Ticks(960)), -12);
+    EXPECT_EQ(At(1).GetPitchAtPosition(Ticks(480), 8, false), 64) << "E, before the line";
+    EXPECT_EQ(At(1).GetPitchAtPosition(Ticks(960), 8, false), 76) << "and under it";
     EXPECT_EQ(At(1).GetPitchWithAccidental(Ticks(0), -60, 2), 127) << "kept to MIDI pitches";
     EXPECT_EQ(At(1).GetPitchWithAccidental(Ticks(0), 60, 5), 0);
 }
