@@ -1,18 +1,21 @@
 #include "scrivel/layout/Measure.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string_view>
 
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/BlockRegion.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 
@@ -37,7 +40,57 @@ void RemoveFrom(std::vector<COndrel*>& list, COndrel* object) {
 constexpr LONG kSharpLetters[7] = {3, 0, 4, 1, 5, 2, 6};
 constexpr LONG kFlatLetters[7] = {6, 2, 5, 1, 4, 0, 3};
 
+std::atomic<CMeasure::CSymbolServices*> g_symbolServices{nullptr};
+
+// Semitones of an accidental code (courtesy accidentals count as theirs);
+// none and the drum-head shapes count as the natural.
+LONG AccidentalOffset(LONG code) {
+    static constexpr LONG kSemitones[6] = {0, 1, 2, 0, -1, -2};
+    if (code >= 9 && code <= 13) code -= 8;
+    return code >= 1 && code <= 5 ? kSemitones[code] : 0;
+}
+
+// The letter (0 C .. 6 B) of the clef's top line; false for the clefs
+// without pitches.
+bool TopLineLetter(LONG clef, LONG& letterIndex) {
+    if (clef == kClefNone || clef == kClefPercussion) return false;
+    char letter = 'C';
+    LONG octave = 0, semitone = 0;
+    GetPitchAtStaffPosition(0, clef, letter, octave, semitone);
+    letterIndex = static_cast<LONG>(std::string_view("CDEFGAB").find(letter));
+    return true;
+}
+
+// The letter (0 C .. 6 B) a pitch is written with under a key: a letter the
+// key alters when the pitch is its altered one (E sharp in F sharp major),
+// else its natural letter, else a sharp on the sharp side and a flat under flats.
+LONG SpelledLetter(const CKeySigDef& key, LONG pitch) {
+    static constexpr LONG kNatural[7] = {0, 2, 4, 5, 7, 9, 11};
+    const LONG pc = ((pitch % 12) + 12) % 12;
+    const bool flats = key.m_kind == kKeyFlats;
+    const LONG* order = flats ? kFlatLetters : (key.m_kind == kKeySharps ? kSharpLetters : nullptr);
+    for (LONG i = 0; order && i < std::min<LONG>(key.m_count, 7); ++i)
+        if ((kNatural[order[i]] + (flats ? 11 : 1)) % 12 == pc) return order[i];
+    for (LONG letter = 0; letter < 7; ++letter)
+        if (kNatural[letter] == pc) return letter;
+    const LONG neighbour = flats ? (pc + 1) % 12 : pc - 1;
+    for (LONG letter = 0; letter < 7; ++letter)
+        if (kNatural[letter] == neighbour) return letter;
+    return 0;
+}
+
+// Adds where the rect (system coordinates) reaches above and below a line at y.
+void AddReach(const CRect& r, LONG y, CBlockRegion& above, CBlockRegion& below) {
+    if (r.right <= r.left) return;
+    if (r.top < y) above.AddSegment(r.left, r.right, y - r.top);
+    if (r.bottom > y) below.AddSegment(r.left, r.right, r.bottom - y);
+}
+
 }  // namespace
+
+void CMeasure::RegisterSymbolServices(CSymbolServices* services) { g_symbolServices.store(services); }
+
+CMeasure::CSymbolServices* CMeasure::GetSymbolServices() { return g_symbolServices.load(); }
 
 CMeasure::CMeasure(LONG measureIndex, CStaff* staff, CTrackMeasure* trackMeasure)
     : m_index(measureIndex), m_staff(staff), m_trackMeasure(trackMeasure) {}
@@ -65,6 +118,17 @@ CVerticalMeasure* CMeasure::GetVerticalMeasure() const {
 bool CMeasure::IsFirstOfStaff() const {
     CSystem* system = m_staff ? m_staff->GetSystem() : nullptr;
     return system && system->GetFirstMeasure() == m_index;
+}
+
+CMeterDef CMeasure::GetMeter() const {
+    if (CVerticalMeasure* vm = GetVerticalMeasure()) return vm->GetMeter();
+    CTrackMeasure* tm = GetTrackMeasureCached();
+    return tm ? tm->GetMeter() : CMeterDef();
+}
+
+CMeterDef CMeasure::GetAlternateMeter() const {
+    CTrackMeasure* tm = GetTrackMeasureCached();
+    return tm ? tm->GetBeatGrouping() : CMeterDef();
 }
 
 // ---- kind lists ----
@@ -136,6 +200,50 @@ CCell* CMeasure::FindCellAtPosition(LONG numerator, LONG denominator) const {
     return nullptr;
 }
 
+CCell* CMeasure::FindStartClef() const { return FindCellAtPosition(kSliceBeforeStart, kOrderClef); }
+
+CCell* CMeasure::FindKeySignature() const { return FindCellAtPosition(kSliceBeforeStart, kOrderKeySignature); }
+
+CCell* CMeasure::FindMeter() const { return FindCellAtPosition(kSliceBeforeStart, kOrderMeter); }
+
+void CMeasure::AddBeamsAndTuplets(CLayoutDC* dc, CBlockRegion& above, CBlockRegion& below) const {
+    const LONG x = GetLeftX();
+    for (const auto* list : {&m_beams, &m_ties, &m_tuplets})
+        for (const COndrel* o : *list) {
+            CRect r;
+            o->GetBounds(r, dc, 0, false);
+            if (r.IsRectEmpty()) continue;
+            CPoint offset;
+            o->GetOffset(offset);
+            r.OffsetRect(offset.x + x, offset.y);
+            AddReach(r, 0, above, below);
+        }
+
+    CSystem* system = m_staff ? m_staff->GetSystem() : nullptr;
+    CVerticalMeasure* vm = GetVerticalMeasure();
+    if (!system || !vm) return;
+    const auto& staves = system->GetStaves();
+    auto first = std::find_if(staves.begin(), staves.end(), [](const CStaff* s) { return !s->IsConductorStaff(); });
+    if (first == staves.end() || *first != m_staff) return;
+    CVerticalSlice* column = vm->GetVerticalSlice(CSlice(kSliceAfterEnd, kOrderEndBarline), false);
+    if (!column) return;
+    // The barline runs down through the staves below; only its part on this
+    // staff belongs to this staff's outline.
+    const LONG top = m_staff->GetTopLine();
+    const LONG span = dc->GetLineSpan(m_staff->GetLineCount(-1));
+    for (CVerticalObject* o = column->GetFirstObject(); o; o = o->GetNextInSlice()) {
+        if (o->IsCell()) continue;
+        CRect r;
+        o->GetBounds(r, dc, 0, false);
+        if (r.IsRectEmpty()) continue;
+        CPoint offset;
+        o->GetOffset(offset);
+        r.OffsetRect(offset.x + column->GetX() + x, offset.y - top);
+        r.bottom = std::min<LONG>(r.bottom, span);
+        AddReach(r, 0, above, below);
+    }
+}
+
 void CMeasure::RemoveBeam(COndrel* beam) { RemoveFrom(m_beams, beam); }
 void CMeasure::RemoveTie(COndrel* tie) { RemoveFrom(m_ties, tie); }
 void CMeasure::RemoveTuplet(COndrel* tuplet) { RemoveFrom(m_tuplets, tuplet); }
@@ -163,6 +271,14 @@ CKeySigDef CMeasure::GetKeySignature(bool concertPitch) const {
     if (!tm) return CKeySigDef();
     return concertPitch ? tm->GetSoundingKey() : tm->GetWrittenKey();
 }
+
+bool CMeasure::ShowsConcertPitch() const {
+    CSystem* system = m_staff ? m_staff->GetSystem() : nullptr;
+    CStaffArrangement* part = system ? system->GetPart() : nullptr;
+    return part && !part->GetShowTransposedPitches();
+}
+
+CKeySigDef CMeasure::GetKeyForDisplay() const { return GetKeySignature(ShowsConcertPitch()); }
 
 bool CMeasure::NeedsClef(bool firstInScore, bool firstInSystem, const CMeasure* previous) const {
     CVerticalMeasure* vm = GetVerticalMeasure();
@@ -207,10 +323,63 @@ LONG CMeasure::PitchOfStaffPosition(LONG clef, LONG keyCount, LONG keyKind, LONG
 LONG CMeasure::GetPitchAtPosition(const CSlice& position, LONG staffPosition, bool concertPitch) const {
     CKeySigDef key = GetKeySignature(false);
     LONG accidental = 16;
-    LONG pitch = PitchOfStaffPosition(GetClefAt(position), key.m_count, key.m_kind, staffPosition, accidental);
+    LONG pitch = PitchOfStaffPosition(GetClefAt(position), key.m_count, key.m_kind, staffPosition, accidental) -
+                 GetOctaveShift(position);
     CTrack* track = GetTrack();
     LONG transposition = concertPitch && track ? track->GetTransposition() : 0;
     return std::clamp<LONG>(pitch + transposition, 0, 127);
+}
+
+LONG CMeasure::GetPitchWithAccidental(const CSlice& position, LONG staffPosition, LONG accidental) const {
+    LONG none = 16;
+    const LONG natural = PitchOfStaffPosition(GetClefAt(position), 0, kKeyNoAccidentals, staffPosition, none);
+    return std::clamp<LONG>(natural + AccidentalOffset(accidental) - GetOctaveShift(position), 0, 127);
+}
+
+LONG CMeasure::GetLetterIndex(LONG pitch, const CSlice& position) const {
+    LONG top = 0;
+    if (!TopLineLetter(GetClefAt(position), top)) return 0;
+    // Positions count down the staff while letters count up.
+    return (top - SpelledLetter(GetKeyForDisplay(), pitch) + 7) % 7;
+}
+
+LONG CMeasure::GetOctaveShift(const CSlice& position) const {
+    CSymbolServices* services = GetSymbolServices();
+    return services ? services->GetOctaveShift(*this, position) : 0;
+}
+
+// ---- notes ----
+
+COndrel* CMeasure::FindOrCreateChord(const CSlice& position, const SChordRequest& request) {
+    CCell* cell = nullptr;
+    for (CCell* c : GetCellsOfKind(kStaffRowKind))
+        if (c->GetSlice() == position && c->HoldsNotes()) cell = c;
+    CSymbolServices* services = GetSymbolServices();
+    if (!services) {
+        // Nothing can be made without the symbols; finding needs them too.
+        if (request.create) KE_INTERNAL_ERROR();
+        return nullptr;
+    }
+    if (!cell) {
+        if (!request.create) return nullptr;
+        cell = services->CreateChordCell(*this, position);
+        if (!cell || cell->GetMeasure() != this) KE_INTERNAL_ERROR();
+    }
+    return services->FindOrCreateChord(*cell, request);
+}
+
+COndrel* CMeasure::FillWithMeasureRest() {
+    std::vector<CCell*> chordCells;
+    for (CCell* c : GetCellsOfKind(kStaffRowKind))
+        if (c->HoldsNotes()) chordCells.push_back(c);
+    for (CCell* c : chordCells) c->DeleteHierarchy(true, true, 0, 0);
+    if (CVerticalMeasure* vm = GetVerticalMeasure(); vm && !chordCells.empty()) vm->DeleteEmptySlices();
+    SChordRequest rest;
+    rest.voice = 0;
+    rest.create = true;
+    rest.asRest = true;
+    rest.wholeMeasure = true;
+    return FindOrCreateChord(CSlice(0, kSliceDenominator), rest);
 }
 
 // ---- geometry ----
@@ -244,6 +413,68 @@ CVerticalSlice* CMeasure::FindSliceNearX(LONG x, bool realOnly) const {
     if (!before) return after;
     // The later one only when strictly nearer.
     return after->GetX() - x < x - before->GetX() ? after : before;
+}
+
+LONG CMeasure::LocateTick(LONG tick) const {
+    CVerticalMeasure* vm = GetVerticalMeasure();
+    if (!vm) return 0;
+    CTrackMeasure* tm = GetTrackMeasureCached();
+    bool before = false, after = false;
+    return vm->GetXOfTick(tick - (tm ? tm->GetStartTick() : 0), before, after);
+}
+
+bool CMeasure::GetXOfTickRange(LONG firstTick, LONG lastTick, LONG& left, LONG& right) const {
+    CVerticalMeasure* vm = GetVerticalMeasure();
+    if (!vm || lastTick < firstTick) return false;
+    CTrackMeasure* tm = GetTrackMeasureCached();
+    const LONG start = tm ? tm->GetStartTick() : 0;
+    bool firstBefore = false, firstAfter = false, lastBefore = false, lastAfter = false;
+    left = vm->GetXOfTick(firstTick - start, firstBefore, firstAfter);
+    right = vm->GetXOfTick(lastTick - start, lastBefore, lastAfter);
+    // Wholly before the measure or wholly after its end.
+    return !lastBefore && !firstAfter;
+}
+
+LONG CMeasure::FindObjectNearSlice(CLayoutDC*, const CSlice& position) const {
+    CVerticalMeasure* vm = GetVerticalMeasure();
+    if (!position.IsNormal()) {
+        // The signs before the start and the barline after the end have columns of their own.
+        CVerticalSlice* column = vm ? vm->GetVerticalSlice(position, false) : nullptr;
+        if (column) return column->GetX();
+        return position.IsAfterEnd() ? GetWidth() : 0;
+    }
+    const CCell* nearest = nullptr;
+    double distance = 0;
+    for (const CCell* c : GetCellsOfKind(kStaffRowKind)) {
+        const CSlice at = c->GetSlice();
+        if (!at.IsNormal() || !c->GetVerticalSlice()) continue;
+        const double d = std::abs(at.DifferenceAsDouble(position));
+        // The earlier of two as near.
+        if (!nearest || d < distance) nearest = c, distance = d;
+    }
+    if (nearest) return nearest->GetVerticalSlice()->GetX();
+    return vm ? vm->GetXOfPosition(position) : 0;
+}
+
+CRect CMeasure::GetStaffBand(CLayoutDC* dc) const {
+    CRect band;
+    GetBounds(band, dc, 0, false);
+    const LONG above = m_staff ? m_staff->GetExtentAbove() : 0;
+    band.OffsetRect(0, above);
+    band.bottom += dc->GetStaffHeight();
+    return band;
+}
+
+bool CMeasure::HasForcedContent() const {
+    if (!m_freeTexts.empty()) return true;
+    for (const CCell* c : GetCellsOfKind(kStaffRowKind)) {
+        if (c->HoldsNotes()) continue;
+        const CSlice at = c->GetSlice();
+        // The clef, key and meter at the start come with every measure that needs them.
+        if (at.IsBeforeStart()) continue;
+        return true;
+    }
+    return false;
 }
 
 bool CMeasure::HasNotes() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/layout/Cell.h"
 #include "scrivel/score/Ondrel.h"
@@ -16,6 +17,8 @@
 
 namespace KE {
 
+class CBlockRegion;
+class CLayoutDC;
 class CStaff;
 class CTrackMeasure;
 class CVerticalMeasure;
@@ -25,6 +28,34 @@ class CMeasure : public COndrel {
     DECLARE_DYNAMIC(CMeasure)
 
 public:
+    // What note entry asks for in a chord cell.
+    struct SChordRequest {
+        LONG voice = 0;  // 0 single, 1 upper, 2 lower
+        bool create = false;
+        bool asRest = false;
+        // A created rest fills the whole measure.
+        bool wholeMeasure = false;
+    };
+
+    // The chords, rests and octave lines are the drawn symbols', which lie
+    // above the layout: they register these at engine start. Without them a
+    // measure finds no chords, makes none and knows of no octave line.
+    class CSymbolServices {
+    public:
+        virtual ~CSymbolServices() = default;
+        // A new chord cell of the measure at the position (in its kind list
+        // and its time column).
+        virtual CCell* CreateChordCell(CMeasure& measure, const CSlice& position) = 0;
+        // The chord or rest of the voice in a chord cell, made when asked; a
+        // voice that cannot take what is asked for is an internal error.
+        virtual COndrel* FindOrCreateChord(CCell& cell, const SChordRequest& request) = 0;
+        // Semitones from the sounding to the written pitch of the octave line
+        // over the position (-12 for 8va), 0 without one.
+        virtual LONG GetOctaveShift(const CMeasure& measure, const CSlice& position) = 0;
+    };
+    static void RegisterSymbolServices(CSymbolServices* services);
+    static CSymbolServices* GetSymbolServices();
+
     CMeasure(LONG measureIndex, CStaff* staff, CTrackMeasure* trackMeasure);
     ~CMeasure() override;
 
@@ -35,6 +66,10 @@ public:
     CTrackMeasure* GetTrackMeasureCached() const;
     CVerticalMeasure* GetVerticalMeasure() const;
     bool IsFirstOfStaff() const;
+    // The vertical measure's meter, and its beat grouping (the conductor's,
+    // which the vertical measure shows).
+    CMeterDef GetMeter() const;
+    CMeterDef GetAlternateMeter() const;
 
     // ---- kind lists, each in slice order ----
     // Before the first cell whose slice is not less than the cell's.
@@ -49,6 +84,10 @@ public:
     CCell* FindVerticalObject(LONG firstKind, const CSlice& position, const CRuntimeClass* cls) const;
     // The staff-row cell at a position.
     CCell* FindCellAtPosition(LONG numerator, LONG denominator) const;
+    // The staff-row cells before the measure start: its clef, key signature and meter.
+    CCell* FindStartClef() const;
+    CCell* FindKeySignature() const;
+    CCell* FindMeter() const;
 
     // ---- other contents, owned ----
     void AddBeam(COndrel* beam) { m_beams.push_back(beam); }
@@ -63,6 +102,10 @@ public:
     const std::vector<COndrel*>& GetTies() const { return m_ties; }
     const std::vector<COndrel*>& GetTuplets() const { return m_tuplets; }
     const std::vector<COndrel*>& GetFreeTexts() const { return m_freeTexts; }
+    // Adds where the beams, ties and tuplets reach above the top line to
+    // `above` and below it to `below` (system x); on the system's first staff
+    // that is not the conductor's the end barline's part on the staff as well.
+    void AddBeamsAndTuplets(CLayoutDC* dc, CBlockRegion& above, CBlockRegion& below) const;
     // Forgets the beams, ties, tuplets and free texts collected at engraving.
     void ClearCollectedObjects() {
         m_beams.clear();
@@ -77,6 +120,10 @@ public:
     LONG GetEndClef() const;
     // The written key, or the sounding key when the score shows concert pitch.
     CKeySigDef GetKeySignature(bool concertPitch) const;
+    // The key as the part shows it: sounding when it shows concert pitch.
+    CKeySigDef GetKeyForDisplay() const;
+    // Whether the part the measure is laid out for shows concert pitch.
+    bool ShowsConcertPitch() const;
     // Whether the measure must show a clef or key signature at its start.
     bool NeedsClef(bool firstInScore, bool firstInSystem, const CMeasure* previous) const;
     bool NeedsKeySignature(bool firstInScore, bool firstInSystem, const CMeasure* previous) const;
@@ -86,6 +133,22 @@ public:
     // The pitch at a staff position and a position in the measure: the clef in
     // force there, the key and the track's transposition when concert pitch is shown.
     LONG GetPitchAtPosition(const CSlice& position, LONG staffPosition, bool concertPitch) const;
+    // The pitch at a staff position with the accidental written there in
+    // place of the key's (none: natural), less the octave shift.
+    LONG GetPitchWithAccidental(const CSlice& position, LONG staffPosition, LONG accidental) const;
+    // The letter index (0 the top line's letter, counting down the staff) of
+    // the pitch as the shown key spells it under the clef at the position.
+    LONG GetLetterIndex(LONG pitch, const CSlice& position) const;
+    // The shift of the octave line over the position (see CSymbolServices).
+    LONG GetOctaveShift(const CSlice& position) const;
+
+    // ---- notes ----
+    // The chord or rest of the voice in the chord cell at the position; the
+    // cell and the chord are made when asked. Null when there is none.
+    COndrel* FindOrCreateChord(const CSlice& position, const SChordRequest& request);
+    // Deletes the chord cells and makes one rest over the whole measure in
+    // the single voice at its start.
+    COndrel* FillWithMeasureRest();
 
     // ---- geometry ----
     LONG GetLeftX() const;
@@ -93,8 +156,19 @@ public:
     LONG GetWidth() const;
     // The nearest slice to x (measure coordinates) among the one at or after it and the one before.
     CVerticalSlice* FindSliceNearX(LONG x, bool realOnly) const;
+    // x (measure coordinates) of a song tick, kept inside the measure.
+    LONG LocateTick(LONG tick) const;
+    // x of the part of [first, last] in the measure; false when none of it is.
+    bool GetXOfTickRange(LONG firstTick, LONG lastTick, LONG& left, LONG& right) const;
+    // x of the staff-row object nearest to the position (the position's own x without one).
+    LONG FindObjectNearSlice(CLayoutDC* dc, const CSlice& position) const;
+    // The bounds moved down by the staff's top extent and one staff height longer.
+    CRect GetStaffBand(CLayoutDC* dc) const;
     bool HasNotes() const;
-    bool IsEmpty() const { return !HasNotes(); }
+    // Something the staff shows even where it rests: a staff-row object other
+    // than chords and the measure-start signs (a clef change), or a free text.
+    bool HasForcedContent() const;
+    bool IsEmpty() const { return !HasForcedContent() && !HasNotes(); }
 
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;

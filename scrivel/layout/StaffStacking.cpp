@@ -144,11 +144,7 @@ void AddMeasureAttachments(CStaff& staff, CLayoutDC* dc) {
     CBlockRegion& above = staff.GetRowAbove(kStaffRowKind);
     CBlockRegion& below = staff.GetRowBelow(kStaffRowKind);
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot) {
-        CMeasure* m = staff.GetMeasureAtSlot(slot);
-        if (!m) continue;
-        LONG x = m->GetLeftX();
-        for (const auto* list : {&m->GetBeams(), &m->GetTies(), &m->GetTuplets()})
-            for (COndrel* o : *list) AddObjectExtent(o, x, dc, above, below);
+        if (CMeasure* m = staff.GetMeasureAtSlot(slot)) m->AddBeamsAndTuplets(dc, above, below);
     }
 }
 
