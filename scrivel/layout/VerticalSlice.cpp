@@ -65,7 +65,11 @@ CCell* CVerticalSlice::FindChordCell(CTrack* track) const {
 
 CChordCell* CVerticalSlice::FindOrCreateChordCell(CMeasure& measure, bool create) {
     CVerticalSliceSymbols* symbols = CVerticalSliceSymbols::Get();
-    if (!symbols) return nullptr;
+    // Nothing can be made before the symbols are registered.
+    if (!symbols) {
+        if (create) KE_INTERNAL_ERROR();
+        return nullptr;
+    }
     for (CVerticalObject* o = m_objects; o; o = o->GetNextInSlice())
         if (CChordCell* cell = symbols->AsChordCell(o); cell && static_cast<CCell*>(o)->GetMeasure() == &measure)
             return cell;

@@ -33,8 +33,8 @@ struct CSliceObjectFilter {
 
 // What only the drawn symbols know of a slice's objects: which of them are
 // chord cells, chords, rests and barlines, and how the first three are made.
-// The symbols register theirs at start; without one a slice finds and makes
-// none of them.
+// The symbols register theirs at start; without one a slice finds none of
+// them, and asking it to make one is an internal error.
 class CVerticalSliceSymbols {
 public:
     virtual ~CVerticalSliceSymbols() = default;

@@ -154,6 +154,17 @@ TEST(VerticalMeasure, SlicePositionIsTheColumnsX) {
     EXPECT_THROW(vm->GetSlicePosition(*other), COndrelException);
 }
 
+// This program registers no symbols: chord cells are neither found nor made.
+TEST(VerticalMeasure, SlicesMakeNoChordsWithoutTheSymbols) {
+    LayoutFixture fx(1, 1);
+    CSystem* system = fx.Engrave(0, 1);
+    CVerticalSlice* slice = system->GetVerticalMeasure(0)->GetVerticalSlice(CSlice::FromTicks(0), false);
+    CMeasure& measure = *system->GetFirstStaff()->GetMeasure(0);
+    EXPECT_EQ(slice->FindOrCreateChord(measure, 0, false), nullptr);
+    EXPECT_THROW(slice->FindOrCreateChordCell(measure, true), COndrelException);
+    EXPECT_THROW(slice->FindOrCreateRest(measure, 0, true), COndrelException);
+}
+
 TEST(VerticalMeasure, WithoutColumnsPositionsInterpolateOverTheMeasure) {
     LayoutFixture fx(1, 1);
     CSystem* system = fx.Engrave(0, 1, [](LONG, int) { return std::vector<Chord>{}; });
