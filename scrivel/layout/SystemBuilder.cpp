@@ -103,7 +103,7 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
             if (CMeasure* m = oldStaff ? oldStaff->GetMeasure(u) : nullptr)
                 state.hooks->UpdateMeasureSigns(*m, first, previous[i]);
         }
-        LONG width = vm->IsFolded() ? 0 : ComputeMeasureWidth(*vm, SpacingOf(state, u));
+        LONG width = vm->IsFolded() ? 0 : vm->ComputeWidth(SpacingOf(state, u));
 
         if (!first) {
             bool ends;
@@ -121,7 +121,7 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
             if (ends) {
                 if (u == old->GetFirstMeasure()) {
                     state.hooks->SetMeasureBarlines(*old, *vm, true, u == state.lastMeasure);
-                    if (!vm->IsFolded()) ComputeMeasureWidth(*vm, SpacingOf(state, u));
+                    if (!vm->IsFolded()) vm->ComputeWidth(SpacingOf(state, u));
                 }
                 CConductorMeasure* cm = state.conductor ? state.conductor->GetMeasureAt(u) : nullptr;
                 if (cm && cm->GetLayoutState() != kLayoutChanged) cm->SetLayoutMoved();

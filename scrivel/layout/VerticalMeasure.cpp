@@ -4,6 +4,7 @@
 
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/MeasureWidth.h"
 #include "scrivel/layout/SpaceObject.h"
 #include "scrivel/layout/StandardSpace.h"
 #include "scrivel/layout/System.h"
@@ -13,6 +14,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/EngraveAdjustmentBarline.h"
+#include "scrivel/song/Song.h"
 
 namespace KE {
 
@@ -92,6 +94,56 @@ void CVerticalMeasure::FindSlicesAround(const CSlice& position, CVerticalSlice*&
     }
 }
 
+namespace {
+
+// The vertical measure of the neighbouring measure index, in this system or
+// another of the score; null past either end or when it is not laid out.
+CVerticalMeasure* NeighbourMeasure(const CVerticalMeasure& measure, LONG step) {
+    const LONG index = measure.GetMeasureIndex() + step;
+    if (index < 0) return nullptr;
+    if (CSystem* system = measure.GetSystem())
+        if (CVerticalMeasure* found = system->GetVerticalMeasure(index)) return found;
+    CScore* score = measure.FindScore();
+    auto* system = score ? dynamic_cast<CSystem*>(score->FindSystemOfMeasure(index)) : nullptr;
+    return system ? system->GetVerticalMeasure(index) : nullptr;
+}
+
+bool Accepts(const CVerticalSlice& slice, const CSliceSearch& search) {
+    if (search.realOnly && !slice.IsRealPosition()) return false;
+    return !search.filter || slice.HasMatchingObject(*search.filter);
+}
+
+}  // namespace
+
+CVerticalSlice* CVerticalMeasure::FindSliceFrom(const CSlice& position, const CSliceSearch& search) const {
+    for (CVerticalSlice* s : m_slices) {
+        const CSlice& at = s->GetPosition();
+        if ((at > position || (search.includeEqual && at == position)) && Accepts(*s, search)) return s;
+    }
+    if (!search.across) return nullptr;
+    for (CVerticalMeasure* next = NeighbourMeasure(*this, 1); next; next = NeighbourMeasure(*next, 1))
+        for (CVerticalSlice* s : next->m_slices)
+            if (Accepts(*s, search)) return s;
+    return nullptr;
+}
+
+CVerticalSlice* CVerticalMeasure::FindSliceBackFrom(const CSlice& position, const CSliceSearch& search) const {
+    for (auto it = m_slices.rbegin(); it != m_slices.rend(); ++it) {
+        const CSlice& at = (*it)->GetPosition();
+        if ((at < position || (search.includeEqual && at == position)) && Accepts(**it, search)) return *it;
+    }
+    if (!search.across) return nullptr;
+    for (CVerticalMeasure* previous = NeighbourMeasure(*this, -1); previous; previous = NeighbourMeasure(*previous, -1))
+        for (auto it = previous->m_slices.rbegin(); it != previous->m_slices.rend(); ++it)
+            if (Accepts(**it, search)) return *it;
+    return nullptr;
+}
+
+LONG CVerticalMeasure::GetSlicePosition(const CVerticalSlice& slice) const {
+    if (slice.GetVerticalMeasure() != this) KE_INTERNAL_ERROR();
+    return slice.GetX();
+}
+
 void CVerticalMeasure::UnlinkSlice(CVerticalSlice* slice) {
     auto it = std::find(m_slices.begin(), m_slices.end(), slice);
     if (it == m_slices.end()) KE_INTERNAL_ERROR();
@@ -148,6 +200,28 @@ LONG CVerticalMeasure::GetAbsoluteLeft() const { return GetAbsoluteOrigin().x; }
 
 LONG CVerticalMeasure::GetAbsoluteRight() const { return GetAbsoluteOrigin().x + GetWidthInSystem(); }
 
+// ---- barlines ----
+
+CBarline* CVerticalMeasure::FindBarlineAtSlice(const CSlice& position) const {
+    CVerticalSliceSymbols* symbols = CVerticalSliceSymbols::Get();
+    if (!symbols) return nullptr;
+    // Barlines stand at the ends: the search starts from the last slice.
+    for (auto it = m_slices.rbegin(); it != m_slices.rend(); ++it) {
+        if ((*it)->GetPosition() != position) continue;
+        for (CVerticalObject* o = (*it)->GetFirstObject(); o; o = o->GetNextInSlice())
+            if (CBarline* barline = symbols->AsBarline(o)) return barline;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+CBarline* CVerticalMeasure::GetStartBarline() const {
+    if (!m_system || m_system->GetFirstMeasure() == m_index)
+        return FindBarlineAtSlice(CSlice(kSliceBeforeStart, kOrderStartBarline));
+    CVerticalMeasure* previous = m_system->GetVerticalMeasure(m_index - 1);
+    return previous ? previous->FindBarlineAtSlice(CSlice(kSliceAfterEnd, kOrderEndBarline)) : nullptr;
+}
+
 // ---- space objects ----
 
 CSpaceObject* CVerticalMeasure::AddLeadingSpace() {
@@ -179,6 +253,38 @@ CSpaceObject* CVerticalMeasure::GetTrailingSpace() const { return SpaceAt(*this,
 const CSlice& CVerticalMeasure::GetMeasureEndPosition() const {
     if (!m_end.IsDefined()) KE_INTERNAL_ERROR();
     return m_end;
+}
+
+LONG CVerticalMeasure::ComputeWidth(const CMeasureSpacing& spacing) { return ComputeMeasureWidth(*this, spacing); }
+
+// ---- the conductor measure ----
+
+namespace {
+CConductorMeasure* ConductorMeasureOf(const CVerticalMeasure& measure) {
+    CScore* score = measure.FindScore();
+    CConductor* conductor = score ? score->GetConductor() : nullptr;
+    return conductor ? conductor->GetMeasureAt(measure.GetMeasureIndex()) : nullptr;
+}
+}  // namespace
+
+void CVerticalMeasure::SetRepeatValues(int endingMask, int endingLength, bool openEnding) {
+    CConductorMeasure* measure = ConductorMeasureOf(*this);
+    if (!measure) return;
+    CUndoManager* undo = GetSongUndoManager();
+    measure->SetEndingMask(undo, endingMask, false);
+    measure->SetEndingLength(undo, endingLength);
+    measure->SetOpenEnding(undo, openEnding);
+    measure->MarkColumnDirty(true);
+}
+
+void CVerticalMeasure::SetLayoutItems(bool pageBreak, bool systemBreak) {
+    CConductorMeasure* measure = ConductorMeasureOf(*this);
+    CSong* song = measure ? measure->GetSong() : nullptr;
+    CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+    if (!part) return;
+    CUndoManager* undo = GetSongUndoManager();
+    measure->SetPageBreak(undo, part, pageBreak, false);
+    measure->SetSystemBreak(undo, part, systemBreak, false);
 }
 
 std::string CVerticalMeasure::DescribeForTrace() const { return " measure # " + std::to_string(m_index) + "; "; }
@@ -248,7 +354,7 @@ void CVerticalMeasure::RemoveAdjustmentBarline(COndrel* barline) {
     if (it != m_adjustmentBarlines.end()) m_adjustmentBarlines.erase(it);
 }
 
-COndrel* CVerticalMeasure::FindAdjustmentBarlineAt(const CSlice& slice) const {
+COndrel* CVerticalMeasure::FindAdjustmentBarline(const CSlice& slice) const {
     for (COndrel* b : m_adjustmentBarlines) {
         CLocation location;
         if (b->GetOwnLocation(location) && location.m_slice == slice) return b;
@@ -256,10 +362,8 @@ COndrel* CVerticalMeasure::FindAdjustmentBarlineAt(const CSlice& slice) const {
     return nullptr;
 }
 
-CEngraveAdjustmentBarline* CVerticalMeasure::CreateAdjustmentMarkAt(const CSlice& slice, int active, int tapped) {
-    CScore* score = FindScore();
-    CConductor* conductor = score ? score->GetConductor() : nullptr;
-    CConductorMeasure* measure = conductor ? conductor->GetMeasureAt(m_index) : nullptr;
+CEngraveAdjustmentBarline* CVerticalMeasure::AddAdjustmentRecord(const CSlice& slice, int active, int tapped) {
+    CConductorMeasure* measure = ConductorMeasureOf(*this);
     if (!measure) return nullptr;
     for (CEngraveAdjustmentBarline* m = measure->GetFirstAdjustmentBarline(); m; m = m->GetNext())
         if (m->GetPosition() == slice) return nullptr;

@@ -4,20 +4,23 @@
 // columns in position order, its meter and end position, and its place in a
 // multi-measure rest. The engraving pass makes it; re-pagination moves it
 // between systems; horizontal spacing sets its widths and positions.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/Slice.h"
+#include "scrivel/layout/VerticalSlice.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/OndrelPtr.h"
 
 namespace KE {
 
+class CBarline;
 class CEngraveAdjustmentBarline;
 class CSpaceObject;
 class CSystem;
-class CVerticalSlice;
+struct CMeasureSpacing;
 
 // Orders of the before-start and after-end columns.
 enum : LONG {
@@ -29,6 +32,17 @@ enum : LONG {
     kOrderStartRepeat = 50,
     kOrderTrailingSpace = 60,
     kOrderEndBarline = 90,
+};
+
+// How FindSliceFrom and FindSliceBackFrom search.
+struct CSliceSearch {
+    // Go on into the following (preceding) vertical measures of the score.
+    bool across = false;
+    bool realOnly = false;
+    // A slice at the position itself is found.
+    bool includeEqual = false;
+    // Only a slice with an object that passes it is found.
+    std::optional<CSliceObjectFilter> filter;
 };
 
 class CVerticalMeasure : public COndrel {
@@ -67,6 +81,12 @@ public:
     CVerticalSlice* FindSliceBefore(const CSlice& position, bool realOnly) const;
     // The last slice at or before and the first at or after the position.
     void FindSlicesAround(const CSlice& position, CVerticalSlice*& before, CVerticalSlice*& after) const;
+    // The first slice at or after (the last at or before) the position that
+    // the search accepts, or null.
+    CVerticalSlice* FindSliceFrom(const CSlice& position, const CSliceSearch& search) const;
+    CVerticalSlice* FindSliceBackFrom(const CSlice& position, const CSliceSearch& search) const;
+    // x of one of this measure's slices from the measure's left edge.
+    LONG GetSlicePosition(const CVerticalSlice& slice) const;
     // Only the slice's own deletion calls it.
     void UnlinkSlice(CVerticalSlice* slice);
     // Deletes every slice whose chain of objects is empty.
@@ -83,6 +103,13 @@ public:
     LONG GetXOfTick(LONG tick, bool& beforeStart, bool& afterEnd) const;
     LONG GetAbsoluteLeft() const;
     LONG GetAbsoluteRight() const;
+
+    // ---- barlines ----
+    // The barline standing exactly at the position, or null.
+    CBarline* FindBarlineAtSlice(const CSlice& position) const;
+    // The line the measure starts at: the system's start barline for its
+    // first measure, else the previous measure's end barline (null when none).
+    CBarline* GetStartBarline() const;
 
     // ---- space objects ----
     CSpaceObject* AddLeadingSpace();
@@ -103,6 +130,16 @@ public:
     LONG GetWidth() const { return m_width; }
     LONG GetTotalIdealWidth() const { return m_totalIdeal; }
     void SetWidths(LONG width, LONG totalIdeal) { m_width = width, m_totalIdeal = totalIdeal; }
+    // Sets each slice's x, ideal width and width and the measure's width and
+    // total ideal width; returns the width.
+    LONG ComputeWidth(const CMeasureSpacing& spacing);
+
+    // ---- the conductor measure (undoable) ----
+    // Its ending: passes, length in measures and whether it is open; marks
+    // the measure's column for engraving. The play order is not recompiled.
+    void SetRepeatValues(int endingMask, int endingLength, bool openEnding);
+    // The page and system break of the song's current part.
+    void SetLayoutItems(bool pageBreak, bool systemBreak);
 
     // ---- adjustment barlines ----
     // The drawn adjustment barlines (the symbols' class, placed by their own
@@ -112,10 +149,10 @@ public:
     // Only the barline's own deletion calls it.
     void RemoveAdjustmentBarline(COndrel* barline);
     // The drawn adjustment barline whose mark stands at the slice, or null.
-    COndrel* FindAdjustmentBarlineAt(const CSlice& slice) const;
+    COndrel* FindAdjustmentBarline(const CSlice& slice) const;
     // A new mark of the conductor measure at the slice (recorded with the
     // song's undo manager); null when the measure has one there already.
-    CEngraveAdjustmentBarline* CreateAdjustmentMarkAt(const CSlice& slice, int active, int tapped);
+    CEngraveAdjustmentBarline* AddAdjustmentRecord(const CSlice& slice, int active, int tapped);
 
     // " measure # 12" and a separator.
     std::string DescribeForTrace() const;

@@ -1,10 +1,12 @@
 #include "scrivel/layout/VerticalSlice.h"
 
+#include <atomic>
 #include <vector>
 
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Cell.h"
+#include "scrivel/layout/Measure.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalObject.h"
@@ -12,6 +14,14 @@
 namespace KE {
 
 IMPLEMENT_DYNAMIC(CVerticalSlice, COndrel)
+
+namespace {
+std::atomic<CVerticalSliceSymbols*> g_symbols{nullptr};
+}  // namespace
+
+void CVerticalSliceSymbols::Register(CVerticalSliceSymbols* symbols) { g_symbols.store(symbols); }
+
+CVerticalSliceSymbols* CVerticalSliceSymbols::Get() { return g_symbols.load(); }
 
 CVerticalSlice::CVerticalSlice(CVerticalMeasure* measure, const CSlice& position)
     : m_position(position), m_measure(measure) {}
@@ -51,6 +61,62 @@ CCell* CVerticalSlice::FindChordCell(CTrack* track) const {
     for (CVerticalObject* o = m_objects; o; o = o->GetNextInSlice())
         if (o->HoldsNotes() && o->GetTrack() == track) return static_cast<CCell*>(o);
     return nullptr;
+}
+
+CChordCell* CVerticalSlice::FindOrCreateChordCell(CMeasure& measure, bool create) {
+    CVerticalSliceSymbols* symbols = CVerticalSliceSymbols::Get();
+    // Nothing can be made before the symbols are registered.
+    if (!symbols) {
+        if (create) KE_INTERNAL_ERROR();
+        return nullptr;
+    }
+    for (CVerticalObject* o = m_objects; o; o = o->GetNextInSlice())
+        if (CChordCell* cell = symbols->AsChordCell(o); cell && static_cast<CCell*>(o)->GetMeasure() == &measure)
+            return cell;
+    if (!create) return nullptr;
+    // A cell made for a measure of another column would stand elsewhere.
+    if (!m_measure || measure.GetVerticalMeasure() != m_measure) KE_INTERNAL_ERROR();
+    return symbols->CreateChordCell(measure, m_position);
+}
+
+CChord* CVerticalSlice::FindOrCreateChord(CMeasure& measure, LONG voice, bool create) {
+    CChordCell* cell = FindOrCreateChordCell(measure, create);
+    if (!cell) return nullptr;
+    CVerticalSliceSymbols* symbols = CVerticalSliceSymbols::Get();
+    if (CChord* chord = symbols->FindChord(*cell, voice)) return chord;
+    return create ? symbols->CreateChord(*cell, voice) : nullptr;
+}
+
+CRest* CVerticalSlice::FindOrCreateRest(CMeasure& measure, LONG voice, bool create) {
+    CChordCell* cell = FindOrCreateChordCell(measure, create);
+    if (!cell) return nullptr;
+    CVerticalSliceSymbols* symbols = CVerticalSliceSymbols::Get();
+    if (CChord* chord = symbols->FindChord(*cell, voice)) {
+        CRest* rest = symbols->AsRest(chord);
+        if (!rest && create) KE_INTERNAL_ERROR();
+        return rest;
+    }
+    return create ? symbols->CreateRest(*cell, voice) : nullptr;
+}
+
+bool CVerticalSlice::HasMatchingObject(const CSliceObjectFilter& filter) const {
+    CVerticalSliceSymbols* symbols = CVerticalSliceSymbols::Get();
+    for (CVerticalObject* o = m_objects; o; o = o->GetNextInSlice()) {
+        if (!o->IsCell()) {
+            if (filter.barlines && symbols && symbols->AsBarline(o)) return true;
+            continue;
+        }
+        if (filter.track && o->GetTrack() != filter.track) continue;
+        if (!o->HoldsNotes()) {
+            if (filter.otherCells) return true;
+            continue;
+        }
+        CChordCell* cell = symbols ? symbols->AsChordCell(o) : nullptr;
+        if (!cell) continue;
+        if (filter.notes && symbols->HoldsChord(*cell, false)) return true;
+        if (filter.rests && symbols->HoldsChord(*cell, true)) return true;
+    }
+    return false;
 }
 
 LONG CVerticalSlice::GetSystemX() const { return m_x + (m_measure ? m_measure->GetLeftX() : 0); }

@@ -8,9 +8,54 @@
 
 namespace KE {
 
+class CBarline;
 class CCell;
+class CChord;
+class CChordCell;
+class CMeasure;
+class CRest;
 class CVerticalMeasure;
 class CVerticalObject;
+
+// Which objects make a slice match a search: an object of any kind asked
+// for. With a track, cells count only when they are on its staff; barlines
+// cross every staff and count whatever the track.
+struct CSliceObjectFilter {
+    // A chord cell holding a chord that is not a rest.
+    bool notes = false;
+    // A chord cell holding a rest.
+    bool rests = false;
+    // Any other cell: clefs, keys, meters, texts, lyrics, dynamics ...
+    bool otherCells = false;
+    bool barlines = false;
+    CTrack* track = nullptr;
+};
+
+// What only the drawn symbols know of a slice's objects: which of them are
+// chord cells, chords, rests and barlines, and how the first three are made.
+// The symbols register theirs at start; without one a slice finds none of
+// them, and asking it to make one is an internal error.
+class CVerticalSliceSymbols {
+public:
+    virtual ~CVerticalSliceSymbols() = default;
+
+    static void Register(CVerticalSliceSymbols* symbols);
+    static CVerticalSliceSymbols* Get();
+
+    // Null when the object is not of that class.
+    virtual CChordCell* AsChordCell(CVerticalObject* object) = 0;
+    virtual CBarline* AsBarline(CVerticalObject* object) = 0;
+    virtual CRest* AsRest(CChord* chord) = 0;
+    // The chord of the voice in the cell (voice 3: the first), or null.
+    virtual CChord* FindChord(CChordCell& cell, LONG voice) = 0;
+    // Whether the cell holds a rest (rests) or a chord that is not one.
+    virtual bool HoldsChord(CChordCell& cell, bool rests) = 0;
+    // A new chord cell of the staff measure at the position; it enters the
+    // slice there and the measure's staff row.
+    virtual CChordCell* CreateChordCell(CMeasure& measure, const CSlice& position) = 0;
+    virtual CChord* CreateChord(CChordCell& cell, LONG voice) = 0;
+    virtual CRest* CreateRest(CChordCell& cell, LONG voice) = 0;
+};
 
 class CVerticalSlice : public COndrel {
     DECLARE_DYNAMIC(CVerticalSlice)
@@ -35,6 +80,17 @@ public:
     void RemoveVerticalObject(CVerticalObject* object);
     // The chord cell of a staff's track, or null.
     CCell* FindChordCell(CTrack* track) const;
+    // The chord cell of the staff measure here; made when missing and asked.
+    CChordCell* FindOrCreateChordCell(CMeasure& measure, bool create);
+    // The chord (or rest) of the voice in that cell; a chord is made, with
+    // its cell, when missing and asked.
+    CChord* FindOrCreateChord(CMeasure& measure, LONG voice, bool create);
+    // The rest of the voice in that cell; made when the voice holds nothing
+    // and asked. A voice that holds a chord has no rest: null, and an
+    // internal error when asked to make one.
+    CRest* FindOrCreateRest(CMeasure& measure, LONG voice, bool create);
+    // Whether an object of the chain passes the filter.
+    bool HasMatchingObject(const CSliceObjectFilter& filter) const;
 
     // ---- geometry ----
     LONG GetX() const { return m_x; }

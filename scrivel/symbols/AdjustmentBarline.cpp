@@ -175,7 +175,7 @@ void CAdjustmentBarline::MoveTo(CUndoManager* undo, const CLocation& target) {
     mark->Delete(undo, 1);
     from->MarkLayoutChanged(undo);
     if (CVerticalMeasure* vm = VerticalMeasureOf(score, target.m_measure))
-        vm->CreateAdjustmentMarkAt(target.m_slice, active, tapped);
+        vm->AddAdjustmentRecord(target.m_slice, active, tapped);
     else
         new CEngraveAdjustmentBarline(undo, to, target.m_slice, active, tapped);
 }
@@ -213,7 +213,7 @@ CEngraveAdjustmentBarline* CAdjustmentBarline::AddMarkAt(CScore& score, const CL
     CSlice slice = target.m_slice;
     if (!slice.IsBeforeStart() && !slice.IsAfterEnd() && slice.ToTicks() <= kSnapTicks)
         slice = CSlice(0, kSliceDenominator);
-    return vm->CreateAdjustmentMarkAt(slice, 1, tapped ? 1 : 0);
+    return vm->AddAdjustmentRecord(slice, 1, tapped ? 1 : 0);
 }
 
 CEngraveAdjustmentBarline* CAdjustmentBarline::AddMarkAtPlayedTick(CScore& score, LONG tick) {
@@ -221,7 +221,7 @@ CEngraveAdjustmentBarline* CAdjustmentBarline::AddMarkAtPlayedTick(CScore& score
     if (!conductor) return nullptr;
     const CLocation location = conductor->GetLocationOfTick(tick);
     CVerticalMeasure* vm = VerticalMeasureOf(&score, location.m_measure);
-    return vm ? vm->CreateAdjustmentMarkAt(location.m_slice, 1, 1) : nullptr;
+    return vm ? vm->AddAdjustmentRecord(location.m_slice, 1, 1) : nullptr;
 }
 
 // ---- COndrel ----
@@ -374,7 +374,7 @@ bool CAdjustmentBarlinePtr::IsEqual(const COndrelPtr& other) const {
 
 COndrel* CAdjustmentBarlinePtr::LookUp() const {
     CVerticalMeasure* vm = VerticalMeasureOf(GetScore(), m_location.m_measure);
-    return vm ? vm->FindAdjustmentBarlineAt(m_location.m_slice) : nullptr;
+    return vm ? vm->FindAdjustmentBarline(m_location.m_slice) : nullptr;
 }
 
 }  // namespace KE

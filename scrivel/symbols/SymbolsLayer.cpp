@@ -24,6 +24,7 @@
 #include "scrivel/symbols/PageText.h"
 #include "scrivel/symbols/RehearsalMark.h"
 #include "scrivel/symbols/Rest.h"
+#include "scrivel/symbols/SliceSymbols.h"
 #include "scrivel/symbols/Spelling.h"
 #include "scrivel/symbols/SymbolScoreServices.h"
 #include "scrivel/symbols/Tempo.h"
@@ -53,6 +54,7 @@ void RegisterSymbolsLayer() {
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);
     CSymbolScoreServices::RegisterDefault();
+    CVerticalSliceSymbols::Register(&CSliceSymbols::Instance());
     CEngrave::s_pfnUnlinkDrawnTwins = UnlinkDrawnTwins;
 }
 

@@ -54,7 +54,7 @@ TEST(Spacing, StandardSpacesOfDurations) {
         spacing.percent = c.percent;
         spacing.minimum = c.minimum;
         CVerticalMeasure* vm = system->GetVerticalMeasure(0);
-        ComputeMeasureWidth(*vm, spacing);
+        vm->ComputeWidth(spacing);
         EXPECT_EQ(IdealWidths(*vm), c.ideal) << c.name;
     }
 }
@@ -69,7 +69,7 @@ TEST(Spacing, GraceColumnsAndSentinelsTakeTheirOwnSpace) {
     FakeLayoutDC dc;
     CMeasureSpacing spacing;
     spacing.dc = &dc;
-    ComputeMeasureWidth(*vm, spacing);
+    vm->ComputeWidth(spacing);
     EXPECT_EQ(grace->GetIdealWidth(), 96);
     EXPECT_EQ(vm->GetSlices().front()->GetIdealWidth(), 28);  // the leading space
     EXPECT_EQ(vm->GetSlices().back()->GetIdealWidth(), 0);    // the end barline
@@ -85,7 +85,7 @@ TEST(Spacing, WideObjectsPushTheNextColumn) {
     CMeasureSpacing spacing;
     spacing.dc = &dc;
     CVerticalMeasure* vm = system->GetVerticalMeasure(0);
-    ComputeMeasureWidth(*vm, spacing);
+    vm->ComputeWidth(spacing);
     CVerticalSlice* first = vm->GetVerticalSlice(CSlice::FromTicks(0), false);
     EXPECT_EQ(first->GetIdealWidth(), 201);
     EXPECT_EQ(first->GetWidth(), 400 + dc.m_gap);
@@ -94,7 +94,7 @@ TEST(Spacing, WideObjectsPushTheNextColumn) {
     LayoutFixture rows(1, 1, CMeterDef(2, 4));
     system = rows.Engrave(0, 1, [](LONG, int) { return std::vector<Chord>{{0, 10}, {0, 400, 14}, {480, 10}}; });
     vm = system->GetVerticalMeasure(0);
-    ComputeMeasureWidth(*vm, spacing);
+    vm->ComputeWidth(spacing);
     EXPECT_EQ(vm->GetVerticalSlice(CSlice::FromTicks(0), false)->GetWidth(), 201);
 }
 
@@ -107,7 +107,7 @@ TEST(Spacing, ExtraSpaceOfTheConductor) {
     spacing.dc = &dc;
     spacing.conductorMeasure = fx.Conductor()->GetMeasureAt(0);
     CVerticalMeasure* vm = system->GetVerticalMeasure(0);
-    ComputeMeasureWidth(*vm, spacing);
+    vm->ComputeWidth(spacing);
     CVerticalSlice* first = vm->GetVerticalSlice(CSlice::FromTicks(0), false);
     EXPECT_EQ(first->GetExtraSpace(), 100);
     EXPECT_EQ(first->GetIdealWidth(), 201);
@@ -120,7 +120,7 @@ protected:
         CSystem* system = m_fx.Engrave(0, count);
         CMeasureSpacing spacing;
         spacing.dc = &m_dc;
-        for (LONG m = 0; m < count; ++m) ComputeMeasureWidth(*system->GetVerticalMeasure(m), spacing);
+        for (LONG m = 0; m < count; ++m) system->GetVerticalMeasure(m)->ComputeWidth(spacing);
         return system;
     }
     LONG Natural(CSystem* system) {
@@ -165,7 +165,7 @@ TEST_F(Justification, TheSongsLastSystemStaysRaggedWhenShort) {
     CSystem* full = m_fx.Engrave(2, 2);
     CMeasureSpacing spacing;
     spacing.dc = &m_dc;
-    for (LONG m = 2; m < 4; ++m) ComputeMeasureWidth(*full->GetVerticalMeasure(m), spacing);
+    for (LONG m = 2; m < 4; ++m) full->GetVerticalMeasure(m)->ComputeWidth(spacing);
     LONG n = Natural(full);
     full->Justify(&m_dc, n + n / 3, true);
     EXPECT_EQ(full->GetVerticalMeasure(3)->GetRightX(), n + n / 3);

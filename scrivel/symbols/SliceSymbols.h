@@ -1,0 +1,23 @@
+#pragma once
+// CSliceSymbols: the symbols' answers to what a vertical slice asks of its
+// objects: chord cells, chords, rests and barlines, found by their classes
+// and made by their constructors. RegisterSymbolsLayer registers it.
+#include "scrivel/layout/VerticalSlice.h"
+
+namespace KE {
+
+class CSliceSymbols : public CVerticalSliceSymbols {
+public:
+    static CSliceSymbols& Instance();
+
+    CChordCell* AsChordCell(CVerticalObject* object) override;
+    CBarline* AsBarline(CVerticalObject* object) override;
+    CRest* AsRest(CChord* chord) override;
+    CChord* FindChord(CChordCell& cell, LONG voice) override;
+    bool HoldsChord(CChordCell& cell, bool rests) override;
+    CChordCell* CreateChordCell(CMeasure& measure, const CSlice& position) override;
+    CChord* CreateChord(CChordCell& cell, LONG voice) override;
+    CRest* CreateRest(CChordCell& cell, LONG voice) override;
+};
+
+}  // namespace KE
