@@ -25,7 +25,7 @@
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalObject.h"
 #include "scrivel/layout/VerticalSlice.h"
-#include "scrivel/score/RepaginationRun.h"
+#include "scrivel/score/RepaginationJob.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -118,10 +118,10 @@ struct Score {
     void LayOut(bool rebuildAll, LONG needed = kAllMeasures) {
         CRepaginationOptions options;
         options.sizeChanged = rebuildAll;
-        CRepaginationRun run(score.get(),
+        CRepaginationJob job(score.get(),
                              std::make_unique<CPageLoop>(song->GetCurrentStaffArrangement(), options, nullptr),
                              Measuring(), nullptr, needed);
-        run.Run();
+        RepaginationThreadProc(job);
     }
     // Re-engraves one measure where it stands.
     void Change(LONG m, int variant) {

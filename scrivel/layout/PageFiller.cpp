@@ -144,7 +144,9 @@ void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildF
                 system->SetReused(false);
                 system->SetPage(state.old.GetHomePage(system));
             } else {
-                GiveBackMeasures(*system, state);
+                state.score->RebindMeasuresOfSystem(system->GetFirstMeasure(), system->GetLastMeasure(),
+                                                    [&](LONG m) { RebindMeasureToOldSystem(*system, state, m); });
+                ShowLeftOutStaves(*system);
                 system->DeleteHierarchy(false, true, 0, 0);
             }
             break;

@@ -2,7 +2,7 @@
 
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/RepaginationOptions.h"
-#include "scrivel/score/RepaginationRun.h"
+#include "scrivel/score/RepaginationJob.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -32,8 +32,8 @@ int CPageLayoutState::LayoutState(LONG measure) const {
 }
 
 void CPageLayoutState::TouchOldPage(CPage* page) {
-    if (!page || !run || !m_touched.insert(page).second) return;
-    run->WaitToReusePage(page);
+    if (!page || !job || !m_touched.insert(page).second) return;
+    job->WaitToReusePage(page);
 }
 
 }  // namespace KE

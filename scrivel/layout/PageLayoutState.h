@@ -13,7 +13,7 @@ class CConductor;
 class CLayoutDC;
 class CLayoutHooks;
 class CPage;
-class CRepaginationRun;
+class CRepaginationJob;
 class CScore;
 class CSong;
 class CStaffArrangement;
@@ -23,7 +23,7 @@ class CPageLayoutState {
 public:
     CScore* score = nullptr;
     // Null when pages are laid out outside a worker run (tests).
-    CRepaginationRun* run = nullptr;
+    CRepaginationJob* job = nullptr;
     CSong* song = nullptr;
     CStaffArrangement* part = nullptr;
     CConductor* conductor = nullptr;

@@ -80,7 +80,7 @@ CPageLoop::~CPageLoop() = default;
 
 CPage* CPageLoop::tryReusePage(CPageLayoutState& state, LONG first, LONG contentWidth, bool& rebuild) {
     rebuild = false;
-    CScore* copy = state.run ? state.run->GetLayoutCopy() : nullptr;
+    CScore* copy = state.job ? state.job->GetLayoutCopy() : nullptr;
     if (!copy) return nullptr;
     auto check = [&](CScorePage& oldPage) {
         auto* page = dynamic_cast<CPage*>(&oldPage);
@@ -108,16 +108,16 @@ CPage* CPageLoop::tryReusePage(CPageLayoutState& state, LONG first, LONG content
     return dynamic_cast<CPage*>(state.score->TryReusePage(first, *copy, check, rebuild));
 }
 
-void CPageLoop::LayOutPages(CRepaginationRun& run) {
-    CScore* score = run.GetScore();
-    CScore* copy = run.GetLayoutCopy();
+void CPageLoop::LayOutPages(CRepaginationJob& job) {
+    CScore* score = job.GetScore();
+    CScore* copy = job.GetLayoutCopy();
     CPageLayoutState state;
     state.score = score;
-    state.run = &run;
+    state.job = &job;
     state.song = dynamic_cast<CSong*>(score->GetSongOfScore());
     state.part = m_part;
     state.conductor = score->GetConductor();
-    state.dc = AsLayoutDC(run.GetDC());
+    state.dc = AsLayoutDC(job.GetDC());
     state.options = &m_options;
     state.hooks = m_hooks;
     if (copy) state.old.Build(*copy);
@@ -151,21 +151,21 @@ void CPageLoop::LayOutPages(CRepaginationRun& run) {
 
     bool mirror = metrics.mirrorParity != 0;
     if (m_part && m_part->GetFirstPageNumber() % 2 == 0) mirror = !mirror;
-    const LONG needed = run.GetNeededMeasure();
+    const LONG needed = job.GetNeededMeasure();
     while (next <= state.lastMeasure) {
         bool firstPage = score->GetPageCount() == 0;
         CRect content = ContentRect(*score, margins, firstPage, mirror);
         bool rebuild = false;
         CPage* old = m_options.sizeChanged ? nullptr : tryReusePage(state, next, content.Width(), rebuild);
         if (old && !rebuild) {
-            run.ReuseOldPage(old);
+            job.ReuseOldPage(old);
             for (CSystem* s : old->GetSystems()) s->SetReused(true);
             score->EnterPageLock();
             old->m_needsLayout = false;
             score->LeavePageLock();
             mirror = !mirror;
             LONG after = old->GetLastMeasure() + 1;
-            if (!run.PageDone(old->GetLastMeasure() >= needed)) return;
+            if (!job.PageDone(old->GetLastMeasure() >= needed)) return;
             if (after <= next) break;
             next = after;
             continue;
@@ -185,7 +185,7 @@ void CPageLoop::LayOutPages(CRepaginationRun& run) {
         score->AppendPage(page);
         LONG pageLast = page->GetLastMeasure();
         bool empty = page->GetMeasureCount() == 0;
-        if (!run.PageDone(pageLast >= needed)) return;
+        if (!job.PageDone(pageLast >= needed)) return;
         if (empty) break;
         next = pageLast + 1;
     }

@@ -1,12 +1,12 @@
 #pragma once
-// CPageLoop: the layout loop a re-pagination run drives on its worker thread:
+// CPageLoop: the layout loop of a re-pagination job on the worker thread:
 // page after page, it keeps an old page whole where nothing before or in it
-// changed, or fills a new page with systems, and tells the run after each page
+// changed, or fills a new page with systems, and tells the job after each page
 // (which sets first-pages-ready and honours a stop request).
 #include <memory>
 
 #include "scrivel/layout/RepaginationOptions.h"
-#include "scrivel/score/RepaginationRun.h"
+#include "scrivel/score/RepaginationJob.h"
 
 namespace KE {
 
@@ -21,7 +21,7 @@ public:
     CPageLoop(CStaffArrangement* part, const CRepaginationOptions& options, CLayoutHooks* hooks);
     ~CPageLoop() override;
 
-    void LayOutPages(CRepaginationRun& run) override;
+    void LayOutPages(CRepaginationJob& job) override;
 
 private:
     // The old page that begins at the measure, when it can be kept; `rebuild`

@@ -62,7 +62,7 @@ void RepaginateAfterSongChange(CScore& score, LONG measure) {
     CSong* song = SongOf(score);
     CConductor* conductor = score.GetConductor();
     CUndoManager* undo = song ? song->GetActiveUndoManager() : nullptr;
-    if (song) song->InvalidateLayoutFrom(undo, measure);
+    if (song) song->SetUndoableLayoutValue(undo, measure);
     if (conductor)
         for (LONG m = std::max<LONG>(0, measure); m < conductor->GetMeasureCount(); ++m)
             if (CConductorMeasure* cm = conductor->GetMeasureAt(m)) cm->MarkLayoutChanged(undo);

@@ -178,23 +178,22 @@ void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool) 
     }
 }
 
-void GiveBackMeasures(CSystem& system, CPageLayoutState& state) {
-    for (LONG m = system.GetFirstMeasure(); m <= system.GetLastMeasure(); ++m) {
-        CSystem* old = state.old.FindSystem(m);
-        if (!old) KE_INTERNAL_ERROR();
-        if (CVerticalMeasure* vm = system.TakeVerticalMeasure(m)) old->PutBackVerticalMeasure(vm);
-        for (CStaff* staff : system.GetStaves()) {
-            CMeasure* measure = staff->TakeMeasure(m);
-            if (!measure) continue;
-            CStaff* oldStaff = old->FindStaffOfTrack(staff->GetTrack());
-            if (oldStaff)
-                oldStaff->PutBackMeasure(measure);
-            else
-                measure->DeleteHierarchy(false, true, 0, 0);
-        }
-        CConductorMeasure* cm = state.conductor ? state.conductor->GetMeasureAt(m) : nullptr;
-        if (cm && cm->GetLayoutState() != kLayoutChanged) cm->SetLayoutAttached();
+void RebindMeasureToOldSystem(CSystem& system, CPageLayoutState& state, LONG m) {
+    CSystem* old = state.old.FindSystem(m);
+    if (!old) KE_INTERNAL_ERROR();
+    if (CVerticalMeasure* vm = system.TakeVerticalMeasure(m)) old->PutBackVerticalMeasure(vm);
+    for (CStaff* staff : system.GetStaves()) {
+        CMeasure* measure = staff->TakeMeasure(m);
+        if (!measure) continue;
+        CStaff* oldStaff = old->FindStaffOfTrack(staff->GetTrack());
+        if (oldStaff)
+            oldStaff->PutBackMeasure(measure);
+        else
+            measure->DeleteHierarchy(false, true, 0, 0);
     }
+}
+
+void ShowLeftOutStaves(CSystem& system) {
     for (CStaff* staff : system.GetStaves())
         if (staff->HasFlags(kOndrelLeftOutByLayout))
             staff->Highlight(kOndrelLeftOutByLayout, kFlagsClear, 0, nullptr, nullptr, false);

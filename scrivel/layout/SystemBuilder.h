@@ -26,8 +26,11 @@ struct CSystemBuild {
 // working from the last staff up.
 void UpdateEmptyStaffVisibility(CSystem& system, CPageLayoutState& state, bool firstOnPage);
 
-// Hands the system's vertical and staff measures back to the old systems
-// they were taken from, so that the next page can take them.
-void GiveBackMeasures(CSystem& system, CPageLayoutState& state);
+// Hands the system's vertical measure and staff measures of the measure back
+// to the old system they were taken from, so that the next page can take
+// them (the step CScore::RebindMeasuresOfSystem takes for each measure).
+void RebindMeasureToOldSystem(CSystem& system, CPageLayoutState& state, LONG measure);
+// Clears the left-out flag (4) of the system's staves.
+void ShowLeftOutStaves(CSystem& system);
 
 }  // namespace KE

@@ -20,12 +20,17 @@ COndrelPtr::COndrelPtr(CScore* score) : m_score(score) {
 COndrelPtr::COndrelPtr(const COndrelPtr& other) : m_score(other.m_score), m_song(other.m_song) { Register(); }
 
 COndrelPtr::~COndrelPtr() {
-    // A handle without a song was never registered; a destructor cannot report it.
-    if (m_song) m_song->GetOndrelPtrList().Remove(this);
+    // A handle without a song was never registered; a destructor cannot report
+    // a broken list.
+    if (!m_song) return;
+    try {
+        m_song->RemoveLivePtr(this);
+    } catch (...) {
+    }
 }
 
 void COndrelPtr::Register() {
-    if (m_song) m_song->GetOndrelPtrList().Add(this);
+    if (m_song) m_song->AddLivePtr(this);
 }
 
 COndrel* COndrelPtr::Resolve(bool useCached) {

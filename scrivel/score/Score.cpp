@@ -13,6 +13,8 @@
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/score/ScoreServices.h"
 #include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ScoreSong.h"
 
 namespace KE {
@@ -503,13 +505,15 @@ void CScore::Repaginate(std::unique_ptr<CPageLayouter> layouter, std::unique_ptr
         m_song->RegisterScore(this);
     }
     m_view = view;
-    auto run = std::make_shared<CRepaginationRun>(this, std::move(layouter), std::move(dc), view, neededMeasure);
+    // The drawn objects that the handles cached go with the old layout.
+    if (m_song) m_song->ClearHandleCaches(this);
+    auto job = std::make_shared<CRepaginationJob>(this, std::move(layouter), std::move(dc), view, neededMeasure);
     m_sync->m_firstPagesReady.ResetEvent();
     if (!m_worker) m_worker = std::make_unique<CThread>();
     bool started = m_worker->Start(
-        [run]() mutable {
-            run->Run();
-            run.reset();
+        [job]() mutable {
+            RepaginationThreadProc(*job);
+            job.reset();
         },
         priority);
     if (!started) {
@@ -520,6 +524,21 @@ void CScore::Repaginate(std::unique_ptr<CPageLayouter> layouter, std::unique_ptr
         KE_INTERNAL_ERROR();
     }
     m_sync->m_firstPagesReady.Lock();
+}
+
+void CScore::RunRepagination(CRepaginationJob& job) {
+    m_sync->m_firstPagesReady.ResetEvent();
+    job.TakeOldPages();
+    // The loop itself is the layout's, which lies above the score.
+    if (CPageLayouter* layouter = job.GetLayouter()) layouter->LayOutPages(job);
+}
+
+void CScore::RebindMeasuresOfSystem(LONG first, LONG last, const std::function<void(LONG measure)>& rebind) {
+    for (LONG m = first; m <= last; ++m) {
+        rebind(m);
+        CConductorMeasure* cm = m_conductor ? m_conductor->GetMeasureAt(m) : nullptr;
+        if (cm && cm->GetLayoutState() != kLayoutChanged) cm->SetLayoutAttached();
+    }
 }
 
 int CScore::StopLayoutThread() {

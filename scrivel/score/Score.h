@@ -19,7 +19,7 @@
 #include "platform/core/Thread.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/score/Ondrel.h"
-#include "scrivel/score/RepaginationRun.h"
+#include "scrivel/score/RepaginationJob.h"
 #include "scrivel/song/ScoreSong.h"
 #include "undo/UndoObj.h"
 #include "undo/UndoSnapshot.h"
@@ -271,6 +271,14 @@ public:
     // The run posts its end (24124) to the view unless it ended on a stop.
     void Repaginate(std::unique_ptr<CPageLayouter> layouter, std::unique_ptr<COndrelDC> dc, HWND view,
                     LONG neededMeasure, int priority = THREAD_PRIORITY_NORMAL);
+    // The page loop of a run, on the worker thread: the score's pages become
+    // the job's old pages and the job's layouter lays the pages out anew.
+    void RunRepagination(CRepaginationJob& job);
+    // When a system that the page loop built does not fit its page: each of
+    // the measures first to last goes back to the old system that holds it
+    // (rebind moves its drawn vertical and staff measures there), and its
+    // conductor measure is laid out again unless it is to be engraved first.
+    void RebindMeasuresOfSystem(LONG first, LONG last, const std::function<void(LONG measure)>& rebind);
     HWND GetView() const { return m_view; }
     void SetView(HWND view) { m_view = view; }
     int StopLayoutThread() override;

@@ -46,7 +46,7 @@ void dropPagesFrom(CScore& score, LONG measure) {
 }
 
 void invalidateFrom(CSong* song, LONG measure) {
-    song->InvalidateLayoutFrom(song->GetActiveUndoManager(), std::max<LONG>(measure - 1, 0));
+    song->SetUndoableLayoutValue(song->GetActiveUndoManager(), std::max<LONG>(measure - 1, 0));
 }
 
 }  // namespace

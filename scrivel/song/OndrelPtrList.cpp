@@ -1,5 +1,7 @@
 #include "scrivel/song/OndrelPtrList.h"
 
+#include "scrivel/foundation/OndrelException.h"
+
 namespace KE {
 
 COndrelPtrList::~COndrelPtrList() {
@@ -13,6 +15,7 @@ COndrelPtrList::~COndrelPtrList() {
 }
 
 void COndrelPtrList::Add(COndrelPtrListEntry* ptr) {
+    if (Contains(ptr)) KE_INTERNAL_ERROR();
     ptr->m_prev = nullptr;
     ptr->m_next = m_head;
     if (m_head) m_head->m_prev = ptr;
@@ -21,7 +24,7 @@ void COndrelPtrList::Add(COndrelPtrListEntry* ptr) {
 }
 
 void COndrelPtrList::Remove(COndrelPtrListEntry* ptr) {
-    if (!Contains(ptr)) return;
+    if (!Contains(ptr)) KE_INTERNAL_ERROR();
     if (ptr->m_prev)
         ptr->m_prev->m_next = ptr->m_next;
     else

@@ -8,6 +8,10 @@ class CScore;
 
 class COndrelPtrListEntry {
 public:
+    COndrelPtrListEntry() = default;
+    // A copy is a handle of its own: it is not linked where the original is.
+    COndrelPtrListEntry(const COndrelPtrListEntry&) {}
+    COndrelPtrListEntry& operator=(const COndrelPtrListEntry&) = delete;
     virtual ~COndrelPtrListEntry() = default;
     virtual CScore* GetListedScore() const = 0;
     virtual void ForgetResolvedObject() = 0;
@@ -26,7 +30,9 @@ public:
     COndrelPtrList& operator=(const COndrelPtrList&) = delete;
     ~COndrelPtrList();
 
+    // Links the handle at the head; an internal error when it is linked already.
     void Add(COndrelPtrListEntry* ptr);
+    // Unlinks the handle; an internal error when it is not in the list.
     void Remove(COndrelPtrListEntry* ptr);
     bool Contains(const COndrelPtrListEntry* ptr) const;
     int GetCount() const { return m_count; }

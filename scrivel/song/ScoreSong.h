@@ -5,11 +5,11 @@
 #include <string>
 
 #include "platform/core/Types.h"
+#include "scrivel/song/OndrelPtrList.h"
 
 namespace KE {
 
 class CConductor;
-class COndrelPtrList;
 class CScore;
 class CScoreSong;
 class CSongFontManager;
@@ -79,6 +79,14 @@ public:
     virtual CTrack* GetConductorTrack() = 0;
     // The song's list of live drawn-object handles.
     virtual COndrelPtrList& GetOndrelPtrList() = 0;
+    // Every live handle is linked in that list from its construction to its
+    // destruction: linking one twice, or unlinking one that is not there, is
+    // an internal error.
+    void AddLivePtr(COndrelPtrListEntry* handle) { GetOndrelPtrList().Add(handle); }
+    void RemoveLivePtr(COndrelPtrListEntry* handle) { GetOndrelPtrList().Remove(handle); }
+    // Makes every handle of the score (of every score when null) look its
+    // object up afresh on its next use: the drawn objects it cached are gone.
+    void ClearHandleCaches(const CScore* score) { GetOndrelPtrList().ForgetResolvedObjects(score); }
 };
 
 }  // namespace KE

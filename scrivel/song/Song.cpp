@@ -227,22 +227,6 @@ int CSong::EndTransaction(LONG measure, bool setModified) {
     return kept ? 1 : 0;
 }
 
-// ---- handles ----
-
-void CSong::AddHandle(COndrelPtrListEntry* handle) {
-    if (m_Handles.Contains(handle)) KE_INTERNAL_ERROR();
-    m_Handles.Add(handle);
-}
-
-COndrelPtrListEntry* CSong::RemoveHandle(COndrelPtrListEntry* handle) {
-    if (!m_Handles.Contains(handle)) KE_INTERNAL_ERROR();
-    COndrelPtrListEntry* next = handle->m_next;
-    m_Handles.Remove(handle);
-    return next;
-}
-
-void CSong::ResetHandlesOfScore(CScore* score) { m_Handles.ForgetResolvedObjects(score); }
-
 // ---- what a score asks ----
 
 void CSong::SetMinimumMeasureCount(LONG n) {
@@ -315,14 +299,22 @@ void CSong::InvalidateMeasureLayouts(CUndoManager* undo) {
     if (CConductor* conductor = GetConductor()) conductor->MarkAllLayoutsChanged(undo);
 }
 
-void CSong::InvalidateLayoutFrom(CUndoManager* undo, int measure) {
-    if (!undo || !undo->IsTransactionOpen()) return;
+CSongUndoSnapshot* CSong::savedForOpenTransaction(CUndoManager* undo) {
+    if (!undo || !undo->IsTransactionOpen()) return nullptr;
     PrepareModify(undo);
-    // The state saved for this transaction carries the measure from which
-    // layout restarts when the change is undone.
     CUndoAtom* atom = GetAtom(undo);
-    if (auto* saved = atom ? dynamic_cast<CSongUndoSnapshot*>(atom->GetData()) : nullptr)
+    return atom ? dynamic_cast<CSongUndoSnapshot*>(atom->GetData()) : nullptr;
+}
+
+void CSong::SetUndoableLayoutValue(CUndoManager* undo, int measure) {
+    // A second change in the same transaction must not narrow what the first
+    // one asked to lay out again.
+    if (CSongUndoSnapshot* saved = savedForOpenTransaction(undo))
         saved->lowestChangedMeasure = std::min(saved->lowestChangedMeasure, measure);
+}
+
+void CSong::SetUndoableLayoutFlags(CUndoManager* undo, int flags) {
+    if (CSongUndoSnapshot* saved = savedForOpenTransaction(undo)) saved->changeFlags |= flags;
 }
 
 void CSong::EnsurePartsShowAllTracks(CUndoManager* undo) {

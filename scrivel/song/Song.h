@@ -150,12 +150,6 @@ public:
     // was rolled back. With undo off a refusal is raised to the caller.
     int EndTransaction(LONG measure, bool setModified) override;
 
-    // ---- persistent handles of drawn objects ----
-    void AddHandle(COndrelPtrListEntry* handle);
-    // Returns the handle after it.
-    COndrelPtrListEntry* RemoveHandle(COndrelPtrListEntry* handle);
-    void ResetHandlesOfScore(CScore* score);
-
     // ---- what a score asks of its song ----
     CUndoManager* GetEnabledUndoManager() override { return GetActiveUndoManager(); }
     bool IsPlaying() const override { return false; }
@@ -195,8 +189,11 @@ public:
     void MarkAllMeasuresDirty(bool dirty);
     // Marks every conductor measure's layout as changed.
     void InvalidateMeasureLayouts(CUndoManager* undo) override;
-    // Inside an open transaction: layout restarts from this measure when the change is undone.
-    void InvalidateLayoutFrom(CUndoManager* undo, int measure);
+    // Inside an open transaction only, they go into the song's record of the
+    // transaction, so that undoing the change lays out again from the measure
+    // (the lowest one recorded) and with the change flags (all recorded).
+    void SetUndoableLayoutValue(CUndoManager* undo, int measure);
+    void SetUndoableLayoutFlags(CUndoManager* undo, int flags);
     void EnsurePartsShowAllTracks(CUndoManager* undo);
     // Hides in the current part the staves of tracks without notes or lyrics.
     void HideSilentStaves(CUndoManager* undo);
@@ -395,6 +392,9 @@ private:
     CUndoManager* setterManager(CUndoManager* given);
     void runEntryChecks();
     void clearEntryCheckRequests();
+    // The song's saved state in the open transaction (recorded first); null
+    // without an open transaction.
+    CSongUndoSnapshot* savedForOpenTransaction(CUndoManager* undo);
 
     std::string m_strPathName;
     CTrackList* m_pTrackList = nullptr;

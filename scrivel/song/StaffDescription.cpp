@@ -133,7 +133,7 @@ void CStaffDescription::SetHiddenState(CUndoManager* undo, int state) {
     if (m_pOwner && m_pOwner->GetLastScore()) song = dynamic_cast<CSong*>(m_pOwner->GetLastScore()->GetSongOfScore());
     if (!song && m_pTrack) song = m_pTrack->GetSong();
     if (!song) return;
-    song->InvalidateLayoutFrom(song->GetActiveUndoManager(), 0);
+    song->SetUndoableLayoutValue(song->GetActiveUndoManager(), 0);
     if (CConductor* conductor = song->GetConductor()) conductor->MarkAllMeasuresDirty();
 }
 

@@ -156,10 +156,10 @@ void CCrescendo::OnEndDragged(bool endMoved, LONG dy) {
     }
 }
 
-COndrelPtr* CCrescendo::CreatePtr() { return new CSpanningPtr(this, RUNTIME_CLASS(CCrescendo)); }
+COndrelPtr* CCrescendo::CreatePtr() { return new CCrescendoPtr(this); }
 
 COndrelPtr* CCrescendo::MakeStartPtr(CTrack* track, const CLocation& at, LONG startYOffset) {
-    return new CSpanningPtr(FindScore(), RUNTIME_CLASS(CCrescendo), track, at, startYOffset);
+    return new CCrescendoPtr(FindScore(), track, at, startYOffset);
 }
 
 void CCrescendo::ExportMusicXml(CMusicXmlExportContext& context) {
@@ -182,5 +182,12 @@ void CCrescendo::ExportMusicXml(CMusicXmlExportContext& context) {
     SetXmlAttributeInt(stop, "default-y", y1 * -10 / 64);
     SetXmlAttributeInt(stop, "number", number);
 }
+
+// ---- handle ----
+
+CCrescendoPtr::CCrescendoPtr(CCrescendo* object) : CSpanningPtr(object, RUNTIME_CLASS(CCrescendo)) {}
+
+CCrescendoPtr::CCrescendoPtr(CScore* score, CTrack* track, const CLocation& at, LONG startYOffset)
+    : CSpanningPtr(score, RUNTIME_CLASS(CCrescendo), track, at, startYOffset) {}
 
 }  // namespace KE

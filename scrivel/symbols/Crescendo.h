@@ -47,4 +47,12 @@ private:
     bool m_dragsPoint = false;
 };
 
+// The handle to a hairpin.
+class CCrescendoPtr : public CSpanningPtr {
+public:
+    explicit CCrescendoPtr(CCrescendo* object);
+    CCrescendoPtr(CScore* score, CTrack* track, const CLocation& at, LONG startYOffset);
+    COndrelPtr* Clone() const override { return new CCrescendoPtr(*this); }
+};
+
 }  // namespace KE

@@ -100,10 +100,10 @@ bool COctave::HandlePosition(LONG index, CSize handle, CPoint& pos) const {
     return true;
 }
 
-COndrelPtr* COctave::CreatePtr() { return new CSpanningPtr(this, RUNTIME_CLASS(COctave)); }
+COndrelPtr* COctave::CreatePtr() { return new COctavePtr(this); }
 
 COndrelPtr* COctave::MakeStartPtr(CTrack* track, const CLocation& at, LONG startYOffset) {
-    return new CSpanningPtr(FindScore(), RUNTIME_CLASS(COctave), track, at, startYOffset);
+    return new COctavePtr(FindScore(), track, at, startYOffset);
 }
 
 void COctave::ExportMusicXml(CMusicXmlExportContext& context) {
@@ -132,5 +132,12 @@ void COctave::ExportMusicXml(CMusicXmlExportContext& context) {
     SetXmlAttributeInt(stop, "default-y", defaultY);
     SetXmlAttributeInt(stop, "number", number);
 }
+
+// ---- handle ----
+
+COctavePtr::COctavePtr(COctave* object) : CSpanningPtr(object, RUNTIME_CLASS(COctave)) {}
+
+COctavePtr::COctavePtr(CScore* score, CTrack* track, const CLocation& at, LONG startYOffset)
+    : CSpanningPtr(score, RUNTIME_CLASS(COctave), track, at, startYOffset) {}
 
 }  // namespace KE

@@ -41,4 +41,12 @@ protected:
     COndrelPtr* MakeStartPtr(CTrack* track, const CLocation& at, LONG startYOffset) override;
 };
 
+// The handle to a octave line.
+class COctavePtr : public CSpanningPtr {
+public:
+    explicit COctavePtr(COctave* object);
+    COctavePtr(CScore* score, CTrack* track, const CLocation& at, LONG startYOffset);
+    COndrelPtr* Clone() const override { return new COctavePtr(*this); }
+};
+
 }  // namespace KE

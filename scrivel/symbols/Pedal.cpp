@@ -90,10 +90,10 @@ bool CPedal::HandlePosition(LONG index, CSize handle, CPoint& pos) const {
     return true;
 }
 
-COndrelPtr* CPedal::CreatePtr() { return new CSpanningPtr(this, RUNTIME_CLASS(CPedal)); }
+COndrelPtr* CPedal::CreatePtr() { return new CPedalPtr(this); }
 
 COndrelPtr* CPedal::MakeStartPtr(CTrack* track, const CLocation& at, LONG) {
-    return new CSpanningPtr(FindScore(), RUNTIME_CLASS(CPedal), track, at, 0);
+    return new CPedalPtr(FindScore(), track, at);
 }
 
 void CPedal::ExportMusicXml(CMusicXmlExportContext& context) {
@@ -117,5 +117,12 @@ void CPedal::ExportMusicXml(CMusicXmlExportContext& context) {
     stop->SetAttribute("type", "stop");
     SetXmlAttributeInt(stop, "default-y", defaultY);
 }
+
+// ---- handle ----
+
+CPedalPtr::CPedalPtr(CPedal* object) : CSpanningPtr(object, RUNTIME_CLASS(CPedal)) { m_y = 0; }
+
+CPedalPtr::CPedalPtr(CScore* score, CTrack* track, const CLocation& at)
+    : CSpanningPtr(score, RUNTIME_CLASS(CPedal), track, at, 0) {}
 
 }  // namespace KE

@@ -45,4 +45,13 @@ private:
     mutable CRect m_glyphCell;
 };
 
+// The handle to a pedal mark. Its key has no start y offset: a pedal has
+// one line under its staff, so the start alone names it.
+class CPedalPtr : public CSpanningPtr {
+public:
+    explicit CPedalPtr(CPedal* object);
+    CPedalPtr(CScore* score, CTrack* track, const CLocation& at);
+    COndrelPtr* Clone() const override { return new CPedalPtr(*this); }
+};
+
 }  // namespace KE

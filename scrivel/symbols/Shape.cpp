@@ -117,10 +117,10 @@ void CShape::OnEndDragged(bool endMoved, LONG dy) {
     endMoved ? Span().SetEndYOffset(Undo(), dy) : Span().SetStartYOffset(Undo(), dy);
 }
 
-COndrelPtr* CShape::CreatePtr() { return new CSpanningPtr(this, RUNTIME_CLASS(CShape)); }
+COndrelPtr* CShape::CreatePtr() { return new CShapePtr(this); }
 
 COndrelPtr* CShape::MakeStartPtr(CTrack* track, const CLocation& at, LONG startYOffset) {
-    return new CSpanningPtr(FindScore(), RUNTIME_CLASS(CShape), track, at, startYOffset);
+    return new CShapePtr(FindScore(), track, at, startYOffset);
 }
 
 void CShape::ExportMusicXml(CMusicXmlExportContext& context) {
@@ -158,5 +158,12 @@ void CShape::ExportMusicXml(CMusicXmlExportContext& context) {
     SetXmlAttributeInt(b, "number", number);
     b->SetAttribute("type", "stop");
 }
+
+// ---- handle ----
+
+CShapePtr::CShapePtr(CShape* object) : CSpanningPtr(object, RUNTIME_CLASS(CShape)) {}
+
+CShapePtr::CShapePtr(CScore* score, CTrack* track, const CLocation& at, LONG startYOffset)
+    : CSpanningPtr(score, RUNTIME_CLASS(CShape), track, at, startYOffset) {}
 
 }  // namespace KE

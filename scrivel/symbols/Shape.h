@@ -44,4 +44,12 @@ private:
     bool AnchoredHeight(LONG& height) const;
 };
 
+// The handle to a line shape.
+class CShapePtr : public CSpanningPtr {
+public:
+    explicit CShapePtr(CShape* object);
+    CShapePtr(CScore* score, CTrack* track, const CLocation& at, LONG startYOffset);
+    COndrelPtr* Clone() const override { return new CShapePtr(*this); }
+};
+
 }  // namespace KE

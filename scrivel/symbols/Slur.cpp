@@ -481,10 +481,10 @@ void CSlur::BeginDrag(COndrelDragRecord& drag, COndrelDC*) {
     m_drag.x2 = c2.x, m_drag.h2 = GetEndYOffset() - c2.y;
 }
 
-COndrelPtr* CSlur::CreatePtr() { return new CSpanningPtr(this, RUNTIME_CLASS(CSlur)); }
+COndrelPtr* CSlur::CreatePtr() { return new CSlurPtr(this); }
 
 COndrelPtr* CSlur::MakeStartPtr(CTrack* track, const CLocation& at, LONG startYOffset) {
-    return new CSpanningPtr(FindScore(), RUNTIME_CLASS(CSlur), track, at, startYOffset);
+    return new CSlurPtr(FindScore(), track, at, startYOffset);
 }
 
 void CSlur::ExportMusicXml(CMusicXmlExportContext& context) {
@@ -504,5 +504,12 @@ void CSlur::ExportMusicXml(CMusicXmlExportContext& context) {
     SetXmlAttributeInt(stop, "number", number);
     stop->SetAttribute("type", "stop");
 }
+
+// ---- handle ----
+
+CSlurPtr::CSlurPtr(CSlur* object) : CSpanningPtr(object, RUNTIME_CLASS(CSlur)) {}
+
+CSlurPtr::CSlurPtr(CScore* score, CTrack* track, const CLocation& at, LONG startYOffset)
+    : CSpanningPtr(score, RUNTIME_CLASS(CSlur), track, at, startYOffset) {}
 
 }  // namespace KE

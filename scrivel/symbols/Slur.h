@@ -114,4 +114,12 @@ private:
     CDragShape m_drag;
 };
 
+// The handle to a slur.
+class CSlurPtr : public CSpanningPtr {
+public:
+    explicit CSlurPtr(CSlur* object);
+    CSlurPtr(CScore* score, CTrack* track, const CLocation& at, LONG startYOffset);
+    COndrelPtr* Clone() const override { return new CSlurPtr(*this); }
+};
+
 }  // namespace KE

@@ -141,14 +141,12 @@ private:
     LONG m_endNum = 1, m_endDen = 1;
 };
 
-// Handle of a spanning object: start track, measure, slice and start y offset.
+// What the handles of the spanning kinds share: the key is the start track,
+// measure, slice and start y offset, and the look-up finds the piece of the
+// handle's kind that starts there nearest to that height. Each kind has its
+// own handle class.
 class CSpanningPtr : public COndrelPtr {
 public:
-    CSpanningPtr(CSpanningObject* object, const CRuntimeClass* cls);
-    CSpanningPtr(CScore* score, const CRuntimeClass* cls, CTrack* track, const CLocation& at, LONG y);
-    CSpanningPtr(const CSpanningPtr& other) = default;
-
-    COndrelPtr* Clone() const override { return new CSpanningPtr(*this); }
     const CRuntimeClass* GetTargetClass() const override { return m_class; }
     bool IsEqual(const COndrelPtr& other) const override;
 
@@ -158,6 +156,10 @@ public:
     LONG m_y = 0;
 
 protected:
+    CSpanningPtr(CSpanningObject* object, const CRuntimeClass* cls);
+    CSpanningPtr(CScore* score, const CRuntimeClass* cls, CTrack* track, const CLocation& at, LONG y);
+    CSpanningPtr(const CSpanningPtr& other) = default;
+
     COndrel* LookUp() const override;
 };
 

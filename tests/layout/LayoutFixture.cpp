@@ -12,7 +12,7 @@
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
-#include "scrivel/score/RepaginationRun.h"
+#include "scrivel/score/RepaginationJob.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -33,7 +33,7 @@ CRect FakeLayoutDC::DeviceToLogical(const CRect& r) const {
 
 CRect FakeLayoutDC::GetGlyphBox(BYTE code) const {
     switch (code) {
-        // clang-format off
+    // clang-format off
         case 203: return CRect(0, -10, 24, 0);
         case 204: return CRect(0, -48, 56, 0);
         case 205: return CRect(0, 0, 56, 48);
@@ -184,9 +184,9 @@ void LayoutFixture::LayOutWith(std::unique_ptr<CLayoutDC> dc, const CRepaginatio
                                CLayoutHooks* hooks) {
     LONG count = Conductor()->GetMeasureCount();
     if (m_score->GetLastMeasureToLayOut() < 0) m_score->SetLastMeasureToLayOut(count - 1);
-    CRepaginationRun run(m_score.get(), std::make_unique<CPageLoop>(Part(), options, hooks), std::move(dc), nullptr,
+    CRepaginationJob job(m_score.get(), std::make_unique<CPageLoop>(Part(), options, hooks), std::move(dc), nullptr,
                          needed);
-    run.Run();
+    RepaginationThreadProc(job);
     m_lastDC = nullptr;
     if (auto failure = TakeLayoutFailure(*m_score)) ADD_FAILURE() << "layout failed: " << failure->GetMessage();
 }

@@ -16,7 +16,7 @@
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Repagination.h"
-#include "scrivel/score/RepaginationRun.h"
+#include "scrivel/score/RepaginationJob.h"
 #include "scrivel/score/RepaginationSync.h"
 
 namespace layouttest {

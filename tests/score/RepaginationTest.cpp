@@ -38,32 +38,32 @@ public:
     };
     explicit FakeLayouter(Plan& plan) : m_plan(plan) {}
 
-    void LayOutPages(CRepaginationRun& run) override {
+    void LayOutPages(CRepaginationJob& job) override {
         if (m_plan.calls) ++*m_plan.calls;
-        CScore* score = run.GetScore();
+        CScore* score = job.GetScore();
         for (int i = 0; i < m_plan.pages; ++i) {
             CScorePage* page;
             if (i < static_cast<int>(m_plan.reuse.size())) {
-                page = run.GetLayoutCopy()->GetPage(m_plan.reuse[static_cast<size_t>(i)]);
+                page = job.GetLayoutCopy()->GetPage(m_plan.reuse[static_cast<size_t>(i)]);
                 // The flags watch the last page reused.
                 bool last = i + 1 == static_cast<int>(m_plan.reuse.size());
                 if (last && m_plan.reusing) *m_plan.reusing = true;
-                run.ReuseOldPage(page);
+                job.ReuseOldPage(page);
                 if (last && m_plan.reused) *m_plan.reused = true;
             } else {
                 page = new FakePage(score, 0, i * 10, 10);
                 score->AppendPage(page);
             }
-            bool holds = page->GetFirstMeasure() <= run.GetNeededMeasure() &&
-                         run.GetNeededMeasure() <= page->GetLastMeasure();
-            if (!run.PageDone(holds)) return;
+            bool holds = page->GetFirstMeasure() <= job.GetNeededMeasure() &&
+                         job.GetNeededMeasure() <= page->GetLastMeasure();
+            if (!job.PageDone(holds)) return;
             if (i == m_plan.throwAfterPage) RaiseEngineError(4711, "layout failed", "");
             if (holds && m_plan.waitForStop) {
                 if (m_plan.inBackground) m_plan.inBackground->SetEvent();
                 score->GetSync()->m_stopRequested.Lock();
                 auto* extra = new FakePage(score, 0, (i + 1) * 10, 10);
                 score->AppendPage(extra);
-                if (!run.PageDone(false)) return;
+                if (!job.PageDone(false)) return;
                 ADD_FAILURE() << "the run went on after a stop request";
             }
         }
@@ -254,6 +254,22 @@ TEST_F(Repagination, TheWorkerWaitsForAPageTheUserInterfaceUses) {
     m_score.WaitForLayout();
     EXPECT_TRUE(reused);
     EXPECT_EQ(m_score.GetPage(1), busy);
+}
+
+TEST_F(Repagination, ARunMakesTheHandlesOfItsScoreLookUpAgain) {
+    CScore other(&m_song, nullptr);
+    FakeOndrel here("here", &m_score, CRect(), CPoint(), 31);
+    FakeOndrel there("there", &other, CRect(), CPoint(), 32);
+    std::unique_ptr<COndrelPtr> mine(here.CreatePtr()), theirs(there.CreatePtr());
+    ASSERT_EQ(mine->Resolve(false), &here);
+    ASSERT_EQ(theirs->Resolve(false), &there);
+    FakeLayouter::Plan plan;
+    plan.pages = 1;
+    Start(plan, 0);
+    m_score.WaitForLayout();
+    // The run's pages replace the objects the handles of this score cached.
+    EXPECT_EQ(mine->GetCachedObject(), nullptr);
+    EXPECT_EQ(theirs->GetCachedObject(), &there);
 }
 
 TEST_F(Repagination, StoppingOrWaitingWithoutARunReturnsAtOnce) {

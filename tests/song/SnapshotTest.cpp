@@ -1333,16 +1333,26 @@ TEST_P(UndoableSetter, UndoRestoresExactlyTheSnapshotFieldsAndRedoReappliesThem)
 INSTANTIATE_TEST_SUITE_P(Table, UndoableSetter, ::testing::ValuesIn(kRows), SetterRowName<Row>);
 
 // The fields a snapshot merges on restore instead of copying back.
-TEST(SnapshotMerge, UndoingASongEditWidensTheLayoutToTheMeasureItRecorded) {
+TEST(SnapshotMerge, UndoingASongEditWidensTheLayoutToWhatItRecorded) {
     World w;
+    // Outside a transaction there is no record to keep them in.
+    w.song.SetUndoableLayoutValue(w.undo(), 1);
+    w.song.SetUndoableLayoutFlags(w.undo(), 1);
     w.song.BeginTransaction("Edit", 0);
     w.song.SetTitle(w.undo(), "One");
-    w.song.InvalidateLayoutFrom(w.undo(), 2);
+    // A later, smaller request in the same edit does not narrow an earlier one.
+    w.song.SetUndoableLayoutValue(w.undo(), 5);
+    w.song.SetUndoableLayoutValue(w.undo(), 2);
+    w.song.SetUndoableLayoutValue(w.undo(), 7);
+    w.song.SetUndoableLayoutFlags(w.undo(), 2);
+    w.song.SetUndoableLayoutFlags(w.undo(), 8);
     w.song.EndTransaction(0, false);
     ASSERT_EQ(w.song.GetLowestChangedMeasure(), INT_MAX);
+    ASSERT_EQ(w.song.GetChangeFlags(), 0);
     ASSERT_TRUE(w.undo()->Undo());
     EXPECT_EQ(w.song.GetTitleText(), "");
     EXPECT_EQ(w.song.GetLowestChangedMeasure(), 2);
+    EXPECT_EQ(w.song.GetChangeFlags(), 2 | 8);
 }
 
 TEST(SnapshotMerge, AConductorMeasureIsNeverRestoredAsLaidOut) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/OndrelPtrList.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
@@ -358,4 +360,76 @@ TEST_F(SongEdit, ContinuingInsideAnOpenEditNestsInsteadOfClosingIt) {
     song.EndTransaction(0, false);
     EXPECT_FALSE(undo()->IsTransactionOpen());
     EXPECT_EQ(undo()->GetCount(), 2);
+}
+
+namespace {
+
+// A handle as the song's list knows it.
+struct ListedHandle : COndrelPtrListEntry {
+    explicit ListedHandle(CScore* score, CSong* owner = nullptr, int* deleted = nullptr)
+        : score(score), owner(owner), deleted(deleted) {}
+    ~ListedHandle() override {
+        // As a real handle does, it leaves its song's list as it goes.
+        if (owner) owner->RemoveLivePtr(this);
+        if (deleted) ++*deleted;
+    }
+    CScore* GetListedScore() const override { return score; }
+    void ForgetResolvedObject() override { forgotten = true; }
+    void ForgetSong() override { owner = nullptr; }
+    CScore* score;
+    CSong* owner;
+    int* deleted;
+    bool forgotten = false;
+};
+
+std::vector<COndrelPtrListEntry*> Listed(CSong& song) {
+    std::vector<COndrelPtrListEntry*> out;
+    for (COndrelPtrListEntry* p = song.GetOndrelPtrList().GetHead(); p; p = p->m_next) out.push_back(p);
+    return out;
+}
+
+}  // namespace
+
+TEST(Song, LiveHandlesAreLinkedAndUnlinkedExactlyOnce) {
+    CSong song(nullptr, nullptr, nullptr, 0);
+    ListedHandle a(nullptr), b(nullptr), c(nullptr);
+    for (ListedHandle* h : {&a, &b, &c}) song.AddLivePtr(h);
+    EXPECT_EQ(Listed(song), (std::vector<COndrelPtrListEntry*>{&c, &b, &a}));
+    // Linked already, at the head or further on.
+    EXPECT_THROW(song.AddLivePtr(&c), COndrelException);
+    EXPECT_THROW(song.AddLivePtr(&b), COndrelException);
+    // A copy of a linked handle is a handle of its own, not linked yet.
+    ListedHandle copy(b);
+    song.AddLivePtr(&copy);
+    song.RemoveLivePtr(&copy);
+
+    song.RemoveLivePtr(&b);
+    EXPECT_EQ(Listed(song), (std::vector<COndrelPtrListEntry*>{&c, &a}));
+    EXPECT_THROW(song.RemoveLivePtr(&b), COndrelException);
+    song.RemoveLivePtr(&c);
+    EXPECT_EQ(Listed(song), std::vector<COndrelPtrListEntry*>{&a});
+    song.RemoveLivePtr(&a);
+    EXPECT_TRUE(Listed(song).empty());
+    EXPECT_THROW(song.RemoveLivePtr(&a), COndrelException);
+    EXPECT_EQ(song.GetOndrelPtrList().GetCount(), 0);
+}
+
+TEST(Song, HandleCachesAreClearedPerScoreAndTheSongDeletesItsLastHandles) {
+    // The list only compares scores: two addresses stand for two views.
+    int views[2];
+    auto* one = reinterpret_cast<CScore*>(&views[0]);
+    auto* other = reinterpret_cast<CScore*>(&views[1]);
+    int deleted = 0;
+    auto song = std::make_unique<CSong>(nullptr, nullptr, nullptr, 0);
+    auto* a = new ListedHandle(one, song.get(), &deleted);
+    auto* b = new ListedHandle(other, song.get(), &deleted);
+    song->AddLivePtr(a);
+    song->AddLivePtr(b);
+    song->ClearHandleCaches(one);
+    EXPECT_TRUE(a->forgotten);
+    EXPECT_FALSE(b->forgotten);
+    song->ClearHandleCaches(nullptr);
+    EXPECT_TRUE(b->forgotten);
+    song.reset();
+    EXPECT_EQ(deleted, 2);
 }

@@ -46,7 +46,7 @@ protected:
     CMeasure* Rebuild(LONG measure) {
         CMeasure* m = scene.Measure(measure, 0);
         CMeasure* fresh = m->GetStaff()->ReplaceMeasure(m);
-        scene.m_song.GetOndrelPtrList().ForgetResolvedObjects(&scene.Score());
+        scene.m_song.ClearHandleCaches(&scene.Score());
         return fresh;
     }
     CChord* Engrave(LONG measure) {
@@ -99,7 +99,7 @@ TEST_F(Handles, ClonesAreNotSelectedAndCachesBelongToOneScore) {
     CScore other(&scene.m_song, nullptr);
     CChordPtr elsewhere(&other, scene.m_tracks[0], 1, CSlice(480, 1920), 0);
     EXPECT_EQ(elsewhere.Resolve(false), nullptr);
-    scene.m_song.GetOndrelPtrList().ForgetResolvedObjects(&scene.Score());
+    scene.m_song.ClearHandleCaches(&scene.Score());
     EXPECT_EQ(handle->GetCachedObject(), nullptr);
 }
 

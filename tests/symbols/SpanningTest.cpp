@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "FakeSpans.h"
@@ -215,6 +216,51 @@ TEST(SpanningPieces, SlurHitTestAndLookup) {
     EXPECT_EQ(CSpanningObject::FindSpanAt(system, scene.m_tracks[0], At(0), 280, RUNTIME_CLASS(CSlur)),
               PiecesOf(twin).at(0));
     EXPECT_EQ(CSpanningObject::FindSpanAt(system, scene.m_tracks[0], At(0), 0, RUNTIME_CLASS(CCrescendo)), nullptr);
+}
+
+TEST(SpanningPieces, EachKindHasItsOwnHandle) {
+    std::vector<std::unique_ptr<CEngraveSpanningLink>> owned;
+    SymbolScene scene(1, 4);
+    scene.Engrave(0, 4);
+    FillWithQuarters(scene, 4);
+    // Every kind starts at one note and one height: only the kind tells them apart.
+    using MakeKey = COndrelPtr* (*)(CScore*, CTrack*, const CLocation&, LONG);
+    const struct {
+        const char* name;
+        CEngraveSpanningLink* span;
+        MakeKey key;
+    } rows[] = {
+        {"slur", &AddSpan<FakeSlur>(scene, owned, At(1), At(2)),
+         [](CScore* s, CTrack* t, const CLocation& at, LONG y) -> COndrelPtr* { return new CSlurPtr(s, t, at, y); }},
+        {"hairpin", &AddSpan<FakeHairpin>(scene, owned, At(1), At(2)),
+         [](CScore* s, CTrack* t, const CLocation& at, LONG y) -> COndrelPtr* {
+             return new CCrescendoPtr(s, t, at, y);
+         }},
+        {"octave", &AddSpan<FakeOctave>(scene, owned, At(1), At(2)),
+         [](CScore* s, CTrack* t, const CLocation& at, LONG y) -> COndrelPtr* { return new COctavePtr(s, t, at, y); }},
+        {"shape", &AddSpan<FakeShape>(scene, owned, At(1), At(2)),
+         [](CScore* s, CTrack* t, const CLocation& at, LONG y) -> COndrelPtr* { return new CShapePtr(s, t, at, y); }},
+        // A pedal is named by its start alone, whatever its height.
+        {"pedal", &AddSpan<FakePedal>(scene, owned, At(1), At(2)),
+         [](CScore* s, CTrack* t, const CLocation& at, LONG) -> COndrelPtr* { return new CPedalPtr(s, t, at); }},
+    };
+    scene.LayOut(100);
+    std::vector<std::unique_ptr<COndrelPtr>> made;
+    for (const auto& row : rows) {
+        CSpanningObject* piece = PiecesOf(*row.span).at(0);
+        made.emplace_back(piece->CreatePtr());
+        const COndrelPtr& handle = *made.back();
+        std::unique_ptr<COndrelPtr> key(row.key(&scene.Score(), scene.m_tracks[0], At(1), piece->GetStartYOffset()));
+        EXPECT_EQ(typeid(handle), typeid(*key)) << row.name;
+        EXPECT_TRUE(handle.IsEqual(*key)) << row.name;
+        EXPECT_EQ(key->Resolve(false), piece) << row.name;
+        std::unique_ptr<COndrelPtr> clone(handle.Clone());
+        EXPECT_EQ(typeid(*clone), typeid(handle)) << row.name;
+        EXPECT_TRUE(clone->IsEqual(handle)) << row.name;
+    }
+    for (size_t i = 0; i < made.size(); ++i)
+        for (size_t j = 0; j < made.size(); ++j)
+            if (i != j) EXPECT_FALSE(made[i]->IsEqual(*made[j])) << rows[i].name << " and " << rows[j].name;
 }
 
 TEST(SlurTool, GeometryRoundTripsAndMoveAndBowSteps) {

@@ -19,7 +19,7 @@
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
-#include "scrivel/score/RepaginationRun.h"
+#include "scrivel/score/RepaginationJob.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
@@ -155,9 +155,9 @@ void SymbolScene::LayOut(LONG dpi) {
     const CSize size = GetLogicalPageSize(Part()->GetPageOptions(), *dc);
     m_score->SetPageSize(size.cx, size.cy);
     if (m_score->GetLastMeasureToLayOut() < 0) m_score->SetLastMeasureToLayOut(Conductor()->GetMeasureCount() - 1);
-    CRepaginationRun run(m_score.get(), std::make_unique<CPageLoop>(Part(), CRepaginationOptions{}, &hooks),
+    CRepaginationJob job(m_score.get(), std::make_unique<CPageLoop>(Part(), CRepaginationOptions{}, &hooks),
                          std::move(dc), nullptr, 10000);
-    run.Run();
+    RepaginationThreadProc(job);
     if (auto failure = TakeLayoutFailure(*m_score)) ADD_FAILURE() << "layout failed: " << failure->GetMessage();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// CRepaginationRun: one run of a score's re-pagination worker (the job record
-// and the worker's side of the protocol with the user-interface thread). The
-// layout loop itself is the layout's (CPageLayouter); the run makes the layout
-// copy, tells the loop when to stop, waits for pages the user interface is
-// using, and always signals its end, also after a failure.
+// CRepaginationJob: the record a score hands to its re-pagination worker, and
+// the worker's side of the protocol with the user-interface thread. The
+// worker's procedure (RepaginationThreadProc) makes the layout copy, runs the
+// score's page loop (CScore::RunRepagination, which reaches the layout through
+// CPageLayouter), and always signals the end of the run, also after a failure.
+// Meanwhile the job tells the loop when to stop and waits for pages the user
+// interface is using.
 #include <memory>
 
 #include "platform/core/Types.h"
@@ -14,7 +16,7 @@ using HWND = HWND__*;
 namespace KE {
 
 class COndrelDC;
-class CRepaginationRun;
+class CRepaginationJob;
 class CRepaginationSync;
 class CScore;
 class CScorePage;
@@ -28,26 +30,26 @@ constexpr WPARAM kRepaginationFailed = 1;
 class CPageLayouter {
 public:
     virtual ~CPageLayouter() = default;
-    // Lays the pages out into the run's score, reusing old pages of the run's
+    // Lays the pages out into the job's score, reusing old pages of the job's
     // layout copy through ReuseOldPage. After each page it calls PageDone and
     // returns as soon as that answers false.
-    virtual void LayOutPages(CRepaginationRun& run) = 0;
+    virtual void LayOutPages(CRepaginationJob& job) = 0;
 };
 
-class CRepaginationRun {
+class CRepaginationJob {
 public:
-    // Building the run resets stop requested, sets running and resets finished.
-    CRepaginationRun(CScore* score, std::unique_ptr<CPageLayouter> layouter, std::unique_ptr<COndrelDC> dc, HWND view,
+    // Building the job resets stop requested, sets running and resets finished.
+    CRepaginationJob(CScore* score, std::unique_ptr<CPageLayouter> layouter, std::unique_ptr<COndrelDC> dc, HWND view,
                      LONG neededMeasure);
-    CRepaginationRun(const CRepaginationRun&) = delete;
-    CRepaginationRun& operator=(const CRepaginationRun&) = delete;
-    ~CRepaginationRun();
-
-    // The worker thread's procedure: the whole run, ending with its signals.
-    void Run();
+    CRepaginationJob(const CRepaginationJob&) = delete;
+    CRepaginationJob& operator=(const CRepaginationJob&) = delete;
+    ~CRepaginationJob();
 
     CScore* GetScore() const { return m_score; }
-    // The copy that holds the score's old pages while the run lasts.
+    CPageLayouter* GetLayouter() const { return m_layouter.get(); }
+    // Moves the score's pages into the layout copy, which holds them as the
+    // old pages while the run lasts.
+    void TakeOldPages();
     CScore* GetLayoutCopy() const { return m_copy; }
     COndrelDC* GetDC() const { return m_dc.get(); }
     LONG GetNeededMeasure() const { return m_neededMeasure; }
@@ -65,6 +67,8 @@ public:
     bool EndedOnStop() const { return m_stopped; }
 
 private:
+    friend void RepaginationThreadProc(CRepaginationJob& job);
+
     // A failed run frees the pages it appended (old pages it reused included).
     void FreeBuiltPages();
 
@@ -78,5 +82,9 @@ private:
     bool m_firstPagesSignalled = false;
     bool m_stopped = false;
 };
+
+// The worker thread's procedure: the whole run of the job, ending with its
+// signals. The caller keeps the job until it returns.
+void RepaginationThreadProc(CRepaginationJob& job);
 
 }  // namespace KE

@@ -1,4 +1,4 @@
-#include "scrivel/score/RepaginationRun.h"
+#include "scrivel/score/RepaginationJob.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@
 
 namespace KE {
 
-CRepaginationRun::CRepaginationRun(CScore* score, std::unique_ptr<CPageLayouter> layouter,
+CRepaginationJob::CRepaginationJob(CScore* score, std::unique_ptr<CPageLayouter> layouter,
                                    std::unique_ptr<COndrelDC> dc, HWND view, LONG neededMeasure)
     : m_score(score),
       m_sync(score->GetSync()),
@@ -26,16 +26,14 @@ CRepaginationRun::CRepaginationRun(CScore* score, std::unique_ptr<CPageLayouter>
     m_sync->m_runStarted = true;
 }
 
-CRepaginationRun::~CRepaginationRun() = default;
+CRepaginationJob::~CRepaginationJob() = default;
 
-void CRepaginationRun::Run() {
+void RepaginationThreadProc(CRepaginationJob& job) {
     // A failed run still ends as every run ends, so that nobody waits forever;
     // its error is kept for the user interface and the pages it built go.
     std::shared_ptr<COndrelException> failure;
     try {
-        m_sync->m_firstPagesReady.ResetEvent();
-        m_copy = m_score->MakeLayoutCopy();
-        if (m_layouter) m_layouter->LayOutPages(*this);
+        job.m_score->RunRepagination(job);
     } catch (const COndrelException& e) {
         failure = std::make_shared<COndrelException>(e);
     } catch (const std::exception& e) {
@@ -44,56 +42,60 @@ void CRepaginationRun::Run() {
         failure = std::make_shared<COndrelException>(kInternalErrorCode, "Page layout failed", "");
     }
     {
-        std::lock_guard lock(m_sync->m_pageLock);
-        m_sync->m_failure = failure;
+        std::lock_guard lock(job.m_sync->m_pageLock);
+        job.m_sync->m_failure = failure;
     }
     if (failure) {
         try {
-            FreeBuiltPages();
+            job.FreeBuiltPages();
         } catch (...) {
         }
     }
-    m_sync->m_firstPagesReady.SetEvent();
+    job.m_sync->m_firstPagesReady.SetEvent();
 
     // The copy and its leftover old pages go before the run is reported
     // finished: once finished is set the user interface may change the song
     // that those pages still refer to. A leftover page the user interface is
     // drawing is waited for first.
     try {
-        if (m_copy) {
+        if (job.m_copy) {
             std::vector<CScorePage*> leftovers;
-            m_copy->EnterPageLock();
-            for (LONG i = 0; CScorePage* page = m_copy->GetPage(i); ++i)
+            job.m_copy->EnterPageLock();
+            for (LONG i = 0; CScorePage* page = job.m_copy->GetPage(i); ++i)
                 if (!page->m_reused) leftovers.push_back(page);
-            m_copy->LeavePageLock();
-            for (CScorePage* page : leftovers) WaitToReusePage(page);
-            m_copy->DeleteAllPages(true, false);
-            delete m_copy;
-            m_copy = nullptr;
+            job.m_copy->LeavePageLock();
+            for (CScorePage* page : leftovers) job.WaitToReusePage(page);
+            job.m_copy->DeleteAllPages(true, false);
+            delete job.m_copy;
+            job.m_copy = nullptr;
         }
     } catch (...) {
     }
-    m_dc.reset();
-    m_layouter.reset();
+    job.m_dc.reset();
+    job.m_layouter.reset();
 
     // A stop request that arrives while the run ends counts as a stop: the
     // view that asked for it gets no message for this run.
-    bool stopped = !failure && (m_stopped || m_sync->m_stopRequested.IsSignalled());
-    if (!stopped && m_view && IsWindow(m_view))
-        PostMessage(m_view, kMsgRepaginationFinished, failure ? kRepaginationFailed : 0, 0);
-    m_sync->m_running.ResetEvent();
-    m_sync->m_finished.SetEvent();
+    bool stopped = !failure && (job.m_stopped || job.m_sync->m_stopRequested.IsSignalled());
+    if (!stopped && job.m_view && IsWindow(job.m_view))
+        PostMessage(job.m_view, kMsgRepaginationFinished, failure ? kRepaginationFailed : 0, 0);
+    job.m_sync->m_running.ResetEvent();
+    job.m_sync->m_finished.SetEvent();
 }
 
-void CRepaginationRun::WaitToReusePage(CScorePage* page) { m_score->WaitUntilPageNotBusy(page); }
+void CRepaginationJob::TakeOldPages() {
+    if (!m_copy) m_copy = m_score->MakeLayoutCopy();
+}
 
-void CRepaginationRun::ReuseOldPage(CScorePage* page) {
+void CRepaginationJob::WaitToReusePage(CScorePage* page) { m_score->WaitUntilPageNotBusy(page); }
+
+void CRepaginationJob::ReuseOldPage(CScorePage* page) {
     WaitToReusePage(page);
     page->m_reused = true;
     m_score->AppendPage(page);
 }
 
-bool CRepaginationRun::PageDone(bool holdsNeededMeasure) {
+bool CRepaginationJob::PageDone(bool holdsNeededMeasure) {
     if (m_sync->m_stopRequested.IsSignalled() && m_sync->m_firstPagesReady.IsSignalled()) {
         if (m_copy) m_score->MergeBackOldPages(*m_copy);
         m_stopped = true;
@@ -103,7 +105,7 @@ bool CRepaginationRun::PageDone(bool holdsNeededMeasure) {
     return true;
 }
 
-void CRepaginationRun::SetFirstPagesReady() {
+void CRepaginationJob::SetFirstPagesReady() {
     if (m_firstPagesSignalled) return;
     m_firstPagesSignalled = true;
     m_sync->m_firstPagesReady.SetEvent();
@@ -111,7 +113,7 @@ void CRepaginationRun::SetFirstPagesReady() {
     CThread::SetCurrentThreadPriority(THREAD_PRIORITY_BELOW_NORMAL);
 }
 
-void CRepaginationRun::FreeBuiltPages() {
+void CRepaginationJob::FreeBuiltPages() {
     std::vector<CScorePage*> built;
     m_score->EnterPageLock();
     for (LONG i = 0; CScorePage* page = m_score->GetPage(i); ++i) built.push_back(page);
