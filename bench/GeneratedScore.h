@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -40,7 +40,7 @@ struct GeneratedSong {
     int notes = 0;
 
     GeneratedSong() {
-        RegisterEngraveLayer();
+        RegisterEngraveDrawLayer();
         song = std::make_unique<CSong>(nullptr, nullptr, nullptr, 0);
         const CMeterDef four(4, 4);
         song->GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), kMeasures, FinalBarline::Stays);

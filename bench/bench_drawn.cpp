@@ -9,7 +9,7 @@
 
 #include "GeneratedScore.h"
 #include "scrivel/draw/MusicFont.h"
-#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/score/Score.h"
@@ -41,7 +41,7 @@ void BM_BuildDrawnMeasures(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto score = std::make_unique<CScore>(g.song.get(), nullptr);
-        CMeasureEngravingPass pass;
+        CDrawnEngravingPass pass;
         g.song->MarkAllMeasuresDirty(true);
         pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
         state.ResumeTiming();
@@ -61,7 +61,7 @@ void BM_EngraveAndBuildOneDirtyMeasure(benchmark::State& state) {
     GeneratedSong& g = Song();
     auto dc = CreateMeasuringContext(100);
     auto score = std::make_unique<CScore>(g.song.get(), nullptr);
-    CMeasureEngravingPass pass;
+    CDrawnEngravingPass pass;
     g.song->MarkAllMeasuresDirty(true);
     pass.EngraveMeasures(*g.song, *score, *dc);
     for (auto _ : state) {

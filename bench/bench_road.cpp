@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "scrivel/engrave/EngraveLayer.h"
-#include "scrivel/engrave/EngraveLayoutHooks.h"
-#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
+#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/EngravingPass.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -159,7 +159,7 @@ void ensureGuiApplication() {
 }
 
 void BM_TranscribeDriver(benchmark::State& state) {
-    KE::RegisterEngraveLayer();
+    KE::RegisterEngraveDrawLayer();
     for (auto _ : state) {
         state.PauseTiming();
         auto song = readSong();
@@ -185,14 +185,14 @@ public:
     double Milliseconds() const { return m_ms; }
 
 private:
-    KE::CMeasureEngravingPass m_pass;
+    KE::CDrawnEngravingPass m_pass;
     double m_ms = 0;
 };
 
 // Each step of songtool's road (PageOutput.cpp) timed alone; the counters give
 // milliseconds per step and what the PDF holds.
 void BM_RoadSteps(benchmark::State& state) {
-    KE::RegisterEngraveLayer();
+    KE::RegisterEngraveDrawLayer();
     KE::RegisterSymbolsLayer();
     ensureGuiApplication();
     using Clock = std::chrono::steady_clock;

@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "scrivel/engrave/DefaultBrackets.h"
-#include "scrivel/engrave/DrawnTextTwins.h"
 #include "scrivel/engrave/EngraveArpeggio.h"
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveBeamGroup.h"
@@ -18,7 +17,6 @@
 #include "scrivel/engrave/EngraveFreeText.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
-#include "scrivel/engrave/EngraveLayerServices.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveMarker.h"
 #include "scrivel/engrave/EngraveMordent.h"
@@ -194,8 +192,6 @@ void RegisterEngraveLayer() {
     hooks.isDroppedKind = IsDroppedKind;
     hooks.collectWideValues = CollectWideValues;
     hooks.serializeWideValues = SerializeWideValues;
-    CEngraveServices::Register(&CEngraveLayerServices::Instance());
-    RegisterDrawnTextTwins();
 }
 
 }  // namespace KE

@@ -1,7 +1,7 @@
 #pragma once
 // CEngraveLayerServices: the engraved layer's answers to the drawn symbols,
 // found by track and song position over the track measures, their slices and
-// slice voices. Registered by RegisterEngraveLayer.
+// slice voices. Registered by RegisterEngraveDrawLayer.
 //
 // The engraved objects are themselves the links the drawn symbols take, but
 // for the end barline, whose record the song model keeps: it is reached

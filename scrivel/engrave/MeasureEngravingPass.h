@@ -9,7 +9,9 @@
 // are engraved when they come into view.
 //
 // Re-pagination stays held back while it runs (the score's engraving count
-// is raised and lowered once, never below 0).
+// is raised and lowered once, never below 0). The drawn symbols of what it
+// engraved are the drawing side's (CDrawnEngravingPass), so reading and
+// converting songs needs no drawing code.
 #include <map>
 #include <memory>
 #include <set>
@@ -19,11 +21,11 @@
 #include "platform/core/Types.h"
 #include "scrivel/engrave/EngravedMeasure.h"
 #include "scrivel/engrave/EngravingFilter.h"
-#include "scrivel/layout/EngravingPass.h"
 
 namespace KE {
 
-class COndrelDC;
+class CScore;
+class CSong;
 class CTrack;
 class CTrackMeasure;
 
@@ -44,22 +46,10 @@ struct SEngravingPassResult {
     int engraved = 0;
 };
 
-class CMeasureEngravingPass : public CEngravingPass {
+class CMeasureEngravingPass {
 public:
     explicit CMeasureEngravingPass(SEngravingPassOptions options = {}) : m_options(options) {}
-
-    // Re-pagination's call: the song's viewed range with the default filter,
-    // then the drawn symbols of every staff measure engraved now or new to
-    // the score (measures no page holds yet get engraving systems).
-    void EngraveMeasures(CSong& song, CScore& score, CLayoutDC& dc) override;
-
-    // The drawn symbols of the score's staff measures from the results:
-    // those of measures `firstNew` and later, and those the last run
-    // engraved again. Returns the number of staff measures built.
-    // Goes through BuildDrawnObjectsOfPart over the current part.
-    int BuildDrawnMeasures(CSong& song, CScore& score, COndrelDC* dc, LONG firstNew);
-    // The same for one track (what CTrack::BuildDrawnObjects runs).
-    int BuildDrawnObjects(CTrack& track, CSong& song, CScore& score, COndrelDC* dc, LONG firstNew);
+    virtual ~CMeasureEngravingPass() = default;
 
     // Measures first..last (a last beyond the song, or below 0, means its
     // end) of every staff the current part shows. Without a filter a
@@ -78,16 +68,18 @@ public:
     // measure's.
     static bool NeedsEngraving(CTrackMeasure& measure);
 
+protected:
+    SEngravingPassOptions m_options;
+    // The filter of the last run.
+    CEngravingFilter m_filter;
+    // What the last run engraved again, by track and measure.
+    std::set<std::pair<const CTrack*, int>> m_engravedNow;
+
 private:
     void engraveTrackMeasure(CTrack& track, CTrackMeasure& measure, CMeterDef& meterState,
                              const CEngravingFilter& filter, SEngravedMeasure& out, const SEngravedMeasure* previous);
 
-    SEngravingPassOptions m_options;
-    // The filter of the last run.
-    CEngravingFilter m_filter;
     std::map<const CTrack*, std::vector<std::unique_ptr<SEngravedMeasure>>> m_measures;
-    // What the last run engraved again, by track and measure.
-    std::set<std::pair<const CTrack*, int>> m_engravedNow;
 };
 
 }  // namespace KE

@@ -1,31 +1,21 @@
 #include "scrivel/engrave/NewNoteSelection.h"
 
-#include "scrivel/score/Score.h"
-#include "scrivel/score/SelectedOndrelList.h"
-#include "scrivel/symbols/Chord.h"
-#include "scrivel/symbols/NoteHead.h"
-
 namespace KE {
 
+namespace {
+
+SNewNoteSelectionHooks g_hooks;
+
+}  // namespace
+
+void RegisterNewNoteSelection(const SNewNoteSelectionHooks& hooks) { g_hooks = hooks; }
+
 void SelectNewNote(CScore& score, CTrack& track, const SNewNoteHandle& note, bool chord) {
-    // Handles match drawn chords by the slice in ticks.
-    CSlice at = note.start.m_slice;
-    at.Normalise();
-    if (chord) {
-        CChordPtr handle(&score, &track, note.start.m_measure, at, note.voice);
-        score.SelectPtr(&handle, 0);
-        return;
-    }
-    if (CSelectedOndrelList* selection = score.GetSelection()) SelectNoteHead(*selection, track, note);
+    if (g_hooks.selectNewNote) g_hooks.selectNewNote(score, track, note, chord);
 }
 
 void SelectNoteHead(CSelectedOndrelList& selection, CTrack& track, const SNewNoteHandle& note) {
-    CSlice at = note.start.m_slice;
-    at.Normalise();
-    CNoteHeadPtr handle(selection.GetScore(), &track, note.start.m_measure, at, note.voice, note.pitch, note.velocity,
-                        note.attack, note.release);
-    handle.m_writtenAttack = note.writtenAttack;
-    selection.SelectPtr(&handle, 0, false);
+    if (g_hooks.selectNoteHead) g_hooks.selectNoteHead(selection, track, note);
 }
 
 }  // namespace KE

@@ -22,6 +22,14 @@ struct SNewNoteHandle {
     LONG writtenAttack = 0;
 };
 
+// The drawing side's handles of new notes. Unset, nothing is selected: no
+// score draws the notes.
+struct SNewNoteSelectionHooks {
+    void (*selectNewNote)(CScore& score, CTrack& track, const SNewNoteHandle& note, bool chord) = nullptr;
+    void (*selectNoteHead)(CSelectedOndrelList& selection, CTrack& track, const SNewNoteHandle& note) = nullptr;
+};
+void RegisterNewNoteSelection(const SNewNoteSelectionHooks& hooks);
+
 // Adds a handle of the new note's head, or of its chord, to the selection:
 // the selection resolves it once the engraving pass has drawn the note.
 void SelectNewNote(CScore& score, CTrack& track, const SNewNoteHandle& note, bool chord);

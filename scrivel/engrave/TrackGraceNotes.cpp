@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/layout/Measure.h"
-#include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
-#include "scrivel/symbols/SymbolFinders.h"
 #include "undo/UndoManager.h"
 
 namespace KE {
@@ -401,6 +397,8 @@ void CTrackGraceNotes::SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes(
     if (nested) undo->EndTransaction(0, 1);
 }
 
+SGraceNoteGeometry CTrackGraceNotes::s_geometry;
+
 bool CTrackGraceNotes::FindGraceNoteLocation(CScore& score, CScrivelDC* dc, CTrack& track, CLocation& at,
                                              const SGraceNoteClick& click, bool& onTheBeat) {
     onTheBeat = false;
@@ -432,7 +430,9 @@ bool CTrackGraceNotes::FindGraceNoteLocation(CScore& score, CScrivelDC* dc, CTra
         }
     CEngraveGraceNoteGroup* group = FindGroupAt(track, n);
     // Device pixels of a distance in page units.
-    auto pixels = [dc](LONG units) { return dc ? dc->LogToDevX(units) : units; };
+    auto pixels = [dc](LONG units) {
+        return dc && s_geometry.toDevicePixels ? s_geometry.toDevicePixels(*dc, units) : units;
+    };
     const auto finish = [&]() {
         conductor.OffsetLocation(at, -click.tickOffset);
         return true;
@@ -452,10 +452,10 @@ bool CTrackGraceNotes::FindGraceNoteLocation(CScore& score, CScrivelDC* dc, CTra
     const LONG tn = conductor.GetTickOfLocation(n), tx = conductor.GetTickOfLocation(at),
                tp = conductor.GetTickOfLocation(p);
     bool accepted = 2 * (tn - tx) >= tx - tp;
-    if (!accepted)
-        if (CMeasure* measure = FindStaffMeasure(score, &track, at.m_measure))
-            if (CVerticalMeasure* vm = measure->GetVerticalMeasure())
-                accepted = pixels(vm->GetXOfPosition(n.m_slice) - vm->GetXOfPosition(at.m_slice)) > click.minimumPixels;
+    LONG drawn = 0;
+    if (!accepted && s_geometry.drawnDistance &&
+        s_geometry.drawnDistance(score, track, at.m_measure, at.m_slice, n.m_slice, drawn))
+        accepted = pixels(drawn) > click.minimumPixels;
     at = n;
     if (!accepted) return true;
     if (FindGroupAt(track, p) == group) {

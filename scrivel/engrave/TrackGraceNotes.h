@@ -11,6 +11,7 @@ namespace KE {
 
 class CEngraveGraceNoteGroup;
 class CScore;
+class CSlice;
 class CScrivelDC;
 class CTrack;
 class CUndoManager;
@@ -27,8 +28,22 @@ struct SGraceNoteClick {
     LONG minimumPixels = 0;
 };
 
+// How FindGraceNoteLocation measures the drawn score; the drawing side sets
+// it. Unset (or without a drawing context) page units count as pixels and
+// no drawn measure is looked at.
+struct SGraceNoteGeometry {
+    // Device pixels of a distance in page units.
+    LONG (*toDevicePixels)(CScrivelDC& dc, LONG units) = nullptr;
+    // The distance in page units between two places of the track's drawn
+    // staff measure; false when the score draws no such measure.
+    bool (*drawnDistance)(CScore& score, CTrack& track, int measure, const CSlice& from, const CSlice& to,
+                          LONG& units) = nullptr;
+};
+
 class CTrackGraceNotes {
 public:
+    static SGraceNoteGeometry s_geometry;
+
     // The grace-note group whose range holds the location, or null.
     static CEngraveGraceNoteGroup* FindGroupAt(CTrack& track, const CLocation& at);
 

@@ -19,15 +19,15 @@
 #include "GuiApplication.h"
 #include "TupletZones.h"
 #include "scrivel/draw/MusicFont.h"
-#include "scrivel/engrave/Beam.h"
 #include "scrivel/engrave/BeamAndTie.h"
-#include "scrivel/engrave/BuildDrawnMeasure.h"
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
-#include "scrivel/engrave/EngraveLayoutHooks.h"
-#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engrave/TrackGraceNotes.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/engravedraw/Beam.h"
+#include "scrivel/engravedraw/BuildDrawnMeasure.h"
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -61,7 +61,7 @@ public:
     using EngraveFixture::S;
     using EngraveFixture::track;
     std::unique_ptr<CScore> score;
-    CMeasureEngravingPass pass;
+    CDrawnEngravingPass pass;
 
     void SetUp() override {
         EngraveFixture::SetUp();

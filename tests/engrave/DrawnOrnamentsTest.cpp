@@ -21,24 +21,25 @@
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/engrave/BeamStemEnds.h"
-#include "scrivel/engrave/BuildDrawnMeasure.h"
-#include "scrivel/engrave/DrawnOrnaments.h"
 #include "scrivel/engrave/EngraveArpeggio.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
-#include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/EngraveMordent.h"
 #include "scrivel/engrave/EngraveTremelo.h"
 #include "scrivel/engrave/EngraveTrill.h"
 #include "scrivel/engrave/EngraveTurn.h"
 #include "scrivel/engrave/EngravingFilter.h"
-#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engrave/NoteHeads.h"
 #include "scrivel/engrave/PitchSpelling.h"
 #include "scrivel/engrave/PopulateMeasure.h"
 #include "scrivel/engrave/RestPositions.h"
+#include "scrivel/engrave/ShownOrnaments.h"
 #include "scrivel/engrave/Stems.h"
 #include "scrivel/engrave/TieDirections.h"
 #include "scrivel/engrave/TrackOrnaments.h"
+#include "scrivel/engravedraw/BuildDrawnMeasure.h"
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/DrawnOrnaments.h"
+#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -71,7 +72,7 @@ public:
         const LONG head = FindScrivelDC(&dc)->Metrics().noteheadWidthLogical;
         SEngravingPassOptions options;
         options.noteHeadWidth = int(head);
-        CMeasureEngravingPass pass(options);
+        CDrawnEngravingPass pass(options);
         pass.EngraveMeasures(song, score, dc);
         CMeterDef meter;
         meter.m_den = 0;

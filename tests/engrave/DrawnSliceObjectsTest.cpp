@@ -18,19 +18,19 @@
 #include "GoldenImage.h"
 #include "GuiApplication.h"
 #include "scrivel/draw/MusicFont.h"
-#include "scrivel/engrave/DrawnSliceObjects.h"
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
 #include "scrivel/engrave/EngraveFingering.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
-#include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveMarker.h"
 #include "scrivel/engrave/EngraveRehearsalMark.h"
 #include "scrivel/engrave/EngraveSpelling.h"
 #include "scrivel/engrave/EngraveTempo.h"
-#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/DrawnSliceObjects.h"
+#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
@@ -59,7 +59,7 @@ namespace {
 class DrawnSliceObjects : public EngraveFixture {
 public:
     std::unique_ptr<CScore> score;
-    CMeasureEngravingPass pass;
+    CDrawnEngravingPass pass;
     CTrack* conductor = nullptr;
 
     void SetUp() override {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/core/Archive.h"
-#include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/foundation/IncrementalSection.h"
@@ -39,7 +39,7 @@ protected:
     CTrack* track = nullptr;
 
     void SetUp() override {
-        RegisterEngraveLayer();
+        RegisterEngraveDrawLayer();
         const CMeterDef four(4, 4);
         song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 8, FinalBarline::Stays);
         track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);

@@ -23,15 +23,15 @@
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
 #include "scrivel/engrave/EngraveLayerServices.h"
-#include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveOrnament.h"
 #include "scrivel/engrave/EngravePageText.h"
 #include "scrivel/engrave/EngraveTie.h"
 #include "scrivel/engrave/EngraveTremelo.h"
 #include "scrivel/engrave/EngraveTrill.h"
-#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
@@ -544,7 +544,7 @@ TEST_F(EngraveLayerServices, LookupsWithoutAStoredRecordAnswerNone) {
 class EngraveLayerServicesOnPage : public EngraveFixture {
 protected:
     std::unique_ptr<CScore> score;
-    CMeasureEngravingPass pass;
+    CDrawnEngravingPass pass;
 
     void SetUp() override {
         EngraveFixture::SetUp();

@@ -12,10 +12,10 @@
 #include "GuiApplication.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/EngraveCrescendo.h"
-#include "scrivel/engrave/EngraveLayoutHooks.h"
 #include "scrivel/engrave/EngraveShape.h"
 #include "scrivel/engrave/EngraveSlur.h"
-#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -65,7 +65,7 @@ public:
         request.pageHeight = size.cy;
         static CEngraveLayoutHooks hooks;
         request.hooks = &hooks;
-        CMeasureEngravingPass pass;
+        CDrawnEngravingPass pass;
         EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
         score->WaitForLayout();
         if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();

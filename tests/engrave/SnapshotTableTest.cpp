@@ -16,7 +16,6 @@
 #include "scrivel/engrave/EngraveDynamicMark.h"
 #include "scrivel/engrave/EngraveFreeText.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
-#include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngraveNoteHead.h"
 #include "scrivel/engrave/EngravePageText.h"
@@ -25,6 +24,7 @@
 #include "scrivel/engrave/EngraveTextCell.h"
 #include "scrivel/engrave/EngraveTie.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
@@ -55,7 +55,7 @@ struct World {
     std::vector<std::function<void()>> tidy;
 
     World() {
-        RegisterEngraveLayer();
+        RegisterEngraveDrawLayer();
         const CMeterDef four(4, 4);
         song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 4, FinalBarline::Stays);
         track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);

@@ -246,6 +246,36 @@ TEST_F(Songtool, SongFilesConvertAndDump) {
     EXPECT_EQ(workFiles(), (std::vector<std::string>{"a.ond", "b.ond", "c.ond", "d.mid"}));
 }
 
+TEST_F(Songtool, DumpAndConvertLoadNoDrawingLibraries) {
+    // The loader lists every library it loads; drawing pages is the only
+    // work that needs Qt Gui and what comes with it.
+    const auto traced = [this](std::vector<std::string> args) {
+        args.insert(args.begin(), {"LD_DEBUG=libs", SONGTOOL_PATH});
+        return exec("env", args);
+    };
+    const auto tail = [](const std::string& text) {
+        return text.substr(text.size() - std::min<size_t>(text.size(), 2000));
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"dump", data("format1_meters.mid").string()},
+        {"convert", data("format1_meters.mid").string(), work("a.ond").string()},
+        {"dump", work("a.ond").string()},
+        {"convert", work("a.ond").string(), work("b.mid").string()},
+        {"--help"},
+    };
+    for (const auto& args : commands) {
+        const Result r = traced(args);
+        ASSERT_EQ(r.status, 0) << args[0] << ": " << tail(r.err);
+        EXPECT_NE(r.err.find("libQt6Core"), std::string::npos) << "the loader did not trace " << args[0];
+        for (const char* library : {"libQt6Gui", "libQt6Svg", "libfreetype", "libfontconfig", "libGL"})
+            EXPECT_EQ(r.err.find(library), std::string::npos) << args[0] << " " << args.back() << " loads " << library;
+    }
+    // Pages do load it: the trace would see it.
+    const Result pages = traced({"convert", work("a.ond").string(), work("a.svg").string()});
+    ASSERT_EQ(pages.status, 0) << tail(pages.err);
+    EXPECT_NE(pages.err.find("libQt6Gui"), std::string::npos);
+}
+
 TEST_F(Songtool, DamagedSongFilesAreRefused) {
     Result r = run({"convert", data("format2.mid").string(), work("good.ond").string()});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/core/AtomicFile.h"
-#include "scrivel/engrave/EngraveLayoutHooks.h"
-#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -87,7 +87,7 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     static KE::CEngraveLayoutHooks hooks;
     request.hooks = &hooks;
     // The one place the road engraves.
-    KE::CMeasureEngravingPass pass;
+    KE::CDrawnEngravingPass pass;
     KE::EngraveAndRepaginate(song, score, std::move(dc), request, &pass);
     score.WaitForLayout();
     if (auto failure = KE::TakeLayoutFailure(score)) return KE::CEngineResult::FromException(*failure);

@@ -10,14 +10,17 @@
 
 #include "platform/core/AtomicFile.h"
 #include "scrivel/engrave/EngraveLayer.h"
+#ifdef SONGTOOL_DRAWS_PAGES
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
+#endif
 #include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/midifile/SaveMidiFile.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 #ifdef SONGTOOL_DRAWS_PAGES
 #include "scrivel/musicxml/MusicXmlFile.h"
 #include "scrivel/musicxml/MusicXmlImport.h"
+#include "scrivel/symbols/SymbolsLayer.h"
 #endif
 #include "scrivel/song/Song.h"
 #include "tools/songtool/PageOutput.h"
@@ -310,11 +313,13 @@ int finish(const KE::CEngineResult& result) {
 int main(int argc, char** argv) {
     // A file over the size limit then fails with a message instead of ending the program.
     CAtomicFile::IgnoreFileSizeSignal();
-    // Song files hold the engraved layer's classes.
-    KE::RegisterEngraveLayer();
+    // Song files hold the engraved layer's classes; pages draw them too.
 #ifdef SONGTOOL_DRAWS_PAGES
+    KE::RegisterEngraveDrawLayer();
     KE::RegisterSymbolsLayer();
     KE::RegisterMusicXmlLayer();
+#else
+    KE::RegisterEngraveLayer();
 #endif
     if (argc < 2) {
         std::fputs(kHelp, stderr);

@@ -1,4 +1,4 @@
-#include "scrivel/engrave/DrawnSliceObjects.h"
+#include "scrivel/engravedraw/DrawnSliceObjects.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "scrivel/engrave/DrawnTextTwins.h"
+#include "scrivel/engravedraw/DrawnTextTwins.h"
 
 #include "scrivel/engrave/DrawnTextMakers.h"
 #include "scrivel/engrave/EngraveBiabStyle.h"

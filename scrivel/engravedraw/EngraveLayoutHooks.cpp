@@ -1,6 +1,6 @@
-#include "scrivel/engrave/EngraveLayoutHooks.h"
+#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 
-#include "scrivel/engrave/BuildDrawnMeasure.h"
+#include "scrivel/engravedraw/BuildDrawnMeasure.h"
 #include "scrivel/layout/LayoutDC.h"
 
 namespace KE {

@@ -1,4 +1,4 @@
-#include "scrivel/engrave/Beam.h"
+#include "scrivel/engravedraw/Beam.h"
 
 #include <algorithm>
 #include <cstdlib>

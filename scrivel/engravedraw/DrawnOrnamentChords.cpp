@@ -1,4 +1,4 @@
-#include "scrivel/engrave/DrawnOrnamentChords.h"
+#include "scrivel/engravedraw/DrawnOrnamentChords.h"
 
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/EngraveNoteLink.h"

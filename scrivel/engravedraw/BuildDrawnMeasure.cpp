@@ -1,14 +1,14 @@
-#include "scrivel/engrave/BuildDrawnMeasure.h"
+#include "scrivel/engravedraw/BuildDrawnMeasure.h"
 
 #include <algorithm>
 #include <map>
 #include <tuple>
 #include <vector>
 
-#include "scrivel/engrave/Beam.h"
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngravedMeasure.h"
+#include "scrivel/engravedraw/Beam.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/VerticalMeasure.h"

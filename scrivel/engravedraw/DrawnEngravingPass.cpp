@@ -1,0 +1,156 @@
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "scrivel/engrave/BeamAndTie.h"
+#include "scrivel/engrave/EngravingFilter.h"
+#include "scrivel/engravedraw/BuildDrawnMeasure.h"
+#include "scrivel/engravedraw/DrawnOrnaments.h"
+#include "scrivel/engravedraw/DrawnSliceObjects.h"
+#include "scrivel/layout/EngravingSystem.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/layout/SpaceObject.h"
+#include "scrivel/layout/StandardSpace.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/DrawnObjectBuilder.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/symbols/SymbolDC.h"
+#include "scrivel/symbols/SymbolFinders.h"
+#include "undo/UndoManager.h"
+
+namespace KE {
+
+namespace {
+
+// The shown staff description of the track in the current part.
+const CStaffDescription* StaffOf(CSong& song, const CTrack* track) {
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    return part ? part->FindStaffDescriptionOfTrack(track) : nullptr;
+}
+
+// Measures no page holds yet get their systems; returns the one made.
+CSystem* AddMeasuresToLayout(CSong& song, CScore& score) {
+    CConductor* conductor = song.GetConductor();
+    if (!conductor) return nullptr;
+    const LONG first = score.GetLastMeasureIndex() + 1;
+    const LONG count = conductor->GetMeasureCount() - first;
+    if (count <= 0) return nullptr;
+    CSystem* system = CreateEngravingSystem(score, song.GetCurrentStaffArrangement(), first, count);
+    for (LONG m = first; m < first + count; ++m) {
+        CVerticalMeasure* vm = system->GetVerticalMeasure(m);
+        vm->AddLeadingSpace();
+        vm->AddTrailingSpace();
+    }
+    return system;
+}
+
+// A new measure in which no staff shows anything is spaced by its length.
+void SpaceEmptyMeasures(CSystem& system) {
+    for (LONG m = system.GetFirstMeasure(); m <= system.GetLastMeasure(); ++m) {
+        CVerticalMeasure* vm = system.GetVerticalMeasure(m);
+        if (!vm || vm->GetFirstRealSlice()) continue;
+        const LONG length = vm->GetMeasureEndPosition().ToTicks();
+        new CSpaceObject(vm->GetVerticalSlice(CSlice::FromTicks(0), true), StandardSpaceForDuration(length, 100));
+    }
+}
+
+}  // namespace
+
+void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC& dc) {
+    if (m_options.noteHeadWidth <= 0)
+        if (CScrivelDC* drawing = FindScrivelDC(&dc)) m_options.noteHeadWidth = drawing->Metrics().noteheadWidthLogical;
+    // The part's hidden object types steer what the pass leaves out.
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    const CEngravingFilter filter = part ? CEngravingFilter::FromHiddenTypes(part->GetHiddenTypes())
+                                         : CEngravingFilter();
+    EngraveViewRange(song, &score, &filter);
+    const LONG firstNew = score.GetLastMeasureIndex() + 1;
+    CSystem* system = AddMeasuresToLayout(song, score);
+    BuildDrawnMeasures(song, score, &dc, firstNew);
+    if (system) SpaceEmptyMeasures(*system);
+}
+
+namespace {
+
+// The pass's drawn-object step for one run, as the song's tracks ask for it.
+class CPassDrawnObjectBuilder : public CDrawnObjectBuilder {
+public:
+    CPassDrawnObjectBuilder(CDrawnEngravingPass& pass, CSong& song, CScore& score, COndrelDC* dc, LONG firstNew)
+        : m_pass(pass), m_song(song), m_score(score), m_dc(dc), m_firstNew(firstNew) {}
+    int BuildDrawnObjectsOfTrack(CTrack& track) override {
+        return m_pass.BuildDrawnObjects(track, m_song, m_score, m_dc, m_firstNew);
+    }
+
+private:
+    CDrawnEngravingPass& m_pass;
+    CSong& m_song;
+    CScore& m_score;
+    COndrelDC* m_dc;
+    LONG m_firstNew;
+};
+
+}  // namespace
+
+int CDrawnEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndrelDC* dc, LONG firstNew) {
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    int built = 0;
+    if (part && song.GetConductor()) {
+        CPassDrawnObjectBuilder builder(*this, song, score, dc, firstNew);
+        built = BuildDrawnObjectsOfPart(*part, builder);
+    }
+    m_engravedNow.clear();
+    return built;
+}
+
+int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& score, COndrelDC* dc, LONG firstNew) {
+    CConductor* conductor = song.GetConductor();
+    if (!conductor) return 0;
+    const LONG count = std::min<LONG>(conductor->GetMeasureCount(), score.GetLastMeasureIndex() + 1);
+    CUndoManager* undo = song.GetActiveUndoManager();
+    if (undo && !undo->IsTransactionOpen()) undo = nullptr;
+    int built = 0;
+    std::vector<CMeasure*> staffMeasures(size_t(std::max<LONG>(count, 0)), nullptr);
+    std::vector<bool> rebuilt(staffMeasures.size(), false);
+    for (LONG j = 0; j < count; ++j) {
+        const bool again = m_engravedNow.count({&track, int(j)}) != 0;
+        if (j < firstNew && !again) continue;
+        CMeasure* measure = FindStaffMeasure(score, &track, j);
+        CTrackMeasure* trackMeasure = track.GetMeasure(j, nullptr, CreateMissing::No);
+        const SEngravedMeasure* engraved = FindMeasure(&track, int(j));
+        if (!measure || !trackMeasure || !engraved) continue;
+        if (j < firstNew) {
+            ClearDrawnSliceObjects(score, track, j);
+            ClearDrawnMeasure(*measure);
+            if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) cm->MarkLayoutChanged(undo);
+        }
+        BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
+        BuildDrawnOrnaments(*measure, *trackMeasure, *engraved, dc);
+        BuildDrawnSliceObjects(score, track, *trackMeasure, StaffOf(song, &track), m_filter, undo);
+        staffMeasures[size_t(j)] = measure;
+        rebuilt[size_t(j)] = true;
+        ++built;
+    }
+    // Ties over the barlines around every measure built.
+    for (LONG j = 0; j < count; ++j) {
+        if (!rebuilt[size_t(j)]) continue;
+        if (j > 0)
+            if (CMeasure* before = FindStaffMeasure(score, &track, j - 1))
+                TieAcrossBarline(*before, *staffMeasures[size_t(j)]);
+        if (j + 1 < count && !rebuilt[size_t(j + 1)])
+            if (CMeasure* after = FindStaffMeasure(score, &track, j + 1))
+                TieAcrossBarline(*staffMeasures[size_t(j)], *after);
+    }
+    return built;
+}
+
+}  // namespace KE
