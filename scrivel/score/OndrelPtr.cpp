@@ -17,7 +17,7 @@ COndrelPtr::COndrelPtr(CScore* score) : m_score(score) {
     Register();
 }
 
-COndrelPtr::COndrelPtr(const COndrelPtr& other) : m_score(other.m_score), m_song(other.m_song) { Register(); }
+COndrelPtr::COndrelPtr(const COndrelPtr& other) : COndrelPtrListEntry(), m_score(other.m_score), m_song(other.m_song) { Register(); }
 
 COndrelPtr::~COndrelPtr() {
     // A handle without a song was never registered; a destructor cannot report

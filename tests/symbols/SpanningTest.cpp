@@ -258,9 +258,13 @@ TEST(SpanningPieces, EachKindHasItsOwnHandle) {
         EXPECT_EQ(typeid(*clone), typeid(handle)) << row.name;
         EXPECT_TRUE(clone->IsEqual(handle)) << row.name;
     }
-    for (size_t i = 0; i < made.size(); ++i)
-        for (size_t j = 0; j < made.size(); ++j)
-            if (i != j) EXPECT_FALSE(made[i]->IsEqual(*made[j])) << rows[i].name << " and " << rows[j].name;
+    for (size_t i = 0; i < made.size(); ++i) {
+        for (size_t j = 0; j < made.size(); ++j) {
+            if (i != j) {
+                EXPECT_FALSE(made[i]->IsEqual(*made[j])) << rows[i].name << " and " << rows[j].name;
+            }
+        }
+    }
 }
 
 TEST(SlurTool, GeometryRoundTripsAndMoveAndBowSteps) {
