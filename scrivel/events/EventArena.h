@@ -3,7 +3,7 @@
 // events in a row; cut one after another from memory of their stream, they
 // cost a bump of a pointer and lie in the order the stream is walked.
 //
-// Arenas cut from chunks, an eighth of the pool's slab each, so that a
+// Arenas cut from chunks of 64 KB (32 to a slab of the pool's size), so that a
 // stream's last, partly used chunk wastes little. A chunk counts the objects
 // cut from it that are still alive. An arena cuts from one chunk at a time;
 // when it moves on, or goes with its stream, the chunk waits only for its own
@@ -55,7 +55,7 @@ public:
     // p lies in arena memory; size as given to Allocate.
     static void Free(void* p, std::size_t size) noexcept;
 
-    static constexpr std::size_t kChunkSize = std::size_t(256) << 10;
+    static constexpr std::size_t kChunkSize = std::size_t(64) << 10;
 
     struct SStats {
         std::uint64_t liveChunks = 0;   // chunks holding objects or cut from
