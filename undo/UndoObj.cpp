@@ -33,7 +33,10 @@ private:
 
 CUndoObj::CUndoObj() { RecordCreation(CUndoManager::GetCurrentUndoManager()); }
 
-CUndoObj::CUndoObj(CUndoManager* manager) { RecordCreation(manager); }
+CUndoObj::CUndoObj(CUndoManager* manager) {
+    // Files are read without a manager: millions of objects, nothing to record.
+    if (manager) RecordCreation(manager);
+}
 
 CUndoObj::CUndoObj(const CUndoObj&) : CUndoSnapshot() { RecordCreation(CUndoManager::GetCurrentUndoManager()); }
 

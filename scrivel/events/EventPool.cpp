@@ -1,5 +1,7 @@
 #include "scrivel/events/EventPool.h"
 
+#include "scrivel/events/EventArena.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -102,7 +104,8 @@ char* newSlab() {
     ::madvise(slab, CEventPool::kSlabSize, MADV_HUGEPAGE);
 #endif
 #ifdef KE_POOL_ASAN
-    ASAN_POISON_MEMORY_REGION(slab, CEventPool::kSlabSize);
+    // The header stays readable: freeing reads it to tell pool from arena slabs.
+    ASAN_POISON_MEMORY_REGION(slab + CEventPool::kSlabHeader, CEventPool::kSlabSize - CEventPool::kSlabHeader);
 #endif
     g_slabs.fetch_add(1, std::memory_order_relaxed);
     return slab;
@@ -110,8 +113,10 @@ char* newSlab() {
 
 void* cut(char*& bump, char*& bumpEnd, std::size_t size) {
     if (!bump || std::size_t(bumpEnd - bump) < size) {
-        bump = newSlab();
-        bumpEnd = bump + CEventPool::kSlabSize;
+        char* slab = newSlab();
+        // The header's bytes stay zero: no arena's mark.
+        bump = slab + CEventPool::kSlabHeader;
+        bumpEnd = slab + CEventPool::kSlabSize;
     }
     void* p = bump;
     bump += size;
@@ -247,6 +252,10 @@ void CEventPool::Free(void* p, std::size_t size) noexcept {
     if (!p) return;
     if (size > kMaxSize) {
         ::operator delete(p);
+        return;
+    }
+    if (CEventArena::Holds(p)) {
+        CEventArena::Free(p, size);
         return;
     }
     const std::size_t c = classOf(size);

@@ -25,12 +25,16 @@ public:
     // Larger objects go to the global heap.
     static constexpr std::size_t kMaxSize = 512;
     static constexpr std::size_t kSlabSize = std::size_t(2) << 20;
+    // Slabs are aligned to their size; the first bytes of each say whether an
+    // arena cuts from it (see EventArena.h), and the pool leaves them zero.
+    static constexpr std::size_t kSlabHeader = 64;
     // Free slots a thread keeps per size before it hands a batch on.
     static constexpr std::uint32_t kBatch = 1024;
 
     // A slot of at least `size` bytes, aligned to 8 (events hold nothing wider).
     static void* Allocate(std::size_t size);
-    // `size` must be the size given to Allocate.
+    // `size` must be the size given to Allocate. Memory of an event arena
+    // (CEventArena) is freed here too.
     static void Free(void* p, std::size_t size) noexcept;
 
     // Whether event classes take their memory from the pool; sanitizer builds

@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "scrivel/events/EventArena.h"
 #include "scrivel/events/EventContinuous.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
@@ -49,6 +50,11 @@ CEventStream::~CEventStream() {
 
 void CEventStream::OnDelete(CUndoManager* undo) {
     if (m_pHead) Clear(undo, true);
+}
+
+CEventArena& CEventStream::GetArena() {
+    if (!m_pArena) m_pArena = std::make_unique<CEventArena>();
+    return *m_pArena;
 }
 
 int CEventStream::CountEvents() const {

@@ -2,6 +2,7 @@
 // A track's performance: a doubly linked, tick-ordered list of events.
 // Within one tick, non-note events stand ahead of the notes of that tick.
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace KE {
 class CMidiEvent;
 class CTrack;
 class CEventInstrumentSoundChange;
+class CEventArena;
 
 // Old event to its copy, for re-pairing copied notes.
 using CEventCopyMap = std::unordered_map<CMidiEvent*, CMidiEvent*>;
@@ -74,6 +76,9 @@ public:
     bool IsEmpty() const { return m_pHead == nullptr; }
     // Walks the list.
     int CountEvents() const;
+    // Where events made for this stream in a CEventArena::CScope come from;
+    // made on first use. Events stay valid after the stream goes.
+    CEventArena& GetArena();
 
     // ---- linking ----
     void Insert(CUndoManager* undo, CMidiEvent* event, bool fromTail);
@@ -156,6 +161,8 @@ private:
     CTrack* m_pOwner = nullptr;
     CMidiEvent* m_pHead = nullptr;
     CMidiEvent* m_pTail = nullptr;
+    // Declared last: the events go before the arena lets go of its slab.
+    std::unique_ptr<CEventArena> m_pArena;
 };
 
 }  // namespace KE

@@ -1,5 +1,6 @@
 #include "scrivel/events/MidiEvent.h"
 
+#include "scrivel/events/EventArena.h"
 #include "scrivel/events/EventLocationText.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
@@ -19,7 +20,10 @@ void ReportEventToHook(int code, CMidiEvent* event) { CallEngineEventCallback(co
 static_assert(alignof(CMidiEvent) <= 8, "the event pool aligns slots to 8");
 
 void* CMidiEvent::operator new(std::size_t size) {
-    if constexpr (CEventPool::UsedByEvents()) return CEventPool::Allocate(size);
+    if constexpr (CEventPool::UsedByEvents()) {
+        if (CEventArena* arena = CEventArena::Current()) return arena->Allocate(size);
+        return CEventPool::Allocate(size);
+    }
     return ::operator new(size);
 }
 

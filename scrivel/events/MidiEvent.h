@@ -58,7 +58,8 @@ public:
     CMidiEvent(const CMidiEvent&) = delete;
     CMidiEvent& operator=(const CMidiEvent&) = delete;
 
-    // Every event kind takes its memory from the event pool (see EventPool.h).
+    // Every event kind takes its memory from the arena of the thread's
+    // current scope (EventArena.h), else from the event pool (EventPool.h).
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 

@@ -78,7 +78,7 @@ void CMidiFile::PutChar(BYTE byte) {
 
 // ---------------------------------------------------------------- reading
 
-int CMidiFile::ReadCountedByte() {
+int CMidiFile::readCountedByteSlow() {
     int c = nextByte();
     if (c < 0) fail(902, "Normal end of MIDI file not found");
     if (--toBeRead < 0) fail(903, "Bad track data in MIDI file");
@@ -102,7 +102,7 @@ std::uint32_t CMidiFile::Read32LittleEndian() {
     return v;
 }
 
-std::uint32_t CMidiFile::ReadVarLen() {
+std::uint32_t CMidiFile::readVarLenSlow() {
     // A variable-length number has at most four bytes (28 bits); more is damage.
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {

@@ -98,15 +98,32 @@ public:
     std::int32_t lastWrittenTick = 0;
 
 protected:
-    int ReadCountedByte();
+    // Inline, with the rare cases apart: called for every byte of files of
+    // millions of events (and, defined in the header, not left a call by -fPIC).
+    int ReadCountedByte() {
+        if (m_inPos < m_inSize && toBeRead > 0) {
+            --toBeRead;
+            return m_in[m_inPos++];
+        }
+        return readCountedByteSlow();
+    }
     std::uint32_t Read32();
     std::uint16_t Read16();
     std::uint32_t Read32LittleEndian();
-    std::uint32_t ReadVarLen();
+    std::uint32_t ReadVarLen() {
+        // The common one-byte number; longer ones (and damage) go the long way.
+        if (m_inPos < m_inSize && toBeRead > 0 && !(m_in[m_inPos] & 0x80)) {
+            --toBeRead;
+            return m_in[m_inPos++];
+        }
+        return readVarLenSlow();
+    }
     bool Read4Raw(BYTE bytes[4]);
     bool ScanFor(const char* id);
 
 private:
+    int readCountedByteSlow();
+    std::uint32_t readVarLenSlow();
     // The memory given to SetInput, else GetChar.
     int nextByte() {
         if (m_in) return m_inPos < m_inSize ? m_in[m_inPos++] : -1;

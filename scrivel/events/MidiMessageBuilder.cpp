@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "scrivel/events/ControllerTable.h"
+#include "scrivel/events/EventArena.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventLyric.h"
 #include "scrivel/events/EventNoteOff.h"
@@ -21,6 +22,7 @@ namespace KE {
 CMidiMessageBuilder::CMidiMessageBuilder(CEventStream* stream, int timesAreFinal, double tempoScale, CUndoManager* undo)
     : m_pStream(stream), m_pNotes(std::make_unique<COpenNoteTable>()), m_timesAreFinal(timesAreFinal), m_pUndo(undo) {
     m_startedEmpty = !stream || stream->IsEmpty();
+    m_pArena = stream ? &stream->GetArena() : nullptr;
     CTrack* owner = stream ? stream->GetOwner() : nullptr;
     CConductor* conductor = owner ? owner->GetConductor() : nullptr;
     m_pConductorStream = conductor && conductor->GetEventStream() ? conductor->GetEventStream() : stream;
@@ -30,6 +32,7 @@ CMidiMessageBuilder::CMidiMessageBuilder(CEventStream* stream, int timesAreFinal
 CMidiMessageBuilder::~CMidiMessageBuilder() = default;
 
 CEventNoteOn* CMidiMessageBuilder::AddNoteOn(std::int32_t tick, int key, int velocity) {
+    CEventArena::CScope scope(m_pArena);
     if (key < 0 || key >= 128 || !m_pStream) return nullptr;
     if (velocity == 0) {
         AddNoteOff(tick, key, 64);
@@ -61,6 +64,7 @@ CEventNoteOn* CMidiMessageBuilder::AddNoteOn(std::int32_t tick, int key, int vel
 }
 
 CEventNoteOff* CMidiMessageBuilder::AddNoteOff(std::int32_t tick, int key, int) {
+    CEventArena::CScope scope(m_pArena);
     if (key < 0 || key >= 128 || !m_pStream) return nullptr;
     const bool timed = !m_timesAreFinal && m_pTempoContext;
     COpenNoteTable& notes = *m_pNotes;
@@ -86,6 +90,7 @@ CEventNoteOff* CMidiMessageBuilder::AddNoteOff(std::int32_t tick, int key, int) 
 }
 
 void CMidiMessageBuilder::AddControlChange(std::int32_t tick, int controller, int value) {
+    CEventArena::CScope scope(m_pArena);
     if (!m_pStream || controller < 0 || controller > 127) return;
     value &= 0x7f;
     // Data entry completes the parameter-number event just made.
@@ -141,6 +146,7 @@ bool CMidiMessageBuilder::mayHoldController(int controller) {
 }
 
 void CMidiMessageBuilder::AddProgramChange(std::int32_t tick, int program) {
+    CEventArena::CScope scope(m_pArena);
     if (!m_pStream) return;
     new CEventProgramChange(m_pUndo, m_pStream, tick, program & 0x7f, true);
     m_programSeen = true;
@@ -159,10 +165,12 @@ bool CMidiMessageBuilder::MayHoldBankOrProgram() const {
 }
 
 void CMidiMessageBuilder::AddPitchBend(std::int32_t tick, int lsb, int msb) {
+    CEventArena::CScope scope(m_pArena);
     if (m_pStream) new CEventPitchBend(m_pUndo, m_pStream, tick, lsb, msb, true);
 }
 
 void CMidiMessageBuilder::AddSysEx(std::int32_t tick, std::int32_t length, const BYTE* bytes) {
+    CEventArena::CScope scope(m_pArena);
     if (!m_pStream) return;
     auto* e = new CEventSysEx(m_pUndo, m_pStream, tick, true);
     e->SetData(m_pUndo, bytes, length);
@@ -173,6 +181,7 @@ void CMidiMessageBuilder::AddSysExMessage(std::int32_t tick, std::vector<BYTE> b
 }
 
 CEventLyric* CMidiMessageBuilder::AddLyric(std::int32_t tick, const std::string& input, CMidiEvent* hint) {
+    CEventArena::CScope scope(m_pArena);
     if (input.empty() || !m_pStream) return nullptr;
     std::string text = input;
     auto lineEnd = [](char c) { return c == '\n' ? '/' : '\\'; };

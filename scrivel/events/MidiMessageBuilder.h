@@ -16,6 +16,7 @@
 namespace KE {
 
 class CEventStream;
+class CEventArena;
 class CEventNoteOn;
 class CEventNoteOff;
 class CEventLyric;
@@ -74,6 +75,8 @@ private:
     void noteController(int controller) { m_controllers.set(size_t(controller & 0xff)); }
 
     CEventStream* m_pStream;
+    // The stream's: the events made here are cut from it.
+    CEventArena* m_pArena;
     CEventStream* m_pConductorStream;
     std::unique_ptr<COpenNoteTable> m_pNotes;
     std::unique_ptr<CTempoContext> m_pTempoContext;

@@ -1,0 +1,174 @@
+#include "scrivel/events/EventArena.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "scrivel/events/EventPool.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KE_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KE_ARENA_ASAN 1
+#endif
+#endif
+#ifdef KE_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace KE {
+
+// The header at the start of each chunk of an arena slab. Pool slabs leave
+// the bytes at their start zero, so the mark of a slab's first chunk tells
+// the two apart.
+struct CEventArena::SChunk {
+    std::uint64_t mark;
+    // Objects alive, plus kBias while an arena still cuts from the chunk: the
+    // count cannot reach zero before the arena lets go.
+    std::atomic<std::int64_t> live;
+    SChunk* next;  // in the list of empty chunks
+};
+
+namespace {
+
+constexpr std::uint64_t kArenaMark = 0x616e657261747665;  // any value a pool slab's zeros are not
+constexpr std::int64_t kBias = std::int64_t(1) << 62;
+constexpr std::size_t kSlabSize = CEventPool::kSlabSize;
+constexpr std::size_t kChunkSize = CEventArena::kChunkSize;
+constexpr std::size_t kHeader = CEventPool::kSlabHeader;
+static_assert(kSlabSize % kChunkSize == 0, "a slab holds whole chunks");
+
+std::atomic<std::uint64_t> g_liveChunks{0};
+std::atomic<std::uint64_t> g_mappedSlabs{0};
+
+struct SEmptyChunks {
+    std::mutex lock;
+    void* head = nullptr;
+    std::uint64_t count = 0;
+};
+constinit SEmptyChunks g_empty;
+
+void poison(void* p, std::size_t size) {
+#ifdef KE_ARENA_ASAN
+    ASAN_POISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+void unpoison(void* p, std::size_t size) {
+#ifdef KE_ARENA_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+// A slab-aligned block; huge pages need the alignment, and the headers are found from any address in it.
+char* mapSlab() {
+    const std::size_t span = kSlabSize * 2;
+    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kSlabSize - 1) & ~std::uintptr_t(kSlabSize - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const std::uintptr_t end = aligned + kSlabSize;
+    if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
+    char* slab = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(slab, kSlabSize, MADV_HUGEPAGE);
+#endif
+    g_mappedSlabs.fetch_add(1, std::memory_order_relaxed);
+    return slab;
+}
+
+}  // namespace
+
+CEventArena::~CEventArena() { seal(); }
+
+void CEventArena::seal() {
+    if (!m_chunk) return;
+    SChunk* chunk = m_chunk;
+    const std::int64_t drop = kBias - m_cut;
+    m_chunk = nullptr;
+    m_bump = m_end = nullptr;
+    m_cut = 0;
+    // Every object of the chunk may be gone already.
+    if (chunk->live.fetch_sub(drop, std::memory_order_acq_rel) == drop) giveBack(chunk);
+}
+
+void CEventArena::giveBack(SChunk* chunk) {
+    g_liveChunks.fetch_sub(1, std::memory_order_relaxed);
+    poison(reinterpret_cast<char*>(chunk) + kHeader, kChunkSize - kHeader);
+    std::lock_guard<std::mutex> hold(g_empty.lock);
+    chunk->next = static_cast<SChunk*>(g_empty.head);
+    g_empty.head = chunk;
+    ++g_empty.count;
+}
+
+CEventArena::SChunk* CEventArena::takeChunk() {
+    std::lock_guard<std::mutex> hold(g_empty.lock);
+    if (!g_empty.head) {
+        // Every chunk of a new slab is marked before any is handed out.
+        char* slab = mapSlab();
+        for (std::size_t at = kSlabSize; at > 0; at -= kChunkSize) {
+            auto* chunk = new (slab + at - kChunkSize) SChunk{kArenaMark, {0}, static_cast<SChunk*>(g_empty.head)};
+            poison(reinterpret_cast<char*>(chunk) + kHeader, kChunkSize - kHeader);
+            g_empty.head = chunk;
+            ++g_empty.count;
+        }
+    }
+    auto* chunk = static_cast<SChunk*>(g_empty.head);
+    g_empty.head = chunk->next;
+    --g_empty.count;
+    return chunk;
+}
+
+void* CEventArena::Allocate(std::size_t size) {
+    if (size > CEventPool::kMaxSize) return ::operator new(size);
+    size = (std::max<std::size_t>(size, 8) + 7) & ~std::size_t(7);
+    if (std::size_t(m_end - m_bump) < size) {
+        seal();
+        SChunk* chunk = takeChunk();
+        chunk->live.store(kBias, std::memory_order_relaxed);
+        g_liveChunks.fetch_add(1, std::memory_order_relaxed);
+        m_chunk = chunk;
+        m_bump = reinterpret_cast<char*>(chunk) + kHeader;
+        m_end = reinterpret_cast<char*>(chunk) + kChunkSize;
+    }
+    void* p = m_bump;
+    m_bump += size;
+    ++m_cut;
+    unpoison(p, size);
+    return p;
+}
+
+bool CEventArena::Holds(const void* p) {
+    const auto* first = reinterpret_cast<const SChunk*>(reinterpret_cast<std::uintptr_t>(p) &
+                                                        ~std::uintptr_t(kSlabSize - 1));
+    return first->mark == kArenaMark;
+}
+
+void CEventArena::Free(void* p, std::size_t size) noexcept {
+    auto* chunk = reinterpret_cast<SChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(kChunkSize - 1));
+    poison(p, (std::max<std::size_t>(size, 8) + 7) & ~std::size_t(7));
+    // The last object of a chunk no arena cuts from any more.
+    if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) giveBack(chunk);
+}
+
+CEventArena::SStats CEventArena::GetStats() {
+    SStats s;
+    s.liveChunks = g_liveChunks.load(std::memory_order_relaxed);
+    s.mappedSlabs = g_mappedSlabs.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> hold(g_empty.lock);
+    s.emptyChunks = g_empty.count;
+    return s;
+}
+
+}  // namespace KE

@@ -1,0 +1,84 @@
+#pragma once
+// Memory for the events of one stream. Reading a file makes millions of
+// events in a row; cut one after another from memory of their stream, they
+// cost a bump of a pointer and lie in the order the stream is walked.
+//
+// Arenas cut from chunks of 64 KB (32 to a slab of the pool's size), so that a
+// stream's last, partly used chunk wastes little. A chunk counts the objects
+// cut from it that are still alive. An arena cuts from one chunk at a time;
+// when it moves on, or goes with its stream, the chunk waits only for its own
+// objects. An object outlives its stream as long as something holds it (an
+// undo atom, another stream it was moved to): its chunk stays until the last
+// of its objects is freed, on any thread. Empty chunks are kept for the next
+// arena and never given back to the system, as the pool keeps its slots.
+// Memory freed inside a chunk is not reused before the whole chunk is empty.
+//
+// Objects are cut from the arena of the innermost CScope on the calling
+// thread; without one they come from the shared pool (CEventPool). One thread
+// at a time cuts from an arena; any thread frees. CEventPool::Free hands
+// arena memory back here, so callers free every event the same way.
+#include <cstddef>
+#include <cstdint>
+
+namespace KE {
+
+class CEventArena {
+public:
+    CEventArena() = default;
+    // Its objects stay where they are until freed.
+    ~CEventArena();
+    CEventArena(const CEventArena&) = delete;
+    CEventArena& operator=(const CEventArena&) = delete;
+
+    // As CEventPool::Allocate: aligned to 8, larger than CEventPool::kMaxSize
+    // from the global heap.
+    void* Allocate(std::size_t size);
+
+    // Makes `arena` (may be null: the pool) the one events are cut from on
+    // this thread while the scope lives.
+    class CScope {
+    public:
+        explicit CScope(CEventArena* arena) : m_previous(s_current) { s_current = arena; }
+        ~CScope() { s_current = m_previous; }
+        CScope(const CScope&) = delete;
+        CScope& operator=(const CScope&) = delete;
+
+    private:
+        CEventArena* m_previous;
+    };
+    // The arena of this thread's innermost scope, or null.
+    static CEventArena* Current() { return s_current; }
+
+    // Whether p (from CEventPool or an arena, at most CEventPool::kMaxSize
+    // bytes) lies in arena memory.
+    static bool Holds(const void* p);
+    // p lies in arena memory; size as given to Allocate.
+    static void Free(void* p, std::size_t size) noexcept;
+
+    static constexpr std::size_t kChunkSize = std::size_t(64) << 10;
+
+    struct SStats {
+        std::uint64_t liveChunks = 0;   // chunks holding objects or cut from
+        std::uint64_t emptyChunks = 0;  // kept for reuse
+        std::uint64_t mappedSlabs = 0;  // taken from the system so far
+    };
+    static SStats GetStats();
+
+private:
+    // Constant-initialised, so that reading it costs no call: every event made asks.
+    static constinit inline thread_local CEventArena* s_current = nullptr;
+
+    struct SChunk;
+    // Lets go of the chunk cut from; it goes when its objects have.
+    void seal();
+    static SChunk* takeChunk();
+    // An empty chunk, kept for the next arena.
+    static void giveBack(SChunk* chunk);
+
+    SChunk* m_chunk = nullptr;
+    char* m_bump = nullptr;
+    char* m_end = nullptr;
+    std::int64_t m_cut = 0;  // objects cut from m_chunk
+};
+
+}  // namespace KE
