@@ -150,7 +150,9 @@ TEST(EventArenaTest, EventsHeldByUndoOutliveTheirStream) {
     EXPECT_EQ(kept->GetPitch(), 40 + 500 % 40);
     EXPECT_EQ(kept->GetNoteOff(), keptOff);
     EXPECT_EQ(keptOff->GetTick(), 500 * 120 + 100);
-    if constexpr (CEventPool::UsedByEvents()) EXPECT_EQ(liveChunks(), before + 1);
+    if constexpr (CEventPool::UsedByEvents()) {
+        EXPECT_EQ(liveChunks(), before + 1);
+    }
 
     undo.ClearAll();  // frees both, and with them the chunk
     EXPECT_EQ(liveChunks(), before);
