@@ -109,6 +109,8 @@ int CDrawnEngravingPass::BuildDrawnMeasures(CSong& song, CScore& score, COndrelD
         built = BuildDrawnObjectsOfPart(*part, builder);
     }
     m_engravedNow.clear();
+    // Rebuilt measures free what handles of this score had cached.
+    song.ClearHandleCaches(&score);
     return built;
 }
 

@@ -231,7 +231,8 @@ TEST_F(DrawnSliceObjects, ReEngravingReplacesTwinsAndHandlesFollow) {
     ASSERT_EQ(lyrics.size(), 1u);
     EXPECT_EQ(lyrics[0], lyric->GetLinkedOndrel());
     EXPECT_EQ(lyrics[0]->GetTextPtr(), "li");
-    EXPECT_EQ(lyricHandle->Resolve(false), lyrics[0]);
+    EXPECT_EQ(lyricHandle->GetCachedObject(), nullptr) << "the rebuild dropped the stale cell";
+    EXPECT_EQ(lyricHandle->Resolve(true), lyrics[0]);
     EXPECT_EQ(other->GetLinkedOndrel(), untouched) << "a clean measure keeps its cells";
     // The conductor's tempo text on that staff stays with its own measure.
     EXPECT_EQ(Cells<CTempo>(track, 1, kTempoKind).size(), 1u);
