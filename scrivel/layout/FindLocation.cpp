@@ -16,8 +16,6 @@
 #include "scrivel/layout/VerticalSlice.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScoreServices.h"
-#include "scrivel/song/ScoreSong.h"
-#include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureZone.h"
@@ -313,10 +311,7 @@ bool CFindLocation::FindVoiceAndPitch() {
         m_pitch = 64;
         m_staffStep = 0;
     } else if (!m_noteHead) {
-        CStaffArrangement* part = m_score && m_score->GetSongOfScore() ? m_score->GetSongOfScore()->GetCurrentPart()
-                                                                       : nullptr;
-        bool concert = part && !part->GetShowTransposedPitches();
-        m_pitch = m_staffMeasure->GetPitchAtPosition(m_slice, m_staffStep, concert);
+        m_pitch = m_staffMeasure->GetPitchAtPosition(m_slice, m_staffStep, false);
     }
     return !m_request.wantNoteHead || m_noteHead;
 }

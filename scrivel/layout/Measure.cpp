@@ -1,8 +1,8 @@
 #include "scrivel/layout/Measure.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "scrivel/foundation/Clef.h"
@@ -39,8 +39,6 @@ void RemoveFrom(std::vector<COndrel*>& list, COndrel* object) {
 // Sharps are added F C G D A E B, flats B E A D G C F (letter indices from C).
 constexpr LONG kSharpLetters[7] = {3, 0, 4, 1, 5, 2, 6};
 constexpr LONG kFlatLetters[7] = {6, 2, 5, 1, 4, 0, 3};
-
-std::atomic<CMeasure::CSymbolServices*> g_symbolServices{nullptr};
 
 // Semitones of an accidental code (courtesy accidentals count as theirs);
 // none and the drum-head shapes count as the natural.
@@ -79,6 +77,25 @@ LONG SpelledLetter(const CKeySigDef& key, LONG pitch) {
     return 0;
 }
 
+// The pitch at the staff position that the last head there gives; with
+// other octaves, failing that, the last head an octave away (above before
+// below), then two octaves away.
+std::optional<LONG> WrittenPitch(const std::vector<CNoteHeadPlace>& heads, LONG staffPosition, bool otherOctaves) {
+    auto last = [&](LONG offset) -> const CNoteHeadPlace* {
+        const CNoteHeadPlace* found = nullptr;
+        for (const CNoteHeadPlace& h : heads)
+            if (h.staffPosition == staffPosition + offset) found = &h;
+        return found;
+    };
+    if (const CNoteHeadPlace* h = last(0)) return h->pitch;
+    if (!otherOctaves) return std::nullopt;
+    // Positions count down: a head 7 positions less stands an octave higher.
+    for (LONG octaves : {1, 2})
+        for (LONG direction : {-1, 1})
+            if (const CNoteHeadPlace* h = last(7 * octaves * direction)) return h->pitch + 12 * octaves * direction;
+    return std::nullopt;
+}
+
 // Adds where the rect (system coordinates) reaches above and below a line at y.
 void AddReach(const CRect& r, LONG y, CBlockRegion& above, CBlockRegion& below) {
     if (r.right <= r.left) return;
@@ -87,10 +104,6 @@ void AddReach(const CRect& r, LONG y, CBlockRegion& above, CBlockRegion& below) 
 }
 
 }  // namespace
-
-void CMeasure::RegisterSymbolServices(CSymbolServices* services) { g_symbolServices.store(services); }
-
-CMeasure::CSymbolServices* CMeasure::GetSymbolServices() { return g_symbolServices.load(); }
 
 CMeasure::CMeasure(LONG measureIndex, CStaff* staff, CTrackMeasure* trackMeasure)
     : m_index(measureIndex), m_staff(staff), m_trackMeasure(trackMeasure) {}
@@ -320,13 +333,28 @@ LONG CMeasure::PitchOfStaffPosition(LONG clef, LONG keyCount, LONG keyKind, LONG
     return std::clamp<LONG>(pitch, 0, 127);
 }
 
-LONG CMeasure::GetPitchAtPosition(const CSlice& position, LONG staffPosition, bool concertPitch) const {
+LONG CMeasure::GetPitchAtPosition(const CSlice& position, LONG staffPosition, bool otherOctaves) const {
+    CTrack* track = GetTrack();
+    if (track && track->IsDrumTrack() && track->GetStaffLineCount() == 1) return track->GetDrumKey();
+    const LONG clef = GetClefAt(position);
+    const LONG shift = GetOctaveShift(position);
     CKeySigDef key = GetKeySignature(false);
     LONG accidental = 16;
-    LONG pitch = PitchOfStaffPosition(GetClefAt(position), key.m_count, key.m_kind, staffPosition, accidental) -
-                 GetOctaveShift(position);
-    CTrack* track = GetTrack();
-    LONG transposition = concertPitch && track ? track->GetTransposition() : 0;
+    LONG pitch = PitchOfStaffPosition(clef, key.m_count, key.m_kind, staffPosition, accidental) - shift;
+    const LONG transposition = ShowsConcertPitch() && track ? track->GetTransposition() : 0;
+
+    // An accidental written earlier in the measure holds for the rest of it.
+    if (CVerticalSliceSymbols* symbols = CVerticalSliceSymbols::Get()) {
+        for (CCell* c : GetCellsOfKind(kStaffRowKind)) {
+            const CSlice at = c->GetSlice();
+            if (!(at < position)) break;
+            CChordCell* cell = symbols->AsChordCell(c);
+            if (!cell || GetClefAt(at) != clef || GetOctaveShift(at) != shift) continue;
+            const std::vector<CNoteHeadPlace> heads = symbols->GetNoteHeads(*cell);
+            if (const std::optional<LONG> written = WrittenPitch(heads, staffPosition, otherOctaves))
+                pitch = *written - transposition;
+        }
+    }
     return std::clamp<LONG>(pitch + transposition, 0, 127);
 }
 
@@ -344,31 +372,27 @@ LONG CMeasure::GetLetterIndex(LONG pitch, const CSlice& position) const {
 }
 
 LONG CMeasure::GetOctaveShift(const CSlice& position) const {
-    CSymbolServices* services = GetSymbolServices();
-    return services ? services->GetOctaveShift(*this, position) : 0;
+    CVerticalSliceSymbols* symbols = CVerticalSliceSymbols::Get();
+    return symbols ? symbols->GetOctaveShift(*this, position) : 0;
 }
 
 // ---- notes ----
 
-COndrel* CMeasure::FindOrCreateChord(const CSlice& position, const SChordRequest& request) {
-    CCell* cell = nullptr;
-    for (CCell* c : GetCellsOfKind(kStaffRowKind))
-        if (c->GetSlice() == position && c->HoldsNotes()) cell = c;
-    CSymbolServices* services = GetSymbolServices();
-    if (!services) {
-        // Nothing can be made without the symbols; finding needs them too.
+CChord* CMeasure::FindOrCreateChord(const CSlice& position, const SChordRequest& request) {
+    CVerticalMeasure* vm = GetVerticalMeasure();
+    CVerticalSlice* slice = vm ? vm->GetVerticalSlice(position, request.create) : nullptr;
+    if (!slice) {
+        // Nothing can be made for a measure outside a system.
         if (request.create) KE_INTERNAL_ERROR();
         return nullptr;
     }
-    if (!cell) {
-        if (!request.create) return nullptr;
-        cell = services->CreateChordCell(*this, position);
-        if (!cell || cell->GetMeasure() != this) KE_INTERNAL_ERROR();
-    }
-    return services->FindOrCreateChord(*cell, request);
+    if (!request.asRest) return slice->FindOrCreateChord(*this, request.voice, request.create);
+    if (!slice->FindOrCreateRest(*this, request.voice, request.create, request.wholeMeasure)) return nullptr;
+    // The rest is the voice's chord.
+    return slice->FindOrCreateChord(*this, request.voice, false);
 }
 
-COndrel* CMeasure::FillWithMeasureRest() {
+CChord* CMeasure::FillWithMeasureRest() {
     std::vector<CCell*> chordCells;
     for (CCell* c : GetCellsOfKind(kStaffRowKind))
         if (c->HoldsNotes()) chordCells.push_back(c);

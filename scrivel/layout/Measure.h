@@ -18,6 +18,7 @@
 namespace KE {
 
 class CBlockRegion;
+class CChord;
 class CLayoutDC;
 class CStaff;
 class CTrackMeasure;
@@ -36,25 +37,6 @@ public:
         // A created rest fills the whole measure.
         bool wholeMeasure = false;
     };
-
-    // The chords, rests and octave lines are the drawn symbols', which lie
-    // above the layout: they register these at engine start. Without them a
-    // measure finds no chords, makes none and knows of no octave line.
-    class CSymbolServices {
-    public:
-        virtual ~CSymbolServices() = default;
-        // A new chord cell of the measure at the position (in its kind list
-        // and its time column).
-        virtual CCell* CreateChordCell(CMeasure& measure, const CSlice& position) = 0;
-        // The chord or rest of the voice in a chord cell, made when asked; a
-        // voice that cannot take what is asked for is an internal error.
-        virtual COndrel* FindOrCreateChord(CCell& cell, const SChordRequest& request) = 0;
-        // Semitones from the sounding to the written pitch of the octave line
-        // over the position (-12 for 8va), 0 without one.
-        virtual LONG GetOctaveShift(const CMeasure& measure, const CSlice& position) = 0;
-    };
-    static void RegisterSymbolServices(CSymbolServices* services);
-    static CSymbolServices* GetSymbolServices();
 
     CMeasure(LONG measureIndex, CStaff* staff, CTrackMeasure* trackMeasure);
     ~CMeasure() override;
@@ -131,24 +113,31 @@ public:
     // and key; `accidental` gets the key's accidental kind there, else 16.
     static LONG PitchOfStaffPosition(LONG clef, LONG keyCount, LONG keyKind, LONG position, LONG& accidental);
     // The pitch at a staff position and a position in the measure: the clef in
-    // force there, the key and the track's transposition when concert pitch is shown.
-    LONG GetPitchAtPosition(const CSlice& position, LONG staffPosition, bool concertPitch) const;
+    // force there and the key, less the octave shift, unless a note head
+    // written earlier in the measure at that staff position (under the same
+    // clef and octave shift) gives its pitch; with `otherOctaves` a head an
+    // octave or two away counts as well. The track's transposition is added
+    // when concert pitch is shown; a one-line drum staff has its drum key.
+    LONG GetPitchAtPosition(const CSlice& position, LONG staffPosition, bool otherOctaves) const;
     // The pitch at a staff position with the accidental written there in
     // place of the key's (none: natural), less the octave shift.
     LONG GetPitchWithAccidental(const CSlice& position, LONG staffPosition, LONG accidental) const;
     // The letter index (0 the top line's letter, counting down the staff) of
     // the pitch as the shown key spells it under the clef at the position.
     LONG GetLetterIndex(LONG pitch, const CSlice& position) const;
-    // The shift of the octave line over the position (see CSymbolServices).
+    // Semitones from the sounding to the written pitch of the octave line
+    // over the position (-12 for 8va); 0 without one or without the symbols.
     LONG GetOctaveShift(const CSlice& position) const;
 
     // ---- notes ----
-    // The chord or rest of the voice in the chord cell at the position; the
-    // cell and the chord are made when asked. Null when there is none.
-    COndrel* FindOrCreateChord(const CSlice& position, const SChordRequest& request);
+    // The chord or rest of the voice in the chord cell at the position, asked
+    // of the time column there; the column, the cell and the chord are made
+    // when asked. Null when there is none; a voice that holds a chord when a
+    // rest is to be made is an internal error.
+    CChord* FindOrCreateChord(const CSlice& position, const SChordRequest& request);
     // Deletes the chord cells and makes one rest over the whole measure in
     // the single voice at its start.
-    COndrel* FillWithMeasureRest();
+    CChord* FillWithMeasureRest();
 
     // ---- geometry ----
     LONG GetLeftX() const;
@@ -164,6 +153,7 @@ public:
     LONG FindObjectNearSlice(CLayoutDC* dc, const CSlice& position) const;
     // The bounds moved down by the staff's top extent and one staff height longer.
     CRect GetStaffBand(CLayoutDC* dc) const;
+    // The staff row holds a chord cell (a rest counts too).
     bool HasNotes() const;
     // Something the staff shows even where it rests: a staff-row object other
     // than chords and the measure-start signs (a clef change), or a free text.

@@ -87,7 +87,7 @@ CChord* CVerticalSlice::FindOrCreateChord(CMeasure& measure, LONG voice, bool cr
     return create ? symbols->CreateChord(*cell, voice) : nullptr;
 }
 
-CRest* CVerticalSlice::FindOrCreateRest(CMeasure& measure, LONG voice, bool create) {
+CRest* CVerticalSlice::FindOrCreateRest(CMeasure& measure, LONG voice, bool create, bool wholeMeasure) {
     CChordCell* cell = FindOrCreateChordCell(measure, create);
     if (!cell) return nullptr;
     CVerticalSliceSymbols* symbols = CVerticalSliceSymbols::Get();
@@ -96,7 +96,7 @@ CRest* CVerticalSlice::FindOrCreateRest(CMeasure& measure, LONG voice, bool crea
         if (!rest && create) KE_INTERNAL_ERROR();
         return rest;
     }
-    return create ? symbols->CreateRest(*cell, voice) : nullptr;
+    return create ? symbols->CreateRest(*cell, voice, wholeMeasure) : nullptr;
 }
 
 bool CVerticalSlice::HasMatchingObject(const CSliceObjectFilter& filter) const {

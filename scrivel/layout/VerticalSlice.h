@@ -3,6 +3,8 @@
 // measure at which something stands on some staff, the chain of vertical
 // objects (cells, barlines, space objects) that stand there on every staff,
 // and the column's x, extents and widths that spacing gives it.
+#include <vector>
+
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/score/Ondrel.h"
 
@@ -31,10 +33,19 @@ struct CSliceObjectFilter {
     CTrack* track = nullptr;
 };
 
-// What only the drawn symbols know of a slice's objects: which of them are
-// chord cells, chords, rests and barlines, and how the first three are made.
-// The symbols register theirs at start; without one a slice finds none of
-// them, and asking it to make one is an internal error.
+// A note head as note entry reads it: its staff position (0 the top line,
+// counting down) and its pitch.
+struct CNoteHeadPlace {
+    LONG staffPosition = 0;
+    LONG pitch = 0;
+};
+
+// What only the drawn symbols know of the objects of slices and staff
+// measures: which of them are chord cells, chords, rests and barlines, how
+// the first three are made, the note heads of a cell and the octave lines
+// over a measure. The symbols register theirs at start; without one nothing
+// is found (no octave line shifts), and asking to make something is an
+// internal error.
 class CVerticalSliceSymbols {
 public:
     virtual ~CVerticalSliceSymbols() = default;
@@ -50,11 +61,17 @@ public:
     virtual CChord* FindChord(CChordCell& cell, LONG voice) = 0;
     // Whether the cell holds a rest (rests) or a chord that is not one.
     virtual bool HoldsChord(CChordCell& cell, bool rests) = 0;
+    // The note heads of the cell's chords, chord by chord in the cell's order.
+    virtual std::vector<CNoteHeadPlace> GetNoteHeads(CChordCell& cell) = 0;
     // A new chord cell of the staff measure at the position; it enters the
     // slice there and the measure's staff row.
     virtual CChordCell* CreateChordCell(CMeasure& measure, const CSlice& position) = 0;
     virtual CChord* CreateChord(CChordCell& cell, LONG voice) = 0;
-    virtual CRest* CreateRest(CChordCell& cell, LONG voice) = 0;
+    // A whole-measure rest fills the measure whatever its position.
+    virtual CRest* CreateRest(CChordCell& cell, LONG voice, bool wholeMeasure) = 0;
+    // Semitones from the sounding to the written pitch (-12 for 8va) of the
+    // octave line over the position in the staff measure, 0 without one.
+    virtual LONG GetOctaveShift(const CMeasure& measure, const CSlice& position) = 0;
 };
 
 class CVerticalSlice : public COndrel {
@@ -85,10 +102,10 @@ public:
     // The chord (or rest) of the voice in that cell; a chord is made, with
     // its cell, when missing and asked.
     CChord* FindOrCreateChord(CMeasure& measure, LONG voice, bool create);
-    // The rest of the voice in that cell; made when the voice holds nothing
-    // and asked. A voice that holds a chord has no rest: null, and an
-    // internal error when asked to make one.
-    CRest* FindOrCreateRest(CMeasure& measure, LONG voice, bool create);
+    // The rest of the voice in that cell; made (filling the whole measure
+    // when asked) when the voice holds nothing and asked. A voice that holds
+    // a chord has no rest: null, and an internal error when asked to make one.
+    CRest* FindOrCreateRest(CMeasure& measure, LONG voice, bool create, bool wholeMeasure = false);
     // Whether an object of the chain passes the filter.
     bool HasMatchingObject(const CSliceObjectFilter& filter) const;
 

@@ -1,11 +1,35 @@
 #include "scrivel/symbols/SliceSymbols.h"
 
+#include "scrivel/foundation/Location.h"
+#include "scrivel/layout/Measure.h"
 #include "scrivel/symbols/Barline.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/EngraveOctaveLink.h"
+#include "scrivel/symbols/EngraveServices.h"
+#include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Rest.h"
 
 namespace KE {
+
+namespace {
+
+// As the engraving pass spells the notes under the line: kinds it does not
+// know shift nothing.
+LONG ShiftOfOctaveKind(LONG kind) {
+    switch (kind) {
+    case 0:
+        return -12;  // 8va
+    case 1:
+        return 12;  // 8va bassa
+    case 2:
+        return -24;  // 15ma
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
 
 CSliceSymbols& CSliceSymbols::Instance() {
     static CSliceSymbols instance;
@@ -32,12 +56,41 @@ bool CSliceSymbols::HoldsChord(CChordCell& cell, bool rests) {
     return false;
 }
 
+std::vector<CNoteHeadPlace> CSliceSymbols::GetNoteHeads(CChordCell& cell) {
+    std::vector<CNoteHeadPlace> heads;
+    for (CChord* chord : cell.GetChords())
+        for (CNoteHead* head : chord->GetNoteHeads()) heads.push_back({head->m_step, head->GetPitch()});
+    return heads;
+}
+
 CChordCell* CSliceSymbols::CreateChordCell(CMeasure& measure, const CSlice& position) {
     return new CChordCell(&measure, position);
 }
 
 CChord* CSliceSymbols::CreateChord(CChordCell& cell, LONG voice) { return new CChord(&cell, voice); }
 
-CRest* CSliceSymbols::CreateRest(CChordCell& cell, LONG voice) { return new CRest(&cell, voice); }
+CRest* CSliceSymbols::CreateRest(CChordCell& cell, LONG voice, bool wholeMeasure) {
+    auto* rest = new CRest(&cell, voice);
+    rest->m_wholeMeasure = wholeMeasure;
+    return rest;
+}
+
+LONG CSliceSymbols::GetOctaveShift(const CMeasure& measure, const CSlice& position) {
+    CEngraveServices* services = CEngraveServices::Get();
+    CTrack* track = measure.GetTrack();
+    if (!services || !track) return 0;
+    const LONG index = measure.GetMeasureIndex();
+    const CLocation at(index, position);
+    // The line begun last among those over the position.
+    LONG shift = 0;
+    auto cover = [&](CEngraveSpanningLink* span) {
+        auto* octave = dynamic_cast<CEngraveOctaveLink*>(span);
+        if (!octave || at < span->GetStartLocation() || span->GetEndLocation() < at) return;
+        shift = ShiftOfOctaveKind(octave->GetOctaveKind());
+    };
+    cover(services->FindSpanReachingInto(track, index, ESpanKind::Octave));
+    for (CEngraveSpanningLink* span : services->GetSpanningObjects(track, index)) cover(span);
+    return shift;
+}
 
 }  // namespace KE

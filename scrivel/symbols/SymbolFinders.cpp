@@ -159,14 +159,7 @@ CArticulation* FindArticulationAt(CScore& score, CTrack* track, LONG measure, co
 CClef* FindClef(CScore& score, CTrack* track, LONG measure, const CSlice& slice) {
     CMeasure* m = FindStaffMeasure(score, track, measure);
     if (!m) return nullptr;
-    if (slice.IsZero() || slice.IsBeforeStartOfKind(kOrderClef)) {
-        for (CCell* cell : m->GetCellsOfKind(kStaffRowKind)) {
-            if (!(cell->GetSlice() < CSlice(0, kSliceDenominator))) break;
-            if (cell->IsKindOf(RUNTIME_CLASS(CClef)) && cell->GetSlice().IsBeforeStartOfKind(kOrderClef))
-                return static_cast<CClef*>(cell);
-        }
-        return nullptr;
-    }
+    if (slice.IsZero() || slice.IsBeforeStartOfKind(kOrderClef)) return DYNAMIC_DOWNCAST(CClef, m->FindStartClef());
     CSlice at = slice;
     at.m_offset = kMidMeasureClefOffset;
     return static_cast<CClef*>(m->FindVerticalObject(kStaffRowKind, at, RUNTIME_CLASS(CClef)));
@@ -174,18 +167,12 @@ CClef* FindClef(CScore& score, CTrack* track, LONG measure, const CSlice& slice)
 
 CKeySig* FindKeySig(CScore& score, CTrack* track, LONG measure) {
     CMeasure* m = FindStaffMeasure(score, track, measure);
-    if (!m) return nullptr;
-    for (CCell* cell : m->GetCellsOfKind(kStaffRowKind))
-        if (cell->IsKindOf(RUNTIME_CLASS(CKeySig))) return static_cast<CKeySig*>(cell);
-    return nullptr;
+    return m ? DYNAMIC_DOWNCAST(CKeySig, m->FindKeySignature()) : nullptr;
 }
 
 CMeter* FindMeter(CScore& score, CTrack* track, LONG measure) {
     CMeasure* m = FindStaffMeasure(score, track, measure);
-    if (!m) return nullptr;
-    for (CCell* cell : m->GetCellsOfKind(kStaffRowKind))
-        if (cell->IsKindOf(RUNTIME_CLASS(CMeter))) return static_cast<CMeter*>(cell);
-    return nullptr;
+    return m ? DYNAMIC_DOWNCAST(CMeter, m->FindMeter()) : nullptr;
 }
 
 CBarline* FindBarline(CScore& score, LONG measure, const CSlice& slice) {

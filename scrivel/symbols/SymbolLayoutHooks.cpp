@@ -29,14 +29,6 @@ namespace KE {
 
 namespace {
 
-template <typename T>
-T* FindStartCell(CMeasure& measure, LONG order) {
-    for (CCell* cell : measure.GetCellsOfKind(kStaffRowKind))
-        if (cell->IsKindOf(T::GetThisClass()) && cell->GetSlice().IsBeforeStartOfKind(order))
-            return static_cast<T*>(cell);
-    return nullptr;
-}
-
 void DeleteCell(CCell* cell) { cell->DeleteHierarchy(true, true, 0, 0); }
 
 bool IsFirstInScore(const CMeasure& measure) {
@@ -63,7 +55,7 @@ void DeleteBarline(CVerticalMeasure& vm, const CSlice& slice) {
 }  // namespace
 
 void CSymbolLayoutHooks::UpdateClef(CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
-    CClef* clef = FindStartCell<CClef>(measure, kOrderClef);
+    CClef* clef = DYNAMIC_DOWNCAST(CClef, measure.FindStartClef());
     const bool needed = measure.NeedsClef(IsFirstInScore(measure), firstInSystem, previous);
     const LONG code = measure.GetClef();
     if (clef && (!needed || clef->GetClefCode() != code)) {
@@ -74,7 +66,7 @@ void CSymbolLayoutHooks::UpdateClef(CMeasure& measure, bool firstInSystem, const
 }
 
 void CSymbolLayoutHooks::UpdateKeySignature(CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
-    CKeySig* key = FindStartCell<CKeySig>(measure, kOrderKeySignature);
+    CKeySig* key = DYNAMIC_DOWNCAST(CKeySig, measure.FindKeySignature());
     const bool needed = measure.NeedsKeySignature(IsFirstInScore(measure), firstInSystem, previous);
     const CKeySigDef wanted = measure.GetKeySignature(false);
     CKeySigDef cancelled = wanted;

@@ -4,11 +4,6 @@
 // staff's outlines.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
-#include <utility>
-#include <vector>
-
 #include "LayoutFixture.h"
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -42,47 +37,6 @@ public:
     TallBarline(CVerticalSlice* slice, CRect bounds) : m_bounds(bounds) { slice->PushVerticalObject(this); }
     void GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const override { bounds = m_bounds; }
     CRect m_bounds;
-};
-
-// What the symbols would answer: chord cells are fixture cells, a chord is a
-// record of what was asked for, octave lines are set by the test.
-class FakeSymbols : public CMeasure::CSymbolServices {
-public:
-    struct Made {
-        CCell* cell;
-        CMeasure::SChordRequest request;
-    };
-
-    CCell* CreateChordCell(CMeasure& measure, const CSlice& position) override {
-        ++cellsMade;
-        CVerticalSlice* column = measure.GetVerticalMeasure()->GetVerticalSlice(position, true);
-        return new FixtureCell(column, &measure, kStaffRowKind, CRect(0, -40, 60, 40), true);
-    }
-    COndrel* FindOrCreateChord(CCell& cell, const CMeasure::SChordRequest& request) override {
-        auto key = std::make_pair(&cell, request.voice);
-        auto found = chords.find(key);
-        if (found != chords.end()) return found->second.get();
-        if (!request.create) return nullptr;
-        made.push_back({&cell, request});
-        return (chords[key] = std::make_unique<FixtureOutline>(CRect())).get();
-    }
-    LONG GetOctaveShift(const CMeasure&, const CSlice& position) override {
-        for (const auto& [from, to, shift] : octaveLines)
-            if (!(position < from) && !(to < position)) return shift;
-        return 0;
-    }
-
-    int cellsMade = 0;
-    std::vector<Made> made;
-    std::map<std::pair<CCell*, LONG>, std::unique_ptr<COndrel>> chords;
-    std::vector<std::tuple<CSlice, CSlice, LONG>> octaveLines;
-};
-
-// Registers the fake for one test.
-class SymbolsRegistered {
-public:
-    explicit SymbolsRegistered(FakeSymbols& symbols) { CMeasure::RegisterSymbolServices(&symbols); }
-    ~SymbolsRegistered() { CMeasure::RegisterSymbolServices(nullptr); }
 };
 
 CSlice Ticks(LONG ticks) { return CSlice::FromTicks(ticks); }
@@ -158,10 +112,6 @@ TEST_F(StaffMeasure, TheKeyShownFollowsThePartsConcertPitch) {
 }
 
 TEST_F(StaffMeasure, PitchWithAnAccidentalReplacesTheKeys) {
-    FakeSymbols symbols;
-    SymbolsRegistered registered(symbols);
-    // 8va over the second half of measure 1.
-    symbols.octaveLines.emplace_back(Ticks(960), Ticks(1919), -12);
     Written(1).SetKeySignature(nullptr, 2, kKeySharps, true);
     Written(1).SetMidMeasureClef(Ticks(1440), kClefBass);
 
@@ -176,17 +126,12 @@ TEST_F(StaffMeasure, PitchWithAnAccidentalReplacesTheKeys) {
         {0, 4, 12, 70},    // courtesy flat
         {0, 3, 3, 72},     // natural C
         {0, 8, 41, 64},    // a drum-head shape counts as the natural
-        {960, 8, 16, 76},  // an octave line written an octave low
-        {1440, 0, 1, 70},  // the bass clef's A sharp, still under the line
+        {1440, 0, 1, 58},  // the bass clef's A sharp
         {0, 30, 16, 26},   // D four octaves below the top line's
     };
     for (const Case& c : cases)
         EXPECT_EQ(At(1).GetPitchWithAccidental(Ticks(c.tick), c.staffPosition, c.accidental), c.pitch)
             << "tick " << c.tick << " position " << c.staffPosition << " accidental " << c.accidental;
-    EXPECT_EQ(At(1).GetOctaveShift(Ticks(480)), 0);
-    EXPECT_EQ(At(1).GetOctaveShift(Ticks(960)), -12);
-    EXPECT_EQ(At(1).GetPitchAtPosition(Ticks(480), 8, false), 64) << "E, before the line";
-    EXPECT_EQ(At(1).GetPitchAtPosition(Ticks(960), 8, false), 76) << "and under it";
     EXPECT_EQ(At(1).GetPitchWithAccidental(Ticks(0), -60, 2), 127) << "kept to MIDI pitches";
     EXPECT_EQ(At(1).GetPitchWithAccidental(Ticks(0), 60, 5), 0);
 }
@@ -303,73 +248,13 @@ TEST_F(StaffMeasure, ForcedContentKeepsAMeasureFromBeingEmpty) {
     EXPECT_FALSE(At(2).IsEmpty()) << "notes";
 }
 
-TEST_F(StaffMeasure, ChordsAreFoundAndMadeInTheirCells) {
-    FakeSymbols symbols;
-    SymbolsRegistered registered(symbols);
-    CMeasure& m = At(1);
-    const size_t cells = m.GetCellsOfKind(kStaffRowKind).size();
-
-    CMeasure::SChordRequest find;
-    find.voice = 1;
-    EXPECT_EQ(m.FindOrCreateChord(Ticks(240), find), nullptr);
-    EXPECT_EQ(m.GetCellsOfKind(kStaffRowKind).size(), cells) << "finding makes nothing";
-
-    CMeasure::SChordRequest make = find;
-    make.create = true;
-    COndrel* upper = m.FindOrCreateChord(Ticks(240), make);
-    ASSERT_NE(upper, nullptr);
-    EXPECT_EQ(symbols.cellsMade, 1);
-    EXPECT_EQ(m.FindOrCreateChord(Ticks(240), find), upper);
-    CMeasure::SChordRequest lower = make;
-    lower.voice = 2;
-    COndrel* other = m.FindOrCreateChord(Ticks(240), lower);
-    EXPECT_NE(other, upper);
-    EXPECT_EQ(symbols.cellsMade, 1) << "both voices share the cell";
-    ASSERT_EQ(symbols.made.size(), 2u);
-    EXPECT_EQ(symbols.made[0].cell, symbols.made[1].cell);
-    EXPECT_EQ(symbols.made[0].cell->GetSlice(), Ticks(240));
-
-    // The cell at a note's slice is the one there already, not a sign beside it.
-    Sign(m, Ticks(480));
-    m.FindOrCreateChord(Ticks(480), make);
-    EXPECT_EQ(symbols.cellsMade, 1);
-}
-
-TEST_F(StaffMeasure, AMeasureRestReplacesTheChords) {
-    FakeSymbols symbols;
-    SymbolsRegistered registered(symbols);
-    CMeasure& m = At(1);
-    FixtureCell* clef = Sign(m, CSlice(kSliceBeforeStart, kOrderClef));
-    FixtureCell* text = Sign(m, Ticks(480), 14);
-    CVerticalMeasure& vm = *m.GetVerticalMeasure();
-
-    COndrel* rest = m.FillWithMeasureRest();
-    ASSERT_NE(rest, nullptr);
-    ASSERT_EQ(symbols.made.size(), 1u);
-    const CMeasure::SChordRequest& asked = symbols.made[0].request;
-    EXPECT_EQ(asked.voice, 0);
-    EXPECT_TRUE(asked.asRest);
-    EXPECT_TRUE(asked.wholeMeasure);
-    EXPECT_EQ(symbols.made[0].cell->GetSlice(), Ticks(0));
-
-    const std::vector<CCell*>& row = m.GetCellsOfKind(kStaffRowKind);
-    ASSERT_EQ(row.size(), 2u);
-    EXPECT_EQ(row[0], clef);
-    EXPECT_EQ(row[1], symbols.made[0].cell);
-    EXPECT_EQ(m.GetCellsOfKind(14).front(), text) << "other rows stay";
-    // The other staff still has its chord at 960; this staff's notes are gone from it.
-    CVerticalSlice* column = vm.GetVerticalSlice(Ticks(960), false);
-    ASSERT_NE(column, nullptr);
-    EXPECT_EQ(column->FindChordCell(m.GetTrack()), nullptr);
-    EXPECT_FALSE(At(1, 1).IsEmpty());
-}
-
 TEST_F(StaffMeasure, WithoutSymbolsNothingIsMade) {
     CMeasure& m = At(1);
     CMeasure::SChordRequest request;
     EXPECT_EQ(m.FindOrCreateChord(Ticks(0), request), nullptr);
     request.create = true;
     EXPECT_THROW(m.FindOrCreateChord(Ticks(0), request), COndrelException);
+    EXPECT_THROW(m.FillWithMeasureRest(), COndrelException);
 }
 
 TEST_F(StaffMeasure, BeamsTiesAndTupletsWidenTheStaffRow) {
