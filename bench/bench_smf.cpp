@@ -9,8 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/LargeMidiFile.h"
 #include "scrivel/events/MidiFile.h"
@@ -91,6 +96,28 @@ void BM_ImportMidiFile(benchmark::State& state) {
 }
 // clang-format off
 BENCHMARK(BM_ImportMidiFile)->Arg(500000)->Arg(5000000)->MinWarmUpTime(0.5)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+// clang-format on
+
+// As songtool imports: from a file on disk, read in blocks.
+void BM_ImportMidiFileFromPath(benchmark::State& state) {
+    const Bytes& file = fileOf(state.range(0));
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("bench_smf_" + std::to_string(::getpid()) + ".mid");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    for (auto _ : state) {
+        auto song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 0);
+        KE::CEngineResult result = KE::LoadMidiFileIntoSong(path.string(), *song, importOptions());
+        if (!result) state.SkipWithError(result.Text().c_str());
+        state.PauseTiming();
+        song.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.size()));
+}
+// clang-format off
+BENCHMARK(BM_ImportMidiFileFromPath)->Arg(500000)->Arg(5000000)->MinWarmUpTime(0.5)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 // clang-format on
 
 // Closing the imported song: every event freed.

@@ -28,14 +28,38 @@ CMidiFile::CMidiFile() { m_message.reserve(1024); }
 CMidiFile::~CMidiFile() = default;
 
 int CMidiFile::GetChar() {
-    if (!m_in) fail(914, kInternalRead);
-    return m_inPos < m_inSize ? m_in[m_inPos++] : -1;
+    if (!m_in && !m_blocks) fail(914, kInternalRead);
+    if (m_inPos < m_inSize) return m_in[m_inPos++];
+    return m_blocks && refill() ? m_in[m_inPos++] : -1;
 }
 
 void CMidiFile::SetInput(const void* data, size_t size) {
     m_in = static_cast<const BYTE*>(data);
     m_inSize = data ? size : 0;
     m_inPos = 0;
+    m_blocks = false;
+}
+
+void CMidiFile::SetBlockInput() {
+    m_in = nullptr;
+    m_inSize = 0;
+    m_inPos = 0;
+    m_blocks = true;
+}
+
+bool CMidiFile::refill() {
+    const BYTE* data = nullptr;
+    size_t size = NextBlock(data);
+    m_in = size ? data : nullptr;
+    m_inSize = size;
+    m_inPos = 0;
+    return size != 0;
+}
+
+int CMidiFile::nextByteSlow() {
+    if (m_blocks) return refill() ? m_in[m_inPos++] : -1;
+    if (m_in) return -1;
+    return GetChar();
 }
 
 void CMidiFile::OnChannelMessage(int status, int data1, int data2) {

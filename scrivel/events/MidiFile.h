@@ -61,6 +61,8 @@ public:
 
     // --- reading ---
     void SetInput(const void* data, size_t size);
+    // Reads through NextBlock in place of GetChar.
+    void SetBlockInput();
     void ReadHeader();
     // 1 when a track was read, 0 when no further "MTrk" came before the end.
     int ReadTrack();
@@ -120,15 +122,21 @@ protected:
     }
     bool Read4Raw(BYTE bytes[4]);
     bool ScanFor(const char* id);
+    // After SetBlockInput: points data at the next bytes of the file (valid
+    // until the next call) and gives their count, 0 at the end.
+    virtual size_t NextBlock(const BYTE*& data) { return 0; }
 
 private:
     int readCountedByteSlow();
     std::uint32_t readVarLenSlow();
-    // The memory given to SetInput, else GetChar.
+    // The memory given to SetInput or the current block, else GetChar.
     int nextByte() {
-        if (m_in) return m_inPos < m_inSize ? m_in[m_inPos++] : -1;
-        return GetChar();
+        if (m_inPos < m_inSize) return m_in[m_inPos++];
+        return nextByteSlow();
     }
+    int nextByteSlow();
+    // Fetches the next block; false at the end.
+    bool refill();
     // "RIFF" was read: walks the chunks after "RMID" to the data chunk.
     void readRiffHeader();
     void collect(std::uint32_t length);
@@ -140,6 +148,7 @@ private:
     const BYTE* m_in = nullptr;
     size_t m_inSize = 0;
     size_t m_inPos = 0;
+    bool m_blocks = false;
     std::vector<std::uint8_t>* m_out = nullptr;
 };
 

@@ -110,20 +110,16 @@ CImportMidiFile::CImportMidiFile(CSong& song, bool useFileMeters, bool karaoke)
 
 CImportMidiFile::~CImportMidiFile() = default;
 
-int CImportMidiFile::GetChar() {
-    if (!m_file) return CMidiFile::GetChar();
-    if (m_bufferPos == m_buffer.size()) {
-        constexpr size_t kChunk = 64 * 1024;
-        m_buffer.resize(kChunk);
-        size_t got = 0;
-        std::string error;
-        if (!m_file->Read(m_buffer.data(), kChunk, got, &error))
-            RaiseEngineError(kMidiFileReadError, kReadErrorText, error.c_str());
-        m_buffer.resize(got);
-        m_bufferPos = 0;
-        if (got == 0) return -1;
-    }
-    return m_buffer[m_bufferPos++];
+size_t CImportMidiFile::NextBlock(const BYTE*& data) {
+    if (!m_file) return 0;
+    constexpr size_t kChunk = 64 * 1024;
+    m_buffer.resize(kChunk);
+    size_t got = 0;
+    std::string error;
+    if (!m_file->Read(m_buffer.data(), kChunk, got, &error))
+        RaiseEngineError(kMidiFileReadError, kReadErrorText, error.c_str());
+    data = m_buffer.data();
+    return got;
 }
 
 void CImportMidiFile::ReadAll() {

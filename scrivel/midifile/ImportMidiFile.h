@@ -74,10 +74,12 @@ public:
 
     // Reads from an open regular file (not owned), never past the size it
     // had when opened; without one the memory set by SetInput.
-    void SetFile(CInputFile* file) { m_file = file; }
+    void SetFile(CInputFile* file) {
+        m_file = file;
+        SetBlockInput();
+    }
 
     // ---- reading callbacks ----
-    int GetChar() override;
     void OnHeader(int format, int trackCount, int division) override;
     void OnSmpteHeader(int format, int trackCount, int framesPerSecond, int ticksPerFrame) override;
     void OnStartTrack() override;
@@ -151,6 +153,7 @@ private:
         holding,       // also the one the tick falls in (the end of a track's music)
     };
     void addMeasuresUpTo(std::int32_t tick, EMeasuresUpTo which);
+    size_t NextBlock(const BYTE*& data) override;
     void makeMeasures(std::int32_t lastTick);
     void setSmpteTempo(std::int32_t microsecondsPerQuarter);
     CMidiEvent* addPassThrough(CEventStream* stream, int type, int length, const BYTE* bytes);
@@ -162,9 +165,8 @@ private:
     CConductor* m_conductor = nullptr;
     CEventStream* m_conductorStream = nullptr;
     CInputFile* m_file = nullptr;
-    // Read ahead from m_file.
+    // The block last read from m_file.
     std::vector<BYTE> m_buffer;
-    size_t m_bufferPos = 0;
     bool m_useFileMeters = true;
     std::unique_ptr<CTempoContext> m_tempoContext;
     CMeterDef m_meter;

@@ -156,6 +156,20 @@ std::int32_t CSaveMidiFile::GetLastEventTick() const {
     return last;
 }
 
+size_t CSaveMidiFile::EstimateFileSize() const {
+    // A note is written as two messages of about four bytes each; most other
+    // events take less. Chunk headers and end-of-track markers come on top.
+    constexpr size_t kBytesPerEvent = 8;
+    constexpr size_t kBytesPerTrack = 64;
+    size_t events = 0;
+    auto count = [&](const CEventStream* stream) {
+        if (stream) events += size_t(stream->CountEvents());
+    };
+    if (m_song && m_song->GetConductor()) count(m_song->GetConductor()->GetEventStream());
+    for (const CTrack* track : m_tracks) count(track->GetEventStream());
+    return events * kBytesPerEvent + size_t(GetTrackCount() + 1) * kBytesPerTrack;
+}
+
 void CSaveMidiFile::WriteTrack(int trackIndex, void*) {
     if (trackIndex == 0) {
         writeConductor();
@@ -334,6 +348,8 @@ CEngineResult SaveSongAsMidiFile(CSong& song, std::vector<std::uint8_t>& file, c
                                               "The song is too long to be written as a MIDI file: a file that needs "
                                               "more than 30000 measures cannot be read.");
         }
+        // Growing by doubling would briefly hold up to three times the file.
+        file.reserve(writer.EstimateFileSize());
         writer.WriteFile(1, writer.GetTrackCount(), int(division), file, options.midiConfig);
         if (outOfChannels) *outOfChannels = writer.GetOutOfChannels();
     } catch (...) {

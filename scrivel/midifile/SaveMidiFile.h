@@ -47,6 +47,8 @@ public:
     int GetTrackCount() const { return 1 + int(m_tracks.size()); }
     // The tick of the last event of the tracks to write (the conductor aside).
     std::int32_t GetLastEventTick() const;
+    // Bytes the file is likely to take, to reserve the output once.
+    size_t EstimateFileSize() const;
     bool GetOutOfChannels() const { return m_outOfChannels; }
 
 private:
