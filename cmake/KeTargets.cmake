@@ -36,14 +36,20 @@ function(ke_layers_from_table)
     endif()
     list(APPEND all ${name})
   endforeach()
-  # The drawing layer carries the music font and loads it from memory.
+  # The drawing layer carries the music font and loads it from memory. The
+  # resource is compiled into the library as an ordinary object that the font
+  # loader pulls in (Q_INIT_RESOURCE), not attached to every program linking
+  # the layer, so a program that draws nothing does not link Qt for it.
   if(TARGET ke_draw)
     get_target_property(draw_type ke_draw TYPE)
     if(NOT draw_type STREQUAL "INTERFACE_LIBRARY")
-      qt_add_resources(ke_draw music_font
-        PREFIX /fonts
-        BASE ${PROJECT_SOURCE_DIR}/res/fonts
-        FILES ${PROJECT_SOURCE_DIR}/res/fonts/Sonoret.ttf)
+      set(qrc ${PROJECT_BINARY_DIR}/music_font.qrc)
+      file(WRITE ${qrc}.in
+        "<RCC><qresource prefix=\"/fonts\"><file alias=\"Sonoret.ttf\">"
+        "${PROJECT_SOURCE_DIR}/res/fonts/Sonoret.ttf</file></qresource></RCC>\n")
+      configure_file(${qrc}.in ${qrc} COPYONLY)
+      qt_add_resources(music_font_src ${qrc})
+      target_sources(ke_draw PRIVATE ${music_font_src})
     endif()
   endif()
   # Everything at once, for the command-line tools and the road's end-to-end tests.

@@ -32,28 +32,14 @@ private:
     void (*m_drop)(LPARAM);
 };
 
-// Handle -> receiver. Posting holds the lock while it queues, and a receiver
-// leaves the map under the same lock before it is destroyed, so a receiver is
-// never touched after its destructor began.
-std::mutex g_lock;
-std::unordered_map<std::uintptr_t, CMessageReceiver*> g_receivers;
-std::uintptr_t g_nextHandle = 0x10000;
-
 }  // namespace
 
 CMessageReceiver::CMessageReceiver(Handler handler, QObject* parent) : QObject(parent), m_handler(std::move(handler)) {
     messageEventType();
-    std::lock_guard guard(g_lock);
-    std::uintptr_t h = (g_nextHandle += 0x10);
-    m_hwnd = reinterpret_cast<HWND>(h);
-    g_receivers.emplace(h, this);
 }
 
 CMessageReceiver::~CMessageReceiver() {
-    {
-        std::lock_guard guard(g_lock);
-        g_receivers.erase(reinterpret_cast<std::uintptr_t>(m_hwnd));
-    }
+    Unregister();
     // Messages still queued are freed here, not when QObject's destructor gets to them.
     QCoreApplication::removePostedEvents(this, messageEventType());
 }
@@ -66,24 +52,6 @@ bool CMessageReceiver::event(QEvent* e) {
     return true;
 }
 
-bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PostMessage(hwnd, message, wParam, lParam, nullptr);
-}
-
-bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void (*dropLParam)(LPARAM)) {
-    {
-        std::lock_guard guard(g_lock);
-        auto it = g_receivers.find(reinterpret_cast<std::uintptr_t>(hwnd));
-        if (it != g_receivers.end()) {
-            QCoreApplication::postEvent(it->second, new CPostedMessageEvent(message, wParam, lParam, dropLParam));
-            return true;
-        }
-    }
-    if (dropLParam) dropLParam(lParam);
-    return false;
-}
-
-bool IsWindow(HWND hwnd) {
-    std::lock_guard guard(g_lock);
-    return g_receivers.count(reinterpret_cast<std::uintptr_t>(hwnd)) != 0;
+void CMessageReceiver::Queue(UINT message, WPARAM wParam, LPARAM lParam, void (*dropLParam)(LPARAM)) {
+    QCoreApplication::postEvent(this, new CPostedMessageEvent(message, wParam, lParam, dropLParam));
 }

@@ -7,9 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/core/PrivateProfile.h"
-#include "platform/core/SettingsStore.h"
-
 namespace KE {
 
 LONG gcd(LONG a, LONG b) {
@@ -208,22 +205,6 @@ DWORD CmykToRgb(BYTE c, BYTE m, BYTE y, BYTE k) {
         return DWORD(std::lround(r)) & 0xFF;
     };
     return channel(c) | (channel(m) << 8) | (channel(y) << 16);
-}
-
-bool WriteProfileFloat(CSettingsStore& store, std::string_view section, std::string_view key, double value,
-                       double scale) {
-    return store.WriteProfileInt(section, key, int(std::lround(value * scale)));
-}
-
-double GetProfileFloat(const CSettingsStore& store, std::string_view section, std::string_view key, double def,
-                       double scale) {
-    const int stored = store.GetProfileInt(section, key, int(std::lround(def * scale)));
-    return scale != 0.0 ? stored / scale : def;
-}
-
-bool WritePrivateProfileInt(const char* section, const char* key, int value, const std::string& file) {
-    const std::string text = std::to_string(value);
-    return WritePrivateProfileString(section, key, text.c_str(), file);
 }
 
 namespace {

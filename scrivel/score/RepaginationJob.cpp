@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/core/MessageReceiver.h"
+#include "platform/core/MessageTarget.h"
 #include "platform/core/Thread.h"
 #include "scrivel/foundation/OndrelDC.h"
 #include "scrivel/foundation/OndrelException.h"
