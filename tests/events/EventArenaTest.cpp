@@ -17,16 +17,7 @@
 #include "scrivel/events/MidiMessageBuilder.h"
 #include "undo/UndoManager.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KE_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KE_TEST_ASAN 1
-#endif
-#endif
-#ifdef KE_TEST_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "tests/events/AsanDetect.h"
 
 using namespace KE;
 
