@@ -24,11 +24,19 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export QT_QPA_PLATFORM=offscreen
 werror="${KE_WERROR:-OFF}"
 [ "${CI:-}" = true ] && werror=ON
+# The three build trees' objects fit in 2 GB of cache; more only fills a CI disk.
+[ "${CI:-}" = true ] && export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-2G}"
 
 # The presets in CMakePresets.json name the build trees (build/test, build/fuzz).
+# A CI machine's disk can be short: say what there is, and drop each build
+# tree once its tests have passed (a clean clone needs none of them again).
+df -h . | tail -n 1
+drop_tree() { if [ "${CI:-}" = true ]; then rm -rf "$1"; fi; }
+
 cmake --preset test -DKE_WERROR="$werror" >/dev/null
 cmake --build --preset test -j "$jobs"
 ctest --preset test -j "$jobs"
+drop_tree build/test
 
 # The worker and the user-interface thread share the score's pages and events:
 # its tests again under ThreadSanitizer (the preset builds only those two).
@@ -36,6 +44,7 @@ ctest --preset test -j "$jobs"
 cmake --preset tsan -DKE_WERROR=OFF >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
+drop_tree build/tsan
 if ((unit_only)); then exit 0; fi
 
 # Clang sees warnings GCC does not: CI fails on them too.
