@@ -158,8 +158,26 @@ bool CEventArena::Holds(const void* p) {
 void CEventArena::Free(void* p, std::size_t size) noexcept {
     auto* chunk = reinterpret_cast<SChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(kChunkSize - 1));
     poison(p, (std::max<std::size_t>(size, 8) + 7) & ~std::size_t(7));
-    // The last object of a chunk no arena cuts from any more.
-    if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) giveBack(chunk);
+    if (CFreeBatch* batch = s_batch) {
+        if (batch->m_chunk != chunk) {
+            batch->Flush();
+            batch->m_chunk = chunk;
+        }
+        ++batch->m_count;
+        return;
+    }
+    release(chunk, 1);
+}
+
+void CEventArena::release(SChunk* chunk, std::int64_t count) noexcept {
+    // The last objects of a chunk no arena cuts from any more.
+    if (chunk->live.fetch_sub(count, std::memory_order_acq_rel) == count) giveBack(chunk);
+}
+
+void CEventArena::CFreeBatch::Flush() noexcept {
+    if (m_chunk) release(m_chunk, m_count);
+    m_chunk = nullptr;
+    m_count = 0;
 }
 
 CEventArena::SStats CEventArena::GetStats() {

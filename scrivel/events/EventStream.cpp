@@ -292,6 +292,9 @@ void CEventStream::Remove(CUndoManager* undo, CMidiEvent* e) {
 
 void CEventStream::Clear(CUndoManager* undo, bool keepEngraved) {
     PrepareModify(undo);
+    // Closing a song frees millions of events here, mostly in the order their
+    // arena cut them.
+    CEventArena::CFreeBatch batch;
     CMidiEvent* p = m_pHead;
     m_pHead = m_pTail = nullptr;
     while (p) {
