@@ -81,8 +81,9 @@ char* mapSlab() {
     const std::uintptr_t end = aligned + kSlabSize;
     if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
     char* slab = reinterpret_cast<char*>(aligned);
+    // As the pool's: huge pages only once the arenas have outgrown one slab.
 #ifdef MADV_HUGEPAGE
-    ::madvise(slab, kSlabSize, MADV_HUGEPAGE);
+    if (g_mappedSlabs.load(std::memory_order_relaxed) > 0) ::madvise(slab, kSlabSize, MADV_HUGEPAGE);
 #endif
     g_mappedSlabs.fetch_add(1, std::memory_order_relaxed);
     return slab;
