@@ -51,6 +51,27 @@ void BM_BuildMultiTrackEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildMultiTrackEvents)->Args({16, 5000})->Args({64, 8000})->Unit(benchmark::kMillisecond);
 
+// Freeing those streams, as closing a song does: every event back to its arena.
+void BM_FreeMultiTrackEvents(benchmark::State& state) {
+    const int tracks = int(state.range(0));
+    const int notes = int(state.range(1));
+    std::int64_t events = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<CEventStream>> streams;
+        events = 0;
+        for (int t = 0; t < tracks; ++t) {
+            streams.push_back(std::make_unique<CEventStream>(nullptr, nullptr));
+            FillTrack(*streams.back(), t, notes);
+            events += streams.back()->CountEvents();
+        }
+        state.ResumeTiming();
+        streams.clear();
+    }
+    state.SetItemsProcessed(state.iterations() * events);
+}
+BENCHMARK(BM_FreeMultiTrackEvents)->Args({64, 8000})->MinWarmUpTime(0.2)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
 void BM_WalkStream(benchmark::State& state) {
     CEventStream stream(nullptr, nullptr);
     FillTrack(stream, 0, int(state.range(0)));

@@ -81,8 +81,9 @@ char* mapSlab() {
     const std::uintptr_t end = aligned + kSlabSize;
     if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
     char* slab = reinterpret_cast<char*>(aligned);
+    // As the pool's: huge pages only once the arenas have outgrown one slab.
 #ifdef MADV_HUGEPAGE
-    ::madvise(slab, kSlabSize, MADV_HUGEPAGE);
+    if (g_mappedSlabs.load(std::memory_order_relaxed) > 0) ::madvise(slab, kSlabSize, MADV_HUGEPAGE);
 #endif
     g_mappedSlabs.fetch_add(1, std::memory_order_relaxed);
     return slab;
@@ -158,8 +159,26 @@ bool CEventArena::Holds(const void* p) {
 void CEventArena::Free(void* p, std::size_t size) noexcept {
     auto* chunk = reinterpret_cast<SChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(kChunkSize - 1));
     poison(p, (std::max<std::size_t>(size, 8) + 7) & ~std::size_t(7));
-    // The last object of a chunk no arena cuts from any more.
-    if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) giveBack(chunk);
+    if (CFreeBatch* batch = s_batch) {
+        if (batch->m_chunk != chunk) {
+            batch->Flush();
+            batch->m_chunk = chunk;
+        }
+        ++batch->m_count;
+        return;
+    }
+    release(chunk, 1);
+}
+
+void CEventArena::release(SChunk* chunk, std::int64_t count) noexcept {
+    // The last objects of a chunk no arena cuts from any more.
+    if (chunk->live.fetch_sub(count, std::memory_order_acq_rel) == count) giveBack(chunk);
+}
+
+void CEventArena::CFreeBatch::Flush() noexcept {
+    if (m_chunk) release(m_chunk, m_count);
+    m_chunk = nullptr;
+    m_count = 0;
 }
 
 CEventArena::SStats CEventArena::GetStats() {

@@ -23,6 +23,8 @@
 namespace KE {
 
 class CEventArena {
+    struct SChunk;
+
 public:
     CEventArena() = default;
     // Its objects stay where they are until freed.
@@ -49,6 +51,31 @@ public:
     // The arena of this thread's innermost scope, or null.
     static CEventArena* Current() { return s_current; }
 
+    // While it lives, this thread's frees of arena memory are counted here and
+    // reach their chunk's shared count once per run of frees from one chunk:
+    // a stream that frees its events in the order they were cut pays one
+    // atomic operation per chunk, not one per event. A chunk cannot go back
+    // while frees of it wait here, so other threads may free from the same
+    // chunks meanwhile.
+    class CFreeBatch {
+    public:
+        CFreeBatch() : m_previous(s_batch) { s_batch = this; }
+        ~CFreeBatch() {
+            Flush();
+            s_batch = m_previous;
+        }
+        CFreeBatch(const CFreeBatch&) = delete;
+        CFreeBatch& operator=(const CFreeBatch&) = delete;
+        // Hands the frees counted so far to their chunk.
+        void Flush() noexcept;
+
+    private:
+        friend class CEventArena;
+        CFreeBatch* m_previous;
+        SChunk* m_chunk = nullptr;
+        std::int64_t m_count = 0;
+    };
+
     // Whether p (from CEventPool or an arena, at most CEventPool::kMaxSize
     // bytes) lies in arena memory.
     static bool Holds(const void* p);
@@ -67,8 +94,10 @@ public:
 private:
     // Constant-initialised, so that reading it costs no call: every event made asks.
     static constinit inline thread_local CEventArena* s_current = nullptr;
+    static constinit inline thread_local CFreeBatch* s_batch = nullptr;
 
-    struct SChunk;
+    // `count` objects of the chunk are gone.
+    static void release(SChunk* chunk, std::int64_t count) noexcept;
     // Lets go of the chunk cut from; it goes when its objects have.
     void seal();
     static SChunk* takeChunk();

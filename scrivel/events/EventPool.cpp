@@ -100,8 +100,11 @@ char* newSlab() {
     const std::uintptr_t end = aligned + CEventPool::kSlabSize;
     if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
     char* slab = reinterpret_cast<char*>(aligned);
+    // A huge page is faulted in and cleared whole: a small song, which never
+    // fills the first slab, would pay for all of it. Only a pool that has
+    // grown past one slab asks for them.
 #ifdef MADV_HUGEPAGE
-    ::madvise(slab, CEventPool::kSlabSize, MADV_HUGEPAGE);
+    if (g_slabs.load(std::memory_order_relaxed) > 0) ::madvise(slab, CEventPool::kSlabSize, MADV_HUGEPAGE);
 #endif
 #ifdef KE_POOL_ASAN
     // The header stays readable: freeing reads it to tell pool from arena slabs.

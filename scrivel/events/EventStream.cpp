@@ -99,6 +99,9 @@ void CEventStream::Serialize(CArchive& ar) {
     UINT schema = ar.GetObjectSchema();
     if (schema != UINT(-1) && schema <= 400)
         ar.Fail(CArchiveException::badSchema, "event stream of a song file version 400 or older");
+    // The events this read makes (a note-on makes its note-off) are cut from
+    // the stream's arena, one after another in the order they are walked.
+    CEventArena::CScope scope(&GetArena());
     CTrack* owner = ar.ReadObjectAs<CTrack>();
     CMidiEvent* head = ar.ReadObjectAs<CMidiEvent>();
     CMidiEvent* tail = ar.ReadObjectAs<CMidiEvent>();
@@ -289,6 +292,9 @@ void CEventStream::Remove(CUndoManager* undo, CMidiEvent* e) {
 
 void CEventStream::Clear(CUndoManager* undo, bool keepEngraved) {
     PrepareModify(undo);
+    // Closing a song frees millions of events here, mostly in the order their
+    // arena cut them.
+    CEventArena::CFreeBatch batch;
     CMidiEvent* p = m_pHead;
     m_pHead = m_pTail = nullptr;
     while (p) {

@@ -4,8 +4,10 @@
 // the undo history holds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -90,6 +92,70 @@ TEST(EventArenaTest, ChunksFreedOnOtherThreadsGoBackAndAreReused) {
     for (std::size_t i = 0; i < count; ++i) reused.push_back(again.Allocate(kSize));
     EXPECT_EQ(CEventArena::GetStats().mappedSlabs, mapped);
     for (void* p : reused) CEventPool::Free(p, kSize);
+}
+
+// A batch counts its frees and hands them to a chunk when it moves on to
+// another chunk or ends; until then the chunk cannot go back.
+TEST(EventArenaTest, ABatchHandsItsFreesOnPerChunk) {
+    const std::uint64_t before = liveChunks();
+    constexpr std::size_t kSize = 64;
+    const std::size_t perChunk = (CEventArena::kChunkSize - CEventPool::kSlabHeader) / kSize;
+    std::vector<void*> objects;
+    auto arena = std::make_unique<CEventArena>();
+    for (std::size_t i = 0; i < perChunk * 2 + 10; ++i) objects.push_back(arena->Allocate(kSize));
+    arena.reset();
+    ASSERT_EQ(liveChunks(), before + 3);
+    {
+        CEventArena::CFreeBatch batch;
+        for (std::size_t i = 0; i < perChunk; ++i) CEventPool::Free(objects[i], kSize);
+        // The whole first chunk is freed, but its count waits in the batch.
+        EXPECT_EQ(liveChunks(), before + 3);
+        CEventPool::Free(objects[perChunk], kSize);
+        EXPECT_EQ(liveChunks(), before + 2);
+        {
+            // An inner batch keeps its own count; the outer one's stays.
+            CEventArena::CFreeBatch inner;
+            for (std::size_t i = perChunk * 2; i < objects.size(); ++i) CEventPool::Free(objects[i], kSize);
+            EXPECT_EQ(liveChunks(), before + 2);
+        }
+        EXPECT_EQ(liveChunks(), before + 1);
+        for (std::size_t i = perChunk + 1; i < perChunk * 2; ++i) CEventPool::Free(objects[i], kSize);
+        EXPECT_EQ(liveChunks(), before + 1);
+    }
+    EXPECT_EQ(liveChunks(), before);
+}
+
+// The chunks of one arena freed at the same time by a thread in a batch and
+// by threads without one, while the arena still cuts: each chunk goes back
+// once, whoever frees its last object.
+TEST(EventArenaTest, BatchedAndSingleFreesOnOtherThreadsShareChunks) {
+    const std::uint64_t before = liveChunks();
+    constexpr std::size_t kSize = 40;
+    const std::size_t count = CEventArena::kChunkSize / kSize * 6;
+    std::vector<void*> objects(count);
+    auto arena = std::make_unique<CEventArena>();
+    std::atomic<std::size_t> published{0};
+    // Thread t frees objects t, t + 3, t + 6...; the first in batches of 500.
+    auto freer = [&](std::size_t first) {
+        constexpr std::size_t kRun = 3 * 500;
+        for (std::size_t from = first; from < count; from += kRun) {
+            std::optional<CEventArena::CFreeBatch> batch;
+            if (first == 0) batch.emplace();
+            for (std::size_t i = from; i < std::min(count, from + kRun); i += 3) {
+                while (published.load(std::memory_order_acquire) <= i) std::this_thread::yield();
+                CEventPool::Free(objects[i], kSize);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 3; ++t) threads.emplace_back(freer, t);
+    for (std::size_t i = 0; i < count; ++i) {
+        objects[i] = arena->Allocate(kSize);
+        published.store(i + 1, std::memory_order_release);
+    }
+    arena.reset();
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(liveChunks(), before);
 }
 
 TEST(EventArenaTest, FreedObjectsArePoisonedInSanitizerBuilds) {

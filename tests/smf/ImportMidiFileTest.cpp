@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "scrivel/events/EventArena.h"
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/GeneralMidi.h"
 #include "tests/smf/SmfTestSupport.h"
@@ -546,6 +547,86 @@ TEST(ImportMidiFile, AFileCutAtATrackBoundaryKeepsItsTracksAndSaysItIsDamaged) {
     const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(chunks[3]));
     EXPECT_TRUE(KE::LoadMidiFileIntoSong(cut.data(), cut.size(), *song, importOptions()).HasWarning());
     EXPECT_TRUE(host.texts.empty());
+}
+
+// A file read from a path comes in blocks of 64 KB. One cut inside an event
+// that straddles a block boundary is refused as the same bytes in memory are,
+// with nothing built for it left behind; whole, it reads as it does in memory.
+TEST(ImportMidiFile, AFileCutInAnEventAcrossABlockBoundaryIsRefusedAsInMemory) {
+    namespace fs = std::filesystem;
+    constexpr size_t kBlock = 64 * 1024;
+    // A track of notes, padded with a text event so that the event at `at`
+    // (first byte of its delta time) straddles the first block boundary.
+    auto fileWith = [&](size_t at, const Bytes& event) {
+        Bytes file = cat({header(1, 2, 480), track({})});
+        const size_t bodyAt = file.size() + 8;
+        Bytes body;
+        for (int n = 0; bodyAt + body.size() + 12 <= at; ++n) {
+            const auto pitch = std::uint8_t(48 + n % 24);
+            body.insert(body.end(), {0x00, 0x90, pitch, 80, 0x0A, 0x80, pitch, 0});
+        }
+        const size_t pad = at - bodyAt - body.size() - 4;
+        body.insert(body.end(), {0x00, 0xFF, 0x01, std::uint8_t(pad)});
+        body.insert(body.end(), pad, 'x');
+        EXPECT_EQ(bodyAt + body.size(), at);
+        body.insert(body.end(), event.begin(), event.end());
+        body.insert(body.end(), {0x0A, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
+        const size_t n = body.size();
+        file.insert(file.end(), {'M', 'T', 'r', 'k', std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
+                                 std::uint8_t(n)});
+        file.insert(file.end(), body.begin(), body.end());
+        return file;
+    };
+    Bytes lyric = {0x00, 0xFF, 0x05, 36};
+    lyric.insert(lyric.end(), 36, 'a');
+    const struct {
+        const char* name;
+        Bytes file;
+        std::vector<size_t> cuts;
+    } cases[] = {
+        // A note-on whose key and velocity lie in the second block.
+        {"note", fileWith(kBlock - 2, {0x00, 0x90, 60, 90}), {kBlock - 1, kBlock, kBlock + 1}},
+        // A lyric: its length before the boundary, its text on both sides.
+        {"lyric",
+         fileWith(kBlock - 20, cat({lyric, Bytes{0x00, 0x90, 60, 90}})),
+         {kBlock - 17, kBlock - 3, kBlock - 1, kBlock, kBlock + 1, kBlock + 3, kBlock + 19}},
+    };
+    const fs::path dir = fs::temp_directory_path() / ("smf-blocks-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path path = dir / "cut.mid";
+    auto write = [&](const Bytes& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    const std::uint64_t chunksBefore = KE::CEventArena::GetStats().liveChunks;
+    for (const auto& c : cases) {
+        write(c.file);
+        auto fromPath = newSong();
+        KE::CEngineResult result = KE::LoadMidiFileIntoSong(path.string(), *fromPath, importOptions());
+        ASSERT_TRUE(result) << c.name << ": " << result.Text();
+        auto inMemory = load(c.file);
+        ASSERT_TRUE(inMemory);
+        ASSERT_EQ(tracksOf(*fromPath).size(), 1u) << c.name;
+        EXPECT_EQ(eventLines(*tracksOf(*fromPath)[0]), eventLines(*tracksOf(*inMemory)[0])) << c.name;
+        for (const size_t cut : c.cuts) {
+            const Bytes bytes(c.file.begin(), c.file.begin() + std::ptrdiff_t(cut));
+            write(bytes);
+            auto memorySong = newSong();
+            const KE::CEngineResult expected = KE::LoadMidiFileIntoSong(bytes.data(), bytes.size(), *memorySong,
+                                                                        importOptions());
+            auto song = newSong();
+            result = KE::LoadMidiFileIntoSong(path.string(), *song, importOptions());
+            EXPECT_FALSE(result) << c.name << " cut at " << cut;
+            EXPECT_EQ(result.code, 902) << c.name << " cut at " << cut;
+            EXPECT_EQ(result.code, expected.code) << c.name << " cut at " << cut;
+            EXPECT_EQ(result.message, expected.message) << c.name << " cut at " << cut;
+            EXPECT_EQ(names(*song), names(*memorySong)) << c.name << " cut at " << cut;
+        }
+    }
+    // Every event the refused reads made is gone with its song.
+    EXPECT_EQ(KE::CEventArena::GetStats().liveChunks, chunksBefore);
+    fs::remove_all(dir);
 }
 
 // Tens of thousands of track chunks: every track is read with its own name

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "SongFileTestSupport.h"
+#include "scrivel/events/EventArena.h"
 #include "scrivel/events/EventPassThrough.h"
+#include "scrivel/events/EventPool.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/NamedSysExList.h"
 #include "scrivel/foundation/IncrementalSection.h"
@@ -90,6 +93,50 @@ TEST(SongFileFrame, WriteReadWriteIsByteIdentical) {
         auto read = Load(first, &error);
         ASSERT_TRUE(read) << error;
         EXPECT_TRUE(SameBytes(Save(*read), first));
+    }
+}
+
+// Read events are cut from their own stream's arena (no chunk holds events of
+// two streams), and every chunk goes back with the song, also when the read
+// fails half way.
+TEST(SongFileFrame, ReadEventsComeFromTheirStreamsAndGoWithTheSong) {
+    auto song = MakeFullSong();
+    std::vector<CTrack*> tracks;
+    song->GetTrackList()->CollectTracks(tracks, /*includeConductor=*/true);
+    // Enough notes that a track's events fill several chunks.
+    for (CTrack* track : tracks)
+        if (!track->IsConductor())
+            for (int n = 0; n < 3000; ++n)
+                track->CreateNoteOnOffEvents(nullptr, n * 4, 48 + n % 24, 80, n * 4 + 50, 64);
+    const Bytes file = Save(*song);
+    song.reset();
+    auto liveChunks = [] { return CEventArena::GetStats().liveChunks; };
+    const std::uint64_t before = liveChunks();
+    {
+        std::string error;
+        auto read = Load(file, &error);
+        ASSERT_TRUE(read) << error;
+        tracks.clear();
+        read->GetTrackList()->CollectTracks(tracks, /*includeConductor=*/true);
+        ASSERT_EQ(tracks.size(), 3u);
+        if constexpr (CEventPool::UsedByEvents()) {
+            std::map<std::uintptr_t, const CEventStream*> streamOfChunk;
+            for (CTrack* track : tracks) {
+                const CEventStream* stream = track->GetEventStream();
+                for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext()) {
+                    ASSERT_TRUE(CEventArena::Holds(e)) << track->GetName();
+                    const auto chunk = reinterpret_cast<std::uintptr_t>(e) & ~(CEventArena::kChunkSize - 1);
+                    ASSERT_EQ(streamOfChunk.emplace(chunk, stream).first->second, stream) << track->GetName();
+                }
+            }
+            EXPECT_GE(liveChunks(), before + 4);
+        }
+    }
+    EXPECT_EQ(liveChunks(), before);
+    for (const std::size_t cut : {file.size() / 4, file.size() / 2, file.size() * 3 / 4}) {
+        std::string error;
+        EXPECT_FALSE(Load(Bytes(file.begin(), file.begin() + std::ptrdiff_t(cut)), &error)) << cut;
+        EXPECT_EQ(liveChunks(), before) << cut;
     }
 }
 
