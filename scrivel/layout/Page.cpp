@@ -158,6 +158,11 @@ LONG CPage::GetDisplayedPageNumber() const {
 LONG CPage::SelectPageTextVariant(LONG first, LONG odd, LONG even) const {
     if (GetPageIndex() == 0) return first;
     bool oddPage = (GetDisplayedPageNumber() & 1) != 0;
+    // With odd pages on the left the two sides swap their texts.
+    CScore* score = GetOwnerScore();
+    CScoreSong* song = score ? score->GetSongOfScore() : nullptr;
+    CScorePageLayout layout;
+    if (song && song->GetCurrentPageLayout(layout) && layout.oddPagesOnLeft != 0) oddPage = !oddPage;
     return oddPage ? odd : even;
 }
 

@@ -95,6 +95,8 @@ public:
     bool HasEmptyOutlines() const;
     LONG GetBandOffset() const { return m_band; }
     void SetBandOffset(LONG band) { m_band = band; }
+    // Where stacking found the staff row, from the top of the stack; taken
+    // off every row offset so that the staff row stands at the top line.
     LONG GetBottomCorrection() const { return m_bottomCorrection; }
     void SetBottomCorrection(LONG value) { m_bottomCorrection = value; }
     // How far the lowest row below the staff moves down towards the middle

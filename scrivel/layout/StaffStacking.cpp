@@ -1,4 +1,8 @@
-#include "scrivel/layout/StaffStacking.h"
+// Staff content stacking (CStaff::StackContents and the system's two passes
+// over its staves): the cells of each kind row of a staff are stacked so that
+// no row collides with the rows placed before it (kinds 0 to 10 above the
+// staff, 11 the staff row itself, 12 to 17 below it), and the staff gets its
+// outline above and below its top line, from which the system stacks staves.
 #include <cstdio>
 #include <cstdlib>
 
@@ -97,46 +101,56 @@ void GetPartSpaces(const CStaffArrangement* part, LONG& above, LONG& below) {
     below = systemGap;
 }
 
-// Rows stacked outwards from the staff row: each row's line is placed so
-// that what the row holds on its inner side clears everything stacked
-// nearer the staff, and what it holds on its outer side extends the profile.
-void StackRows(CStaff& staff) {
-    // Above the staff: the profile measures how far up from the top line things reach.
-    CBlockRegion top;
-    top.Assign(staff.GetRowAbove(kStaffRowKind));
-    LONG previous = 0;
-    for (LONG kind = kStaffRowKind - 1; kind >= 0; --kind) {
-        const CBlockRegion& above = staff.GetRowAbove(kind);
-        const CBlockRegion& below = staff.GetRowBelow(kind);
-        if (above.IsEmpty() && below.IsEmpty()) {
-            staff.SetRowOffset(kind, previous);
-            continue;
-        }
-        LONG distance = CBlockRegion::PlaceBelow(&top, &below) + kRowClearanceAbove;
-        staff.SetRowOffset(kind, -distance);
-        top.MergeWithOffset(above, distance);
-        previous = -distance;
-    }
-    staff.SetRowOffset(kStaffRowKind, 0);
+// What one side of a row covers, at one height wherever it has anything.
+// Seen from the far side of its row, an object reaches all the way to the
+// row's line, however little it reaches beyond it.
+CBlockRegion Footprint(const CBlockRegion& side, LONG extent) {
+    CBlockRegion footprint;
+    for (const CBlockRegion::Segment& s : side.Segments()) footprint.AddSegment(s.from, s.to, extent);
+    return footprint;
+}
 
-    // Below the staff: how far down from the top line things reach.
-    CBlockRegion bottom;
-    bottom.Assign(staff.GetRowBelow(kStaffRowKind));
-    previous = 0;
-    for (LONG kind = kStaffRowKind + 1; kind < kCellKindCount; ++kind) {
+// One pass over the rows from the top (row 0) to the bottom (row 17). The
+// running outline holds how far the rows placed so far reach down from the
+// highest point of the last one; each row goes as high as it can below it.
+// Offsets are found from the top of the stack and moved at the end so that
+// the staff row stands at 0.
+void StackRows(CStaff& staff) {
+    CBlockRegion running;
+    LONG runningTop = 0;                        // y the running outline is measured from
+    CBlockRegion& top = staff.GetTopOutline();  // how far up from the current row's line
+    LONG previous = 0;
+    for (LONG kind = 0; kind < kCellKindCount; ++kind) {
         const CBlockRegion& above = staff.GetRowAbove(kind);
         const CBlockRegion& below = staff.GetRowBelow(kind);
         if (above.IsEmpty() && below.IsEmpty()) {
             staff.SetRowOffset(kind, previous);
             continue;
         }
-        LONG distance = CBlockRegion::PlaceBelow(&bottom, &above);
-        staff.SetRowOffset(kind, distance);
-        bottom.MergeWithOffset(below, distance);
-        previous = distance;
+        const LONG aboveMax = above.GetMaxExtent(), belowMax = below.GetMaxExtent();
+        // The row seen from its lowest point: how far up it reaches.
+        CBlockRegion placing = Footprint(below, belowMax);
+        placing.MergeWithOffset(above, belowMax);
+        const LONG offset = CBlockRegion::PlaceBelow(&running, &placing) + runningTop - belowMax;
+        const LONG change = offset - previous;
+        if (kind <= kStaffRowKind) {
+            top.AddToExtents(change);
+            top.Merge(above);
+            top.Merge(Footprint(below, 0));  // what hangs from the line starts at it
+        }
+        // The row seen from its highest point: how far down it reaches.
+        const LONG rowTop = offset - aboveMax;
+        running.AddToExtents(runningTop - rowTop);
+        CBlockRegion reach = Footprint(above, aboveMax);
+        reach.MergeWithOffset(below, aboveMax);
+        running.Merge(reach);
+        runningTop = rowTop;
+        staff.SetRowOffset(kind, offset);
+        previous = offset;
     }
-    staff.GetTopOutline().Assign(top);
-    staff.GetBottomOutline().Assign(bottom);
+    const LONG staffRow = staff.GetRowOffset(kStaffRowKind);
+    staff.SetBottomCorrection(staffRow);
+    running.CopyWithOffset(&staff.GetBottomOutline(), runningTop - staffRow);
 }
 
 // The staff-row extents of a measure's beams, ties and tuplets.

@@ -13,7 +13,6 @@
 #include "scrivel/layout/PageLayoutState.h"
 #include "scrivel/layout/RepaginationOptions.h"
 #include "scrivel/layout/Staff.h"
-#include "scrivel/layout/StaffStacking.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/SystemJustification.h"
 #include "scrivel/layout/VerticalMeasure.h"

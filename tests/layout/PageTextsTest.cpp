@@ -64,21 +64,43 @@ struct StoredText {
 TEST(PageTextList, WhichPagesAStoredTextAppliesTo) {
     struct Case {
         LONG firstNumber, index;
+        bool oddPagesOnLeft;
         std::array<LONG, 3> flags;
         bool applies;
     } cases[] = {
-        {1, 0, {1, 0, 0}, true},  {1, 0, {0, 1, 1}, false},  // the first page, whatever its number
-        {2, 0, {1, 0, 0}, true},  {1, 1, {1, 0, 0}, false},  // later pages ignore the first-page flag
-        {1, 1, {0, 0, 1}, true},  {1, 2, {0, 0, 1}, false},  // page 2 is even, page 3 odd
-        {1, 2, {0, 1, 0}, true},  {2, 1, {0, 1, 0}, true},   // numbered from 2: index 1 is page 3
-        {2, 1, {0, 0, 1}, false},
+        // The first page, whatever its number.
+        {1, 0, false, {1, 0, 0}, true},
+        {1, 0, false, {0, 1, 1}, false},
+        {2, 0, false, {1, 0, 0}, true},
+        // Later pages ignore the first-page flag; page 2 is even, page 3 odd.
+        {1, 1, false, {1, 0, 0}, false},
+        {1, 1, false, {0, 0, 1}, true},
+        {1, 2, false, {0, 0, 1}, false},
+        {1, 2, false, {0, 1, 0}, true},
+        // Numbered from 2: index 1 is page 3.
+        {2, 1, false, {0, 1, 0}, true},
+        {2, 1, false, {0, 0, 1}, false},
+        // Odd pages on the left: the first page keeps its own text, the
+        // others swap: page 2 takes the odd pages' text, page 3 the even.
+        {1, 0, true, {1, 0, 0}, true},
+        {1, 0, true, {0, 1, 1}, false},
+        {1, 1, true, {0, 1, 0}, true},
+        {1, 1, true, {0, 0, 1}, false},
+        {1, 2, true, {0, 0, 1}, true},
+        {1, 2, true, {0, 1, 0}, false},
+        {2, 1, true, {0, 0, 1}, true},
+        {2, 2, true, {0, 1, 0}, true},
     };
     for (const Case& c : cases) {
         LayoutFixture fx(1, 1);
         fx.Part()->SetFirstPageNumber(nullptr, static_cast<int>(c.firstNumber));
+        int units = 0, margins[6] = {};
+        fx.Part()->GetPageLayout(&units, margins, nullptr);
+        fx.Part()->SetMargins(nullptr, units, margins, c.oddPagesOnLeft ? 1 : 0);
         CPage page(&fx.Score(), c.index, 0);
         EXPECT_EQ(page.AppliesTo(StoredText{c.flags}), c.applies)
-            << "numbered from " << c.firstNumber << ", index " << c.index;
+            << "numbered from " << c.firstNumber << ", index " << c.index << ", odd pages on the left "
+            << c.oddPagesOnLeft;
     }
 }
 

@@ -11,7 +11,6 @@
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
-#include "scrivel/layout/StaffStacking.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -37,7 +36,7 @@ TEST(Stacking, AStaffWithoutRowsHasThePartsSpaces) {
     EXPECT_EQ(staff->GetTopOutline().GetMaxExtent(), kSpaceAbove);
 }
 
-TEST(Stacking, RowsStackOutwardsFromTheStaff) {
+TEST(Stacking, RowsStackFromTheTopDownOntoTheStaff) {
     LayoutFixture fx(1, 2);
     fx.Engrave(0, 2, [](LONG, int) {
         return std::vector<Chord>{
@@ -49,24 +48,102 @@ TEST(Stacking, RowsStackOutwardsFromTheStaff) {
     });
     fx.LayOut();
     CStaff* staff = FirstStaff(fx);
-    // The chord name's line clears the note (40) with its own depth (10)
-    // and the clearance of rows above the staff.
-    const LONG gap = kRowClearanceAbove;
-    EXPECT_EQ(staff->GetRowOffset(8), -(50 + gap));
-    // The tempo row clears the chord name's top (50 + gap + 30) with its depth.
-    EXPECT_EQ(staff->GetRowOffset(3), -(85 + 2 * gap));
-    // Empty rows take the offset of the row before them, towards the staff.
-    EXPECT_EQ(staff->GetRowOffset(9), 0);
-    EXPECT_EQ(staff->GetRowOffset(5), -(50 + gap));
-    // The lyric hangs below the staff body, with no clearance added.
+    // The tempo (20 + 5) lies on the chord name (30 + 10), which lies on the note.
+    EXPECT_EQ(staff->GetRowOffset(8), -50);
+    EXPECT_EQ(staff->GetRowOffset(3), -85);
+    // Empty rows take the offset of the row placed before them, the one above.
+    EXPECT_EQ(staff->GetRowOffset(0), -105);
+    EXPECT_EQ(staff->GetRowOffset(5), -85);
+    EXPECT_EQ(staff->GetRowOffset(9), -50);
+    EXPECT_EQ(staff->GetRowOffset(kStaffRowKind), 0);
+    EXPECT_EQ(staff->GetRowOffset(12), 0);
+    // The lyric hangs below the staff body.
     EXPECT_EQ(staff->GetRowOffset(14), kLineSpan + 20);
-    EXPECT_EQ(staff->GetExtentAbove(), 105 + 2 * gap);
+    EXPECT_EQ(staff->GetRowOffset(17), kLineSpan + 20);
+    EXPECT_EQ(staff->GetExtentAbove(), 105);
     EXPECT_EQ(staff->GetExtentBelow(), kLineSpan + kSpaceBelow);
     // A lyric further down than the part's space below extends the staff.
     LayoutFixture deep(1, 2);
     deep.Engrave(0, 2, [](LONG, int) { return std::vector<Chord>{{0, 60}, {0, 60, 14, -20, 200}}; });
     deep.LayOut();
     EXPECT_EQ(FirstStaff(deep)->GetExtentBelow(), kLineSpan + 20 + 200);
+}
+
+// What one row holds over one stretch of x: how far up and down from its line.
+struct RowPiece {
+    LONG kind, from, to, above, below;
+};
+
+// The first staff of a laid-out score with its rows holding the given pieces
+// alone (the staff row gets the staff body as well: its notes are not
+// measured again), stacked again.
+CStaff* StackPieces(LayoutFixture& fx, const std::vector<RowPiece>& pieces) {
+    fx.Engrave(0, 2);
+    fx.LayOut();
+    CStaff* staff = FirstStaff(fx);
+    EXPECT_GT(staff->GetSystem()->GetRightEnd(), 300);
+    staff->ClearOutlines();
+    for (const RowPiece& p : pieces) {
+        if (p.above > 0) staff->GetRowAbove(p.kind).AddSegment(p.from, p.to, p.above);
+        if (p.below > 0) staff->GetRowBelow(p.kind).AddSegment(p.from, p.to, p.below);
+    }
+    FakeLayoutDC dc;
+    staff->StackContents(&dc, staff->GetSystem()->GetRightEnd(), kLineSpan, 0, false, nullptr);
+    return staff;
+}
+
+TEST(Stacking, EachRowClearsTheRunningOutlineOfTheRowsBeforeIt) {
+    struct Case {
+        const char* what;
+        std::vector<RowPiece> pieces;
+        std::vector<std::pair<LONG, LONG>> offsets;  // kind, offset
+        LONG extentAbove, extentBelow;
+    } cases[] = {
+        {"over each other, row 3 lies on row 8, row 8 on the staff",
+         {{3, 0, 100, 20, 5}, {8, 0, 100, 30, 10}},
+         {{3, -45}, {8, -10}, {0, -65}, {10, -10}},
+         65,
+         kLineSpan + kSpaceBelow},
+        {"side by side, each row comes down to the staff",
+         {{3, 200, 300, 20, 5}, {8, 0, 100, 30, 10}},
+         {{3, -5}, {8, -10}},
+         kSpaceAbove,
+         kLineSpan + kSpaceBelow},
+        {"a high note in the staff row lifts the row above it",
+         {{kStaffRowKind, 0, 100, 120, 0}, {8, 0, 100, 30, 10}},
+         {{8, -130}},
+         160,
+         kLineSpan + kSpaceBelow},
+        {"below the staff, row 14 hangs from the staff and row 15 from row 14",
+         {{14, 0, 100, 20, 20}, {15, 0, 100, 10, 60}},
+         {{14, kLineSpan + 20}, {15, kLineSpan + 50}, {12, 0}, {17, kLineSpan + 50}},
+         kSpaceAbove,
+         kLineSpan + 110},
+        // An object that hangs wholly below its row's line reaches up to the
+        // line, however short it is: the lyric over the low note stays clear
+        // of it although the row's deepest object is elsewhere.
+        {"a short object below its line clears what stands over it",
+         {{kStaffRowKind, 200, 300, 0, 400}, {14, 0, 100, 0, 60}, {14, 200, 300, 0, 20}},
+         {{14, 400}},
+         kSpaceAbove,
+         460},
+        // The same upwards: a short object over its line still reaches down
+        // to the line, and the row below must clear it there.
+        {"a short object above its line is cleared by the row below",
+         {{3, 0, 100, 60, 0}, {3, 200, 300, 20, 0}, {8, 200, 300, 30, 0}},
+         {{3, -30}, {8, 0}},
+         90,
+         kLineSpan + kSpaceBelow},
+    };
+    for (const Case& c : cases) {
+        LayoutFixture fx(1, 2);
+        CStaff* staff = StackPieces(fx, c.pieces);
+        for (const auto& [kind, offset] : c.offsets)
+            EXPECT_EQ(staff->GetRowOffset(kind), offset) << c.what << ": row " << kind;
+        EXPECT_EQ(staff->GetRowOffset(kStaffRowKind), 0) << c.what;
+        EXPECT_EQ(staff->GetExtentAbove(), c.extentAbove) << c.what;
+        EXPECT_EQ(staff->GetExtentBelow(), c.extentBelow) << c.what;
+    }
 }
 
 // A spanning piece of a track over the first system's width. In a row it
@@ -125,8 +202,8 @@ TEST(Stacking, SpanningPiecesTakeRoomInTheirRowsOrAroundTheStaff) {
     CStaff* upper = system->GetStaves()[0];
     CStaff* lower = system->GetStaves()[1];
     // Rowed pieces are stacked like cells of their rows.
-    EXPECT_EQ(upper->GetRowOffset(10), -(50 + kRowClearanceAbove));
-    EXPECT_EQ(upper->GetExtentAbove(), 80 + kRowClearanceAbove);
+    EXPECT_EQ(upper->GetRowOffset(10), -50);
+    EXPECT_EQ(upper->GetExtentAbove(), 80);
     EXPECT_EQ(upper->GetRowOffset(12), kLineSpan + 10);
     // The hairpin reaches further down than the rows and the part's space.
     EXPECT_EQ(upper->GetExtentBelow(), 560);
