@@ -88,7 +88,12 @@ bool CAtomicFile::Write(const std::string& path, const void* data, size_t size, 
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     // Hidden, and short enough for the file system even when the name is at its limit.
-    std::string temp = (folder / ("." + target.filename().string().substr(0, 200) + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // "." + a temporary string.
+    std::string name = ".";
+    name.append(target.filename().string(), 0, 200);
+    name += ".XXXXXX";
+    std::string temp = (folder / name).string();
 
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(error, path, "cannot create a temporary file", errno);

@@ -1,7 +1,5 @@
 #pragma once
 // A Windows point.
-#include <QPoint>
-
 #include "platform/core/Size.h"
 #include "platform/core/Types.h"
 
@@ -47,7 +45,4 @@ public:
     constexpr CPoint operator+(CPoint p) const { return {x + p.x, y + p.y}; }
     constexpr CSize operator-(CPoint p) const { return {x - p.x, y - p.y}; }
     constexpr CPoint operator-() const { return {-x, -y}; }
-
-    QPoint ToQPoint() const { return QPoint(x, y); }
-    static CPoint FromQPoint(const QPoint& p) { return {p.x(), p.y()}; }
 };

@@ -1,8 +1,6 @@
 #pragma once
 // A Windows rectangle: left and top inside, right and bottom just outside, so
 // Width() is right - left. Empty when it has no width or no height.
-#include <QRect>
-
 #include "platform/core/Point.h"
 #include "platform/core/Size.h"
 #include "platform/core/Types.h"
@@ -168,8 +166,4 @@ public:
         r.UnionRect(*this, b);
         return r;
     }
-
-    // Qt's rectangle of the same pixels (QRect's right() is inclusive).
-    QRect ToQRect() const { return QRect(left, top, Width(), Height()); }
-    static CRect FromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 };

@@ -1,7 +1,5 @@
 #pragma once
 // A Windows extent: cx wide, cy high.
-#include <QSize>
-
 #include "platform/core/Types.h"
 
 class CSize {
@@ -31,7 +29,4 @@ public:
     constexpr CSize operator+(CSize s) const { return {cx + s.cx, cy + s.cy}; }
     constexpr CSize operator-(CSize s) const { return {cx - s.cx, cy - s.cy}; }
     constexpr CSize operator-() const { return {-cx, -cy}; }
-
-    QSize ToQSize() const { return QSize(cx, cy); }
-    static CSize FromQSize(const QSize& s) { return {s.width(), s.height()}; }
 };

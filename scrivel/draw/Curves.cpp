@@ -8,6 +8,7 @@
 #include <QPolygon>
 #include <QRegion>
 
+#include "platform/core/QtGeometry.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/draw/QtColor.h"
 #include "scrivel/draw/ScrivelDC.h"
@@ -198,7 +199,7 @@ bool CScrivelDC::SlurHitTest(const std::array<CPoint, 4>& bezier, CPoint point) 
 
 std::vector<CRect> CScrivelDC::GetSlurRegionRects(const std::array<CPoint, 4>& bezier) const {
     std::vector<CRect> rects;
-    for (const QRect& r : SlurRegion(*this, bezier)) rects.push_back(DeviceToLogical(CRect::FromQRect(r)));
+    for (const QRect& r : SlurRegion(*this, bezier)) rects.push_back(DeviceToLogical(RectFromQRect(r)));
     return rects;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the ornament tests read of drawn note heads, apart from the engraved
 // ornament headers (their accidental names clash with the heads').
+#include <cstddef>
 #include <vector>
 
 #include "platform/core/Rect.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Colorref.h"
+#include "platform/core/QtGeometry.h"
 #include "platform/core/Rect.h"
 
 namespace {
@@ -26,9 +27,9 @@ TEST(Rect, RightAndBottomAreOutside) {
     EXPECT_FALSE(CRect(5, 5, 4, 10).IsRectNull());
     EXPECT_TRUE(CRect().IsRectNull());
 
-    EXPECT_EQ(r.ToQRect(), QRect(10, 20, 20, 40));
-    EXPECT_EQ(r.ToQRect().right(), 29);
-    EXPECT_EQ(CRect::FromQRect(r.ToQRect()), r);
+    EXPECT_EQ(ToQRect(r), QRect(10, 20, 20, 40));
+    EXPECT_EQ(ToQRect(r).right(), 29);
+    EXPECT_EQ(RectFromQRect(ToQRect(r)), r);
 }
 
 TEST(Rect, IntersectUnionAndNormalize) {
@@ -83,7 +84,7 @@ TEST(Rect, MovingAndResizing) {
     EXPECT_EQ(p, CPoint(3, 6));
     EXPECT_EQ(p - CPoint(1, 1), CSize(2, 5));
     EXPECT_EQ(p + CSize(1, 1), CPoint(4, 7));
-    EXPECT_EQ(CPoint::FromQPoint(p.ToQPoint()), p);
+    EXPECT_EQ(PointFromQPoint(ToQPoint(p)), p);
 }
 
 TEST(Colorref, RedIsTheLowByte) {

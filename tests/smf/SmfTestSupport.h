@@ -51,11 +51,14 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
 }
 
 inline Bytes header(int format, int tracks, int division, int length = 6) {
+    // Sized once and filled in place: growing a short vector here makes GCC 12
+    // at -O3 warn falsely (-Warray-bounds).
+    Bytes b(8 + size_t(length), 0);
     // clang-format off
-    Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, std::uint8_t(length), 0, std::uint8_t(format), 0, std::uint8_t(tracks),
-               std::uint8_t(division >> 8), std::uint8_t(division)};
+    const Bytes fields = {'M', 'T', 'h', 'd', 0, 0, 0, std::uint8_t(length), 0, std::uint8_t(format), 0,
+                          std::uint8_t(tracks), std::uint8_t(division >> 8), std::uint8_t(division)};
     // clang-format on
-    b.resize(8 + size_t(length), 0);
+    std::copy(fields.begin(), fields.begin() + std::min(fields.size(), b.size()), b.begin());
     return b;
 }
 
@@ -77,8 +80,11 @@ inline Bytes track(const std::vector<Ev>& events, bool endOfTrack = true) {
     }
     if (endOfTrack) body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
     size_t n = body.size();
-    Bytes b = {'M', 'T', 'r', 'k', std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
-    b.insert(b.end(), body.begin(), body.end());
+    Bytes b(8 + n);
+    const Bytes id = {
+        'M', 'T', 'r', 'k', std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
+    std::copy(id.begin(), id.end(), b.begin());
+    std::copy(body.begin(), body.end(), b.begin() + 8);
     return b;
 }
 

@@ -246,9 +246,10 @@ TEST_F(Songtool, SongFilesConvertAndDump) {
     EXPECT_EQ(workFiles(), (std::vector<std::string>{"a.ond", "b.ond", "c.ond", "d.mid"}));
 }
 
-TEST_F(Songtool, DumpAndConvertLoadNoDrawingLibraries) {
-    // The loader lists every library it loads; drawing pages is the only
-    // work that needs Qt Gui and what comes with it.
+TEST_F(Songtool, DumpAndConvertLoadNoQtLibraries) {
+    // The loader lists every library it loads. Reading, transcribing, dumping
+    // and converting need no Qt at all, nor what Qt Core brings (ICU); only
+    // drawing pages loads Qt, with Qt Gui and what comes with it.
     const auto traced = [this](std::vector<std::string> args) {
         args.insert(args.begin(), {"LD_DEBUG=libs", SONGTOOL_PATH});
         return exec("env", args);
@@ -261,18 +262,20 @@ TEST_F(Songtool, DumpAndConvertLoadNoDrawingLibraries) {
         {"convert", data("format1_meters.mid").string(), work("a.ond").string()},
         {"dump", work("a.ond").string()},
         {"convert", work("a.ond").string(), work("b.mid").string()},
+        {"convert", data("format1_meters.mid").string(), work("c.mid").string()},
         {"--help"},
     };
     for (const auto& args : commands) {
         const Result r = traced(args);
         ASSERT_EQ(r.status, 0) << args[0] << ": " << tail(r.err);
-        EXPECT_NE(r.err.find("libQt6Core"), std::string::npos) << "the loader did not trace " << args[0];
-        for (const char* library : {"libQt6Gui", "libQt6Svg", "libfreetype", "libfontconfig", "libGL"})
+        EXPECT_NE(r.err.find("libc.so.6"), std::string::npos) << "the loader did not trace " << args[0];
+        for (const char* library : {"libQt6", "libicu", "libfreetype", "libfontconfig", "libGL"})
             EXPECT_EQ(r.err.find(library), std::string::npos) << args[0] << " " << args.back() << " loads " << library;
     }
-    // Pages do load it: the trace would see it.
+    // Pages do load Qt Gui: the trace would see it.
     const Result pages = traced({"convert", work("a.ond").string(), work("a.svg").string()});
     ASSERT_EQ(pages.status, 0) << tail(pages.err);
+    EXPECT_NE(pages.err.find("libQt6Core"), std::string::npos);
     EXPECT_NE(pages.err.find("libQt6Gui"), std::string::npos);
 }
 
