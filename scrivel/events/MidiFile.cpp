@@ -275,6 +275,40 @@ void CMidiFile::dispatchMeta(int type) {
     }
 }
 
+// A two-byte delta, a status byte and two data bytes.
+constexpr std::int64_t kLongestQuickEvent = 5;
+
+// Most events are channel messages whose bytes lie well inside the chunk and
+// the block: these are read from a local pointer, the members updated once per
+// event rather than once per byte. Anything else is left unread for the
+// byte-by-byte reading below, which also raises every error.
+inline bool CMidiFile::readQuickChannelEvent(int& runningStatus) {
+    if (toBeRead < kLongestQuickEvent || m_inSize - m_inPos < size_t(kLongestQuickEvent)) return false;
+    const BYTE* p = m_in + m_inPos;
+    std::uint32_t delta = p[0];
+    size_t n = 1;
+    if (delta & 0x80) {
+        if (p[1] & 0x80) return false;
+        delta = (delta & 0x7F) << 7 | p[1];
+        n = 2;
+    }
+    const int c = p[n];
+    const int status = c < 0x80 ? runningStatus : c;
+    if (status < 0x80 || status > 0xEF) return false;
+    if (c >= 0x80) ++n;
+    const int d1 = p[n++];
+    const int hi = status & 0xF0;
+    const int d2 = (hi == 0xC0 || hi == 0xD0) ? 0 : p[n++];
+    m_inPos += n;
+    toBeRead -= std::int64_t(n);
+    runningStatus = status;
+    rawTime += delta;
+    time = division == kSongDivision && rawTime <= std::numeric_limits<std::int32_t>::max() ? std::int32_t(rawTime)
+                                                                                            : toSongTicks(rawTime);
+    OnChannelMessage(status, d1, d2);
+    return true;
+}
+
 // Flattened: the byte readers are called for every byte of a file of millions of events.
 [[gnu::flatten]] int CMidiFile::ReadTrack() {
     if (!ScanFor("MTrk")) return 0;
@@ -286,6 +320,7 @@ void CMidiFile::dispatchMeta(int type) {
     int runningStatus = 0;
     bool continuationPending = false;
     while (toBeRead > 0) {
+        if (!continuationPending && readQuickChannelEvent(runningStatus)) continue;
         std::uint32_t delta;
         try {
             delta = ReadVarLen();

@@ -141,6 +141,9 @@ private:
     void readRiffHeader();
     void collect(std::uint32_t length);
     void dispatchMeta(int type);
+    // Reads the next event when it is a channel message held whole in the
+    // block; false, with nothing read, for anything else.
+    bool readQuickChannelEvent(int& runningStatus);
     void writeDelta(std::int32_t tick);
     std::int32_t toSongTicks(std::int64_t fileTicks) const;
 

@@ -40,8 +40,7 @@ std::int32_t CTempoContext::scaled(std::int32_t tempo) const {
 std::int64_t CTempoContext::spanTime(std::int64_t ticks, std::int32_t tempo) {
     // Spans of 32-bit ticks (every note of an import asks) multiply within
     // 64 bits: one division instead of three, the same result.
-    constexpr std::int64_t kNear = std::int64_t(1) << 32;
-    if (ticks < kNear && ticks > -kNear) return ticks * tempo / 4800;
+    if (ticks < kNearSpan && ticks > -kNearSpan) return ticks * tempo / 4800;
     return ticks / 4800 * tempo + ticks % 4800 * tempo / 4800;
 }
 
@@ -82,19 +81,15 @@ void CTempoContext::applyNext() {
     SetNext(static_cast<CEventTempo*>(e->FindNextOfClass(RUNTIME_CLASS(CEventTempo))));
 }
 
-std::int64_t CTempoContext::TicksToTime(std::int32_t playedTick) {
-    const std::int64_t tick = std::int64_t(playedTick) + m_offset;
+std::int64_t CTempoContext::ticksToTimeMoving(std::int64_t tick) {
     if (tick < m_segmentTick && !m_scaleChanged && !m_jumped) Reset();
     while (m_pNext && tick >= m_nextTick && m_nextTick < m_limitTick) applyNext();
     return m_segmentTime + spanTime(tick - m_segmentTick, m_tempo);
 }
 
-std::int32_t CTempoContext::TicksToMs(std::int32_t playedTick) {
-    const std::int64_t ms = TicksToTime(playedTick) / 100;
-    if (ms > INT32_MAX || ms < INT32_MIN)
-        RaiseEngineError(kTimeOutOfRangeError, "The song is too long: its time from the start no longer fits",
-                         "Times of more than 596 hours cannot be held.");
-    return std::int32_t(ms);
+void CTempoContext::raiseTimeOutOfRange() {
+    RaiseEngineError(kTimeOutOfRangeError, "The song is too long: its time from the start no longer fits",
+                     "Times of more than 596 hours cannot be held.");
 }
 
 std::int32_t CTempoContext::TimeToTicks(std::int64_t time, bool mayRewind, bool toPlayed) {

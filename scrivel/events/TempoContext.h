@@ -35,9 +35,20 @@ public:
     CTempoContext(const CEventStream* stream, double scale);
 
     void Reset();
-    std::int64_t TicksToTime(std::int32_t playedTick);
+    // Inline within the current tempo (every note of an imported file asks).
+    std::int64_t TicksToTime(std::int32_t playedTick) {
+        const std::int64_t tick = std::int64_t(playedTick) + m_offset;
+        const std::int64_t span = tick - m_segmentTick;
+        if (span >= 0 && span < kNearSpan && (tick < m_nextTick || !m_pNext || m_nextTick >= m_limitTick))
+            return m_segmentTime + span * m_tempo / 4800;
+        return ticksToTimeMoving(tick);
+    }
     // Raises kTimeOutOfRangeError when the milliseconds do not fit 32 bits.
-    std::int32_t TicksToMs(std::int32_t playedTick);
+    std::int32_t TicksToMs(std::int32_t playedTick) {
+        const std::int64_t ms = TicksToTime(playedTick) / 100;
+        if (ms > INT32_MAX || ms < INT32_MIN) raiseTimeOutOfRange();
+        return std::int32_t(ms);
+    }
     // Ticks beyond the 32-bit range are clamped to it.
     std::int32_t TimeToTicks(std::int64_t time, bool mayRewind, bool toPlayed);
     std::int32_t MsToTicks(std::int32_t ms, bool mayRewind, bool toPlayed);
@@ -51,6 +62,11 @@ public:
     double GetScale() const { return m_scale; }
 
 private:
+    // Spans shorter than this multiply by a tempo within 64 bits.
+    static constexpr std::int64_t kNearSpan = std::int64_t(1) << 32;
+    // TicksToTime across tempo changes, or back to the start.
+    std::int64_t ticksToTimeMoving(std::int64_t tick);
+    [[noreturn]] static void raiseTimeOutOfRange();
     void init(const CEventStream* stream);
     // Moves to the next tempo event (tick and time at its start).
     void applyNext();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -274,6 +275,97 @@ TEST(MidiFileRead, UnexpectedByteMessageNamesTheByte) {
         FAIL();
     } catch (const KE::COndrelException& e) {
         EXPECT_EQ(e.GetMessage(), "MIDI file contains unexpected byte: 0xf4");
+    }
+}
+
+namespace {
+// Logs every channel message as it arrives, with its time, and how reading ended.
+class ChannelRecorder : public Recorder {
+public:
+    void OnChannelMessage(int status, int d1, int d2) override {
+        add(at() + "ch " + std::to_string(status) + " " + std::to_string(d1) + " " + std::to_string(d2));
+    }
+};
+
+// The same file given three ways: all in memory, one byte per GetChar call,
+// and in blocks of `block` bytes (so events straddle block ends).
+class ByteSource : public ChannelRecorder {
+public:
+    explicit ByteSource(const Bytes& file) : m_file(file) {}
+    int GetChar() override { return m_at < m_file.size() ? m_file[m_at++] : -1; }
+
+private:
+    const Bytes& m_file;
+    size_t m_at = 0;
+};
+
+class BlockSource : public ChannelRecorder {
+public:
+    BlockSource(const Bytes& file, size_t block) : m_file(file), m_block(block) { SetBlockInput(); }
+
+protected:
+    size_t NextBlock(const BYTE*& data) override {
+        const size_t n = std::min(m_block, m_file.size() - m_at);
+        data = m_file.data() + m_at;
+        m_at += n;
+        return n;
+    }
+
+private:
+    const Bytes& m_file;
+    size_t m_block;
+    size_t m_at = 0;
+};
+
+std::vector<std::string> readVia(ChannelRecorder& r) {
+    try {
+        r.ReadHeader();
+        while (r.ReadTrack()) {
+        }
+    } catch (const KE::COndrelException& e) {
+        r.add("error " + std::to_string(e.GetCode()));
+    }
+    return r.log;
+}
+}  // namespace
+
+// Channel messages held whole in memory are read in one step; the result must
+// be the byte-by-byte reading's, errors included.
+TEST(MidiFileRead, WholeEventsReadAsByteByByte) {
+    // clang-format off
+    struct Case { const char* name; int division; Bytes events; };
+    const Case cases[] = {
+        {"notes, running status, one-byte messages",
+         480, {0x00, 0x90, 0x3C, 0x40, 0x10, 0x3E, 0x41, 0x81, 0x00, 0x80, 0x3C, 0x40, 0x7F, 0x3E, 0x00,
+               0x00, 0xC3, 0x05, 0x83, 0x60, 0x06, 0x00, 0xD2, 0x33, 0x00, 0xA1, 0x3C, 0x22, 0x00, 0xE0, 0x00, 0x40,
+               0x00, 0xB0, 0x07, 0x64, 0x00, 0x0A, 0x40}},
+        {"three- and four-byte deltas", 480,
+         {0x81, 0x80, 0x00, 0x90, 0x3C, 0x40, 0x81, 0x80, 0x80, 0x00, 0x3C, 0x00, 0xFF, 0xFF, 0x7F, 0xC0, 0x01}},
+        {"running status across meta and SysEx", 480,
+         {0x00, 0x91, 0x3C, 0x40, 0x00, 0xFF, 0x01, 0x01, 'A', 0x05, 0x3E, 0x40, 0x00, 0xF0, 0x02, 0x7E, 0xF7,
+          0x00, 0x40, 0x40}},
+        {"data bytes with the high bit", 480, {0x00, 0x90, 0x3C, 0x90, 0x00, 0xC0, 0xF0}},
+        {"other division", 96, {0x60, 0x90, 0x3C, 0x40, 0x83, 0x00, 0x3C, 0x00}},
+        {"data byte first", 480, {0x00, 0x3C, 0x40, 0x00, 0x00, 0x00}},
+        {"system byte", 480, {0x00, 0x90, 0x3C, 0x40, 0x00, 0xF4, 0x00, 0x00, 0x00, 0x00}},
+        {"running status after a packet", 480, {0x00, 0xF7, 0x01, 0x42, 0x00, 0x3C, 0x40, 0x00, 0x00}},
+        {"five-byte delta", 480, {0x00, 0x90, 0x3C, 0x40, 0x81, 0x81, 0x81, 0x81, 0x01, 0xC0, 0x00, 0x00}},
+        {"a message cut by the chunk's end", 480, {0x00, 0x90, 0x3C, 0x40, 0x00, 0x90, 0x3C}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Bytes body = c.events;
+        body.insert(body.end(), kEot.begin(), kEot.end());
+        const Bytes file = cat({header(1, 2, c.division), track(body), track(c.events)});
+        ChannelRecorder memory;
+        memory.SetInput(file.data(), file.size());
+        const std::vector<std::string> expected = readVia(memory);
+        ByteSource bytes(file);
+        EXPECT_EQ(readVia(bytes), expected) << c.name;
+        for (size_t block : {1, 2, 3, 5, 7, 11}) {
+            BlockSource blocks(file, block);
+            EXPECT_EQ(readVia(blocks), expected) << c.name << ", blocks of " << block;
+        }
     }
 }
 
