@@ -1,7 +1,5 @@
 #include "scrivel/events/EventArena.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -70,21 +68,9 @@ void unpoison(void* p, std::size_t size) {
 #endif
 }
 
-// A slab-aligned block; huge pages need the alignment, and the headers are found from any address in it.
 char* mapSlab() {
-    const std::size_t span = kSlabSize * 2;
-    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kSlabSize - 1) & ~std::uintptr_t(kSlabSize - 1);
-    if (aligned > start) ::munmap(raw, aligned - start);
-    const std::uintptr_t end = aligned + kSlabSize;
-    if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
-    char* slab = reinterpret_cast<char*>(aligned);
     // As the pool's: huge pages only once the arenas have outgrown one slab.
-#ifdef MADV_HUGEPAGE
-    if (g_mappedSlabs.load(std::memory_order_relaxed) > 0) ::madvise(slab, kSlabSize, MADV_HUGEPAGE);
-#endif
+    char* slab = CEventPool::MapSlab(g_mappedSlabs.load(std::memory_order_relaxed) > 0);
     g_mappedSlabs.fetch_add(1, std::memory_order_relaxed);
     return slab;
 }

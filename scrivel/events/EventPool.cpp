@@ -89,23 +89,34 @@ struct SThreadCache {
 };
 constinit thread_local SThreadCache t_cache{};
 
-char* newSlab() {
+}  // namespace
+
+char* CEventPool::MapSlab(bool hugePages) {
     // Twice the size, so that a slab-aligned range lies inside; huge pages need the alignment.
-    const std::size_t span = CEventPool::kSlabSize * 2;
+    const std::size_t span = kSlabSize * 2;
     void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + CEventPool::kSlabSize - 1) & ~std::uintptr_t(CEventPool::kSlabSize - 1);
+    const std::uintptr_t aligned = (start + kSlabSize - 1) & ~std::uintptr_t(kSlabSize - 1);
     if (aligned > start) ::munmap(raw, aligned - start);
-    const std::uintptr_t end = aligned + CEventPool::kSlabSize;
+    const std::uintptr_t end = aligned + kSlabSize;
     if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
     char* slab = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+    if (hugePages) ::madvise(slab, kSlabSize, MADV_HUGEPAGE);
+#else
+    (void)hugePages;
+#endif
+    return slab;
+}
+
+namespace {
+
+char* newSlab() {
     // A huge page is faulted in and cleared whole: a small song, which never
     // fills the first slab, would pay for all of it. Only a pool that has
     // grown past one slab asks for them.
-#ifdef MADV_HUGEPAGE
-    if (g_slabs.load(std::memory_order_relaxed) > 0) ::madvise(slab, CEventPool::kSlabSize, MADV_HUGEPAGE);
-#endif
+    char* slab = CEventPool::MapSlab(g_slabs.load(std::memory_order_relaxed) > 0);
 #ifdef KE_POOL_ASAN
     // The header stays readable: freeing reads it to tell pool from arena slabs.
     ASAN_POISON_MEMORY_REGION(slab + CEventPool::kSlabHeader, CEventPool::kSlabSize - CEventPool::kSlabHeader);

@@ -34,6 +34,9 @@ public:
 
     // A slot of at least `size` bytes, aligned to 8 (events hold nothing wider).
     static void* Allocate(std::size_t size);
+    // A fresh block of kSlabSize bytes from the system, aligned to its size
+    // (the event arenas cut their chunks from these too).
+    static char* MapSlab(bool hugePages);
     // `size` must be the size given to Allocate. Memory of an event arena
     // (CEventArena) is freed here too.
     static void Free(void* p, std::size_t size) noexcept;

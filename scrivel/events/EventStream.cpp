@@ -185,21 +185,15 @@ void CEventStream::Insert(CUndoManager* undo, CMidiEvent* event, bool fromTail) 
         m_pHead = m_pTail = event;
         return;
     }
-    // A file is read in tick order, so nearly every event lands after the
-    // tail. This is where InsertFrom's walk would put it: after a tail of an
-    // earlier tick from either end, and, walking back from the tail, after a
-    // non-note tail of the same tick.
-    CMidiEvent* tail = m_pTail;
-    if (tail->m_tick < event->m_tick || (fromTail && tail->m_tick == event->m_tick && !tail->IsNote())) {
-        KE_CHECK((!event->m_pStream || event->m_pStream == this) && !event->m_pNext && !event->m_pPrev &&
-                 m_pHead != event);
-        PrepareModify(undo);
-        event->PrepareModify(undo);
-        event->m_pStream = this;
-        linkAfter(undo, event, tail);
+    // From the tail, the walk back finds the same place as InsertNear's walk
+    // in either direction, and a file read in tick order lands at once: the
+    // forward walk would first ask every new event for its kind. From the
+    // head, an event after the whole stream goes there the same way.
+    if (fromTail || m_pTail->m_tick < event->m_tick) {
+        InsertFrom(undo, event, m_pTail, false);
         return;
     }
-    InsertNear(undo, event, fromTail ? m_pTail : m_pHead);
+    InsertNear(undo, event, m_pHead);
 }
 
 CMidiEvent* CEventStream::InsertNear(CUndoManager* undo, CMidiEvent* event, CMidiEvent* hint) {

@@ -219,7 +219,7 @@ void CMidiFile::ReadHeader() {
     while (toBeRead > 0) ReadCountedByte();
 }
 
-std::int32_t CMidiFile::toSongTicks(std::int64_t fileTicks) const {
+std::int32_t CMidiFile::toSongTicksScaled(std::int64_t fileTicks) const {
     if (division <= 0) fail(915, "Invalid MIDI file header: the file gives 0 ticks per quarter note");
     std::int64_t t = division == kSongDivision ? fileTicks : fileTicks * kSongDivision / division;
     if (t > std::numeric_limits<std::int32_t>::max()) fail(903, "Bad track data in MIDI file");
@@ -303,8 +303,7 @@ inline bool CMidiFile::readQuickChannelEvent(int& runningStatus) {
     toBeRead -= std::int64_t(n);
     runningStatus = status;
     rawTime += delta;
-    time = division == kSongDivision && rawTime <= std::numeric_limits<std::int32_t>::max() ? std::int32_t(rawTime)
-                                                                                            : toSongTicks(rawTime);
+    time = toSongTicks(rawTime);
     OnChannelMessage(status, d1, d2);
     return true;
 }

@@ -5,6 +5,7 @@
 // The class knows nothing of songs: the importer and the exporter derive from it.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -145,7 +146,14 @@ private:
     // block; false, with nothing read, for anything else.
     bool readQuickChannelEvent(int& runningStatus);
     void writeDelta(std::int32_t tick);
-    std::int32_t toSongTicks(std::int64_t fileTicks) const;
+    // Inline for a file in the song's own division, the usual case: it is
+    // asked once per event.
+    std::int32_t toSongTicks(std::int64_t fileTicks) const {
+        if (division == kSongDivision && fileTicks <= std::numeric_limits<std::int32_t>::max())
+            return std::int32_t(fileTicks);
+        return toSongTicksScaled(fileTicks);
+    }
+    std::int32_t toSongTicksScaled(std::int64_t fileTicks) const;
 
     std::vector<BYTE> m_message;  // meta, SysEx and packet bytes; reused
     const BYTE* m_in = nullptr;

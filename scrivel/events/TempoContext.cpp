@@ -35,15 +35,6 @@ std::int32_t CTempoContext::scaled(std::int32_t tempo) const {
     return std::int32_t(v);
 }
 
-// ticks × tempo / 4800, truncated, split so that no product leaves 64 bits
-// (both parts truncate towards zero the same way as the whole).
-std::int64_t CTempoContext::spanTime(std::int64_t ticks, std::int32_t tempo) {
-    // Spans of 32-bit ticks (every note of an import asks) multiply within
-    // 64 bits: one division instead of three, the same result.
-    if (ticks < kNearSpan && ticks > -kNearSpan) return ticks * tempo / 4800;
-    return ticks / 4800 * tempo + ticks % 4800 * tempo / 4800;
-}
-
 // time × 4800 / tempo, truncated; clamped far beyond any 32-bit tick first.
 std::int64_t CTempoContext::spanTicks(std::int64_t time, std::int32_t tempo) {
     constexpr std::int64_t kFar = std::int64_t(1) << 34;

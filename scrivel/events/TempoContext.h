@@ -39,8 +39,8 @@ public:
     std::int64_t TicksToTime(std::int32_t playedTick) {
         const std::int64_t tick = std::int64_t(playedTick) + m_offset;
         const std::int64_t span = tick - m_segmentTick;
-        if (span >= 0 && span < kNearSpan && (tick < m_nextTick || !m_pNext || m_nextTick >= m_limitTick))
-            return m_segmentTime + span * m_tempo / 4800;
+        if (span >= 0 && (tick < m_nextTick || !m_pNext || m_nextTick >= m_limitTick))
+            return m_segmentTime + spanTime(span, m_tempo);
         return ticksToTimeMoving(tick);
     }
     // Raises kTimeOutOfRangeError when the milliseconds do not fit 32 bits.
@@ -62,8 +62,6 @@ public:
     double GetScale() const { return m_scale; }
 
 private:
-    // Spans shorter than this multiply by a tempo within 64 bits.
-    static constexpr std::int64_t kNearSpan = std::int64_t(1) << 32;
     // TicksToTime across tempo changes, or back to the start.
     std::int64_t ticksToTimeMoving(std::int64_t tick);
     [[noreturn]] static void raiseTimeOutOfRange();
@@ -71,7 +69,15 @@ private:
     // Moves to the next tempo event (tick and time at its start).
     void applyNext();
     std::int32_t scaled(std::int32_t tempo) const;
-    static std::int64_t spanTime(std::int64_t ticks, std::int32_t tempo);
+    // ticks × tempo / 4800, truncated, split so that no product leaves 64 bits
+    // (both parts truncate towards zero the same way as the whole). Spans of
+    // 32-bit ticks (every note of an import asks) multiply within 64 bits:
+    // one division instead of three, the same result.
+    static std::int64_t spanTime(std::int64_t ticks, std::int32_t tempo) {
+        constexpr std::int64_t kNear = std::int64_t(1) << 32;
+        if (ticks < kNear && ticks > -kNear) return ticks * tempo / 4800;
+        return ticks / 4800 * tempo + ticks % 4800 * tempo / 4800;
+    }
     static std::int64_t spanTicks(std::int64_t time, std::int32_t tempo);
 
     CEventTempo* m_pFirst = nullptr;
