@@ -409,6 +409,9 @@ void CScrivelDC::DrawTextAlongLine(CPoint start, CPoint end, std::string_view te
     f.setPixelSize(std::max(1, int(pixels)));
     if (font.m_weight > 0) f.setWeight(QFont::Weight(std::clamp<LONG>(font.m_weight, 1, 1000)));
     f.setItalic(font.m_italic != 0);
+    // Filled as unhinted outlines: hinting means nothing on a slanted baseline,
+    // and rotated glyph images differ between FreeType builds.
+    f.setHintingPreference(QFont::PreferNoHinting);
     const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     const QFontMetrics fm(f);
     const double dx = LogToDevX(end.x) - LogToDevX(start.x), dy = LogToDevY(end.y) - LogToDevY(start.y);
@@ -423,8 +426,10 @@ void CScrivelDC::DrawTextAlongLine(CPoint start, CPoint end, std::string_view te
     // One text height off the line, on its upper side.
     const QRectF cell(along, -fm.height(), fm.horizontalAdvance(s), fm.height());
     if (!transparent) m_painter->fillRect(cell, Qt::white);
-    m_painter->setPen(ColorrefToQColor(GetDrawColor(state)));
-    m_painter->drawText(QPointF(along, -fm.height() + fm.ascent()), s);
+    QPainterPath path;
+    path.addText(QPointF(along, -fm.height() + fm.ascent()), f, s);
+    m_painter->setRenderHint(QPainter::Antialiasing, true);
+    m_painter->fillPath(path, ColorrefToQColor(GetDrawColor(state)));
     m_painter->restore();
 }
 
