@@ -46,7 +46,12 @@ std::atomic<std::uint64_t> g_mappedSlabs{0};
 struct SEmptyChunks {
     std::mutex lock;
     void* head = nullptr;
-    std::uint64_t count = 0;
+    std::uint64_t count = 0;  // the list's and the newest slab's chunks not yet cut
+    // The newest slab's chunks are cut one by one, each when first wanted, so
+    // a small song touches a page per chunk it uses and not one per chunk of
+    // the slab.
+    char* fresh = nullptr;
+    char* freshEnd = nullptr;
 };
 constinit SEmptyChunks g_empty;
 
@@ -101,18 +106,21 @@ void CEventArena::giveBack(SChunk* chunk) {
 
 CEventArena::SChunk* CEventArena::takeChunk() {
     std::lock_guard<std::mutex> hold(g_empty.lock);
-    if (!g_empty.head) {
-        // Every chunk of a new slab is marked before any is handed out.
-        char* slab = mapSlab();
-        for (std::size_t at = kSlabSize; at > 0; at -= kChunkSize) {
-            auto* chunk = new (slab + at - kChunkSize) SChunk{kArenaMark, {0}, static_cast<SChunk*>(g_empty.head)};
-            poison(reinterpret_cast<char*>(chunk) + kHeader, kChunkSize - kHeader);
-            g_empty.head = chunk;
-            ++g_empty.count;
-        }
+    if (auto* chunk = static_cast<SChunk*>(g_empty.head)) {
+        g_empty.head = chunk->next;
+        --g_empty.count;
+        return chunk;
     }
-    auto* chunk = static_cast<SChunk*>(g_empty.head);
-    g_empty.head = chunk->next;
+    if (g_empty.fresh == g_empty.freshEnd) {
+        g_empty.fresh = mapSlab();
+        g_empty.freshEnd = g_empty.fresh + kSlabSize;
+        g_empty.count += kSlabSize / kChunkSize;
+    }
+    // From the slab's start: its first chunk carries the mark Holds() reads
+    // before any object lives in the slab.
+    auto* chunk = new (g_empty.fresh) SChunk{kArenaMark, {0}, nullptr};
+    poison(g_empty.fresh + kHeader, kChunkSize - kHeader);
+    g_empty.fresh += kChunkSize;
     --g_empty.count;
     return chunk;
 }

@@ -112,11 +112,13 @@ CImportMidiFile::~CImportMidiFile() = default;
 
 size_t CImportMidiFile::NextBlock(const BYTE*& data) {
     if (!m_file) return 0;
-    constexpr size_t kChunk = 64 * 1024;
-    m_buffer.resize(kChunk);
+    // No bigger than the file: a small file then touches a page, not sixteen.
+    constexpr std::uint64_t kChunk = 64 * 1024;
+    const size_t want = size_t(std::clamp<std::uint64_t>(m_file->GetSize(), 1, kChunk));
+    if (m_buffer.size() < want) m_buffer.resize(want);
     size_t got = 0;
     std::string error;
-    if (!m_file->Read(m_buffer.data(), kChunk, got, &error))
+    if (!m_file->Read(m_buffer.data(), want, got, &error))
         RaiseEngineError(kMidiFileReadError, kReadErrorText, error.c_str());
     data = m_buffer.data();
     return got;
