@@ -3,7 +3,6 @@
 #include <map>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <unordered_set>
 
@@ -360,21 +359,11 @@ CEngineResult saveSong(CSong& song, std::vector<std::uint8_t>& buffer, const Mid
             writer.WriteFile(1, writer.GetTrackCount(), int(division), buffer, options.midiConfig);
         } else {
             // The header as WriteFile makes it, then the same chunks one by one.
-            const std::uint8_t header[] = {'M',
-                                           'T',
-                                           'h',
-                                           'd',
-                                           0,
-                                           0,
-                                           0,
-                                           6,
-                                           0,
-                                           1,
-                                           std::uint8_t(writer.GetTrackCount() >> 8),
-                                           std::uint8_t(writer.GetTrackCount()),
-                                           std::uint8_t(division >> 8),
-                                           std::uint8_t(division)};
-            buffer.assign(std::begin(header), std::end(header));
+            buffer.assign({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1});
+            for (const std::int64_t field : {std::int64_t(writer.GetTrackCount()), division}) {
+                buffer.push_back(std::uint8_t(field >> 8 & 0xFF));
+                buffer.push_back(std::uint8_t(field & 0xFF));
+            }
             for (int i = 0; i < writer.GetTrackCount(); ++i) {
                 writer.WriteTrackChunk(i, buffer, options.midiConfig);
                 if (!(*sink)(buffer.data(), buffer.size()))
