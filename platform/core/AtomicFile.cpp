@@ -78,6 +78,12 @@ bool writeAll(int fd, const char* p, size_t n) {
 void CAtomicFile::IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool CAtomicFile::Write(const std::string& path, const void* data, size_t size, std::string* error) {
+    return Write(
+        path, [&](const Append& append) { return append(data, size); }, error);
+}
+
+bool CAtomicFile::Write(const std::string& path, const std::function<bool(const Append& append)>& produce,
+                        std::string* error) {
     if (path.empty()) return fail(error, path, "no file name", EINVAL);
     fs::path target(path);
     std::error_code ec;
@@ -104,7 +110,16 @@ bool CAtomicFile::Write(const std::string& path, const void* data, size_t size, 
     struct stat old {};
     mode_t mode = (::stat(target.c_str(), &old) == 0) ? (old.st_mode & 07777) : (0666 & ~currentUmask());
     if (::fchmod(fd, mode) != 0) return fail(error, path, "cannot set the permissions", errno);
-    if (!writeAll(fd, static_cast<const char*>(data), size)) return fail(error, path, "write failed", errno);
+    int writeError = 0;
+    const Append append = [&](const void* data, size_t size) {
+        if (writeError) return false;
+        if (writeAll(fd, static_cast<const char*>(data), size)) return true;
+        writeError = errno;
+        return false;
+    };
+    const bool complete = produce(append);
+    if (writeError) return fail(error, path, "write failed", writeError);
+    if (!complete) return fail(error, path, "the content could not be made", ECANCELED);
     if (::fsync(fd) != 0) return fail(error, path, "cannot flush to disk", errno);
     if (guard.Close() != 0) return fail(error, path, "write failed", errno);
     if (::rename(temp.c_str(), target.c_str()) != 0) return fail(error, path, "cannot replace the file", errno);

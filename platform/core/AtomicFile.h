@@ -4,6 +4,7 @@
 // the temporary file is renamed over the target. A reader (or a crash) sees
 // either the old file or the new one.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,15 @@ public:
     static bool Write(const std::string& path, std::string_view bytes, std::string* error = nullptr) {
         return Write(path, bytes.data(), bytes.size(), error);
     }
+
+    // Appends bytes to the file being written; false once a write failed.
+    using Append = std::function<bool(const void* data, size_t size)>;
+    // Like Write, for content made piece by piece: `produce` hands each
+    // piece to the append function and returns whether the content is
+    // complete. Nothing replaces the old file unless it returns true and
+    // every append succeeded.
+    static bool Write(const std::string& path, const std::function<bool(const Append& append)>& produce,
+                      std::string* error = nullptr);
 
     // The process ignores SIGXFSZ from now on, so a write past the file-size
     // limit (ulimit -f) fails with an error that can be reported instead of

@@ -13,9 +13,13 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CEventNoteOff, CMidiEvent, VERSIONABLE_SCHEMA | 600)
 
+// The base's seven words and the note-on: an import makes one per note.
+static_assert(sizeof(CEventNoteOff) == 64, "a note-off is eight words");
+
 CEventNoteOff::CEventNoteOff(CUndoManager* undo, CEventNoteOn* noteOn, CEventStream* stream, std::int32_t tick,
                              bool fromTail, int releaseVelocity)
-    : CMidiEvent(undo, tick), m_releaseVelocity(BYTE(releaseVelocity)), m_pNoteOn(noteOn) {
+    : CMidiEvent(undo, tick), m_pNoteOn(noteOn) {
+    releaseByte() = BYTE(releaseVelocity);
     if (noteOn) {
         noteOn->PrepareModify(undo);
         noteOn->m_pNoteOff = this;
@@ -27,10 +31,10 @@ void CEventNoteOff::Serialize(CArchive& ar) {
     CMidiEvent::Serialize(ar);
     if (ar.IsStoring()) {
         ar.WriteObject(m_pNoteOn);
-        ar << m_releaseVelocity;
+        ar << releaseByte();
     } else {
         m_pNoteOn = ar.ReadObjectAs<CEventNoteOn>();
-        m_releaseVelocity = ar.ReadByte();
+        releaseByte() = ar.ReadByte();
     }
 }
 
@@ -42,7 +46,7 @@ bool CEventNoteOff::IsSameValue(const CMidiEvent* other) const {
 }
 
 CMidiEvent* CEventNoteOff::Clone(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset) const {
-    auto* copy = new CEventNoteOff(undo, nullptr, nullptr, GetTick() + tickOffset, true, m_releaseVelocity);
+    auto* copy = new CEventNoteOff(undo, nullptr, nullptr, GetTick() + tickOffset, true, releaseByte());
     InsertClone(undo, stream, copy);
     return copy;
 }
@@ -68,12 +72,12 @@ bool CEventNoteOff::PassesFilter(const CEventListFilter& filter) const {
 
 void CEventNoteOff::WriteToMidiFile(CMidiFile& file, int channel, CTrackPlaybackState*) const {
     // Without its note-on the note-off has no pitch to write.
-    if (m_pNoteOn) file.WriteNoteOff(GetTick(), channel, m_pNoteOn->GetPitch(), m_releaseVelocity);
+    if (m_pNoteOn) file.WriteNoteOff(GetTick(), channel, m_pNoteOn->GetPitch(), releaseByte());
 }
 
 void CEventNoteOff::SetReleaseVelocity(CUndoManager* undo, int velocity) {
     PrepareModify(undo);
-    m_releaseVelocity = BYTE(velocity);
+    releaseByte() = BYTE(velocity);
 }
 
 void CEventNoteOff::QueueNoteOff(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel,
@@ -88,8 +92,7 @@ void CEventNoteOff::QueueNoteOff(CTrack* track, std::int32_t tickOffset, CEventO
         last = tick;
     }
     queue.QueueChannelMessage(
-        track, tick, this,
-        DWORD(0x80 | ChannelNibble(channel)) | DWORD(pitch & 0x7f) << 8 | DWORD(m_releaseVelocity) << 16,
+        track, tick, this, DWORD(0x80 | ChannelNibble(channel)) | DWORD(pitch & 0x7f) << 8 | DWORD(releaseByte()) << 16,
         channelSource);
 }
 

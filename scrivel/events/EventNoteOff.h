@@ -16,7 +16,7 @@ public:
 class CEventNoteOff : public CMidiEvent {
     DECLARE_SERIAL(CEventNoteOff)
 public:
-    CEventNoteOff() = default;
+    CEventNoteOff() { releaseByte() = 64; }
     // Becomes the note-on's note-off and is inserted into the stream.
     CEventNoteOff(CUndoManager* undo, CEventNoteOn* noteOn, CEventStream* stream, std::int32_t tick, bool fromTail,
                   int releaseVelocity);
@@ -37,7 +37,7 @@ public:
     void Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel) override;
 
     CEventNoteOn* GetNoteOn() const { return m_pNoteOn; }
-    int GetReleaseVelocity() const { return m_releaseVelocity; }
+    int GetReleaseVelocity() const { return releaseByte(); }
     void SetReleaseVelocity(CUndoManager* undo, int velocity);
     // Queues the note-off unless a later one of the pitch is already queued.
     void QueueNoteOff(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel, int pitch,
@@ -49,12 +49,15 @@ public:
     void VisitSnapshotFields(Visit& visit, CEventNoteOffUndoSnapshot& s) {
         CMidiEvent::VisitSnapshotFields(visit, s);
         visit(m_pNoteOn, s.noteOn);
-        visit(m_releaseVelocity, s.releaseVelocity);
+        visit(releaseByte(), s.releaseVelocity);
     }
 
 private:
     friend class CEventNoteOn;
-    BYTE m_releaseVelocity = 64;  // ahead of the pointer: it fits the event's last word
+    // The release velocity sits in a base kind byte, before the pointer.
+    BYTE& releaseByte() { return m_kindByte0; }
+    BYTE releaseByte() const { return m_kindByte0; }
+
     CEventNoteOn* m_pNoteOn = nullptr;
 };
 

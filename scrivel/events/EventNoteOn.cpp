@@ -38,14 +38,17 @@ CEventNoteOn::CEventNoteOn() = default;
 
 CEventNoteOn::CEventNoteOn(CUndoManager* undo, CEventStream* stream, CEventEngraving* firstPiece, CTrack* track,
                            int pitch, std::int32_t tick, int velocity, bool fromTail)
-    : CEventOneToManyEngrave(undo, tick, firstPiece),
-      m_pTrack(track),
-      m_pitch(BYTE(pitch)),
-      m_velocity(BYTE(velocity)) {
+    : CEventOneToManyEngrave(undo, tick, firstPiece), m_pTrack(track) {
+    pitchByte() = BYTE(pitch);
+    velocityByte() = BYTE(velocity);
     InsertNew(undo, stream, fromTail);
 }
 
 CEventNoteOn::~CEventNoteOn() = default;
+
+// The base's seven words, the first piece, track, note-off and work record:
+// an import makes one per note.
+static_assert(sizeof(CEventNoteOn) == 88, "a note-on is eleven words");
 
 void CEventNoteOn::Serialize(CArchive& ar) {
     const UINT schema = ar.IsLoading() ? PeekSchema(ar) : 600;
@@ -53,25 +56,25 @@ void CEventNoteOn::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar.WriteObject(m_pTrack);
         ar.WriteObject(m_pNoteOff);
-        ar << m_pitch << m_velocity;
+        ar << pitchByte() << velocityByte();
         return;
     }
     m_pTrack = ar.ReadObjectAs<CTrack>();
     m_pNoteOff = ar.ReadObjectAs<CEventNoteOff>();
-    m_pitch = ar.ReadByte();
+    pitchByte() = ar.ReadByte();
     if (schema < 453) ar.Skip(2);
-    m_velocity = ar.ReadByte();
+    velocityByte() = ar.ReadByte();
 }
 
 bool CEventNoteOn::IsSameValue(const CMidiEvent* other) const {
-    return other && other->IsNoteOn() && static_cast<const CEventNoteOn*>(other)->m_pitch == m_pitch;
+    return other && other->IsNoteOn() && static_cast<const CEventNoteOn*>(other)->pitchByte() == pitchByte();
 }
 
 CMidiEvent* CEventNoteOn::Clone(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset) const {
     CTrack* track = stream ? stream->GetOwner() : nullptr;
-    int pitch = m_pitch;
+    int pitch = pitchByte();
     if (track && track->IsDrumTrack() && track->GetStaffLineCount() == 1) pitch = track->GetDrumKey();
-    auto* copy = new CEventNoteOn(undo, nullptr, nullptr, track, pitch, GetTick() + tickOffset, m_velocity, true);
+    auto* copy = new CEventNoteOn(undo, nullptr, nullptr, track, pitch, GetTick() + tickOffset, velocityByte(), true);
     InsertClone(undo, stream, copy);
     return copy;
 }
@@ -118,7 +121,7 @@ bool CEventNoteOn::IsWrittenInMeasure(int measureIndex) const {
 bool CEventNoteOn::PassesFilter(const CEventListFilter& filter) const { return filter.Shows(CEventListFilter::kNotes); }
 
 void CEventNoteOn::WriteToMidiFile(CMidiFile& file, int channel, CTrackPlaybackState*) const {
-    file.WriteNoteOn(GetTick(), channel, m_pitch, m_velocity);
+    file.WriteNoteOn(GetTick(), channel, pitchByte(), velocityByte());
 }
 
 // ---------------------------------------------------------------------------
@@ -159,12 +162,12 @@ int CEventNoteOn::GetOffVelocity() const { return m_pNoteOff ? m_pNoteOff->GetRe
 
 void CEventNoteOn::SetPitch(CUndoManager* undo, int pitch) {
     PrepareModify(undo);
-    m_pitch = BYTE(pitch);
+    pitchByte() = BYTE(pitch);
 }
 
 void CEventNoteOn::SetVelocity(CUndoManager* undo, int velocity) {
     PrepareModify(undo);
-    m_velocity = BYTE(velocity);
+    velocityByte() = BYTE(velocity);
 }
 
 void CEventNoteOn::Pair(CEventNoteOff* noteOff) {
@@ -182,8 +185,10 @@ void CEventNoteOn::Unpair(CUndoManager* undo) {
 }
 
 void CEventNoteOn::SetWorkNote(CWorkNote* note) {
-    m_hasWorkNote = note != nullptr;
-    if (!note) return;
+    if (!note) {
+        ClearWorkNote();
+        return;
+    }
     m_workNote = *note;
     delete note;
 }
@@ -202,13 +207,13 @@ bool CEventNoteOn::GetColumnText(int column, SEventListCell& cell, std::string& 
         text = hex ? "Pitch (mid-C=3Ch)" : "Pitch (mid-C=60) ";
         return true;
     case 6:
-        text = FormatListNumber(hex ? "%Xh" : "%i", m_pitch) + " (" + FormatPitchName(m_pitch, false) + ")";
+        text = FormatListNumber(hex ? "%Xh" : "%i", pitchByte()) + " (" + FormatPitchName(pitchByte(), false) + ")";
         return true;
     case 7:
         text = hex ? "Vel On,Off (0-7Fh) " : "Vel On,Off (0-127) ";
         return true;
     case 8:
-        text = FormatListNumbers(hex ? "%Xh, %Xh" : "%i, %i", m_velocity, GetOffVelocity());
+        text = FormatListNumbers(hex ? "%Xh, %Xh" : "%i, %i", velocityByte(), GetOffVelocity());
         return true;
     case 9:
         text = "Note Off ";
@@ -232,9 +237,9 @@ bool CEventNoteOn::SetColumnText(CSong* song, CUndoManager* undo, int column, co
             "note by clicking the Ins button.";
         return false;
     case 6: {
-        int pitch = m_pitch;
-        if (!ParsePitchField(text, m_pitch, hex, pitch, error)) return false;
-        if (pitch < 0 || pitch > 127 || pitch == m_pitch) return true;
+        int pitch = pitchByte();
+        if (!ParsePitchField(text, pitchByte(), hex, pitch, error)) return false;
+        if (pitch < 0 || pitch > 127 || pitch == pitchByte()) return true;
         RunEdit(undo, "Set Pitch", [&] {
             if (CEventEngraving* note = GetEngraveNote())
                 note->SetPitchOfPieces(undo, pitch);
@@ -296,14 +301,14 @@ bool CEventNoteOn::SetColumnText(CSong* song, CUndoManager* undo, int column, co
 // playback
 
 void CEventNoteOn::Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel) {
-    if (m_velocity == 0) return;
+    if (velocityByte() == 0) return;
     CEventEngraving* note = GetEngraveNote();
     const int source = note ? note->GetChannelSelector() : 0;
-    queue.QueueChannelMessage(track, GetTick() + tickOffset, this,
-                              DWORD(0x90 | ChannelNibble(channel)) | DWORD(m_pitch) << 8 | DWORD(m_velocity) << 16,
-                              source);
+    queue.QueueChannelMessage(
+        track, GetTick() + tickOffset, this,
+        DWORD(0x90 | ChannelNibble(channel)) | DWORD(pitchByte()) << 8 | DWORD(velocityByte()) << 16, source);
     KE_CHECK(m_pNoteOff);
-    m_pNoteOff->QueueNoteOff(track, tickOffset, queue, channel, m_pitch, source);
+    m_pNoteOff->QueueNoteOff(track, tickOffset, queue, channel, pitchByte(), source);
     CTrackPlaybackState* state = queue.GetTrackState(track);
     if (!note || (state && !state->showHighlights)) return;
     COndrel* head = note->GetDrawnObject();

@@ -57,8 +57,8 @@ public:
                        std::string& error) override;
     void Play(CTrack* track, std::int32_t tickOffset, CEventOutputQueue& queue, int channel) override;
 
-    int GetPitch() const { return m_pitch; }
-    int GetVelocity() const { return m_velocity; }
+    int GetPitch() const { return pitchByte(); }
+    int GetVelocity() const { return velocityByte(); }
     CEventNoteOff* GetNoteOff() const { return m_pNoteOff; }
     void SetTrack(CTrack* track) { m_pTrack = track; }
 
@@ -82,18 +82,13 @@ public:
     void Unpair(CUndoManager* undo);
 
     // The work record lives in the event (an import gives every note one; a
-    // heap block each cost an allocation and a cache miss per note). Made
-    // zeroed on first use; SetWorkNote copies a given record and frees it.
-    CWorkNote* GetWorkNote() {
-        if (!m_hasWorkNote) {
-            m_workNote = CWorkNote{};
-            m_hasWorkNote = true;
-        }
-        return &m_workNote;
-    }
+    // heap block each cost an allocation and a cache miss per note). Zero
+    // until set, and again once cleared; SetWorkNote copies a given record
+    // and frees it.
+    CWorkNote* GetWorkNote() { return &m_workNote; }
     void SetWorkNote(CWorkNote* note);
-    void ClearWorkNote() { m_hasWorkNote = false; }
-    void DeleteWorkNote() { m_hasWorkNote = false; }
+    void ClearWorkNote() { m_workNote = CWorkNote{}; }
+    void DeleteWorkNote() { m_workNote = CWorkNote{}; }
     std::int32_t GetWorkStart() { return GetWorkNote()->workStart; }
     std::int32_t GetWorkEnd() { return GetWorkNote()->workEnd; }
     void SetWorkStart(std::int32_t t) { GetWorkNote()->workStart = t; }
@@ -105,17 +100,22 @@ public:
     void VisitSnapshotFields(Visit& visit, CEventNoteOnUndoSnapshot& s) {
         CEventOneToManyEngrave::VisitSnapshotFields(visit, s);
         visit(m_pTrack, s.track);
-        visit(m_pitch, s.pitch);
-        visit(m_velocity, s.velocity);
+        visit(pitchByte(), s.pitch);
+        visit(velocityByte(), s.velocity);
         visit(m_pNoteOff, s.noteOff);
     }
 
 private:
     friend class CEventNoteOff;
+    // Pitch and velocity sit in the base's kind bytes: the one-to-many
+    // layer's pointer comes between, so fields of their own would take a
+    // word of their own.
+    BYTE& pitchByte() { return m_kindByte0; }
+    BYTE pitchByte() const { return m_kindByte0; }
+    BYTE& velocityByte() { return m_kindByte1; }
+    BYTE velocityByte() const { return m_kindByte1; }
+
     CTrack* m_pTrack = nullptr;
-    BYTE m_pitch = 0;
-    BYTE m_velocity = 0;
-    bool m_hasWorkNote = false;  // in the padding before the pointer
     CEventNoteOff* m_pNoteOff = nullptr;
     CWorkNote m_workNote;
 };

@@ -11,6 +11,9 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Track.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace KE {
 
 IMPLEMENT_SERIAL(CMidiEvent, CObject, VERSIONABLE_SCHEMA | 600)
@@ -18,6 +21,38 @@ IMPLEMENT_SERIAL(CMidiEvent, CObject, VERSIONABLE_SCHEMA | 600)
 void ReportEventToHook(int code, CMidiEvent* event) { CallEngineEventCallback(code, event, 0); }
 
 static_assert(alignof(CMidiEvent) <= 8, "the event pool aligns slots to 8");
+// The base's last word holds the tick and four single bytes, so that derived
+// kinds start on a word and no byte of the base goes to padding.
+static_assert(sizeof(CMidiEvent) == 56, "a base event is seven words");
+
+namespace {
+// Times last played, by event: few events ever get one, so a table beats a
+// field in each of millions. Playback writes it from its own thread.
+struct SLastPlayedTable {
+    std::mutex lock;
+    std::unordered_map<const CMidiEvent*, std::int32_t> times;
+};
+
+SLastPlayedTable& lastPlayedTable() {
+    static SLastPlayedTable* table = new SLastPlayedTable;  // outlives events freed at exit
+    return *table;
+}
+}  // namespace
+
+std::int32_t CMidiEvent::GetLastPlayed() const {
+    if (!m_hasLastPlayed.load(std::memory_order_acquire)) return 0;
+    SLastPlayedTable& table = lastPlayedTable();
+    std::lock_guard<std::mutex> hold(table.lock);
+    auto it = table.times.find(this);
+    return it == table.times.end() ? 0 : it->second;
+}
+
+void CMidiEvent::SetLastPlayed(std::int32_t ms) {
+    SLastPlayedTable& table = lastPlayedTable();
+    std::lock_guard<std::mutex> hold(table.lock);
+    table.times[this] = ms;
+    m_hasLastPlayed.store(true, std::memory_order_release);
+}
 
 void* CMidiEvent::operator new(std::size_t size) {
     if constexpr (CEventPool::UsedByEvents()) {
@@ -38,7 +73,14 @@ CMidiEvent::CMidiEvent() : CUndoObj(nullptr) {}
 
 CMidiEvent::CMidiEvent(CUndoManager* undo, std::int32_t tick) : CUndoObj(undo), m_tick(tick) {}
 
-CMidiEvent::~CMidiEvent() = default;
+CMidiEvent::~CMidiEvent() {
+    // Freed events leave the table, or it would keep growing.
+    if (m_hasLastPlayed.load(std::memory_order_acquire)) {
+        SLastPlayedTable& table = lastPlayedTable();
+        std::lock_guard<std::mutex> hold(table.lock);
+        table.times.erase(this);
+    }
+}
 
 UINT CMidiEvent::PeekSchema(CArchive& ar) {
     UINT schema = ar.GetObjectSchema();

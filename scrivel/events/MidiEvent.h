@@ -4,6 +4,7 @@
 //
 // Every mutator takes the song's undo manager first and records the object
 // before changing it; a null manager records nothing.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -118,10 +119,12 @@ public:
     CEventStream* GetStream() const { return m_pStream; }
     CMidiEvent* GetNext() const { return m_pNext; }
     CMidiEvent* GetPrev() const { return m_pPrev; }
-    std::int32_t GetLastPlayed() const { return m_lastPlayed; }
-    void SetLastPlayed(std::int32_t ms) { m_lastPlayed = ms; }
-    std::int32_t GetSelected() const { return m_selected; }
-    void SetSelected(std::int32_t flag) { m_selected = flag; }
+    // Kept apart from the event (see m_hasLastPlayed); 0 until set.
+    std::int32_t GetLastPlayed() const;
+    void SetLastPlayed(std::int32_t ms);
+    // The mark is 0 or 1: any non-zero flag reads back as 1.
+    std::int32_t GetSelected() const { return m_selected ? 1 : 0; }
+    void SetSelected(std::int32_t flag) { m_selected = flag != 0; }
 
     // Sets the tick; with reorder the event moves to keep the stream in order.
     // Returns the event it was placed next to, or null.
@@ -167,15 +170,26 @@ private:
     // self-snapshot Clone() stays reachable for it but not for callers.
     using CUndoObj::Clone;
 
-    // Pointers first, then the 32-bit fields: the event ends four bytes short
-    // of a word, where a derived kind's first small field fits (songs hold
-    // millions of events).
+    // Pointers first, then the tick and single bytes up to a word's end:
+    // songs hold millions of events, and a derived kind's fields start right
+    // after these (GCC reuses a non-POD base's tail padding).
     CEventStream* m_pStream = nullptr;
     CMidiEvent* m_pNext = nullptr;
     CMidiEvent* m_pPrev = nullptr;
     std::int32_t m_tick = 0;
-    std::int32_t m_lastPlayed = 0;
-    std::int32_t m_selected = 0;
+    bool m_selected = false;
+    // The time last played is rarely set, so it lives in a side table; this
+    // says whether the event has an entry there, which its destruction drops.
+    // Atomic: playback sets it while the editor may read it.
+    std::atomic<bool> m_hasLastPlayed{false};
+
+protected:
+    // Two bytes for a derived kind's small fields: a kind whose own fields
+    // start with a pointer (or sit behind another layer's pointer) would
+    // otherwise leave these bytes as padding. Note-on keeps pitch and
+    // velocity here, note-off its release velocity.
+    BYTE m_kindByte0 = 0;
+    BYTE m_kindByte1 = 0;
 };
 
 template <class F>

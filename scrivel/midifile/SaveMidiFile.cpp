@@ -325,9 +325,14 @@ void CSaveMidiFile::writeStaffTrack(CTrack* track) {
     }
 }
 
-CEngineResult SaveSongAsMidiFile(CSong& song, std::vector<std::uint8_t>& file, const CMidiExportOptions& options,
-                                 bool* outOfChannels) {
-    file.clear();
+namespace {
+
+// Writes the file into `buffer`. With a sink the header and each track chunk
+// go to it as soon as made and the buffer is emptied; without one the buffer
+// is the whole file.
+CEngineResult saveSong(CSong& song, std::vector<std::uint8_t>& buffer, const MidiFileSink* sink,
+                       const CMidiExportOptions& options, bool* outOfChannels) {
+    buffer.clear();
     if (outOfChannels) *outOfChannels = false;
     try {
         CStaffArrangement* part = options.part ? options.part : song.GetCurrentStaffArrangement();
@@ -348,16 +353,45 @@ CEngineResult SaveSongAsMidiFile(CSong& song, std::vector<std::uint8_t>& file, c
                                               "The song is too long to be written as a MIDI file: a file that needs "
                                               "more than 30000 measures cannot be read.");
         }
-        // Growing by doubling would briefly hold up to three times the file.
-        file.reserve(writer.EstimateFileSize());
-        writer.WriteFile(1, writer.GetTrackCount(), int(division), file, options.midiConfig);
+        if (!sink) {
+            // Growing by doubling would briefly hold up to three times the file.
+            buffer.reserve(writer.EstimateFileSize());
+            writer.WriteFile(1, writer.GetTrackCount(), int(division), buffer, options.midiConfig);
+        } else {
+            // The header as WriteFile makes it, then the same chunks one by one.
+            buffer.assign({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1});
+            for (const std::int64_t field : {std::int64_t(writer.GetTrackCount()), division}) {
+                buffer.push_back(std::uint8_t(field >> 8 & 0xFF));
+                buffer.push_back(std::uint8_t(field & 0xFF));
+            }
+            for (int i = 0; i < writer.GetTrackCount(); ++i) {
+                writer.WriteTrackChunk(i, buffer, options.midiConfig);
+                if (!(*sink)(buffer.data(), buffer.size()))
+                    return CEngineResult::Failure(kFileWriteError, "The song cannot be written as a MIDI file.",
+                                                  "the output refused the bytes");
+                buffer.clear();
+            }
+        }
         if (outOfChannels) *outOfChannels = writer.GetOutOfChannels();
     } catch (...) {
-        file.clear();
+        buffer.clear();
         return CEngineResult::FromCurrentException("song", kFileWriteError,
                                                    "The song cannot be written as a MIDI file.");
     }
     return CEngineResult::Success();
+}
+
+}  // namespace
+
+CEngineResult SaveSongAsMidiFile(CSong& song, std::vector<std::uint8_t>& file, const CMidiExportOptions& options,
+                                 bool* outOfChannels) {
+    return saveSong(song, file, nullptr, options, outOfChannels);
+}
+
+CEngineResult SaveSongAsMidiFile(CSong& song, const MidiFileSink& sink, const CMidiExportOptions& options,
+                                 bool* outOfChannels) {
+    std::vector<std::uint8_t> chunk;
+    return saveSong(song, chunk, &sink, options, outOfChannels);
 }
 
 }  // namespace KE

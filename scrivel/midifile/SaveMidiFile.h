@@ -3,7 +3,9 @@
 // conductor's meters, tempi, keys and the copyright first, then one track per
 // staff of the part. Whatever the export adds to the song for the purpose is
 // taken out again: the song is unchanged afterwards.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -74,6 +76,16 @@ private:
 // MIDI file may need on reading (kMaxImportMeasures) is refused with error
 // 918 before anything is written: such a file could not be read back.
 CEngineResult SaveSongAsMidiFile(CSong& song, std::vector<std::uint8_t>& file, const CMidiExportOptions& options,
+                                 bool* outOfChannels = nullptr);
+
+// Takes the file's bytes in order, a track chunk at a time; false stops the
+// export with a write error.
+using MidiFileSink = std::function<bool(const std::uint8_t* bytes, std::size_t size)>;
+
+// The same bytes handed to `sink` as each chunk is made, so that a large
+// song is never held in memory twice. On failure the sink may have had a
+// part of the file: the caller drops it.
+CEngineResult SaveSongAsMidiFile(CSong& song, const MidiFileSink& sink, const CMidiExportOptions& options,
                                  bool* outOfChannels = nullptr);
 
 }  // namespace KE

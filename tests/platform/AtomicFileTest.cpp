@@ -97,4 +97,25 @@ TEST(AtomicFile, FailureLeavesTheOldFileAndSaysWhy) {
     EXPECT_FALSE(CAtomicFile::Write("", "x", &error));
 }
 
+TEST(AtomicFile, ContentMadePieceByPieceIsAllOrNothing) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const fs::path dir = tmp.path().toStdString();
+    const std::string path = (dir / "a.mid").string();
+    ASSERT_TRUE(CAtomicFile::Write(path, "old"));
+
+    // The producer gives up after writing a piece: the old file stays.
+    std::string error;
+    EXPECT_FALSE(CAtomicFile::Write(
+        path, [](const CAtomicFile::Append& append) { return append("new", 3) && false; }, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(entriesIn(dir), 1u);
+
+    EXPECT_TRUE(CAtomicFile::Write(
+        path, [](const CAtomicFile::Append& append) { return append("ab", 2) && append("", 0) && append("cde", 3); }));
+    EXPECT_EQ(readFile(path), "abcde");
+    EXPECT_EQ(entriesIn(dir), 1u);
+}
+
 }  // namespace

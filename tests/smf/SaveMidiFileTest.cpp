@@ -226,11 +226,29 @@ TEST(SaveMidiFile, MusicPastTheMeasuresAFileMayHoldIsRefused) {
     EXPECT_EQ(result.code, KE::kMidiFileTooLongError);
     EXPECT_NE(result.message.find("too long"), std::string::npos) << result.message;
     EXPECT_TRUE(file.empty());
+    bool handedOver = false;
+    result = KE::SaveSongAsMidiFile(
+        *song, [&](const std::uint8_t*, size_t) { return handedOver = true; }, KE::CMidiExportOptions{});
+    EXPECT_EQ(result.code, KE::kMidiFileTooLongError);
+    EXPECT_FALSE(handedOver);
     // Written twice as fast, the same music needs half the measures.
     KE::CMidiExportOptions faster;
     faster.tempoNumerator = 2;
     ASSERT_TRUE(KE::SaveSongAsMidiFile(*song, file, faster));
     EXPECT_TRUE(load(file));
+}
+
+// An output that stops taking bytes (a full disk) stops the export there.
+TEST(SaveMidiFile, AnOutputThatRefusesStopsTheExport) {
+    auto song = makeSong({0, 1, 2});
+    note(trackAt(*song, 1), 0, 60, 480);
+    int calls = 0;
+    KE::CEngineResult result = KE::SaveSongAsMidiFile(
+        *song, [&](const std::uint8_t*, size_t) { return ++calls < 2; }, KE::CMidiExportOptions{});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.code, KE::kFileWriteError);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(save(*song).empty());  // the song is still whole
 }
 
 TEST(SaveMidiFile, OneKeySignatureAtATickAndTheScoresKeyWins) {

@@ -155,6 +155,26 @@ inline Bytes save(KE::CSong& song, bool* outOfChannels = nullptr, int num = 1, i
     options.tempoDenominator = den;
     KE::CEngineResult result = KE::SaveSongAsMidiFile(song, out, options, outOfChannels);
     if (!result) ADD_FAILURE() << "writing failed: " << result.Text();
+    // Handed over chunk by chunk, the file is the same.
+    Bytes streamed;
+    int pieces = 0;
+    bool streamedOutOfChannels = false;
+    KE::CEngineResult again = KE::SaveSongAsMidiFile(
+        song,
+        [&](const std::uint8_t* bytes, size_t size) {
+            ++pieces;
+            streamed.insert(streamed.end(), bytes, bytes + size);
+            return true;
+        },
+        options, &streamedOutOfChannels);
+    if (!again) ADD_FAILURE() << "streaming failed: " << again.Text();
+    EXPECT_EQ(streamed, out);
+    if (!out.empty()) {
+        EXPECT_EQ(pieces, out[10] << 8 | out[11]);
+    }
+    if (outOfChannels) {
+        EXPECT_EQ(streamedOutOfChannels, *outOfChannels);
+    }
     return out;
 }
 

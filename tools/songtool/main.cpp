@@ -152,13 +152,28 @@ KE::CEngineResult readSong(const std::string& path, std::unique_ptr<KE::CSong>& 
         KE::kFileOpenError, "unknown kind of file (expected .mid, .midi, .kar, .rmi, .ond, .xml or .musicxml)");
 }
 
+// Each track chunk goes to the file as it is made: a large song's file is
+// never held in memory beside the song.
 KE::CEngineResult writeMidi(KE::CSong& song, const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    KE::CEngineResult result = KE::SaveSongAsMidiFile(song, bytes, KE::CMidiExportOptions{});
-    if (!result) return result;
+    KE::CEngineResult result = KE::CEngineResult::Success();
+    bool refused = false;
     std::string error;
-    if (!CAtomicFile::Write(path, bytes.data(), bytes.size(), &error))
-        return KE::CEngineResult::Failure(KE::kFileWriteError, error);
+    const bool written = CAtomicFile::Write(
+        path,
+        [&](const CAtomicFile::Append& append) {
+            result = KE::SaveSongAsMidiFile(
+                song,
+                [&](const std::uint8_t* bytes, size_t size) {
+                    refused = !append(bytes, size);
+                    return !refused;
+                },
+                KE::CMidiExportOptions{});
+            return bool(result);
+        },
+        &error);
+    if (written) return result;
+    // The file's own error says more than the export's.
+    if (refused || result) return KE::CEngineResult::Failure(KE::kFileWriteError, error);
     return result;
 }
 
