@@ -19,14 +19,6 @@ void ReportEventToHook(int code, CMidiEvent* event) { CallEngineEventCallback(co
 
 static_assert(alignof(CMidiEvent) <= 8, "the event pool aligns slots to 8");
 
-void* CMidiEvent::operator new(std::size_t size) {
-    if constexpr (CEventPool::UsedByEvents()) {
-        if (CEventArena* arena = CEventArena::Current()) return arena->Allocate(size);
-        return CEventPool::Allocate(size);
-    }
-    return ::operator new(size);
-}
-
 void CMidiEvent::operator delete(void* p, std::size_t size) noexcept {
     if constexpr (CEventPool::UsedByEvents())
         CEventPool::Free(p, size);
@@ -35,8 +27,6 @@ void CMidiEvent::operator delete(void* p, std::size_t size) noexcept {
 }
 
 CMidiEvent::CMidiEvent() : CUndoObj(nullptr) {}
-
-CMidiEvent::CMidiEvent(CUndoManager* undo, std::int32_t tick) : CUndoObj(undo), m_tick(tick) {}
 
 CMidiEvent::~CMidiEvent() = default;
 
@@ -66,12 +56,6 @@ void CMidiEvent::Serialize(CArchive& ar) {
 bool CMidiEvent::IsSameValue(const CMidiEvent*) const { return false; }
 
 CMidiEvent* CMidiEvent::Clone(CUndoManager*, CEventStream*, std::int32_t) const { KE_INTERNAL_ERROR(); }
-
-void CMidiEvent::InsertNew(CUndoManager* undo, CEventStream* stream, bool fromTail) {
-    if (!stream) return;
-    stream->Insert(undo, this, fromTail);
-    ReportEventToHook(1, this);
-}
 
 void CMidiEvent::InsertClone(CUndoManager* undo, CEventStream* stream, CMidiEvent* event) {
     KE_CHECK(stream);
