@@ -7,13 +7,6 @@
 
 #include "scrivel/events/EventPool.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KE_ARENA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KE_ARENA_ASAN 1
-#endif
-#endif
 #ifdef KE_ARENA_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
@@ -125,7 +118,7 @@ CEventArena::SChunk* CEventArena::takeChunk() {
     return chunk;
 }
 
-void* CEventArena::Allocate(std::size_t size) {
+void* CEventArena::allocateSlow(std::size_t size) {
     if (size > CEventPool::kMaxSize) return ::operator new(size);
     size = (std::max<std::size_t>(size, 8) + 7) & ~std::size_t(7);
     if (std::size_t(m_end - m_bump) < size) {

@@ -20,6 +20,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scrivel/events/EventPool.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KE_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KE_ARENA_ASAN 1
+#endif
+#endif
+
 namespace KE {
 
 class CEventArena {
@@ -33,8 +43,20 @@ public:
     CEventArena& operator=(const CEventArena&) = delete;
 
     // As CEventPool::Allocate: aligned to 8, larger than CEventPool::kMaxSize
-    // from the global heap.
-    void* Allocate(std::size_t size);
+    // from the global heap. The bump is inline (a file import cuts millions of
+    // events); a new chunk, a large object and the sanitizer's marks are not.
+    void* Allocate(std::size_t size) {
+#ifndef KE_ARENA_ASAN
+        const std::size_t rounded = ((size < 8 ? 8 : size) + 7) & ~std::size_t(7);
+        if (size <= CEventPool::kMaxSize && rounded <= std::size_t(m_end - m_bump)) {
+            void* p = m_bump;
+            m_bump += rounded;
+            ++m_cut;
+            return p;
+        }
+#endif
+        return allocateSlow(size);
+    }
 
     // Makes `arena` (may be null: the pool) the one events are cut from on
     // this thread while the scope lives.
@@ -96,6 +118,7 @@ private:
     static constinit inline thread_local CEventArena* s_current = nullptr;
     static constinit inline thread_local CFreeBatch* s_batch = nullptr;
 
+    void* allocateSlow(std::size_t size);
     // `count` objects of the chunk are gone.
     static void release(SChunk* chunk, std::int64_t count) noexcept;
     // Lets go of the chunk cut from; it goes when its objects have.

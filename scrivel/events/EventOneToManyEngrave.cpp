@@ -24,12 +24,9 @@ CEventEngraving* ReadPiece(CArchive& ar, const CRuntimeClass* cls) {
 }
 }  // namespace
 
-CEventOneToManyEngrave::CEventOneToManyEngrave(CUndoManager* undo, std::int32_t tick, CEventEngraving* firstPiece)
-    : CMidiEvent(undo, tick), m_pFirstPiece(firstPiece) {
-    if (firstPiece) {
-        KE_CHECK(!firstPiece->GetPieceEvent());
-        firstPiece->SetPieceEvent(undo, this);
-    }
+void CEventOneToManyEngrave::linkFirstPiece(CUndoManager* undo) {
+    KE_CHECK(!m_pFirstPiece->GetPieceEvent());
+    m_pFirstPiece->SetPieceEvent(undo, this);
 }
 
 void CEventOneToManyEngrave::Serialize(CArchive& ar) {

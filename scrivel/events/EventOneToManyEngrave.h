@@ -18,7 +18,11 @@ class CEventOneToManyEngrave : public CMidiEvent {
 public:
     CEventOneToManyEngrave() = default;
     // Links the first piece to the event; a piece that already has an event is an internal error.
-    CEventOneToManyEngrave(CUndoManager* undo, std::int32_t tick, CEventEngraving* firstPiece);
+    // Inline: every note a file import makes passes here, without a piece.
+    CEventOneToManyEngrave(CUndoManager* undo, std::int32_t tick, CEventEngraving* firstPiece)
+        : CMidiEvent(undo, tick), m_pFirstPiece(firstPiece) {
+        if (firstPiece) linkFirstPiece(undo);
+    }
 
     void Serialize(CArchive& ar) override;
 
@@ -42,6 +46,8 @@ protected:
     void DeletePieces(CUndoManager* undo);
 
 private:
+    void linkFirstPiece(CUndoManager* undo);
+
     CEventEngraving* m_pFirstPiece = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventPassThrough.h"
 #include "scrivel/events/EventProgramChange.h"
+#include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Track.h"
 
@@ -185,15 +186,37 @@ void CEventStream::Insert(CUndoManager* undo, CMidiEvent* event, bool fromTail) 
         m_pHead = m_pTail = event;
         return;
     }
+    // An event after the whole stream (a file read in tick order) is linked
+    // at the tail here, as the walk below would link it, in one step.
+    CMidiEvent* tail = m_pTail;
+    if (tail->m_tick < event->m_tick) {
+        KE_CHECK(!event->m_pNext && !event->m_pPrev && !tail->m_pNext &&
+                 (!event->m_pStream || event->m_pStream == this));
+        PrepareModify(undo);
+        event->PrepareModify(undo);
+        tail->PrepareModify(undo);
+        event->m_pStream = this;
+        event->m_pPrev = tail;
+        tail->m_pNext = event;
+        m_pTail = event;
+        return;
+    }
     // From the tail, the walk back finds the same place as InsertNear's walk
     // in either direction, and a file read in tick order lands at once: the
-    // forward walk would first ask every new event for its kind. From the
-    // head, an event after the whole stream goes there the same way.
-    if (fromTail || m_pTail->m_tick < event->m_tick) {
+    // forward walk would first ask every new event for its kind.
+    if (fromTail) {
         InsertFrom(undo, event, m_pTail, false);
         return;
     }
     InsertNear(undo, event, m_pHead);
+}
+
+// Here rather than with the event: the append above is inlined into it.
+// Reported as ReportEventToHook does, without the extra call.
+void CMidiEvent::InsertNew(CUndoManager* undo, CEventStream* stream, bool fromTail) {
+    if (!stream) return;
+    stream->Insert(undo, this, fromTail);
+    CallEngineEventCallback(1, this, 0);
 }
 
 CMidiEvent* CEventStream::InsertNear(CUndoManager* undo, CMidiEvent* event, CMidiEvent* hint) {

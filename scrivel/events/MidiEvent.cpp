@@ -54,14 +54,6 @@ void CMidiEvent::SetLastPlayed(std::int32_t ms) {
     m_hasLastPlayed.store(true, std::memory_order_release);
 }
 
-void* CMidiEvent::operator new(std::size_t size) {
-    if constexpr (CEventPool::UsedByEvents()) {
-        if (CEventArena* arena = CEventArena::Current()) return arena->Allocate(size);
-        return CEventPool::Allocate(size);
-    }
-    return ::operator new(size);
-}
-
 void CMidiEvent::operator delete(void* p, std::size_t size) noexcept {
     if constexpr (CEventPool::UsedByEvents())
         CEventPool::Free(p, size);
@@ -70,8 +62,6 @@ void CMidiEvent::operator delete(void* p, std::size_t size) noexcept {
 }
 
 CMidiEvent::CMidiEvent() : CUndoObj(nullptr) {}
-
-CMidiEvent::CMidiEvent(CUndoManager* undo, std::int32_t tick) : CUndoObj(undo), m_tick(tick) {}
 
 CMidiEvent::~CMidiEvent() {
     // Freed events leave the table, or it would keep growing.
@@ -108,12 +98,6 @@ void CMidiEvent::Serialize(CArchive& ar) {
 bool CMidiEvent::IsSameValue(const CMidiEvent*) const { return false; }
 
 CMidiEvent* CMidiEvent::Clone(CUndoManager*, CEventStream*, std::int32_t) const { KE_INTERNAL_ERROR(); }
-
-void CMidiEvent::InsertNew(CUndoManager* undo, CEventStream* stream, bool fromTail) {
-    if (!stream) return;
-    stream->Insert(undo, this, fromTail);
-    ReportEventToHook(1, this);
-}
 
 void CMidiEvent::InsertClone(CUndoManager* undo, CEventStream* stream, CMidiEvent* event) {
     KE_CHECK(stream);

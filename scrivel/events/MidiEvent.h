@@ -12,6 +12,8 @@
 #include "platform/core/Archive.h"
 #include "platform/core/Object.h"
 #include "platform/core/Types.h"
+#include "scrivel/events/EventArena.h"
+#include "scrivel/events/EventPool.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoObj.h"
 
@@ -54,14 +56,22 @@ public:
     // For loading: no stream, no links.
     CMidiEvent();
     // Registers the event as created in the open transaction of the manager.
-    CMidiEvent(CUndoManager* undo, std::int32_t tick);
+    // Inline: every event a file import makes passes here.
+    CMidiEvent(CUndoManager* undo, std::int32_t tick) : CUndoObj(undo), m_tick(tick) {}
     ~CMidiEvent() override;
     CMidiEvent(const CMidiEvent&) = delete;
     CMidiEvent& operator=(const CMidiEvent&) = delete;
 
     // Every event kind takes its memory from the arena of the thread's
     // current scope (EventArena.h), else from the event pool (EventPool.h).
-    static void* operator new(std::size_t size);
+    // Inline, as the arena's bump is: a file import makes millions.
+    static void* operator new(std::size_t size) {
+        if constexpr (CEventPool::UsedByEvents()) {
+            if (CEventArena* arena = CEventArena::Current()) return arena->Allocate(size);
+            return CEventPool::Allocate(size);
+        }
+        return ::operator new(size);
+    }
     static void operator delete(void* p, std::size_t size) noexcept;
 
     void Serialize(CArchive& ar) override;
