@@ -10,7 +10,7 @@
 //    run, in fresh memory, is printed apart), against
 //    midicsv as a whole process writing its text to /dev/null;
 //  - process: `songtool dump FILE` as a whole process, output to /dev/null,
-//    against the same midicsv run;
+//    against the same midicsv runs, the two taking turns;
 //  - the peak memory of `songtool convert FILE x.mid`, and as a multiple of the file.
 // Programs are started without a shell; file names are passed as arguments.
 #include <fcntl.h>
@@ -194,16 +194,37 @@ int main(int argc, char** argv) {
         const int minRuns = large ? 5 : 20;
         double firstImport = 0, firstMidicsv = 0, firstDump = 0;
         const double ours = median([&] { return importOnce(bytes); }, minSeconds, minRuns, &firstImport);
-        auto process = [&](std::vector<std::string> args, double* first) {
+        auto process = [&](const std::vector<std::string>& args, double* first, auto&& alongside) {
             return median(
                 [&] {
                     SRun r = runProcess(args);
+                    alongside();
                     return r.ok ? r.seconds : -1;
                 },
                 minSeconds, minRuns, first);
         };
-        const double midicsv = process({"midicsv", path.string(), "/dev/null"}, &firstMidicsv);
-        const double dump = process({songtool, "dump", path.string()}, &firstDump);
+        // The two programs take turns, so that a change in the host's load
+        // falls on both alike.
+        const std::vector<std::string> midicsvArgs = {"midicsv", path.string(), "/dev/null"};
+        const std::vector<std::string> dumpArgs = {songtool, "dump", path.string()};
+        std::vector<double> dumpTimes;
+        bool dumpFailed = false;
+        auto dumpOnce = [&] {
+            SRun r = runProcess(dumpArgs);
+            dumpFailed = dumpFailed || !r.ok;
+            return r.ok ? r.seconds : -1;
+        };
+        const double midicsv = process(midicsvArgs, &firstMidicsv, [&] {
+            const double t = dumpOnce();
+            if (firstDump == 0)
+                firstDump = t;
+            else
+                dumpTimes.push_back(t);
+        });
+        std::sort(dumpTimes.begin(), dumpTimes.end());
+        double dump = dumpFailed || dumpTimes.empty() ? -1 : dumpTimes[dumpTimes.size() / 2];
+        // A file midicsv refuses stops the turns at once: songtool runs alone.
+        if (midicsv < 0 && !dumpFailed) dump = median(dumpOnce, minSeconds, minRuns, &firstDump);
         const long peakKb = peakKbOf(self, {songtool, "convert", path.string(), (scratch / "out.mid").string()});
         auto ratio = [](double theirs, double mine) { return theirs > 0 && mine > 0 ? theirs / mine : 0.0; };
         const double peak = double(peakKb) * 1024;
