@@ -120,7 +120,7 @@ CEventArena::SChunk* CEventArena::takeChunk() {
 
 void* CEventArena::allocateSlow(std::size_t size) {
     if (size > CEventPool::kMaxSize) return ::operator new(size);
-    size = (std::max<std::size_t>(size, 8) + 7) & ~std::size_t(7);
+    size = slotSize(size);
     if (std::size_t(m_end - m_bump) < size) {
         seal();
         SChunk* chunk = takeChunk();
@@ -145,7 +145,7 @@ bool CEventArena::Holds(const void* p) {
 
 void CEventArena::Free(void* p, std::size_t size) noexcept {
     auto* chunk = reinterpret_cast<SChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(kChunkSize - 1));
-    poison(p, (std::max<std::size_t>(size, 8) + 7) & ~std::size_t(7));
+    poison(p, slotSize(size));
     if (CFreeBatch* batch = s_batch) {
         if (batch->m_chunk != chunk) {
             batch->Flush();

@@ -47,7 +47,7 @@ public:
     // events); a new chunk, a large object and the sanitizer's marks are not.
     void* Allocate(std::size_t size) {
 #ifndef KE_ARENA_ASAN
-        const std::size_t rounded = ((size < 8 ? 8 : size) + 7) & ~std::size_t(7);
+        const std::size_t rounded = slotSize(size);
         if (size <= CEventPool::kMaxSize && rounded <= std::size_t(m_end - m_bump)) {
             void* p = m_bump;
             m_bump += rounded;
@@ -118,6 +118,8 @@ private:
     static constinit inline thread_local CEventArena* s_current = nullptr;
     static constinit inline thread_local CFreeBatch* s_batch = nullptr;
 
+    // What an object of `size` bytes takes: at least 8, aligned to 8.
+    static constexpr std::size_t slotSize(std::size_t size) { return ((size < 8 ? 8 : size) + 7) & ~std::size_t(7); }
     void* allocateSlow(std::size_t size);
     // `count` objects of the chunk are gone.
     static void release(SChunk* chunk, std::int64_t count) noexcept;

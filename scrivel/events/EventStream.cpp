@@ -15,7 +15,6 @@
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventPassThrough.h"
 #include "scrivel/events/EventProgramChange.h"
-#include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Track.h"
 
@@ -174,31 +173,22 @@ void CEventStream::SerializeKeySignatureModes(CArchive& ar) {
 // ---------------------------------------------------------------------------
 // linking
 
+// Takes a free event into the stream, before it is linked anywhere.
+void CEventStream::adopt(CUndoManager* undo, CMidiEvent* e) {
+    KE_CHECK(e && (!e->m_pStream || e->m_pStream == this) && !e->m_pNext && !e->m_pPrev && m_pHead != e);
+    PrepareModify(undo);
+    e->PrepareModify(undo);
+    e->m_pStream = this;
+}
+
 void CEventStream::Insert(CUndoManager* undo, CMidiEvent* event, bool fromTail) {
     KE_CHECK(event);
-    if (!m_pHead) {
-        KE_CHECK(!m_pTail);
-        KE_CHECK(!event->m_pStream || event->m_pStream == this);
-        KE_CHECK(!event->m_pNext && !event->m_pPrev);
-        PrepareModify(undo);
-        event->PrepareModify(undo);
-        event->m_pStream = this;
-        m_pHead = m_pTail = event;
-        return;
-    }
-    // An event after the whole stream (a file read in tick order) is linked
-    // at the tail here, as the walk below would link it, in one step.
+    // Into an empty stream, or after the whole stream (a file read in tick
+    // order): linked at the tail at once, where the walk below would link it.
     CMidiEvent* tail = m_pTail;
-    if (tail->m_tick < event->m_tick) {
-        KE_CHECK(!event->m_pNext && !event->m_pPrev && !tail->m_pNext &&
-                 (!event->m_pStream || event->m_pStream == this));
-        PrepareModify(undo);
-        event->PrepareModify(undo);
-        tail->PrepareModify(undo);
-        event->m_pStream = this;
-        event->m_pPrev = tail;
-        tail->m_pNext = event;
-        m_pTail = event;
+    if (!tail || tail->m_tick < event->m_tick) {
+        adopt(undo, event);
+        linkAfter(undo, event, tail);
         return;
     }
     // From the tail, the walk back finds the same place as InsertNear's walk
@@ -212,11 +202,10 @@ void CEventStream::Insert(CUndoManager* undo, CMidiEvent* event, bool fromTail) 
 }
 
 // Here rather than with the event: the append above is inlined into it.
-// Reported as ReportEventToHook does, without the extra call.
 void CMidiEvent::InsertNew(CUndoManager* undo, CEventStream* stream, bool fromTail) {
     if (!stream) return;
     stream->Insert(undo, this, fromTail);
-    CallEngineEventCallback(1, this, 0);
+    ReportEventToHook(1, this);
 }
 
 CMidiEvent* CEventStream::InsertNear(CUndoManager* undo, CMidiEvent* event, CMidiEvent* hint) {
@@ -263,10 +252,7 @@ void CEventStream::linkAfter(CUndoManager* undo, CMidiEvent* e, CMidiEvent* p) {
 }
 
 CMidiEvent* CEventStream::InsertFrom(CUndoManager* undo, CMidiEvent* e, CMidiEvent* p, bool forward) {
-    KE_CHECK(e && (!e->m_pStream || e->m_pStream == this) && !e->m_pNext && !e->m_pPrev && m_pHead != e);
-    PrepareModify(undo);
-    e->PrepareModify(undo);
-    e->m_pStream = this;
+    adopt(undo, e);
     if (!m_pHead) {
         KE_CHECK(!m_pTail);
         m_pHead = m_pTail = e;

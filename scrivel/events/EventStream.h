@@ -155,6 +155,7 @@ private:
     // The stream records snapshots; the undo library's self-snapshot
     // CopyFrom(object) stays reachable for it but not for callers.
     using CUndoObj::CopyFrom;
+    void adopt(CUndoManager* undo, CMidiEvent* event);
     void linkBefore(CUndoManager* undo, CMidiEvent* event, CMidiEvent* before);
     void linkAfter(CUndoManager* undo, CMidiEvent* event, CMidiEvent* after);
 

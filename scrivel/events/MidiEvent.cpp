@@ -18,8 +18,6 @@ namespace KE {
 
 IMPLEMENT_SERIAL(CMidiEvent, CObject, VERSIONABLE_SCHEMA | 600)
 
-void ReportEventToHook(int code, CMidiEvent* event) { CallEngineEventCallback(code, event, 0); }
-
 static_assert(alignof(CMidiEvent) <= 8, "the event pool aligns slots to 8");
 // The base's last word holds the tick and four single bytes, so that derived
 // kinds start on a word and no byte of the base goes to padding.

@@ -14,6 +14,7 @@
 #include "platform/core/Types.h"
 #include "scrivel/events/EventArena.h"
 #include "scrivel/events/EventPool.h"
+#include "scrivel/foundation/Engine.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoObj.h"
 
@@ -215,6 +216,6 @@ void CMidiEvent::RunEdit(CUndoManager* undo, const char* name, F&& change) {
 }
 
 // Reports a created (code 1) or deleted (code 0) event to the engine's event hook.
-void ReportEventToHook(int code, CMidiEvent* event);
+inline void ReportEventToHook(int code, CMidiEvent* event) { CallEngineEventCallback(code, event, 0); }
 
 }  // namespace KE

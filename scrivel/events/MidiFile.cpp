@@ -424,18 +424,24 @@ void CMidiFile::writeDelta(std::int32_t tick) {
 
 void CMidiFile::WriteFile(int format, int trackCount, int div, std::vector<std::uint8_t>& file, void* userData) {
     std::vector<std::uint8_t>* saved = m_out;
-    m_out = &file;
     try {
-        for (char ch : {'M', 'T', 'h', 'd'}) WriteByte(BYTE(ch));
-        Write32(6);
-        Write16(std::uint16_t(format));
-        Write16(std::uint16_t(trackCount));
-        Write16(std::uint16_t(div));
+        WriteHeader(format, trackCount, div, file);
         for (int i = 0; i < trackCount; ++i) WriteTrackChunk(i, file, userData);
     } catch (...) {
         m_out = saved;
         throw;
     }
+    m_out = saved;
+}
+
+void CMidiFile::WriteHeader(int format, int trackCount, int div, std::vector<std::uint8_t>& file) {
+    std::vector<std::uint8_t>* saved = m_out;
+    m_out = &file;
+    for (char ch : {'M', 'T', 'h', 'd'}) WriteByte(BYTE(ch));
+    Write32(6);
+    Write16(std::uint16_t(format));
+    Write16(std::uint16_t(trackCount));
+    Write16(std::uint16_t(div));
     m_out = saved;
 }
 

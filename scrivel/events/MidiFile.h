@@ -70,6 +70,8 @@ public:
 
     // --- writing ---
     void WriteFile(int format, int trackCount, int division, std::vector<std::uint8_t>& file, void* userData);
+    // WriteFile's parts, for a file handed on a chunk at a time.
+    void WriteHeader(int format, int trackCount, int division, std::vector<std::uint8_t>& file);
     void WriteTrackChunk(int index, std::vector<std::uint8_t>& file, void* userData);
     int WriteMidiEvent(std::int32_t tick, int type, int channel, const BYTE* data, int length);
     int WriteMetaEvent(std::int32_t tick, int type, const BYTE* data, std::int64_t length);

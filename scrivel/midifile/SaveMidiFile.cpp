@@ -358,12 +358,8 @@ CEngineResult saveSong(CSong& song, std::vector<std::uint8_t>& buffer, const Mid
             buffer.reserve(writer.EstimateFileSize());
             writer.WriteFile(1, writer.GetTrackCount(), int(division), buffer, options.midiConfig);
         } else {
-            // The header as WriteFile makes it, then the same chunks one by one.
-            buffer.assign({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1});
-            for (const std::int64_t field : {std::int64_t(writer.GetTrackCount()), division}) {
-                buffer.push_back(std::uint8_t(field >> 8 & 0xFF));
-                buffer.push_back(std::uint8_t(field & 0xFF));
-            }
+            // WriteFile's header and chunks, each handed on as made.
+            writer.WriteHeader(1, writer.GetTrackCount(), int(division), buffer);
             for (int i = 0; i < writer.GetTrackCount(); ++i) {
                 writer.WriteTrackChunk(i, buffer, options.midiConfig);
                 if (!(*sink)(buffer.data(), buffer.size()))
