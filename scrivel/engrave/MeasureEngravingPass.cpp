@@ -18,6 +18,7 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/MeasureNumbering.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -98,6 +99,9 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
     for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos)) inSong.insert(t);
     for (auto it = m_measures.begin(); it != m_measures.end();)
         it = inSong.count(it->first) ? std::next(it) : m_measures.erase(it);
+    // Cheap, and barline styles, measure counts or the first number may
+    // have changed anywhere in the song, not only in the range.
+    CMeasureNumbering::Rebuild(song);
     if (count <= 0) return result;
     first = std::clamp(first, 0, count - 1);
     if (last < 0 || last >= count) last = count - 1;

@@ -8,6 +8,7 @@
 #include "scrivel/engravedraw/BuildDrawnMeasure.h"
 #include "scrivel/engravedraw/DrawnOrnaments.h"
 #include "scrivel/engravedraw/DrawnSliceObjects.h"
+#include "scrivel/engravedraw/MeasureRestRuns.h"
 #include "scrivel/layout/EngravingSystem.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
@@ -24,6 +25,7 @@
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
 #include "undo/UndoManager.h"
@@ -73,10 +75,31 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
     CStaffArrangement* part = song.GetCurrentStaffArrangement();
     const CEngravingFilter filter = part ? CEngravingFilter::FromHiddenTypes(part->GetHiddenTypes())
                                          : CEngravingFilter();
-    EngraveViewRange(song, &score, &filter);
+    const SEngravingPassResult range = EngraveViewRange(song, &score, &filter);
     const LONG firstNew = score.GetLastMeasureIndex() + 1;
     CSystem* system = AddMeasuresToLayout(song, score);
     BuildDrawnMeasures(song, score, &dc, firstNew);
+    CUndoManager* undo = song.GetActiveUndoManager();
+    if (undo && !undo->IsTransactionOpen()) undo = nullptr;
+    UpdateMeasureRestRuns(song, score, range.first, range.last, undo, [&](LONG index) {
+        // What a run's end does not show: the measure's own meter and texts.
+        CStaffArrangement* shown = song.GetCurrentStaffArrangement();
+        POSITION pos = nullptr;
+        for (CStaffDescription* staff = shown ? shown->GetFirstStaffDescription(pos, 0) : nullptr; staff;
+             staff = shown->GetNextStaffDescription(pos, 0)) {
+            CTrack* track = staff->GetTrack();
+            CMeasure* measure = staff->IsShown() && track ? FindStaffMeasure(score, track, index) : nullptr;
+            CTrackMeasure* trackMeasure = measure ? track->GetMeasure(index, nullptr, CreateMissing::No) : nullptr;
+            if (!trackMeasure) continue;
+            const std::vector<CCell*> cells = measure->GetCellsOfKind(kStaffRowKind);
+            for (CCell* cell : cells)
+                if (cell->IsKindOf(RUNTIME_CLASS(CMeter))) cell->DeleteHierarchy(true, true, 0, 0);
+            const SEngravedMeasure* engraved = FindMeasure(track, int(index));
+            if (engraved && engraved->showMeter && !track->IsConductor()) new CMeter(measure, engraved->shownMeter);
+            ClearDrawnSliceObjects(score, *track, index);
+            BuildDrawnSliceObjects(score, *track, *trackMeasure, staff, m_filter, undo);
+        }
+    });
     if (system) SpaceEmptyMeasures(*system);
 }
 

@@ -507,6 +507,12 @@ bool CMeasure::HasNotes() const {
     return false;
 }
 
+bool CMeasure::HasNoteHeads() const {
+    for (CCell* c : GetCellsOfKind(kStaffRowKind))
+        if (c->HoldsNoteHeads()) return true;
+    return false;
+}
+
 // ---- COndrel ----
 
 COndrel* CMeasure::GetParent() const { return m_staff; }

@@ -155,10 +155,13 @@ public:
     CRect GetStaffBand(CLayoutDC* dc) const;
     // The staff row holds a chord cell (a rest counts too).
     bool HasNotes() const;
+    // A chord cell of the staff row holds a note head: a measure of rests
+    // only has none.
+    bool HasNoteHeads() const;
     // Something the staff shows even where it rests: a staff-row object other
     // than chords and the measure-start signs (a clef change), or a free text.
     bool HasForcedContent() const;
-    bool IsEmpty() const { return !HasForcedContent() && !HasNotes(); }
+    bool IsEmpty() const { return !HasForcedContent() && !HasNoteHeads(); }
 
     // ---- COndrel ----
     COndrelPtr* CreatePtr() override;

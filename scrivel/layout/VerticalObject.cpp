@@ -44,6 +44,8 @@ bool CVerticalObject::WantsMusicXmlPass(LONG) const { return false; }
 
 bool CVerticalObject::HoldsNotes() const { return false; }
 
+bool CVerticalObject::HoldsNoteHeads() const { return false; }
+
 LONG CVerticalObject::GetStackOffset(const CBlockRegion& profile, bool, CLayoutDC* dc) {
     // A plain vertical object spans every staff: it clears everything before it.
     CRect r;

@@ -46,6 +46,8 @@ public:
     virtual bool WantsMusicXmlPass(LONG pass) const;
     // True for chord cells.
     virtual bool HoldsNotes() const;
+    // True for a chord cell with a note head (not one of rests only).
+    virtual bool HoldsNoteHeads() const;
     // The smallest x of the object's origin at which its drawn extent clears
     // the horizontal stacking profile; kNoStackConstraint when nothing does.
     virtual LONG GetStackOffset(const CBlockRegion& profile, bool real, CLayoutDC* dc);

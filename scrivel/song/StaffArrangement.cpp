@@ -588,6 +588,14 @@ int CStaffArrangement::HasVisibleTrackStaff() const {
     return GetFirstVisibleStaffDescription(/*skipConductor=*/true) ? 1 : 0;
 }
 
+bool CStaffArrangement::HasStaffWithFlag() const {
+    if (!m_pStaves) return false;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos)
+        if (m_pStaves->GetNext(pos)->GetStoredByteA() != 0) return true;
+    return false;
+}
+
 CStaffDescription* CStaffArrangement::FindPlayAlongStaff() const {
     if (!m_pStaves) return nullptr;
     POSITION pos = m_pStaves->GetHeadPosition();

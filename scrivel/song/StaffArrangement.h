@@ -131,6 +131,9 @@ public:
     CStaffDescription* GetFirstVisibleStaffDescription(bool skipConductor) const;
     CStaffDescription* GetLastVisibleStaffDescription() const;
     int HasVisibleTrackStaff() const;
+    // A staff description of the part carries its layout-exclusion byte
+    // (StoredByteA); measure numbers are not drawn then.
+    bool HasStaffWithFlag() const;
     CStaffDescription* FindPlayAlongStaff() const;
     CTrack* FindAdjacentTrack(const CTrack* track, bool forward, bool skipHidden, bool skipSilent) const;
     int IsTrackBefore(const CTrack* p, const CTrack* q) const;

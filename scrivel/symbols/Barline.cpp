@@ -102,7 +102,7 @@ bool CBarline::DrawMeasureNumber(COndrelDC* odc, bool draw, CRect& rect) {
     auto* song = score ? dynamic_cast<CSong*>(score->GetSongOfScore()) : nullptr;
     CStaffArrangement* part = GetStaffArrangement();
     CSystem* system = GetSystem();
-    if (!song || !part || !system) return false;
+    if (!song || !part || !system || part->HasStaffWithFlag()) return false;
     const int mode = song->GetMeasureNumberMode();
     const int interval = song->GetMeasureNumberInterval();
     if (mode == 1 && interval == 0) return false;

@@ -72,6 +72,10 @@ void CChordCell::GetVoiceChords(CChord*& single, CChord*& upper, CChord*& lower,
     }
 }
 
+bool CChordCell::HoldsNoteHeads() const {
+    return std::any_of(m_chords.begin(), m_chords.end(), [](CChord* c) { return c->GetFirstNoteHead() != nullptr; });
+}
+
 bool CChordCell::HasNotesInVoices(bool attackOnly, bool single, bool upper, bool lower) const {
     const bool flags[3] = {single, upper, lower};
     bool previous = lower;

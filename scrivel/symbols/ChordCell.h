@@ -46,6 +46,7 @@ public:
     // ---- cell ----
     LONG GetKind() const override { return kStaffRowKind; }
     bool HoldsNotes() const override { return true; }
+    bool HoldsNoteHeads() const override;
     std::string GetTypeName() const override { return "Chord Cell"; }
     bool ForEachChild(CListDescendentInfo& walk) override;
     void DeleteHierarchy(bool detach, bool deleteChildren, LONG a, LONG b) override;

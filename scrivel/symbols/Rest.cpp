@@ -15,6 +15,7 @@
 #include "scrivel/layout/VerticalSlice.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/symbols/Barline.h"
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/EngraveServices.h"
 #include "scrivel/symbols/MusicXmlExportContext.h"
@@ -147,11 +148,12 @@ void CRest::GetMultiRestBar(CScrivelDC& dc, LONG& start, LONG& end) const {
     end = w - w / 10;
     if (CVerticalSlice* bar = vm->GetVerticalSlice(CSlice(kSliceAfterEnd, kOrderEndBarline), false)) {
         LONG barWidth = 0;
-        for (CVerticalObject* o = bar->GetFirstObject(); o; o = o->GetNextInSlice()) {
-            CRect r;
-            o->GetBounds(r, nullptr, 0, false);
-            barWidth = std::max(barWidth, r.Width());
-        }
+        // The line alone: the barline's bounds also hold the measure number.
+        for (CVerticalObject* o = bar->GetFirstObject(); o; o = o->GetNextInSlice())
+            if (auto* line = dynamic_cast<CBarline*>(o))
+                barWidth = std::max(barWidth, dc.GetBarlineExtent(0, 0, 256, line->GetShownStyle(), line->m_dotsAfter,
+                                                                  line->m_dotsBefore)
+                                                  .Width());
         end -= barWidth;
     }
 }

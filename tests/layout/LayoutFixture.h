@@ -91,6 +91,7 @@ public:
     FixtureCell(CVerticalSlice* slice, CMeasure* measure, LONG kind, CRect bounds, bool notes);
     LONG GetKind() const override { return m_kind; }
     bool HoldsNotes() const override { return m_notes; }
+    bool HoldsNoteHeads() const override { return m_notes; }
     void GetBounds(CRect& bounds, COndrelDC*, LONG, bool) const override { bounds = m_bounds; }
     void DrawSelf(COndrelDC* dc) override;
     LONG m_kind;
