@@ -91,11 +91,14 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
             CMeasure* measure = staff->IsShown() && track ? FindStaffMeasure(score, track, index) : nullptr;
             CTrackMeasure* trackMeasure = measure ? track->GetMeasure(index, nullptr, CreateMissing::No) : nullptr;
             if (!trackMeasure) continue;
-            const std::vector<CCell*> cells = measure->GetCellsOfKind(kStaffRowKind);
-            for (CCell* cell : cells)
-                if (cell->IsKindOf(RUNTIME_CLASS(CMeter))) cell->DeleteHierarchy(true, true, 0, 0);
-            const SEngravedMeasure* engraved = FindMeasure(track, int(index));
-            if (engraved && engraved->showMeter && !track->IsConductor()) new CMeter(measure, engraved->shownMeter);
+            // The conductor's staff keeps its meters: a run's end shows none there.
+            if (!track->IsConductor()) {
+                const std::vector<CCell*> cells = measure->GetCellsOfKind(kStaffRowKind);
+                for (CCell* cell : cells)
+                    if (cell->IsKindOf(RUNTIME_CLASS(CMeter))) cell->DeleteHierarchy(true, true, 0, 0);
+                const SEngravedMeasure* engraved = FindMeasure(track, int(index));
+                if (engraved && engraved->showMeter) new CMeter(measure, engraved->shownMeter);
+            }
             ClearDrawnSliceObjects(score, *track, index);
             BuildDrawnSliceObjects(score, *track, *trackMeasure, staff, m_filter, undo);
         }
