@@ -132,10 +132,15 @@ TEST_F(ClefChangesAndHiddenRests, AClefChangeFollowsTheModelFromPassToPass) {
     ASSERT_EQ(Changes(1).size(), 1u);
     EXPECT_EQ(ChordAt(1, 960)->GetFirstNoteHead()->m_step, 1) << "G3 just under the bass staff's top line";
 
-    M(1)->SetMidMeasureClef(T(960), kClefTenor);
+    // Changed through the drawn sign, as the clef tool does: a handle to it
+    // finds the new sign.
+    CClefPtr handle(Changes(1)[0]);
+    Changes(1)[0]->SetClef(kClefTenor);
+    EXPECT_EQ(M(1)->GetClefAt(T(960), true), kClefTenor);
     Engrave();
     ASSERT_EQ(Changes(1).size(), 1u) << "the old sign goes";
     EXPECT_EQ(Changes(1)[0]->GetClefCode(), kClefTenor);
+    EXPECT_EQ(handle.Resolve(false), Changes(1)[0]);
 
     M(1)->RemoveMidMeasureClef(nullptr, M(1)->GetFirstMidMeasureClef());
     M(1)->MarkDirty();
