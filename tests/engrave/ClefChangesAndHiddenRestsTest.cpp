@@ -142,7 +142,7 @@ TEST_F(ClefChangesAndHiddenRests, AClefChangeFollowsTheModelFromPassToPass) {
     EXPECT_EQ(Changes(1)[0]->GetClefCode(), kClefTenor);
     EXPECT_EQ(handle.Resolve(false), Changes(1)[0]);
 
-    M(1)->RemoveMidMeasureClef(nullptr, M(1)->GetFirstMidMeasureClef());
+    M(1)->GetFirstMidMeasureClef()->Delete(nullptr, 1);
     M(1)->MarkDirty();
     Engrave();
     EXPECT_TRUE(Changes(1).empty());
