@@ -3,17 +3,27 @@
 // apart from the stored song: the written measure (chords, rests, beams and
 // every per-chord result) and the signs the measure starts with. The drawn
 // symbols are built from it; none of it is stored.
+#include <vector>
+
 #include "scrivel/engrave/WrittenMeasure.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/MeterDef.h"
 
 namespace KE {
 
+// A clef change inside the measure: from this position (ticks) on.
+struct SClefChange {
+    LONG position = 0;
+    int clef = kClefTreble;
+};
+
 struct SEngravedMeasure {
     SWrittenMeasure written;
     // The clef and key in force at the measure start.
     int clef = kClefTreble;
     CKeySigDef key;
+    // Clef changes inside the measure, in order of position.
+    std::vector<SClefChange> clefChanges;
     // A meter symbol is drawn at the start, showing this meter.
     bool showMeter = false;
     CMeterDef shownMeter;

@@ -7,6 +7,8 @@
 #include "scrivel/engrave/BeamStemEnds.h"
 #include "scrivel/engrave/DrumPositions.h"
 #include "scrivel/engrave/EngravingFilter.h"
+#include "scrivel/engrave/HiddenRests.h"
+#include "scrivel/engrave/MidMeasureClefs.h"
 #include "scrivel/engrave/NoteHeads.h"
 #include "scrivel/engrave/PitchSpelling.h"
 #include "scrivel/engrave/PopulateMeasure.h"
@@ -180,6 +182,11 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     SBeamAndTieContext beaming;
     beaming.ornamentSymbols = filter.m_bOrnamentSymbols != 0;
     BeamAndTie(w, beaming);
+    // Once the written values have made their parts: the clef in force at
+    // each chord, and the rests the user hid.
+    RebuildMidMeasureClefs(measure, out);
+    AssignClefsToChords(out);
+    HideMarkedRests(measure, filter, w);
 
     // Drum keys on a percussion staff are places of instruments, not pitches.
     const bool drumStaff = track.IsDrumTrack() && out.clef == kClefPercussion;

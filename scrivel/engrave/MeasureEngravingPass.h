@@ -2,8 +2,9 @@
 // CMeasureEngravingPass: the measure engraving pass of one score. Over the
 // song's viewed measure range it rebuilds every staff measure whose track
 // measure is dirty (or whose conductor measure is): the populating step, the
-// written values, beams and ties, pitch spelling and shown accidentals,
-// stems, note heads, rests, dots and tie directions. It keeps what it decided
+// written values, beams and ties, clef changes inside the measure, hidden
+// rests, pitch spelling and shown accidentals, stems, note heads, rests, dots
+// and tie directions. It keeps what it decided
 // per track and measure (never stored with the song) and clears the dirty
 // marks of what it engraved; measures outside the range keep theirs, so they
 // are engraved when they come into view.

@@ -19,17 +19,31 @@ enum { kSingle = 0, kUpper = 1, kLower = 2 };
 
 class CRestPlacer {
 public:
-    explicit CRestPlacer(SWrittenMeasure& measure) : m(measure) {}
+    explicit CRestPlacer(SWrittenMeasure& measure)
+        : m(measure), m_upperOfCell(measure.chords.size(), -1), m_lowerOfCell(measure.chords.size(), -1) {}
 
     void Run() {
-        for (const std::vector<int>& cell : m.Cells()) {
+        const std::vector<std::vector<int>> cells = m.Cells();
+        // A run of rests closes later, often in another cell: each rest keeps
+        // clear of the other voice in its own cell.
+        for (const std::vector<int>& cell : cells) {
+            int upper = -1, lower = -1;
+            for (int c : cell) {
+                const int v = m.chords[size_t(c)].voice;
+                if (v == kUpper) upper = c;
+                if (v == kLower) lower = c;
+            }
+            for (int c : cell) {
+                m_upperOfCell[size_t(c)] = upper;
+                m_lowerOfCell[size_t(c)] = lower;
+            }
+        }
+        for (const std::vector<int>& cell : cells) {
             int single = -1, upper = -1, lower = -1;
             for (int c : cell) {
                 const int v = m.chords[size_t(c)].voice;
                 (v == kUpper ? upper : v == kLower ? lower : single) = c;
             }
-            m_upperInCell = upper;
-            m_lowerInCell = lower;
             if (single >= 0) {
                 SWrittenChord& chord = m.chords[size_t(single)];
                 if (chord.rest && chord.beam >= 0) {
@@ -63,7 +77,6 @@ public:
                 }
             }
         }
-        m_upperInCell = m_lowerInCell = -1;
         for (int v : {kSingle, kUpper, kLower})
             if (!m_pending[v].empty()) Place(v, m_last[v], -1);
     }
@@ -100,10 +113,12 @@ private:
             } else {
                 y = GetDefaultRestPosition(rest, m.staffLines);
             }
-            if (rest.voice == kUpper && m_lowerInCell >= 0 && m.chords[size_t(m_lowerInCell)].HasHeads())
-                y = std::min(y, m.chords[size_t(m_lowerInCell)].heads.front().staffPosition - 3);
-            if (rest.voice == kLower && m_upperInCell >= 0 && m.chords[size_t(m_upperInCell)].HasHeads())
-                y = std::max(y, m.chords[size_t(m_upperInCell)].heads.back().staffPosition + 3);
+            const int lower = m_lowerOfCell[size_t(c)];
+            const int upper = m_upperOfCell[size_t(c)];
+            if (rest.voice == kUpper && lower >= 0 && m.chords[size_t(lower)].HasHeads())
+                y = std::min(y, m.chords[size_t(lower)].heads.front().staffPosition - 3);
+            if (rest.voice == kLower && upper >= 0 && m.chords[size_t(upper)].HasHeads())
+                y = std::max(y, m.chords[size_t(upper)].heads.back().staffPosition + 3);
             if (rest.voice == kUpper || (rest.voice == kSingle && rest.stemDirection == kUp)) {
                 y -= GetRestHeight(rest.flagCount);
                 if (y % 2 == 0) --y;
@@ -118,8 +133,9 @@ private:
     SWrittenMeasure& m;
     std::vector<int> m_pending[3];
     int m_last[3] = {-1, -1, -1};
-    int m_upperInCell = -1;
-    int m_lowerInCell = -1;
+    // By chord: the upper and lower voice chord of its cell, or -1.
+    std::vector<int> m_upperOfCell;
+    std::vector<int> m_lowerOfCell;
 };
 
 }  // namespace

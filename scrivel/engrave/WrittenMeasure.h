@@ -81,6 +81,8 @@ enum : int {
     kChordGraceOnBeat = 4,
 };
 
+enum class RestHiding { Shown, LeftOut, Revealed };
+
 struct SWrittenChord {
     // ---- given ----
     int voice = 0;
@@ -105,8 +107,9 @@ struct SWrittenChord {
     int clef = kClefTreble;
     // Heads by falling pitch (the first is the top one).
     std::vector<SWrittenHead> heads;
-    // The user hid this rest.
-    bool hiddenRest = false;
+    // A rest the user hid: left out, or drawn apart while the part reveals
+    // hidden rests.
+    RestHiding restHiding = RestHiding::Shown;
     // Small chords: the grace group's stem setting (1 up, 2 down, 3 automatic)
     // and whether its main note is in the lower voice.
     int graceStemSetting = 0;

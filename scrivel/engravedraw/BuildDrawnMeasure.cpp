@@ -19,6 +19,7 @@
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
+#include "scrivel/symbols/Clef.h"
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Rest.h"
@@ -215,7 +216,8 @@ CChord* MakeChord(CChordCell* cell, const SWrittenChord& c) {
         auto* rest = static_cast<CRest*>(chord);
         rest->m_step = c.restPosition;
         rest->m_wholeMeasure = c.wholeMeasureRest;
-        if (c.hiddenRest) rest->SetFlags(kOndrelLeftOutByLayout, kFlagsSet);
+        if (c.restHiding == RestHiding::LeftOut) rest->SetFlags(kOndrelLeftOutByLayout, kFlagsSet);
+        if (c.restHiding == RestHiding::Revealed) rest->SetFlags(kOndrelRevealedHidden, kFlagsSet);
     }
     return chord;
 }
@@ -248,9 +250,12 @@ void ClearDrawnMeasure(CMeasure& measure) {
         measure.GetTies().front()->DeleteHierarchy(true, true, 0, 0);
     if (!measure.GetTies().empty()) KE_INTERNAL_ERROR();
     const std::vector<CCell*> cells = measure.GetCellsOfKind(kStaffRowKind);
-    for (CCell* cell : cells)
-        if (cell->IsKindOf(RUNTIME_CLASS(CChordCell)) || cell->IsKindOf(RUNTIME_CLASS(CMeter)))
+    for (CCell* cell : cells) {
+        auto* clef = DYNAMIC_DOWNCAST(CClef, cell);
+        if (cell->IsKindOf(RUNTIME_CLASS(CChordCell)) || cell->IsKindOf(RUNTIME_CLASS(CMeter)) ||
+            (clef && !clef->IsStartOfMeasure()))
             cell->DeleteHierarchy(true, true, 0, 0);
+    }
     if (!measure.GetTies().empty()) KE_INTERNAL_ERROR();
     if (CVerticalMeasure* vm = measure.GetVerticalMeasure()) vm->DeleteEmptySlices();
 }
@@ -260,6 +265,8 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
     CScrivelDC& sdc = GetScrivelDC(dc);
     const SWrittenMeasure& w = engraved.written;
     if (engraved.showMeter) new CMeter(&measure, engraved.shownMeter);
+    for (const SClefChange& change : engraved.clefChanges)
+        new CClef(CLocation(measure.GetMeasureIndex(), CSlice::FromTicks(change.position)), &measure, change.clef);
 
     // Every head shows its engraved note; a continuation the written values
     // made shows the note it continues.

@@ -1,9 +1,10 @@
 #pragma once
 // The last step of the engraving pass for one staff measure: the drawn
 // symbols built from what the pass decided (SEngravedMeasure): the meter at
-// the start, a chord cell per time position with a chord or rest per voice,
-// note heads bound to their engraved notes (staff step, accidental and its
-// place, dots, the side of seconds), stems, beams, ties and tuplet numbers.
+// the start, the clef changes inside the measure, a chord cell per time
+// position with a chord or rest per voice, note heads bound to their engraved
+// notes (staff step, accidental and its place, dots, the side of seconds),
+// stems, beams, ties and tuplet numbers.
 // A measure built again first loses what it held, ties into and out of it
 // included; ties over a barline are joined once both measures are built.
 #include "platform/core/Types.h"
@@ -15,9 +16,9 @@ class COndrelDC;
 class CTrackMeasure;
 struct SEngravedMeasure;
 
-// Deletes the measure's chord cells and meter with their chords, heads and
-// ties (ties from or to the measures around it too), its beams and tuplets.
-// Clefs and keys stay: the layout keeps them.
+// Deletes the measure's chord cells, meter and clef changes with their
+// chords, heads and ties (ties from or to the measures around it too), its
+// beams and tuplets. The clef and key at the start stay: the layout keeps them.
 void ClearDrawnMeasure(CMeasure& measure);
 
 // Fills a cleared staff measure of the track measure's track.

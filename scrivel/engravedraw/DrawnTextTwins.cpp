@@ -28,9 +28,6 @@ namespace KE {
 
 namespace {
 
-// The display state of a hidden lyric that the part reveals.
-constexpr DWORD kOndrelRevealedHidden = 0x10;
-
 void MakeMarker(CUndoManager* undo, CScore* score, CTrack* track, int measureIndex, CTrackMeasureSlice* slice,
                 const CEngravingFilter& filter, CTrackMeasureSliceEngrave& base) {
     (void)filter;

@@ -42,6 +42,8 @@ enum : DWORD {
     kOndrelSelected = 0x1,
     kOndrelLeftOutByLayout = 0x4,
     kOndrelHiddenForDrag = 0x8,
+    // Hidden by the user but drawn apart while the part reveals what is hidden.
+    kOndrelRevealedHidden = 0x10,
     kOndrelSounding = 0x40,
     kOndrelSung = 0x80,
     kOndrelPageHighlight = 0x200,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "MeasureBuilder.h"
 #include "scrivel/engrave/BeamStemEnds.h"
@@ -249,6 +250,37 @@ TEST(Rests, DefaultPlacesAndRunsInsideBeams) {
     Placed(clear, 0, {2}, 2);
     SetRestPositions(clear);
     EXPECT_LE(clear.chords[size_t(high)].restPosition, -1) << "kept three steps above the lower voice";
+}
+
+// The clearance from the other voice is taken in the rest's own cell, also
+// when its run is closed in a later cell or only after the last one.
+TEST(Rests, KeepClearOfTheOtherVoiceInTheirOwnCell) {
+    struct Note {
+        LONG at;
+        int voice, position;
+    };
+    struct Case {
+        const char* what;
+        int voice;
+        std::vector<Note> notes;
+        int expected;
+    };
+    const Case cases[] = {
+        {"upper rest over a lower note at 0", 1, {{0, 2, 0}}, -5},
+        {"lower rest under an upper note at 8", 2, {{0, 1, 8}}, 11},
+        {"upper rest over a lower note at 0, closed by the next upper note",
+         1,
+         {{0, 2, 0}, {480, 1, 2}, {480, 2, 4}},
+         -5},
+        {"lower rest under an upper note at 2, its clearance the default place", 2, {{0, 1, 2}}, 7},
+    };
+    for (const Case& c : cases) {
+        SWrittenMeasure m = FourFour();
+        const int rest = Placed(m, 0, {}, c.voice, 0);
+        for (const Note& n : c.notes) Placed(m, n.at, {n.position}, n.voice);
+        SetRestPositions(m);
+        EXPECT_EQ(m.chords[size_t(rest)].restPosition, c.expected) << c.what;
+    }
 }
 
 TEST(TiesAndDots, Sides) {
