@@ -6,15 +6,19 @@
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveBiabStyle.h"
 #include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveCrescendo.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
 #include "scrivel/engrave/EngraveFreeText.h"
 #include "scrivel/engrave/EngraveInstrumentSoundChange.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveMarker.h"
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/EngraveOctave.h"
 #include "scrivel/engrave/EngraveOrnament.h"
 #include "scrivel/engrave/EngravePageTextList.h"
+#include "scrivel/engrave/EngravePedal.h"
 #include "scrivel/engrave/EngraveRehearsalMark.h"
+#include "scrivel/engrave/EngraveShape.h"
 #include "scrivel/engrave/EngraveSlur.h"
 #include "scrivel/engrave/EngraveSpanningObject.h"
 #include "scrivel/engrave/EngraveSpelling.h"
@@ -336,6 +340,30 @@ CEngraveSlurLink* CEngraveLayerServices::AddSlur(CUndoManager* undo, CTrack* tra
     slur->SetEndY(undo, int(startYOffset));
     slur->CEngraveSpanningObject::SetStartXOffset(undo, int(startXOffset));
     return slur;
+}
+
+CEngraveSpanningLink* CEngraveLayerServices::AddSpan(CUndoManager* undo, CTrack* track, const CLocation& at,
+                                                     ESpanKind kind, LONG startYOffset) {
+    const int measure = int(at.m_measure);
+    const int y = int(startYOffset);
+    switch (kind) {
+    case ESpanKind::Slur:
+        return CEngraveSlur::Add(undo, track, measure, at.m_slice, y);
+    case ESpanKind::Crescendo:
+        return CEngraveCrescendo::Add(undo, track, measure, at.m_slice, y);
+    case ESpanKind::Octave:
+        return CEngraveOctave::Add(undo, track, measure, at.m_slice, y);
+    case ESpanKind::Shape:
+        return CEngraveShape::Add(undo, track, measure, at.m_slice, y);
+    case ESpanKind::Pedal: {
+        CTrackMeasure* owner = track ? track->GetMeasure(measure, nullptr, CreateMissing::No) : nullptr;
+        if (!owner) return nullptr;
+        // One pedal mark per start: a second one there would never be drawn.
+        if (CEngravePedal::FindOrAdd(undo, owner, at.m_slice, false)) KE_INTERNAL_ERROR();
+        return new CEngravePedal(undo, owner, at.m_slice, y);
+    }
+    }
+    return nullptr;
 }
 
 }  // namespace KE

@@ -52,6 +52,8 @@ public:
     CEngraveSpanningLink* FindSpanReachingInto(CTrack* track, LONG measure, ESpanKind kind) override;
     CEngraveSlurLink* AddSlur(CUndoManager* undo, CTrack* track, const CLocation& at, LONG startXOffset,
                               LONG startYOffset) override;
+    CEngraveSpanningLink* AddSpan(CUndoManager* undo, CTrack* track, const CLocation& at, ESpanKind kind,
+                                  LONG startYOffset) override;
 };
 
 }  // namespace KE

@@ -125,6 +125,13 @@ public:
                                       LONG startYOffset) {
         return nullptr;
     }
+    // A new engraved hairpin, octave line, pedal mark or line shape starting
+    // at the location with its start at the height, running to the end of
+    // its measure; null when the track has no measure there.
+    virtual CEngraveSpanningLink* AddSpan(CUndoManager* undo, CTrack* track, const CLocation& at, ESpanKind kind,
+                                          LONG startYOffset) {
+        return nullptr;
+    }
 };
 
 }  // namespace KE
