@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "scrivel/engrave/ApplyBeamGroup.h"
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/engrave/BeamStemEnds.h"
 #include "scrivel/engrave/DrumPositions.h"
@@ -176,6 +177,7 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     SBeamAndTieContext beaming;
     beaming.ornamentSymbols = filter.m_bOrnamentSymbols != 0;
     BeamAndTie(w, beaming);
+    ApplyBeamGroups(w, measure);
 
     // Drum keys on a percussion staff are places of instruments, not pitches.
     const bool drumStaff = track.IsDrumTrack() && out.clef == kClefPercussion;
