@@ -5,6 +5,9 @@
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/engrave/EngraveBeamGroup.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceVoice.h"
 
 namespace KE {
 
@@ -14,6 +17,15 @@ size_t IndexIn(const SWrittenBeam& beam, int chord) {
     for (size_t i = 0; i < beam.nodes.size(); ++i)
         if (beam.nodes[i].chord == chord) return i;
     KE_INTERNAL_ERROR();
+}
+
+// The written chord a group's end names in this measure, or -1.
+int ChordAt(const SWrittenMeasure& m, int measure, const SBeamGroupEnd& end) {
+    if (end.measure != measure) return -1;
+    const LONG position = end.slice.ToTicks();
+    for (size_t i = 0; i < m.chords.size(); ++i)
+        if (!m.chords[i].IsSmall() && m.chords[i].voice == end.voice && m.chords[i].position == position) return int(i);
+    return -1;
 }
 
 void SetLines(SBeamNode& first, SBeamNode& second, int n) {
@@ -130,6 +142,17 @@ EBeamGroupResult ApplyBeamGroup(SWrittenMeasure& m, int kind, int count, int fir
     else
         return EBeamGroupResult::deleteGroup;
     return EBeamGroupResult::applied;
+}
+
+void ApplyBeamGroups(SWrittenMeasure& m, const CTrackMeasure& trackMeasure) {
+    for (CTrackMeasureSlice* slice = trackMeasure.GetFirstSlice(); slice; slice = slice->GetNext())
+        for (int kind = 0; kind <= 2; ++kind) {
+            CTrackMeasureSliceVoice* voice = slice->GetVoiceRecord(kind, nullptr, CreateMissing::No);
+            auto* group = voice ? dynamic_cast<CEngraveBeamGroup*>(voice->GetBeamGroup()) : nullptr;
+            if (!group) continue;
+            ApplyBeamGroup(m, group->GetKind(), group->GetCount(), ChordAt(m, m.index, group->GetStart()),
+                           ChordAt(m, m.index, group->GetEnd()));
+        }
 }
 
 }  // namespace KE

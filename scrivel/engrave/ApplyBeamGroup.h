@@ -8,10 +8,17 @@
 
 namespace KE {
 
+class CTrackMeasure;
+
 enum class EBeamGroupResult { applied, unchanged, deleteGroup };
 
 // `first` and `second` are the chords the group names (-1 when missing);
 // kind and count are the group's (kinds 0 to 3; others an internal error).
 EBeamGroupResult ApplyBeamGroup(SWrittenMeasure& measure, int kind, int count, int first, int second);
+
+// Every beam group held by the slice voices of the track measure, in slice
+// order. A group that no longer fits is passed over: the pass runs outside
+// any edit, so it cannot delete the record.
+void ApplyBeamGroups(SWrittenMeasure& measure, const CTrackMeasure& trackMeasure);
 
 }  // namespace KE

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "scrivel/engrave/EngraveArticulation.h"
+#include "scrivel/engrave/EngraveBeamGroup.h"
 #include "scrivel/engrave/EngraveBiabStyle.h"
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveCrescendo.h"
@@ -202,6 +203,31 @@ void CEngraveLayerServices::SetCollapsedLength(CUndoManager* undo, CTrack* track
     if (length < 0 || length > 0xFFFF) KE_INTERNAL_ERROR();
     CTrackMeasureSliceVoice* record = SliceVoice(track, at, voice, undo, length != 0);
     if (record) record->SetCollapsedTie(int(length));
+}
+
+// ---- user beaming ----
+
+void CEngraveLayerServices::SetBeamGroup(CUndoManager* undo, CTrack* track, const CLocation& at, int voice,
+                                         CTrack* endTrack, const CLocation& end, int endVoice, int kind) {
+    if (kind < kBeamGroupJoin || kind > kBeamGroupSecondaryChange) KE_INTERNAL_ERROR();
+    const int measure = int(at.m_measure);
+    if (CEngraveBeamGroup* group = FindBeamGroup(&RequireTrack(track), measure, at.m_slice, voice, undo, 0)) {
+        if (kind == kBeamGroupSecondaryChange && group->GetKind() == kBeamGroupSecondaryChange)
+            group->IncrementCount(undo);
+        else
+            group->SetKind(undo, kind);
+        return;
+    }
+    CEngraveBeamGroup* group = FindBeamGroup(track, measure, at.m_slice, voice, undo, 1);
+    if (!group) KE_INTERNAL_ERROR();
+    group->SetKind(undo, kind);
+    group->SetStart({track, measure, at.m_slice, voice});
+    group->SetEnd({endTrack, int(end.m_measure), end.m_slice, endVoice});
+}
+
+void CEngraveLayerServices::DeleteBeamGroup(CUndoManager* undo, CTrack* track, const CLocation& at, int voice) {
+    if (CEngraveBeamGroup* group = FindBeamGroup(&RequireTrack(track), int(at.m_measure), at.m_slice, voice, undo, 0))
+        group->Delete(undo, 1);
 }
 
 // ---- ties ----

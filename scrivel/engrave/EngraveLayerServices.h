@@ -34,6 +34,10 @@ public:
     LONG GetCollapsedLength(CTrack* track, const CLocation& at, int voice) override;
     void SetCollapsedLength(CUndoManager* undo, CTrack* track, const CLocation& at, int voice, LONG length) override;
 
+    void SetBeamGroup(CUndoManager* undo, CTrack* track, const CLocation& at, int voice, CTrack* endTrack,
+                      const CLocation& end, int endVoice, int kind) override;
+    void DeleteBeamGroup(CUndoManager* undo, CTrack* track, const CLocation& at, int voice) override;
+
     void SetTieArc(CUndoManager* undo, CTrack* track, const CLocation& at, int pitch, ETieArc arc) override;
     ETieArc GetTieArc(CTrack* track, const CLocation& at, int pitch) override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "scrivel/engrave/ApplyBeamGroup.h"
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/engrave/BeamStemEnds.h"
 #include "scrivel/engrave/DrumPositions.h"
@@ -182,6 +183,7 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     SBeamAndTieContext beaming;
     beaming.ornamentSymbols = filter.m_bOrnamentSymbols != 0;
     BeamAndTie(w, beaming);
+    ApplyBeamGroups(w, measure);
     // Once the written values have made their parts: the clef in force at
     // each chord, and the rests the user hid.
     RebuildMidMeasureClefs(measure, out);

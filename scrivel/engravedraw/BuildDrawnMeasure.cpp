@@ -8,7 +8,6 @@
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngravedMeasure.h"
-#include "scrivel/engravedraw/Beam.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/VerticalMeasure.h"
@@ -16,6 +15,7 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/symbols/Articulation.h"
+#include "scrivel/symbols/Beam.h"
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
@@ -337,10 +337,14 @@ void BuildDrawnMeasure(CMeasure& measure, CTrackMeasure& trackMeasure, const SEn
         if (b.nodes.empty()) continue;
         auto* beam = new CBeam(&measure);
         beam->SetDirection(b.direction);
+        // The beaming step and the user's beam groups decided the counts.
         for (const SBeamNode& n : b.nodes) {
             CChord* chord = drawn[size_t(n.chord)];
-            beam->AddChord(chord, std::max(n.leftInner, 0), std::max(n.leftOuter, 0), std::max(n.rightInner, 0),
-                           std::max(n.rightOuter, 0), n.stemEnd == kNoStemEnd ? chord->m_stemEnd : n.stemEnd);
+            auto* node = new CBeamNode(chord);
+            node->SetCounts(std::max(n.leftInner, 0), std::max(n.leftOuter, 0), std::max(n.rightInner, 0),
+                            std::max(n.rightOuter, 0));
+            node->SetStemEnd(n.stemEnd == kNoStemEnd ? chord->m_stemEnd : n.stemEnd);
+            beam->AppendNode(node);
         }
     }
 

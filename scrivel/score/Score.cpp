@@ -255,6 +255,22 @@ COndrel* CScore::FindMeasure(COndrel* staff, LONG measure) const {
     return page ? page->FindMeasure(staff, measure) : nullptr;
 }
 
+COndrel* CScore::FindBeam(CTrack* track, const CLocation& location, LONG voice) {
+    CScoreServices* services = CScoreServices::Get();
+    if (!services || !track) return nullptr;
+    COndrel* measure = services->GetVerticalMeasure(this, location.m_measure);
+    COndrel* column = measure ? services->GetVerticalSlice(measure, location.m_slice, false) : nullptr;
+    COndrel* cell = column ? services->FindChordCell(column, track) : nullptr;
+    if (!cell) return nullptr;
+    COndrel *single = nullptr, *upper = nullptr, *lower = nullptr;
+    services->GetVoiceChords(cell, single, upper, lower, true);
+    COndrel* chord = voice == 0 ? single : voice == 1 ? upper : voice == 2 ? lower : nullptr;
+    if (voice == 3) chord = single ? single : upper ? upper : lower;
+    COndrel* beam = chord ? services->GetBeam(chord) : nullptr;
+    if (beam && !beam->IsKindOf(services->BeamClass())) KE_INTERNAL_ERROR();
+    return beam;
+}
+
 void CScore::SetPageStateFlag(bool on, bool pageTexts) {
     std::lock_guard lock(m_sync->m_pageLock);
     for (CScorePage* page : m_pages) page->SetHighlightState(on, pageTexts);

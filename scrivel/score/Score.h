@@ -171,6 +171,10 @@ public:
     COndrel* FindSystemOfMeasure(LONG measure) const;
     bool FindTrackMeasure(LONG measure, CTrack* track, COndrel*& staff, COndrel*& staffMeasure) const;
     COndrel* FindMeasure(COndrel* staff, LONG measure) const;
+    // The beam of the voice's chord (voice 3: any chord) of the track at the
+    // location, or null; an object there of another class than the beam's is
+    // an internal error.
+    COndrel* FindBeam(CTrack* track, const CLocation& location, LONG voice);
     // Page numbers and measure numbers that page texts may show.
     void GetPageNumberRange(LONG& first, LONG& last) const;
     void GetMeasureNumberRange(LONG& first, LONG& last) const;

@@ -10,8 +10,10 @@
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/score/ScoreServices.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/symbols/Articulation.h"
+#include "scrivel/symbols/Beam.h"
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/EngraveArticulationLink.h"
@@ -74,13 +76,14 @@ CTremoloStrokes LayOutTremoloStrokes(const CChord& chord, const CChord& partner,
     s.x1 = s.x0 + partner.GetStemDeviceX(odc) - chord.GetStemDeviceX(odc);
     const CBeamNode* a = chord.GetBeamNode();
     const CBeamNode* b = partner.GetBeamNode();
-    s.y0 = dc.LogToDevY(a ? a->m_stemEnd : chord.m_stemEnd);
-    s.y1 = dc.LogToDevY(b ? b->m_stemEnd : partner.m_stemEnd);
+    s.y0 = dc.LogToDevY(a ? a->GetStemEnd() : chord.m_stemEnd);
+    s.y1 = dc.LogToDevY(b ? b->GetStemEnd() : partner.m_stemEnd);
     s.stemWidth = dc.Metrics().stemThickness;
     s.joinedLevels = std::max<LONG>(0, DrawnFlagCount(chord.m_flags));
     s.lastLevel = std::min<LONG>(std::max(chord.m_tremoloStrokes, s.joinedLevels), kMostDrawnStrokes);
     // Lines the two chords' own beam already draws are not drawn again.
-    if (a && b && a->m_beam && a->m_beam == b->m_beam) s.firstLevel = std::min(a->m_right[0], s.joinedLevels) + 1;
+    if (a && b && a->GetBeam() && a->GetBeam() == b->GetBeam())
+        s.firstLevel = std::min(a->GetRightInner(), s.joinedLevels) + 1;
     return s;
 }
 
@@ -105,7 +108,16 @@ CChord::CChord(CChordCell* cell, int voice) : m_voice(voice), m_cell(cell) {
 }
 
 CChord::~CChord() {
-    if (m_beamNode) m_beamNode->m_chord = nullptr;
+    // A chord that goes takes its place in the beam with it.
+    if (CBeamNode* node = m_beamNode) {
+        if (CBeam* beam = node->GetBeam()) {
+            beam->RemoveNode(node);
+            delete node;
+        } else {
+            node->m_chord = nullptr;
+            m_beamNode = nullptr;
+        }
+    }
 }
 
 // ---- structure ----
@@ -187,11 +199,70 @@ LONG CChord::GetBeamCount(bool wholeBeam) const {
     if (!m_beamNode) return m_flags;
     if (wholeBeam) {
         LONG most = 0;
-        for (LONG n : {m_beamNode->m_left[0], m_beamNode->m_left[1], m_beamNode->m_right[0], m_beamNode->m_right[1]})
+        for (LONG n : {m_beamNode->GetLeftInner(), m_beamNode->GetLeftOuter(), m_beamNode->GetRightInner(),
+                       m_beamNode->GetRightOuter()})
             most = std::max(most, n);
         return most;
     }
     return std::max(m_beamNode->GetLeftCount(), m_beamNode->GetRightCount());
+}
+
+// ---- beaming ----
+
+namespace {
+
+// The lines a chord's beam gives it on its busier side, else its flags.
+LONG BeamLinesOf(const CChord& chord) {
+    const CBeamNode* node = chord.GetBeamNode();
+    return node ? std::max(node->GetLeftOuter(), node->GetRightOuter()) : chord.m_flags;
+}
+
+// The first chord of the track and voice in the columns after (before) the
+// chord's own, across measures, when the two may share a beam.
+CChord* FindBeamableNeighbour(const CChord& chord, bool forward) {
+    CScoreServices* services = CScoreServices::Get();
+    CVerticalSlice* own = chord.GetVerticalSlice();
+    CTrack* track = chord.GetTrack();
+    if (!services || !own) return nullptr;
+    auto step = [&](COndrel* column) {
+        return forward ? services->GetNextVerticalSlice(column, true)
+                       : services->GetPreviousVerticalSlice(column, true);
+    };
+    for (COndrel* column = step(own); column; column = step(column)) {
+        auto* cell = dynamic_cast<CChordCell*>(services->FindChordCell(column, track));
+        CChord* found = cell ? cell->FindExactChordOfVoice(chord.m_voice) : nullptr;
+        if (!found) continue;
+        const bool beamable = forward ? chord.CanBeamWith(found) : found->CanBeamWith(&chord);
+        return beamable ? found : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool CChord::CanBeamWith(const CChord* other) const {
+    if (!other) return false;
+    if (!other->IsRest()) {
+        if ((GetNoteHeadCount() > 0 && BeamLinesOf(*this) < 1) || BeamLinesOf(*other) < 1) return false;
+        return GetEndLocation() == other->GetChordLocation();
+    }
+    if (BeamLinesOf(*this) < 1) return false;
+    return m_tuplet && m_tuplet == other->GetTuplet();
+}
+
+CChord* CChord::FindNextBeamableChord() const { return FindBeamableNeighbour(*this, true); }
+
+CChord* CChord::FindPreviousBeamableChord() const { return FindBeamableNeighbour(*this, false); }
+
+void CChord::SetBeamGroupWith(CChord* next, int kind) {
+    if (kind < 0 || kind > 3) KE_INTERNAL_ERROR();
+    if (!CanBeamWith(next)) return;
+    CEngraveServices::Require().SetBeamGroup(UndoManager(), GetTrack(), GetChordLocation(), m_voice, next->GetTrack(),
+                                             next->GetChordLocation(), next->m_voice, kind);
+}
+
+void CChord::DeleteBeamGroup() {
+    CEngraveServices::Require().DeleteBeamGroup(UndoManager(), GetTrack(), GetChordLocation(), m_voice);
 }
 
 LONG CChord::GetNoteValue() const {
@@ -238,12 +309,6 @@ void CChord::SetArticulation(CArticulation* articulation) {
 void CChord::SetOrnament(COndrel* ornament, bool keepOld) {
     if (m_ornament && m_ornament != ornament && !keepOld) m_ornament->DeleteHierarchy(false, true, 0, 0);
     m_ornament = ornament;
-}
-
-void CChord::SetBeamNode(std::unique_ptr<CBeamNode> node) {
-    if (m_beamNode) m_beamNode->m_chord = nullptr;
-    m_beamNode = std::move(node);
-    if (m_beamNode) m_beamNode->m_chord = this;
 }
 
 void CChord::SetStemDirection(LONG direction) {
@@ -531,7 +596,7 @@ void CChord::GetVerticalExtent(COndrelDC* odc, bool staff, bool articulation, bo
     CNoteHead* base = GetStemBaseNoteHead();
     if (!base) return;
     CScrivelDC& dc = GetScrivelDC(odc);
-    const LONG stemEnd = m_beamNode ? m_beamNode->m_stemEnd : m_stemEnd;
+    const LONG stemEnd = m_beamNode ? m_beamNode->GetStemEnd() : m_stemEnd;
     const bool stem = m_flags >= -1 && m_stemDirection != kStemNone;
     if (m_stemDirection == kStemUp) {
         bottom = dc.StaffStepToY(GetLastNoteHead()->m_step);
@@ -625,7 +690,7 @@ void CChord::GetBounds(CRect& bounds, COndrelDC* dc, LONG, bool) const {
 
 void CChord::GetRedrawBounds(CRect& bounds, COndrelDC* dc) const {
     bounds = GetAbsoluteBounds(dc);
-    if (m_beamNode && m_beamNode->m_beam) bounds.UnionRect(bounds, m_beamNode->m_beam->GetAbsoluteBounds(dc));
+    if (m_beamNode && m_beamNode->GetBeam()) bounds.UnionRect(bounds, m_beamNode->GetBeam()->GetAbsoluteBounds(dc));
     // A tremolo's strokes reach over to the partner's stem.
     if (CChord* partner = GetTremoloPartner()) bounds.UnionRect(bounds, partner->GetAbsoluteBounds(dc));
 }
@@ -714,7 +779,7 @@ void CChord::DrawSelf(COndrelDC* odc) {
     const LONG flags = m_secondTremoloChord ? 0 : DrawnFlagCount(m_flags);
     CNoteHead* base = GetStemBaseNoteHead();
     if (flags < -1 || !base || m_stemDirection == kStemNone) return;
-    const LONG end = m_beamNode ? m_beamNode->m_stemEnd : m_stemEnd;
+    const LONG end = m_beamNode ? m_beamNode->GetStemEnd() : m_stemEnd;
     const EStemDirection direction = StemOf(m_stemDirection);
     dc.DrawStem(direction, cue, HasGraceSlash(), m_beamNode ? flags : 0, centre, base->m_step, end, &state);
     CChord* partner = GetTremoloPartner();
@@ -747,7 +812,7 @@ void CChord::AccumulateSides(CAccumulateSide& info) {
     const LONG centre = GetHeadCentreDeviceX(dc);
     CNoteHead* base = GetStemBaseNoteHead();
     if (m_flags >= -1 && base && m_stemDirection != kStemNone) {
-        const LONG end = m_beamNode ? m_beamNode->m_stemEnd : m_stemEnd;
+        const LONG end = m_beamNode ? m_beamNode->GetStemEnd() : m_stemEnd;
         const EStemDirection direction = StemOf(m_stemDirection);
         CRect stem = dc.GetStemBounds(direction, cue, centre, base->m_step, end);
         if (!m_secondTremoloChord && m_flags > 0) {

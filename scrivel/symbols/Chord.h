@@ -96,8 +96,6 @@ public:
     void DropArticulation() { m_articulation = nullptr; }
     COndrel* GetOrnament() const { return m_ornament; }
     void SetOrnament(COndrel* ornament, bool keepOld);
-    CBeamNode* GetBeamNode() const { return m_beamNode.get(); }
-    void SetBeamNode(std::unique_ptr<CBeamNode> node);
     CTuplet* GetTuplet() const { return m_tuplet; }
     CChord* GetNextInTuplet() const { return m_nextInTuplet; }
     // Only the tuplet links its chords.
@@ -113,6 +111,24 @@ public:
     bool ChangePitch(int semitones);
     // The heads' names from the top down ("D", "F#" ...), joined by line feeds.
     std::string GetPitchNamesText() const;
+
+    // ---- beaming ----
+    // The node of the beam that holds the chord, or null. Only nodes set it.
+    CBeamNode* GetBeamNode() const { return m_beamNode; }
+    void SetBeamNode(CBeamNode* node) { m_beamNode = node; }
+    // Whether this chord and the other, which follows it, may share a beam.
+    bool CanBeamWith(const CChord* other) const;
+    // The next (previous) chord of the track and voice in the score, when it
+    // may share a beam with this one; else null.
+    CChord* FindNextBeamableChord() const;
+    CChord* FindPreviousBeamableChord() const;
+    // Records the user's beaming between this chord and the next as the beam
+    // group of this chord's voice, inside the open edit: 0 join, 1 break into
+    // flags, 2 equal lines between them, 3 change those lines (repeated, one
+    // line fewer each time). Nothing when they may not share a beam.
+    void SetBeamGroupWith(CChord* next, int kind);
+    // Drops the user's beaming that starts at this chord (back to default beams).
+    void DeleteBeamGroup();
 
     // ---- articulation marks of the chord's record (inside the caller's edit)
     // ----
@@ -215,7 +231,7 @@ private:
     std::vector<CNoteHead*> m_heads;
     CTuplet* m_tuplet = nullptr;
     CChord* m_nextInTuplet = nullptr;
-    std::unique_ptr<CBeamNode> m_beamNode;
+    CBeamNode* m_beamNode = nullptr;
     CArticulation* m_articulation = nullptr;
     COndrel* m_ornament = nullptr;
 };

@@ -82,6 +82,15 @@ public:
     virtual LONG GetCollapsedLength(CTrack* track, const CLocation& at, int voice) = 0;
     virtual void SetCollapsedLength(CUndoManager* undo, CTrack* track, const CLocation& at, int voice, LONG length) = 0;
 
+    // ---- user beaming ----
+    // Records a beaming command between two chords as the beam group of the
+    // first chord's slice voice (made when missing): kinds 0 to 3 of the
+    // engraved beam group; a repeated kind 3 counts up.
+    virtual void SetBeamGroup(CUndoManager* undo, CTrack* track, const CLocation& at, int voice, CTrack* endTrack,
+                              const CLocation& end, int endVoice, int kind) {}
+    // Deletes the beam group of the slice voice, if any.
+    virtual void DeleteBeamGroup(CUndoManager* undo, CTrack* track, const CLocation& at, int voice) {}
+
     // ---- ties ----
     virtual void SetTieArc(CUndoManager* undo, CTrack* track, const CLocation& at, int pitch, ETieArc arc) = 0;
     // The arc kept for the tie into the note of the pitch at `at`.

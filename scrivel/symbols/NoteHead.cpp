@@ -721,7 +721,7 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     }
     if (value >= -1 && chord->m_stemDirection != kStemNone) {
         XMLElement* stem = AddXmlTextChild(note, "stem", chord->m_stemDirection == kStemUp ? "up" : "down");
-        const LONG end = chord->GetBeamNode() ? chord->GetBeamNode()->m_stemEnd : chord->m_stemEnd;
+        const LONG end = chord->GetBeamNode() ? chord->GetBeamNode()->GetStemEnd() : chord->m_stemEnd;
         SetXmlAttributeInt(stem, "default-y", end * -10 / 64);
     }
     const char* head = nullptr;

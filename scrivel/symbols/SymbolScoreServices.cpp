@@ -1,6 +1,7 @@
 #include "scrivel/symbols/SymbolScoreServices.h"
 
 #include "scrivel/symbols/Articulation.h"
+#include "scrivel/symbols/Beam.h"
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
@@ -27,13 +28,14 @@ const CRuntimeClass* CSymbolScoreServices::NoteHeadClass() const { return RUNTIM
 const CRuntimeClass* CSymbolScoreServices::ChordClass() const { return RUNTIME_CLASS(CChord); }
 const CRuntimeClass* CSymbolScoreServices::RestClass() const { return RUNTIME_CLASS(CRest); }
 const CRuntimeClass* CSymbolScoreServices::TieClass() const { return RUNTIME_CLASS(CTie); }
+const CRuntimeClass* CSymbolScoreServices::BeamClass() const { return RUNTIME_CLASS(CBeam); }
 const CRuntimeClass* CSymbolScoreServices::ArticulationClass() const { return RUNTIME_CLASS(CArticulation); }
 const CRuntimeClass* CSymbolScoreServices::LyricClass() const { return RUNTIME_CLASS(CLyric); }
 const CRuntimeClass* CSymbolScoreServices::TextCellClass() const { return RUNTIME_CLASS(CTextCell); }
 
 void CSymbolScoreServices::GetSelectableClasses(std::vector<const CRuntimeClass*>& classes) const {
-    classes = {RUNTIME_CLASS(CNoteHead), RUNTIME_CLASS(CChord), RUNTIME_CLASS(CTie), RUNTIME_CLASS(CArticulation),
-               RUNTIME_CLASS(CTextCell)};
+    classes = {RUNTIME_CLASS(CNoteHead),     RUNTIME_CLASS(CChord),    RUNTIME_CLASS(CTie),
+               RUNTIME_CLASS(CArticulation), RUNTIME_CLASS(CTextCell), RUNTIME_CLASS(CBeam)};
 }
 
 void CSymbolScoreServices::GetVoiceChords(COndrel* cell, COndrel*& single, COndrel*& upper, COndrel*& lower,
@@ -84,7 +86,13 @@ LONG CSymbolScoreServices::GetPlayedLength(COndrel* chordOrRest) {
 
 COndrel* CSymbolScoreServices::GetBeam(COndrel* chord) {
     CChord* c = AsChord(chord);
-    return c && c->GetBeamNode() ? c->GetBeamNode()->m_beam : nullptr;
+    return c && c->GetBeamNode() ? c->GetBeamNode()->GetBeam() : nullptr;
+}
+
+void CSymbolScoreServices::GetChordsOfBeam(COndrel* beam, std::vector<COndrel*>& chords) {
+    chords.clear();
+    if (auto* b = dynamic_cast<CBeam*>(beam))
+        for (CChord* c : b->GetChords()) chords.push_back(c);
 }
 
 COndrel* CSymbolScoreServices::GetArticulation(COndrel* chord) {

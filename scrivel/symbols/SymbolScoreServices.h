@@ -1,8 +1,8 @@
 #pragma once
 // CSymbolScoreServices: the score's services with the symbols' answers filled
-// in (note heads, chords, rests, ties, articulations, lyrics and text cells)
-// on top of the layout's. The engine registers one at start; tests register
-// it themselves.
+// in (note heads, chords, rests, ties, beams, articulations, lyrics and text
+// cells) on top of the layout's. The engine registers one at start; tests
+// register it themselves.
 #include "scrivel/layout/LayoutScoreServices.h"
 
 namespace KE {
@@ -17,6 +17,7 @@ public:
     const CRuntimeClass* ChordClass() const override;
     const CRuntimeClass* RestClass() const override;
     const CRuntimeClass* TieClass() const override;
+    const CRuntimeClass* BeamClass() const override;
     const CRuntimeClass* ArticulationClass() const override;
     const CRuntimeClass* LyricClass() const override;
     const CRuntimeClass* TextCellClass() const override;
@@ -32,6 +33,7 @@ public:
     LONG GetChordKind(COndrel* chord) override;
     LONG GetPlayedLength(COndrel* chordOrRest) override;
     COndrel* GetBeam(COndrel* chord) override;
+    void GetChordsOfBeam(COndrel* beam, std::vector<COndrel*>& chords) override;
     COndrel* GetArticulation(COndrel* chord) override;
     COndrel* GetChordOfArticulation(COndrel* articulation) override;
     LONG GetCollapsedTieLength(COndrel* chord) override;

@@ -5,11 +5,13 @@
 #include "scrivel/symbols/Arpeggio.h"
 #include "scrivel/symbols/Articulation.h"
 #include "scrivel/symbols/Barline.h"
+#include "scrivel/symbols/Beam.h"
 #include "scrivel/symbols/BiabStyle.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/ChordName.h"
 #include "scrivel/symbols/Clef.h"
+#include "scrivel/symbols/CrossBeam.h"
 #include "scrivel/symbols/DynamicMark.h"
 #include "scrivel/symbols/Ending.h"
 #include "scrivel/symbols/Fingering.h"
@@ -40,19 +42,40 @@ void RegisterSymbolsLayer() {
     // Drawn classes are never read from a file: the archive takes only
     // serializable classes, so naming them here opens no way in.
     static const CRuntimeClass* const classes[] = {
-        RUNTIME_CLASS(CArticulation),  RUNTIME_CLASS(CBarline),   RUNTIME_CLASS(CBiabStyle),
-        RUNTIME_CLASS(CChord),         RUNTIME_CLASS(CChordCell), RUNTIME_CLASS(CClef),
-        RUNTIME_CLASS(CDynamicMark),   RUNTIME_CLASS(CEnding),    RUNTIME_CLASS(CFingering),
-        RUNTIME_CLASS(CFreeText),      RUNTIME_CLASS(CSymbol),    RUNTIME_CLASS(CInstrumentSoundChange),
-        RUNTIME_CLASS(CKeySig),        RUNTIME_CLASS(CLyric),     RUNTIME_CLASS(CMarker),
-        RUNTIME_CLASS(CMeter),         RUNTIME_CLASS(CNoteHead),  RUNTIME_CLASS(CPageText),
-        RUNTIME_CLASS(CRehearsalMark), RUNTIME_CLASS(CRest),      RUNTIME_CLASS(CSpelling),
-        RUNTIME_CLASS(CTempo),         RUNTIME_CLASS(CTextCell),  RUNTIME_CLASS(CTie),
-        RUNTIME_CLASS(CTuplet),        RUNTIME_CLASS(CArpeggio),  RUNTIME_CLASS(CMordent),
-        RUNTIME_CLASS(CTrill),         RUNTIME_CLASS(CTurn),      RUNTIME_CLASS(CChordName),
+        RUNTIME_CLASS(CArticulation),
+        RUNTIME_CLASS(CBarline),
+        RUNTIME_CLASS(CBiabStyle),
+        RUNTIME_CLASS(CChord),
+        RUNTIME_CLASS(CChordCell),
+        RUNTIME_CLASS(CClef),
+        RUNTIME_CLASS(CDynamicMark),
+        RUNTIME_CLASS(CEnding),
+        RUNTIME_CLASS(CFingering),
+        RUNTIME_CLASS(CFreeText),
+        RUNTIME_CLASS(CSymbol),
+        RUNTIME_CLASS(CInstrumentSoundChange),
+        RUNTIME_CLASS(CKeySig),
+        RUNTIME_CLASS(CLyric),
+        RUNTIME_CLASS(CMarker),
+        RUNTIME_CLASS(CMeter),
+        RUNTIME_CLASS(CNoteHead),
+        RUNTIME_CLASS(CPageText),
+        RUNTIME_CLASS(CRehearsalMark),
+        RUNTIME_CLASS(CRest),
+        RUNTIME_CLASS(CSpelling),
+        RUNTIME_CLASS(CTempo),
+        RUNTIME_CLASS(CTextCell),
+        RUNTIME_CLASS(CTie),
+        RUNTIME_CLASS(CTuplet),
+        RUNTIME_CLASS(CArpeggio),
+        RUNTIME_CLASS(CMordent),
+        RUNTIME_CLASS(CTrill),
+        RUNTIME_CLASS(CTurn),
+        RUNTIME_CLASS(CChordName),
         RUNTIME_CLASS(CAdjustmentBarline),
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);
+    for (const CRuntimeClass* beam : {RUNTIME_CLASS(CBeam), RUNTIME_CLASS(CCrossBeam)}) CRuntimeClass::Register(beam);
     CSymbolScoreServices::RegisterDefault();
     CVerticalSliceSymbols::Register(&CSliceSymbols::Instance());
     CEngrave::s_pfnUnlinkDrawnTwins = UnlinkDrawnTwins;

@@ -44,7 +44,7 @@ struct CSlope {
 bool SameBeam(const CChord* a, const CChord* b) {
     const CBeamNode* na = a->GetBeamNode();
     const CBeamNode* nb = b->GetBeamNode();
-    return na && nb && na->m_beam && na->m_beam == nb->m_beam;
+    return na && nb && na->GetBeam() && na->GetBeam() == nb->GetBeam();
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ void CTuplet::ComputeYAbove(COndrelDC* dc, LONG x1, LONG x2, LONG& y1, LONG& y2)
     const LONG w = x2 - x1;
     LONG dx = w, dy = 0;
     if (SameBeam(m_first, m_last)) {
-        dy = m_last->GetBeamNode()->m_stemEnd - m_first->GetBeamNode()->m_stemEnd;
+        dy = m_last->GetBeamNode()->GetStemEnd() - m_first->GetBeamNode()->GetStemEnd();
         dx = m_last->GetAbsoluteOrigin().x - m_first->GetAbsoluteOrigin().x;
     } else {
         dy = tL - tF;
@@ -208,7 +208,7 @@ void CTuplet::ComputeYBelow(COndrelDC* dc, LONG x1, LONG x2, LONG& y1, LONG& y2)
     const LONG w = x2 - x1;
     LONG dx = w, dy = 0;
     if (SameBeam(m_first, m_last)) {
-        dy = m_last->GetBeamNode()->m_stemEnd - m_first->GetBeamNode()->m_stemEnd;
+        dy = m_last->GetBeamNode()->GetStemEnd() - m_first->GetBeamNode()->GetStemEnd();
         dx = m_last->GetAbsoluteOrigin().x - m_first->GetAbsoluteOrigin().x;
     } else if (m_first->GetLastNoteHead() && m_last->GetLastNoteHead()) {
         dy = 32 * (m_last->GetLastNoteHead()->m_step - m_first->GetLastNoteHead()->m_step);

@@ -243,6 +243,31 @@ TEST_F(Selection, BeamsArticulationsAndTheWayBackToNoteHeads) {
     EXPECT_FALSE(Sel().IsSelected(accent));
 }
 
+TEST_F(Selection, TheScoreFindsTheBeamOfAVoicesChord) {
+    FakeOndrel* vm = VerticalMeasure(0, {0, 240});
+    FakeChord* upper = Chord(21, Track(1), 0, 0, 1, 1, 240);
+    FakeChord* lower = Chord(22, Track(1), 0, 0, 2, 1, 240);
+    Cell(vm, 0, Track(1), nullptr, upper, lower);
+    auto* beam = new FakeBeam("beam", m_holder, CRect(), CPoint(), 30);
+    lower->m_beam = beam;
+    const CLocation at(0, CSlice::FromTicks(0));
+    EXPECT_EQ(m_score.FindBeam(Track(1), at, 2), beam);
+    EXPECT_EQ(m_score.FindBeam(Track(1), at, 1), nullptr);
+    EXPECT_EQ(m_score.FindBeam(Track(1), at, 3), nullptr) << "any voice takes the upper chord here";
+    EXPECT_EQ(m_score.FindBeam(Track(1), CLocation(0, CSlice::FromTicks(240)), 2), nullptr);
+    EXPECT_EQ(m_score.FindBeam(Track(2), at, 2), nullptr);
+    EXPECT_EQ(m_score.FindBeam(Track(1), CLocation(3, CSlice::FromTicks(0)), 2), nullptr);
+
+    // Something else where the chord's beam should be is a broken invariant.
+    struct NotBeams : FakeServices {
+        COndrel* GetBeam(COndrel* chord) override { return chord; }
+    } wrong;
+    wrong.m_verticalMeasures = m_services.m_verticalMeasures;
+    CScoreServices::Register(&wrong);
+    EXPECT_THROW(m_score.FindBeam(Track(1), at, 2), COndrelException);
+    CScoreServices::Register(&m_services);
+}
+
 TEST_F(Selection, KeepingGraceAndShortNotesAndRemovingAllButSomeClasses) {
     FakeChord* grace = Chord(21, Track(1), 0, 0, 0, 1, 240);
     grace->m_kind = 3;

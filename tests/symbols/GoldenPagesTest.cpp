@@ -15,6 +15,7 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/Articulation.h"
 #include "scrivel/symbols/Barline.h"
+#include "scrivel/symbols/Beam.h"
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
@@ -145,20 +146,18 @@ TEST(GoldenPages, Ties) {
 TEST(GoldenPages, Tuplets) {
     SymbolScene scene(1, 3);
     scene.Engrave(0, 3);
-    static COndrel beam;
     auto triplet = [&](LONG measure, LONG start, LONG voice, std::vector<Note> notes, LONG value, bool beamed) {
         const LONG length = value == 1 ? 160 : 320;
         auto* tuplet = new CTuplet(scene.Measure(measure, 0), CSlice::FromTicks(start), 3);
+        CBeam* beam = beamed ? new CBeam(scene.Measure(measure, 0)) : nullptr;
         for (size_t n = 0; n < 3; ++n) {
             CChord* chord = scene.AddChord(measure, 0, start + length * LONG(n), LONG(voice), {notes[n]}, value);
             chord->SetWrittenLength(length);
-            if (beamed) {
-                auto node = std::make_unique<CBeamNode>();
-                node->m_beam = &beam;
-                node->m_left = {n > 0 ? 1 : 0, 0};
-                node->m_right = {n < 2 ? 1 : 0, 0};
-                node->m_stemEnd = chord->m_stemEnd;
-                chord->SetBeamNode(std::move(node));
+            if (beam) {
+                auto* node = new CBeamNode(chord);
+                node->SetCounts(n > 0 ? 1 : 0, 0, n < 2 ? 1 : 0, 0);
+                node->SetStemEnd(chord->m_stemEnd);
+                beam->AppendNode(node);
             }
             tuplet->AddChord(chord);
         }

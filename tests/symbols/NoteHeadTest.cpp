@@ -19,6 +19,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/symbols/Beam.h"
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
@@ -187,9 +188,9 @@ TEST_F(NoteHeads, MusicXmlNotes) {
     CChord* chord = scene.AddChord(0, 0, 0, 0, {{66, 7, 1}, {62, 9}}, 1, 1);
     scene.NoteOf(scene.Head(chord, 0))->m_velocity = 127;
     scene.NoteOf(scene.Head(chord, 1))->m_velocity = 64;
-    auto node = std::make_unique<CBeamNode>();
-    node->m_right = {1, 0};
-    chord->SetBeamNode(std::move(node));
+    auto* node = new CBeamNode(chord);
+    node->SetCounts(0, 0, 1, 0);
+    (new CBeam(chord->GetMeasure()))->AppendNode(node);
     XMLDocument doc;
     XMLElement* measure = Export(chord, doc);
     XMLElement* first = measure->FirstChildElement("note");

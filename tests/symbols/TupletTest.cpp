@@ -8,6 +8,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/Beam.h"
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/MusicXmlExportContext.h"
@@ -20,23 +21,23 @@ namespace {
 class Tuplets : public ::testing::Test {
 protected:
     SymbolScene scene{1, 4};
-    COndrel m_beam;  // stands for a drawn beam
     void SetUp() override { scene.Engrave(0, 4); }
 
-    void Beam(CChord* chord, LONG left, LONG right, LONG stemEnd) {
-        auto node = std::make_unique<CBeamNode>();
-        node->m_beam = &m_beam;
-        node->m_left = {left, 0};
-        node->m_right = {right, 0};
-        node->m_stemEnd = stemEnd;
-        chord->SetBeamNode(std::move(node));
+    // The chord joins the beam (made on the chord's measure when null).
+    void Beam(CBeam*& beam, CChord* chord, LONG left, LONG right, LONG stemEnd) {
+        if (!beam) beam = new CBeam(chord->GetMeasure());
+        auto* node = new CBeamNode(chord);
+        node->SetCounts(left, 0, right, 0);
+        node->SetStemEnd(stemEnd);
+        beam->AppendNode(node);
     }
     // Three eighths of a voice at ticks 0, 160, 320 of a measure.
     CTuplet* Triplet(LONG measure, int voice, std::vector<Note> notes, LONG stem, bool beamed) {
         auto* tuplet = new CTuplet(scene.Measure(measure, 0), CSlice(0, 1920), 3);
+        CBeam* beam = nullptr;
         for (int i = 0; i < 3; ++i) {
             CChord* c = scene.AddChord(measure, 0, 160 * i, voice, {notes[size_t(i)]}, 1, 0, stem);
-            if (beamed) Beam(c, i > 0 ? 1 : 0, i < 2 ? 1 : 0, stem == kStemUp ? -64 : 320);
+            if (beamed) Beam(beam, c, i > 0 ? 1 : 0, i < 2 ? 1 : 0, stem == kStemUp ? -64 : 320);
             tuplet->AddChord(c);
         }
         return tuplet;
@@ -78,7 +79,7 @@ TEST_F(Tuplets, BracketAndPlacement) {
     down->UpdatePlacement(scene.DC());
     EXPECT_FALSE(down->IsAbove());
     // A beam that goes on past the group asks for a bracket.
-    Beam(plain->GetLastChord(), 1, 1, -64);
+    plain->GetLastChord()->GetBeamNode()->SetCounts(1, 0, 1, 0);
     plain->UpdatePlacement(scene.DC());
     EXPECT_TRUE(plain->HasBracket());
 }

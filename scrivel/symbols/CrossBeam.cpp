@@ -1,0 +1,7 @@
+#include "scrivel/symbols/CrossBeam.h"
+
+namespace KE {
+
+IMPLEMENT_DYNAMIC(CCrossBeam, CBeam)
+
+}  // namespace KE
