@@ -33,6 +33,7 @@
 #include "scrivel/symbols/Trill.h"
 #include "scrivel/symbols/Tuplet.h"
 #include "scrivel/symbols/Turn.h"
+#include "scrivel/symbols/VerticalMeasureLayoutObject.h"
 
 namespace KE {
 
@@ -40,17 +41,38 @@ void RegisterSymbolsLayer() {
     // Drawn classes are never read from a file: the archive takes only
     // serializable classes, so naming them here opens no way in.
     static const CRuntimeClass* const classes[] = {
-        RUNTIME_CLASS(CArticulation),  RUNTIME_CLASS(CBarline),   RUNTIME_CLASS(CBiabStyle),
-        RUNTIME_CLASS(CChord),         RUNTIME_CLASS(CChordCell), RUNTIME_CLASS(CClef),
-        RUNTIME_CLASS(CDynamicMark),   RUNTIME_CLASS(CEnding),    RUNTIME_CLASS(CFingering),
-        RUNTIME_CLASS(CFreeText),      RUNTIME_CLASS(CSymbol),    RUNTIME_CLASS(CInstrumentSoundChange),
-        RUNTIME_CLASS(CKeySig),        RUNTIME_CLASS(CLyric),     RUNTIME_CLASS(CMarker),
-        RUNTIME_CLASS(CMeter),         RUNTIME_CLASS(CNoteHead),  RUNTIME_CLASS(CPageText),
-        RUNTIME_CLASS(CRehearsalMark), RUNTIME_CLASS(CRest),      RUNTIME_CLASS(CSpelling),
-        RUNTIME_CLASS(CTempo),         RUNTIME_CLASS(CTextCell),  RUNTIME_CLASS(CTie),
-        RUNTIME_CLASS(CTuplet),        RUNTIME_CLASS(CArpeggio),  RUNTIME_CLASS(CMordent),
-        RUNTIME_CLASS(CTrill),         RUNTIME_CLASS(CTurn),      RUNTIME_CLASS(CChordName),
+        RUNTIME_CLASS(CArticulation),
+        RUNTIME_CLASS(CBarline),
+        RUNTIME_CLASS(CBiabStyle),
+        RUNTIME_CLASS(CChord),
+        RUNTIME_CLASS(CChordCell),
+        RUNTIME_CLASS(CClef),
+        RUNTIME_CLASS(CDynamicMark),
+        RUNTIME_CLASS(CEnding),
+        RUNTIME_CLASS(CFingering),
+        RUNTIME_CLASS(CFreeText),
+        RUNTIME_CLASS(CSymbol),
+        RUNTIME_CLASS(CInstrumentSoundChange),
+        RUNTIME_CLASS(CKeySig),
+        RUNTIME_CLASS(CLyric),
+        RUNTIME_CLASS(CMarker),
+        RUNTIME_CLASS(CMeter),
+        RUNTIME_CLASS(CNoteHead),
+        RUNTIME_CLASS(CPageText),
+        RUNTIME_CLASS(CRehearsalMark),
+        RUNTIME_CLASS(CRest),
+        RUNTIME_CLASS(CSpelling),
+        RUNTIME_CLASS(CTempo),
+        RUNTIME_CLASS(CTextCell),
+        RUNTIME_CLASS(CTie),
+        RUNTIME_CLASS(CTuplet),
+        RUNTIME_CLASS(CArpeggio),
+        RUNTIME_CLASS(CMordent),
+        RUNTIME_CLASS(CTrill),
+        RUNTIME_CLASS(CTurn),
+        RUNTIME_CLASS(CChordName),
         RUNTIME_CLASS(CAdjustmentBarline),
+        RUNTIME_CLASS(CVerticalMeasureLayoutObject),
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);
     CSymbolScoreServices::RegisterDefault();
