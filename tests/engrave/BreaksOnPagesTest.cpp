@@ -283,8 +283,10 @@ TEST_F(BreaksOnPages, FreezingKeepsThePresentBreakingUntilUnfrozen) {
     ASSERT_EQ(score->UnfreezeBreaks(), 1);
     EXPECT_EQ(part()->GetBreaksFrozen(), 0);
     EXPECT_EQ(score->UnfreezeBreaks(), 0) << "nothing is frozen any more";
-    for (int m = 0; m < kMeasures; ++m)
-        if (m != 14) EXPECT_EQ(Item(m), nullptr) << "measure " << m;
+    for (int m = 0; m < kMeasures; ++m) {
+        if (m == 14) continue;
+        EXPECT_EQ(Item(m), nullptr) << "measure " << m;
+    }
     ASSERT_NE(Item(14), nullptr) << "a page break set by the user stays";
     EXPECT_EQ(Item(14)->GetFrozenBreaks(), 0);
     EXPECT_EQ(Item(14)->GetPageBreak(), 1);
