@@ -43,6 +43,9 @@ public:
     // The drawn adjustment barlines of a system's measures, one for each
     // stored mark, numbered on from `number` (the run's running count).
     virtual void RebuildAdjustmentBarlines(CSystem& system, LONG& number) {}
+    // The drawn marks of the part's page and system breaks and keep marks at
+    // the system's measures, one for each setting.
+    virtual void RebuildLayoutMarks(CSystem& system) {}
     virtual void RebuildPageTexts(CPage& page, bool pageView, CLayoutDC* dc);
     // The room the page's headings take at the top of its content area (see
     // CPage::GetHeadingRoom), asked before the systems are stacked; 0 here.

@@ -106,6 +106,11 @@ void CPage::UpdateMeasureRange() {
     SetMeasures(first, count);
 }
 
+void CPage::ResetPageLayout() {
+    if (CStaffArrangement* part = GetStaffArrangement())
+        part->ResetLayout(GetFirstMeasure(), GetLastMeasure(), CStaffArrangement::kResetAllLayout);
+}
+
 CMeasure* CPage::FindMeasureOfTrack(CTrack* track, LONG measure) const {
     CSystem* system = m_systems.empty() ? nullptr : FindSystemForMeasure(measure);
     CStaff* staff = system ? system->FindStaffOfTrack(track) : nullptr;

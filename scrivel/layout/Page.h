@@ -52,6 +52,9 @@ public:
     void FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildFrom);
     // Recounts the page's measures from its systems.
     void UpdateMeasureRange();
+    // Every layout setting of the current part at the page's measures goes
+    // back to its default, inside the caller's edit.
+    void ResetPageLayout();
 
     CMeasure* FindMeasureOfTrack(CTrack* track, LONG measure) const;
     CStaff* FindFirstStaffOfTrack(CTrack* track) const;

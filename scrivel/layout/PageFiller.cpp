@@ -126,6 +126,7 @@ void CPage::FillWithSystems(CPageLayoutState& state, LONG first, CPage* rebuildF
         system->SetNamesMode(mode);
         system->SetHeaderWidth(namesWidth + system->GetBracketIndent());
         state.hooks->RebuildAdjustmentBarlines(*system, state.adjustmentBarlineNumber);
+        state.hooks->RebuildLayoutMarks(*system);
 
         LONG baseline, bottom;
         if (fixed) {

@@ -1,6 +1,7 @@
 #include "scrivel/layout/VerticalMeasure.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -311,6 +312,8 @@ bool CVerticalMeasure::ForEachChild(CListDescendentInfo& walk) {
     if (walk.GetKind() == COndrelWalkKind::Draw && IsFolded()) return true;
     std::vector<COndrel*> children(m_slices.begin(), m_slices.end());
     children.insert(children.end(), m_adjustmentBarlines.begin(), m_adjustmentBarlines.end());
+    for (COndrel* mark : {m_layoutMark, m_keepSystemMark})
+        if (mark) children.push_back(mark);
     if (walk.m_forward) {
         for (COndrel* child : children)
             if (!walk.Visit(child)) return false;
@@ -329,7 +332,23 @@ void CVerticalMeasure::DeleteHierarchy(bool detach, bool, LONG, LONG) {
     std::vector<COndrel*> barlines;
     barlines.swap(m_adjustmentBarlines);
     for (COndrel* b : barlines) b->DeleteHierarchy(false, true, 0, 0);
+    for (COndrel** slot : {&m_layoutMark, &m_keepSystemMark})
+        if (COndrel* mark = std::exchange(*slot, nullptr)) mark->DeleteHierarchy(false, true, 0, 0);
     delete this;
+}
+
+// ---- layout marks ----
+
+void CVerticalMeasure::SetLayoutMark(bool keepSystem, COndrel* mark) {
+    COndrel*& slot = keepSystem ? m_keepSystemMark : m_layoutMark;
+    if (slot == mark) return;
+    if (COndrel* old = std::exchange(slot, nullptr)) old->DeleteHierarchy(false, true, 0, 0);
+    slot = mark;
+}
+
+void CVerticalMeasure::ForgetLayoutMark(const COndrel* mark) {
+    if (m_layoutMark == mark) m_layoutMark = nullptr;
+    if (m_keepSystemMark == mark) m_keepSystemMark = nullptr;
 }
 
 // ---- adjustment barlines ----

@@ -154,6 +154,18 @@ public:
     // song's undo manager); null when the measure has one there already.
     CEngraveAdjustmentBarline* AddAdjustmentRecord(const CSlice& slice, int active, int tapped);
 
+    // ---- layout marks ----
+    // The drawn marks of the current part's layout settings at this measure
+    // (made by the symbols, kept by the page filler): the page-break,
+    // system-break or keep-measure mark, and the keep-system mark. Each may be
+    // null; the measure owns them.
+    COndrel* GetLayoutMark() const { return m_layoutMark; }
+    COndrel* GetKeepSystemMark() const { return m_keepSystemMark; }
+    // Puts the mark into its slot; a mark that was there is deleted.
+    void SetLayoutMark(bool keepSystem, COndrel* mark);
+    // Only a mark's own deletion calls it.
+    void ForgetLayoutMark(const COndrel* mark);
+
     // " measure # 12" and a separator.
     std::string DescribeForTrace() const;
 
@@ -185,6 +197,8 @@ private:
     LONG m_width = 0;
     LONG m_totalIdeal = 0;
     std::vector<COndrel*> m_adjustmentBarlines;
+    COndrel* m_layoutMark = nullptr;
+    COndrel* m_keepSystemMark = nullptr;
 };
 
 // A handle to a vertical measure: its measure index.

@@ -231,6 +231,30 @@ public:
     // ("Do Barline Adjustments"); the view range then ends at the last measure.
     void Rebarline(CTrackTranscriber& transcriber, bool tappedOnly);
 
+    // ---- page and system breaks of the current part (ScoreMeasureCommands.cpp) ----
+    // Each is one undo step of the song (nested in the caller's edit when one
+    // is open) on the song's current part; 0 when the measure does not exist.
+    int AddPageBreak(LONG measure);
+    int AddSystemBreak(LONG measure);
+    int KeepMeasureWithPrevious(LONG measure);
+    // The measures of the system that holds the measure, and the one before
+    // it, are engraved again in every track.
+    int KeepSystemWithPrevious(LONG measure);
+    // Records the present line and page breaking as frozen marks, so that
+    // later edits keep it; unfreezing drops the frozen marks (0 when the
+    // breaks were not frozen).
+    int FreezeBreaks();
+    int UnfreezeBreaks();
+    // System breaks every `count` measures from first to last, the measures
+    // between kept with the previous one.
+    int SetBarsPerLine(LONG count, LONG first, LONG last);
+    // Every layout setting of the part from the first measure to the
+    // current location's measure goes back to its default.
+    int ResetLayoutToCurrentMeasure();
+    // The layout tool shows the marks of the breaks on screen.
+    void SetShowLayoutMarks(bool on) { m_showLayoutMarks = on; }
+    bool ShowsLayoutMarks() const { return m_showLayoutMarks; }
+
     // ---- selection ----
     CSelectedOndrelList* GetSelection() const { return m_selection; }
     bool SelectObjectIfAllowed(COndrel* object);
@@ -340,6 +364,7 @@ private:
     CScoreQueryCallback m_query;
     HWND m_view = nullptr;
     std::unique_ptr<CThread> m_worker;
+    bool m_showLayoutMarks = false;
 };
 
 }  // namespace KE

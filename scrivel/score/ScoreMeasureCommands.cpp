@@ -1,17 +1,23 @@
 // The score's measure commands: the conductor's measure edits as undo steps of
 // the song, with the pages from the first changed one dropped so that the next
-// re-pagination lays them out again.
+// re-pagination lays them out again; and the current part's page and system
+// breaks, which mark their measures for layout themselves.
 #include <algorithm>
 #include <climits>
+#include <utility>
+#include <vector>
 
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
+#include "scrivel/score/ScoreServices.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/ConductorMeasureLayoutItem.h"
 #include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 
@@ -172,6 +178,138 @@ int CScore::JoinMeasureWithNext(LONG measure) {
         const CMeterDef joined = CMeterDef::Combine(cm->GetMeter(), next->GetMeter(), cm->GetMeter().m_den);
         conductor->JoinMeasures(song->GetActiveUndoManager(), measure, joined, true, nullptr);
         invalidateFrom(song, measure);
+    });
+}
+
+// ---- page and system breaks ----
+
+namespace {
+
+// One layout setting of the current part at an existing conductor measure.
+template <class F>
+int runBreakEdit(CScore& score, const char* name, LONG measure, F&& set) {
+    CSong* song = songOf(score);
+    CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+    CConductorMeasure* cm = part ? song->GetConductor()->GetMeasureAt(measure) : nullptr;
+    if (!cm) return 0;
+    return runMeasureEdit(score, name, measure, [&] { set(*cm, song->GetActiveUndoManager(), part); });
+}
+
+// The first and last measure of every system of a page, in order.
+std::vector<std::pair<LONG, LONG>> systemsOf(const CScorePage& page) {
+    std::vector<std::pair<LONG, LONG>> systems;
+    CScoreServices* services = CScoreServices::Get();
+    if (!services) return systems;
+    LONG position = 0;
+    for (COndrel* system = page.GetFirstSystem(position); system; system = page.GetNextSystem(position)) {
+        LONG first = 0, count = 0;
+        services->GetSystemMeasures(system, first, count);
+        if (count > 0) systems.emplace_back(first, first + count - 1);
+    }
+    return systems;
+}
+
+}  // namespace
+
+int CScore::AddPageBreak(LONG measure) {
+    return runBreakEdit(*this, "Add Page Break", measure,
+                        [](CConductorMeasure& cm, CUndoManager* undo, CStaffArrangement* part) {
+                            cm.SetPageBreak(undo, part, true, false);
+                        });
+}
+
+int CScore::AddSystemBreak(LONG measure) {
+    return runBreakEdit(*this, "Add System Break", measure,
+                        [](CConductorMeasure& cm, CUndoManager* undo, CStaffArrangement* part) {
+                            cm.SetSystemBreak(undo, part, true, false);
+                        });
+}
+
+int CScore::KeepMeasureWithPrevious(LONG measure) {
+    return runBreakEdit(*this, "Keep Measure With Previous", measure,
+                        [](CConductorMeasure& cm, CUndoManager* undo, CStaffArrangement* part) {
+                            cm.SetKeepMeasureWithPrevious(undo, part, true, false);
+                        });
+}
+
+int CScore::KeepSystemWithPrevious(LONG measure) {
+    return runBreakEdit(*this, "Keep System With Previous", measure,
+                        [&](CConductorMeasure& cm, CUndoManager* undo, CStaffArrangement* part) {
+                            cm.SetKeepSystemWithPrevious(undo, part, true, false);
+                            // The system may now move to the previous page as a whole.
+                            LONG first = measure, last = measure;
+                            if (CScoreServices* services = CScoreServices::Get())
+                                if (COndrel* system = FindSystemOfMeasure(measure)) {
+                                    LONG count = 0;
+                                    services->GetSystemMeasures(system, first, count);
+                                    last = std::max(measure, first + count - 1);
+                                }
+                            GetConductor()->MarkTracksDirty(std::max<LONG>(first - 1, 0), last);
+                        });
+}
+
+int CScore::FreezeBreaks() {
+    CSong* song = songOf(*this);
+    CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+    if (!part) return 0;
+    return runMeasureEdit(*this, "Freeze Page and System Breaks", 0, [&] {
+        CUndoManager* undo = song->GetActiveUndoManager();
+        CConductor* conductor = song->GetConductor();
+        part->SetBreaksFrozen(undo, true);
+        for (LONG p = 0; p < GetPageCount(); ++p) {
+            const std::vector<std::pair<LONG, LONG>> systems = systemsOf(*GetPage(p));
+            for (size_t s = 0; s < systems.size(); ++s) {
+                const auto [first, last] = systems[s];
+                CConductorMeasure* start = conductor->GetMeasureAt(first);
+                if (!start) continue;
+                if (s == 0 && p > 0) start->SetPageBreak(undo, part, true, /*frozen=*/true);
+                if (s > 0) {
+                    start->SetKeepSystemWithPrevious(undo, part, true, /*frozen=*/true);
+                    start->SetSystemBreak(undo, part, true, /*frozen=*/true);
+                }
+                for (LONG m = first + 1; m <= last; ++m)
+                    if (CConductorMeasure* cm = conductor->GetMeasureAt(m))
+                        cm->SetKeepMeasureWithPrevious(undo, part, true, /*frozen=*/true);
+            }
+        }
+    });
+}
+
+int CScore::UnfreezeBreaks() {
+    CSong* song = songOf(*this);
+    CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+    if (!part || !part->GetBreaksFrozen()) return 0;
+    return runMeasureEdit(*this, "UnFreeze Page and System Breaks", 0, [&] {
+        CUndoManager* undo = song->GetActiveUndoManager();
+        CConductor* conductor = song->GetConductor();
+        part->SetBreaksFrozen(undo, false);
+        for (int m = 0; m < conductor->GetMeasureCount(); ++m) {
+            CConductorMeasure* cm = conductor->GetMeasureAt(m);
+            CConductorMeasureLayoutItem* item = cm ? cm->FindLayoutItem(part, CreateMissing::No, undo) : nullptr;
+            if (!item) continue;
+            if (!item->HasLayoutSettings(/*ignoreFrozen=*/true))
+                cm->RemoveLayoutItem(undo, item);
+            else if (item->GetFrozenBreaks() != 0)
+                item->ClearFrozen(undo);
+        }
+        InvalidateSongLayout();
+    });
+}
+
+int CScore::SetBarsPerLine(LONG count, LONG first, LONG last) {
+    CSong* song = songOf(*this);
+    CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+    if (!part) return 0;
+    return runMeasureEdit(*this, "Number of Bars Per Line", first,
+                          [&] { part->SetBarsPerLine(int(count), int(first), int(last)); });
+}
+
+int CScore::ResetLayoutToCurrentMeasure() {
+    CSong* song = songOf(*this);
+    CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+    if (!part) return 0;
+    return runMeasureEdit(*this, "Set Layout Default", 0, [&] {
+        part->ResetLayout(0, m_currentLocation.m_measure, CStaffArrangement::kResetAllLayout);
     });
 }
 

@@ -1135,7 +1135,7 @@ void CStaffArrangement::ResetLayout(int first, int last, int which) {
 }
 
 void CStaffArrangement::SetBarsPerLine(int count, int first, int last) {
-    ResetLayout(first, last, 0xFF);
+    ResetLayout(first, last, kResetAllLayout);
     if (count < 1) return;
     CSong* song = getSong();
     CConductor* conductor = song ? song->GetConductor() : nullptr;

@@ -200,6 +200,8 @@ public:
     void ClearNewStaffMarks(CUndoManager* undo);
 
     // ---- layout items of this part (page and system breaks) ----
+    // The bit set of ResetLayout that resets everything.
+    static constexpr int kResetAllLayout = 0xFF;
     // Clears the chosen settings (bit set; all bits: everything) at the
     // conductor measures first..last and drops items left without settings.
     void ResetLayout(int first, int last, int which);

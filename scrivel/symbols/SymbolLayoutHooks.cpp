@@ -1,6 +1,7 @@
 #include "scrivel/symbols/SymbolLayoutHooks.h"
 
 #include "scrivel/symbols/AdjustmentBarline.h"
+#include "scrivel/symbols/VerticalMeasureLayoutObject.h"
 
 #include <vector>
 
@@ -159,5 +160,7 @@ LONG CSymbolLayoutHooks::GetSpanningRow(const COndrel& piece) {
 void CSymbolLayoutHooks::RebuildAdjustmentBarlines(CSystem& system, LONG& number) {
     CAdjustmentBarline::RebuildForSystem(system, number);
 }
+
+void CSymbolLayoutHooks::RebuildLayoutMarks(CSystem& system) { CVerticalMeasureLayoutObject::RebuildForSystem(system); }
 
 }  // namespace KE

@@ -20,6 +20,7 @@ public:
     // page is filled.
     LONG GetHeadingRoom(CPage& page, bool pageView, CLayoutDC* dc) override;
     void RebuildAdjustmentBarlines(CSystem& system, LONG& number) override;
+    void RebuildLayoutMarks(CSystem& system) override;
 
     // The clef and key-signature steps of one staff measure.
     static void UpdateClef(CMeasure& measure, bool firstInSystem, const CMeasure* previous);

@@ -35,6 +35,7 @@
 #include "scrivel/symbols/Trill.h"
 #include "scrivel/symbols/Tuplet.h"
 #include "scrivel/symbols/Turn.h"
+#include "scrivel/symbols/VerticalMeasureLayoutObject.h"
 
 namespace KE {
 
@@ -73,6 +74,7 @@ void RegisterSymbolsLayer() {
         RUNTIME_CLASS(CTurn),
         RUNTIME_CLASS(CChordName),
         RUNTIME_CLASS(CAdjustmentBarline),
+        RUNTIME_CLASS(CVerticalMeasureLayoutObject),
     };
     for (const CRuntimeClass* cls : classes) CRuntimeClass::Register(cls);
     for (const CRuntimeClass* beam : {RUNTIME_CLASS(CBeam), RUNTIME_CLASS(CCrossBeam)}) CRuntimeClass::Register(beam);
