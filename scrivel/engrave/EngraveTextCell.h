@@ -45,11 +45,11 @@ public:
     // ---- lines ----
     std::string GetLine(int n) const;
     bool GetLine(int line, std::string& text) const override;
-    void SetLine(CUndoManager* undo, int n, const std::string& text);
+    void SetLine(CUndoManager* undo, int n, const std::string& text) override;
     // Line `sourceLine` of the source text (by LF) in place of line `targetLine`.
-    void CopyLineFrom(CUndoManager* undo, const std::string& source, int sourceLine, int targetLine);
+    void CopyLineFrom(CUndoManager* undo, const std::string& source, int sourceLine, int targetLine) override;
     // Deletes the cell (leaving its slice) when its text is blank.
-    bool DeleteIfBlank(CUndoManager* undo);
+    bool DeleteIfBlank(CUndoManager* undo) override;
     // The drawn text cell of the kinds that have one.
     virtual COndrel* GetTextCell() const;
     // No drawn twin: a plain text is shown by no kind of cell.

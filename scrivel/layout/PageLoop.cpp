@@ -4,6 +4,7 @@
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/layout/BracketItem.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/LayoutHooks.h"
 #include "scrivel/layout/NameFont.h"
@@ -23,26 +24,25 @@ namespace KE {
 
 namespace {
 
-// Gap between an instrument name and its system.
-constexpr LONG kNameGap = 64;
-
+// The room before the systems for the long and the short names, as the part
+// measures it: the staff groups' labels come from the brackets stored with
+// the first measure.
 void MeasureNames(CPageLayoutState& state) {
     state.longNamesWidth = state.shortNamesWidth = 0;
     if (!state.part || !state.dc) return;
-    LONG font = GetNameFontIndex(state.song ? state.song->GetFontManager() : nullptr, state.part);
-    POSITION pos = nullptr;
-    for (CStaffDescription* d = state.part->GetFirstStaffDescription(pos, 1); d;
-         d = state.part->GetNextStaffDescription(pos, 1)) {
-        CTrack* track = d->GetTrack();
-        if (!track || !d->IsShown()) continue;
-        if (!track->GetName().empty())
-            state.longNamesWidth = std::max(state.longNamesWidth, state.dc->GetTextWidth(font, track->GetName()));
-        if (!track->GetShortName().empty())
-            state.shortNamesWidth = std::max(state.shortNamesWidth,
-                                             state.dc->GetTextWidth(font, track->GetShortName()));
+    const LONG font = GetNameFontIndex(state.song ? state.song->GetFontManager() : nullptr, state.part);
+    SInstrumentNameMeasure measure;
+    measure.textWidth = [&](const std::string& text) { return state.dc->GetTextWidth(font, text); };
+    CConductorMeasure* first = state.conductor ? state.conductor->GetMeasureAt(0) : nullptr;
+    if (first && state.hooks) {
+        std::vector<CBracketItem*> items;
+        state.hooks->GetBracketItems(*first, items);
+        for (const CBracketItem* item : items)
+            measure.groups.push_back(SStaffGroupLabel{item->GetFirstTrack(), item->GetLastTrack(),
+                                                      item->GetLongGroupName(), item->GetShortGroupName()});
     }
-    if (state.longNamesWidth > 0) state.longNamesWidth += kNameGap;
-    if (state.shortNamesWidth > 0) state.shortNamesWidth += kNameGap;
+    state.longNamesWidth = state.part->GetInstrumentNameWidth(state.song, measure, true);
+    state.shortNamesWidth = state.part->GetInstrumentNameWidth(state.song, measure, false);
 }
 
 LONG ToLogicalX(CLayoutDC* dc, LONG device) { return dc->DeviceToLogical(CRect(0, 0, device, 1)).Width(); }

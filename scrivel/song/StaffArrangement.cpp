@@ -688,6 +688,49 @@ void CStaffArrangement::GetVerticalSpacingLimits(int* staffGap, int* systemGap) 
     if (systemGap) *systemGap = kMaxSystemGap;
 }
 
+int CStaffArrangement::IsTrackInLabelledGroup(bool fullNames, const CTrack* track,
+                                              const std::vector<SStaffGroupLabel>& groups, std::string& label) const {
+    for (const SStaffGroupLabel& group : groups) {
+        const std::string& text = fullNames ? group.fullLabel : group.shortLabel;
+        if (text.empty() || !IsTrackBetween(track, group.first, group.last)) continue;
+        label = text;
+        return 1;
+    }
+    return 0;
+}
+
+LONG CStaffArrangement::GetInstrumentNameWidth(const CSong* song, const SInstrumentNameMeasure& measure,
+                                               bool fullNames) const {
+    if (!m_pStaves || !measure.textWidth) return 0;
+    const bool leaveOutResting = song && song->GetHideRestingStaves();
+    LONG widest = 0;
+    bool allResting = true;
+    const CTrack* firstResting = nullptr;
+    POSITION pos = m_pStaves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = m_pStaves->GetNext(pos);
+        CTrack* track = staff->GetTrack();
+        // The conductor's staff shows no instrument name.
+        if (!staff->IsShown() || !track || track->IsConductor()) continue;
+        std::string text;
+        if (!IsTrackInLabelledGroup(fullNames, track, measure.groups, text)) {
+            if (leaveOutResting && track->GetHideWhenEmpty() && !track->HasSoundingEvents() && !track->HasLyrics()) {
+                if (!firstResting) firstResting = track;
+                continue;
+            }
+            text = fullNames ? track->GetName() : track->GetShortName();
+        }
+        allResting = false;
+        if (!text.empty()) widest = std::max(widest, measure.textWidth(text));
+    }
+    // When every staff rests the layout still shows the top one, name and all.
+    if (allResting && firstResting) {
+        const std::string& text = fullNames ? firstResting->GetName() : firstResting->GetShortName();
+        if (!text.empty()) widest = measure.textWidth(text);
+    }
+    return widest > 0 ? widest + kInstrumentNameGap : 0;
+}
+
 namespace {
 
 // (duration × pitch)² of each slice's first note, summed without overflow.

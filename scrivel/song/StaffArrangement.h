@@ -4,6 +4,7 @@
 // along, and carries its own page set-up, fonts, spacing, instrument-name
 // display and hidden object types. Every change is undoable.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,23 @@ constexpr int kMaxSystemGap = 960;
 constexpr int kInstrumentNameGap = 64;
 
 using CStaffDescriptionList = CUndoableTypedPtrList<CUndoableObList, CStaffDescription*>;
+
+// A staff group of the conductor's brackets as the instrument names see it:
+// the tracks it spans and its long and short labels.
+struct SStaffGroupLabel {
+    const CTrack* first = nullptr;
+    const CTrack* last = nullptr;
+    std::string fullLabel;
+    std::string shortLabel;
+};
+
+// What the instrument-name width needs from the layout: the width of a text
+// in the part's instrument-name font, and the labelled staff groups of the
+// song's first measure.
+struct SInstrumentNameMeasure {
+    std::function<LONG(const std::string& text)> textWidth;
+    std::vector<SStaffGroupLabel> groups;
+};
 
 class CStaffArrangement;
 
@@ -145,6 +163,16 @@ public:
     void GetVerticalSpacing(int* staffGap, int* systemGap) const;
     static void GetVerticalSpacingLimits(int* staffGap, int* systemGap);
     static int GetInstrumentNameGap() { return kInstrumentNameGap; }
+    // A group of the list with a label of the kind asked for (full or short)
+    // spans the track in staff order; the label is copied out.
+    int IsTrackInLabelledGroup(bool fullNames, const CTrack* track, const std::vector<SStaffGroupLabel>& groups,
+                               std::string& label) const;
+    // The room the full (or short) instrument names take before the systems:
+    // the widest name of a shown staff, or the label of its group in place of
+    // it, plus the name gap; 0 when there is no name. While the song hides
+    // resting staves, a track that may be hidden when empty and has neither
+    // a sounding note nor a lyric takes no room.
+    LONG GetInstrumentNameWidth(const CSong* song, const SInstrumentNameMeasure& measure, bool fullNames) const;
     CTrack* FindMelodyTrack(CTrack* lyricTrack) const;
     std::int32_t GetEarliestNoteTick(const CLocation& location) const;
 

@@ -354,6 +354,24 @@ public:
     // the window (or are only counted); returns the count.
     int ReattachStrayLyrics(CUndoManager* undo, LONG before, LONG after, bool countOnly);
     CTrack* FindBestTrackForLyrics(LONG window);
+    // "Paste Lyrics": the text's syllables (split at blanks, tabs and line
+    // breaks) go one by one onto the notes of [from, to] that take a lyric,
+    // from the first verse that no lyric of the range uses yet; "Verse>>"
+    // starts the next verse from the range's start again, and "<>" stands for
+    // an empty syllable. Syllables left over when the notes run out are
+    // dropped. Returns 1.
+    int ImportLyricText(CUndoManager* undo, const std::string& text, const CLocation& from, const CLocation& to);
+    // Moves the verse's syllables one note later (right) or earlier, starting
+    // at the first note at or after `from` (right) or at or before `to`; the
+    // syllable of the range's last (first) note replaces that of the next
+    // (previous) note outside it. The range comes back covering the moved
+    // syllables.
+    void ShiftLyrics(CUndoManager* undo, bool right, CLocation& from, CLocation& to, int verse);
+    // The source's lyrics of [from, to] (the source's measures counted from
+    // its first measure, which lines up with `from`'s) become further verses
+    // of this track's lyrics at the same places. False when the source had none there.
+    bool AppendLyricVersesFrom(CUndoManager* undo, CTrack* source, int sourceFirstMeasure, const CLocation& from,
+                               const CLocation& to);
 
     // ---- output device (TrackOutputDevice.cpp) ----
     // Finds and caches the device of the track's device name in the

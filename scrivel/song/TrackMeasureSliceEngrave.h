@@ -53,6 +53,17 @@ public:
     }
     virtual std::string GetText() const { return {}; }
     virtual void SetText(CUndoManager* undo, const std::string& text) { (void)undo, (void)text; }
+    // Line n becomes the text, the other lines keep their places.
+    virtual void SetLine(CUndoManager* undo, int n, const std::string& text) { (void)undo, (void)n, (void)text; }
+    // Line `sourceLine` of the source text (by LF) in place of line `targetLine`.
+    virtual void CopyLineFrom(CUndoManager* undo, const std::string& source, int sourceLine, int targetLine) {
+        (void)undo, (void)source, (void)sourceLine, (void)targetLine;
+    }
+    // Deletes the object (leaving its slice) when its text is blank.
+    virtual bool DeleteIfBlank(CUndoManager* undo) {
+        (void)undo;
+        return false;
+    }
 
     // The engraved layer's maker of a new lyric attached to a slice; null
     // until that layer registers it.

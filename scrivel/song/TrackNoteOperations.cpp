@@ -1,8 +1,8 @@
 // The notes, tuplets and lyrics of one track: turning a voice's notes into a
 // tuplet, cutting notes at a location, removing inaudible notes, cleaning up
 // durations, collecting notes for chord recognition and ornaments, the
-// statistics that suggest edits, the lyrics as plain text and moving stray
-// lyrics onto notes.
+// statistics that suggest edits, the lyrics as plain text, pasting lyric
+// text, shifting and copying verses, and moving stray lyrics onto notes.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -608,6 +608,174 @@ CTrack* CTrack::FindBestTrackForLyrics(LONG window) {
         }
     }
     return result;
+}
+
+namespace {
+
+constexpr char kVerseMarker[] = "Verse>>";
+constexpr char kEmptySyllable[] = "<>";
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::vector<std::string> splitLyricTokens(const std::string& text) {
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            if (!token.empty()) tokens.push_back(std::move(token));
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    if (!token.empty()) tokens.push_back(std::move(token));
+    return tokens;
+}
+
+// A verse label such as "2:" carries the verse's first syllable when text
+// follows its colon ("2:Hap-").
+bool syllableOfVerseLabel(const std::string& label, std::string& syllable) {
+    const char* begin = label.c_str();
+    char* end = nullptr;
+    (void)std::strtol(begin, &end, 0);
+    if (end == begin || *end != ':' || end[1] == '\0') return false;
+    syllable = end + 1;
+    return true;
+}
+
+// A pasted syllable goes to the attack of a played note outside the lower
+// voice, never to a piece tied on from an earlier slice.
+bool takesPastedSyllable(const CTrackMeasureSlice* s) {
+    if (!s->GetValue().IsNormal()) return false;
+    for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+        if (isAttack(n) && n->GetVoice() != kVoiceLower) return true;
+    return false;
+}
+
+bool hasAttack(const CTrackMeasureSlice* s) {
+    for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+        if (isAttack(n)) return true;
+    return false;
+}
+
+}  // namespace
+
+int CTrack::ImportLyricText(CUndoManager* undo, const std::string& text, const CLocation& from, const CLocation& to) {
+    const std::vector<std::string> tokens = splitLyricTokens(text);
+    auto firstPosition = [&]() -> CTrackMeasureSlice* {
+        for (CTrackMeasureSlice* s = FindSliceAtOrAfter(from); s && !(s->GetLocation() > to); s = GetNextSlice(s))
+            if (takesPastedSyllable(s)) return s;
+        return nullptr;
+    };
+    // After the first syllable a verse goes on at the next note before the
+    // range's end, or at a lyric already standing between the notes.
+    auto nextPosition = [&](CTrackMeasureSlice* s) -> CTrackMeasureSlice* {
+        for (s = GetNextSlice(s); s && s->GetLocation() < to; s = GetNextSlice(s))
+            if (takesPastedSyllable(s) ||
+                (s->GetValue().IsNormal() && s->FindOrAddEngraveLyric(nullptr, CreateMissing::No)))
+                return s;
+        return nullptr;
+    };
+
+    int verse = GetHighestVerse(from, to) + 1;
+    bool markerSeen = false;
+    bool verseStarts = true;
+    bool dropping = false;
+    CTrackMeasureSlice* position = nullptr;
+    for (size_t i = 0; i < tokens.size();) {
+        std::string syllable = tokens[i++];
+        if (startsWith(syllable, kVerseMarker)) {
+            if (i >= tokens.size()) break;
+            const std::string label = tokens[i++];
+            // Text before the first marker is the same verse: the marker starts it again.
+            if (markerSeen) ++verse;
+            markerSeen = true;
+            verseStarts = true;
+            dropping = false;
+            if (!syllableOfVerseLabel(label, syllable)) continue;
+        } else if (dropping) {
+            continue;
+        }
+        if (startsWith(syllable, kEmptySyllable)) syllable.clear();
+        if (verseStarts) {
+            verseStarts = false;
+            position = firstPosition();
+            if (!position) break;
+        } else {
+            position = nextPosition(position);
+            if (!position) {
+                dropping = true;
+                continue;
+            }
+        }
+        position->FindOrAddEngraveLyric(undo, CreateMissing::Yes)->SetLine(undo, verse, syllable);
+        if (!(position->GetLocation() < to)) dropping = true;
+    }
+    return 1;
+}
+
+void CTrack::ShiftLyrics(CUndoManager* undo, bool right, CLocation& from, CLocation& to, int verse) {
+    std::string previous;
+    bool first = true;
+    bool second = false;
+    bool passed = false;
+    for (CTrackMeasureSlice* s = right ? FindSliceAtOrAfter(from) : FindSliceAtOrBefore(to); s;
+         s = right ? GetNextSlice(s) : FindSliceBefore(s)) {
+        if (!hasAttack(s)) continue;
+        const CLocation at = s->GetLocation();
+        passed = passed || (right ? at > to : at < from);
+        std::string current;
+        CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(undo, CreateMissing::No);
+        if (lyric)
+            current = lyric->GetText();
+        else
+            lyric = s->FindOrAddEngraveLyric(undo, CreateMissing::Yes);
+        lyric->CopyLineFrom(undo, previous, verse, verse);
+        lyric->DeleteIfBlank(undo);
+        previous = std::move(current);
+        // The range comes back from the second note walked to the note that
+        // took the range's last syllable.
+        if (first) {
+            first = false;
+            second = true;
+        } else if (second) {
+            (right ? from : to) = at;
+            second = false;
+        }
+        if (passed) {
+            (right ? to : from) = at;
+            break;
+        }
+    }
+}
+
+bool CTrack::AppendLyricVersesFrom(CUndoManager* undo, CTrack* source, int sourceFirstMeasure, const CLocation& from,
+                                   const CLocation& to) {
+    if (!source) return false;
+    const int base = GetHighestVerse(from, to) + 1;
+    const int offset = from.m_measure - sourceFirstMeasure;
+    bool found = false;
+    for (int m = from.m_measure; m <= to.m_measure; ++m) {
+        const int sourceIndex = m - offset;
+        if (sourceIndex < 0 || sourceIndex >= source->GetMeasureCount()) continue;
+        CTrackMeasure* sourceMeasure = source->GetMeasure(sourceIndex, nullptr, CreateMissing::No);
+        for (CTrackMeasureSlice* s = sourceMeasure ? sourceMeasure->GetFirstSlice() : nullptr; s; s = s->GetNext()) {
+            const CLocation at(m, s->GetValue());
+            if (at < from) continue;
+            if (at > to) break;
+            for (CTrackMeasureSliceEngrave* o : s->GetAttachedObjects()) {
+                if (!o->IsLyric()) continue;
+                found = true;
+                const std::string text = o->GetText();
+                const int verses = countVerses(o);
+                CTrackMeasureSlice* target =
+                    GetMeasure(m, undo, CreateMissing::Yes)->FindOrCreateSlice(s->GetValue(), undo, CreateMissing::Yes);
+                CTrackMeasureSliceEngrave* lyric = target->FindOrAddEngraveLyric(undo, CreateMissing::Yes);
+                for (int j = 0; j < verses; ++j) lyric->CopyLineFrom(undo, text, j, base + j);
+            }
+        }
+    }
+    return found;
 }
 
 bool GetAverageAttackAt(const CLocation& location, const std::vector<CTrack*>& tracks, LONG& average) {

@@ -120,6 +120,13 @@ void SetMidMeasureClef(CScore& score, CTrack* track, LONG measure, const CSlice&
     if (tm) tm->SetMidMeasureClef(slice, clef);
 }
 
+void ShiftLyrics(CScore& score, CTrack* track, bool right, CLocation& from, CLocation& to, int verse) {
+    if (!track) return;
+    score.ClearSelection(false);
+    track->ShiftLyrics(SongUndo(score), right, from, to, verse);
+    SelectTextCellsOfTrack(score, track, from, to);
+}
+
 void SelectTextCellsOfTrack(CScore& score, CTrack* track, const CLocation& from, const CLocation& to) {
     CEngraveServices* services = CEngraveServices::Get();
     if (!track || !services) return;

@@ -1,5 +1,6 @@
-// Brackets and braces: stepping out nested groups, the staves a group spans
-// in a system, their shapes, and resizing a group by its handles.
+// Brackets and braces: stepping out nested groups, the room a group's label
+// takes before the system, the staves a group spans in a system, their
+// shapes, and resizing a group by its handles.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -102,6 +103,16 @@ TEST_F(Brackets, NestedGroupsStepOutwards) {
     s = LayOut();
     EXPECT_EQ(Offsets(s), (std::vector<LONG>{-96, -160}));
     EXPECT_EQ(s->GetBracketIndent(), 160);
+}
+
+TEST_F(Brackets, AGroupLabelTakesTheRoomOfItsStavesNames) {
+    // The fake context measures 30 units a character; the names are "Track 1" and on.
+    FixtureBracketItem* group = Add(kSquareBracket, 0, 1);
+    CSystem* s = LayOut();
+    EXPECT_EQ(s->GetHeaderWidth() - s->GetBracketIndent(), 7 * 30 + 64);
+    group->m_long = "Woodwind section";
+    s = LayOut();
+    EXPECT_EQ(s->GetHeaderWidth() - s->GetBracketIndent(), 16 * 30 + 64);
 }
 
 TEST_F(Brackets, StavesShapesAndBounds) {
