@@ -149,8 +149,11 @@ TEST_F(SelectedNoteDurations, LearningTakesEachSelectedNoteOnce) {
     // The tied note counts once, in the class of its first chord's value.
     EXPECT_EQ(table.GetOffset(480), -12);  // (-20 - 11 - 5) / 3
     EXPECT_EQ(values[9], -12);
-    for (int c = 0; c < CNoteDurationAdjustmentTable::kClassCount; ++c)
-        if (c != 8) EXPECT_EQ(table.GetClassOffset(c), CNoteDurationAdjustmentTable().GetClassOffset(c)) << c;
+    const CNoteDurationAdjustmentTable defaults;
+    for (int c = 0; c < CNoteDurationAdjustmentTable::kClassCount; ++c) {
+        if (c == 8) continue;
+        EXPECT_EQ(table.GetClassOffset(c), defaults.GetClassOffset(c)) << c;
+    }
 }
 
 TEST_F(SelectedNoteDurations, ApplyingMovesTheSelectedNotesOnly) {
