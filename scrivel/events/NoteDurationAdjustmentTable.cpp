@@ -3,7 +3,16 @@
 #include <algorithm>
 
 #include "scrivel/events/EventNoteOn.h"
+#include "scrivel/foundation/CreateMissing.h"
+#include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/NoteValue.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSlice.h"
 
 namespace KE {
 
@@ -71,7 +80,67 @@ void CNoteDurationAdjustmentTable::Learn(const std::vector<SNoteTiming>& notes, 
 void CNoteDurationAdjustmentTable::ApplyToNote(CUndoManager* undo, CEventNoteOn* note, std::int32_t writtenDuration,
                                                std::int32_t writtenEnd) const {
     if (!note || !note->GetNoteOff()) return;
-    note->SetNoteOffTime(undo, writtenEnd + GetOffset(writtenDuration), true);
+    // A note played late could otherwise end before it starts.
+    const std::int32_t end = std::max(writtenEnd + GetOffset(writtenDuration), note->GetTick() + 1);
+    note->SetNoteOffTime(undo, end, true);
+}
+
+namespace {
+
+struct SRegionNote {
+    CEventNoteOn* event;
+    CNoteDurationAdjustmentTable::SNoteTiming timing;
+};
+
+// The attacks of the region's written notes, track by track in staff order.
+std::vector<SRegionNote> CollectRegionNotes(CStaffArrangement* part, CTrack* track, CTrack* lastTrack,
+                                            const CLocation& from, const CLocation& to) {
+    std::vector<SRegionNote> notes;
+    if (!part || !track) return notes;
+    CConductor* conductor = track->GetConductor();
+    if (!conductor) return notes;
+    bool started = false;
+    POSITION pos = nullptr;
+    for (CStaffDescription* staff = part->GetFirstStaffDescription(pos, true); staff;
+         staff = part->GetNextStaffDescription(pos, false)) {
+        CTrack* considered = staff->GetTrack();
+        if (!considered) continue;
+        if (considered == track) started = true;
+        if (!started) continue;
+        const int last = std::min<int>(int(to.m_measure), considered->GetMeasureCount() - 1);
+        for (int m = std::max<int>(0, int(from.m_measure)); m <= last; ++m) {
+            CTrackMeasure* measure = considered->GetMeasure(m, nullptr, CreateMissing::No);
+            for (CTrackMeasureSlice* slice = measure ? measure->GetFirstSlice() : nullptr; slice;
+                 slice = slice->GetNext()) {
+                const CLocation at = slice->GetLocation();
+                if (at < from || !(at < to)) continue;
+                for (CTrackMeasureNote* note : slice->GetNotes()) {
+                    CEventNoteOn* event = note->GetEvent();
+                    if (!event || note->GetPrevPiece() || note->IsTieContinuation()) continue;
+                    const std::int32_t start = conductor->GetTickOfLocation(at);
+                    const std::int32_t end = conductor->GetTickOfLocation(note->GetEndLocation());
+                    notes.push_back({event, {end - start, end, event->GetEndTime()}});
+                }
+            }
+        }
+        if (considered == lastTrack || !lastTrack) break;
+    }
+    return notes;
+}
+
+}  // namespace
+
+void CNoteDurationAdjustmentTable::LearnFromRegion(CStaffArrangement* part, CTrack* track, CTrack* lastTrack,
+                                                   const CLocation& from, const CLocation& to, std::int32_t* values) {
+    std::vector<SNoteTiming> timings;
+    for (const SRegionNote& note : CollectRegionNotes(part, track, lastTrack, from, to)) timings.push_back(note.timing);
+    Learn(timings, values);
+}
+
+void CNoteDurationAdjustmentTable::ApplyToRegion(CUndoManager* undo, CStaffArrangement* part, CTrack* track,
+                                                 CTrack* lastTrack, const CLocation& from, const CLocation& to) const {
+    for (const SRegionNote& note : CollectRegionNotes(part, track, lastTrack, from, to))
+        ApplyToNote(undo, note.event, note.timing.writtenDuration, note.timing.writtenEnd);
 }
 
 }  // namespace KE

@@ -11,6 +11,9 @@
 namespace KE {
 
 class CEventNoteOn;
+class CLocation;
+class CStaffArrangement;
+class CTrack;
 class CUndoManager;
 
 class CNoteDurationAdjustmentTable : public CObject {
@@ -44,9 +47,20 @@ public:
     // Each class with notes gets their average offset (toward zero); values,
     // when given, receives the 13 results at positions 1 to 13.
     void Learn(const std::vector<SNoteTiming>& notes, std::int32_t* values = nullptr);
-    // The played end of a note becomes its written end plus its class's offset (undoable).
+    // The played end of a note becomes its written end plus its class's
+    // offset, but never at or before its attack (undoable). A note without a
+    // note-off is left alone.
     void ApplyToNote(CUndoManager* undo, CEventNoteOn* note, std::int32_t writtenDuration,
                      std::int32_t writtenEnd) const;
+
+    // The written notes of the part's staves from `track` to `lastTrack`
+    // (inclusive, in the part's staff order; only `track` when lastTrack is
+    // null) that start at or after `from` and before `to`; tie continuations
+    // are left out, since the note they continue is counted once.
+    void LearnFromRegion(CStaffArrangement* part, CTrack* track, CTrack* lastTrack, const CLocation& from,
+                         const CLocation& to, std::int32_t* values = nullptr);
+    void ApplyToRegion(CUndoManager* undo, CStaffArrangement* part, CTrack* track, CTrack* lastTrack,
+                       const CLocation& from, const CLocation& to) const;
 
 private:
     std::int32_t m_offsets[kClassCount];

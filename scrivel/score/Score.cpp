@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "scrivel/foundation/EngineResult.h"
+#include "scrivel/foundation/FontDescription.h"
 #include "scrivel/foundation/OndrelDC.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/score/DescendentIterator.h"
 #include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/RepaginationSync.h"
@@ -16,6 +18,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ScoreSong.h"
+#include "scrivel/song/StaffArrangement.h"
 
 namespace KE {
 
@@ -304,6 +307,38 @@ void CScore::FontChanged(LONG slot) {
 
 void CScore::InvalidateSongLayout() {
     if (m_song) m_song->InvalidateMeasureLayouts(m_song->GetEnabledUndoManager());
+}
+
+int CScore::SetSongFont(CStaffArrangement* part, int slot, const CFontDescription& description) {
+    CSongFontManager* fonts = m_song ? m_song->GetSongFontManager() : nullptr;
+    if (!part && m_song) part = m_song->GetCurrentPart();
+    if (!fonts || !part) return 0;
+    const LONG index = fonts->GetPurposeSlot(part, slot);
+    if (index >= 0 && index < fonts->GetFontCount() && fonts->GetFontDescription(index).Equal(description)) return 0;
+    BeginEdit("Change Font", 0, false);
+    try {
+        FontChanged(slot);
+        fonts->SetFont(m_song->GetEnabledUndoManager(), part, slot, description);
+    } catch (const COndrelException&) {
+        AbortEdit(0);
+        throw;
+    }
+    return EndEdit(0, true);
+}
+
+LONG CScore::GetFirstMeasureStartTick() const {
+    return m_conductor ? m_conductor->GetMeasureStartTick(int(m_firstShownMeasure)) : 0;
+}
+
+LONG CScore::GetFirstMeasurePlayedTick() const {
+    LONG tick = 0;
+    if (m_conductor)
+        m_conductor->GetPlayedTickOfLocation(tick, CLocation(m_firstShownMeasure, CSlice::FromTicks(0)), 0);
+    return tick;
+}
+
+LONG CScore::GetLastMeasureEndTick() const {
+    return m_conductor ? m_conductor->GetMeasureStartTick(int(GetLastMeasureIndex() + 1)) : 0;
 }
 
 void CScore::DeleteDrawnObject(COndrel* object) {

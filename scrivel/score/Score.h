@@ -35,12 +35,14 @@ struct CListPosition;
 using POSITION = CListPosition*;
 
 class CConductor;
+class CFontDescription;
 class CMeterDef;
 class CRepaginationSync;
 class CTrackTranscriber;
 class CScorePage;
 class CScoreSong;
 class CSelectedOndrelList;
+class CStaffArrangement;
 class CUndoTransaction;
 
 // What the layout decides about an old page's systems before re-pagination
@@ -183,6 +185,16 @@ public:
     void FontChanged(LONG slot);
     // Every measure is laid out again.
     void InvalidateSongLayout();
+    // One undo step (nested in the caller's edit when one is open): the
+    // part's purpose slot gets the font (null part: the current one), and the
+    // texts of that slot are measured and the measures laid out again. 0 when
+    // the slot already has an equal font or the song keeps no fonts.
+    int SetSongFont(CStaffArrangement* part, int slot, const CFontDescription& description);
+    // Start tick of the first shown measure; the same as played, with the
+    // repeats before it followed; end tick of the last laid-out measure.
+    LONG GetFirstMeasureStartTick() const;
+    LONG GetFirstMeasurePlayedTick() const;
+    LONG GetLastMeasureEndTick() const;
     // State 512 on every page and, when asked, on its page texts.
     void SetPageStateFlag(bool on, bool pageTexts);
     void DeleteDrawnObject(COndrel* object);
