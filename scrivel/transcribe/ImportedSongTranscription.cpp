@@ -95,6 +95,7 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
     STranscribeSongArgs args;
     args.keyCount = road.keyCount;
     args.keyKind = road.keyKind;
+    args.dropEmptyEnd = true;
     CTranscribedTracks written;
     if (!TranscribeSong(song, options, args, &written)) return 0;
     if (!road.splitHands) return 1;

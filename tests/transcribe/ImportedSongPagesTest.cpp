@@ -1,0 +1,111 @@
+// Songs read from small MIDI files and transcribed as opening them does: the
+// measures, staves and keys a musician sees first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../smf/SmfTestSupport.h"
+#include "scrivel/engrave/EngraveLayer.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
+
+using namespace KE;
+using smf::Bytes;
+using smf::Ev;
+
+namespace {
+
+// One note of a track: channel, pitch, on and off ticks (480 per quarter).
+struct Played {
+    int channel, pitch, on, off;
+};
+
+// A format-1 file: the conductor (meter, tempo, extra events) and one track
+// per list, each named and with the events given.
+Bytes midiFile(const std::vector<Ev>& conductor, const std::vector<std::vector<Played>>& tracks,
+               const std::vector<std::vector<Ev>>& extra = {}) {
+    std::vector<Bytes> chunks;
+    std::vector<Ev> head = {{0, smf::tempo(500000)}};
+    head.insert(head.end(), conductor.begin(), conductor.end());
+    chunks.push_back(smf::track(head));
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        std::vector<Ev> events = {{0, smf::meta(3, "Track " + std::to_string(t + 1))}};
+        if (t < extra.size()) events.insert(events.end(), extra[t].begin(), extra[t].end());
+        for (const Played& n : tracks[t]) {
+            events.push_back({std::uint32_t(n.on), smf::on(n.channel, n.pitch)});
+            events.push_back({std::uint32_t(n.off), smf::off(n.channel, n.pitch)});
+        }
+        std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
+        chunks.push_back(smf::track(events));
+    }
+    Bytes out = smf::header(1, int(chunks.size()), 480);
+    for (const Bytes& c : chunks) out.insert(out.end(), c.begin(), c.end());
+    return out;
+}
+
+// Quarters from `from`, one a pitch, on the channel.
+std::vector<Played> quarters(int channel, int from, const std::vector<int>& pitches, int release = 470) {
+    std::vector<Played> out;
+    for (size_t i = 0; i < pitches.size(); ++i)
+        out.push_back({channel, pitches[i], from + 480 * int(i), from + 480 * int(i) + release});
+    return out;
+}
+
+class ImportedSongPages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterEngraveLayer(); }
+
+    // The program's defaults: every switch on, rests kept, hands split.
+    CSong& Open(const Bytes& file) {
+        m_song = smf::load(file);
+        EXPECT_NE(m_song, nullptr);
+        CTranscriptionOptions options;
+        options.ApplyRhythmStyle("Standard");
+        options.splitVoices = 1;
+        options.removeOverlaps = 1;
+        options.graceNotes = options.trills = options.tremolos = 1;
+        options.smallestKeptRest = kNeverRemoveRests;
+        m_song->SetUndoEnabled(0);
+        EXPECT_EQ(TranscribeImportedSong(*m_song, options, SImportTranscriptionOptions()), 1);
+        return *m_song;
+    }
+    int Measures() { return m_song->GetConductor()->GetMeasureCount(); }
+
+    std::unique_ptr<CSong> m_song;
+};
+
+}  // namespace
+
+TEST_F(ImportedSongPages, NoMeasureIsAddedForAReleaseJustPastTheLastBarline) {
+    struct Case {
+        const char* what;
+        int lastRelease;
+        int measures;
+    };
+    const Case cases[] = {
+        {"released on the barline", 1920, 1},
+        {"released 10 ticks past it", 1930, 1},
+        {"released 30 ticks past it", 1950, 1},
+        {"held half a measure into the next", 2880, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<Played> notes = quarters(0, 0, {72, 74, 76});
+        notes.push_back({0, 77, 1440, c.lastRelease});
+        Open(midiFile({{0, smf::meter(4, 2)}}, {notes}));
+        EXPECT_EQ(Measures(), c.measures) << c.what;
+        for (CTrack* t : smf::tracksOf(*m_song)) EXPECT_EQ(t->GetMeasureCount(), c.measures) << c.what;
+        // The performance keeps its release.
+        std::int32_t lastEnd = 0;
+        for (CTrack* t : smf::tracksOf(*m_song))
+            for (CMidiEvent* e = t->GetEventStream()->GetHead(); e; e = e->GetNext())
+                if (e->IsNoteOn()) lastEnd = std::max(lastEnd, static_cast<CEventNoteOn*>(e)->GetEndTime());
+        EXPECT_EQ(lastEnd, c.lastRelease) << c.what;
+    }
+}
