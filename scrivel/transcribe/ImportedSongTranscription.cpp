@@ -3,12 +3,15 @@
 #include <vector>
 
 #include "scrivel/engrave/EngraveTextCell.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/MidiEvent.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/HandSplitter.h"
@@ -70,6 +73,34 @@ std::vector<CTrack*> tracksToSplit(const std::vector<CTrack*>& tracks, const CTr
     return out;
 }
 
+// A track with nothing to read would be a staff of rests on every system: an
+// unused channel, or a format-1 title track whose one text event is read as
+// a lyric (lyrics of their own, as karaoke files have, are many). The part
+// hides it; the song keeps it for playback and export.
+void hideStavesWithoutMusic(CSong& song, CUndoManager* undo) {
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    if (!part) return;
+    std::vector<CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, 0);
+    for (CTrack* track : tracks) {
+        if (track->HasSoundingEvents()) continue;
+        int lyrics = 0, notes = 0;
+        for (int i = 0; i < track->GetMeasureCount(); ++i) {
+            CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No);
+            for (CTrackMeasureSlice* s = m ? m->GetFirstSlice() : nullptr; s; s = s->GetNext()) {
+                notes += s->GetFirstNote() ? 1 : 0;
+                lyrics += s->FindOrAddEngraveLyric(nullptr, CreateMissing::No) ? 1 : 0;
+            }
+        }
+        for (CMidiEvent* e = track->GetEventStream() ? track->GetEventStream()->GetHead() : nullptr; e;
+             e = e->GetNext())
+            lyrics += e->IsLyric() ? 1 : 0;
+        if (notes > 0 || lyrics > 1) continue;
+        if (CStaffDescription* staff = part->FindStaffDescriptionOfTrack(track))
+            if (staff->IsShown()) staff->SetHiddenState(undo, kStaffHidden);
+    }
+}
+
 }  // namespace
 
 bool IsKeyboardTrack(const CTrack& track) {
@@ -98,12 +129,10 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
     args.dropEmptyEnd = true;
     CTranscribedTracks written;
     if (!TranscribeSong(song, options, args, &written)) return 0;
-    if (!road.splitHands) return 1;
-
+    CUndoManager* undo = GetSongEditContext(song);
     std::vector<CTrack*> tracks;
     song.GetTrackList()->CollectTracks(tracks, 0);
-    CUndoManager* undo = GetSongEditContext(song);
-    for (CTrack* track : tracksToSplit(tracks, written)) {
+    for (CTrack* track : road.splitHands ? tracksToSplit(tracks, written) : std::vector<CTrack*>()) {
         SHandSplitResult hands;
         if (!CHandSplitter::SplitHands(*track, undo, options, *written[track], hands)) return 0;
         try {
@@ -115,6 +144,12 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
             SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
             return 0;
         }
+    }
+    try {
+        hideStavesWithoutMusic(song, undo);
+    } catch (const COndrelException& e) {
+        SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
+        return 0;
     }
     return 1;
 }

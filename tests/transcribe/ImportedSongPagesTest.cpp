@@ -12,6 +12,8 @@
 #include "scrivel/events/EventStream.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
@@ -108,4 +110,25 @@ TEST_F(ImportedSongPages, NoMeasureIsAddedForAReleaseJustPastTheLastBarline) {
                 if (e->IsNoteOn()) lastEnd = std::max(lastEnd, static_cast<CEventNoteOn*>(e)->GetEndTime());
         EXPECT_EQ(lastEnd, c.lastRelease) << c.what;
     }
+}
+
+TEST_F(ImportedSongPages, ATrackWithoutNotesOrLyricsIsHiddenAndStillExported) {
+    const std::vector<Ev> unused = {{0, smf::prog(1, 40)}, {0, smf::cc(1, 7, 100)}};
+    const std::vector<Ev> title = {{0, smf::meta(1, "Made by hand")}};
+    const std::vector<Ev> lyrics = {{0, smf::meta(5, "la")}, {480, smf::meta(5, "lu")}};
+    Open(
+        midiFile({{0, smf::meter(4, 2)}}, {{}, {}, quarters(0, 0, {72, 74, 76, 77}), {}}, {unused, title, {}, lyrics}));
+    const std::vector<CTrack*> tracks = smf::tracksOf(*m_song);
+    ASSERT_EQ(tracks.size(), 4u);
+    CStaffArrangement* part = m_song->GetCurrentStaffArrangement();
+    ASSERT_NE(part, nullptr);
+    const int expected[] = {kStaffHidden, kStaffHidden, kStaffShown, kStaffShown};
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        CStaffDescription* staff = part->FindStaffDescriptionOfTrack(tracks[i]);
+        ASSERT_NE(staff, nullptr) << tracks[i]->GetName();
+        EXPECT_EQ(staff->GetHiddenState(), expected[i]) << tracks[i]->GetName();
+    }
+    const Bytes exported = smf::save(*m_song);
+    ASSERT_GT(exported.size(), 12u);
+    EXPECT_EQ(exported[10] << 8 | exported[11], 5) << "the conductor and every track";
 }
