@@ -288,9 +288,10 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
         song.GetTrackList()->CollectTracks(all, 0);
         for (CTrack* track : all) track->EnsureMeasureCount(undo, measures);
 
+        // Drum notes name sounds, not pitches: a closed hi-hat would count as an F sharp.
         std::vector<const CWrittenTrack*> forDetection;
         for (const auto& [track, w] : out)
-            if (w) forDetection.push_back(w.get());
+            if (w && !track->IsDrumTrack() && track->GetMidiChannel() != kDrumChannel) forDetection.push_back(w.get());
         const CMeasureGrid grid(conductor);
         const bool fixedKey = !conductor->GetKeyFromFile() && args.keyCount >= 0;
         const CKeySignaturePlan plan = PlanSongKeySignatures(*conductor, grid, forDetection, args.keyCount,

@@ -15,6 +15,7 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 
@@ -131,4 +132,17 @@ TEST_F(ImportedSongPages, ATrackWithoutNotesOrLyricsIsHiddenAndStillExported) {
     const Bytes exported = smf::save(*m_song);
     ASSERT_GT(exported.size(), 12u);
     EXPECT_EQ(exported[10] << 8 | exported[11], 5) << "the conductor and every track";
+}
+
+TEST_F(ImportedSongPages, KeyDetectionHearsNoPitchInDrums) {
+    // A C major tune with F naturals; closed hi-hats (note 42, an F sharp as a pitch) in eighths.
+    const std::vector<Played> tune = quarters(0, 0, {60, 62, 64, 65, 67, 65, 64, 62, 60, 65, 64, 62, 60, 60, 60, 60});
+    std::vector<Played> hats;
+    for (int i = 0; i < 64; ++i) hats.push_back({9, 42, 240 * i, 240 * i + 100});
+    Open(midiFile({{0, smf::meter(4, 2)}}, {tune, hats}));
+    for (CTrack* t : smf::tracksOf(*m_song)) {
+        CTrackMeasure* m = t->GetMeasure(0, nullptr, CreateMissing::No);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetWrittenKey().m_count, 0) << t->GetName();
+    }
 }
