@@ -6,6 +6,8 @@
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiEvent.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -101,6 +103,17 @@ void hideStavesWithoutMusic(CSong& song, CUndoManager* undo) {
     }
 }
 
+// A first measure shorter than the one after it is a pickup: marked as an
+// upbeat, it shows the meter that follows instead of a meter of its own.
+void markPickup(CSong& song, CUndoManager* undo) {
+    CConductor* conductor = song.GetConductor();
+    if (!conductor || conductor->GetMeasureCount() < 2) return;
+    const CConductorMeasure* first = conductor->GetMeasureAt(0);
+    const CConductorMeasure* second = conductor->GetMeasureAt(1);
+    if (first && second && !first->IsUpbeat() && first->GetLengthTicks() < second->GetLengthTicks())
+        conductor->SetUpbeat(undo, 0, true);
+}
+
 }  // namespace
 
 bool IsKeyboardTrack(const CTrack& track) {
@@ -147,6 +160,7 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
     }
     try {
         hideStavesWithoutMusic(song, undo);
+        markPickup(song, undo);
     } catch (const COndrelException& e) {
         SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
         return 0;

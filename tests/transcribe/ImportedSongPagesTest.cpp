@@ -8,9 +8,12 @@
 
 #include "../smf/SmfTestSupport.h"
 #include "scrivel/engrave/EngraveLayer.h"
+#include "scrivel/engrave/EngravedMeasure.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -144,5 +147,37 @@ TEST_F(ImportedSongPages, KeyDetectionHearsNoPitchInDrums) {
         CTrackMeasure* m = t->GetMeasure(0, nullptr, CreateMissing::No);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->GetWrittenKey().m_count, 0) << t->GetName();
+    }
+}
+
+TEST_F(ImportedSongPages, AShortFirstMeasureIsAPickupShowingTheMeterThatFollows) {
+    struct Case {
+        const char* what;
+        std::vector<Ev> meters;
+        int pickup;  // ticks; 0 for none
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"2/4 before 4/4", {{0, smf::meter(2, 2)}, {960, smf::meter(4, 2)}}, 960, "4/4"},
+        {"1/8 before 6/8", {{0, smf::meter(1, 3)}, {240, smf::meter(6, 3)}}, 240, "6/8"},
+        {"4/4 throughout", {{0, smf::meter(4, 2)}}, 0, "4/4"},
+        {"3/4 before 2/4 is no pickup", {{0, smf::meter(3, 2)}, {1440, smf::meter(2, 2)}}, 0, "3/4"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Played> notes;
+        for (int tick = 0; tick < 5760; tick += 240) notes.push_back({0, 72 + (tick / 240) % 5, tick, tick + 230});
+        Open(midiFile(c.meters, {notes}));
+        CConductorMeasure* first = m_song->GetConductor()->GetMeasureAt(0);
+        ASSERT_NE(first, nullptr) << c.what;
+        EXPECT_EQ(first->IsUpbeat() != 0, c.pickup > 0) << c.what;
+        if (c.pickup) EXPECT_EQ(first->GetLengthTicks(), c.pickup) << c.what;
+        CMeasureEngravingPass pass;
+        pass.EngraveMeasureRange(*m_song, nullptr, 0, 0, nullptr);
+        const SEngravedMeasure* engraved = pass.FindMeasure(smf::tracksOf(*m_song).front(), 0);
+        ASSERT_NE(engraved, nullptr) << c.what;
+        EXPECT_TRUE(engraved->showMeter) << c.what;
+        EXPECT_EQ(engraved->shownMeter.FormatNumerator() + "/" + std::to_string(engraved->shownMeter.GetDenominator()),
+                  c.shown)
+            << c.what;
     }
 }
