@@ -170,7 +170,9 @@ TEST_F(ImportedSongPages, AShortFirstMeasureIsAPickupShowingTheMeterThatFollows)
         CConductorMeasure* first = m_song->GetConductor()->GetMeasureAt(0);
         ASSERT_NE(first, nullptr) << c.what;
         EXPECT_EQ(first->IsUpbeat() != 0, c.pickup > 0) << c.what;
-        if (c.pickup) EXPECT_EQ(first->GetLengthTicks(), c.pickup) << c.what;
+        if (c.pickup) {
+            EXPECT_EQ(first->GetLengthTicks(), c.pickup) << c.what;
+        }
         CMeasureEngravingPass pass;
         pass.EngraveMeasureRange(*m_song, nullptr, 0, 0, nullptr);
         const SEngravedMeasure* engraved = pass.FindMeasure(smf::tracksOf(*m_song).front(), 0);
