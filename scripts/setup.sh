@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, then the npm
+# Installs the Debian packages the build, the tests and the quality tool
+# (tools/quality: the MIDI files of planetblupi-music-midi and mma) need, then the npm
 # package of the Verovio client test; only what is missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ ccache pkg-config
@@ -7,7 +8,8 @@ pkgs=(cmake ninja-build g++ ccache pkg-config
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       libtinyxml2-dev librtmidi-dev libasound2-dev libzip-dev
       clang libclang-rt-14-dev clang-format python3 poppler-utils
-      midicsv musescore3 nodejs)
+      midicsv musescore3 nodejs
+      planetblupi-music-midi mma)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -13,6 +13,7 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureZone.h"
 
 namespace KE {
 
@@ -24,6 +25,9 @@ constexpr int kShortestRun = 8;
 constexpr LONG kRunBreakTicks = 240;
 // The widest step (semitones) between the two notes of a trill.
 constexpr int kTrillStep = 2;
+// Two chords alternating at a 32nd or slower are a written-out figure that a
+// player reads note by note, not a tremolo.
+constexpr LONG kSlowestTremoloPairStep = 60;
 
 std::vector<int> PitchesOf(const CTrackMeasureSlice* slice) {
     std::vector<int> out;
@@ -55,7 +59,19 @@ private:
     LONG m_prevTick = -1920;
 };
 
+// The second chord of a pair stands at the middle of the span, which a tuplet
+// zone there has no place for: such a run stays written out.
+bool SpansTuplet(const CTrackMeasureSlice& first, const CLocation& from, const CLocation& to) {
+    const CTrackMeasure* measure = first.GetTrackMeasure();
+    if (!measure) return false;
+    const CSlice end = to.m_measure > from.m_measure ? measure->GetLength() : to.m_slice;
+    for (CTrackMeasureZone* z = measure->GetFirstZone(); z; z = z->GetNext())
+        if (z->IsTuplet() && z->GetStart() < end && from.m_slice < z->GetEndSlice()) return true;
+    return false;
+}
+
 void CMeasureScan::Add(int type) {
+    if (type == kOrnamentTremoloPair && SpansTuplet(*m_a, m_q, m_r)) return;
     SOrnamentRecord r;
     r.start = r.anchor = m_q;
     r.end = m_r;
@@ -118,13 +134,15 @@ void CMeasureScan::Note(CTrackMeasureSlice* s, LONG t, const CMeterDef& meter) {
         }
     }
     if (!grown && m_p) {
+        const bool fast = t - m_prevTick < kSlowestTremoloPairStep;
         if (m_n == 1) {
-            m_n = 2;
-            grown = true;
+            m_n = fast ? 2 : m_n;
+            m_p = fast;
+            grown = fast;
         } else {
             const std::vector<int> mine = PitchesOf(s);
             const std::vector<int> other = PitchesOf(m_n % 2 == 0 ? m_a : m_b);
-            if (breaks || mine != other) {
+            if (breaks || !fast || mine != other) {
                 if (Enough()) {
                     Add(kOrnamentTremoloPair);
                     m_s = m_t = false;

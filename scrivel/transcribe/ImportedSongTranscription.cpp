@@ -3,12 +3,17 @@
 #include <vector>
 
 #include "scrivel/engrave/EngraveTextCell.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/MidiEvent.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/HandSplitter.h"
@@ -70,6 +75,45 @@ std::vector<CTrack*> tracksToSplit(const std::vector<CTrack*>& tracks, const CTr
     return out;
 }
 
+// A track with nothing to read would be a staff of rests on every system: an
+// unused channel, or a format-1 title track whose one text event is read as
+// a lyric (lyrics of their own, as karaoke files have, are many). The part
+// hides it; the song keeps it for playback and export.
+void hideStavesWithoutMusic(CSong& song, CUndoManager* undo) {
+    CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    if (!part) return;
+    std::vector<CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, 0);
+    for (CTrack* track : tracks) {
+        if (track->HasSoundingEvents()) continue;
+        int lyrics = 0, notes = 0;
+        for (int i = 0; i < track->GetMeasureCount(); ++i) {
+            CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No);
+            for (CTrackMeasureSlice* s = m ? m->GetFirstSlice() : nullptr; s; s = s->GetNext()) {
+                notes += s->GetFirstNote() ? 1 : 0;
+                lyrics += s->FindOrAddEngraveLyric(nullptr, CreateMissing::No) ? 1 : 0;
+            }
+        }
+        for (CMidiEvent* e = track->GetEventStream() ? track->GetEventStream()->GetHead() : nullptr; e;
+             e = e->GetNext())
+            lyrics += e->IsLyric() ? 1 : 0;
+        if (notes > 0 || lyrics > 1) continue;
+        if (CStaffDescription* staff = part->FindStaffDescriptionOfTrack(track))
+            if (staff->IsShown()) staff->SetHiddenState(undo, kStaffHidden);
+    }
+}
+
+// A first measure shorter than the one after it is a pickup: marked as an
+// upbeat, it shows the meter that follows instead of a meter of its own.
+void markPickup(CSong& song, CUndoManager* undo) {
+    CConductor* conductor = song.GetConductor();
+    if (!conductor || conductor->GetMeasureCount() < 2) return;
+    const CConductorMeasure* first = conductor->GetMeasureAt(0);
+    const CConductorMeasure* second = conductor->GetMeasureAt(1);
+    if (first && second && !first->IsUpbeat() && first->GetLengthTicks() < second->GetLengthTicks())
+        conductor->SetUpbeat(undo, 0, true);
+}
+
 }  // namespace
 
 bool IsKeyboardTrack(const CTrack& track) {
@@ -95,14 +139,13 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
     STranscribeSongArgs args;
     args.keyCount = road.keyCount;
     args.keyKind = road.keyKind;
+    args.dropEmptyEnd = true;
     CTranscribedTracks written;
     if (!TranscribeSong(song, options, args, &written)) return 0;
-    if (!road.splitHands) return 1;
-
+    CUndoManager* undo = GetSongEditContext(song);
     std::vector<CTrack*> tracks;
     song.GetTrackList()->CollectTracks(tracks, 0);
-    CUndoManager* undo = GetSongEditContext(song);
-    for (CTrack* track : tracksToSplit(tracks, written)) {
+    for (CTrack* track : road.splitHands ? tracksToSplit(tracks, written) : std::vector<CTrack*>()) {
         SHandSplitResult hands;
         if (!CHandSplitter::SplitHands(*track, undo, options, *written[track], hands)) return 0;
         try {
@@ -114,6 +157,13 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
             SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
             return 0;
         }
+    }
+    try {
+        hideStavesWithoutMusic(song, undo);
+        markPickup(song, undo);
+    } catch (const COndrelException& e) {
+        SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
+        return 0;
     }
     return 1;
 }

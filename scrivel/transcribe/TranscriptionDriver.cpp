@@ -13,6 +13,7 @@
 #include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasureArray.h"
 #include "scrivel/song/CopyRegionOptions.h"
 #include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/Song.h"
@@ -139,6 +140,38 @@ void applyKeys(CSong& song, const CKeySignaturePlan& plan, const STranscribeSong
     for (CEventKeySig* e : plan.consumedEvents) e->Delete(undo);
 }
 
+// Measures at the song's end that nothing is written or played in: a release
+// or an end of track a few ticks past the last barline would make one. Only
+// the measures go; every event stays where it is.
+void dropEmptyTrailingMeasures(CSong& song, CConductor& conductor, CTranscribedTracks& written, CUndoManager* undo) {
+    std::vector<CTrack*> all;
+    song.GetTrackList()->CollectTracks(all, 0);
+    std::int32_t lastAttack = -1;
+    for (CTrack* track : all)
+        for (CMidiEvent* e = track->GetEventStream() ? track->GetEventStream()->GetHead() : nullptr; e;
+             e = e->GetNext())
+            if (e->IsNoteOn() || e->IsLyric()) lastAttack = std::max(lastAttack, e->GetTick());
+    const int count = conductor.GetMeasureCount();
+    int keep = count;
+    while (keep > 1 && conductor.GetMeasureStartTick(keep - 1) > lastAttack) {
+        bool empty = true;
+        for (CTrack* track : all) {
+            CTrackMeasure* m = track->GetMeasure(keep - 1, nullptr, CreateMissing::No);
+            empty = empty && (!m || !m->GetFirstSlice());
+        }
+        if (!empty) break;
+        --keep;
+    }
+    if (keep == count) return;
+    const bool final = conductor.HasFinalBarline();
+    for (CTrack* track : all)
+        if (track->GetMeasureCount() > keep) track->RemoveMeasures(undo, keep, track->GetMeasureCount() - keep, false);
+    conductor.GetConductorMeasures()->DeleteMeasures(undo, keep, count - keep);
+    if (final) conductor.MoveFinalBarlineToEnd(undo, 0, 0);
+    for (auto& [track, w] : written)
+        if (w) w->DropTrailingEmptyMeasures(keep);
+}
+
 }  // namespace
 
 CUndoManager* GetSongEditContext(CSong& song) {
@@ -247,6 +280,7 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
         }
 
         ConvertChordNameEventsToEngraved(*conductor, undo);
+        if (args.dropEmptyEnd) dropEmptyTrailingMeasures(song, *conductor, out, undo);
 
         // Every track as long as the conductor.
         const int measures = conductor->GetMeasureCount();
@@ -254,9 +288,10 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
         song.GetTrackList()->CollectTracks(all, 0);
         for (CTrack* track : all) track->EnsureMeasureCount(undo, measures);
 
+        // Drum notes name sounds, not pitches: a closed hi-hat would count as an F sharp.
         std::vector<const CWrittenTrack*> forDetection;
         for (const auto& [track, w] : out)
-            if (w) forDetection.push_back(w.get());
+            if (w && !track->IsDrumTrack() && track->GetMidiChannel() != kDrumChannel) forDetection.push_back(w.get());
         const CMeasureGrid grid(conductor);
         const bool fixedKey = !conductor->GetKeyFromFile() && args.keyCount >= 0;
         const CKeySignaturePlan plan = PlanSongKeySignatures(*conductor, grid, forDetection, args.keyCount,

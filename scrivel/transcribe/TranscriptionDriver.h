@@ -42,6 +42,9 @@ struct STranscribeSongArgs {
     // first, to the last).
     int keyFirstMeasure = -1;
     int keyLastMeasure = -1;
+    // A song just read from a file: measures at its end that nothing is
+    // written or played in are removed (its events stay).
+    bool dropEmptyEnd = false;
     TranscriptionProgress progress;
 };
 

@@ -23,6 +23,10 @@ CWrittenMeasure* CWrittenTrack::GetOrCreateMeasure(int index) {
     return m_measures[index].get();
 }
 
+void CWrittenTrack::DropTrailingEmptyMeasures(int keep) {
+    while (GetMeasureCount() > std::max(keep, 0) && !m_measures.back()->GetFirstSlice()) m_measures.pop_back();
+}
+
 CWrittenSlice* CWrittenTrack::GetSlice(const SMeasurePos& pos, bool create) {
     const SMeasurePos p = m_grid.Normalise(pos);
     if (!create) {

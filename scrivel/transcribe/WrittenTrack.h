@@ -59,6 +59,9 @@ public:
     CWrittenMeasure* GetMeasure(int index) const;
     // Creates the measures up to the index.
     CWrittenMeasure* GetOrCreateMeasure(int index);
+    // Removes measures from the end while there are more than `keep` and the
+    // last one holds nothing written.
+    void DropTrailingEmptyMeasures(int keep);
     CWrittenSlice* GetSlice(const SMeasurePos& pos, bool create);
     // The slice after (before) this one, across barlines.
     CWrittenSlice* GetNextSlice(const CWrittenSlice* slice) const;

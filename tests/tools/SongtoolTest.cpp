@@ -582,7 +582,9 @@ long meterTicks(const QString& meter) {
 void expectVoicesFillMeasures(const QJsonDocument& doc, const std::string& what) {
     int measures = 0;
     for (const QJsonValue& group : doc.object()["written"].toArray())
-        for (const QJsonValue& staff : group.toObject()["staves"].toArray())
+        for (const QJsonValue& staff : group.toObject()["staves"].toArray()) {
+            // A staff the part hides is listed without its written events.
+            if (!staff.toObject()["shown"].toBool(true)) continue;
             for (const QJsonValue& mv : staff.toObject()["measures"].toArray()) {
                 const QJsonObject m = mv.toObject();
                 const long length = meterTicks(m["meter"].toString());
@@ -599,6 +601,7 @@ void expectVoicesFillMeasures(const QJsonDocument& doc, const std::string& what)
                     EXPECT_EQ(at, length) << what << " measure " << m["measure"].toInt() << " voice " << split;
                 }
             }
+        }
     EXPECT_GT(measures, 0) << what;
 }
 

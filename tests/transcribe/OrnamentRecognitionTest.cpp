@@ -10,6 +10,7 @@
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
@@ -45,11 +46,15 @@ Bytes midiFile(const std::vector<Chord>& chords, int channel = 0) {
     return smf::cat({smf::header(1, 2, 480), smf::track(conductor), smf::track(events)});
 }
 
-// Sixteenths from `tick`, cycling through the chords given.
-std::vector<Chord> Sixteenths(int tick, int count, const std::vector<std::vector<int>>& cycle) {
+// Notes `step` ticks apart from `tick`, cycling through the chords given.
+std::vector<Chord> Notes(int tick, int count, int step, const std::vector<std::vector<int>>& cycle) {
     std::vector<Chord> out;
-    for (int i = 0; i < count; ++i) out.push_back({tick + 120 * i, cycle[size_t(i) % cycle.size()]});
+    for (int i = 0; i < count; ++i) out.push_back({tick + step * i, cycle[size_t(i) % cycle.size()], step - 10});
     return out;
+}
+
+std::vector<Chord> Sixteenths(int tick, int count, const std::vector<std::vector<int>>& cycle) {
+    return Notes(tick, count, 120, cycle);
 }
 
 // "type@tick-tick" for each ornament that is not a continuation piece and each grace-note group.
@@ -119,9 +124,13 @@ TEST_F(OrnamentRecognition, RunsBecomeTrillsAndTremolos) {
     const Case cases[] = {
         {"sixteen sixteenths alternating C and D", Sixteenths(0, 16, {c, d}), {"3@0-1920"}},
         {"eight repeated sixteenths", Sixteenths(0, 8, {c}), {"10@0-960"}},
-        {"eight alternating chords", Sixteenths(0, 8, {ceg, dfa}), {"11@0-960"}},
+        // The pair's second chord would stand in the middle of a triplet, where nothing can be written.
+        {"sixteen chords alternating in triplet 32nds", Notes(480, 16, 40, {ceg, dfa}), {}},
+        // A tremolo is faster than the notes could be written; slower figures are written out.
+        {"eight chords alternating in 16ths", Sixteenths(0, 8, {ceg, dfa}), {}},
+        {"sixteen chords alternating in 32nds", Notes(0, 16, 60, {ceg, dfa}), {}},
         {"seven alternating notes, then a rest", Sixteenths(0, 7, {c, d}), {}},
-        {"C and F are too far apart for a trill: a tremolo pair", Sixteenths(0, 16, {c, f}), {"11@0-1920"}},
+        {"C and F in 16ths are too far apart for a trill and too slow for a tremolo", Sixteenths(0, 16, {c, f}), {}},
         // The gap of an eighth and more ends the first run (too short); the next one counts alone.
         {"a run after a gap", broken, {"3@960-1920"}},
     };
@@ -131,6 +140,18 @@ TEST_F(OrnamentRecognition, RunsBecomeTrillsAndTremolos) {
         for (const Chord& ch : k.notes) played += ch.pitches.size();
         EXPECT_EQ(NoteOns(), int(played)) << k.what << ": the played notes stay";
     }
+}
+
+// Two notes alternating in triplet 16ths: written out, and every measure engraves.
+TEST_F(OrnamentRecognition, AlternatingTripletSixteenthsAreWrittenOutAndEngraved) {
+    EXPECT_EQ(Transcribe(Notes(480, 8, 80, {{76}, {71}})), std::vector<std::string>{});
+    CMeasureEngravingPass pass;
+    EXPECT_NO_THROW(pass.EngraveMeasureRange(*m_song, nullptr, 0, -1, nullptr));
+    CTrack* track = smf::tracksOf(*m_song).front();
+    ASSERT_NE(pass.FindMeasure(track, 0), nullptr);
+    int heads = 0;
+    for (const SWrittenChord& c : pass.FindMeasure(track, 0)->written.chords) heads += int(c.heads.size());
+    EXPECT_EQ(heads, 8);
 }
 
 TEST_F(OrnamentRecognition, OptionsAndDrumTracksChooseWhatIsFound) {

@@ -94,6 +94,7 @@ void dumpMeasure(std::string& out, const CTrackMeasure& measure, const SWrittenM
             continue;
         }
         out += ", \"value\": " + JsonQuote(valueOf(chord.flagCount)) + ", \"dots\": " + num(chord.dots);
+        if (chord.IsSmall()) out += ", \"grace\": true";
         if (chord.tuplet)
             out += ", \"tuplet\": " + JsonQuote(num(chord.tuplet) + ":" + num(GetTupletNormalCount(chord.tuplet)));
         out += ", \"beam\": " + num(chord.beam);
@@ -116,7 +117,10 @@ void dumpMeasure(std::string& out, const CTrackMeasure& measure, const SWrittenM
 }
 
 void dumpStaff(std::string& out, CTrack& track, const CMeasureEngravingPass& pass) {
-    out += "      {\"name\": " + JsonQuote(track.GetName()) + ", \"measures\": [";
+    // The pass engraves only the staves the part shows.
+    const bool shown = track.GetMeasureCount() > 0 && pass.FindMeasure(&track, 0);
+    out += "      {\"name\": " + JsonQuote(track.GetName()) + ", \"shown\": " + (shown ? "true" : "false") +
+           ", \"measures\": [";
     for (int i = 0; i < track.GetMeasureCount(); ++i) {
         CTrackMeasure* measure = track.GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
