@@ -102,7 +102,8 @@ void CClef::OnRemoved() {
                     SetClef(before->GetEndClef());
         } else if (CTrackMeasure* tm = track->GetMeasure(index, undo, CreateMissing::No)) {
             if (CTrackMidMeasureClef* change = tm->FindMidMeasureClef(GetSlice(), 0)) {
-                tm->RemoveMidMeasureClef(undo, change);
+                // Deleted through undo, not only unlinked: the measure owns it.
+                change->Delete(undo, 1);
                 tm->MarkDirty();
             }
         }

@@ -55,6 +55,25 @@ TEST(Signs, LayoutPutsClefsAndKeysAtSystemStartsAndChanges) {
         EXPECT_EQ(track->GetMeasure(m, nullptr, CreateMissing::No)->GetWrittenKey().m_count, 0) << m;
 }
 
+TEST(Signs, RemovingADrawnClefChangeDeletesItFromTheMeasure) {
+    // The leak check of the sanitizer build catches a change only unlinked.
+    SymbolScene scene(1, 2);
+    scene.Engrave(0, 2);
+    CTrack* track = scene.m_tracks[0];
+    CTrackMeasure* tm = track->GetMeasure(1, nullptr, CreateMissing::No);
+    tm->SetMidMeasureClef(CSlice(960, 1920), 354);
+    ASSERT_NE(tm->FindMidMeasureClef(CSlice(960, 1920), false), nullptr);
+    auto* change = new CClef(CLocation(1, CSlice(960, 1920)), scene.Measure(1), 354);
+    scene.m_song.SetUndoEnabled(1);
+    ASSERT_TRUE(scene.m_song.BeginTransaction("Delete", 0));
+    change->OnRemoved();
+    scene.m_song.EndTransaction(-1, true);
+    EXPECT_EQ(tm->GetFirstMidMeasureClef(), nullptr);
+    ASSERT_TRUE(scene.m_song.GetUndoManager()->Undo());
+    ASSERT_NE(tm->FindMidMeasureClef(CSlice(960, 1920), false), nullptr);
+    EXPECT_EQ(tm->FindMidMeasureClef(CSlice(960, 1920), false)->GetClef(), 354);
+}
+
 TEST(Signs, SignsAtAMeasureStartStandApart) {
     // Sharps and flats of several counts, each followed by a meter.
     for (LONG count : {1, 3, 5}) {
