@@ -10,16 +10,12 @@
 #include <QImage>
 #include <QPainter>
 
-#include "EngraveFixture.h"
 #include "GoldenImage.h"
-#include "GuiApplication.h"
-#include "scrivel/engravedraw/DrawnEngravingPass.h"
-#include "scrivel/engravedraw/EngraveLayoutHooks.h"
+#include "PagedScore.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/layout/Repagination.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/score/Score.h"
@@ -27,7 +23,6 @@
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/StaffArrangement.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/symbols/VerticalMeasureLayoutObject.h"
 #include "undo/UndoTransaction.h"
 
@@ -37,21 +32,6 @@ namespace {
 using Ranges = std::vector<std::pair<LONG, LONG>>;
 
 constexpr int kMeasures = 20;
-
-// Engraves and lays the song's current part out on its paper at 100 dpi.
-void LayOut(CSong& song, CScore& score) {
-    auto dc = CreateMeasuringContext(100);
-    const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-    CRepaginationRequest request;
-    request.pageWidth = size.cx;
-    request.pageHeight = size.cy;
-    static CEngraveLayoutHooks hooks;
-    request.hooks = &hooks;
-    CDrawnEngravingPass pass;
-    EngraveAndRepaginate(song, score, std::move(dc), request, &pass);
-    score.WaitForLayout();
-    if (auto failure = TakeLayoutFailure(score)) FAIL() << "layout failed: " << failure->GetMessage();
-}
 
 CPage* PageOf(CScore& score, LONG index) { return dynamic_cast<CPage*>(score.GetPage(index)); }
 
@@ -81,35 +61,31 @@ int MarkKind(CScore& score, LONG measure, bool keepSystem) {
     return mark ? static_cast<CVerticalMeasureLayoutObject*>(mark)->GetKind() : 0;
 }
 
-class BreaksOnPages : public EngraveFixture {
+class BreaksOnPages : public PagedScoreFixture {
 public:
-    std::unique_ptr<CScore> score;
-
     void SetUp() override {
-        EngraveFixture::SetUp();
-        EnsureGuiApplication();
-        RegisterSymbolsLayer();
+        PagedScoreFixture::SetUp();
         const CMeterDef four(4, 4);
         song.GetConductor()->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), kMeasures - 8,
                                          FinalBarline::Stays);
         track->EnsureMeasureCount(nullptr, kMeasures);
-        part()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
         // The part's texts, the break marks' among them, fall on this font.
         song.GetFontManager()->FindOrAddFont(CFontDescription(nullptr, 20, "Times New Roman", 90, 500, 0), true,
                                              nullptr);
         // A scale of quarters in every measure.
         for (int m = 0; m < kMeasures; ++m)
             for (int q = 0; q < 4; ++q) Note(m, q * 480, 60 + (m + q) % 12, L(m, q * 480 + 480));
-        score = std::make_unique<CScore>(&song, nullptr);
     }
-    void TearDown() override { score.reset(); }
 
     CStaffArrangement* part() { return song.GetCurrentStaffArrangement(); }
     CConductorMeasure* CM(int m) { return song.GetConductor()->GetMeasureAt(m); }
     CConductorMeasureLayoutItem* Item(int m, CStaffArrangement* p = nullptr) {
         return CM(m)->FindLayoutItem(p ? p : part(), CreateMissing::No, nullptr);
     }
-    void LayOut() { KE::test::LayOut(song, *score); }
+    void LayOut(CSong& which, CScore& on) {
+        if (auto failure = LayOutPages(which, on)) FAIL() << *failure;
+    }
+    void LayOut() { LayOut(song, *score); }
 };
 
 TEST_F(BreaksOnPages, EachCommandSetsOneSettingOfTheCurrentPartAsAnUndoStep) {
@@ -173,7 +149,7 @@ TEST_F(BreaksOnPages, BreaksLayOutTheSameAfterTheSongIsSavedAndOpened) {
     EXPECT_EQ(reopened->GetConductor()->GetMeasureAt(5)->HasPageBreak(part), 1);
     {
         CScore again(reopened.get(), nullptr);
-        KE::test::LayOut(*reopened, again);
+        LayOut(*reopened, again);
         EXPECT_EQ(PageRanges(again), pages);
         EXPECT_EQ(SystemRanges(again), systems);
         EXPECT_EQ(MarkKind(again, 2, false), kLayoutSystemBreak);

@@ -9,15 +9,12 @@
 
 #include <QImage>
 
-#include "EngraveFixture.h"
 #include "GoldenImage.h"
-#include "GuiApplication.h"
+#include "PagedScore.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
-#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/HideTypesOfObjects.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -30,40 +27,20 @@
 #include "scrivel/symbols/Rest.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace KE::test {
 namespace {
 
-class ClefChangesAndHiddenRests : public EngraveFixture {
+class ClefChangesAndHiddenRests : public PagedScoreFixture {
 public:
-    std::unique_ptr<CScore> score;
     CDrawnEngravingPass pass;
-
-    void SetUp() override {
-        EngraveFixture::SetUp();
-        EnsureGuiApplication();
-        RegisterSymbolsLayer();
-        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
-        score = std::make_unique<CScore>(&song, nullptr);
-    }
-    void TearDown() override { score.reset(); }
 
     void Engrave() {
         auto dc = CreateMeasuringContext(100);
         pass.EngraveMeasures(song, *score, *dc);
     }
     void LayOut() {
-        auto dc = CreateMeasuringContext(100);
-        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-        CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-        score->WaitForLayout();
-        if (auto failure = TakeLayoutFailure(*score)) ADD_FAILURE() << "layout failed: " << failure->GetMessage();
+        if (auto failure = LayOutPages(song, *score, pass)) ADD_FAILURE() << *failure;
     }
     CMeasure* Staff(int measure) { return FindStaffMeasure(*score, track, measure); }
     // The clef cells of a staff measure after its start, in order.

@@ -14,9 +14,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "EngraveFixture.h"
 #include "GoldenImage.h"
-#include "GuiApplication.h"
+#include "PagedScore.h"
 #include "TupletZones.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/BeamAndTie.h"
@@ -26,11 +25,9 @@
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/engravedraw/BuildDrawnMeasure.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
-#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -47,30 +44,19 @@
 #include "scrivel/symbols/Rest.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/symbols/Tie.h"
 #include "scrivel/symbols/Tuplet.h"
 
 namespace KE::test {
 namespace {
 
-class DrawnMeasures : public EngraveFixture {
+class DrawnMeasures : public PagedScoreFixture {
 public:
     using EngraveFixture::M;
     using EngraveFixture::Note;
     using EngraveFixture::S;
     using EngraveFixture::track;
-    std::unique_ptr<CScore> score;
     CDrawnEngravingPass pass;
-
-    void SetUp() override {
-        EngraveFixture::SetUp();
-        EnsureGuiApplication();
-        RegisterSymbolsLayer();
-        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
-        score = std::make_unique<CScore>(&song, nullptr);
-    }
-    void TearDown() override { score.reset(); }
 
     void Engrave() {
         auto dc = CreateMeasuringContext(100);
@@ -513,16 +499,7 @@ TEST_F(DrawnMeasures, ALaidOutMeasureIsRebuiltAndLaidOutAgain) {
         for (int i = 0; i < 4; ++i) Note(m, i * 480, 60 + (m + i) % 12, L(m, i * 480 + 480));
     Tied(3, 1440, 67, L(4, 480));
     auto layOut = [&] {
-        auto dc = CreateMeasuringContext(100);
-        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-        CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-        score->WaitForLayout();
-        if (auto failure = TakeLayoutFailure(*score)) ADD_FAILURE() << "layout failed: " << failure->GetMessage();
+        if (auto failure = LayOutPages(song, *score, pass)) ADD_FAILURE() << *failure;
     };
     layOut();
     const std::vector<CChord*> kept = Chords(3);
@@ -543,16 +520,7 @@ TEST_F(DrawnMeasures, ATieIntoAMeasureThatOpensWithAKeyIsOneArc) {
     Tied(2, 960, 72, L(3, 960));
     for (int m = 1; m < 8; ++m) M(m)->SetKeySignature(nullptr, 2, kKeySharps, true);
     M(3)->SetClef(nullptr, kClefBass);
-    auto dc = CreateMeasuringContext(100);
-    const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-    CRepaginationRequest request;
-    request.pageWidth = size.cx;
-    request.pageHeight = size.cy;
-    static CEngraveLayoutHooks hooks;
-    request.hooks = &hooks;
-    EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-    score->WaitForLayout();
-    if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+    if (auto failure = LayOutPages(song, *score, pass)) FAIL() << *failure;
     for (int m : {0, 2}) {
         SCOPED_TRACE(m);
         ASSERT_EQ(Staff(m)->GetStaff(), Staff(m + 1)->GetStaff()) << "one system";
@@ -683,16 +651,7 @@ TEST_F(DrawnMeasures, APageOfASmallSong) {
     Note(5, 1440, 67, L(5, 1920), kVoiceLower);
     // Measure 7 stays empty.
 
-    auto dc = CreateMeasuringContext(100);
-    const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-    CRepaginationRequest request;
-    request.pageWidth = size.cx;
-    request.pageHeight = size.cy;
-    static CEngraveLayoutHooks hooks;
-    request.hooks = &hooks;
-    EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-    score->WaitForLayout();
-    if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+    if (auto failure = LayOutPages(song, *score, pass)) FAIL() << *failure;
     ASSERT_GE(score->GetPageCount(), 1);
     const QImage page = RenderPage(*score, 0, 100);
     if (qEnvironmentVariableIsSet("KE_INSPECT")) RenderPage(*score, 0, 300).save("inspect_small_song.png");

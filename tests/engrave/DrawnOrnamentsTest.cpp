@@ -14,10 +14,9 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "EngraveFixture.h"
 #include "GoldenImage.h"
-#include "GuiApplication.h"
 #include "OrnamentHeadProbe.h"
+#include "PagedScore.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/engrave/BeamStemEnds.h"
@@ -39,11 +38,9 @@
 #include "scrivel/engravedraw/BuildDrawnMeasure.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/engravedraw/DrawnOrnaments.h"
-#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -54,7 +51,6 @@
 #include "scrivel/symbols/MusicXmlExportContext.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/symbols/Trill.h"
 #include "scrivel/symbols/Turn.h"
 
@@ -129,33 +125,18 @@ private:
     CTrack* m_track;
 };
 
-class DrawnOrnaments : public EngraveFixture {
+class DrawnOrnaments : public PagedScoreFixture {
 public:
-    std::unique_ptr<CScore> score;
     std::unique_ptr<COrnamentedPass> pass;
 
     void SetUp() override {
-        EngraveFixture::SetUp();
-        EnsureGuiApplication();
-        RegisterSymbolsLayer();
-        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
-        score = std::make_unique<CScore>(&song, nullptr);
+        PagedScoreFixture::SetUp();
         pass = std::make_unique<COrnamentedPass>(track);
     }
-    void TearDown() override { score.reset(); }
 
     // Engraved and laid out into pages.
     void LayOut() {
-        auto dc = CreateMeasuringContext(100);
-        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-        CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        EngraveAndRepaginate(song, *score, std::move(dc), request, pass.get());
-        score->WaitForLayout();
-        if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+        if (auto failure = LayOutPages(song, *score, *pass)) FAIL() << *failure;
         m_dc = CreateMeasuringContext(100);
     }
     COndrelDC* DC() { return m_dc.get(); }

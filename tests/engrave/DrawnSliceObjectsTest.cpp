@@ -14,9 +14,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "EngraveFixture.h"
 #include "GoldenImage.h"
-#include "GuiApplication.h"
+#include "PagedScore.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveDynamicMark.h"
@@ -30,12 +29,10 @@
 #include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/engravedraw/DrawnSliceObjects.h"
-#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/HideTypesOfObjects.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -50,45 +47,29 @@
 #include "scrivel/symbols/RehearsalMark.h"
 #include "scrivel/symbols/Spelling.h"
 #include "scrivel/symbols/SymbolFinders.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 #include "scrivel/symbols/Tempo.h"
 
 namespace KE::test {
 namespace {
 
-class DrawnSliceObjects : public EngraveFixture {
+class DrawnSliceObjects : public PagedScoreFixture {
 public:
-    std::unique_ptr<CScore> score;
     CDrawnEngravingPass pass;
     CTrack* conductor = nullptr;
 
     void SetUp() override {
-        EngraveFixture::SetUp();
-        EnsureGuiApplication();
-        RegisterSymbolsLayer();
+        PagedScoreFixture::SetUp();
+        // The conductor's staff too; the part puts it above the track's.
         conductor = song.GetConductor();
-        CStaffArrangement* part = song.GetCurrentStaffArrangement();
-        part->AddStaffDescription(nullptr, conductor, Placement::After, nullptr);
-        part->AddStaffDescription(nullptr, track, Placement::After, nullptr);
+        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, conductor, Placement::After, nullptr);
         // Every text purpose of the part falls on this font.
         song.GetFontManager()->FindOrAddFont(CFontDescription(nullptr, 20, "Times New Roman", 90, 500, 0), true,
                                              nullptr);
-        score = std::make_unique<CScore>(&song, nullptr);
     }
-    void TearDown() override { score.reset(); }
 
     // The pass and the layout, as re-pagination runs them.
     void LayOut() {
-        auto dc = CreateMeasuringContext(100);
-        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-        CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-        score->WaitForLayout();
-        if (auto failure = TakeLayoutFailure(*score)) ADD_FAILURE() << "layout failed: " << failure->GetMessage();
+        if (auto failure = LayOutPages(song, *score, pass)) ADD_FAILURE() << *failure;
     }
     CMeasure* Staff(CTrack* t, int measure) { return FindStaffMeasure(*score, t, measure); }
     template <class T>

@@ -13,8 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "EngraveFixture.h"
-#include "GuiApplication.h"
+#include "PagedScore.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/EngraveArticulation.h"
 #include "scrivel/engrave/EngraveBiabStyle.h"
@@ -31,12 +30,10 @@
 #include "scrivel/engrave/EngraveTrill.h"
 #include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
-#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -55,7 +52,6 @@
 #include "scrivel/symbols/EngraveSoundChangeLink.h"
 #include "scrivel/symbols/EngraveStyleMarkLink.h"
 #include "scrivel/symbols/SymbolFinders.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace KE::test {
 namespace {
@@ -541,33 +537,16 @@ TEST_F(EngraveLayerServices, LookupsWithoutAStoredRecordAnswerNone) {
 
 // ---- a tremolo drawn on a laid-out page ----
 
-class EngraveLayerServicesOnPage : public EngraveFixture {
+class EngraveLayerServicesOnPage : public PagedScoreFixture {
 protected:
-    std::unique_ptr<CScore> score;
     CDrawnEngravingPass pass;
 
-    void SetUp() override {
-        EngraveFixture::SetUp();
-        EnsureGuiApplication();
-        RegisterSymbolsLayer();
-        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
-        score = std::make_unique<CScore>(&song, nullptr);
-    }
     void TearDown() override {
         CEngraveServices::Register(&CEngraveLayerServices::Instance());
-        score.reset();
+        PagedScoreFixture::TearDown();
     }
     void LayOut() {
-        auto dc = CreateMeasuringContext(100);
-        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-        CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-        score->WaitForLayout();
-        if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+        if (auto failure = LayOutPages(song, *score, pass)) FAIL() << *failure;
     }
     CChord* ChordAt(int measure, LONG tick) {
         for (CCell* cell : FindStaffMeasure(*score, track, measure)->GetCellsOfKind(kStaffRowKind))

@@ -11,18 +11,15 @@
 
 #include <QImage>
 
-#include "EngraveFixture.h"
 #include "GoldenImage.h"
-#include "GuiApplication.h"
+#include "PagedScore.h"
 #include "scrivel/engrave/EngraveRehearsalMark.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
-#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/engravedraw/MeasureRestRuns.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/layout/Repagination.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
@@ -36,30 +33,23 @@
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/Rest.h"
 #include "scrivel/symbols/SymbolFinders.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace KE::test {
 namespace {
 
-class RestRunsAndNumbers : public EngraveFixture {
+class RestRunsAndNumbers : public PagedScoreFixture {
 public:
     using EngraveFixture::Begin;
     using EngraveFixture::End;
     using EngraveFixture::song;
-    std::unique_ptr<CScore> score;
     CDrawnEngravingPass pass;
 
     void SetUp() override {
-        EngraveFixture::SetUp();
-        EnsureGuiApplication();
-        RegisterSymbolsLayer();
-        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
+        PagedScoreFixture::SetUp();
         // Every text purpose of the part, the measure numbers' too, falls on this font.
         song.GetFontManager()->FindOrAddFont(CFontDescription(nullptr, 20, "Times New Roman", 90, 500, 0), true,
                                              nullptr);
-        score = std::make_unique<CScore>(&song, nullptr);
     }
-    void TearDown() override { score.reset(); }
 
     void Measures(int count) {
         const CMeterDef four(4, 4);
@@ -78,16 +68,7 @@ public:
         pass.EngraveMeasures(song, *score, *dc);
     }
     void LayOut() {
-        auto dc = CreateMeasuringContext(100);
-        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-        CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-        score->WaitForLayout();
-        if (auto failure = TakeLayoutFailure(*score)) ADD_FAILURE() << "layout failed: " << failure->GetMessage();
+        if (auto failure = LayOutPages(song, *score, pass)) ADD_FAILURE() << *failure;
     }
     std::vector<LONG> Runs(int first, int last) {
         std::vector<LONG> out;

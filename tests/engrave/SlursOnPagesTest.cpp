@@ -8,18 +8,14 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "EngraveFixture.h"
-#include "GuiApplication.h"
+#include "PagedScore.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/engrave/EngraveCrescendo.h"
 #include "scrivel/engrave/EngraveShape.h"
 #include "scrivel/engrave/EngraveSlur.h"
-#include "scrivel/engravedraw/DrawnEngravingPass.h"
-#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/layout/Repagination.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
@@ -33,24 +29,12 @@
 #include "scrivel/symbols/SlurEdits.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace KE::test {
 namespace {
 
-class SlursOnPages : public EngraveFixture {
+class SlursOnPages : public PagedScoreFixture {
 public:
-    std::unique_ptr<CScore> score;
-
-    void SetUp() override {
-        EngraveFixture::SetUp();
-        EnsureGuiApplication();
-        RegisterSymbolsLayer();
-        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
-        score = std::make_unique<CScore>(&song, nullptr);
-    }
-    void TearDown() override { score.reset(); }
-
     // Quarter notes E F G A in measures 0 to 6 (stems up, below the middle line).
     void Quarters() {
         for (int m = 0; m < 7; ++m)
@@ -58,17 +42,7 @@ public:
                 Note(m, q * 480, 64 + (q == 0 ? 0 : q == 1 ? 1 : q == 2 ? 3 : 5), L(m, q * 480 + 480));
     }
     void LayOut() {
-        auto dc = CreateMeasuringContext(100);
-        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-        CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        CDrawnEngravingPass pass;
-        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-        score->WaitForLayout();
-        if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+        if (auto failure = LayOutPages(song, *score)) FAIL() << *failure;
         m_dc = CreateMeasuringContext(100);
     }
     COndrelDC* DC() { return m_dc.get(); }

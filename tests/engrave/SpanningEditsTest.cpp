@@ -10,19 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "EngraveFixture.h"
-#include "GuiApplication.h"
+#include "PagedScore.h"
 #include "scrivel/engrave/EngraveCrescendo.h"
 #include "scrivel/engrave/EngraveOctave.h"
 #include "scrivel/engrave/EngravePedal.h"
 #include "scrivel/engrave/EngraveShape.h"
-#include "scrivel/engravedraw/DrawnEngravingPass.h"
-#include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/events/EventContinuous.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -31,7 +27,6 @@
 #include "scrivel/symbols/Pedal.h"
 #include "scrivel/symbols/Shape.h"
 #include "scrivel/symbols/SpanningEdits.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace KE::test {
 namespace {
@@ -56,33 +51,16 @@ std::ostream& operator<<(std::ostream& out, const Mark& m) {
                << m.end.m_slice.ToTicks();
 }
 
-class SpanningEdits : public EngraveFixture {
+class SpanningEdits : public PagedScoreFixture {
 public:
-    std::unique_ptr<CScore> score;
-
     void SetUp() override {
-        EngraveFixture::SetUp();
-        EnsureGuiApplication();
-        RegisterSymbolsLayer();
-        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
-        score = std::make_unique<CScore>(&song, nullptr);
+        PagedScoreFixture::SetUp();
         // Whole notes in every measure.
         for (int m = 0; m < 8; ++m) Note(m, 0, 67, L(m + 1, 0));
     }
-    void TearDown() override { score.reset(); }
 
     void LayOut() {
-        auto dc = CreateMeasuringContext(100);
-        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-        CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        CDrawnEngravingPass pass;
-        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-        score->WaitForLayout();
-        if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+        if (auto failure = LayOutPages(song, *score)) FAIL() << *failure;
     }
     Bytes SaveSong() {
         Bytes out;

@@ -8,20 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "EngraveFixture.h"
-#include "GuiApplication.h"
-#include "scrivel/engravedraw/DrawnEngravingPass.h"
-#include "scrivel/engravedraw/EngraveLayoutHooks.h"
+#include "PagedScore.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
-#include "scrivel/layout/Repagination.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/ScoreEdits.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace KE::test {
 namespace {
@@ -296,24 +291,11 @@ protected:
 
     void SetUp() override {
         TrackLyrics::SetUp();
-        EnsureGuiApplication();
-        RegisterSymbolsLayer();
-        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
-        score = std::make_unique<CScore>(&song, nullptr);
+        score = MakePagedScore(song, track);
     }
     void TearDown() override { score.reset(); }
     void LayOut() {
-        auto dc = CreateMeasuringContext(100);
-        const CSize size = GetLogicalPageSize(song.GetCurrentStaffArrangement()->GetPageOptions(), *dc);
-        CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        CDrawnEngravingPass pass;
-        EngraveAndRepaginate(song, *score, std::move(dc), request, &pass);
-        score->WaitForLayout();
-        if (auto failure = TakeLayoutFailure(*score)) FAIL() << "layout failed: " << failure->GetMessage();
+        if (auto failure = LayOutPages(song, *score)) FAIL() << *failure;
     }
 };
 

@@ -7,8 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "EngraveFixture.h"
-#include "GuiApplication.h"
+#include "PagedScore.h"
 #include "scrivel/engrave/EngraveBeamGroup.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/layout/LayoutDC.h"
@@ -23,28 +22,21 @@
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/SymbolFinders.h"
-#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace KE::test {
 namespace {
 
-class UserBeaming : public EngraveFixture {
+class UserBeaming : public PagedScoreFixture {
 protected:
-    std::unique_ptr<CScore> score;
     CDrawnEngravingPass pass;
 
     void SetUp() override {
-        EngraveFixture::SetUp();
-        EnsureGuiApplication();
-        RegisterSymbolsLayer();
-        song.GetCurrentStaffArrangement()->AddStaffDescription(nullptr, track, Placement::After, nullptr);
-        score = std::make_unique<CScore>(&song, nullptr);
+        PagedScoreFixture::SetUp();
         // Four eighths: two beams, one per quarter beat; then a half note.
         for (int i = 0; i < 4; ++i) Note(0, i * 240, 67 + i, L(0, i * 240 + 240));
         Note(0, 960, 72, L(0, 1920));
         Engrave();
     }
-    void TearDown() override { score.reset(); }
 
     void Engrave() {
         auto dc = CreateMeasuringContext(100);
