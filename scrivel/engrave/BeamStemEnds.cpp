@@ -1,7 +1,8 @@
 #include "scrivel/engrave/BeamStemEnds.h"
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "scrivel/symbols/BeamSlope.h"
 
 namespace KE {
 
@@ -9,8 +10,6 @@ namespace {
 
 constexpr int kUp = 1;
 constexpr int kObstacleClearance = 64;
-constexpr long kMaxSlope = 15;  // in hundredths
-constexpr long kFlatBelow = 6;  // in hundredths
 
 std::vector<int> Pitches(const SWrittenChord& c) {
     std::vector<int> out;
@@ -52,17 +51,8 @@ void ComputeBeamStemEnds(SWrittenMeasure& m, const SBeamFitContext& context) {
             dy = 0;
             dx = 1;
         }
-        long e, f;
-        if (dx * kMaxSlope < std::labs(dy) * 100) {
-            e = dy > 0 ? kMaxSlope : -kMaxSlope;
-            f = 100;
-        } else if (std::labs(dy) * 100 < dx * kFlatBelow) {
-            e = 0;
-            f = 1;
-        } else {
-            e = dy;
-            f = dx;
-        }
+        const SBeamSlope slope = ClampBeamSlope(dy, dx);
+        const long e = slope.rise, f = slope.run;
         const int x0 = m.chords[size_t(beam.nodes.front().chord)].x;
         const auto line = [&](long x) { return (x - x0) * e / f; };
         long c = 0;

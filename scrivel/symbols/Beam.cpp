@@ -8,6 +8,7 @@
 #include "scrivel/layout/Measure.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/symbols/BeamNode.h"
+#include "scrivel/symbols/BeamSlope.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/NoteHead.h"
@@ -20,8 +21,6 @@ IMPLEMENT_DYNAMIC(CBeam, COndrel)
 namespace {
 
 constexpr int kStemsUp = 1;
-constexpr long kMaxSlope = 15;  // hundredths
-constexpr long kFlatBelow = 6;  // hundredths
 // Logical thickness of one beam line and the distance between two lines.
 constexpr LONG kThickness = 32;
 constexpr LONG kLineSpacing = 64;
@@ -177,14 +176,8 @@ void CBeam::ComputeStemEnds(COndrelDC* dc) {
     long dy = long(last->m_stemEnd) - first->m_stemEnd;
     long dx = long(last->GetStemX(dc)) - first->GetStemX(dc);
     if (dx <= 0 || IsRepeatedFigure()) dy = 0, dx = 1;
-    long e = dy, f = dx;
-    if (dx * kMaxSlope < std::labs(dy) * 100) {
-        e = dy > 0 ? kMaxSlope : -kMaxSlope;
-        f = 100;
-    } else if (std::labs(dy) * 100 < dx * kFlatBelow) {
-        e = 0;
-        f = 1;
-    }
+    const SBeamSlope slope = ClampBeamSlope(dy, dx);
+    const long e = slope.rise, f = slope.run;
     const long x0 = chords.front()->GetStemX(dc);
     const auto line = [&](long x) { return (x - x0) * e / f; };
     long offset = 0;

@@ -19,18 +19,12 @@
 #include "scrivel/symbols/EngraveTextLink.h"
 #include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/ScoreEditSupport.h"
 #include "scrivel/symbols/UndoEdit.h"
 
 namespace KE {
 
-namespace {
-
-CUndoManager* SongUndo(CScore& score) {
-    CScoreSong* song = score.GetSongOfScore();
-    return song ? song->GetEnabledUndoManager() : nullptr;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool AddRest(CScore& score, CTrack* track, const CLocation& location, LONG length, LONG tupletNumber, int voice) {
     CUndoManager* undo = SongUndo(score);

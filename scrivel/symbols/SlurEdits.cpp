@@ -10,6 +10,7 @@
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/EngraveServices.h"
 #include "scrivel/symbols/EngraveSlurLink.h"
+#include "scrivel/symbols/ScoreEditSupport.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
 
@@ -21,13 +22,6 @@ namespace {
 constexpr LONG kNewSlurArch = 256;
 // Provisional distance of the ends from their chords until they are anchored.
 constexpr LONG kProvisionalGap = 24;
-
-CUndoManager* SongUndo(CScore& score) {
-    CScoreSong* song = score.GetSongOfScore();
-    return song ? song->GetEnabledUndoManager() : nullptr;
-}
-
-CSystem* SystemOf(CScore& score, LONG measure) { return dynamic_cast<CSystem*>(score.FindSystemOfMeasure(measure)); }
 
 CLocation MeasureStart(LONG measure) { return CLocation(measure, CSlice(0, kSliceDenominator)); }
 

@@ -21,6 +21,7 @@
 #include "scrivel/symbols/EngraveShapeLink.h"
 #include "scrivel/symbols/Octave.h"
 #include "scrivel/symbols/Pedal.h"
+#include "scrivel/symbols/ScoreEditSupport.h"
 #include "scrivel/symbols/Shape.h"
 
 namespace KE {
@@ -33,13 +34,6 @@ constexpr LONG kNewHairpinEndXOffset = -64;
 constexpr int kPedalReleaseMax = 62;
 // A press must be held longer than this to make a mark.
 constexpr LONG kShortestPedalTicks = 120;
-
-CUndoManager* SongUndo(CScore& score) {
-    CScoreSong* song = score.GetSongOfScore();
-    return song ? song->GetEnabledUndoManager() : nullptr;
-}
-
-CSystem* SystemOf(CScore& score, LONG measure) { return dynamic_cast<CSystem*>(score.FindSystemOfMeasure(measure)); }
 
 // Runs one change as an undo step of the song. A result that says nothing
 // changed takes the empty step back; an engine refusal rolls the step back
