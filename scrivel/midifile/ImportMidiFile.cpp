@@ -320,8 +320,18 @@ void CImportMidiFile::OnText(int type, const char* raw) {
     if (m_karaoke && !text.empty() && text[0] == '@') return;
     STrackBuilder* entry = m_format == 0 ? m_lyrics : m_currentBuilder;
     if (!entry) return;
+    // A second lyric syllable at one tick is the note's next verse (band and
+    // karaoke files write the verses of a note so): it goes on a line of its
+    // own. Text events and line marks still join the syllable they follow.
+    const bool syllable = type == 5 && text.find_first_not_of(" \t\r\n") != std::string::npos;
+    CMidiEvent* previous = entry->lastLyric;
+    if (syllable && previous && entry->lastSyllableTick == time && previous->GetTick() == time)
+        static_cast<CEventLyric*>(previous)->AppendText(nullptr, "\n");
     // The track's previous syllable is where the search for this tick starts.
-    if (CMidiEvent* lyric = entry->builder->AddLyric(time, text, entry->lastLyric)) entry->lastLyric = lyric;
+    if (CMidiEvent* lyric = entry->builder->AddLyric(time, text, entry->lastLyric)) {
+        entry->lastLyric = lyric;
+        if (syllable) entry->lastSyllableTick = time;
+    }
 }
 
 // Measures are counted here and made at the end, once it is known how far the music goes.
@@ -427,8 +437,19 @@ void CImportMidiFile::finishTrack(STrackBuilder& entry, BankAndProgram bankAndPr
         for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext()) {
             if (!e->IsLyric()) continue;
             auto* lyric = static_cast<CEventLyric*>(e);
-            const std::string& text = lyric->GetText();
-            if (text.size() > 1 && text.back() == '-') lyric->SetText(nullptr, text.substr(0, text.size() - 1));
+            // Each verse (line) of the lyric ends its own syllable.
+            std::string text = lyric->GetText();
+            bool changed = false;
+            for (size_t end = text.find('\n'), start = 0;; start = end + 1, end = text.find('\n', start)) {
+                const size_t stop = end == std::string::npos ? text.size() : end;
+                if (stop - start > 1 && text[stop - 1] == '-') {
+                    text.erase(stop - 1, 1);
+                    changed = true;
+                    if (end != std::string::npos) --end;
+                }
+                if (end == std::string::npos) break;
+            }
+            if (changed) lyric->SetText(nullptr, text);
         }
     }
     addMeasuresUpTo(stream->GetTail()->GetTick(), EMeasuresUpTo::holding);

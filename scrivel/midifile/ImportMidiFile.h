@@ -136,6 +136,7 @@ private:
         int firstProgram = -1;  // the track's first non-zero program, names unnamed tracks
         bool named = false;     // the file gave the track a name
         CMidiEvent* lastLyric = nullptr;
+        std::int32_t lastSyllableTick = -1;  // tick of the last lyric-event syllable
         bool soundsConverted = false;
         std::vector<SMadeSoundChange> madeSounds;
     };

@@ -1,11 +1,14 @@
 #include "scrivel/transcribe/TextEventCells.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveTextCell.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/engrave/TextLines.h"
 #include "scrivel/events/EventChordName.h"
 #include "scrivel/events/EventLyric.h"
 #include "scrivel/events/EventStream.h"
@@ -35,7 +38,11 @@ bool ConvertLyricEventsToEngraved(CTrack& track, std::int32_t longestShown, CUnd
             CTrackMeasureSliceEngrave* cell = slice->FindOrAddEngraveLyric(undo, CreateMissing::Yes);
             const std::string text = lyric->GetText();
             cell->SetText(undo, text);
-            if (static_cast<std::int32_t>(text.size()) > longestShown)
+            // Verses stand on lines of their own, so the longest verse counts.
+            std::size_t longest = 0;
+            for (int line = 0, lines = CountCellLines(text); line < lines; ++line)
+                longest = std::max(longest, GetCellLine(text, line).size());
+            if (static_cast<std::int64_t>(longest) > longestShown)
                 if (auto* textCell = dynamic_cast<CEngraveTextCell*>(cell)) textCell->SetHidden(undo, 1);
             lyric->Delete(undo);
             any = true;

@@ -12,7 +12,7 @@ namespace KE {
 class CTrack;
 class CUndoManager;
 
-// A lyric longer than `longestShown` characters is made hidden. True when the
+// A lyric with a verse longer than `longestShown` characters is made hidden. True when the
 // track had a lyric event.
 bool ConvertLyricEventsToEngraved(CTrack& track, std::int32_t longestShown, CUndoManager* undo);
 
