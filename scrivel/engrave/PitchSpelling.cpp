@@ -1,6 +1,7 @@
 #include "scrivel/engrave/PitchSpelling.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "scrivel/engrave/ShownAccidentals.h"
 #include "scrivel/engrave/SpellingPositions.h"
@@ -165,6 +166,47 @@ int SpellingPitch(const SWrittenHead& h, const SSpellingContext& context) {
     return std::clamp(pitch, 0, 127);
 }
 
+// E-sharp, B-sharp, F-flat, C-flat and every double accidental. In keys of
+// up to four accidentals each pitch has a plainer spelling, yet the key and
+// transition affinities alone pick these even for plain notes (a lone B in
+// A-flat major as C-flat, F in E major as E-sharp).
+bool IsStrainedSpelling(const CSpellingKey& key, int position) {
+    const int accidental = key.GetAccidental(position);
+    const int letter = key.GetLetter(position);
+    return accidental == kDoubleSharp || accidental == kDoubleFlat ||
+           (accidental == kFlat && (letter == 0 || letter == 3)) ||
+           (accidental == kSharp && (letter == 2 || letter == 6));
+}
+
+// Candidates with a strained spelling drop out while others remain, so that
+// the route keeps a spelling that agrees across the measure (D-sharp, C-sharp
+// and B rather than E-flat, D-flat and B). When every candidate has one, each
+// strained position gives way to the other spelling of its pitch class.
+void AvoidStrainedSpellings(const CSpellingKey& key, std::vector<int>& candidates) {
+    constexpr int kMostPlainKeyAccidentals = 4;
+    if (key.GetCount() > kMostPlainKeyAccidentals) return;
+    const auto strained = [&](int candidate) {
+        for (int p : Positions(candidate))
+            if (IsStrainedSpelling(key, p)) return true;
+        return false;
+    };
+    std::vector<int> kept;
+    for (int candidate : candidates)
+        if (!strained(candidate)) kept.push_back(candidate);
+    if (kept.empty()) {
+        for (int candidate : candidates) {
+            for (int p : Positions(candidate)) {
+                if (!IsStrainedSpelling(key, p)) continue;
+                const int* both = kPitchClassPositions[kPositionSemitones[p]];
+                const int other = both[0] == p ? both[1] : both[0];
+                if (other >= 0 && !IsStrainedSpelling(key, other)) candidate = (candidate & ~Bit(p)) | Bit(other);
+            }
+            if (std::find(kept.begin(), kept.end(), candidate) == kept.end()) kept.push_back(candidate);
+        }
+    }
+    candidates = std::move(kept);
+}
+
 }  // namespace
 
 void CSpellingKey::SetKey(LONG count, LONG kind) {
@@ -282,6 +324,7 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
     for (SSlice& s : slices) {
         const SSpellingCandidates chosen = ChooseSpellingCandidates(s.pitchClassSet);
         s.candidates = chosen.candidates;
+        AvoidStrainedSpellings(key, s.candidates);
         s.count = chosen.pitchClassCount;
         s.scores.assign(s.candidates.size(), 0);
         s.predecessors.assign(s.candidates.size(), 0);

@@ -2,6 +2,10 @@
 // and the accidentals shown in a measure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "MeasureBuilder.h"
 #include "scrivel/engrave/PitchSpelling.h"
 #include "scrivel/engrave/ShownAccidentals.h"
@@ -16,10 +20,10 @@ const CKeySigDef kCMajor(0, kKeyNoAccidentals);
 const CKeySigDef kGMajor(1, kKeySharps);
 
 // A measure of one cell per list of pitches, a quarter each, treble clef.
-SWrittenMeasure Cells(std::initializer_list<std::initializer_list<int>> cells) {
+SWrittenMeasure Cells(const std::vector<std::vector<int>>& cells) {
     SWrittenMeasure m = Measure(CMeterDef(4, 4), Grouping({2, 2}, 4));
     LONG at = 0;
-    for (auto pitches : cells) {
+    for (const std::vector<int>& pitches : cells) {
         std::vector<int> sorted(pitches);
         std::sort(sorted.rbegin(), sorted.rend());
         SWrittenChord c;
@@ -124,6 +128,40 @@ TEST(PitchSpelling, ARouteFollowsTheHarmony) {
     EXPECT_EQ(fSharp.pitch, 66);
     EXPECT_EQ(fSharp.accidental, 1);
     EXPECT_EQ(StepOfStaffPosition(fSharp.staffPosition, kClefTreble) % 7, 3) << "written on F";
+}
+
+TEST(PitchSpelling, PlainPitchesStayPlainInKeysOfFewAccidentals) {
+    // Written name of a spelled head: letter, then "#", "x", "b" or "bb".
+    const auto name = [](const SWrittenHead& h) {
+        const char* kAlterations[] = {"", "#", "x", "", "b", "bb", "", ""};
+        const LONG step = StepOfStaffPosition(h.staffPosition, kClefTreble);
+        return std::string(1, "CDEFGAB"[((step % 7) + 7) % 7]) + kAlterations[h.accidental % 8];
+    };
+    struct Case {
+        const char* what;
+        CKeySigDef key;
+        std::vector<std::vector<int>> cells;
+        std::vector<std::string> written;  // every head, cell by cell, top down
+    };
+    const Case cases[] = {
+        {"E after A-flat in F major, not F-flat", CKeySigDef(1, kKeyFlats), {{68}, {64}}, {"Ab", "E"}},
+        {"E in B-flat, D-flat, E in F major", CKeySigDef(1, kKeyFlats), {{70, 73, 76}}, {"E", "C#", "Bb"}},
+        {"A after D-flat in B-flat major, not B-double-flat", CKeySigDef(2, kKeyFlats), {{61}, {69}}, {"Db", "A"}},
+        {"D after G-flat in E-flat major, not E-double-flat", CKeySigDef(3, kKeyFlats), {{66}, {62}}, {"Gb", "D"}},
+        {"D before D-flat in A-flat major", CKeySigDef(4, kKeyFlats), {{62}, {61}}, {"D", "Db"}},
+        {"a lone B in A-flat major, not C-flat", CKeySigDef(4, kKeyFlats), {{71}}, {"B"}},
+        {"B after E-flat in C major", kCMajor, {{63}, {71}}, {"Eb", "B"}},
+        {"C after C-sharp in D major, not B-sharp", CKeySigDef(2, kKeySharps), {{61}, {60}}, {"C#", "C"}},
+        {"a lone F in E major, not E-sharp", CKeySigDef(4, kKeySharps), {{65}}, {"F"}},
+    };
+    for (const Case& c : cases) {
+        SWrittenMeasure m = Cells(c.cells);
+        SpellStaffMeasure(m, In(c.key));
+        std::vector<std::string> written;
+        for (const SWrittenChord& chord : m.chords)
+            for (const SWrittenHead& h : chord.heads) written.push_back(name(h));
+        EXPECT_EQ(written, c.written) << c.what;
+    }
 }
 
 TEST(PitchSpelling, ExplicitSpellingAndLetterHelpers) {
