@@ -147,10 +147,14 @@ void dropEmptyTrailingMeasures(CSong& song, CConductor& conductor, CTranscribedT
     std::vector<CTrack*> all;
     song.GetTrackList()->CollectTracks(all, 0);
     std::int32_t lastAttack = -1;
+    // A stream is in tick order: its last attack is the first one from the tail.
     for (CTrack* track : all)
-        for (CMidiEvent* e = track->GetEventStream() ? track->GetEventStream()->GetHead() : nullptr; e;
-             e = e->GetNext())
-            if (e->IsNoteOn() || e->IsLyric()) lastAttack = std::max(lastAttack, e->GetTick());
+        for (CMidiEvent* e = track->GetEventStream() ? track->GetEventStream()->GetTail() : nullptr; e;
+             e = e->GetPrev())
+            if (e->IsNoteOn() || e->IsLyric()) {
+                lastAttack = std::max(lastAttack, e->GetTick());
+                break;
+            }
     const int count = conductor.GetMeasureCount();
     int keep = count;
     while (keep > 1 && conductor.GetMeasureStartTick(keep - 1) > lastAttack) {
