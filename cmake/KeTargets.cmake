@@ -81,6 +81,8 @@ function(ke_test name)
   # One CTest entry per program: starting a sanitizer build once per test case
   # costs more than the tests themselves.
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  # Pages are drawn with the fonts the tests name, not whatever else the
+  # machine has installed, so that they match their golden images anywhere.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/fonts/fonts.conf;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 endfunction()

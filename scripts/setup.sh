@@ -8,6 +8,7 @@ pkgs=(cmake ninja-build g++ ccache pkg-config
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       libtinyxml2-dev librtmidi-dev libasound2-dev libzip-dev
       clang libclang-rt-14-dev clang-format python3 poppler-utils
+      fonts-dejavu-core fonts-dejavu-extra
       midicsv musescore3 nodejs
       planetblupi-music-midi mma)
 missing=()

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -82,14 +84,32 @@ bool CAtomicFile::Write(const std::string& path, const void* data, size_t size, 
         path, [&](const Append& append) { return append(data, size); }, error);
 }
 
-bool CAtomicFile::Write(const std::string& path, const std::function<bool(const Append& append)>& produce,
-                        std::string* error) {
+namespace {
+
+// One file written to its temporary name, waiting to be renamed over its target.
+struct CStagedFile {
+    std::string path;  // as the caller named it, for messages
+    fs::path target;
+    fs::path folder;
+    std::unique_ptr<CTemporaryFile> temp;
+    std::string tempName;
+};
+
+bool stage(const std::string& path, const std::function<bool(const CAtomicFile::Append& append)>& produce,
+           CStagedFile& staged, std::string* error) {
     if (path.empty()) return fail(error, path, "no file name", EINVAL);
     fs::path target(path);
     std::error_code ec;
     if (fs::is_symlink(target, ec)) {
         fs::path resolved = fs::weakly_canonical(target, ec);
         if (!ec) target = resolved;
+    }
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // Renaming over a device, a FIFO or a folder would replace something that is not ours to replace.
+    if (exists && !S_ISREG(old.st_mode)) {
+        if (error) *error = "Cannot write \"" + path + "\": it is not a regular file";
+        return false;
     }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
@@ -105,13 +125,12 @@ bool CAtomicFile::Write(const std::string& path, const std::function<bool(const 
     if (fd < 0) return fail(error, path, "cannot create a temporary file", errno);
     // From here on the temporary file goes again on every way out, an
     // exception's included, until it has become the target.
-    CTemporaryFile guard(temp, fd);
+    auto guard = std::make_unique<CTemporaryFile>(temp, fd);
 
-    struct stat old {};
-    mode_t mode = (::stat(target.c_str(), &old) == 0) ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
     if (::fchmod(fd, mode) != 0) return fail(error, path, "cannot set the permissions", errno);
     int writeError = 0;
-    const Append append = [&](const void* data, size_t size) {
+    const CAtomicFile::Append append = [&](const void* data, size_t size) {
         if (writeError) return false;
         if (writeAll(fd, static_cast<const char*>(data), size)) return true;
         writeError = errno;
@@ -121,14 +140,42 @@ bool CAtomicFile::Write(const std::string& path, const std::function<bool(const 
     if (writeError) return fail(error, path, "write failed", writeError);
     if (!complete) return fail(error, path, "the content could not be made", ECANCELED);
     if (::fsync(fd) != 0) return fail(error, path, "cannot flush to disk", errno);
-    if (guard.Close() != 0) return fail(error, path, "write failed", errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(error, path, "cannot replace the file", errno);
-    guard.Keep();
+    if (guard->Close() != 0) return fail(error, path, "write failed", errno);
+    staged = CStagedFile{path, target, folder, std::move(guard), temp};
+    return true;
+}
+
+bool commit(CStagedFile& staged, std::string* error) {
+    if (::rename(staged.tempName.c_str(), staged.target.c_str()) != 0)
+        return fail(error, staged.path, "cannot replace the file", errno);
+    staged.temp->Keep();
     // Make the rename itself durable; a failure here no longer risks the data.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(staged.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+    return true;
+}
+
+}  // namespace
+
+bool CAtomicFile::Write(const std::string& path, const std::function<bool(const Append& append)>& produce,
+                        std::string* error) {
+    CStagedFile staged;
+    return stage(path, produce, staged, error) && commit(staged, error);
+}
+
+bool CAtomicFile::WriteSet(const std::vector<std::pair<std::string, std::string_view>>& files, std::string* error) {
+    std::vector<CStagedFile> staged(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string_view bytes = files[i].second;
+        if (!stage(
+                files[i].first, [&](const Append& append) { return append(bytes.data(), bytes.size()); }, staged[i],
+                error))
+            return false;  // the staged temporaries go with `staged`
+    }
+    for (CStagedFile& file : staged)
+        if (!commit(file, error)) return false;
     return true;
 }

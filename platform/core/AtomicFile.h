@@ -7,12 +7,15 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class CAtomicFile {
 public:
     // Writes `size` bytes to `path`. On failure the old file (if any) is left
     // as it was, no temporary file remains, and `error` receives the reason.
     // A symbolic link is followed: the file it names is replaced, the link kept.
+    // Anything but a regular file (a device, a FIFO, a folder) is refused.
     // An existing file keeps its permission bits; a new one gets 0666 less the umask.
     // A file over the process's size limit fails like a full disk once the
     // program ignores SIGXFSZ (IgnoreFileSizeSignal).
@@ -29,6 +32,12 @@ public:
     // every append succeeded.
     static bool Write(const std::string& path, const std::function<bool(const Append& append)>& produce,
                       std::string* error = nullptr);
+
+    // Writes a set of files (pages of one document) whole or not at all: every
+    // file is written under a temporary name first, and only when all are
+    // written are they renamed over their targets.
+    static bool WriteSet(const std::vector<std::pair<std::string, std::string_view>>& files,
+                         std::string* error = nullptr);
 
     // The process ignores SIGXFSZ from now on, so a write past the file-size
     // limit (ulimit -f) fails with an error that can be reported instead of

@@ -20,6 +20,11 @@ constexpr LONG kAxisGreatest = 1073741823;
 // inside it, one per kind row.
 constexpr LONG kStaffBand = 10000000;
 constexpr LONG kKindBand = 100000;
+// The band of a system's staff. Past a hundred staves the bands repeat: a
+// farther staff then only shares a band's spacing with a distant one, while
+// every band stays inside the axis that plain vertical objects cover.
+constexpr LONG kStaffBands = 100;
+constexpr LONG StaffBandOffset(LONG staffIndex) { return (staffIndex % kStaffBands) * kStaffBand; }
 
 class CBlockRegion : public CSideProfile {
 public:

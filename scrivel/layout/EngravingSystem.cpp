@@ -32,7 +32,7 @@ CSystem* CreateEngravingSystem(CScore& score, CStaffArrangement* part, LONG firs
              d = part->GetNextStaffDescription(pos, 0)) {
             if (!d->IsShown()) continue;
             auto* staff = new CStaff(system, d);
-            staff->SetBandOffset(k++ * kStaffBand);
+            staff->SetBandOffset(StaffBandOffset(k++));
             system->AddStaff(staff);
             staff->CreateMeasures(count);
         }

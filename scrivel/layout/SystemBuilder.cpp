@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/BlockRegion.h"
 #include "scrivel/layout/Bracket.h"
 #include "scrivel/layout/BracketItem.h"
 #include "scrivel/layout/BracketList.h"
@@ -78,7 +79,7 @@ LONG CSystem::BuildFromMeasures(CPageLayoutState& state, const CSystemBuild& bui
              d = state.part->GetNextStaffDescription(pos, 0)) {
             if (!d->IsShown()) continue;
             auto* staff = new CStaff(&system, d);
-            staff->SetBandOffset(k++ * kStaffBand);
+            staff->SetBandOffset(StaffBandOffset(k++));
             system.AddStaff(staff);
         }
     }

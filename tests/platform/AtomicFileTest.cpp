@@ -85,7 +85,7 @@ TEST(AtomicFile, FailureLeavesTheOldFileAndSaysWhy) {
     EXPECT_FALSE(CAtomicFile::Write((dir / "missing" / "a.ond").string(), "x", &error));
     EXPECT_NE(error.find("a.ond"), std::string::npos) << error;
 
-    // The target is a folder: the rename fails after the data was written.
+    // The target is a folder: refused before anything is written.
     fs::create_directory(dir / "folder.ond");
     std::ofstream(dir / "folder.ond" / "inside") << "keep";
     error.clear();
@@ -116,6 +116,47 @@ TEST(AtomicFile, ContentMadePieceByPieceIsAllOrNothing) {
         path, [](const CAtomicFile::Append& append) { return append("ab", 2) && append("", 0) && append("cde", 3); }));
     EXPECT_EQ(readFile(path), "abcde");
     EXPECT_EQ(entriesIn(dir), 1u);
+}
+
+TEST(AtomicFile, RefusesToReplaceWhatIsNotARegularFile) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const fs::path dir = tmp.path().toStdString();
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "pipe", dir / "out.pdf");
+    fs::create_symlink("/dev/null", dir / "null.pdf");
+
+    for (const char* name : {"pipe", "out.pdf", "null.pdf"}) {
+        std::string error;
+        EXPECT_FALSE(CAtomicFile::Write((dir / name).string(), "x", &error)) << name;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+    EXPECT_TRUE(fs::is_symlink(dir / "out.pdf"));
+    EXPECT_EQ(entriesIn(dir), 3u);  // no temporary file left
+}
+
+TEST(AtomicFile, ASetOfFilesIsReplacedWholeOrNotAtAll) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const fs::path dir = tmp.path().toStdString();
+    for (const char* name : {"p-1.png", "p-2.png", "p-4.png"}) std::ofstream(dir / name) << "old";
+    fs::create_directory(dir / "p-3.png");  // page 3 cannot be written
+
+    const std::string p1 = (dir / "p-1.png").string(), p2 = (dir / "p-2.png").string(),
+                      p3 = (dir / "p-3.png").string(), p4 = (dir / "p-4.png").string();
+    std::string error;
+    EXPECT_FALSE(CAtomicFile::WriteSet({{p1, "new"}, {p2, "new"}, {p3, "new"}, {p4, "new"}}, &error));
+    EXPECT_NE(error.find("p-3.png"), std::string::npos) << error;
+    for (const std::string& old : {p1, p2, p4}) EXPECT_EQ(readFile(old), "old") << old;
+    EXPECT_EQ(entriesIn(dir), 4u);
+
+    fs::remove(dir / "p-3.png");
+    ASSERT_TRUE(CAtomicFile::WriteSet({{p1, "one"}, {p2, "two"}, {p3, "three"}}, &error)) << error;
+    EXPECT_EQ(readFile(p1), "one");
+    EXPECT_EQ(readFile(p3), "three");
+    EXPECT_EQ(readFile(p4), "old");
+    EXPECT_EQ(entriesIn(dir), 4u);
 }
 
 }  // namespace

@@ -385,7 +385,7 @@ TEST_F(Songtool, ConvertDrawsEveryPageAsPdfSvgAndPng) {
     const std::string song = writeManyNotes(m_dir / "song.mid", 400);
     Result r = run({"convert", song, work("score.pdf").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("songtool:"), std::string::npos) << r.err;  // Qt may note its runtime folder
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(readText(work("score.pdf")).substr(0, 5), "%PDF-");
     Result info = exec("pdfinfo", {work("score.pdf").string()});
     if (info.status == 127) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
@@ -510,6 +510,62 @@ TEST_F(Songtool, PageOutputsRefuseBadArgumentsAndLeaveNothingOnFailure) {
     ASSERT_EQ(r.status, 0) << r.err;
     QImage image(QString::fromStdString(work("small-1.png").string()));
     EXPECT_NEAR(image.width(), 425, 1);
+}
+
+// Under cron or sudo there is no runtime folder: the tool still says nothing
+// but its own messages.
+TEST_F(Songtool, PageOutputsSpeakOnlyForThemselves) {
+    const std::string song = data("format1_meters.mid").string();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = runtime ? runtime : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    Result pdf = run({"convert", song, work("a.pdf").string()});
+    Result png = run({"convert", "--dpi", "20", song, work("a.png").string()});
+    if (runtime) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    EXPECT_EQ(pdf.status, 0);
+    EXPECT_EQ(pdf.err, "");
+    EXPECT_EQ(png.status, 0);
+    EXPECT_EQ(png.err, "");
+}
+
+// A page set that fails part-way leaves the old pages as they were, and an
+// output that is not a regular file (a device, a FIFO) is never replaced.
+TEST_F(Songtool, FailedPageSetsAndOddTargetsLeaveTheOldFiles) {
+    const std::string song = writeManyNotes(m_dir / "song.mid", 1200);
+    for (int i : {1, 2, 4}) std::ofstream(work("out-" + std::to_string(i) + ".png")) << "old";
+    fs::create_directory(work("out-3.png"));
+    Result r = run({"convert", "--dpi", "10", song, work("out.png").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("out-3.png"), std::string::npos) << r.err;
+    for (int i : {1, 2, 4}) EXPECT_TRUE(readText(work("out-" + std::to_string(i) + ".png")) == "old") << i;
+    EXPECT_EQ(workFiles(), (std::vector<std::string>{"out-1.png", "out-2.png", "out-3.png", "out-4.png"}));
+
+    ASSERT_EQ(::mkfifo(work("pipe.mid").c_str(), 0600), 0);
+    fs::create_symlink(work("pipe.mid"), work("out.pdf"));
+    fs::create_symlink("/dev/null", work("out.xml"));
+    for (const char* name : {"out.pdf", "out.xml", "pipe.mid"}) {
+        r = run({"convert", song, work(name).string()});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_fifo(work("pipe.mid")));
+}
+
+// Staves far past what one page holds still get bands of their own that the
+// layout's arithmetic can hold.
+TEST_F(Songtool, ASystemOfHundredsOfStavesIsLaidOut) {
+    const auto be32 = [](size_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
+    const int tracks = 230;
+    std::string file = "MThd" + be32(6) + std::string{0, 1, char(tracks >> 8), char(tracks & 0xFF), 0, 0x60};
+    for (int t = 0; t < tracks; ++t) {
+        const char channel = char(t % 16 == 9 ? 0 : t % 16);
+        const std::string track{0x00, char(0x90 | channel), 60,   0x50, 0x60, char(0x80 | channel), 60, 0x00,
+                                0x00, char(0xFF),           0x2F, 0x00};
+        file += "MTrk" + be32(track.size()) + track;
+    }
+    std::ofstream(m_dir / "many.mid", std::ios::binary) << file;
+    Result r = run({"convert", (m_dir / "many.mid").string(), work("many.pdf").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(Songtool, HelpDescribesThePageOutputs) {

@@ -42,8 +42,16 @@ namespace {
 constexpr long kVectorDpi = 1200;
 
 // Qt's font engines need a GUI application; without a display it runs offscreen.
+// A command-line tool speaks for itself: Qt's notes on its environment (no
+// runtime folder under cron or sudo, a painter on a failed device) would only
+// bury the tool's own message. Critical and fatal ones still get through.
+void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 void EnsureGuiApplication() {
     if (QGuiApplication::instance()) return;
+    qInstallMessageHandler(quietQtMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "songtool";
@@ -143,13 +151,18 @@ QByteArray svgBytes(KE::CScore& score, long page, const KE::CPageOptions& option
     return bytes;
 }
 
-QByteArray pngBytes(KE::CScore& score, long page, const KE::CPageOptions& options, long dpi) {
+QByteArray pngBytes(KE::CScore& score, long page, const KE::CPageOptions& options, long dpi, const std::string& file) {
     // The paper at that resolution; the page drawing scales the layout's
     // logical page onto it.
     double w = 0, h = 0;
     KE::GetPaperInches(options, w, h);
     QImage image(std::max(1, int(std::lround(w * dpi))), std::max(1, int(std::lround(h * dpi))),
                  QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        KE::RaiseEngineError(KE::kPageOutputError, file + ": the page image of " +
+                                                       std::to_string(std::lround(w * dpi)) + " x " +
+                                                       std::to_string(std::lround(h * dpi)) +
+                                                       " pixels could not be allocated; try a lower --dpi.");
     const int dotsPerMeter = int(std::lround(dpi / 0.0254));
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
@@ -186,21 +199,20 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
             files.emplace_back(
                 path, pdfBytes(score, pageOptions, slash == std::string::npos ? path : path.substr(slash + 1)));
         } else {
-            for (long i = 0; i < count; ++i)
-                files.emplace_back(numbered(path, i + 1), format == PageFormat::svg
-                                                              ? svgBytes(score, i, pageOptions)
-                                                              : pngBytes(score, i, pageOptions, options.dpi));
+            for (long i = 0; i < count; ++i) {
+                const std::string file = numbered(path, i + 1);
+                files.emplace_back(file, format == PageFormat::svg
+                                             ? svgBytes(score, i, pageOptions)
+                                             : pngBytes(score, i, pageOptions, options.dpi, file));
+            }
         }
     }
-    for (size_t i = 0; i < files.size(); ++i) {
-        std::string error;
-        const QByteArray& bytes = files[i].second;
-        if (!CAtomicFile::Write(files[i].first, bytes.constData(), size_t(bytes.size()), &error)) {
-            // A set of pages is whole or absent.
-            for (size_t j = 0; j < i; ++j) std::remove(files[j].first.c_str());
-            return KE::CEngineResult::Failure(KE::kFileWriteError, files[i].first + ": " + error);
-        }
-    }
+    // A set of pages is whole or absent: no old page is replaced unless every new one is written.
+    std::vector<std::pair<std::string, std::string_view>> views;
+    for (const auto& [name, bytes] : files)
+        views.emplace_back(name, std::string_view(bytes.constData(), size_t(bytes.size())));
+    std::string error;
+    if (!CAtomicFile::WriteSet(views, &error)) return KE::CEngineResult::Failure(KE::kFileWriteError, error);
     return KE::CEngineResult::Success();
 }
 
