@@ -128,7 +128,12 @@ void CScrivelDC::DrawTextAt(LONG x, LONG y, std::string_view text, const DWORD* 
             ly = DevToLogY(y);
         }
         UseMapping(EMapping::Scaled);
-        const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        // Control characters draw nothing, and an SVG page holding one is not XML.
+        s.removeIf([](QChar c) {
+            return (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F || c.unicode() == 0xFFFE ||
+                   c.unicode() == 0xFFFF;
+        });
         m_painter->setFont(m_songFont);
         if (m_opaqueText) {
             const QFontMetrics fm(m_songFont);
@@ -475,7 +480,7 @@ CRect CScrivelDC::GetAugmentationDotBounds(LONG count, LONG step, LONG x, LONG y
 
 BYTE CScrivelDC::ArticulationGlyph(LONG type, bool above) {
     switch (type) {
-    // clang-format off
+        // clang-format off
         case 0: return 163;
         case 1: return above ? 170 : 171;
         case 2: return 164;
@@ -708,7 +713,7 @@ CRect CScrivelDC::GetTupletBounds(LONG x0, LONG y0, LONG x1, LONG y1, LONG numbe
 namespace {
 BYTE NoteValueHead(LONG value) {
     switch (value) {
-    // clang-format off
+        // clang-format off
         case -3: return kBreveHead;
         case -2: return kWholeHead;
         case -1: return kHalfHead;

@@ -155,6 +155,20 @@ TEST_F(Songtool, DumpQuotesLyricsAndNames) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("{\"name\": \"Lyrics\""), std::string::npos);
+
+    // Latin-1 texts (a MusicXML file that says so) still give UTF-8 JSON.
+    std::ofstream(m_dir / "latin1.xml", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+           "<score-partwise version=\"3.1\"><part-list><score-part id=\"P1\"><part-name>Gr\xfc\xdfe</part-name>"
+           "</score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+           "<time><beats>1</beats><beat-type>4</beat-type></time></attributes><note><pitch><step>C</step>"
+           "<octave>4</octave></pitch><duration>1</duration><type>quarter</type><lyric><text>s\xfc\xdf</text>"
+           "</lyric></note></measure></part></score-partwise>\n";
+    r = run({"dump", (m_dir / "latin1.xml").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QJsonParseError error;
+    QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
 }
 
 TEST_F(Songtool, NotMidiFilesAreRefusedWithTheEnginesMessage) {
@@ -549,6 +563,30 @@ TEST_F(Songtool, FailedPageSetsAndOddTargetsLeaveTheOldFiles) {
         EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
     }
     EXPECT_TRUE(fs::is_fifo(work("pipe.mid")));
+}
+
+// A lyric may carry any byte; the SVG page stays well-formed XML.
+TEST_F(Songtool, SvgPagesStayWellFormedWhateverTheLyrics) {
+    const auto be32 = [](size_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
+    std::string track;
+    for (char control : {'\x01', '\x0b', '\x1f', '\x7f'}) {
+        const std::string lyric = std::string(1, control) + "A\x0b" + "B";
+        track += std::string{0x00, char(0xFF), 0x05, char(lyric.size())} + lyric;
+        track += std::string{0x00, char(0x90), 60, 0x50, 0x60, char(0x80), 60, 0x00};
+    }
+    track += std::string{0x00, char(0xFF), 0x2F, 0x00};
+    std::ofstream(m_dir / "lyric.mid", std::ios::binary)
+        << "MThd" << be32(6) << std::string{0, 0, 0, 1, 0, 0x60} << "MTrk" << be32(track.size()) << track;
+    Result r = run({"convert", (m_dir / "lyric.mid").string(), work("lyric.svg").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QFile file(QString::fromStdString(work("lyric-1.svg").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    bool sawLyric = false;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::Characters && xml.text().contains(u"AB")) sawLyric = true;
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(sawLyric);
 }
 
 // Staves far past what one page holds still get bands of their own that the
