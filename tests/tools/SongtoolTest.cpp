@@ -590,7 +590,7 @@ TEST_F(Songtool, SvgPagesStayWellFormedWhateverTheLyrics) {
 }
 
 // Staves far past what one page holds still get bands of their own that the
-// layout's arithmetic can hold.
+// layout's arithmetic can hold, and the user hears of those left off the page.
 TEST_F(Songtool, ASystemOfHundredsOfStavesIsLaidOut) {
     const auto be32 = [](size_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
     const int tracks = 230;
@@ -604,6 +604,9 @@ TEST_F(Songtool, ASystemOfHundredsOfStavesIsLaidOut) {
     std::ofstream(m_dir / "many.mid", std::ios::binary) << file;
     Result r = run({"convert", (m_dir / "many.mid").string(), work("many.pdf").string()});
     EXPECT_EQ(r.status, 0) << r.err;
+    // A system taller than the page: the staves that fall off it are named, not lost in silence.
+    EXPECT_NE(r.err.find("staves do not fit on the page and are left out: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("more"), std::string::npos) << r.err;
 }
 
 TEST_F(Songtool, HelpDescribesThePageOutputs) {

@@ -23,12 +23,17 @@
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
 #include "scrivel/musicxml/MusicXmlFile.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
 #include "scrivel/symbols/SlurEdits.h"
 
 namespace songtool {
@@ -105,6 +110,32 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     auto fitting = KE::CreateMeasuringContext(dpi);
     KE::FitSlursOfOldFile(score, fitting.get());
     return KE::CEngineResult::Success();
+}
+
+// A system taller than the page leaves its lower staves off the paper: say
+// which, rather than leave them out without a word.
+KE::CEngineResult checkStavesFit(KE::CScore& score) {
+    std::vector<std::pair<const KE::CStaffDescription*, std::string>> left;  // in staff order
+    for (long i = 0; i < score.GetPageCount(); ++i)
+        for (KE::CSystem* system : static_cast<KE::CPage*>(score.GetPage(i))->GetSystems()) {
+            const std::vector<KE::CStaff*>& staves = system->GetStaves();
+            for (size_t k = 0; k < staves.size(); ++k) {
+                const KE::CStaff* staff = staves[k];
+                if (staff->GetAbsoluteTop() + staff->GetExtentBelow() <= score.GetPageHeight()) continue;
+                const KE::CStaffDescription* description = staff->GetStaffDescription();
+                if (std::any_of(left.begin(), left.end(), [&](const auto& l) { return l.first == description; }))
+                    continue;
+                const KE::CTrack* track = description ? description->GetTrack() : nullptr;
+                left.emplace_back(description, "staff " + std::to_string(k + 1) + " (\"" +
+                                                   (track ? track->GetName() : std::string()) + "\")");
+            }
+        }
+    if (left.empty()) return KE::CEngineResult::Success();
+    std::string list;
+    for (size_t i = 0; i < left.size() && i < 5; ++i) list += (i ? ", " : "") + left[i].second;
+    if (left.size() > 5) list += " and " + std::to_string(left.size() - 5) + " more";
+    return KE::CEngineResult::Warning(
+        KE::kPageOutputError, std::to_string(left.size()) + " staves do not fit on the page and are left out: " + list);
 }
 
 QPageLayout paperLayout(const KE::CPageOptions& options) {
@@ -188,10 +219,12 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
                              const PageOutputOptions& options) {
     // Every page is made before any file is written, so a drawing failure leaves nothing.
     std::vector<std::pair<std::string, QByteArray>> files;
+    KE::CEngineResult fit;
     {
         KE::CScore score(&song, nullptr);
         KE::CEngineResult laidOut = layOut(song, score, kVectorDpi);
         if (!laidOut) return laidOut;
+        fit = checkStavesFit(score);
         const KE::CPageOptions& pageOptions = song.GetCurrentStaffArrangement()->GetPageOptions();
         const long count = score.GetPageCount();
         if (format == PageFormat::pdf) {
@@ -213,7 +246,7 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
         views.emplace_back(name, std::string_view(bytes.constData(), size_t(bytes.size())));
     std::string error;
     if (!CAtomicFile::WriteSet(views, &error)) return KE::CEngineResult::Failure(KE::kFileWriteError, error);
-    return KE::CEngineResult::Success();
+    return fit;
 }
 
 }  // namespace

@@ -250,7 +250,12 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     if (drawn) return KE::CEngineResult::Failure(KE::kFileWriteError, "pages are drawn by songtool-pages");
     KE::CEngineResult written = named(out, writeSong(*song, out));
 #endif
-    return written ? result : written;
+    // The reading's warning and the writing's both reach the user.
+    if (!written) return written;
+    if (!written.HasWarning()) return result;
+    if (!result.HasWarning()) return written;
+    result.message += "; " + written.message;
+    return result;
 }
 
 bool wholeNumber(const std::string& value, long low, long high, long& out) {
