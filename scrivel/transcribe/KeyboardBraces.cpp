@@ -41,7 +41,7 @@ struct SHandWord {
     EHand hand;
 };
 
-// Longer words first, so that "right hand" is not read as "hand".
+// The words a name may end in to say its hand.
 constexpr SHandWord kHandWords[] = {
     {"right hand", EHand::Right}, {"left hand", EHand::Left}, {"r.h.", EHand::Right},  {"l.h.", EHand::Left},
     {"r.h", EHand::Right},        {"l.h", EHand::Left},       {"right", EHand::Right}, {"left", EHand::Left},
