@@ -1,5 +1,6 @@
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 
+#include <utility>
 #include <vector>
 
 #include "scrivel/engrave/EngraveTextCell.h"
@@ -17,6 +18,7 @@
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/HandSplitter.h"
+#include "scrivel/transcribe/KeyboardBraces.h"
 #include "scrivel/transcribe/TranscriptionDriver.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -145,6 +147,7 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
     CUndoManager* undo = GetSongEditContext(song);
     std::vector<CTrack*> tracks;
     song.GetTrackList()->CollectTracks(tracks, 0);
+    std::vector<std::pair<CTrack*, CTrack*>> splitPairs;
     for (CTrack* track : road.splitHands ? tracksToSplit(tracks, written) : std::vector<CTrack*>()) {
         SHandSplitResult hands;
         if (!CHandSplitter::SplitHands(*track, undo, options, *written[track], hands)) return 0;
@@ -153,6 +156,7 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
             if (hands.leftWritten) FinishTrackTranscription(options, *hands.leftHand, *hands.leftWritten, undo);
             moveLyricsToRightHand(*track, *hands.rightHand, undo);
             replaceStaff(song, *track, hands, undo);
+            splitPairs.emplace_back(hands.rightHand, hands.leftHand);
         } catch (const COndrelException& e) {
             SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
             return 0;
@@ -160,6 +164,7 @@ int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, co
     }
     try {
         hideStavesWithoutMusic(song, undo);
+        AddKeyboardBraces(song, undo, splitPairs);
         markPickup(song, undo);
     } catch (const COndrelException& e) {
         SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());

@@ -3,7 +3,8 @@
 // transcribe the song (keeping the file's meters, taking its key events or
 // detecting the key, or the caller's fixed key), then split the keyboard
 // staves that hold both hands into right-hand and left-hand staves, which
-// take the source staff's place in the current part.
+// take the source staff's place in the current part, and brace each keyboard
+// part's two staves.
 #include "scrivel/foundation/KeySigDef.h"
 
 namespace KE {
