@@ -251,34 +251,45 @@ TEST_F(ImportMeasures, PipesAndDevicesAreRefusedWithoutWaiting) {
 }
 
 #ifdef SONGTOOL_PATH
-// Lyrics read from the file reach the pages, as a karaoke file's do.
-TEST(ImportMeasuresRoad, LyricsAreDrawn) {
+std::string RunSongtool(const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(SONGTOOL_PATH, args);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput().toStdString();
+}
+
+// Lyrics read from the file reach the pages, as a karaoke file's do; a
+// B-flat trumpet written in D major is drawn at concert pitch in C major,
+// its notes spelled in that key.
+TEST(ImportMeasuresRoad, LyricsAndTransposedNotesAreDrawn) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString in = dir.filePath("song.xml");
     QFile file(in);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Score(Part(1, "<measure number=\"1\">" + kFourFour +
-                                 Note("C", 5, 2, "<lyric><syllabic>begin</syllabic><text>Hel</text></lyric>") +
-                                 Note("D", 5, 2,
-                                      "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>"
-                                      "<lyric number=\"2\"><text>there</text></lyric>") +
-                                 "</measure>"))
+    file.write(Score(Part(1,
+                          "<measure number=\"1\"><attributes><divisions>1</divisions><key><fifths>2</fifths></key>"
+                          "<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic></transpose></attributes>" +
+                              Note("D", 5, 2, "<lyric><syllabic>begin</syllabic><text>Hel</text></lyric>") +
+                              Note("E", 5, 2,
+                                   "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>"
+                                   "<lyric number=\"2\"><text>there</text></lyric>") +
+                              "</measure>"))
                    .c_str());
     file.close();
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(SONGTOOL_PATH, {"convert", in, dir.filePath("page.svg")});
-    ASSERT_TRUE(process.waitForFinished(120000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    RunSongtool({"convert", in, dir.filePath("page.svg")});
     QFile page(dir.filePath("page-1.svg"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const std::string svg = page.readAll().toStdString();
     for (const char* syllable : {">Hel-<", ">lo<", ">there<"})
         EXPECT_NE(svg.find(syllable), std::string::npos) << syllable;
+    const std::string dump = RunSongtool({"dump", in});
+    EXPECT_NE(dump.find("\"name\": \"C5\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"name\": \"D5\""), std::string::npos) << dump;
 }
 #endif
 
