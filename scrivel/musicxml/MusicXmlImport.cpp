@@ -393,7 +393,9 @@ long long CImporter::ContentTicks(const XMLElement& measure) const {
 
 std::string CImporter::MeasureName(LONG index) const {
     const std::string number = std::to_string(index + 1);
-    if (m_label.empty() || m_label == number || m_label.size() > 32) return "measure " + number;
+    // Only a short printable label is repeated to the user.
+    const bool plain = std::all_of(m_label.begin(), m_label.end(), [](char c) { return c >= ' ' && c < 127; });
+    if (m_label.empty() || m_label == number || m_label.size() > 32 || !plain) return "measure " + number;
     return "measure " + number + " (numbered \"" + m_label + "\")";
 }
 
