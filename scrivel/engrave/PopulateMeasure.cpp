@@ -6,6 +6,8 @@
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
@@ -110,6 +112,11 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
     w.length = w.meter.GetMeasureTicks();
     out.clef = measure.GetClef();
     out.key = measure.GetWrittenKey();
+    // A part shown at concert pitch draws the sounding key, which a
+    // transposing track's notes, held at their sounding pitch, are spelled in.
+    const CSong* song = track.GetSong();
+    const CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+    if (part && !part->GetShowTransposedPitches()) out.key = measure.GetSoundingKey();
     if (track.IsConductor()) return;
     ChooseMeterSymbol(measure, context, out);
 

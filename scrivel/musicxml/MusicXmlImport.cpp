@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string_view>
 #include <vector>
 
 #include <tinyxml2.h>
+
+#include "platform/core/InputFile.h"
 
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveLyric.h"
@@ -72,27 +73,6 @@ std::string ChildText(const XMLElement* element, const char* name) {
     const XMLElement* child = element->FirstChildElement(name);
     const char* text = child ? child->GetText() : nullptr;
     return text ? text : "";
-}
-
-// The number a measure is known by: its leading digits ("12a" is 12); false
-// without any.
-bool MeasureNumberOf(const XMLElement* measure, long long& number) {
-    const char* text = measure->Attribute("number");
-    if (!text) return false;
-    std::string_view s(text);
-    const bool negative = !s.empty() && s.front() == '-';
-    if (negative) s.remove_prefix(1);
-    size_t digits = 0;
-    while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
-    if (digits == 0) return false;
-    // Anything longer than this is out of range whatever it says.
-    if (digits > 12) {
-        number = negative ? -kMaxDuration : kMaxDuration;
-        return true;
-    }
-    std::from_chars(s.data(), s.data() + digits, number);
-    if (negative) number = -number;
-    return true;
 }
 
 CMeterDef ReadTime(const XMLElement* time) {
@@ -228,6 +208,14 @@ void WriteTupletZones(CTrackMeasure& measure, std::vector<TupletSpan> spans, boo
         new CTrackMeasureZone(nullptr, &measure, CSlice::FromTicks(zones[i].start), zones[i].group, zones[i].number);
 }
 
+// Whether the slice has a note of the pitch in the voice: the song holds one
+// such note, so a doubling of it is left out.
+bool HoldsPitch(const CTrackMeasureSlice& slice, int pitch, int voice) {
+    for (const CTrackMeasureNote* n = slice.GetFirstNote(); n; n = n->GetNextInSlice())
+        if (n->GetPitch() == pitch && n->GetVoice() == voice) return true;
+    return false;
+}
+
 // Where the chord being read starts and the voice its first note took.
 struct ChordState {
     long long start = 0;
@@ -239,11 +227,24 @@ public:
     CImporter(CSong& song) : m_song(song), m_staves(song), m_conductor(*song.GetConductor()) {}
 
     void Run(const tinyxml2::XMLDocument& document);
+    // What the song lacks of the file, for the user; empty when nothing.
+    std::string Warning() const;
 
 private:
     void ReadPart(const XMLElement& scorePart, const XMLElement* root);
     void ReadMeasure(const XMLElement& measure, LONG index, CTrack* part);
+    // Measures are read in order, so at most one is appended.
     void AppendMeasuresUpTo(LONG index);
+    // A first measure marked implicit that holds less than its meter is an
+    // upbeat: the conductor's first measure becomes that short.
+    void ReadPickup(const XMLElement& measure);
+    long long ContentTicks(const XMLElement& measure) const;
+    // "measure 3", with the file's own number when it differs.
+    std::string MeasureName(LONG index) const;
+    void NoteDoubled(LONG index);
+    std::vector<MusicXmlStaffMap::Staff*> StavesNamed(const XMLElement& e, CTrack* part, long long number);
+    // A transposing part: its notes are read at their sounding pitch.
+    void ReadTranspose(const XMLElement& transpose, const std::vector<MusicXmlStaffMap::Staff*>& staves, LONG index);
     void ReadAttributes(const XMLElement& attributes, LONG index, CTrack* part);
     void ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
                   MusicXmlStaffMap::Staff*& current);
@@ -263,11 +264,16 @@ private:
     CMeterDef m_meter{4, 4};
     CMeterDef m_grouping = CMeterDef(4, 4).GetDefaultBeatGrouping();
     bool m_meterRead = false;
+    bool m_transposed = false;
+    // The number the file gives the measure being read.
+    std::string m_label;
+    // The measures where a doubled note was left out, first ones named.
+    std::vector<std::string> m_doubled;
+    long m_doubledCount = 0;
+    bool m_doubledElsewhere = false;
     LONG m_lastAppended = 0;
     int m_unnamed = 0;
     int m_parts = 0;
-    // Measure numbers count from 1, or from 0 in a file that starts with a pickup numbered 0.
-    long long m_numberBase = -1;
     // The tuplets of the measure being read, per staff measure and voice.
     std::map<std::pair<CTrackMeasure*, int>, TupletRun> m_runs;
     std::vector<TupletSpan> m_tuplets;
@@ -286,6 +292,9 @@ void CImporter::Run(const tinyxml2::XMLDocument& document) {
     for (const XMLElement* e = list->FirstChildElement("score-part"); e; e = e->NextSiblingElement("score-part"))
         ReadPart(*e, root);
     m_song.GetPartList()->EnsureAllTracks(nullptr, m_song.GetTrackList());
+    // Notes of a transposing part are held at their sounding pitch: shown
+    // so, they stand against the sounding key.
+    if (m_transposed) m_song.SetConcertPitchForAllParts(nullptr, false);
 }
 
 void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
@@ -305,7 +314,8 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
     while (part && !(part->Attribute("id") && std::strcmp(part->Attribute("id"), id) == 0))
         part = part->NextSiblingElement("part");
     if (!part) return;
-    for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure")) {
+    long long index = 0;
+    for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure"), ++index) {
         if (const XMLElement* attributes = m->FirstChildElement("attributes")) {
             long long staves = 0;
             if (ChildInteger(attributes, "staves", staves)) {
@@ -319,14 +329,14 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
                 m_grouping = m_meter.GetDefaultBeatGrouping();
             }
         }
-        long long number = 0;
-        if (!MeasureNumberOf(m, number)) continue;
-        if (m_numberBase < 0) m_numberBase = number == 0 ? 0 : 1;
-        const long long index = number - m_numberBase;
-        if (index < 0 || index >= kMaxMusicXmlMeasures)
-            Fail("The MusicXML score has a measure numbered " + std::to_string(number) + ", outside 1 to " +
-                 std::to_string(kMaxMusicXmlMeasures) + ".");
+        // Measures stand in document order: the number is only a label, and
+        // may repeat, restart or hold letters.
+        if (index >= kMaxMusicXmlMeasures)
+            Fail("A part of the MusicXML score has more than " + std::to_string(kMaxMusicXmlMeasures) + " measures.");
+        const bool first = index == 0 && !m_meterRead;
+        m_label = m->Attribute("number") ? m->Attribute("number") : "";
         AppendMeasuresUpTo(LONG(index));
+        if (first) ReadPickup(*m);
         // Every staff gets its measures up to this one.
         std::vector<CTrack*> tracks;
         m_song.GetTrackList()->CollectTracks(tracks, false);
@@ -356,13 +366,119 @@ void CImporter::AppendMeasuresUpTo(LONG index) {
     }
     m_meterRead = true;
     if (index <= m_lastAppended) return;
-    if (index > m_lastAppended + 1) {
-        const CConductorMeasure* last = m_conductor.GetMeasureAt(m_conductor.GetMeasureCount() - 1);
-        const CMeterDef meter = last->GetMeter(), grouping = last->GetBeatGrouping();
-        m_conductor.AppendMeasures(index - m_lastAppended - 1, FinalBarline::Stays, &meter, &grouping);
-    }
     m_conductor.AppendMeasures(1, FinalBarline::Stays, &m_meter, &m_grouping);
     m_lastAppended = index;
+}
+
+// How far the measure's notes, rests and forwards reach, in ticks: chord
+// notes and grace notes take no time of their own.
+long long CImporter::ContentTicks(const XMLElement& measure) const {
+    long long divisions = m_divisions;
+    if (const XMLElement* attributes = measure.FirstChildElement("attributes")) {
+        long long read = 0;
+        if (ChildInteger(attributes, "divisions", read) && read > 0 && read <= kMaxDivisions) divisions = read;
+    }
+    long long position = 0, reach = 0;
+    for (const XMLElement* e = measure.FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const bool note = Is(e, "note");
+        if (note && (e->FirstChildElement("chord") || e->FirstChildElement("grace"))) continue;
+        if (!note && !Is(e, "backup") && !Is(e, "forward")) continue;
+        long long duration = 0;
+        if (!ChildInteger(e, "duration", duration) || duration < 0 || duration > kMaxDuration) continue;
+        position = Is(e, "backup") ? std::max(0LL, position - duration) : std::min(kMaxDuration, position + duration);
+        reach = std::max(reach, position);
+    }
+    return reach * kTicksPerQuarter / divisions;
+}
+
+std::string CImporter::MeasureName(LONG index) const {
+    const std::string number = std::to_string(index + 1);
+    // Only a short printable label is repeated to the user.
+    const bool plain = std::all_of(m_label.begin(), m_label.end(), [](char c) { return c >= ' ' && c < 127; });
+    if (m_label.empty() || m_label == number || m_label.size() > 32 || !plain) return "measure " + number;
+    return "measure " + number + " (numbered \"" + m_label + "\")";
+}
+
+void CImporter::NoteDoubled(LONG index) {
+    ++m_doubledCount;
+    const std::string name = MeasureName(index);
+    if (!m_doubled.empty() && m_doubled.back() == name) return;
+    if (m_doubled.size() < 8)
+        m_doubled.push_back(name);
+    else
+        m_doubledElsewhere = true;
+}
+
+std::string CImporter::Warning() const {
+    if (m_doubledCount == 0) return "";
+    std::string where;
+    for (const std::string& name : m_doubled) where += (where.empty() ? "" : ", ") + name;
+    if (m_doubledElsewhere) where += " and later";
+    if (m_doubledCount == 1)
+        return "A note that doubles another of the same pitch in its voice was left out (" + where + ").";
+    return std::to_string(m_doubledCount) +
+           " notes that double others of the same pitch in their voice were left out (" + where + ").";
+}
+
+void CImporter::ReadPickup(const XMLElement& measure) {
+    const char* implicit = measure.Attribute("implicit");
+    if (!implicit || std::strcmp(implicit, "yes") != 0) return;
+    const long long ticks = ContentTicks(measure);
+    if (ticks <= 0 || ticks >= m_meter.GetMeasureTicks()) return;
+    // The upbeat counts in the meter's beat unit, or in a shorter one when
+    // it is no whole number of beats.
+    const long long whole = 4 * kTicksPerQuarter;
+    int unit = m_meter.m_den;
+    while (unit < 64 && ticks * unit % whole != 0) unit *= 2;
+    if (ticks * unit % whole != 0 || ticks * unit / whole > 99) return;
+    const CMeterDef pickup(int(ticks * unit / whole), unit);
+    CConductorMeasure* first = m_conductor.GetMeasureAt(0);
+    // Nothing follows it yet, so no start tick moves.
+    first->SetMeterAndGrouping(nullptr, pickup, pickup.GetDefaultBeatGrouping());
+    first->SetUpbeat(nullptr, true);
+}
+
+// A key or transpose without a staff number holds for every staff of the part.
+std::vector<MusicXmlStaffMap::Staff*> CImporter::StavesNamed(const XMLElement& e, CTrack* part, long long number) {
+    if (!e.Attribute("number")) return m_staves.StavesOf(part);
+    MusicXmlStaffMap::Staff* staff = m_staves.GetStaff(part, LONG(number));
+    return staff ? std::vector<MusicXmlStaffMap::Staff*>{staff} : std::vector<MusicXmlStaffMap::Staff*>{};
+}
+
+void CImporter::ReadTranspose(const XMLElement& transpose, const std::vector<MusicXmlStaffMap::Staff*>& staves,
+                              LONG index) {
+    long long chromatic = 0, diatonic = 0, octaves = 0;
+    if (!ChildInteger(&transpose, "chromatic", chromatic) || chromatic < -24 || chromatic > 24) return;
+    if (transpose.FirstChildElement("octave-change") &&
+        (!ChildInteger(&transpose, "octave-change", octaves) || octaves < -2 || octaves > 2))
+        return;
+    if (!transpose.FirstChildElement("diatonic") || !ChildInteger(&transpose, "diatonic", diatonic) || diatonic < -14 ||
+        diatonic > 14) {
+        // The letters an interval of that many semitones spans most often.
+        static const int kSteps[] = {0, 1, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
+        const long long up = chromatic < 0 ? -chromatic : chromatic;
+        diatonic = (up / 12 * 7 + kSteps[up % 12]) * (chromatic < 0 ? -1 : 1);
+    }
+    for (MusicXmlStaffMap::Staff* staff : staves) {
+        staff->transposeSemitones = LONG(chromatic + 12 * octaves);
+        staff->transposeSteps = LONG(diatonic);
+        m_transposed = m_transposed || staff->transposeSemitones != 0;
+        if (staff->trackTransposed) continue;
+        // The track holds one transposition: the first one read. Its written
+        // keys, already set, stay as the file wrote them.
+        staff->trackTransposed = true;
+        CTrack* track = staff->staffTrack;
+        std::vector<CKeySigDef> written;
+        for (int i = 0; i <= int(index); ++i)
+            if (const CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No))
+                written.push_back(m->GetWrittenKey());
+            else
+                written.emplace_back();
+        track->SetTransposition(nullptr, staff->transposeSemitones);
+        for (int i = 0; i <= int(index); ++i)
+            if (CTrackMeasure* m = track->GetMeasure(i, nullptr, CreateMissing::No))
+                m->SetKeySignature(nullptr, int(written[size_t(i)].m_count), int(written[size_t(i)].m_kind), true);
+    }
 }
 
 void CImporter::ReadAttributes(const XMLElement& attributes, LONG index, CTrack* part) {
@@ -384,11 +500,13 @@ void CImporter::ReadAttributes(const XMLElement& attributes, LONG index, CTrack*
         } else if (Is(e, "key")) {
             long long fifths = 0;
             if (!ChildInteger(e, "fifths", fifths) || fifths < -7 || fifths > 7) continue;
-            MusicXmlStaffMap::Staff* staff = m_staves.GetStaff(part, LONG(number));
-            if (!staff) continue;
-            staff->keyKind = fifths < 0 ? kKeyFlats : kKeySharps;
-            staff->keyCount = LONG(fifths < 0 ? -fifths : fifths);
-            m_staves.ApplyToMeasure(*staff, index);
+            for (MusicXmlStaffMap::Staff* staff : StavesNamed(*e, part, number)) {
+                staff->keyKind = fifths < 0 ? kKeyFlats : kKeySharps;
+                staff->keyCount = LONG(fifths < 0 ? -fifths : fifths);
+                m_staves.ApplyToMeasure(*staff, index);
+            }
+        } else if (Is(e, "transpose")) {
+            ReadTranspose(*e, StavesNamed(*e, part, number), index);
         } else if (Is(e, "divisions")) {
             long long divisions = 0;
             if (!ParseInteger(e->GetText(), divisions) || divisions <= 0 || divisions > kMaxDivisions)
@@ -549,7 +667,9 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         const char letter = step[0];
         const int semitone = letter >= 'A' && letter <= 'G' ? kSemitones[letter - 'A'] : 0;
         // Octaves outside the MIDI range give no note.
-        const long long midi = octave >= -1 && octave <= 10 ? semitone + octave * 12 + alter + 12 : -1;
+        const long long midi = octave >= -1 && octave <= 10
+                                   ? semitone + octave * 12 + alter + 12 + staff->transposeSemitones
+                                   : -1;
         long long actual = 0;
         if (const XMLElement* mod = note.FirstChildElement("time-modification"))
             ChildInteger(mod, "actual-notes", actual);
@@ -560,17 +680,23 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
             CTrackMeasureSlice* slice = tm->FindOrCreateSlice(CSlice::FromTicks(LONG(offset)), nullptr,
                                                               CreateMissing::Yes);
             const CLocation writtenEnd = m_conductor.GetLocationOfTick(measureStart + end);
-            CEngraveNote* added = CEngraveNote::CreateNote(nullptr, slice, writtenEnd, voice, int(midi),
-                                                           measureStart + LONG(offset), 64, measureStart + end, 64);
+            CEngraveNote* added = nullptr;
+            if (HoldsPitch(*slice, int(midi), voice))
+                NoteDoubled(index);
+            else
+                added = CEngraveNote::CreateNote(nullptr, slice, writtenEnd, voice, int(midi),
+                                                 measureStart + LONG(offset), 64, measureStart + end, 64);
             if (added) {
                 if (const int shape = NoteHeadShapeOf(note)) added->SetNoteHeadShape(nullptr, shape);
                 // The file spells the note: its letter, counted from the key's
                 // tonic letter, keeps an F# from becoming a Gb.
                 if (pitch && letter >= 'A' && letter <= 'G') {
                     static const int kLetterIndex[] = {5, 6, 0, 1, 2, 3, 4};
-                    const CKeySigDef key(staff->keyCount, staff->keyKind);
-                    added->SetSpellingLetter(nullptr,
-                                             (kLetterIndex[letter - 'A'] - int(key.GetTonicLetterIndex()) + 7) % 7, 0);
+                    // A transposed note is spelled at its sounding pitch, in the sounding key.
+                    CKeySigDef key(staff->keyCount, staff->keyKind);
+                    if (staff->transposeSemitones != 0) key.Transpose(staff->transposeSemitones);
+                    const int sounding = int(((kLetterIndex[letter - 'A'] + staff->transposeSteps) % 7 + 7) % 7);
+                    added->SetSpellingLetter(nullptr, (sounding - int(key.GetTonicLetterIndex()) + 7) % 7, 0);
                 }
             }
             bool tieStop = false;
@@ -617,8 +743,10 @@ void CImporter::AddLyrics(const XMLElement& note, CTrack* track, LONG index, LON
 
 CEngineResult ImportMusicXmlDocument(CSong& song, const tinyxml2::XMLDocument& document) {
     try {
-        CImporter(song).Run(document);
-        return CEngineResult::Success();
+        CImporter importer(song);
+        importer.Run(document);
+        const std::string warning = importer.Warning();
+        return warning.empty() ? CEngineResult::Success() : CEngineResult::Warning(kMusicXmlImportError, warning);
     } catch (...) {
         return CEngineResult::FromCurrentException("MusicXML file", kMusicXmlImportError,
                                                    "The MusicXML file could not be read.");
@@ -641,7 +769,8 @@ CEngineResult LoadMusicXmlIntoSong(const char* data, size_t size, std::unique_pt
         if (node->ToUnknown() && node->Value() && std::strstr(node->Value(), "ENTITY"))
             return CEngineResult::Failure(kMusicXmlImportError,
                                           "The MusicXML file declares entities, which MusicXML files do not use.");
-    auto made = std::make_unique<CSong>(nullptr, nullptr, nullptr, 0);
+    // With the default fonts, as a new song has them: without them no text is drawn.
+    auto made = std::make_unique<CSong>(nullptr, nullptr, nullptr, 1);
     CEngineResult result = ImportMusicXmlDocument(*made, document);
     if (result) song = std::move(made);
     return result;
@@ -649,18 +778,19 @@ CEngineResult LoadMusicXmlIntoSong(const char* data, size_t size, std::unique_pt
 
 CEngineResult LoadMusicXmlFileIntoSong(const std::string& path, std::unique_ptr<CSong>& song) {
     song.reset();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return CEngineResult::Failure(kFileOpenError, "The file cannot be opened.", path);
-    std::string bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, size_t(in.gcount()));
-        if (bytes.size() > kMaxMusicXmlFileSize)
-            return CEngineResult::Failure(kMusicXmlImportError, "The MusicXML file is too large.",
-                                          "at most " + std::to_string(kMaxMusicXmlFileSize) + " bytes are read.");
-    }
-    if (in.bad()) return CEngineResult::Failure(kFileOpenError, "The file cannot be read.", path);
-    return LoadMusicXmlIntoSong(bytes.data(), bytes.size(), song);
+    // Only a regular file: a pipe or a device is refused before it is read.
+    CInputFile file;
+    std::string error;
+    if (!file.Open(path, &error))
+        return CEngineResult::Failure(kFileOpenError, "The MusicXML file cannot be opened: " + error + ".");
+    if (file.GetSize() > kMaxMusicXmlFileSize)
+        return CEngineResult::Failure(
+            kMusicXmlImportError, "The MusicXML file is too large.",
+            std::to_string(file.GetSize()) + " bytes; at most " + std::to_string(kMaxMusicXmlFileSize) + " are read.");
+    std::vector<std::uint8_t> bytes;
+    if (!file.ReadAll(bytes, &error))
+        return CEngineResult::Failure(kFileOpenError, "The MusicXML file cannot be read: " + error + ".");
+    return LoadMusicXmlIntoSong(reinterpret_cast<const char*>(bytes.data()), bytes.size(), song);
 }
 
 }  // namespace KE

@@ -3,12 +3,15 @@
 // (and one more per extra staff), the conductor's measures with their time
 // signatures, clefs and keys on the track measures, and each pitched note and
 // lyric put straight into the engraved layer at the position the file gives.
-// Nothing is transcribed. The engraved layer must be registered.
+// Measures are read in document order; their numbers are only labels. A
+// transposing part's notes are read at their sounding pitch. Nothing is
+// transcribed. The engraved layer must be registered.
 //
-// Outside input is bounded: the file's size, the depth of its elements, the
-// number of parts, staves and measures, the measure numbers, the time
-// signatures and the durations; anything outside gives a clear error and no
-// song.
+// Outside input is bounded: the file's size (only a regular file is read),
+// the depth of its elements, the number of parts, staves and measures, the
+// time signatures and the durations; anything outside gives a clear error
+// and no song. A note that the song cannot hold beside another (the same
+// pitch in the same voice) is left out with a warning.
 #include <cstddef>
 #include <memory>
 #include <string>

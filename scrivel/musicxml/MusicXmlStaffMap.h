@@ -27,6 +27,11 @@ public:
         LONG keyCount = 0;
         // 1 sharps, 4 flats, 0 none yet.
         LONG keyKind = 0;
+        // From the written pitch to the sounding one: semitones and letters.
+        LONG transposeSemitones = 0;
+        LONG transposeSteps = 0;
+        // The track's own transposition is set once, by the first transpose read.
+        bool trackTransposed = false;
     };
 
     explicit MusicXmlStaffMap(CSong& song) : m_song(song) {}

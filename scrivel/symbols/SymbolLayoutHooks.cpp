@@ -69,9 +69,10 @@ void CSymbolLayoutHooks::UpdateClef(CMeasure& measure, bool firstInSystem, const
 void CSymbolLayoutHooks::UpdateKeySignature(CMeasure& measure, bool firstInSystem, const CMeasure* previous) {
     CKeySig* key = DYNAMIC_DOWNCAST(CKeySig, measure.FindKeySignature());
     const bool needed = measure.NeedsKeySignature(IsFirstInScore(measure), firstInSystem, previous);
-    const CKeySigDef wanted = measure.GetKeySignature(false);
+    // A part shown at concert pitch draws the sounding key.
+    const CKeySigDef wanted = measure.GetKeyForDisplay();
     CKeySigDef cancelled = wanted;
-    if (measure.GetMeasureIndex() > 0 && previous) cancelled = previous->GetKeySignature(false);
+    if (measure.GetMeasureIndex() > 0 && previous) cancelled = previous->GetKeyForDisplay();
     if (key && (!needed || key->GetKey() != wanted || key->GetCancelledKey() != cancelled)) {
         DeleteCell(key);
         key = nullptr;

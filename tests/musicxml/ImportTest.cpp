@@ -161,9 +161,10 @@ TEST_F(Import, MeasuresMetersClefsAndKeys) {
         NoteXml("C", 3, 2) + "</measure>");
     ASSERT_TRUE(Load(xml).ok);
     CConductor* conductor = song->GetConductor();
-    ASSERT_EQ(conductor->GetMeasureCount(), 5);
-    const char* meters[] = {"3/4", "3+2/8", "3+2/8", "3+2/8", "3+2/8"};
-    for (int m = 0; m < 5; ++m) {
+    // The number 5 is a label: the third measure of the file is the third measure.
+    ASSERT_EQ(conductor->GetMeasureCount(), 3);
+    const char* meters[] = {"3/4", "3+2/8", "3+2/8"};
+    for (int m = 0; m < 3; ++m) {
         const CMeterDef& meter = conductor->GetMeasureAt(m)->GetMeter();
         EXPECT_EQ(meter.FormatNumerator() + "/" + std::to_string(meter.m_den), meters[m]) << m;
     }
@@ -174,10 +175,10 @@ TEST_F(Import, MeasuresMetersClefsAndKeys) {
     // F on the third line is no clef of the table: the clef stays.
     EXPECT_EQ(measure(1)->GetClef(), kClefTreble8vb);
     EXPECT_EQ(measure(1)->GetWrittenKey(), CKeySigDef(3, kKeySharps));
-    EXPECT_EQ(measure(4)->GetClef(), kClefBass);
-    EXPECT_EQ(measure(4)->GetWrittenKey(), CKeySigDef(3, kKeySharps));
-    // Measure 5 starts after 3/4 and three measures of 5/8.
-    EXPECT_EQ(NotesOf(track), (std::vector<PlayedNote>{{0, 60, 1440}, {1440 + 3 * 1200, 48, 1440 + 3 * 1200 + 960}}));
+    EXPECT_EQ(measure(2)->GetClef(), kClefBass);
+    EXPECT_EQ(measure(2)->GetWrittenKey(), CKeySigDef(3, kKeySharps));
+    // The third measure starts after 3/4 and one measure of 5/8.
+    EXPECT_EQ(NotesOf(track), (std::vector<PlayedNote>{{0, 60, 1440}, {1440 + 1200, 48, 1440 + 1200 + 960}}));
 }
 
 TEST_F(Import, ClefTableBothWays) {
@@ -337,8 +338,12 @@ TEST_F(Import, HostileFilesGiveAClearErrorAndNoSong) {
         {"huge", std::string(kMaxMusicXmlFileSize + 1, ' '), "too large"},
         {"timewise", "<score-timewise/>", "timewise"},
         {"no part list", "<score-partwise/>", "no part list"},
-        {"measure 10^9", OnePart("<measure number=\"1000000000\"/>"), "numbered 1000000000"},
-        {"negative measure", OnePart("<measure number=\"-3\"/>"), "numbered -3"},
+        {"10,000 measures", OnePart([] {
+             std::string measures;
+             for (int i = 0; i < 10000; ++i) measures += "<measure/>";
+             return measures;
+         }()),
+         "more than 9999 measures"},
         {"beat type 0",
          OnePart("<measure number=\"1\"><attributes><time><beats>4</beats><beat-type>0</beat-type></time>"
                  "</attributes></measure>"),
@@ -367,10 +372,12 @@ TEST_F(Import, HostileFilesGiveAClearErrorAndNoSong) {
              }(),
              [] {
                  std::string parts;
-                 for (int i = 0; i < 60; ++i)
+                 for (int i = 0; i < 60; ++i) {
                      parts += "<part id=\"P" + std::to_string(i) +
-                              "\"><measure number=\"1\"><attributes><staves>16</staves></attributes></measure>"
-                              "<measure number=\"9000\"/></part>";
+                              "\"><measure number=\"1\"><attributes><staves>16</staves></attributes></measure>";
+                     for (int m = 0; m < 110; ++m) parts += "<measure/>";
+                     parts += "</part>";
+                 }
                  return parts;
              }()),
          "too large"},
@@ -386,9 +393,9 @@ TEST_F(Import, HostileFilesGiveAClearErrorAndNoSong) {
 }
 
 TEST_F(Import, OddButHarmlessInputIsSkipped) {
-    // A measure without a number, a pitch off the MIDI range, a backup past
-    // the start and a duration past the measure's end are left out or held
-    // to the measure.
+    // A pitch off the MIDI range, a backup past the start and a duration
+    // past the measure's end are left out or held to the measure; a measure
+    // without a number is read where it stands (at the divisions in force).
     const std::string xml = OnePart(
         "<measure><note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration></note></measure>"
         "<measure number=\"1\"><attributes><divisions>1</divisions></attributes>" +
@@ -398,7 +405,7 @@ TEST_F(Import, OddButHarmlessInputIsSkipped) {
         "<note><pitch><step>C</step><octave>8198552921648689607</octave></pitch><duration>1</duration></note>"
         "</measure>");
     ASSERT_TRUE(Load(xml).ok);
-    EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 64, 480}, {480, 62, 1920}}));
+    EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 60, 1}, {1920, 64, 2400}, {2400, 62, 3840}}));
 }
 
 }  // namespace

@@ -278,11 +278,12 @@ TEST(SongtoolRoad, FailuresLeaveNoFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(
         "<score-partwise><part-list><score-part id=\"P\"/></part-list><part id=\"P\">"
-        "<measure number=\"1000000000\"/></part></score-partwise>");
+        "<measure number=\"1\"><attributes><time><beats>4</beats><beat-type>0</beat-type></time></attributes>"
+        "</measure></part></score-partwise>");
     file.close();
     const RunResult read = Songtool({"convert", bad, dir.filePath("out.ond")});
     EXPECT_EQ(read.status, 1);
-    EXPECT_NE(read.output.find("numbered 1000000000"), std::string::npos) << read.output;
+    EXPECT_NE(read.output.find("beat type"), std::string::npos) << read.output;
     EXPECT_FALSE(QFile::exists(dir.filePath("out.ond")));
     const QString midi = QDir(KE_TEST_DATA_DIR).filePath("format1_meters.mid");
     const RunResult write = Songtool({"convert", midi, dir.filePath("missing/out.xml")});
