@@ -15,6 +15,11 @@ struct SixteenthMeterCase {
     std::vector<int> lengths;  // played lengths of one measure's notes, in ticks
 };
 
+void PrintTo(const SixteenthMeterCase& c, std::ostream* os) {
+    *os << c.numerator << "/16 of";
+    for (int length : c.lengths) *os << " " << length;
+}
+
 class SixteenthMeter : public ::testing::TestWithParam<SixteenthMeterCase> {};
 
 }  // namespace
