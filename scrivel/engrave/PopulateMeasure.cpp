@@ -25,10 +25,12 @@ void ChooseMeterSymbol(CTrackMeasure& measure, const SPopulateContext& context, 
     if (!cm || cm->GetMeterVisibility() == kMeterHide) return;
     if (context.filter && context.filter->m_bNoMeterSymbols) return;
     if (cm->IsUpbeat()) {
-        // The meter of the measure that follows; the state stays.
+        // The meter of the measure that follows, which is the piece's meter:
+        // that measure does not show it again.
         if (auto* next = dynamic_cast<CConductorMeasure*>(cm->GetMeasureAt(cm->GetIndex() + 1))) {
             out.showMeter = true;
             out.shownMeter = next->GetMeter();
+            if (context.meterState) *context.meterState = out.shownMeter;
         }
         return;
     }

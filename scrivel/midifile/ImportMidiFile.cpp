@@ -407,13 +407,40 @@ void CImportMidiFile::OnKeySignature(int sharpsFlats, int minor) {
     if (sf < -7 || sf > 7) return;
     int count = sf < 0 ? -sf : sf;
     int kind = sf > 0 ? kKeySharps : kKeyFlats;
-    new CEventKeySig(nullptr, m_conductorStream, time, count, kind, true,
-                     minor ? CEventKeySig::kMinor : CEventKeySig::kMajor);
+    auto* key = new CEventKeySig(nullptr, m_conductorStream, time, count, kind, true,
+                                 minor ? CEventKeySig::kMinor : CEventKeySig::kMajor);
+    m_readKeys.push_back({key, m_format != 0 ? m_currentBuilder : nullptr});
     if (!m_keySeen) {
         m_keySeen = true;
         m_song->SetImportKey(count, kind, minor ? 0 : 1);
         m_conductor->SetKeyFromFile(1);
     }
+}
+
+// The first track chunk with key signatures gives the song's keys. A later
+// chunk whose keys differ (a transposing instrument written in its own key)
+// keeps them on its own track, where the transcription reads them for that
+// track's staff alone; read as the song's, they would change every staff's key.
+void CImportMidiFile::keepTrackKeys() {
+    if (m_readKeys.empty() || !m_readKeys.front().chunk) return;
+    std::map<STrackBuilder*, std::vector<CEventKeySig*>> byChunk;
+    for (const SReadKey& k : m_readKeys)
+        if (k.chunk) byChunk[k.chunk].push_back(k.event);
+    const std::vector<CEventKeySig*>& song = byChunk[m_readKeys.front().chunk];
+    auto sameKeys = [](const std::vector<CEventKeySig*>& a, const std::vector<CEventKeySig*>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CEventKeySig* x, const CEventKeySig* y) {
+            return x->GetTick() == y->GetTick() && x->GetCount() == y->GetCount() &&
+                   (x->GetCount() == 0 || x->GetKind() == y->GetKind());
+        });
+    };
+    for (auto& [chunk, keys] : byChunk) {
+        if (chunk == m_readKeys.front().chunk || !chunk->track || sameKeys(keys, song)) continue;
+        for (CEventKeySig* key : keys) {
+            key->Clone(nullptr, chunk->track->GetEventStream(), 0);
+            key->Delete(nullptr);
+        }
+    }
+    m_readKeys.clear();
 }
 
 // ---------------------------------------------------------------- finishing
@@ -502,6 +529,7 @@ void CImportMidiFile::FinishTracks(BankAndProgram bankAndProgram) {
     for (STrackBuilder* entry : order) finishTrack(*entry, bankAndProgram);
     m_trackList->DeleteTracks(nullptr, m_emptyTracks);
     m_emptyTracks.clear();
+    keepTrackKeys();
     std::int32_t lastTick = 0;
     for (STrackBuilder* entry : order)
         if (entry->track) lastTick = std::max(lastTick, entry->track->GetEventStream()->GetTail()->GetTick());

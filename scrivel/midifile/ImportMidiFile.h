@@ -29,6 +29,7 @@ class CTrackList;
 class CConductor;
 class CEventStream;
 class CMidiEvent;
+class CEventKeySig;
 class CMidiMessageBuilder;
 class CTempoContext;
 class CStaffArrangement;
@@ -160,6 +161,7 @@ private:
     CMidiEvent* addPassThrough(CEventStream* stream, int type, int length, const BYTE* bytes);
     void finishTrack(STrackBuilder& entry, BankAndProgram bankAndProgram);
     void deleteTrack(STrackBuilder& entry);
+    void keepTrackKeys();
 
     CSong* m_song = nullptr;
     CTrackList* m_trackList = nullptr;
@@ -180,6 +182,13 @@ private:
     CTrack* m_currentTrack = nullptr;
     bool m_karaoke = false;
     bool m_keySeen = false;
+    // Every key event read, with the builder of the track chunk it came from
+    // (null in a format-0 file).
+    struct SReadKey {
+        CEventKeySig* event;
+        STrackBuilder* chunk;
+    };
+    std::vector<SReadKey> m_readKeys;
     // Every track made here with its builder, in creation order, and the
     // builder of each track (a file may hold tens of thousands of tracks).
     std::vector<std::unique_ptr<STrackBuilder>> m_tracks;

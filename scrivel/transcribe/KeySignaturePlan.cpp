@@ -5,6 +5,7 @@
 #include "scrivel/events/EventKeySig.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/Track.h"
 #include "scrivel/transcribe/MeasureGrid.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
@@ -19,9 +20,8 @@ const LONG kTonicKind[12] = {kKeyNoAccidentals, kKeyFlats,  kKeySharps, kKeyFlat
                              kKeyFlats,         kKeySharps, kKeyFlats,  kKeySharps, kKeyFlats,  kKeySharps};
 const int kMajorScale[12] = {1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1};
 
-std::vector<CEventKeySig*> keyEvents(const CConductor& conductor) {
+std::vector<CEventKeySig*> keyEvents(const CEventStream* stream) {
     std::vector<CEventKeySig*> out;
-    const CEventStream* stream = conductor.GetEventStream();
     if (!stream) return out;
     for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
         if (auto* k = dynamic_cast<CEventKeySig*>(e)) out.push_back(k);
@@ -54,6 +54,11 @@ CKeySignaturePlan CKeySignaturePlan::Uniform(const CKeySigDef& key, bool keyChan
 
 CKeySignaturePlan CKeySignaturePlan::FromKeyEvents(const CConductor& conductor, const CMeasureGrid& grid,
                                                    bool concertPitch) {
+    return FromKeyEvents(conductor.GetEventStream(), grid, concertPitch);
+}
+
+CKeySignaturePlan CKeySignaturePlan::FromKeyEvents(const CEventStream* stream, const CMeasureGrid& grid,
+                                                   bool concertPitch) {
     CKeySignaturePlan plan;
     SWrittenKey previous;
     previous.key = GetKeyWithoutAccidentals();
@@ -61,7 +66,7 @@ CKeySignaturePlan CKeySignaturePlan::FromKeyEvents(const CConductor& conductor, 
     previous.keyChange = 1;
     previous.set = true;
     int next = 0;
-    for (CEventKeySig* e : keyEvents(conductor)) {
+    for (CEventKeySig* e : keyEvents(stream)) {
         const int m = grid.GetMeasureOfTick(e->GetTick());
         SWrittenKey key = previous;
         key.key = CKeySigDef(e->GetCount(), e->GetKind());
@@ -111,7 +116,7 @@ CKeySignaturePlan PlanSongKeySignatures(const CConductor& conductor, const CMeas
                                         const std::vector<const CWrittenTrack*>& tracks, int keyCount, int keyKind,
                                         bool keyChangeFlag, bool concertPitch) {
     if (conductor.GetKeyFromFile()) {
-        const std::vector<CEventKeySig*> events = keyEvents(conductor);
+        const std::vector<CEventKeySig*> events = keyEvents(conductor.GetEventStream());
         if (events.size() == 1 && events.front()->GetCount() == 0) {
             CKeySignaturePlan plan = CKeySignaturePlan::Uniform(DetectKeySignature(tracks), keyChangeFlag);
             plan.consumedEvents.push_back(events.front());
@@ -122,6 +127,12 @@ CKeySignaturePlan PlanSongKeySignatures(const CConductor& conductor, const CMeas
     if (keyCount < 0) return CKeySignaturePlan::Uniform(DetectKeySignature(tracks), keyChangeFlag);
     CKeySignaturePlan plan = CKeySignaturePlan::Uniform(CKeySigDef(keyCount, keyKind), false);
     return plan;
+}
+
+std::optional<CKeySignaturePlan> PlanTrackKeySignatures(const CTrack& track, const CMeasureGrid& grid,
+                                                        bool concertPitch) {
+    if (track.IsConductor() || keyEvents(track.GetEventStream()).empty()) return std::nullopt;
+    return CKeySignaturePlan::FromKeyEvents(track.GetEventStream(), grid, concertPitch);
 }
 
 }  // namespace KE

@@ -3,6 +3,7 @@
 // conductor's key-signature events, detected from the written notes, or the
 // caller's fixed key. The plan names the key events it consumes; the driver
 // deletes them from the conductor when it writes the keys into the measures.
+#include <optional>
 #include <vector>
 
 #include "scrivel/transcribe/WrittenMeasure.h"
@@ -11,6 +12,8 @@ namespace KE {
 
 class CConductor;
 class CEventKeySig;
+class CEventStream;
+class CTrack;
 class CMeasureGrid;
 class CWrittenTrack;
 
@@ -31,6 +34,7 @@ public:
     // event in C major), every measure marked as a key change; the events are
     // consumed. concertPitch: the keys are sounding keys.
     static CKeySignaturePlan FromKeyEvents(const CConductor& conductor, const CMeasureGrid& grid, bool concertPitch);
+    static CKeySignaturePlan FromKeyEvents(const CEventStream* stream, const CMeasureGrid& grid, bool concertPitch);
 };
 
 // C major: no accidentals.
@@ -47,5 +51,11 @@ CKeySigDef DetectKeySignature(const std::vector<const CWrittenTrack*>& tracks);
 CKeySignaturePlan PlanSongKeySignatures(const CConductor& conductor, const CMeasureGrid& grid,
                                         const std::vector<const CWrittenTrack*>& tracks, int keyCount, int keyKind,
                                         bool keyChangeFlag, bool concertPitch);
+
+// The keys of a track that has key events of its own (a transposing
+// instrument's key read from its track chunk): they hold on its staff in
+// place of the song's. None when the track has no key events.
+std::optional<CKeySignaturePlan> PlanTrackKeySignatures(const CTrack& track, const CMeasureGrid& grid,
+                                                        bool concertPitch);
 
 }  // namespace KE

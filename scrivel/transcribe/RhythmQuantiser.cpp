@@ -22,7 +22,9 @@ CRhythmQuantiser::CRhythmQuantiser(CNoteClusterArray& clusters, const CTranscrip
     : m_clusters(clusters), m_options(options), m_grid(grid) {}
 
 std::int32_t CRhythmQuantiser::GetGridUnit(const CMeterDef& meter, std::int32_t measureLength) {
-    if (meter.GetDenominator() > 4) return 240;
+    // Eighths and shorter: the meter's own note value, so that every beat of a
+    // compound x/16 meter (dotted eighths) falls on a grid point.
+    if (meter.GetDenominator() > 4) return std::max<std::int32_t>(30, 1920 / meter.GetDenominator());
     if (measureLength % 240 != 0) return 120;
     std::int32_t u = 240;
     while (measureLength % (u * 2) == 0) u *= 2;
@@ -54,9 +56,12 @@ void CRhythmQuantiser::QuantiseRhythm() {
         const std::int32_t length = m_grid.GetLength(m);
         const std::int32_t measureStart = m_grid.GetStartTick(m);
         const std::int32_t u = GetGridUnit(m_grid.GetMeter(m), length);
-        // The last grid point is the first at or beyond the barline.
+        // The last grid point is the barline itself: a meter that is not a whole
+        // number of grid units (5/16, 7/16) ends on a shorter interval, so the
+        // next downbeat is a grid point and the next measure starts on it.
         for (std::int32_t previous = 0; previous < length; previous += u) {
-            const std::int32_t gridTick = measureStart + previous + u;
+            const std::int32_t step = std::min(u, length - previous);
+            const std::int32_t gridTick = measureStart + previous + step;
             int endAnchor = m_clusters.FindNearestCluster(gridTick, search, window);
             std::int32_t endTick = gridTick;
             if (endAnchor >= 0 && std::abs(m_clusters[endAnchor].time - gridTick) <= kAnchorDistance &&
@@ -64,7 +69,7 @@ void CRhythmQuantiser::QuantiseRhythm() {
                 endTick = m_clusters[endAnchor].time;
             else
                 endAnchor = -1;
-            quantiseInterval({startTick, startAnchor, endTick, endAnchor, m, previous, u, search});
+            quantiseInterval({startTick, startAnchor, endTick, endAnchor, m, previous, step, search});
             startAnchor = endAnchor;
             if (endAnchor >= 0) search = endAnchor;
             startTick = endTick;

@@ -24,7 +24,8 @@ public:
     void QuantiseRhythm();
 
     // The grid unit of a measure: the largest 240 × 2^k dividing quarter-based
-    // measures, 120 when they do not divide by 240, 240 for eighths and shorter.
+    // measures, 120 when they do not divide by 240, the meter's note value for
+    // eighths and shorter (240 for x/8, 120 for x/16).
     static std::int32_t GetGridUnit(const CMeterDef& meter, std::int32_t measureLength);
 
 private:

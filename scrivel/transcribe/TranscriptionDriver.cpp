@@ -119,6 +119,15 @@ void applyKeys(CSong& song, const CKeySignaturePlan& plan, const STranscribeSong
                CTranscribedTracks& written, CUndoManager* undo) {
     std::vector<CTrack*> all;
     song.GetTrackList()->CollectTracks(all, 0);
+    // A track with key events of its own keeps them on its staff.
+    const CMeasureGrid grid(song.GetConductor());
+    std::vector<std::pair<const CTrack*, CKeySignaturePlan>> own;
+    for (CTrack* track : all)
+        if (auto keys = PlanTrackKeySignatures(*track, grid, concertPitch(song))) own.emplace_back(track, *keys);
+    auto keysOf = [&](const CTrack* track) -> const CKeySignaturePlan& {
+        auto it = std::find_if(own.begin(), own.end(), [&](const auto& entry) { return entry.first == track; });
+        return it == own.end() ? plan : it->second;
+    };
     for (CTrack* track : all) {
         const int count = track->GetMeasureCount();
         int first = 0, last = count - 1;
@@ -128,16 +137,18 @@ void applyKeys(CSong& song, const CKeySignaturePlan& plan, const STranscribeSong
         }
         for (int i = first; i <= last; ++i)
             if (CTrackMeasure* m = track->GetMeasure(i, undo, CreateMissing::No))
-                WriteTranscribedKey(*m, plan.GetKey(i), undo);
+                WriteTranscribedKey(*m, keysOf(track).GetKey(i), undo);
         track->MarkAllMeasuresDirty();
     }
     for (auto& [track, w] : written) {
         if (!w) continue;
         for (int i = 0; i < w->GetMeasureCount(); ++i)
             if (!fixedKey || (i >= args.keyFirstMeasure && (args.keyLastMeasure < 0 || i <= args.keyLastMeasure)))
-                w->GetMeasure(i)->key = plan.GetKey(i);
+                w->GetMeasure(i)->key = keysOf(track).GetKey(i);
     }
     for (CEventKeySig* e : plan.consumedEvents) e->Delete(undo);
+    for (const auto& [track, keys] : own)
+        for (CEventKeySig* e : keys.consumedEvents) e->Delete(undo);
 }
 
 // Measures at the song's end that nothing is written or played in: a release
