@@ -1,32 +1,40 @@
 #include "scrivel/transcribe/ClefChooser.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "scrivel/song/Track.h"
+#include "scrivel/transcribe/WrittenPiece.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace KE {
 
-SClefSettings SClefSettings::FromTrack(const CTrack& track) {
-    SClefSettings s;
-    // The model keeps no staff type: a drum track counts as a percussion staff.
-    s.percussionStaff = track.IsDrumTrack() != 0;
-    s.clefSetting = track.GetTranscriptionClef();
-    return s;
-}
+namespace {
 
-void ChooseClefs(CWrittenTrack& written, const SClefSettings& settings) {
+// Middle lines of the staves: B4 in the treble clef, D3 in the bass clef,
+// B5 in the treble clef read an octave higher.
+constexpr int kTrebleMiddle = 71;
+constexpr int kBassMiddle = 50;
+constexpr int kTreble8vaMiddle = 83;
+constexpr int kOctave = 12;
+// A stretch in the treble clef read an octave higher keeps it while its
+// notes stay about the top of the plain treble staff.
+constexpr int kKeepTreble8va = 76;
+// Notes standing entirely on the other staff: two ledger lines or more
+// below the treble staff (A3 down), or above the bass staff (E4 up).
+constexpr int kBelowTreble = 57;
+constexpr int kAboveBass = 64;
+
+// The stretches of the stored clef rule: each measure is treble or bass from
+// how far its notes reach below and above middle C.
+std::vector<int> stretchClefs(const CWrittenTrack& written) {
     const int count = written.GetMeasureCount();
-    if (settings.percussionStaff || settings.clefSetting != 1) {
-        const int clef = settings.percussionStaff ? kClefPercussion : settings.clefSetting;
-        for (int i = 0; i < count; ++i) written.GetMeasure(i)->clef = clef;
-        return;
-    }
+    std::vector<int> clefs(size_t(count), kClefTreble);
     int balance = 0;
     int pending = kClefTreble;
     int lastGiven = -1;
     for (int i = 0; i < count; ++i) {
-        CWrittenMeasure* m = written.GetMeasure(i);
+        const CWrittenMeasure* m = written.GetMeasure(i);
         int sum = 0, low = 0, high = 0;
         for (const auto& s : m->GetSlices()) {
             if (s->IsEmpty()) continue;
@@ -50,10 +58,151 @@ void ChooseClefs(CWrittenTrack& written, const SClefSettings& settings) {
         const bool last = i == count - 1;
         if (last && !decided) pending = balance < 0 ? kClefBass : kClefTreble;
         if (decided || last) {
-            for (int k = lastGiven + 1; k <= i; ++k) written.GetMeasure(k)->clef = pending;
+            for (int k = lastGiven + 1; k <= i; ++k) clefs[size_t(k)] = pending;
             lastGiven = i;
             balance = pending == kClefTreble ? 5 : -5;
         }
+    }
+    return clefs;
+}
+
+void collectPitches(const CWrittenMeasure& m, std::vector<int>& pitches) {
+    for (const auto& s : m.GetSlices())
+        for (const CWrittenPiece* p : s->GetPieces()) pitches.push_back(p->GetPitch());
+}
+
+// The median of the pitches; -1 without any.
+int median(std::vector<int> pitches) {
+    if (pitches.empty()) return -1;
+    const auto mid = pitches.begin() + std::ptrdiff_t(pitches.size() / 2);
+    std::nth_element(pitches.begin(), mid, pitches.end());
+    return *mid;
+}
+
+int medianPitch(const CWrittenMeasure& m) {
+    std::vector<int> pitches;
+    collectPitches(m, pitches);
+    return median(std::move(pitches));
+}
+
+// Whether notes around the median read on the clef's staff, at most an
+// octave from its middle line. Nothing reads the deepest basses better than
+// the bass clef.
+bool fits(int clef, int median) {
+    switch (clef) {
+    case kClefTreble:
+        return median >= kTrebleMiddle - kOctave && median <= kTrebleMiddle + kOctave;
+    case kClefTreble8va:
+        return median >= kTreble8vaMiddle - kOctave;
+    default:
+        return median <= kBassMiddle + kOctave;
+    }
+}
+
+// The stretch rule decides on the extremes and gives every measure up to a
+// decision the decided clef, so a whole stretch can stand far off its staff
+// (a melody around E4 in the bass clef because a later measure reaches
+// low). In such a stretch each measure takes the clef its notes read on,
+// and a measure that had to leave the stretch's clef hands the new one on
+// as long as the notes read there.
+void correctFarClefs(const CWrittenTrack& written, std::vector<int>& clefs) {
+    const std::vector<int> stretch = clefs;
+    std::vector<bool> far(clefs.size(), false);
+    for (size_t first = 0; first < clefs.size();) {
+        size_t end = first;
+        std::vector<int> pitches;
+        while (end < clefs.size() && stretch[end] == stretch[first])
+            collectPitches(*written.GetMeasure(int(end++)), pitches);
+        const int m = median(std::move(pitches));
+        if (m >= 0 && !fits(stretch[first], m))
+            std::fill(far.begin() + std::ptrdiff_t(first), far.begin() + std::ptrdiff_t(end), true);
+        first = end;
+    }
+    for (size_t i = 0; i < clefs.size(); ++i) {
+        if (!far[i]) continue;
+        const int pitch = medianPitch(*written.GetMeasure(int(i)));
+        const bool previousCorrected = i > 0 && clefs[i - 1] != stretch[i - 1] && stretch[i] == stretch[i - 1];
+        if (pitch < 0) {
+            if (previousCorrected) clefs[i] = clefs[i - 1];
+            continue;
+        }
+        if (previousCorrected && fits(clefs[i - 1], pitch) &&
+            (clefs[i - 1] != kClefTreble8va || pitch >= kKeepTreble8va)) {
+            clefs[i] = clefs[i - 1];
+            continue;
+        }
+        if (i > 0 && clefs[i - 1] == kClefTreble8va && pitch >= kKeepTreble8va && clefs[i] == kClefTreble)
+            clefs[i] = kClefTreble8va;
+        else if (pitch > kTrebleMiddle + kOctave)
+            clefs[i] = kClefTreble8va;
+        else if (!fits(clefs[i], pitch))
+            clefs[i] = pitch > kBassMiddle + kOctave ? kClefTreble : kClefBass;
+    }
+}
+
+// Where the notes of a measure stay on the other staff for a beat or more,
+// the clef changes for them inside the measure (and back again when the
+// notes return for a beat). A stretch that starts the measure is left to the
+// measure's own clef.
+void chooseMidMeasureClefs(CWrittenMeasure& m) {
+    m.clefChanges.clear();
+    if (m.clef != kClefTreble && m.clef != kClefBass) return;
+    const std::int32_t beat = std::max<std::int32_t>(std::int32_t(m.GetMeter().GetBeatTicks()), 1);
+    // The other clef a slice's notes all call for, or 0.
+    auto callsFor = [](const CWrittenSlice& s, int current) {
+        const std::vector<CWrittenPiece*>& pieces = s.GetPieces();
+        if (current == kClefTreble && pieces.front()->GetPitch() <= kBelowTreble) return int(kClefBass);
+        if (current == kClefBass && pieces.back()->GetPitch() >= kAboveBass) return int(kClefTreble);
+        return 0;
+    };
+    std::vector<const CWrittenSlice*> slices;
+    for (const auto& s : m.GetSlices())
+        if (!s->IsEmpty()) slices.push_back(s.get());
+    int current = m.clef;
+    for (size_t i = 0; i < slices.size();) {
+        const int other = callsFor(*slices[i], current);
+        if (!other) {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < slices.size() && callsFor(*slices[j], current) == other) ++j;
+        const std::int32_t start = slices[i]->GetTick();
+        const std::int32_t end = j < slices.size() ? slices[j]->GetTick() : m.GetLength();
+        if (i > 0 && start > 0 && end - start >= beat) {
+            m.clefChanges.push_back({start, other});
+            current = other;
+        }
+        i = j;
+    }
+}
+
+}  // namespace
+
+SClefSettings SClefSettings::FromTrack(const CTrack& track) {
+    SClefSettings s;
+    // The model keeps no staff type: a drum track counts as a percussion staff.
+    s.percussionStaff = track.IsDrumTrack() != 0;
+    s.clefSetting = track.GetTranscriptionClef();
+    return s;
+}
+
+void ChooseClefs(CWrittenTrack& written, const SClefSettings& settings) {
+    const int count = written.GetMeasureCount();
+    if (settings.percussionStaff || settings.clefSetting != 1) {
+        const int clef = settings.percussionStaff ? kClefPercussion : settings.clefSetting;
+        for (int i = 0; i < count; ++i) {
+            written.GetMeasure(i)->clef = clef;
+            written.GetMeasure(i)->clefChanges.clear();
+        }
+        return;
+    }
+    std::vector<int> clefs = stretchClefs(written);
+    correctFarClefs(written, clefs);
+    for (int i = 0; i < count; ++i) {
+        CWrittenMeasure& m = *written.GetMeasure(i);
+        m.clef = clefs[size_t(i)];
+        chooseMidMeasureClefs(m);
     }
 }
 

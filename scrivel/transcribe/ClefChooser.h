@@ -1,7 +1,10 @@
 #pragma once
 // The clef of every measure of a written track: the track's fixed clef, the
 // percussion clef on a drum staff, or, automatically, treble or bass in
-// stretches decided by how far the notes reach above and below middle C.
+// stretches decided by how far the notes reach above and below middle C,
+// mended where a stretch's notes stand far off its staff (the treble clef
+// read an octave higher for the highest), with a change inside a measure
+// where its notes stay on the other staff for a beat or more.
 namespace KE {
 
 class CTrack;

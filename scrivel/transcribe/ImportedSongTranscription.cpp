@@ -1,5 +1,8 @@
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,11 +24,17 @@
 #include "scrivel/transcribe/KeyboardBraces.h"
 #include "scrivel/transcribe/TranscriptionDriver.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
+#include "scrivel/transcribe/WrittenPiece.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace KE {
 
 namespace {
+
+// G3 and G4: a staff holding both hands reaches below the one and above the other.
+constexpr int kSplitLowReach = 55;
+constexpr int kSplitHighReach = 67;
+constexpr int kSplitSpan = 24;
 
 // The source's lyrics go with the right hand (its events' lyrics were
 // already turned into engraved lyrics).
@@ -61,14 +70,29 @@ void replaceStaff(CSong& song, CTrack& source, const SHandSplitResult& hands, CU
     song.EnsurePartsShowAllTracks(undo);
 }
 
-// Two neighbouring keyboard staves of one sound are taken as the two hands already.
+// A track already named as one hand ("Piano RH", "LH") is not split again.
+bool namedAsOneHand(const std::string& name) {
+    size_t end = name.find_last_not_of(" \t");
+    if (end == std::string::npos || end < 1) return false;
+    const char h = char(std::toupper(static_cast<unsigned char>(name[end - 1])));
+    const char last = char(std::toupper(static_cast<unsigned char>(name[end])));
+    if ((h != 'R' && h != 'L') || last != 'H') return false;
+    return end < 2 || !std::isalpha(static_cast<unsigned char>(name[end - 2]));
+}
+
+// Any pitched track may hold both hands; whether it does is read from its
+// range, whatever sound it was given. Two neighbouring keyboard staves of one
+// sound are taken as the two hands already.
 std::vector<CTrack*> tracksToSplit(const std::vector<CTrack*>& tracks, const CTranscribedTracks& written) {
     std::vector<CTrack*> out;
     for (size_t i = 0; i < tracks.size(); ++i) {
         CTrack* t = tracks[i];
-        if (!IsKeyboardTrack(*t)) continue;
+        if (t->IsConductor() || t->IsDrumTrack() || t->GetMidiChannel() == kDrumChannel || !t->HasSoundingEvents() ||
+            namedAsOneHand(t->GetName()))
+            continue;
         auto pairedWith = [&](size_t j) {
-            return j < tracks.size() && IsKeyboardTrack(*tracks[j]) && tracks[j]->GetProgram() == t->GetProgram();
+            return j < tracks.size() && IsKeyboardTrack(*t) && IsKeyboardTrack(*tracks[j]) &&
+                   tracks[j]->GetProgram() == t->GetProgram();
         };
         if ((i > 0 && pairedWith(i - 1)) || pairedWith(i + 1)) continue;
         auto w = written.find(t);
@@ -126,6 +150,7 @@ bool IsKeyboardTrack(const CTrack& track) {
 
 bool ShouldSplitHands(const CWrittenTrack& written) {
     long wide = 0, total = 0;
+    std::vector<int> pitches;
     for (int i = 0; i < written.GetMeasureCount(); ++i)
         for (const auto& s : written.GetMeasure(i)->GetSlices()) {
             const std::vector<CWrittenPiece*>& pieces = s->GetPieces();
@@ -133,8 +158,16 @@ bool ShouldSplitHands(const CWrittenTrack& written) {
             // Pieces are held highest first.
             if (pieces.front()->GetPitch() > pieces.back()->GetPitch() + 12) ++wide;
             ++total;
+            for (const CWrittenPiece* p : pieces)
+                if (!p->IsTied()) pitches.push_back(p->GetPitch());
         }
-    return total > 0 && wide * 100 / total > 4;
+    if (total == 0 || wide * 100 / total <= 4 || pitches.empty()) return false;
+    // Both staves are needed: the notes reach well into the bass staff and
+    // well into the treble staff (outliers aside), two octaves apart or more.
+    std::sort(pitches.begin(), pitches.end());
+    const int low = pitches[pitches.size() * 5 / 100];
+    const int high = pitches[std::min(pitches.size() - 1, pitches.size() * 95 / 100)];
+    return low <= kSplitLowReach && high >= kSplitHighReach && high - low >= kSplitSpan;
 }
 
 int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, const SImportTranscriptionOptions& road) {

@@ -1,7 +1,7 @@
 #pragma once
 // What opening a MIDI file does after the reader has built the song's tracks:
 // transcribe the song (keeping the file's meters, taking its key events or
-// detecting the key, or the caller's fixed key), then split the keyboard
+// detecting the key, or the caller's fixed key), then split the
 // staves that hold both hands into right-hand and left-hand staves, which
 // take the source staff's place in the current part, and brace each keyboard
 // part's two staves.
@@ -24,8 +24,9 @@ struct SImportTranscriptionOptions {
 
 // A keyboard track: not on the drum channel, sounding, and a piano or organ sound.
 bool IsKeyboardTrack(const CTrack& track);
-// Whether a keyboard staff holds both hands: more than 4 % of its chords
-// span more than an octave.
+// Whether a staff holds both hands: more than 4 % of its chords span more
+// than an octave, and its notes (outliers aside) reach from G3 or lower to G4
+// or higher over two octaves or more.
 bool ShouldSplitHands(const CWrittenTrack& written);
 
 // 1 on success; 0 when an engine error stopped it (the engine's last error

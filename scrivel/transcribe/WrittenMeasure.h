@@ -59,6 +59,12 @@ public:
 
     // ---- clef and key ----
     int clef = kClefTreble;
+    // Clef changes inside the measure, in tick order (measure-relative ticks).
+    struct SClefChange {
+        std::int32_t tick;
+        int clef;
+    };
+    std::vector<SClefChange> clefChanges;
     SWrittenKey key;
 
 private:

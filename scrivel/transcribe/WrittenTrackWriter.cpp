@@ -11,6 +11,7 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/song/TrackMidMeasureClef.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace KE {
@@ -50,6 +51,15 @@ void writeZones(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager* 
     }
 }
 
+// The transcription's clef changes replace the measure's earlier ones.
+void writeClefChanges(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager* undo) {
+    while (CTrackMidMeasureClef* old = measure.GetFirstMidMeasureClef()) old->Delete(undo, 1);
+    for (const CWrittenMeasure::SClefChange& c : m.clefChanges)
+        new CTrackMidMeasureClef(undo, CTrackMidMeasureClef::AsClefPosition(CSlice::FromTicks(c.tick)), c.clef,
+                                 &measure);
+    if (!m.clefChanges.empty()) measure.MarkDirty();
+}
+
 void writeSlices(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager* undo) {
     for (const auto& s : m.GetSlices()) {
         CTrackMeasureSlice* slice = measure.FindOrCreateSlice(CSlice::FromTicks(s->GetTick()), undo,
@@ -80,6 +90,7 @@ void WriteTranscribedTrack(CTrack& track, const CWrittenTrack& written, CUndoMan
         CTrackMeasure* measure = track.GetMeasure(i, undo, CreateMissing::Yes);
         if (!measure) KE_INTERNAL_ERROR();
         if (measure->GetClef() != m.clef) measure->SetClef(undo, m.clef);
+        writeClefChanges(*measure, m, undo);
         writeZones(*measure, m, undo);
         writeSlices(*measure, m, undo);
         WriteTranscribedKey(*measure, m.key, undo);

@@ -61,6 +61,74 @@ TEST(Clefs, MeasuresTakeTrebleOrBassInStretches) {
     }
 }
 
+// Where the extremes decide a stretch whose notes mostly lie far off that
+// clef's staff (more than an octave from its middle line), the measures take
+// the clef their own notes read on.
+TEST(Clefs, AStretchFarOffItsStaffTakesTheClefItsNotesReadOn) {
+    const int T = kClefTreble, B = kClefBass, T8 = kClefTreble8va;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> measures;
+        std::vector<int> clefs;
+    };
+    const Case cases[] = {
+        {"a melody around E4 is not written in bass for a later low note", {{64}, {65}, {64}, {40}}, {T, T, T, B}},
+        {"a measure that fits the new clef keeps it", {{64}, {61, 64, 67}, {60}, {40}}, {T, T, T, B}},
+        {"notes just under the treble staff are not written in treble for a later high note",
+         {{56}, {57}, {55}, {76}},
+         {B, B, B, T}},
+        {"notes far above the treble staff take the treble clef read an octave higher, and keep it while they "
+         "stay high",
+         {{86}, {88}, {84}, {79}, {72}},
+         {T8, T8, T8, T8, T}},
+        {"an empty measure inside a mended stretch goes with it", {{64}, {}, {65}, {40}}, {T, T, T, B}},
+    };
+    CTranscriptionOptions options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tx::SongBuilder b;
+        auto w = TranscribeTrackToWritten(*wholeNotes(b, c.measures), options);
+        EXPECT_EQ(clefs(*w), c.clefs);
+    }
+}
+
+// Notes that stay on the other staff for a beat or more change the clef
+// inside the measure, before the first of them; a shorter excursion, or one
+// that starts the measure, does not.
+TEST(Clefs, AClefChangesInsideAMeasureWhereTheNotesStayOnTheOtherStaffForABeat) {
+    struct Case {
+        const char* what;
+        std::vector<Note> notes;  // in measure 1; measure 0 holds a low whole note (bass)
+        std::vector<std::pair<int, int>> changes;
+    };
+    const int T = kClefTreble, B = kClefBass;
+    const Case cases[] = {
+        {"two beats above the bass staff",
+         {{48, 0, 470}, {50, 480, 950}, {64, 960, 1430}, {72, 1440, 1900}},
+         {{960, T}}},
+        {"one beat up and back down for the rest",
+         {{48, 0, 470}, {50, 480, 950}, {67, 960, 1430}, {43, 1440, 1660}, {45, 1680, 1900}},
+         {{960, T}, {1440, B}}},
+        {"an eighth up is read on ledger lines", {{48, 0, 470}, {50, 480, 950}, {67, 960, 1190}, {43, 1200, 1900}}, {}},
+        {"a chord reaching into the staff keeps the clef", {{48, 0, 950}, {52, 960, 1900}, {67, 960, 1900}}, {}},
+        {"a beat up at the start of the measure is left to the measure's clef", {{64, 0, 470}, {48, 480, 1900}}, {}},
+    };
+    CTranscriptionOptions options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tx::SongBuilder b;
+        std::vector<Note> notes = {{36, 0, 1900}};
+        for (Note n : c.notes) notes.push_back({n.pitch, n.tick + 1920, n.release + 1920});
+        b.Measures(2);
+        auto w = TranscribeTrackToWritten(*b.Track(notes), options);
+        ASSERT_EQ(w->GetMeasure(1)->clef, B);
+        std::vector<std::pair<int, int>> got;
+        for (const auto& change : w->GetMeasure(1)->clefChanges) got.emplace_back(change.tick, change.clef);
+        EXPECT_EQ(got, c.changes);
+        EXPECT_TRUE(w->GetMeasure(0)->clefChanges.empty());
+    }
+}
+
 TEST(Clefs, FixedAndPercussionSettings) {
     tx::SongBuilder b;
     CTrack* t = wholeNotes(b, {{40}, {80}});

@@ -248,10 +248,45 @@ TEST_F(Driver, TwoHandPianoSplitsIntoPianoRhAndPianoLh) {
     EXPECT_EQ(tracksOf(*whole)[0]->GetName(), "Piano");
 }
 
+// Whether a staff is split into hands is read from its notes' range, not
+// from its sound, and a staff already named as one hand stays whole.
+TEST_F(Driver, HandsAreSplitByRangeNotBySound) {
+    // Right hand up to G6, left hand down to G1: five octaves.
+    const std::vector<N> fiveOctaves = {{84, 0, 470},     {48, 0, 950},     {86, 480, 950},   {88, 960, 1430},
+                                        {43, 960, 1900},  {91, 1440, 1900}, {79, 1920, 2390}, {31, 1920, 3800},
+                                        {77, 2400, 2870}, {76, 2880, 3350}, {74, 3360, 3830}};
+    // Octaves in the right hand only: one staff reads them.
+    const std::vector<N> highOctaves = {{72, 0, 470},    {84, 0, 470},    {74, 480, 950},   {86, 480, 950},
+                                        {76, 960, 1900}, {88, 960, 1900}, {72, 1920, 3800}, {84, 1920, 3800}};
+    struct Case {
+        const char* what;
+        std::string name;
+        int program;
+        const std::vector<N>& notes;
+        std::vector<std::string> staves;
+    };
+    const Case cases[] = {
+        {"a bass sound spanning five octaves", "Piano", 33, fiveOctaves, {"Piano RH", "Piano LH"}},
+        {"a lead sound spanning five octaves", "Synth", 80, fiveOctaves, {"Synth RH", "Synth LH"}},
+        {"a track named as the right hand", "Piano RH", 0, fiveOctaves, {"Piano RH"}},
+        {"a track named as the left hand", "LH", 0, fiveOctaves, {"LH"}},
+        {"a piano in the treble staff only", "Piano", 0, highOctaves, {"Piano"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto song = open(midiFile({c.notes}, {}, 4, 2, {c.name}, c.program));
+        ASSERT_TRUE(song);
+        std::vector<std::string> names;
+        for (CTrack* t : tracksOf(*song)) names.push_back(t->GetName());
+        EXPECT_EQ(names, c.staves);
+    }
+}
+
 TEST_F(Driver, VoicesSplitWhenAsked) {
     const std::vector<N> notes = {{48, 0, 950},   {72, 0, 230},    {74, 240, 470},  {76, 480, 710},
                                   {77, 720, 950}, {60, 960, 1900}, {64, 960, 1900}, {72, 1920, 3800}};
-    auto song = open(midiFile({notes}, {}, 4, 2, {"Flute"}, 73), "Standard", true, true);
+    // Two octaves apart at once: read by its range it would be split into hands.
+    auto song = open(midiFile({notes}, {}, 4, 2, {"Flute"}, 73), "Standard", false, true);
     ASSERT_TRUE(song);
     CTrack* t = tracksOf(*song).at(0);
     EXPECT_EQ(zones(*t, 0), (std::vector<std::string>{"0/1/0", "0/2/0", "960/0/0"}));

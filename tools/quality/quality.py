@@ -201,7 +201,7 @@ def check(dump, onsets):
                             staff_notes += 1
                             if start is not None:
                                 written.add((start + e["at"], n["pitch"]))
-                        if ledger_lines(n["name"], m["clef"]) >= 4:
+                        if ledger_lines(n["name"], e.get("clef", m["clef"])) >= 4:
                             r["ledger4"] += 1
                         if len(diatonic(n["name"])[1]) >= 2:
                             r["dblacc"] += 1

@@ -102,6 +102,8 @@ void dumpMeasure(std::string& out, const CTrackMeasure& measure, const SWrittenM
             out += ", \"rest\": true}";
             continue;
         }
+        // A clef change inside the measure: the clef the notes are read in.
+        if (chord.clef != measure.GetClef()) out += ", \"clef\": " + clefName(chord.clef);
         out += ", \"notes\": [";
         for (size_t h = 0; h < chord.heads.size(); ++h) {
             const SWrittenHead& head = chord.heads[h];
