@@ -78,6 +78,10 @@ TEST_F(TranscribedClefChange, TheLeftHandClimbingAboveItsStaffChangesClefInsideT
     Play(left, 2, 0, 43, 1920);
     Play(left, 3, 0, 48, 960);
     Play(left, 3, 960, 43, 960);
+    // Both hands are staves of the part, as a MIDI import makes them: they become one braced grand staff.
+    score = MakePagedScore(song, track);
+    song.GetCurrentStaffArrangement()->AddStaffDescription(
+        nullptr, left, Placement::After, song.GetCurrentStaffArrangement()->FindStaffDescriptionOfTrack(track));
     Transcribe();
 
     // A staff already named as a hand is not split again.
@@ -94,9 +98,6 @@ TEST_F(TranscribedClefChange, TheLeftHandClimbingAboveItsStaffChangesClefInsideT
     EXPECT_EQ(left->GetMeasure(2, nullptr, CreateMissing::No)->GetClef(), kClefBass);
     EXPECT_EQ(track->GetMeasure(1, nullptr, CreateMissing::No)->GetFirstMidMeasureClef(), nullptr);
 
-    score = MakePagedScore(song, track);
-    song.GetCurrentStaffArrangement()->AddStaffDescription(
-        nullptr, left, Placement::After, song.GetCurrentStaffArrangement()->FindStaffDescriptionOfTrack(track));
     if (auto failure = LayOutPages(song, *score)) FAIL() << *failure;
     const std::vector<CClef*> drawn = DrawnChanges(1);
     ASSERT_EQ(drawn.size(), 1u);
