@@ -168,6 +168,24 @@ TEST_F(DrumKitVoices, AHitLastsAsFarAsItIsWrittenWithoutATieAndRestsFillTheVoice
     }
 }
 
+TEST_F(DrumKitVoices, ARestDoesNotRunIntoTriplets) {
+    // A shuffle: hat triplets over the first half, the kick on 1 and on the
+    // last triplet of beat 2. The kick's rest stops at beat 2, where the next
+    // triplet starts, rather than run into it untied.
+    Open(drumFile({{kClosedHat, 0, 60},
+                   {kClosedHat, 320, 380},
+                   {kClosedHat, 480, 540},
+                   {kClosedHat, 800, 860},
+                   {kKick, 0, 60},
+                   {kKick, 800, 860},
+                   {kSnare, 960, 1020}},
+                  1));
+    EXPECT_EQ(readVoice(Measure(0), kVoiceUpper),
+              (std::vector<std::string>{"42@0/320", "42@320/160", "42@480/320", "42@800/160", "38@960/960"}));
+    EXPECT_EQ(readVoice(Measure(0), kVoiceLower),
+              (std::vector<std::string>{"36@0/160", "r@160/320", "r@480/320", "36@800/160", "r@960/960"}));
+}
+
 TEST_F(DrumKitVoices, AHatJustBeforeAKickIsNoGraceNote) {
     // A hi-hat an eighth before a kick that comes a 32nd late: two hits of
     // two voices, not a grace note and its main note.
