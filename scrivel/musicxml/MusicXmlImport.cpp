@@ -222,6 +222,13 @@ struct ChordState {
     int voice = 0;
 };
 
+// A rest read in a voice of a staff measure.
+struct RestRead {
+    CTrackMeasure* measure = nullptr;
+    LONG offset = 0;
+    int voice = 0;
+};
+
 class CImporter {
 public:
     CImporter(CSong& song) : m_song(song), m_staves(song), m_conductor(*song.GetConductor()) {}
@@ -274,6 +281,8 @@ private:
     LONG m_lastAppended = 0;
     int m_unnamed = 0;
     int m_parts = 0;
+    // The rests of the measure being read.
+    std::vector<RestRead> m_rests;
     // The tuplets of the measure being read, per staff measure and voice.
     std::map<std::pair<CTrackMeasure*, int>, TupletRun> m_runs;
     std::vector<TupletSpan> m_tuplets;
@@ -525,6 +534,7 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
     m_runs.clear();
     m_tuplets.clear();
     m_twoVoices.clear();
+    m_rests.clear();
     for (const XMLElement* e = measure.FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (Is(e, "note")) {
             ReadNote(*e, index, part, position, chord, current);
@@ -552,8 +562,17 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
     for (auto& [key, run] : m_runs) EndTuplet(run, key.first, key.second);
     std::map<CTrackMeasure*, std::vector<TupletSpan>> byMeasure;
     for (const TupletSpan& span : m_tuplets) byMeasure[span.measure].push_back(span);
+    // Two voices without tuplets are written as two voices all the same.
+    for (CTrackMeasure* staffMeasure : m_twoVoices) byMeasure[staffMeasure];
     for (auto& [staffMeasure, spans] : byMeasure)
         WriteTupletZones(*staffMeasure, spans, m_twoVoices.count(staffMeasure) > 0);
+    // A voice of two that rests where its notes leave no rest (before its
+    // first note) keeps the rest the file shows.
+    for (const RestRead& r : m_rests)
+        if (m_twoVoices.count(r.measure))
+            if (CTrackMeasureSlice* slice = r.measure->FindOrCreateSlice(CSlice::FromTicks(r.offset), nullptr,
+                                                                         CreateMissing::Yes))
+                slice->SetRestMark(r.voice == kVoiceLower ? kVoiceLower : kVoiceUpper, 1);
 }
 
 void CImporter::ReadHarmony(const XMLElement& harmony, LONG index, long long position) {
@@ -656,6 +675,8 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
     const long long ticks = duration * kTicksPerQuarter / m_divisions;
     CTrack* track = staff->staffTrack;
     const bool inMeasure = offset < length && ticks > 0;
+    if (rest && inMeasure && !inChord)
+        m_rests.push_back({track->GetMeasure(int(index), nullptr, CreateMissing::Yes), LONG(offset), voice});
     if (pitched && inMeasure) {
         long long alter = 0;
         if (pitch && pitch->FirstChildElement("alter")) {

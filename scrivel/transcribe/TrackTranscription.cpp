@@ -7,6 +7,7 @@
 #include "scrivel/transcribe/ClefChooser.h"
 #include "scrivel/transcribe/CutSameVoiceOverlaps.h"
 #include "scrivel/transcribe/DropShortTiedContinuations.h"
+#include "scrivel/transcribe/DrumVoices.h"
 #include "scrivel/transcribe/DurationAssigner.h"
 #include "scrivel/transcribe/HeldNoteContinuation.h"
 #include "scrivel/transcribe/NoteClusterArray.h"
@@ -54,10 +55,13 @@ std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, con
 
     ChooseClefs(*written, SClefSettings::FromTrack(track));
 
+    // A drum kit's voices follow its hands and feet, not the pitches.
+    const bool drumKit = IsWrittenAsDrumKit(track);
+
     for (int i = 0; i < written->GetMeasureCount(); ++i) {
         CWrittenMeasure& m = *written->GetMeasure(i);
         CarryIntoSlices(*written, m, false);
-        if (options.splitVoices) CVoiceSplitter(*written, m).SplitVoices();
+        if (options.splitVoices && !drumKit) CVoiceSplitter(*written, m).SplitVoices();
         EnsureTupletZoneSlices(*written, m);
         m.NormaliseZones();
         for (int v = kWrittenVoiceSingle; v <= kWrittenVoiceLower; ++v)
@@ -69,6 +73,7 @@ std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, con
         for (int i = 0; i < written->GetMeasureCount(); ++i)
             RemoveRestsAndOverlaps(*written, *written->GetMeasure(i), fillRests, options.removeOverlaps != 0,
                                    options.smallestKeptRest);
+    if (drumKit) WriteDrumVoices(*written, conductor);
 
     for (int i = 0; i < written->GetMeasureCount(); ++i) {
         CWrittenMeasure& m = *written->GetMeasure(i);

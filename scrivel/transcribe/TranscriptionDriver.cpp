@@ -24,6 +24,7 @@
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "scrivel/transcribe/DrumVoices.h"
 #include "scrivel/transcribe/EventTimesToMilliseconds.h"
 #include "scrivel/transcribe/KeySignaturePlan.h"
 #include "scrivel/transcribe/MeasureGrid.h"
@@ -201,7 +202,10 @@ void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& trac
     const CLocation start(0, g_sliceZero);
     const CLocation end = track.GetEndLocation();
     RemoveEngraveOrnamentsInRange(undo, track, start, end, SRemoveOrnamentsOptions());
-    if (options.graceNotes) CTrackGraceNotes::ConvertToAppoggiatura(undo, track, start, end);
+    // A drum hit close before another is no grace of it when the two lie in
+    // different voices (a hi-hat before a kick); the kit keeps its hits.
+    if (options.graceNotes && !IsWrittenAsDrumKit(track))
+        CTrackGraceNotes::ConvertToAppoggiatura(undo, track, start, end);
     if (options.trills || options.tremolos)
         RecognizeOrnaments(undo, track, start, end, options.trills != 0, options.tremolos != 0);
     track.SetTranscribed(1);

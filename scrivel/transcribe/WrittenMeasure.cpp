@@ -48,10 +48,11 @@ CWrittenSlice* CWrittenMeasure::GetPrevSlice(const CWrittenSlice* slice) const {
 }
 
 void CWrittenMeasure::RemoveEmptySlices() {
-    m_slices.erase(
-        std::remove_if(m_slices.begin(), m_slices.end(),
-                       [](const std::unique_ptr<CWrittenSlice>& s) { return s->IsEmpty() && s->endMarks == 0; }),
-        m_slices.end());
+    m_slices.erase(std::remove_if(m_slices.begin(), m_slices.end(),
+                                  [](const std::unique_ptr<CWrittenSlice>& s) {
+                                      return s->IsEmpty() && s->endMarks == 0 && s->restMarks == 0;
+                                  }),
+                   m_slices.end());
 }
 
 const CWrittenZone& CWrittenMeasure::GetZoneAt(std::int32_t tick) const {

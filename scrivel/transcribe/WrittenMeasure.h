@@ -43,7 +43,7 @@ public:
     CWrittenSlice* GetLastSlice() const { return m_slices.empty() ? nullptr : m_slices.back().get(); }
     CWrittenSlice* GetNextSlice(const CWrittenSlice* slice) const;
     CWrittenSlice* GetPrevSlice(const CWrittenSlice* slice) const;
-    // Slices without pieces and without end marks go.
+    // Slices without pieces and without end or rest marks go.
     void RemoveEmptySlices();
 
     // ---- zones ----

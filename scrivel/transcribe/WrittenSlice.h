@@ -36,6 +36,8 @@ public:
     // Voices whose notes end here (bit per voice): the slice then stays a
     // written position even when nothing starts at it.
     unsigned endMarks = 0;
+    // Voices that ask for a rest here (bit per voice), as a user's rest does.
+    unsigned restMarks = 0;
 
 private:
     CWrittenMeasure* m_measure;

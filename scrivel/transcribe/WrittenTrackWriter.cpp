@@ -73,6 +73,8 @@ void writeSlices(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager*
             if (note->unclippedEnd.IsDefined()) piece->SetUnclippedEnd(note->unclippedEnd.ToLocation());
         }
         slice->SetNoteEndMarks(static_cast<BYTE>(s->endMarks));
+        for (int v = kWrittenVoiceSingle; v <= kWrittenVoiceLower; ++v)
+            if (s->restMarks & (1u << v)) slice->SetRestMark(v, 1);
     }
 }
 

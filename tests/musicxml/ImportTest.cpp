@@ -129,7 +129,8 @@ TEST_F(Import, ChordNotesStartTogetherInOneVoice) {
         return out;
     };
     EXPECT_EQ(voices(tracks[0]), (std::vector<std::pair<int, int>>{{60, 0}, {62, 0}, {64, 0}, {67, 0}}));
-    EXPECT_EQ(voices(tracks[1]), (std::vector<std::pair<int, int>>{{48, 0}, {52, 2}, {55, 2}}));
+    // The second staff sounds two voices at once: the one read first is the upper.
+    EXPECT_EQ(voices(tracks[1]), (std::vector<std::pair<int, int>>{{48, 1}, {52, 2}, {55, 2}}));
 }
 
 // Drum notes are read where they are shown; one without a place sits on the
