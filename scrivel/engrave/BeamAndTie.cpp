@@ -28,6 +28,7 @@ public:
         m_order = m.TimeOrder();
         m_running = -1;
         m_previous = -1;
+        m_previousOfVoice = -1;
         LONG cellPosition = -1;
         for (m_at = 0; m_at < m_order.size(); ++m_at) {
             const int c = m_order[m_at];
@@ -44,6 +45,7 @@ public:
                         TupletZone(c);
                     else
                         PlainZone(c);
+                    m_previousOfVoice = c;
                 }
             } else if (m_running >= 0 && m_previous >= 0 &&
                        IsSingleVoice(m.chords[size_t(m_previous)].voice) != IsSingleVoice(voice)) {
@@ -55,6 +57,8 @@ public:
     }
 
 private:
+    bool FollowsRestOrNothing() const { return m_previousOfVoice < 0 || m.chords[size_t(m_previousOfVoice)].rest; }
+
     void PlainZone(int c) {
         SWrittenChord& chord = m.chords[size_t(c)];
         const LONG position = chord.position + chord.startOffset;
@@ -95,7 +99,8 @@ private:
             if (v.right > 0) {
                 if (m_running >= 0) {
                     m.AddToBeam(m_running, c, v.left, v.right);
-                } else if (v.right >= v.left) {
+                } else if (v.right >= v.left || FollowsRestOrNothing()) {
+                    // After a rest a note opens the beat's beam even where its lines point left.
                     m_running = m.NewBeam();
                     m.AddToBeam(m_running, c, v.left, v.right);
                 }
@@ -242,9 +247,15 @@ private:
         return chord.position + chord.startOffset;
     }
 
+    // A chord split with a tie ends its beam where its written part ends.
     LONG EndOf(int c) const {
         const SWrittenChord& chord = m.chords[size_t(c)];
-        return std::min(chord.position + chord.duration, m.length);
+        return std::min(WrittenStartOf(c) + chord.writtenDuration, m.length);
+    }
+
+    // Within a beat every short value may share the beam, whatever opens the beat.
+    bool FitsOneBeam(LONG start, LONG end) const {
+        return IsWithinOneBeatGroup(start, end, m.grouping) || IsWithinOneBeat(start, end, m.grouping);
     }
 
     void Close(int beam) {
@@ -261,11 +272,9 @@ private:
         }
         const LONG end = TicksTo256ths(EndOf(last));
         const LONG start = TicksTo256ths(WrittenStartOf(nodes.front().chord));
-        if (!IsWithinOneBeatGroup(start, end, m.grouping)) {
+        if (!FitsOneBeam(start, end)) {
             size_t k = 1;
-            while (k + 1 < nodes.size() &&
-                   !IsWithinOneBeatGroup(TicksTo256ths(WrittenStartOf(nodes[k].chord)), end, m.grouping))
-                ++k;
+            while (k + 1 < nodes.size() && !FitsOneBeam(TicksTo256ths(WrittenStartOf(nodes[k].chord)), end)) ++k;
             std::vector<SBeamNode> before(nodes.begin(), nodes.begin() + std::ptrdiff_t(k));
             nodes.erase(nodes.begin(), nodes.begin() + std::ptrdiff_t(k));
             nodes.front().leftInner = nodes.front().leftOuter = 0;
@@ -282,7 +291,15 @@ private:
         }
         nodes.front().leftInner = nodes.front().leftOuter = 0;
         nodes.back().rightInner = nodes.back().rightOuter = 0;
-        if (m.grouping.m_den <= 4 && m.meter.m_den <= 4) JoinEqualSubgroups(beam);
+        // An end chord keeps all its value's lines, as a stub towards the beam.
+        KeepFlagLines(nodes.front().chord, nodes.front().rightOuter);
+        KeepFlagLines(nodes.back().chord, nodes.back().leftOuter);
+        if (m.meter.m_den <= 4) JoinEqualSubgroups(beam);
+    }
+
+    void KeepFlagLines(int c, int& outer) const {
+        const SWrittenChord& chord = m.chords[size_t(c)];
+        if (!chord.rest) outer = std::max(outer, chord.flagCount);
     }
 
     LONG LengthOf(int c) const { return m.chords[size_t(c)].duration; }
@@ -416,6 +433,7 @@ private:
     size_t m_at = 0;
     int m_running = -1;
     int m_previous = -1;
+    int m_previousOfVoice = -1;  // the chord of the voice walked last
 };
 
 int BeamCount(const SWrittenMeasure& measure, int c) {
