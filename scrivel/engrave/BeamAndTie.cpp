@@ -29,6 +29,7 @@ public:
         m_running = -1;
         m_previous = -1;
         m_previousOfVoice = -1;
+        m_neighbour = -1;
         LONG cellPosition = -1;
         for (m_at = 0; m_at < m_order.size(); ++m_at) {
             const int c = m_order[m_at];
@@ -52,12 +53,18 @@ public:
                 CloseBeam();
             }
             m_previous = c;
+            if (chord.voice == voice) m_neighbour = c;
         }
         CloseBeam();
     }
 
 private:
-    bool FollowsRestOrNothing() const { return m_previousOfVoice < 0 || m.chords[size_t(m_previousOfVoice)].rest; }
+    // No note of the voice ends where the chord starts: a rest, another voice or nothing lies before it.
+    bool OpensAfterNoNote(int c) const {
+        if (m_previousOfVoice < 0) return true;
+        const SWrittenChord& before = m.chords[size_t(m_previousOfVoice)];
+        return before.rest || EndOf(m_previousOfVoice) != WrittenStartOf(c);
+    }
 
     void PlainZone(int c) {
         SWrittenChord& chord = m.chords[size_t(c)];
@@ -77,8 +84,8 @@ private:
 
         SWrittenValue v = ComputeWrittenValue(chord.rest, TicksTo256ths(position), TicksTo256ths(length), m.grouping);
         if (v.remainder < 0) KE_INTERNAL_ERROR();
-        if (m_previous >= 0) {
-            if (SBeamNode* before = m.NodeOf(m_previous)) {
+        if (m_neighbour >= 0) {
+            if (SBeamNode* before = m.NodeOf(m_neighbour)) {
                 if (!chord.rest) {
                     if (v.left < MaxLeft(*before))
                         before->rightOuter = v.left;
@@ -99,7 +106,7 @@ private:
             if (v.right > 0) {
                 if (m_running >= 0) {
                     m.AddToBeam(m_running, c, v.left, v.right);
-                } else if (v.right >= v.left || FollowsRestOrNothing()) {
+                } else if (v.right >= v.left || OpensAfterNoNote(c)) {
                     // After a rest a note opens the beat's beam even where its lines point left.
                     m_running = m.NewBeam();
                     m.AddToBeam(m_running, c, v.left, v.right);
@@ -195,8 +202,8 @@ private:
                 closed = true;
             }
         }
-        if (m_previous >= 0)
-            if (SBeamNode* before = m.NodeOf(m_previous))
+        if (m_neighbour >= 0)
+            if (SBeamNode* before = m.NodeOf(m_neighbour))
                 if (v.left < v.right && MaxRight(*before) < v.left) v.left = MaxRight(*before);
         chord.writtenDuration = chord.duration - remainder;
         chord.flagCount = std::max(v.left, v.right);
@@ -434,6 +441,9 @@ private:
     int m_running = -1;
     int m_previous = -1;
     int m_previousOfVoice = -1;  // the chord of the voice walked last
+    // The counts are fitted to the chord before in the same voice: another
+    // voice's beam says nothing about this one's.
+    int m_neighbour = -1;
 };
 
 int BeamCount(const SWrittenMeasure& measure, int c) {

@@ -315,3 +315,18 @@ TEST(BeamAndTie, TripletsShareOneBeamPerZone) {
     septuplet.chords[size_t(c)].tupletLength = 480;
     EXPECT_THROW(BeamAndTie(septuplet, {}), COndrelException) << "only triplets and quintuplets are written";
 }
+TEST(BeamAndTie, TheOtherVoicesBeamEndDoesNotCutABeam) {
+    // Upper voice: two sixteenths and a rest; lower voice: eight 32nds in the same beat.
+    SWrittenMeasure m = Measure(CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping());
+    AddChord(m, 0, 960, {60}, 1);
+    AddChord(m, 0, 960, {40}, 2);
+    AddChord(m, 960, 120, {64}, 1);
+    for (LONG at = 960; at < 1080; at += 60) AddChord(m, at, 60, {44}, 2);
+    AddChord(m, 1080, 120, {46}, 1);
+    for (LONG at = 1080; at < 1440; at += 60) AddChord(m, at, 60, {44}, 2);
+    AddChord(m, 1200, 720, {}, 1);
+    AddChord(m, 1440, 480, {40}, 2);
+    BeamAndTie(m, {});
+    EXPECT_EQ(BeamPositions(m),
+              (std::vector<std::vector<LONG>>{{960, 1080}, {960, 1020, 1080, 1140, 1200, 1260, 1320, 1380}}));
+}
