@@ -53,7 +53,8 @@ public:
                 CloseBeam();
             }
             m_previous = c;
-            if (chord.voice == voice) m_neighbour = c;
+            // The walk may have grown the chord list: `chord` is read again.
+            if (m.chords[size_t(c)].voice == voice) m_neighbour = c;
         }
         CloseBeam();
     }
