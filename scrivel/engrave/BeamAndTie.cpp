@@ -196,7 +196,8 @@ private:
         if (chord.position != zoneStart && chord.position + chord.duration - remainder == zoneStart + zoneLength)
             v.right = ComputeWrittenValue(chord.rest, TicksTo256ths(zoneStart), zone256, m.grouping).right;
         if (chord.position == zoneStart && m_running >= 0) {
-            if (!chord.rest && chord.duration == zoneLength / t) {
+            // Any note shorter than the zone joins the beat's beam, as one unit of it does.
+            if (!chord.rest && chord.duration < zoneLength) {
                 v.left = ComputeWrittenValue(chord.rest, TicksTo256ths(chord.position), zone256, m.grouping).left;
             } else {
                 CloseBeam();

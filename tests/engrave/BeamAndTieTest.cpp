@@ -1,6 +1,8 @@
 // Written values, beams and tied continuations of whole measures.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "MeasureBuilder.h"
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -315,6 +317,21 @@ TEST(BeamAndTie, TripletsShareOneBeamPerZone) {
     septuplet.chords[size_t(c)].tupletLength = 480;
     EXPECT_THROW(BeamAndTie(septuplet, {}), COndrelException) << "only triplets and quintuplets are written";
 }
+TEST(BeamAndTie, AnEighthAndATripletAfterItInOneBeatShareABeam) {
+    SWrittenMeasure m = Measure(CMeterDef(2, 4), CMeterDef(2, 4).GetDefaultBeatGrouping());
+    AddChord(m, 0, 240, {60});
+    // A triplet eighth and sixteenth in the second half of the beat.
+    for (const auto& [at, length] : {std::pair<LONG, LONG>{240, 160}, {400, 80}}) {
+        const int c = AddChord(m, at, length, {62});
+        m.chords[size_t(c)].tuplet = 3;
+        m.chords[size_t(c)].tupletStart = 240;
+        m.chords[size_t(c)].tupletLength = 240;
+    }
+    AddChord(m, 480, 480, {64});
+    BeamAndTie(m, {});
+    EXPECT_EQ(BeamPositions(m), (std::vector<std::vector<LONG>>{{0, 240, 400}}));
+}
+
 TEST(BeamAndTie, TheOtherVoicesBeamEndDoesNotCutABeam) {
     // Upper voice: two sixteenths and a rest; lower voice: eight 32nds in the same beat.
     SWrittenMeasure m = Measure(CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping());
