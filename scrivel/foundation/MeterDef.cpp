@@ -98,7 +98,7 @@ bool CMeterDef::operator==(const CMeterDef& o) const {
 
 LONG CMeterDef::GetBeatUnitTicks() const {
     switch (m_den) {
-    // clang-format off
+        // clang-format off
         case 0: KE_INTERNAL_ERROR();
         case 2: return 960;
         case 4: return 480;
@@ -511,7 +511,7 @@ std::string CMeterDef::FormatTempo(LONG quartersPerMinute) const {
         beat = beat * 2 / 3;
     }
     switch (beat) {
-    // clang-format off
+        // clang-format off
         case 30: s += "64th "; break;
         case 60: s += "32nd "; break;
         case 120: s += "sixteenth "; break;
