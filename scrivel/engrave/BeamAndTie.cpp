@@ -28,6 +28,8 @@ public:
         m_order = m.TimeOrder();
         m_running = -1;
         m_previous = -1;
+        m_previousOfVoice = -1;
+        m_neighbour = -1;
         LONG cellPosition = -1;
         for (m_at = 0; m_at < m_order.size(); ++m_at) {
             const int c = m_order[m_at];
@@ -44,17 +46,27 @@ public:
                         TupletZone(c);
                     else
                         PlainZone(c);
+                    m_previousOfVoice = c;
                 }
             } else if (m_running >= 0 && m_previous >= 0 &&
                        IsSingleVoice(m.chords[size_t(m_previous)].voice) != IsSingleVoice(voice)) {
                 CloseBeam();
             }
             m_previous = c;
+            // The walk may have grown the chord list: `chord` is read again.
+            if (m.chords[size_t(c)].voice == voice) m_neighbour = c;
         }
         CloseBeam();
     }
 
 private:
+    // No note of the voice ends where the chord starts: a rest, another voice or nothing lies before it.
+    bool OpensAfterNoNote(int c) const {
+        if (m_previousOfVoice < 0) return true;
+        const SWrittenChord& before = m.chords[size_t(m_previousOfVoice)];
+        return before.rest || EndOf(m_previousOfVoice) != WrittenStartOf(c);
+    }
+
     void PlainZone(int c) {
         SWrittenChord& chord = m.chords[size_t(c)];
         const LONG position = chord.position + chord.startOffset;
@@ -73,8 +85,8 @@ private:
 
         SWrittenValue v = ComputeWrittenValue(chord.rest, TicksTo256ths(position), TicksTo256ths(length), m.grouping);
         if (v.remainder < 0) KE_INTERNAL_ERROR();
-        if (m_previous >= 0) {
-            if (SBeamNode* before = m.NodeOf(m_previous)) {
+        if (m_neighbour >= 0) {
+            if (SBeamNode* before = m.NodeOf(m_neighbour)) {
                 if (!chord.rest) {
                     if (v.left < MaxLeft(*before))
                         before->rightOuter = v.left;
@@ -95,7 +107,8 @@ private:
             if (v.right > 0) {
                 if (m_running >= 0) {
                     m.AddToBeam(m_running, c, v.left, v.right);
-                } else if (v.right >= v.left) {
+                } else if (v.right >= v.left || OpensAfterNoNote(c)) {
+                    // After a rest a note opens the beat's beam even where its lines point left.
                     m_running = m.NewBeam();
                     m.AddToBeam(m_running, c, v.left, v.right);
                 }
@@ -183,15 +196,16 @@ private:
         if (chord.position != zoneStart && chord.position + chord.duration - remainder == zoneStart + zoneLength)
             v.right = ComputeWrittenValue(chord.rest, TicksTo256ths(zoneStart), zone256, m.grouping).right;
         if (chord.position == zoneStart && m_running >= 0) {
-            if (!chord.rest && chord.duration == zoneLength / t) {
+            // Any note shorter than the zone joins the beat's beam, as one unit of it does.
+            if (!chord.rest && chord.duration < zoneLength) {
                 v.left = ComputeWrittenValue(chord.rest, TicksTo256ths(chord.position), zone256, m.grouping).left;
             } else {
                 CloseBeam();
                 closed = true;
             }
         }
-        if (m_previous >= 0)
-            if (SBeamNode* before = m.NodeOf(m_previous))
+        if (m_neighbour >= 0)
+            if (SBeamNode* before = m.NodeOf(m_neighbour))
                 if (v.left < v.right && MaxRight(*before) < v.left) v.left = MaxRight(*before);
         chord.writtenDuration = chord.duration - remainder;
         chord.flagCount = std::max(v.left, v.right);
@@ -242,9 +256,15 @@ private:
         return chord.position + chord.startOffset;
     }
 
+    // A chord split with a tie ends its beam where its written part ends.
     LONG EndOf(int c) const {
         const SWrittenChord& chord = m.chords[size_t(c)];
-        return std::min(chord.position + chord.duration, m.length);
+        return std::min(WrittenStartOf(c) + chord.writtenDuration, m.length);
+    }
+
+    // Within a beat every short value may share the beam, whatever opens the beat.
+    bool FitsOneBeam(LONG start, LONG end) const {
+        return IsWithinOneBeatGroup(start, end, m.grouping) || IsWithinOneBeat(start, end, m.grouping);
     }
 
     void Close(int beam) {
@@ -261,11 +281,9 @@ private:
         }
         const LONG end = TicksTo256ths(EndOf(last));
         const LONG start = TicksTo256ths(WrittenStartOf(nodes.front().chord));
-        if (!IsWithinOneBeatGroup(start, end, m.grouping)) {
+        if (!FitsOneBeam(start, end)) {
             size_t k = 1;
-            while (k + 1 < nodes.size() &&
-                   !IsWithinOneBeatGroup(TicksTo256ths(WrittenStartOf(nodes[k].chord)), end, m.grouping))
-                ++k;
+            while (k + 1 < nodes.size() && !FitsOneBeam(TicksTo256ths(WrittenStartOf(nodes[k].chord)), end)) ++k;
             std::vector<SBeamNode> before(nodes.begin(), nodes.begin() + std::ptrdiff_t(k));
             nodes.erase(nodes.begin(), nodes.begin() + std::ptrdiff_t(k));
             nodes.front().leftInner = nodes.front().leftOuter = 0;
@@ -282,7 +300,15 @@ private:
         }
         nodes.front().leftInner = nodes.front().leftOuter = 0;
         nodes.back().rightInner = nodes.back().rightOuter = 0;
-        if (m.grouping.m_den <= 4 && m.meter.m_den <= 4) JoinEqualSubgroups(beam);
+        // An end chord keeps all its value's lines, as a stub towards the beam.
+        KeepFlagLines(nodes.front().chord, nodes.front().rightOuter);
+        KeepFlagLines(nodes.back().chord, nodes.back().leftOuter);
+        if (m.meter.m_den <= 4) JoinEqualSubgroups(beam);
+    }
+
+    void KeepFlagLines(int c, int& outer) const {
+        const SWrittenChord& chord = m.chords[size_t(c)];
+        if (!chord.rest) outer = std::max(outer, chord.flagCount);
     }
 
     LONG LengthOf(int c) const { return m.chords[size_t(c)].duration; }
@@ -416,6 +442,10 @@ private:
     size_t m_at = 0;
     int m_running = -1;
     int m_previous = -1;
+    int m_previousOfVoice = -1;  // the chord of the voice walked last
+    // The counts are fitted to the chord before in the same voice: another
+    // voice's beam says nothing about this one's.
+    int m_neighbour = -1;
 };
 
 int BeamCount(const SWrittenMeasure& measure, int c) {

@@ -1,5 +1,6 @@
 #include "scrivel/engrave/WrittenValue.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "scrivel/foundation/OndrelException.h"
@@ -402,6 +403,18 @@ bool IsWithinOneBeatGroup(LONG start, LONG end, const CMeterDef& grouping) {
     }
     if (u % s != 0) return false;
     return u == s || IsPowerOfTwo(u / s);
+}
+
+bool IsWithinOneBeat(LONG start, LONG end, const CMeterDef& grouping) {
+    const SBeatGroup group = FindBeatGroup(start, grouping);
+    const LONG G = group.length;
+    const LONG o = group.offset;
+    const LONG s = end - start;
+    if (s <= 0) return true;
+    if (o + s > G) return false;
+    if (!IsPowerOfTwo(G)) return true;
+    const LONG beat = std::min<LONG>(G, 64);
+    return o / beat == (o + s - 1) / beat;
 }
 
 SPlainValue ComputeValueOfLength(LONG ticks) {

@@ -38,6 +38,9 @@ SBeatGroup FindBeatGroup(LONG position, const CMeterDef& grouping);
 // Whether the span from one position to another (256ths) stays within one
 // beat group and starts on a point its length divides.
 bool IsWithinOneBeatGroup(LONG start, LONG end, const CMeterDef& grouping);
+// Whether the span stays inside one beat: a group whose length is no power of
+// two (a compound beat), else the aligned quarter (or shorter group) holding it.
+bool IsWithinOneBeat(LONG start, LONG end, const CMeterDef& grouping);
 // Whether a value at p of length d keeps to the half-note beats of a measure
 // grouped in quarters and halves.
 bool SpansHalfNoteBeats(LONG position, LONG length, const CMeterDef& grouping);

@@ -326,9 +326,16 @@ CMeterDef CMeterDef::GetDefaultBeatGrouping() const {
         g.m_den = m_den;
     } else {
         const int n = m_groups[0];
-        if (n == 3) {
+        if (n == 3 && m_den <= 4) {
             g.m_groups[0] = g.m_groups[1] = g.m_groups[2] = 2;
             g.m_den = BYTE(m_den * 2);
+            return g;
+        }
+        // 3/8 and 3/16 are one beat of three: split into pairs of the next
+        // smaller value, their eighths would never share a beam.
+        if (n == 3) {
+            g.m_groups[0] = 3;
+            g.m_den = m_den;
             return g;
         }
         if (n >= 16) {

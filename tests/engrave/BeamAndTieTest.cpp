@@ -1,6 +1,8 @@
 // Written values, beams and tied continuations of whole measures.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "MeasureBuilder.h"
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -202,6 +204,90 @@ TEST(BeamAndTie, SixteenthsShareTheirSecondLineInEqualGroups) {
     EXPECT_EQ(m.beams[0].LineCount(), 2);
 }
 
+TEST(BeamAndTie, ShortValuesInOneBeatShareOneBeam) {
+    using Beams = std::vector<std::vector<LONG>>;
+    // Chords as (position, duration), an empty pitch list for a rest.
+    struct Chord {
+        LONG at, duration;
+        bool rest;
+    };
+    struct Case {
+        const char* what;
+        CMeterDef meter, grouping;
+        std::vector<Chord> chords;
+        Beams beams;
+    };
+    const CMeterDef four(4, 4);
+    const CMeterDef fourGrouped = four.GetDefaultBeatGrouping();
+    const CMeterDef threeEight(3, 8);
+    const CMeterDef sixEight(6, 8);
+    const Case cases[] = {
+        {"3/8 eighths form one beam",
+         threeEight,
+         threeEight.GetDefaultBeatGrouping(),
+         {{0, 240, false}, {240, 240, false}, {480, 240, false}},
+         Beams{{0, 240, 480}}},
+        {"eighths after a rest in a 6/8 group",
+         sixEight,
+         sixEight.GetDefaultBeatGrouping(),
+         {{0, 240, true}, {240, 240, false}, {480, 240, false}, {720, 720, false}},
+         Beams{{240, 480}}},
+        {"a sixteenth and an eighth after a sixteenth rest",
+         four,
+         fourGrouped,
+         {{0, 120, true}, {120, 120, false}, {240, 240, false}, {480, 1440, false}},
+         Beams{{120, 240}}},
+        {"an eighth and a sixteenth before a sixteenth rest",
+         four,
+         fourGrouped,
+         {{0, 240, false}, {240, 120, false}, {360, 120, true}, {480, 1440, false}},
+         Beams{{0, 240}}},
+        {"a beam ends where a tied last chord's written part ends",
+         four,
+         fourGrouped,
+         {{0, 240, false}, {240, 120, false}, {360, 600, false}, {960, 960, false}},
+         Beams{{0, 240, 360}}},
+    };
+    for (const Case& c : cases) {
+        SWrittenMeasure m = Measure(c.meter, c.grouping);
+        for (const Chord& chord : c.chords)
+            AddChord(m, chord.at, chord.duration,
+                     chord.rest ? std::initializer_list<int>{} : std::initializer_list<int>{60});
+        BeamAndTie(m, {});
+        EXPECT_EQ(BeamPositions(m), c.beams) << c.what;
+    }
+}
+
+TEST(BeamAndTie, ASixteenthOpeningABeamAfterARestKeepsItsSecondLine) {
+    SWrittenMeasure m = Measure(CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping());
+    AddChord(m, 0, 120, {});
+    const int sixteenth = AddChord(m, 120, 120, {60});
+    AddChord(m, 240, 240, {62});
+    AddChord(m, 480, 1440, {64});
+    BeamAndTie(m, {});
+    ASSERT_EQ(m.beams.size(), 1u);
+    const SBeamNode& first = m.beams[0].nodes.front();
+    EXPECT_EQ(first.chord, sixteenth);
+    EXPECT_EQ(first.leftOuter, 0);
+    EXPECT_EQ(first.rightInner, 1);
+    EXPECT_EQ(first.rightOuter, 2) << "a stub towards the eighth";
+    EXPECT_EQ(m.beams[0].nodes.back().leftInner, 1);
+}
+
+TEST(BeamAndTie, FourSixteenthsKeepTheirSecondLineUnderTheDefaultGrouping) {
+    SWrittenMeasure m = Measure(CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping());
+    for (LONG at = 0; at < 480; at += 120) AddChord(m, at, 120, {60});
+    AddChord(m, 480, 1440, {62});
+    BeamAndTie(m, {});
+    ASSERT_EQ(m.beams.size(), 1u);
+    const std::vector<SBeamNode>& nodes = m.beams[0].nodes;
+    ASSERT_EQ(nodes.size(), 4u);
+    for (size_t i = 0; i + 1 < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i].rightInner, 2) << i;
+        EXPECT_EQ(nodes[i + 1].leftInner, 2) << i;
+    }
+}
+
 TEST(BeamAndTie, AMeterDenominatorOfSixIsRefused) {
     SWrittenMeasure m = Measure(CMeterDef(3, 4), Grouping({3}, 6));
     AddChord(m, 0, 480, {60});
@@ -230,4 +316,34 @@ TEST(BeamAndTie, TripletsShareOneBeamPerZone) {
     septuplet.chords[size_t(c)].tuplet = 7;
     septuplet.chords[size_t(c)].tupletLength = 480;
     EXPECT_THROW(BeamAndTie(septuplet, {}), COndrelException) << "only triplets and quintuplets are written";
+}
+TEST(BeamAndTie, AnEighthAndATripletAfterItInOneBeatShareABeam) {
+    SWrittenMeasure m = Measure(CMeterDef(2, 4), CMeterDef(2, 4).GetDefaultBeatGrouping());
+    AddChord(m, 0, 240, {60});
+    // A triplet eighth and sixteenth in the second half of the beat.
+    for (const auto& [at, length] : {std::pair<LONG, LONG>{240, 160}, {400, 80}}) {
+        const int c = AddChord(m, at, length, {62});
+        m.chords[size_t(c)].tuplet = 3;
+        m.chords[size_t(c)].tupletStart = 240;
+        m.chords[size_t(c)].tupletLength = 240;
+    }
+    AddChord(m, 480, 480, {64});
+    BeamAndTie(m, {});
+    EXPECT_EQ(BeamPositions(m), (std::vector<std::vector<LONG>>{{0, 240, 400}}));
+}
+
+TEST(BeamAndTie, TheOtherVoicesBeamEndDoesNotCutABeam) {
+    // Upper voice: two sixteenths and a rest; lower voice: eight 32nds in the same beat.
+    SWrittenMeasure m = Measure(CMeterDef(4, 4), CMeterDef(4, 4).GetDefaultBeatGrouping());
+    AddChord(m, 0, 960, {60}, 1);
+    AddChord(m, 0, 960, {40}, 2);
+    AddChord(m, 960, 120, {64}, 1);
+    for (LONG at = 960; at < 1080; at += 60) AddChord(m, at, 60, {44}, 2);
+    AddChord(m, 1080, 120, {46}, 1);
+    for (LONG at = 1080; at < 1440; at += 60) AddChord(m, at, 60, {44}, 2);
+    AddChord(m, 1200, 720, {}, 1);
+    AddChord(m, 1440, 480, {40}, 2);
+    BeamAndTie(m, {});
+    EXPECT_EQ(BeamPositions(m),
+              (std::vector<std::vector<LONG>>{{960, 1080}, {960, 1020, 1080, 1140, 1200, 1260, 1320, 1380}}));
 }
