@@ -158,19 +158,23 @@ TEST_F(GraceNoteTranscription, PlayedGraceNotesTakeNoTimeOfTheMeasure) {
 }
 
 TEST_F(GraceNoteTranscription, HandSplitReadsNoNoteThatTheGraceNotePassReplaced) {
-    // A short note struck with a wide chord becomes a grace note before it;
-    // the pass replaces the chord's note-on events, and the hand split that
-    // follows makes its hands from the written form of the track.
-    const std::vector<Played> notes = {{99, 1078, 2008}, {82, 1088, 1880}, {70, 1852, 1854}, {52, 1878, 1922},
-                                       {25, 1894, 2888}, {78, 2010, 2326}, {54, 2093, 2140}};
-    Open(midiFile(4, 2, notes, 960));
+    // Two hands, the right one with a grace note played on the second
+    // beat: the pass writes it before the beat and replaces the note-on
+    // events it moves; the hand split that follows makes its hands from the
+    // written form of the track.
+    const std::vector<Played> notes = {{72, 0, 950},     {48, 0, 950},     {79, 962, 990},   {76, 993, 1900},
+                                       {50, 993, 1900},  {74, 1920, 3800}, {47, 1920, 3800}, {77, 3840, 5700},
+                                       {45, 3840, 5700}, {76, 5760, 7600}, {43, 5760, 7600}};
+    Open(midiFile(4, 2, notes));
     const std::vector<CTrack*> tracks = smf::tracksOf(*m_song);
     ASSERT_EQ(tracks.size(), 2u) << "split into two hands";
     EXPECT_EQ(tracks[0]->GetShortName(), "RH");
     EXPECT_EQ(tracks[1]->GetShortName(), "LH");
+    EXPECT_EQ(graceGroups(*m_song), 1);
     int noteOns = 0;
     for (CTrack* t : tracks)
         for (CMidiEvent* e = t->GetEventStream()->GetHead(); e; e = e->GetNext()) noteOns += e->IsNoteOn() ? 1 : 0;
     EXPECT_EQ(noteOns, int(notes.size()));
     tx::ExpectEveryNoteWritten(*m_song);
+    expectMeasuresAddUp(*m_song, "two hands");
 }
