@@ -410,7 +410,6 @@ void CTrackGraceNotes::ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, 
 bool CTrackGraceNotes::ConvertChordAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& at) {
     CTrackMeasureSlice* slice = track.GetSliceAtLocation(at, nullptr, SliceCreation::None);
     if (!slice) return false;
-    constexpr std::int32_t kShortPlayed = 90;
     constexpr LONG kLongestAppoggiatura = 60;
     std::vector<CEngraveNote*> shortNotes, longNotes;
     bool shortLower = false, longLower = false, shortUpper = false, longUpper = false;
@@ -419,7 +418,9 @@ bool CTrackGraceNotes::ConvertChordAppoggiatura(CUndoManager* undo, CTrack& trac
         auto* note = dynamic_cast<CEngraveNote*>(n);
         if (!note || note->IsTiedFromPrevious()) continue;
         const bool lower = note->GetVoice() == kVoiceLower;
-        if (note->GetPlayedDuration() < kShortPlayed) {
+        // A note played a 32nd or longer is part of the chord, however short
+        // its neighbours.
+        if (note->GetPlayedDuration() < kShortestPlainValue) {
             shortNotes.push_back(note);
             (lower ? shortLower : shortUpper) = true;
             length = std::min(length, note->GetWrittenLengthInMeasure());

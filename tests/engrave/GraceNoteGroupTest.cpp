@@ -365,7 +365,7 @@ TEST_F(GraceNoteGroupTest, TranscriptionWritesAShortNoteStruckWithAChordBeforeIt
         Note(measure, 480, 72, L(measure + 1, 0));
     };
     chord(1, 40, 4);
-    chord(2, 90, 4);  // not short: stays a chord
+    chord(2, 60, 4);  // a 32nd is not short: stays a chord
     chord(3, 40, 0);  // struck exactly as written: stays a chord
     Begin();
     CTrackGraceNotes::ConvertToAppoggiatura(undo(), *track, L(0, 0), L(3, 1919));
