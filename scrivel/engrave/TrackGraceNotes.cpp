@@ -411,6 +411,7 @@ bool CTrackGraceNotes::ConvertChordAppoggiatura(CUndoManager* undo, CTrack& trac
     CTrackMeasureSlice* slice = track.GetSliceAtLocation(at, nullptr, SliceCreation::None);
     if (!slice) return false;
     constexpr LONG kLongestAppoggiatura = 60;
+    constexpr std::int32_t kLongChordNote = 90;
     std::vector<CEngraveNote*> shortNotes, longNotes;
     bool shortLower = false, longLower = false, shortUpper = false, longUpper = false;
     LONG length = kLongestAppoggiatura;
@@ -418,9 +419,11 @@ bool CTrackGraceNotes::ConvertChordAppoggiatura(CUndoManager* undo, CTrack& trac
         auto* note = dynamic_cast<CEngraveNote*>(n);
         if (!note || note->IsTiedFromPrevious()) continue;
         const bool lower = note->GetVoice() == kVoiceLower;
-        // A note played a 32nd or longer is part of the chord, however short
-        // its neighbours.
-        if (note->GetPlayedDuration() < kShortestPlainValue) {
+        // Short is shorter than a 32nd, long as the chord's own notes are
+        // played; a chord with notes in between is one chord of short notes.
+        const std::int32_t played = note->GetPlayedDuration();
+        if (played >= kShortestPlainValue && played < kLongChordNote) return false;
+        if (played < kShortestPlainValue) {
             shortNotes.push_back(note);
             (lower ? shortLower : shortUpper) = true;
             length = std::min(length, note->GetWrittenLengthInMeasure());
