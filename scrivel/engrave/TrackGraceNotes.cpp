@@ -43,6 +43,51 @@ CTrackMeasureSlice* NextAttackAfter(CTrack& track, const CLocation& at) {
     return nullptr;
 }
 
+// Notes shorter than a 32nd are what a played ornament quantises to; a 32nd
+// or longer is written as the value it is.
+constexpr LONG kShortestPlainValue = 60;
+
+// Whether every note starting in the slice was played exactly where it is
+// written: such input is written as it stands, never as grace notes.
+bool PlayedAsWritten(CTrackMeasureSlice* slice, LONG tick) {
+    for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
+        if (!n->IsTieContinuation() && n->GetAttackTime() != tick) return false;
+    return true;
+}
+
+// Whether the notes from `at` to `main` can become grace notes before the
+// beat: `length` ticks before `at` must be free of attacks and tuplets, the
+// notes there single voice and struck there, and nothing sounding into the
+// room of a grace note's pitch. Checked in full first, so that the move that
+// follows cannot fail half way when there is no transaction to undo it.
+bool HasRoomBeforeBeat(CTrack& track, CConductor& conductor, const CLocation& at, const CLocation& main, LONG length) {
+    if (length <= 0 || conductor.GetTickOfLocation(at) < length) return false;
+    CLocation room = at;
+    conductor.OffsetLocation(room, -length);
+    std::vector<int> gracePitches;
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(at); s && s->GetLocation() <= main; s = track.GetNextSlice(s))
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+            if (n->GetVoice() != kVoiceSingle || n->IsTieContinuation() || n->GetPrevPiece()) return false;
+            if (s->GetLocation() < main) gracePitches.push_back(n->GetPitch());
+        }
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrBefore(at); s && s->GetLocation() >= room;
+         s = track.FindSliceBefore(s))
+        if (s->GetLocation() < at && s->GetFirstNote()) return false;
+    CTrackMeasure* measure = track.GetMeasure(int(room.m_measure), nullptr, CreateMissing::No);
+    if (!measure) return false;
+    CTrackMeasureZone* zones[3] = {};
+    measure->FindZonesAt(room.m_slice, &zones[0], &zones[1], &zones[2]);
+    for (CTrackMeasureZone* z : zones)
+        if (z && z->IsTuplet()) return false;
+    std::vector<CTrackMeasureNote*> sounding;
+    track.CollectNotesSoundingAt(room, sounding);
+    for (CTrackMeasureNote* n : sounding)
+        if (n->GetEndLocation() != at || n->GetVoice() != kVoiceSingle ||
+            std::find(gracePitches.begin(), gracePitches.end(), n->GetPitch()) != gracePitches.end())
+            return false;
+    return true;
+}
+
 // Opens a nested transaction once and closes it when done.
 class NestedTransaction {
 public:
@@ -61,6 +106,47 @@ private:
     const char* m_name;
     bool m_open = false;
 };
+
+// Moving the main note onto the beat leaves it cut at the places where the
+// grace notes ended or it started; nothing starts there any more.
+void JoinPiecesLeftBehind(CUndoManager* undo, CTrack& track, const CLocation& at, const CLocation& main) {
+    for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(at); s && s->GetLocation() <= main;
+         s = track.GetNextSlice(s)) {
+        if (!(at < s->GetLocation()) || !s->GetFirstNote()) continue;
+        std::vector<CTrackMeasureNote*> pieces;
+        bool leftBehind = true;
+        for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice()) {
+            pieces.push_back(n);
+            leftBehind = leftBehind && n->GetPrevPiece() && n->IsTieContinuation() && !n->HasNoteHeadOverride();
+        }
+        if (!leftBehind) continue;
+        s->SetNoteEndMarks(0);
+        for (CTrackMeasureNote* n : pieces) n->Delete(undo, 1);
+    }
+}
+
+// Grace notes from `at` (on a beat) to the main note at `main` become grace
+// notes before that beat, and the main note moves onto it; the room was checked.
+void WriteGraceNotesBeforeBeat(CUndoManager* undo, CTrack& track, const CLocation& at, const CLocation& main) {
+    const bool nested = undo != nullptr;
+    if (nested) undo->BeginTransaction("nested write grace notes before the beat", 0);
+    try {
+        if (CTrackMeasureSlice* slice = track.GetSliceAtLocation(main, undo, SliceCreation::None))
+            slice->CarrySoundingNotes(undo);
+        if (CTrackGraceNotes::AddGraceNoteGroup(undo, track, at, main, kGraceOnBeat, kGraceStemAuto, 1))
+            if (CTrackMeasureSlice* slice = track.GetSliceAtLocation(at, nullptr, SliceCreation::None))
+                if (auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(slice->FindGraceNoteGroup())) {
+                    group->SetKind(undo, kGraceBeforeBeat, nullptr);
+                    JoinPiecesLeftBehind(undo, track, at, main);
+                }
+    } catch (const COndrelException&) {
+        if (!nested) throw;
+        undo->RollBackTransaction();
+        SetLastEngineError(0, "", "");
+        return;
+    }
+    if (nested) undo->EndTransaction(0, 1);
+}
 
 }  // namespace
 
@@ -229,6 +315,7 @@ void CTrackGraceNotes::ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, 
     struct SCandidate {
         CLocation at;
         LONG tick;
+        bool exact;
     };
     std::vector<SCandidate> candidates;
     for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(from); s && s->GetLocation() <= to;
@@ -237,11 +324,23 @@ void CTrackGraceNotes::ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, 
         const CTrackMeasureZone* single = s->GetZone(kVoiceSingle);
         const CTrackMeasureZone* upper = s->GetZone(kVoiceUpper);
         if ((single && single->IsTuplet()) || (upper && upper->IsTuplet())) continue;
-        candidates.push_back({s->GetLocation(), conductor.GetTickOfLocation(s->GetLocation())});
+        const LONG tick = conductor.GetTickOfLocation(s->GetLocation());
+        candidates.push_back({s->GetLocation(), tick, PlayedAsWritten(s, tick)});
     }
     constexpr LONG kNoNeighbour = 1920;
     auto distanceToNext = [&](size_t i) {
         return i + 1 < candidates.size() ? candidates[i + 1].tick - candidates[i].tick : kNoNeighbour;
+    };
+    // Candidates first..last may be grace notes of the one after them only
+    // when each is shorter than a 32nd and they were not played exactly as
+    // written.
+    auto graceSized = [&](size_t first, size_t main) {
+        bool exact = candidates[main].exact;
+        for (size_t k = first; k < main; ++k) {
+            if (candidates[k + 1].tick - candidates[k].tick >= kShortestPlainValue) return false;
+            exact = exact && candidates[k].exact;
+        }
+        return !exact;
     };
     for (size_t i = 0; i < candidates.size(); ++i) {
         const SCandidate& anchor = candidates[i];
@@ -270,7 +369,7 @@ void CTrackGraceNotes::ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, 
                 make = false;
             else
                 make = b * 12 / 33 >= h;
-            if (make) {
+            if (make && graceSized(i - taken, i)) {
                 AddGraceNoteGroup(undo, track, candidates[i - taken].at, anchor.at, kGraceBeforeBeat, kGraceStemAuto,
                                   1);
                 continue;
@@ -285,10 +384,12 @@ void CTrackGraceNotes::ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, 
             const LONG e = distanceToNext(j);
             const bool room = d <= 60 ? e * 12 / 33 >= d : e / 7 >= d;
             if (room && (atMeasureStart || b / 3 >= d)) {
-                // Notes sounding through the main note get a piece there.
-                if (CTrackMeasureSlice* main = track.GetSliceAtLocation(candidates[j].at, undo, SliceCreation::None))
-                    main->CarrySoundingNotes(undo);
-                AddGraceNoteGroup(undo, track, anchor.at, candidates[j].at, kGraceOnBeat, kGraceStemAuto, 1);
+                // Written on the beat the main note would be counted from
+                // the beat while it starts after it: the grace notes go
+                // before the beat and the main note onto it. Without room
+                // there they stay notes of their own value.
+                if (graceSized(i, j) && HasRoomBeforeBeat(track, conductor, anchor.at, candidates[j].at, d))
+                    WriteGraceNotesBeforeBeat(undo, track, anchor.at, candidates[j].at);
                 made = true;
                 break;
             }
@@ -309,8 +410,8 @@ void CTrackGraceNotes::ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, 
 bool CTrackGraceNotes::ConvertChordAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& at) {
     CTrackMeasureSlice* slice = track.GetSliceAtLocation(at, nullptr, SliceCreation::None);
     if (!slice) return false;
-    constexpr std::int32_t kShortPlayed = 90;
     constexpr LONG kLongestAppoggiatura = 60;
+    constexpr std::int32_t kLongChordNote = 90;
     std::vector<CEngraveNote*> shortNotes, longNotes;
     bool shortLower = false, longLower = false, shortUpper = false, longUpper = false;
     LONG length = kLongestAppoggiatura;
@@ -318,7 +419,11 @@ bool CTrackGraceNotes::ConvertChordAppoggiatura(CUndoManager* undo, CTrack& trac
         auto* note = dynamic_cast<CEngraveNote*>(n);
         if (!note || note->IsTiedFromPrevious()) continue;
         const bool lower = note->GetVoice() == kVoiceLower;
-        if (note->GetPlayedDuration() < kShortPlayed) {
+        // Short is shorter than a 32nd, long as the chord's own notes are
+        // played; a chord with notes in between is one chord of short notes.
+        const std::int32_t played = note->GetPlayedDuration();
+        if (played >= kShortestPlainValue && played < kLongChordNote) return false;
+        if (played < kShortestPlainValue) {
             shortNotes.push_back(note);
             (lower ? shortLower : shortUpper) = true;
             length = std::min(length, note->GetWrittenLengthInMeasure());
@@ -329,9 +434,13 @@ bool CTrackGraceNotes::ConvertChordAppoggiatura(CUndoManager* undo, CTrack& trac
     }
     if (!((shortLower && longLower) || (shortUpper && longUpper)) || length <= 0) return false;
     CConductor& conductor = RequireConductor(track);
+    // A chord struck exactly on its place is written as it stands.
+    if (PlayedAsWritten(slice, conductor.GetTickOfLocation(at))) return false;
     CLocation main = at;
     conductor.OffsetLocation(main, length);
     if (main.m_measure != at.m_measure) return false;
+    // The short notes are written before the beat, the chord on it.
+    if (!HasRoomBeforeBeat(track, conductor, at, main, length)) return false;
     // The long notes move to where the short ones end; a note already
     // starting there would be written over.
     if (CTrackMeasure* measure = track.GetMeasure(int(at.m_measure), nullptr, CreateMissing::No);
@@ -347,7 +456,11 @@ bool CTrackGraceNotes::ConvertChordAppoggiatura(CUndoManager* undo, CTrack& trac
             note->SplitPlayedNoteAt(undo, main, note->GetAttackTime(), note->GetReleaseTime());
             note->DeleteNote(undo);
         }
-        AddGraceNoteGroup(undo, track, at, main, kGraceOnBeat, kGraceStemAuto, 1);
+        if (AddGraceNoteGroup(undo, track, at, main, kGraceOnBeat, kGraceStemAuto, 1))
+            if (auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(slice->FindGraceNoteGroup())) {
+                group->SetKind(undo, kGraceBeforeBeat, nullptr);
+                JoinPiecesLeftBehind(undo, track, at, main);
+            }
     } catch (const COndrelException&) {
         if (nested) undo->RollBackTransaction();
         SetLastEngineError(0, "", "");

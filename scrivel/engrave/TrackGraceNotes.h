@@ -69,14 +69,15 @@ public:
     // to pixels (none: page units are taken as pixels).
     static bool FindGraceNoteLocation(CScore& score, CScrivelDC* dc, CTrack& track, CLocation& at,
                                       const SGraceNoteClick& click, bool& onTheBeat);
-    // Finds grace notes in played notes from `from` to `to`: short notes just
-    // before an attack on the 240-tick grid become grace notes before the
-    // beat, a short note on such an attack followed closely by the next one
-    // grace notes on the beat; a short note struck with a long chord is
-    // written before it as an appoggiatura. Tuplets are left alone.
+    // Finds grace notes in played notes from `from` to `to`: notes shorter
+    // than a 32nd just before an attack on the 240-tick grid, or on such an
+    // attack just before the next one, and a short note struck with a long
+    // chord, become grace notes before the beat with the main note on it, so
+    // that they take no time of the measure. Notes played exactly where they
+    // are written stay notes; tuplets are left alone.
     static void ConvertToAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& from, const CLocation& to);
-    // The chord at the location as an appoggiatura of its short notes before
-    // its long ones; false when it is none, with nothing changed.
+    // The short notes of the chord at the location as grace notes before it;
+    // false when it is none, with nothing changed.
     static bool ConvertChordAppoggiatura(CUndoManager* undo, CTrack& track, const CLocation& at);
     // Split-voice zones that are split only by grace notes become single
     // voice again.

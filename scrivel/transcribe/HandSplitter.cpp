@@ -234,8 +234,7 @@ int CHandSplitter::SplitHands(CTrack& track, CUndoManager* undo, const CTranscri
                 if (p->IsTied()) continue;
                 const CWrittenNote* n = p->note;
                 CTrack* hand = p->GetPitch() > node.leftHigh ? result.rightHand : result.leftHand;
-                const int releaseVelocity = n->event ? n->event->GetOffVelocity() : 64;
-                hand->CreateNoteOnOffEvents(undo, n->tick, n->pitch, n->velocity, n->endTick, releaseVelocity);
+                hand->CreateNoteOnOffEvents(undo, n->tick, n->pitch, n->velocity, n->endTick, n->releaseVelocity);
             }
         }
         result.rightHand->SetTranscriptionClef(undo, 1);

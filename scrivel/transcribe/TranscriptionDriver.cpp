@@ -195,9 +195,12 @@ CUndoManager* GetSongEditContext(CSong& song) {
     return undo && undo->IsTransactionOpen() ? undo : nullptr;
 }
 
-void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& track, const CWrittenTrack& written,
+void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& track, CWrittenTrack& written,
                               CUndoManager* undo) {
     WriteTranscribedTrack(track, written, undo);
+    // The grace-note pass below replaces note-on events; the written form,
+    // which the hand split and key detection read later, keeps only values.
+    written.ForgetEvents();
     // Ornaments of an earlier transcription go; runs of the new notes may become new ones.
     const CLocation start(0, g_sliceZero);
     const CLocation end = track.GetEndLocation();

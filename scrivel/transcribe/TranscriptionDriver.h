@@ -77,7 +77,7 @@ void RetranscribeTrack(CTrack& track, CUndoManager* undo, const CTranscriptionOp
 
 // Writes an already transcribed form into its track (hand splitting makes its
 // tracks' written forms itself) and does the track's closing steps.
-void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& track, const CWrittenTrack& written,
+void FinishTrackTranscription(const CTranscriptionOptions& options, CTrack& track, CWrittenTrack& written,
                               CUndoManager* undo);
 
 // The edit context of a song: its undo manager while a transaction is open.

@@ -13,11 +13,14 @@ struct CWrittenPiece;
 
 class CWrittenNote {
 public:
+    // The played note while the run owns it; null once the track is written,
+    // when later edits of the track may delete or replace the event.
     CEventNoteOn* event = nullptr;
     // Index of the note in the run's gathered notes (-1 for notes made otherwise).
     int noteIndex = -1;
     int pitch = 0;
     int velocity = 0;
+    int releaseVelocity = 64;
     // Played times: ticks, and work times (milliseconds).
     std::int32_t tick = 0;
     std::int32_t endTick = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scrivel/events/EventNoteOn.h"
 #include "scrivel/transcribe/NoteClusterArray.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
@@ -32,6 +33,7 @@ void CreateWrittenNotes(CNoteClusterArray& clusters, CWrittenTrack& written) {
             n.noteIndex = index;
             n.pitch = played.pitch;
             n.velocity = played.velocity;
+            if (played.note) n.releaseVelocity = played.note->GetOffVelocity();
             n.tick = played.tick;
             n.endTick = played.endTick;
             n.workStart = played.workStart;

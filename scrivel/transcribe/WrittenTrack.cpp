@@ -96,6 +96,11 @@ void CWrittenTrack::SetNoteEnd(CWrittenNote* note, const SMeasurePos& end, CInco
         DeletePiece(note->pieces.back(), list);
 }
 
+void CWrittenTrack::ForgetEvents() {
+    for (const auto& note : m_notes) note->event = nullptr;
+    m_merged.clear();
+}
+
 int CWrittenTrack::CountLiveNotes() const {
     int n = 0;
     for (const auto& note : m_notes)

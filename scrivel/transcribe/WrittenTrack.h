@@ -84,6 +84,9 @@ public:
     void SetNoteOfIndex(int index, CWrittenNote* note);
     const std::vector<SMergedNote>& GetMergedNotes() const { return m_merged; }
     void AddMergedNote(const SMergedNote& merged) { m_merged.push_back(merged); }
+    // Once written into its track the events are the track's: they may be
+    // deleted or replaced there, so the written form forgets them.
+    void ForgetEvents();
 
     // Ticks between two positions (through the measures).
     std::int64_t Distance(const SMeasurePos& from, const SMeasurePos& to) const;

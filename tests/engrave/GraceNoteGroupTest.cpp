@@ -235,41 +235,88 @@ TEST_F(GraceNoteGroupTest, GroupsRoundTripThroughTheSongFile) {
 TEST_F(GraceNoteGroupTest, TranscriptionFindsGraceNotesJustBeforeTheBeat) {
     struct Case {
         std::vector<LONG> attacks;  // of one measure, each note to the next attack (the last to the barline)
+        LONG late;                  // ticks each note was played after its written place
         LONG graceAt;               // where a group before the beat starts, -1 none
     };
     const Case cases[] = {
         // 30 before the anchor, 480 to the next, 240 from the note before: a grace note.
-        {{210, 450, 480, 960}, 450},
+        {{210, 450, 480, 960}, 3, 450},
+        // The same played exactly as written: a 64th as it stands.
+        {{210, 450, 480, 960}, 0, -1},
         // 100 before: 480 / 7 = 68 < 100, no grace note.
-        {{140, 380, 480, 960}, -1},
+        {{140, 380, 480, 960}, 3, -1},
+        // A 32nd before the beat is written as one.
+        {{0, 420, 480, 1920}, 3, -1},
         // An anchor off the 240-tick grid never gets grace notes.
-        {{0, 330, 360, 840}, -1},
+        {{0, 330, 360, 840}, 3, -1},
     };
     for (const Case& c : cases) {
         SetUp();
-        for (size_t i = 0; i < c.attacks.size(); ++i)
-            Note(0, c.attacks[i], 60 + int(i), L(0, i + 1 < c.attacks.size() ? c.attacks[i + 1] : 1920));
+        for (size_t i = 0; i < c.attacks.size(); ++i) {
+            const CLocation end = L(0, i + 1 < c.attacks.size() ? c.attacks[i + 1] : 1920);
+            CEngraveNote::CreateNote(nullptr, S(0, c.attacks[i]), end, 0, 60 + int(i), c.attacks[i] + c.late, 100,
+                                     Tick(end), 64);
+        }
         CTrackGraceNotes::ConvertToAppoggiatura(nullptr, *track, L(0, 0), L(0, 1919));
         std::vector<LONG> starts;
         for (CTrackMeasureSlice* s = M(0)->GetFirstSlice(); s; s = s->GetNext())
             if (auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(s->FindGraceNoteGroup());
                 group && group->GetGraceKind() == kGraceBeforeBeat)
                 starts.push_back(group->GetStartLocation().m_slice.ToTicks());
-        EXPECT_EQ(starts, c.graceAt < 0 ? std::vector<LONG>{} : std::vector<LONG>{c.graceAt}) << c.attacks[1];
+        EXPECT_EQ(starts, c.graceAt < 0 ? std::vector<LONG>{} : std::vector<LONG>{c.graceAt})
+            << c.attacks[1] << " played " << c.late << " late";
     }
 }
 
-TEST_F(GraceNoteGroupTest, TranscriptionFindsGraceNotesOnTheBeat) {
-    // On the barline a 40-tick note with the main note after it.
-    Note(0, 0, 62, L(0, 40));
-    Note(0, 40, 60, L(0, 960));
-    Note(0, 960, 64, L(0, 1920));
-    CTrackGraceNotes::ConvertToAppoggiatura(nullptr, *track, L(0, 0), L(0, 1919));
-    auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(S(0, 0)->FindGraceNoteGroup());
-    ASSERT_TRUE(group);
-    EXPECT_EQ(group->GetGraceKind(), kGraceOnBeat);
-    EXPECT_EQ(group->GetEndLocation(), L(0, 40));
-    EXPECT_EQ(group->GetOrnamentType(), 13);
+TEST_F(GraceNoteGroupTest, TranscriptionWritesGraceNotesOnTheBeatBeforeIt) {
+    // A 40-tick note on the beat with the main note after it: written
+    // there, the main note would be counted from the beat while it starts
+    // after it. The grace note goes before the beat, taking its time from
+    // the note before, and the main note onto the beat, still sounding where
+    // it was played.
+    struct Case {
+        const char* what;
+        int measure;  // of the grace note; a note before it fills the measures before
+        LONG late;    // ticks each note was played after its written place
+        bool grace;
+    };
+    const Case cases[] = {
+        {"played", 1, 5, true},
+        {"played exactly as written", 1, 0, false},
+        {"at the song's start, with no room before it", 0, 5, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const int m = c.measure;
+        auto played = [&](int measure, LONG at, int pitch, const CLocation& end) {
+            return CEngraveNote::CreateNote(nullptr, S(measure, at), end, 0, pitch, Tick(L(measure, at)) + c.late, 100,
+                                            Tick(end), 64);
+        };
+        if (m > 0) played(0, 0, 64, L(1, 0));
+        played(m, 0, 62, L(m, 40));
+        played(m, 40, 60, L(m, 960));
+        played(m, 960, 64, L(m + 1, 0));
+        CTrackGraceNotes::ConvertToAppoggiatura(nullptr, *track, L(0, 0), L(m, 1919));
+        if (!c.grace) {
+            EXPECT_FALSE(CTrackGraceNotes::FindGroupAt(*track, L(m, 0))) << c.what;
+            ASSERT_TRUE(NoteAt(L(m, 40), 60)) << c.what;
+            EXPECT_EQ(NoteAt(L(m, 0), 62)->GetWrittenEnd(), L(m, 40)) << c.what;
+            continue;
+        }
+        auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(S(m, 0)->FindGraceNoteGroup());
+        ASSERT_TRUE(group) << c.what;
+        EXPECT_EQ(group->GetGraceKind(), kGraceBeforeBeat);
+        EXPECT_EQ(group->GetStartLocation(), L(0, 1880));
+        EXPECT_EQ(group->GetEndLocation(), L(1, 0));
+        EXPECT_EQ(NoteAt(L(0, 0), 64)->GetWrittenEnd(), L(0, 1880));
+        ASSERT_TRUE(NoteAt(L(0, 1880), 62));
+        EXPECT_EQ(NoteAt(L(0, 1880), 62)->GetWrittenEnd(), L(1, 0));
+        CEngraveNote* main = NoteAt(L(1, 0), 60);
+        ASSERT_TRUE(main);
+        EXPECT_EQ(main->GetWrittenEnd(), L(1, 960));
+        EXPECT_EQ(main->GetAttackTime(), 1920 + 40 + 5);
+        EXPECT_FALSE(NoteAt(L(1, 40), 60)) << "the main note is written in one piece";
+    }
 }
 
 TEST_F(GraceNoteGroupTest, WhenItsGraceNotesAreGoneTheTimeGoesBack) {
@@ -307,48 +354,52 @@ TEST_F(GraceNoteGroupTest, WhenItsGraceNotesAreGoneTheTimeGoesBack) {
 
 TEST_F(GraceNoteGroupTest, TranscriptionWritesAShortNoteStruckWithAChordBeforeIt) {
     // D played 40 ticks with a long E-G, all written from the beat: D becomes
-    // an appoggiatura of 60 ticks, E and G are written after it but still
-    // sound from the beat.
-    auto chord = [&](int measure, std::int32_t shortPlayed) {
+    // a grace note of 60 ticks before the beat, E and G stay on it.
+    Note(0, 0, 72, L(1, 0));
+    auto chord = [&](int measure, std::int32_t shortPlayed, std::int32_t roll) {
         const LONG at = Tick(L(measure, 0));
         CTrackMeasureSlice* s = S(measure, 0);
         CEngraveNote::CreateNote(nullptr, s, L(measure, 480), 0, 62, at, 100, at + shortPlayed, 64);
-        Note(measure, 0, 64, L(measure, 480));
-        Note(measure, 0, 67, L(measure, 480));
-        Note(measure, 480, 72, L(measure, 1920));
+        CEngraveNote::CreateNote(nullptr, s, L(measure, 480), 0, 64, at + roll, 100, at + 480, 64);
+        CEngraveNote::CreateNote(nullptr, s, L(measure, 480), 0, 67, at + 2 * roll, 100, at + 480, 64);
+        Note(measure, 480, 72, L(measure + 1, 0));
     };
-    chord(0, 40);
-    chord(1, 90);  // not short: stays a chord
+    chord(1, 40, 4);
+    chord(2, 60, 4);  // a 32nd is not short: stays a chord
+    chord(3, 40, 0);  // struck exactly as written: stays a chord
     Begin();
-    CTrackGraceNotes::ConvertToAppoggiatura(undo(), *track, L(0, 0), L(1, 1919));
+    CTrackGraceNotes::ConvertToAppoggiatura(undo(), *track, L(0, 0), L(3, 1919));
     End();
-    auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(S(0, 0)->FindGraceNoteGroup());
+    auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(S(1, 0)->FindGraceNoteGroup());
     ASSERT_TRUE(group);
-    EXPECT_EQ(group->GetGraceKind(), kGraceOnBeat);
-    EXPECT_EQ(group->GetEndLocation(), L(0, 60));
-    CEngraveNote* grace = NoteAt(L(0, 0), 62);
+    EXPECT_EQ(group->GetGraceKind(), kGraceBeforeBeat);
+    EXPECT_EQ(group->GetStartLocation(), L(0, 1860));
+    EXPECT_EQ(group->GetEndLocation(), L(1, 0));
+    EXPECT_EQ(NoteAt(L(0, 0), 72)->GetWrittenEnd(), L(0, 1860));
+    CEngraveNote* grace = NoteAt(L(0, 1860), 62);
     ASSERT_TRUE(grace);
-    EXPECT_EQ(grace->GetWrittenEnd(), L(0, 60));
-    // Played to its written end, less what the song's duration table takes off.
-    EXPECT_GT(grace->GetReleaseTime(), 40);
-    EXPECT_LE(grace->GetReleaseTime(), 60);
-    EXPECT_FALSE(NoteAt(L(0, 0), 64));
+    EXPECT_EQ(grace->GetWrittenEnd(), L(1, 0));
+    EXPECT_FALSE(NoteAt(L(1, 0), 62));
     for (int pitch : {64, 67}) {
-        CEngraveNote* main = NoteAt(L(0, 60), pitch);
+        CEngraveNote* main = NoteAt(L(1, 0), pitch);
         ASSERT_TRUE(main) << pitch;
-        EXPECT_EQ(main->GetWrittenEnd(), L(0, 480));
-        EXPECT_EQ(main->GetAttackTime(), 0) << "still sounds from the beat";
-        EXPECT_EQ(main->GetReleaseTime(), 480);
+        EXPECT_EQ(main->GetWrittenEnd(), L(1, 480));
+        EXPECT_EQ(main->GetAttackTime(), 1920 + (pitch == 64 ? 4 : 8)) << "still sounds where it was played";
+        EXPECT_EQ(main->GetReleaseTime(), 1920 + 480);
+        EXPECT_FALSE(NoteAt(L(1, 60), pitch)) << "written in one piece";
     }
-    EXPECT_EQ(CountNoteOns(), 8);
-    EXPECT_FALSE(CTrackGraceNotes::FindGroupAt(*track, L(1, 0)));
-    EXPECT_TRUE(NoteAt(L(1, 0), 64));
+    EXPECT_EQ(CountNoteOns(), 13);
+    for (int m : {2, 3}) {
+        EXPECT_FALSE(CTrackGraceNotes::FindGroupAt(*track, L(m, 0))) << m;
+        EXPECT_TRUE(NoteAt(L(m, 0), 62)) << m;
+    }
 
     // One undo step takes it all back.
     ASSERT_TRUE(undo()->Undo());
-    EXPECT_FALSE(S(0, 0)->FindGraceNoteGroup());
-    ASSERT_TRUE(NoteAt(L(0, 0), 64));
-    EXPECT_EQ(NoteAt(L(0, 0), 62)->GetWrittenEnd(), L(0, 480));
+    EXPECT_FALSE(CTrackGraceNotes::FindGroupAt(*track, L(1, 0)));
+    ASSERT_TRUE(NoteAt(L(1, 0), 64));
+    EXPECT_EQ(NoteAt(L(1, 0), 62)->GetWrittenEnd(), L(1, 480));
+    EXPECT_EQ(NoteAt(L(0, 0), 72)->GetWrittenEnd(), L(1, 0));
 }
 
 TEST_F(GraceNoteGroupTest, VoicesSplitOnlyByGraceNotesBecomeOneVoice) {

@@ -178,25 +178,26 @@ TEST_F(OrnamentRecognition, TranscribingAgainRemovesTheOldOrnaments) {
 }
 
 TEST_F(OrnamentRecognition, GraceNotesAreFoundWhenAsked) {
-    // A quick note just before the second beat leans on it; two quick notes
-    // on the third beat lead into the note after them; a run of sixteenths
-    // on the last beat is no grace note.
+    // A quick note played just before the second beat leans on it; two
+    // quick notes played on the third beat lead into the note after them and
+    // are written before that beat; a run of sixteenths on the last beat is
+    // no grace note.
     const std::vector<Chord> played = {
-        {0, {72}, 440},    {450, {74}, 25},   {480, {72}, 460},  {960, {79}, 28},   {990, {77}, 28},
-        {1020, {76}, 400}, {1440, {74}, 110}, {1560, {72}, 110}, {1680, {71}, 110}, {1800, {72}, 110},
+        {0, {72}, 440},    {446, {74}, 25},   {480, {72}, 460},  {962, {79}, 28},   {992, {77}, 28},
+        {1022, {76}, 400}, {1440, {74}, 110}, {1560, {72}, 110}, {1680, {71}, 110}, {1800, {72}, 110},
     };
     EXPECT_EQ(Transcribe(played, true, true, 0, false), std::vector<std::string>{}) << "grace notes off";
-    EXPECT_EQ(Transcribe(played, true, true, 0, true), (std::vector<std::string>{"12@450-480", "13@960-1020"}));
+    EXPECT_EQ(Transcribe(played, true, true, 0, true), (std::vector<std::string>{"12@450-480", "12@900-960"}));
     size_t notes = 1;
     for (const Chord& ch : played) notes += ch.pitches.size();
     EXPECT_EQ(NoteOns(), int(notes)) << "the played notes stay";
     // Grace notes before a barline lean on the next measure's first note.
-    const std::vector<Chord> overTheBarline = {{0, {72}, 1820}, {1860, {74}, 25}, {1890, {76}, 25}, {1920, {77}, 900}};
+    const std::vector<Chord> overTheBarline = {{0, {72}, 1820}, {1858, {74}, 25}, {1888, {76}, 25}, {1920, {77}, 900}};
     EXPECT_EQ(Transcribe(overTheBarline, true, true, 0, true), std::vector<std::string>{"12@1860-1920"});
 }
 
 TEST_F(OrnamentRecognition, TranscribingAgainFindsEachGraceNoteOnce) {
-    const std::vector<Chord> played = {{0, {72}, 440}, {450, {74}, 25}, {480, {72}, 460}, {960, {76}, 900}};
+    const std::vector<Chord> played = {{0, {72}, 440}, {446, {74}, 25}, {480, {72}, 460}, {960, {76}, 900}};
     ASSERT_EQ(Transcribe(played, true, true, 0, true), std::vector<std::string>{"12@450-480"});
     CTrack* track = smf::tracksOf(*m_song).front();
     CTranscriptionOptions options;

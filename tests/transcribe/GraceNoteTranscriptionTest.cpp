@@ -1,0 +1,180 @@
+// Grace notes on the road from a MIDI file to the written measures: exact
+// input is written as it stands, a played grace note takes no time of its
+// measure, and the steps after the grace-note pass (the hand split) read
+// only what the pass left alive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../smf/SmfTestSupport.h"
+#include "quality/WrittenChecks.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
+#include "scrivel/engrave/EngraveLayer.h"
+#include "scrivel/engrave/EngravedMeasure.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
+
+using namespace KE;
+using smf::Bytes;
+using smf::Ev;
+
+namespace {
+
+// One played note: pitch, on and off ticks at the file's division.
+struct Played {
+    int pitch, on, off;
+};
+
+Bytes midiFile(int num, int power, const std::vector<Played>& notes, int division = 480) {
+    std::vector<Ev> events = {{0, smf::meta(3, "Piano")}, {0, smf::prog(0, 0)}};
+    for (const Played& n : notes) {
+        events.push_back({std::uint32_t(n.on), smf::on(0, n.pitch, 100)});
+        events.push_back({std::uint32_t(n.off), smf::off(0, n.pitch)});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
+    const Bytes conductor = smf::track({{0, smf::tempo(500000)}, {0, smf::meter(num, power)}});
+    Bytes out = smf::header(1, 2, division);
+    for (const Bytes& c : {conductor, smf::track(events)}) out.insert(out.end(), c.begin(), c.end());
+    return out;
+}
+
+int graceGroups(const CSong& song) {
+    int groups = 0;
+    for (CTrack* t : smf::tracksOf(song))
+        for (int i = 0; i < t->GetMeasureCount(); ++i)
+            for (CTrackMeasureSlice* s = t->GetMeasure(i, nullptr, CreateMissing::No)->GetFirstSlice(); s;
+                 s = s->GetNext())
+                groups += s->FindGraceNoteGroup() ? 1 : 0;
+    return groups;
+}
+
+// As the pages show them: in each voice (single with upper, single with
+// lower) the written values of the chords that are not grace notes follow
+// one another from the barline to the next.
+void expectMeasuresAddUp(CSong& song, const std::string& what) {
+    CMeasureEngravingPass pass;
+    pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
+    for (CTrack* t : smf::tracksOf(song))
+        for (int i = 0; i < t->GetMeasureCount(); ++i) {
+            const SEngravedMeasure* engraved = pass.FindMeasure(t, i);
+            ASSERT_NE(engraved, nullptr) << what;
+            const SWrittenMeasure& m = engraved->written;
+            for (int voice : {kVoiceUpper, kVoiceLower}) {
+                LONG at = 0;
+                for (int c : m.TimeOrder()) {
+                    const SWrittenChord& chord = m.chords[size_t(c)];
+                    if (chord.IsSmall() || (chord.voice != kVoiceSingle && chord.voice != voice)) continue;
+                    EXPECT_EQ(chord.position, at) << what << ", measure " << i << " voice " << voice;
+                    at = chord.wholeMeasureRest ? m.length : chord.position + chord.writtenDuration;
+                }
+                EXPECT_EQ(at, m.length) << what << ", measure " << i << " voice " << voice;
+            }
+        }
+}
+
+class GraceNoteTranscription : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterEngraveLayer(); }
+
+    // The program's defaults, hands split.
+    CSong& Open(const Bytes& file) {
+        m_song = smf::load(file);
+        EXPECT_NE(m_song, nullptr);
+        CTranscriptionOptions options;
+        options.ApplyRhythmStyle("Standard");
+        options.splitVoices = 1;
+        options.graceNotes = options.trills = options.tremolos = 1;
+        options.smallestKeptRest = kNeverRemoveRests;
+        m_song->SetUndoEnabled(0);
+        EXPECT_EQ(TranscribeImportedSong(*m_song, options, SImportTranscriptionOptions()), 1);
+        return *m_song;
+    }
+
+    std::unique_ptr<CSong> m_song;
+};
+
+}  // namespace
+
+TEST_F(GraceNoteTranscription, ExactInputIsWrittenAsItStands) {
+    struct Case {
+        const char* what;
+        int num, power;
+        std::vector<Played> notes;
+    };
+    const Case cases[] = {
+        {"a 64th on the barline before a long note", 4, 2, {{71, 0, 30}, {77, 30, 1920}, {72, 1920, 3840}}},
+        {"a 16th on the barline in 3/8", 3, 3, {{65, 0, 120}, {62, 120, 720}, {65, 720, 1440}}},
+        {"a double-dotted eighth and a 32nd", 4, 2, {{72, 0, 420}, {74, 420, 480}, {76, 480, 1920}}},
+        {"a sung 16th before a long note", 4, 2, {{67, 0, 360}, {69, 360, 480}, {71, 480, 1920}}},
+        {"a 64th before the beat", 4, 2, {{60, 0, 450}, {62, 450, 480}, {64, 480, 960}, {65, 960, 1920}}},
+    };
+    for (const Case& c : cases) {
+        Open(midiFile(c.num, c.power, c.notes));
+        EXPECT_EQ(graceGroups(*m_song), 0) << c.what;
+        // Every played attack is a written one at its tick.
+        CConductor* conductor = m_song->GetConductor();
+        for (CTrack* t : smf::tracksOf(*m_song))
+            for (CMidiEvent* e = t->GetEventStream()->GetHead(); e; e = e->GetNext()) {
+                if (!e->IsNoteOn()) continue;
+                auto* note = static_cast<CTrackMeasureNote*>(static_cast<CEventNoteOn*>(e)->GetEngraveNote());
+                ASSERT_NE(note, nullptr) << c.what;
+                EXPECT_EQ(conductor->GetTickOfLocation(note->GetStartLocation()), e->GetTick()) << c.what;
+            }
+        expectMeasuresAddUp(*m_song, c.what);
+    }
+}
+
+TEST_F(GraceNoteTranscription, PlayedGraceNotesTakeNoTimeOfTheMeasure) {
+    struct Case {
+        const char* what;
+        std::vector<Played> notes;
+        int groups;
+    };
+    const Case cases[] = {
+        // Written on the beat, the main note counted from the beat would
+        // overfill the measure: written before the beat, it fills it.
+        {"a grace note played on the beat", {{72, 0, 950}, {79, 962, 990}, {76, 993, 1900}, {74, 1920, 3800}}, 1},
+        {"a grace note played before the beat", {{72, 0, 440}, {74, 446, 471}, {72, 480, 1900}, {74, 1920, 3800}}, 1},
+        // With no room before the song's first beat it stays a note of its own.
+        {"a grace note played on the first beat", {{79, 2, 30}, {76, 33, 1900}, {74, 1920, 3800}}, 0},
+    };
+    for (const Case& c : cases) {
+        Open(midiFile(4, 2, c.notes));
+        EXPECT_EQ(graceGroups(*m_song), c.groups) << c.what;
+        expectMeasuresAddUp(*m_song, c.what);
+        tx::ExpectEveryNoteWritten(*m_song);
+    }
+}
+
+TEST_F(GraceNoteTranscription, HandSplitReadsNoNoteThatTheGraceNotePassReplaced) {
+    // Two hands, the right one with a grace note played on the second
+    // beat: the pass writes it before the beat and replaces the note-on
+    // events it moves; the hand split that follows makes its hands from the
+    // written form of the track.
+    const std::vector<Played> notes = {{72, 0, 950},     {48, 0, 950},     {79, 962, 990},   {76, 993, 1900},
+                                       {50, 993, 1900},  {74, 1920, 3800}, {47, 1920, 3800}, {77, 3840, 5700},
+                                       {45, 3840, 5700}, {76, 5760, 7600}, {43, 5760, 7600}};
+    Open(midiFile(4, 2, notes));
+    const std::vector<CTrack*> tracks = smf::tracksOf(*m_song);
+    ASSERT_EQ(tracks.size(), 2u) << "split into two hands";
+    EXPECT_EQ(tracks[0]->GetShortName(), "RH");
+    EXPECT_EQ(tracks[1]->GetShortName(), "LH");
+    EXPECT_EQ(graceGroups(*m_song), 1);
+    int noteOns = 0;
+    for (CTrack* t : tracks)
+        for (CMidiEvent* e = t->GetEventStream()->GetHead(); e; e = e->GetNext()) noteOns += e->IsNoteOn() ? 1 : 0;
+    EXPECT_EQ(noteOns, int(notes.size()));
+    tx::ExpectEveryNoteWritten(*m_song);
+    expectMeasuresAddUp(*m_song, "two hands");
+}
