@@ -6,6 +6,9 @@ dir=$1; secs=$2
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # Undefined behaviour is a finding: stop at the first report and show where.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:print_stacktrace=1"
+# The road target draws pages: the font libraries' caches live until the end, as in the tests.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export QT_QPA_PLATFORM=offscreen FONTCONFIG_FILE="$root/tests/fonts/fonts.conf"
 shopt -s nullglob
 for f in "$dir"/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
