@@ -248,6 +248,9 @@ private:
     void ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
                   MusicXmlStaffMap::Staff*& current);
     void AddLyrics(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks);
+    // The drum keys of the part's instruments; a part that plays on the drum
+    // channel or names drum keys becomes a drum track.
+    void ReadDrumInstruments(const XMLElement& scorePart, CTrack* track);
     // A chord symbol at the position (in divisions) becomes the conductor's
     // chord name there.
     void ReadHarmony(const XMLElement& harmony, LONG index, long long position);
@@ -272,6 +275,8 @@ private:
     std::map<std::pair<CTrackMeasure*, int>, TupletRun> m_runs;
     std::vector<TupletSpan> m_tuplets;
     std::set<CTrackMeasure*> m_twoVoices;
+    // Instrument id to drum key, for the part being read.
+    std::map<std::string, int, std::less<>> m_drumKeys;
 };
 
 void CImporter::Run(const tinyxml2::XMLDocument& document) {
@@ -299,6 +304,7 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
     CTrack* track = m_conductor.CreateTrack(nullptr, true, Placement::After, tracks.empty() ? nullptr : tracks.back());
     track->SetName(nullptr, name.c_str(), 0);
     m_staves.AddPart(track);
+    ReadDrumInstruments(scorePart, track);
     const char* id = scorePart.Attribute("id");
     if (!id) return;
     const XMLElement* part = root->FirstChildElement("part");
@@ -549,7 +555,11 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         const char letter = step[0];
         const int semitone = letter >= 'A' && letter <= 'G' ? kSemitones[letter - 'A'] : 0;
         // Octaves outside the MIDI range give no note.
-        const long long midi = octave >= -1 && octave <= 10 ? semitone + octave * 12 + alter + 12 : -1;
+        long long midi = octave >= -1 && octave <= 10 ? semitone + octave * 12 + alter + 12 : -1;
+        // A drum note plays its instrument's key wherever it is shown.
+        if (const XMLElement* instrument = pitch ? nullptr : note.FirstChildElement("instrument"))
+            if (const char* id = instrument->Attribute("id"))
+                if (auto it = m_drumKeys.find(std::string_view(id)); it != m_drumKeys.end()) midi = it->second;
         long long actual = 0;
         if (const XMLElement* mod = note.FirstChildElement("time-modification"))
             ChildInteger(mod, "actual-notes", actual);
@@ -592,6 +602,22 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
     chord = {start, voice};
     position = std::min(kMaxDuration, start + duration);
     if (position > staff->cursor) staff->cursor = position;
+}
+
+void CImporter::ReadDrumInstruments(const XMLElement& scorePart, CTrack* track) {
+    m_drumKeys.clear();
+    bool drums = false;
+    for (const XMLElement* midi = scorePart.FirstChildElement("midi-instrument"); midi;
+         midi = midi->NextSiblingElement("midi-instrument")) {
+        long long channel = 0, key = 0;
+        drums = drums || (ChildInteger(midi, "midi-channel", channel) && channel == kDrumChannel + 1);
+        if (!ChildInteger(midi, "midi-unpitched", key) || key < 1 || key > 128) continue;
+        drums = true;
+        if (const char* id = midi->Attribute("id")) m_drumKeys[id] = int(key - 1);
+    }
+    if (!drums) return;
+    track->SetMidiChannel(nullptr, kDrumChannel);
+    track->InitDrumFlag(nullptr);
 }
 
 void CImporter::AddLyrics(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks) {

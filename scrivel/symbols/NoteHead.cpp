@@ -682,7 +682,14 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     GetPitchAtStaffPosition(m_step, clef, letter, octave, natural);
     octave -= m_octaveShift / 12;
     CTrack* track = chord->GetTrack();
-    if (track && track->IsDrumTrack()) {
+    const bool drum = track && track->IsDrumTrack();
+    if (drum) {
+        // A percussion staff places its instruments where a treble staff
+        // places its pitches; MusicXML names those places alike.
+        if (clef == kClefPercussion || clef == kClefNone) {
+            GetPitchAtStaffPosition(m_step, kClefTreble, letter, octave, natural);
+            octave -= m_octaveShift / 12;
+        }
         XMLElement* unpitched = GetOrAddXmlChild(note, "unpitched", true);
         const bool oneLine = track->GetStaffLineCount() == 1;
         AddXmlTextChild(unpitched, "display-step", oneLine ? "B" : std::string(1, letter));
@@ -698,6 +705,10 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     if (!grace) AddXmlIntChild(note, "duration", written);
     if (m_tieIn) GetOrAddXmlChild(note, "tie", true)->SetAttribute("type", "stop");
     if (m_tieOut) GetOrAddXmlChild(note, "tie", true)->SetAttribute("type", "start");
+    // The drum's sound: the part's instrument for this key.
+    if (drum)
+        if (const std::string id = context.DrumInstrumentId(track, int(GetPitch())); !id.empty())
+            GetOrAddXmlChild(note, "instrument", true)->SetAttribute("id", id.c_str());
     // Readers put notes without a voice into one voice, where a lower voice's
     // note would join the chord above it.
     AddXmlIntChild(note, "voice", chord->m_voice == kVoiceLower ? 2 : 1);
@@ -764,7 +775,9 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
         XMLElement* n = AddXmlTextChild(note, "notehead", head);
         if (filled) n->SetAttribute("filled", filled);
     }
-    if (CBeamNode* node = chord->GetBeamNode()) {
+    // Readers take the beams from the chord's first note; on the others some
+    // drop the notes.
+    if (CBeamNode* node = firstOfChord ? chord->GetBeamNode() : nullptr) {
         const LONG l = node->GetLeftCount(), r = node->GetRightCount();
         for (LONG i = 1; i <= std::max(l, r) && i <= 8; ++i) {
             XMLElement* beam = AddXmlTextChild(note, "beam",
