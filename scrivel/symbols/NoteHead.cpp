@@ -650,6 +650,35 @@ void CNoteHead::SetFlagsOnSeries(DWORD bits, int mode, bool withChords) {
 
 // ---- MusicXML ----
 
+namespace {
+// The performance kind of a chord that carries a one-chord tremolo.
+constexpr LONG kSingleTremoloKind = 10;
+}  // namespace
+
+void CNoteHead::ExportMusicXmlTremolo(CMusicXmlExportContext& context, tinyxml2::XMLElement* note) const {
+    const CChord* chord = m_chord;
+    LONG marks = 0;
+    const char* type = nullptr;
+    if (chord->m_twoChordTremolo) {
+        // Lines that join the stems are the notes' own beams; the others are
+        // the tremolo's marks.
+        marks = chord->m_tremoloStrokes - std::max<LONG>(0, chord->m_flags);
+        type = chord->m_secondTremoloChord ? "stop" : "start";
+        // A first chord whose partner is not drawn is no tremolo on the page.
+        if (!chord->m_secondTremoloChord && !chord->GetTremoloPartner()) return;
+    } else if (chord->m_performanceKind == kSingleTremoloKind) {
+        marks = chord->m_tremoloStrokes;
+    }
+    if (marks <= 0) return;
+    tinyxml2::XMLElement* tremolo = AddNoteAttachmentChild(note, "ornaments", false);
+    tremolo = AddXmlIntChild(tremolo, "tremolo", std::min<LONG>(marks, 8));
+    // MusicXML 1.1 knows the single tremolo only, without a type.
+    if (type) {
+        tremolo->SetAttribute("type", type);
+        context.NeedVersion(20);
+    }
+}
+
 void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     using tinyxml2::XMLElement;
     CChord* chord = m_chord;
@@ -785,6 +814,7 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
             SetXmlAttributeInt(beam, "number", i);
         }
     }
+    if (firstOfChord) ExportMusicXmlTremolo(context, note);
     CEngraveNoteLink* engraved = SeriesNote(this);
     if (!m_tieIn && engraved && engraved->GetNoteEvent()) {
         // MusicXML counts dynamics in percent of velocity 90.
