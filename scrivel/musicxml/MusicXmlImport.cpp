@@ -14,6 +14,8 @@
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/OrnamentDriver.h"
 #include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/foundation/KeySigDef.h"
@@ -277,6 +279,16 @@ private:
     std::set<CTrackMeasure*> m_twoVoices;
     // Instrument id to drum key, for the part being read.
     std::map<std::string, int, std::less<>> m_drumKeys;
+    // Tremolos read, laid over their notes once every note is in place.
+    struct TremoloMark {
+        CTrack* track;
+        CLocation at;
+        int type;
+        LONG step;
+    };
+    std::vector<TremoloMark> m_tremolos;
+    void ReadTremolo(const XMLElement& note, CTrack* track, const CLocation& at);
+    void AddTremolos();
 };
 
 void CImporter::Run(const tinyxml2::XMLDocument& document) {
@@ -290,6 +302,7 @@ void CImporter::Run(const tinyxml2::XMLDocument& document) {
     if (!list) Fail("The MusicXML score has no part list.");
     for (const XMLElement* e = list->FirstChildElement("score-part"); e; e = e->NextSiblingElement("score-part"))
         ReadPart(*e, root);
+    AddTremolos();
     m_song.GetPartList()->EnsureAllTracks(nullptr, m_song.GetTrackList());
 }
 
@@ -563,7 +576,13 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         long long actual = 0;
         if (const XMLElement* mod = note.FirstChildElement("time-modification"))
             ChildInteger(mod, "actual-notes", actual);
-        if (midi >= 0 && midi <= 127 && (actual == 0 || actual == 3 || actual == 5)) {
+        // A two-chord tremolo's notes are written 2 in the time of 1; their
+        // duration already says how long they are.
+        const bool tremoloNote =
+            actual == 2 && note.FirstChildElement("notations") &&
+            note.FirstChildElement("notations")->FirstChildElement("ornaments") &&
+            note.FirstChildElement("notations")->FirstChildElement("ornaments")->FirstChildElement("tremolo");
+        if (midi >= 0 && midi <= 127 && (actual == 0 || actual == 3 || actual == 5 || tremoloNote)) {
             const LONG end = LONG(std::min<long long>(offset + ticks, length));
             const LONG measureStart = cm->GetStartTick();
             CTrackMeasure* tm = track->GetMeasure(int(index), nullptr, CreateMissing::Yes);
@@ -592,7 +611,10 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
                 if (auto* earlier = dynamic_cast<CEngraveNote*>(track->FindNoteEndingAt(here, int(midi), voice)))
                     added->JoinTiedPiece(nullptr, earlier, 1);
             }
-            if (!inChord) AddLyrics(note, track, index, LONG(offset));
+            if (!inChord) {
+                AddLyrics(note, track, index, LONG(offset));
+                ReadTremolo(note, track, CLocation(index, CSlice::FromTicks(LONG(offset))));
+            }
         }
     }
     if (inMeasure && !inChord)
@@ -602,6 +624,35 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
     chord = {start, voice};
     position = std::min(kMaxDuration, start + duration);
     if (position > staff->cursor) staff->cursor = position;
+}
+
+void CImporter::ReadTremolo(const XMLElement& note, CTrack* track, const CLocation& at) {
+    const XMLElement* notations = note.FirstChildElement("notations");
+    const XMLElement* ornaments = notations ? notations->FirstChildElement("ornaments") : nullptr;
+    const XMLElement* tremolo = ornaments ? ornaments->FirstChildElement("tremolo") : nullptr;
+    long long marks = 0;
+    if (!tremolo || !ParseInteger(tremolo->GetText(), marks) || marks < 1 || marks > 8) return;
+    const char* type = tremolo->Attribute("type");
+    const bool pair = type && std::strcmp(type, "start") == 0;
+    if (type && !pair && std::strcmp(type, "single") != 0) return;
+    // The notes repeat at the value of all the lines across the stem: the
+    // marks, and for a pair the beams its note value has of its own.
+    long long lines = marks;
+    if (pair) {
+        static const char* const kBeamed[] = {"eighth", "16th", "32nd", "64th", "128th"};
+        const std::string value = ChildText(&note, "type");
+        for (int i = 0; i < 5; ++i)
+            if (value == kBeamed[i]) lines += i + 1;
+    }
+    if (lines > 5) return;
+    m_tremolos.push_back({track, at, pair ? kOrnamentTremoloPair : kOrnamentTremoloSingle, kTicksPerQuarter >> lines});
+}
+
+void CImporter::AddTremolos() {
+    CUndoManager* undo = m_song.GetUndoManager();
+    // A tremolo the notes have no room for stays written out.
+    for (const TremoloMark& t : m_tremolos)
+        MaybeConvertNoteOrChordAtLocationToOrnamentPerformance(*undo, *t.track, t.at, t.type, 16, 16, t.step);
 }
 
 void CImporter::ReadDrumInstruments(const XMLElement& scorePart, CTrack* track) {

@@ -660,9 +660,9 @@ void CNoteHead::ExportMusicXmlTremolo(CMusicXmlExportContext& context, tinyxml2:
     LONG marks = 0;
     const char* type = nullptr;
     if (chord->m_twoChordTremolo) {
-        // Lines that join the stems are the notes' own beams; the others are
-        // the tremolo's marks.
-        marks = chord->m_tremoloStrokes - std::max<LONG>(0, chord->m_flags);
+        // Each chord is written with the whole tremolo's value, one longer than
+        // its own: lines that value's beams account for are no marks.
+        marks = chord->m_tremoloStrokes - std::max<LONG>(0, chord->m_flags - 1);
         type = chord->m_secondTremoloChord ? "stop" : "start";
         // A first chord whose partner is not drawn is no tremolo on the page.
         if (!chord->m_secondTremoloChord && !chord->GetTremoloPartner()) return;
@@ -742,7 +742,11 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     // note would join the chord above it.
     AddXmlIntChild(note, "voice", chord->m_voice == kVoiceLower ? 2 : 1);
     const LONG value = chord->GetNoteValue();
-    if (const char* type = MusicXmlNoteTypeName(value)) AddXmlTextChild(note, "type", type);
+    // The two chords of a tremolo share its time: MusicXML writes each with
+    // the whole tremolo's value at half its duration (2 in the time of 1).
+    const bool tremoloPair = chord->m_twoChordTremolo && chord->m_dots == 0 && !chord->GetTuplet() &&
+                             (chord->m_secondTremoloChord || chord->GetTremoloPartner());
+    if (const char* type = MusicXmlNoteTypeName(tremoloPair ? value - 1 : value)) AddXmlTextChild(note, "type", type);
     for (LONG i = 0; i < std::clamp<LONG>(chord->m_dots, 0, 4); ++i) GetOrAddXmlChild(note, "dot", true);
     bool cautionary = false;
     if (const char* name = MusicXmlAccidentalName(m_accidental, cautionary)) {
@@ -758,6 +762,10 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
         AddXmlIntChild(mod, "normal-notes", m);
         const LONG length = tuplet->GetLength();
         if (written != length / n) AddXmlTextChild(mod, "normal-type", NormalTypeName(length / m));
+    } else if (tremoloPair) {
+        XMLElement* mod = GetOrAddXmlChild(note, "time-modification", true);
+        AddXmlIntChild(mod, "actual-notes", 2);
+        AddXmlIntChild(mod, "normal-notes", 1);
     }
     if (value >= -1 && chord->m_stemDirection != kStemNone) {
         XMLElement* stem = AddXmlTextChild(note, "stem", chord->m_stemDirection == kStemUp ? "up" : "down");
