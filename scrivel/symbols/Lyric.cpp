@@ -197,6 +197,15 @@ tinyxml2::XMLElement* CLyric::FindSungNoteNode(CMusicXmlExportContext& context, 
 void CLyric::ExportMusicXml(CMusicXmlExportContext& context) {
     using tinyxml2::XMLElement;
     if (context.GetPass() != 13) return;
+    const std::vector<std::string> verses = SplitLines(GetTextPtr());
+    // A karaoke line mark standing alone holds no words to write.
+    const bool words = std::any_of(verses.begin(), verses.end(), [](const std::string& verse) {
+        std::string text;
+        LONG hyphens = 0;
+        SplitSyllable(verse, text, hyphens);
+        return !text.empty();
+    });
+    if (!words) return;
     CMeasure* measure = GetMeasure();
     CChordCell* cell = measure ? FindChordCellAt(*measure, GetSlice()) : nullptr;
     CChord* chord = cell ? cell->GetFirstChord() : nullptr;
@@ -210,7 +219,6 @@ void CLyric::ExportMusicXml(CMusicXmlExportContext& context) {
         context.SetLyricWithoutNote();
         return;
     }
-    const std::vector<std::string> verses = SplitLines(GetTextPtr());
     for (size_t v = 0; v < verses.size(); ++v) {
         XMLElement* lyric = GetOrAddXmlChild(note, "lyric", true);
         SetXmlAttributeInt(lyric, "number", LONG(v) + 1);
