@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the quality tool
 # (tools/quality: the MIDI files of planetblupi-music-midi and mma) need, then the npm
-# package of the Verovio client test; only what is missing.
+# package of the Verovio client test; only what is missing. (libxml2-utils:
+# xmllint, which checks exported MusicXML against its schema.)
 set -euo pipefail
 pkgs=(cmake ninja-build g++ ccache pkg-config
       qt6-base-dev qt6-svg-dev libgl-dev
@@ -9,7 +10,7 @@ pkgs=(cmake ninja-build g++ ccache pkg-config
       libtinyxml2-dev librtmidi-dev libasound2-dev libzip-dev
       clang libclang-rt-14-dev clang-format python3 poppler-utils
       fonts-dejavu-core fonts-dejavu-extra
-      midicsv musescore3 nodejs
+      midicsv musescore3 nodejs libxml2-utils
       planetblupi-music-midi mma)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -7,6 +7,7 @@
 
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/FontDescription.h"
+#include "scrivel/foundation/GeneralMidi.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PageOptions.h"
 #include "scrivel/foundation/SongFontManager.h"
@@ -25,6 +26,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/Track.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/MusicXmlText.h"
@@ -191,19 +193,78 @@ CEngineResult CMusicXmlExporter::Write() {
     } catch (...) {
         return CEngineResult::FromCurrentException("MusicXML", kMusicXmlExportError, kMusicXmlInternalErrorText);
     }
-    // What the passes wrote before a failure is kept, as the program keeps it.
+    // A document that lost notes on the way is no export: the caller keeps
+    // whatever file was there, and the user learns where it went wrong.
     try {
         WriteCredits();
         GetOrAddXmlChild(m_root, "part-list", false);
         RunPasses();
         RemoveTrailingBackups();
+        WriteVersion();
     } catch (...) {
         CEngineResult failed = CEngineResult::FromCurrentException("MusicXML", kMusicXmlExportError,
                                                                    kMusicXmlInternalErrorText);
-        return CEngineResult::Warning(kMusicXmlExportError, kMusicXmlInternalErrorText, failed.Text());
+        return CEngineResult::Failure(kMusicXmlExportError,
+                                      std::string(kMusicXmlInternalErrorText) + DescribeAt() + ".", failed.Text());
     }
     if (HasLyricWithoutNote()) return CEngineResult::Warning(kMusicXmlExportError, kMusicXmlLyricWarningText);
     return CEngineResult::Success();
+}
+
+std::string CMusicXmlExporter::DescribeAt() const {
+    if (m_atMeasure < 0) return {};
+    std::string where = " in measure " + std::to_string(m_atMeasure + 1);
+    if (m_atTrack) where += " of the part \"" + m_atTrack->GetName() + "\"";
+    return where;
+}
+
+std::string CMusicXmlExporter::DrumInstrumentId(CTrack* track, int key) {
+    if (key < 0 || key > 127) return {};
+    auto [it, added] = m_drumInstruments.try_emplace({track, key});
+    if (!added) return it->second;
+    XMLElement* scorePart = LookupScorePart(track);
+    const char* partId = scorePart ? scorePart->Attribute("id") : nullptr;
+    if (!partId) return {};
+    it->second = std::string(partId) + "-I" + std::to_string(key + 1);
+    // Score instruments stand together before the MIDI instruments.
+    XMLElement* instrument = GetDocument().NewElement("score-instrument");
+    instrument->SetAttribute("id", it->second.c_str());
+    std::string name = GetGMDrumName(key);
+    if (name.empty() || name == " ") name = "Drum " + std::to_string(key);
+    AddXmlTextChild(instrument, "instrument-name", name);
+    XMLElement* after = nullptr;
+    for (XMLElement* e = scorePart->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const std::string_view n = e->Name();
+        if (n == "part-name" || n == "part-name-display" || n == "part-abbreviation" ||
+            n == "part-abbreviation-display" || n == "group" || n == "score-instrument")
+            after = e;
+    }
+    if (after)
+        scorePart->InsertAfterChild(after, instrument);
+    else
+        scorePart->InsertFirstChild(instrument);
+    XMLElement* midi = GetOrAddXmlChild(scorePart, "midi-instrument", true);
+    midi->SetAttribute("id", it->second.c_str());
+    AddXmlIntChild(midi, "midi-channel", kDrumChannel + 1);
+    AddXmlIntChild(midi, "midi-unpitched", key + 1);
+    return it->second;
+}
+
+void CMusicXmlExporter::NeedVersion(LONG version) { m_version = std::max(m_version, version); }
+
+void CMusicXmlExporter::WriteVersion() {
+    if (m_version <= 11) return;
+    // The lowest version that has every element written; readers of 1.1 files
+    // know nothing of the elements that need more.
+    const std::string number = std::to_string(m_version / 10) + "." + std::to_string(m_version % 10);
+    m_root->SetAttribute("version", number.c_str());
+    for (tinyxml2::XMLNode* node = GetDocument().FirstChild(); node; node = node->NextSibling())
+        if (tinyxml2::XMLUnknown* doctype = node->ToUnknown()) {
+            doctype->SetValue(("DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML " + number +
+                               " Partwise//EN\" \"http://www.musicxml.org/dtds/partwise.dtd\"")
+                                  .c_str());
+            break;
+        }
 }
 
 void CMusicXmlExporter::WriteProlog() {
@@ -364,9 +425,13 @@ void CMusicXmlExporter::WalkSystem(CSystem& system, LONG pass) {
 void CMusicXmlExporter::WalkStaff(CStaff& staff, LONG pass) {
     CTrack* track = staff.GetTrack();
     if (!track || track->IsConductor()) return;
+    m_atTrack = track;
     if (!LookupScorePart(track) && !ExportMusicXmlScorePart(*this, staff, *track)) return;
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot)
-        if (CMeasure* measure = staff.GetMeasureAtSlot(slot)) ExportMusicXmlMeasurePass(*this, *measure);
+        if (CMeasure* measure = staff.GetMeasureAtSlot(slot)) {
+            m_atMeasure = measure->GetMeasureIndex();
+            ExportMusicXmlMeasurePass(*this, *measure);
+        }
 }
 
 void CMusicXmlExporter::WalkMeasures(LONG pass) {
@@ -382,12 +447,17 @@ void CMusicXmlExporter::WalkVerticalMeasure(CVerticalMeasure& measure, LONG pass
         ExportMusicXmlBarlines(*this, measure);
         return;
     }
+    m_atMeasure = measure.GetMeasureIndex();
+    m_atTrack = nullptr;
     // Chord symbols have no drawn cell of their own: they are written from
     // the song's engraved chord names.
     if (pass == 14) ExportMusicXmlChordSymbols(*this, measure);
     for (CVerticalSlice* slice : measure.GetSlices())
         for (CVerticalObject* object = slice->GetFirstObject(); object; object = object->GetNextInSlice())
-            if (object->WantsMusicXmlPass(pass)) object->ExportMusicXml(*this);
+            if (object->WantsMusicXmlPass(pass)) {
+                m_atTrack = object->GetTrack();
+                object->ExportMusicXml(*this);
+            }
 }
 
 void CMusicXmlExporter::ExportTempi() {

@@ -102,6 +102,12 @@ public:
     // measure, or null.
     CStaff* FirstVisibleStaffAt(LONG measure) const;
 
+    // The file must say at least this version (11 for 1.1, 20 for 2.0).
+    void NeedVersion(LONG version) override;
+    // The track's part gains a score instrument and a MIDI instrument with the
+    // General MIDI percussion sound of the key on first use.
+    std::string DrumInstrumentId(CTrack* track, int key) override;
+
 private:
     // The x of a place of a measure in layout units (false without columns).
     bool XOfLocation(const CLocation& at, LONG& x);
@@ -117,6 +123,9 @@ private:
     void WalkVerticalMeasure(CVerticalMeasure& measure, LONG pass);
     void ExportTempi();
     void RemoveTrailingBackups();
+    void WriteVersion();
+    // " in measure N of the part "name"" for the object being written, or empty.
+    std::string DescribeAt() const;
 
     CScore& m_score;
     CSong* m_song = nullptr;
@@ -131,6 +140,11 @@ private:
     std::unordered_map<CTrack*, bool> m_tracksWithMeasures;
     std::map<const CEngraveBracket*, LONG> m_groupNumbers;
     std::unordered_map<const CMeasure*, std::vector<SMusicXmlCellVoices>> m_cellVoices;
+    std::map<std::pair<CTrack*, int>, std::string> m_drumInstruments;
+    LONG m_version = 11;
+    // What the passes were writing, for the message of a failure.
+    LONG m_atMeasure = -1;
+    CTrack* m_atTrack = nullptr;
 };
 
 }  // namespace KE

@@ -15,6 +15,8 @@
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/EngraveOrnament.h"
+#include "scrivel/engrave/OrnamentDriver.h"
 #include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/foundation/KeySigDef.h"
@@ -256,6 +258,9 @@ private:
     void ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
                   MusicXmlStaffMap::Staff*& current);
     void AddLyrics(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks);
+    // The drum keys of the part's instruments; a part that plays on the drum
+    // channel or names drum keys becomes a drum track.
+    void ReadDrumInstruments(const XMLElement& scorePart, CTrack* track);
     // A chord symbol at the position (in divisions) becomes the conductor's
     // chord name there.
     void ReadHarmony(const XMLElement& harmony, LONG index, long long position);
@@ -287,6 +292,18 @@ private:
     std::map<std::pair<CTrackMeasure*, int>, TupletRun> m_runs;
     std::vector<TupletSpan> m_tuplets;
     std::set<CTrackMeasure*> m_twoVoices;
+    // Instrument id to drum key, for the part being read.
+    std::map<std::string, int, std::less<>> m_drumKeys;
+    // Tremolos read, laid over their notes once every note is in place.
+    struct TremoloMark {
+        CTrack* track;
+        CLocation at;
+        int type;
+        LONG step;
+    };
+    std::vector<TremoloMark> m_tremolos;
+    void ReadTremolo(const XMLElement& note, CTrack* track, const CLocation& at);
+    void AddTremolos();
 };
 
 void CImporter::Run(const tinyxml2::XMLDocument& document) {
@@ -300,6 +317,7 @@ void CImporter::Run(const tinyxml2::XMLDocument& document) {
     if (!list) Fail("The MusicXML score has no part list.");
     for (const XMLElement* e = list->FirstChildElement("score-part"); e; e = e->NextSiblingElement("score-part"))
         ReadPart(*e, root);
+    AddTremolos();
     m_song.GetPartList()->EnsureAllTracks(nullptr, m_song.GetTrackList());
     // Notes of a transposing part are held at their sounding pitch: shown
     // so, they stand against the sounding key.
@@ -317,6 +335,7 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
     CTrack* track = m_conductor.CreateTrack(nullptr, true, Placement::After, tracks.empty() ? nullptr : tracks.back());
     track->SetName(nullptr, name.c_str(), 0);
     m_staves.AddPart(track);
+    ReadDrumInstruments(scorePart, track);
     const char* id = scorePart.Attribute("id");
     if (!id) return;
     const XMLElement* part = root->FirstChildElement("part");
@@ -688,13 +707,23 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         const char letter = step[0];
         const int semitone = letter >= 'A' && letter <= 'G' ? kSemitones[letter - 'A'] : 0;
         // Octaves outside the MIDI range give no note.
-        const long long midi = octave >= -1 && octave <= 10
-                                   ? semitone + octave * 12 + alter + 12 + staff->transposeSemitones
-                                   : -1;
+        long long midi = octave >= -1 && octave <= 10
+                             ? semitone + octave * 12 + alter + 12 + staff->transposeSemitones
+                             : -1;
+        // A drum note plays its instrument's key wherever it is shown.
+        if (const XMLElement* instrument = pitch ? nullptr : note.FirstChildElement("instrument"))
+            if (const char* id = instrument->Attribute("id"))
+                if (auto it = m_drumKeys.find(std::string_view(id)); it != m_drumKeys.end()) midi = it->second;
         long long actual = 0;
         if (const XMLElement* mod = note.FirstChildElement("time-modification"))
             ChildInteger(mod, "actual-notes", actual);
-        if (midi >= 0 && midi <= 127 && (actual == 0 || actual == 3 || actual == 5)) {
+        // A two-chord tremolo's notes are written 2 in the time of 1; their
+        // duration already says how long they are.
+        const bool tremoloNote =
+            actual == 2 && note.FirstChildElement("notations") &&
+            note.FirstChildElement("notations")->FirstChildElement("ornaments") &&
+            note.FirstChildElement("notations")->FirstChildElement("ornaments")->FirstChildElement("tremolo");
+        if (midi >= 0 && midi <= 127 && (actual == 0 || actual == 3 || actual == 5 || tremoloNote)) {
             const LONG end = LONG(std::min<long long>(offset + ticks, length));
             const LONG measureStart = cm->GetStartTick();
             CTrackMeasure* tm = track->GetMeasure(int(index), nullptr, CreateMissing::Yes);
@@ -729,7 +758,10 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
                 if (auto* earlier = dynamic_cast<CEngraveNote*>(track->FindNoteEndingAt(here, int(midi), voice)))
                     added->JoinTiedPiece(nullptr, earlier, 1);
             }
-            if (!inChord) AddLyrics(note, track, index, LONG(offset));
+            if (!inChord) {
+                AddLyrics(note, track, index, LONG(offset));
+                ReadTremolo(note, track, CLocation(index, CSlice::FromTicks(LONG(offset))));
+            }
         }
     }
     if (inMeasure && !inChord)
@@ -739,6 +771,51 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
     chord = {start, voice};
     position = std::min(kMaxDuration, start + duration);
     if (position > staff->cursor) staff->cursor = position;
+}
+
+void CImporter::ReadTremolo(const XMLElement& note, CTrack* track, const CLocation& at) {
+    const XMLElement* notations = note.FirstChildElement("notations");
+    const XMLElement* ornaments = notations ? notations->FirstChildElement("ornaments") : nullptr;
+    const XMLElement* tremolo = ornaments ? ornaments->FirstChildElement("tremolo") : nullptr;
+    long long marks = 0;
+    if (!tremolo || !ParseInteger(tremolo->GetText(), marks) || marks < 1 || marks > 8) return;
+    const char* type = tremolo->Attribute("type");
+    const bool pair = type && std::strcmp(type, "start") == 0;
+    if (type && !pair && std::strcmp(type, "single") != 0) return;
+    // The notes repeat at the value of all the lines across the stem: the
+    // marks, and for a pair the beams its note value has of its own.
+    long long lines = marks;
+    if (pair) {
+        static const char* const kBeamed[] = {"eighth", "16th", "32nd", "64th", "128th"};
+        const std::string value = ChildText(&note, "type");
+        for (int i = 0; i < 5; ++i)
+            if (value == kBeamed[i]) lines += i + 1;
+    }
+    if (lines > 5) return;
+    m_tremolos.push_back({track, at, pair ? kOrnamentTremoloPair : kOrnamentTremoloSingle, kTicksPerQuarter >> lines});
+}
+
+void CImporter::AddTremolos() {
+    CUndoManager* undo = m_song.GetUndoManager();
+    // A tremolo the notes have no room for stays written out.
+    for (const TremoloMark& t : m_tremolos)
+        MaybeConvertNoteOrChordAtLocationToOrnamentPerformance(*undo, *t.track, t.at, t.type, 16, 16, t.step);
+}
+
+void CImporter::ReadDrumInstruments(const XMLElement& scorePart, CTrack* track) {
+    m_drumKeys.clear();
+    bool drums = false;
+    for (const XMLElement* midi = scorePart.FirstChildElement("midi-instrument"); midi;
+         midi = midi->NextSiblingElement("midi-instrument")) {
+        long long channel = 0, key = 0;
+        drums = drums || (ChildInteger(midi, "midi-channel", channel) && channel == kDrumChannel + 1);
+        if (!ChildInteger(midi, "midi-unpitched", key) || key < 1 || key > 128) continue;
+        drums = true;
+        if (const char* id = midi->Attribute("id")) m_drumKeys[id] = int(key - 1);
+    }
+    if (!drums) return;
+    track->SetMidiChannel(nullptr, kDrumChannel);
+    track->InitDrumFlag(nullptr);
 }
 
 void CImporter::AddLyrics(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks) {

@@ -84,7 +84,9 @@ void ExportNotes(CMusicXmlExporter& exporter, CMeasure& measure) {
     }
     XMLElement* element = exporter.FindNodeOf(&measure);
     if (!lower || !element) return;
-    AddXmlIntChild(GetOrAddXmlChild(element, "backup", true), "duration", exporter.GetTimeCursor(&measure));
+    // A backup of nothing is no valid MusicXML (the upper voice may be empty).
+    if (const LONG cursor = exporter.GetTimeCursor(&measure); cursor > 0)
+        AddXmlIntChild(GetOrAddXmlChild(element, "backup", true), "duration", cursor);
     exporter.SetTimeCursor(&measure, 0);
     for (const SMusicXmlCellVoices& cell : cells) ExportVoice(exporter, cell.lower);
 }

@@ -123,16 +123,21 @@ bool ExportMusicXmlScorePart(CMusicXmlExporter& exporter, CStaff& staff, CTrack&
         InNamedGroupAt(exporter, track, system->GetFirstMeasure()))
         partName->SetAttribute("print-object", "no");
     if (!track.GetShortName().empty()) AddXmlTextChild(scorePart, "part-abbreviation", track.GetShortName());
-    const std::string instrumentId = "I" + id;
-    XMLElement* instrument = GetOrAddXmlChild(scorePart, "score-instrument", true);
-    instrument->SetAttribute("id", instrumentId.c_str());
-    AddXmlTextChild(instrument, "instrument-name", name);
-    XMLElement* midi = GetOrAddXmlChild(scorePart, "midi-instrument", true);
-    midi->SetAttribute("id", instrumentId.c_str());
-    if (track.GetMidiChannel() != kAutoMidiChannel) AddXmlIntChild(midi, "midi-channel", track.GetMidiChannel() + 1);
-    // MusicXML counts banks from 1, as it counts programs.
-    AddXmlIntChild(midi, "midi-bank", track.GetBank() + 1);
-    AddXmlIntChild(midi, "midi-program", track.GetProgram() + 1);
+    // A drum part's instruments are its drums, added as its notes name them;
+    // readers take a part with any other instrument for one that changes sound.
+    if (!track.IsDrumTrack()) {
+        const std::string instrumentId = "I" + id;
+        XMLElement* instrument = GetOrAddXmlChild(scorePart, "score-instrument", true);
+        instrument->SetAttribute("id", instrumentId.c_str());
+        AddXmlTextChild(instrument, "instrument-name", name);
+        XMLElement* midi = GetOrAddXmlChild(scorePart, "midi-instrument", true);
+        midi->SetAttribute("id", instrumentId.c_str());
+        if (track.GetMidiChannel() != kAutoMidiChannel)
+            AddXmlIntChild(midi, "midi-channel", track.GetMidiChannel() + 1);
+        // MusicXML counts banks from 1, as it counts programs.
+        AddXmlIntChild(midi, "midi-bank", track.GetBank() + 1);
+        AddXmlIntChild(midi, "midi-program", track.GetProgram() + 1);
+    }
 
     XMLElement* part = GetOrAddXmlChild(exporter.GetRoot(), "part", true);
     part->SetAttribute("id", id.c_str());

@@ -13,6 +13,7 @@
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/layout/VerticalObject.h"
 #include "scrivel/layout/VerticalSlice.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
@@ -171,23 +172,53 @@ LONG CLyric::GetMarkLine() const {
 
 void CLyric::SplitSyllable(const std::string& verse, std::string& text, LONG& hyphens) {
     text = ReplaceQuotesWithApostrophes(verse);
+    // Karaoke files mark a new paragraph with a backslash and a new line with a
+    // slash: marks of the file, not words.
+    if (!text.empty() && (text[0] == '\\' || text[0] == '/')) text.erase(0, 1);
     hyphens = CountTrailingHyphens(text);
     text.resize(text.size() - size_t(hyphens));
+}
+
+tinyxml2::XMLElement* CLyric::FindSungNoteNode(CMusicXmlExportContext& context, CMeasure& measure) const {
+    CVerticalMeasure* vm = measure.GetVerticalMeasure();
+    if (!vm) return nullptr;
+    for (CVerticalSlice* slice : vm->GetSlices()) {
+        if (!slice->IsRealPosition() || slice->GetPosition() != GetSlice()) continue;
+        for (CVerticalObject* o = slice->GetFirstObject(); o; o = o->GetNextInSlice()) {
+            auto* cell = dynamic_cast<CChordCell*>(o);
+            CChord* chord = cell ? cell->GetFirstChord() : nullptr;
+            if (chord && !chord->IsRest() && chord->GetFirstNoteHead())
+                if (tinyxml2::XMLElement* node = context.FindNodeOf(chord->GetFirstNoteHead())) return node;
+        }
+    }
+    return nullptr;
 }
 
 void CLyric::ExportMusicXml(CMusicXmlExportContext& context) {
     using tinyxml2::XMLElement;
     if (context.GetPass() != 13) return;
+    const std::vector<std::string> verses = SplitLines(GetTextPtr());
+    // A karaoke line mark standing alone holds no words to write.
+    const bool words = std::any_of(verses.begin(), verses.end(), [](const std::string& verse) {
+        std::string text;
+        LONG hyphens = 0;
+        SplitSyllable(verse, text, hyphens);
+        return !text.empty();
+    });
+    if (!words) return;
     CMeasure* measure = GetMeasure();
     CChordCell* cell = measure ? FindChordCellAt(*measure, GetSlice()) : nullptr;
     CChord* chord = cell ? cell->GetFirstChord() : nullptr;
     COndrel* object = chord ? (chord->IsRest() ? static_cast<COndrel*>(chord) : chord->GetFirstNoteHead()) : nullptr;
-    XMLElement* note = object ? context.FindNodeOf(object) : nullptr;
+    XMLElement* note = object && !chord->IsRest() ? context.FindNodeOf(object) : nullptr;
+    // A lyrics track of its own (karaoke files) has no notes: the words go
+    // to the note another staff sings at that moment, or else to the rest.
+    if (!note && measure) note = FindSungNoteNode(context, *measure);
+    if (!note && object) note = context.FindNodeOf(object);
     if (!note) {
         context.SetLyricWithoutNote();
         return;
     }
-    const std::vector<std::string> verses = SplitLines(GetTextPtr());
     for (size_t v = 0; v < verses.size(); ++v) {
         XMLElement* lyric = GetOrAddXmlChild(note, "lyric", true);
         SetXmlAttributeInt(lyric, "number", LONG(v) + 1);

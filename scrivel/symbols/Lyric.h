@@ -5,7 +5,13 @@
 // and is made on demand by the lyric tool walking from note to note.
 #include "scrivel/symbols/TextCell.h"
 
+namespace tinyxml2 {
+class XMLElement;
+}  // namespace tinyxml2
+
 namespace KE {
+
+class CMeasure;
 
 class CLyric : public CTextCell {
     DECLARE_DYNAMIC(CLyric)
@@ -45,6 +51,10 @@ public:
     // The lyric MusicXML of one verse: text without trailing hyphens and its
     // syllabic.
     static void SplitSyllable(const std::string& verse, std::string& text, LONG& hyphens);
+
+private:
+    // The note element of the first note another staff sounds at this lyric.
+    tinyxml2::XMLElement* FindSungNoteNode(CMusicXmlExportContext& context, CMeasure& measure) const;
 
 protected:
     bool DrawsHyphenLines() const override { return true; }

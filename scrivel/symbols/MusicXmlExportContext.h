@@ -5,6 +5,7 @@
 // rest's `note`), each staff measure's time cursor (ticks written so far) and
 // the barline element of the barline passes. The MusicXML exporter drives the
 // passes and fills the measure elements; it may derive from this class.
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +56,13 @@ public:
     // ---- lyrics that stand where their staff has no note ----
     void SetLyricWithoutNote() { m_lyricWithoutNote = true; }
     bool HasLyricWithoutNote() const { return m_lyricWithoutNote; }
+
+    // ---- the version the file must say: an element 1.1 lacks raises it ----
+    virtual void NeedVersion(LONG) {}
+
+    // ---- the id of the score instrument that plays a drum key in the track's
+    // part (empty: none) ----
+    virtual std::string DrumInstrumentId(CTrack*, int) { return {}; }
 
     // ---- searches over the laid-out score ----
     // The element of the first chord or rest of the track at or after the

@@ -90,7 +90,7 @@ const char* FindSharedWord(std::string_view text) {
                                              "double-sharp",
                                              "natural",
                                              "flat",
-                                             "double-flat",
+                                             "flat-flat",
                                              "regular",
                                              "dotted",
                                              "dashed",
@@ -266,7 +266,8 @@ XMLElement* BuildClefElement(XMLElement* anyInDocument, LONG clefCode) {
 }
 
 const char* MusicXmlAccidentalName(LONG code, bool& parenthesised) {
-    static const char* const kNames[] = {"sharp", "double-sharp", "natural", "flat", "double-flat"};
+    // MusicXML spells the double flat "flat-flat" (its "double-sharp" has no twin).
+    static const char* const kNames[] = {"sharp", "double-sharp", "natural", "flat", "flat-flat"};
     parenthesised = code >= 9 && code <= 13;
     if (code >= 1 && code <= 5) return kNames[code - 1];
     if (parenthesised) return kNames[code - 9];

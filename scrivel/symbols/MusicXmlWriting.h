@@ -33,7 +33,7 @@ tinyxml2::XMLElement* AddNoteAttachmentChild(tinyxml2::XMLElement* note, const c
 // A new `clef` element for a clef code (sign, line and the octave change of
 // the octave clefs), owned by the element's document, not inserted.
 tinyxml2::XMLElement* BuildClefElement(tinyxml2::XMLElement* anyInDocument, LONG clefCode);
-// "sharp" ... "double-flat" for codes 1..5 and 9..13 (the latter
+// "sharp" ... "flat-flat" for codes 1..5 and 9..13 (the latter
 // parenthesised); null otherwise.
 const char* MusicXmlAccidentalName(LONG code, bool& parenthesised);
 // "breve" for -3 ... "256th" for 6; null for other note values.

@@ -650,6 +650,35 @@ void CNoteHead::SetFlagsOnSeries(DWORD bits, int mode, bool withChords) {
 
 // ---- MusicXML ----
 
+namespace {
+// The performance kind of a chord that carries a one-chord tremolo.
+constexpr LONG kSingleTremoloKind = 10;
+}  // namespace
+
+void CNoteHead::ExportMusicXmlTremolo(CMusicXmlExportContext& context, tinyxml2::XMLElement* note) const {
+    const CChord* chord = m_chord;
+    LONG marks = 0;
+    const char* type = nullptr;
+    if (chord->m_twoChordTremolo) {
+        // Each chord is written with the whole tremolo's value, one longer than
+        // its own: lines that value's beams account for are no marks.
+        marks = chord->m_tremoloStrokes - std::max<LONG>(0, chord->m_flags - 1);
+        type = chord->m_secondTremoloChord ? "stop" : "start";
+        // A first chord whose partner is not drawn is no tremolo on the page.
+        if (!chord->m_secondTremoloChord && !chord->GetTremoloPartner()) return;
+    } else if (chord->m_performanceKind == kSingleTremoloKind) {
+        marks = chord->m_tremoloStrokes;
+    }
+    if (marks <= 0) return;
+    tinyxml2::XMLElement* tremolo = AddNoteAttachmentChild(note, "ornaments", false);
+    tremolo = AddXmlIntChild(tremolo, "tremolo", std::min<LONG>(marks, 8));
+    // MusicXML 1.1 knows the single tremolo only, without a type.
+    if (type) {
+        tremolo->SetAttribute("type", type);
+        context.NeedVersion(20);
+    }
+}
+
 void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     using tinyxml2::XMLElement;
     CChord* chord = m_chord;
@@ -682,7 +711,14 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     GetPitchAtStaffPosition(m_step, clef, letter, octave, natural);
     octave -= m_octaveShift / 12;
     CTrack* track = chord->GetTrack();
-    if (track && track->IsDrumTrack()) {
+    const bool drum = track && track->IsDrumTrack();
+    if (drum) {
+        // A percussion staff places its instruments where a treble staff
+        // places its pitches; MusicXML names those places alike.
+        if (clef == kClefPercussion || clef == kClefNone) {
+            GetPitchAtStaffPosition(m_step, kClefTreble, letter, octave, natural);
+            octave -= m_octaveShift / 12;
+        }
         XMLElement* unpitched = GetOrAddXmlChild(note, "unpitched", true);
         const bool oneLine = track->GetStaffLineCount() == 1;
         AddXmlTextChild(unpitched, "display-step", oneLine ? "B" : std::string(1, letter));
@@ -698,11 +734,19 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     if (!grace) AddXmlIntChild(note, "duration", written);
     if (m_tieIn) GetOrAddXmlChild(note, "tie", true)->SetAttribute("type", "stop");
     if (m_tieOut) GetOrAddXmlChild(note, "tie", true)->SetAttribute("type", "start");
+    // The drum's sound: the part's instrument for this key.
+    if (drum)
+        if (const std::string id = context.DrumInstrumentId(track, int(GetPitch())); !id.empty())
+            GetOrAddXmlChild(note, "instrument", true)->SetAttribute("id", id.c_str());
     // Readers put notes without a voice into one voice, where a lower voice's
     // note would join the chord above it.
     AddXmlIntChild(note, "voice", chord->m_voice == kVoiceLower ? 2 : 1);
     const LONG value = chord->GetNoteValue();
-    if (const char* type = MusicXmlNoteTypeName(value)) AddXmlTextChild(note, "type", type);
+    // The two chords of a tremolo share its time: MusicXML writes each with
+    // the whole tremolo's value at half its duration (2 in the time of 1).
+    const bool tremoloPair = chord->m_twoChordTremolo && chord->m_dots == 0 && !chord->GetTuplet() &&
+                             (chord->m_secondTremoloChord || chord->GetTremoloPartner());
+    if (const char* type = MusicXmlNoteTypeName(tremoloPair ? value - 1 : value)) AddXmlTextChild(note, "type", type);
     for (LONG i = 0; i < std::clamp<LONG>(chord->m_dots, 0, 4); ++i) GetOrAddXmlChild(note, "dot", true);
     bool cautionary = false;
     if (const char* name = MusicXmlAccidentalName(m_accidental, cautionary)) {
@@ -718,6 +762,10 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
         AddXmlIntChild(mod, "normal-notes", m);
         const LONG length = tuplet->GetLength();
         if (written != length / n) AddXmlTextChild(mod, "normal-type", NormalTypeName(length / m));
+    } else if (tremoloPair) {
+        XMLElement* mod = GetOrAddXmlChild(note, "time-modification", true);
+        AddXmlIntChild(mod, "actual-notes", 2);
+        AddXmlIntChild(mod, "normal-notes", 1);
     }
     if (value >= -1 && chord->m_stemDirection != kStemNone) {
         XMLElement* stem = AddXmlTextChild(note, "stem", chord->m_stemDirection == kStemUp ? "up" : "down");
@@ -764,7 +812,9 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
         XMLElement* n = AddXmlTextChild(note, "notehead", head);
         if (filled) n->SetAttribute("filled", filled);
     }
-    if (CBeamNode* node = chord->GetBeamNode()) {
+    // Readers take the beams from the chord's first note; on the others some
+    // drop the notes.
+    if (CBeamNode* node = firstOfChord ? chord->GetBeamNode() : nullptr) {
         const LONG l = node->GetLeftCount(), r = node->GetRightCount();
         for (LONG i = 1; i <= std::max(l, r) && i <= 8; ++i) {
             XMLElement* beam = AddXmlTextChild(note, "beam",
@@ -772,6 +822,7 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
             SetXmlAttributeInt(beam, "number", i);
         }
     }
+    if (firstOfChord) ExportMusicXmlTremolo(context, note);
     CEngraveNoteLink* engraved = SeriesNote(this);
     if (!m_tieIn && engraved && engraved->GetNoteEvent()) {
         // MusicXML counts dynamics in percent of velocity 90.

@@ -13,6 +13,10 @@
 #include "scrivel/score/OndrelLinkedToEngrave.h"
 #include "scrivel/score/OndrelPtr.h"
 
+namespace tinyxml2 {
+class XMLElement;
+}  // namespace tinyxml2
+
 namespace KE {
 
 class CChord;
@@ -180,6 +184,8 @@ public:
     bool m_flipped = false;
 
 private:
+    // The chord's tremolo as an ornament of its first note's element.
+    void ExportMusicXmlTremolo(CMusicXmlExportContext& context, tinyxml2::XMLElement* note) const;
     bool MoveNote(LONG ticks, bool shiftPerformed, bool performedToPosition, bool moveArticulation, bool moveDynamics,
                   bool wholeNote, LONG releaseShift, bool keepLength);
     CRect GlyphRect(CScrivelDC& dc) const;

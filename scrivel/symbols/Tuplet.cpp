@@ -257,6 +257,12 @@ LONG CTuplet::GetLength() const {
     CTrack* track = m_measure ? m_measure->GetTrack() : nullptr;
     if (!services || !track || !m_first) KE_INTERNAL_ERROR();
     CObject* zone = services->FindZoneAt(track, m_measure->GetMeasureIndex(), m_first->m_voice, m_start);
+    // The engraving takes a chord of a voice without a zone of its own into the
+    // single voice's zone, as the voice split leaves it.
+    if (!zone && m_first->m_voice != kVoiceSingle) {
+        zone = services->FindZoneAt(track, m_measure->GetMeasureIndex(), kVoiceSingle, m_start);
+        if (zone && services->GetZoneTupletNumber(zone) <= 0) zone = nullptr;
+    }
     if (!zone) KE_INTERNAL_ERROR();
     return services->GetZoneEnd(zone).ToTicks() - services->GetZoneStart(zone).ToTicks();
 }

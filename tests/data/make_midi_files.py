@@ -299,9 +299,45 @@ def _():
     return data[:-12]
 
 
+# Files for the MusicXML export and its readers only, in a folder of their
+# own: the other tests read every file of this one.
+@make("musicxml/drum_kit.mid")
+def _():
+    # One measure of a kit on channel 10: hi-hat eighths over bass drum and
+    # snare, a crash on the downbeat.
+    ev = [(0, meter(4, 2)), (0, tempo(500000)), (0, meta(0x03, "Drums"))]
+    ev += scale_notes(9, 0, [42] * 8, 200, step=240, vel=90)
+    ev += scale_notes(9, 0, [36, 38, 36, 38], 200, step=480, vel=110)
+    ev += note(9, 0, 49, 200, 100)
+    return smf(0, 480, [track(ev)])
+
+
+@make("musicxml/tremolos.mid")
+def _():
+    # Alternating 64ths over a half note (two-chord tremolo), then a half
+    # note's worth of repeated 32nds (one-chord tremolo).
+    ev = [(0, meter(4, 2)), (0, tempo(500000))]
+    ev += scale_notes(0, 0, [60, 64] * 16, 28, step=30)
+    ev += scale_notes(0, 960, [72] * 16, 55, step=60)
+    return smf(0, 480, [track(ev)])
+
+
+@make("musicxml/tuplet_split_voice.mid")
+def _():
+    # Humanised triplets whose second measure's tuplet lands in a voice of
+    # its own after the voice split.
+    ev = [(0, meter(4, 2)), (0, tempo(937500)), (0, key(-1))]
+    for tick, pitch, vel, length in [(965, 64, 127, 160), (965, 58, 127, 11201), (1119, 55, 127, 159),
+                                     (2362, 68, 127, 38), (2392, 69, 127, 300), (2880, 69, 127, 318),
+                                     (3198, 63, 93, 162)]:
+        ev += note(0, tick, pitch, length, vel)
+    return smf(0, 480, [track(ev)])
+
+
 def main():
     for name, fn in FILES.items():
         data = fn()
+        (HERE / name).parent.mkdir(exist_ok=True)
         (HERE / name).write_bytes(data)
         print(f"{name}: {len(data)} bytes")
 

@@ -27,6 +27,7 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/Lyric.h"
+#include "scrivel/symbols/MusicXmlWriting.h"
 #include "scrivel/symbols/Rest.h"
 #include "scrivel/symbols/Tuplet.h"
 
@@ -45,6 +46,16 @@ using tinyxml2::XMLElement;
 std::string Text(const XMLElement* e, const char* child) {
     const XMLElement* c = e ? e->FirstChildElement(child) : nullptr;
     return c && c->GetText() ? c->GetText() : "";
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[4096];
+    out.clear();
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
+    std::fclose(f);
+    return true;
 }
 
 std::vector<XMLElement*> Children(XMLElement* e, const char* name) {
@@ -323,6 +334,38 @@ TEST_F(Export, SavingIsWholeOrNothing) {
     tinyxml2::XMLDocument again;
     ASSERT_EQ(again.LoadFile(path.c_str()), tinyxml2::XML_SUCCESS);
     EXPECT_NE(again.RootElement()->FirstChildElement("part"), nullptr);
+}
+
+TEST_F(Export, AWriterThatFailsFailsTheExportAndKeepsTheFile) {
+    const std::string path = "musicxml_failed.xml";
+    ASSERT_TRUE(SaveScoreAsMusicXml(scene.Score(), scene.DC(), path).ok);
+    std::string before;
+    ASSERT_TRUE(ReadWholeFile(path, before));
+    // A tuplet whose zone the song lost: its writer cannot say its length.
+    auto* lost = new CTuplet(scene.Measure(2, 0), CSlice(0, 1920), 3);
+    CChord* chord = scene.AddChord(2, 0, 0, kVoiceUpper, {{67, 6}}, 1);
+    chord->SetSpan(160);
+    lost->AddChord(chord);
+    scene.LayOut();
+    const CEngineResult failed = SaveScoreAsMusicXml(scene.Score(), scene.DC(), path);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_NE(failed.message.find("measure 3 of the part \"" + scene.m_tracks[0]->GetName() + "\""), std::string::npos)
+        << failed.Text();
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(path, after));
+    EXPECT_EQ(after, before);
+}
+
+TEST(MusicXmlNames, AccidentalsAsTheFormatSpellsThem) {
+    const std::pair<LONG, const char*> cases[] = {{1, "sharp"}, {2, "double-sharp"}, {3, "natural"},
+                                                  {4, "flat"},  {5, "flat-flat"},    {13, "flat-flat"}};
+    for (const auto& [code, name] : cases) {
+        bool cautionary = false;
+        const char* written = MusicXmlAccidentalName(code, cautionary);
+        ASSERT_NE(written, nullptr) << code;
+        EXPECT_STREQ(written, name) << code;
+        EXPECT_EQ(cautionary, code >= 9) << code;
+    }
 }
 
 TEST_F(Export, TitleCreatorsAndRightsInTheHeader) {

@@ -214,7 +214,10 @@ TEST(Clients, VerovioReadsTheSameNotes) {
     }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QStringList files = QDir(KE_TEST_DATA_DIR).entryList({"*.mid", "*.kar", "*.rmi"}, QDir::Files);
+    QStringList files = QDir(KE_TEST_DATA_DIR).entryList({"*.mid", "*.kar", "*.rmi"}, QDir::Files);
+    // The songs kept for the MusicXML export: drums, tremolos, tuplets.
+    for (const QString& f : QDir(QDir(KE_TEST_DATA_DIR).filePath("musicxml")).entryList({"*.mid"}, QDir::Files))
+        files.push_back("musicxml/" + f);
     // Three files at a time: each step starts a program of its own.
     std::vector<Road> roads(size_t(files.size()));
     std::atomic<int> next{0};
@@ -223,7 +226,7 @@ TEST(Clients, VerovioReadsTheSameNotes) {
         workers.emplace_back([&] {
             for (int i = next++; i < files.size(); i = next++) {
                 Road& road = roads[size_t(i)];
-                road.xml = dir.filePath(files[i] + ".xml");
+                road.xml = dir.filePath(QString(files[i]).replace('/', '_') + ".xml");
                 road.exported = RunProgram(SONGTOOL_PATH,
                                            {"convert", QDir(KE_TEST_DATA_DIR).filePath(files[i]), road.xml});
                 if (road.exported.status == 0) road.read = RunProgram(client.node, {client.script, road.xml});

@@ -779,6 +779,22 @@ TEST_F(Songtool, DumpShowsTheWrittenScore) {
     EXPECT_EQ(doc.object()["keys"].toArray()[0].toArray()[1].toInt(), -2);
 }
 
+TEST_F(Songtool, AFixedKeyOverridesTheFilesKeyEvents) {
+    // The file says one flat; --key says three sharps, and its help says that wins.
+    const std::string song = std::string(KE_TEST_DATA_DIR) + "/format0_lyrics.mid";
+    for (const char* key : {"3", "0"}) {
+        const Result r = run({"dump", "--key", key, song});
+        ASSERT_EQ(r.status, 0) << r.err;
+        int measures = 0;
+        for (const QJsonValue staff : parse(r.out).object()["written"].toArray()[0].toObject()["staves"].toArray())
+            for (const QJsonValue m : staff.toObject()["measures"].toArray()) {
+                EXPECT_EQ(m.toObject()["key"].toInt(), std::atoi(key)) << key;
+                ++measures;
+            }
+        EXPECT_GT(measures, 0);
+    }
+}
+
 TEST_F(Songtool, DumpNamesDrumNotesByTheirPlaceOnThePercussionStaff) {
     // Bass drum, snare and closed hi-hat on the drum channel.
     const std::string song = writeNotes(work("drums.mid"), {{36, 0, 470}, {42, 0, 230}, {38, 480, 950}, {42, 480, 710}},

@@ -1,8 +1,11 @@
 #include "tools/songtool/Road.h"
 
 #include <string>
+#include <vector>
 
+#include "scrivel/events/EventKeySig.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 
@@ -25,6 +28,14 @@ KE::CEngineResult TranscribeForRoad(KE::CSong& song, const RoadOptions& road) {
     if (road.fixedKey) {
         import.keyCount = road.keyCount;
         import.keyKind = road.keyKind;
+        // The key asked for stands in for the file's key events.
+        if (KE::CConductor* conductor = song.GetConductor()) {
+            std::vector<KE::CMidiEvent*> keys;
+            for (KE::CMidiEvent* e = conductor->GetNextEvent(nullptr); e; e = e->GetNext())
+                if (dynamic_cast<KE::CEventKeySig*>(e)) keys.push_back(e);
+            for (KE::CMidiEvent* e : keys) e->Delete(nullptr);
+            conductor->SetKeyFromFile(false);
+        }
     }
     try {
         if (KE::TranscribeImportedSong(song, MakeTranscriptionOptions(road), import))

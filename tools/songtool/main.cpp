@@ -211,6 +211,15 @@ KE::CEngineResult writeOut(const std::string& text) {
                                       err ? std::strerror(err) : "write error");
 }
 
+// A write that failed wins; otherwise the writer's warning is as much the
+// user's business as the reader's, so neither is dropped.
+KE::CEngineResult combine(KE::CEngineResult read, const KE::CEngineResult& written) {
+    if (!written || !written.HasWarning()) return written ? read : written;
+    if (!read.HasWarning()) return written;
+    read.detail = read.detail.empty() ? written.Text() : read.detail + "\n" + written.Text();
+    return read;
+}
+
 // A damaged file that was read in part is used; the result carries its warning.
 KE::CEngineResult dump(const std::string& path, const songtool::RoadOptions& road) {
     std::unique_ptr<KE::CSong> song;
@@ -220,8 +229,7 @@ KE::CEngineResult dump(const std::string& path, const songtool::RoadOptions& roa
         KE::CEngineResult transcribed = named(path, songtool::TranscribeForRoad(*song, road));
         if (!transcribed) return transcribed;
     }
-    KE::CEngineResult written = writeOut(songtool::DumpSongAsJson(*song));
-    return written ? result : written;
+    return combine(result, writeOut(songtool::DumpSongAsJson(*song)));
 }
 
 KE::CEngineResult convert(const std::string& in, const std::string& out, const songtool::PageOutputOptions& pages,
@@ -252,12 +260,7 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     if (drawn) return KE::CEngineResult::Failure(KE::kFileWriteError, "pages are drawn by songtool-pages");
     KE::CEngineResult written = named(out, writeSong(*song, out));
 #endif
-    // The reading's warning and the writing's both reach the user.
-    if (!written) return written;
-    if (!written.HasWarning()) return result;
-    if (!result.HasWarning()) return written;
-    result.message += "; " + written.message;
-    return result;
+    return combine(result, written);
 }
 
 bool wholeNumber(const std::string& value, long low, long high, long& out) {

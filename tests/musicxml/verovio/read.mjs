@@ -47,16 +47,22 @@ if (loaded) {
     let staff = -1;
     let measure = -1;
     let measureStart = 0;
-    for (const m of logged(tk.getMEI({})).matchAll(/<measure\b[^>]*>|<staff\b[^>]*>|<note\b[^>]*>/g)) {
+    // A grace chord carries the grace attribute itself, not its notes.
+    let graceChord = false;
+    for (const m of logged(tk.getMEI({})).matchAll(/<measure\b[^>]*>|<staff\b[^>]*>|<chord\b[^>]*>|<\/chord>|<note\b[^>]*>/g)) {
         const attr = (name) => m[0].match(new RegExp(`\\s${name}="([^"]*)"`))?.[1];
-        if (m[0].startsWith('<measure')) {
+        if (m[0].startsWith('<chord')) {
+            graceChord = attr('grace') !== undefined;
+        } else if (m[0] === '</chord>') {
+            graceChord = false;
+        } else if (m[0].startsWith('<measure')) {
             ++measure;
             measureStart = measureStarts.get(attr('xml:id')) ?? NaN;
         } else if (m[0].startsWith('<staff')) {
             staff = Number(attr('n'));
         } else {
             notes.set(attr('xml:id'), {
-                staff, measure, measureStart, grace: attr('grace') !== undefined, pname: attr('pname'), loc: attr('loc'),
+                staff, measure, measureStart, grace: graceChord || attr('grace') !== undefined, pname: attr('pname'), loc: attr('loc'),
             });
         }
     }
@@ -71,4 +77,5 @@ if (loaded) {
 }
 for (const line of log) (/^\[Error\]/.test(line) ? result.errors : result.warnings).push(line);
 console.log(JSON.stringify(result));
-process.exit(loaded ? 0 : 1);
+// Not process.exit(): into a pipe it would cut a large score's line short.
+process.exitCode = loaded ? 0 : 1;
