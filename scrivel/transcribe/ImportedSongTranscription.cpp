@@ -42,6 +42,7 @@ constexpr int kBassSoundBelow = 43;
 constexpr int kAnySoundBelow = 38;
 constexpr int kFirstBassProgram = 32;
 constexpr int kLastBassProgram = 39;
+constexpr int kContrabass = 43;
 constexpr int kOctaveHigher = -12;
 
 // The source's lyrics go with the right hand (its events' lyrics were
@@ -197,8 +198,10 @@ bool IsWrittenOctaveHigher(const CTrack& track) {
     if (pitches.empty()) return false;
     const auto mid = pitches.begin() + std::ptrdiff_t(pitches.size() / 2);
     std::nth_element(pitches.begin(), mid, pitches.end());
+    // A keyboard player reads the sound, however deep.
+    if (IsKeyboardTrack(track)) return false;
     const int program = track.GetProgram();
-    const bool bassSound = program >= kFirstBassProgram && program <= kLastBassProgram;
+    const bool bassSound = (program >= kFirstBassProgram && program <= kLastBassProgram) || program == kContrabass;
     return *mid < (bassSound ? kBassSoundBelow : kAnySoundBelow);
 }
 

@@ -31,8 +31,9 @@ bool IsKeyboardTrack(const CTrack& track);
 bool ShouldSplitHands(const CWrittenTrack& written);
 
 // A bass line written an octave above its sound (a transposition of -12): a
-// bass sound (programs 33-40 as users count) whose notes' median lies below
-// G2, or any pitched track whose median lies below D2.
+// bass sound (programs 33-40 and 44, the contrabass, as users count) whose
+// notes' median lies below G2, or any other pitched track but a keyboard
+// whose median lies below D2.
 bool IsWrittenOctaveHigher(const CTrack& track);
 
 // 1 on success; 0 when an engine error stopped it (the engine's last error

@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kFingeredBass = 33;
 constexpr int kPiano = 0;
+constexpr int kContrabass = 43;
+constexpr int kStrings = 48;
 
 // One quarter note after the other on channel 1, with the given program.
 Bytes lineFile(const std::vector<int>& pitches, int program, int channel = 0) {
@@ -112,8 +114,10 @@ TEST(BassOctaveChoice, LowBassesAreWrittenAnOctaveHigher) {
     const Case cases[] = {
         {"bass sound around A1", {33, 36, 40, 31, 33}, kFingeredBass, 0, true},
         {"bass sound around A2 reads as it is", {45, 48, 52, 43, 45}, kFingeredBass, 0, false},
-        {"any sound around C2", {36, 38, 36, 33, 36}, kPiano, 0, true},
-        {"a piano left hand around E2 reads as it is", {40, 43, 40, 36, 40}, kPiano, 0, false},
+        {"contrabass around A1", {33, 36, 40, 31, 33}, kContrabass, 0, true},
+        {"strings around C2", {36, 38, 36, 33, 36}, kStrings, 0, true},
+        {"strings around E2 read as they are", {40, 43, 40, 36, 40}, kStrings, 0, false},
+        {"a piano around C2 reads as it is", {36, 38, 36, 33, 36}, kPiano, 0, false},
         {"drum channel", {35, 36, 35, 36}, kPiano, 9, false},
     };
     for (const Case& c : cases) {
