@@ -1,6 +1,7 @@
 #include "scrivel/engrave/MeasureEngravingPass.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include "scrivel/engrave/ApplyBeamGroup.h"
@@ -198,6 +199,10 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     } else {
         SSpellingContext spelling;
         spelling.key = out.key;
+        // An octave-transposing track is written as under an octave line over
+        // the whole measure, so its heads keep their sound for export.
+        if (const int shift = WrittenOctaveShift(track))
+            spelling.octaveLines.push_back({std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(), shift});
         SpellStaffMeasure(w, spelling);
     }
 

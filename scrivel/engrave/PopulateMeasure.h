@@ -27,6 +27,12 @@ struct SPopulateContext {
 // The head a written note shows: its pitch and the user's spelling.
 SWrittenHead WrittenHeadOf(const CTrackMeasureNote& note);
 
+// How far a track's notes are written from their sound (written minus
+// sounding pitch): minus its transposition when that is whole octaves (a bass
+// or guitar written an octave up) and the current part shows transposed
+// pitches; else 0, the notes standing at their sound.
+int WrittenOctaveShift(const CTrack& track);
+
 void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopulateContext& context,
                             SEngravedMeasure& out);
 

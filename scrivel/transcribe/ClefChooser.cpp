@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "scrivel/engrave/PopulateMeasure.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/transcribe/WrittenPiece.h"
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -27,7 +28,7 @@ constexpr int kAboveBass = 64;
 
 // The stretches of the stored clef rule: each measure is treble or bass from
 // how far its notes reach below and above middle C.
-std::vector<int> stretchClefs(const CWrittenTrack& written) {
+std::vector<int> stretchClefs(const CWrittenTrack& written, int shift) {
     const int count = written.GetMeasureCount();
     std::vector<int> clefs(size_t(count), kClefTreble);
     int balance = 0;
@@ -38,8 +39,8 @@ std::vector<int> stretchClefs(const CWrittenTrack& written) {
         int sum = 0, low = 0, high = 0;
         for (const auto& s : m->GetSlices()) {
             if (s->IsEmpty()) continue;
-            const int top = s->GetPieces().front()->GetPitch();
-            const int bottom = s->GetPieces().back()->GetPitch();
+            const int top = s->GetPieces().front()->GetPitch() + shift;
+            const int bottom = s->GetPieces().back()->GetPitch() + shift;
             sum += std::max(top - 60, 0);
             if (bottom < 60) sum += bottom - 60;
             if (bottom < 54) low = std::max(low, 60 - bottom);
@@ -66,9 +67,9 @@ std::vector<int> stretchClefs(const CWrittenTrack& written) {
     return clefs;
 }
 
-void collectPitches(const CWrittenMeasure& m, std::vector<int>& pitches) {
+void collectPitches(const CWrittenMeasure& m, int shift, std::vector<int>& pitches) {
     for (const auto& s : m.GetSlices())
-        for (const CWrittenPiece* p : s->GetPieces()) pitches.push_back(p->GetPitch());
+        for (const CWrittenPiece* p : s->GetPieces()) pitches.push_back(p->GetPitch() + shift);
 }
 
 // The median of the pitches; -1 without any.
@@ -79,9 +80,9 @@ int median(std::vector<int> pitches) {
     return *mid;
 }
 
-int medianPitch(const CWrittenMeasure& m) {
+int medianPitch(const CWrittenMeasure& m, int shift) {
     std::vector<int> pitches;
-    collectPitches(m, pitches);
+    collectPitches(m, shift, pitches);
     return median(std::move(pitches));
 }
 
@@ -105,14 +106,14 @@ bool fits(int clef, int median) {
 // low). In such a stretch each measure takes the clef its notes read on,
 // and a measure that had to leave the stretch's clef hands the new one on
 // as long as the notes read there.
-void correctFarClefs(const CWrittenTrack& written, std::vector<int>& clefs) {
+void correctFarClefs(const CWrittenTrack& written, int shift, std::vector<int>& clefs) {
     const std::vector<int> stretch = clefs;
     std::vector<bool> far(clefs.size(), false);
     for (size_t first = 0; first < clefs.size();) {
         size_t end = first;
         std::vector<int> pitches;
         while (end < clefs.size() && stretch[end] == stretch[first])
-            collectPitches(*written.GetMeasure(int(end++)), pitches);
+            collectPitches(*written.GetMeasure(int(end++)), shift, pitches);
         const int m = median(std::move(pitches));
         if (m >= 0 && !fits(stretch[first], m))
             std::fill(far.begin() + std::ptrdiff_t(first), far.begin() + std::ptrdiff_t(end), true);
@@ -120,7 +121,7 @@ void correctFarClefs(const CWrittenTrack& written, std::vector<int>& clefs) {
     }
     for (size_t i = 0; i < clefs.size(); ++i) {
         if (!far[i]) continue;
-        const int pitch = medianPitch(*written.GetMeasure(int(i)));
+        const int pitch = medianPitch(*written.GetMeasure(int(i)), shift);
         const bool previousCorrected = i > 0 && clefs[i - 1] != stretch[i - 1] && stretch[i] == stretch[i - 1];
         if (pitch < 0) {
             if (previousCorrected) clefs[i] = clefs[i - 1];
@@ -144,15 +145,15 @@ void correctFarClefs(const CWrittenTrack& written, std::vector<int>& clefs) {
 // the clef changes for them inside the measure (and back again when the
 // notes return for a beat). A stretch that starts the measure is left to the
 // measure's own clef.
-void chooseMidMeasureClefs(CWrittenMeasure& m) {
+void chooseMidMeasureClefs(CWrittenMeasure& m, int shift) {
     m.clefChanges.clear();
     if (m.clef != kClefTreble && m.clef != kClefBass) return;
     const std::int32_t beat = std::max<std::int32_t>(std::int32_t(m.GetMeter().GetBeatTicks()), 1);
     // The other clef a slice's notes all call for, or 0.
-    auto callsFor = [](const CWrittenSlice& s, int current) {
+    auto callsFor = [shift](const CWrittenSlice& s, int current) {
         const std::vector<CWrittenPiece*>& pieces = s.GetPieces();
-        if (current == kClefTreble && pieces.front()->GetPitch() <= kBelowTreble) return int(kClefBass);
-        if (current == kClefBass && pieces.back()->GetPitch() >= kAboveBass) return int(kClefTreble);
+        if (current == kClefTreble && pieces.front()->GetPitch() + shift <= kBelowTreble) return int(kClefBass);
+        if (current == kClefBass && pieces.back()->GetPitch() + shift >= kAboveBass) return int(kClefTreble);
         return 0;
     };
     std::vector<const CWrittenSlice*> slices;
@@ -184,6 +185,7 @@ SClefSettings SClefSettings::FromTrack(const CTrack& track) {
     // The model keeps no staff type: a drum track counts as a percussion staff.
     s.percussionStaff = track.IsDrumTrack() != 0;
     s.clefSetting = track.GetTranscriptionClef();
+    s.writtenShift = WrittenOctaveShift(track);
     return s;
 }
 
@@ -197,12 +199,12 @@ void ChooseClefs(CWrittenTrack& written, const SClefSettings& settings) {
         }
         return;
     }
-    std::vector<int> clefs = stretchClefs(written);
-    correctFarClefs(written, clefs);
+    std::vector<int> clefs = stretchClefs(written, settings.writtenShift);
+    correctFarClefs(written, settings.writtenShift, clefs);
     for (int i = 0; i < count; ++i) {
         CWrittenMeasure& m = *written.GetMeasure(i);
         m.clef = clefs[size_t(i)];
-        chooseMidMeasureClefs(m);
+        chooseMidMeasureClefs(m, settings.writtenShift);
     }
 }
 

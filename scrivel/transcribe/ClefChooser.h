@@ -15,6 +15,8 @@ struct SClefSettings {
     bool percussionStaff = false;
     // 1 automatic, otherwise the clef code every measure gets.
     int clefSetting = 1;
+    // Written minus sounding pitch: the clefs suit the notes as written.
+    int writtenShift = 0;
 
     static SClefSettings FromTrack(const CTrack& track);
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scrivel/engrave/EngraveTextCell.h"
+#include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/MidiEvent.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -35,6 +36,14 @@ namespace {
 constexpr int kSplitLowReach = 55;
 constexpr int kSplitHighReach = 67;
 constexpr int kSplitSpan = 24;
+// G2 and D2: below these medians a bass sound, or any sound, is written an
+// octave higher (G1-G2 then reads on the bass staff, not under it).
+constexpr int kBassSoundBelow = 43;
+constexpr int kAnySoundBelow = 38;
+constexpr int kFirstBassProgram = 32;
+constexpr int kLastBassProgram = 39;
+constexpr int kContrabass = 43;
+constexpr int kOctaveHigher = -12;
 
 // The source's lyrics go with the right hand (its events' lyrics were
 // already turned into engraved lyrics).
@@ -129,6 +138,16 @@ void hideStavesWithoutMusic(CSong& song, CUndoManager* undo) {
     }
 }
 
+// The sound stays: export and playback read the events, and the staff
+// shows the written octave only while the part shows transposed pitches.
+void writeLowBassesOctaveHigher(CSong& song, CUndoManager* undo) {
+    std::vector<CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, 0);
+    for (CTrack* track : tracks)
+        if (track->GetTransposition() == 0 && IsWrittenOctaveHigher(*track))
+            track->SetTransposition(undo, kOctaveHigher);
+}
+
 // A first measure shorter than the one after it is a pickup: marked as an
 // upbeat, it shows the meter that follows instead of a meter of its own.
 void markPickup(CSong& song, CUndoManager* undo) {
@@ -170,7 +189,30 @@ bool ShouldSplitHands(const CWrittenTrack& written) {
     return low <= kSplitLowReach && high >= kSplitHighReach && high - low >= kSplitSpan;
 }
 
+bool IsWrittenOctaveHigher(const CTrack& track) {
+    if (track.IsConductor() || track.IsDrumTrack() || track.GetMidiChannel() == kDrumChannel) return false;
+    std::vector<int> pitches;
+    if (const CEventStream* stream = track.GetEventStream())
+        for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
+            if (e->IsNoteOn()) pitches.push_back(static_cast<CEventNoteOn*>(e)->GetPitch());
+    if (pitches.empty()) return false;
+    const auto mid = pitches.begin() + std::ptrdiff_t(pitches.size() / 2);
+    std::nth_element(pitches.begin(), mid, pitches.end());
+    // A keyboard player reads the sound, however deep.
+    if (IsKeyboardTrack(track)) return false;
+    const int program = track.GetProgram();
+    const bool bassSound = (program >= kFirstBassProgram && program <= kLastBassProgram) || program == kContrabass;
+    return *mid < (bassSound ? kBassSoundBelow : kAnySoundBelow);
+}
+
 int TranscribeImportedSong(CSong& song, const CTranscriptionOptions& options, const SImportTranscriptionOptions& road) {
+    // Before the clefs are chosen, which read the written pitches.
+    try {
+        writeLowBassesOctaveHigher(song, GetSongEditContext(song));
+    } catch (const COndrelException& e) {
+        SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
+        return 0;
+    }
     STranscribeSongArgs args;
     args.keyCount = road.keyCount;
     args.keyKind = road.keyKind;

@@ -4,7 +4,8 @@
 // detecting the key, or the caller's fixed key), then split the
 // staves that hold both hands into right-hand and left-hand staves, which
 // take the source staff's place in the current part, and brace each keyboard
-// part's two staves.
+// part's two staves. A low bass is written an octave above its sound, as
+// bass players read it.
 #include "scrivel/foundation/KeySigDef.h"
 
 namespace KE {
@@ -28,6 +29,12 @@ bool IsKeyboardTrack(const CTrack& track);
 // than an octave, and its notes (outliers aside) reach from G3 or lower to G4
 // or higher over two octaves or more.
 bool ShouldSplitHands(const CWrittenTrack& written);
+
+// A bass line written an octave above its sound (a transposition of -12): a
+// bass sound (programs 33-40 and 44, the contrabass, as users count) whose
+// notes' median lies below G2, or any other pitched track but a keyboard
+// whose median lies below D2.
+bool IsWrittenOctaveHigher(const CTrack& track);
 
 // 1 on success; 0 when an engine error stopped it (the engine's last error
 // holds its message). The caller's transaction holds the changes.

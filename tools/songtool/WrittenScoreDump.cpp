@@ -62,7 +62,9 @@ std::string pitchName(const SWrittenHead& head, int clef) {
     LONG octave = 4, semitone = 0;
     GetPitchAtStaffPosition(head.staffPosition, clef, letter, octave, semitone);
     const int natural = int((octave + 1) * 12 + semitone);
-    const int alteration = head.pitch - natural;
+    // The written pitch: an octave line or an octave-transposing staff
+    // writes the note away from its sound.
+    const int alteration = head.pitch + head.octaveShift - natural;
     std::string name(1, letter);
     for (int i = 0; i < alteration; ++i) name += '#';
     for (int i = 0; i > alteration; --i) name += 'b';
