@@ -64,6 +64,7 @@ std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, con
         if (options.splitVoices && !drumKit) CVoiceSplitter(*written, m).SplitVoices();
         EnsureTupletZoneSlices(*written, m);
         m.NormaliseZones();
+        if (options.splitVoices && !drumKit) CVoiceSplitter::MarkLateEntryRests(m);
         for (int v = kWrittenVoiceSingle; v <= kWrittenVoiceLower; ++v)
             DropShortTiedContinuations(*written, m, nullptr, v);
     }
