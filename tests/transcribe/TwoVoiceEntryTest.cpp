@@ -28,14 +28,14 @@ struct Played {
     int pitch, on, off;
 };
 
-Bytes fourFourFile(const std::vector<Played>& notes) {
+Bytes midiFile(int num, int power, const std::vector<Played>& notes) {
     std::vector<Ev> events = {{0, smf::meta(3, "Piano")}, {0, smf::prog(0, 0)}};
     for (const Played& n : notes) {
         events.push_back({std::uint32_t(n.on), smf::on(0, n.pitch, 100)});
         events.push_back({std::uint32_t(n.off), smf::off(0, n.pitch)});
     }
     std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
-    const Bytes conductor = smf::track({{0, smf::tempo(500000)}, {0, smf::meter(4, 2)}});
+    const Bytes conductor = smf::track({{0, smf::tempo(500000)}, {0, smf::meter(num, power)}});
     Bytes out = smf::header(1, 2, 480);
     for (const Bytes& c : {conductor, smf::track(events)}) out.insert(out.end(), c.begin(), c.end());
     return out;
@@ -64,19 +64,26 @@ protected:
 TEST_F(TwoVoiceEntry, LateVoiceStartsWithARestAndTieChainsKeepTheirVoice) {
     struct Case {
         const char* what;
+        int num, power;
         std::vector<Played> notes;
         int held;  // the pitch whose tie chain must stay in one voice
     };
     // clang-format off
     const Case cases[] = {
-        {"a held note struck alone, two shorter notes under it",
+        {"a held note struck alone, two shorter notes under it", 4, 2,
          {{60, 0, 480}, {64, 0, 480}, {75, 480, 1140}, {72, 600, 720}, {68, 720, 840}, {72, 1920, 3840}}, 75},
-        {"a held bass note, the melody above it coming in a sixteenth late",
+        {"a held bass note, the melody above it coming in a sixteenth late", 4, 2,
          {{67, 0, 480}, {48, 480, 1400}, {72, 600, 840}, {74, 840, 960}, {76, 960, 1440}, {60, 1920, 3840}}, 48},
+        // Picked strings: each note rings until its string is struck again. The
+        // overlap clean-up cuts a held note away from the start of a measure.
+        {"a bass cut at the barline by the clean-up, a held note above", 6, 3,
+         {{65, 0, 5759}, {43, 0, 1439}, {59, 480, 5759}, {55, 960, 1919}, {48, 1440, 4319}, {55, 1920, 3839},
+          {60, 2400, 3359}, {64, 2880, 5759}, {60, 3360, 5279}, {55, 3840, 4799}, {47, 4320, 7199},
+          {55, 4800, 6719}, {60, 5280, 6239}}, 64},
     };
     // clang-format on
     for (const Case& c : cases) {
-        CSong& song = Open(fourFourFile(c.notes));
+        CSong& song = Open(midiFile(c.num, c.power, c.notes));
         tx::ExpectEngravedMeasuresAddUp(song, c.what);
         for (CTrack* t : smf::tracksOf(song))
             for (CMidiEvent* e = t->GetEventStream()->GetHead(); e; e = e->GetNext()) {
