@@ -60,6 +60,7 @@ CEventNoteOn* CMidiMessageBuilder::AddNoteOn(std::int32_t tick, int key, int vel
     auto* on = new CEventNoteOn(m_pUndo, m_pStream, nullptr, m_pStream->GetOwner(), key, tick, velocity, true);
     if (timed) on->SetWorkStart(t);
     notes.open[key] = on;
+    notes.absorbedEnd[key] = -1;
     return on;
 }
 
@@ -70,7 +71,11 @@ CEventNoteOff* CMidiMessageBuilder::AddNoteOff(std::int32_t tick, int key, int) 
     COpenNoteTable& notes = *m_pNotes;
     if (notes.count[key] == 0) return nullptr;
     // Of two overlapping notes the later note-on already ended the earlier one.
-    if (notes.count[key]-- >= 2) return nullptr;
+    if (notes.count[key]-- >= 2) {
+        notes.absorbedEnd[key] = tick;
+        if (timed) notes.absorbedEndMs[key] = m_pTempoContext->TicksToMs(tick);
+        return nullptr;
+    }
     CEventNoteOn* on = notes.open[key];
     notes.open[key] = nullptr;
     if (!on) return nullptr;
@@ -236,6 +241,24 @@ void CMidiMessageBuilder::AddShortMessage(std::int32_t tick, DWORD message) {
 void CMidiMessageBuilder::CloseAllNotes(std::int32_t tick) {
     for (int key = 0; key < 128; ++key)
         while (m_pNotes->count[key] > 0) AddNoteOff(tick, key, 64);
+}
+
+void CMidiMessageBuilder::CloseAbsorbedNotes() {
+    CEventArena::CScope scope(m_pArena);
+    COpenNoteTable& notes = *m_pNotes;
+    for (int key = 0; key < 128; ++key) {
+        CEventNoteOn* on = notes.open[key];
+        const std::int32_t end = notes.absorbedEnd[key];
+        if (!on || notes.count[key] == 0 || end <= on->GetTick()) continue;
+        if (CEventNoteOff* off = on->GetNoteOff())
+            off->SetTime(m_pUndo, end, true);
+        else
+            new CEventNoteOff(m_pUndo, on, m_pStream, end, true, 64);
+        if (!m_timesAreFinal && m_pTempoContext) on->SetWorkEnd(notes.absorbedEndMs[key]);
+        notes.open[key] = nullptr;
+        notes.count[key] = 0;
+        notes.absorbedEnd[key] = -1;
+    }
 }
 
 bool CMidiMessageBuilder::LyricsUseHyphens() const {

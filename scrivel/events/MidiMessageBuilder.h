@@ -29,6 +29,15 @@ class CUndoManager;
 struct COpenNoteTable {
     CEventNoteOn* open[128] = {};
     int count[128] = {};
+    // The last note-off absorbed since the open note began (-1: none), and its
+    // time in milliseconds: a note struck again without note-offs in between
+    // ends there when no later note-off comes.
+    std::int32_t absorbedEnd[128];
+    std::int32_t absorbedEndMs[128];
+    COpenNoteTable() {
+        for (std::int32_t& t : absorbedEnd) t = -1;
+        for (std::int32_t& t : absorbedEndMs) t = 0;
+    }
 };
 
 class CMidiMessageBuilder {
@@ -53,6 +62,10 @@ public:
     // status in bits 0..7, data 1 in 8..15, data 2 in 16..23.
     void AddShortMessage(std::int32_t tick, DWORD message);
     void CloseAllNotes(std::int32_t tick);
+    // Ends each open note whose pitch was struck again without a note-off
+    // between the strikes at the last note-off the stacking absorbed, so that
+    // the last strike is kept rather than dropped as unpaired.
+    void CloseAbsorbedNotes();
     bool LyricsUseHyphens() const;
 
     int GetWordEndCount() const { return m_wordEndCount; }

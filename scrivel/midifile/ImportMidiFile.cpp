@@ -480,6 +480,7 @@ void CImportMidiFile::finishTrack(STrackBuilder& entry, BankAndProgram bankAndPr
         }
     }
     addMeasuresUpTo(stream->GetTail()->GetTick(), EMeasuresUpTo::holding);
+    entry.builder->CloseAbsorbedNotes();
     // The walks over the track's events run only when the builder saw what they look for.
     const bool unpaired = entry.builder->MayHoldUnpairedNotes();
     if (bankAndProgram == BankAndProgram::ToSoundChanges) {

@@ -195,12 +195,19 @@ std::int64_t CRhythmQuantiser::placeOne(const SInterval& iv, int cluster) {
     auto matches = [](int condition, bool present) {
         return condition == 2 || (condition == 0 && present) || (condition == 1 && !present);
     };
+    // A grid step of a meter counted in eighths is never divided further
+    // before it gets here, so a lone note on its middle sixteenth, with
+    // neither end struck, would fall a sixteenth early or late: the step may
+    // take it as a beat of x/4 takes a lone note on its middle eighth.
+    const bool eighthStep = iv.length == 240 && m_grid.GetMeter(iv.measure).GetDenominator() == 8;
     const SOneClusterRow* best = nullptr;
     std::int64_t bestCost = kNoCost;
     std::int32_t lastPosition = -1;
     for (const SOneClusterRow& row : m_options.oneClusterTable) {
         if (row.position == lastPosition) continue;
-        if (iv.length < row.minimum || !matches(row.startCondition, hasStart) || !matches(row.endCondition, hasEnd))
+        const bool loneMiddle = row.position == 240 && row.startCondition == 1 && row.endCondition == 1;
+        const std::int32_t minimum = eighthStep && loneMiddle ? std::min(row.minimum, iv.length) : row.minimum;
+        if (iv.length < minimum || !matches(row.startCondition, hasStart) || !matches(row.endCondition, hasEnd))
             continue;
         lastPosition = row.position;
         const std::int64_t cost = error(iv, row.position, cluster) * row.weight;

@@ -73,6 +73,10 @@ std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, con
         for (int i = 0; i < written->GetMeasureCount(); ++i)
             RemoveRestsAndOverlaps(*written, *written->GetMeasure(i), fillRests, options.removeOverlaps != 0,
                                    options.smallestKeptRest);
+    // After the clean-up, which may cut a held note away from a voice's start.
+    if (options.splitVoices && !drumKit)
+        for (int i = 0; i < written->GetMeasureCount(); ++i)
+            CVoiceSplitter::MarkLateEntryRests(*written->GetMeasure(i));
     if (drumKit) WriteDrumVoices(*written, conductor);
 
     for (int i = 0; i < written->GetMeasureCount(); ++i) {

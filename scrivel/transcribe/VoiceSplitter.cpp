@@ -37,6 +37,19 @@ void CVoiceSplitter::GetBeats(const CWrittenMeasure& measure, std::int32_t& beat
     subBeat = counting > 0 && counting < beat ? counting : std::max<std::int32_t>(beat / 2, 15);
 }
 
+void CVoiceSplitter::MarkLateEntryRests(CWrittenMeasure& measure) {
+    const std::vector<CWrittenZone> zones = measure.GetZones();
+    for (const CWrittenZone& z : zones) {
+        if (!z.split) continue;
+        CWrittenSlice* start = measure.FindOrCreateSlice(z.start);
+        for (int voice : {kWrittenVoiceUpper, kWrittenVoiceLower}) {
+            const bool present = std::any_of(start->GetPieces().begin(), start->GetPieces().end(),
+                                             [&](const CWrittenPiece* p) { return p->voice == voice; });
+            if (!present) start->restMarks |= 1u << voice;
+        }
+    }
+}
+
 bool CVoiceSplitter::isSplitSlice(const CWrittenSlice* slice) const { return isUpperOrLower(slice->GetFirstVoice()); }
 
 void CVoiceSplitter::SplitVoices() {
@@ -125,6 +138,9 @@ void CVoiceSplitter::propagateForwards(CWrittenSlice* slice, CWrittenPiece* spli
 
 void CVoiceSplitter::propagateBackwards(CWrittenSlice* slice, CWrittenPiece* split) {
     const int m = m_measure.GetIndex();
+    // As forwards: a tie chain followed back keeps the voice it was given,
+    // rather than dropping to the lower voice at its first equal pitch.
+    bool upper = false;
     for (int guard = 0; guard < 100000; ++guard) {
         if (slice->GetTick() == 0 || slice == m_slices.front()) return;
         CWrittenPiece* earliest = nullptr;
@@ -134,10 +150,11 @@ void CVoiceSplitter::propagateBackwards(CWrittenSlice* slice, CWrittenPiece* spl
         CWrittenPiece* prev = earliest->GetPrevPiece();
         if (!prev || prev->slice->GetMeasure()->GetIndex() != m) return;
         if (prev->voice != kWrittenVoiceUndecided) return;
-        const int voice = voiceByPitch(prev, split->GetPitch(), false);
+        const int voice = voiceByPitch(prev, split->GetPitch(), upper);
         slice = prev->slice;
         splitSliceAt(slice, prev, voice);
         split = prev;
+        upper = voice == kWrittenVoiceUpper;
     }
 }
 

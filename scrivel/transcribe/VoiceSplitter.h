@@ -20,6 +20,10 @@ public:
     // Nothing happens in a measure without notes.
     void SplitVoices();
 
+    // Each voice that comes in after the start of a two-voice stretch of the
+    // measure (zones normalised) starts it with a rest.
+    static void MarkLateEntryRests(CWrittenMeasure& measure);
+
     // The beat and sub-beat the split orders positions by.
     static void GetBeats(const CWrittenMeasure& measure, std::int32_t& beat, std::int32_t& subBeat);
 

@@ -52,6 +52,34 @@ TEST_F(BuilderTest, OverlappingNotesOfOnePitchAreCutAndTheFirstNoteOffAbsorbed) 
     ExpectConsistent(stream);
 }
 
+TEST_F(BuilderTest, StringStruckAgainWithoutNoteOffsKeepsItsLastStrike) {
+    // Picked strings: three strikes of one pitch and a single note-off. The
+    // stacking absorbs that note-off; the last strike ends there rather than
+    // being dropped as unpaired.
+    builder.AddNoteOn(0, 57, 80);
+    builder.AddNoteOn(480, 57, 80);
+    builder.AddNoteOn(1200, 57, 80);
+    builder.AddNoteOff(1680, 57, 0);
+    builder.AddNoteOn(1680, 62, 80);  // still waiting: no note-off of its pitch came
+    builder.CloseAbsorbedNotes();
+    EXPECT_EQ(Notes().substr(0, Notes().rfind(' ')), "0..479/96 480..1199/96 1200..1680/64");
+    EXPECT_EQ(builder.GetOpenNotes().open[57], nullptr);
+    EXPECT_EQ(builder.GetOpenNotes().count[57], 0);
+    EXPECT_NE(builder.GetOpenNotes().open[62], nullptr);
+}
+
+TEST_F(BuilderTest, AbsorbedNoteOffBeforeTheLastStrikeDoesNotEndIt) {
+    // A note-off absorbed before the pitch is struck again belongs to the
+    // earlier strikes: the open one keeps waiting.
+    builder.AddNoteOn(0, 60, 100);
+    builder.AddNoteOn(480, 60, 100);
+    builder.AddNoteOff(500, 60, 0);
+    builder.AddNoteOn(960, 60, 100);
+    builder.CloseAbsorbedNotes();
+    EXPECT_NE(builder.GetOpenNotes().open[60], nullptr);
+    EXPECT_EQ(builder.GetOpenNotes().count[60], 2);
+}
+
 TEST_F(BuilderTest, NoteCases) {
     {
         CEventStream s(nullptr, nullptr);

@@ -439,6 +439,15 @@ TEST(ImportMidiFile, SoundChangesAreTheSameWhetherOrNotATrackHasUnpairedNotes) {
     }
 }
 
+TEST(ImportMidiFile, RepeatedStrikesWithOneNoteOffKeepEveryStrike) {
+    // A picked-string pattern: each strike of a pitch comes without a
+    // note-off, and one note-off ends the last.
+    auto song = load(format1({}, {{{0, on(0, 57)}, {480, on(0, 57)}, {1200, on(0, 57)}, {1680, off(0, 57)}}}));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(linesOf(*tracksOf(*song)[0], "note"),
+              (Lines{"0 note 57 80 479", "480 note 57 80 719", "1200 note 57 80 480"}));
+}
+
 TEST(ImportMidiFile, ReadingAgainReplacesTheSongsTracks) {
     auto song = load(readFile(testData("format1_meters.mid")));
     ASSERT_TRUE(song);

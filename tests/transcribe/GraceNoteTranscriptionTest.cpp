@@ -59,30 +59,6 @@ int graceGroups(const CSong& song) {
     return groups;
 }
 
-// As the pages show them: in each voice (single with upper, single with
-// lower) the written values of the chords that are not grace notes follow
-// one another from the barline to the next.
-void expectMeasuresAddUp(CSong& song, const std::string& what) {
-    CMeasureEngravingPass pass;
-    pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
-    for (CTrack* t : smf::tracksOf(song))
-        for (int i = 0; i < t->GetMeasureCount(); ++i) {
-            const SEngravedMeasure* engraved = pass.FindMeasure(t, i);
-            ASSERT_NE(engraved, nullptr) << what;
-            const SWrittenMeasure& m = engraved->written;
-            for (int voice : {kVoiceUpper, kVoiceLower}) {
-                LONG at = 0;
-                for (int c : m.TimeOrder()) {
-                    const SWrittenChord& chord = m.chords[size_t(c)];
-                    if (chord.IsSmall() || (chord.voice != kVoiceSingle && chord.voice != voice)) continue;
-                    EXPECT_EQ(chord.position, at) << what << ", measure " << i << " voice " << voice;
-                    at = chord.wholeMeasureRest ? m.length : chord.position + chord.writtenDuration;
-                }
-                EXPECT_EQ(at, m.length) << what << ", measure " << i << " voice " << voice;
-            }
-        }
-}
-
 class GraceNoteTranscription : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterEngraveLayer(); }
@@ -131,7 +107,7 @@ TEST_F(GraceNoteTranscription, ExactInputIsWrittenAsItStands) {
                 ASSERT_NE(note, nullptr) << c.what;
                 EXPECT_EQ(conductor->GetTickOfLocation(note->GetStartLocation()), e->GetTick()) << c.what;
             }
-        expectMeasuresAddUp(*m_song, c.what);
+        tx::ExpectEngravedMeasuresAddUp(*m_song, c.what);
     }
 }
 
@@ -152,7 +128,7 @@ TEST_F(GraceNoteTranscription, PlayedGraceNotesTakeNoTimeOfTheMeasure) {
     for (const Case& c : cases) {
         Open(midiFile(4, 2, c.notes));
         EXPECT_EQ(graceGroups(*m_song), c.groups) << c.what;
-        expectMeasuresAddUp(*m_song, c.what);
+        tx::ExpectEngravedMeasuresAddUp(*m_song, c.what);
         tx::ExpectEveryNoteWritten(*m_song);
     }
 }
@@ -176,5 +152,5 @@ TEST_F(GraceNoteTranscription, HandSplitReadsNoNoteThatTheGraceNotePassReplaced)
         for (CMidiEvent* e = t->GetEventStream()->GetHead(); e; e = e->GetNext()) noteOns += e->IsNoteOn() ? 1 : 0;
     EXPECT_EQ(noteOns, int(notes.size()));
     tx::ExpectEveryNoteWritten(*m_song);
-    expectMeasuresAddUp(*m_song, "two hands");
+    tx::ExpectEngravedMeasuresAddUp(*m_song, "two hands");
 }

@@ -13,10 +13,11 @@ namespace {
 struct SixteenthMeterCase {
     int numerator;
     std::vector<int> lengths;  // played lengths of one measure's notes, in ticks
+    int denominator = 16;
 };
 
 void PrintTo(const SixteenthMeterCase& c, std::ostream* os) {
-    *os << c.numerator << "/16 of";
+    *os << c.numerator << "/" << c.denominator << " of";
     for (int length : c.lengths) *os << " " << length;
 }
 
@@ -30,7 +31,7 @@ TEST_P(SixteenthMeter, ExactInputIsWrittenWhereItWasPlayed) {
     const SixteenthMeterCase& c = GetParam();
     const int measures = 4;
     tx::SongBuilder b;
-    b.Measures(measures, c.numerator, 16);
+    b.Measures(measures, c.numerator, c.denominator);
     std::vector<Note> notes;
     std::vector<std::string> expected;
     int tick = 0;
@@ -57,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(Meters, SixteenthMeter,
                                            SixteenthMeterCase{9, {360, 360, 360}},
                                            SixteenthMeterCase{7, {240, 240, 120, 240}},
                                            SixteenthMeterCase{5, {120, 120, 240, 120}}));
+
+// In x/8 a note on the middle sixteenth of an eighth, with no attack on
+// either neighbouring eighth, keeps its sixteenth.
+INSTANTIATE_TEST_SUITE_P(EighthMeters, SixteenthMeter,
+                         ::testing::Values(SixteenthMeterCase{3, {360, 240, 120}, 8},
+                                           SixteenthMeterCase{6, {360, 240, 120, 720}, 8},
+                                           SixteenthMeterCase{5, {600, 480, 120}, 8}));
 
 TEST(SixteenthMeter, GridUnitIsTheMeterNoteValueForEighthsAndShorter) {
     const struct {

@@ -5,17 +5,49 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/EngravedMeasure.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 #include "scrivel/transcribe/WrittenVoices.h"
 
 namespace tx {
+
+// As the pages show them: in each voice (single with upper, single with
+// lower) the written values of the chords that are not grace notes follow
+// one another from the barline to the next.
+inline void ExpectEngravedMeasuresAddUp(KE::CSong& song, const std::string& what) {
+    using namespace KE;
+    CMeasureEngravingPass pass;
+    pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
+    std::vector<CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, /*includeConductor=*/false);
+    for (CTrack* t : tracks)
+        for (int i = 0; i < t->GetMeasureCount(); ++i) {
+            const SEngravedMeasure* engraved = pass.FindMeasure(t, i);
+            ASSERT_NE(engraved, nullptr) << what;
+            const SWrittenMeasure& m = engraved->written;
+            for (int voice : {kVoiceUpper, kVoiceLower}) {
+                LONG at = 0;
+                for (int c : m.TimeOrder()) {
+                    const SWrittenChord& chord = m.chords[size_t(c)];
+                    if (chord.IsSmall() || (chord.voice != kVoiceSingle && chord.voice != voice)) continue;
+                    EXPECT_EQ(chord.position, at) << what << ", measure " << i << " voice " << voice;
+                    at = chord.wholeMeasureRest ? m.length : chord.position + chord.writtenDuration;
+                }
+                EXPECT_EQ(at, m.length) << what << ", measure " << i << " voice " << voice;
+            }
+        }
+}
 
 inline void ExpectVoicesFillMeasures(const KE::CWrittenTrack& w) {
     using namespace KE;
