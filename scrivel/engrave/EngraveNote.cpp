@@ -677,6 +677,37 @@ void CEngraveNote::JoinTiedPiece(CUndoManager* undo, CEngraveNote* earlier, int 
     }
 }
 
+void CEngraveNote::JoinTiedChain(CUndoManager* undo, const std::vector<CEngraveNote*>& chain) {
+    if (chain.size() < 2) return;
+    CEngraveNote* first = chain.front();
+    CEngraveNote* last = chain.back();
+    CEventNoteOn* target = first->RequireEvent();
+    const std::int32_t release = last->GetReleaseTime();
+    // From the last piece back: each is then placed second in the event's
+    // list, found without walking it.
+    for (size_t i = chain.size() - 1; i >= 1; --i) {
+        CEngraveNote* p = chain[i];
+        CEngraveNote* before = chain[i - 1];
+        if (p->GetPrevNotePiece() || p->GetNextNotePiece() || p->GetTrack() != first->GetTrack() ||
+            p->GetPitch() != first->GetPitch() || before->m_end != p->GetStartLocation())
+            KE_INTERNAL_ERROR();
+        p->PrepareModify(undo);
+        p->SetTiedFromPrevious(undo, 1);
+        p->MarkUserTie(undo);
+        CEventNoteOn* oldOn = p->RequireEvent();
+        p->InvalidateSlice();
+        p->DetachFromEvent(undo, 0);
+        p->AttachToEvent(undo, target);
+        oldOn->Delete(undo);
+    }
+    if (target->GetNoteOff()) target->SetNoteOffTime(undo, release, true);
+    for (CEngraveNote* p : chain) {
+        p->PrepareModify(undo);
+        p->m_end = last->m_end;
+    }
+    first->Touch(undo);
+}
+
 namespace {
 
 // A new played note like the old one, starting at `attack` and ending where the old one ends.

@@ -24,6 +24,7 @@
 #include "scrivel/musicxml/MusicXmlHarmony.h"
 #include "scrivel/musicxml/MusicXmlMeasures.h"
 #include "scrivel/musicxml/MusicXmlStaffMap.h"
+#include "scrivel/musicxml/MusicXmlTextCheck.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -48,6 +49,13 @@ constexpr long long kMaxDuration = 1LL << 40;
 constexpr int kMaxVerses = 16;
 
 [[noreturn]] void Fail(const std::string& message) { RaiseEngineError(kMusicXmlImportError, message.c_str(), ""); }
+
+// An id as the user is shown it: short, and printable.
+std::string Quoted(const char* id) {
+    std::string shown;
+    for (const char* c = id; *c && shown.size() < 40; ++c) shown += *c >= ' ' && *c < 127 ? *c : '?';
+    return "\"" + shown + (std::strlen(id) > 40 ? "...\"" : "\"");
+}
 
 bool Is(const XMLElement* element, const char* name) { return std::strcmp(element->Name(), name) == 0; }
 
@@ -263,6 +271,10 @@ private:
     // a voice of a staff measure: it continues, starts or ends a tuplet.
     void ReadTupletMember(const XMLElement& note, CTrackMeasure* measure, int voice, LONG offset, LONG ticks);
     void EndTuplet(TupletRun& run, CTrackMeasure* measure, int voice);
+    // Ties are joined once a part is read, each chain at once: joined one
+    // piece at a time, a note tied through many measures costs their square.
+    void AddTie(CEngraveNote* earlier, CEngraveNote* later);
+    void JoinTies();
 
     CSong& m_song;
     MusicXmlStaffMap m_staves;
@@ -287,6 +299,8 @@ private:
     std::map<std::pair<CTrackMeasure*, int>, TupletRun> m_runs;
     std::vector<TupletSpan> m_tuplets;
     std::set<CTrackMeasure*> m_twoVoices;
+    // The ties of the part being read: each piece to the one it continues, and back.
+    std::map<CEngraveNote*, CEngraveNote*> m_tiedTo, m_tiedFrom;
 };
 
 void CImporter::Run(const tinyxml2::XMLDocument& document) {
@@ -298,6 +312,16 @@ void CImporter::Run(const tinyxml2::XMLDocument& document) {
     }
     const XMLElement* list = root->FirstChildElement("part-list");
     if (!list) Fail("The MusicXML score has no part list.");
+    // The music of a part the list does not name would be lost without a word.
+    std::set<std::string> listed;
+    for (const XMLElement* e = list->FirstChildElement("score-part"); e; e = e->NextSiblingElement("score-part"))
+        if (const char* id = e->Attribute("id")) listed.insert(id);
+    for (const XMLElement* part = root->FirstChildElement("part"); part; part = part->NextSiblingElement("part")) {
+        const char* id = part->Attribute("id");
+        if (!id) Fail("A part of the MusicXML score has no id.");
+        if (!listed.count(id))
+            Fail("The MusicXML score has a part " + Quoted(id) + " that its part list does not name.");
+    }
     for (const XMLElement* e = list->FirstChildElement("score-part"); e; e = e->NextSiblingElement("score-part"))
         ReadPart(*e, root);
     m_song.GetPartList()->EnsureAllTracks(nullptr, m_song.GetTrackList());
@@ -322,6 +346,7 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
     const XMLElement* part = root->FirstChildElement("part");
     while (part && !(part->Attribute("id") && std::strcmp(part->Attribute("id"), id) == 0))
         part = part->NextSiblingElement("part");
+    // A listed part without music is an empty staff.
     if (!part) return;
     long long index = 0;
     for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure"), ++index) {
@@ -357,6 +382,34 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
             ReadAttributes(*attributes, LONG(index), track);
         ReadMeasure(*m, LONG(index), track);
     }
+    JoinTies();
+}
+
+void CImporter::AddTie(CEngraveNote* earlier, CEngraveNote* later) {
+    // As a tie joined at once would be: each piece continues one note and is
+    // continued by one, and the earlier ends where the later starts.
+    if (earlier == later || earlier->GetEndLocation() != later->GetStartLocation() || m_tiedFrom.count(earlier) ||
+        m_tiedTo.count(later))
+        return;
+    // A note already of several pieces is joined at once, as it always was.
+    if (earlier->GetNextNotePiece() || earlier->GetPrevNotePiece() || later->GetNextNotePiece()) {
+        later->JoinTiedPiece(nullptr, earlier, 1);
+        return;
+    }
+    m_tiedTo[later] = earlier;
+    m_tiedFrom[earlier] = later;
+}
+
+void CImporter::JoinTies() {
+    for (const auto& [first, unused] : m_tiedFrom) {
+        if (m_tiedTo.count(first)) continue;
+        std::vector<CEngraveNote*> chain{first};
+        for (auto next = m_tiedFrom.find(first); next != m_tiedFrom.end(); next = m_tiedFrom.find(next->second))
+            chain.push_back(next->second);
+        CEngraveNote::JoinTiedChain(nullptr, chain);
+    }
+    m_tiedTo.clear();
+    m_tiedFrom.clear();
 }
 
 void CImporter::AppendMeasuresUpTo(LONG index) {
@@ -727,7 +780,7 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
             if (added && tieStop) {
                 const CLocation here(index, CSlice::FromTicks(LONG(offset)));
                 if (auto* earlier = dynamic_cast<CEngraveNote*>(track->FindNoteEndingAt(here, int(midi), voice)))
-                    added->JoinTiedPiece(nullptr, earlier, 1);
+                    AddTie(earlier, added);
             }
             if (!inChord) AddLyrics(note, track, index, LONG(offset));
         }
@@ -780,6 +833,8 @@ CEngineResult LoadMusicXmlIntoSong(const char* data, size_t size, std::unique_pt
         return CEngineResult::Failure(
             kMusicXmlImportError, "The MusicXML file is too large.",
             std::to_string(size) + " bytes; at most " + std::to_string(kMaxMusicXmlFileSize) + " are read.");
+    if (const std::string refused = CheckMusicXmlText(data, size); !refused.empty())
+        return CEngineResult::Failure(kMusicXmlImportError, refused);
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(data, size) != tinyxml2::XML_SUCCESS)
         return CEngineResult::Failure(kMusicXmlImportError, "The MusicXML file is not well-formed XML.",
