@@ -83,6 +83,13 @@ std::string ChildText(const XMLElement* element, const char* name) {
     return text ? text : "";
 }
 
+// The time signature a measure sets, read from its first attributes; null when none.
+const XMLElement* MeterOf(const XMLElement& measure) {
+    const XMLElement* attributes = measure.FirstChildElement("attributes");
+    const XMLElement* time = attributes ? attributes->FirstChildElement("time") : nullptr;
+    return time && time->FirstChildElement("beats") && time->FirstChildElement("beat-type") ? time : nullptr;
+}
+
 CMeterDef ReadTime(const XMLElement* time) {
     const std::string beats = ChildText(time, "beats");
     long long type = 0;
@@ -248,8 +255,9 @@ public:
 private:
     void ReadPart(const XMLElement& scorePart, const XMLElement* root);
     void ReadMeasure(const XMLElement& measure, LONG index, CTrack* part);
-    // Measures are read in order, so at most one is appended.
-    void AppendMeasuresUpTo(LONG index);
+    // Measures are read in order: a new measure is appended with those after
+    // it that keep its meter, all at once, as each append costs the song's length.
+    void AppendMeasuresUpTo(LONG index, const XMLElement& measure);
     // A first measure marked implicit that holds less than its meter is an
     // upbeat: the conductor's first measure becomes that short.
     void ReadPickup(const XMLElement& measure);
@@ -357,8 +365,7 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
                     Fail("A part of the MusicXML score has " + std::to_string(staves) + " staves.");
                 for (LONG n = 2; n <= staves; ++n) m_staves.GetStaff(track, n);
             }
-            if (const XMLElement* time = attributes->FirstChildElement("time");
-                time && time->FirstChildElement("beats") && time->FirstChildElement("beat-type")) {
+            if (const XMLElement* time = MeterOf(*m)) {
                 m_meter = ReadTime(time);
                 m_grouping = m_meter.GetDefaultBeatGrouping();
             }
@@ -369,7 +376,7 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
             Fail("A part of the MusicXML score has more than " + std::to_string(kMaxMusicXmlMeasures) + " measures.");
         const bool first = index == 0 && !m_meterRead;
         m_label = m->Attribute("number") ? m->Attribute("number") : "";
-        AppendMeasuresUpTo(LONG(index));
+        AppendMeasuresUpTo(LONG(index), *m);
         if (first) ReadPickup(*m);
         // Every staff gets its measures up to this one.
         std::vector<CTrack*> tracks;
@@ -412,7 +419,7 @@ void CImporter::JoinTies() {
     m_tiedFrom.clear();
 }
 
-void CImporter::AppendMeasuresUpTo(LONG index) {
+void CImporter::AppendMeasuresUpTo(LONG index, const XMLElement& measure) {
     if (m_conductor.GetMeasureCount() == 0) {
         // The song's first measure takes the file's first time signature.
         m_conductor.AppendMeasures(1, FinalBarline::Stays, &m_meter, &m_grouping);
@@ -428,8 +435,12 @@ void CImporter::AppendMeasuresUpTo(LONG index) {
     }
     m_meterRead = true;
     if (index <= m_lastAppended) return;
-    m_conductor.AppendMeasures(1, FinalBarline::Stays, &m_meter, &m_grouping);
-    m_lastAppended = index;
+    LONG count = 1;
+    for (const XMLElement* next = measure.NextSiblingElement("measure");
+         next && index + count < kMaxMusicXmlMeasures && !MeterOf(*next); next = next->NextSiblingElement("measure"))
+        ++count;
+    m_conductor.AppendMeasures(int(count), FinalBarline::Stays, &m_meter, &m_grouping);
+    m_lastAppended = index + count - 1;
 }
 
 // How far the measure's notes, rests and forwards reach, in ticks: chord
