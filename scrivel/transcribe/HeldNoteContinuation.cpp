@@ -53,8 +53,12 @@ void CarrySoundingNotes(CWrittenTrack& written, CWrittenSlice& slice) {
         for (CWrittenPiece* n : pieces) {
             CWrittenNote* note = n->note;
             if (note->deleted || !note->end.IsDefined() || !(note->end > here)) continue;
+            // The pieces are in order: only the latest ones can be here.
             bool startsHere = false;
-            for (CWrittenPiece* p : note->pieces) startsHere = startsHere || p->slice == &slice;
+            for (auto p = note->pieces.rbegin(); p != note->pieces.rend() && !startsHere; ++p) {
+                if ((*p)->slice->GetPos() < here) break;
+                startsHere = (*p)->slice == &slice;
+            }
             if (startsHere) continue;
             CWrittenPiece* next = n->GetNextPiece();
             if (next && !(next->slice->GetPos() > here)) continue;

@@ -10,14 +10,16 @@ bool CWrittenPiece::IsTied() const { return note->GetFirstPiece() != this; }
 
 int CWrittenPiece::GetPitch() const { return note->pitch; }
 
+// Searched from the end: the piece asked about is most often the latest, and
+// a note held for long has a piece in every measure.
 CWrittenPiece* CWrittenPiece::GetPrevPiece() const {
-    auto it = std::find(note->pieces.begin(), note->pieces.end(), this);
-    return it == note->pieces.end() || it == note->pieces.begin() ? nullptr : *(it - 1);
+    const auto found = std::find(note->pieces.rbegin(), note->pieces.rend(), this);
+    return found == note->pieces.rend() || found + 1 == note->pieces.rend() ? nullptr : *(found + 1);
 }
 
 CWrittenPiece* CWrittenPiece::GetNextPiece() const {
-    auto it = std::find(note->pieces.begin(), note->pieces.end(), this);
-    return it == note->pieces.end() || it + 1 == note->pieces.end() ? nullptr : *(it + 1);
+    const auto found = std::find(note->pieces.rbegin(), note->pieces.rend(), this);
+    return found == note->pieces.rend() || found == note->pieces.rbegin() ? nullptr : *(found - 1);
 }
 
 }  // namespace KE
