@@ -677,6 +677,48 @@ void CEngraveNote::JoinTiedPiece(CUndoManager* undo, CEngraveNote* earlier, int 
     }
 }
 
+void CEngraveNote::JoinTiedChain(CUndoManager* undo, const std::vector<CEngraveNote*>& chain) {
+    if (chain.size() < 2) return;
+    CEngraveNote* first = chain.front();
+    CEngraveNote* last = chain.back();
+    CEventNoteOn* target = first->RequireEvent();
+    const std::int32_t release = last->GetReleaseTime();
+    for (size_t i = 1; i < chain.size(); ++i) {
+        CEngraveNote* p = chain[i];
+        CEngraveNote* before = chain[i - 1];
+        if (p->GetPrevNotePiece() || p->GetNextNotePiece() || p->GetTrack() != first->GetTrack() ||
+            p->GetPitch() != first->GetPitch() || before->m_end != p->GetStartLocation())
+            KE_INTERNAL_ERROR();
+        // Each piece takes the spelling the file gave the one before, as a
+        // piece joined on its own would.
+        int value = 0;
+        bool isExplicit = false;
+        if (before->GetSpelling(value, isExplicit) && isExplicit) p->SetSpellingLetter(undo, value, 0);
+        p->SetTiedFromPrevious(undo, 1);
+        p->MarkUserTie(undo);
+    }
+    // The pieces go into the first one's event from the last back, each
+    // placed at the head of the list: no list is walked.
+    first->InvalidateSlice();
+    first->DetachFromEvent(undo, 0);
+    for (size_t i = chain.size(); i-- > 0;) {
+        CEngraveNote* p = chain[i];
+        if (p != first) {
+            CEventNoteOn* oldOn = p->RequireEvent();
+            p->InvalidateSlice();
+            p->DetachFromEvent(undo, 0);
+            oldOn->Delete(undo);
+        }
+        p->AttachToEvent(undo, target);
+    }
+    if (target->GetNoteOff()) target->SetNoteOffTime(undo, release, true);
+    for (CEngraveNote* p : chain) {
+        p->PrepareModify(undo);
+        p->m_end = last->m_end;
+    }
+    first->Touch(undo);
+}
+
 namespace {
 
 // A new played note like the old one, starting at `attack` and ending where the old one ends.

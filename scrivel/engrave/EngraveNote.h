@@ -189,6 +189,10 @@ public:
     void NormaliseTies(CUndoManager* undo);
     // Joins this piece (the later) to the earlier note by a tie.
     void JoinTiedPiece(CUndoManager* undo, CEngraveNote* earlier, int userTie);
+    // Joins single-piece notes, each starting where the one before ends, into
+    // one note tied through them all, as a user's ties: the same as joining
+    // them one by one, in time linear in their number.
+    static void JoinTiedChain(CUndoManager* undo, const std::vector<CEngraveNote*>& chain);
     // Makes this piece and the later ones a played note of their own.
     void BreakTieBefore(CUndoManager* undo, std::int32_t attack, std::int32_t release);
     void SplitPlayedNoteAt(CUndoManager* undo, const CLocation& at, std::int32_t attack, std::int32_t release);

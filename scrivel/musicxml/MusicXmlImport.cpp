@@ -26,6 +26,7 @@
 #include "scrivel/musicxml/MusicXmlHarmony.h"
 #include "scrivel/musicxml/MusicXmlMeasures.h"
 #include "scrivel/musicxml/MusicXmlStaffMap.h"
+#include "scrivel/musicxml/MusicXmlTextCheck.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -51,6 +52,13 @@ constexpr int kMaxVerses = 16;
 
 [[noreturn]] void Fail(const std::string& message) { RaiseEngineError(kMusicXmlImportError, message.c_str(), ""); }
 
+// An id as the user is shown it: short, and printable.
+std::string Quoted(const char* id) {
+    std::string shown;
+    for (const char* c = id; *c && shown.size() < 40; ++c) shown += *c >= ' ' && *c < 127 ? *c : '?';
+    return "\"" + shown + (std::strlen(id) > 40 ? "...\"" : "\"");
+}
+
 bool Is(const XMLElement* element, const char* name) { return std::strcmp(element->Name(), name) == 0; }
 
 // The whole text (blanks around it allowed) as an integer.
@@ -75,6 +83,13 @@ std::string ChildText(const XMLElement* element, const char* name) {
     const XMLElement* child = element->FirstChildElement(name);
     const char* text = child ? child->GetText() : nullptr;
     return text ? text : "";
+}
+
+// The time signature a measure sets, read from its first attributes; null when none.
+const XMLElement* MeterOf(const XMLElement& measure) {
+    const XMLElement* attributes = measure.FirstChildElement("attributes");
+    const XMLElement* time = attributes ? attributes->FirstChildElement("time") : nullptr;
+    return time && time->FirstChildElement("beats") && time->FirstChildElement("beat-type") ? time : nullptr;
 }
 
 CMeterDef ReadTime(const XMLElement* time) {
@@ -242,8 +257,9 @@ public:
 private:
     void ReadPart(const XMLElement& scorePart, const XMLElement* root);
     void ReadMeasure(const XMLElement& measure, LONG index, CTrack* part);
-    // Measures are read in order, so at most one is appended.
-    void AppendMeasuresUpTo(LONG index);
+    // Measures are read in order: a new measure is appended with those after
+    // it that keep its meter, all at once, as each append costs the song's length.
+    void AppendMeasuresUpTo(LONG index, const XMLElement& measure);
     // A first measure marked implicit that holds less than its meter is an
     // upbeat: the conductor's first measure becomes that short.
     void ReadPickup(const XMLElement& measure);
@@ -268,6 +284,10 @@ private:
     // a voice of a staff measure: it continues, starts or ends a tuplet.
     void ReadTupletMember(const XMLElement& note, CTrackMeasure* measure, int voice, LONG offset, LONG ticks);
     void EndTuplet(TupletRun& run, CTrackMeasure* measure, int voice);
+    // Ties are joined once a part is read, each chain at once: joined one
+    // piece at a time, a note tied through many measures costs their square.
+    void AddTie(CEngraveNote* earlier, CEngraveNote* later);
+    void JoinTies();
 
     CSong& m_song;
     MusicXmlStaffMap m_staves;
@@ -304,6 +324,8 @@ private:
     std::vector<TremoloMark> m_tremolos;
     void ReadTremolo(const XMLElement& note, CTrack* track, const CLocation& at);
     void AddTremolos();
+    // The ties of the part being read: each piece to the one it continues, and back.
+    std::map<CEngraveNote*, CEngraveNote*> m_tiedTo, m_tiedFrom;
 };
 
 void CImporter::Run(const tinyxml2::XMLDocument& document) {
@@ -315,6 +337,16 @@ void CImporter::Run(const tinyxml2::XMLDocument& document) {
     }
     const XMLElement* list = root->FirstChildElement("part-list");
     if (!list) Fail("The MusicXML score has no part list.");
+    // The music of a part the list does not name would be lost without a word.
+    std::set<std::string> listed;
+    for (const XMLElement* e = list->FirstChildElement("score-part"); e; e = e->NextSiblingElement("score-part"))
+        if (const char* id = e->Attribute("id")) listed.insert(id);
+    for (const XMLElement* part = root->FirstChildElement("part"); part; part = part->NextSiblingElement("part")) {
+        const char* id = part->Attribute("id");
+        if (!id) Fail("A part of the MusicXML score has no id.");
+        if (!listed.count(id))
+            Fail("The MusicXML score has a part " + Quoted(id) + " that its part list does not name.");
+    }
     for (const XMLElement* e = list->FirstChildElement("score-part"); e; e = e->NextSiblingElement("score-part"))
         ReadPart(*e, root);
     AddTremolos();
@@ -341,6 +373,7 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
     const XMLElement* part = root->FirstChildElement("part");
     while (part && !(part->Attribute("id") && std::strcmp(part->Attribute("id"), id) == 0))
         part = part->NextSiblingElement("part");
+    // A listed part without music is an empty staff.
     if (!part) return;
     long long index = 0;
     for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure"), ++index) {
@@ -351,8 +384,7 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
                     Fail("A part of the MusicXML score has " + std::to_string(staves) + " staves.");
                 for (LONG n = 2; n <= staves; ++n) m_staves.GetStaff(track, n);
             }
-            if (const XMLElement* time = attributes->FirstChildElement("time");
-                time && time->FirstChildElement("beats") && time->FirstChildElement("beat-type")) {
+            if (const XMLElement* time = MeterOf(*m)) {
                 m_meter = ReadTime(time);
                 m_grouping = m_meter.GetDefaultBeatGrouping();
             }
@@ -363,7 +395,7 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
             Fail("A part of the MusicXML score has more than " + std::to_string(kMaxMusicXmlMeasures) + " measures.");
         const bool first = index == 0 && !m_meterRead;
         m_label = m->Attribute("number") ? m->Attribute("number") : "";
-        AppendMeasuresUpTo(LONG(index));
+        AppendMeasuresUpTo(LONG(index), *m);
         if (first) ReadPickup(*m);
         // Every staff gets its measures up to this one.
         std::vector<CTrack*> tracks;
@@ -376,9 +408,37 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
             ReadAttributes(*attributes, LONG(index), track);
         ReadMeasure(*m, LONG(index), track);
     }
+    JoinTies();
 }
 
-void CImporter::AppendMeasuresUpTo(LONG index) {
+void CImporter::AddTie(CEngraveNote* earlier, CEngraveNote* later) {
+    // As a tie joined at once would be: each piece continues one note and is
+    // continued by one, and the earlier ends where the later starts.
+    if (earlier == later || earlier->GetEndLocation() != later->GetStartLocation() || m_tiedFrom.count(earlier) ||
+        m_tiedTo.count(later))
+        return;
+    // A note already of several pieces is joined at once, as it always was.
+    if (earlier->GetNextNotePiece() || earlier->GetPrevNotePiece() || later->GetNextNotePiece()) {
+        later->JoinTiedPiece(nullptr, earlier, 1);
+        return;
+    }
+    m_tiedTo[later] = earlier;
+    m_tiedFrom[earlier] = later;
+}
+
+void CImporter::JoinTies() {
+    for (const auto& [first, unused] : m_tiedFrom) {
+        if (m_tiedTo.count(first)) continue;
+        std::vector<CEngraveNote*> chain{first};
+        for (auto next = m_tiedFrom.find(first); next != m_tiedFrom.end(); next = m_tiedFrom.find(next->second))
+            chain.push_back(next->second);
+        CEngraveNote::JoinTiedChain(nullptr, chain);
+    }
+    m_tiedTo.clear();
+    m_tiedFrom.clear();
+}
+
+void CImporter::AppendMeasuresUpTo(LONG index, const XMLElement& measure) {
     if (m_conductor.GetMeasureCount() == 0) {
         // The song's first measure takes the file's first time signature.
         m_conductor.AppendMeasures(1, FinalBarline::Stays, &m_meter, &m_grouping);
@@ -394,8 +454,12 @@ void CImporter::AppendMeasuresUpTo(LONG index) {
     }
     m_meterRead = true;
     if (index <= m_lastAppended) return;
-    m_conductor.AppendMeasures(1, FinalBarline::Stays, &m_meter, &m_grouping);
-    m_lastAppended = index;
+    LONG count = 1;
+    for (const XMLElement* next = measure.NextSiblingElement("measure");
+         next && index + count < kMaxMusicXmlMeasures && !MeterOf(*next); next = next->NextSiblingElement("measure"))
+        ++count;
+    m_conductor.AppendMeasures(int(count), FinalBarline::Stays, &m_meter, &m_grouping);
+    m_lastAppended = index + count - 1;
 }
 
 // How far the measure's notes, rests and forwards reach, in ticks: chord
@@ -756,7 +820,7 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
             if (added && tieStop) {
                 const CLocation here(index, CSlice::FromTicks(LONG(offset)));
                 if (auto* earlier = dynamic_cast<CEngraveNote*>(track->FindNoteEndingAt(here, int(midi), voice)))
-                    added->JoinTiedPiece(nullptr, earlier, 1);
+                    AddTie(earlier, added);
             }
             if (!inChord) {
                 AddLyrics(note, track, index, LONG(offset));
@@ -857,6 +921,8 @@ CEngineResult LoadMusicXmlIntoSong(const char* data, size_t size, std::unique_pt
         return CEngineResult::Failure(
             kMusicXmlImportError, "The MusicXML file is too large.",
             std::to_string(size) + " bytes; at most " + std::to_string(kMaxMusicXmlFileSize) + " are read.");
+    if (const std::string refused = CheckMusicXmlText(data, size); !refused.empty())
+        return CEngineResult::Failure(kMusicXmlImportError, refused);
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(data, size) != tinyxml2::XML_SUCCESS)
         return CEngineResult::Failure(kMusicXmlImportError, "The MusicXML file is not well-formed XML.",

@@ -1,5 +1,7 @@
 #include "scrivel/transcribe/DropShortTiedContinuations.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -21,14 +23,18 @@ void DropShortTiedContinuations(CWrittenTrack& written, CWrittenMeasure& measure
         const std::vector<CWrittenPiece*> pieces = slice->GetPieces();
         // Every piece of the slice is judged by the ends as they were before
         // any of them was dropped, so a chord held over keeps one length.
+        // Only the notes of this slice's pieces have their ends set here, so
+        // they are the only ends kept; a note held for long is not walked.
         std::vector<std::pair<CWrittenNote*, SMeasurePos>> before;
-        for (CWrittenPiece* q : pieces)
-            for (CWrittenPiece* earlier : q->note->pieces)
-                for (CWrittenPiece* r : earlier->slice->GetPieces()) before.emplace_back(r->note, r->note->end);
+        before.reserve(pieces.size());
+        for (CWrittenPiece* q : pieces) before.emplace_back(q->note, q->note->end);
+        std::sort(before.begin(), before.end(),
+                  [](const auto& a, const auto& b) { return std::less<CWrittenNote*>()(a.first, b.first); });
         auto endBefore = [&](CWrittenNote* n) {
-            for (const auto& [note, end] : before)
-                if (note == n) return end;
-            return n->end;
+            const auto it = std::lower_bound(before.begin(), before.end(), n, [](const auto& entry, CWrittenNote* key) {
+                return std::less<CWrittenNote*>()(entry.first, key);
+            });
+            return it != before.end() && it->first == n ? it->second : n->end;
         };
         for (CWrittenPiece* p : pieces) {
             if (p->slice != slice || !p->IsTied() || !inVoice(p, voice)) continue;

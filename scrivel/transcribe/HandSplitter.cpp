@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,18 +35,61 @@ std::int32_t saturate(std::int64_t v) {
 
 bool inRightHand(const CHandSplitNode& n, int pitch) { return n.rightCount > 0 && pitch >= n.rightLow; }
 
-// The cost a division adds to the path it continues (p: the previous chord's division).
-std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p) {
-    std::int64_t cost = 0;
+// The leap costs between one chord and an earlier one, summed over the earlier
+// chord's notes in pitch order: a division of either chord then costs one
+// look-up per note of the new chord, and the pairs of notes are walked once
+// per pair of chords rather than once per pair of divisions.
+struct SLeapTable {
+    // The earlier chord's pitches, highest first.
+    std::vector<int> pitches;
+    // Per note of the new chord, per count k of the earlier chord's highest
+    // notes: the same-hand leap cost to them, and the crossing costs to the
+    // struck ones (the new note in the right hand, or in the left).
+    std::vector<std::int64_t> same, crossFromRight, crossFromLeft;
+    size_t Row(size_t note) const { return note * (pitches.size() + 1); }
+};
+
+SLeapTable makeLeapTable(const CWrittenSlice& slice, const CWrittenSlice& earlier, std::int64_t dt) {
+    SLeapTable table;
+    std::vector<const CWrittenPiece*> sorted(earlier.GetPieces().begin(), earlier.GetPieces().end());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const CWrittenPiece* a, const CWrittenPiece* b) { return a->GetPitch() > b->GetPitch(); });
+    for (const CWrittenPiece* s : sorted) table.pitches.push_back(s->GetPitch());
+    const std::vector<CWrittenPiece*>& notes = slice.GetPieces();
+    const size_t width = sorted.size() + 1;
+    table.same.assign(notes.size() * width, 0);
+    table.crossFromRight.assign(notes.size() * width, 0);
+    table.crossFromLeft.assign(notes.size() * width, 0);
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const int q = notes[i]->GetPitch();
+        const size_t row = table.Row(i);
+        for (size_t k = 0; k < sorted.size(); ++k) {
+            const int s = sorted[k]->GetPitch();
+            std::int64_t sameCost = (std::abs(s - q) + 9) * std::int64_t(3500) / dt, right = 0, left = 0;
+            if (!sorted[k]->IsTied()) {
+                // The new note in the right hand above an earlier left-hand note, or the reverse.
+                if (q - s < 9) right = (9 - (q - s)) * std::int64_t(5000) / dt;
+                if (s - q < 9) left = (9 - (s - q)) * std::int64_t(5000) / dt;
+            }
+            table.same[row + k + 1] = table.same[row + k] + sameCost;
+            table.crossFromRight[row + k + 1] = table.crossFromRight[row + k] + right;
+            table.crossFromLeft[row + k + 1] = table.crossFromLeft[row + k] + left;
+        }
+    }
+    return table;
+}
+
+// The tables of the chord being divided, by earlier chord.
+using LeapTables = std::map<const CWrittenSlice*, SLeapTable>;
+
+std::int64_t leapCost(const CHandSplitNode& n, const CHandSplitNode& d, std::int64_t dt, LeapTables* tables) {
     const std::vector<CWrittenPiece*>& notes = n.slice->GetPieces();
-    for (const CHandSplitNode* d = &p; d; d = d->predecessor) {
-        if (d->time <= n.time - 2000) break;
-        if (d->time == n.time) continue;
-        const std::int64_t dt = std::int64_t(n.time) - d->time;
+    std::int64_t cost = 0;
+    if (!tables) {
         for (const CWrittenPiece* q : notes) {
             const bool qRight = inRightHand(n, q->GetPitch());
-            for (const CWrittenPiece* s : d->slice->GetPieces()) {
-                const bool sRight = inRightHand(*d, s->GetPitch());
+            for (const CWrittenPiece* s : d.slice->GetPieces()) {
+                const bool sRight = inRightHand(d, s->GetPitch());
                 if (qRight == sRight) {
                     cost += (std::abs(s->GetPitch() - q->GetPitch()) + 9) * std::int64_t(3500) / dt;
                 } else if (!q->IsTied() && !s->IsTied()) {
@@ -54,6 +98,39 @@ std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p) {
                 }
             }
         }
+        return cost;
+    }
+    auto found = tables->find(d.slice);
+    if (found == tables->end()) found = tables->emplace(d.slice, makeLeapTable(*n.slice, *d.slice, dt)).first;
+    const SLeapTable& table = found->second;
+    // The earlier chord's right hand is its highest notes.
+    size_t k = 0;
+    if (d.rightCount > 0)
+        while (k < table.pitches.size() && table.pitches[k] >= d.rightLow) ++k;
+    const size_t all = table.pitches.size();
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const size_t row = table.Row(i);
+        const bool struck = !notes[i]->IsTied();
+        if (inRightHand(n, notes[i]->GetPitch())) {
+            cost += table.same[row + k];
+            if (struck) cost += table.crossFromRight[row + all] - table.crossFromRight[row + k];
+        } else {
+            cost += table.same[row + all] - table.same[row + k];
+            if (struck) cost += table.crossFromLeft[row + k];
+        }
+    }
+    return cost;
+}
+
+// The cost a division adds to the path it continues (p: the previous chord's
+// division). tables: the leap tables of n's chord, or none to walk the pairs.
+std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p, LeapTables* tables) {
+    std::int64_t cost = 0;
+    const std::vector<CWrittenPiece*>& notes = n.slice->GetPieces();
+    for (const CHandSplitNode* d = &p; d; d = d->predecessor) {
+        if (d->time <= n.time - 2000) break;
+        if (d->time == n.time) continue;
+        cost += leapCost(n, *d, std::int64_t(n.time) - d->time, tables);
     }
     auto span = [](int count, int struck, int high, int low) -> std::int64_t {
         if (count <= 1 || struck < 1) return 0;
@@ -156,6 +233,7 @@ std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
             const std::int32_t tick = m->GetStartTick() + s->GetTick();
             const std::int32_t time = tempo ? tempo->TicksToMs(tick) : tick;
             std::vector<CHandSplitNode*> generation;
+            LeapTables tables;
             try {
                 for (const SDivision& d : divisionsOf(*s)) {
                     if (surviving.empty()) {
@@ -163,7 +241,7 @@ std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
                                                d.rightCount, d.leftCount, d.rightStruck, d.leftStruck, nullptr);
                         CHandSplitNode* node = newNode(time, s.get(), d, nullptr);
                         generation.push_back(node);
-                        node->cost = saturate(divisionCost(*node, phantom));
+                        node->cost = saturate(divisionCost(*node, phantom, nullptr));
                         continue;
                     }
                     CHandSplitNode* cheapest = nullptr;
@@ -171,7 +249,7 @@ std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
                         CHandSplitNode* node = newNode(time, s.get(), d, p);
                         generation.push_back(node);
                         ++p->successorCount;
-                        node->cost = saturate(std::int64_t(p->cost) + divisionCost(*node, *p));
+                        node->cost = saturate(std::int64_t(p->cost) + divisionCost(*node, *p, &tables));
                         if (!cheapest || node->cost < cheapest->cost) cheapest = node;
                     }
                     cheapest->best = 1;

@@ -1,5 +1,6 @@
 #include "scrivel/transcribe/HeldNoteContinuation.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -53,8 +54,13 @@ void CarrySoundingNotes(CWrittenTrack& written, CWrittenSlice& slice) {
         for (CWrittenPiece* n : pieces) {
             CWrittenNote* note = n->note;
             if (note->deleted || !note->end.IsDefined() || !(note->end > here)) continue;
+            // The pieces are in position order: a held note has one in every measure.
             bool startsHere = false;
-            for (CWrittenPiece* p : note->pieces) startsHere = startsHere || p->slice == &slice;
+            for (auto p = std::lower_bound(
+                     note->pieces.begin(), note->pieces.end(), here,
+                     [](const CWrittenPiece*q, const SMeasurePos&pos) { return q->slice->GetPos() < pos; });
+                 p != note->pieces.end() && !((*p)->slice->GetPos() > here) && !startsHere; ++p)
+                startsHere = (*p)->slice == &slice;
             if (startsHere) continue;
             CWrittenPiece* next = n->GetNextPiece();
             if (next && !(next->slice->GetPos() > here)) continue;

@@ -1,8 +1,10 @@
 #include "scrivel/transcribe/WrittenPiece.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "scrivel/transcribe/WrittenNote.h"
+#include "scrivel/transcribe/WrittenSlice.h"
 
 namespace KE {
 
@@ -10,13 +12,30 @@ bool CWrittenPiece::IsTied() const { return note->GetFirstPiece() != this; }
 
 int CWrittenPiece::GetPitch() const { return note->pitch; }
 
+namespace {
+
+// Where the piece stands in its note's pieces, which are in position order:
+// a note held for long has a piece in every measure.
+std::vector<CWrittenPiece*>::const_iterator Find(const CWrittenPiece* piece) {
+    const std::vector<CWrittenPiece*>& pieces = piece->note->pieces;
+    if (!piece->slice) return std::find(pieces.begin(), pieces.end(), piece);
+    const SMeasurePos at = piece->slice->GetPos();
+    auto it = std::lower_bound(pieces.begin(), pieces.end(), at,
+                               [](const CWrittenPiece* q, const SMeasurePos& pos) { return q->slice->GetPos() < pos; });
+    for (; it != pieces.end() && *it != piece; ++it)
+        if (at < (*it)->slice->GetPos()) return pieces.end();
+    return it;
+}
+
+}  // namespace
+
 CWrittenPiece* CWrittenPiece::GetPrevPiece() const {
-    auto it = std::find(note->pieces.begin(), note->pieces.end(), this);
+    const auto it = Find(this);
     return it == note->pieces.end() || it == note->pieces.begin() ? nullptr : *(it - 1);
 }
 
 CWrittenPiece* CWrittenPiece::GetNextPiece() const {
-    auto it = std::find(note->pieces.begin(), note->pieces.end(), this);
+    const auto it = Find(this);
     return it == note->pieces.end() || it + 1 == note->pieces.end() ? nullptr : *(it + 1);
 }
 

@@ -69,9 +69,10 @@ CWrittenPiece* CWrittenTrack::NewPiece(CWrittenNote* note, CWrittenSlice* slice,
     p->note = note;
     p->voice = voice;
     const SMeasurePos at = slice->GetPos();
-    auto it = std::find_if(note->pieces.begin(), note->pieces.end(),
-                           [&](CWrittenPiece* q) { return at < q->slice->GetPos(); });
-    note->pieces.insert(it, p);
+    // After every piece not later than it; pieces are mostly added last.
+    const auto after = std::find_if(note->pieces.rbegin(), note->pieces.rend(),
+                                    [&](CWrittenPiece* q) { return !(at < q->slice->GetPos()); });
+    note->pieces.insert(after.base(), p);
     slice->AddPiece(p);
     return p;
 }
