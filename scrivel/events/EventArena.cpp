@@ -13,36 +13,58 @@
 
 namespace KE {
 
-// The header at the start of each chunk of an arena slab. Pool slabs leave
-// the bytes at their start zero, so the mark of a slab's first chunk tells
-// the two apart.
+// The header at the start of each chunk.
 struct CEventArena::SChunk {
-    std::uint64_t mark;
     // Objects alive, plus kBias while an arena still cuts from the chunk: the
     // count cannot reach zero before the arena lets go.
     std::atomic<std::int64_t> live;
-    SChunk* next;  // in the list of empty chunks
+    SChunk* next;      // in the list of empty chunks of its size
+    std::size_t size;  // a power of two from kMinChunkSize to kMaxChunkSize
 };
 
 namespace {
 
-constexpr std::uint64_t kArenaMark = 0x616e657261747665;  // any value a pool slab's zeros are not
 constexpr std::int64_t kBias = std::int64_t(1) << 62;
 constexpr std::size_t kSlabSize = CEventPool::kSlabSize;
-constexpr std::size_t kChunkSize = CEventArena::kChunkSize;
-constexpr std::size_t kHeader = CEventPool::kSlabHeader;
-static_assert(kSlabSize % kChunkSize == 0, "a slab holds whole chunks");
+constexpr std::size_t kMinChunk = CEventArena::kMinChunkSize;
+constexpr std::size_t kMaxChunk = CEventArena::kMaxChunkSize;
+constexpr std::size_t kHeader = CEventArena::kChunkHeader;
+constexpr unsigned kMinShift = 12;
+constexpr unsigned kClasses = 5;  // 4 KB to 64 KB
+static_assert(kMinChunk == std::size_t(1) << kMinShift && kMaxChunk == kMinChunk << (kClasses - 1));
+static_assert(kSlabSize % kMaxChunk == 0, "a slab holds whole chunks");
+static_assert(sizeof(CEventArena::SChunk) <= kHeader);
+
+// The first page of an arena slab. Pool slabs leave the bytes at their start
+// zero, so the mark tells the two apart. Each page of the slab records the
+// size (as a shift) of the chunk that covers it, written when the chunk is
+// handed to an arena.
+struct SSlabHeader {
+    std::uint64_t mark;
+    std::uint8_t shift[kSlabSize / kMinChunk];
+};
+static_assert(sizeof(SSlabHeader) <= kMinChunk);
+constexpr std::uint64_t kArenaMark = 0x616e657261747665;  // any value a pool slab's zeros are not
 
 std::atomic<std::uint64_t> g_liveChunks{0};
 std::atomic<std::uint64_t> g_mappedSlabs{0};
 
+unsigned sizeClass(std::size_t size) {
+    unsigned c = 0;
+    while ((kMinChunk << c) < size) ++c;
+    return c;
+}
+
+SSlabHeader* slabOf(const void* p) {
+    return reinterpret_cast<SSlabHeader*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(kSlabSize - 1));
+}
+
 struct SEmptyChunks {
     std::mutex lock;
-    void* head = nullptr;
-    std::uint64_t count = 0;  // the list's and the newest slab's chunks not yet cut
-    // The newest slab's chunks are cut one by one, each when first wanted, so
-    // a small song touches a page per chunk it uses and not one per chunk of
-    // the slab.
+    CEventArena::SChunk* heads[kClasses] = {};
+    std::uint64_t bytes = 0;  // in the lists and in the newest slab not yet cut
+    // The newest slab is cut as chunks are wanted, so a small song touches a
+    // page per chunk it uses and not the whole slab.
     char* fresh = nullptr;
     char* freshEnd = nullptr;
 };
@@ -88,33 +110,73 @@ void CEventArena::seal() {
     if (chunk->live.fetch_sub(drop, std::memory_order_acq_rel) == drop) giveBack(chunk);
 }
 
-void CEventArena::giveBack(SChunk* chunk) {
-    g_liveChunks.fetch_sub(1, std::memory_order_relaxed);
-    poison(reinterpret_cast<char*>(chunk) + kHeader, kChunkSize - kHeader);
-    std::lock_guard<std::mutex> hold(g_empty.lock);
-    chunk->next = static_cast<SChunk*>(g_empty.head);
-    g_empty.head = chunk;
-    ++g_empty.count;
+namespace {
+
+// Files an empty piece of memory in the list of its size; the lock is held.
+void keepEmpty(char* p, std::size_t size) {
+    unpoison(p, kHeader);
+    auto* chunk = new (p) CEventArena::SChunk{{0}, nullptr, size};
+    poison(p + kHeader, size - kHeader);
+    const unsigned c = sizeClass(size);
+    chunk->next = g_empty.heads[c];
+    g_empty.heads[c] = chunk;
 }
 
-CEventArena::SChunk* CEventArena::takeChunk() {
+}  // namespace
+
+void CEventArena::giveBack(SChunk* chunk) {
+    g_liveChunks.fetch_sub(1, std::memory_order_relaxed);
+    const std::size_t size = chunk->size;
+    poison(reinterpret_cast<char*>(chunk) + kHeader, size - kHeader);
     std::lock_guard<std::mutex> hold(g_empty.lock);
-    if (auto* chunk = static_cast<SChunk*>(g_empty.head)) {
-        g_empty.head = chunk->next;
-        --g_empty.count;
-        return chunk;
+    const unsigned c = sizeClass(size);
+    chunk->next = g_empty.heads[c];
+    g_empty.heads[c] = chunk;
+    g_empty.bytes += size;
+}
+
+CEventArena::SChunk* CEventArena::takeChunk(std::size_t size) {
+    std::lock_guard<std::mutex> hold(g_empty.lock);
+    const unsigned c = sizeClass(size);
+    char* p = nullptr;
+    // A kept chunk of this size, else a larger one split in halves (the
+    // halves not used are kept), else memory not yet cut.
+    for (unsigned k = c; k < kClasses && !p; ++k) {
+        SChunk* kept = g_empty.heads[k];
+        if (!kept) continue;
+        g_empty.heads[k] = kept->next;
+        p = reinterpret_cast<char*>(kept);
+        if (k > c)
+            for (std::size_t half = (kMinChunk << k) / 2; half >= size; half /= 2) keepEmpty(p + half, half);
     }
-    if (g_empty.fresh == g_empty.freshEnd) {
-        g_empty.fresh = mapSlab();
-        g_empty.freshEnd = g_empty.fresh + kSlabSize;
-        g_empty.count += kSlabSize / kChunkSize;
+    while (!p) {
+        if (g_empty.fresh == g_empty.freshEnd) {
+            char* slab = mapSlab();
+            auto* header = new (slab) SSlabHeader{};
+            header->mark = kArenaMark;
+            g_empty.fresh = slab + kMinChunk;
+            g_empty.freshEnd = slab + kSlabSize;
+            g_empty.bytes += kSlabSize - kMinChunk;
+        }
+        // Chunks are aligned to their size; the pieces skipped are kept.
+        const auto offset = [] { return std::size_t(g_empty.fresh - reinterpret_cast<char*>(slabOf(g_empty.fresh))); };
+        while (offset() % size != 0) {
+            const std::size_t at = offset();
+            const std::size_t piece = at & (~at + 1);
+            keepEmpty(g_empty.fresh, piece);
+            g_empty.fresh += piece;
+        }
+        if (g_empty.fresh == g_empty.freshEnd) continue;
+        p = g_empty.fresh;
+        g_empty.fresh += size;
     }
-    // From the slab's start: its first chunk carries the mark Holds() reads
-    // before any object lives in the slab.
-    auto* chunk = new (g_empty.fresh) SChunk{kArenaMark, {0}, nullptr};
-    poison(g_empty.fresh + kHeader, kChunkSize - kHeader);
-    g_empty.fresh += kChunkSize;
-    --g_empty.count;
+    g_empty.bytes -= size;
+    SSlabHeader* slab = slabOf(p);
+    const std::size_t firstPage = std::size_t(p - reinterpret_cast<char*>(slab)) / kMinChunk;
+    for (std::size_t i = 0; i < size / kMinChunk; ++i) slab->shift[firstPage + i] = std::uint8_t(kMinShift + c);
+    unpoison(p, kHeader);
+    auto* chunk = new (p) SChunk{{0}, nullptr, size};
+    poison(p + kHeader, size - kHeader);
     return chunk;
 }
 
@@ -123,12 +185,14 @@ void* CEventArena::allocateSlow(std::size_t size) {
     size = slotSize(size);
     if (std::size_t(m_end - m_bump) < size) {
         seal();
-        SChunk* chunk = takeChunk();
+        const std::size_t chunkSize = m_nextSize;
+        m_nextSize = std::min(m_nextSize * 2, kMaxChunkSize);
+        SChunk* chunk = takeChunk(chunkSize);
         chunk->live.store(kBias, std::memory_order_relaxed);
         g_liveChunks.fetch_add(1, std::memory_order_relaxed);
         m_chunk = chunk;
         m_bump = reinterpret_cast<char*>(chunk) + kHeader;
-        m_end = reinterpret_cast<char*>(chunk) + kChunkSize;
+        m_end = reinterpret_cast<char*>(chunk) + chunkSize;
     }
     void* p = m_bump;
     m_bump += size;
@@ -137,14 +201,17 @@ void* CEventArena::allocateSlow(std::size_t size) {
     return p;
 }
 
-bool CEventArena::Holds(const void* p) {
-    const auto* first = reinterpret_cast<const SChunk*>(reinterpret_cast<std::uintptr_t>(p) &
-                                                        ~std::uintptr_t(kSlabSize - 1));
-    return first->mark == kArenaMark;
+const void* CEventArena::ChunkOf(const void* p) {
+    const SSlabHeader* slab = slabOf(p);
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const unsigned shift = slab->shift[(at - reinterpret_cast<std::uintptr_t>(slab)) / kMinChunk];
+    return reinterpret_cast<const void*>(at & ~((std::uintptr_t(1) << shift) - 1));
 }
 
+bool CEventArena::Holds(const void* p) { return slabOf(p)->mark == kArenaMark; }
+
 void CEventArena::Free(void* p, std::size_t size) noexcept {
-    auto* chunk = reinterpret_cast<SChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(kChunkSize - 1));
+    auto* chunk = static_cast<SChunk*>(const_cast<void*>(ChunkOf(p)));
     poison(p, slotSize(size));
     if (CFreeBatch* batch = s_batch) {
         if (batch->m_chunk != chunk) {
@@ -173,7 +240,7 @@ CEventArena::SStats CEventArena::GetStats() {
     s.liveChunks = g_liveChunks.load(std::memory_order_relaxed);
     s.mappedSlabs = g_mappedSlabs.load(std::memory_order_relaxed);
     std::lock_guard<std::mutex> hold(g_empty.lock);
-    s.emptyChunks = g_empty.count;
+    s.emptyBytes = g_empty.bytes;
     return s;
 }
 

@@ -3,8 +3,12 @@
 // events in a row; cut one after another from memory of their stream, they
 // cost a bump of a pointer and lie in the order the stream is walked.
 //
-// Arenas cut from chunks of 64 KB (32 to a slab of the pool's size), so that a
-// stream's last, partly used chunk wastes little. A chunk counts the objects
+// Arenas cut from chunks carved from slabs of the pool's size. An arena's
+// first chunk is small (4 KB) and each next one twice the last, up to 64 KB:
+// a stream holding a few events (a song may have thousands of such tracks)
+// costs a few KB, and a long one's last, partly used chunk still wastes
+// little. A chunk is aligned to its size; the slab's first page says which
+// size covers each of its pages, so a free finds its chunk. A chunk counts the objects
 // cut from it that are still alive. An arena cuts from one chunk at a time;
 // when it moves on, or goes with its stream, the chunk waits only for its own
 // objects. An object outlives its stream as long as something holds it (an
@@ -33,9 +37,10 @@
 namespace KE {
 
 class CEventArena {
+public:
+    // The header of a chunk (EventArena.cpp).
     struct SChunk;
 
-public:
     CEventArena() = default;
     // Its objects stay where they are until freed.
     ~CEventArena();
@@ -104,11 +109,17 @@ public:
     // p lies in arena memory; size as given to Allocate.
     static void Free(void* p, std::size_t size) noexcept;
 
-    static constexpr std::size_t kChunkSize = std::size_t(64) << 10;
+    static constexpr std::size_t kMinChunkSize = std::size_t(4) << 10;
+    static constexpr std::size_t kMaxChunkSize = std::size_t(64) << 10;
+    // The bytes at the start of every chunk that objects are not cut from.
+    static constexpr std::size_t kChunkHeader = CEventPool::kSlabHeader;
+
+    // The start of the chunk that p (arena memory) lies in.
+    static const void* ChunkOf(const void* p);
 
     struct SStats {
         std::uint64_t liveChunks = 0;   // chunks holding objects or cut from
-        std::uint64_t emptyChunks = 0;  // kept for reuse
+        std::uint64_t emptyBytes = 0;   // kept for reuse, in chunks or not yet cut
         std::uint64_t mappedSlabs = 0;  // taken from the system so far
     };
     static SStats GetStats();
@@ -125,11 +136,12 @@ private:
     static void release(SChunk* chunk, std::int64_t count) noexcept;
     // Lets go of the chunk cut from; it goes when its objects have.
     void seal();
-    static SChunk* takeChunk();
+    static SChunk* takeChunk(std::size_t size);
     // An empty chunk, kept for the next arena.
     static void giveBack(SChunk* chunk);
 
     SChunk* m_chunk = nullptr;
+    std::size_t m_nextSize = kMinChunkSize;  // of the next chunk taken
     char* m_bump = nullptr;
     char* m_end = nullptr;
     std::int64_t m_cut = 0;  // objects cut from m_chunk

@@ -44,6 +44,22 @@ constexpr LONG kStrayLyricWindow = 120;
 
 // What re-transcription raises when the caller's progress callback stops it.
 constexpr std::int32_t kRetranscriptionAborted = 10780;
+constexpr std::int32_t kSongTooLarge = 10785;
+// Every track gets a measure for each of the song's measures, and each costs
+// about a kilobyte through the engraving and the layout: a short file with
+// many tracks and a note far off would otherwise ask for gigabytes.
+constexpr std::int64_t kMaxTrackMeasures = 500000;
+
+void refuseTooLarge(CSong& song) {
+    std::vector<CTrack*> all;
+    song.GetTrackList()->CollectTracks(all, 0);
+    const int measures = song.GetConductor()->GetMeasureCount();
+    if (std::int64_t(all.size()) * measures > kMaxTrackMeasures)
+        RaiseEngineError(kSongTooLarge, "The song is too large: " + std::to_string(all.size()) + " tracks of " +
+                                            std::to_string(measures) + " measures each; at most " +
+                                            std::to_string(kMaxTrackMeasures) +
+                                            " measures in all tracks together are allowed.");
+}
 
 void reportProgress(const TranscriptionProgress& progress, int percent) {
     if (progress && !progress(percent))
@@ -294,6 +310,8 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
             InferMeterAndPulse(*song.GetTrackList(), undo);
         }
 
+        // Transcribing a track writes it out to the song's end.
+        refuseTooLarge(song);
         for (CTrack* track : tracks) {
             if (isLeftAlone(track) || track->IsTranscribed()) continue;
             std::unique_ptr<CWrittenTrack> w;
@@ -308,6 +326,7 @@ int TranscribeSong(CSong& song, const CTranscriptionOptions& options, const STra
         const int measures = conductor->GetMeasureCount();
         std::vector<CTrack*> all;
         song.GetTrackList()->CollectTracks(all, 0);
+        refuseTooLarge(song);
         for (CTrack* track : all) track->EnsureMeasureCount(undo, measures);
 
         // Drum notes name sounds, not pitches: a closed hi-hat would count as an F sharp.

@@ -65,7 +65,7 @@ TEST(EventArenaTest, AChunkGoesBackOnlyWhenItsArenaAndAllItsObjectsAreGone) {
 TEST(EventArenaTest, ChunksFreedOnOtherThreadsGoBackAndAreReused) {
     const std::uint64_t before = liveChunks();
     constexpr std::size_t kSize = 104;
-    const std::size_t count = CEventArena::kChunkSize / kSize * 5 / 2;  // three chunks
+    const std::size_t count = CEventArena::kMaxChunkSize / kSize * 5 / 2;  // several chunks
     std::vector<void*> objects;
     objects.reserve(count);
     auto arena = std::make_unique<CEventArena>();
@@ -99,10 +99,12 @@ TEST(EventArenaTest, ChunksFreedOnOtherThreadsGoBackAndAreReused) {
 TEST(EventArenaTest, ABatchHandsItsFreesOnPerChunk) {
     const std::uint64_t before = liveChunks();
     constexpr std::size_t kSize = 64;
-    const std::size_t perChunk = (CEventArena::kChunkSize - CEventPool::kSlabHeader) / kSize;
+    // The first two chunks' objects (the second chunk is twice the first).
+    const std::size_t perChunk = (CEventArena::kMinChunkSize - CEventArena::kChunkHeader) / kSize;
+    const std::size_t secondEnd = perChunk + (CEventArena::kMinChunkSize * 2 - CEventArena::kChunkHeader) / kSize;
     std::vector<void*> objects;
     auto arena = std::make_unique<CEventArena>();
-    for (std::size_t i = 0; i < perChunk * 2 + 10; ++i) objects.push_back(arena->Allocate(kSize));
+    for (std::size_t i = 0; i < secondEnd + 10; ++i) objects.push_back(arena->Allocate(kSize));
     arena.reset();
     ASSERT_EQ(liveChunks(), before + 3);
     {
@@ -115,11 +117,11 @@ TEST(EventArenaTest, ABatchHandsItsFreesOnPerChunk) {
         {
             // An inner batch keeps its own count; the outer one's stays.
             CEventArena::CFreeBatch inner;
-            for (std::size_t i = perChunk * 2; i < objects.size(); ++i) CEventPool::Free(objects[i], kSize);
+            for (std::size_t i = secondEnd; i < objects.size(); ++i) CEventPool::Free(objects[i], kSize);
             EXPECT_EQ(liveChunks(), before + 2);
         }
         EXPECT_EQ(liveChunks(), before + 1);
-        for (std::size_t i = perChunk + 1; i < perChunk * 2; ++i) CEventPool::Free(objects[i], kSize);
+        for (std::size_t i = perChunk + 1; i < secondEnd; ++i) CEventPool::Free(objects[i], kSize);
         EXPECT_EQ(liveChunks(), before + 1);
     }
     EXPECT_EQ(liveChunks(), before);
@@ -131,7 +133,7 @@ TEST(EventArenaTest, ABatchHandsItsFreesOnPerChunk) {
 TEST(EventArenaTest, BatchedAndSingleFreesOnOtherThreadsShareChunks) {
     const std::uint64_t before = liveChunks();
     constexpr std::size_t kSize = 40;
-    const std::size_t count = CEventArena::kChunkSize / kSize * 6;
+    const std::size_t count = CEventArena::kMaxChunkSize / kSize * 6;
     std::vector<void*> objects(count);
     auto arena = std::make_unique<CEventArena>();
     std::atomic<std::size_t> published{0};
@@ -156,6 +158,45 @@ TEST(EventArenaTest, BatchedAndSingleFreesOnOtherThreadsShareChunks) {
     arena.reset();
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(liveChunks(), before);
+}
+
+// A stream of a few events costs a small chunk, not the largest: a song of
+// thousands of one-note tracks must not take a largest chunk for each.
+TEST(EventArenaTest, ChunksStartSmallAndDoubleUpToTheLargest) {
+    constexpr std::size_t kSize = 64;
+    CEventArena arena;
+    std::vector<std::size_t> perChunk;
+    std::vector<void*> objects;
+    const void* chunk = nullptr;
+    while (perChunk.size() < 7) {
+        void* p = arena.Allocate(kSize);
+        objects.push_back(p);
+        if (CEventArena::ChunkOf(p) != chunk) {
+            chunk = CEventArena::ChunkOf(p);
+            perChunk.push_back(0);
+        }
+        ++perChunk.back();
+    }
+    perChunk.pop_back();  // the last one just begun
+    std::vector<std::size_t> expected;
+    for (std::size_t size = CEventArena::kMinChunkSize; expected.size() < 6;
+         size = std::min(size * 2, CEventArena::kMaxChunkSize))
+        expected.push_back((size - CEventArena::kChunkHeader) / kSize);
+    EXPECT_EQ(perChunk, expected);
+    for (void* p : objects) CEventPool::Free(p, kSize);
+
+    // Many arenas of one object each share slabs.
+    const std::uint64_t mapped = CEventArena::GetStats().mappedSlabs;
+    constexpr int kArenas = 2000;
+    std::vector<std::unique_ptr<CEventArena>> arenas;
+    std::vector<void*> single;
+    for (int i = 0; i < kArenas; ++i) {
+        arenas.push_back(std::make_unique<CEventArena>());
+        single.push_back(arenas.back()->Allocate(kSize));
+    }
+    EXPECT_LE(CEventArena::GetStats().mappedSlabs,
+              mapped + kArenas * CEventArena::kMinChunkSize / CEventPool::kSlabSize + 1);
+    for (void* p : single) CEventPool::Free(p, kSize);
 }
 
 TEST(EventArenaTest, FreedObjectsArePoisonedInSanitizerBuilds) {

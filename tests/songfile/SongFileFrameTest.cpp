@@ -125,7 +125,7 @@ TEST(SongFileFrame, ReadEventsComeFromTheirStreamsAndGoWithTheSong) {
                 const CEventStream* stream = track->GetEventStream();
                 for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext()) {
                     ASSERT_TRUE(CEventArena::Holds(e)) << track->GetName();
-                    const auto chunk = reinterpret_cast<std::uintptr_t>(e) & ~(CEventArena::kChunkSize - 1);
+                    const auto chunk = reinterpret_cast<std::uintptr_t>(CEventArena::ChunkOf(e));
                     ASSERT_EQ(streamOfChunk.emplace(chunk, stream).first->second, stream) << track->GetName();
                 }
             }

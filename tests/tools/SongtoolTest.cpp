@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/events/AsanDetect.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,6 +47,9 @@ struct RunOptions {
     rlim_t fileSizeLimit = 0;
     // Standard output goes here instead of the file the result reads.
     std::string stdoutTo;
+    // The address-space limit (ulimit -v) in bytes; 0 for none. Not set in
+    // sanitizer builds, whose shadow memory needs far more address space.
+    rlim_t addressSpaceLimit = 0;
 };
 
 class Songtool : public ::testing::Test {
@@ -77,6 +82,12 @@ protected:
                 const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
                 if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
             }
+#ifndef KE_TEST_ASAN
+            if (options.addressSpaceLimit) {
+                const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+                if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+            }
+#endif
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(program.c_str()));
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -159,7 +170,8 @@ TEST_F(Songtool, DumpQuotesLyricsAndNames) {
     // Latin-1 texts (a MusicXML file that says so) still give UTF-8 JSON.
     std::ofstream(m_dir / "latin1.xml", std::ios::binary)
         << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-           "<score-partwise version=\"3.1\"><part-list><score-part id=\"P1\"><part-name>Gr\xfc\xdfe</part-name>"
+           "<score-partwise version=\"3.1\"><part-list><score-part id=\"P1\"><part-name>Gr\xfc\xdf"
+           "e</part-name>"
            "</score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
            "<time><beats>1</beats><beat-type>4</beat-type></time></attributes><note><pitch><step>C</step>"
            "<octave>4</octave></pitch><duration>1</duration><type>quarter</type><lyric><text>s\xfc\xdf</text>"
@@ -607,6 +619,51 @@ TEST_F(Songtool, ASystemOfHundredsOfStavesIsLaidOut) {
     // A system taller than the page: the staves that fall off it are named, not lost in silence.
     EXPECT_NE(r.err.find("staves do not fit on the page and are left out: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("more"), std::string::npos) << r.err;
+}
+
+// A short file of many one-note tracks and one note far off: every track
+// would be written out to the far note. A small file must not cost gigabytes:
+// within the limit it is read in little memory, past it refused by name.
+TEST_F(Songtool, ManyTracksWithAFarNoteFitInLittleMemoryOrAreRefused) {
+    const auto be32 = [](size_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; };
+    const auto write = [&](const fs::path& path, int tracks, int farMeasure) {
+        std::string file = "MThd" + be32(6) + std::string{0, 1, char(tracks >> 8), char(tracks & 0xFF), 0, 0x60};
+        for (int t = 0; t < tracks; ++t) {
+            const char channel = char(t % 16 == 9 ? 0 : t % 16);
+            // The last track's note starts farMeasure 4/4 measures in (a variable-length delta).
+            std::string delta{0};
+            if (t == tracks - 1 && farMeasure > 0) {
+                std::uint32_t ticks = std::uint32_t(farMeasure) * 4 * 0x60;
+                delta = std::string(1, char(ticks & 0x7F));
+                for (ticks >>= 7; ticks; ticks >>= 7) delta.insert(delta.begin(), char(0x80 | (ticks & 0x7F)));
+            }
+            const std::string track = delta + std::string{char(0x90 | channel), 60,   0x50, 0x60,
+                                                          char(0x80 | channel), 60,   0x00, 0x00,
+                                                          char(0xFF),           0x2F, 0x00};
+            file += "MTrk" + be32(track.size()) + track;
+        }
+        std::ofstream(path, std::ios::binary) << file;
+        return path.string();
+    };
+    RunOptions limited;
+    limited.addressSpaceLimit = rlim_t(1) << 30;
+
+    const std::string far = write(m_dir / "far.mid", 64, 20000);
+    for (const char* command : {"dump", "convert"}) {
+        std::vector<std::string> args{command, far};
+        if (std::string(command) == "convert") args.push_back(work("far.pdf").string());
+        Result r = run(args, limited);
+        EXPECT_EQ(r.status, 1) << command << ": " << r.err;
+        EXPECT_NE(r.err.find("The song is too large: 64 tracks of 2000"), std::string::npos)
+            << command << ": " << r.err;
+        EXPECT_NE(r.err.find("at most 500000 measures in all tracks together are allowed."), std::string::npos)
+            << command << ": " << r.err;
+    }
+    EXPECT_TRUE(workFiles().empty());
+
+    // Within the limit: read, transcribed and dumped.
+    Result r = run({"dump", write(m_dir / "near.mid", 40, 200)}, limited);
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(Songtool, HelpDescribesThePageOutputs) {
