@@ -130,7 +130,8 @@ CEngraveSpanningLink* CEngraveSpanningObject::LinkReachingInto(CTrack* track, in
                                                        [&](LONG j) { return FirstOfKind(track, j, kind) != nullptr; });
     if (nearest < 0) return nullptr;
     auto* found = static_cast<CEngraveSpanningObject*>(FirstOfKind(track, nearest, kind));
-    return found->GetEndLocationValue().m_measure >= measure ? dynamic_cast<CEngraveSpanningLink*>(found) : nullptr;
+    if (!found || found->GetEndLocationValue().m_measure < measure) return nullptr;
+    return dynamic_cast<CEngraveSpanningLink*>(found);
 }
 
 // ---- kinds ----

@@ -43,7 +43,7 @@ LONG FindEndingStartBefore(CConductor* conductor, LONG measure) {
     });
     if (i < 0) return -1;
     const CConductorMeasure* cm = conductor->GetMeasureAt(i);
-    if (cm->IsRepeatEnd()) return -1;
+    if (!cm || cm->IsRepeatEnd()) return -1;
     return i + cm->GetEndingLength() - 1 >= measure ? i : -1;
 }
 

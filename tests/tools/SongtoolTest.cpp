@@ -159,7 +159,8 @@ TEST_F(Songtool, DumpQuotesLyricsAndNames) {
     // Latin-1 texts (a MusicXML file that says so) still give UTF-8 JSON.
     std::ofstream(m_dir / "latin1.xml", std::ios::binary)
         << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-           "<score-partwise version=\"3.1\"><part-list><score-part id=\"P1\"><part-name>Gr\xfc\xdfe</part-name>"
+           "<score-partwise version=\"3.1\"><part-list><score-part id=\"P1\"><part-name>Gr\xfc\xdf"
+           "e</part-name>"
            "</score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
            "<time><beats>1</beats><beat-type>4</beat-type></time></attributes><note><pitch><step>C</step>"
            "<octave>4</octave></pitch><duration>1</duration><type>quarter</type><lyric><text>s\xfc\xdf</text>"
