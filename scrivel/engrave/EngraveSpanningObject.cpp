@@ -7,6 +7,7 @@
 #include "scrivel/engrave/DrawnTwin.h"
 #include "scrivel/foundation/ArchiveHelpers.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/LookBackIndex.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/MeasureStorage.h"
 #include "scrivel/song/Song.h"
@@ -108,19 +109,29 @@ std::vector<CEngraveSpanningLink*> CEngraveSpanningObject::LinksStartingIn(CTrac
     return links;
 }
 
+namespace {
+
+// The first object of the kind in the track measure; measures without a
+// track measure hold nothing.
+CTrackMeasureSpanningObject* FirstOfKind(CTrack* track, LONG measure, ESpanKind kind) {
+    CTrackMeasure* here = track->GetMeasure(int(measure), nullptr, CreateMissing::No);
+    if (!here) return nullptr;
+    for (CTrackMeasureSpanningObject* o = here->GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
+        if (auto* link = dynamic_cast<CEngraveSpanningLink*>(o); link && link->GetSpanKind() == kind) return o;
+    return nullptr;
+}
+
+}  // namespace
+
 CEngraveSpanningLink* CEngraveSpanningObject::LinkReachingInto(CTrack* track, int measure, ESpanKind kind) {
     if (!track) return nullptr;
-    // Measures without a track measure hold nothing; the look goes on past them.
-    for (int j = measure - 1; j >= 0; --j) {
-        CTrackMeasure* earlier = track->GetMeasure(j, nullptr, CreateMissing::No);
-        if (!earlier) continue;
-        for (CTrackMeasureSpanningObject* o = earlier->GetFirstSpanningObject(); o; o = o->GetNextInMeasure()) {
-            auto* link = dynamic_cast<CEngraveSpanningLink*>(o);
-            if (!link || link->GetSpanKind() != kind) continue;
-            return static_cast<CEngraveSpanningObject*>(o)->GetEndLocationValue().m_measure >= measure ? link : nullptr;
-        }
-    }
-    return nullptr;
+    // A layout run asks at every system; its index keeps the walk short.
+    const LONG nearest = CLookBackIndex::NearestBefore(track, int(kind), measure,
+                                                       [&](LONG j) { return FirstOfKind(track, j, kind) != nullptr; });
+    if (nearest < 0) return nullptr;
+    auto* found = static_cast<CEngraveSpanningObject*>(FirstOfKind(track, nearest, kind));
+    if (!found || found->GetEndLocationValue().m_measure < measure) return nullptr;
+    return dynamic_cast<CEngraveSpanningLink*>(found);
 }
 
 // ---- kinds ----

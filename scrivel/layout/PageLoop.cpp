@@ -7,6 +7,7 @@
 #include "scrivel/layout/BracketItem.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/LayoutHooks.h"
+#include "scrivel/layout/LookBackIndex.h"
 #include "scrivel/layout/NameFont.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageFiller.h"
@@ -109,6 +110,9 @@ CPage* CPageLoop::tryReusePage(CPageLayoutState& state, LONG first, LONG content
 }
 
 void CPageLoop::LayOutPages(CRepaginationJob& job) {
+    // The song holds still for the run: what reaches into each system is
+    // found from where the last look left off.
+    CLookBackIndex::CRunScope lookBacks;
     CScore* score = job.GetScore();
     CScore* copy = job.GetLayoutCopy();
     CPageLayoutState state;

@@ -6,6 +6,7 @@
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/layout/LookBackIndex.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
@@ -34,13 +35,16 @@ CConductor* ConductorOf(const COndrel* object) {
 
 // The start of an ending begun before the measure that still runs at it, or -1.
 LONG FindEndingStartBefore(CConductor* conductor, LONG measure) {
-    for (LONG i = measure - 1; i >= 0; --i) {
-        CConductorMeasure* cm = conductor->GetMeasureAt(i);
-        if (!cm) continue;
-        if (cm->IsRepeatEnd()) return -1;
-        if (cm->GetEndingMask() > 0) return i + cm->GetEndingLength() - 1 >= measure ? i : -1;
-    }
-    return -1;
+    // The nearest repeat end or ending start decides; a layout run asks at
+    // every system, and its index keeps the walk short.
+    const LONG i = CLookBackIndex::NearestBefore(conductor, 0, measure, [&](LONG m) {
+        const CConductorMeasure* cm = conductor->GetMeasureAt(m);
+        return cm && (cm->IsRepeatEnd() || cm->GetEndingMask() > 0);
+    });
+    if (i < 0) return -1;
+    const CConductorMeasure* cm = conductor->GetMeasureAt(i);
+    if (!cm || cm->IsRepeatEnd()) return -1;
+    return i + cm->GetEndingLength() - 1 >= measure ? i : -1;
 }
 
 }  // namespace

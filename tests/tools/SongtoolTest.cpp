@@ -536,6 +536,10 @@ TEST_F(Songtool, PageOutputsRefuseBadArgumentsAndLeaveNothingOnFailure) {
     ASSERT_EQ(r.status, 0) << r.err;
     QImage image(QString::fromStdString(work("small-1.png").string()));
     EXPECT_NEAR(image.width(), 425, 1);
+    // A black-and-white page is stored as gray pixels, with its resolution.
+    EXPECT_EQ(image.format(), QImage::Format_Grayscale8);
+    EXPECT_NEAR(image.dotsPerMeterX(), 50 / 0.0254, 1);
+    EXPECT_NEAR(image.dotsPerMeterY(), 50 / 0.0254, 1);
 }
 
 // Under cron or sudo there is no runtime folder: the tool still says nothing

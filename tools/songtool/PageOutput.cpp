@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/EngravingPass.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -83,8 +86,31 @@ std::string numbered(const std::string& path, long page) {
     return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
 }
 
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The road's engraving, timed apart from the layout that runs it.
+class CTimedEngravingPass : public KE::CEngravingPass {
+public:
+    void EngraveMeasures(KE::CSong& song, KE::CScore& score, KE::CLayoutDC& dc) override {
+        const Clock::time_point start = Clock::now();
+        m_pass.EngraveMeasures(song, score, dc);
+        m_ms += millisecondsSince(start);
+    }
+    double Milliseconds() const { return m_ms; }
+
+private:
+    KE::CDrawnEngravingPass m_pass;
+    double m_ms = 0;
+};
+
 // The song's current part engraved and laid out onto pages of its paper.
-KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::unique_ptr<KE::COndrelDC>* keep = nullptr) {
+KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::unique_ptr<KE::COndrelDC>* keep = nullptr,
+                         PageOutputTimes* times = nullptr) {
+    const Clock::time_point start = Clock::now();
     KE::CStaffArrangement* part = song.GetCurrentStaffArrangement();
     if (!part) return KE::CEngineResult::Failure(KE::kPageOutputError, "the song has no part to lay out");
     auto dc = KE::CreateMeasuringContext(dpi);
@@ -100,7 +126,7 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     static KE::CEngraveLayoutHooks hooks;
     request.hooks = &hooks;
     // The one place the road engraves.
-    KE::CDrawnEngravingPass pass;
+    CTimedEngravingPass pass;
     KE::EngraveAndRepaginate(song, score, std::move(dc), request, &pass);
     score.WaitForLayout();
     if (auto failure = KE::TakeLayoutFailure(score)) return KE::CEngineResult::FromException(*failure);
@@ -109,6 +135,10 @@ KE::CEngineResult layOut(KE::CSong& song, KE::CScore& score, long dpi, std::uniq
     // thread, once the worker is done.
     auto fitting = KE::CreateMeasuringContext(dpi);
     KE::FitSlursOfOldFile(score, fitting.get());
+    if (times) {
+        times->engraveMs = pass.Milliseconds();
+        times->layOutMs = millisecondsSince(start) - pass.Milliseconds();
+    }
     return KE::CEngineResult::Success();
 }
 
@@ -182,6 +212,28 @@ QByteArray svgBytes(KE::CScore& score, long page, const KE::CPageOptions& option
     return bytes;
 }
 
+// An opaque page of grays only, as 8-bit gray pixels of the same values (a
+// quarter of the bytes to encode); a null image when any pixel has a colour.
+QImage grayCopy(const QImage& page) {
+    if (page.format() != QImage::Format_ARGB32_Premultiplied) return {};
+    QImage gray(page.size(), QImage::Format_Grayscale8);
+    if (gray.isNull()) return {};
+    const int width = page.width(), height = page.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        uchar* out = gray.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = in[x];
+            const int v = qRed(p);
+            if (qAlpha(p) != 255 || qGreen(p) != v || qBlue(p) != v) return {};
+            out[x] = uchar(v);
+        }
+    }
+    gray.setDotsPerMeterX(page.dotsPerMeterX());
+    gray.setDotsPerMeterY(page.dotsPerMeterY());
+    return gray;
+}
+
 QByteArray pngBytes(KE::CScore& score, long page, const KE::CPageOptions& options, long dpi, const std::string& file) {
     // The paper at that resolution; the page drawing scales the layout's
     // logical page onto it.
@@ -206,7 +258,8 @@ QByteArray pngBytes(KE::CScore& score, long page, const KE::CPageOptions& option
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    const QImage gray = grayCopy(image);
+    if (!(gray.isNull() ? image : gray).save(&buffer, "PNG"))
         KE::RaiseEngineError(KE::kPageOutputError, "The page could not be encoded as PNG.", "");
     return bytes;
 }
@@ -222,8 +275,9 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
     KE::CEngineResult fit;
     {
         KE::CScore score(&song, nullptr);
-        KE::CEngineResult laidOut = layOut(song, score, kVectorDpi);
+        KE::CEngineResult laidOut = layOut(song, score, kVectorDpi, nullptr, options.times);
         if (!laidOut) return laidOut;
+        const Clock::time_point drawStart = Clock::now();
         fit = checkStavesFit(score);
         const KE::CPageOptions& pageOptions = song.GetCurrentStaffArrangement()->GetPageOptions();
         const long count = score.GetPageCount();
@@ -239,13 +293,23 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
                                              : pngBytes(score, i, pageOptions, options.dpi, file));
             }
         }
+        if (options.times) {
+            options.times->drawMs = millisecondsSince(drawStart);
+            options.times->pages = count;
+        }
     }
+    const Clock::time_point writeStart = Clock::now();
     // A set of pages is whole or absent: no old page is replaced unless every new one is written.
     std::vector<std::pair<std::string, std::string_view>> views;
     for (const auto& [name, bytes] : files)
         views.emplace_back(name, std::string_view(bytes.constData(), size_t(bytes.size())));
     std::string error;
     if (!CAtomicFile::WriteSet(views, &error)) return KE::CEngineResult::Failure(KE::kFileWriteError, error);
+    if (options.times) {
+        options.times->writeMs = millisecondsSince(writeStart);
+        options.times->bytes = 0;
+        for (const auto& view : views) options.times->bytes += view.second.size();
+    }
     return fit;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The song's pages laid out and drawn into files: one PDF, or one SVG or PNG
 // per page. Only this part of songtool needs Qt Gui.
+#include <cstddef>
 #include <string>
 
 #include "scrivel/foundation/EngineResult.h"
@@ -13,9 +14,24 @@ namespace songtool {
 
 enum class PageFormat { pdf, svg, png };
 
+// What each step of one page output took, for the benchmarks.
+struct PageOutputTimes {
+    double engraveMs = 0;
+    // Layout without the engraving it starts.
+    double layOutMs = 0;
+    // The pages drawn and encoded in memory.
+    double drawMs = 0;
+    // The files written.
+    double writeMs = 0;
+    long pages = 0;
+    size_t bytes = 0;
+};
+
 struct PageOutputOptions {
     // Resolution of PNG pages.
     long dpi = 150;
+    // Filled when set.
+    PageOutputTimes* times = nullptr;
 };
 
 // The lowest and highest resolution a PNG page may ask for (a page at the

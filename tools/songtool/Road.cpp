@@ -5,11 +5,22 @@
 
 #include "scrivel/events/EventKeySig.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 
 namespace songtool {
+
+KE::CEngineResult ReadMidiForRoad(const std::string& path, std::unique_ptr<KE::CSong>& song) {
+    song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
+    KE::CMidiImportOptions options;
+    options.makeTrackParts = false;
+    options.quiet = true;
+    KE::CEngineResult result = KE::LoadMidiFileIntoSong(path, *song, options);
+    if (!result) song.reset();
+    return result;
+}
 
 KE::CTranscriptionOptions MakeTranscriptionOptions(const RoadOptions& road) {
     KE::CTranscriptionOptions options;

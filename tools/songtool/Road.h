@@ -3,6 +3,7 @@
 // options a user sets on the command line, filled into the engine's
 // transcription options the way the program fills them from its settings.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "scrivel/foundation/EngineResult.h"
@@ -25,6 +26,11 @@ struct RoadOptions {
     int keyCount = 0;
     int keyKind = 3;
 };
+
+// Reads a MIDI file as a new document of the program: with the default fonts
+// (or no text would be drawn) and the engine silent, a damaged file's warning
+// coming back in the result. No song is left after a failure.
+KE::CEngineResult ReadMidiForRoad(const std::string& path, std::unique_ptr<KE::CSong>& song);
 
 // The program's defaults (every switch of its settings on, rests kept) with
 // the command line's choices.

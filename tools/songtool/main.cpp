@@ -116,9 +116,6 @@ Kind kindOf(const std::string& path, bool forWriting) {
     return Kind::unknown;
 }
 
-// As a new MIDI document: with the default fonts, or no text would be drawn.
-std::unique_ptr<KE::CSong> newSong() { return std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1); }
-
 // A failure with the file's name in front of its message (a warning names
 // the file itself).
 KE::CEngineResult named(const std::string& path, KE::CEngineResult result) {
@@ -134,15 +131,8 @@ KE::CEngineResult readSong(const std::string& path, std::unique_ptr<KE::CSong>& 
         options.quiet = true;
         return KE::CSong::LoadFromFile(path, options, song);
     }
-    case Kind::midi: {
-        song = newSong();
-        KE::CMidiImportOptions options;
-        options.makeTrackParts = false;
-        options.quiet = true;
-        KE::CEngineResult result = KE::LoadMidiFileIntoSong(path, *song, options);
-        if (!result) song.reset();
-        return result;
-    }
+    case Kind::midi:
+        return songtool::ReadMidiForRoad(path, song);
     case Kind::musicxml:
 #ifdef SONGTOOL_DRAWS_PAGES
         return KE::LoadMusicXmlFileIntoSong(path, song);
