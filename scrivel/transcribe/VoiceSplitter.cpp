@@ -41,11 +41,21 @@ void CVoiceSplitter::MarkLateEntryRests(CWrittenMeasure& measure) {
     const std::vector<CWrittenZone> zones = measure.GetZones();
     for (const CWrittenZone& z : zones) {
         if (!z.split) continue;
+        // A voice the clean-up emptied across the whole stretch enters nowhere:
+        // its rests would run beside the single voice's and overfill the measure.
+        auto voiceInZone = [&](int voice) {
+            for (const auto& s : measure.GetSlices()) {
+                if (s->GetTick() < z.start || s->GetTick() >= z.end) continue;
+                for (const CWrittenPiece* p : s->GetPieces())
+                    if (p->voice == voice) return true;
+            }
+            return false;
+        };
         CWrittenSlice* start = measure.FindOrCreateSlice(z.start);
         for (int voice : {kWrittenVoiceUpper, kWrittenVoiceLower}) {
             const bool present = std::any_of(start->GetPieces().begin(), start->GetPieces().end(),
                                              [&](const CWrittenPiece* p) { return p->voice == voice; });
-            if (!present) start->restMarks |= 1u << voice;
+            if (!present && voiceInZone(voice)) start->restMarks |= 1u << voice;
         }
     }
 }

@@ -28,14 +28,14 @@ struct Played {
     int pitch, on, off;
 };
 
-Bytes midiFile(int num, int power, const std::vector<Played>& notes) {
+Bytes midiFile(int num, int power, const std::vector<Played>& notes, int tempo = 500000) {
     std::vector<Ev> events = {{0, smf::meta(3, "Piano")}, {0, smf::prog(0, 0)}};
     for (const Played& n : notes) {
         events.push_back({std::uint32_t(n.on), smf::on(0, n.pitch, 100)});
         events.push_back({std::uint32_t(n.off), smf::off(0, n.pitch)});
     }
     std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
-    const Bytes conductor = smf::track({{0, smf::tempo(500000)}, {0, smf::meter(num, power)}});
+    const Bytes conductor = smf::track({{0, smf::tempo(tempo)}, {0, smf::meter(num, power)}});
     Bytes out = smf::header(1, 2, 480);
     for (const Bytes& c : {conductor, smf::track(events)}) out.insert(out.end(), c.begin(), c.end());
     return out;
@@ -94,4 +94,33 @@ TEST_F(TwoVoiceEntry, LateVoiceStartsWithARestAndTieChainsKeepTheirVoice) {
                     EXPECT_EQ(p->GetVoice(), first->GetVoice()) << c.what;
             }
     }
+}
+
+// Humanised triplets: the bass held from the first measure is cut at the
+// barline, so the lower voice has nothing left in the second measure's
+// two-voice stretches: rests of its own there would leave the measure's
+// opening rest no room (written as a rest of no length).
+TEST_F(TwoVoiceEntry, VoiceEmptiedByTheCleanUpGetsNoOpeningRest) {
+    const std::vector<Played> notes = {{64, 965, 1125},  {58, 965, 12166}, {55, 1119, 1278}, {68, 2362, 2400},
+                                       {69, 2392, 2692}, {69, 2880, 3198}, {63, 3198, 3360}};
+    CSong& song = Open(midiFile(4, 2, notes, 937500));
+    CMeasureEngravingPass pass;
+    pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
+    for (CTrack* t : smf::tracksOf(song))
+        for (int i = 0; i < t->GetMeasureCount(); ++i) {
+            const SEngravedMeasure* engraved = pass.FindMeasure(t, i);
+            ASSERT_NE(engraved, nullptr);
+            const SWrittenMeasure& m = engraved->written;
+            for (int voice : {kVoiceUpper, kVoiceLower}) {
+                LONG at = 0;
+                for (int c : m.TimeOrder()) {
+                    const SWrittenChord& chord = m.chords[size_t(c)];
+                    if (chord.IsSmall() || (chord.voice != kVoiceSingle && chord.voice != voice)) continue;
+                    EXPECT_GT(chord.writtenDuration, 0) << "measure " << i << " voice " << voice;
+                    EXPECT_GE(chord.position, at) << "measure " << i << " voice " << voice;
+                    at = chord.wholeMeasureRest ? m.length : chord.position + chord.writtenDuration;
+                }
+                EXPECT_LE(at, m.length) << "measure " << i << " voice " << voice;
+            }
+        }
 }
