@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../smf/SmfTestSupport.h"
+#include "TranscribedFile.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/EngravedMeasure.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
@@ -76,14 +77,12 @@ protected:
     static void SetUpTestSuite() { RegisterEngraveLayer(); }
 
     void Open(const Bytes& file) {
-        m_song = smf::load(file);
-        ASSERT_NE(m_song, nullptr);
         CTranscriptionOptions options;
         options.ApplyRhythmStyle("Standard");
         options.splitVoices = 1;
         options.removeOverlaps = 1;
-        m_song->SetUndoEnabled(0);
-        ASSERT_EQ(TranscribeImportedSong(*m_song, options, SImportTranscriptionOptions()), 1);
+        m_song = tx::TranscribeFile(file, options);
+        ASSERT_NE(m_song, nullptr);
         m_track = const_cast<CTrack*>(bassOf(*m_song));
         Engrave();
     }

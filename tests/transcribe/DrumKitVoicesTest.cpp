@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../smf/SmfTestSupport.h"
+#include "TranscribedFile.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/EngravedMeasure.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
@@ -72,16 +73,8 @@ protected:
 
     // The program's defaults, as ImportedSongPages opens a file.
     void Open(const Bytes& file) {
-        m_song = smf::load(file);
+        m_song = tx::TranscribeFile(file, tx::ImportDefaults());
         ASSERT_NE(m_song, nullptr);
-        CTranscriptionOptions options;
-        options.ApplyRhythmStyle("Standard");
-        options.splitVoices = 1;
-        options.removeOverlaps = 1;
-        options.graceNotes = options.trills = options.tremolos = 1;
-        options.smallestKeptRest = kNeverRemoveRests;
-        m_song->SetUndoEnabled(0);
-        ASSERT_EQ(TranscribeImportedSong(*m_song, options, SImportTranscriptionOptions()), 1);
         for (CTrack* t : smf::tracksOf(*m_song))
             if (t->IsDrumTrack()) m_drums = t;
         ASSERT_NE(m_drums, nullptr);

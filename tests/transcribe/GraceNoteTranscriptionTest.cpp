@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../smf/SmfTestSupport.h"
+#include "TranscribedFile.h"
 #include "quality/WrittenChecks.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLayer.h"
@@ -65,15 +66,9 @@ protected:
 
     // The program's defaults, hands split.
     CSong& Open(const Bytes& file) {
-        m_song = smf::load(file);
-        EXPECT_NE(m_song, nullptr);
-        CTranscriptionOptions options;
-        options.ApplyRhythmStyle("Standard");
-        options.splitVoices = 1;
-        options.graceNotes = options.trills = options.tremolos = 1;
-        options.smallestKeptRest = kNeverRemoveRests;
-        m_song->SetUndoEnabled(0);
-        EXPECT_EQ(TranscribeImportedSong(*m_song, options, SImportTranscriptionOptions()), 1);
+        CTranscriptionOptions options = tx::ImportDefaults();
+        options.removeOverlaps = 0;
+        m_song = tx::TranscribeFile(file, options);
         return *m_song;
     }
 

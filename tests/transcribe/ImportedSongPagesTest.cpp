@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../smf/SmfTestSupport.h"
+#include "TranscribedFile.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/EngravedMeasure.h"
 #include "scrivel/engrave/MeasureEngravingPass.h"
@@ -70,16 +71,7 @@ protected:
 
     // The program's defaults: every switch on, rests kept, hands split.
     CSong& Open(const Bytes& file) {
-        m_song = smf::load(file);
-        EXPECT_NE(m_song, nullptr);
-        CTranscriptionOptions options;
-        options.ApplyRhythmStyle("Standard");
-        options.splitVoices = 1;
-        options.removeOverlaps = 1;
-        options.graceNotes = options.trills = options.tremolos = 1;
-        options.smallestKeptRest = kNeverRemoveRests;
-        m_song->SetUndoEnabled(0);
-        EXPECT_EQ(TranscribeImportedSong(*m_song, options, SImportTranscriptionOptions()), 1);
+        m_song = tx::TranscribeFile(file, tx::ImportDefaults());
         return *m_song;
     }
     int Measures() { return m_song->GetConductor()->GetMeasureCount(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../smf/SmfTestSupport.h"
+#include "TranscribedFile.h"
 #include "quality/WrittenChecks.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/events/EventNoteOn.h"
@@ -47,12 +48,9 @@ protected:
 
     // The program's defaults, voices split.
     CSong& Open(const Bytes& file) {
-        m_song = smf::load(file);
-        EXPECT_NE(m_song, nullptr);
         CTranscriptionOptions options;
         options.splitVoices = 1;
-        m_song->SetUndoEnabled(0);
-        EXPECT_EQ(TranscribeImportedSong(*m_song, options, SImportTranscriptionOptions()), 1);
+        m_song = tx::TranscribeFile(file, options);
         return *m_song;
     }
 
