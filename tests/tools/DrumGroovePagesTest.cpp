@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "RunSongtool.h"
 #include "tests/GoldenImage.h"
 #include "tests/smf/SmfTestSupport.h"
 
@@ -43,20 +44,6 @@ smf::Bytes grooveFile(const std::vector<Hit>& hits) {
     }
     std::stable_sort(events.begin(), events.end(), [](const smf::Ev& a, const smf::Ev& b) { return a.tick < b.tick; });
     return smf::cat({smf::header(1, 2, 480), smf::track(conductor), smf::track(events)});
-}
-
-int runSongtool(const std::vector<std::string>& args) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(SONGTOOL_PATH)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(SONGTOOL_PATH, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -90,7 +77,7 @@ TEST(DrumGroovePages, RockBeatHandsUpFeetDown) {
     const smf::Bytes bytes = grooveFile(hits);
     std::ofstream(dir / "groove.mid", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    ASSERT_EQ(runSongtool({"convert", "--dpi", "100", (dir / "groove.mid").string(), (dir / "groove.png").string()}),
+    ASSERT_EQ(RunSongtool({"convert", "--dpi", "100", (dir / "groove.mid").string(), (dir / "groove.png").string()}),
               0);
     const QImage page(QString::fromStdString((dir / "groove-1.png").string()));
     ASSERT_FALSE(page.isNull());

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 
+#include "RunSongtool.h"
 #include "tests/GoldenImage.h"
 
 #include <algorithm>
@@ -97,19 +98,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    int Run(const std::vector<std::string>& args) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::vector<char*> argv{const_cast<char*>(SONGTOOL_PATH)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(SONGTOOL_PATH, argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int Run(const std::vector<std::string>& args) { return RunSongtool(args); }
 
     // Converts the file to PNG pages at 100 dpi and compares the top of the
     // first page (where the music of a small piece is) with the golden image.
