@@ -5,7 +5,7 @@
 
 #include "scrivel/engrave/PopulateMeasure.h"
 #include "scrivel/song/Track.h"
-#include "scrivel/transcribe/WrittenPiece.h"
+#include "scrivel/transcribe/WrittenSegment.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace KE {
@@ -69,7 +69,7 @@ std::vector<int> stretchClefs(const CWrittenTrack& written, int shift) {
 
 void collectPitches(const CWrittenMeasure& m, int shift, std::vector<int>& pitches) {
     for (const auto& s : m.GetSlices())
-        for (const CWrittenPiece* p : s->GetPieces()) pitches.push_back(p->GetPitch() + shift);
+        for (const CWrittenSegment* p : s->GetPieces()) pitches.push_back(p->GetPitch() + shift);
 }
 
 // The median of the pitches; -1 without any.
@@ -151,7 +151,7 @@ void chooseMidMeasureClefs(CWrittenMeasure& m, int shift) {
     const std::int32_t beat = std::max<std::int32_t>(std::int32_t(m.GetMeter().GetBeatTicks()), 1);
     // The other clef a slice's notes all call for, or 0.
     auto callsFor = [shift](const CWrittenSlice& s, int current) {
-        const std::vector<CWrittenPiece*>& pieces = s.GetPieces();
+        const std::vector<CWrittenSegment*>& pieces = s.GetPieces();
         if (current == kClefTreble && pieces.front()->GetPitch() + shift <= kBelowTreble) return int(kClefBass);
         if (current == kClefBass && pieces.back()->GetPitch() + shift >= kAboveBass) return int(kClefTreble);
         return 0;

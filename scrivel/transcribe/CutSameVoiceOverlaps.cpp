@@ -8,17 +8,17 @@
 namespace KE {
 
 void CutSameVoiceOverlaps(CWrittenTrack& written, CWrittenMeasure& measure) {
-    std::vector<CWrittenPiece*> sounding;
+    std::vector<CWrittenSegment*> sounding;
     std::vector<CWrittenSlice*> slices;
     for (const auto& s : measure.GetSlices()) slices.push_back(s.get());
     for (size_t i = 0; i < slices.size(); ++i) {
         CWrittenSlice* slice = slices[i];
         const SMeasurePos here = slice->GetPos();
-        const std::vector<CWrittenPiece*> pieces = slice->GetPieces();
-        for (CWrittenPiece* r : pieces) {
+        const std::vector<CWrittenSegment*> pieces = slice->GetPieces();
+        for (CWrittenSegment* r : pieces) {
             if (r->slice != slice || (r->IsTied() && i != 0)) continue;
-            std::vector<CWrittenPiece*> kept;
-            for (CWrittenPiece* x : sounding) {
+            std::vector<CWrittenSegment*> kept;
+            for (CWrittenSegment* x : sounding) {
                 if (x->note->deleted || !x->note->end.IsDefined() || x->note->end <= here) continue;
                 if (x->note != r->note && x->GetPitch() == r->GetPitch() && x->voice == r->voice) {
                     if (x->note->GetStart() < here)

@@ -10,7 +10,7 @@
 namespace KE {
 
 namespace {
-bool inVoice(const CWrittenPiece* p, int voice) { return voice == kWrittenVoiceAny || p->voice == voice; }
+bool inVoice(const CWrittenSegment* p, int voice) { return voice == kWrittenVoiceAny || p->voice == voice; }
 }  // namespace
 
 void DropShortTiedContinuations(CWrittenTrack& written, CWrittenMeasure& measure, CIncompleteNoteList* list,
@@ -20,14 +20,14 @@ void DropShortTiedContinuations(CWrittenTrack& written, CWrittenMeasure& measure
     for (CWrittenSlice* slice : slices) {
         if (!slice->HasStruckPiece(voice)) continue;
         const SMeasurePos here = slice->GetPos();
-        const std::vector<CWrittenPiece*> pieces = slice->GetPieces();
+        const std::vector<CWrittenSegment*> pieces = slice->GetPieces();
         // Every piece of the slice is judged by the ends as they were before
         // any of them was dropped, so a chord held over keeps one length.
         // Only the notes of this slice's pieces have their ends set here, so
         // they are the only ends kept; a note held for long is not walked.
         std::vector<std::pair<CWrittenNote*, SMeasurePos>> before;
         before.reserve(pieces.size());
-        for (CWrittenPiece* q : pieces) before.emplace_back(q->note, q->note->end);
+        for (CWrittenSegment* q : pieces) before.emplace_back(q->note, q->note->end);
         std::sort(before.begin(), before.end(),
                   [](const auto& a, const auto& b) { return std::less<CWrittenNote*>()(a.first, b.first); });
         auto endBefore = [&](CWrittenNote* n) {
@@ -36,14 +36,14 @@ void DropShortTiedContinuations(CWrittenTrack& written, CWrittenMeasure& measure
             });
             return it != before.end() && it->first == n ? it->second : n->end;
         };
-        for (CWrittenPiece* p : pieces) {
+        for (CWrittenSegment* p : pieces) {
             if (p->slice != slice || !p->IsTied() || !inVoice(p, voice)) continue;
             CWrittenNote* note = p->note;
             if (!note->end.IsDefined() || written.Distance(here, note->end) > 480) continue;
             bool keep = false;
-            for (CWrittenPiece* q : note->pieces) {
+            for (CWrittenSegment* q : note->pieces) {
                 if (q == p) break;
-                for (CWrittenPiece* r : q->slice->GetPieces())
+                for (CWrittenSegment* r : q->slice->GetPieces())
                     if (!r->IsTied() && inVoice(r, voice) && endBefore(r->note).IsDefined() &&
                         endBefore(r->note) < endBefore(note))
                         keep = true;

@@ -93,7 +93,7 @@ void endHits(CWrittenTrack& written, CWrittenMeasure& measure, int voice, const 
         const std::int32_t length = zone.tuplet > 0 ? tupletUntiedLength(from, to - from, zone)
                                                     : plainUntiedLength(from, to - from, grouping);
         const SMeasurePos end = written.Normalise(SMeasurePos(measure.GetIndex(), from + length));
-        for (CWrittenPiece* p : hits[k]->GetPieces())
+        for (CWrittenSegment* p : hits[k]->GetPieces())
             if (p->voice == voice) written.SetNoteEnd(p->note, end, nullptr);
     }
 }

@@ -26,10 +26,10 @@ void CDurationAssigner::AssignDurations() {
         // The last extra measure carries nothing further.
         measureStep(m, extra < kExtraMeasures);
         const SMeasurePos next(m + 1, 0);
-        std::vector<CWrittenPiece*> done;
-        for (CWrittenPiece* p : m_list.GetEntries())
+        std::vector<CWrittenSegment*> done;
+        for (CWrittenSegment* p : m_list.GetEntries())
             if (p->note->end.IsDefined() && p->note->end <= next) done.push_back(p);
-        for (CWrittenPiece* p : done) m_list.Remove(p);
+        for (CWrittenSegment* p : done) m_list.Remove(p);
         ++m;
     } while (extra < kExtraMeasures && (m < n || !m_list.IsEmpty()));
 
@@ -63,8 +63,8 @@ void CDurationAssigner::measureStep(int m, bool continueIntoNext) {
 
 void CDurationAssigner::continueIncomplete(const SMeasurePos& at) {
     CWrittenSlice* slice = nullptr;
-    const std::vector<CWrittenPiece*> entries = m_list.GetEntries();
-    for (CWrittenPiece* r : entries) {
+    const std::vector<CWrittenSegment*> entries = m_list.GetEntries();
+    for (CWrittenSegment* r : entries) {
         if (!m_list.Contains(r)) continue;
         if (r->slice && r->slice->GetPos() == at) continue;
         CWrittenNote* note = r->note;
@@ -73,13 +73,13 @@ void CDurationAssigner::continueIncomplete(const SMeasurePos& at) {
             continue;
         }
         if (!slice) slice = m_written.GetSlice(at, true);
-        CWrittenPiece* same = slice->FindPiece(note->pitch, kWrittenVoiceAny);
+        CWrittenSegment* same = slice->FindPiece(note->pitch, kWrittenVoiceAny);
         if (same && same->note != note) {
             // Struck again here: the held note ends where the new one starts.
             m_written.SetNoteEnd(note, at, &m_list);
             m_list.Remove(r);
         } else if (!same) {
-            CWrittenPiece* piece = m_written.NewPiece(note, slice, r->voice);
+            CWrittenSegment* piece = m_written.NewPiece(note, slice, r->voice);
             m_list.Replace(r, piece);
         }
     }
@@ -178,8 +178,8 @@ void CDurationAssigner::assignCluster(int i) {
         if (capped) end = cap;
 
         m_written.SetNoteEnd(note, end, &m_list);
-        CWrittenPiece* first = note->GetFirstPiece();
-        CWrittenPiece* returned = m_list.Add(first);
+        CWrittenSegment* first = note->GetFirstPiece();
+        CWrittenSegment* returned = m_list.Add(first);
         if (returned != first) m_written.DeleteNote(returned->note, &m_list);
     }
 }

@@ -51,11 +51,11 @@ struct SLeapTable {
 
 SLeapTable makeLeapTable(const CWrittenSlice& slice, const CWrittenSlice& earlier, std::int64_t dt) {
     SLeapTable table;
-    std::vector<const CWrittenPiece*> sorted(earlier.GetPieces().begin(), earlier.GetPieces().end());
+    std::vector<const CWrittenSegment*> sorted(earlier.GetPieces().begin(), earlier.GetPieces().end());
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const CWrittenPiece* a, const CWrittenPiece* b) { return a->GetPitch() > b->GetPitch(); });
-    for (const CWrittenPiece* s : sorted) table.pitches.push_back(s->GetPitch());
-    const std::vector<CWrittenPiece*>& notes = slice.GetPieces();
+                     [](const CWrittenSegment* a, const CWrittenSegment* b) { return a->GetPitch() > b->GetPitch(); });
+    for (const CWrittenSegment* s : sorted) table.pitches.push_back(s->GetPitch());
+    const std::vector<CWrittenSegment*>& notes = slice.GetPieces();
     const size_t width = sorted.size() + 1;
     table.same.assign(notes.size() * width, 0);
     table.crossFromRight.assign(notes.size() * width, 0);
@@ -83,12 +83,12 @@ SLeapTable makeLeapTable(const CWrittenSlice& slice, const CWrittenSlice& earlie
 using LeapTables = std::map<const CWrittenSlice*, SLeapTable>;
 
 std::int64_t leapCost(const CHandSplitNode& n, const CHandSplitNode& d, std::int64_t dt, LeapTables* tables) {
-    const std::vector<CWrittenPiece*>& notes = n.slice->GetPieces();
+    const std::vector<CWrittenSegment*>& notes = n.slice->GetPieces();
     std::int64_t cost = 0;
     if (!tables) {
-        for (const CWrittenPiece* q : notes) {
+        for (const CWrittenSegment* q : notes) {
             const bool qRight = inRightHand(n, q->GetPitch());
-            for (const CWrittenPiece* s : d.slice->GetPieces()) {
+            for (const CWrittenSegment* s : d.slice->GetPieces()) {
                 const bool sRight = inRightHand(d, s->GetPitch());
                 if (qRight == sRight) {
                     cost += (std::abs(s->GetPitch() - q->GetPitch()) + 9) * std::int64_t(3500) / dt;
@@ -126,7 +126,7 @@ std::int64_t leapCost(const CHandSplitNode& n, const CHandSplitNode& d, std::int
 // division). tables: the leap tables of n's chord, or none to walk the pairs.
 std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p, LeapTables* tables) {
     std::int64_t cost = 0;
-    const std::vector<CWrittenPiece*>& notes = n.slice->GetPieces();
+    const std::vector<CWrittenSegment*>& notes = n.slice->GetPieces();
     for (const CHandSplitNode* d = &p; d; d = d->predecessor) {
         if (d->time <= n.time - 2000) break;
         if (d->time == n.time) continue;
@@ -143,7 +143,7 @@ std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p, Leap
     if (n.rightStruck > 0 && n.rightStruck < n.rightCount) cost += 250;
     if (n.leftCount > 0 && n.leftStruck < n.leftCount) cost += 250;
     bool moved = false;
-    for (const CWrittenPiece* q : notes) {
+    for (const CWrittenSegment* q : notes) {
         if (!q->IsTied()) continue;
         const int pitch = q->GetPitch();
         if (inRightHand(n, pitch))
@@ -159,10 +159,10 @@ std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p, Leap
 }
 
 std::vector<SDivision> divisionsOf(const CWrittenSlice& slice) {
-    const std::vector<CWrittenPiece*>& p = slice.GetPieces();
+    const std::vector<CWrittenSegment*>& p = slice.GetPieces();
     const int count = static_cast<int>(p.size());
     int struck = 0;
-    for (const CWrittenPiece* q : p) struck += q->IsTied() ? 0 : 1;
+    for (const CWrittenSegment* q : p) struck += q->IsTied() ? 0 : 1;
     const auto top = static_cast<std::uint8_t>(p.front()->GetPitch());
     const auto bottom = static_cast<std::uint8_t>(p.back()->GetPitch());
     std::vector<SDivision> out;
@@ -308,7 +308,7 @@ int CHandSplitter::SplitHands(CTrack& track, CUndoManager* undo, const CTranscri
         if (path.empty()) return 1;
 
         for (const CHandSplitNode& node : path) {
-            for (const CWrittenPiece* p : node.slice->GetPieces()) {
+            for (const CWrittenSegment* p : node.slice->GetPieces()) {
                 if (p->IsTied()) continue;
                 const CWrittenNote* n = p->note;
                 CTrack* hand = p->GetPitch() > node.leftHigh ? result.rightHand : result.leftHand;

@@ -23,8 +23,8 @@ void CarryFromPreviousMeasure(CWrittenTrack& written, CWrittenMeasure& measure) 
     bool done[128] = {};
     const auto& slices = previous->GetSlices();
     for (auto it = slices.rbegin(); it != slices.rend(); ++it) {
-        const std::vector<CWrittenPiece*> pieces = (*it)->GetPieces();
-        for (CWrittenPiece* n : pieces) {
+        const std::vector<CWrittenSegment*> pieces = (*it)->GetPieces();
+        for (CWrittenSegment* n : pieces) {
             CWrittenNote* note = n->note;
             if (n->GetNextPiece() || !note->end.IsDefined() || !(note->end > here)) continue;
             const int pitch = note->pitch & 127;
@@ -50,21 +50,21 @@ void CarrySoundingNotes(CWrittenTrack& written, CWrittenSlice& slice) {
     }
     const SMeasurePos here = slice.GetPos();
     for (CWrittenSlice* s = from; s; s = walked->GetPrevSlice(s)) {
-        const std::vector<CWrittenPiece*> pieces = s->GetPieces();
-        for (CWrittenPiece* n : pieces) {
+        const std::vector<CWrittenSegment*> pieces = s->GetPieces();
+        for (CWrittenSegment* n : pieces) {
             CWrittenNote* note = n->note;
             if (note->deleted || !note->end.IsDefined() || !(note->end > here)) continue;
             // The pieces are in position order: a held note has one in every measure.
             bool startsHere = false;
             for (auto p = std::lower_bound(
                      note->pieces.begin(), note->pieces.end(), here,
-                     [](const CWrittenPiece*q, const SMeasurePos&pos) { return q->slice->GetPos() < pos; });
+                     [](const CWrittenSegment*q, const SMeasurePos&pos) { return q->slice->GetPos() < pos; });
                  p != note->pieces.end() && !((*p)->slice->GetPos() > here) && !startsHere; ++p)
                 startsHere = (*p)->slice == &slice;
             if (startsHere) continue;
-            CWrittenPiece* next = n->GetNextPiece();
+            CWrittenSegment* next = n->GetNextPiece();
             if (next && !(next->slice->GetPos() > here)) continue;
-            CWrittenPiece* other = slice.FindPiece(note->pitch, kWrittenVoiceAny);
+            CWrittenSegment* other = slice.FindPiece(note->pitch, kWrittenVoiceAny);
             if (other && other->note != note && !other->IsTied()) {
                 written.SetNoteEnd(note, here, nullptr);
                 continue;
@@ -95,11 +95,11 @@ void EnsureTupletZoneSlices(CWrittenTrack& written, CWrittenMeasure& measure) {
 void MarkNoteEnds(CWrittenTrack& written, CWrittenMeasure& measure) {
     (void)written;
     for (const auto& s : measure.GetSlices()) s->endMarks = 0;
-    std::vector<CWrittenPiece*> lasts;
+    std::vector<CWrittenSegment*> lasts;
     for (const auto& s : measure.GetSlices())
-        for (CWrittenPiece* p : s->GetPieces())
+        for (CWrittenSegment* p : s->GetPieces())
             if (!p->GetNextPiece()) lasts.push_back(p);
-    for (CWrittenPiece* p : lasts) {
+    for (CWrittenSegment* p : lasts) {
         const SMeasurePos end = p->note->end;
         if (!end.IsDefined() || end.measure != measure.GetIndex() || end.tick >= measure.GetLength()) continue;
         if (p->voice >= 0 && p->voice < 8) measure.FindOrCreateSlice(end.tick)->endMarks |= 1u << p->voice;
@@ -117,16 +117,16 @@ void MergeContinuationPieces(CWrittenTrack& written, CWrittenMeasure& measure) {
             for (CWrittenSlice* s : slices) {
                 if (s->GetTick() <= z.start || s->GetTick() >= z.end) continue;
                 if (s->endMarks & (1u << v)) continue;
-                std::vector<CWrittenPiece*> pieces;
+                std::vector<CWrittenSegment*> pieces;
                 bool mergeable = true;
-                for (CWrittenPiece* p : s->GetPieces()) {
+                for (CWrittenSegment* p : s->GetPieces()) {
                     if (p->voice != v) continue;
                     pieces.push_back(p);
-                    CWrittenPiece* prev = p->GetPrevPiece();
+                    CWrittenSegment* prev = p->GetPrevPiece();
                     if (!prev || prev->voice != v) mergeable = false;
                 }
                 if (!mergeable) continue;
-                for (CWrittenPiece* p : pieces) written.DeletePiece(p, nullptr);
+                for (CWrittenSegment* p : pieces) written.DeletePiece(p, nullptr);
             }
         }
     }

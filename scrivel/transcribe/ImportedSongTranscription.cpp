@@ -25,7 +25,7 @@
 #include "scrivel/transcribe/KeyboardBraces.h"
 #include "scrivel/transcribe/TranscriptionDriver.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
-#include "scrivel/transcribe/WrittenPiece.h"
+#include "scrivel/transcribe/WrittenSegment.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 
 namespace KE {
@@ -172,12 +172,12 @@ bool ShouldSplitHands(const CWrittenTrack& written) {
     std::vector<int> pitches;
     for (int i = 0; i < written.GetMeasureCount(); ++i)
         for (const auto& s : written.GetMeasure(i)->GetSlices()) {
-            const std::vector<CWrittenPiece*>& pieces = s->GetPieces();
+            const std::vector<CWrittenSegment*>& pieces = s->GetPieces();
             if (pieces.empty()) continue;
             // Pieces are held highest first.
             if (pieces.front()->GetPitch() > pieces.back()->GetPitch() + 12) ++wide;
             ++total;
-            for (const CWrittenPiece* p : pieces)
+            for (const CWrittenSegment* p : pieces)
                 if (!p->IsTied()) pitches.push_back(p->GetPitch());
         }
     if (total == 0 || wide * 100 / total <= 4 || pitches.empty()) return false;

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "scrivel/transcribe/WrittenPiece.h"
+#include "scrivel/transcribe/WrittenSegment.h"
 
 namespace KE {
 
-CWrittenPiece* CIncompleteNoteList::Add(CWrittenPiece* piece) {
+CWrittenSegment* CIncompleteNoteList::Add(CWrittenSegment* piece) {
     const int pitch = piece->GetPitch();
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         const int p = (*it)->GetPitch();
         if (p == pitch) {
-            CWrittenPiece* found = *it;
+            CWrittenSegment* found = *it;
             m_entries.erase(it);
             return found;
         }
@@ -24,15 +24,15 @@ CWrittenPiece* CIncompleteNoteList::Add(CWrittenPiece* piece) {
     return piece;
 }
 
-void CIncompleteNoteList::Remove(CWrittenPiece* piece) {
+void CIncompleteNoteList::Remove(CWrittenSegment* piece) {
     m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), piece), m_entries.end());
 }
 
-void CIncompleteNoteList::Replace(CWrittenPiece* old, CWrittenPiece* piece) {
+void CIncompleteNoteList::Replace(CWrittenSegment* old, CWrittenSegment* piece) {
     std::replace(m_entries.begin(), m_entries.end(), old, piece);
 }
 
-bool CIncompleteNoteList::Contains(const CWrittenPiece* piece) const {
+bool CIncompleteNoteList::Contains(const CWrittenSegment* piece) const {
     return std::find(m_entries.begin(), m_entries.end(), piece) != m_entries.end();
 }
 

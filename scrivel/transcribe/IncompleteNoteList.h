@@ -5,22 +5,22 @@
 
 namespace KE {
 
-struct CWrittenPiece;
+struct CWrittenSegment;
 
 class CIncompleteNoteList {
 public:
     // An entry of the same pitch met before any lower one leaves the list and
     // is returned (the piece is then not added); otherwise the piece goes in
     // before the first entry of a lower pitch and is returned.
-    CWrittenPiece* Add(CWrittenPiece* piece);
-    void Remove(CWrittenPiece* piece);
-    void Replace(CWrittenPiece* old, CWrittenPiece* piece);
-    bool Contains(const CWrittenPiece* piece) const;
-    const std::vector<CWrittenPiece*>& GetEntries() const { return m_entries; }
+    CWrittenSegment* Add(CWrittenSegment* piece);
+    void Remove(CWrittenSegment* piece);
+    void Replace(CWrittenSegment* old, CWrittenSegment* piece);
+    bool Contains(const CWrittenSegment* piece) const;
+    const std::vector<CWrittenSegment*>& GetEntries() const { return m_entries; }
     bool IsEmpty() const { return m_entries.empty(); }
 
 private:
-    std::vector<CWrittenPiece*> m_entries;
+    std::vector<CWrittenSegment*> m_entries;
 };
 
 }  // namespace KE

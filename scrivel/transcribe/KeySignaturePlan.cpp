@@ -88,7 +88,7 @@ CKeySigDef DetectKeySignature(const std::vector<const CWrittenTrack*>& tracks) {
     for (const CWrittenTrack* t : tracks) {
         for (int i = 0; i < t->GetMeasureCount(); ++i) {
             for (const auto& s : t->GetMeasure(i)->GetSlices()) {
-                for (const CWrittenPiece* p : s->GetPieces()) {
+                for (const CWrittenSegment* p : s->GetPieces()) {
                     const CWrittenNote* n = p->note;
                     if (!n->end.IsDefined()) continue;
                     // Once per piece: a tied note counts as often as it is written.

@@ -9,7 +9,7 @@ namespace KE {
 void RemoveEmptyNotes(CWrittenTrack& written, CWrittenMeasure& measure) {
     std::vector<CWrittenNote*> empty;
     for (const auto& s : measure.GetSlices())
-        for (CWrittenPiece* p : s->GetPieces())
+        for (CWrittenSegment* p : s->GetPieces())
             if (p->note->end.IsDefined() && p->note->end <= s->GetPos()) empty.push_back(p->note);
     for (CWrittenNote* n : empty)
         if (!n->deleted) written.DeleteNote(n, nullptr);

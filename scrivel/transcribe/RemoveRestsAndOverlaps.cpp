@@ -24,8 +24,8 @@ void removeInVoice(CWrittenTrack& written, CWrittenMeasure& measure, int v, bool
         if (!s->HasStruckPiece(v)) continue;
         const SMeasurePos here = s->GetPos();
         const CWrittenZone zone = measure.GetZoneAt(s->GetTick());
-        const std::vector<CWrittenPiece*> pieces = s->GetPieces();
-        for (CWrittenPiece* n : pieces) {
+        const std::vector<CWrittenSegment*> pieces = s->GetPieces();
+        for (CWrittenSegment* n : pieces) {
             if (n->slice != s || n->voice != v) continue;
             if (n->IsTied()) {
                 // An older note still sounds where a new note of the voice starts.
@@ -37,7 +37,7 @@ void removeInVoice(CWrittenTrack& written, CWrittenMeasure& measure, int v, bool
             SMeasurePos target = measureEnd;
             bool foundPitch = false;
             for (size_t k = i + 1; k < slices.size() && !foundPitch; ++k)
-                for (CWrittenPiece* o : slices[k]->GetPieces())
+                for (CWrittenSegment* o : slices[k]->GetPieces())
                     if (o->GetPitch() == n->GetPitch() && o->note != n->note) {
                         target = slices[k]->GetPos();
                         foundPitch = true;
@@ -45,7 +45,7 @@ void removeInVoice(CWrittenTrack& written, CWrittenMeasure& measure, int v, bool
                     }
             for (size_t k = i + 1; k < slices.size(); ++k) {
                 bool conflict = false;
-                for (CWrittenPiece* o : slices[k]->GetPieces())
+                for (CWrittenSegment* o : slices[k]->GetPieces())
                     if (!o->IsTied() && voicesConflict(v, o->voice)) conflict = true;
                 if (conflict) {
                     if (slices[k]->GetPos() < target) target = slices[k]->GetPos();

@@ -18,7 +18,7 @@ void UnifyHeldOverChordEnds(CWrittenTrack& written, CWrittenMeasure& measure, CI
         const SMeasurePos here = q->GetPos();
         std::vector<CWrittenNote*> notes;
         SMeasurePos latest, earliest;
-        for (CWrittenPiece* p : q->GetPieces()) {
+        for (CWrittenSegment* p : q->GetPieces()) {
             const SMeasurePos e = p->note->end;
             if (!e.IsDefined() || !(e > here)) continue;
             notes.push_back(p->note);

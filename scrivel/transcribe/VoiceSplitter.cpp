@@ -46,7 +46,7 @@ void CVoiceSplitter::MarkLateEntryRests(CWrittenMeasure& measure) {
         auto voiceInZone = [&](int voice) {
             for (const auto& s : measure.GetSlices()) {
                 if (s->GetTick() < z.start || s->GetTick() >= z.end) continue;
-                for (const CWrittenPiece* p : s->GetPieces())
+                for (const CWrittenSegment* p : s->GetPieces())
                     if (p->voice == voice) return true;
             }
             return false;
@@ -54,7 +54,7 @@ void CVoiceSplitter::MarkLateEntryRests(CWrittenMeasure& measure) {
         CWrittenSlice* start = measure.FindOrCreateSlice(z.start);
         for (int voice : {kWrittenVoiceUpper, kWrittenVoiceLower}) {
             const bool present = std::any_of(start->GetPieces().begin(), start->GetPieces().end(),
-                                             [&](const CWrittenPiece* p) { return p->voice == voice; });
+                                             [&](const CWrittenSegment* p) { return p->voice == voice; });
             if (!present && voiceInZone(voice)) start->restMarks |= 1u << voice;
         }
     }
@@ -68,7 +68,7 @@ void CVoiceSplitter::SplitVoices() {
         if (!s->IsEmpty()) m_slices.push_back(s.get());
     if (m_slices.empty()) return;
     for (CWrittenSlice* s : m_slices)
-        for (CWrittenPiece* p : s->GetPieces()) p->voice = kWrittenVoiceUndecided;
+        for (CWrittenSegment* p : s->GetPieces()) p->voice = kWrittenVoiceUndecided;
     splitChords();
     markTwoVoiceRegions();
     splitTupletZones();
@@ -76,14 +76,14 @@ void CVoiceSplitter::SplitVoices() {
     decideRemainingRuns();
 }
 
-int CVoiceSplitter::voiceByPitch(const CWrittenPiece* piece, int splitPitch, bool upper) const {
+int CVoiceSplitter::voiceByPitch(const CWrittenSegment* piece, int splitPitch, bool upper) const {
     const int pitch = piece->GetPitch();
     return pitch > splitPitch || (upper && pitch == splitPitch) ? kWrittenVoiceUpper : kWrittenVoiceLower;
 }
 
-void CVoiceSplitter::splitSliceAt(CWrittenSlice* slice, CWrittenPiece* at, int atVoice) {
+void CVoiceSplitter::splitSliceAt(CWrittenSlice* slice, CWrittenSegment* at, int atVoice) {
     bool below = false;
-    for (CWrittenPiece* p : slice->GetPieces()) {
+    for (CWrittenSegment* p : slice->GetPieces()) {
         if (p == at) {
             p->voice = atVoice;
             below = true;
@@ -109,7 +109,7 @@ void CVoiceSplitter::splitChords() {
     });
     for (const SRanked& r : ranked) {
         CWrittenSlice* slice = r.slice;
-        const std::vector<CWrittenPiece*>& pieces = slice->GetPieces();
+        const std::vector<CWrittenSegment*>& pieces = slice->GetPieces();
         if (pieces.empty() || pieces.front()->voice != kWrittenVoiceUndecided) continue;
         const int c = static_cast<int>(pieces.size());
         const int middle = (c - 1) / 2;
@@ -121,21 +121,21 @@ void CVoiceSplitter::splitChords() {
             if (chosen < 0 || std::abs(i - middle) < std::abs(chosen - middle)) chosen = i;
         }
         if (chosen < 0) continue;
-        CWrittenPiece* split = pieces[chosen];
+        CWrittenSegment* split = pieces[chosen];
         propagateBackwards(slice, split);
         splitSliceAt(slice, split, kWrittenVoiceLower);
         propagateForwards(slice, split, false);
     }
 }
 
-void CVoiceSplitter::propagateForwards(CWrittenSlice* slice, CWrittenPiece* split, bool upper) {
+void CVoiceSplitter::propagateForwards(CWrittenSlice* slice, CWrittenSegment* split, bool upper) {
     const int m = m_measure.GetIndex();
     for (int guard = 0; guard < 100000; ++guard) {
-        CWrittenPiece* latest = split;
-        for (CWrittenPiece* p : slice->GetPieces())
+        CWrittenSegment* latest = split;
+        for (CWrittenSegment* p : slice->GetPieces())
             if (p->note->end.IsDefined() && latest->note->end.IsDefined() && p->note->end > latest->note->end)
                 latest = p;
-        CWrittenPiece* next = latest->GetNextPiece();
+        CWrittenSegment* next = latest->GetNextPiece();
         if (!next || next->slice->GetMeasure()->GetIndex() != m) return;
         if (next->voice != kWrittenVoiceUndecided) return;
         const int voice = voiceByPitch(next, split->GetPitch(), upper);
@@ -146,18 +146,18 @@ void CVoiceSplitter::propagateForwards(CWrittenSlice* slice, CWrittenPiece* spli
     }
 }
 
-void CVoiceSplitter::propagateBackwards(CWrittenSlice* slice, CWrittenPiece* split) {
+void CVoiceSplitter::propagateBackwards(CWrittenSlice* slice, CWrittenSegment* split) {
     const int m = m_measure.GetIndex();
     // As forwards: a tie chain followed back keeps the voice it was given,
     // rather than dropping to the lower voice at its first equal pitch.
     bool upper = false;
     for (int guard = 0; guard < 100000; ++guard) {
         if (slice->GetTick() == 0 || slice == m_slices.front()) return;
-        CWrittenPiece* earliest = nullptr;
-        for (CWrittenPiece* p : slice->GetPieces())
+        CWrittenSegment* earliest = nullptr;
+        for (CWrittenSegment* p : slice->GetPieces())
             if (!earliest || p->note->GetStart() < earliest->note->GetStart()) earliest = p;
         if (!earliest) return;
-        CWrittenPiece* prev = earliest->GetPrevPiece();
+        CWrittenSegment* prev = earliest->GetPrevPiece();
         if (!prev || prev->slice->GetMeasure()->GetIndex() != m) return;
         if (prev->voice != kWrittenVoiceUndecided) return;
         const int voice = voiceByPitch(prev, split->GetPitch(), upper);
@@ -212,13 +212,13 @@ void CVoiceSplitter::splitTupletZones() {
                     pivot = s->GetReferencePitch();
                     continue;
                 }
-                for (CWrittenPiece* p : s->GetPieces())
+                for (CWrittenSegment* p : s->GetPieces())
                     p->voice = p->GetPitch() < pivot ? kWrittenVoiceLower : kWrittenVoiceUpper;
             }
         } else {
             for (CWrittenSlice* s : m_slices)
                 if (s->GetTick() >= z.start && s->GetTick() < z.end)
-                    for (CWrittenPiece* p : s->GetPieces()) p->voice = kWrittenVoiceSingle;
+                    for (CWrittenSegment* p : s->GetPieces()) p->voice = kWrittenVoiceSingle;
         }
     }
 }
@@ -236,11 +236,11 @@ void CVoiceSplitter::settlePlainBeats() {
         if (keep) continue;
         for (CWrittenSlice* s : m_slices)
             if (s->GetTick() >= b && s->GetTick() < b + beat)
-                for (CWrittenPiece* p : s->GetPieces()) p->voice = kWrittenVoiceSingle;
+                for (CWrittenSegment* p : s->GetPieces()) p->voice = kWrittenVoiceSingle;
     }
 }
 
-std::int32_t CVoiceSplitter::lengthInMeasure(const CWrittenPiece* piece) const {
+std::int32_t CVoiceSplitter::lengthInMeasure(const CWrittenSegment* piece) const {
     const SMeasurePos end = piece->note->end;
     if (!end.IsDefined() || end.measure != m_measure.GetIndex()) return 0;
     return end.tick - piece->slice->GetTick();
@@ -267,7 +267,7 @@ void CVoiceSplitter::decideRemainingRuns() {
                                    before->GetFirstVoice() != 0);
         if (!byNeighbours) {
             for (CWrittenSlice* s : run)
-                for (CWrittenPiece* p : s->GetPieces()) p->voice = kWrittenVoiceSingle;
+                for (CWrittenSegment* p : s->GetPieces()) p->voice = kWrittenVoiceSingle;
         } else {
             std::vector<CWrittenSlice*> neighbours;
             for (size_t k = decidedFrom; k < i; ++k) neighbours.push_back(m_slices[k]);
@@ -299,7 +299,7 @@ void CVoiceSplitter::decideRunByNeighbours(const std::vector<CWrittenSlice*>& ru
                                            const std::vector<CWrittenSlice*>& neighbours) {
     for (CWrittenSlice* s : run) {
         bool lower = false;
-        for (CWrittenPiece* p : s->GetPieces()) {
+        for (CWrittenSegment* p : s->GetPieces()) {
             if (lower) {
                 p->voice = kWrittenVoiceLower;
                 continue;
@@ -307,9 +307,9 @@ void CVoiceSplitter::decideRunByNeighbours(const std::vector<CWrittenSlice*>& ru
             const std::int32_t own = lengthInMeasure(p);
             std::int64_t upperCost = 0, lowerCost = 0, upperSamples = 0, lowerSamples = 0;
             for (CWrittenSlice* nb : neighbours) {
-                const CWrittenPiece* nearest[2] = {nullptr, nullptr};
+                const CWrittenSegment* nearest[2] = {nullptr, nullptr};
                 int distance[2] = {0, 0};
-                for (CWrittenPiece* q : nb->GetPieces()) {
+                for (CWrittenSegment* q : nb->GetPieces()) {
                     if (!isUpperOrLower(q->voice)) continue;
                     const int k = q->voice == kWrittenVoiceUpper ? 0 : 1;
                     const int x = std::abs(q->GetPitch() - p->GetPitch());

@@ -11,7 +11,7 @@ namespace KE {
 class CWrittenMeasure;
 class CWrittenSlice;
 class CWrittenTrack;
-struct CWrittenPiece;
+struct CWrittenSegment;
 
 class CVoiceSplitter {
 public:
@@ -29,16 +29,16 @@ public:
 
 private:
     void splitChords();
-    void splitSliceAt(CWrittenSlice* slice, CWrittenPiece* at, int atVoice);
-    void propagateForwards(CWrittenSlice* slice, CWrittenPiece* split, bool upper);
-    void propagateBackwards(CWrittenSlice* slice, CWrittenPiece* split);
-    int voiceByPitch(const CWrittenPiece* piece, int splitPitch, bool upper) const;
+    void splitSliceAt(CWrittenSlice* slice, CWrittenSegment* at, int atVoice);
+    void propagateForwards(CWrittenSlice* slice, CWrittenSegment* split, bool upper);
+    void propagateBackwards(CWrittenSlice* slice, CWrittenSegment* split);
+    int voiceByPitch(const CWrittenSegment* piece, int splitPitch, bool upper) const;
     void markTwoVoiceRegions();
     void splitTupletZones();
     void settlePlainBeats();
     void decideRemainingRuns();
     void decideRunByNeighbours(const std::vector<CWrittenSlice*>& run, const std::vector<CWrittenSlice*>& neighbours);
-    std::int32_t lengthInMeasure(const CWrittenPiece* piece) const;
+    std::int32_t lengthInMeasure(const CWrittenSegment* piece) const;
     bool isSplitSlice(const CWrittenSlice* slice) const;
 
     CWrittenTrack& m_written;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "scrivel/foundation/OndrelException.h"
-#include "scrivel/transcribe/WrittenPiece.h"
+#include "scrivel/transcribe/WrittenSegment.h"
 
 namespace KE {
 

@@ -1,6 +1,6 @@
 #include "scrivel/transcribe/WrittenNote.h"
 
-#include "scrivel/transcribe/WrittenPiece.h"
+#include "scrivel/transcribe/WrittenSegment.h"
 #include "scrivel/transcribe/WrittenSlice.h"
 
 namespace KE {

@@ -9,7 +9,7 @@
 namespace KE {
 
 class CEventNoteOn;
-struct CWrittenPiece;
+struct CWrittenSegment;
 
 class CWrittenNote {
 public:
@@ -31,11 +31,11 @@ public:
     SMeasurePos end;
     SMeasurePos unclippedEnd;
     // Pieces in position order; the first is where the note starts.
-    std::vector<CWrittenPiece*> pieces;
+    std::vector<CWrittenSegment*> pieces;
     bool deleted = false;
 
-    CWrittenPiece* GetFirstPiece() const { return pieces.empty() ? nullptr : pieces.front(); }
-    CWrittenPiece* GetLastPiece() const { return pieces.empty() ? nullptr : pieces.back(); }
+    CWrittenSegment* GetFirstPiece() const { return pieces.empty() ? nullptr : pieces.front(); }
+    CWrittenSegment* GetLastPiece() const { return pieces.empty() ? nullptr : pieces.back(); }
     SMeasurePos GetStart() const;
 };
 

@@ -16,7 +16,7 @@ void CreateWrittenNotes(CNoteClusterArray& clusters, CWrittenTrack& written) {
             STranscribeNote& played = notes[index];
             if (played.cleared) continue;
             CWrittenSlice* slice = written.GetSlice(c.location, true);
-            if (CWrittenPiece* older = slice->FindPiece(played.pitch, kWrittenVoiceAny)) {
+            if (CWrittenSegment* older = slice->FindPiece(played.pitch, kWrittenVoiceAny)) {
                 CWrittenNote* keeper = older->note;
                 SMergedNote merged;
                 merged.absorbed = played.note;

@@ -3,31 +3,31 @@
 #include <algorithm>
 
 #include "scrivel/transcribe/WrittenMeasure.h"
-#include "scrivel/transcribe/WrittenPiece.h"
+#include "scrivel/transcribe/WrittenSegment.h"
 
 namespace KE {
 
 SMeasurePos CWrittenSlice::GetPos() const { return SMeasurePos(m_measure->GetIndex(), m_tick); }
 
-void CWrittenSlice::AddPiece(CWrittenPiece* piece) {
+void CWrittenSlice::AddPiece(CWrittenSegment* piece) {
     const int pitch = piece->GetPitch();
-    auto it = std::find_if(m_pieces.begin(), m_pieces.end(), [&](CWrittenPiece* p) { return p->GetPitch() < pitch; });
+    auto it = std::find_if(m_pieces.begin(), m_pieces.end(), [&](CWrittenSegment* p) { return p->GetPitch() < pitch; });
     m_pieces.insert(it, piece);
     piece->slice = this;
 }
 
-void CWrittenSlice::RemovePiece(CWrittenPiece* piece) {
+void CWrittenSlice::RemovePiece(CWrittenSegment* piece) {
     m_pieces.erase(std::remove(m_pieces.begin(), m_pieces.end(), piece), m_pieces.end());
 }
 
-CWrittenPiece* CWrittenSlice::FindPiece(int pitch, int voice) const {
-    for (CWrittenPiece* p : m_pieces)
+CWrittenSegment* CWrittenSlice::FindPiece(int pitch, int voice) const {
+    for (CWrittenSegment* p : m_pieces)
         if (p->GetPitch() == pitch && (voice == kWrittenVoiceAny || p->voice == voice)) return p;
     return nullptr;
 }
 
 bool CWrittenSlice::HasStruckPiece(int voice) const {
-    for (CWrittenPiece* p : m_pieces)
+    for (CWrittenSegment* p : m_pieces)
         if (!p->IsTied() && (voice == kWrittenVoiceAny || p->voice == voice)) return true;
     return false;
 }

@@ -9,7 +9,7 @@
 namespace KE {
 
 class CWrittenMeasure;
-struct CWrittenPiece;
+struct CWrittenSegment;
 
 class CWrittenSlice {
 public:
@@ -18,13 +18,13 @@ public:
     CWrittenMeasure* GetMeasure() const { return m_measure; }
     std::int32_t GetTick() const { return m_tick; }
     SMeasurePos GetPos() const;
-    const std::vector<CWrittenPiece*>& GetPieces() const { return m_pieces; }
+    const std::vector<CWrittenSegment*>& GetPieces() const { return m_pieces; }
     bool IsEmpty() const { return m_pieces.empty(); }
     // Inserted before the first piece of a lower pitch.
-    void AddPiece(CWrittenPiece* piece);
-    void RemovePiece(CWrittenPiece* piece);
+    void AddPiece(CWrittenSegment* piece);
+    void RemovePiece(CWrittenSegment* piece);
     // The first piece of the pitch, in the voice (kWrittenVoiceAny: any).
-    CWrittenPiece* FindPiece(int pitch, int voice) const;
+    CWrittenSegment* FindPiece(int pitch, int voice) const;
     bool HasStruckPiece(int voice) const;
     // The voice of the first (highest) piece, or -1 without pieces.
     int GetFirstVoice() const;
@@ -42,7 +42,7 @@ public:
 private:
     CWrittenMeasure* m_measure;
     std::int32_t m_tick;
-    std::vector<CWrittenPiece*> m_pieces;
+    std::vector<CWrittenSegment*> m_pieces;
 };
 
 }  // namespace KE

@@ -62,22 +62,22 @@ CWrittenNote* CWrittenTrack::NewNote(CWrittenSlice* slice, const CWrittenNote& p
     return n;
 }
 
-CWrittenPiece* CWrittenTrack::NewPiece(CWrittenNote* note, CWrittenSlice* slice, int voice) {
-    auto piece = std::make_unique<CWrittenPiece>();
-    CWrittenPiece* p = piece.get();
+CWrittenSegment* CWrittenTrack::NewPiece(CWrittenNote* note, CWrittenSlice* slice, int voice) {
+    auto piece = std::make_unique<CWrittenSegment>();
+    CWrittenSegment* p = piece.get();
     m_pieces.push_back(std::move(piece));
     p->note = note;
     p->voice = voice;
     const SMeasurePos at = slice->GetPos();
     // After every piece not later than it; pieces are mostly added last.
     const auto after = std::find_if(note->pieces.rbegin(), note->pieces.rend(),
-                                    [&](CWrittenPiece* q) { return !(at < q->slice->GetPos()); });
+                                    [&](CWrittenSegment* q) { return !(at < q->slice->GetPos()); });
     note->pieces.insert(after.base(), p);
     slice->AddPiece(p);
     return p;
 }
 
-void CWrittenTrack::DeletePiece(CWrittenPiece* piece, CIncompleteNoteList* list) {
+void CWrittenTrack::DeletePiece(CWrittenSegment* piece, CIncompleteNoteList* list) {
     if (list) list->Remove(piece);
     if (piece->slice) piece->slice->RemovePiece(piece);
     CWrittenNote* note = piece->note;

@@ -5,7 +5,7 @@
 // What it holds, measure by measure (CWrittenMeasure):
 // - slices: the written positions of the measure (ticks from its start; tuplet
 //   positions are whole ticks too, such as 160 or 320 for triplet eighths);
-// - in each slice, pieces (CWrittenPiece): one written piece of a played note,
+// - in each slice, pieces (CWrittenSegment): one written piece of a played note,
 //   highest pitch first, each with its voice (0 single, 1 upper, 2 lower) and
 //   tied from the note's previous piece when it is not the note's first;
 // - for each played note (CWrittenNote): its note-on event, pitch, the chain
@@ -28,7 +28,7 @@
 #include "scrivel/transcribe/MeasureGrid.h"
 #include "scrivel/transcribe/WrittenMeasure.h"
 #include "scrivel/transcribe/WrittenNote.h"
-#include "scrivel/transcribe/WrittenPiece.h"
+#include "scrivel/transcribe/WrittenSegment.h"
 
 namespace KE {
 
@@ -72,11 +72,11 @@ public:
     // A note with its first piece in the slice, voice 0, end undefined.
     CWrittenNote* NewNote(CWrittenSlice* slice, const CWrittenNote& played);
     // A piece of the note in the slice, placed in the chain by position.
-    CWrittenPiece* NewPiece(CWrittenNote* note, CWrittenSlice* slice, int voice);
+    CWrittenSegment* NewPiece(CWrittenNote* note, CWrittenSlice* slice, int voice);
     // The note's end; its pieces (but the first) starting at or after the end
     // go, and leave the list when one is given.
     void SetNoteEnd(CWrittenNote* note, const SMeasurePos& end, CIncompleteNoteList* list);
-    void DeletePiece(CWrittenPiece* piece, CIncompleteNoteList* list);
+    void DeletePiece(CWrittenSegment* piece, CIncompleteNoteList* list);
     void DeleteNote(CWrittenNote* note, CIncompleteNoteList* list);
     int CountLiveNotes() const;
     // The written note of a gathered note (null when it merged into another).
@@ -100,7 +100,7 @@ private:
     CMeasureGrid m_grid;
     std::vector<std::unique_ptr<CWrittenMeasure>> m_measures;
     std::vector<std::unique_ptr<CWrittenNote>> m_notes;
-    std::vector<std::unique_ptr<CWrittenPiece>> m_pieces;
+    std::vector<std::unique_ptr<CWrittenSegment>> m_pieces;
     std::vector<CWrittenNote*> m_noteOfIndex;
     std::vector<SMergedNote> m_merged;
 };

@@ -65,7 +65,7 @@ void writeSlices(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager*
         CTrackMeasureSlice* slice = measure.FindOrCreateSlice(CSlice::FromTicks(s->GetTick()), undo,
                                                               CreateMissing::Yes);
         if (!slice) KE_INTERNAL_ERROR();
-        for (const CWrittenPiece* p : s->GetPieces()) {
+        for (const CWrittenSegment* p : s->GetPieces()) {
             const CWrittenNote* note = p->note;
             if (!note->event) KE_INTERNAL_ERROR();
             auto* piece = new CEngraveNote(undo, slice, note->end.ToLocation(), note->event, p->voice);

@@ -10,9 +10,9 @@ namespace KE {
 namespace {
 
 // Where a piece sounds in its measure: to its note's next piece or end, at most the measure's end.
-std::int32_t pieceEnd(const CWrittenPiece* p, const CWrittenMeasure& m) {
+std::int32_t pieceEnd(const CWrittenSegment* p, const CWrittenMeasure& m) {
     std::int32_t end = m.GetLength();
-    if (const CWrittenPiece* next = p->GetNextPiece())
+    if (const CWrittenSegment* next = p->GetNextPiece())
         if (next->slice->GetMeasure() == &m) end = std::min(end, next->slice->GetTick());
     const SMeasurePos e = p->note->end;
     if (e.IsDefined() && e.measure == m.GetIndex()) end = std::min(end, e.tick);
@@ -30,12 +30,12 @@ std::vector<SWrittenVoiceEvent> GetWrittenVoices(const CWrittenTrack& written, c
             const int v = voices[k];
             struct SSpan {
                 std::int32_t from, to;
-                const CWrittenPiece* piece;
+                const CWrittenSegment* piece;
             };
             std::vector<SSpan> spans;
             std::set<std::int32_t> cuts = {z.start, z.end};
             for (const auto& s : measure.GetSlices())
-                for (const CWrittenPiece* p : s->GetPieces()) {
+                for (const CWrittenSegment* p : s->GetPieces()) {
                     if (p->voice != v) continue;
                     const std::int32_t from = std::max(s->GetTick(), z.start);
                     const std::int32_t to = std::min(pieceEnd(p, measure), z.end);

@@ -27,7 +27,7 @@ std::vector<CEngraveManyToOneEvent*> List(CEventOneToManyEngrave& event) {
 
 }  // namespace
 
-TEST(WrittenPieces, NewestPieceIsTheHeadAndDetachingRelinks) {
+TEST(WrittenSegments, NewestPieceIsTheHeadAndDetachingRelinks) {
     CEventOneToManyEngrave event(nullptr, 0, nullptr);
     Piece a, b, c;
     a.AttachToEvent(nullptr, &event);

@@ -68,7 +68,7 @@ inline std::vector<std::string> Pieces(const KE::CWrittenTrack& w) {
     std::vector<std::string> out;
     for (int i = 0; i < w.GetMeasureCount(); ++i)
         for (const auto& s : w.GetMeasure(i)->GetSlices())
-            for (const KE::CWrittenPiece* p : s->GetPieces()) {
+            for (const KE::CWrittenSegment* p : s->GetPieces()) {
                 std::string line = std::to_string(i) + ":" + std::to_string(s->GetTick()) + " " +
                                    (p->IsTied() ? "~" : "") + std::to_string(p->GetPitch());
                 if (p->voice != 0) line += "/" + std::to_string(p->voice);
@@ -83,7 +83,7 @@ inline std::vector<std::string> Notes(const KE::CWrittenTrack& w) {
     std::vector<std::string> out;
     for (int i = 0; i < w.GetMeasureCount(); ++i)
         for (const auto& s : w.GetMeasure(i)->GetSlices())
-            for (const KE::CWrittenPiece* p : s->GetPieces())
+            for (const KE::CWrittenSegment* p : s->GetPieces())
                 if (!p->IsTied())
                     out.push_back(std::to_string(p->GetPitch()) + "@" + std::to_string(i) + ":" +
                                   std::to_string(s->GetTick()) + "+" +

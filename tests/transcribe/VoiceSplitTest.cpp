@@ -39,7 +39,7 @@ std::vector<std::string> zones(const CWrittenMeasure& m) {
 std::vector<std::string> voices(const CWrittenTrack& w) {
     std::vector<std::string> out;
     for (const auto& s : w.GetMeasure(0)->GetSlices())
-        for (const CWrittenPiece* p : s->GetPieces())
+        for (const CWrittenSegment* p : s->GetPieces())
             out.push_back(std::to_string(s->GetTick()) + " " + (p->IsTied() ? "~" : "") +
                           std::to_string(p->GetPitch()) + "/" + std::to_string(p->voice));
     return out;

@@ -143,7 +143,7 @@ void inspect(const CWrittenTrack& w, bool right, std::vector<SWritten>& notes, S
             if (!complete) ++t.incompleteTuplets;
         }
         for (const auto& s : m.GetSlices())
-            for (const CWrittenPiece* p : s->GetPieces())
+            for (const CWrittenSegment* p : s->GetPieces())
                 if ((p->voice == kWrittenVoiceSingle) == m.GetZoneAt(s->GetTick()).split) ++t.misplaced;
         // Rests between notes of a voice (the pieces are written without rests).
         const std::vector<SWrittenVoiceEvent> events = GetWrittenVoices(w, m);

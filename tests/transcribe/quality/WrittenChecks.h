@@ -62,7 +62,7 @@ inline void ExpectVoicesFillMeasures(const KE::CWrittenTrack& w) {
         EXPECT_EQ(upper, m.GetLength()) << "measure " << i;
         EXPECT_EQ(lower, m.GetLength()) << "measure " << i;
         for (const auto& s : m.GetSlices())
-            for (const CWrittenPiece* p : s->GetPieces())
+            for (const CWrittenSegment* p : s->GetPieces())
                 EXPECT_NE(p->voice == kWrittenVoiceSingle, m.GetZoneAt(s->GetTick()).split) << "measure " << i;
     }
 }

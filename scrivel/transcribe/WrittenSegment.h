@@ -12,7 +12,7 @@ enum : int { kWrittenVoiceSingle = 0, kWrittenVoiceUpper = 1, kWrittenVoiceLower
 // Look-ups take this voice to mean any voice.
 constexpr int kWrittenVoiceAny = 3;
 
-struct CWrittenPiece {
+struct CWrittenSegment {
     CWrittenNote* note = nullptr;
     CWrittenSlice* slice = nullptr;
     int voice = kWrittenVoiceSingle;
@@ -20,8 +20,8 @@ struct CWrittenPiece {
     // Tied from an earlier piece of the same note.
     bool IsTied() const;
     int GetPitch() const;
-    CWrittenPiece* GetPrevPiece() const;
-    CWrittenPiece* GetNextPiece() const;
+    CWrittenSegment* GetPrevPiece() const;
+    CWrittenSegment* GetNextPiece() const;
 };
 
 }  // namespace KE
