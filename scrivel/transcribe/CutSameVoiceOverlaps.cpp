@@ -1,6 +1,8 @@
 #include "scrivel/transcribe/CutSameVoiceOverlaps.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -8,7 +10,11 @@
 namespace KE {
 
 void CutSameVoiceOverlaps(CWrittenTrack& written, CWrittenMeasure& measure) {
-    std::vector<CWrittenSegment*> sounding;
+    // The sounding pieces by pitch and voice: a piece only ever cuts those of
+    // its own pitch and voice, so a chord of many notes is not walked once per
+    // note. A piece whose note has ended is dropped when its key is next met;
+    // it could cut nothing, as ends only move earlier here.
+    std::map<std::pair<int, int>, std::vector<CWrittenSegment*>> sounding;
     std::vector<CWrittenSlice*> slices;
     for (const auto& s : measure.GetSlices()) slices.push_back(s.get());
     for (size_t i = 0; i < slices.size(); ++i) {
@@ -17,10 +23,11 @@ void CutSameVoiceOverlaps(CWrittenTrack& written, CWrittenMeasure& measure) {
         const std::vector<CWrittenSegment*> pieces = slice->GetPieces();
         for (CWrittenSegment* r : pieces) {
             if (r->slice != slice || (r->IsTied() && i != 0)) continue;
+            std::vector<CWrittenSegment*>& same = sounding[{r->GetPitch(), r->voice}];
             std::vector<CWrittenSegment*> kept;
-            for (CWrittenSegment* x : sounding) {
+            for (CWrittenSegment* x : same) {
                 if (x->note->deleted || !x->note->end.IsDefined() || x->note->end <= here) continue;
-                if (x->note != r->note && x->GetPitch() == r->GetPitch() && x->voice == r->voice) {
+                if (x->note != r->note) {
                     if (x->note->GetStart() < here)
                         written.SetNoteEnd(x->note, here, nullptr);
                     else
@@ -29,8 +36,8 @@ void CutSameVoiceOverlaps(CWrittenTrack& written, CWrittenMeasure& measure) {
                 }
                 kept.push_back(x);
             }
-            sounding.swap(kept);
-            sounding.push_back(r);
+            same.swap(kept);
+            same.push_back(r);
         }
     }
 }

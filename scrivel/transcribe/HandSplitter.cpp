@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/TempoContext.h"
@@ -33,20 +34,42 @@ std::int32_t saturate(std::int64_t v) {
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-bool inRightHand(const CHandSplitNode& n, int pitch) { return n.rightCount > 0 && pitch >= n.rightLow; }
+// The three costs of one pair of notes (q new, s earlier), each by the pitch
+// step s - q over the range the two chords span.
+struct SStepCosts {
+    int lowest = 0;
+    std::vector<std::int64_t> same, right, left;
+};
 
-// The leap costs between one chord and an earlier one, summed over the earlier
-// chord's notes in pitch order: a division of either chord then costs one
-// look-up per note of the new chord, and the pairs of notes are walked once
-// per pair of chords rather than once per pair of divisions.
+SStepCosts stepCosts(int lowest, int highest, std::int64_t dt) {
+    SStepCosts c;
+    c.lowest = lowest;
+    for (int step = lowest; step <= highest; ++step) {
+        c.same.push_back((std::abs(step) + 9) * std::int64_t(3500) / dt);
+        c.right.push_back(-step < 9 ? (9 + step) * std::int64_t(5000) / dt : 0);
+        c.left.push_back(step < 9 ? (9 - step) * std::int64_t(5000) / dt : 0);
+    }
+    return c;
+}
+
+// The leap costs between one chord and an earlier one. Only two kinds of sums
+// are asked for: over all of the earlier chord's notes, and over its few
+// highest (the right hand holds at most a handful, or all). So each pair of
+// chords walks its pairs of notes once for the totals, and each count of the
+// earlier chord's right hand costs a walk of that many notes per new note;
+// then every division of the new chord is one look-up.
 struct SLeapTable {
-    // The earlier chord's pitches, highest first.
+    SStepCosts steps;
+    // The earlier chord's pitches, highest first, and whether each was struck.
     std::vector<int> pitches;
-    // Per note of the new chord, per count k of the earlier chord's highest
-    // notes: the same-hand leap cost to them, and the crossing costs to the
-    // struck ones (the new note in the right hand, or in the left).
+    std::vector<char> struck;
+    // Per note of the new chord: the same-hand leap cost to all the earlier
+    // notes, and the crossing costs to all the struck ones (the new note in
+    // the right hand above them, or in the left below them).
     std::vector<std::int64_t> same, crossFromRight, crossFromLeft;
-    size_t Row(size_t note) const { return note * (pitches.size() + 1); }
+    // By count of the earlier chord's right-hand notes, then by count of the
+    // new chord's right-hand notes: the leap cost of that pair of divisions.
+    std::map<size_t, std::vector<std::int64_t>> byDivision;
 };
 
 SLeapTable makeLeapTable(const CWrittenSlice& slice, const CWrittenSlice& earlier, std::int64_t dt) {
@@ -54,83 +77,122 @@ SLeapTable makeLeapTable(const CWrittenSlice& slice, const CWrittenSlice& earlie
     std::vector<const CWrittenSegment*> sorted(earlier.GetPieces().begin(), earlier.GetPieces().end());
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const CWrittenSegment* a, const CWrittenSegment* b) { return a->GetPitch() > b->GetPitch(); });
-    for (const CWrittenSegment* s : sorted) table.pitches.push_back(s->GetPitch());
+    for (const CWrittenSegment* s : sorted) {
+        table.pitches.push_back(s->GetPitch());
+        table.struck.push_back(s->IsTied() ? 0 : 1);
+    }
     const std::vector<CWrittenSegment*>& notes = slice.GetPieces();
-    const size_t width = sorted.size() + 1;
-    table.same.assign(notes.size() * width, 0);
-    table.crossFromRight.assign(notes.size() * width, 0);
-    table.crossFromLeft.assign(notes.size() * width, 0);
+    table.same.assign(notes.size(), 0);
+    table.crossFromRight.assign(notes.size(), 0);
+    table.crossFromLeft.assign(notes.size(), 0);
+    if (notes.empty() || sorted.empty()) return table;
+    int qLow = notes.front()->GetPitch(), qHigh = qLow;
+    for (const CWrittenSegment* q : notes) qLow = std::min(qLow, q->GetPitch()), qHigh = std::max(qHigh, q->GetPitch());
+    table.steps = stepCosts(table.pitches.back() - qHigh, table.pitches.front() - qLow, dt);
+    const SStepCosts& c = table.steps;
     for (size_t i = 0; i < notes.size(); ++i) {
         const int q = notes[i]->GetPitch();
-        const size_t row = table.Row(i);
+        std::int64_t same = 0, right = 0, left = 0;
         for (size_t k = 0; k < sorted.size(); ++k) {
-            const int s = sorted[k]->GetPitch();
-            std::int64_t sameCost = (std::abs(s - q) + 9) * std::int64_t(3500) / dt, right = 0, left = 0;
-            if (!sorted[k]->IsTied()) {
-                // The new note in the right hand above an earlier left-hand note, or the reverse.
-                if (q - s < 9) right = (9 - (q - s)) * std::int64_t(5000) / dt;
-                if (s - q < 9) left = (9 - (s - q)) * std::int64_t(5000) / dt;
-            }
-            table.same[row + k + 1] = table.same[row + k] + sameCost;
-            table.crossFromRight[row + k + 1] = table.crossFromRight[row + k] + right;
-            table.crossFromLeft[row + k + 1] = table.crossFromLeft[row + k] + left;
+            const size_t step = size_t(table.pitches[k] - q - c.lowest);
+            same += c.same[step];
+            if (table.struck[k]) right += c.right[step], left += c.left[step];
         }
+        table.same[i] = same;
+        table.crossFromRight[i] = right;
+        table.crossFromLeft[i] = left;
     }
     return table;
+}
+
+// The leap costs of every division of the new chord against the division of
+// the earlier chord whose right hand is its k highest notes: by count j of the
+// new chord's highest notes in the right hand.
+std::vector<std::int64_t> divisionLeaps(const CWrittenSlice& slice, const SLeapTable& table, size_t k) {
+    const std::vector<CWrittenSegment*>& notes = slice.GetPieces();
+    const size_t all = table.pitches.size();
+    // Each new note's costs, in the right hand and in the left.
+    std::vector<std::int64_t> inRight(notes.size()), inLeft(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const int q = notes[i]->GetPitch();
+        std::int64_t same = 0, right = 0, left = 0;
+        if (k == all) {
+            same = table.same[i], right = table.crossFromRight[i], left = table.crossFromLeft[i];
+        } else {
+            const SStepCosts& c = table.steps;
+            for (size_t m = 0; m < k; ++m) {
+                const size_t step = size_t(table.pitches[m] - q - c.lowest);
+                same += c.same[step];
+                if (table.struck[m]) right += c.right[step], left += c.left[step];
+            }
+        }
+        const bool struck = !notes[i]->IsTied();
+        inRight[i] = same + (struck ? table.crossFromRight[i] - right : 0);
+        inLeft[i] = table.same[i] - same + (struck ? left : 0);
+    }
+    std::vector<std::int64_t> byRight(notes.size() + 1, 0);
+    std::int64_t leftSum = 0;
+    for (const std::int64_t v : inLeft) leftSum += v;
+    for (size_t j = 0; j < notes.size(); ++j) {
+        byRight[j] = leftSum;
+        leftSum += inRight[j] - inLeft[j];
+    }
+    byRight[notes.size()] = leftSum;
+    return byRight;
 }
 
 // The tables of the chord being divided, by earlier chord.
 using LeapTables = std::map<const CWrittenSlice*, SLeapTable>;
 
-std::int64_t leapCost(const CHandSplitNode& n, const CHandSplitNode& d, std::int64_t dt, LeapTables* tables) {
+// How many of the chord's notes, highest first, the division puts in the right hand.
+size_t rightHandCount(const std::vector<CWrittenSegment*>& notes, const CHandSplitNode& n) {
+    if (n.rightCount <= 0) return 0;
+    const auto end = std::partition_point(notes.begin(), notes.end(),
+                                          [&](const CWrittenSegment* q) { return q->GetPitch() >= n.rightLow; });
+    return size_t(end - notes.begin());
+}
+
+std::int64_t leapCost(const CHandSplitNode& n, const CHandSplitNode& d, std::int64_t dt, LeapTables& tables) {
     const std::vector<CWrittenSegment*>& notes = n.slice->GetPieces();
-    std::int64_t cost = 0;
-    if (!tables) {
-        for (const CWrittenSegment* q : notes) {
-            const bool qRight = inRightHand(n, q->GetPitch());
-            for (const CWrittenSegment* s : d.slice->GetPieces()) {
-                const bool sRight = inRightHand(d, s->GetPitch());
-                if (qRight == sRight) {
-                    cost += (std::abs(s->GetPitch() - q->GetPitch()) + 9) * std::int64_t(3500) / dt;
-                } else if (!q->IsTied() && !s->IsTied()) {
-                    const int f = qRight ? q->GetPitch() - s->GetPitch() : s->GetPitch() - q->GetPitch();
-                    if (f < 9) cost += (9 - f) * std::int64_t(5000) / dt;
-                }
-            }
-        }
-        return cost;
-    }
-    auto found = tables->find(d.slice);
-    if (found == tables->end()) found = tables->emplace(d.slice, makeLeapTable(*n.slice, *d.slice, dt)).first;
-    const SLeapTable& table = found->second;
+    auto found = tables.find(d.slice);
+    if (found == tables.end()) found = tables.emplace(d.slice, makeLeapTable(*n.slice, *d.slice, dt)).first;
+    SLeapTable& table = found->second;
     // The earlier chord's right hand is its highest notes.
     size_t k = 0;
     if (d.rightCount > 0)
-        while (k < table.pitches.size() && table.pitches[k] >= d.rightLow) ++k;
-    const size_t all = table.pitches.size();
-    for (size_t i = 0; i < notes.size(); ++i) {
-        const size_t row = table.Row(i);
-        const bool struck = !notes[i]->IsTied();
-        if (inRightHand(n, notes[i]->GetPitch())) {
-            cost += table.same[row + k];
-            if (struck) cost += table.crossFromRight[row + all] - table.crossFromRight[row + k];
-        } else {
-            cost += table.same[row + all] - table.same[row + k];
-            if (struck) cost += table.crossFromLeft[row + k];
-        }
-    }
-    return cost;
+        k = size_t(std::partition_point(table.pitches.begin(), table.pitches.end(),
+                                        [&](int pitch) { return pitch >= d.rightLow; }) -
+                   table.pitches.begin());
+    auto division = table.byDivision.find(k);
+    if (division == table.byDivision.end())
+        division = table.byDivision.emplace(k, divisionLeaps(*n.slice, table, k)).first;
+    return division->second[rightHandCount(notes, n)];
 }
 
+// What the divisions of the chord being divided share: the leap tables by
+// earlier chord, and the pitches of the chord's tied notes, lowest first.
+struct SChordCosts {
+    explicit SChordCosts(const CWrittenSlice& slice) {
+        for (const CWrittenSegment* q : slice.GetPieces())
+            if (q->IsTied()) tiedPitches.push_back(q->GetPitch());
+        std::sort(tiedPitches.begin(), tiedPitches.end());
+    }
+    bool AnyTiedIn(int low, int high) const {
+        const auto it = std::lower_bound(tiedPitches.begin(), tiedPitches.end(), low);
+        return it != tiedPitches.end() && *it <= high;
+    }
+    LeapTables tables;
+    std::vector<int> tiedPitches;
+};
+
 // The cost a division adds to the path it continues (p: the previous chord's
-// division). tables: the leap tables of n's chord, or none to walk the pairs.
-std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p, LeapTables* tables) {
+// division).
+std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p, SChordCosts& chord) {
     std::int64_t cost = 0;
-    const std::vector<CWrittenSegment*>& notes = n.slice->GetPieces();
     for (const CHandSplitNode* d = &p; d; d = d->predecessor) {
         if (d->time <= n.time - 2000) break;
         if (d->time == n.time) continue;
-        cost += leapCost(n, *d, std::int64_t(n.time) - d->time, tables);
+        cost += leapCost(n, *d, std::int64_t(n.time) - d->time, chord.tables);
     }
     auto span = [](int count, int struck, int high, int low) -> std::int64_t {
         if (count <= 1 || struck < 1) return 0;
@@ -142,15 +204,13 @@ std::int64_t divisionCost(const CHandSplitNode& n, const CHandSplitNode& p, Leap
     cost += span(n.leftCount, n.leftStruck, n.leftHigh, n.leftLow);
     if (n.rightStruck > 0 && n.rightStruck < n.rightCount) cost += 250;
     if (n.leftCount > 0 && n.leftStruck < n.leftCount) cost += 250;
-    bool moved = false;
-    for (const CWrittenSegment* q : notes) {
-        if (!q->IsTied()) continue;
-        const int pitch = q->GetPitch();
-        if (inRightHand(n, pitch))
-            moved = moved || (p.leftCount > 0 && pitch <= p.leftHigh);
-        else
-            moved = moved || (p.rightCount > 0 && pitch >= p.rightLow);
-    }
+    // A held note that changes hands: in the right hand now and at or below
+    // the previous left hand's highest, or in the left and at or above the
+    // previous right hand's lowest.
+    bool moved = n.rightCount > 0 && p.leftCount > 0 && chord.AnyTiedIn(n.rightLow, p.leftHigh);
+    if (p.rightCount > 0)
+        moved = moved ||
+                chord.AnyTiedIn(p.rightLow, n.rightCount > 0 ? n.rightLow - 1 : std::numeric_limits<int>::max());
     if (moved) cost += 10000;
     const bool nRightOnly = n.rightCount > 0 && n.leftCount == 0, nLeftOnly = n.leftCount > 0 && n.rightCount == 0;
     const bool pRightOnly = p.rightCount > 0 && p.leftCount == 0, pLeftOnly = p.leftCount > 0 && p.rightCount == 0;
@@ -233,7 +293,7 @@ std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
             const std::int32_t tick = m->GetStartTick() + s->GetTick();
             const std::int32_t time = tempo ? tempo->TicksToMs(tick) : tick;
             std::vector<CHandSplitNode*> generation;
-            LeapTables tables;
+            SChordCosts chord(*s);
             try {
                 for (const SDivision& d : divisionsOf(*s)) {
                     if (surviving.empty()) {
@@ -241,7 +301,7 @@ std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
                                                d.rightCount, d.leftCount, d.rightStruck, d.leftStruck, nullptr);
                         CHandSplitNode* node = newNode(time, s.get(), d, nullptr);
                         generation.push_back(node);
-                        node->cost = saturate(divisionCost(*node, phantom, nullptr));
+                        node->cost = saturate(divisionCost(*node, phantom, chord));
                         continue;
                     }
                     CHandSplitNode* cheapest = nullptr;
@@ -249,7 +309,7 @@ std::vector<CHandSplitNode> searchDivisions(CWrittenTrack& source) {
                         CHandSplitNode* node = newNode(time, s.get(), d, p);
                         generation.push_back(node);
                         ++p->successorCount;
-                        node->cost = saturate(std::int64_t(p->cost) + divisionCost(*node, *p, &tables));
+                        node->cost = saturate(std::int64_t(p->cost) + divisionCost(*node, *p, chord));
                         if (!cheapest || node->cost < cheapest->cost) cheapest = node;
                     }
                     cheapest->best = 1;
@@ -290,6 +350,33 @@ CTrack* newHandTrack(CTrack& source, CTrack* after, CUndoManager* undo, const ch
     return t;
 }
 
+// A hand's track as its notes are added. Each event goes where adding it from
+// the track's end puts it, before the notes already at its tick; it is found
+// from the event last put at that tick, which stands first among them, so
+// that a chord of many notes is not walked once per note.
+struct SHandEvents {
+    CTrack* track;
+    std::map<std::int32_t, CMidiEvent*> lastAt;
+
+    void AddNote(CUndoManager* undo, const CWrittenNote& n) {
+        auto* on = new CEventNoteOn(undo, nullptr, nullptr, track, n.pitch, n.tick, n.velocity, true);
+        insert(undo, on);
+        insert(undo, new CEventNoteOff(undo, on, nullptr, n.endTick, true, n.releaseVelocity));
+    }
+
+private:
+    void insert(CUndoManager* undo, CMidiEvent* e) {
+        CEventStream* stream = track->GetEventStream();
+        CMidiEvent*& last = lastAt[e->GetTick()];
+        if (last)
+            stream->InsertNear(undo, e, last);
+        else
+            stream->Insert(undo, e, true);
+        ReportEventToHook(1, e);
+        last = e;
+    }
+};
+
 void copyKeys(const CWrittenTrack& source, CWrittenTrack& hand) {
     SWrittenKey first = source.GetMeasureCount() ? source.GetMeasure(0)->key : SWrittenKey();
     first.keyChange = 0;
@@ -307,12 +394,11 @@ int CHandSplitter::SplitHands(CTrack& track, CUndoManager* undo, const CTranscri
         result.leftHand = newHandTrack(track, result.rightHand, undo, "LH");
         if (path.empty()) return 1;
 
+        SHandEvents right{result.rightHand, {}}, left{result.leftHand, {}};
         for (const CHandSplitNode& node : path) {
             for (const CWrittenSegment* p : node.slice->GetPieces()) {
                 if (p->IsTied()) continue;
-                const CWrittenNote* n = p->note;
-                CTrack* hand = p->GetPitch() > node.leftHigh ? result.rightHand : result.leftHand;
-                hand->CreateNoteOnOffEvents(undo, n->tick, n->pitch, n->velocity, n->endTick, n->releaseVelocity);
+                (p->GetPitch() > node.leftHigh ? right : left).AddNote(undo, *p->note);
             }
         }
         result.rightHand->SetTranscriptionClef(undo, 1);

@@ -1,6 +1,7 @@
 #include "scrivel/transcribe/HeldNoteContinuation.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "scrivel/transcribe/WrittenTrack.h"
@@ -106,7 +107,13 @@ void MarkNoteEnds(CWrittenTrack& written, CWrittenMeasure& measure) {
     }
 }
 
-void MergeContinuationPieces(CWrittenTrack& written, CWrittenMeasure& measure) {
+namespace {
+
+// Joins the measure's tied pieces back. A joined piece leaves its slice at once
+// but stays in its note's pieces, gathered in joined, until the whole track is
+// done: dropping each from a note held for long would move all its later
+// pieces. Until then the piece before another is the nearest one not joined.
+void mergeContinuationPieces(CWrittenMeasure& measure, std::unordered_set<const CWrittenSegment*>& joined) {
     const std::vector<CWrittenZone> zones = measure.GetZones();
     std::vector<CWrittenSlice*> slices;
     for (const auto& s : measure.GetSlices()) slices.push_back(s.get());
@@ -123,12 +130,39 @@ void MergeContinuationPieces(CWrittenTrack& written, CWrittenMeasure& measure) {
                     if (p->voice != v) continue;
                     pieces.push_back(p);
                     CWrittenSegment* prev = p->GetPrevPiece();
+                    while (prev && joined.count(prev)) prev = prev->GetPrevPiece();
                     if (!prev || prev->voice != v) mergeable = false;
                 }
                 if (!mergeable) continue;
-                for (CWrittenSegment* p : pieces) written.DeletePiece(p, nullptr);
+                for (CWrittenSegment* p : pieces) {
+                    s->RemovePiece(p);
+                    joined.insert(p);
+                }
             }
         }
+    }
+}
+
+}  // namespace
+
+void MarkEndsAndMergeContinuations(CWrittenTrack& written) {
+    std::unordered_set<const CWrittenSegment*> joined;
+    for (int i = 0; i < written.GetMeasureCount(); ++i) {
+        CWrittenMeasure& m = *written.GetMeasure(i);
+        MarkNoteEnds(written, m);
+        mergeContinuationPieces(m, joined);
+    }
+    if (joined.empty()) return;
+    for (const auto& note : written.GetNotes()) {
+        std::vector<CWrittenSegment*>& pieces = note->pieces;
+        const auto kept = std::remove_if(pieces.begin(), pieces.end(), [&](CWrittenSegment* p) {
+            if (!joined.count(p)) return false;
+            p->slice = nullptr;
+            return true;
+        });
+        if (kept == pieces.end()) continue;
+        pieces.erase(kept, pieces.end());
+        if (pieces.empty()) note->deleted = true;
     }
 }
 

@@ -23,9 +23,9 @@ void CarryIntoSlices(CWrittenTrack& written, CWrittenMeasure& measure, bool incl
 void EnsureTupletZoneSlices(CWrittenTrack& written, CWrittenMeasure& measure);
 // Marks, in each slice, the voices whose notes end there (creating the slice).
 void MarkNoteEnds(CWrittenTrack& written, CWrittenMeasure& measure);
-// Joins tied pieces back where their voice has nothing starting or ending and
-// no zone starts.
-void MergeContinuationPieces(CWrittenTrack& written, CWrittenMeasure& measure);
+// Measure by measure: marks the note ends, then joins tied pieces back where
+// their voice has nothing starting or ending and no zone starts.
+void MarkEndsAndMergeContinuations(CWrittenTrack& written);
 
 // The voice a note sounding into a slice takes there.
 int GetCarriedVoice(const CWrittenSlice& slice, int noteVoice, int pitch);

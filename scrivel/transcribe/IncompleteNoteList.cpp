@@ -24,16 +24,26 @@ CWrittenSegment* CIncompleteNoteList::Add(CWrittenSegment* piece) {
     return piece;
 }
 
+// The entries are highest first, one per pitch: an entry is searched by its
+// pitch, so a chord of many notes is not walked once per note.
+std::vector<CWrittenSegment*>::const_iterator CIncompleteNoteList::find(const CWrittenSegment* piece) const {
+    const int pitch = piece->GetPitch();
+    const auto it = std::partition_point(m_entries.begin(), m_entries.end(),
+                                         [&](const CWrittenSegment* p) { return p->GetPitch() > pitch; });
+    return it != m_entries.end() && *it == piece ? it : m_entries.end();
+}
+
 void CIncompleteNoteList::Remove(CWrittenSegment* piece) {
-    m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), piece), m_entries.end());
+    const auto it = find(piece);
+    if (it != m_entries.end()) m_entries.erase(it);
 }
 
+// The new piece is of the same note, so it keeps the old one's place.
 void CIncompleteNoteList::Replace(CWrittenSegment* old, CWrittenSegment* piece) {
-    std::replace(m_entries.begin(), m_entries.end(), old, piece);
+    const auto it = find(old);
+    if (it != m_entries.end()) m_entries[size_t(it - m_entries.begin())] = piece;
 }
 
-bool CIncompleteNoteList::Contains(const CWrittenSegment* piece) const {
-    return std::find(m_entries.begin(), m_entries.end(), piece) != m_entries.end();
-}
+bool CIncompleteNoteList::Contains(const CWrittenSegment* piece) const { return find(piece) != m_entries.end(); }
 
 }  // namespace KE

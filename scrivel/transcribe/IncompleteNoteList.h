@@ -14,12 +14,15 @@ public:
     // before the first entry of a lower pitch and is returned.
     CWrittenSegment* Add(CWrittenSegment* piece);
     void Remove(CWrittenSegment* piece);
+    // The new piece must be of the old one's note.
     void Replace(CWrittenSegment* old, CWrittenSegment* piece);
     bool Contains(const CWrittenSegment* piece) const;
     const std::vector<CWrittenSegment*>& GetEntries() const { return m_entries; }
     bool IsEmpty() const { return m_entries.empty(); }
 
 private:
+    std::vector<CWrittenSegment*>::const_iterator find(const CWrittenSegment* piece) const;
+
     std::vector<CWrittenSegment*> m_entries;
 };
 

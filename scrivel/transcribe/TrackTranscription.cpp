@@ -79,11 +79,7 @@ std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, con
             CVoiceSplitter::MarkLateEntryRests(*written->GetMeasure(i));
     if (drumKit) WriteDrumVoices(*written, conductor);
 
-    for (int i = 0; i < written->GetMeasureCount(); ++i) {
-        CWrittenMeasure& m = *written->GetMeasure(i);
-        MarkNoteEnds(*written, m);
-        MergeContinuationPieces(*written, m);
-    }
+    MarkEndsAndMergeContinuations(*written);
     written->RemoveEmptySlices();
     return written;
 }

@@ -9,9 +9,11 @@ namespace KE {
 
 SMeasurePos CWrittenSlice::GetPos() const { return SMeasurePos(m_measure->GetIndex(), m_tick); }
 
+// The pieces are highest first, so a chord of many notes is searched, not walked.
 void CWrittenSlice::AddPiece(CWrittenSegment* piece) {
     const int pitch = piece->GetPitch();
-    auto it = std::find_if(m_pieces.begin(), m_pieces.end(), [&](CWrittenSegment* p) { return p->GetPitch() < pitch; });
+    auto it = std::partition_point(m_pieces.begin(), m_pieces.end(),
+                                   [&](CWrittenSegment* p) { return p->GetPitch() >= pitch; });
     m_pieces.insert(it, piece);
     piece->slice = this;
 }
@@ -21,8 +23,10 @@ void CWrittenSlice::RemovePiece(CWrittenSegment* piece) {
 }
 
 CWrittenSegment* CWrittenSlice::FindPiece(int pitch, int voice) const {
-    for (CWrittenSegment* p : m_pieces)
-        if (p->GetPitch() == pitch && (voice == kWrittenVoiceAny || p->voice == voice)) return p;
+    auto it = std::partition_point(m_pieces.begin(), m_pieces.end(),
+                                   [&](CWrittenSegment* p) { return p->GetPitch() > pitch; });
+    for (; it != m_pieces.end() && (*it)->GetPitch() == pitch; ++it)
+        if (voice == kWrittenVoiceAny || (*it)->voice == voice) return *it;
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "scrivel/transcribe/WrittenTrack.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/transcribe/IncompleteNoteList.h"
@@ -81,7 +82,11 @@ void CWrittenTrack::DeletePiece(CWrittenSegment* piece, CIncompleteNoteList* lis
     if (list) list->Remove(piece);
     if (piece->slice) piece->slice->RemovePiece(piece);
     CWrittenNote* note = piece->note;
-    note->pieces.erase(std::remove(note->pieces.begin(), note->pieces.end(), piece), note->pieces.end());
+    // Looked for from the end, where the pieces are mostly dropped: a note
+    // held for long has a piece in every measure.
+    std::vector<CWrittenSegment*>& pieces = note->pieces;
+    const auto it = std::find(pieces.rbegin(), pieces.rend(), piece);
+    if (it != pieces.rend()) pieces.erase(std::next(it).base());
     piece->slice = nullptr;
     if (note->pieces.empty()) note->deleted = true;
 }

@@ -3,6 +3,7 @@
 #include "TranscribeTestSupport.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/transcribe/DurationAssigner.h"
+#include "scrivel/transcribe/IncompleteNoteList.h"
 #include "scrivel/transcribe/NoteClusterArray.h"
 #include "scrivel/transcribe/RhythmQuantiser.h"
 #include "scrivel/transcribe/StrongestPosition.h"
@@ -37,6 +38,36 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 }  // namespace
+
+// The pieces still sounding, highest first and one per pitch: each is found
+// by its pitch, and a piece of another note of that pitch is not it.
+TEST(Durations, IncompleteListFindsRemovesAndReplacesByPitch) {
+    CWrittenNote notes[5];
+    CWrittenSegment pieces[5];
+    const int pitches[5] = {60, 72, 48, 67, 60};
+    for (int i = 0; i < 5; ++i) {
+        notes[i].pitch = pitches[i];
+        pieces[i].note = &notes[i];
+    }
+    CIncompleteNoteList list;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(list.Add(&pieces[i]), &pieces[i]);
+    EXPECT_EQ(list.GetEntries(), (std::vector<CWrittenSegment*>{&pieces[1], &pieces[3], &pieces[0], &pieces[2]}));
+    EXPECT_TRUE(list.Contains(&pieces[0]));
+    EXPECT_FALSE(list.Contains(&pieces[4]));  // the same pitch, another note
+    list.Remove(&pieces[4]);
+    EXPECT_EQ(list.GetEntries().size(), 4u);
+    CWrittenSegment later;
+    later.note = &notes[3];
+    list.Replace(&pieces[3], &later);
+    EXPECT_EQ(list.GetEntries(), (std::vector<CWrittenSegment*>{&pieces[1], &later, &pieces[0], &pieces[2]}));
+    list.Remove(&pieces[1]);
+    list.Remove(&pieces[2]);
+    EXPECT_EQ(list.GetEntries(), (std::vector<CWrittenSegment*>{&later, &pieces[0]}));
+    EXPECT_FALSE(list.Contains(&pieces[1]));
+    // Struck again while listed: the listed piece leaves and is returned.
+    EXPECT_EQ(list.Add(&pieces[4]), &pieces[0]);
+    EXPECT_EQ(list.GetEntries(), (std::vector<CWrittenSegment*>{&later}));
+}
 
 TEST(Durations, StrongestPositionInAWindow) {
     struct Case {

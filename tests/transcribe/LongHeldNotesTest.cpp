@@ -1,11 +1,13 @@
 // Transcription of extremes of size: a note held under a melody for a
-// thousand measures, and chords of every key split between the hands.
+// thousand measures, and chords of every key or of many keys split between
+// the hands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "TranscribeTestSupport.h"
+#include "scrivel/events/EventNoteOff.h"
 #include "scrivel/transcribe/HandSplitter.h"
 #include "scrivel/transcribe/TrackTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
@@ -73,4 +75,55 @@ TEST(LongHeldNotes, ChordsOfEveryKeyAreSplitBetweenTheHands) {
                 highestLeft = std::max(highestLeft, static_cast<CEventNoteOn*>(e)->GetPitch());
         EXPECT_GT(lowestRight, highestLeft) << c;
     }
+}
+
+// Chords of many notes a beat apart, each held into the next and some held
+// over it, split between the hands: each hand's track holds its note events
+// in the order that adding its notes one by one from the track's end gives
+// (chord by chord, highest first), however they are put in.
+TEST(LongHeldNotes, HandTracksOfLargeChordsKeepTheOrderOfNotesAddedOneByOne) {
+    const int chords = 8, size = 40;
+    tx::SongBuilder b;
+    b.Measures(chords / 4 + 1);
+    std::vector<Note> notes;
+    for (int c = 0; c < chords; ++c)
+        for (int k = 0; k < size; ++k) {
+            const int pitch = 20 + (k * 2 + c) % 88;
+            notes.push_back({pitch, c * 480, (c + (k % 5 == 0 ? 2 : 1)) * 480});
+        }
+    CTrack* t = b.Track(notes);
+    CTranscriptionOptions options;
+    auto written = TranscribeTrackToWritten(*t, options);
+    SHandSplitResult r;
+    ASSERT_EQ(CHandSplitter::SplitHands(*t, nullptr, options, *written, r), 1);
+    struct SEvent {
+        bool on;
+        int tick, pitch;
+        bool operator==(const SEvent& o) const { return on == o.on && tick == o.tick && pitch == o.pitch; }
+    };
+    auto noteEvents = [](const CTrack& track) {
+        std::vector<SEvent> out;
+        for (CMidiEvent* e = track.GetEventStream()->GetHead(); e; e = e->GetNext()) {
+            if (e->IsNoteOn())
+                out.push_back({true, e->GetTick(), static_cast<CEventNoteOn*>(e)->GetPitch()});
+            else if (e->IsNoteOff())
+                out.push_back({false, e->GetTick(), static_cast<CEventNoteOff*>(e)->GetNoteOn()->GetPitch()});
+        }
+        return out;
+    };
+    size_t total = 0;
+    for (CTrack* hand : {r.rightHand, r.leftHand}) {
+        std::vector<Note> added;
+        for (CMidiEvent* e = hand->GetEventStream()->GetHead(); e; e = e->GetNext())
+            if (e->IsNoteOn()) {
+                auto* on = static_cast<CEventNoteOn*>(e);
+                added.push_back({on->GetPitch(), on->GetTick(), on->GetNoteOff()->GetTick()});
+            }
+        std::sort(added.begin(), added.end(),
+                  [](const Note& x, const Note& y) { return x.tick != y.tick ? x.tick < y.tick : x.pitch > y.pitch; });
+        total += added.size();
+        const std::vector<SEvent> got = noteEvents(*hand), expected = noteEvents(*b.Track(added));
+        EXPECT_TRUE(got == expected) << hand->GetName();
+    }
+    EXPECT_EQ(total, notes.size());
 }
