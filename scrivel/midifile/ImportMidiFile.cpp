@@ -189,6 +189,10 @@ void CImportMidiFile::setSmpteTempo(std::int32_t microsecondsPerQuarter) {
 }
 
 void CImportMidiFile::OnStartTrack() {
+    if (m_trackChunks >= kMaxImportTracks)
+        RaiseEngineError(kMidiFileTooManyTracksError, "The MIDI file has more than " +
+                                                          std::to_string(kMaxImportTracks) + " tracks; at most " +
+                                                          std::to_string(kMaxImportTracks) + " tracks can be read.");
     ++m_trackChunks;
     m_tempoContext = std::make_unique<CTempoContext>(m_conductor, 1.0);
     if (m_format != 0) {

@@ -46,6 +46,11 @@ constexpr std::int32_t kMidiFileTooLongError = 918;
 // The warning of a file that ends before all the track chunks its header
 // promises: the tracks read are kept.
 constexpr std::int32_t kMidiFileTracksMissing = 919;
+// Every track may become a staff: a file with more track chunks than this
+// (already more staves than a score holds) is refused before it costs time
+// and memory out of all proportion to its size.
+constexpr std::int32_t kMaxImportTracks = 1024;
+constexpr std::int32_t kMidiFileTooManyTracksError = 920;
 
 // How a MIDI file is read into a song.
 struct CMidiImportOptions {

@@ -349,6 +349,10 @@ void CImporter::Run(const tinyxml2::XMLDocument& document) {
     }
     for (const XMLElement* e = list->FirstChildElement("score-part"); e; e = e->NextSiblingElement("score-part"))
         ReadPart(*e, root);
+    // A listed part without music is an empty staff beside the others; with
+    // no measure in any part there is no song to show.
+    if (m_conductor.GetMeasureCount() == 0)
+        Fail("The MusicXML score holds no music: none of its listed parts has a measure.");
     AddTremolos();
     m_song.GetPartList()->EnsureAllTracks(nullptr, m_song.GetTrackList());
     // Notes of a transposing part are held at their sounding pitch: shown

@@ -108,7 +108,7 @@ TEST_F(ImportBounds, AReferenceToTheCharacterZeroIsRefused) {
     const std::string list =
         "<part-list><score-part id=\"P1\"><part-name>A&#10;&#x30;&#100;<!-- &#0; --></part-name></score-part>"
         "</part-list>";
-    EXPECT_TRUE(Load(Score(list, "<part id=\"P1\"></part>")).ok);
+    EXPECT_TRUE(Load(Score(list, "<part id=\"P1\"><measure number=\"1\"/></part>")).ok);
 }
 
 // Music in parts the list does not name is a failure that names the part,

@@ -339,6 +339,10 @@ TEST_F(Import, HostileFilesGiveAClearErrorAndNoSong) {
         {"huge", std::string(kMaxMusicXmlFileSize + 1, ' '), "too large"},
         {"timewise", "<score-timewise/>", "timewise"},
         {"no part list", "<score-partwise/>", "no part list"},
+        // Nothing to show: no part listed, or listed parts without a measure.
+        {"no part", Score("", ""), "holds no music"},
+        {"parts without measures", Score("<score-part id=\"P1\"/><score-part id=\"P2\"/>", "<part id=\"P1\"/>"),
+         "holds no music"},
         {"10,000 measures", OnePart([] {
              std::string measures;
              for (int i = 0; i < 10000; ++i) measures += "<measure/>";

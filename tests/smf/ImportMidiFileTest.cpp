@@ -638,24 +638,29 @@ TEST(ImportMidiFile, AFileCutInAnEventAcrossABlockBoundaryIsRefusedAsInMemory) {
     fs::remove_all(dir);
 }
 
-// Tens of thousands of track chunks: every track is read with its own name
-// and notes (each track used to search all tracks made before it).
-TEST(ImportMidiFile, AFileWithTheMostTrackChunksAHeaderCanCount) {
-    constexpr int kChunks = 0xFFFF;
-    Bytes file = header(1, kChunks, 96);
-    for (int i = 1; i < kChunks; ++i) {
-        // Every third track is empty and goes again.
-        std::vector<Ev> events;
-        if (i % 3 != 0) {
-            const int ch = i % 16;
-            events = {{0, meta(0x03, "T" + std::to_string(i))}, {0, on(ch, 60 + i % 12)}, {48, off(ch, 60 + i % 12)}};
+// Each track may become a staff. Up to the limit (already more staves than a
+// score holds) every track is read with its own name and notes; the most
+// track chunks a header can count are refused while the file is read.
+TEST(ImportMidiFile, TrackChunksAreReadUpToTheLimit) {
+    const auto file = [](int chunks) {
+        Bytes file = header(1, chunks, 96);
+        for (int i = 1; i < chunks; ++i) {
+            // Every third track is empty and goes again.
+            std::vector<Ev> events;
+            if (i % 3 != 0) {
+                const int ch = i % 16;
+                events = {
+                    {0, meta(0x03, "T" + std::to_string(i))}, {0, on(ch, 60 + i % 12)}, {48, off(ch, 60 + i % 12)}};
+            }
+            Bytes b = track(events);
+            file.insert(file.end(), b.begin(), b.end());
         }
-        Bytes b = track(events);
-        file.insert(file.end(), b.begin(), b.end());
-    }
-    Bytes conductor = track({{0, tempo(400000)}});
-    file.insert(file.begin() + 14, conductor.begin(), conductor.end());
-    auto song = load(file);
+        Bytes conductor = track({{0, tempo(400000)}});
+        file.insert(file.begin() + 14, conductor.begin(), conductor.end());
+        return file;
+    };
+    constexpr int kChunks = KE::kMaxImportTracks;
+    auto song = load(file(kChunks));
     ASSERT_TRUE(song);
     const auto tracks = tracksOf(*song);
     ASSERT_EQ(tracks.size(), size_t(kChunks - 1 - (kChunks - 1) / 3));
@@ -665,5 +670,10 @@ TEST(ImportMidiFile, AFileWithTheMostTrackChunksAHeaderCanCount) {
         ASSERT_EQ(t->GetName(), "T" + std::to_string(expected));
         ASSERT_EQ(linesOf(*t, "note"), Lines{"0 note " + std::to_string(60 + expected % 12) + " 80 240"});
         ++expected;
+    }
+    for (int chunks : {kChunks + 1, 0xFFFF}) {
+        std::string message;
+        EXPECT_EQ(loadError(file(chunks), &message), KE::kMidiFileTooManyTracksError) << chunks;
+        EXPECT_EQ(message, "The MIDI file has more than 1024 tracks; at most 1024 tracks can be read.");
     }
 }

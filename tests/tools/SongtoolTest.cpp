@@ -203,6 +203,35 @@ TEST_F(Songtool, NotMidiFilesAreRefusedWithTheEnginesMessage) {
     EXPECT_NE(r.err.find("unknown kind of file"), std::string::npos);
 }
 
+// A file without music is refused by name, whatever is asked of it, and
+// never laid out into nothing: listed MusicXML parts without a measure, a
+// MIDI file without a note (its dump still describes it).
+TEST_F(Songtool, AFileWithoutMusicIsRefusedByName) {
+    const std::string xml = (m_dir / "silent.xml").string();
+    std::ofstream(xml) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+                          "<score-part id=\"P1\"><part-name>Flute</part-name></score-part></part-list>"
+                          "<part id=\"P1\"></part></score-partwise>\n";
+    const std::string mid = (m_dir / "silent.mid").string();
+    std::ofstream(mid, std::ios::binary) << std::string("MThd\0\0\0\6\0\1\0\1\1\xE0MTrk\0\0\0\4\0\xFF\x2F\0", 26);
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"dump", xml}, xml + ": The MusicXML score holds no music"},
+        {{"convert", xml, work("silent.pdf").string()}, xml + ": The MusicXML score holds no music"},
+        {{"convert", mid, work("silent.pdf").string()}, mid + ": the song holds no music"},
+        {{"convert", mid, work("silent.xml").string()}, mid + ": the song holds no music"},
+        {{"convert", mid, work("silent.png").string()}, mid + ": the song holds no music"},
+    };
+    for (const auto& c : cases) {
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(r.err.rfind("songtool: " + c.error, 0), 0u) << r.err;
+    }
+    EXPECT_TRUE(workFiles().empty());
+    EXPECT_EQ(run({"dump", mid}).status, 0);
+}
+
 TEST_F(Songtool, ConvertWritesAMidiFileThatReadsBackTheSame) {
     for (const char* name : {"format1_meters.mid", "karaoke.kar", "riff.rmi", "division96.mid"}) {
         fs::path out = work(std::string("out of ") + name + ".mid");
@@ -668,6 +697,20 @@ TEST_F(Songtool, ManyTracksWithAFarNoteFitInLittleMemoryOrAreRefused) {
     // Within the limit: read, transcribed and dumped.
     Result r = run({"dump", write(m_dir / "near.mid", 40, 200)}, limited);
     EXPECT_EQ(r.status, 0) << r.err;
+
+    // As many one-note tracks as a MIDI file can hold: more staves than any
+    // score, refused by name while the file is read, before it costs anything.
+    const std::string most = write(m_dir / "most.mid", 65535, 0);
+    for (const char* command : {"dump", "convert"}) {
+        std::vector<std::string> args{command, most};
+        if (std::string(command) == "convert") args.push_back(work("most.pdf").string());
+        r = run(args, limited);
+        EXPECT_EQ(r.status, 1) << command << ": " << r.err;
+        EXPECT_EQ(r.err,
+                  "songtool: " + most + ": The MIDI file has more than 1024 tracks; at most 1024 tracks can be read.\n")
+            << command;
+    }
+    EXPECT_TRUE(workFiles().empty());
 }
 
 TEST_F(Songtool, HelpDescribesThePageOutputs) {

@@ -276,6 +276,7 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
     {
         KE::CScore score(&song, nullptr);
         KE::CEngineResult laidOut = layOut(song, score, kVectorDpi, nullptr, options.times);
+        if (!laidOut) laidOut.message = path + ": " + laidOut.message;
         if (!laidOut) return laidOut;
         const Clock::time_point drawStart = Clock::now();
         fit = checkStavesFit(score);

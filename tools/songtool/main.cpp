@@ -22,6 +22,7 @@
 #include "scrivel/musicxml/MusicXmlImport.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 #endif
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "tools/songtool/PageOutput.h"
 #include "tools/songtool/PageProgram.h"
@@ -239,6 +240,11 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     if (kindOf(in, false) == Kind::midi && (drawn || outKind == Kind::song || outKind == Kind::musicxml)) {
         KE::CEngineResult transcribed = named(in, songtool::TranscribeForRoad(*song, road));
         if (!transcribed) return transcribed;
+    }
+    // A song without a measure has nothing to lay out: the file read is at fault.
+    if ((drawn || outKind == Kind::musicxml) && song->GetConductor()->GetMeasureCount() == 0) {
+        return named(in, KE::CEngineResult::Failure(KE::kFileWriteError,
+                                                    "the song holds no music, so there is nothing to lay out"));
     }
     // Page files name themselves in their failures (one output may be many files).
 #ifdef SONGTOOL_DRAWS_PAGES
