@@ -12,6 +12,7 @@
 #include "scrivel/engrave/HiddenRests.h"
 #include "scrivel/engrave/MidMeasureClefs.h"
 #include "scrivel/engrave/NoteHeads.h"
+#include "scrivel/engrave/OctaveLinesInForce.h"
 #include "scrivel/engrave/PitchSpelling.h"
 #include "scrivel/engrave/PopulateMeasure.h"
 #include "scrivel/engrave/RestPositions.h"
@@ -203,6 +204,7 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
         // the whole measure, so its heads keep their sound for export.
         if (const int shift = WrittenOctaveShift(track))
             spelling.octaveLines.push_back({std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(), shift});
+        AddOctaveLinesInForce(track, measure.GetIndex(), spelling.octaveLines);
         SpellStaffMeasure(w, spelling);
     }
 
