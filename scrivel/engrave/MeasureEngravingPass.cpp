@@ -20,6 +20,7 @@
 #include "scrivel/engrave/Stems.h"
 #include "scrivel/engrave/TieDirections.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/LookBackIndex.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -94,6 +95,8 @@ const SEngravedMeasure* CMeasureEngravingPass::FindMeasure(const CTrack* track, 
 SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CScore* score, int first, int last,
                                                                 const CEngravingFilter* filter) {
     CEngravingHold hold(score);
+    // The octave lines in force are looked up measure after measure.
+    CLookBackIndex::CRunScope lookBacks;
     SEngravingPassResult result;
     CConductor* conductor = song.GetConductor();
     if (!conductor) KE_INTERNAL_ERROR();
