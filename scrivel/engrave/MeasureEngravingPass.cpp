@@ -12,6 +12,7 @@
 #include "scrivel/engrave/HiddenRests.h"
 #include "scrivel/engrave/MidMeasureClefs.h"
 #include "scrivel/engrave/NoteHeads.h"
+#include "scrivel/engrave/OctaveLinesInForce.h"
 #include "scrivel/engrave/PitchSpelling.h"
 #include "scrivel/engrave/PopulateMeasure.h"
 #include "scrivel/engrave/RestPositions.h"
@@ -19,6 +20,7 @@
 #include "scrivel/engrave/Stems.h"
 #include "scrivel/engrave/TieDirections.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/layout/LookBackIndex.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -93,6 +95,8 @@ const SEngravedMeasure* CMeasureEngravingPass::FindMeasure(const CTrack* track, 
 SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CScore* score, int first, int last,
                                                                 const CEngravingFilter* filter) {
     CEngravingHold hold(score);
+    // The octave lines in force are looked up measure after measure.
+    CLookBackIndex::CRunScope lookBacks;
     SEngravingPassResult result;
     CConductor* conductor = song.GetConductor();
     if (!conductor) KE_INTERNAL_ERROR();
@@ -203,6 +207,7 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
         // the whole measure, so its heads keep their sound for export.
         if (const int shift = WrittenOctaveShift(track))
             spelling.octaveLines.push_back({std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(), shift});
+        AddOctaveLinesInForce(track, measure.GetIndex(), spelling.octaveLines);
         SpellStaffMeasure(w, spelling);
     }
 

@@ -299,7 +299,7 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
         const LONG at = measure.chords[size_t(cell.front())].position;
         int shift = 0;
         for (const SOctaveRange& line : context.octaveLines)
-            if (line.shift != 0 && at >= line.from && at <= line.to) shift = line.shift;
+            if (line.shift != 0 && at >= line.from && at <= line.to) shift += line.shift;
         for (int c : cell) {
             SWrittenChord& chord = measure.chords[size_t(c)];
             if (!chord.HasHeads()) continue;

@@ -41,6 +41,8 @@ private:
 
 // An octave line over part of the measure: the written pitch is the sounding
 // pitch plus the shift (-12, +12 or -24) from `from` to `to` (both included).
+// The shifts of the ranges covering a note add up (an octave-transposing
+// staff under an octave line).
 struct SOctaveRange {
     LONG from = 0;
     LONG to = 0;

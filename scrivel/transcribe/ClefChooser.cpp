@@ -12,15 +12,10 @@ namespace KE {
 
 namespace {
 
-// Middle lines of the staves: B4 in the treble clef, D3 in the bass clef,
-// B5 in the treble clef read an octave higher.
+// Middle lines of the staves: B4 in the treble clef, D3 in the bass clef.
 constexpr int kTrebleMiddle = 71;
 constexpr int kBassMiddle = 50;
-constexpr int kTreble8vaMiddle = 83;
 constexpr int kOctave = 12;
-// A stretch in the treble clef read an octave higher keeps it while its
-// notes stay about the top of the plain treble staff.
-constexpr int kKeepTreble8va = 76;
 // Notes standing entirely on the other staff: two ledger lines or more
 // below the treble staff (A3 down), or above the bass staff (E4 up).
 constexpr int kBelowTreble = 57;
@@ -88,16 +83,12 @@ int medianPitch(const CWrittenMeasure& m, int shift) {
 
 // Whether notes around the median read on the clef's staff, at most an
 // octave from its middle line. Nothing reads the deepest basses better than
-// the bass clef.
+// the bass clef, nor the highest notes better than the treble clef: octave
+// lines bring their passages to the staff, as an engraver prefers to a clef
+// read an octave higher.
 bool fits(int clef, int median) {
-    switch (clef) {
-    case kClefTreble:
-        return median >= kTrebleMiddle - kOctave && median <= kTrebleMiddle + kOctave;
-    case kClefTreble8va:
-        return median >= kTreble8vaMiddle - kOctave;
-    default:
-        return median <= kBassMiddle + kOctave;
-    }
+    if (clef == kClefTreble) return median >= kTrebleMiddle - kOctave;
+    return median <= kBassMiddle + kOctave;
 }
 
 // The stretch rule decides on the extremes and gives every measure up to a
@@ -127,17 +118,11 @@ void correctFarClefs(const CWrittenTrack& written, int shift, std::vector<int>& 
             if (previousCorrected) clefs[i] = clefs[i - 1];
             continue;
         }
-        if (previousCorrected && fits(clefs[i - 1], pitch) &&
-            (clefs[i - 1] != kClefTreble8va || pitch >= kKeepTreble8va)) {
+        if (previousCorrected && fits(clefs[i - 1], pitch)) {
             clefs[i] = clefs[i - 1];
             continue;
         }
-        if (i > 0 && clefs[i - 1] == kClefTreble8va && pitch >= kKeepTreble8va && clefs[i] == kClefTreble)
-            clefs[i] = kClefTreble8va;
-        else if (pitch > kTrebleMiddle + kOctave)
-            clefs[i] = kClefTreble8va;
-        else if (!fits(clefs[i], pitch))
-            clefs[i] = pitch > kBassMiddle + kOctave ? kClefTreble : kClefBass;
+        if (!fits(clefs[i], pitch)) clefs[i] = pitch > kBassMiddle + kOctave ? kClefTreble : kClefBass;
     }
 }
 

@@ -2,9 +2,10 @@
 // The clef of every measure of a written track: the track's fixed clef, the
 // percussion clef on a drum staff, or, automatically, treble or bass in
 // stretches decided by how far the notes reach above and below middle C,
-// mended where a stretch's notes stand far off its staff (the treble clef
-// read an octave higher for the highest), with a change inside a measure
-// where its notes stay on the other staff for a beat or more.
+// mended where a stretch's notes stand far off its staff, with a change
+// inside a measure where its notes stay on the other staff for a beat or
+// more. Passages far above the treble staff get octave lines instead of a
+// clef (OctaveLineChooser.h).
 namespace KE {
 
 class CTrack;

@@ -11,6 +11,7 @@
 #include "scrivel/transcribe/DurationAssigner.h"
 #include "scrivel/transcribe/HeldNoteContinuation.h"
 #include "scrivel/transcribe/NoteClusterArray.h"
+#include "scrivel/transcribe/OctaveLineChooser.h"
 #include "scrivel/transcribe/RemoveEmptyNotes.h"
 #include "scrivel/transcribe/RemoveRestsAndOverlaps.h"
 #include "scrivel/transcribe/RhythmQuantiser.h"
@@ -81,6 +82,8 @@ std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, con
 
     MarkEndsAndMergeContinuations(*written);
     written->RemoveEmptySlices();
+    // Once every note has its written end, which the lines must not cut.
+    ChooseOctaveLines(*written, SClefSettings::FromTrack(track).writtenShift);
     return written;
 }
 

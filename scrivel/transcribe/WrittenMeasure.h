@@ -65,6 +65,15 @@ public:
         int clef;
     };
     std::vector<SClefChange> clefChanges;
+    // Octave lines starting in the measure: the tick they start at, how many
+    // ticks they run (into later measures too) and their kind (0 "8va",
+    // 1 "8va bassa", 2 "15ma").
+    struct SOctaveLine {
+        std::int32_t tick;
+        std::int32_t length;
+        int kind;
+    };
+    std::vector<SOctaveLine> octaveLines;
     SWrittenKey key;
 
 private:

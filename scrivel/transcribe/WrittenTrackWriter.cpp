@@ -1,8 +1,10 @@
 #include "scrivel/transcribe/WrittenTrackWriter.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/EngraveOctave.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -60,6 +62,23 @@ void writeClefChanges(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoMan
     if (!m.clefChanges.empty()) measure.MarkDirty();
 }
 
+// Like the clef changes, the transcription's octave lines replace the
+// measure's earlier ones.
+void writeOctaveLines(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager* undo) {
+    std::vector<CEngraveOctave*> old;
+    for (CTrackMeasureSpanningObject* o = measure.GetFirstSpanningObject(); o; o = o->GetNextInMeasure())
+        if (auto* line = dynamic_cast<CEngraveOctave*>(o)) old.push_back(line);
+    for (CEngraveOctave* line : old) line->Delete(undo, 1);
+    CTrack* track = measure.GetTrack();
+    CConductor* conductor = track ? track->GetConductor() : nullptr;
+    if (!conductor) return;
+    for (const CWrittenMeasure::SOctaveLine& l : m.octaveLines) {
+        auto* line = new CEngraveOctave(undo, &measure, CSlice::FromTicks(l.tick), 0);
+        line->SetKind(undo, l.kind);
+        line->SetEndLocation(undo, conductor->GetLocationOfTick(line->GetStartTick() + l.length));
+    }
+}
+
 void writeSlices(CTrackMeasure& measure, const CWrittenMeasure& m, CUndoManager* undo) {
     for (const auto& s : m.GetSlices()) {
         CTrackMeasureSlice* slice = measure.FindOrCreateSlice(CSlice::FromTicks(s->GetTick()), undo,
@@ -93,6 +112,7 @@ void WriteTranscribedTrack(CTrack& track, const CWrittenTrack& written, CUndoMan
         if (!measure) KE_INTERNAL_ERROR();
         if (measure->GetClef() != m.clef) measure->SetClef(undo, m.clef);
         writeClefChanges(*measure, m, undo);
+        writeOctaveLines(*measure, m, undo);
         writeZones(*measure, m, undo);
         writeSlices(*measure, m, undo);
         WriteTranscribedKey(*measure, m.key, undo);

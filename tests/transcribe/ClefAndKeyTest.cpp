@@ -65,7 +65,7 @@ TEST(Clefs, MeasuresTakeTrebleOrBassInStretches) {
 // clef's staff (more than an octave from its middle line), the measures take
 // the clef their own notes read on.
 TEST(Clefs, AStretchFarOffItsStaffTakesTheClefItsNotesReadOn) {
-    const int T = kClefTreble, B = kClefBass, T8 = kClefTreble8va;
+    const int T = kClefTreble, B = kClefBass;
     struct Case {
         const char* what;
         std::vector<std::vector<int>> measures;
@@ -77,10 +77,9 @@ TEST(Clefs, AStretchFarOffItsStaffTakesTheClefItsNotesReadOn) {
         {"notes just under the treble staff are not written in treble for a later high note",
          {{56}, {57}, {55}, {76}},
          {B, B, B, T}},
-        {"notes far above the treble staff take the treble clef read an octave higher, and keep it while they "
-         "stay high",
+        {"notes far above the treble staff keep the treble clef: octave lines bring their passages down",
          {{86}, {88}, {84}, {79}, {72}},
-         {T8, T8, T8, T8, T}},
+         {T, T, T, T, T}},
         {"an empty measure inside a mended stretch goes with it", {{64}, {}, {65}, {40}}, {T, T, T, B}},
     };
     CTranscriptionOptions options;
