@@ -94,3 +94,34 @@ TEST_F(WrittenRests, RestStopsAtTheEdgeOfATripletZone) {
         EXPECT_EQ(rest->writtenDuration, 320) << c.what;
     }
 }
+
+// Picked strings ring on, so the notes overlap and the measure is split into
+// two voices; the overlap clean-up then cuts the held notes at the barline
+// and one voice of the next measure has nothing left. That stretch is
+// written with one voice, not with an upper voice beside an empty lower one.
+TEST_F(WrittenRests, StretchLeftWithOneVoiceIsWrittenWithOne) {
+    struct Case {
+        const char* what;
+        int num, power, tempo;
+        std::vector<Played> notes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"an arpeggio over a bass held into the next measure", 6, 3, 600000,
+         {{46, 0, 1440}, {52, 480, 3359}, {55, 960, 1919}, {62, 1440, 2879}, {55, 1920, 3839}, {64, 2400, 2880}}},
+        {"humanised triplets over a long bass, a grace note in the second measure", 4, 2, 937500,
+         {{64, 965, 1125}, {58, 965, 12166}, {55, 1119, 1278}, {68, 2362, 2400}, {69, 2392, 2692},
+          {69, 2880, 3198}, {63, 3198, 3360}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        CSong& song = Open(midiFile(c.num, c.power, c.notes, c.tempo));
+        tx::ExpectEngravedMeasuresAddUp(song, c.what);
+        CMeasureEngravingPass pass;
+        pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
+        const SEngravedMeasure* second = pass.FindMeasure(smf::tracksOf(song).front(), 1);
+        ASSERT_NE(second, nullptr) << c.what;
+        for (const SWrittenChord& chord : second->written.chords)
+            EXPECT_EQ(chord.voice, kVoiceSingle) << c.what << ", chord at " << chord.position;
+    }
+}
