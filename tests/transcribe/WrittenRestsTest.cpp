@@ -125,3 +125,19 @@ TEST_F(WrittenRests, StretchLeftWithOneVoiceIsWrittenWithOne) {
             EXPECT_EQ(chord.voice, kVoiceSingle) << c.what << ", chord at " << chord.position;
     }
 }
+
+// Two voices part inside a short triplet zone and their notes are held past
+// its end, where they stop at different times: the voices stay apart after
+// the zone, so the one that stops first rests while the other is held.
+TEST_F(WrittenRests, VoicesHeldPastATripletZoneStayApart) {
+    const std::vector<Played> notes = {{52, 285, 437},   {52, 437, 567},   {55, 762, 1250}, {52, 767, 1224},
+                                       {52, 1225, 1697}, {55, 1377, 1647}, {52, 1855, 2345}};
+    CSong& song = Open(midiFile(4, 2, notes, 480000));
+    tx::ExpectEngravedMeasuresAddUp(song, "a sax line played a little late");
+    const std::vector<SWrittenChord> chords = FirstMeasure();
+    for (int voice : {kVoiceUpper, kVoiceLower})
+        EXPECT_TRUE(
+            std::any_of(chords.begin(), chords.end(),
+                        [&](const SWrittenChord& c) { return c.position == 1440 && c.voice == voice && !c.rest; }))
+            << "voice " << voice;
+}
