@@ -141,3 +141,19 @@ TEST_F(WrittenRests, VoicesHeldPastATripletZoneStayApart) {
                         [&](const SWrittenChord& c) { return c.position == 1440 && c.voice == voice && !c.rest; }))
             << "voice " << voice;
 }
+
+// A grace note made the stretch two voices; once it is a grace note the
+// stretch is written with one voice again, and so are its notes: a lower
+// note left behind would start beside the single voice's opening rest.
+TEST_F(WrittenRests, StretchMadeSingleAfterGraceNotesTakesItsNotesAlong) {
+    // clang-format off
+    const std::vector<Played> notes = {
+        {59, 0, 287}, {55, 220, 507}, {67, 235, 252}, {67, 252, 540}, {71, 495, 782}, {55, 710, 940},
+        {67, 710, 934}, {67, 935, 1430}, {55, 940, 1442}, {66, 955, 1530}, {67, 1430, 2005},
+        {55, 1442, 2017}, {64, 1455, 2030}};
+    // clang-format on
+    CSong& song = Open(midiFile(4, 2, notes));
+    tx::ExpectEngravedMeasuresAddUp(song, "a bass line with a grace note");
+    for (const SWrittenChord& chord : FirstMeasure())
+        EXPECT_EQ(chord.voice, kVoiceSingle) << "chord at " << chord.position;
+}
