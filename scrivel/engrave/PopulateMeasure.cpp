@@ -234,6 +234,25 @@ void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopula
         std::none_of(w.chords.begin(), w.chords.end(), [](const SWrittenChord& c) { return c.position == 0; }))
         newChord(kVoiceSingle, 0, CSlice::FromTicks(0), true);
 
+    // A rest cannot run across the edge of a tuplet zone (it would be written
+    // in neither zone's values): a voice silent at such an edge rests anew.
+    for (CTrackMeasureZone* z = measure.GetFirstZone(); z; z = z->GetNext()) {
+        if (!z->IsTuplet()) continue;
+        const int voice = VoiceOf(z->GetVoiceGroup());
+        for (const LONG edge : {z->GetStart().ToTicks(), z->GetEndSlice().ToTicks()}) {
+            if (edge <= 0 || edge >= w.length) continue;
+            const bool before = std::any_of(w.chords.begin(), w.chords.end(), [&](const SWrittenChord& c) {
+                return (c.voice == voice || voice == kVoiceSingle) && c.position < edge;
+            });
+            const bool taken = std::any_of(w.chords.begin(), w.chords.end(), [&](const SWrittenChord& c) {
+                return c.position == edge && (c.voice == voice || voice == kVoiceSingle || c.voice == kVoiceSingle);
+            });
+            const bool busy = std::any_of(sounding[voice].begin(), sounding[voice].end(),
+                                          [&](const Sounding& s) { return s.from < edge && edge < s.to; });
+            if (before && !taken && !busy) newChord(voice, edge, CSlice::FromTicks(edge), true);
+        }
+    }
+
     if (w.chords.empty()) {
         CConductorMeasure* cm = measure.GetConductorMeasure();
         if (!cm || !cm->IsUpbeat()) {

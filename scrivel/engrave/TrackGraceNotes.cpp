@@ -501,8 +501,15 @@ void CTrackGraceNotes::SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes(
     const bool nested = undo != nullptr;
     if (nested) undo->BeginTransaction("SimplifySplitVoicesToSingleVoicesByDiscountingGraceNotes", 0);
     try {
-        for (const auto& [a, b] : merged)
+        for (const auto& [a, b] : merged) {
             CTrackNoteEditing::SetVoiceZonesInRange(undo, track, a, b, 0, kVoiceSingle, /*keep=*/false);
+            // The notes go with their zones: a lower note left in a single
+            // stretch would start beside the single voice's rest.
+            for (CTrackMeasureSlice* s = track.FindSliceAtOrAfter(a); s && s->GetLocation() < b;
+                 s = track.GetNextSlice(s))
+                for (CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+                    if (n->GetVoice() != kVoiceSingle) n->SetVoiceField(undo, kVoiceSingle);
+        }
     } catch (const COndrelException&) {
         if (nested) undo->RollBackTransaction();
         return;

@@ -62,8 +62,10 @@ std::unique_ptr<CWrittenTrack> TranscribeTrackToWritten(const CTrack& track, con
     for (int i = 0; i < written->GetMeasureCount(); ++i) {
         CWrittenMeasure& m = *written->GetMeasure(i);
         CarryIntoSlices(*written, m, false);
-        if (options.splitVoices && !drumKit) CVoiceSplitter(*written, m).SplitVoices();
+        // Before the split: notes held past a tuplet zone's edge show there
+        // whether the voices part or run on together after it.
         EnsureTupletZoneSlices(*written, m);
+        if (options.splitVoices && !drumKit) CVoiceSplitter(*written, m).SplitVoices();
         m.NormaliseZones();
         for (int v = kWrittenVoiceSingle; v <= kWrittenVoiceLower; ++v)
             DropShortTiedContinuations(*written, m, nullptr, v);

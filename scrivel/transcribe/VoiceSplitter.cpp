@@ -38,24 +38,34 @@ void CVoiceSplitter::GetBeats(const CWrittenMeasure& measure, std::int32_t& beat
 }
 
 void CVoiceSplitter::MarkLateEntryRests(CWrittenMeasure& measure) {
-    const std::vector<CWrittenZone> zones = measure.GetZones();
-    for (const CWrittenZone& z : zones) {
+    // A stretch whose upper or lower voice the clean-up emptied is written
+    // with one voice: the other would have nothing but rests.
+    bool unsplit = false;
+    for (const CWrittenZone& z : std::vector<CWrittenZone>(measure.GetZones())) {
         if (!z.split) continue;
-        // A voice the clean-up emptied across the whole stretch enters nowhere:
-        // its rests would run beside the single voice's and overfill the measure.
-        auto voiceInZone = [&](int voice) {
-            for (const auto& s : measure.GetSlices()) {
-                if (s->GetTick() < z.start || s->GetTick() >= z.end) continue;
-                for (const CWrittenSegment* p : s->GetPieces())
-                    if (p->voice == voice) return true;
+        std::vector<CWrittenSegment*> pieces;
+        bool present[3] = {};
+        for (const auto& s : measure.GetSlices()) {
+            if (s->GetTick() < z.start || s->GetTick() >= z.end) continue;
+            for (CWrittenSegment* p : s->GetPieces()) {
+                pieces.push_back(p);
+                if (isUpperOrLower(p->voice)) present[p->voice] = true;
             }
-            return false;
-        };
+        }
+        if (present[kWrittenVoiceUpper] && present[kWrittenVoiceLower]) continue;
+        measure.SetSplitRegion(z.start, z.end, false);
+        for (CWrittenSegment* p : pieces) p->voice = kWrittenVoiceSingle;
+        unsplit = true;
+    }
+    if (unsplit) measure.NormaliseZones();
+
+    for (const CWrittenZone& z : std::vector<CWrittenZone>(measure.GetZones())) {
+        if (!z.split) continue;
         CWrittenSlice* start = measure.FindOrCreateSlice(z.start);
         for (int voice : {kWrittenVoiceUpper, kWrittenVoiceLower}) {
             const bool present = std::any_of(start->GetPieces().begin(), start->GetPieces().end(),
                                              [&](const CWrittenSegment* p) { return p->voice == voice; });
-            if (!present && voiceInZone(voice)) start->restMarks |= 1u << voice;
+            if (!present) start->restMarks |= 1u << voice;
         }
     }
 }

@@ -20,8 +20,9 @@ public:
     // Nothing happens in a measure without notes.
     void SplitVoices();
 
-    // Each voice that comes in after the start of a two-voice stretch of the
-    // measure (zones normalised) starts it with a rest.
+    // After the clean-up: a two-voice stretch of the measure left with notes
+    // in one voice only returns to a single voice; in the others each voice
+    // that comes in after the stretch's start starts it with a rest.
     static void MarkLateEntryRests(CWrittenMeasure& measure);
 
     // The beat and sub-beat the split orders positions by.
