@@ -22,6 +22,7 @@
 #include "scrivel/symbols/MusicXmlExportContext.h"
 #include "scrivel/symbols/MusicXmlWriting.h"
 #include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
 
 namespace KE {
@@ -60,6 +61,14 @@ bool HasLyricNote(CVerticalSlice* slice, CTrack* track, bool skipTied) {
     for (CNoteHead* h = it.Begin(chords, skipTied); h; h = it.Next())
         if (h->GetHeadGlyph() != 0) return true;
     return false;
+}
+
+// Whether the lyric sings a syllable in the verse: karaoke line marks alone
+// are no words.
+bool SingsVerse(const CLyric& lyric, LONG verse) {
+    const std::vector<std::string> lines = CMIText::SplitLines(lyric.GetTextPtr());
+    if (verse < 0 || size_t(verse) >= lines.size()) return false;
+    return lines[size_t(verse)].find_first_not_of(" \t/\\") != std::string::npos;
 }
 
 }  // namespace
@@ -142,6 +151,49 @@ CLyric* CLyric::FindLyricSlot(CScore& score, CTrack* track, CLocation& location,
         page = index >= 0 ? dynamic_cast<CPage*>(score.GetPage(index)) : nullptr;
     }
     return nullptr;
+}
+
+bool CLyric::GetExtenderEnd(COndrelDC* dc, LONG line, bool marked, LONG& end) const {
+    CVerticalSlice* own = GetVerticalSlice();
+    CVerticalMeasure* ownMeasure = own ? own->GetVerticalMeasure() : nullptr;
+    CSystem* system = ownMeasure ? ownMeasure->GetSystem() : nullptr;
+    CTrack* track = GetTrack();
+    if (!system || !track) return false;
+    const LONG origin = own->GetSystemX();
+    const LONG headWidth = GetScrivelDC(dc).Metrics().noteheadWidthLogical;
+    bool held = false, found = false;
+    for (LONG m = ownMeasure->GetMeasureIndex(); m <= system->GetLastMeasure(); ++m) {
+        CVerticalMeasure* vm = system->GetVerticalMeasure(m);
+        if (!vm) break;
+        for (CVerticalSlice* slice : vm->GetSlices()) {
+            if (vm == ownMeasure && !(own->GetPosition() < slice->GetPosition())) continue;
+            if (!slice->IsRealPosition() || slice->IsGraceColumn()) continue;
+            const LONG x = slice->GetSystemX() - origin;
+            if (CLyric* next = LyricOfTrack(slice, track); next && SingsVerse(*next, line)) {
+                CRect bounds;
+                next->GetTextBounds(dc, bounds);
+                // The line keeps clear of the next syllable.
+                end = std::min(end, x + bounds.left - next->GetExtraWidth() - headWidth / 2);
+                return found && (held || marked);
+            }
+            auto* cell = dynamic_cast<CChordCell*>(slice->FindChordCell(track));
+            if (!cell) continue;
+            bool sounds = false;
+            LONG shift = 0;
+            for (CChord* chord : cell->GetChords()) {
+                if (chord->IsRest()) continue;
+                for (CNoteHead* h : chord->GetNoteHeads()) {
+                    sounds = true;
+                    held = held || !h->GetTieIn();
+                    shift = std::max(shift, chord->m_shift);
+                }
+            }
+            if (!sounds) return found && (held || marked);
+            end = x + shift + headWidth;
+            found = true;
+        }
+    }
+    return found && (held || marked);
 }
 
 bool CLyric::SetPlaying(bool on) {

@@ -48,6 +48,13 @@ public:
     bool WantsMusicXmlPass(LONG pass) const override { return pass == 13; }
     void ExportMusicXml(CMusicXmlExportContext& context) override;
 
+    // A verse's syllable is held over the notes of the staff that follow it up
+    // to the verse's next syllable or a rest, within the system: the x (from
+    // the lyric's origin) of the last one's right edge, kept clear of the next
+    // syllable. False without a new note in that stretch (a marked syllable
+    // is held over tied notes too).
+    bool GetExtenderEnd(COndrelDC* dc, LONG line, bool marked, LONG& end) const override;
+
     // The lyric MusicXML of one verse: text without trailing hyphens and its
     // syllabic.
     static void SplitSyllable(const std::string& verse, std::string& text, LONG& hyphens);

@@ -88,6 +88,7 @@ void CMIText::DrawLines(COndrelDC* odc, LONG markLine) {
     const bool breaksShown = owner->NotifyScore(breaks) != 0;
     const LONG lineHeight = MeasureSongText(dc, font, "X").cy;
     const LONG hyphenUnit = dc.GetGlyphCellRect(0, 0, 63).Width() * 2 / 3;
+    const LONG ascent = DrawsHyphenLines() ? SongTextAscent(dc, font) : 0;
     auto* layout = dynamic_cast<CLayoutDC*>(odc);
     LONG y = 0;
     LONG index = 0;
@@ -123,8 +124,17 @@ void CMIText::DrawLines(COndrelDC* odc, LONG markLine) {
         if (marked) dc.SetOpaqueText(true);
         DrawSongText(dc, font, x, y, line, marked || state ? state : 0);
         dc.SetOpaqueText(opaque);
-        if (hyphens && layout) {
-            const LONG pen = std::max<LONG>(dc.Metrics().stemThicknessLogical, 1);
+        const LONG pen = std::max<LONG>(dc.Metrics().stemThicknessLogical, 1);
+        // A syllable that ends its word and is sung over further notes gets a
+        // line on its baseline up to the last of them; one hyphen goes on to
+        // the next syllable of the word instead.
+        LONG end = 0;
+        const bool wordEnd = hyphens > 0 || (!line.empty() && line.back() != '-');
+        const LONG start = x + textWidth + hyphenUnit / 4;
+        if (layout && DrawsHyphenLines() && wordEnd && GetExtenderEnd(odc, index, hyphens > 0, end) &&
+            end - start >= hyphenUnit) {
+            layout->FillRect(CRect(start, y + ascent, end, y + ascent + pen), state);
+        } else if (hyphens && layout) {
             const LONG mid = y + lineHeight / 2;
             layout->FillRect(CRect(x + textWidth, mid, x + textWidth + hyphens * hyphenUnit, mid + pen), state);
         }

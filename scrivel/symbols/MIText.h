@@ -60,6 +60,10 @@ public:
 protected:
     // Lyrics draw and measure trailing hyphens as a line.
     virtual bool DrawsHyphenLines() const { return false; }
+    // Where the extender line of a held syllable ends, in x from the text's
+    // origin: false when the line's syllable is not held over further notes.
+    // A marked syllable (trailing hyphens) is held over tied notes too.
+    virtual bool GetExtenderEnd(COndrelDC*, LONG /*line*/, bool /*marked*/, LONG& /*end*/) const { return false; }
 };
 
 }  // namespace KE

@@ -37,6 +37,14 @@ CSize MeasureSongText(CScrivelDC& dc, LONG globalFont, const std::string& text) 
     return size;
 }
 
+LONG SongTextAscent(CScrivelDC& dc, LONG globalFont) {
+    if (globalFont < 0) return 0;
+    const EDrawMode previous = dc.SelectSongFont(globalFont);
+    const LONG ascent = QFontMetrics(dc.GetSongFont()).ascent();
+    dc.SetDrawMode(previous == EDrawMode::SongFont ? EDrawMode::Scaled : previous);
+    return ascent;
+}
+
 void DrawSongText(CScrivelDC& dc, LONG globalFont, LONG x, LONG y, const std::string& text, DWORD state) {
     if (globalFont < 0 || text.empty()) return;
     const EDrawMode previous = dc.SelectSongFont(globalFont);

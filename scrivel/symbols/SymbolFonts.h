@@ -23,6 +23,8 @@ LONG TextFontIndex(const COndrel* object, LONG songFontIndex, int purpose);
 LONG EffectiveSongFont(const COndrel* object, LONG songFontIndex, int purpose);
 // Width and height (ascent plus descent) of one line; (0, 0) without a font.
 CSize MeasureSongText(CScrivelDC& dc, LONG globalFont, const std::string& text);
+// The distance from a line's top to its baseline; 0 without a font.
+LONG SongTextAscent(CScrivelDC& dc, LONG globalFont);
 // The line with its cell's top left at (x, y), in the colour of the state word.
 void DrawSongText(CScrivelDC& dc, LONG globalFont, LONG x, LONG y, const std::string& text, DWORD state);
 

@@ -7,9 +7,11 @@
 #include <cstdlib>
 
 #include "SymbolScene.h"
+#include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/layout/VerticalSlice.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/Lyric.h"
@@ -18,6 +20,7 @@
 #include "scrivel/symbols/PageText.h"
 #include "scrivel/symbols/RehearsalMark.h"
 #include "scrivel/symbols/Tempo.h"
+#include "scrivel/symbols/Tie.h"
 
 namespace symboltest {
 namespace {
@@ -215,6 +218,55 @@ TEST_F(TextCells, HyphenLinesAndBreakMarksOfLyrics) {
         showBreaks = 1;
         EXPECT_FALSE(Difference(plain, render(text)).isEmpty()) << text;
     }
+}
+
+TEST_F(TextCells, HeldSyllablesReachTheirLastNote) {
+    // Measure 0: four quarters; measure 1: a quarter tied to the next, a rest,
+    // a quarter; measure 2: a rest, then a quarter.
+    CChord* m0[4];
+    for (int i = 0; i < 4; ++i) m0[i] = scene.AddChord(0, 0, 480 * i, 0, {{67, 5}}, 0);
+    CChord* tiedFrom = scene.AddChord(1, 0, 0, 0, {{67, 5}}, 0);
+    CChord* tiedTo = scene.AddChord(1, 0, 480, 0, {{67, 5}}, 0);
+    new CTie(scene.Head(tiedFrom, 0), tiedTo->GetFirstNoteHead());
+    scene.AddRest(1, 0, 960, 0, 0);
+    scene.AddChord(1, 0, 1440, 0, {{67, 5}}, 0);
+    scene.AddRest(2, 0, 0, 0, 0);
+    scene.AddChord(2, 0, 480, 0, {{67, 5}}, 0);
+    // Verse 1 holds "ab" over two quarters; verse 2 sings again at once.
+    CLyric* held = Lyric(0, 0, "ab\ncd");
+    Lyric(0, 480, "\nef");
+    Lyric(0, 1440, "gh");
+    CLyric* tied = Lyric(1, 0, "ij");
+    CLyric* beforeRest = Lyric(1, 1440, "kl");
+    scene.LayOut(100);
+    const LONG head = scene.ScrivelDC().Metrics().noteheadWidthLogical;
+    auto x = [](CChord* chord) { return chord->GetVerticalSlice()->GetSystemX(); };
+    LONG end = 0;
+    ASSERT_TRUE(held->GetExtenderEnd(scene.DC(), 0, false, end));
+    EXPECT_GT(end, x(m0[1]) - x(m0[0]) + head);
+    EXPECT_LE(end, x(m0[2]) - x(m0[0]) + head);
+    EXPECT_FALSE(held->GetExtenderEnd(scene.DC(), 1, false, end));
+    // A tie alone holds no syllable unless the text marks it.
+    EXPECT_FALSE(tied->GetExtenderEnd(scene.DC(), 0, false, end));
+    ASSERT_TRUE(tied->GetExtenderEnd(scene.DC(), 0, true, end));
+    EXPECT_EQ(end, x(tiedTo) - x(tiedFrom) + head);
+    // A rest ends the stretch, even when notes follow it.
+    EXPECT_FALSE(beforeRest->GetExtenderEnd(scene.DC(), 0, true, end));
+
+    // Drawn: the line runs on under the held notes, well past where the
+    // syllable's text changes; a syllable ending in one hyphen is no word's
+    // end and is drawn as text alone.
+    auto changed = [&](CLyric* lyric, const std::string& word) {
+        auto& text = static_cast<FakeText*>(lyric->GetEngravedText())->m_text;
+        text = word + "-";
+        const QImage before = scene.Render(0, 150);
+        text = word;
+        return Difference(before, scene.Render(0, 150));
+    };
+    const QRect textOnly = changed(beforeRest, "kl");
+    const QRect withLine = changed(held, "ab");
+    ASSERT_FALSE(textOnly.isEmpty());
+    EXPECT_GT(withLine.width(), textOnly.width() + 15);
 }
 
 TEST_F(TextCells, VersesAndLyricsWithoutNotes) {

@@ -166,6 +166,9 @@ TEST_F(Songtool, DumpQuotesLyricsAndNames) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("{\"name\": \"Lyrics\""), std::string::npos);
+    // The lyrics track has no notes; its staff counts the syllables under it.
+    EXPECT_NE(r.out.find("{\"name\": \"Lyrics\", \"shown\": true, \"lyrics\": 7,"), std::string::npos);
+    EXPECT_NE(r.out.find("{\"name\": \"Acoustic Grand Piano\", \"shown\": true, \"lyrics\": 0,"), std::string::npos);
 
     // Latin-1 texts (a MusicXML file that says so) still give UTF-8 JSON.
     std::ofstream(m_dir / "latin1.xml", std::ios::binary)

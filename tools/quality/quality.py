@@ -14,7 +14,9 @@ hands split) and the written score of its JSON is checked. Columns:
            (the beat of a compound meter is three of its units; of others,
            one unit, or a quarter for 2/8, 5/8, 7/8 ...)
   unbeam   of those pairs, the ones not joined by one beam
-  empty    shown staves without a single note
+  empty    shown staves with neither a note nor a syllable of lyrics
+  lyronly  shown staves with lyrics but no note (a karaoke file's words
+           track): kept on the page for its words, so not counted as empty
   dblacc   notes spelled with a double sharp or double flat
   grace    grace notes
   rest<16  rests shorter than a sixteenth
@@ -159,7 +161,8 @@ def ledger_lines(name, clef):
 
 
 def check(dump, onsets):
-    r = dict.fromkeys(["notes", "ledger4", "pairs", "unbeam", "empty", "dblacc", "grace", "rest16", "badmeas"], 0)
+    r = dict.fromkeys(["notes", "ledger4", "pairs", "unbeam", "empty", "lyronly", "dblacc", "grace", "rest16",
+                       "badmeas"], 0)
     starts = [m["start"] for m in dump["measures"]]
     written = set()
     for group in dump["written"]:
@@ -213,7 +216,7 @@ def check(dump, onsets):
                             r["unbeam"] += 1
                     previous[e["voice"]] = e if short else None
             if staff_notes == 0:
-                r["empty"] += 1
+                r["lyronly" if staff.get("lyrics", 0) else "empty"] += 1
     if onsets is not None and onsets and all(t % 30 == 0 or t % 40 == 0 for t, _ in onsets):
         r["attacks"] = sum(1 for key in set(onsets) if key not in written)
     else:
@@ -233,8 +236,10 @@ def run_file(songtool, path):
     return r
 
 
-COLUMNS = ["notes", "ledger4", "pairs", "unbeam", "empty", "dblacc", "grace", "rest16", "badmeas", "attacks"]
-HEADS = ["notes", "ledger4", "pairs", "unbeam", "empty", "dblacc", "grace", "rest<16", "badmeas", "attacks"]
+COLUMNS = ["notes", "ledger4", "pairs", "unbeam", "empty", "lyronly", "dblacc", "grace", "rest16", "badmeas",
+           "attacks"]
+HEADS = ["notes", "ledger4", "pairs", "unbeam", "empty", "lyronly", "dblacc", "grace", "rest<16", "badmeas",
+         "attacks"]
 
 
 def row(name, fail, r, width):

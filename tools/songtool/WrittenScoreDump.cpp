@@ -14,6 +14,8 @@
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/TupletKinds.h"
 #include "tools/songtool/Json.h"
 
@@ -120,11 +122,23 @@ void dumpMeasure(std::string& out, const CTrackMeasure& measure, const SWrittenM
     out += first ? "]}" : "\n         ]}";
 }
 
+// Syllables that stand under the staff: a staff of lyrics alone is not empty.
+int countSyllables(CTrack& track) {
+    int count = 0;
+    for (int i = 0; i < track.GetMeasureCount(); ++i) {
+        CTrackMeasure* m = track.GetMeasure(i, nullptr, CreateMissing::No);
+        for (CTrackMeasureSlice* s = m ? m->GetFirstSlice() : nullptr; s; s = s->GetNext())
+            if (CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(nullptr, CreateMissing::No))
+                count += lyric->GetText().find_first_not_of(" \t\r\n") != std::string::npos;
+    }
+    return count;
+}
+
 void dumpStaff(std::string& out, CTrack& track, const CMeasureEngravingPass& pass) {
     // The pass engraves only the staves the part shows.
     const bool shown = track.GetMeasureCount() > 0 && pass.FindMeasure(&track, 0);
     out += "      {\"name\": " + JsonQuote(track.GetName()) + ", \"shown\": " + (shown ? "true" : "false") +
-           ", \"measures\": [";
+           ", \"lyrics\": " + num(countSyllables(track)) + ", \"measures\": [";
     for (int i = 0; i < track.GetMeasureCount(); ++i) {
         CTrackMeasure* measure = track.GetMeasure(i, nullptr, CreateMissing::No);
         if (!measure) continue;
