@@ -62,7 +62,9 @@ void CWindowsMidiPort::SetExternal(bool external) {
     if (!manager || !manager->GetConfigs()) return;
     for (CMidiDeviceConfig* config : *manager->GetConfigs()) {
         CMidiDevice* device = GetDeviceInConfig(*config);
-        if (!m_external && device && LacksGpoName()) device->GetGeneralMidiBank();
+        // Filled when the device is made, never again over the user's edits.
+        if (!m_external && device && LacksGpoName() && !device->FindBankByNamePrefix("General MIDI"))
+            device->GetGeneralMidiBank();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "SetupFixture.h"
 #include "scrivel/devices/ListMidiBank.h"
+#include "scrivel/devices/ListMidiProgram.h"
 
 namespace KE {
 namespace {
@@ -183,7 +184,10 @@ TEST_F(Configurations, AnInternalPortBringsItsDeviceWithAGeneralMidiBank) {
     ASSERT_NE(device->FindBankByNamePrefix("General MIDI"), nullptr);
     EXPECT_EQ(device->FormatDrumChannels(), "10");
     EXPECT_TRUE(fluid->IsUsedIn(*config));
+    // Adding the port again keeps the user's edits of the bank.
+    device->FindProgram(0, 0)->SetName("My Piano");
     EXPECT_EQ(config->AddPort(fluid, true), Connections()->FindOutputConnectionOfDevice(device));
+    EXPECT_EQ(device->FindProgram(0, 0)->GetName(), "My Piano");
     // Made external, its internal device goes, and an external one without banks plays it.
     fluid->SetExternal(true);
     CMidiDevice* now = manager->FindDevice("FLUID Synth");
