@@ -3,10 +3,11 @@
 // and a damaged, truncated or hostile file is refused with a message.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "SetupFixture.h"
 #include "platform/core/Archive.h"
