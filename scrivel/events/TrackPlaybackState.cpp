@@ -9,6 +9,7 @@
 #include "scrivel/events/EventRPNorNRPN.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/GeneralMidi.h"
+#include "scrivel/song/OutputDevice.h"
 #include "scrivel/song/Track.h"
 
 namespace KE {
@@ -49,6 +50,8 @@ void CTrackPlaybackState::ResetPlaybackState() {
     std::fill(std::begin(lastNoteOff), std::end(lastNoteOff), kNoNoteOff);
     soundingCount = 0;
     lastChordName.clear();
+    if (const COutputDevice* device = m_pTrack ? m_pTrack->GetOutputDevice() : nullptr)
+        bankSelectMethod = device->GetOptionWord();
 }
 
 void CTrackPlaybackState::RecordState(const CMidiEvent* event) {

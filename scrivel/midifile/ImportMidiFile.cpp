@@ -26,6 +26,8 @@
 #include "scrivel/song/ConductorMeasureArray.h"
 #include "scrivel/song/Engrave.h"
 #include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/OutputDevice.h"
+#include "scrivel/song/OutputDeviceConfig.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
@@ -621,8 +623,11 @@ std::string CImportMidiFile::TextToUtf8(const char* bytes, size_t length) {
 
 namespace {
 
-// No configuration of MIDI devices exists yet: nothing to assign.
-void assignDefaultOutputDevice(CTrack*, CMidiDeviceConfig*) {}
+// The track plays on the configuration's default output device.
+void assignDefaultOutputDevice(CTrack* track, COutputDeviceConfig* config) {
+    if (COutputDevice* device = config->GetDefaultOutputDevice())
+        track->SetOutputDeviceName(nullptr, device->GetName());
+}
 
 // Braces over organ and harp staves, made by the engraved layer when it has joined.
 void buildDefaultBrackets(CConductor* conductor) {

@@ -33,7 +33,7 @@ class CEventKeySig;
 class CMidiMessageBuilder;
 class CTempoContext;
 class CStaffArrangement;
-class CMidiDeviceConfig;
+class COutputDeviceConfig;
 struct SEventCleanupFilter;
 
 // Code of a failure to open or read the file itself (not its contents).
@@ -65,7 +65,7 @@ struct CMidiImportOptions {
     bool makeTrackParts = true;
     CStaffArrangement* trackPartTemplate = nullptr;
     // May be null.
-    CMidiDeviceConfig* midiConfig = nullptr;
+    COutputDeviceConfig* midiConfig = nullptr;
     const SEventCleanupFilter* eventFilter = nullptr;
     // No message to the host: the caller reports the result's warning itself.
     bool quiet = false;

@@ -19,6 +19,8 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/Engrave.h"
+#include "scrivel/song/OutputDevice.h"
+#include "scrivel/song/OutputDeviceConfig.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -119,13 +121,16 @@ void placeSoundChangesAtEngravedPositions(CTrack* track, CUndoManager* undo) {
     if (CEngrave::s_pfnPrepareSoundChanges) CEngrave::s_pfnPrepareSoundChanges(track, undo);
 }
 
-// The bank-select method of the track's output device; "Normal" while no
-// device configuration exists.
-int bankSelectMethodOf(const CTrack*, CMidiDeviceConfig*) { return 0; }
+// The bank-select method of the track's output device, found by name in
+// the configuration; "Normal" without a configuration or such a device.
+int bankSelectMethodOf(const CTrack* track, COutputDeviceConfig* config) {
+    COutputDevice* device = config ? config->FindOutputDevice(track->GetOutputDeviceName(), false) : nullptr;
+    return device ? device->GetOptionWord() : 0;
+}
 
 }  // namespace
 
-CSaveMidiFile::CSaveMidiFile(CStaffArrangement* part, CSong* song, CMidiDeviceConfig* midiConfig)
+CSaveMidiFile::CSaveMidiFile(CStaffArrangement* part, CSong* song, COutputDeviceConfig* midiConfig)
     : m_part(part), m_song(song), m_trackList(song->GetTrackList()), m_midiConfig(midiConfig) {
     KE_CHECK(m_trackList && song->GetConductor());
     POSITION pos = nullptr;
@@ -341,6 +346,8 @@ CEngineResult saveSong(CSong& song, std::vector<std::uint8_t>& buffer, const Mid
         std::int64_t division = std::int64_t(CMidiFile::kSongDivision) * numerator / denominator;
         // Bit 15 would make it SMPTE timing.
         division = std::clamp<std::int64_t>(division, 1, 0x7FFF);
+        // Sound changes are written by the method of the device each track plays on.
+        if (options.midiConfig) song.ResolveTrackOutputDevices(*options.midiConfig, false);
         CSaveMidiFile writer(part, &song, options.midiConfig);
         // Reading makes measures by the file's meters as far as its last
         // event, each file tick worth 480 / division song ticks.

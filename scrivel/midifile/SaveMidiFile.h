@@ -19,7 +19,7 @@ class CSong;
 class CTrack;
 class CTrackList;
 class CStaffArrangement;
-class CMidiDeviceConfig;
+class COutputDeviceConfig;
 class CEventStream;
 class CMidiEvent;
 
@@ -28,7 +28,7 @@ struct CMidiExportOptions {
     // The part whose staves become the file's tracks; null: the song's current part.
     CStaffArrangement* part = nullptr;
     // May be null.
-    CMidiDeviceConfig* midiConfig = nullptr;
+    COutputDeviceConfig* midiConfig = nullptr;
     // The tempo ratio: division = 480 × numerator / denominator, so the
     // song's ticks are written unchanged and the division carries the ratio
     // (above 1 the file plays faster).
@@ -39,7 +39,7 @@ struct CMidiExportOptions {
 class CSaveMidiFile : public CMidiFile {
 public:
     // Channels 0..15 that tracks of the song hold are taken, shown in the part or not.
-    CSaveMidiFile(CStaffArrangement* part, CSong* song, CMidiDeviceConfig* midiConfig);
+    CSaveMidiFile(CStaffArrangement* part, CSong* song, COutputDeviceConfig* midiConfig);
     ~CSaveMidiFile() override;
 
     // Index 0 is the conductor, the others the part's staves in order.
@@ -64,7 +64,7 @@ private:
     CStaffArrangement* m_part = nullptr;
     CSong* m_song = nullptr;
     CTrackList* m_trackList = nullptr;
-    CMidiDeviceConfig* m_midiConfig = nullptr;
+    COutputDeviceConfig* m_midiConfig = nullptr;
     std::vector<CTrack*> m_tracks;  // the part's tracks, staff order
     bool m_channelUsed[kMidiChannelCount] = {};
     bool m_outOfChannels = false;

@@ -14,19 +14,19 @@ public:
 
     // The name tracks and configurations find the device by (exact).
     virtual const std::string& GetName() const = 0;
-    // 1: a track that resolves the device plays on the default device
-    // instead; 2: marks the track's second device kind.
+    // The reassign policy: 1: a track that resolves the device plays on the
+    // default device instead; 2: marks the track's second device kind.
     virtual int GetTypeWord() const = 0;
-    // The word a track copies into its playback state.
+    // The bank-select method, which a track copies into its playback state.
     virtual int GetOptionWord() const = 0;
     // The channel when it is a drum channel of the device, else the first
     // drum channel, else the channel unchanged.
     virtual int GetDrumChannel(int channel) const = 0;
-    // Clears the per-channel table before tracks claim their channels.
-    virtual void ResetChannelTable() = 0;
-    // Records the track as the channel's owner and makes the channel the
-    // track's current one.
-    virtual void ClaimChannel(CTrack& track, int channel, int value) = 0;
+    // Forgets which notes sound on the device.
+    virtual void ClearSoundingNotes() = 0;
+    // Records the track as the channel's owner (in the state given: 1 for a
+    // track's fixed channel) and makes the channel the track's current one.
+    virtual void ClaimChannel(CTrack& track, int channel, int state) = 0;
     // With an open output port: note-offs for the sounding notes, then reset
     // all controllers on every channel.
     virtual void ResetControllers() = 0;

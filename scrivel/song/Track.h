@@ -391,6 +391,14 @@ public:
     int GetCurrentChannel() const { return m_nCurrentChannel; }
     // The device claiming a channel for the track makes it the current one.
     void SetCurrentChannel(int channel) { m_nCurrentChannel = channel; }
+    // The sound last sent on the current channel (program 129: none yet) and
+    // the notes sounding there, kept by the device that hands out channels.
+    int GetCurrentBank() const { return m_nCurrentBankSelect[0]; }
+    void SetCurrentBank(int bank) { m_nCurrentBankSelect[0] = bank; }
+    int GetCurrentProgram() const { return m_nCurrentProgram; }
+    void SetCurrentProgram(int program) { m_nCurrentProgram = program; }
+    int GetSoundingCount() const { return m_nSoundingCount; }
+    void SetSoundingCount(int count) { m_nSoundingCount = count; }
 
     // ---- drawn objects (DrawnObjectBuilder.cpp) ----
     // The drawn objects of the track's measures that need engraving, built by
@@ -495,6 +503,7 @@ private:
     COutputDevice* m_pOutputDevice = nullptr;
     int m_bOutputPort = 0;
     int m_nDeviceOption = 0;
+    int m_nSoundingCount = 0;
 };
 
 // The mean attack tick of the attack notes in the slices at the location of

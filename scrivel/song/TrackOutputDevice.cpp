@@ -26,7 +26,9 @@ int CTrack::ResolveOutputDevice(COutputDeviceConfig& config, bool open) {
     m_bOutputPort = 0;
     m_nDeviceOption = device->GetOptionWord();
     m_bOutputPort = config.OpenOutputPortOfDevice(*device) ? 1 : 0;
-    device->ResetChannelTable();
+    // The channel table is the configuration's to clear when it binds its
+    // devices: a second track on the device keeps the first one's channels.
+    device->ClearSoundingNotes();
     for (int channel : {m_nMidiChannel, m_nSecondChannel, m_nThirdChannel})
         if (channel != kAutoMidiChannel) device->ClaimChannel(*this, channel, 1);
     return m_bOutputPort;

@@ -3,15 +3,11 @@
 // tracks is silenced once, and that a missing port is a clear error.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/midi/MidiPortSystem.h"
+#include "SetupFixture.h"
 #include "scrivel/devices/DeviceDrumKitLookup.h"
-#include "scrivel/devices/MidiDevice.h"
-#include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
@@ -20,35 +16,7 @@
 namespace KE {
 namespace {
 
-using Message = std::vector<int>;
-
-// Ports that record what is sent to them; only the named ones exist.
-class FakePorts : public CMidiPortSystem {
-public:
-    explicit FakePorts(std::vector<std::string> names) : m_names(std::move(names)) {}
-    std::vector<std::string> GetOutputPortNames() override { return m_names; }
-    std::unique_ptr<CMidiOutPort> OpenOutput(const std::string& name) override {
-        if (std::find(m_names.begin(), m_names.end(), name) == m_names.end())
-            throw CMidiPortError("Error opening MIDI output device: " + name + ": no such port");
-        ++opened[name];
-        return std::make_unique<Port>(name, sent[name]);
-    }
-    std::map<std::string, std::vector<Message>> sent;
-    std::map<std::string, int> opened;
-
-private:
-    class Port : public CMidiOutPort {
-    public:
-        Port(std::string name, std::vector<Message>& log) : m_name(std::move(name)), m_log(log) {}
-        const std::string& GetName() const override { return m_name; }
-        void Send(const unsigned char* bytes, std::size_t count) override { m_log.emplace_back(bytes, bytes + count); }
-
-    private:
-        std::string m_name;
-        std::vector<Message>& m_log;
-    };
-    std::vector<std::string> m_names;
-};
+using test::Message;
 
 // What one channel receives when it is silenced.
 std::vector<Message> SilencedChannel(int c, bool keep) {
@@ -61,14 +29,8 @@ std::vector<Message> SilencedChannel(int c, bool keep) {
     return m;
 }
 
-class MidiDevices : public ::testing::Test {
+class MidiDevices : public test::SetupFixture {
 protected:
-    MidiDevices() {
-        synth = config.AddDevice("Synth");
-        other = config.AddDevice("Other");
-        config.Connect(synth, "Port A");
-        config.Connect(other, "Port B");
-    }
     CTrack* AddTrack(const std::string& device, int channel) {
         CTrack* track = song.GetTrackList()->AddTrack(nullptr, Placement::After, nullptr);
         track->SetOutputDeviceName(nullptr, device);
@@ -76,10 +38,6 @@ protected:
         return track;
     }
 
-    FakePorts ports{{"Port A", "Port B"}};
-    CMidiDeviceConfig config{"Config", &ports};
-    CMidiDevice* synth;
-    CMidiDevice* other;
     CSong song{nullptr, nullptr, nullptr, 0};
 };
 
@@ -89,7 +47,7 @@ TEST_F(MidiDevices, ResetAndSilenceSendNoteOffsThenTheChannelMessages) {
     synth->SilenceAllChannels(false);
     EXPECT_TRUE(ports.sent["Port A"].empty());
 
-    ASSERT_NE(config.GetOutputPortOfDevice(*synth), nullptr);
+    ASSERT_NE(config->OpenOutputPort(*synth), nullptr);
     synth->SetNoteSounding(60, 0, true);
     synth->SetNoteSounding(38, 9, true);
     synth->SetNoteSounding(60, 3, true);
@@ -116,12 +74,14 @@ TEST_F(MidiDevices, ADeviceSharedByTwoTracksIsSilencedOnce) {
     CTrack* a = AddTrack("Synth", 0);
     CTrack* b = AddTrack("Synth", 1);
     CTrack* c = AddTrack("Other", 16);
-    song.ResolveTrackOutputDevices(config, true);
+    song.ResolveTrackOutputDevices(*config, true);
     EXPECT_EQ(a->GetOutputDevice(), synth);
     EXPECT_EQ(b->GetOutputDevice(), synth);
     EXPECT_EQ(c->GetOutputDevice(), other);
     EXPECT_EQ(ports.opened["Port A"], 1) << "one port for both tracks";
-    // The fixed channels are claimed; the automatic one is left alone.
+    // The fixed channels are claimed, the second track's claim keeping the
+    // first one's; the automatic one is left alone.
+    EXPECT_EQ(synth->GetChannelOwner(0), a);
     EXPECT_EQ(synth->GetChannelOwner(1), b);
     EXPECT_EQ(b->GetCurrentChannel(), 1);
     EXPECT_EQ(other->GetChannelOwner(0), nullptr);
@@ -139,18 +99,18 @@ TEST_F(MidiDevices, ADeviceSharedByTwoTracksIsSilencedOnce) {
 }
 
 TEST_F(MidiDevices, AMissingPortIsAClearErrorAndResolvingReportsIt) {
-    CMidiDevice* lost = config.AddDevice("Lost");
-    config.Connect(lost, "Nowhere");
+    CMidiDevice* lost = AddDevice("Lost");
+    config->GetConnections()->Connect(test::AddPort(*manager, "Nowhere", false, true), lost);
     try {
-        config.GetOutputPortOfDevice(*lost);
+        config->OpenOutputPort(*lost);
         ADD_FAILURE() << "no error";
     } catch (const COndrelException& e) {
         EXPECT_EQ(e.GetCode(), kMidiPortError);
         EXPECT_NE(e.GetMessage().find("Nowhere"), std::string::npos) << e.GetMessage();
     }
     CTrack* track = AddTrack("Lost", 0);
-    EXPECT_EQ(track->ResolveOutputDevice(config, false), 1);
-    EXPECT_EQ(track->ResolveOutputDevice(config, true), 0);
+    EXPECT_EQ(track->ResolveOutputDevice(*config, false), 1);
+    EXPECT_EQ(track->ResolveOutputDevice(*config, true), 0);
     EXPECT_EQ(track->HasOutputPort(), 0);
     // Silencing a device without a port sends nothing and does not fail.
     song.SilenceOutputDevices(false);
@@ -158,38 +118,38 @@ TEST_F(MidiDevices, AMissingPortIsAClearErrorAndResolvingReportsIt) {
 }
 
 TEST_F(MidiDevices, TracksFallBackToTheDefaultDeviceAndItsDrumChannel) {
-    config.SetDefaultOutputDevice(synth);
+    config->SetDefaultOutputDevice(synth);
     synth->SetDrumChannel(9, true);
 
     CTrack* unknown = AddTrack("Gone", 3);
-    song.FallBackToDefaultDevices(nullptr, config);
+    song.FallBackToDefaultDevices(nullptr, *config);
     EXPECT_EQ(unknown->GetOutputDeviceName(), "Synth");
 
     // A device unknown to the configuration resolves to the default.
     CTrack* drums = AddTrack("Missing", 3);
-    drums->UseDrumChannelOfDevice(nullptr, config);
+    drums->UseDrumChannelOfDevice(nullptr, *config);
     EXPECT_EQ(drums->GetOutputDevice(), synth);
     EXPECT_EQ(drums->GetOutputDeviceName(), "Synth");
     EXPECT_EQ(drums->GetMidiChannel(), 9);
     // A device without drum channels keeps the channel.
     CTrack* plain = AddTrack("Other", 3);
-    plain->UseDrumChannelOfDevice(nullptr, config);
+    plain->UseDrumChannelOfDevice(nullptr, *config);
     EXPECT_EQ(plain->GetMidiChannel(), 3);
 
     // Type 1 plays on the default device; type 2 marks the track.
-    other->SetTypeWord(1);
-    EXPECT_EQ(plain->ResolveOutputDevice(config, false), 1);
+    other->SetReassignPolicy(1);
+    EXPECT_EQ(plain->ResolveOutputDevice(*config, false), 1);
     EXPECT_EQ(plain->GetOutputDevice(), synth);
-    CMidiDevice* second = config.AddDevice("Second");
-    config.Connect(second, "Port B");
-    second->SetTypeWord(2);
+    CMidiDevice* second = AddDevice("Second");
+    config->GetConnections()->Connect(portB, second);
+    second->SetReassignPolicy(2);
     CTrack* marked = AddTrack("Second", 0);
-    marked->ResolveOutputDevice(config, false);
+    marked->ResolveOutputDevice(*config, false);
     EXPECT_EQ(marked->GetOutputDevice(), second);
     EXPECT_EQ(marked->GetSecondDeviceKind(), 1);
 
     // The drum-track split resolves through the configuration.
-    CDeviceDrumKitLookup kits(config);
+    CDeviceDrumKitLookup kits(*config);
     EXPECT_TRUE(kits.ResolveOutputDevice(drums));
     std::string name;
     EXPECT_TRUE(kits.FindDrumNoteName(drums, 38, name));

@@ -1,0 +1,14 @@
+#pragma once
+// CDataFolder: the folder the program keeps its own files in (the MIDI
+// set-up among them): the user's XDG configuration folder, then the maker
+// and the program's name, beside the program's settings.
+#include <string>
+
+class CDataFolder {
+public:
+    // The folder's path, made when it does not exist yet (empty when it
+    // cannot be made).
+    static std::string GetPath();
+    // The path of a file of that name in the folder.
+    static std::string GetFilePath(const std::string& name);
+};
