@@ -709,9 +709,26 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     LONG octave = 4, natural = 0;
     const LONG clef = measure->GetClefAt(chord->GetSlice());
     GetPitchAtStaffPosition(m_step, clef, letter, octave, natural);
-    octave -= m_octaveShift / 12;
     CTrack* track = chord->GetTrack();
     const bool drum = track && track->IsDrumTrack();
+    // A transposing part shown as written is written so, with its `transpose`:
+    // a transposition by whole octaves places the heads already, any other
+    // moves the sounding note to its written letter and pitch here.
+    const LONG transposition = track && !drum && !measure->ShowsConcertPitch() ? LONG(track->GetTransposition()) : 0;
+    const bool octavesOnly = transposition % 12 == 0;
+    octave -= (m_octaveShift + (octavesOnly ? transposition : 0)) / 12;
+    int writtenPitch = GetPitch();
+    if (!octavesOnly) {
+        static const char kLetters[] = "CDEFGAB";
+        static const LONG kNaturals[] = {0, 2, 4, 5, 7, 9, 11};
+        LONG letterIndex = 0;
+        while (kLetters[letterIndex] != letter) ++letterIndex;
+        const LONG steps = octave * 7 + letterIndex - MusicXmlTransposeSteps(transposition);
+        octave = steps >= 0 ? steps / 7 : -((6 - steps) / 7);
+        letter = kLetters[steps - octave * 7];
+        natural = kNaturals[steps - octave * 7];
+        writtenPitch = std::clamp<int>(writtenPitch - int(transposition), 0, 127);
+    }
     if (drum) {
         // A percussion staff places its instruments where a treble staff
         // places its pitches; MusicXML names those places alike.
@@ -726,7 +743,7 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     } else {
         XMLElement* pitch = GetOrAddXmlChild(note, "pitch", true);
         AddXmlTextChild(pitch, "step", std::string(1, letter));
-        LONG alter = ((GetPitch() % 12) - natural + 120) % 12;
+        LONG alter = ((writtenPitch % 12) - natural + 120) % 12;
         if (alter > 6) alter -= 12;
         if (alter) AddXmlIntChild(pitch, "alter", alter);
         AddXmlIntChild(pitch, "octave", octave);

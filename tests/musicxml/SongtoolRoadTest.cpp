@@ -46,7 +46,8 @@ std::string Text(const XMLElement* e, const char* child) {
 }
 
 // What two exports of the same music share: per part and measure the key,
-// time and clef in force and the notes with their pitch and duration.
+// time, clef and transposition in force, upbeats, and the notes (grace notes
+// too) with their pitch and duration.
 std::string Summary(const tinyxml2::XMLDocument& doc) {
     std::string out;
     const XMLElement* root = doc.RootElement();
@@ -62,7 +63,7 @@ std::string Summary(const tinyxml2::XMLDocument& doc) {
          part = part->NextSiblingElement("part")) {
         out += "part\n";
         for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure")) {
-            out += std::string(" measure ") + m->Attribute("number");
+            out += std::string(" measure ") + m->Attribute("number") + (m->Attribute("implicit") ? " upbeat" : "");
             std::string pending;
             for (const XMLElement* e = m->FirstChildElement(); e; e = e->NextSiblingElement()) {
                 const std::string name = e->Name();
@@ -72,9 +73,10 @@ std::string Summary(const tinyxml2::XMLDocument& doc) {
                         out += " time " + Text(time, "beats") + "/" + Text(time, "beat-type");
                     if (const XMLElement* clef = e->FirstChildElement("clef"))
                         out += " clef " + Text(clef, "sign") + Text(clef, "line") + Text(clef, "clef-octave-change");
+                    if (const XMLElement* t = e->FirstChildElement("transpose"))
+                        out += " transpose " + Text(t, "diatonic") + " " + Text(t, "chromatic") + " " +
+                               Text(t, "octave-change");
                 } else if (name == "note") {
-                    // The import does not read grace notes yet.
-                    if (e->FirstChildElement("grace")) continue;
                     out += pending;
                     pending.clear();
                     // A drum note counts by the place it is shown, which is
@@ -86,6 +88,8 @@ std::string Summary(const tinyxml2::XMLDocument& doc) {
                                                   ? Text(unpitched, "display-step") + Text(unpitched, "display-octave")
                                                   : "r";
                     out += std::string(e->FirstChildElement("chord") ? " +" : " ") + heard + ":" + Text(e, "duration");
+                    if (const XMLElement* grace = e->FirstChildElement("grace"))
+                        out += grace->Attribute("slash") ? " grace slashed" : " grace";
                     // A drum's sound, a tremolo and the words sung are the
                     // music too.
                     if (const XMLElement* instrument = e->FirstChildElement("instrument"))
@@ -138,7 +142,8 @@ TEST(SongtoolRoad, MidiToMusicXmlToSongToMusicXmlKeepsTheMusic) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QStringList files = QDir(KE_TEST_DATA_DIR).entryList({"*.mid", "*.kar", "*.rmi"}, QDir::Files);
-    // The songs kept for the MusicXML export: drums, tremolos, tuplets.
+    // The songs kept for the MusicXML export: drums, tremolos, tuplets, grace
+    // notes, an upbeat, a low bass and a clef change inside a measure.
     for (const QString& f : QDir(QDir(KE_TEST_DATA_DIR).filePath("musicxml")).entryList({"*.mid"}, QDir::Files))
         files.push_back("musicxml/" + f);
     // Three files at a time: each step starts a program of its own.
