@@ -89,6 +89,7 @@ void FillUpbeat(CMusicXmlExporter& exporter, CMeasure& measure) {
 
 void ExportNotes(CMusicXmlExporter& exporter, CMeasure& measure) {
     exporter.SetTimeCursor(&measure, 0);
+    exporter.SetGraceStart(&measure, -1);
     const std::vector<SMusicXmlCellVoices>& cells = exporter.GetCellVoices(measure);
     bool lower = false;
     for (const SMusicXmlCellVoices& cell : cells) {
@@ -105,6 +106,7 @@ void ExportNotes(CMusicXmlExporter& exporter, CMeasure& measure) {
     if (const LONG cursor = exporter.GetTimeCursor(&measure); cursor > 0)
         AddXmlIntChild(GetOrAddXmlChild(element, "backup", true), "duration", cursor);
     exporter.SetTimeCursor(&measure, 0);
+    exporter.SetGraceStart(&measure, -1);
     for (const SMusicXmlCellVoices& cell : cells) ExportVoice(exporter, cell.lower);
     FillUpbeat(exporter, measure);
 }

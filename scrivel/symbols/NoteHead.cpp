@@ -21,6 +21,7 @@
 #include "scrivel/symbols/EngraveOrnamentLink.h"
 #include "scrivel/symbols/EngraveServices.h"
 #include "scrivel/symbols/MusicXmlExportContext.h"
+#include "scrivel/symbols/MusicXmlText.h"
 #include "scrivel/symbols/MusicXmlWriting.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
@@ -653,6 +654,8 @@ void CNoteHead::SetFlagsOnSeries(DWORD bits, int mode, bool withChords) {
 namespace {
 // The performance kind of a chord that carries a one-chord tremolo.
 constexpr LONG kSingleTremoloKind = 10;
+// The ornament kind of a grace chord played on the beat.
+constexpr LONG kGraceChordOnBeat = 4;
 }  // namespace
 
 void CNoteHead::ExportMusicXmlTremolo(CMusicXmlExportContext& context, tinyxml2::XMLElement* note) const {
@@ -691,15 +694,36 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     const LONG written = chord->GetWrittenLength();
     if (firstOfChord) {
         const LONG cursor = context.GetTimeCursor(measure);
-        if (cursor < sliceTicks)
-            AddXmlIntChild(GetOrAddXmlChild(measureNode, "forward", true), "duration", sliceTicks - cursor);
-        if (!grace) context.SetTimeCursor(measure, sliceTicks + written);
+        LONG start = sliceTicks;
+        if (grace) {
+            // Grace notes take no time: the first stands where the music has
+            // reached (grace notes on the beat are played in the time of the
+            // note they lead to), and that note is written from there.
+            if (context.GetGraceStart(measure) >= 0) start = cursor;
+            context.SetGraceStart(measure, std::max(cursor, start));
+        } else if (const LONG graceStart = context.GetGraceStart(measure); graceStart >= 0) {
+            start = std::min(start, graceStart);
+            context.SetGraceStart(measure, -1);
+        }
+        if (cursor < start) AddXmlIntChild(GetOrAddXmlChild(measureNode, "forward", true), "duration", start - cursor);
+        context.SetTimeCursor(measure, grace ? std::max(cursor, start) : start + written);
     }
     XMLElement* note = GetOrAddXmlChild(measureNode, "note", true);
     SetXmlAttributeInt(note, "default-x", (GetAbsoluteOrigin().x - measure->GetAbsoluteOrigin().x) * 10 / 64);
     if (grace) {
         XMLElement* g = GetOrAddXmlChild(note, "grace", true);
         if (chord->HasGraceSlash()) g->SetAttribute("slash", "yes");
+        // On the beat: the time taken from the note led to, in ticks until
+        // that note, which makes it a share of its own.
+        if (chord->m_ornamentKind == kGraceChordOnBeat && firstOfChord)
+            SetXmlAttributeInt(g, "steal-time-following", written);
+    } else if (firstOfChord && written > 0) {
+        for (XMLElement* e = note->PreviousSiblingElement("note"); e && e->FirstChildElement("grace");
+             e = e->PreviousSiblingElement("note"))
+            if (XMLElement* g = e->FirstChildElement("grace"); g->Attribute("steal-time-following")) {
+                const LONG ticks = std::clamp<LONG>(g->IntAttribute("steal-time-following"), 0, written);
+                g->SetAttribute("steal-time-following", FormatHundredths(ticks * 10000 / written).c_str());
+            }
     }
     context.RegisterNode(this, note);
     if (!firstOfChord) GetOrAddXmlChild(note, "chord", true);

@@ -17,6 +17,7 @@
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/events/EventNoteOn.h"
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/musicxml/MusicXmlExporter.h"
@@ -28,6 +29,7 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/Lyric.h"
@@ -472,6 +474,18 @@ TEST(ExportTransposing, APartShownAsWrittenSaysHowItSounds) {
         EXPECT_EQ(got, written ? (std::vector<std::string>{"-1 -2 : D5", "0 0 -1: E2"})
                                : (std::vector<std::string>{"C5", "E1"}));
         EXPECT_EQ(CheckElementOrder(doc), "");
+        // Read back, both sound as they did.
+        RegisterEngraveLayer();
+        const std::string text = PrintMusicXml(doc);
+        std::unique_ptr<CSong> song;
+        ASSERT_TRUE(LoadMusicXmlIntoSong(text.data(), text.size(), song).ok);
+        std::vector<CTrack*> tracks;
+        song->GetTrackList()->CollectTracks(tracks, false);
+        std::vector<int> sounding;
+        for (CTrack* track : tracks)
+            for (CMidiEvent* e = track->GetNextEvent(nullptr); e; e = e->GetNext())
+                if (auto* on = dynamic_cast<CEventNoteOn*>(e)) sounding.push_back(on->GetPitch());
+        EXPECT_EQ(sounding, (std::vector<int>{72, 28}));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -235,6 +236,65 @@ TEST(SongtoolRoad, TripletsAndNoteHeadsComeBack) {
     ASSERT_EQ(c.LoadFile(twice.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
     EXPECT_EQ(NoteMarks(b), NoteMarks(a));
     EXPECT_EQ(NoteMarks(c), NoteMarks(b));
+}
+
+// Grace notes before the beat and on it, read from another program's file
+// and written again, come back the same: no forward stands between a grace
+// note and its note, and each measure holds its meter.
+TEST(SongtoolRoad, GraceNotesComeBack) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto note = [](const std::string& grace, const char* step, int octave, int duration) {
+        return "<note>" + grace + "<pitch><step>" + step + "</step><octave>" + std::to_string(octave) +
+               "</octave></pitch>" + (grace.empty() ? "<duration>" + std::to_string(duration) + "</duration>" : "") +
+               "</note>";
+    };
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"1.1\"><part-list>"
+        "<score-part id=\"P1\"><part-name>Flute</part-name></score-part></part-list><part id=\"P1\">"
+        "<measure number=\"1\"><attributes><divisions>2</divisions><time><beats>3</beats><beat-type>4</beat-type>"
+        "</time></attributes>" +
+        note("", "C", 5, 2) + note("<grace slash=\"yes\"/>", "A", 4, 0) + note("", "G", 4, 2) +
+        note("<grace steal-time-following=\"25\"/>", "D", 5, 0) + note("", "C", 5, 2) +
+        "</measure><measure number=\"2\">" + note("<grace/>", "E", 5, 0) + note("<grace/>", "F", 5, 0) +
+        note("", "D", 5, 6) + "</measure></part></score-partwise>";
+    const QString in = dir.filePath("in.xml"), once = dir.filePath("once.musicxml"), twice = dir.filePath("twice.xml");
+    QFile file(in);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), qint64(text.size()));
+    file.close();
+    const RunResult first = Songtool({"convert", in, once});
+    ASSERT_EQ(first.status, 0) << first.output;
+    const RunResult second = Songtool({"convert", once, twice});
+    ASSERT_EQ(second.status, 0) << second.output;
+    const auto notes = [](const QString& path) {
+        tinyxml2::XMLDocument doc;
+        EXPECT_EQ(doc.LoadFile(path.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
+        std::vector<std::string> out;
+        for (const XMLElement* m = doc.RootElement()->FirstChildElement("part")->FirstChildElement("measure"); m;
+             m = m->NextSiblingElement("measure")) {
+            int length = 0;
+            for (const XMLElement* e = m->FirstChildElement(); e; e = e->NextSiblingElement()) {
+                const std::string name = e->Name();
+                if (name == "forward") out.push_back("forward");
+                if (name != "note") continue;
+                length += std::atoi(Text(e, "duration").c_str());
+                const XMLElement* grace = e->FirstChildElement("grace");
+                const XMLElement* pitch = e->FirstChildElement("pitch");
+                out.push_back(
+                    (pitch ? Text(pitch, "step") + Text(pitch, "octave") : "r") + ":" +
+                    (grace ? std::string("grace") + (grace->Attribute("steal-time-following") ? " on the beat" : "")
+                           : Text(e, "duration")));
+            }
+            out.push_back("measure of " + std::to_string(length));
+        }
+        return out;
+    };
+    const std::vector<std::string> expected{"C5:480",  "A4:grace",        "G4:480",   "D5:grace on the beat",
+                                            "C5:480",  "measure of 1440", "E5:grace", "F5:grace",
+                                            "D5:1440", "measure of 1440"};
+    EXPECT_EQ(notes(once), expected);
+    EXPECT_EQ(notes(twice), expected);
 }
 
 // The chord names of a MIDI file's XF chord events.
