@@ -1,6 +1,7 @@
 // MusicXML export of a generated score: 290 measures of 4 staves, eight
 // eighth-note chords of two heads in every staff measure, laid out on letter
-// pages; the document is written and printed to text.
+// pages; the document is written and printed to text. The import reads that
+// text back into a new song.
 #include <benchmark/benchmark.h>
 
 #include <tinyxml2.h>
@@ -11,7 +12,9 @@
 #include <string>
 
 #include "SymbolScene.h"
+#include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/musicxml/MusicXmlFile.h"
+#include "scrivel/musicxml/MusicXmlImport.h"
 #include "scrivel/score/Score.h"
 
 namespace {
@@ -87,5 +90,22 @@ void BM_PrintDocument(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrintDocument)->Unit(benchmark::kMillisecond);
+
+// The exported text read into a new song.
+void BM_ImportMusicXml(benchmark::State& state) {
+    Scene& s = Shared();
+    RegisterEngraveLayer();
+    tinyxml2::XMLDocument document;
+    s.scene.Score().WriteMusicXml(document, s.scene.DC());
+    const std::string text = PrintMusicXml(document);
+    for (auto _ : state) {
+        std::unique_ptr<CSong> song;
+        const CEngineResult result = LoadMusicXmlIntoSong(text.data(), text.size(), song);
+        if (!result.ok) state.SkipWithError(result.Text().c_str());
+        benchmark::DoNotOptimize(song.get());
+    }
+    state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(BM_ImportMusicXml)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,11 +13,13 @@
 #include "platform/core/InputFile.h"
 
 #include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngraveOrnament.h"
 #include "scrivel/engrave/OrnamentDriver.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/engrave/TrackGraceNotes.h"
 #include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/MeterDef.h"
@@ -37,6 +39,8 @@
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/song/TrackMidMeasureClef.h"
+#include "scrivel/symbols/MusicXmlWriting.h"
 
 namespace KE {
 
@@ -83,6 +87,26 @@ std::string ChildText(const XMLElement* element, const char* name) {
     const XMLElement* child = element->FirstChildElement(name);
     const char* text = child ? child->GetText() : nullptr;
     return text ? text : "";
+}
+
+// Whether the measure's first attributes stand before its notes and moves.
+bool OpensMeasure(const XMLElement& measure) {
+    for (const XMLElement* e = measure.FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (Is(e, "attributes")) return true;
+        if (Is(e, "note") || Is(e, "backup") || Is(e, "forward")) return false;
+    }
+    return true;
+}
+
+// The clef code of a `clef`; 0 when it names none the song keeps.
+LONG ClefCodeOf(const XMLElement& clef) {
+    const XMLElement* sign = clef.FirstChildElement("sign");
+    long long line = 0, octave = 0;
+    if (!sign || !sign->GetText() || !ChildInteger(&clef, "line", line)) return 0;
+    if (clef.FirstChildElement("clef-octave-change") && !ChildInteger(&clef, "clef-octave-change", octave)) return 0;
+    return line >= 0 && line <= 5 && octave >= -2 && octave <= 2
+               ? FindClefFromXml(sign->GetText(), LONG(line), LONG(octave))
+               : 0;
 }
 
 // The time signature a measure sets, read from its first attributes; null when none.
@@ -237,6 +261,8 @@ bool HoldsPitch(const CTrackMeasureSlice& slice, int pitch, int voice) {
 struct ChordState {
     long long start = 0;
     int voice = 0;
+    // Ticks the chord starts later than the file says: after grace notes on the beat.
+    LONG shift = 0;
 };
 
 // A rest read in a voice of a staff measure.
@@ -270,7 +296,13 @@ private:
     std::vector<MusicXmlStaffMap::Staff*> StavesNamed(const XMLElement& e, CTrack* part, long long number);
     // A transposing part: its notes are read at their sounding pitch.
     void ReadTranspose(const XMLElement& transpose, const std::vector<MusicXmlStaffMap::Staff*>& staves, LONG index);
-    void ReadAttributes(const XMLElement& attributes, LONG index, CTrack* part);
+    // With `clefs` its clefs are the measure's; otherwise the measure reads
+    // them where they stand.
+    void ReadAttributes(const XMLElement& attributes, LONG index, CTrack* part, bool clefs);
+    // Clefs of attributes inside a measure: at its start they are the
+    // measure's clef, inside it a change there, at its end the clef of the
+    // measures that follow.
+    void ReadClefChanges(const XMLElement& attributes, LONG index, CTrack* part, long long position);
     void ReadNote(const XMLElement& note, LONG index, CTrack* part, long long& position, ChordState& chord,
                   MusicXmlStaffMap::Staff*& current);
     void AddLyrics(const XMLElement& note, CTrack* track, LONG index, LONG offsetTicks);
@@ -324,6 +356,28 @@ private:
     std::vector<TremoloMark> m_tremolos;
     void ReadTremolo(const XMLElement& note, CTrack* track, const CLocation& at);
     void AddTremolos();
+    // Grace notes wait for the note they lead to, per staff; the last chord
+    // read in each voice of a staff is the one grace notes before the beat
+    // take their time from.
+    struct GraceChord {
+        std::vector<std::pair<int, int>> heads;  // pitch, spelling letter (-1 none)
+        bool slash = false;
+        double stealPrevious = -1, stealFollowing = -1;
+    };
+    struct LastChord {
+        LONG start = -1, end = -1;
+        std::vector<CEngraveNote*> notes;
+        bool tied = false;
+    };
+    std::map<MusicXmlStaffMap::Staff*, std::vector<GraceChord>> m_graces;
+    std::map<std::pair<MusicXmlStaffMap::Staff*, int>, LastChord> m_lastChords;
+    long m_gracesLeftOut = 0;
+    void ReadGrace(const XMLElement& note, MusicXmlStaffMap::Staff* staff, bool inChord, int midi, int letter);
+    // The grace notes waiting on the staff, placed before the main note that
+    // starts at the tick in the voice (or, on the beat, from it: the main
+    // note then starts the ticks returned later).
+    LONG PlaceGraces(MusicXmlStaffMap::Staff* staff, int voice, LONG mainTick, LONG mainEnd);
+    void DropGraces(MusicXmlStaffMap::Staff* staff);
     // The ties of the part being read: each piece to the one it continues, and back.
     std::map<CEngraveNote*, CEngraveNote*> m_tiedTo, m_tiedFrom;
 };
@@ -409,7 +463,7 @@ void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
                  std::to_string(index + 1) + " measures.");
         for (MusicXmlStaffMap::Staff* staff : m_staves.StavesOf(track)) m_staves.ApplyToMeasure(*staff, LONG(index));
         if (const XMLElement* attributes = m->FirstChildElement("attributes"))
-            ReadAttributes(*attributes, LONG(index), track);
+            ReadAttributes(*attributes, LONG(index), track, OpensMeasure(*m));
         ReadMeasure(*m, LONG(index), track);
     }
     JoinTies();
@@ -506,14 +560,20 @@ void CImporter::NoteDoubled(LONG index) {
 }
 
 std::string CImporter::Warning() const {
-    if (m_doubledCount == 0) return "";
+    std::string graces;
+    if (m_gracesLeftOut == 1)
+        graces = "A grace note with no room before or on its note was left out.";
+    else if (m_gracesLeftOut > 1)
+        graces = std::to_string(m_gracesLeftOut) + " grace notes with no room before or on their notes were left out.";
+    if (m_doubledCount == 0) return graces;
+    if (!graces.empty()) graces = " " + graces;
     std::string where;
     for (const std::string& name : m_doubled) where += (where.empty() ? "" : ", ") + name;
     if (m_doubledElsewhere) where += " and later";
     if (m_doubledCount == 1)
-        return "A note that doubles another of the same pitch in its voice was left out (" + where + ").";
+        return "A note that doubles another of the same pitch in its voice was left out (" + where + ")." + graces;
     return std::to_string(m_doubledCount) +
-           " notes that double others of the same pitch in their voice were left out (" + where + ").";
+           " notes that double others of the same pitch in their voice were left out (" + where + ")." + graces;
 }
 
 void CImporter::ReadPickup(const XMLElement& measure) {
@@ -551,14 +611,14 @@ void CImporter::ReadTranspose(const XMLElement& transpose, const std::vector<Mus
     if (!transpose.FirstChildElement("diatonic") || !ChildInteger(&transpose, "diatonic", diatonic) || diatonic < -14 ||
         diatonic > 14) {
         // The letters an interval of that many semitones spans most often.
-        static const int kSteps[] = {0, 1, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
-        const long long up = chromatic < 0 ? -chromatic : chromatic;
-        diatonic = (up / 12 * 7 + kSteps[up % 12]) * (chromatic < 0 ? -1 : 1);
+        diatonic = MusicXmlTransposeSteps(LONG(chromatic));
     }
     for (MusicXmlStaffMap::Staff* staff : staves) {
         staff->transposeSemitones = LONG(chromatic + 12 * octaves);
         staff->transposeSteps = LONG(diatonic);
-        m_transposed = m_transposed || staff->transposeSemitones != 0;
+        // The page places whole octaves itself; any other transposition is
+        // shown at concert pitch (see Run).
+        m_transposed = m_transposed || staff->transposeSemitones % 12 != 0;
         if (staff->trackTransposed) continue;
         // The track holds one transposition: the first one read. Its written
         // keys, already set, stay as the file wrote them.
@@ -577,18 +637,13 @@ void CImporter::ReadTranspose(const XMLElement& transpose, const std::vector<Mus
     }
 }
 
-void CImporter::ReadAttributes(const XMLElement& attributes, LONG index, CTrack* part) {
+void CImporter::ReadAttributes(const XMLElement& attributes, LONG index, CTrack* part, bool clefs) {
     for (const XMLElement* e = attributes.FirstChildElement(); e; e = e->NextSiblingElement()) {
         long long number = 1;
         if (e->Attribute("number") && !ParseInteger(e->Attribute("number"), number)) continue;
         if (Is(e, "clef")) {
-            const XMLElement* sign = e->FirstChildElement("sign");
-            long long line = 0, octave = 0;
-            if (!sign || !sign->GetText() || !ChildInteger(e, "line", line)) continue;
-            if (e->FirstChildElement("clef-octave-change") && !ChildInteger(e, "clef-octave-change", octave)) continue;
-            const LONG code = line >= 0 && line <= 5 && octave >= -2 && octave <= 2
-                                  ? FindClefFromXml(sign->GetText(), LONG(line), LONG(octave))
-                                  : 0;
+            if (!clefs) continue;
+            const LONG code = ClefCodeOf(*e);
             MusicXmlStaffMap::Staff* staff = m_staves.GetStaff(part, LONG(number));
             if (!code || !staff) continue;
             staff->clef = code;
@@ -613,6 +668,30 @@ void CImporter::ReadAttributes(const XMLElement& attributes, LONG index, CTrack*
     }
 }
 
+void CImporter::ReadClefChanges(const XMLElement& attributes, LONG index, CTrack* part, long long position) {
+    const long long offset = position * kTicksPerQuarter / m_divisions;
+    const LONG length = m_conductor.GetMeasureAt(int(index))->GetMeter().GetMeasureTicks();
+    for (const XMLElement* e = attributes.FirstChildElement("clef"); e; e = e->NextSiblingElement("clef")) {
+        long long number = 1;
+        if (e->Attribute("number") && !ParseInteger(e->Attribute("number"), number)) continue;
+        const LONG code = ClefCodeOf(*e);
+        MusicXmlStaffMap::Staff* staff = m_staves.GetStaff(part, LONG(number));
+        if (!code || !staff) continue;
+        staff->clef = code;
+        if (offset >= length) continue;
+        CTrackMeasure* measure = staff->staffTrack->GetMeasure(int(index), nullptr, CreateMissing::Yes);
+        if (offset <= 0) {
+            measure->SetClef(nullptr, int(code));
+            continue;
+        }
+        const CSlice at = CSlice::FromTicks(LONG(offset));
+        if (CTrackMidMeasureClef* change = measure->FindMidMeasureClef(at, false))
+            change->SetClef(int(code));
+        else
+            new CTrackMidMeasureClef(nullptr, CTrackMidMeasureClef::AsClefPosition(at), int(code), measure);
+    }
+}
+
 void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part) {
     for (MusicXmlStaffMap::Staff* staff : m_staves.StavesOf(part)) staff->cursor = -1;
     MusicXmlStaffMap::Staff* current = m_staves.GetStaff(part, 1);
@@ -622,6 +701,7 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
     m_tuplets.clear();
     m_twoVoices.clear();
     m_rests.clear();
+    const bool opens = OpensMeasure(measure);
     for (const XMLElement* e = measure.FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (Is(e, "note")) {
             ReadNote(*e, index, part, position, chord, current);
@@ -629,6 +709,12 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
         }
         if (Is(e, "harmony")) {
             ReadHarmony(*e, index, position);
+            continue;
+        }
+        // The measure's first attributes were read with the measure, their
+        // clefs too when nothing stood before them.
+        if (Is(e, "attributes")) {
+            if (e != measure.FirstChildElement("attributes") || !opens) ReadClefChanges(*e, index, part, position);
             continue;
         }
         const bool backup = Is(e, "backup");
@@ -646,6 +732,8 @@ void CImporter::ReadMeasure(const XMLElement& measure, LONG index, CTrack* part)
         // their own.
         if (current && position > current->cursor) current->cursor = position;
     }
+    // Grace notes that no note follows in the measure have nothing to lead to.
+    for (MusicXmlStaffMap::Staff* staff : m_staves.StavesOf(part)) DropGraces(staff);
     for (auto& [key, run] : m_runs) EndTuplet(run, key.first, key.second);
     std::map<CTrackMeasure*, std::vector<TupletSpan>> byMeasure;
     for (const TupletSpan& span : m_tuplets) byMeasure[span.measure].push_back(span);
@@ -755,16 +843,12 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
                                     ChildInteger(unpitched, "display-octave", octave));
     }
     const bool rest = !pitched && note.FirstChildElement("rest");
-    if (!hasDuration || (!pitched && !rest)) return;
-    const CConductorMeasure* cm = m_conductor.GetMeasureAt(int(index));
-    const LONG length = cm->GetMeter().GetMeasureTicks();
-    const long long offset = start * kTicksPerQuarter / m_divisions;
-    const long long ticks = duration * kTicksPerQuarter / m_divisions;
-    CTrack* track = staff->staffTrack;
-    const bool inMeasure = offset < length && ticks > 0;
-    if (rest && inMeasure && !inChord)
-        m_rests.push_back({track->GetMeasure(int(index), nullptr, CreateMissing::Yes), LONG(offset), voice});
-    if (pitched && inMeasure) {
+    long long midi = -1;
+    const char letter = pitched ? step[0] : 'C';
+    // The letter the file spells the note with, counted from the key's tonic
+    // letter: it keeps an F# from becoming a Gb. -1 for none.
+    int spelling = -1;
+    if (pitched) {
         long long alter = 0;
         if (pitch && pitch->FirstChildElement("alter")) {
             // Microtones round to the nearest semitone.
@@ -772,16 +856,62 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
             alter = value >= -2 && value <= 2 ? static_cast<long long>(value < 0 ? value - 0.5 : value + 0.5) : 99;
         }
         static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};
-        const char letter = step[0];
         const int semitone = letter >= 'A' && letter <= 'G' ? kSemitones[letter - 'A'] : 0;
         // Octaves outside the MIDI range give no note.
-        long long midi = octave >= -1 && octave <= 10
-                             ? semitone + octave * 12 + alter + 12 + staff->transposeSemitones
-                             : -1;
+        midi = octave >= -1 && octave <= 10 ? semitone + octave * 12 + alter + 12 + staff->transposeSemitones : -1;
         // A drum note plays its instrument's key wherever it is shown.
         if (const XMLElement* instrument = pitch ? nullptr : note.FirstChildElement("instrument"))
             if (const char* id = instrument->Attribute("id"))
                 if (auto it = m_drumKeys.find(std::string_view(id)); it != m_drumKeys.end()) midi = it->second;
+        if (pitch && letter >= 'A' && letter <= 'G') {
+            static const int kLetterIndex[] = {5, 6, 0, 1, 2, 3, 4};
+            // A transposed note is spelled at its sounding pitch, in the sounding key.
+            CKeySigDef key(staff->keyCount, staff->keyKind);
+            if (staff->transposeSemitones != 0) key.Transpose(staff->transposeSemitones);
+            const int sounding = int(((kLetterIndex[letter - 'A'] + staff->transposeSteps) % 7 + 7) % 7);
+            spelling = (sounding - int(key.GetTonicLetterIndex()) + 7) % 7;
+        }
+    }
+    // A grace note takes no time of the measure: it waits for its note.
+    if (note.FirstChildElement("grace")) {
+        if (midi >= 0 && midi <= 127) ReadGrace(note, staff, inChord, int(midi), spelling);
+        return;
+    }
+    if (!hasDuration || (!pitched && !rest)) return;
+    const CConductorMeasure* cm = m_conductor.GetMeasureAt(int(index));
+    const LONG length = cm->GetMeter().GetMeasureTicks();
+    const LONG measureStart = cm->GetStartTick();
+    long long offset = start * kTicksPerQuarter / m_divisions;
+    long long ticks = duration * kTicksPerQuarter / m_divisions;
+    CTrack* track = staff->staffTrack;
+    const bool inMeasure = offset < length && ticks > 0;
+    LastChord& last = m_lastChords[{staff, voice}];
+    if (!inChord) {
+        // Grace notes lead to a note; before a rest they have none.
+        if (pitched && inMeasure && midi >= 0 && midi <= 127) {
+            const LONG end = LONG(std::min<long long>(offset + ticks, length));
+            const LONG moved = PlaceGraces(staff, voice, measureStart + LONG(offset), measureStart + end) -
+                               (measureStart + LONG(offset));
+            offset += moved;
+            ticks -= moved;
+            chord.shift = moved;
+        } else {
+            DropGraces(staff);
+            chord.shift = 0;
+        }
+        last = LastChord();
+        if (inMeasure)
+            last = {measureStart + LONG(offset),
+                    measureStart + LONG(std::min<long long>(offset + ticks, length)),
+                    {},
+                    false};
+    } else {
+        offset += chord.shift;
+        ticks -= chord.shift;
+    }
+    if (rest && inMeasure && !inChord)
+        m_rests.push_back({track->GetMeasure(int(index), nullptr, CreateMissing::Yes), LONG(offset), voice});
+    if (pitched && inMeasure) {
         long long actual = 0;
         if (const XMLElement* mod = note.FirstChildElement("time-modification"))
             ChildInteger(mod, "actual-notes", actual);
@@ -793,7 +923,6 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
             note.FirstChildElement("notations")->FirstChildElement("ornaments")->FirstChildElement("tremolo");
         if (midi >= 0 && midi <= 127 && (actual == 0 || actual == 3 || actual == 5 || tremoloNote)) {
             const LONG end = LONG(std::min<long long>(offset + ticks, length));
-            const LONG measureStart = cm->GetStartTick();
             CTrackMeasure* tm = track->GetMeasure(int(index), nullptr, CreateMissing::Yes);
             CTrackMeasureSlice* slice = tm->FindOrCreateSlice(CSlice::FromTicks(LONG(offset)), nullptr,
                                                               CreateMissing::Yes);
@@ -806,21 +935,14 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
                                                  measureStart + LONG(offset), 64, measureStart + end, 64);
             if (added) {
                 if (const int shape = NoteHeadShapeOf(note)) added->SetNoteHeadShape(nullptr, shape);
-                // The file spells the note: its letter, counted from the key's
-                // tonic letter, keeps an F# from becoming a Gb.
-                if (pitch && letter >= 'A' && letter <= 'G') {
-                    static const int kLetterIndex[] = {5, 6, 0, 1, 2, 3, 4};
-                    // A transposed note is spelled at its sounding pitch, in the sounding key.
-                    CKeySigDef key(staff->keyCount, staff->keyKind);
-                    if (staff->transposeSemitones != 0) key.Transpose(staff->transposeSemitones);
-                    const int sounding = int(((kLetterIndex[letter - 'A'] + staff->transposeSteps) % 7 + 7) % 7);
-                    added->SetSpellingLetter(nullptr, (sounding - int(key.GetTonicLetterIndex()) + 7) % 7, 0);
-                }
+                if (spelling >= 0) added->SetSpellingLetter(nullptr, spelling, 0);
+                last.notes.push_back(added);
             }
             bool tieStop = false;
             if (const XMLElement* notations = note.FirstChildElement("notations"))
                 for (const XMLElement* t = notations->FirstChildElement("tied"); t; t = t->NextSiblingElement("tied"))
                     tieStop = tieStop || (t->Attribute("type") && std::strcmp(t->Attribute("type"), "stop") == 0);
+            last.tied = last.tied || tieStop || note.FirstChildElement("tie");
             if (added && tieStop) {
                 const CLocation here(index, CSlice::FromTicks(LONG(offset)));
                 if (auto* earlier = dynamic_cast<CEngraveNote*>(track->FindNoteEndingAt(here, int(midi), voice)))
@@ -836,9 +958,122 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
         ReadTupletMember(note, track->GetMeasure(int(index), nullptr, CreateMissing::Yes), voice, LONG(offset),
                          LONG(std::min<long long>(ticks, length - offset)));
     if (inChord) return;
-    chord = {start, voice};
+    chord = {start, voice, chord.shift};
     position = std::min(kMaxDuration, start + duration);
     if (position > staff->cursor) staff->cursor = position;
+}
+
+void CImporter::ReadGrace(const XMLElement& note, MusicXmlStaffMap::Staff* staff, bool inChord, int midi, int letter) {
+    std::vector<GraceChord>& chords = m_graces[staff];
+    if (!inChord || chords.empty()) {
+        const XMLElement* grace = note.FirstChildElement("grace");
+        GraceChord chord;
+        const char* slash = grace->Attribute("slash");
+        chord.slash = slash && std::strcmp(slash, "yes") == 0;
+        // Percentages of the note before or after; a value outside 0..100 says nothing.
+        const auto percent = [&](const char* name) {
+            const double value = grace->DoubleAttribute(name, -1);
+            return value >= 0 && value <= 100 ? value : -1;
+        };
+        chord.stealPrevious = percent("steal-time-previous");
+        chord.stealFollowing = percent("steal-time-following");
+        chords.push_back(chord);
+    }
+    // More grace notes than a measure can hold before one note are no music.
+    constexpr size_t kMostGraceChords = 16;
+    if (chords.size() > kMostGraceChords || chords.back().heads.size() >= 16) {
+        ++m_gracesLeftOut;
+        if (chords.back().heads.empty()) chords.pop_back();
+        return;
+    }
+    chords.back().heads.emplace_back(midi, letter);
+}
+
+void CImporter::DropGraces(MusicXmlStaffMap::Staff* staff) {
+    auto it = m_graces.find(staff);
+    if (it == m_graces.end()) return;
+    for (const GraceChord& chord : it->second) m_gracesLeftOut += long(chord.heads.size());
+    m_graces.erase(it);
+}
+
+LONG CImporter::PlaceGraces(MusicXmlStaffMap::Staff* staff, int voice, LONG mainTick, LONG mainEnd) {
+    auto it = m_graces.find(staff);
+    if (it == m_graces.end()) return mainTick;
+    const std::vector<GraceChord> graces = std::move(it->second);
+    m_graces.erase(it);
+    if (graces.empty()) return mainTick;
+    // A grace note the file gives no time is played as a 32nd.
+    constexpr LONG kGraceTicks = 60;
+    const LONG count = LONG(graces.size());
+    const LastChord& last = m_lastChords[{staff, voice}];
+    CTrack* track = staff->staffTrack;
+    const CLocation mainAt = m_conductor.GetLocationOfTick(mainTick);
+    bool onBeat = graces.front().stealFollowing >= 0;
+    LONG each = 0;
+    if (!onBeat) {
+        // Before the beat they take their time from what comes before them in
+        // the voice (a note not tied on, or a rest), at most a third of it,
+        // and stay in their note's measure unless that note starts it.
+        LONG from = -1;
+        if (last.end == mainTick && !last.tied)
+            from = last.start;
+        else if (last.end >= 0 && last.end < mainTick)
+            from = last.end;
+        if (from >= 0 && from < mainTick) {
+            each = graces.front().stealPrevious >= 0
+                       ? LONG(graces.front().stealPrevious * double(std::max<LONG>(last.end - last.start, 0)) / 100 +
+                              0.5)
+                       : kGraceTicks;
+            each = std::min(each, (mainTick - from) / (3 * count));
+            if (mainAt.m_slice.ToTicks() > 0) each = std::min(each, mainAt.m_slice.ToTicks() / count);
+            // A group before the beat may not start on a beat.
+            for (int tries = 0; tries < 8 && each > 0; ++tries) {
+                const CLocation start = m_conductor.GetLocationOfTick(mainTick - count * each);
+                const LONG beat = m_conductor.GetMeasureAt(int(start.m_measure))->GetMeter().GetBeatUnitTicks();
+                if (beat <= 0 || start.m_slice.ToTicks() % beat != 0) break;
+                --each;
+            }
+        }
+        onBeat = each <= 0;
+    }
+    if (onBeat) {
+        // On the beat they take their time from their note, at most a third of it.
+        const LONG length = mainEnd - mainTick;
+        each = graces.front().stealFollowing >= 0 ? LONG(graces.front().stealFollowing * double(length) / 100 + 0.5)
+                                                  : kGraceTicks;
+        each = std::min(each, length / (3 * count));
+    }
+    if (each <= 0) {
+        for (const GraceChord& chord : graces) m_gracesLeftOut += long(chord.heads.size());
+        return mainTick;
+    }
+    const LONG first = onBeat ? mainTick : mainTick - count * each;
+    const CLocation start = m_conductor.GetLocationOfTick(first);
+    if (!onBeat)
+        // The note before gives up the time: written and played.
+        for (CEngraveNote* note : last.notes)
+            if (note->GetEndLocation() == mainAt) {
+                note->SetWrittenEnd(nullptr, start, 0, nullptr);
+                note->SetReleaseTime(nullptr, first, 1);
+            }
+    for (LONG i = 0; i < count; ++i) {
+        const LONG tick = first + i * each;
+        const CLocation at = m_conductor.GetLocationOfTick(tick);
+        const CLocation end = m_conductor.GetLocationOfTick(tick + each);
+        CTrackMeasureSlice* slice = track->GetMeasure(int(at.m_measure), nullptr, CreateMissing::Yes)
+                                        ->FindOrCreateSlice(at.m_slice, nullptr, CreateMissing::Yes);
+        for (const auto& [pitch, letter] : graces[size_t(i)].heads) {
+            if (HoldsPitch(*slice, pitch, voice)) continue;
+            CEngraveNote* added = CEngraveNote::CreateNote(nullptr, slice, end, voice, pitch, tick, 64, tick + each,
+                                                           64);
+            if (added && letter >= 0) added->SetSpellingLetter(nullptr, letter, 0);
+        }
+    }
+    const LONG main = onBeat ? mainTick + count * each : mainTick;
+    CTrackGraceNotes::AddGraceNoteGroup(nullptr, *track, start, m_conductor.GetLocationOfTick(main),
+                                        onBeat ? kGraceOnBeat : kGraceBeforeBeat, kGraceStemAuto,
+                                        graces.front().slash ? 1 : 0);
+    return main;
 }
 
 void CImporter::ReadTremolo(const XMLElement& note, CTrack* track, const CLocation& at) {

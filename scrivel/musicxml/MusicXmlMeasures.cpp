@@ -73,8 +73,23 @@ void ExportVoice(CMusicXmlExporter& exporter, CChord* chord) {
                                                      rest->GetSlice().ToTicks() + rest->GetWrittenLength()));
 }
 
+// An upbeat's staff may hold no note (its page shows no rest there either):
+// an invisible forward gives its measure the upbeat's length all the same.
+void FillUpbeat(CMusicXmlExporter& exporter, CMeasure& measure) {
+    CTrack* track = measure.GetTrack();
+    CConductor* conductor = track ? track->GetConductor() : nullptr;
+    CConductorMeasure* cm = conductor ? conductor->GetMeasureAt(int(measure.GetMeasureIndex())) : nullptr;
+    XMLElement* element = exporter.FindNodeOf(&measure);
+    if (!cm || !cm->IsUpbeat() || !element) return;
+    const LONG cursor = exporter.GetTimeCursor(&measure);
+    if (cursor >= cm->GetLengthTicks()) return;
+    AddXmlIntChild(GetOrAddXmlChild(element, "forward", true), "duration", cm->GetLengthTicks() - cursor);
+    exporter.SetTimeCursor(&measure, cm->GetLengthTicks());
+}
+
 void ExportNotes(CMusicXmlExporter& exporter, CMeasure& measure) {
     exporter.SetTimeCursor(&measure, 0);
+    exporter.SetGraceStart(&measure, -1);
     const std::vector<SMusicXmlCellVoices>& cells = exporter.GetCellVoices(measure);
     bool lower = false;
     for (const SMusicXmlCellVoices& cell : cells) {
@@ -83,12 +98,17 @@ void ExportNotes(CMusicXmlExporter& exporter, CMeasure& measure) {
         lower = lower || cell.lower;
     }
     XMLElement* element = exporter.FindNodeOf(&measure);
-    if (!lower || !element) return;
+    if (!lower || !element) {
+        FillUpbeat(exporter, measure);
+        return;
+    }
     // A backup of nothing is no valid MusicXML (the upper voice may be empty).
     if (const LONG cursor = exporter.GetTimeCursor(&measure); cursor > 0)
         AddXmlIntChild(GetOrAddXmlChild(element, "backup", true), "duration", cursor);
     exporter.SetTimeCursor(&measure, 0);
+    exporter.SetGraceStart(&measure, -1);
     for (const SMusicXmlCellVoices& cell : cells) ExportVoice(exporter, cell.lower);
+    FillUpbeat(exporter, measure);
 }
 
 void ExportMarks(CMusicXmlExporter& exporter, CMeasure& measure) {
@@ -142,9 +162,13 @@ void WritePrint(CMusicXmlExporter& exporter, CMeasure& measure, XMLElement* elem
         print->SetAttribute("new-page", "yes");
 }
 
-CMeterDef ShownMeterOf(CMeasure& measure, CVerticalMeasure* vm) {
+CMeterDef ShownMeterOf(CMeasure& measure, CVerticalMeasure* vm, CConductorMeasure* cm) {
     for (CCell* cell : measure.GetCellsOfKind(kStaffRowKind))
         if (auto* meter = dynamic_cast<CMeter*>(cell)) return meter->GetMeter();
+    // An upbeat counts in the meter of the measure after it.
+    if (cm && cm->IsUpbeat())
+        if (auto* next = dynamic_cast<CConductorMeasure*>(cm->GetMeasureAt(cm->GetIndex() + 1)))
+            return next->GetMeter();
     return vm ? vm->GetMeter() : CMeterDef(4, 4);
 }
 
@@ -200,8 +224,13 @@ void ExportMusicXmlMeasure(CMusicXmlExporter& exporter, CMeasure& measure) {
     XMLElement* part = exporter.LookupPartElement(track);
     if (!part) return;
     const LONG index = measure.GetMeasureIndex();
+    CConductor* conductor = track->GetConductor();
+    CConductorMeasure* cm = conductor ? conductor->GetMeasureAt(int(index)) : nullptr;
     XMLElement* element = GetOrAddXmlChild(part, "measure", true);
     SetXmlAttributeInt(element, "number", index + 1);
+    // An upbeat is shorter than its meter: readers count it apart and keep
+    // the measures after it whole.
+    if (cm && cm->IsUpbeat()) element->SetAttribute("implicit", "yes");
     SetXmlAttributeInt(element, "width", measure.GetWidth() * 10 / 64);
     exporter.RegisterNode(&measure, element);
     WritePrint(exporter, measure, element);
@@ -210,27 +239,30 @@ void ExportMusicXmlMeasure(CMusicXmlExporter& exporter, CMeasure& measure) {
     exporter.NoteMeasureWritten(track);
     CTrackMeasure* now = TrackMeasureAt(track, index);
     CTrackMeasure* before = first ? nullptr : TrackMeasureAt(track, index - 1);
-    const bool clefChanged = first || !now || !before || now->GetClef() != before->GetClef();
+    // Against the clef the measure before ended with: a change inside it holds on.
+    const bool clefChanged = first || !now || !before || now->GetClef() != before->GetEndClef();
     bool keyChanged = first || !now || !before;
     if (!keyChanged) {
         const CKeySigDef& a = now->GetWrittenKey();
         const CKeySigDef& b = before->GetWrittenKey();
         keyChanged = a.m_count != b.m_count || (a.m_count != 0 && a.m_kind != b.m_kind);
     }
-    const bool timeChanged = first || !now || !before || !now->HasSameMeter(before);
+    // An upbeat shows the meter of the measure after it, which does not show it again.
+    CConductorMeasure* previous = conductor && index > 0 ? conductor->GetMeasureAt(int(index - 1)) : nullptr;
+    const bool afterUpbeat = previous && previous->IsUpbeat();
+    const bool timeChanged = first || !now || !before || (!afterUpbeat && !now->HasSameMeter(before));
 
     CVerticalMeasure* vm = measure.GetVerticalMeasure();
     XMLElement* attributes = GetOrAddXmlChild(element, "attributes", true);
     if (first) AddXmlIntChild(attributes, "divisions", CMusicXmlExportContext::kDivisions);
     if (keyChanged) {
-        const CKeySigDef key = measure.GetKeySignature(false);
+        // The key the staff shows: the written one, or at concert pitch the sounding one.
+        const CKeySigDef key = measure.GetKeyForDisplay();
         AddXmlIntChild(GetOrAddXmlChild(attributes, "key", true), "fifths",
                        key.m_kind == kKeyFlats ? -key.m_count : key.m_count);
     }
     if (timeChanged) {
-        CConductor* conductor = track->GetConductor();
-        CConductorMeasure* cm = conductor ? conductor->GetMeasureAt(int(index)) : nullptr;
-        WriteTime(attributes, ShownMeterOf(measure, vm), cm && cm->GetMeterVisibility() == 2);
+        WriteTime(attributes, ShownMeterOf(measure, vm, cm), cm && cm->GetMeterVisibility() == 2);
     }
     const LONG lines = track->GetStaffLineCount();
     if (clefChanged) {
@@ -240,6 +272,15 @@ void ExportMusicXmlMeasure(CMusicXmlExporter& exporter, CMeasure& measure) {
     CStaff* staff = measure.GetStaff();
     GetOrAddXmlChild(attributes, "staff-details", false)
         ->SetAttribute("print-object", staff && staff->IsHiddenInSystem() ? "no" : "yes");
+    // A transposing part shown as written says how it sounds; readers play it
+    // at its sounding pitch. At concert pitch it is written as it sounds.
+    if (first && !track->IsDrumTrack() && track->GetTransposition() != 0 && !measure.ShowsConcertPitch()) {
+        const LONG t = track->GetTransposition();
+        XMLElement* transpose = GetOrAddXmlChild(attributes, "transpose", true);
+        AddXmlIntChild(transpose, "diatonic", MusicXmlTransposeSteps(t % 12));
+        AddXmlIntChild(transpose, "chromatic", t % 12);
+        if (t / 12 != 0) AddXmlIntChild(transpose, "octave-change", t / 12);
+    }
     LONG restFirst = 0, restCount = 0;
     if (vm && vm->GetMeasureNumber(restFirst, restCount) && restCount > 0)
         AddXmlIntChild(GetOrAddXmlChild(attributes, "measure-style", true), "multiple-rest", restCount);

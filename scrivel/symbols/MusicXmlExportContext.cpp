@@ -52,6 +52,18 @@ LONG CMusicXmlExportContext::GetTimeCursor(const CMeasure* measure) const {
 
 void CMusicXmlExportContext::SetTimeCursor(const CMeasure* measure, LONG ticks) { m_cursors[measure] = ticks; }
 
+LONG CMusicXmlExportContext::GetGraceStart(const CMeasure* measure) const {
+    auto it = m_graceStarts.find(measure);
+    return it == m_graceStarts.end() ? -1 : it->second;
+}
+
+void CMusicXmlExportContext::SetGraceStart(const CMeasure* measure, LONG ticks) {
+    if (ticks < 0)
+        m_graceStarts.erase(measure);
+    else
+        m_graceStarts[measure] = ticks;
+}
+
 tinyxml2::XMLElement* CMusicXmlExportContext::FindChordNodeFrom(CTrack* track, const CLocation& location,
                                                                 CLocation& found, COndrel* root) {
     CScore* score = root ? root->FindScore() : nullptr;

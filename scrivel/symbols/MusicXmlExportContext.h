@@ -48,6 +48,10 @@ public:
     // ---- the time cursor of a staff measure (ticks from its start) ----
     LONG GetTimeCursor(const CMeasure* measure) const;
     void SetTimeCursor(const CMeasure* measure, LONG ticks);
+    // Where the grace notes written since the measure's last note stand, or
+    // -1: they take no time, and the note they lead to starts there.
+    LONG GetGraceStart(const CMeasure* measure) const;
+    void SetGraceStart(const CMeasure* measure, LONG ticks);
 
     // ---- barline passes ----
     tinyxml2::XMLElement* GetCurrentBarline() const { return m_barline; }
@@ -88,6 +92,7 @@ private:
     std::vector<SNodeSlot> m_nodes;
     size_t m_nodeCount = 0;
     std::unordered_map<const CMeasure*, LONG> m_cursors;
+    std::unordered_map<const CMeasure*, LONG> m_graceStarts;
     tinyxml2::XMLElement* m_barline = nullptr;
     bool m_lyricWithoutNote = false;
     COndrelDC* m_dc = nullptr;

@@ -274,6 +274,15 @@ const char* MusicXmlAccidentalName(LONG code, bool& parenthesised) {
     return nullptr;
 }
 
+LONG MusicXmlTransposeSteps(LONG semitones) {
+    // The interval of that many semitones as keys are transposed by it: the
+    // minor second, the major second, the minor third, ... the major seventh.
+    static const LONG kSteps[] = {0, 1, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
+    const LONG up = semitones < 0 ? -semitones : semitones;
+    const LONG steps = up / 12 * 7 + kSteps[up % 12];
+    return semitones < 0 ? -steps : steps;
+}
+
 const char* MusicXmlNoteTypeName(LONG noteValue) {
     static const char* const kTypes[] = {"breve", "whole", "half", "quarter", "eighth",
                                          "16th",  "32nd",  "64th", "128th",   "256th"};

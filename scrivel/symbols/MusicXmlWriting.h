@@ -38,6 +38,10 @@ tinyxml2::XMLElement* BuildClefElement(tinyxml2::XMLElement* anyInDocument, LONG
 const char* MusicXmlAccidentalName(LONG code, bool& parenthesised);
 // "breve" for -3 ... "256th" for 6; null for other note values.
 const char* MusicXmlNoteTypeName(LONG noteValue);
+// The letters a transposition of that many semitones moves a note by, with
+// its sign: the interval MusicXML's `transpose` spells as `diatonic`
+// (whole octaves count seven letters each).
+LONG MusicXmlTransposeSteps(LONG semitones);
 // The font attributes of a song font slot of the part (nothing without a
 // description).
 void SetXmlFontAttributes(tinyxml2::XMLElement* element, CSongFontManager* fonts, LONG fontSlot);

@@ -21,6 +21,7 @@
 #include "scrivel/symbols/EngraveOrnamentLink.h"
 #include "scrivel/symbols/EngraveServices.h"
 #include "scrivel/symbols/MusicXmlExportContext.h"
+#include "scrivel/symbols/MusicXmlText.h"
 #include "scrivel/symbols/MusicXmlWriting.h"
 #include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/SymbolFinders.h"
@@ -653,6 +654,8 @@ void CNoteHead::SetFlagsOnSeries(DWORD bits, int mode, bool withChords) {
 namespace {
 // The performance kind of a chord that carries a one-chord tremolo.
 constexpr LONG kSingleTremoloKind = 10;
+// The ornament kind of a grace chord played on the beat.
+constexpr LONG kGraceChordOnBeat = 4;
 }  // namespace
 
 void CNoteHead::ExportMusicXmlTremolo(CMusicXmlExportContext& context, tinyxml2::XMLElement* note) const {
@@ -691,15 +694,36 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     const LONG written = chord->GetWrittenLength();
     if (firstOfChord) {
         const LONG cursor = context.GetTimeCursor(measure);
-        if (cursor < sliceTicks)
-            AddXmlIntChild(GetOrAddXmlChild(measureNode, "forward", true), "duration", sliceTicks - cursor);
-        if (!grace) context.SetTimeCursor(measure, sliceTicks + written);
+        LONG start = sliceTicks;
+        if (grace) {
+            // Grace notes take no time: the first stands where the music has
+            // reached (grace notes on the beat are played in the time of the
+            // note they lead to), and that note is written from there.
+            if (context.GetGraceStart(measure) >= 0) start = cursor;
+            context.SetGraceStart(measure, std::max(cursor, start));
+        } else if (const LONG graceStart = context.GetGraceStart(measure); graceStart >= 0) {
+            start = std::min(start, graceStart);
+            context.SetGraceStart(measure, -1);
+        }
+        if (cursor < start) AddXmlIntChild(GetOrAddXmlChild(measureNode, "forward", true), "duration", start - cursor);
+        context.SetTimeCursor(measure, grace ? std::max(cursor, start) : start + written);
     }
     XMLElement* note = GetOrAddXmlChild(measureNode, "note", true);
     SetXmlAttributeInt(note, "default-x", (GetAbsoluteOrigin().x - measure->GetAbsoluteOrigin().x) * 10 / 64);
     if (grace) {
         XMLElement* g = GetOrAddXmlChild(note, "grace", true);
         if (chord->HasGraceSlash()) g->SetAttribute("slash", "yes");
+        // On the beat: the time taken from the note led to, in ticks until
+        // that note, which makes it a share of its own.
+        if (chord->m_ornamentKind == kGraceChordOnBeat && firstOfChord)
+            SetXmlAttributeInt(g, "steal-time-following", written);
+    } else if (firstOfChord && written > 0) {
+        for (XMLElement* e = note->PreviousSiblingElement("note"); e && e->FirstChildElement("grace");
+             e = e->PreviousSiblingElement("note"))
+            if (XMLElement* g = e->FirstChildElement("grace"); g->Attribute("steal-time-following")) {
+                const LONG ticks = std::clamp<LONG>(g->IntAttribute("steal-time-following"), 0, written);
+                g->SetAttribute("steal-time-following", FormatHundredths(ticks * 10000 / written).c_str());
+            }
     }
     context.RegisterNode(this, note);
     if (!firstOfChord) GetOrAddXmlChild(note, "chord", true);
@@ -709,9 +733,26 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     LONG octave = 4, natural = 0;
     const LONG clef = measure->GetClefAt(chord->GetSlice());
     GetPitchAtStaffPosition(m_step, clef, letter, octave, natural);
-    octave -= m_octaveShift / 12;
     CTrack* track = chord->GetTrack();
     const bool drum = track && track->IsDrumTrack();
+    // A transposing part shown as written is written so, with its `transpose`:
+    // a transposition by whole octaves places the heads already, any other
+    // moves the sounding note to its written letter and pitch here.
+    const LONG transposition = track && !drum && !measure->ShowsConcertPitch() ? LONG(track->GetTransposition()) : 0;
+    const bool octavesOnly = transposition % 12 == 0;
+    octave -= (m_octaveShift + (octavesOnly ? transposition : 0)) / 12;
+    int writtenPitch = GetPitch();
+    if (!octavesOnly) {
+        static const char kLetters[] = "CDEFGAB";
+        static const LONG kNaturals[] = {0, 2, 4, 5, 7, 9, 11};
+        LONG letterIndex = 0;
+        while (kLetters[letterIndex] != letter) ++letterIndex;
+        const LONG steps = octave * 7 + letterIndex - MusicXmlTransposeSteps(transposition);
+        octave = steps >= 0 ? steps / 7 : -((6 - steps) / 7);
+        letter = kLetters[steps - octave * 7];
+        natural = kNaturals[steps - octave * 7];
+        writtenPitch = std::clamp<int>(writtenPitch - int(transposition), 0, 127);
+    }
     if (drum) {
         // A percussion staff places its instruments where a treble staff
         // places its pitches; MusicXML names those places alike.
@@ -726,7 +767,7 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     } else {
         XMLElement* pitch = GetOrAddXmlChild(note, "pitch", true);
         AddXmlTextChild(pitch, "step", std::string(1, letter));
-        LONG alter = ((GetPitch() % 12) - natural + 120) % 12;
+        LONG alter = ((writtenPitch % 12) - natural + 120) % 12;
         if (alter > 6) alter -= 12;
         if (alter) AddXmlIntChild(pitch, "alter", alter);
         AddXmlIntChild(pitch, "octave", octave);

@@ -334,6 +334,51 @@ def _():
     return smf(0, 480, [track(ev)])
 
 
+@make("musicxml/grace_notes.mid")
+def _():
+    # Quarter notes, two of them with a short note played just before them
+    # (grace notes before the beat), one with two.
+    ev = [(0, meter(4, 2)), (0, tempo(500000))]
+    for tick, pitch, length in [(0, 67, 430), (440, 74, 30), (480, 72, 470), (960, 71, 380), (1390, 69, 30),
+                                (1425, 71, 30), (1440, 72, 470), (1920, 74, 900), (2840, 76, 30), (2880, 74, 950)]:
+        ev += note(0, tick, pitch, length)
+    return smf(0, 480, [track(ev)])
+
+
+@make("musicxml/pickup.mid")
+def _():
+    # A quarter-note upbeat in 3/4: a first measure of 1/4.
+    ev = [(0, meter(1, 2)), (0, tempo(500000)), (480, meter(3, 2))]
+    ev += scale_notes(0, 0, [67, 72, 74, 76, 77, 76, 74, 72], 480)
+    return smf(0, 480, [track(ev)])
+
+
+@make("musicxml/low_bass.mid")
+def _():
+    # A bass part below G2: written an octave above its sound.
+    cond = [(0, meter(4, 2)), (0, tempo(500000))]
+    bass = [(0, meta(0x03, "Bass")), (0, prog(0, 33))]
+    bass += scale_notes(0, 0, [28, 31, 33, 35, 36, 35, 33, 31], 480)
+    return smf(1, 480, [track(cond), track(bass)])
+
+
+@make("musicxml/piano_clef_change.mid")
+def _():
+    # Two hands; the left hand climbs above its staff for two beats in the
+    # middle of measure 2, so its clef changes inside the measure.
+    cond = [(0, meter(4, 2)), (0, tempo(500000))]
+    right = [(0, meta(0x03, "Piano RH")), (0, prog(0, 0))]
+    left = [(0, meta(0x03, "Piano LH")), (0, prog(1, 0))]
+    for i, pitch in enumerate([76, 74, 72, 74, 76, 76, 76, 76, 74, 74, 76, 79]):
+        right += note(0, i * 480, pitch, 470)
+    right += note(0, 5760, 72, 1910) + note(0, 5760, 76, 1910)
+    for tick, pitch, length in [(0, 48, 960), (960, 43, 960), (1920, 48, 480), (2400, 55, 480), (2880, 64, 240),
+                                (3120, 67, 240), (3360, 72, 240), (3600, 67, 240), (3840, 43, 1920), (5760, 48, 960),
+                                (6720, 43, 960)]:
+        left += note(1, tick, pitch, length - 10)
+    return smf(1, 480, [track(cond), track(right), track(left)])
+
+
 def main():
     for name, fn in FILES.items():
         data = fn()

@@ -15,19 +15,26 @@
 #include "scrivel/engrave/DefaultBrackets.h"
 #include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/events/EventNoteOn.h"
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/musicxml/MusicXmlExporter.h"
 #include "scrivel/musicxml/MusicXmlFile.h"
+#include "scrivel/musicxml/MusicXmlImport.h"
 #include "scrivel/musicxml/MusicXmlMeasures.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/MusicXmlWriting.h"
+#include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Rest.h"
 #include "scrivel/symbols/Tuplet.h"
 
@@ -433,6 +440,92 @@ TEST_F(Export, ChordNamesStandBeforeTheirNotes) {
     // Only the top staff's part carries them.
     EXPECT_EQ(Measure(1, 0)->FirstChildElement("harmony"), nullptr);
     EXPECT_EQ(CheckElementOrder(doc), "");
+}
+
+// A B-flat part and a bass written an octave above its sound: shown as
+// written they are written so, with how they sound; at concert pitch as
+// they sound. The heads stand as the engraving places them: the bass's an
+// octave up when shown as written, the B-flat part's at its sounding pitch.
+TEST(ExportTransposing, APartShownAsWrittenSaysHowItSounds) {
+    RegisterMusicXmlLayer();
+    for (const bool written : {true, false}) {
+        SymbolScene scene(2, 1);
+        scene.m_tracks[0]->SetTransposition(nullptr, -2);
+        scene.m_tracks[1]->SetTransposition(nullptr, -12);
+        scene.m_tracks[1]->SetClefForMeasures(nullptr, 0, 0, kClefBass);
+        scene.Part()->SetShowTransposedPitches(nullptr, written ? 1 : 0);
+        scene.Engrave(0, 1);
+        // C5 in the B-flat part; E1 in the bass, drawn as E2 when written.
+        scene.AddChord(0, 0, 0, 0, {{72, 3}}, -2);
+        CChord* bass = scene.AddChord(0, 1, 0, 0, {{28, written ? 10 : 17}}, -2);
+        scene.Head(bass, 0)->m_octaveShift = written ? 12 : 0;
+        scene.LayOut();
+        tinyxml2::XMLDocument doc;
+        ASSERT_TRUE(scene.Score().WriteMusicXml(doc, scene.DC()).ok);
+        std::vector<std::string> got;
+        for (XMLElement* part : Children(doc.RootElement(), "part")) {
+            XMLElement* measure = part->FirstChildElement("measure");
+            XMLElement* t = measure->FirstChildElement("attributes")->FirstChildElement("transpose");
+            XMLElement* pitch = measure->FirstChildElement("note")->FirstChildElement("pitch");
+            got.push_back((t ? Text(t, "diatonic") + " " + Text(t, "chromatic") + " " + Text(t, "octave-change") + ": "
+                             : std::string()) +
+                          Text(pitch, "step") + Text(pitch, "alter") + Text(pitch, "octave"));
+        }
+        EXPECT_EQ(got, written ? (std::vector<std::string>{"-1 -2 : D5", "0 0 -1: E2"})
+                               : (std::vector<std::string>{"C5", "E1"}));
+        EXPECT_EQ(CheckElementOrder(doc), "");
+        // Read back, both sound as they did.
+        RegisterEngraveLayer();
+        const std::string text = PrintMusicXml(doc);
+        std::unique_ptr<CSong> song;
+        ASSERT_TRUE(LoadMusicXmlIntoSong(text.data(), text.size(), song).ok);
+        std::vector<CTrack*> tracks;
+        song->GetTrackList()->CollectTracks(tracks, false);
+        std::vector<int> sounding;
+        for (CTrack* track : tracks)
+            for (CMidiEvent* e = track->GetNextEvent(nullptr); e; e = e->GetNext())
+                if (auto* on = dynamic_cast<CEventNoteOn*>(e)) sounding.push_back(on->GetPitch());
+        EXPECT_EQ(sounding, (std::vector<int>{72, 28}));
+    }
+}
+
+// An upbeat is an implicit measure of its own length, on every staff (an
+// empty one reaches it with a forward); the meter it shows is not shown
+// again in the measure after it. Read back, it is the same upbeat.
+TEST(ExportUpbeat, AnUpbeatIsAnImplicitShortMeasure) {
+    RegisterMusicXmlLayer();
+    SymbolScene scene(2, 2, CMeterDef(3, 4));
+    CConductorMeasure* first = scene.Conductor()->GetMeasureAt(0);
+    first->SetMeterAndGrouping(nullptr, CMeterDef(1, 4), CMeterDef(1, 4));
+    first->SetUpbeat(nullptr, true);
+    scene.Engrave(0, 2);
+    scene.AddMeter(0, CMeterDef(3, 4));
+    scene.AddChord(0, 0, 0, 0, {{67, 6}}, 0);
+    scene.AddChord(1, 0, 0, 0, {{72, 3}}, -1, 1);
+    scene.AddChord(1, 1, 0, 0, {{48, 5}}, -1, 1);
+    scene.LayOut();
+    tinyxml2::XMLDocument doc;
+    ASSERT_TRUE(scene.Score().WriteMusicXml(doc, scene.DC()).ok);
+    for (XMLElement* part : Children(doc.RootElement(), "part")) {
+        XMLElement* upbeat = part->FirstChildElement("measure");
+        EXPECT_STREQ(upbeat->Attribute("implicit"), "yes");
+        EXPECT_EQ(Text(upbeat->FirstChildElement("attributes")->FirstChildElement("time"), "beats"), "3");
+        EXPECT_EQ(upbeat->NextSiblingElement("measure")->FirstChildElement("attributes")->FirstChildElement("time"),
+                  nullptr);
+        EXPECT_EQ(upbeat->NextSiblingElement("measure")->Attribute("implicit"), nullptr);
+    }
+    XMLElement* empty = Children(doc.RootElement(), "part")[1]->FirstChildElement("measure");
+    EXPECT_EQ(empty->FirstChildElement("note"), nullptr);
+    EXPECT_EQ(Text(empty->FirstChildElement("forward"), "duration"), "480");
+
+    RegisterEngraveLayer();
+    const std::string text = PrintMusicXml(doc);
+    std::unique_ptr<CSong> song;
+    ASSERT_TRUE(LoadMusicXmlIntoSong(text.data(), text.size(), song).ok);
+    CConductorMeasure* read = song->GetConductor()->GetMeasureAt(0);
+    EXPECT_TRUE(read->IsUpbeat());
+    EXPECT_EQ(read->GetMeter(), CMeterDef(1, 4));
+    EXPECT_EQ(song->GetConductor()->GetMeasureAt(1)->GetMeter(), CMeterDef(3, 4));
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engrave/EngraveLyric.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngraveNoteHead.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/engrave/TrackGraceNotes.h"
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/foundation/Clef.h"
@@ -27,6 +29,7 @@
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "scrivel/song/TrackMidMeasureClef.h"
 
 namespace musicxmltest {
 namespace {
@@ -312,6 +315,90 @@ TEST_F(Import, APickupNumberedZeroIsTheFirstMeasure) {
     ASSERT_TRUE(Load(xml).ok);
     EXPECT_EQ(song->GetConductor()->GetMeasureCount(), 2);
     EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 60, 480}, {1920, 62, 2400}}));
+}
+
+// Grace notes as other programs write them: a slashed one before a note
+// takes its time from the note before; one that steals from its note is
+// played on the beat; a chord of two; one at the song's first beat, with no
+// room before it, goes on the beat too.
+TEST_F(Import, GraceNotesBecomeGraceNoteGroups) {
+    const std::string grace = "<grace slash=\"yes\"/>";
+    const std::string xml = OnePart(
+        std::string("<measure number=\"1\"><attributes><divisions>480</divisions></attributes>") +
+        "<note><grace/><pitch><step>C</step><octave>5</octave></pitch></note>" + NoteXml("C", 4, 480) +
+        NoteXml("E", 4, 480) + "<note>" + grace + "<pitch><step>A</step><octave>4</octave></pitch></note>" +
+        NoteXml("G", 4, 960) + "</measure><measure number=\"2\">" +
+        std::string("<note><grace steal-time-following=\"25\"/><pitch><step>D</step><octave>5</octave></pitch></note>"
+                    "<note><grace/><chord/><pitch><step>F</step><octave>5</octave></pitch></note>") +
+        NoteXml("C", 5, 960) + NoteXml("B", 4, 960) + "</measure>");
+    const CEngineResult read = Load(xml);
+    ASSERT_TRUE(read.ok) << read.Text();
+    EXPECT_FALSE(read.HasWarning()) << read.Text();
+    CTrack* track = TracksOf(*song)[0];
+    // The grace before C4 has no room before the song's first beat: on the
+    // beat, a 32nd taken from C4. A8 is a 32nd before G4, taken from E4; the
+    // chord D5-F5 takes a quarter of C5's half note.
+    EXPECT_EQ(NotesOf(track), (std::vector<PlayedNote>{{0, 72, 60},
+                                                       {60, 60, 480},
+                                                       {480, 64, 900},
+                                                       {900, 69, 960},
+                                                       {960, 67, 1920},
+                                                       {1920, 77, 2160},
+                                                       {1920, 74, 2160},
+                                                       {2160, 72, 2880},
+                                                       {2880, 71, 3840}}));
+    const auto kindAt = [&](int measure, LONG tick) {
+        CEngraveGraceNoteGroup* group = CTrackGraceNotes::FindGroupAt(*track,
+                                                                      CLocation(measure, CSlice::FromTicks(tick)));
+        return group ? group->GetGraceKind() * 10 + group->GetSlashValue() : -1;
+    };
+    EXPECT_EQ(kindAt(0, 0), kGraceOnBeat * 10);
+    EXPECT_EQ(kindAt(0, 900), kGraceBeforeBeat * 10 + 1);
+    EXPECT_EQ(kindAt(1, 0), kGraceOnBeat * 10);
+    EXPECT_EQ(kindAt(1, 1440), -1);
+}
+
+// A grace note with no note after it in its measure has nothing to lead to:
+// it is left out, and the user is told.
+TEST_F(Import, AGraceNoteWithoutItsNoteIsLeftOutWithAWarning) {
+    const std::string xml = OnePart("<measure number=\"1\"><attributes><divisions>1</divisions></attributes>" +
+                                    NoteXml("C", 4, 4) +
+                                    "<note><grace/><pitch><step>D</step><octave>4</octave></pitch></note>"
+                                    "</measure>");
+    const CEngineResult read = Load(xml);
+    ASSERT_TRUE(read.ok) << read.Text();
+    EXPECT_NE(read.Text().find("grace note"), std::string::npos) << read.Text();
+    EXPECT_EQ(NotesOf(TracksOf(*song)[0]), (std::vector<PlayedNote>{{0, 60, 1920}}));
+}
+
+// A clef change inside a measure of the second staff of a piano part stays
+// there; one at the measure's end holds from the next measure.
+TEST_F(Import, ClefChangesInsideAMeasureReachTheirStaff) {
+    const std::string bass = "<clef number=\"2\"><sign>F</sign><line>4</line></clef>";
+    const std::string treble = "<clef number=\"2\"><sign>G</sign><line>2</line></clef>";
+    const std::string xml = OnePart(
+        "<measure number=\"1\"><attributes><divisions>1</divisions><staves>2</staves>" + bass + "</attributes>" +
+        NoteXml("C", 5, 4) + "<backup><duration>4</duration></backup>" + NoteXml("C", 3, 2, "<staff>2</staff>") +
+        "<attributes>" + treble + "</attributes>" + NoteXml("E", 4, 2, "<staff>2</staff>") +
+        "</measure><measure number=\"2\">" + NoteXml("C", 5, 4) + "<backup><duration>4</duration></backup>" +
+        NoteXml("C", 5, 4, "<staff>2</staff>") + "<attributes>" + bass +
+        "</attributes></measure><measure number=\"3\">" + NoteXml("C", 3, 4, "<staff>2</staff>") + "</measure>");
+    const CEngineResult read = Load(xml);
+    ASSERT_TRUE(read.ok) << read.Text();
+    CTrack* lower = TracksOf(*song)[1];
+    CTrackMeasure* first = lower->GetMeasure(0, nullptr, CreateMissing::No);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetClef(), kClefBass);
+    CTrackMidMeasureClef* change = first->GetFirstMidMeasureClef();
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->GetClef(), kClefTreble);
+    EXPECT_EQ(change->GetPosition().ToTicks(), 960);
+    EXPECT_EQ(change->GetNext(), nullptr);
+    EXPECT_EQ(lower->GetMeasure(1, nullptr, CreateMissing::No)->GetClef(), kClefTreble);
+    EXPECT_EQ(lower->GetMeasure(1, nullptr, CreateMissing::No)->GetFirstMidMeasureClef(), nullptr);
+    EXPECT_EQ(lower->GetMeasure(2, nullptr, CreateMissing::No)->GetClef(), kClefBass);
+    // The upper staff keeps its treble clef throughout.
+    EXPECT_EQ(TracksOf(*song)[0]->GetMeasure(0, nullptr, CreateMissing::No)->GetFirstMidMeasureClef(), nullptr);
 }
 
 TEST_F(Import, HostileFilesGiveAClearErrorAndNoSong) {

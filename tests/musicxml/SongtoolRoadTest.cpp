@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -46,7 +47,8 @@ std::string Text(const XMLElement* e, const char* child) {
 }
 
 // What two exports of the same music share: per part and measure the key,
-// time and clef in force and the notes with their pitch and duration.
+// time, clef and transposition in force, upbeats, and the notes (grace notes
+// too) with their pitch and duration.
 std::string Summary(const tinyxml2::XMLDocument& doc) {
     std::string out;
     const XMLElement* root = doc.RootElement();
@@ -62,7 +64,7 @@ std::string Summary(const tinyxml2::XMLDocument& doc) {
          part = part->NextSiblingElement("part")) {
         out += "part\n";
         for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure")) {
-            out += std::string(" measure ") + m->Attribute("number");
+            out += std::string(" measure ") + m->Attribute("number") + (m->Attribute("implicit") ? " upbeat" : "");
             std::string pending;
             for (const XMLElement* e = m->FirstChildElement(); e; e = e->NextSiblingElement()) {
                 const std::string name = e->Name();
@@ -72,9 +74,10 @@ std::string Summary(const tinyxml2::XMLDocument& doc) {
                         out += " time " + Text(time, "beats") + "/" + Text(time, "beat-type");
                     if (const XMLElement* clef = e->FirstChildElement("clef"))
                         out += " clef " + Text(clef, "sign") + Text(clef, "line") + Text(clef, "clef-octave-change");
+                    if (const XMLElement* t = e->FirstChildElement("transpose"))
+                        out += " transpose " + Text(t, "diatonic") + " " + Text(t, "chromatic") + " " +
+                               Text(t, "octave-change");
                 } else if (name == "note") {
-                    // The import does not read grace notes yet.
-                    if (e->FirstChildElement("grace")) continue;
                     out += pending;
                     pending.clear();
                     // A drum note counts by the place it is shown, which is
@@ -86,6 +89,8 @@ std::string Summary(const tinyxml2::XMLDocument& doc) {
                                                   ? Text(unpitched, "display-step") + Text(unpitched, "display-octave")
                                                   : "r";
                     out += std::string(e->FirstChildElement("chord") ? " +" : " ") + heard + ":" + Text(e, "duration");
+                    if (const XMLElement* grace = e->FirstChildElement("grace"))
+                        out += grace->Attribute("slash") ? " grace slashed" : " grace";
                     // A drum's sound, a tremolo and the words sung are the
                     // music too.
                     if (const XMLElement* instrument = e->FirstChildElement("instrument"))
@@ -138,7 +143,8 @@ TEST(SongtoolRoad, MidiToMusicXmlToSongToMusicXmlKeepsTheMusic) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QStringList files = QDir(KE_TEST_DATA_DIR).entryList({"*.mid", "*.kar", "*.rmi"}, QDir::Files);
-    // The songs kept for the MusicXML export: drums, tremolos, tuplets.
+    // The songs kept for the MusicXML export: drums, tremolos, tuplets, grace
+    // notes, an upbeat, a low bass and a clef change inside a measure.
     for (const QString& f : QDir(QDir(KE_TEST_DATA_DIR).filePath("musicxml")).entryList({"*.mid"}, QDir::Files))
         files.push_back("musicxml/" + f);
     // Three files at a time: each step starts a program of its own.
@@ -230,6 +236,65 @@ TEST(SongtoolRoad, TripletsAndNoteHeadsComeBack) {
     ASSERT_EQ(c.LoadFile(twice.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
     EXPECT_EQ(NoteMarks(b), NoteMarks(a));
     EXPECT_EQ(NoteMarks(c), NoteMarks(b));
+}
+
+// Grace notes before the beat and on it, read from another program's file
+// and written again, come back the same: no forward stands between a grace
+// note and its note, and each measure holds its meter.
+TEST(SongtoolRoad, GraceNotesComeBack) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto note = [](const std::string& grace, const char* step, int octave, int duration) {
+        return "<note>" + grace + "<pitch><step>" + step + "</step><octave>" + std::to_string(octave) +
+               "</octave></pitch>" + (grace.empty() ? "<duration>" + std::to_string(duration) + "</duration>" : "") +
+               "</note>";
+    };
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"1.1\"><part-list>"
+        "<score-part id=\"P1\"><part-name>Flute</part-name></score-part></part-list><part id=\"P1\">"
+        "<measure number=\"1\"><attributes><divisions>2</divisions><time><beats>3</beats><beat-type>4</beat-type>"
+        "</time></attributes>" +
+        note("", "C", 5, 2) + note("<grace slash=\"yes\"/>", "A", 4, 0) + note("", "G", 4, 2) +
+        note("<grace steal-time-following=\"25\"/>", "D", 5, 0) + note("", "C", 5, 2) +
+        "</measure><measure number=\"2\">" + note("<grace/>", "E", 5, 0) + note("<grace/>", "F", 5, 0) +
+        note("", "D", 5, 6) + "</measure></part></score-partwise>";
+    const QString in = dir.filePath("in.xml"), once = dir.filePath("once.musicxml"), twice = dir.filePath("twice.xml");
+    QFile file(in);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), qint64(text.size()));
+    file.close();
+    const RunResult first = Songtool({"convert", in, once});
+    ASSERT_EQ(first.status, 0) << first.output;
+    const RunResult second = Songtool({"convert", once, twice});
+    ASSERT_EQ(second.status, 0) << second.output;
+    const auto notes = [](const QString& path) {
+        tinyxml2::XMLDocument doc;
+        EXPECT_EQ(doc.LoadFile(path.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
+        std::vector<std::string> out;
+        for (const XMLElement* m = doc.RootElement()->FirstChildElement("part")->FirstChildElement("measure"); m;
+             m = m->NextSiblingElement("measure")) {
+            int length = 0;
+            for (const XMLElement* e = m->FirstChildElement(); e; e = e->NextSiblingElement()) {
+                const std::string name = e->Name();
+                if (name == "forward") out.push_back("forward");
+                if (name != "note") continue;
+                length += std::atoi(Text(e, "duration").c_str());
+                const XMLElement* grace = e->FirstChildElement("grace");
+                const XMLElement* pitch = e->FirstChildElement("pitch");
+                out.push_back(
+                    (pitch ? Text(pitch, "step") + Text(pitch, "octave") : "r") + ":" +
+                    (grace ? std::string("grace") + (grace->Attribute("steal-time-following") ? " on the beat" : "")
+                           : Text(e, "duration")));
+            }
+            out.push_back("measure of " + std::to_string(length));
+        }
+        return out;
+    };
+    const std::vector<std::string> expected{"C5:480",  "A4:grace",        "G4:480",   "D5:grace on the beat",
+                                            "C5:480",  "measure of 1440", "E5:grace", "F5:grace",
+                                            "D5:1440", "measure of 1440"};
+    EXPECT_EQ(notes(once), expected);
+    EXPECT_EQ(notes(twice), expected);
 }
 
 // The chord names of a MIDI file's XF chord events.

@@ -215,7 +215,8 @@ TEST(Clients, VerovioReadsTheSameNotes) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QStringList files = QDir(KE_TEST_DATA_DIR).entryList({"*.mid", "*.kar", "*.rmi"}, QDir::Files);
-    // The songs kept for the MusicXML export: drums, tremolos, tuplets.
+    // The songs kept for the MusicXML export: drums, tremolos, tuplets, grace
+    // notes, an upbeat, a low bass and a clef change inside a measure.
     for (const QString& f : QDir(QDir(KE_TEST_DATA_DIR).filePath("musicxml")).entryList({"*.mid"}, QDir::Files))
         files.push_back("musicxml/" + f);
     // Three files at a time: each step starts a program of its own.
