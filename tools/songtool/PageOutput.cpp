@@ -274,7 +274,8 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
     std::vector<std::pair<std::string, QByteArray>> files;
     KE::CEngineResult fit;
     {
-        KE::CScore score(&song, nullptr);
+        auto owned = std::make_unique<KE::CScore>(&song, nullptr);
+        KE::CScore& score = *owned;
         KE::CEngineResult laidOut = layOut(song, score, kVectorDpi, nullptr, options.times);
         if (!laidOut) return laidOut;
         const Clock::time_point drawStart = Clock::now();
@@ -296,6 +297,12 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
         if (options.times) {
             options.times->drawMs = millisecondsSince(drawStart);
             options.times->pages = count;
+        }
+        // Drawn whole, its layout worker joined: nothing of it runs on. Held
+        // from a global, so that leak checkers see it kept, not lost.
+        if (options.leftToExit) {
+            static auto* left = new std::vector<KE::CScore*>;
+            left->push_back(owned.release());
         }
     }
     const Clock::time_point writeStart = Clock::now();

@@ -242,8 +242,16 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     }
     // Page files name themselves in their failures (one output may be many files).
 #ifdef SONGTOOL_DRAWS_PAGES
-    KE::CEngineResult written = drawn ? songtool::WritePages(*song, out, format, pages)
+    // The program ends once the pages are written: the song and its score are
+    // left to the system, which takes their memory back faster than their destructors.
+    songtool::PageOutputOptions leaving = pages;
+    leaving.leftToExit = true;
+    KE::CEngineResult written = drawn ? songtool::WritePages(*song, out, format, leaving)
                                       : named(out, writeSong(*song, out));
+    if (drawn && written) {
+        static auto* left = new std::vector<KE::CSong*>;
+        left->push_back(song.release());
+    }
 #else
     // main() hands page output to songtool-pages before anything is read.
     (void)pages;
