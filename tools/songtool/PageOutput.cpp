@@ -298,12 +298,8 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
             options.times->drawMs = millisecondsSince(drawStart);
             options.times->pages = count;
         }
-        // Drawn whole, its layout worker joined: nothing of it runs on. Held
-        // from a global, so that leak checkers see it kept, not lost.
-        if (options.leftToExit) {
-            static auto* left = new std::vector<KE::CScore*>;
-            left->push_back(owned.release());
-        }
+        // Drawn whole, its layout worker joined: nothing of it runs on.
+        if (options.leftToExit) (void)owned.release();
     }
     const Clock::time_point writeStart = Clock::now();
     // A set of pages is whole or absent: no old page is replaced unless every new one is written.

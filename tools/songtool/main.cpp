@@ -243,15 +243,16 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     // Page files name themselves in their failures (one output may be many files).
 #ifdef SONGTOOL_DRAWS_PAGES
     // The program ends once the pages are written: the song and its score are
-    // left to the system, which takes their memory back faster than their destructors.
+    // left to the system, which takes their memory back faster than their
+    // destructors. Leak-checked builds take them down, so that the check sees
+    // what they would leave.
     songtool::PageOutputOptions leaving = pages;
+#ifdef SONGTOOL_LEAVES_TO_EXIT
     leaving.leftToExit = true;
+#endif
     KE::CEngineResult written = drawn ? songtool::WritePages(*song, out, format, leaving)
                                       : named(out, writeSong(*song, out));
-    if (drawn && written) {
-        static auto* left = new std::vector<KE::CSong*>;
-        left->push_back(song.release());
-    }
+    if (leaving.leftToExit && drawn && written) (void)song.release();
 #else
     // main() hands page output to songtool-pages before anything is read.
     (void)pages;
