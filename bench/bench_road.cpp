@@ -7,6 +7,7 @@
 // process.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +33,7 @@
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 #include "tools/songtool/PageOutput.h"
+#include "tools/songtool/PageProgram.h"
 #include "tools/songtool/Road.h"
 
 extern char** environ;
@@ -162,6 +166,14 @@ void registerLayers() {
     (void)registered;
 }
 
+// The processor time of this process (every thread) so far: on a loaded
+// machine it says more than the clock.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // `songtool convert bench.mid bench.pdf` in this process, step by step, with
 // the road's own code (tools/songtool). The first road of the process is
 // reported apart (cold_), since a real conversion is always one; it is
@@ -173,7 +185,7 @@ void BM_RoadSteps(benchmark::State& state) {
     };
     const std::string out = (benchFolder() / "road.pdf").string();
     struct SSteps {
-        double read = 0, transcribe = 0, engrave = 0, layOut = 0, draw = 0, write = 0, whole = 0;
+        double read = 0, transcribe = 0, engrave = 0, layOut = 0, draw = 0, write = 0, whole = 0, cpu = 0;
     };
     static bool firstRoad = true;
     SSteps cold, warm;
@@ -182,6 +194,7 @@ void BM_RoadSteps(benchmark::State& state) {
     const int scale = int(state.range(0));
     benchMidi(scale);
     for (auto _ : state) {
+        const double cpu0 = processCpuMs();
         const auto t0 = Clock::now();
         registerLayers();
         auto song = readSong(scale);
@@ -204,6 +217,7 @@ void BM_RoadSteps(benchmark::State& state) {
         steps.draw += times.drawMs;
         steps.write += times.writeMs;
         steps.whole += since(t0);
+        steps.cpu += processCpuMs() - cpu0;
         pages = double(times.pages);
         bytes = double(times.bytes);
     }
@@ -217,6 +231,7 @@ void BM_RoadSteps(benchmark::State& state) {
         state.counters[p + "draw_pdf_ms"] = steps.draw / n;
         state.counters[p + "write_ms"] = steps.write / n;
         state.counters[p + "whole_ms"] = steps.whole / n;
+        state.counters[p + "cpu_ms"] = steps.cpu / n;
     };
     report("cold_", cold, double(coldRuns));
     report("warm_", warm, double(warmRuns));
@@ -244,15 +259,21 @@ BENCHMARK(BM_TranscribeDriver)->Unit(benchmark::kMillisecond);
 // `songtool convert bench.mid bench.pdf` as a whole process.
 void BM_SongtoolConvertProcess(benchmark::State& state) {
     const std::string in = benchMidi(int(state.range(0))), out = (benchFolder() / "bench.pdf").string();
+    double cpu = 0;
     for (auto _ : state) {
         char* argv[] = {const_cast<char*>(SONGTOOL_PATH), const_cast<char*>("convert"), const_cast<char*>(in.c_str()),
                         const_cast<char*>(out.c_str()), nullptr};
         pid_t pid = 0;
         if (posix_spawn(&pid, SONGTOOL_PATH, nullptr, nullptr, argv, environ) != 0) std::abort();
         int status = 0;
-        waitpid(pid, &status, 0);
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("songtool failed");
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime})
+            cpu += double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
     }
+    // The processor time of songtool (user and system), beside the clock's.
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
     // BENCH_ROAD_MIDI=folder keeps a copy of each file (bench-1.mid ...) for runs by hand (time, hyperfine).
     if (const char* keep = std::getenv("BENCH_ROAD_MIDI"); keep && *keep)
         std::filesystem::copy_file(in, std::filesystem::path(keep) / std::filesystem::path(in).filename(),
@@ -262,3 +283,29 @@ BENCHMARK(BM_SongtoolConvertProcess)->Unit(benchmark::kMillisecond)->Arg(1)->Arg
 #endif
 
 }  // namespace
+
+// The steps run with the allocator settings songtool gives the program that
+// draws the pages; glibc reads them only at start, so the benchmark starts
+// itself again with them.
+int main(int argc, char** argv) {
+    const char* own = std::getenv("GLIBC_TUNABLES");
+    const size_t ours = std::strlen(songtool::kPageProgramTunables);
+    if (!own || std::strncmp(own, songtool::kPageProgramTunables, ours) != 0) {
+        std::string tunables = songtool::kPageProgramTunables;
+        if (own && *own) tunables += std::string(":") + own;
+        ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
+        ::execv("/proc/self/exe", argv);
+        std::perror("bench_road: cannot start itself again with songtool's allocator settings");
+        return 1;
+    }
+    // Read by now; the songtool processes started get the environment as it was given.
+    if (own[ours] == ':')
+        ::setenv("GLIBC_TUNABLES", std::string(own + ours + 1).c_str(), 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -274,7 +274,8 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
     std::vector<std::pair<std::string, QByteArray>> files;
     KE::CEngineResult fit;
     {
-        KE::CScore score(&song, nullptr);
+        auto owned = std::make_unique<KE::CScore>(&song, nullptr);
+        KE::CScore& score = *owned;
         KE::CEngineResult laidOut = layOut(song, score, kVectorDpi, nullptr, options.times);
         if (!laidOut) laidOut.message = path + ": " + laidOut.message;
         if (!laidOut) return laidOut;
@@ -298,6 +299,8 @@ KE::CEngineResult writePages(KE::CSong& song, const std::string& path, PageForma
             options.times->drawMs = millisecondsSince(drawStart);
             options.times->pages = count;
         }
+        // Drawn whole, its layout worker joined: nothing of it runs on.
+        if (options.leftToExit) (void)owned.release();
     }
     const Clock::time_point writeStart = Clock::now();
     // A set of pages is whole or absent: no old page is replaced unless every new one is written.

@@ -32,6 +32,10 @@ struct PageOutputOptions {
     long dpi = 150;
     // Filled when set.
     PageOutputTimes* times = nullptr;
+    // The process ends right after: the laid-out score is left for the system
+    // to take back with the rest of the memory, which is much faster than
+    // taking its many objects down one by one.
+    bool leftToExit = false;
 };
 
 // The lowest and highest resolution a PNG page may ask for (a page at the

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,10 @@ int RunPageProgram(char** argv) {
     const std::string program = (self.parent_path() / kPageProgramName).string();
     std::string name = kPageProgramName;
     argv[0] = name.data();
+    // Later settings win in glibc's list, so the user's own come last.
+    std::string tunables = kPageProgramTunables;
+    if (const char* own = std::getenv("GLIBC_TUNABLES"); own && *own) tunables += std::string(":") + own;
+    ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
     std::fflush(stdout);
     ::execv(program.c_str(), argv);
     std::fprintf(stderr, "songtool: cannot start %s to draw pages: %s\n", program.c_str(), std::strerror(errno));

@@ -250,8 +250,17 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
     }
     // Page files name themselves in their failures (one output may be many files).
 #ifdef SONGTOOL_DRAWS_PAGES
-    KE::CEngineResult written = drawn ? songtool::WritePages(*song, out, format, pages)
+    // The program ends once the pages are written: the song and its score are
+    // left to the system, which takes their memory back faster than their
+    // destructors. Leak-checked builds take them down, so that the check sees
+    // what they would leave.
+    songtool::PageOutputOptions leaving = pages;
+#ifdef SONGTOOL_LEAVES_TO_EXIT
+    leaving.leftToExit = true;
+#endif
+    KE::CEngineResult written = drawn ? songtool::WritePages(*song, out, format, leaving)
                                       : named(out, writeSong(*song, out));
+    if (leaving.leftToExit && drawn && written) (void)song.release();
 #else
     // main() hands page output to songtool-pages before anything is read.
     (void)pages;
