@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # scripts/test.sh [--unit]
-# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every unit and end-to-end test; then runs the layout worker's and the
-# score's tests under ThreadSanitizer; then builds the libFuzzer targets with
-# clang and runs each for FUZZ_SECONDS (default 20). The unit tests come first
-# so that a plain fault shows in seconds, not after the fuzzing.
+# Sets up, builds one clang tree with AddressSanitizer and
+# UndefinedBehaviorSanitizer holding the tests, the benchmarks and the
+# libFuzzer targets, and runs every unit and end-to-end test; then runs the
+# layout worker's and the score's tests under ThreadSanitizer (GCC); then runs
+# each fuzz target of the first tree for FUZZ_SECONDS (default 20). The unit
+# tests come first so that a plain fault shows in seconds, not after the
+# fuzzing. One sanitizer tree for tests and fuzzing keeps a cold 2-core run
+# well inside CI's time.
 #   --unit   only the sanitizer builds and their tests
 # With CI=true (or KE_WERROR=ON) a warning in the project's own code fails the
 # build. JOBS sets the build and test parallelism (default: every core).
@@ -36,7 +39,6 @@ drop_tree() { if [ "${CI:-}" = true ]; then rm -rf "$1"; fi; }
 cmake --preset test -DKE_WERROR="$werror" >/dev/null
 cmake --build --preset test -j "$jobs"
 ctest --preset test -j "$jobs"
-drop_tree build/test
 
 # The worker and the user-interface thread share the score's pages and events:
 # its tests again under ThreadSanitizer (the preset builds only those two).
@@ -47,7 +49,5 @@ ctest --preset tsan -j "$jobs"
 drop_tree build/tsan
 if ((unit_only)); then exit 0; fi
 
-# Clang sees warnings GCC does not: CI fails on them too.
-cmake --preset fuzz -DKE_WERROR="$werror" >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-scripts/fuzz.sh build/fuzz "${FUZZ_SECONDS:-20}"
+scripts/fuzz.sh build/test "${FUZZ_SECONDS:-20}"
+drop_tree build/test

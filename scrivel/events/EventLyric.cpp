@@ -32,7 +32,17 @@ CMidiEvent* CEventLyric::Clone(CUndoManager* undo, CEventStream* stream, std::in
 }
 
 void CEventLyric::WriteToMidiFile(CMidiFile& file, int, CTrackPlaybackState*) const {
-    file.WriteMetaEvent(GetTick(), 5, reinterpret_cast<const BYTE*>(m_text.data()), std::int64_t(m_text.size()));
+    // The verses of a note go as lyric events of one tick each, which is how
+    // readers (ours too) tell verses apart; a closing line end stays with the
+    // last one.
+    const auto* bytes = reinterpret_cast<const BYTE*>(m_text.data());
+    size_t start = 0;
+    for (size_t end = m_text.find('\n'); end != std::string::npos && end + 1 < m_text.size();
+         end = m_text.find('\n', start)) {
+        if (end > start) file.WriteMetaEvent(GetTick(), 5, bytes + start, std::int64_t(end - start));
+        start = end + 1;
+    }
+    file.WriteMetaEvent(GetTick(), 5, bytes + start, std::int64_t(m_text.size() - start));
 }
 
 void CEventLyric::SetText(CUndoManager* undo, const std::string& text) {

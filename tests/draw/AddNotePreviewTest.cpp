@@ -44,7 +44,7 @@ TEST_F(AddNotePreview, GhostNotesWithLedgerLinesInThePreviewColour) {
     EXPECT_GT(drawtest::CountPixels(image, qRgb(255, 0, 128)), 50);
     // Ledger lines at steps 12 and 10 and none at 8: rows of preview colour.
     CScrivelDC dc(96, 96, Options());
-    const auto rowInk = [&](LONG step) {
+    const auto rowInk = [&, &image = image](LONG step) {
         const int y = dc.LogToDevY(300) + dc.StaffStepToDeviceY(step - 1);
         const int x = dc.LogToDevX(400);
         return drawtest::CountPixels(image, qRgb(255, 0, 128), QRect(x - 10, y, 14, 1));

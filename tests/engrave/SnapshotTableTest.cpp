@@ -178,14 +178,14 @@ const Row kRows[] = {
          auto [first, second] = w.TwoPieces();
          return Case{{Watch<NoteS>("first piece", first, &PieceS::next),
                       Watch<NoteS>("second piece", second, &PieceS::event, &PieceS::prev)},
-                     [second](CUndoManager* u) { second->DetachFromEvent(u, 0); },
+                     [second = second](CUndoManager* u) { second->DetachFromEvent(u, 0); },
                      {}};
      }},
     {"CEngraveManyToOneEvent::SetPieceEvent",
      [](World& w) {
          auto [first, second] = w.TwoPieces();
          CEventNoteOn* on = first->GetEvent();
-         w.tidy.push_back([second, on] { second->SetPieceEvent(nullptr, on); });
+         w.tidy.push_back([second = second, on] { second->SetPieceEvent(nullptr, on); });
          return One<NoteS>(
              "second piece", second, [](CEngraveNote& p, CUndoManager* u) { p.SetPieceEvent(u, nullptr); },
              &PieceS::event);
@@ -193,14 +193,14 @@ const Row kRows[] = {
     {"CEngraveManyToOneEvent::SetNextPiece",
      [](World& w) {
          auto [first, second] = w.TwoPieces();
-         w.tidy.push_back([first, second] { first->SetNextPiece(nullptr, second); });
+         w.tidy.push_back([first = first, second = second] { first->SetNextPiece(nullptr, second); });
          return One<NoteS>(
              "first piece", first, [](CEngraveNote& p, CUndoManager* u) { p.SetNextPiece(u, nullptr); }, &PieceS::next);
      }},
     {"CEngraveManyToOneEvent::ReleaseFromEvent",
      [](World& w) {
          auto [first, second] = w.TwoPieces();
-         w.tidy.push_back([first] { first->SetNextPiece(nullptr, nullptr); });
+         w.tidy.push_back([first = first] { first->SetNextPiece(nullptr, nullptr); });
          return One<NoteS>(
              "second piece", second, [](CEngraveNote& p, CUndoManager* u) { p.ReleaseFromEvent(u); }, &PieceS::event,
              &PieceS::prev);
@@ -214,7 +214,7 @@ const Row kRows[] = {
          CEventNoteOn* on = first->GetEvent();
          return Case{{Watch<NoteS>("first piece", first, &PieceS::next),
                       Watch<NoteS>("second piece", second, &PieceS::event, &PieceS::prev)},
-                     [second, on](CUndoManager* u) { second->AttachToEvent(u, on); },
+                     [second = second, on](CUndoManager* u) { second->AttachToEvent(u, on); },
                      {}};
      }},
     {"CEngraveNote::SetVoiceField",
@@ -330,7 +330,7 @@ const Row kRows[] = {
          auto [first, second] = w.TwoPieces();
          return Case{{Watch<NoteS>("first piece", first), Watch<NoteS>("second piece", second),
                       Watch<NoteOnS>("note-on", first->GetEvent(), &NoteOnS::pitch)},
-                     [second](CUndoManager* u) { second->SetPitchOfAllPieces(u, 62); },
+                     [second = second](CUndoManager* u) { second->SetPitchOfAllPieces(u, 62); },
                      {}};
      }},
     {"CEngraveNote::SetVelocity",

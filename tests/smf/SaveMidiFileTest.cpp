@@ -296,6 +296,22 @@ private:
 
 }  // namespace
 
+TEST(SaveMidiFile, VersesOfANoteAreLyricEventsOfOneTick) {
+    auto song = makeSong({0}, 1);
+    KE::CTrack* t = trackAt(*song, 0);
+    note(t, 0, 60, 480);
+    new KE::CEventLyric(nullptr, t->GetEventStream(), 0, "la-\ning-", true);
+    const Bytes track = split(save(*song)).tracks.at(1);
+    EXPECT_TRUE(contains(track, Bytes{0xFF, 0x05, 0x03, 'l', 'a', '-', 0x00, 0xFF, 0x05, 0x04, 'i', 'n', 'g', '-'}));
+    // Read back, both verses keep their word going on.
+    auto again = load(save(*song));
+    ASSERT_TRUE(again);
+    std::string text;
+    for (KE::CMidiEvent* e = trackAt(*again, 0)->GetEventStream()->GetHead(); e; e = e->GetNext())
+        if (e->IsLyric()) text = static_cast<KE::CEventLyric*>(e)->GetText();
+    EXPECT_EQ(text, "la-\ning-");
+}
+
 TEST(SaveMidiFile, EngravedLyricsAreWrittenInTheKaraokeConventions) {
     auto* previous = KE::CTrackMeasureSliceEngrave::s_pfnNewLyric;
     KE::CTrackMeasureSliceEngrave::s_pfnNewLyric = [](KE::CUndoManager* undo, KE::CTrackMeasureSlice* slice) {

@@ -251,11 +251,13 @@ TEST(SpanningPieces, EachKindHasItsOwnHandle) {
         made.emplace_back(piece->CreatePtr());
         const COndrelPtr& handle = *made.back();
         std::unique_ptr<COndrelPtr> key(row.key(&scene.Score(), scene.m_tracks[0], At(1), piece->GetStartYOffset()));
-        EXPECT_EQ(typeid(handle), typeid(*key)) << row.name;
+        const COndrelPtr& keyRef = *key;
+        EXPECT_EQ(typeid(handle), typeid(keyRef)) << row.name;
         EXPECT_TRUE(handle.IsEqual(*key)) << row.name;
         EXPECT_EQ(key->Resolve(false), piece) << row.name;
         std::unique_ptr<COndrelPtr> clone(handle.Clone());
-        EXPECT_EQ(typeid(*clone), typeid(handle)) << row.name;
+        const COndrelPtr& cloneRef = *clone;
+        EXPECT_EQ(typeid(cloneRef), typeid(handle)) << row.name;
         EXPECT_TRUE(clone->IsEqual(handle)) << row.name;
     }
     for (size_t i = 0; i < made.size(); ++i) {
