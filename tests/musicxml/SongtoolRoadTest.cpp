@@ -41,6 +41,20 @@ RunResult Songtool(const QStringList& args) {
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll().toStdString()};
 }
 
+// Another program's file (the text) converted to our MusicXML, and that
+// converted again.
+void ConvertTwice(const QTemporaryDir& dir, const std::string& text, const QString& once, const QString& twice) {
+    const QString in = dir.filePath("in.xml");
+    QFile file(in);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), qint64(text.size()));
+    file.close();
+    const RunResult first = Songtool({"convert", in, once});
+    ASSERT_EQ(first.status, 0) << first.output;
+    const RunResult second = Songtool({"convert", once, twice});
+    ASSERT_EQ(second.status, 0) << second.output;
+}
+
 std::string Text(const XMLElement* e, const char* child) {
     const XMLElement* c = e ? e->FirstChildElement(child) : nullptr;
     return c && c->GetText() ? c->GetText() : "";
@@ -221,15 +235,8 @@ TEST(SongtoolRoad, TripletsAndNoteHeadsComeBack) {
         note("E", 5, 160, "eighth", triplet + "<stem>up</stem>" + stop) +
         note("F", 5, 1440, "half", "<dot/><stem>up</stem>") + "<backup><duration>1920</duration></backup>" +
         note("C", 4, 1920, "whole", "<stem>down</stem>") + "</measure></part></score-partwise>";
-    const QString in = dir.filePath("in.xml"), once = dir.filePath("once.musicxml"), twice = dir.filePath("twice.xml");
-    QFile file(in);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.data(), qint64(text.size()));
-    file.close();
-    const RunResult first = Songtool({"convert", in, once});
-    ASSERT_EQ(first.status, 0) << first.output;
-    const RunResult second = Songtool({"convert", once, twice});
-    ASSERT_EQ(second.status, 0) << second.output;
+    const QString once = dir.filePath("once.musicxml"), twice = dir.filePath("twice.xml");
+    ASSERT_NO_FATAL_FAILURE(ConvertTwice(dir, text, once, twice));
     tinyxml2::XMLDocument a, b, c;
     ASSERT_EQ(a.Parse(text.data(), text.size()), tinyxml2::XML_SUCCESS);
     ASSERT_EQ(b.LoadFile(once.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
@@ -258,15 +265,8 @@ TEST(SongtoolRoad, GraceNotesComeBack) {
         note("<grace steal-time-following=\"25\"/>", "D", 5, 0) + note("", "C", 5, 2) +
         "</measure><measure number=\"2\">" + note("<grace/>", "E", 5, 0) + note("<grace/>", "F", 5, 0) +
         note("", "D", 5, 6) + "</measure></part></score-partwise>";
-    const QString in = dir.filePath("in.xml"), once = dir.filePath("once.musicxml"), twice = dir.filePath("twice.xml");
-    QFile file(in);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.data(), qint64(text.size()));
-    file.close();
-    const RunResult first = Songtool({"convert", in, once});
-    ASSERT_EQ(first.status, 0) << first.output;
-    const RunResult second = Songtool({"convert", once, twice});
-    ASSERT_EQ(second.status, 0) << second.output;
+    const QString once = dir.filePath("once.musicxml"), twice = dir.filePath("twice.xml");
+    ASSERT_NO_FATAL_FAILURE(ConvertTwice(dir, text, once, twice));
     const auto notes = [](const QString& path) {
         tinyxml2::XMLDocument doc;
         EXPECT_EQ(doc.LoadFile(path.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);

@@ -32,23 +32,7 @@ using smf::Ev;
 
 namespace {
 
-// One played note: pitch, on and off ticks at the file's division.
-struct Played {
-    int pitch, on, off;
-};
-
-Bytes midiFile(int num, int power, const std::vector<Played>& notes, int division = 480) {
-    std::vector<Ev> events = {{0, smf::meta(3, "Piano")}, {0, smf::prog(0, 0)}};
-    for (const Played& n : notes) {
-        events.push_back({std::uint32_t(n.on), smf::on(0, n.pitch, 100)});
-        events.push_back({std::uint32_t(n.off), smf::off(0, n.pitch)});
-    }
-    std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
-    const Bytes conductor = smf::track({{0, smf::tempo(500000)}, {0, smf::meter(num, power)}});
-    Bytes out = smf::header(1, 2, division);
-    for (const Bytes& c : {conductor, smf::track(events)}) out.insert(out.end(), c.begin(), c.end());
-    return out;
-}
+using tx::Played;
 
 int graceGroups(const CSong& song) {
     int groups = 0;
@@ -91,7 +75,7 @@ TEST_F(GraceNoteTranscription, ExactInputIsWrittenAsItStands) {
         {"a 64th before the beat", 4, 2, {{60, 0, 450}, {62, 450, 480}, {64, 480, 960}, {65, 960, 1920}}},
     };
     for (const Case& c : cases) {
-        Open(midiFile(c.num, c.power, c.notes));
+        Open(tx::PianoFile(c.num, c.power, c.notes));
         EXPECT_EQ(graceGroups(*m_song), 0) << c.what;
         // Every played attack is a written one at its tick.
         CConductor* conductor = m_song->GetConductor();
@@ -121,7 +105,7 @@ TEST_F(GraceNoteTranscription, PlayedGraceNotesTakeNoTimeOfTheMeasure) {
         {"a grace note played on the first beat", {{79, 2, 30}, {76, 33, 1900}, {74, 1920, 3800}}, 0},
     };
     for (const Case& c : cases) {
-        Open(midiFile(4, 2, c.notes));
+        Open(tx::PianoFile(4, 2, c.notes));
         EXPECT_EQ(graceGroups(*m_song), c.groups) << c.what;
         tx::ExpectEngravedMeasuresAddUp(*m_song, c.what);
         tx::ExpectEveryNoteWritten(*m_song);
@@ -136,7 +120,7 @@ TEST_F(GraceNoteTranscription, HandSplitReadsNoNoteThatTheGraceNotePassReplaced)
     const std::vector<Played> notes = {{72, 0, 950},     {48, 0, 950},     {79, 962, 990},   {76, 993, 1900},
                                        {50, 993, 1900},  {74, 1920, 3800}, {47, 1920, 3800}, {77, 3840, 5700},
                                        {45, 3840, 5700}, {76, 5760, 7600}, {43, 5760, 7600}};
-    Open(midiFile(4, 2, notes));
+    Open(tx::PianoFile(4, 2, notes));
     const std::vector<CTrack*> tracks = smf::tracksOf(*m_song);
     ASSERT_EQ(tracks.size(), 2u) << "split into two hands";
     EXPECT_EQ(tracks[0]->GetShortName(), "RH");

@@ -25,22 +25,7 @@ using smf::Ev;
 
 namespace {
 
-struct Played {
-    int pitch, on, off;
-};
-
-Bytes midiFile(int num, int power, const std::vector<Played>& notes, int tempo = 500000) {
-    std::vector<Ev> events = {{0, smf::meta(3, "Piano")}, {0, smf::prog(0, 0)}};
-    for (const Played& n : notes) {
-        events.push_back({std::uint32_t(n.on), smf::on(0, n.pitch, 100)});
-        events.push_back({std::uint32_t(n.off), smf::off(0, n.pitch)});
-    }
-    std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
-    const Bytes conductor = smf::track({{0, smf::tempo(tempo)}, {0, smf::meter(num, power)}});
-    Bytes out = smf::header(1, 2, 480);
-    for (const Bytes& c : {conductor, smf::track(events)}) out.insert(out.end(), c.begin(), c.end());
-    return out;
-}
+using tx::Played;
 
 class TwoVoiceEntry : public ::testing::Test {
 protected:
@@ -81,7 +66,7 @@ TEST_F(TwoVoiceEntry, LateVoiceStartsWithARestAndTieChainsKeepTheirVoice) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        CSong& song = Open(midiFile(c.num, c.power, c.notes));
+        CSong& song = Open(tx::PianoFile(c.num, c.power, c.notes));
         tx::ExpectEngravedMeasuresAddUp(song, c.what);
         for (CTrack* t : smf::tracksOf(song))
             for (CMidiEvent* e = t->GetEventStream()->GetHead(); e; e = e->GetNext()) {
@@ -101,7 +86,7 @@ TEST_F(TwoVoiceEntry, LateVoiceStartsWithARestAndTieChainsKeepTheirVoice) {
 TEST_F(TwoVoiceEntry, VoiceEmptiedByTheCleanUpGetsNoOpeningRest) {
     const std::vector<Played> notes = {{64, 965, 1125},  {58, 965, 12166}, {55, 1119, 1278}, {68, 2362, 2400},
                                        {69, 2392, 2692}, {69, 2880, 3198}, {63, 3198, 3360}};
-    CSong& song = Open(midiFile(4, 2, notes, 937500));
+    CSong& song = Open(tx::PianoFile(4, 2, notes, 937500));
     CMeasureEngravingPass pass;
     pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
     for (CTrack* t : smf::tracksOf(song))

@@ -21,22 +21,7 @@ using smf::Ev;
 
 namespace {
 
-struct Played {
-    int pitch, on, off;
-};
-
-Bytes midiFile(int num, int power, const std::vector<Played>& notes, int tempo = 500000) {
-    std::vector<Ev> events = {{0, smf::meta(3, "Piano")}, {0, smf::prog(0, 0)}};
-    for (const Played& n : notes) {
-        events.push_back({std::uint32_t(n.on), smf::on(0, n.pitch, 100)});
-        events.push_back({std::uint32_t(n.off), smf::off(0, n.pitch)});
-    }
-    std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
-    const Bytes conductor = smf::track({{0, smf::tempo(tempo)}, {0, smf::meter(num, power)}});
-    Bytes out = smf::header(1, 2, 480);
-    for (const Bytes& c : {conductor, smf::track(events)}) out.insert(out.end(), c.begin(), c.end());
-    return out;
-}
+using tx::Played;
 
 class WrittenRests : public ::testing::Test {
 protected:
@@ -83,7 +68,7 @@ TEST_F(WrittenRests, RestStopsAtTheEdgeOfATripletZone) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        CSong& song = Open(midiFile(4, 2, c.notes, c.tempo));
+        CSong& song = Open(tx::PianoFile(4, 2, c.notes, c.tempo));
         tx::ExpectEngravedMeasuresAddUp(song, c.what);
         const std::vector<SWrittenChord> chords = FirstMeasure();
         const auto rest = std::find_if(chords.begin(), chords.end(), [&](const SWrittenChord& chord) {
@@ -115,7 +100,7 @@ TEST_F(WrittenRests, StretchLeftWithOneVoiceIsWrittenWithOne) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        CSong& song = Open(midiFile(c.num, c.power, c.notes, c.tempo));
+        CSong& song = Open(tx::PianoFile(c.num, c.power, c.notes, c.tempo));
         tx::ExpectEngravedMeasuresAddUp(song, c.what);
         CMeasureEngravingPass pass;
         pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
@@ -132,7 +117,7 @@ TEST_F(WrittenRests, StretchLeftWithOneVoiceIsWrittenWithOne) {
 TEST_F(WrittenRests, VoicesHeldPastATripletZoneStayApart) {
     const std::vector<Played> notes = {{52, 285, 437},   {52, 437, 567},   {55, 762, 1250}, {52, 767, 1224},
                                        {52, 1225, 1697}, {55, 1377, 1647}, {52, 1855, 2345}};
-    CSong& song = Open(midiFile(4, 2, notes, 480000));
+    CSong& song = Open(tx::PianoFile(4, 2, notes, 480000));
     tx::ExpectEngravedMeasuresAddUp(song, "a sax line played a little late");
     const std::vector<SWrittenChord> chords = FirstMeasure();
     for (int voice : {kVoiceUpper, kVoiceLower})
@@ -152,7 +137,7 @@ TEST_F(WrittenRests, StretchMadeSingleAfterGraceNotesTakesItsNotesAlong) {
         {67, 710, 934}, {67, 935, 1430}, {55, 940, 1442}, {66, 955, 1530}, {67, 1430, 2005},
         {55, 1442, 2017}, {64, 1455, 2030}};
     // clang-format on
-    CSong& song = Open(midiFile(4, 2, notes));
+    CSong& song = Open(tx::PianoFile(4, 2, notes));
     tx::ExpectEngravedMeasuresAddUp(song, "a bass line with a grace note");
     for (const SWrittenChord& chord : FirstMeasure())
         EXPECT_EQ(chord.voice, kVoiceSingle) << "chord at " << chord.position;
