@@ -16,10 +16,16 @@ bool sharePitch(const CNoteClusterArray& clusters, const CNoteCluster& a, const 
     return false;
 }
 
-// The middle of (from, to) on the 15-tick grid, or -1 without room.
+// The shortest written value: a note between two of its grid points leaves
+// a gap before it that no value fills, and the measure would not add up.
+constexpr std::int64_t kShortestValue = 30;
+
+// A point of the 64th grid inside (from, to), the one nearest the middle, or
+// -1 without room.
 std::int64_t middle(std::int64_t from, std::int64_t to) {
-    const std::int64_t m = (from + to) / 2 / 15 * 15;
-    return m > from && m < to ? m : -1;
+    const std::int64_t m = (from + to) / 2 / kShortestValue * kShortestValue;
+    if (m > from && m < to) return m;
+    return m + kShortestValue > from && m + kShortestValue < to ? m + kShortestValue : -1;
 }
 
 }  // namespace

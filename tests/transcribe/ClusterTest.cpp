@@ -127,3 +127,29 @@ TEST(Clusters, SamePitchCollisionKeepsBothNotes) {
     EXPECT_EQ(a[2].location, SMeasurePos(0, 1260));  // 1300 lies further from 1440 than 1440 does
     EXPECT_EQ(a[3].location, SMeasurePos(0, 1440));
 }
+
+TEST(Clusters, SamePitchCollisionMovesOnlyToA64thPoint) {
+    // A note between two 64ths leaves a gap before it that no written value
+    // fills (a drum hit is never tied on), so the moved note keeps to the
+    // 64th grid, or stays where it is when the stretch has no free 64th.
+    struct Case {
+        int next;      // position of the cluster after the collision
+        int expected;  // where the later of the two colliding clusters goes
+    };
+    const Case cases[] = {{330, 270}, {270, 240}, {360, 300}};
+    for (const Case& c : cases) {
+        CNoteClusterArray a;
+        build(a, {{0, 10}, {500, 10}, {1000, 10}, {1500, 10}});
+        for (STranscribeNote& n : a.GetNotes().GetNotes()) n.pitch = 38;
+        const int time[] = {0, 240, 262, c.next};
+        const int at[] = {0, 240, 240, c.next};
+        for (int i = 0; i < 4; ++i) {
+            a[i].time = time[i];
+            a[i].location = SMeasurePos(0, at[i]);
+        }
+        const CMeasureGrid grid(std::vector<CMeterDef>{CMeterDef(4, 4)});
+        SeparateSamePitchCollisions(a, grid);
+        EXPECT_EQ(a[1].location, SMeasurePos(0, 240)) << c.next;
+        EXPECT_EQ(a[2].location, SMeasurePos(0, c.expected)) << c.next;
+    }
+}
