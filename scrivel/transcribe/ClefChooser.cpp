@@ -20,6 +20,10 @@ constexpr int kOctave = 12;
 // below the treble staff (A3 down), or above the bass staff (E4 up).
 constexpr int kBelowTreble = 57;
 constexpr int kAboveBass = 64;
+// Notes four ledger lines or more off the staff: D3 down under the treble
+// staff, B flat 4 up over the bass staff.
+constexpr int kFarBelowTreble = 50;
+constexpr int kFarAboveBass = 70;
 
 // The stretches of the stored clef rule: each measure is treble or bass from
 // how far its notes reach below and above middle C.
@@ -128,8 +132,10 @@ void correctFarClefs(const CWrittenTrack& written, int shift, std::vector<int>& 
 
 // Where the notes of a measure stay on the other staff for a beat or more,
 // the clef changes for them inside the measure (and back again when the
-// notes return for a beat). A stretch that starts the measure is left to the
-// measure's own clef.
+// notes return for a beat). A shorter stretch gets its clef too where it
+// reaches four ledger lines off the staff: an engraver changes clef for a
+// brief deep dip rather than write a tower of ledger lines. A stretch that
+// starts the measure is left to the measure's own clef.
 void chooseMidMeasureClefs(CWrittenMeasure& m, int shift) {
     m.clefChanges.clear();
     if (m.clef != kClefTreble && m.clef != kClefBass) return;
@@ -140,6 +146,12 @@ void chooseMidMeasureClefs(CWrittenMeasure& m, int shift) {
         if (current == kClefTreble && pieces.front()->GetPitch() + shift <= kBelowTreble) return int(kClefBass);
         if (current == kClefBass && pieces.back()->GetPitch() + shift >= kAboveBass) return int(kClefTreble);
         return 0;
+    };
+    // Whether a slice's notes stand four ledger lines or more off the clef's staff.
+    auto farOff = [shift](const CWrittenSlice& s, int current) {
+        const std::vector<CWrittenSegment*>& pieces = s.GetPieces();
+        if (current == kClefTreble) return pieces.back()->GetPitch() + shift <= kFarBelowTreble;
+        return pieces.front()->GetPitch() + shift >= kFarAboveBass;
     };
     std::vector<const CWrittenSlice*> slices;
     for (const auto& s : m.GetSlices())
@@ -152,10 +164,13 @@ void chooseMidMeasureClefs(CWrittenMeasure& m, int shift) {
             continue;
         }
         size_t j = i + 1;
-        while (j < slices.size() && callsFor(*slices[j], current) == other) ++j;
+        bool far = false;
+        for (; j < slices.size() && callsFor(*slices[j], current) == other; ++j)
+            far = far || farOff(*slices[j], current);
+        far = far || farOff(*slices[i], current);
         const std::int32_t start = slices[i]->GetTick();
         const std::int32_t end = j < slices.size() ? slices[j]->GetTick() : m.GetLength();
-        if (i > 0 && start > 0 && end - start >= beat) {
+        if (i > 0 && start > 0 && (end - start >= beat || far)) {
             m.clefChanges.push_back({start, other});
             current = other;
         }
