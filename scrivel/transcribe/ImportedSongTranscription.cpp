@@ -175,7 +175,7 @@ bool ShouldSplitHands(const CWrittenTrack& written) {
             const std::vector<CWrittenSegment*>& pieces = s->GetPieces();
             if (pieces.empty()) continue;
             // Pieces are held highest first.
-            if (pieces.front()->GetPitch() > pieces.back()->GetPitch() + 12) ++wide;
+            if (pieces.front()->GetPitch() >= pieces.back()->GetPitch() + 12) ++wide;
             ++total;
             for (const CWrittenSegment* p : pieces)
                 if (!p->IsTied()) pitches.push_back(p->GetPitch());

@@ -258,6 +258,12 @@ TEST_F(Driver, HandsAreSplitByRangeNotBySound) {
     // Octaves in the right hand only: one staff reads them.
     const std::vector<N> highOctaves = {{72, 0, 470},    {84, 0, 470},    {74, 480, 950},   {86, 480, 950},
                                         {76, 960, 1900}, {88, 960, 1900}, {72, 1920, 3800}, {84, 1920, 3800}};
+    // Octave-doubled chords from C3 to C6, none wider than an octave: both
+    // staves are needed as much as for wide chords.
+    const std::vector<N> doubledChords = {
+        {48, 0, 470},     {55, 0, 470},     {60, 0, 470},     {51, 480, 950},   {63, 480, 950},   {60, 960, 1430},
+        {72, 960, 1430},  {65, 1440, 1900}, {77, 1440, 1900}, {46, 1920, 2390}, {58, 1920, 2390}, {67, 2400, 2870},
+        {79, 2400, 2870}, {50, 2880, 3350}, {62, 2880, 3350}, {72, 3360, 3830}, {84, 3360, 3830}};
     struct Case {
         const char* what;
         std::string name;
@@ -271,6 +277,7 @@ TEST_F(Driver, HandsAreSplitByRangeNotBySound) {
         {"a track named as the right hand", "Piano RH", 0, fiveOctaves, {"Piano RH"}},
         {"a track named as the left hand", "LH", 0, fiveOctaves, {"LH"}},
         {"a piano in the treble staff only", "Piano", 0, highOctaves, {"Piano"}},
+        {"a guitar in octave-doubled chords over two staves", "Guitar", 26, doubledChords, {"Guitar RH", "Guitar LH"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
