@@ -133,8 +133,9 @@ void correctFarClefs(const CWrittenTrack& written, int shift, std::vector<int>& 
 // Where the notes of a measure stay on the other staff for a beat or more,
 // the clef changes for them inside the measure (and back again when the
 // notes return for a beat). A shorter stretch gets its clef too where it
-// reaches four ledger lines off the staff: an engraver changes clef for a
-// brief deep dip rather than write a tower of ledger lines. A stretch that
+// reaches four ledger lines off the staff and the notes after it read on the
+// first clef again: an engraver changes clef for a brief deep dip, and back
+// at once, rather than write a tower of ledger lines. A stretch that
 // starts the measure is left to the measure's own clef.
 void chooseMidMeasureClefs(CWrittenMeasure& m, int shift) {
     m.clefChanges.clear();
@@ -170,9 +171,13 @@ void chooseMidMeasureClefs(CWrittenMeasure& m, int shift) {
         far = far || farOff(*slices[i], current);
         const std::int32_t start = slices[i]->GetTick();
         const std::int32_t end = j < slices.size() ? slices[j]->GetTick() : m.GetLength();
-        if (i > 0 && start > 0 && (end - start >= beat || far)) {
+        if (i > 0 && start > 0 && end - start >= beat) {
             m.clefChanges.push_back({start, other});
             current = other;
+        } else if (i > 0 && start > 0 && far && (j == slices.size() || callsFor(*slices[j], other) == current)) {
+            // A brief dip: its clef for it alone, and back at once.
+            m.clefChanges.push_back({start, other});
+            if (j < slices.size()) m.clefChanges.push_back({end, current});
         }
         i = j;
     }

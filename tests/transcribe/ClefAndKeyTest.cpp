@@ -112,6 +112,9 @@ TEST(Clefs, AClefChangesInsideAMeasureWhereTheNotesStayOnTheOtherStaffForABeat) 
         {"an eighth four ledger lines up takes the clef for itself",
          {{48, 0, 470}, {50, 480, 950}, {71, 960, 1190}, {43, 1200, 1900}},
          {{960, T}, {1200, B}}},
+        {"a brief dip is left on ledger lines where the notes after it read on neither clef",
+         {{48, 0, 470}, {50, 480, 950}, {71, 960, 1190}, {43, 1200, 1900}, {67, 1200, 1900}},
+         {}},
         {"a chord reaching into the staff keeps the clef", {{48, 0, 950}, {52, 960, 1900}, {67, 960, 1900}}, {}},
         {"a beat up at the start of the measure is left to the measure's clef", {{64, 0, 470}, {48, 480, 1900}}, {}},
     };
