@@ -66,11 +66,24 @@ void CMusicXmlExportContext::SetGraceStart(const CMeasure* measure, LONG ticks) 
 
 tinyxml2::XMLElement* CMusicXmlExportContext::FindChordNodeFrom(CTrack* track, const CLocation& location,
                                                                 CLocation& found, COndrel* root) {
+    return findChordNode(track, location, found, root, true);
+}
+
+tinyxml2::XMLElement* CMusicXmlExportContext::FindChordNodeUpTo(CTrack* track, const CLocation& location,
+                                                                CLocation& found, COndrel* root) {
+    return findChordNode(track, location, found, root, false);
+}
+
+tinyxml2::XMLElement* CMusicXmlExportContext::findChordNode(CTrack* track, const CLocation& location, CLocation& found,
+                                                            COndrel* root, bool forward) {
     CScore* score = root ? root->FindScore() : nullptr;
     CVerticalMeasure* vm = score ? FindVerticalMeasure(*score, location.m_measure) : nullptr;
     if (!vm) return nullptr;
-    for (CVerticalSlice* slice : vm->GetSlices()) {
-        if (!slice->IsRealPosition() || slice->GetPosition() < location.m_slice) continue;
+    const auto& slices = vm->GetSlices();
+    for (size_t i = 0; i < slices.size(); ++i) {
+        CVerticalSlice* slice = slices[forward ? i : slices.size() - 1 - i];
+        if (!slice->IsRealPosition()) continue;
+        if (forward ? slice->GetPosition() < location.m_slice : location.m_slice < slice->GetPosition()) continue;
         auto* cell = dynamic_cast<CChordCell*>(slice->FindChordCell(track));
         CChord* chord = cell ? cell->GetFirstChord() : nullptr;
         if (!chord) continue;

@@ -74,11 +74,16 @@ public:
     // its location; null when none.
     virtual tinyxml2::XMLElement* FindChordNodeFrom(CTrack* track, const CLocation& location, CLocation& found,
                                                     COndrel* root);
+    // The same for the last chord or rest at or before the location.
+    tinyxml2::XMLElement* FindChordNodeUpTo(CTrack* track, const CLocation& location, CLocation& found, COndrel* root);
     // The element written for the staff measure of the track at a measure, or
     // null.
     virtual tinyxml2::XMLElement* FindMeasureNode(CTrack* track, LONG measure, COndrel* root);
 
 private:
+    tinyxml2::XMLElement* findChordNode(CTrack* track, const CLocation& location, CLocation& found, COndrel* root,
+                                        bool forward);
+
     // The elements of drawn objects, in an open-addressed table: every note of
     // the score enters it and every mark of the later passes looks it up.
     struct SNodeSlot {

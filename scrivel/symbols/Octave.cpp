@@ -1,5 +1,8 @@
 #include "scrivel/symbols/Octave.h"
 
+#include <string_view>
+#include <utility>
+
 #include <tinyxml2.h>
 
 #include "scrivel/draw/ScrivelDC.h"
@@ -106,12 +109,20 @@ COndrelPtr* COctave::MakeStartPtr(CTrack* track, const CLocation& at, LONG start
     return new COctavePtr(FindScore(), track, at, startYOffset);
 }
 
+// The shift goes right before the first note under the line and its stop
+// right after the last one's chord, so that readers which tie a direction to
+// the notes around it (and ignore offsets) span the same notes.
 void COctave::ExportMusicXml(CMusicXmlExportContext& context) {
     if (context.GetPass() != 21 || GetSourcePiece() || !HasSpan()) return;
     const CLocation start = GetStartLocation(), end = GetEndLocation();
-    tinyxml2::XMLElement* m1 = context.FindMeasureNode(GetStartTrack(), start.m_measure, nullptr);
-    tinyxml2::XMLElement* m2 = context.FindMeasureNode(GetStartTrack(), end.m_measure, nullptr);
-    if (!m1 || !m2) return;
+    CTrack* track = GetStartTrack();
+    CLocation first, last;
+    tinyxml2::XMLElement* startNote = context.FindChordNodeFrom(track, start, first, this);
+    tinyxml2::XMLElement* endNote = context.FindChordNodeUpTo(track, end, last, this);
+    // A line over no note of its own writes nothing.
+    if (!startNote || !endNote || !startNote->Parent() || !endNote->Parent() || last < first) return;
+    tinyxml2::XMLElement* m1 = startNote->Parent()->ToElement();
+    tinyxml2::XMLElement* m2 = endNote->Parent()->ToElement();
     const LONG kind = GetOctaveKind();
     const LONG number = FirstFreeSpanNumber("octave-shift", {m1, m2}, true);
     CRect bounds;
@@ -122,15 +133,30 @@ void COctave::ExportMusicXml(CMusicXmlExportContext& context) {
     if (staff) GetOffset(origin);
     const LONG row = staff ? origin.y - staff->GetTopLine() : 0;
     const LONG defaultY = TenthsFromLogical(-(bounds.bottom + row));
-    tinyxml2::XMLElement* shift = AddSpanDirection(m1, "octave-shift", start.m_slice.ToTicks(), nullptr);
-    shift->SetAttribute("type", kind == 1 ? "up" : "down");
+    auto direction = [&](const char* type) {
+        tinyxml2::XMLDocument* doc = m1->GetDocument();
+        tinyxml2::XMLElement* d = doc->NewElement("direction");
+        tinyxml2::XMLElement* shift = d->InsertNewChildElement("direction-type")->InsertNewChildElement("octave-shift");
+        shift->SetAttribute("type", type);
+        return std::make_pair(d, shift);
+    };
+    auto [open, shift] = direction(kind == 1 ? "up" : "down");
     shift->SetAttribute("size", kind == 2 ? "15" : "8");
     SetXmlAttributeInt(shift, "default-y", defaultY);
     SetXmlAttributeInt(shift, "number", number);
-    tinyxml2::XMLElement* stop = AddSpanDirection(m2, "octave-shift", end.m_slice.ToTicks(), nullptr);
-    stop->SetAttribute("type", "stop");
+    if (tinyxml2::XMLNode* before = startNote->PreviousSibling())
+        m1->InsertAfterChild(before, open);
+    else
+        m1->InsertFirstChild(open);
+    auto [close, stop] = direction("stop");
     SetXmlAttributeInt(stop, "default-y", defaultY);
     SetXmlAttributeInt(stop, "number", number);
+    tinyxml2::XMLElement* after = endNote;
+    while (tinyxml2::XMLElement* next = after->NextSiblingElement()) {
+        if (std::string_view(next->Name()) != "note" || !next->FirstChildElement("chord")) break;
+        after = next;
+    }
+    m2->InsertAfterChild(after, close);
 }
 
 // ---- handle ----

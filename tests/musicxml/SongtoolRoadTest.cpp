@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../smf/SmfTestSupport.h"
 #include "MusicXmlChecks.h"
 
 namespace musicxmltest {
@@ -359,6 +360,47 @@ TEST(SongtoolRoad, SpellingsComeBack) {
         spelled.push_back(Text(pitch, "step") + Text(pitch, "alter"));
     }
     EXPECT_EQ(spelled, (std::vector<std::string>{"F1", "G-1", "E1", "F-1", "C1", "D-1", "B"}));
+}
+
+// A high passage gets an octave line; its shift stands right before the first
+// note under it and its stop right after the last one, where readers that tie
+// a direction to its neighbouring notes look for them.
+TEST(SongtoolRoad, OctaveShiftsStandBesideTheirNotes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<smf::Ev> events = {{0, smf::meta(3, "Flute")}, {0, smf::prog(0, 73)}};
+    const int tune[] = {72, 74, 76, 77, 91, 93, 95, 96, 98, 96, 95, 93, 91, 89, 88, 86, 74, 72, 71, 72};
+    for (int i = 0; i < 20; ++i) {
+        events.push_back({std::uint32_t(i * 480), smf::on(0, tune[i], 90)});
+        events.push_back({std::uint32_t(i * 480 + 470), smf::off(0, tune[i])});
+    }
+    smf::Bytes bytes = smf::header(1, 2, 480);
+    for (const smf::Bytes& c : {smf::track({{0, smf::tempo(500000)}, {0, smf::meter(4, 2)}}), smf::track(events)})
+        bytes.insert(bytes.end(), c.begin(), c.end());
+    const QString midi = dir.filePath("high.mid"), xml = dir.filePath("high.musicxml");
+    QFile file(midi);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    file.close();
+    const RunResult run = Songtool({"convert", midi, xml});
+    ASSERT_EQ(run.status, 0) << run.output;
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile(xml.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
+    int shifts = 0;
+    for (const XMLElement* m = doc.RootElement()->FirstChildElement("part")->FirstChildElement("measure"); m;
+         m = m->NextSiblingElement("measure"))
+        for (const XMLElement* d = m->FirstChildElement("direction"); d; d = d->NextSiblingElement("direction")) {
+            const XMLElement* type = d->FirstChildElement("direction-type");
+            const XMLElement* shift = type ? type->FirstChildElement("octave-shift") : nullptr;
+            if (!shift) continue;
+            ++shifts;
+            const bool stop = std::string(shift->Attribute("type")) == "stop";
+            const XMLElement* beside = stop ? d->PreviousSiblingElement() : d->NextSiblingElement();
+            ASSERT_TRUE(beside) << m->Attribute("number");
+            EXPECT_STREQ(beside->Name(), "note") << m->Attribute("number");
+            EXPECT_FALSE(d->FirstChildElement("offset")) << m->Attribute("number");
+        }
+    EXPECT_EQ(shifts, 2);
 }
 
 TEST(SongtoolRoad, FailuresLeaveNoFile) {
