@@ -3,7 +3,9 @@
 #include "platform/core/Archive.h"
 #include "scrivel/devices/ListMidiDeviceConnection.h"
 #include "scrivel/devices/MidiDevice.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/WindowsMidiPort.h"
+#include "scrivel/foundation/OndrelException.h"
 
 namespace KE {
 
@@ -75,12 +77,76 @@ void CMidiDeviceConnection::SetChannelEnabled(int channel, bool on) {
     SetModified();
 }
 
+CMidiConfigNode* CMidiDeviceConnection::HitTest(CPoint point, CMidiDeviceConfig* config) {
+    if (m_port) {
+        if (!config || !config->IsPortUsed(m_port, true, true)) return nullptr;
+        if (CMidiConfigNode* hit = m_port->HitTest(point, config)) return hit;
+    }
+    return CDrawMidiConfigNode::HitTest(point, config);
+}
+
+void CMidiDeviceConnection::ClearSelection(bool clearRectangles) {
+    CDrawMidiConfigNode::ClearSelection(clearRectangles);
+    if (!clearRectangles) return;
+    m_recRect = m_inputLightRect = CRect();
+    m_channelLightRects.fill(CRect());
+}
+
+const CRect& CMidiDeviceConnection::GetChannelLightRect(int channel) const {
+    static const CRect none;
+    return channel >= 0 && channel < 16 ? m_channelLightRects[size_t(channel)] : none;
+}
+
+void CMidiDeviceConnection::SetRecRects(const CRect& box, const CRect& inputLight) {
+    m_recRect = box;
+    m_inputLightRect = inputLight;
+}
+
+void CMidiDeviceConnection::SetChannelLightRect(int channel, const CRect& light) {
+    if (channel >= 0 && channel < 16) m_channelLightRects[size_t(channel)] = light;
+}
+
+int CMidiDeviceConnection::ToggleChannelAtPoint(CPoint point, CMidiDeviceConfig& config,
+                                                const std::array<bool, 16>& expected, CRect* rect) {
+    int hit = -1;
+    bool near = false;
+    for (int i = 0; i < 16 && hit < 0; ++i) {
+        const CRect& light = m_channelLightRects[size_t(i)];
+        if (light.IsRectEmpty()) continue;
+        if (light.PtInRect(point)) {
+            hit = i;
+        } else if (!near) {
+            CRect grown = light;
+            grown.InflateRect(light.Width(), light.Height());
+            if (grown.PtInRect(point)) {
+                near = true;
+                if (rect) *rect = light;
+            }
+        }
+    }
+    if (hit < 0) return near ? 1 : 0;
+    CMidiDeviceConnection* owner = config.GetConnections()
+                                       ? config.GetConnections()->FindOutputConnectionOfDevice(m_device)
+                                       : nullptr;
+    if (!owner || owner->IsChannelEnabled(hit) != expected[size_t(hit)]) return 0;
+    owner->SetChannelEnabled(hit, !expected[size_t(hit)]);
+    if (rect) *rect = m_channelLightRects[size_t(hit)];
+    return 1;
+}
+
 int CMidiDeviceConnection::GetChannelActivity(int channel) const {
     return channel >= 0 && channel < 16 ? m_channelActivity[size_t(channel)] : 0;
 }
 
-void CMidiDeviceConnection::AddChannelActivity(int channel) {
-    if (channel >= 0 && channel < 16) ++m_channelActivity[size_t(channel)];
+bool CMidiDeviceConnection::CountActivity(bool channelLight, bool on, int channel) {
+    if (channel < 0 || channel >= 16) KE_INTERNAL_ERROR();
+    m_inputActivity += on ? 1 : -1;
+    if (!channelLight) return false;
+    int& count = m_channelActivity[size_t(channel)];
+    count += on ? 1 : -1;
+    // Lit by the first note-on, dark again once its last note-off (or a
+    // stray one) brings the count to zero or below.
+    return on ? count == 1 : count <= 0;
 }
 
 void CMidiDeviceConnection::ClearActivity() {

@@ -46,11 +46,33 @@ public:
     void SetChannelEnabled(int channel, bool on);
     const std::array<bool, 16>& GetChannelFlags() const { return m_channels; }
 
-    // Activity lights: counts since the last clearing.
+    // ---- the configuration diagram ----
+    // A connection of a port the configuration uses answers with the port
+    // when the point is in the port's row; a connection of a port it does
+    // not use is not drawn and answers nothing.
+    CMidiConfigNode* HitTest(CPoint point, CMidiDeviceConfig* config) override;
+    void ClearSelection(bool clearRectangles) override;
+    // Where the last drawing put the Rec box, the input light and the channel lights.
+    const CRect& GetRecRect() const { return m_recRect; }
+    const CRect& GetInputLightRect() const { return m_inputLightRect; }
+    const CRect& GetChannelLightRect(int channel) const;
+    void SetRecRects(const CRect& box, const CRect& inputLight);
+    void SetChannelLightRect(int channel, const CRect& light);
+    // A click on a channel light flips that channel of the device's first
+    // output-usable connection, but only while the flag still equals the
+    // expected one, so that a drag turns each light over once. Returns 1
+    // for a flip (rect: the light) and for a near miss (rect: the light
+    // the point was within one light size of); 0 otherwise.
+    int ToggleChannelAtPoint(CPoint point, CMidiDeviceConfig& config, const std::array<bool, 16>& expected,
+                             CRect* rect);
+
+    // Activity lights: notes sounding since the last clearing.
     int GetInputActivity() const { return m_inputActivity; }
     int GetChannelActivity(int channel) const;
-    void AddInputActivity() { ++m_inputActivity; }
-    void AddChannelActivity(int channel);
+    // A note-on (on) or note-off counts for the input and, for a channel
+    // light, for the channel too (0..15, else an internal error). True when
+    // that channel's light turns on or off.
+    bool CountActivity(bool channelLight, bool on, int channel);
     void ClearActivity();
 
     // Closes the port of the connection.
@@ -65,6 +87,9 @@ private:
     bool m_useInput = true;
     bool m_useOutput = true;
     std::array<bool, 16> m_channels{};
+    CRect m_recRect;
+    CRect m_inputLightRect;
+    std::array<CRect, 16> m_channelLightRects{};
     int m_inputActivity = 0;
     std::array<int, 16> m_channelActivity{};
 };
