@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -186,6 +188,24 @@ TEST_F(Diagram, AnUnassignedExternalDeviceStillSizesTheNameColumn) {
     EXPECT_EQ(m.recX, m.nameX + 4 * d + Width("Yamaha PSR-E363 Portable Keyboard"));
     const std::vector<CDrawMidiConfigNode*> order{synthPort, pianoRow, drumsRow, keyboardRow};
     EXPECT_EQ(drawn, order);
+}
+
+TEST_F(Diagram, UndetectedPortsSelectedRowsAndConnectionsWithoutDevice) {
+    synthPort->SetDetected(false);
+    CMidiDeviceConnection* empty = CMidiDeviceConnection::Create(config->GetConnections(), synthPort, nullptr);
+    usbPort->SetSelected(1);
+    std::vector<CDrawMidiConfigNode*> drawn;
+    Draw(true, &drawn);
+    // "*** Not Detected ***" takes a second line.
+    EXPECT_EQ(synthPort->GetRect().Height(), 2 * QFontMetrics(painter->font(), &image).height());
+    // A connection without device draws nothing and is no row.
+    EXPECT_EQ(diagram->DrawConnection(*empty, true, true, *painter, 0), CSize());
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), empty), 0);
+    // A selected port's row is highlighted up to the right edge.
+    const QRgb highlight = QGuiApplication::palette().highlight().color().rgb() & 0xFFFFFF;
+    const CRect usb = usbPort->GetRect();
+    EXPECT_EQ(At(image, CPoint(diagram->GetMetrics().rightEdge - 1, usb.top)), highlight);
+    EXPECT_NE(At(image, CPoint(diagram->GetMetrics().rightEdge - 1, moduleRow->GetRect().top)), highlight);
 }
 
 TEST_F(Diagram, HitTestsFindPortsAndConnectionsByTheirRows) {
