@@ -121,6 +121,7 @@ CBankDescription* CDeviceDescription::AddBank(const CMidiBank& bank, CDeviceDesc
 }
 
 void CDeviceDescription::DeleteBank(CBankDescription* bank, CDeviceDescriptionFile& file) {
+    if (!bank) return;
     DeleteDeviceSections(file, false);
     for (const auto& candidate : m_banks)
         if (candidate->GetName() == bank->GetName()) {

@@ -161,6 +161,8 @@ CEngineResult CDeviceDescriptionFile::Save() const {
 void CDeviceDescriptionFile::buildIndex() const {
     if (m_indexValid) return;
     m_index.clear();
+    m_keyCount = 0;
+    m_lastValid = false;
     const std::string text = m_ini.GetText();
     std::unordered_map<std::string, std::string>* section = nullptr;
     size_t pos = 0;
@@ -181,6 +183,7 @@ void CDeviceDescriptionFile::buildIndex() const {
         }
         size_t eq = line.find('=');
         if (!section || eq == std::string_view::npos || trim(line.substr(0, eq)).empty()) continue;
+        ++m_keyCount;
         section->try_emplace(fold(trim(line.substr(0, eq))),
                              TextCodec::Windows1252ToUtf8(unquote(trim(line.substr(eq + 1)))));
     }
@@ -190,9 +193,16 @@ void CDeviceDescriptionFile::buildIndex() const {
 std::string CDeviceDescriptionFile::GetString(std::string_view section, std::string_view key, std::string_view def,
                                               size_t maxChars) const {
     buildIndex();
+    // Lists are read key after key from one section: find it once.
+    if (!m_lastValid || section != m_lastSection) {
+        auto found = m_index.find(foldedName(section));
+        m_lastKeys = found == m_index.end() ? nullptr : &found->second;
+        m_lastSection = section;
+        m_lastValid = true;
+    }
     std::string value(def);
-    if (auto s = m_index.find(foldedName(section)); s != m_index.end())
-        if (auto k = s->second.find(foldedName(key)); k != s->second.end()) value = k->second;
+    if (m_lastKeys)
+        if (auto k = m_lastKeys->find(foldedName(key)); k != m_lastKeys->end()) value = k->second;
     return maxChars ? cutChars(std::move(value), maxChars) : value;
 }
 
@@ -235,11 +245,13 @@ void CDeviceDescriptionFile::DeleteSection(std::string_view section) {
     if (m_ini.DeleteSection(section)) m_indexValid = false;
 }
 
+void CDeviceDescriptionFile::ResetEntryBudget() {
+    buildIndex();
+    m_entriesLeft = kExtraReadEntries + 2 * m_keyCount;
+}
+
 bool CDeviceDescriptionFile::TakeEntry() {
-    if (m_entriesLeft == 0) {
-        m_exhausted = true;
-        return false;
-    }
+    if (m_entriesLeft == 0) return false;
     --m_entriesLeft;
     return true;
 }

@@ -20,8 +20,9 @@ class CDeviceDescriptionFile {
 public:
     // Larger files are refused: no description library comes near it.
     static constexpr size_t kMaxFileSize = 4u << 20;
-    // The most description nodes one reading makes.
-    static constexpr size_t kMaxReadEntries = 500000;
+    // The most description nodes one reading makes beyond two per key of
+    // the file: what banks shared among devices may add.
+    static constexpr size_t kExtraReadEntries = 200000;
 
     // A file name without folder means the program's data folder.
     static std::string ResolvePath(const std::string& nameOrPath);
@@ -63,13 +64,10 @@ public:
     void DeleteSection(std::string_view section);
 
     // ---- reading's bound ----
-    void ResetEntryBudget() {
-        m_entriesLeft = kMaxReadEntries;
-        m_exhausted = false;
-    }
+    // Allows two nodes per key of the file and kExtraReadEntries more.
+    void ResetEntryBudget();
     // Counts one node made; false once the bound is reached.
     bool TakeEntry();
-    bool IsBudgetExhausted() const { return m_exhausted; }
 
 private:
     void buildIndex() const;
@@ -80,8 +78,12 @@ private:
     // as the profile functions find them.
     mutable std::unordered_map<std::string, std::unordered_map<std::string, std::string>> m_index;
     mutable bool m_indexValid = false;
-    size_t m_entriesLeft = kMaxReadEntries;
-    bool m_exhausted = false;
+    // The section the last look-up found.
+    mutable std::string m_lastSection;
+    mutable const std::unordered_map<std::string, std::string>* m_lastKeys = nullptr;
+    mutable bool m_lastValid = false;
+    mutable size_t m_keyCount = 0;
+    size_t m_entriesLeft = 0;
 };
 
 }  // namespace KE

@@ -82,6 +82,7 @@ CDeviceManufacturer* CDeviceDescriptionLibrary::AddManufacturer(const std::strin
 }
 
 void CDeviceDescriptionLibrary::DeleteManufacturer(CDeviceManufacturer* manufacturer, CDeviceDescriptionFile& file) {
+    if (!manufacturer) return;
     file.DeleteSection(kManufacturers);
     std::unique_ptr<CDeviceManufacturer> taken;
     for (auto it = m_manufacturers.begin(); it != m_manufacturers.end(); ++it)

@@ -94,6 +94,7 @@ CDeviceDescription* CDeviceManufacturer::AddDevice(const CMidiDevice& device, CD
 }
 
 void CDeviceManufacturer::DeleteDevice(CDeviceDescription* device, CDeviceDescriptionFile& file) {
+    if (!device) return;
     file.DeleteSection(SectionName(m_name));
     std::unique_ptr<CDeviceDescription> taken;
     for (auto it = m_devices.begin(); it != m_devices.end(); ++it)
