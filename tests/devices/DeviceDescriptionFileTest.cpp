@@ -126,6 +126,11 @@ TEST_F(DeviceDescriptionFiles, ExportedDeviceReadsBackIntoTheSetUp) {
     EXPECT_EQ(kick->GetRecordingPitch(), 36);
     EXPECT_EQ(kick->GetSymbol(), kDefaultDrumNoteSymbol);
 
+    // Clearing the library empties the file.
+    library.DeleteAllSections(file, true, true);
+    EXPECT_TRUE(library.GetManufacturers().empty());
+    EXPECT_EQ(file.GetText().find('['), std::string::npos) << file.GetText();
+
     // Programs alone go to a free-standing list, without note names.
     CListMidiProgram loose;
     d.GetBanks()[0]->AppendProgramsTo(loose);
