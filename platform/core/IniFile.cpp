@@ -185,7 +185,16 @@ void CIniFile::buildIndex() const {
         if (!m_sections.empty()) m_sections.back().second.end = i;
         m_sections.push_back({fold(p.name), {i, m_lines.size()}});
     }
-    for (const auto& [name, range] : m_sections) m_index.emplace(name, range);
+    m_keys.clear();
+    m_keyCount = 0;
+    for (const auto& [name, range] : m_sections) {
+        if (!m_index.emplace(name, range).second) continue;
+        auto& keys = m_keys[range.header];
+        for (size_t i = range.header + 1; i < range.end; ++i) {
+            Parsed p = parse(m_lines[i].text);
+            if (p.kind == Kind::Key && keys.try_emplace(fold(p.name), i).second) ++m_keyCount;
+        }
+    }
     m_indexValid = true;
 }
 
@@ -209,6 +218,12 @@ size_t CIniFile::bodyEnd(const SectionRange& range) const {
 }
 
 std::optional<size_t> CIniFile::findKey(const SectionRange& range, std::string_view foldedKey) const {
+    buildIndex();
+    if (auto keys = m_keys.find(range.header); keys != m_keys.end()) {
+        auto it = keys->second.find(std::string(foldedKey));
+        if (it == keys->second.end()) return std::nullopt;
+        return it->second;
+    }
     for (size_t i = range.header + 1; i < range.end; ++i) {
         Parsed p = parse(m_lines[i].text);
         if (p.kind == Kind::Key && fold(p.name) == foldedKey) return i;
@@ -246,6 +261,19 @@ std::vector<std::string> CIniFile::GetSectionNames() const {
         if (seen.insert(folded).second)
             names.push_back(TextCodec::Windows1252ToUtf8(parse(m_lines[range.header].text).name));
     return names;
+}
+
+size_t CIniFile::GetKeyCount() const {
+    buildIndex();
+    return m_keyCount;
+}
+
+bool CIniFile::IsBlank() const {
+    for (const Line& l : m_lines) {
+        Kind k = parse(l.text).kind;
+        if (k != Kind::Blank && k != Kind::Comment) return false;
+    }
+    return true;
 }
 
 std::vector<std::string> CIniFile::GetKeyNames(std::string_view section) const {

@@ -42,6 +42,10 @@ public:
     bool HasSection(std::string_view section) const;
     std::vector<std::string> GetSectionNames() const;
     std::vector<std::string> GetKeyNames(std::string_view section) const;
+    // Keys a look-up can find (those of the first section of each name).
+    size_t GetKeyCount() const;
+    // Nothing but blank lines and comments.
+    bool IsBlank() const;
 
     // Sets the first matching key (keeping the spelling of its name), or adds
     // the key at the end of the first matching section (before the blank lines
@@ -78,5 +82,9 @@ private:
     std::vector<Line> m_lines;
     mutable std::unordered_map<std::string, SectionRange> m_index;         // folded name -> first section
     mutable std::vector<std::pair<std::string, SectionRange>> m_sections;  // every header, in file order
+    // Header line of each first section -> folded key -> its first line, so
+    // that reading a long file key by key stays linear.
+    mutable std::unordered_map<size_t, std::unordered_map<std::string, size_t>> m_keys;
+    mutable size_t m_keyCount = 0;
     mutable bool m_indexValid = false;
 };

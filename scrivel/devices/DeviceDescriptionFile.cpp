@@ -16,42 +16,6 @@ namespace KE {
 
 namespace {
 
-// The look-up rules below are those of CIniFile, which keeps them private:
-// blanks around names and values do not count, names match without regard
-// to case, one pair of enclosing quotes is dropped.
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1a';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-char foldChar(char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c >= 'A' && c <= 'Z') return char(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char(c + 32);
-    if (c == 0x8A || c == 0x8C || c == 0x8E) return char(c + 16);
-    if (c == 0x9F) return char(0xFF);
-    return ch;
-}
-
-std::string fold(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = foldChar(c);
-    return out;
-}
-
-std::string foldedName(std::string_view utf8) { return fold(trim(TextCodec::Utf8ToWindows1252(utf8))); }
-
-std::string_view unquote(std::string_view v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        return v.substr(1, v.size() - 2);
-    return v;
-}
-
 // The first maxChars characters of UTF-8 text.
 std::string cutChars(std::string text, size_t maxChars) {
     size_t chars = 0;
@@ -75,16 +39,7 @@ size_t charCount(std::string_view text) {
 // Binary data or text with content but no manufacturer list.
 bool looksForeign(std::string_view bytes, const CIniFile& ini) {
     if (bytes.find('\0') != std::string_view::npos) return true;
-    if (ini.HasSection("Manufacturers")) return false;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find('\n', pos);
-        if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = trim(bytes.substr(pos, end - pos));
-        if (!line.empty() && line.front() != ';') return true;
-        pos = end + 1;
-    }
-    return false;
+    return !ini.HasSection("Manufacturers") && !ini.IsBlank();
 }
 
 }  // namespace
@@ -112,7 +67,6 @@ bool CDeviceDescriptionFile::CheckName(std::string_view name, size_t maxChars, s
 CEngineResult CDeviceDescriptionFile::Open(const std::string& nameOrPath) {
     m_path = ResolvePath(nameOrPath);
     m_ini.SetText({});
-    m_indexValid = false;
     CInputFile file;
     std::string error;
     if (!file.Open(m_path, &error)) {
@@ -135,7 +89,6 @@ CEngineResult CDeviceDescriptionFile::Open(const std::string& nameOrPath) {
 }
 
 bool CDeviceDescriptionFile::SetText(std::string_view bytes, std::string* error) {
-    m_indexValid = false;
     if (bytes.size() > kMaxFileSize) {
         if (error) *error = "The file is too large.";
         m_ini.SetText({});
@@ -158,51 +111,10 @@ CEngineResult CDeviceDescriptionFile::Save() const {
     return CEngineResult::Success();
 }
 
-void CDeviceDescriptionFile::buildIndex() const {
-    if (m_indexValid) return;
-    m_index.clear();
-    m_keyCount = 0;
-    m_lastValid = false;
-    const std::string text = m_ini.GetText();
-    std::unordered_map<std::string, std::string>* section = nullptr;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line = trim(std::string_view(text).substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line.front() == ';') continue;
-        if (line.front() == '[') {
-            std::string_view rest = line.substr(1);
-            size_t close = rest.rfind(']');
-            auto [it, first] = m_index.try_emplace(
-                fold(trim(close == std::string_view::npos ? rest : rest.substr(0, close))));
-            // Only the first section of a name is read.
-            section = first ? &it->second : nullptr;
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (!section || eq == std::string_view::npos || trim(line.substr(0, eq)).empty()) continue;
-        ++m_keyCount;
-        section->try_emplace(fold(trim(line.substr(0, eq))),
-                             TextCodec::Windows1252ToUtf8(unquote(trim(line.substr(eq + 1)))));
-    }
-    m_indexValid = true;
-}
-
 std::string CDeviceDescriptionFile::GetString(std::string_view section, std::string_view key, std::string_view def,
                                               size_t maxChars) const {
-    buildIndex();
-    // Lists are read key after key from one section: find it once.
-    if (!m_lastValid || section != m_lastSection) {
-        auto found = m_index.find(foldedName(section));
-        m_lastKeys = found == m_index.end() ? nullptr : &found->second;
-        m_lastSection = section;
-        m_lastValid = true;
-    }
     std::string value(def);
-    if (m_lastKeys)
-        if (auto k = m_lastKeys->find(foldedName(key)); k != m_lastKeys->end()) value = k->second;
+    if (auto found = m_ini.Find(section, key)) value = std::move(*found);
     return maxChars ? cutChars(std::move(value), maxChars) : value;
 }
 
@@ -218,7 +130,8 @@ void CDeviceDescriptionFile::SplitNumberedValue(std::string_view value, int& num
 }
 
 int CDeviceDescriptionFile::ToInt(std::string_view text) {
-    std::string_view s = trim(text);
+    std::string_view s = text;
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     bool negative = false;
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
         negative = s.front() == '-';
@@ -234,21 +147,15 @@ int CDeviceDescriptionFile::ToInt(std::string_view text) {
 
 void CDeviceDescriptionFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     m_ini.WriteString(section, key, value);
-    m_indexValid = false;
 }
 
 void CDeviceDescriptionFile::WriteInt(std::string_view section, std::string_view key, int value) {
     WriteString(section, key, std::to_string(value));
 }
 
-void CDeviceDescriptionFile::DeleteSection(std::string_view section) {
-    if (m_ini.DeleteSection(section)) m_indexValid = false;
-}
+void CDeviceDescriptionFile::DeleteSection(std::string_view section) { m_ini.DeleteSection(section); }
 
-void CDeviceDescriptionFile::ResetEntryBudget() {
-    buildIndex();
-    m_entriesLeft = kExtraReadEntries + 2 * m_keyCount;
-}
+void CDeviceDescriptionFile::ResetEntryBudget() { m_entriesLeft = kExtraReadEntries + 2 * m_ini.GetKeyCount(); }
 
 bool CDeviceDescriptionFile::TakeEntry() {
     if (m_entriesLeft == 0) return false;

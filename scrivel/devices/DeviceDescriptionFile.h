@@ -70,19 +70,8 @@ public:
     bool TakeEntry();
 
 private:
-    void buildIndex() const;
-
     std::string m_path;
     CIniFile m_ini;
-    // Folded section name -> folded key -> value (UTF-8), first ones winning,
-    // as the profile functions find them.
-    mutable std::unordered_map<std::string, std::unordered_map<std::string, std::string>> m_index;
-    mutable bool m_indexValid = false;
-    // The section the last look-up found.
-    mutable std::string m_lastSection;
-    mutable const std::unordered_map<std::string, std::string>* m_lastKeys = nullptr;
-    mutable bool m_lastValid = false;
-    mutable size_t m_keyCount = 0;
     size_t m_entriesLeft = 0;
 };
 
