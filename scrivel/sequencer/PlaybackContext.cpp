@@ -572,13 +572,22 @@ void CPlaybackContext::StartRun() {
     m_noFreeChannelReported = false;
     m_lastSecond = m_startTimeMs / 1000 - 1;
     m_currentMs = m_startTimeMs;
-    m_hasCursor = m_queue.Seek(m_runStart) || m_queue.First();
+    // From the first item, not from the run start: what is queued ahead of
+    // the start (the first page turn, chased state) is due at once.
+    m_hasCursor = m_queue.First() != nullptr;
     for (CTrack* track : m_tracksInOrder) {
         if (track->IsMuted() || track->GetMidiChannel() == kAutoMidiChannel) continue;
         CMidiDevice* device = deviceOf(track);
         if (!device || !device->GetOutputPort()) continue;
         CMidiOutPort* port = device->GetOutputPort();
-        m_states[track].SendTrackSetup(track->GetMidiChannel(), [&](DWORD message) { send(port, message); });
+        const int channel = track->GetMidiChannel();
+        const CTrackPlaybackState& state = m_states[track];
+        // The bank goes out only when the device has another one on the
+        // channel; the rest of the set-up always.
+        device->SendBankAndProgram(state.currentBank, state.currentProgram, channel);
+        CTrackPlaybackState rest = state;
+        rest.bankSelectMethod = -1;
+        rest.SendTrackSetup(channel, [&](DWORD message) { send(port, message); });
     }
 }
 

@@ -11,6 +11,7 @@
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventProgramChange.h"
 #include "scrivel/events/EventSysEx.h"
+#include "scrivel/sequencer/PlaybackScoreLink.h"
 
 using namespace KE;
 using namespace KE::test;
@@ -287,4 +288,71 @@ TEST_F(Playback, EveryNoteSentIsEndedWhenARunStops) {
         EXPECT_FALSE(NoteOns().empty()) << stopAt;
         EXPECT_TRUE(AllNotesOff()) << stopAt;
     }
+}
+
+namespace {
+
+// Two measures a page; each measure has a lyric highlighted for 240 ticks.
+class FakeScore : public CPlaybackScoreLink {
+public:
+    int GetPageOfMeasure(int measure) override { return measure / 2; }
+    void QueueMeasureHighlights(CPlaybackContext& context, int, std::int32_t songStart, std::int32_t) override {
+        const std::int32_t played = songStart + context.GetOffset();
+        context.QueueHighlight(played, nullptr, nullptr, true, CPlaybackContext::kLyricHighlight);
+        context.QueueHighlight(played + 240, nullptr, nullptr, false, CPlaybackContext::kLyricHighlight);
+    }
+    LPARAM CreateHandle(COndrel*) override { return ++created; }
+    void (*GetHandleRelease())(LPARAM) override {
+        return [](LPARAM) { ++released; };
+    }
+    int created = 0;
+    static inline int released = 0;
+};
+
+}  // namespace
+
+TEST_F(Playback, PageTurnsAheadByTheLeadAndLyricHighlightsUnlessOff) {
+    Measures(4);
+    for (bool lyrics : {true, false}) {
+        notices.clear();
+        FakeScore score;
+        FakeScore::released = 0;
+        CPlaybackContext::SPrepare prepare;
+        prepare.score = &score;
+        Prepare(prepare);
+        context->SetPageTurnLead(240);
+        context->SetHighlights(true, lyrics, true);
+        FeedAll();
+        Start();
+        EXPECT_FALSE(RunUntil(9000));
+        std::vector<std::pair<WPARAM, DWORD>> pages;
+        std::vector<WPARAM> highlights;
+        for (const SNotice& n : notices) {
+            if (n.message == kMsgPageTurn) pages.push_back({n.wParam, n.ms - startTime});
+            if (n.message == kMsgHighlight) highlights.push_back(n.wParam);
+        }
+        // The second page 240 ticks (250 ms) before its first measure.
+        EXPECT_EQ(pages, (std::vector<std::pair<WPARAM, DWORD>>{{0, 0}, {1, 3750}}));
+        if (lyrics)
+            EXPECT_EQ(highlights, (std::vector<WPARAM>{1, 0, 1, 0, 1, 0, 1, 0}));
+        else
+            EXPECT_TRUE(highlights.empty());
+        EXPECT_EQ(FakeScore::released, score.created);  // every handle given back
+    }
+}
+
+TEST_F(Playback, TempoScaleSpeedsTheClock) {
+    Measures(1);
+    Note(AddTrack(), 60, 480, 960);
+    context = nullptr;
+    CPlaybackContext::SPrepare prepare;
+    Prepare(prepare);
+    context->SetTempoScale(0.5);
+    ASSERT_TRUE(context->Prepare({.config = config}));
+    EXPECT_EQ(context->GetTempoScale(), 0.5);
+    FeedAll();
+    Start();
+    RunUntil(1000);
+    ASSERT_EQ(NoteOns().size(), 1u);
+    EXPECT_EQ(NoteOns()[0].ms - startTime, 250u);
 }

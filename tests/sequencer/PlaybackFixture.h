@@ -69,6 +69,7 @@ struct SNotice {
     WPARAM wParam;
     LPARAM lParam;
     SMetronomeBeat beat;  // for metronome beats
+    DWORD ms = 0;
 };
 
 class PlaybackFixture : public ::testing::Test, public CPlaybackEngineLink {
@@ -119,7 +120,7 @@ protected:
             log.push_back({clock.Now(), port ? port->GetName() : "", bytes});
         };
         procedures.notify = [this](UINT message, WPARAM wParam, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
-            SNotice notice{message, wParam, lParam, {}};
+            SNotice notice{message, wParam, lParam, {}, clock.Now()};
             if (message == kMsgMetronomeBeat) notice.beat = *reinterpret_cast<SMetronomeBeat*>(lParam);
             notices.push_back(notice);
             if (drop) drop(lParam);
