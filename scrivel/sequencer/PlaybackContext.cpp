@@ -306,7 +306,8 @@ bool CPlaybackContext::Feed(std::int32_t horizon) {
         if (m_start < m_played.front().playedStart) queueCountIn(m_start);
     }
     m_horizon += horizon;
-    while (m_horizon >= m_measurePlayedEnd) {
+    // Past the end, the measure holding it is queued too.
+    while (m_measurePlayedEnd != kNoTick && (m_horizon >= m_measurePlayedEnd || m_horizon >= m_end)) {
         const SPlayedMeasure pm = m_played[size_t(m_current)];
         m_segmentTag = pm.entry;
         const int last = m_entryLast[size_t(pm.entry)];

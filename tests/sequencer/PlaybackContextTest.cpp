@@ -11,6 +11,7 @@
 #include "scrivel/events/EventInstrumentSoundChange.h"
 #include "scrivel/events/EventProgramChange.h"
 #include "scrivel/events/EventSysEx.h"
+#include "scrivel/events/EventTempo.h"
 #include "scrivel/sequencer/PlaybackScoreLink.h"
 
 using namespace KE;
@@ -355,4 +356,38 @@ TEST_F(Playback, TempoScaleSpeedsTheClock) {
     RunUntil(1000);
     ASSERT_EQ(NoteOns().size(), 1u);
     EXPECT_EQ(NoteOns()[0].ms - startTime, 250u);
+}
+
+TEST_F(Playback, TempoOfEachPassHoldsAcrossTheRepeat) {
+    Measures(5);
+    conductor->SetRepeatStartAt(0, true, /*recompile=*/true);
+    conductor->SetRepeatEndAt(2, true, /*recompile=*/true);
+    new CEventTempo(nullptr, conductor->GetEventStream(), 1920, 250000, true);  // twice as fast from measure 2
+    CTrack* track = AddTrack();
+    for (int m = 0; m < 5; ++m) Note(track, 60 + m, m * 1920, m * 1920 + 240);
+    Prepare();
+    FeedAll();
+    Start();
+    RunUntil(12000);
+    std::vector<std::pair<int, DWORD>> ons;
+    for (const SSent& s : NoteOns()) ons.push_back({s.bytes[1], s.ms - startTime});
+    EXPECT_EQ(ons, (std::vector<std::pair<int, DWORD>>{
+                       {60, 0}, {61, 2000}, {62, 3000}, {60, 4000}, {61, 6000}, {62, 7000}, {63, 8000}, {64, 9000}}));
+}
+
+TEST_F(Playback, AnEndInsideAMeasureQueuesThatMeasureUpToIt) {
+    Measures(3);
+    CTrack* track = AddTrack();
+    for (int tick = 0; tick < 3 * 1920; tick += 960) Note(track, 60 + tick / 960, tick, tick + 240);
+    CPlaybackContext::SPrepare prepare;
+    prepare.end = 1920 + 960;
+    Prepare(prepare);
+    FeedAll();
+    Start();
+    EXPECT_FALSE(RunUntil(10000));
+    std::vector<int> pitches;
+    for (const SSent& s : NoteOns()) pitches.push_back(s.bytes[1]);
+    EXPECT_EQ(pitches, (std::vector<int>{60, 61, 62}));
+    EXPECT_EQ(notices.back().message, kMsgPlaybackStopped);
+    EXPECT_TRUE(AllNotesOff());
 }
