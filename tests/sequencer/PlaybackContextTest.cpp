@@ -391,3 +391,23 @@ TEST_F(Playback, AnEndInsideAMeasureQueuesThatMeasureUpToIt) {
     EXPECT_EQ(notices.back().message, kMsgPlaybackStopped);
     EXPECT_TRUE(AllNotesOff());
 }
+
+TEST_F(Playback, KeySwitchGoesAheadOfItsNotesAndAChannelSwitchMovesTheTrack) {
+    Measures(1);
+    CTrack* track = AddTrack("Synth", 0);
+    CEventStream* stream = track->GetEventStream();
+    Note(track, 60, 0, 240);
+    new CEventInstrumentSoundChange(nullptr, stream, 0, 1, 36, 0, nullptr, nullptr);
+    new CEventInstrumentSoundChange(nullptr, stream, 480, 2, 5, 0, nullptr, nullptr);
+    Note(track, 62, 960, 1200);
+    Prepare();
+    context->SetSecondsNotification(true);
+    FeedAll();
+    Start();
+    EXPECT_FALSE(RunUntil(3000));
+    std::vector<std::string> sent;
+    for (const SSent& s : log)
+        if (s.IsNoteOn() || s.IsNoteOff()) sent.push_back(Hex(s));
+    EXPECT_EQ(sent, (std::vector<std::string>{"90 24 40", "80 24 40", "90 3C 64", "80 3C 40", "95 3E 64", "85 3E 40"}));
+    EXPECT_EQ(Count(kMsgSeconds), 2);  // seconds 0 and 1, while items are left
+}
