@@ -112,7 +112,7 @@ std::vector<SListed> listPorts(RtMidi& client, bool jack, SRtError& error) {
     for (unsigned i = 0; i < count; ++i) {
         const std::string name = client.getPortName(i);
         if (name.empty() || isOwnPort(name)) continue;
-        if (!jack && clientOf(name) == "Midi Through") continue;
+        if (CRtMidiPortSystem::IsMidiThrough(name)) continue;
         const EMidiPortKind kind = jack ? CRtMidiPortSystem::JackPortKind(name) : alsaPortKind(name);
         ports.push_back({{CRtMidiPortSystem::StablePortName(name), kind}, i});
     }
@@ -180,8 +180,17 @@ void openByName(T& client, bool jack, SRtError& error, const std::string& name) 
 
 std::string CRtMidiPortSystem::StablePortName(const std::string& systemName) {
     static const std::regex address(R"(\s+\d+:\d+$)");
-    static const std::regex numbers(R"(\s*\(\d+(:\d+)?\))");
+    // "(12345)", "(12345:0)", and the ALSA client number a2j writes as "[20]".
+    static const std::regex numbers(R"(\s*(\(\d+(:\d+)?\)|\[\d+\]))");
     return std::regex_replace(std::regex_replace(systemName, address, ""), numbers, "");
+}
+
+bool CRtMidiPortSystem::IsMidiThrough(const std::string& systemName) {
+    const std::string client = clientOf(systemName);
+    if (client == "Midi Through") return true;
+    // ALSA's through port as the a2j bridge shows it under JACK.
+    return client == "a2j" && systemName.size() > client.size() &&
+           systemName.compare(client.size() + 1, 12, "Midi Through") == 0;
 }
 
 EMidiPortKind CRtMidiPortSystem::JackPortKind(const std::string& systemName) {

@@ -25,6 +25,9 @@ public:
     // trailing client and port numbers nor numbers in parentheses, such as
     // the process number in FluidSynth's ALSA names.
     static std::string StablePortName(const std::string& systemName);
+    // ALSA's "Midi Through" port, which only passes on what it gets, directly
+    // or through the a2j bridge.
+    static bool IsMidiThrough(const std::string& systemName);
     // Under JACK the "system" and "a2j" clients lead outside the computer;
     // every other client is a program, taken as a software synthesizer.
     static EMidiPortKind JackPortKind(const std::string& systemName);

@@ -95,8 +95,17 @@ TEST(RtMidiPortNames, LeaveOutWhatChangesBetweenStarts) {
         {"TiMidity:TiMidity port 0 129:0", "TiMidity:TiMidity port 0"},
         {"fluidsynth-midi:midi_00", "fluidsynth-midi:midi_00"},
         {"Synth (GM) 2:port", "Synth (GM) 2:port"},
+        {"a2j:USB Keys [20] (playback): USB Keys MIDI 1", "a2j:USB Keys (playback): USB Keys MIDI 1"},
     };
     for (const auto& c : cases) EXPECT_EQ(CRtMidiPortSystem::StablePortName(c.system), c.stored) << c.system;
+}
+
+TEST(RtMidiPortNames, MidiThroughIsNoPort) {
+    EXPECT_TRUE(CRtMidiPortSystem::IsMidiThrough("Midi Through:Midi Through Port-0 14:0"));
+    EXPECT_TRUE(CRtMidiPortSystem::IsMidiThrough("a2j:Midi Through [14] (playback): Midi Through Port-0"));
+    EXPECT_FALSE(CRtMidiPortSystem::IsMidiThrough("a2j:USB Keys [20] (playback): USB Keys MIDI 1"));
+    EXPECT_FALSE(CRtMidiPortSystem::IsMidiThrough("a2j"));
+    EXPECT_FALSE(CRtMidiPortSystem::IsMidiThrough("fluidsynth-midi:midi_00"));
 }
 
 TEST(RtMidiPortNames, UnderJackTheSystemAndBridgeClientsAreExternal) {
