@@ -1,4 +1,7 @@
 find_package(Threads REQUIRED)
+# platform/midi asks ALSA for port types and quiets ALSA and JACK itself.
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 
 # The engine's layers come from cmake/layers.txt: one static library per layer
 # from every .cpp in its folders (not recursive), linking only the layers the

@@ -2,12 +2,15 @@
 # Installs the Debian packages the build, the tests and the quality tool
 # (tools/quality: the MIDI files of planetblupi-music-midi and mma) need, then the npm
 # package of the Verovio client test; only what is missing. (libxml2-utils:
-# xmllint, which checks exported MusicXML against its schema.)
+# xmllint, which checks exported MusicXML against its schema. jackd2 and
+# fluidsynth: the MIDI port tests start a JACK server and a synthesizer on it;
+# librtmidi-dev stays listed, for apt removes it when jackd2 comes alone.)
 set -euo pipefail
 pkgs=(cmake ninja-build g++ ccache pkg-config
       qt6-base-dev qt6-svg-dev libgl-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       libtinyxml2-dev librtmidi-dev libasound2-dev libzip-dev
+      jackd2 libjack-jackd2-dev fluidsynth
       clang libclang-rt-14-dev clang-format python3 poppler-utils
       fonts-dejavu-core fonts-dejavu-extra
       midicsv musescore3 nodejs libxml2-utils

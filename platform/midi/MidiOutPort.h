@@ -8,10 +8,15 @@
 
 namespace KE {
 
-// A MIDI port that cannot be found, opened or written.
+// A MIDI port that cannot be found, opened or written; busy when another
+// program holds it.
 class CMidiPortError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit CMidiPortError(const std::string& what, bool busy = false) : std::runtime_error(what), m_busy(busy) {}
+    bool IsBusy() const { return m_busy; }
+
+private:
+    bool m_busy;
 };
 
 class CMidiOutPort {

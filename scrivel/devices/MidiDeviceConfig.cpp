@@ -70,6 +70,27 @@ void CMidiDeviceConfig::SetName(std::string name) {
     SetModified();
 }
 
+// ---- fitting the detected ports
+
+void CMidiDeviceConfig::CompareWith(const CMidiDeviceConfig& other, int& undetected, int& missingInOther,
+                                    int& missingHere, int& fourth) const {
+    undetected = missingInOther = missingHere = fourth = 0;
+    auto connects = [](const CMidiDeviceConfig& config, const CWindowsMidiPort* port) {
+        return config.m_connections &&
+               std::any_of(config.m_connections->begin(), config.m_connections->end(),
+                           [&](const CMidiDeviceConnection* c) { return c->GetPort() == port; });
+    };
+    if (m_connections)
+        for (const CMidiDeviceConnection* c : *m_connections) {
+            if (!c->GetPort()) continue;
+            if (!c->GetPort()->IsDetected()) ++undetected;
+            if (!connects(other, c->GetPort())) ++missingInOther;
+        }
+    if (other.m_connections)
+        for (const CMidiDeviceConnection* c : *other.m_connections)
+            if (c->GetPort() && !connects(*this, c->GetPort())) ++missingHere;
+}
+
 // ---- editing
 
 void CMidiDeviceConfig::AddUnassignedDevices() {

@@ -129,6 +129,14 @@ public:
     // (16: the first fitting one) and sends its bank and program.
     bool PreparePlayAlong(bool skip);
 
+    // ---- fitting the detected ports ----
+    // Counts against another configuration (connections without port left
+    // out): this one's connections to undetected ports, this one's
+    // connections to ports the other does not connect, the other's to
+    // ports this one does not connect; `fourth` is always 0.
+    void CompareWith(const CMidiDeviceConfig& other, int& undetected, int& missingInOther, int& missingHere,
+                     int& fourth) const;
+
     // ---- COutputDeviceConfig ----
     COutputDevice* FindOutputDevice(const std::string& name, bool usableOnly) override;
     bool OpenOutputPortOfDevice(COutputDevice& device) override;

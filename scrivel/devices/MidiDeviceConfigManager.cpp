@@ -1,5 +1,7 @@
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <new>
 #include <unordered_set>
@@ -7,10 +9,12 @@
 #include "platform/core/Archive.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/InputFile.h"
+#include "platform/midi/MidiPortSystem.h"
 #include "scrivel/devices/ListMidiDevice.h"
 #include "scrivel/devices/ListMidiDeviceConfig.h"
 #include "scrivel/devices/ListMidiDeviceConnection.h"
 #include "scrivel/devices/ListWindowsMidiPort.h"
+#include "scrivel/devices/MidiConfigReport.h"
 #include "scrivel/foundation/IncrementalSection.h"
 #include "scrivel/foundation/OndrelException.h"
 
@@ -302,6 +306,149 @@ bool CMidiDeviceConfigManager::IsDeviceConnectedElsewhere(const CMidiDevice* dev
 void CMidiDeviceConfigManager::AddPortToAllConfigs(CWindowsMidiPort* port, bool add) {
     if (m_configs)
         for (CMidiDeviceConfig* config : *m_configs) config->AddPort(port, add);
+}
+
+// ---- the ports of the computer, and the configuration chosen at start
+
+namespace {
+
+// Names shorter than this are no port's (the Windows rule, kept for stored set-ups).
+constexpr size_t kShortestPortName = 5;
+constexpr const char* kNewlyDetectedName = "Newly Detected Configuration";
+
+// A port system that cannot list its ports offers none.
+template <class List>
+std::vector<SMidiPortInfo> listed(List list) {
+    try {
+        return list();
+    } catch (const CMidiPortError&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+void CMidiDeviceConfigManager::SetPortSystem(CMidiPortSystem* ports) {
+    m_portSystem = ports;
+    if (m_configs)
+        for (CMidiDeviceConfig* config : *m_configs) config->SetPortSystem(ports);
+}
+
+void CMidiDeviceConfigManager::Discover(bool detectInputs) {
+    if (!m_ports || !m_devices) return;
+    for (CWindowsMidiPort* port : *m_ports) port->SetDetected(false);
+    m_modified = true;
+    if (!m_portSystem) return;
+    auto portNamed = [&](const std::string& name) {
+        CWindowsMidiPort* port = FindPort(name);
+        return port ? port : CWindowsMidiPort::Create(m_ports, name);
+    };
+    if (detectInputs)
+        for (const SMidiPortInfo& info : listed([&] { return m_portSystem->GetInputPorts(); })) {
+            const std::string name = CWindowsMidiPort::NormalisePortName(info.name);
+            if (name.size() < kShortestPortName) continue;
+            CWindowsMidiPort* port = portNamed(name);
+            port->SetHasInput(true);
+            port->SetExternal(true);
+            port->SetDetected(true);
+        }
+    for (const SMidiPortInfo& info : listed([&] { return m_portSystem->GetOutputPorts(); })) {
+        const std::string name = CWindowsMidiPort::NormalisePortName(info.name);
+        if (name.size() < kShortestPortName) continue;
+        CWindowsMidiPort* port = portNamed(name);
+        port->SetHasOutput(true);
+        if (port->IsNew()) {
+            if (info.kind == EMidiPortKind::external) {
+                port->SetExternal(true);
+            } else {
+                CMidiDevice* device = FindDevice(name);
+                const bool made = !device;
+                if (made) device = CMidiDevice::Create(m_devices, name, true);
+                device->SetExternal(false);
+                port->SetInternalDeviceName(device->GetName());
+                port->SetHasInternalDevice(true);
+                port->SetExternal(false);
+                // Filled when the device is made, never again over the user's edits.
+                if (made && port->LacksGpoName()) device->GetGeneralMidiBank();
+            }
+            port->SetNew(false);
+        }
+        port->SetDetected(true);
+    }
+}
+
+CMidiDeviceConfig* CMidiDeviceConfigManager::CreateFromDetectedPorts(const std::string& name, bool detectInputs,
+                                                                     bool makeCurrent) {
+    if (!m_ports || !m_devices || !m_configs) return nullptr;
+    m_modified = true;
+    const std::vector<CMidiDevice*> before = m_devices->Elements();
+    Discover(detectInputs);
+    CMidiDeviceConfig* config = CMidiDeviceConfig::Create(m_configs, name, true);
+    config->SetPortSystem(m_portSystem);
+    for (CWindowsMidiPort* port : m_ports->Elements()) {
+        if (!port->IsDetected()) continue;
+        CMidiDevice* device = port->GetDeviceInConfig(*config);
+        const bool made = device && std::find(before.begin(), before.end(), device) == before.end();
+        if (made && device->HasOutput() && port->LacksGpoName() && !device->FindBankByNamePrefix("General MIDI"))
+            device->GetGeneralMidiBank();
+    }
+    if (makeCurrent) SetCurrentConfig(config);
+    return config;
+}
+
+CMidiDeviceConfig* CMidiDeviceConfigManager::ChooseConfiguration(CMidiDeviceConfig* temporary,
+                                                                 CMidiDeviceConfig* preferred, bool create) {
+    if (!temporary || !m_configs) return preferred;
+    int undetected = 0, missingInOther = 0, missingHere = 0, fourth = 0;
+    auto perfect = [&](const CMidiDeviceConfig& config) {
+        config.CompareWith(*temporary, undetected, missingInOther, missingHere, fourth);
+        return undetected == 0 && missingInOther == 0 && missingHere == 0 && fourth == 0;
+    };
+    if (preferred && (!m_autoSelect || perfect(*preferred))) return preferred;
+    CMidiDeviceConfig* match = nullptr;
+    CMidiDeviceConfig* best = nullptr;
+    std::array<int, 3> bestKey{1000, 1000, 1000};
+    bool tie = false;
+    for (CMidiDeviceConfig* config : *m_configs) {
+        if (config == temporary) continue;
+        if (perfect(*config)) {
+            if (match) return nullptr;
+            match = config;
+            continue;
+        }
+        const std::array<int, 3> key{missingHere, missingInOther, undetected};
+        if (key < bestKey) {
+            best = config;
+            bestKey = key;
+            tie = false;
+        } else if (key == bestKey) {
+            tie = true;
+        }
+    }
+    if (match) return match;
+    if (!create) return tie ? nullptr : best;
+    if (CMidiDeviceConfig* old = FindConfig(kNewlyDetectedName); old && old != temporary) old->Delete();
+    return temporary->CopyAs(kNewlyDetectedName);
+}
+
+CMidiDeviceConfig* CMidiDeviceConfigManager::ChooseAtStart(bool* tie) {
+    if (tie) *tie = false;
+    if (!m_configs) return nullptr;
+    if (m_configs->IsEmpty()) return CreateFromDetectedPorts("Default Configuration", true, true);
+    CMidiDeviceConfig* temporary = CreateFromDetectedPorts("Temporary Configuration", true, false);
+    CMidiDeviceConfig* chosen = ChooseConfiguration(temporary, m_current, true);
+    temporary->Delete();
+    if (!chosen) {
+        // Two perfect matches: the user's pick, which keeps the current one unless made.
+        if (tie) *tie = true;
+        chosen = m_current ? m_current : m_configs->GetFirst();
+    }
+    SetCurrentConfig(chosen);
+    return chosen;
+}
+
+void CMidiDeviceConfigManager::Report(const std::function<void(const std::string&)>& line) {
+    CMidiConfigReport::Report(*this, line);
 }
 
 void CMidiDeviceConfigManager::ClearSelection(bool clearRectangles) {

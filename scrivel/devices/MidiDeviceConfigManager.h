@@ -17,6 +17,7 @@ class CListMidiDevice;
 class CListMidiDeviceConfig;
 class CListWindowsMidiPort;
 class CMidiDevice;
+class CMidiPortSystem;
 class CWindowsMidiPort;
 
 // The set-up file, and the name a set-up file that cannot be read is kept under.
@@ -82,6 +83,32 @@ public:
     bool IsDeviceConnectedElsewhere(const CMidiDevice* device, const CMidiDeviceConfig* except) const;
     void AddPortToAllConfigs(CWindowsMidiPort* port, bool add);
 
+    // ---- the ports of the computer, and the configuration chosen at start ----
+    // The port system discovery asks and every configuration opens its ports
+    // through (not owned).
+    CMidiPortSystem* GetPortSystem() const { return m_portSystem; }
+    void SetPortSystem(CMidiPortSystem* ports);
+    // Brings the port list up to what the port system offers now: every port
+    // is detected or not; a new external port is connected in every
+    // configuration, a new software synthesizer gets its own device (with
+    // the General MIDI bank when that device is made). Nothing is deleted.
+    void Discover(bool detectInputs);
+    // A new configuration in the list made of the detected ports, after a discovery.
+    CMidiDeviceConfig* CreateFromDetectedPorts(const std::string& name, bool detectInputs, bool makeCurrent);
+    // The stored configuration that fits the temporary one made from the
+    // detected ports: the preferred one when it fits perfectly (or
+    // auto-select is off), else the one perfect match, else (with create) a
+    // copy of the temporary one as "Newly Detected Configuration", else the
+    // best match. Null when two configurations match perfectly, or without
+    // create when the best ones tie.
+    CMidiDeviceConfig* ChooseConfiguration(CMidiDeviceConfig* temporary, CMidiDeviceConfig* preferred, bool create);
+    // The start: discovery and the choice above (or a first "Default
+    // Configuration"), made current. When two configurations fit perfectly
+    // the current one stays and `tie` says so.
+    CMidiDeviceConfig* ChooseAtStart(bool* tie = nullptr);
+    // The whole set-up as text lines for diagnosis, one call of `line` each.
+    void Report(const std::function<void(const std::string&)>& line);
+
     // ---- CMidiConfigNode ----
     CMidiDeviceConfigManager* GetConfigManager() override { return this; }
     void ClearSelection(bool clearRectangles) override;
@@ -101,6 +128,7 @@ private:
     CListMidiDeviceConfig* m_configs = nullptr;
     CMidiDeviceConfig* m_current = nullptr;
     bool m_autoSelect = true;
+    CMidiPortSystem* m_portSystem = nullptr;
 };
 
 }  // namespace KE

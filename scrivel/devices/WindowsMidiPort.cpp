@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Archive.h"
+#include "platform/core/SettingsStore.h"
 #include "platform/midi/MidiPortSystem.h"
 #include "scrivel/devices/ListMidiDevice.h"
 #include "scrivel/devices/ListMidiDeviceConfig.h"
@@ -102,14 +103,51 @@ bool CWindowsMidiPort::Open(CMidiPortSystem& ports, bool openInput, bool openOut
     try {
         m_output = ports.OpenOutput(*found);
     } catch (const CMidiPortError& e) {
-        if (showErrors && message) *message = "Error opening MIDI output device: " + m_name + ": " + e.what();
+        if (showErrors && message)
+            *message = e.IsBusy() ? BusyMessage(m_name)
+                                  : "Error opening MIDI output device: " + m_name + ": " + e.what();
         showErrors = false;
         return false;
     }
     return m_output != nullptr;
 }
 
-void CWindowsMidiPort::Close() { m_output.reset(); }
+bool CWindowsMidiPort::OpenInput(CMidiPortSystem& ports, const MidiInCallback& callback, bool reopen, bool& showErrors,
+                                 std::string* message) {
+    if (!m_hasInput) return false;
+    if (m_input && !reopen) return true;
+    m_input.reset();
+    std::vector<SMidiPortInfo> inputs;
+    try {
+        inputs = ports.GetInputPorts();
+    } catch (const CMidiPortError&) {
+        inputs.clear();
+    }
+    auto found = std::find_if(inputs.begin(), inputs.end(),
+                              [&](const SMidiPortInfo& info) { return NormalisePortName(info.name) == m_name; });
+    if (found == inputs.end()) return false;
+    try {
+        m_input = ports.OpenInput(found->name, callback);
+    } catch (const CMidiPortError& e) {
+        // A port with an output has said what is wrong with it there.
+        if (showErrors && message && (e.IsBusy() || !m_hasOutput))
+            *message = e.IsBusy() ? BusyMessage(m_name)
+                                  : "Error opening MIDI input device: " + m_name + ": " + e.what();
+        showErrors = false;
+        return false;
+    }
+    return m_input != nullptr;
+}
+
+std::string CWindowsMidiPort::BusyMessage(const std::string& name) {
+    return "The MIDI device \"" + name + "\" is in use by another program. Close it there, then try again in " +
+           CSettingsStore::ApplicationName() + ".";
+}
+
+void CWindowsMidiPort::Close() {
+    m_output.reset();
+    m_input.reset();
+}
 
 CMidiDevice* CWindowsMidiPort::GetDeviceInConfig(CMidiDeviceConfig& config) {
     SetModified();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/midi/MidiInPort.h"
 #include "scrivel/devices/DrawMidiConfigNode.h"
 
 namespace KE {
@@ -60,8 +61,15 @@ public:
     // of calls reports one failure. False when the output is not open after.
     bool Open(CMidiPortSystem& ports, bool openInput, bool openOutput, bool reopen, bool& showErrors,
               std::string* message = nullptr);
+    // Opens the input likewise, handing what arrives to the callback. A
+    // failure on a port that has output is said only when it is busy.
+    bool OpenInput(CMidiPortSystem& ports, const MidiInCallback& callback, bool reopen, bool& showErrors,
+                   std::string* message = nullptr);
+    // What a port held by another program is reported with.
+    static std::string BusyMessage(const std::string& name);
     void Close();
     CMidiOutPort* GetOutputPort() const { return m_output.get(); }
+    CMidiInPort* GetInputPort() const { return m_input.get(); }
 
     // ---- in configurations ----
     // The device played through the port in the configuration, made and
@@ -86,6 +94,7 @@ private:
     std::uint32_t m_savedVolume = 0;
     int m_outputDeviceId = -1;
     std::unique_ptr<CMidiOutPort> m_output;
+    std::unique_ptr<CMidiInPort> m_input;
 };
 
 }  // namespace KE

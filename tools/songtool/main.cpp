@@ -24,6 +24,7 @@
 #endif
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
+#include "tools/songtool/MidiProgram.h"
 #include "tools/songtool/PageOutput.h"
 #include "tools/songtool/PageProgram.h"
 #include "tools/songtool/Road.h"
@@ -35,6 +36,7 @@ const char kHelp[] =
     "usage: songtool dump FILE\n"
     "       songtool convert [--dpi N] IN OUT\n"
     "       (with the transcription options below anywhere after the command)\n"
+    "       songtool midi [--setup FILE]\n"
     "\n"
     "dump prints a JSON description of the song read from FILE (.mid, .kar, .rmi, .ond,\n"
     "or a MusicXML partwise file .xml or .musicxml):\n"
@@ -90,6 +92,13 @@ const char kHelp[] =
     "or one file per page numbered from 1 (out.svg gives out-1.svg, out-2.svg ...;\n"
     "out.png gives out-1.png ...). --dpi N sets the resolution of PNG pages\n"
     "(10 to 600, default 150).\n"
+    "\n"
+    "midi looks for the computer's MIDI ports (the ALSA sequencer, else a running JACK\n"
+    "server) as the program does at start, chooses the MIDI configuration to use and\n"
+    "prints the whole MIDI set-up: ports, configurations, devices with their banks,\n"
+    "programs and drum maps. --setup FILE reads the set-up from FILE instead of\n"
+    "MidiDev.cfg in the program's data folder; the file is read, never written.\n"
+    "With no MIDI port at all it says so on standard error and still prints the set-up.\n"
     "\n"
     "Transcription options (dump and convert):\n"
     "  --style NAME     rhythm style: Standard (default), Swing or Syncopated\n"
@@ -361,6 +370,10 @@ int main(int argc, char** argv) {
     }
     const std::string cmd = argv[1];
     if (cmd == "--help" || cmd == "-h") return finish(writeOut(kHelp));
+#ifndef SONGTOOL_DRAWS_PAGES
+    // MIDI ports need the MIDI libraries: the twin program has them.
+    if (cmd == "midi") return songtool::RunMidiProgram(argv);
+#endif
     try {
         if (cmd == "dump" || cmd == "convert") {
             songtool::PageOutputOptions pages;
