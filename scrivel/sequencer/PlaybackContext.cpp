@@ -12,6 +12,7 @@
 #include "scrivel/foundation/GeneralMidi.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/sequencer/MidiInQueue.h"
 #include "scrivel/sequencer/PlaybackEngineLink.h"
 #include "scrivel/sequencer/PlaybackScoreLink.h"
 #include "scrivel/song/BranchInstruction.h"
@@ -90,6 +91,7 @@ void CPlaybackContext::Reset() {
     m_merge.clear();
     m_queue.RemoveAll();
     m_lastJump = nullptr;
+    m_midiInQueue = nullptr;
     m_start = m_runStart = m_countInEnd = m_firstSongTick = m_horizon = m_offset = 0;
     m_currentPage = -1;
     m_metronomeSounding = -1;
@@ -601,6 +603,11 @@ void CPlaybackContext::SetTempoScale(double scale) {
     if (scale <= 0.0) return;
     m_tempoScale = scale;
     if (m_conductor) m_timing = std::make_unique<CTempoContext>(m_conductor, scale);
+}
+
+void CPlaybackContext::AttachMidiInQueue(CMidiInQueue* queue) {
+    m_midiInQueue = queue;
+    if (queue) queue->SetStartMs(m_startTimeMs);
 }
 
 double CPlaybackContext::GetTempoScale() const { return m_timing ? m_timing->GetScale() : 1.0; }

@@ -29,6 +29,7 @@ class CTrackList;
 class CConductor;
 class CMidiDevice;
 class CMidiDeviceConfig;
+class CMidiInQueue;
 class CMidiOutPort;
 class CPlaybackEngineLink;
 class CPlaybackScoreLink;
@@ -125,6 +126,10 @@ public:
     int GetCurrentSegmentTag() const { return m_segmentTag; }
     std::int32_t GetOffset() const { return m_offset; }
     CTickQueue& GetQueue() { return m_queue; }
+    // The record queue of a recording run (after Prepare): its input times
+    // count from the run's start. Null detaches it.
+    void AttachMidiInQueue(CMidiInQueue* queue);
+    CMidiInQueue* GetMidiInQueue() const { return m_midiInQueue; }
 
     // ---- CEventOutputQueue ----
     void QueueChannelMessage(CTrack* track, std::int32_t tick, const CMidiEvent* event, DWORD message,
@@ -192,6 +197,7 @@ private:
     CPlaybackScoreLink* m_score = nullptr;
     CMidiDeviceConfig* m_config = nullptr;
     CTickQueue m_queue;
+    CMidiInQueue* m_midiInQueue = nullptr;
     std::vector<SMergeEvent> m_merge;
     bool m_hasCursor = false;
     std::unique_ptr<CTempoContext> m_timing;

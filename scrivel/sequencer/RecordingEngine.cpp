@@ -1,0 +1,262 @@
+#include "scrivel/sequencer/RecordingEngine.h"
+
+#include <algorithm>
+
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
+#include "scrivel/events/MidiEvent.h"
+#include "scrivel/events/MidiMessageBuilder.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/sequencer/MidiInQueue.h"
+#include "scrivel/sequencer/RecordingLink.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/EventCopyFilter.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+
+namespace KE {
+
+namespace {
+
+bool IsSingleLineDrum(const CTrack* track) { return track && track->IsDrumTrack() && track->GetStaffLineCount() == 1; }
+
+bool SameDrumSetting(const CTrack* a, const CTrack* b) {
+    if (!a->IsDrumTrack() && !b->IsDrumTrack()) return true;
+    return a->IsDrumTrack() && b->IsDrumTrack() && a->GetStaffLineCount() == b->GetStaffLineCount();
+}
+
+std::int32_t LastTick(const CTrack* track) {
+    const CEventStream* stream = track ? track->GetEventStream() : nullptr;
+    return stream && stream->GetTail() ? stream->GetTail()->GetTick() : 0;
+}
+
+}  // namespace
+
+CRecordingEngine::CRecordingEngine(CRecordingLink& link, SSetup setup) : m_link(link), m_setup(std::move(setup)) {
+    if (!m_setup.song || !m_setup.take) KE_INTERNAL_ERROR();
+    m_channel = m_setup.recordChannel;
+    undo()->BeginTransaction("Recording");
+    m_editOpen = true;
+}
+
+CRecordingEngine::~CRecordingEngine() { closeEdit(); }
+
+CUndoManager* CRecordingEngine::undo() const { return m_setup.song->GetUndoManager(); }
+
+CTrack* CRecordingEngine::GetTakeTrack() const {
+    POSITION pos = nullptr;
+    return m_setup.take->GetFirstTrack(pos, 1);
+}
+
+void CRecordingEngine::abortEdit() {
+    if (!m_editOpen) return;
+    m_editOpen = false;
+    undo()->RollBackTransaction();
+}
+
+void CRecordingEngine::closeEdit() {
+    if (!m_editOpen) return;
+    m_editOpen = false;
+    undo()->EndTransaction();
+}
+
+bool CRecordingEngine::PrepareTarget() {
+    const SRecordingRange& range = m_setup.range;
+    CStaffArrangement* part = m_setup.part;
+    m_target = m_secondTarget = nullptr;
+    m_drumTargets.clear();
+    if (range.staffSelection && range.firstStaff) {
+        CStaffDescription* first = range.firstStaff;
+        CStaffDescription* last = range.lastStaff;
+        m_target = first->GetTrack();
+        if (last && last != first && last->GetTrack() != m_target) {
+            CTrack* second = last->GetTrack();
+            const CStaffDescription* next = part ? part->GetNextStaffDescriptionAfter(first, true) : nullptr;
+            if (next == last && SameDrumSetting(m_target, second)) {
+                m_secondTarget = second;
+            } else {
+                // Any number of single-line drum staves may take one drum take.
+                bool drums = IsSingleLineDrum(m_target);
+                std::vector<CTrack*> tracks{m_target};
+                for (const CStaffDescription* s = next; drums && s && s != last;
+                     s = part->GetNextStaffDescriptionAfter(s, true)) {
+                    drums = IsSingleLineDrum(s->GetTrack());
+                    tracks.push_back(s->GetTrack());
+                }
+                if (!drums || !next || !IsSingleLineDrum(second)) {
+                    m_target = nullptr;
+                    m_link.ShowMessage(kSelectStavesMessage);
+                    return false;
+                }
+                tracks.push_back(second);
+                m_drumTargets = std::move(tracks);
+            }
+        }
+        return m_target != nullptr;
+    }
+
+    // No staff selected: the last shown staff's track when it is silent,
+    // else a new track after it.
+    CStaffDescription* lastShown = part ? part->GetLastVisibleStaffDescription() : nullptr;
+    CTrack* lastTrack = lastShown ? lastShown->GetTrack() : nullptr;
+    CUndoManager* u = undo();
+    u->BeginTransaction("New Track for Recording");
+    if (lastTrack && !lastTrack->HasSoundingEvents()) {
+        m_target = lastTrack;
+    } else {
+        CConductor* conductor = m_setup.song->GetConductor();
+        m_target = conductor->CreateTrack(u, true, Placement::After, lastTrack);
+        if (m_target) {
+            m_target->SetHideWhenEmpty(u, false);
+            if (lastTrack) {
+                m_target->CopyStaffSettings(u, lastTrack, lastTrack->GetMidiChannel() != kDrumChannel);
+                m_link.CopyKeySignatures(u, m_target, lastTrack);
+            }
+            m_link.PrepareView();
+        }
+    }
+    if (m_target) m_link.SelectTrack(m_target);
+    u->EndTransaction();
+    return m_target != nullptr;
+}
+
+bool CRecordingEngine::Begin() {
+    m_link.WaitForLayout();
+    CConductor* conductor = m_setup.song->GetConductor();
+    m_conductorMeasures = conductor->GetMeasureCount();
+    m_rangeReachesEnd = m_setup.range.end >= conductor->GetEndLocation();
+
+    CTrack* sound = m_setup.reference ? m_setup.reference : m_target;
+    if (m_setup.recordChannel == kAutomaticChannel) {
+        int channel = 0;
+        const std::string device = sound ? sound->GetOutputDeviceName() : std::string();
+        if (!m_setup.song->FindFreeChannel(&channel, device.c_str())) {
+            m_link.ShowMessage(kNoChannelMessage);
+            abortEdit();
+            return false;
+        }
+        m_channel = channel;
+    }
+
+    m_recording = true;
+    m_songWasEmpty = true;
+    POSITION pos = nullptr;
+    for (CTrack* t = m_setup.song->GetFirstTrack(pos, 1); t; t = m_setup.song->GetNextTrack(pos))
+        if (t->HasSoundingEvents()) m_songWasEmpty = false;
+    if (m_setup.takeCarriesTempo) conductor->MarkTracksDirty(0, conductor->GetMeasureCount() - 1);
+
+    CTrack* take = GetTakeTrack();
+    if (!take) KE_INTERNAL_ERROR();
+    // Live times are final ticks: no conversion through the take's tempo map.
+    m_builder = std::make_unique<CMidiMessageBuilder>(take->GetEventStream(), 1, 1.0, nullptr);
+    m_lastInputTick = 0;
+
+    m_link.PrepareView();
+    m_link.WaitForLayout();
+    if (!m_link.StartRun(sound, m_channel)) {
+        m_recording = false;
+        return false;
+    }
+    return true;
+}
+
+void CRecordingEngine::ReadInput(CMidiInQueue& queue) {
+    if (!m_builder) return;
+    std::int32_t tick = 0;
+    DWORD message = 0, extra = 0;
+    while (queue.RemoveEntry(tick, message, extra)) {
+        const int status = int(message & 0xff);
+        // Only channel messages belong to the performance.
+        if (status < 0x80 || status >= 0xf0) continue;
+        if (tick < 0) tick = 0;
+        m_lastInputTick = std::max(m_lastInputTick, tick);
+        m_builder->AddShortMessage(tick, message);
+    }
+}
+
+void CRecordingEngine::Finish() {
+    m_recording = false;
+    m_link.StopRun();
+    try {
+        CTrack* take = GetTakeTrack();
+        if (!take) KE_INTERNAL_ERROR();
+        if (m_builder) {
+            // Keys still held when the take ended end there.
+            m_builder->CloseAllNotes(m_lastInputTick);
+            m_builder.reset();
+        }
+        CEventStream* stream = take->GetEventStream();
+        SEventCleanupFilter filter;
+        filter.removeShortNotes = true;
+        filter.minLengthRange = 1;
+        filter.minLengthWhole = 1;
+        filter.percentLimit = 25;
+        stream->ApplyEventFilter(nullptr, &filter, m_setup.takeCarriesTempo, 0, LastTick(take));
+
+        m_link.SaveTake(*m_setup.take);
+
+        if (!stream->GetHead() || !take->HasSoundingEvents()) {
+            abortEdit();
+            return;
+        }
+        m_link.TranscribeTake(*m_setup.take, m_setup.takeCarriesTempo, !m_songWasEmpty);
+        if (m_link.HasDrumTrack()) {
+            m_link.SplitDrums(undo(), take, m_drumTargets);
+        } else if (m_setup.splitHands) {
+            CTrack* upper = nullptr;
+            CTrack* lower = nullptr;
+            m_link.SplitHands(take, upper, lower);
+            MergeTake(upper ? upper : take, lower);
+        } else {
+            MergeTake(take, nullptr);
+        }
+        if (m_rangeReachesEnd) m_link.SelectSongEnd();
+        closeEdit();
+    } catch (const COndrelException& e) {
+        abortEdit();
+        const std::string& text = e.GetMessage();
+        if (m_setup.error)
+            m_setup.error(text.empty() ? std::string("Cannot save recording.")
+                                       : "Cannot save recording (" + text + ")");
+    }
+}
+
+void CRecordingEngine::MergeTake(CTrack* take, CTrack* secondTake) {
+    if (!m_target || !take) return;
+    CUndoManager* u = undo();
+    CConductor* conductor = m_setup.song->GetConductor();
+    const SRecordingRange& range = m_setup.range;
+    CLocation end = range.end;
+    if (m_rangeReachesEnd) {
+        const std::int32_t last = std::max(LastTick(take), LastTick(secondTake));
+        const CLocation takeEnd = conductor->GetLocationOfTick(last);
+        if (takeEnd > end) end = takeEnd;
+    }
+    const std::int32_t from = conductor->GetTickOfLocation(range.start);
+    const std::int32_t to = conductor->GetTickOfLocation(end);
+
+    auto merge = [&](CTrack* target, CTrack* source) {
+        if (!target || !source) return;
+        CEventCopyFilter filter;
+        target->CopyRegion(u, &filter, source, SCopyRegionOptions{}, range.start, end, range.start);
+        target->GetEventStream()->ConvertBankAndProgramToSoundChanges(u);
+        m_link.RebuildSoundChanges(u, target);
+        target->MarkAllMeasuresDirty();
+    };
+    merge(m_target, take);
+    merge(m_secondTarget, secondTake);
+
+    if (m_setup.takeCarriesTempo) {
+        CEventStream* tempi = conductor->GetEventStream();
+        const CConductor* takeConductor = m_setup.take->GetConductor();
+        tempi->DeleteEventsOfKindInRange(u, RUNTIME_CLASS(CEventTempo), 0, from, to);
+        if (takeConductor)
+            tempi->CopyContinuousEvents(u, RUNTIME_CLASS(CEventTempo), 0, takeConductor->GetEventStream(), from, to,
+                                        from, to, 0, 0, 0, true, true);
+    }
+}
+
+}  // namespace KE
