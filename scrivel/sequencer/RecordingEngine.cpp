@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "scrivel/events/EventNoteOff.h"
+#include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/events/MidiEvent.h"
@@ -31,6 +33,16 @@ bool SameDrumSetting(const CTrack* a, const CTrack* b) {
 std::int32_t LastTick(const CTrack* track) {
     const CEventStream* stream = track ? track->GetEventStream() : nullptr;
     return stream && stream->GetTail() ? stream->GetTail()->GetTick() : 0;
+}
+
+// Each note-on left without its note-off ends at the tick (one tick after
+// it at least).
+void EndHeldNotes(CEventStream* stream, std::int32_t tick) {
+    std::vector<CEventNoteOn*> held;
+    for (CMidiEvent* e = stream->GetHead(); e; e = e->GetNext())
+        if (e->IsExactly(RUNTIME_CLASS(CEventNoteOn)) && !static_cast<CEventNoteOn*>(e)->GetNoteOff())
+            held.push_back(static_cast<CEventNoteOn*>(e));
+    for (CEventNoteOn* on : held) new CEventNoteOff(nullptr, on, stream, std::max(tick, on->GetTick() + 1), true, 64);
 }
 
 }  // namespace
@@ -183,18 +195,20 @@ void CRecordingEngine::Finish() {
     try {
         CTrack* take = GetTakeTrack();
         if (!take) KE_INTERNAL_ERROR();
-        if (m_builder) {
-            // Keys still held when the take ended end there.
-            m_builder->CloseAllNotes(m_lastInputTick);
-            m_builder.reset();
-        }
+        m_builder.reset();
+        // Keys still held when the take ended have no note-off: the range
+        // check counts them as zero-length notes, kept only when they are a
+        // quarter of the take or more. The whole-stream check needs every
+        // note ended first.
         CEventStream* stream = take->GetEventStream();
+        if (m_setup.takeCarriesTempo) EndHeldNotes(stream, m_lastInputTick);
         SEventCleanupFilter filter;
         filter.removeShortNotes = true;
         filter.minLengthRange = 1;
         filter.minLengthWhole = 1;
         filter.percentLimit = 25;
         stream->ApplyEventFilter(nullptr, &filter, m_setup.takeCarriesTempo, 0, LastTick(take));
+        EndHeldNotes(stream, m_lastInputTick);
 
         m_link.SaveTake(*m_setup.take);
 
