@@ -18,6 +18,7 @@
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "undo/UndoManager.h"
 
 namespace KE {
 
@@ -34,6 +35,15 @@ std::int32_t LastTick(const CTrack* track) {
     const CEventStream* stream = track ? track->GetEventStream() : nullptr;
     return stream && stream->GetTail() ? stream->GetTail()->GetTick() : 0;
 }
+
+// The undo library's current manager is cleared for a scope.
+struct SCurrentUndoCleared {
+    CUndoManager* saved = GetCurrentUndoManager();
+    SCurrentUndoCleared() { SetCurrentUndoManager(nullptr); }
+    ~SCurrentUndoCleared() { SetCurrentUndoManager(saved); }
+    SCurrentUndoCleared(const SCurrentUndoCleared&) = delete;
+    SCurrentUndoCleared& operator=(const SCurrentUndoCleared&) = delete;
+};
 
 // Each note-on left without its note-off ends at the tick (one tick after
 // it at least).
@@ -141,11 +151,14 @@ bool CRecordingEngine::Begin() {
     m_conductorMeasures = conductor->GetMeasureCount();
     m_rangeReachesEnd = m_setup.range.end >= conductor->GetEndLocation();
 
+    m_hadFinalBarline = conductor->HasFinalBarline() != 0;
+
     CTrack* sound = m_setup.reference ? m_setup.reference : m_target;
     if (m_setup.recordChannel == kAutomaticChannel) {
         int channel = 0;
-        const std::string device = sound ? sound->GetOutputDeviceName() : std::string();
-        if (!m_setup.song->FindFreeChannel(&channel, device.c_str())) {
+        const CTrack* device = m_target ? m_target : sound;
+        const std::string name = device ? device->GetOutputDeviceName() : std::string();
+        if (!m_setup.song->FindFreeChannel(&channel, name.c_str())) {
             m_link.ShowMessage(kNoChannelMessage);
             abortEdit();
             return false;
@@ -201,6 +214,8 @@ void CRecordingEngine::Finish() {
         // quarter of the take or more. The whole-stream check needs every
         // note ended first.
         CEventStream* stream = take->GetEventStream();
+        CTrack* upper = nullptr;
+        CTrack* lower = nullptr;
         if (m_setup.takeCarriesTempo) EndHeldNotes(stream, m_lastInputTick);
         SEventCleanupFilter filter;
         filter.removeShortNotes = true;
@@ -216,17 +231,32 @@ void CRecordingEngine::Finish() {
             abortEdit();
             return;
         }
-        m_link.TranscribeTake(*m_setup.take, m_setup.takeCarriesTempo, !m_songWasEmpty);
-        if (m_link.HasDrumTrack()) {
-            m_link.SplitDrums(undo(), take, m_drumTargets);
-        } else if (m_setup.splitHands) {
-            CTrack* upper = nullptr;
-            CTrack* lower = nullptr;
-            m_link.SplitHands(take, upper, lower);
-            MergeTake(upper ? upper : take, lower);
-        } else {
-            MergeTake(take, nullptr);
+        {
+            // Objects the transcription makes in the take song must not
+            // register with the song's undo manager.
+            SCurrentUndoCleared cleared;
+            m_link.TranscribeTake(*m_setup.take, m_setup.takeCarriesTempo, !m_songWasEmpty);
+            if (m_link.HasDrumTrack()) {
+                m_link.SplitDrums(undo(), take, m_drumTargets);
+            } else if (m_setup.splitHands) {
+                m_link.SplitHands(take, upper, lower);
+            }
         }
+        if (!m_link.HasDrumTrack()) {
+            if (m_setup.splitHands && upper)
+                MergeTake(upper, lower);
+            else
+                MergeTake(take, nullptr);
+        }
+
+        // Measures the take added beyond the last that holds anything go again.
+        CConductor* conductor = m_setup.song->GetConductor();
+        const int keep = std::max(m_conductorMeasures - 1, m_setup.song->GetLastMeasureWithNotes(0));
+        const int count = conductor->GetMeasureCount();
+        if (keep >= 0 && count > keep + 1)
+            conductor->DeleteMeasures(undo(), keep + 1, count - keep - 1, true, false, false);
+        if (m_hadFinalBarline && conductor->GetMeasureCount() != m_conductorMeasures)
+            conductor->MoveFinalBarlineToEnd(undo(), false, true);
         if (m_rangeReachesEnd) m_link.SelectSongEnd();
         closeEdit();
     } catch (const COndrelException& e) {
@@ -253,7 +283,7 @@ void CRecordingEngine::MergeTake(CTrack* take, CTrack* secondTake) {
     const std::int32_t to = conductor->GetTickOfLocation(end);
 
     auto merge = [&](CTrack* target, CTrack* source) {
-        if (!target || !source) return;
+        if (!target || !source || to <= from) return;
         CEventCopyFilter filter;
         target->CopyRegion(u, &filter, source, SCopyRegionOptions{}, range.start, end, range.start);
         target->GetEventStream()->ConvertBankAndProgramToSoundChanges(u);

@@ -102,6 +102,7 @@ private:
     bool m_recording = false;
     bool m_rangeReachesEnd = false;
     bool m_songWasEmpty = false;
+    bool m_hadFinalBarline = false;
 };
 
 }  // namespace KE

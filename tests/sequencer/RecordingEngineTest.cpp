@@ -52,14 +52,21 @@ public:
             }
         if (saveFails) RaiseEngineError(17001, saveError);
     }
-    void TranscribeTake(CSong&, bool, bool) override { ++transcribed; }
+    void TranscribeTake(CSong&, bool, bool) override {
+        ++transcribed;
+        undoWhileTranscribing = GetCurrentUndoManager();
+    }
     void SplitHands(CTrack*, CTrack*&, CTrack*&) override {}
     void SplitDrums(CUndoManager*, CTrack*, const std::vector<CTrack*>&) override {}
     void CopyKeySignatures(CUndoManager*, CTrack*, const CTrack*) override {}
-    void RebuildSoundChanges(CUndoManager*, CTrack*) override {}
+    void RebuildSoundChanges(CUndoManager*, CTrack* target) override {
+        measuresAfterMerge = target->GetConductor()->GetMeasureCount();
+    }
 
     int viewsPrepared = 0, runs = 0, stops = 0, transcribed = 0, runChannel = -1;
     CTrack* selected = nullptr;
+    CUndoManager* undoWhileTranscribing = nullptr;
+    int measuresAfterMerge = 0;
     std::vector<std::string> messages;
     std::vector<SNote> saved;
     bool saveFails = false;
@@ -138,6 +145,7 @@ TEST_F(Recording, NotesPlayedComeBackOnTheirBeats) {
     ASSERT_TRUE(engine.PrepareTarget());
     ASSERT_TRUE(engine.Begin());
     EXPECT_EQ(link.runChannel, 1);  // channel 0 is the piano's
+    SetCurrentUndoManager(song.GetUndoManager());
     Play(engine, {{0, {0x90, 60, 100}},
                   {250, {0x80, 60, 0}},
                   {500, {0xf8}},
@@ -157,6 +165,9 @@ TEST_F(Recording, NotesPlayedComeBackOnTheirBeats) {
     EXPECT_EQ(link.saved[2].length, 1);
     EXPECT_EQ(link.stops, 1);
     EXPECT_EQ(link.transcribed, 1);
+    EXPECT_EQ(link.undoWhileTranscribing, nullptr);
+    EXPECT_EQ(GetCurrentUndoManager(), song.GetUndoManager());
+    SetCurrentUndoManager(nullptr);
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(engine.IsEditOpen());
 }
@@ -303,6 +314,22 @@ TEST_F(Recording, AKeyHeldThroughATakeWithItsOwnTempoEndsWithTheTake) {
     ASSERT_EQ(link.saved.size(), 2u);
     EXPECT_EQ(link.saved[0].pitch, 48);
     EXPECT_EQ(link.saved[0].length, 960);
+}
+
+TEST_F(Recording, MeasuresPastTheSongThatKeepNothingGoAgain) {
+    CTrack* piano = AddTrack(0);
+    CRecordingEngine::SSetup setup = Setup(piano);
+    setup.range.end = song.GetConductor()->GetEndLocation();
+    CRecordingEngine engine(link, setup);
+    ASSERT_TRUE(engine.PrepareTarget());
+    ASSERT_TRUE(engine.Begin());
+    // Past the eight measures of the song: the take lasts ten.
+    Play(engine, {{0, {0x90, 60, 100}}, {20000, {0x80, 60, 0}}});
+    engine.Finish();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(link.measuresAfterMerge, 10);
+    EXPECT_EQ(song.GetConductor()->GetMeasureCount(), 8);
+    EXPECT_TRUE(song.GetConductor()->HasFinalBarline());
 }
 
 }  // namespace
