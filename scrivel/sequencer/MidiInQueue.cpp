@@ -27,6 +27,11 @@ bool CMidiInQueue::AddShortMessage(UINT kind, DWORD message, std::int32_t timeMs
     return add(message, 0, timeMs);
 }
 
+bool CMidiInQueue::AddInputMessage(const unsigned char* bytes, std::size_t count, std::int32_t timeMs) {
+    const DWORD message = PackShortMessage(bytes, count);
+    return message != 0 && AddShortMessage(kShortData, message, timeMs);
+}
+
 bool CMidiInQueue::AddLongMessage(DWORD message, DWORD value, std::int32_t timeMs) {
     return add(message, value, timeMs);
 }

@@ -52,6 +52,9 @@ public:
     // real-time byte (clock, active sensing...), or the ring is full (then
     // the overflow flag is set).
     bool AddShortMessage(UINT kind, DWORD message, std::int32_t timeMs);
+    // A message as an input port hands it over (bytes); SysEx and broken
+    // messages are refused.
+    bool AddInputMessage(const unsigned char* bytes, std::size_t count, std::int32_t timeMs);
     // The same for any message word, without the kind and real-time tests.
     bool AddLongMessage(DWORD message, DWORD value, std::int32_t timeMs);
     // Reader. False when empty; otherwise the oldest entry.

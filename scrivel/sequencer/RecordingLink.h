@@ -30,7 +30,8 @@ public:
 
     // ---- the run ----
     // Arms the record queue, sounds the reference track's sound on the
-    // channel, and starts the run with record set; false when it cannot play.
+    // channel, and starts the run with record set and the play order's
+    // repeat state kept; false when it cannot play.
     virtual bool StartRun(CTrack* reference, int channel) = 0;
     virtual void StopRun() = 0;
     // The engine's recording maps route some notes to drum tracks.

@@ -20,8 +20,7 @@ protected:
         queue.SetTiming(song.GetConductor(), 1.0, 0);
         start = clock.Now();
         input = ports.OpenInput("Keys", [this](const unsigned char* bytes, std::size_t count) {
-            queue.AddShortMessage(CMidiInQueue::kShortData, CMidiInQueue::PackShortMessage(bytes, count),
-                                  std::int32_t(clock.Now() - start));
+            queue.AddInputMessage(bytes, count, std::int32_t(clock.Now() - start));
         });
     }
     void Play(int pitch) { ports.Feed("Keys", {0x90, static_cast<unsigned char>(pitch), 100}); }
@@ -54,11 +53,12 @@ TEST_F(QueueInput, The201stNoteBeforeReadingIsDroppedAndFlagged) {
     EXPECT_EQ(again.back().message & 0xff00, DWORD(49 << 8));
 }
 
-TEST_F(QueueInput, ClockAndActiveSensingNeverEnter) {
+TEST_F(QueueInput, ClockActiveSensingAndSysExNeverEnter) {
     ports.Feed("Keys", {0xf8});
     ports.Feed("Keys", {0xfe});
     Play(60);
     ports.Feed("Keys", {0xf8});
+    ports.Feed("Keys", {0xf0, 0x7e, 0x7f, 0xf7});
     ports.Feed("Keys", {0x80, 60, 0});
     const auto entries = Drain();
     ASSERT_EQ(entries.size(), 2u);

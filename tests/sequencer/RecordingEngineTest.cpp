@@ -120,8 +120,7 @@ protected:
         ports.AddInput("Keys");
         CMidiInQueue queue(song.GetConductor());
         auto port = ports.OpenInput("Keys", [&](const unsigned char* bytes, std::size_t count) {
-            queue.AddShortMessage(CMidiInQueue::kShortData, CMidiInQueue::PackShortMessage(bytes, count),
-                                  std::int32_t(clock.Now()));
+            queue.AddInputMessage(bytes, count, std::int32_t(clock.Now()));
         });
         for (const auto& [ms, message] : input) {
             clock.Set(ms);
