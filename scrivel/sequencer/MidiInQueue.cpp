@@ -11,11 +11,13 @@ CMidiInQueue::CMidiInQueue(const CTrack* conductor, double scale) { SetTiming(co
 CMidiInQueue::~CMidiInQueue() = default;
 
 void CMidiInQueue::SetTiming(const CTrack* conductor, double scale, std::int32_t largestDelay) {
+    std::lock_guard guard(m_timingLock);
     m_timing = conductor ? std::make_unique<CTempoContext>(conductor, scale > 0.0 ? scale : 1.0) : nullptr;
     m_largestDelay = largestDelay;
 }
 
 void CMidiInQueue::ChangeTempoScale(double scale, std::int32_t tick) {
+    std::lock_guard guard(m_timingLock);
     if (m_timing && scale > 0.0) m_timing->ChangeScale(scale, tick);
 }
 
@@ -42,8 +44,11 @@ bool CMidiInQueue::add(DWORD message, DWORD extra, std::int32_t timeMs) {
         return false;
     }
     SEntry& entry = m_entries[size_t(m_write)];
-    // The input's own context only moves forward: times arrive in order.
-    entry.tick = m_timing ? m_timing->MsToTicks(timeMs + m_startMs, false, false) : 0;
+    {
+        // The input's own context only moves forward: times arrive in order.
+        std::lock_guard guard(m_timingLock);
+        entry.tick = m_timing ? m_timing->MsToTicks(timeMs + m_startMs, false, false) : 0;
+    }
     entry.message = message;
     entry.extra = extra;
     m_write = (m_write + 1) % kSize;

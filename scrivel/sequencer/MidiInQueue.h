@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "platform/core/Types.h"
 
@@ -45,7 +46,7 @@ public:
     void SetTiming(const CTrack* conductor, double scale, std::int32_t largestDelay);
     // The run's start time in ms; times passed in count from it.
     void SetStartMs(std::int32_t ms) { m_startMs = ms; }
-    // The tempo scale changes at the song tick (a paused writer is assumed).
+    // The tempo scale changes at the song tick.
     void ChangeTempoScale(double scale, std::int32_t tick);
 
     // Input thread. False when the message is not short-message data, is a
@@ -72,6 +73,9 @@ public:
 private:
     bool add(DWORD message, DWORD extra, std::int32_t timeMs);
 
+    // Guards only the timing: a tempo scale change from the user-interface
+    // thread meets the input thread's conversions.
+    std::mutex m_timingLock;
     std::unique_ptr<CTempoContext> m_timing;
     std::int32_t m_startMs = 0;
     std::int32_t m_largestDelay = 0;

@@ -2,6 +2,8 @@
 // full ring, and the ticks input times become.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "PlaybackFixture.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
 #include "scrivel/sequencer/MidiInQueue.h"
@@ -85,6 +87,39 @@ TEST_F(QueueInput, InputTimesBecomeTicksFromTheRunStart) {
     EXPECT_EQ(entries[0].tick, 960);
     EXPECT_EQ(entries[1].tick, 1200);
     EXPECT_EQ(entries[2].tick, 1440);
+}
+
+TEST(MidiInQueueThreads, WhatOneThreadWritesTheOtherReadsInOrder) {
+    CSong song{nullptr, nullptr, nullptr, 0};
+    CMidiInQueue queue(song.GetConductor());
+    constexpr int kMessages = 20000;
+    std::thread writer([&queue] {
+        for (int i = 0; i < kMessages;) {
+            const DWORD message = 0x90 | DWORD(i % 128) << 8 | DWORD(i / 128 % 128) << 16;
+            if (queue.AddShortMessage(CMidiInQueue::kShortData, message, i / 10))
+                ++i;
+            else
+                std::this_thread::yield();
+        }
+    });
+    int read = 0;
+    bool inOrder = true;
+    std::int32_t lastTick = 0;
+    while (read < kMessages) {
+        std::int32_t tick = 0;
+        DWORD message = 0, extra = 0;
+        if (!queue.RemoveEntry(tick, message, extra)) {
+            std::this_thread::yield();
+            continue;
+        }
+        const DWORD expected = 0x90 | DWORD(read % 128) << 8 | DWORD(read / 128 % 128) << 16;
+        inOrder = inOrder && message == expected && tick >= lastTick;
+        lastTick = tick;
+        ++read;
+    }
+    writer.join();
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(queue.GetCount(), 0);
 }
 
 TEST(MidiInQueuePack, ShortMessagesOnly) {
