@@ -99,7 +99,7 @@ protected:
     CStaffDescription* StaffOf(CTrack* track) {
         return song.GetCurrentStaffArrangement()->FindStaffDescriptionOfTrack(track);
     }
-    CRecordingEngine::SSetup Setup(CTrack* first, CTrack* last = nullptr) {
+    CRecordingEngine::SSetup Take(CTrack* first, CTrack* last = nullptr) {
         CRecordingEngine::SSetup setup;
         setup.song = &song;
         setup.part = song.GetCurrentStaffArrangement();
@@ -140,7 +140,7 @@ protected:
 
 TEST_F(Recording, NotesPlayedComeBackOnTheirBeats) {
     CTrack* piano = AddTrack(0);
-    CRecordingEngine engine(link, Setup(piano));
+    CRecordingEngine engine(link, Take(piano));
     ASSERT_TRUE(engine.PrepareTarget());
     ASSERT_TRUE(engine.Begin());
     EXPECT_EQ(link.runChannel, 1);  // channel 0 is the piano's
@@ -181,7 +181,7 @@ TEST_F(Recording, KeysHeldAtTheEndStayWhenAQuarterOfTheTakeOrMore) {
         SCOPED_TRACE(std::to_string(c.held) + " of " + std::to_string(c.notes));
         takeTrack->GetEventStream()->Clear(nullptr, false);
         link.saved.clear();
-        CRecordingEngine engine(link, Setup(AddTrack(0)));
+        CRecordingEngine engine(link, Take(AddTrack(0)));
         ASSERT_TRUE(engine.PrepareTarget());
         ASSERT_TRUE(engine.Begin());
         std::vector<std::pair<DWORD, CLoopbackMidiPortSystem::Message>> input;
@@ -203,7 +203,7 @@ TEST_F(Recording, NoFreeChannelRecordsNothing) {
         CTrack* t = AddTrack(channel);
         if (!first) first = t;
     }
-    CRecordingEngine engine(link, Setup(first));
+    CRecordingEngine engine(link, Take(first));
     ASSERT_TRUE(engine.PrepareTarget());
     EXPECT_FALSE(engine.Begin());
     ASSERT_EQ(link.messages.size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(Recording, StavesTheTakeCanGoTo) {
          {Case{a, a, true, nullptr}, Case{a, b, true, b}, Case{a, c, false, nullptr}, Case{c, drum1, false, nullptr},
           Case{drum1, drum2, true, drum2}, Case{drum1, drum3, true, nullptr}, Case{drum2, kit, false, nullptr}}) {
         link.messages.clear();
-        CRecordingEngine engine(link, Setup(k.first, k.last));
+        CRecordingEngine engine(link, Take(k.first, k.last));
         EXPECT_EQ(engine.PrepareTarget(), k.takes);
         EXPECT_EQ(engine.GetSecondTarget(), k.second);
         if (k.takes) {
@@ -247,7 +247,7 @@ TEST_F(Recording, StavesTheTakeCanGoTo) {
 TEST_F(Recording, WithoutAStaffTheTakeGoesToASilentLastTrackOrANewOne) {
     CTrack* piano = AddTrack(0);
     {
-        CRecordingEngine engine(link, Setup(nullptr));
+        CRecordingEngine engine(link, Take(nullptr));
         ASSERT_TRUE(engine.PrepareTarget());
         EXPECT_EQ(engine.GetTarget(), piano);
         EXPECT_EQ(link.selected, piano);
@@ -255,7 +255,7 @@ TEST_F(Recording, WithoutAStaffTheTakeGoesToASilentLastTrackOrANewOne) {
     auto* note = new CEventNoteOn(nullptr, piano->GetEventStream(), nullptr, piano, 60, 0, 100, true);
     (void)note;
     const int tracks = TrackCount();
-    CRecordingEngine engine(link, Setup(nullptr));
+    CRecordingEngine engine(link, Take(nullptr));
     ASSERT_TRUE(engine.PrepareTarget());
     EXPECT_NE(engine.GetTarget(), piano);
     EXPECT_EQ(TrackCount(), tracks + 1);
@@ -273,7 +273,7 @@ TEST_F(Recording, AFailedSaveNamesTheEngineError) {
         errors.clear();
         link.saveFails = true;
         link.saveError = error;
-        CRecordingEngine engine(link, Setup(piano));
+        CRecordingEngine engine(link, Take(piano));
         ASSERT_TRUE(engine.PrepareTarget());
         ASSERT_TRUE(engine.Begin());
         Play(engine, {{0, {0x90, 60, 100}}, {400, {0x80, 60, 0}}});
@@ -288,7 +288,7 @@ TEST_F(Recording, AFailedSaveNamesTheEngineError) {
 
 TEST_F(Recording, AnEmptyTakeChangesNothing) {
     CTrack* piano = AddTrack(0);
-    CRecordingEngine engine(link, Setup(piano));
+    CRecordingEngine engine(link, Take(piano));
     ASSERT_TRUE(engine.PrepareTarget());
     ASSERT_TRUE(engine.Begin());
     Play(engine, {{0, {0xfe}}, {100, {0xf8}}});
@@ -302,7 +302,7 @@ TEST_F(Recording, AnEmptyTakeChangesNothing) {
 
 TEST_F(Recording, AKeyHeldThroughATakeWithItsOwnTempoEndsWithTheTake) {
     CTrack* piano = AddTrack(0);
-    CRecordingEngine::SSetup setup = Setup(piano);
+    CRecordingEngine::SSetup setup = Take(piano);
     setup.takeCarriesTempo = true;
     CRecordingEngine engine(link, setup);
     ASSERT_TRUE(engine.PrepareTarget());
@@ -317,7 +317,7 @@ TEST_F(Recording, AKeyHeldThroughATakeWithItsOwnTempoEndsWithTheTake) {
 
 TEST_F(Recording, MeasuresPastTheSongThatKeepNothingGoAgain) {
     CTrack* piano = AddTrack(0);
-    CRecordingEngine::SSetup setup = Setup(piano);
+    CRecordingEngine::SSetup setup = Take(piano);
     setup.range.end = song.GetConductor()->GetEndLocation();
     CRecordingEngine engine(link, setup);
     ASSERT_TRUE(engine.PrepareTarget());
