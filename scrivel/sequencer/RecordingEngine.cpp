@@ -103,12 +103,12 @@ bool CRecordingEngine::PrepareTarget() {
                 // Any number of single-line drum staves may take one drum take.
                 bool drums = IsSingleLineDrum(m_target);
                 std::vector<CTrack*> tracks{m_target};
-                for (const CStaffDescription* s = next; drums && s && s != last;
-                     s = part->GetNextStaffDescriptionAfter(s, true)) {
+                const CStaffDescription* s = next;
+                for (; drums && s && s != last; s = part->GetNextStaffDescriptionAfter(s, true)) {
                     drums = IsSingleLineDrum(s->GetTrack());
                     tracks.push_back(s->GetTrack());
                 }
-                if (!drums || !next || !IsSingleLineDrum(second)) {
+                if (!drums || s != last || !IsSingleLineDrum(second)) {
                     m_target = nullptr;
                     m_link.ShowMessage(kSelectStavesMessage);
                     return false;

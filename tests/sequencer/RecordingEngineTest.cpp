@@ -217,10 +217,10 @@ TEST_F(Recording, StavesTheTakeCanGoTo) {
     CTrack* a = AddTrack(0);
     CTrack* b = AddTrack(1);
     CTrack* c = AddTrack(2);
+    CTrack* kit = AddTrack(9, true, 5);
     CTrack* drum1 = AddTrack(9, true, 1);
     CTrack* drum2 = AddTrack(9, true, 1);
     CTrack* drum3 = AddTrack(9, true, 1);
-    CTrack* kit = AddTrack(9, true, 5);
     struct Case {
         CTrack* first;
         CTrack* last;
@@ -228,8 +228,10 @@ TEST_F(Recording, StavesTheTakeCanGoTo) {
         CTrack* second;
     };
     for (const Case& k :
-         {Case{a, a, true, nullptr}, Case{a, b, true, b}, Case{a, c, false, nullptr}, Case{c, drum1, false, nullptr},
-          Case{drum1, drum2, true, drum2}, Case{drum1, drum3, true, nullptr}, Case{drum2, kit, false, nullptr}}) {
+         {Case{a, a, true, nullptr}, Case{a, b, true, b}, Case{a, c, false, nullptr}, Case{c, kit, false, nullptr},
+          Case{kit, drum1, false, nullptr}, Case{drum1, drum2, true, drum2}, Case{drum1, drum3, true, nullptr},
+          // Walking on from drum2 never meets drum1.
+          Case{drum2, drum1, false, nullptr}}) {
         link.messages.clear();
         CRecordingEngine engine(link, Take(k.first, k.last));
         EXPECT_EQ(engine.PrepareTarget(), k.takes);
