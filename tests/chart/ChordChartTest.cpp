@@ -78,6 +78,35 @@ TEST(ChordChartSpaces, SpacesNeededCountsTheSpacesTheTextAlreadyEndsIn) {
     EXPECT_EQ(text, "C   ");
 }
 
+TEST_F(ChordChartTest, CursorsFindTheNextTextFromTheirSliceOn) {
+    Chord(0, 480, "");
+    Chord(1, 960, "F");
+    Lyric(0, 0, "la\nlo");
+    Lyric(2, 240, "\nli");
+    std::string text;
+    CLocation at(0, CSlice::FromTicks(480));
+    // Blank chord names are passed over; the search goes on into later measures.
+    EXPECT_TRUE(CChordChartBuilder::NextChordNameText(*song.GetConductor(), text, at));
+    EXPECT_EQ(text, "F");
+    EXPECT_EQ(at, CLocation(1, CSlice::FromTicks(960)));
+    EXPECT_TRUE(CChordChartBuilder::NextChordNameText(*song.GetConductor(), text, at)) << "its own slice counts";
+    at = CLocation(1, CSlice::FromTicks(975));
+    EXPECT_FALSE(CChordChartBuilder::NextChordNameText(*song.GetConductor(), text, at));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(at, CLocation(1, CSlice::FromTicks(975))) << "a cursor that finds nothing stays";
+
+    // The verse picks the line; a syllable without that verse is passed over.
+    at = CLocation(0, CSlice::FromTicks(0));
+    EXPECT_TRUE(CChordChartBuilder::NextLyricText(track, 0, text, at));
+    EXPECT_EQ(text, "la");
+    at = CLocation(0, CSlice::FromTicks(15));
+    EXPECT_FALSE(CChordChartBuilder::NextLyricText(track, 0, text, at));
+    EXPECT_TRUE(CChordChartBuilder::NextLyricText(track, 1, text, at));
+    EXPECT_EQ(text, "li");
+    EXPECT_EQ(at, CLocation(2, CSlice::FromTicks(240)));
+    EXPECT_FALSE(CChordChartBuilder::NextLyricText(nullptr, 0, text, at));
+}
+
 TEST_F(ChordChartTest, EmptySongYieldsOneBlankLine) {
     EXPECT_EQ(Chart(), (std::vector<Line>{{1, "", " "}}));
     EXPECT_EQ(Chart(-1, false), (std::vector<Line>{{1, "", " "}}));
