@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/AtomicFile.h"
+#include "scrivel/chords/ChordChartBuilder.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #ifdef SONGTOOL_DRAWS_PAGES
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
@@ -24,6 +25,10 @@
 #endif
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "tools/songtool/MidiProgram.h"
 #include "tools/songtool/PageOutput.h"
 #include "tools/songtool/PageProgram.h"
@@ -37,6 +42,7 @@ const char kHelp[] =
     "       songtool convert [--dpi N] IN OUT\n"
     "       (with the transcription options below anywhere after the command)\n"
     "       songtool midi [--setup FILE]\n"
+    "       songtool chart FILE [--verse N]\n"
     "\n"
     "dump prints a JSON description of the song read from FILE (.mid, .kar, .rmi, .ond,\n"
     "or a MusicXML partwise file .xml or .musicxml):\n"
@@ -100,7 +106,18 @@ const char kHelp[] =
     "MidiDev.cfg in the program's data folder; the file is read, never written.\n"
     "With no MIDI port at all it says so on standard error and still prints the set-up.\n"
     "\n"
-    "Transcription options (dump and convert):\n"
+    "chart prints the chord chart of the song read from FILE (as for dump): the chord\n"
+    "symbols over the syllables of the first track that has lyrics, along the play\n"
+    "order, so that a repeated section comes once per pass. Each chart line is a line\n"
+    "of chords, each at the column of the syllable it falls on, over a line of\n"
+    "syllables (one blank when there are none); an empty line ends a paragraph.\n"
+    "A syllable beginning with \"/\" starts a new chart line, one beginning with \"\\\"\n"
+    "a new paragraph; at its end they end the line or the paragraph after it.\n"
+    "More than two chords before the first syllable of a line get a line of their own.\n"
+    "Each pass shows the verse the play order gives it; --verse N (1 to 99) shows\n"
+    "verse N in every pass.\n"
+    "\n"
+    "Transcription options (dump, convert and chart):\n"
     "  --style NAME     rhythm style: Standard (default), Swing or Syncopated\n"
     "  --shortest V     the shortest rest kept: 4 (quarter), 8 (eighth), 16 (sixteenth)\n"
     "                   or all (default): a shorter rest goes to the note before it\n"
@@ -234,6 +251,35 @@ KE::CEngineResult dump(const std::string& path, const songtool::RoadOptions& roa
     return combine(result, writeOut(songtool::DumpSongAsJson(*song)));
 }
 
+// The first track with a syllable: the chart's lyrics.
+const KE::CTrack* lyricTrackOf(const KE::CSong& song) {
+    std::vector<KE::CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, false);
+    for (KE::CTrack* track : tracks) {
+        for (int m = 0; m < track->GetMeasureCount(); ++m) {
+            KE::CTrackMeasure* measure = track->GetMeasure(m, nullptr, KE::CreateMissing::No);
+            for (KE::CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext())
+                for (const KE::CTrackMeasureSliceEngrave* o : s->GetAttachedObjects())
+                    if (o->IsLyric() && !o->GetText().empty()) return track;
+        }
+    }
+    return nullptr;
+}
+
+// The chord chart of the song, as text; verse -1 lets each pass take its own.
+KE::CEngineResult chart(const std::string& path, const songtool::RoadOptions& road, int verse) {
+    std::unique_ptr<KE::CSong> song;
+    KE::CEngineResult result = named(path, readSong(path, song));
+    if (!result) return result;
+    if (kindOf(path, false) == Kind::midi) {
+        KE::CEngineResult transcribed = named(path, songtool::TranscribeForRoad(*song, road));
+        if (!transcribed) return transcribed;
+    }
+    std::vector<KE::SChordChartLine> lines;
+    KE::CChordChartBuilder::BuildChordChartText(*song, lyricTrackOf(*song), lines, verse);
+    return combine(result, writeOut(KE::CChordChartBuilder::FormatAsText(lines)));
+}
+
 KE::CEngineResult convert(const std::string& in, const std::string& out, const songtool::PageOutputOptions& pages,
                           const songtool::RoadOptions& road) {
     // Refuse an output kind we cannot write before reading anything.
@@ -291,17 +337,20 @@ bool wholeNumber(const std::string& value, long low, long high, long& out) {
 // The options anywhere after the command; the rest are the file names. On a
 // malformed option the message says what it needs.
 bool parseArgs(int argc, char** argv, bool pageOptions, songtool::PageOutputOptions& pages, songtool::RoadOptions& road,
-               std::vector<std::string>& files, std::string& message) {
+               std::vector<std::string>& files, std::string& message, long* verse = nullptr) {
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool known = arg == "--style" || arg == "--shortest" || arg == "--hands" || arg == "--key" ||
-                           (pageOptions && arg == "--dpi");
+                           (pageOptions && arg == "--dpi") || (verse && arg == "--verse");
         if (!known) {
             files.push_back(arg);
             continue;
         }
         const std::string value = i + 1 < argc ? argv[++i] : "";
-        if (arg == "--dpi") {
+        if (arg == "--verse") {
+            message = "--verse needs a whole number from 1 to 99";
+            if (!wholeNumber(value, 1, 99, *verse)) return false;
+        } else if (arg == "--dpi") {
             message = "--dpi needs a whole number from " + std::to_string(songtool::kMinDpi) + " to " +
                       std::to_string(songtool::kMaxDpi);
             if (!wholeNumber(value, songtool::kMinDpi, songtool::kMaxDpi, pages.dpi)) return false;
@@ -375,12 +424,14 @@ int main(int argc, char** argv) {
     if (cmd == "midi") return songtool::RunMidiProgram(argv);
 #endif
     try {
-        if (cmd == "dump" || cmd == "convert") {
+        if (cmd == "dump" || cmd == "convert" || cmd == "chart") {
             songtool::PageOutputOptions pages;
             songtool::RoadOptions road;
             std::vector<std::string> files;
             std::string message;
-            if (!parseArgs(argc, argv, cmd == "convert", pages, road, files, message)) {
+            long verse = 0;
+            if (!parseArgs(argc, argv, cmd == "convert", pages, road, files, message,
+                           cmd == "chart" ? &verse : nullptr)) {
                 std::fprintf(stderr, "songtool: %s\n", message.c_str());
                 return 1;
             }
@@ -394,6 +445,7 @@ int main(int argc, char** argv) {
 #endif
             if (cmd == "dump" && files.size() == 1) return finish(dump(files[0], road));
             if (cmd == "convert" && files.size() == 2) return finish(convert(files[0], files[1], pages, road));
+            if (cmd == "chart" && files.size() == 1) return finish(chart(files[0], road, int(verse) - 1));
         }
     } catch (const std::exception& e) {
         // The entry points report their own failures; this is the description or an internal fault.
