@@ -341,7 +341,9 @@ LONG CMeasure::GetPitchAtPosition(const CSlice& position, LONG staffPosition, bo
     CKeySigDef key = GetKeySignature(false);
     LONG accidental = 16;
     LONG pitch = PitchOfStaffPosition(clef, key.m_count, key.m_kind, staffPosition, accidental) - shift;
-    const LONG transposition = ShowsConcertPitch() && track ? track->GetTransposition() : 0;
+    // The staff shows each note moved from its sound by the track's written
+    // offset; the pitch of a place is the sound it stands for.
+    const LONG transposition = track ? -track->GetWrittenPitchOffset(!ShowsConcertPitch()) : 0;
 
     // An accidental written earlier in the measure holds for the rest of it.
     if (CVerticalSliceSymbols* symbols = CVerticalSliceSymbols::Get()) {
