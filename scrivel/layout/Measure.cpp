@@ -338,7 +338,8 @@ LONG CMeasure::GetPitchAtPosition(const CSlice& position, LONG staffPosition, bo
     if (track && track->IsDrumTrack() && track->GetStaffLineCount() == 1) return track->GetDrumKey();
     const LONG clef = GetClefAt(position);
     const LONG shift = GetOctaveShift(position);
-    CKeySigDef key = GetKeySignature(false);
+    // The key the staff shows: the sounding one at concert pitch.
+    CKeySigDef key = GetKeyForDisplay();
     LONG accidental = 16;
     LONG pitch = PitchOfStaffPosition(clef, key.m_count, key.m_kind, staffPosition, accidental) - shift;
     // The staff shows each note moved from its sound by the track's written
