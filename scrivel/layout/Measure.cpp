@@ -304,10 +304,11 @@ bool CMeasure::NeedsClef(bool firstInScore, bool firstInSystem, const CMeasure* 
 bool CMeasure::NeedsKeySignature(bool firstInScore, bool firstInSystem, const CMeasure* previous) const {
     CTrack* track = GetTrack();
     if (track && track->IsDrumTrack()) return false;
-    CKeySigDef key = GetKeySignature(false);
+    // The key drawn: at concert pitch a part written in C may sound in B-flat.
+    CKeySigDef key = GetKeyForDisplay();
     if (firstInScore || firstInSystem) return key.m_count > 0;
     if (!previous) return key.m_count > 0;
-    CKeySigDef before = previous->GetKeySignature(false);
+    CKeySigDef before = previous->GetKeyForDisplay();
     if (key.m_count == 0 && before.m_count == 0) return false;
     return !(key == before);
 }

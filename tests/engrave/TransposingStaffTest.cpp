@@ -21,6 +21,7 @@
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/KeySig.h"
 #include "scrivel/symbols/SymbolFinders.h"
 
 namespace KE::test {
@@ -127,6 +128,20 @@ TEST_F(TransposingStaff, APlaceOnTheStaffSoundsAsTheNotesDrawnThere) {
     staff = FindStaffMeasure(*score, track, 1);
     ASSERT_NE(staff, nullptr);
     EXPECT_EQ(staff->GetPitchAtPosition(start, 3, false), 72) << "concert C5 where it sounds";
+}
+
+// A trumpet part written in C sounds in B-flat: at concert pitch the staff
+// draws that key, as written none.
+TEST_F(TransposingStaff, AtConcertPitchTheSoundingKeyIsDrawn) {
+    Instrument(-2, false);
+    track->SetKeySignatureForMeasures(0, 7, CKeySigDef(0, kKeyNoAccidentals), true, false);
+    if (auto failure = LayOutPages(song, *score)) FAIL() << *failure;
+    auto* key = dynamic_cast<CKeySig*>(FindStaffMeasure(*score, track, 0)->FindKeySignature());
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetKey(), CKeySigDef(2, kKeyFlats));
+    song.GetCurrentStaffArrangement()->SetShowTransposedPitches(nullptr, 1);
+    if (auto failure = LayOutPages(song, *score)) FAIL() << *failure;
+    EXPECT_EQ(FindStaffMeasure(*score, track, 0)->FindKeySignature(), nullptr);
 }
 
 // A B-flat trumpet's page: a phrase sounding in C major reads in D major.
