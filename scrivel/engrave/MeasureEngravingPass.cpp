@@ -203,9 +203,10 @@ void CMeasureEngravingPass::engraveTrackMeasure(CTrack& track, CTrackMeasure& me
     } else {
         SSpellingContext spelling;
         spelling.key = out.key;
-        // An octave-transposing track is written as under an octave line over
-        // the whole measure, so its heads keep their sound for export.
-        if (const int shift = WrittenOctaveShift(track))
+        // A transposing track shown as written is spelled as if under a line
+        // over the whole measure that moves it by its interval, in its written
+        // key, so its heads keep their sound for export.
+        if (const int shift = WrittenPitchOffset(track))
             spelling.octaveLines.push_back({std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(), shift});
         AddOctaveLinesInForce(track, measure.GetIndex(), spelling.octaveLines);
         SpellStaffMeasure(w, spelling);

@@ -160,11 +160,8 @@ int KeyScore(const std::vector<int>& positions, int count) {
     return count ? sum * kScoreScale / (3 * count) : 0;
 }
 
-int SpellingPitch(const SWrittenHead& h, const SSpellingContext& context) {
-    int pitch = std::min(127, h.pitch + h.octaveShift);
-    if (context.concertPitch) pitch -= context.transposition;
-    return std::clamp(pitch, 0, 127);
-}
+// The pitch the head shows: its sound moved by the lines over it.
+int SpellingPitch(const SWrittenHead& h) { return std::clamp(h.pitch + h.octaveShift, 0, 127); }
 
 // E-sharp, B-sharp, F-flat, C-flat and every double accidental. In keys of
 // up to four accidentals each pitch has a plainer spelling, yet the key and
@@ -306,7 +303,7 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
             slice.chords.push_back(c);
             for (SWrittenHead& h : chord.heads) {
                 if (shift) h.octaveShift = shift;
-                slice.pitchClassSet |= 1 << ((SpellingPitch(h, context) - tonic + 12) % 12);
+                slice.pitchClassSet |= 1 << ((SpellingPitch(h) - tonic + 12) % 12);
             }
         }
         if (slice.chords.empty()) continue;
@@ -369,7 +366,7 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
             for (int c : slice.chords) {
                 SWrittenChord& chord = measure.chords[size_t(c)];
                 for (SWrittenHead& h : chord.heads) {
-                    const int pitch = SpellingPitch(h, context);
+                    const int pitch = SpellingPitch(h);
                     const int r = (pitch - tonic + 12) % 12;
                     int position = kPitchClassPositions[r][0];
                     if (!(set & Bit(position)) && kPitchClassPositions[r][1] >= 0)
@@ -396,8 +393,6 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
 
     SShownAccidentalsContext shown;
     shown.key = context.key;
-    shown.concertPitch = context.concertPitch;
-    shown.transposition = context.transposition;
     shown.parenthesisedAccidentals = context.parenthesisedAccidentals;
     ApplyTiesAndCourtesyAccidentals(measure, shown);
     ResolveMeasureAccidentals(measure, shown);

@@ -41,8 +41,9 @@ private:
 
 // An octave line over part of the measure: the written pitch is the sounding
 // pitch plus the shift (-12, +12 or -24) from `from` to `to` (both included).
-// The shifts of the ranges covering a note add up (an octave-transposing
-// staff under an octave line).
+// A transposing staff shown as written is a range over the whole measure
+// whose shift is its written interval (+2 for a B-flat instrument). The
+// shifts of the ranges covering a note add up.
 struct SOctaveRange {
     LONG from = 0;
     LONG to = 0;
@@ -52,10 +53,6 @@ struct SOctaveRange {
 struct SSpellingContext {
     // The key the measure shows.
     CKeySigDef key;
-    // Pitches are shown less the track's transposition when the part shows
-    // concert pitch.
-    bool concertPitch = false;
-    int transposition = 0;
     std::vector<SOctaveRange> octaveLines;
     // "Show accidentals in parentheses that are not normally displayed".
     bool parenthesisedAccidentals = false;

@@ -104,12 +104,10 @@ SWrittenHead WrittenHeadOf(const CTrackMeasureNote& note) {
     return head;
 }
 
-int WrittenOctaveShift(const CTrack& track) {
-    const int t = track.GetTransposition();
-    if (t == 0 || t % 12 != 0 || track.IsConductor() || track.IsDrumTrack()) return 0;
+int WrittenPitchOffset(const CTrack& track) {
     const CSong* song = track.GetSong();
     const CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
-    return part && part->GetShowTransposedPitches() ? -t : 0;
+    return track.GetWrittenPitchOffset(part && part->GetShowTransposedPitches());
 }
 
 void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopulateContext& context,

@@ -28,10 +28,9 @@ struct SPopulateContext {
 SWrittenHead WrittenHeadOf(const CTrackMeasureNote& note);
 
 // How far a track's notes are written from their sound (written minus
-// sounding pitch): minus its transposition when that is whole octaves (a bass
-// or guitar written an octave up) and the current part shows transposed
-// pitches; else 0, the notes standing at their sound.
-int WrittenOctaveShift(const CTrack& track);
+// sounding pitch) in the part on display: a B-flat trumpet's notes a tone up,
+// a guitar's an octave up, when the part shows transposed pitches.
+int WrittenPitchOffset(const CTrack& track);
 
 void PopulateWrittenMeasure(CTrack& track, CTrackMeasure& measure, const SPopulateContext& context,
                             SEngravedMeasure& out);

@@ -64,8 +64,7 @@ void ApplyTiesAndCourtesyAccidentals(SWrittenMeasure& m, const SShownAccidentals
                 h.staffPosition = position;
                 h.accidental = accidental;
             } else if (h.spellingKind == 1) {
-                int pitch = std::min(127, h.pitch + h.octaveShift);
-                if (context.concertPitch) pitch -= context.transposition;
+                const int pitch = std::clamp(h.pitch + h.octaveShift, 0, 127);
                 int code = 0;
                 int staffPosition = h.staffPosition;
                 if (SpellWithKeyDegree(pitch, h.spellingValue, context.key, clef, code, staffPosition) &&

@@ -12,8 +12,6 @@ namespace KE {
 
 struct SShownAccidentalsContext {
     CKeySigDef key;
-    bool concertPitch = false;
-    int transposition = 0;
     bool parenthesisedAccidentals = false;
 };
 

@@ -304,10 +304,11 @@ bool CMeasure::NeedsClef(bool firstInScore, bool firstInSystem, const CMeasure* 
 bool CMeasure::NeedsKeySignature(bool firstInScore, bool firstInSystem, const CMeasure* previous) const {
     CTrack* track = GetTrack();
     if (track && track->IsDrumTrack()) return false;
-    CKeySigDef key = GetKeySignature(false);
+    // The key drawn: at concert pitch a part written in C may sound in B-flat.
+    CKeySigDef key = GetKeyForDisplay();
     if (firstInScore || firstInSystem) return key.m_count > 0;
     if (!previous) return key.m_count > 0;
-    CKeySigDef before = previous->GetKeySignature(false);
+    CKeySigDef before = previous->GetKeyForDisplay();
     if (key.m_count == 0 && before.m_count == 0) return false;
     return !(key == before);
 }
@@ -338,10 +339,13 @@ LONG CMeasure::GetPitchAtPosition(const CSlice& position, LONG staffPosition, bo
     if (track && track->IsDrumTrack() && track->GetStaffLineCount() == 1) return track->GetDrumKey();
     const LONG clef = GetClefAt(position);
     const LONG shift = GetOctaveShift(position);
-    CKeySigDef key = GetKeySignature(false);
+    // The key the staff shows: the sounding one at concert pitch.
+    CKeySigDef key = GetKeyForDisplay();
     LONG accidental = 16;
     LONG pitch = PitchOfStaffPosition(clef, key.m_count, key.m_kind, staffPosition, accidental) - shift;
-    const LONG transposition = ShowsConcertPitch() && track ? track->GetTransposition() : 0;
+    // The staff shows each note moved from its sound by the track's written
+    // offset; the pitch of a place is the sound it stands for.
+    const LONG transposition = track ? -track->GetWrittenPitchOffset(!ShowsConcertPitch()) : 0;
 
     // An accidental written earlier in the measure holds for the rest of it.
     if (CVerticalSliceSymbols* symbols = CVerticalSliceSymbols::Get()) {

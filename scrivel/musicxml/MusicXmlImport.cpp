@@ -409,9 +409,9 @@ void CImporter::Run(const tinyxml2::XMLDocument& document) {
         Fail("The MusicXML score holds no music: none of its listed parts has a measure.");
     AddTremolos();
     m_song.GetPartList()->EnsureAllTracks(nullptr, m_song.GetTrackList());
-    // Notes of a transposing part are held at their sounding pitch: shown
-    // so, they stand against the sounding key.
-    if (m_transposed) m_song.SetConcertPitchForAllParts(nullptr, false);
+    // A file with a transposing part was written at its instruments' pitches:
+    // it opens as written.
+    if (m_transposed) m_song.SetConcertPitchForAllParts(nullptr, true);
 }
 
 void CImporter::ReadPart(const XMLElement& scorePart, const XMLElement* root) {
@@ -616,9 +616,7 @@ void CImporter::ReadTranspose(const XMLElement& transpose, const std::vector<Mus
     for (MusicXmlStaffMap::Staff* staff : staves) {
         staff->transposeSemitones = LONG(chromatic + 12 * octaves);
         staff->transposeSteps = LONG(diatonic);
-        // The page places whole octaves itself; any other transposition is
-        // shown at concert pitch (see Run).
-        m_transposed = m_transposed || staff->transposeSemitones % 12 != 0;
+        m_transposed = m_transposed || staff->transposeSemitones != 0;
         if (staff->trackTransposed) continue;
         // The track holds one transposition: the first one read. Its written
         // keys, already set, stay as the file wrote them.

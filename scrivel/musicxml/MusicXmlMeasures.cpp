@@ -274,8 +274,7 @@ void ExportMusicXmlMeasure(CMusicXmlExporter& exporter, CMeasure& measure) {
         ->SetAttribute("print-object", staff && staff->IsHiddenInSystem() ? "no" : "yes");
     // A transposing part shown as written says how it sounds; readers play it
     // at its sounding pitch. At concert pitch it is written as it sounds.
-    if (first && !track->IsDrumTrack() && track->GetTransposition() != 0 && !measure.ShowsConcertPitch()) {
-        const LONG t = track->GetTransposition();
+    if (const LONG t = -track->GetWrittenPitchOffset(!measure.ShowsConcertPitch()); first && t != 0) {
         XMLElement* transpose = GetOrAddXmlChild(attributes, "transpose", true);
         AddXmlIntChild(transpose, "diatonic", MusicXmlTransposeSteps(t % 12));
         AddXmlIntChild(transpose, "chromatic", t % 12);

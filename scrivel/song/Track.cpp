@@ -347,6 +347,11 @@ void CTrack::SetTranscriptionClef(CUndoManager* undo, int clef) {
     m_nTranscriptionClef = clef;
 }
 
+int CTrack::GetWrittenPitchOffset(bool instrumentPitches) const {
+    if (!instrumentPitches || IsConductor() || IsDrumTrack()) return 0;
+    return -m_nTransposition;
+}
+
 void CTrack::SetTransposition(CUndoManager* undo, int semitones) {
     if (semitones == m_nTransposition) return;
     PrepareModify(undo);

@@ -176,6 +176,10 @@ public:
     int IsMuted() const { return m_bMuted; }
     int GetPlayFlag() const { return m_bPlayFlag; }
     int GetTransposition() const { return m_nTransposition; }
+    // Written minus sounding pitch of this track's notes: the transposition
+    // undone where the part shows instrument pitches; none at concert pitch
+    // and on drum and conductor tracks (sounding = written + transposition).
+    int GetWrittenPitchOffset(bool instrumentPitches) const;
     int GetHideWhenEmpty() const { return m_bHideWhenEmpty; }
     int IsDrumTrack() const { return m_bDrum; }
     int GetKeepPitches() const { return m_bKeepPitches; }

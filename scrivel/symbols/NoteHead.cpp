@@ -735,24 +735,13 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     GetPitchAtStaffPosition(m_step, clef, letter, octave, natural);
     CTrack* track = chord->GetTrack();
     const bool drum = track && track->IsDrumTrack();
-    // A transposing part shown as written is written so, with its `transpose`:
-    // a transposition by whole octaves places the heads already, any other
-    // moves the sounding note to its written letter and pitch here.
-    const LONG transposition = track && !drum && !measure->ShowsConcertPitch() ? LONG(track->GetTransposition()) : 0;
-    const bool octavesOnly = transposition % 12 == 0;
-    octave -= (m_octaveShift + (octavesOnly ? transposition : 0)) / 12;
-    int writtenPitch = GetPitch();
-    if (!octavesOnly) {
-        static const char kLetters[] = "CDEFGAB";
-        static const LONG kNaturals[] = {0, 2, 4, 5, 7, 9, 11};
-        LONG letterIndex = 0;
-        while (kLetters[letterIndex] != letter) ++letterIndex;
-        const LONG steps = octave * 7 + letterIndex - MusicXmlTransposeSteps(transposition);
-        octave = steps >= 0 ? steps / 7 : -((6 - steps) / 7);
-        letter = kLetters[steps - octave * 7];
-        natural = kNaturals[steps - octave * 7];
-        writtenPitch = std::clamp<int>(writtenPitch - int(transposition), 0, 127);
-    }
+    // The head stands at its written pitch: its sound moved by a transposing
+    // part's interval and by octave lines. MusicXML writes the transposed
+    // pitch (the part says how it sounds in `transpose`) but the octave lines'
+    // notes at their sound, so only the lines come off the written octave.
+    const LONG transposition = track && !drum ? track->GetWrittenPitchOffset(!measure->ShowsConcertPitch()) : 0;
+    octave -= (m_octaveShift - transposition) / 12;
+    const int writtenPitch = std::clamp<int>(GetPitch() + int(transposition), 0, 127);
     if (drum) {
         // A percussion staff places its instruments where a treble staff
         // places its pitches; MusicXML names those places alike.

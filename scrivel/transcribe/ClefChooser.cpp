@@ -190,7 +190,7 @@ SClefSettings SClefSettings::FromTrack(const CTrack& track) {
     // The model keeps no staff type: a drum track counts as a percussion staff.
     s.percussionStaff = track.IsDrumTrack() != 0;
     s.clefSetting = track.GetTranscriptionClef();
-    s.writtenShift = WrittenOctaveShift(track);
+    s.writtenShift = WrittenPitchOffset(track);
     return s;
 }
 

@@ -444,8 +444,8 @@ TEST_F(Export, ChordNamesStandBeforeTheirNotes) {
 
 // A B-flat part and a bass written an octave above its sound: shown as
 // written they are written so, with how they sound; at concert pitch as
-// they sound. The heads stand as the engraving places them: the bass's an
-// octave up when shown as written, the B-flat part's at its sounding pitch.
+// they sound. The heads stand as the engraving places them: shown as
+// written, the bass's an octave up and the B-flat part's a tone up.
 TEST(ExportTransposing, APartShownAsWrittenSaysHowItSounds) {
     RegisterMusicXmlLayer();
     for (const bool written : {true, false}) {
@@ -455,8 +455,10 @@ TEST(ExportTransposing, APartShownAsWrittenSaysHowItSounds) {
         scene.m_tracks[1]->SetClefForMeasures(nullptr, 0, 0, kClefBass);
         scene.Part()->SetShowTransposedPitches(nullptr, written ? 1 : 0);
         scene.Engrave(0, 1);
-        // C5 in the B-flat part; E1 in the bass, drawn as E2 when written.
-        scene.AddChord(0, 0, 0, 0, {{72, 3}}, -2);
+        // C5 in the B-flat part, drawn as D5 when written; E1 in the bass,
+        // drawn as E2 when written.
+        CChord* trumpet = scene.AddChord(0, 0, 0, 0, {{72, written ? 2 : 3}}, -2);
+        scene.Head(trumpet, 0)->m_octaveShift = written ? 2 : 0;
         CChord* bass = scene.AddChord(0, 1, 0, 0, {{28, written ? 10 : 17}}, -2);
         scene.Head(bass, 0)->m_octaveShift = written ? 12 : 0;
         scene.LayOut();

@@ -196,8 +196,8 @@ TEST_F(ImportMeasures, TransposingPartsSoundWhereTheyShouldAndKeepTheirWrittenKe
                 EXPECT_EQ(measure->GetSoundingKey(), c.soundingKey) << c.what << m;
             }
         }
-        // Notes held at their sounding pitch are shown so.
-        EXPECT_EQ(song->GetCurrentStaffArrangement()->GetShowTransposedPitches(), 0) << c.what;
+        // The file was written at the instrument's pitches: it opens so.
+        EXPECT_EQ(song->GetCurrentStaffArrangement()->GetShowTransposedPitches(), 1) << c.what;
     }
 }
 
@@ -263,8 +263,8 @@ std::string RunSongtool(const QStringList& args) {
 }
 
 // Lyrics read from the file reach the pages, as a karaoke file's do; a
-// B-flat trumpet written in D major is drawn at concert pitch in C major,
-// its notes spelled in that key.
+// B-flat trumpet written in D major opens as written: the notes sounding C5
+// and D5 stand as D5 and E5 in D major.
 TEST(ImportMeasuresRoad, LyricsAndTransposedNotesAreDrawn) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -288,8 +288,9 @@ TEST(ImportMeasuresRoad, LyricsAndTransposedNotesAreDrawn) {
     for (const char* syllable : {">Hel-<", ">lo<", ">there<"})
         EXPECT_NE(svg.find(syllable), std::string::npos) << syllable;
     const std::string dump = RunSongtool({"dump", in});
-    EXPECT_NE(dump.find("\"name\": \"C5\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\"name\": \"D5\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"key\": 2, \"events\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"pitch\": 72, \"name\": \"D5\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"pitch\": 74, \"name\": \"E5\""), std::string::npos) << dump;
 }
 #endif
 
