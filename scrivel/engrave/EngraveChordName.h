@@ -6,6 +6,9 @@
 
 namespace KE {
 
+class CMeasureEngravingPass;
+class CSong;
+
 // Undo state of a chord name: the text cell's, then the spelling-fixed flag.
 // Left out: the drawn twin (run-time).
 class CEngraveChordNameUndoSnapshot : public CEngraveTextCellUndoSnapshot {
@@ -39,6 +42,13 @@ public:
     int IsSpellingFixed() const { return m_bSpellingFixed; }
     // Records the cell and sets the flag (no dirty mark).
     void SetSpellingFixed(CUndoManager* undo, int flag);
+
+    // The chord layer re-spells chord symbols after every engraving pass; it
+    // registers that step at start, since it lies above this layer.
+    using AfterEngravingFn = void (*)(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo, int first,
+                                      int last);
+    static void RegisterAfterEngraving(AfterEngravingFn step);
+    static void RunAfterEngraving(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo, int first, int last);
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveChordNameUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;

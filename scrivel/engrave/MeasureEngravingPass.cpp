@@ -8,6 +8,7 @@
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/engrave/BeamStemEnds.h"
 #include "scrivel/engrave/DrumPositions.h"
+#include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/HiddenRests.h"
 #include "scrivel/engrave/MidMeasureClefs.h"
@@ -155,6 +156,9 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
             }
         }
     }
+
+    // Chord symbols take the song's style, and new ones their root spelling.
+    CEngraveChordName::RunAfterEngraving(*this, song, undo, first, last);
 
     // What was engraved is clean; measures outside the range stay as they are.
     for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos))
