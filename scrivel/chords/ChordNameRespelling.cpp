@@ -288,11 +288,17 @@ void CChordNameRespelling::CollectNotes(const CMeasureEngravingPass& pass, CSong
 }
 
 void CChordNameRespelling::RefreshAfterEngraving(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo,
-                                                 int first, int last) {
+                                                 const std::vector<int>& measures) {
     const NoteSource source = [&pass, &song](int measure, std::vector<SChordNote>& notes) {
         CollectNotes(pass, song, measure, notes);
     };
-    Refresh(song, undo, first, last, true, &source);
+    // Runs of consecutive measures, so that a symbol meets the measures after it.
+    for (size_t i = 0; i < measures.size();) {
+        size_t j = i + 1;
+        while (j < measures.size() && measures[j] == measures[j - 1] + 1) ++j;
+        Refresh(song, undo, measures[i], measures[j - 1], true, &source);
+        i = j;
+    }
 }
 
 }  // namespace KE

@@ -38,9 +38,10 @@ public:
     // only re-formatted; the next engraving pass chooses.
     static void Refresh(CSong& song, CUndoManager* undo, int first, int last, bool useSongOptions,
                         const NoteSource* notes);
-    // Refresh with the notes an engraving pass has just written.
-    static void RefreshAfterEngraving(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo, int first,
-                                      int last);
+    // Refresh of the measures an engraving pass has just engraved, with the
+    // notes it has written.
+    static void RefreshAfterEngraving(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo,
+                                      const std::vector<int>& measures);
     // The notes beginning in the measure from the pass's results.
     static void CollectNotes(const CMeasureEngravingPass& pass, CSong& song, int measure,
                              std::vector<SChordNote>& notes);

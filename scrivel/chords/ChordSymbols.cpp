@@ -52,7 +52,7 @@ std::vector<SFoundName> NamesIn(CConductor& conductor, int first, int last) {
 
 CEngraveChordName* CChordSymbols::AddChordName(CScore& score, const CLocation& at, bool spellingFixed) {
     CConductor* conductor = score.GetConductor();
-    if (!conductor || at >= score.GetCurrentLocation()) return nullptr;
+    if (!conductor || !at.IsValid() || at >= score.GetCurrentLocation()) return nullptr;
     CUndoManager* undo = UndoOf(score);
     CEngraveChordName* name = FindOrAddEngraveChordNameAt(conductor, int(at.m_measure), at.m_slice, undo, 1);
     if (!name) return nullptr;

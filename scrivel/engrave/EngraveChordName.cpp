@@ -23,9 +23,9 @@ std::atomic<CEngraveChordName::AfterEngravingFn>& AfterEngravingStep() {
 
 void CEngraveChordName::RegisterAfterEngraving(AfterEngravingFn step) { AfterEngravingStep().store(step); }
 
-void CEngraveChordName::RunAfterEngraving(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo, int first,
-                                          int last) {
-    if (const AfterEngravingFn step = AfterEngravingStep().load()) step(pass, song, undo, first, last);
+void CEngraveChordName::RunAfterEngraving(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo,
+                                          const std::vector<int>& measures) {
+    if (const AfterEngravingFn step = AfterEngravingStep().load()) step(pass, song, undo, measures);
 }
 
 CEngraveChordName::~CEngraveChordName() { ReleaseDrawnTwins(m_pLinked); }

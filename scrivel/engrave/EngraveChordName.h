@@ -2,6 +2,8 @@
 // CEngraveChordName: a chord symbol on a slice of the conductor track. Its spelling-fixed flag
 // (not stored; 1 after loading and after a manual respelling) tells the
 // respelling pass whether it may still choose the root's spelling.
+#include <vector>
+
 #include "scrivel/engrave/EngraveTextCell.h"
 
 namespace KE {
@@ -43,12 +45,14 @@ public:
     // Records the cell and sets the flag (no dirty mark).
     void SetSpellingFixed(CUndoManager* undo, int flag);
 
-    // The chord layer re-spells chord symbols after every engraving pass; it
-    // registers that step at start, since it lies above this layer.
-    using AfterEngravingFn = void (*)(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo, int first,
-                                      int last);
+    // The chord layer re-spells the chord symbols of the measures an
+    // engraving pass has just engraved (ascending, each once); it registers
+    // that step at start, since it lies above this layer.
+    using AfterEngravingFn = void (*)(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo,
+                                      const std::vector<int>& measures);
     static void RegisterAfterEngraving(AfterEngravingFn step);
-    static void RunAfterEngraving(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo, int first, int last);
+    static void RunAfterEngraving(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo,
+                                  const std::vector<int>& measures);
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveChordNameUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;
