@@ -14,6 +14,7 @@
 #include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/score/ScorePage.h"
@@ -161,6 +162,30 @@ TEST_F(ChordSymbols, AddMoveFindAndRemove) {
     EXPECT_NE(CChordSymbols::FindChordName(*song.GetConductor(), target), nullptr);
     ASSERT_TRUE(undo()->Undo());
     EXPECT_NE(CChordSymbols::FindChordName(*song.GetConductor(), L(3, 0)), nullptr);
+}
+
+TEST_F(ChordSymbols, TheWalkToTheNextSymbolCrossesOnePageAtMost) {
+    const CMeterDef four(4, 4);
+    conductor->AddMeasures(nullptr, four, four.GetDefaultBeatGrouping(), 192, FinalBarline::Stays);
+    track->EnsureMeasureCount(nullptr, 200);
+    for (int m = 0; m < 200; ++m)
+        for (int i = 0; i < 8; ++i) Note(m, i * 240, 60 + (i + m) % 12, L(m, i * 240 + 240));
+    score->SetCurrentLocation(L(200, 0));
+    ASSERT_FALSE(LayOutPages(song, *score));
+    ASSERT_GE(score->GetPageCount(), 3);
+    CScorePage* second = score->GetPage(1);
+    CScorePage* third = score->GetPage(2);
+    Symbol(0, 0, "C");
+    CEngraveChordName* onThird = Symbol(int(third->GetFirstMeasure()), 0, "G");
+    // From the first page the walk ends with the second.
+    EXPECT_EQ(CChordSymbols::FindAdjacentChordName(*score, L(0, 0), false, false, nullptr), nullptr);
+    CEngraveChordName* onSecond = Symbol(int(second->GetLastMeasure()), 0, "F");
+    EXPECT_EQ(CChordSymbols::FindAdjacentChordName(*score, L(0, 0), false, false, nullptr), onSecond);
+    EXPECT_EQ(CChordSymbols::FindAdjacentChordName(*score, L(int(second->GetLastMeasure()), 0), false, false, nullptr),
+              onThird);
+    // A target beyond the two pages makes nothing.
+    const CLocation far = L(int(third->GetLastMeasure()), 0);
+    EXPECT_EQ(CChordSymbols::FindAdjacentChordName(*score, L(0, 0), false, true, &far), onSecond);
 }
 
 TEST_F(ChordSymbols, NewOptionsRefreshEverySymbol) {
