@@ -1,5 +1,7 @@
 #include "scrivel/engrave/EngraveChordName.h"
 
+#include <atomic>
+
 #include "platform/core/Archive.h"
 #include "scrivel/engrave/DrawnTextMakers.h"
 #include "scrivel/engrave/DrawnTwin.h"
@@ -11,6 +13,20 @@
 namespace KE {
 
 IMPLEMENT_SERIAL(CEngraveChordName, CEngraveTextCell, VERSIONABLE_SCHEMA | 600)
+
+namespace {
+std::atomic<CEngraveChordName::AfterEngravingFn>& AfterEngravingStep() {
+    static std::atomic<CEngraveChordName::AfterEngravingFn> step{nullptr};
+    return step;
+}
+}  // namespace
+
+void CEngraveChordName::RegisterAfterEngraving(AfterEngravingFn step) { AfterEngravingStep().store(step); }
+
+void CEngraveChordName::RunAfterEngraving(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo,
+                                          const std::vector<int>& measures) {
+    if (const AfterEngravingFn step = AfterEngravingStep().load()) step(pass, song, undo, measures);
+}
 
 CEngraveChordName::~CEngraveChordName() { ReleaseDrawnTwins(m_pLinked); }
 

@@ -2,9 +2,14 @@
 // CEngraveChordName: a chord symbol on a slice of the conductor track. Its spelling-fixed flag
 // (not stored; 1 after loading and after a manual respelling) tells the
 // respelling pass whether it may still choose the root's spelling.
+#include <vector>
+
 #include "scrivel/engrave/EngraveTextCell.h"
 
 namespace KE {
+
+class CMeasureEngravingPass;
+class CSong;
 
 // Undo state of a chord name: the text cell's, then the spelling-fixed flag.
 // Left out: the drawn twin (run-time).
@@ -39,6 +44,15 @@ public:
     int IsSpellingFixed() const { return m_bSpellingFixed; }
     // Records the cell and sets the flag (no dirty mark).
     void SetSpellingFixed(CUndoManager* undo, int flag);
+
+    // The chord layer re-spells the chord symbols of the measures an
+    // engraving pass has just engraved (ascending, each once); it registers
+    // that step at start, since it lies above this layer.
+    using AfterEngravingFn = void (*)(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo,
+                                      const std::vector<int>& measures);
+    static void RegisterAfterEngraving(AfterEngravingFn step);
+    static void RunAfterEngraving(CMeasureEngravingPass& pass, CSong& song, CUndoManager* undo,
+                                  const std::vector<int>& measures);
 
     CUndoSnapshot* CreateSnapshot() override { return new CEngraveChordNameUndoSnapshot; }
     void SaveOrRestoreSnapshot(bool save, CUndoSnapshot* snapshot) override;

@@ -8,6 +8,7 @@
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/engrave/BeamStemEnds.h"
 #include "scrivel/engrave/DrumPositions.h"
+#include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engrave/HiddenRests.h"
 #include "scrivel/engrave/MidMeasureClefs.h"
@@ -123,6 +124,7 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
     m_filter = f;
     CUndoManager* undo = song.GetActiveUndoManager();
     if (undo && !undo->IsTransactionOpen()) undo = nullptr;
+    std::vector<char> engravedNow(size_t(count), 0);
 
     for (CTrack* track : ShownTracks(song)) {
         auto& measures = m_measures[track];
@@ -144,6 +146,7 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
                                     j > 0 ? measures[size_t(j - 1)].get() : nullptr);
                 slot = std::move(engraved);
                 m_engravedNow.insert({track, j});
+                engravedNow[size_t(j)] = 1;
                 ++result.engraved;
                 tieIntoNext = graceBefore || slot->graceNotesIntoNext;
                 for (const SWrittenChord& c : slot->written.chords)
@@ -155,6 +158,12 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
             }
         }
     }
+
+    // Chord symbols take the song's style, and new ones their root spelling.
+    std::vector<int> chordMeasures;
+    for (int j = first; j <= last; ++j)
+        if (engravedNow[size_t(j)]) chordMeasures.push_back(j);
+    CEngraveChordName::RunAfterEngraving(*this, song, undo, chordMeasures);
 
     // What was engraved is clean; measures outside the range stay as they are.
     for (CTrack* t = song.GetFirstTrack(pos, 0); t; t = song.GetNextTrack(pos))

@@ -7,6 +7,7 @@
 
 #include <tinyxml2.h>
 
+#include "scrivel/chords/ChordNameFormat.h"
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/foundation/CreateMissing.h"
 #include "scrivel/layout/Staff.h"
@@ -26,212 +27,6 @@ namespace KE {
 using tinyxml2::XMLElement;
 
 namespace {
-
-// What a suffix means: quality (0 major, 1 dominant seventh, 2 major
-// seventh, 3 sixth, 4 minor, 5 minor seventh, 6 minor-major seventh,
-// 7 diminished, 8 diminished seventh, 9 half-diminished, 10 augmented,
-// 11 suspended fourth, 12 seventh with suspended fourth); fifth (1 stated
-// alone, 2 flat, 3 sharp); ninth, eleventh and thirteenth (1 natural, 2 flat,
-// 3 sharp); 0 is absent everywhere.
-struct SChordStructure {
-    int quality = 0;
-    int fifth = 0;
-    int ninth = 0;
-    int eleventh = 0;
-    int thirteenth = 0;
-};
-
-struct SChordSuffix {
-    const char* spellings[4];
-    int quality, fifth, ninth, eleventh, thirteenth;
-    SChordStructure Structure() const { return {quality, fifth, ninth, eleventh, thirteenth}; }
-};
-
-// Whole suffixes, searched in order (the first hit counts).
-const SChordSuffix kWholeSuffixes[] = {
-    {{""}, 0, 0, 0, 0, 0},
-    {{"(b9)"}, 0, 0, 2, 0, 0},
-    {{"(#9)"}, 0, 0, 3, 0, 0},
-    {{"(b11)"}, 0, 0, 0, 2, 0},
-    {{"(#11)"}, 0, 0, 0, 3, 0},
-    {{"(b13)"}, 0, 0, 0, 0, 2},
-    {{"(#13)"}, 0, 0, 0, 0, 3},
-    {{"6"}, 3, 0, 0, 0, 0},
-    {{"maj7", "ma7"}, 2, 0, 0, 0, 0},
-    {{"mMa79", "mMaj79"}, 6, 0, 1, 0, 0},
-    {{"mMaj7", "mMa7"}, 6, 0, 0, 0, 0},
-    {{"maj9", "ma9"}, 2, 0, 1, 0, 0},
-    {{"maj13", "ma13"}, 2, 0, 0, 0, 1},
-    {{"69"}, 3, 0, 1, 0, 0},
-    {{"maj7#5", "ma7#5"}, 2, 3, 0, 0, 0},
-    {{"(b5)"}, 0, 2, 0, 0, 0},
-    {{"aug", "+"}, 10, 3, 0, 0, 0},
-    {{"maj9#11", "ma9#11"}, 2, 0, 1, 3, 0},
-    {{"maj13#11", "ma13#11"}, 2, 0, 0, 3, 1},
-    {{"5"}, 0, 1, 0, 0, 0},
-    {{"m", "min", "-"}, 4, 0, 0, 0, 0},
-    {{"m79", "min79", "-79"}, 5, 0, 1, 0, 0},
-    {{"m7", "min7", "-7"}, 5, 0, 0, 0, 0},
-    {{"m9", "min9", "-9"}, 5, 0, 1, 0, 0},
-    {{"m11", "min11", "-11"}, 5, 0, 0, 1, 0},
-    {{"m7b5", "0/"}, 9, 2, 0, 0, 0},
-    {{"mMa7b5", "mMaj7b5"}, 6, 2, 0, 0, 0},
-    {{"dim", "0"}, 7, 2, 0, 0, 0},
-    {{"dim7", "0"}, 8, 2, 0, 0, 0},
-    {{"7"}, 1, 0, 0, 0, 0},
-    {{"7b13"}, 1, 0, 0, 0, 2},
-    {{"7#13"}, 1, 0, 0, 0, 3},
-    {{"7#11"}, 1, 0, 0, 3, 0},
-    {{"7b11"}, 1, 0, 0, 2, 0},
-    {{"13#11"}, 1, 0, 0, 3, 1},
-    {{"9"}, 1, 0, 1, 0, 0},
-    {{"9b13"}, 1, 0, 1, 0, 2},
-    {{"9#11"}, 1, 0, 1, 3, 0},
-    {{"13#11"}, 1, 0, 0, 3, 1},
-    {{"7b9"}, 1, 0, 2, 0, 0},
-    {{"13b9"}, 1, 0, 2, 0, 1},
-    {{"7b9b13"}, 1, 0, 2, 0, 2},
-    {{"7b9#11"}, 1, 0, 2, 3, 0},
-    {{"13b9#11"}, 1, 0, 2, 3, 1},
-    {{"7b9#11b13"}, 1, 0, 2, 3, 2},
-    {{"7#9"}, 1, 0, 3, 0, 0},
-    {{"13#9"}, 1, 0, 3, 0, 1},
-    {{"7#9b13"}, 1, 0, 3, 0, 2},
-    {{"9#11"}, 1, 0, 1, 3, 0},
-    {{"13#9#11"}, 1, 0, 3, 3, 1},
-    {{"7#9#11b13"}, 1, 0, 3, 3, 2},
-    {{"13b5"}, 1, 2, 0, 0, 1},
-    {{"7b5b13"}, 1, 2, 0, 0, 2},
-    {{"9b5"}, 1, 2, 1, 0, 0},
-    {{"9b5b13"}, 1, 2, 1, 0, 2},
-    {{"7b5b9"}, 1, 2, 2, 0, 0},
-    {{"13b5b9"}, 1, 2, 2, 0, 1},
-    {{"7b5b9b13"}, 1, 2, 2, 0, 2},
-    {{"7b5#9"}, 1, 2, 3, 0, 0},
-    {{"7#5b9"}, 1, 3, 2, 0, 0},
-    {{"13#5b9"}, 1, 3, 2, 0, 1},
-    {{"7#5b9#11"}, 1, 3, 2, 3, 0},
-    {{"13#5b9#11"}, 1, 3, 2, 3, 1},
-    {{"7#5#9"}, 1, 3, 3, 0, 0},
-    {{"13#5#9#11"}, 1, 3, 3, 3, 1},
-    {{"7#5#9#11"}, 1, 3, 3, 3, 0},
-    {{"13#5#9#11"}, 1, 3, 3, 3, 1},
-    {{"sus4"}, 11, 0, 0, 0, 0},
-    {{"sus47"}, 12, 0, 0, 0, 0},
-    {{"sus479"}, 12, 0, 1, 0, 0},
-    {{"7sus"}, 12, 0, 0, 0, 0},
-    {{"9sus"}, 12, 0, 1, 0, 0},
-    {{"13sus"}, 12, 0, 0, 0, 1},
-    {{"7susb13"}, 12, 0, 0, 0, 2},
-    {{"7sus#11"}, 12, 0, 0, 3, 0},
-    {{"13sus#11"}, 12, 0, 0, 3, 1},
-    {{"7sus#11b13"}, 12, 0, 0, 3, 2},
-    {{"9susb13"}, 12, 0, 1, 0, 2},
-    {{"9sus#11"}, 12, 0, 1, 3, 0},
-    {{"13sus#11"}, 12, 0, 0, 3, 1},
-    {{"9sus#11b13"}, 12, 0, 1, 3, 2},
-    {{"7susb9"}, 12, 0, 2, 0, 0},
-    {{"13susb9"}, 12, 0, 2, 0, 1},
-    {{"7susb9b13"}, 12, 0, 2, 0, 2},
-    {{"7susb9#11"}, 12, 0, 2, 3, 0},
-    {{"13susb9#11"}, 12, 0, 2, 3, 1},
-    {{"7sus#9#11b13"}, 12, 0, 3, 3, 2},
-    {{"7susb5"}, 12, 2, 0, 0, 0},
-    {{"13susb5"}, 12, 2, 0, 0, 1},
-    {{"7susb5b13"}, 12, 2, 0, 0, 2},
-    {{"9susb5"}, 12, 2, 1, 0, 0},
-    {{"9susb5b13"}, 12, 2, 1, 0, 2},
-    {{"7susb5b9"}, 12, 2, 2, 0, 0},
-    {{"13susb5b9"}, 12, 2, 2, 0, 1},
-    {{"7susb5b9b13"}, 12, 2, 2, 0, 2},
-    {{"7susb5#9"}, 12, 2, 3, 0, 0},
-    {{"13susb5#9"}, 12, 2, 3, 0, 1},
-    {{"7susb5#9b13"}, 12, 2, 3, 0, 2},
-    {{"7sus#5"}, 12, 3, 0, 0, 0},
-    {{"13sus#5"}, 12, 3, 0, 0, 1},
-    {{"7sus#5#11"}, 12, 3, 0, 3, 0},
-    {{"13sus#5#11"}, 12, 3, 0, 3, 1},
-    {{"9sus#5"}, 12, 3, 1, 0, 0},
-    {{"9sus#5#11"}, 12, 3, 1, 3, 0},
-    {{"7sus#5b9"}, 12, 3, 2, 0, 0},
-    {{"13sus#5b9"}, 12, 3, 2, 0, 1},
-    {{"7sus#5b9#11"}, 12, 3, 2, 3, 0},
-    {{"13sus#5b9#11"}, 12, 3, 2, 3, 1},
-    {{"7sus#5#9"}, 12, 3, 3, 0, 0},
-    {{"13sus#5#9#11"}, 12, 3, 3, 3, 1},
-    {{"7sus#5#9#11"}, 12, 3, 3, 3, 0},
-    {{"13sus#5#9#11"}, 12, 3, 3, 3, 1},
-};
-
-// Pieces of a suffix, searched in order at each place of it.
-const SChordSuffix kSuffixPieces[] = {
-    {{"mMaj7", "mMa7"}, 6, 0, 0, 0, 0},
-    {{"maj7", "ma7"}, 2, 0, 0, 0, 0},
-    {{"maj9", "ma9"}, 2, 0, 1, 0, 0},
-    {{"maj11", "ma11"}, 2, 0, 0, 1, 0},
-    {{"Maj13", "maj13", "ma13", "Ma13"}, 2, 0, 0, 0, 1},
-    {{"m7b5"}, 9, 2, 0, 0, 0},
-    {{"m", "min", "-"}, 4, 0, 0, 0, 0},
-    {{"dim7", "0"}, 8, 2, 0, 0, 0},
-    {{"dim", "0"}, 7, 2, 0, 0, 0},
-    {{"(b5)"}, 0, 2, 0, 0, 0},
-    {{"(#5)"}, 0, 3, 0, 0, 0},
-    {{"5"}, 0, 1, 0, 0, 0},
-    {{"aug", "+"}, 10, 3, 0, 0, 0},
-    {{"7"}, 1, 0, 0, 0, 0},
-    {{"6"}, 3, 0, 0, 0, 0},
-    {{"(#9)"}, 1, 0, 3, 0, 0},
-    {{"(b9)"}, 1, 0, 2, 0, 0},
-    {{"9"}, 1, 0, 1, 0, 0},
-    {{"(b11)"}, 1, 0, 0, 2, 0},
-    {{"(#11)"}, 1, 0, 0, 3, 0},
-    {{"11"}, 1, 0, 0, 1, 0},
-    {{"(b13)"}, 1, 0, 0, 0, 2},
-    {{"(#13)"}, 1, 0, 0, 0, 3},
-    {{"13"}, 1, 0, 0, 0, 1},
-};
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The structure of a suffix: a whole suffix, else its pieces one after the
-// other (a later piece's stated fields replace the earlier ones); false when
-// nothing of it is known.
-bool ReadSuffix(const std::string& suffix, SChordStructure& out) {
-    for (const SChordSuffix& entry : kWholeSuffixes)
-        for (const char* spelling : entry.spellings)
-            if (spelling && suffix == spelling) {
-                out = entry.Structure();
-                return true;
-            }
-    out = SChordStructure();
-    bool known = false;
-    for (size_t p = 0; p < suffix.size();) {
-        const SChordSuffix* taken = nullptr;
-        for (const SChordSuffix& entry : kSuffixPieces) {
-            for (const char* spelling : entry.spellings)
-                if (spelling && EqualIgnoringCase(std::string_view(suffix).substr(p, std::strlen(spelling)), spelling))
-                    taken = &entry;
-            if (taken) break;
-        }
-        if (!taken) {
-            ++p;
-            continue;
-        }
-        known = true;
-        const SChordStructure s = taken->Structure();
-        if (s.quality) out.quality = s.quality;
-        if (s.fifth) out.fifth = s.fifth;
-        if (s.ninth) out.ninth = s.ninth;
-        if (s.eleventh) out.eleventh = s.eleventh;
-        if (s.thirteenth) out.thirteenth = s.thirteenth;
-        p += std::strlen(taken->spellings[0]);
-    }
-    return known;
-}
 
 int AlterOfAccidental(char c) {
     switch (c) {
@@ -293,8 +88,12 @@ bool SplitChordSymbol(const std::string& text, SChordSymbolParts& parts) {
 
 const char* MusicXmlKindOfSuffix(const std::string& suffix, std::vector<SMusicXmlDegree>& degrees) {
     degrees.clear();
-    SChordStructure s;
-    if (!ReadSuffix(suffix, s)) return suffix.empty() ? "major" : "other";
+    // The one suffix table of the chord layer reads the suffix.
+    CChordNameFormat chord;
+    if (!CChordNameFormat::ReadSuffix(suffix, chord)) return suffix.empty() ? "major" : "other";
+    const struct {
+        int quality, fifth, ninth, eleventh, thirteenth;
+    } s{chord.m_nQuality, chord.m_nFifth, chord.m_nNinth, chord.m_nEleventh, chord.m_nThirteenth};
     static const char* const kQualityKinds[] = {
         "major",         "dominant",         "major-seventh",   "major-sixth",        "minor",
         "minor-seventh", "major-minor",      "diminished",      "diminished-seventh", "half-diminished",

@@ -1,9 +1,11 @@
 #include "scrivel/symbols/ChordName.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <string_view>
 
+#include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/layout/ScoreOperations.h"
@@ -17,7 +19,21 @@ IMPLEMENT_DYNAMIC(CChordName, CTextCell)
 namespace {
 // The glyphs at the size of the context's own music font.
 constexpr LONG kSameGlyphSize = 64;
+// The drawing state bit the context shows in red.
+constexpr DWORD kDrawUnrecognised = 0x10000;
+
+std::atomic<CChordName::WholeNameTest>& WholeNameTestSlot() {
+    static std::atomic<CChordName::WholeNameTest> test{nullptr};
+    return test;
+}
 }  // namespace
+
+void CChordName::SetWholeNameTest(WholeNameTest test) { WholeNameTestSlot().store(test); }
+
+bool CChordName::IsShownAsUnrecognised() const {
+    const WholeNameTest test = WholeNameTestSlot().load();
+    return test && CallEngineHost(kHostChordToolState, nullptr) != 0 && !test(GetTextPtr());
+}
 
 CChordName::CChordName(CUndoManager* undo, CScore* score, CTrack* conductor, LONG measure, const CSlice& slice,
                        CEngraveTextLink* engraved)
@@ -148,7 +164,8 @@ void CChordName::DrawSelf(COndrelDC* odc) {
     const std::string text = ToGlyphText();
     if (font < 0 || text.empty()) return;
     CScrivelDC& dc = GetScrivelDC(odc);
-    const DWORD state = m_state;
+    DWORD state = m_state & ~kDrawUnrecognised;
+    if (IsShownAsUnrecognised()) state |= kDrawUnrecognised;
     const CRect r = dc.MeasureSymbolText(text, 0, 0, font, dc.GetFontSize(), kSameGlyphSize);
     dc.DrawSymbolText(text, -(r.Width() / 2), 0, font, dc.GetFontSize(), kSameGlyphSize, &state);
 }

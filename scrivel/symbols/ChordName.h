@@ -24,6 +24,13 @@ public:
     static std::string PlainToGlyphText(const std::string& plain);
     static std::string TransposedGlyphText(const std::string& plain, LONG transposition, bool sharps);
 
+    // Whether a text is a whole chord name: the chord layer, above this one,
+    // gives the test at start. While the host's chord tool asks for it, a
+    // symbol that is not drawn in red.
+    using WholeNameTest = bool (*)(const std::string& plain);
+    static void SetWholeNameTest(WholeNameTest test);
+    bool IsShownAsUnrecognised() const;
+
     // ---- cell and text ----
     LONG GetKind() const override { return kChordNameKind; }
     int GetFontPurpose() const override { return 14; }

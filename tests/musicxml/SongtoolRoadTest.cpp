@@ -317,11 +317,12 @@ TEST(SongtoolRoad, ChordSymbolsComeBackAsChordNames) {
             harmonies.push_back(std::string(m->Attribute("number")) + " " + Text(root, "root-step") +
                                 Text(root, "root-alter") + " " + Text(h, "kind") + " " + kind->Attribute("text"));
         }
-    // "(N.C.)" names no chord, so no harmony carries it.
-    EXPECT_EQ(harmonies, (std::vector<std::string>{"1 C dominant 7", "2 E-1 minor m"}));
+    // "(N.C.)" names no chord, so no harmony carries it. The song's display
+    // options (all 0: "min") spell the minor chord.
+    EXPECT_EQ(harmonies, (std::vector<std::string>{"1 C dominant 7", "2 E-1 minor min"}));
     const RunResult dump = Songtool({"dump", QDir(dir.path()).filePath("xf.mid.ond")});
     ASSERT_EQ(dump.status, 0) << dump.output;
-    EXPECT_NE(dump.output.find("\"chordNames\": [[0, \"C7\"], [1920, \"Ebm\"]]"), std::string::npos) << dump.output;
+    EXPECT_NE(dump.output.find("\"chordNames\": [[0, \"C7\"], [1920, \"Ebmin\"]]"), std::string::npos) << dump.output;
 }
 
 // Notes read from a file keep the letters they were spelled with.

@@ -936,7 +936,8 @@ TEST_F(Songtool, DumpListsTheChordNames) {
     const QJsonArray names = parse(r.out).object()["chordNames"].toArray();
     ASSERT_EQ(names.size(), 1);
     EXPECT_EQ(names[0].toArray()[0].toInt(), 0);
-    EXPECT_EQ(names[0].toArray()[1].toString(), "Am7");
+    // In the song's display style; its options are all 0, which spell minor "min".
+    EXPECT_EQ(names[0].toArray()[1].toString(), "Amin7");
 }
 
 TEST_F(Songtool, KeyboardTracksSplitIntoHands) {

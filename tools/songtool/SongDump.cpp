@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/chords/ChordDisplayForm.h"
 #include "scrivel/events/EventChordName.h"
 #include "scrivel/events/EventKeySig.h"
 #include "scrivel/events/EventLyric.h"
@@ -83,9 +84,16 @@ void dumpTrack(std::string& out, const KE::CTrack& track) {
     out += "],\n     \"lyrics\": [" + lyricsOf(track) + "]}";
 }
 
+// A chord text as the song's display options show it; a text the display
+// style does not read stays as it is.
+std::string displayedChordName(const std::string& text, const KE::CChordNameDisplayOptions& options) {
+    KE::CChordDisplayForm form;
+    return form.Parse(text) ? form.Format(options) : text;
+}
+
 // The chord symbols still held as conductor events, and those transcription
-// wrote on the conductor's slices, by tick.
-std::string chordNamesOf(KE::CConductor& conductor) {
+// wrote on the conductor's slices, by tick, in the song's display style.
+std::string chordNamesOf(KE::CConductor& conductor, const KE::CChordNameDisplayOptions& options) {
     std::vector<std::pair<std::int32_t, std::string>> names;
     for (CMidiEvent* e = conductor.GetEventStream() ? conductor.GetEventStream()->GetHead() : nullptr; e;
          e = e->GetNext())
@@ -100,7 +108,7 @@ std::string chordNamesOf(KE::CConductor& conductor) {
     std::string out;
     for (const auto& [tick, text] : names) {
         if (!out.empty()) out += ", ";
-        out += "[" + num(tick) + ", " + JsonQuote(text) + "]";
+        out += "[" + num(tick) + ", " + JsonQuote(displayedChordName(text, options)) + "]";
     }
     return out;
 }
@@ -176,7 +184,7 @@ std::string DumpSongAsJson(KE::CSong& song) {
                    ", \"meter\": " + JsonQuote(meter.FormatNumerator() + "/" + std::to_string(meter.GetDenominator())) +
                    "}";
         }
-        chordNames = chordNamesOf(*conductor);
+        chordNames = chordNamesOf(*conductor, KE::CChordNameDisplayOptions(song.GetChordNameDisplayOptions()));
         KE::CEventStream* stream = conductor->GetEventStream();
         for (CMidiEvent* e = stream ? stream->GetHead() : nullptr; e; e = e->GetNext()) {
             if (e->IsTempo()) {

@@ -12,6 +12,7 @@
 #include "scrivel/chords/ChordChartBuilder.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #ifdef SONGTOOL_DRAWS_PAGES
+#include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #endif
 #include "scrivel/foundation/EngineResult.h"
@@ -408,6 +409,7 @@ int main(int argc, char** argv) {
     // Song files hold the engraved layer's classes; pages draw them too.
 #ifdef SONGTOOL_DRAWS_PAGES
     KE::RegisterEngraveDrawLayer();
+    KE::RegisterChordLayer();
     KE::RegisterSymbolsLayer();
     KE::RegisterMusicXmlLayer();
 #else

@@ -1,0 +1,9 @@
+#pragma once
+// The chord layer joins the engraving pass at program start: after every
+// pass the chord symbols are re-spelled (CChordNameRespelling), and drawn
+// symbols tell whole chord names from others.
+namespace KE {
+
+void RegisterChordLayer();
+
+}  // namespace KE
