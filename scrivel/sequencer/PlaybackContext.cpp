@@ -612,6 +612,29 @@ std::int32_t CPlaybackContext::GetCurrentSongTick() {
     return m_timing->MsToTicks(ms, true, false);
 }
 
+bool CPlaybackContext::GetNextDueTime(DWORD& systemTime) {
+    std::lock_guard guard(m_lock);
+    if (m_stopped || !m_running || !m_timing) return false;
+    std::int64_t best = INT64_MAX;  // run ms, as OnTimerTick counts them
+    if (m_openEnd) best = m_timing->TicksToMs(m_openNextTick);
+    if (m_hasCursor) {
+        // Leads differ by track, so the items a lead may put first are looked at too.
+        const CTickQueue::SCursor saved = m_queue.SaveCursor();
+        for (CTickObject* p = saved.current; p; p = m_queue.Next()) {
+            const auto& item = static_cast<const CPlaybackObject&>(*p);
+            const std::int64_t at = m_timing->TicksToMs(item.tick);
+            if (at >= best) break;
+            if (!item.done) best = std::min<std::int64_t>(best, at + item.lead);
+        }
+        m_queue.RestoreCursor(saved);
+    } else if (!m_openEnd) {
+        best = m_timing->TicksToMs(m_end);
+    }
+    if (best == INT64_MAX) return false;
+    systemTime = DWORD(best - m_startTimeMs) + m_timeBase;
+    return true;
+}
+
 int CPlaybackContext::OnTimerTick() {
     std::unique_lock lock(m_lock);
     if (m_stopped) return 0;

@@ -108,6 +108,9 @@ public:
     void SetTempoScale(double scale);
     double GetTempoScale() const;
     std::int32_t GetCurrentSongTick();
+    // The system time at which the timer next has something to do (an item
+    // due, the open-end metronome, the end of the run); false when nothing waits.
+    bool GetNextDueTime(DWORD& systemTime);
 
     // ---- switches the engine and the view set ----
     void SetMetronome(bool on) { m_metronomeOn = on; }
