@@ -10,6 +10,9 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/RecordInputLink.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/PlayOrderList.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 
@@ -119,6 +122,28 @@ void CRecPlayEngine::Stop(bool stopContext) {
     if (m_config) m_config->ClearActivity();
     if (m_recordInput) m_recordInput->OnRunStopped();
     m_playing = false;
+}
+
+bool CRecPlayEngine::FindPlayedMeasure(CConductor& conductor, int measure, std::int32_t from, std::int32_t& start,
+                                       std::int32_t& end) {
+    CPlayOrderList order;
+    conductor.BuildPlayOrder(nullptr, order, /*numberIsVisit=*/false, kActiveChain);
+    const int count = conductor.GetMeasureCount();
+    std::int32_t played = 0;
+    for (int e = 0; e < order.GetCount(); ++e) {
+        const SPlayOrderEntry& entry = order.GetAt(e);
+        for (int m = std::max(entry.first, 0); m <= entry.last && m < count; ++m) {
+            const CConductorMeasure* cm = conductor.GetMeasureAt(m);
+            const std::int32_t length = cm ? cm->GetLengthTicks() : 0;
+            if (m == measure && played >= from) {
+                start = played;
+                end = played + length;
+                return true;
+            }
+            played += length;
+        }
+    }
+    return false;
 }
 
 bool CRecPlayEngine::IsRunOver() const { return !m_context || m_context->IsStopped(); }

@@ -21,6 +21,7 @@
 
 namespace KE {
 
+class CConductor;
 class CMidiDeviceConfig;
 class CMidiOutPort;
 class CMidiPortManager;
@@ -76,6 +77,12 @@ public:
     // caller still calls Stop.
     bool IsRunOver() const;
     CPlaybackContext* GetContext() const { return m_context.get(); }
+
+    // The played tick where the measure is first played at or after the
+    // played tick `from`, and the played tick where that pass of it ends;
+    // false when the play order does not reach it.
+    static bool FindPlayedMeasure(CConductor& conductor, int measure, std::int32_t from, std::int32_t& start,
+                                  std::int32_t& end);
 
     // Tests drive the timer by hand: no thread is started, TimerTick does its work.
     void SetTimerThread(bool on) { m_useThread = on; }
