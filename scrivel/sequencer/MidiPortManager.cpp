@@ -61,8 +61,8 @@ bool CMidiPortManager::OpenPorts() {
     return true;
 }
 
-void CMidiPortManager::AttachPortsToConfig() {
-    CMidiDeviceConfig* config = m_setup ? m_setup->GetCurrentConfig() : nullptr;
+void CMidiPortManager::AttachPortsToConfig(CMidiDeviceConfig* config) {
+    if (!config && m_setup) config = m_setup->GetCurrentConfig();
     if (!config || !config->GetConnections()) return;
     for (CMidiDeviceConnection* c : *config->GetConnections()) {
         CWindowsMidiPort* port = c->GetPort();

@@ -49,9 +49,9 @@ public:
     // Opens the outputs of the current configuration and binds every open
     // output to its device's SysEx settings. False without a configuration.
     bool OpenPorts();
-    // Binds the open outputs of the current configuration to their devices
-    // again (after the set-up changed).
-    void AttachPortsToConfig();
+    // Binds the open outputs of the configuration (null: the current one)
+    // to their devices' SysEx settings, again after the set-up changed.
+    void AttachPortsToConfig(CMidiDeviceConfig* config = nullptr);
 
     // One short message (a null port: nothing). Failures of the port are swallowed:
     // a run goes on when an instrument is unplugged.

@@ -51,6 +51,7 @@ bool CRecPlayEngine::Start(const SStart& s) {
     if (m_playing) Stop(true);
     joinTimer();
     m_playing = true;
+    m_runOver = false;
     if (!HasTrackToPlay(s.tracks)) return false;
     m_config = s.config;
     if (m_config) m_config->ClearActivity();
@@ -94,6 +95,8 @@ bool CRecPlayEngine::Start(const SStart& s) {
     prepare.beatOrigin = s.start;
     prepare.keepRepeatState = m_keepRepeatState;
     if (!m_context->Prepare(prepare)) return false;
+    // Preparing opened the ports the run plays through.
+    if (m_ports) m_ports->AttachPortsToConfig(s.config);
     if (m_recordInput) m_recordInput->OnRunPrepared(*m_context, s.record);
     return true;
 }
@@ -101,10 +104,11 @@ bool CRecPlayEngine::Start(const SStart& s) {
 bool CRecPlayEngine::Pump() {
     if (!m_context || !m_playing) return false;
     const bool more = m_context->Feed(kFeedTicks);
-    if (m_context->IsPrimed() && !m_context->IsRunning() && !m_context->IsStopped()) {
+    if (m_context->IsPrimed() && !m_context->IsRunning() && !m_runOver) {
         if (m_timerRunning) KE_INTERNAL_ERROR();
         m_context->StartRun();
         const DWORD now = m_clock.Now();
+        m_runStartTime = now;
         m_context->SetTimeBase(now);
         startTimer();
         if (m_recordInput) m_recordInput->OnRunStarted(now);
@@ -117,7 +121,7 @@ void CRecPlayEngine::Stop(bool stopContext) {
     // StopPlayback silences every device of the song; a run stopped at its
     // end did so already, and the devices know nothing sounds any more.
     if (m_context && stopContext) m_context->StopPlayback(1);
-    if (m_context && !stopContext && !m_context->IsStopped()) m_context->StopPlayback(0);
+    if (m_context && !stopContext && m_context->IsRunning()) m_context->StopPlayback(0);
     if (m_timer.joinable() && m_timer.get_id() != std::this_thread::get_id()) joinTimer();
     if (m_config) m_config->ClearActivity();
     if (m_recordInput) m_recordInput->OnRunStopped();
@@ -146,11 +150,13 @@ bool CRecPlayEngine::FindPlayedMeasure(CConductor& conductor, int measure, std::
     return false;
 }
 
-bool CRecPlayEngine::IsRunOver() const { return !m_context || m_context->IsStopped(); }
+bool CRecPlayEngine::IsRunOver() const { return !m_context || m_runOver.load(); }
 
 int CRecPlayEngine::TimerTick() { return m_context ? m_context->OnTimerTick() : 0; }
 
 void CRecPlayEngine::StopTimer() {
+    // The context calls this whenever its run stops.
+    m_runOver = true;
     {
         std::lock_guard guard(m_timerLock);
         m_timerStop = true;

@@ -77,6 +77,8 @@ public:
     // caller still calls Stop.
     bool IsRunOver() const;
     CPlaybackContext* GetContext() const { return m_context.get(); }
+    // The system time at which the run's clock started (the timer's first turn).
+    DWORD GetRunStartTime() const { return m_runStartTime; }
 
     // The played tick where the measure is first played at or after the
     // played tick `from`, and the played tick where that pass of it ends;
@@ -118,6 +120,8 @@ private:
     std::unique_ptr<CPlaybackContext> m_context;
     CMidiDeviceConfig* m_config = nullptr;
     std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_runOver{false};
+    DWORD m_runStartTime = 0;
     bool m_useThread = true;
 
     std::thread m_timer;
