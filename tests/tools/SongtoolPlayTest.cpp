@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,9 +140,9 @@ TEST_F(SongtoolPlay, EveryNoteOfEveryReadableFileArrivesInOrderThroughJack) {
     server.Start();
     if (!server.Skip().empty()) GTEST_SKIP() << server.Skip();
     const std::string jackServer = std::getenv("JACK_DEFAULT_SERVER");
-    // A few at once, each into an input of its own: finding the ports takes
-    // most of a run.
-    constexpr int kAtOnce = 4;
+    // One at a time: the server serialises the clients' comings and goings,
+    // and more load only brings xruns, which lose messages.
+    constexpr int kAtOnce = 1;
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(KE_TEST_DATA_DIR)) {
         const std::string ext = e.path().extension().string();
@@ -195,6 +196,69 @@ TEST_F(SongtoolPlay, EveryNoteOfEveryReadableFileArrivesInOrderThroughJack) {
                 at += group.size();
             }
         }
+    }
+    server.Stop();
+}
+
+// A format 0 file of 480 ticks a quarter: notes held long, so that some sound when interrupted.
+void WriteHeldNotes(const fs::path& path) {
+    std::vector<unsigned char> track;
+    auto delta = [&](std::uint32_t d) {
+        unsigned char bytes[4];
+        int n = 0;
+        bytes[n++] = d & 0x7f;
+        while (d >>= 7) bytes[n++] = 0x80 | (d & 0x7f);
+        while (n) track.push_back(bytes[--n]);
+    };
+    for (int pitch : {60, 64, 67}) {
+        delta(0);
+        track.insert(track.end(), {0x90, (unsigned char)pitch, 90});
+    }
+    delta(480 * 40);  // twenty seconds
+    track.insert(track.end(), {0x80, 60, 0});
+    for (int pitch : {64, 67}) {
+        delta(0);
+        track.insert(track.end(), {0x80, (unsigned char)pitch, 0});
+    }
+    delta(0);
+    track.insert(track.end(), {0xff, 0x2f, 0x00});
+    std::vector<unsigned char> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k'};
+    const auto size = std::uint32_t(track.size());
+    for (int shift : {24, 16, 8, 0}) file.push_back((unsigned char)(size >> shift));
+    file.insert(file.end(), track.begin(), track.end());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+TEST_F(SongtoolPlay, InterruptedItLeavesNoNoteSounding) {
+    CJackTestServer server;
+    server.Start();
+    if (!server.Skip().empty()) GTEST_SKIP() << server.Skip();
+    const std::string jackServer = std::getenv("JACK_DEFAULT_SERVER");
+    {
+        CJackTestClient client;
+        ASSERT_TRUE(client.IsOpen());
+        const fs::path song = m_dir / "held.mid";
+        WriteHeldNotes(song);
+        const fs::path err = m_dir / "stderr";
+        const pid_t pid = start({"play", song.string(), "--port", "ketest:synth_in"}, jackServer, err);
+        auto notes = [&] {
+            std::vector<SNote> out;
+            for (const auto& m : client.Events())
+                if (m.size() == 3 && ((m[0] & 0xf0) == 0x90 || (m[0] & 0xf0) == 0x80))
+                    out.push_back({(m[0] & 0xf0) == 0x90 && m[2] != 0, m[1]});
+            return out;
+        };
+        ASSERT_TRUE(Eventually([&] { return notes().size() >= 3; }));
+        ::kill(pid, SIGINT);
+        const SRun r = wait(pid, err);
+        EXPECT_EQ(r.status, 130) << r.err;
+        EXPECT_TRUE(Eventually([&] { return notes().size() >= 6; }));
+        std::vector<SNote> got = notes();
+        EXPECT_EQ(got.size(), 6u);
+        std::sort(got.begin(), got.begin() + 3);
+        std::sort(got.begin() + 3, got.end());
+        EXPECT_EQ(got, (std::vector<SNote>{{true, 60}, {true, 64}, {true, 67}, {false, 60}, {false, 64}, {false, 67}}));
     }
     server.Stop();
 }
