@@ -278,6 +278,22 @@ TEST_F(Engine, RecordingMapsSendEveryNoteToOneTrackOrSplitAtMiddleC) {
     EXPECT_EQ(maps.MapNote(61), 61);
 }
 
+TEST_F(Engine, RecordingMapsFillTheGapsBetweenDrumTracks) {
+    synth->GetGeneralMidiBank();
+    CTrack* kick = AddTrack(9);
+    CTrack* snare = AddTrack(9);
+    kick->SetDrumSettings(nullptr, true, 1, false, 36);
+    snare->SetDrumSettings(nullptr, true, 1, false, 40);
+    for (CTrack* track : {kick, snare}) ASSERT_TRUE(track->ResolveOutputDevice(*config, false));
+    CRecordingMaps& maps = engine().GetRecordingMaps();
+    maps.Build({kick, snare});
+    EXPECT_TRUE(maps.HasDrumTrack());
+    for (const auto& [in, out] : std::vector<std::pair<int, int>>{{36, 36}, {37, 36}, {38, 40}, {10, 36}, {90, 40}})
+        EXPECT_EQ(maps.MapNote(in), out) << "note " << in;
+    EXPECT_EQ(maps.GetTrack(36), kick);
+    EXPECT_EQ(maps.GetTrack(40), snare);
+}
+
 // ---- note audition
 
 class Audition : public Engine {
