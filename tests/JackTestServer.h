@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -104,17 +103,14 @@ private:
 
 class CJackTestClient {
 public:
-    // Inputs after the first are "synth_in_2", "synth_in_3" ...
-    explicit CJackTestClient(int inputs = 1) : m_events(std::size_t(std::max(inputs, 1))) {
+    CJackTestClient() {
         jack_status_t status{};
         m_client = jack_client_open("ketest", JackNoStartServer, &status);
         if (!m_client) return;
-        for (std::size_t i = 0; i < m_events.size(); ++i) {
-            const std::string name = i == 0 ? "synth_in" : "synth_in_" + std::to_string(i + 1);
-            m_in.push_back(jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0));
-        }
+        m_in = jack_port_register(m_client, "synth_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         m_out = jack_port_register(m_client, "keys_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(m_client, &CJackTestClient::Process, this);
+        jack_set_xrun_callback(m_client, &CJackTestClient::Xrun, this);
         jack_activate(m_client);
     }
     ~CJackTestClient() {
@@ -126,32 +122,36 @@ public:
     CJackTestClient& operator=(const CJackTestClient&) = delete;
 
     bool IsOpen() const { return m_client != nullptr; }
-    // Every byte that arrived at the first input, in order.
+    // Every byte that arrived at the input, in order.
     std::vector<unsigned char> Received() {
         std::lock_guard lock(m_mutex);
         std::vector<unsigned char> all;
-        for (const auto& event : m_events[0]) all.insert(all.end(), event.begin(), event.end());
+        for (const auto& event : m_events) all.insert(all.end(), event.begin(), event.end());
         return all;
     }
-    // The events that arrived at an input, one message (or SysEx chunk) each.
-    std::vector<std::vector<unsigned char>> Events(int input = 0) {
+    // The events that arrived, one message (or SysEx chunk) each.
+    std::vector<std::vector<unsigned char>> Events() {
         std::lock_guard lock(m_mutex);
-        return m_events[std::size_t(input)];
+        return m_events;
     }
     std::atomic<bool> playing{false};
+    // Cycles the server missed: messages may have been lost in them.
+    std::atomic<int> xruns{0};
 
 private:
+    static int Xrun(void* self) {
+        ++static_cast<CJackTestClient*>(self)->xruns;
+        return 0;
+    }
     static int Process(jack_nframes_t frames, void* self) {
         auto* client = static_cast<CJackTestClient*>(self);
-        for (std::size_t k = 0; k < client->m_in.size(); ++k) {
-            void* in = jack_port_get_buffer(client->m_in[k], frames);
-            for (jack_nframes_t i = 0, n = jack_midi_get_event_count(in); i < n; ++i) {
-                jack_midi_event_t event;
-                if (jack_midi_event_get(&event, in, i) != 0) continue;
-                // Never blocks the server for long: the test holds the lock only to copy.
-                std::lock_guard lock(client->m_mutex);
-                client->m_events[k].emplace_back(event.buffer, event.buffer + event.size);
-            }
+        void* in = jack_port_get_buffer(client->m_in, frames);
+        for (jack_nframes_t i = 0, n = jack_midi_get_event_count(in); i < n; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, in, i) != 0) continue;
+            // Never blocks the server for long: the test holds the lock only to copy.
+            std::lock_guard lock(client->m_mutex);
+            client->m_events.emplace_back(event.buffer, event.buffer + event.size);
         }
         void* out = jack_port_get_buffer(client->m_out, frames);
         jack_midi_clear_buffer(out);
@@ -160,10 +160,10 @@ private:
         return 0;
     }
     jack_client_t* m_client = nullptr;
-    std::vector<jack_port_t*> m_in;
+    jack_port_t* m_in = nullptr;
     jack_port_t* m_out = nullptr;
     std::mutex m_mutex;
-    std::vector<std::vector<std::vector<unsigned char>>> m_events;
+    std::vector<std::vector<unsigned char>> m_events;
 };
 
 }  // namespace KE::test

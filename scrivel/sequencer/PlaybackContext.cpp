@@ -618,6 +618,7 @@ bool CPlaybackContext::GetNextDueTime(DWORD& systemTime) {
     std::int64_t best = INT64_MAX;  // run ms, as OnTimerTick counts them
     if (m_openEnd) best = m_timing->TicksToMs(m_openNextTick);
     if (m_hasCursor) {
+        refreshCursor();
         // Leads differ by track, so the items a lead may put first are looked at too.
         const CTickQueue::SCursor saved = m_queue.SaveCursor();
         for (CTickObject* p = saved.current; p; p = m_queue.Next()) {
@@ -663,7 +664,18 @@ int CPlaybackContext::OnTimerTick() {
     return m_stopped ? 0 : 1;
 }
 
+void CPlaybackContext::refreshCursor() {
+    // An item added next to the cursor's item can move that item one level
+    // down the trie, and the saved path would step over both: find it again
+    // from its tick (the walk skips what is done).
+    if (m_queue.GetCount() == m_walkedCount) return;
+    m_walkedCount = m_queue.GetCount();
+    const CTickObject* at = m_queue.SaveCursor().current;
+    if (at && !m_queue.Seek(at->GetTick())) m_queue.First();
+}
+
 void CPlaybackContext::walk() {
+    refreshCursor();
     bool passed = false;
     CTickQueue::SCursor firstPassed;
     CTickQueue::SCursor last = m_queue.SaveCursor();

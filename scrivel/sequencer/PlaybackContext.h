@@ -164,6 +164,7 @@ private:
     std::int32_t songStart(int measure) const;
     void markFedAll();
     void walk();
+    void refreshCursor();
     std::int32_t lead(CTrack* track) const;
     void add(CPlaybackObject* item, bool fifo = true);
 
@@ -197,6 +198,7 @@ private:
     CTickQueue m_queue;
     std::vector<SMergeEvent> m_merge;
     bool m_hasCursor = false;
+    std::int32_t m_walkedCount = 0;  // items queued when the cursor was last placed
     std::unique_ptr<CTempoContext> m_timing;
     std::unique_ptr<CTempoContext> m_metronomeTiming;
     std::vector<SPlayedMeasure> m_played;

@@ -187,6 +187,49 @@ TEST_F(Engine, EveryStopLeavesNoNoteSounding) {
     }
 }
 
+TEST_F(Engine, ItemsQueuedAfterTheTimerPassedEverythingStillPlay) {
+    Measures(12);
+    CTrack* track = AddTrack();
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 0; i < 96; ++i) {
+        Note(track, 40 + i % 40, i * 240, i * 240 + 200);
+        expected.push_back({0x90, 40 + i % 40});
+        expected.push_back({0x80, 40 + i % 40});
+    }
+    ASSERT_TRUE(engine().Start(Run()));
+    // The idle loop lags: the timer walks past everything queued so far
+    // before each further stretch is fed.
+    for (int turn = 0; turn < 8; ++turn) {
+        engine().Pump();
+        for (int ms = 0; ms < 9000; ++ms) {
+            clock.Advance(1);
+            engine().TimerTick();
+        }
+    }
+    EXPECT_TRUE(engine().IsRunOver());
+    engine().Stop();
+    EXPECT_EQ(Notes(), expected);
+}
+
+TEST_F(Engine, AnItemQueuedBesideTheOneTheTimerStandsOnIsNotSkipped) {
+    Measures(1);
+    CTrack* track = AddTrack();
+    ASSERT_TRUE(engine().Start(Run()));
+    CPlaybackContext& context = *engine().GetContext();
+    context.QueueChannelMessage(track, 0, nullptr, 0x90 | 60 << 8 | 100 << 16, 0);
+    context.StartRun();
+    context.SetTimeBase(clock.Now());
+    context.OnTimerTick();  // sends it and stays on it: more may come
+    // The new item shares the trie slot of the one before, which moves down a level.
+    context.QueueChannelMessage(track, 200, nullptr, 0x90 | 62 << 8 | 100 << 16, 0);
+    for (int ms = 0; ms < 300; ++ms) {
+        clock.Advance(1);
+        context.OnTimerTick();
+    }
+    EXPECT_EQ(Notes(), (std::vector<std::pair<int, int>>{{0x90, 60}, {0x90, 62}}));
+    engine().Stop();
+}
+
 TEST_F(Engine, TheTimerThreadEndsTheRunWithoutWaitingForItself) {
     Measures(2);
     CTrack* track = AddTrack();

@@ -140,63 +140,54 @@ TEST_F(SongtoolPlay, EveryNoteOfEveryReadableFileArrivesInOrderThroughJack) {
     server.Start();
     if (!server.Skip().empty()) GTEST_SKIP() << server.Skip();
     const std::string jackServer = std::getenv("JACK_DEFAULT_SERVER");
-    // One at a time: the server serialises the clients' comings and goings,
-    // and more load only brings xruns, which lose messages.
-    constexpr int kAtOnce = 1;
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(KE_TEST_DATA_DIR)) {
         const std::string ext = e.path().extension().string();
         if (ext == ".mid" || ext == ".kar" || ext == ".rmi") files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
-    struct SFile {
-        fs::path path;
-        std::vector<std::vector<SNote>> expected;
-    };
-    std::vector<SFile> readable;
+    int played = 0;
     for (const fs::path& file : files) {
-        SFile f{file, {}};
-        if (ExpectedNotes(file, f.expected)) readable.push_back(std::move(f));
-    }
-    EXPECT_GE(readable.size(), 10u);
-    for (std::size_t first = 0; first < readable.size(); first += kAtOnce) {
-        const std::size_t count = std::min<std::size_t>(kAtOnce, readable.size() - first);
-        CJackTestClient client(kAtOnce);
-        ASSERT_TRUE(client.IsOpen());
-        std::vector<pid_t> pids;
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::string port = k == 0 ? "ketest:synth_in" : "ketest:synth_in_" + std::to_string(k + 1);
+        std::vector<std::vector<SNote>> expected;
+        if (!ExpectedNotes(file, expected)) continue;
+        ++played;
+        std::size_t total = 0;
+        for (const auto& g : expected) total += g.size();
+        // A cycle the server misses loses what it carried (the machine may be
+        // busy): such a run is played again.
+        std::vector<SNote> received;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            CJackTestClient client;
+            ASSERT_TRUE(client.IsOpen());
+            const fs::path err = m_dir / "stderr";
             // A thousand times as fast: the longest file plays in seconds.
-            pids.push_back(start({"play", readable[first + k].path.string(), "--port", port, "--tempo", "100000"},
-                                 jackServer, m_dir / ("stderr" + std::to_string(k))));
-        }
-        for (std::size_t k = 0; k < count; ++k) {
-            const SFile& file = readable[first + k];
-            const SRun r = wait(pids[k], m_dir / ("stderr" + std::to_string(k)));
-            EXPECT_EQ(r.status, 0) << file.path << ": " << r.err;
-            std::size_t total = 0;
-            for (const auto& g : file.expected) total += g.size();
-            std::vector<SNote> received;
-            Eventually([&] {
+            const SRun r = wait(
+                start({"play", file.string(), "--port", "ketest:synth_in", "--tempo", "100000"}, jackServer, err), err);
+            ASSERT_EQ(r.status, 0) << file << ": " << r.err;
+            // The program leaves once its port has passed everything on.
+            for (int i = 0; i < 40; ++i) {
                 received.clear();
-                for (const auto& m : client.Events(int(k))) {
+                for (const auto& m : client.Events()) {
                     if (m.size() < 3) continue;
                     const int kind = m[0] & 0xf0;
                     if (kind == 0x90 || kind == 0x80) received.push_back({kind == 0x90 && m[2] != 0, m[1]});
                 }
-                return received.size() >= total;
-            });
-            ASSERT_EQ(received.size(), total) << file.path;
-            std::size_t at = 0;
-            for (const auto& group : file.expected) {
-                std::vector<SNote> got(received.begin() + std::ptrdiff_t(at),
-                                       received.begin() + std::ptrdiff_t(at + group.size()));
-                std::sort(got.begin(), got.end());
-                EXPECT_EQ(got, group) << file.path << " at note message " << at;
-                at += group.size();
+                if (received.size() >= total) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
+            if (received.size() == total || client.xruns == 0) break;
+        }
+        ASSERT_EQ(received.size(), total) << file;
+        std::size_t at = 0;
+        for (const auto& group : expected) {
+            std::vector<SNote> got(received.begin() + std::ptrdiff_t(at),
+                                   received.begin() + std::ptrdiff_t(at + group.size()));
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, group) << file << " at note message " << at;
+            at += group.size();
         }
     }
+    EXPECT_GE(played, 10);
     server.Stop();
 }
 
