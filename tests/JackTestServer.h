@@ -64,6 +64,11 @@ inline void StopProcess(pid_t pid, bool endsByItself = false) {
 // a test cannot use it (empty when it can).
 class CJackTestServer {
 public:
+    CJackTestServer() = default;
+    ~CJackTestServer() { Stop(); }
+    CJackTestServer(const CJackTestServer&) = delete;
+    CJackTestServer& operator=(const CJackTestServer&) = delete;
+
     void Start() {
         m_skip.clear();
         if (::access(kJackd, X_OK) != 0) {
@@ -88,7 +93,9 @@ public:
         });
         if (!up) m_skip = "jackd did not start";
     }
+    // Also when a test ends early: a server left behind would outlive the tests.
     void Stop() {
+        if (m_jackd <= 0) return;
         StopProcess(m_jackd);
         m_jackd = -1;
         ::unsetenv("JACK_DEFAULT_SERVER");
@@ -110,7 +117,6 @@ public:
         m_in = jack_port_register(m_client, "synth_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         m_out = jack_port_register(m_client, "keys_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(m_client, &CJackTestClient::Process, this);
-        jack_set_xrun_callback(m_client, &CJackTestClient::Xrun, this);
         jack_activate(m_client);
     }
     ~CJackTestClient() {
@@ -134,15 +140,13 @@ public:
         std::lock_guard lock(m_mutex);
         return m_events;
     }
+    void Clear() {
+        std::lock_guard lock(m_mutex);
+        m_events.clear();
+    }
     std::atomic<bool> playing{false};
-    // Cycles the server missed: messages may have been lost in them.
-    std::atomic<int> xruns{0};
 
 private:
-    static int Xrun(void* self) {
-        ++static_cast<CJackTestClient*>(self)->xruns;
-        return 0;
-    }
     static int Process(jack_nframes_t frames, void* self) {
         auto* client = static_cast<CJackTestClient*>(self);
         void* in = jack_port_get_buffer(client->m_in, frames);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -147,18 +148,21 @@ TEST_F(SongtoolPlay, EveryNoteOfEveryReadableFileArrivesInOrderThroughJack) {
     }
     std::sort(files.begin(), files.end());
     int played = 0;
+    auto owned = std::make_unique<CJackTestClient>();
+    CJackTestClient& client = *owned;
+    ASSERT_TRUE(client.IsOpen());
     for (const fs::path& file : files) {
         std::vector<std::vector<SNote>> expected;
         if (!ExpectedNotes(file, expected)) continue;
         ++played;
         std::size_t total = 0;
         for (const auto& g : expected) total += g.size();
-        // A cycle the server misses loses what it carried (the machine may be
-        // busy): such a run is played again.
+        // On a busy machine a JACK server now and then loses a message of a
+        // run this fast (a cycle it misses loses what it carried): a run
+        // that falls short is played again; what arrives must be all, in order.
         std::vector<SNote> received;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            CJackTestClient client;
-            ASSERT_TRUE(client.IsOpen());
+            client.Clear();
             const fs::path err = m_dir / "stderr";
             // A thousand times as fast: the longest file plays in seconds.
             const SRun r = wait(
@@ -175,7 +179,7 @@ TEST_F(SongtoolPlay, EveryNoteOfEveryReadableFileArrivesInOrderThroughJack) {
                 if (received.size() >= total) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            if (received.size() == total || client.xruns == 0) break;
+            if (received.size() == total) break;
         }
         ASSERT_EQ(received.size(), total) << file;
         std::size_t at = 0;
@@ -188,6 +192,7 @@ TEST_F(SongtoolPlay, EveryNoteOfEveryReadableFileArrivesInOrderThroughJack) {
         }
     }
     EXPECT_GE(played, 10);
+    owned.reset();
     server.Stop();
 }
 

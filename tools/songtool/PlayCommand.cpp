@@ -146,6 +146,10 @@ int play(const SPlayArgs& args) {
                 config->FindOutputPortOfDevice(device)->GetName().c_str());
     std::fflush(stdout);
 
+    // A JACK server makes a new connection in one of its next cycles, and
+    // what the port passes on before goes nowhere: the program opens its
+    // ports long before playing, this command just before.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     KE::CRecPlayEngine& engine = ports.GetEngine();
     KE::CRecPlayEngine::SStart run;
     run.tracks = tracks;
@@ -170,6 +174,9 @@ int play(const SPlayArgs& args) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     engine.Stop(g_interrupted);
+    // Under JACK the last messages leave in the server's next cycles; a port
+    // closed at once may take them with it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     return g_interrupted ? 128 + SIGINT : 0;
 }
 
