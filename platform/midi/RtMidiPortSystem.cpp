@@ -127,6 +127,9 @@ public:
     ~CRtMidiOutPort() override { m_out->closePort(); }
     const std::string& GetName() const override { return m_name; }
     void Send(const unsigned char* bytes, std::size_t count) override {
+        // RtMidi's port is not safe to share: the timer, input echo and
+        // audition may send at once.
+        std::lock_guard lock(m_sendLock);
         m_error->text.clear();
         m_out->sendMessage(bytes, count);
         if (!m_error->text.empty()) throw CMidiPortError(m_name + ": " + m_error->text);
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<RtMidiOut> m_out;
     std::unique_ptr<SRtError> m_error;
     std::string m_name;
+    std::mutex m_sendLock;
 };
 
 class CRtMidiInPort : public CMidiInPort {

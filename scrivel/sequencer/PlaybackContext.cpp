@@ -619,6 +619,30 @@ std::int32_t CPlaybackContext::GetCurrentSongTick() {
     return m_timing->MsToTicks(ms, true, false);
 }
 
+bool CPlaybackContext::GetNextDueTime(DWORD& systemTime) {
+    std::lock_guard guard(m_lock);
+    if (m_stopped || !m_running || !m_timing) return false;
+    std::int64_t best = INT64_MAX;  // run ms, as OnTimerTick counts them
+    if (m_openEnd) best = m_timing->TicksToMs(m_openNextTick);
+    if (m_hasCursor) {
+        refreshCursor();
+        // Leads differ by track, so the items a lead may put first are looked at too.
+        const CTickQueue::SCursor saved = m_queue.SaveCursor();
+        for (CTickObject* p = saved.current; p; p = m_queue.Next()) {
+            const auto& item = static_cast<const CPlaybackObject&>(*p);
+            const std::int64_t at = m_timing->TicksToMs(item.tick);
+            if (at >= best) break;
+            if (!item.done) best = std::min<std::int64_t>(best, at + item.lead);
+        }
+        m_queue.RestoreCursor(saved);
+    } else if (!m_openEnd) {
+        best = m_timing->TicksToMs(m_end);
+    }
+    if (best == INT64_MAX) return false;
+    systemTime = DWORD(best - m_startTimeMs) + m_timeBase;
+    return true;
+}
+
 int CPlaybackContext::OnTimerTick() {
     std::unique_lock lock(m_lock);
     if (m_stopped) return 0;
@@ -647,7 +671,18 @@ int CPlaybackContext::OnTimerTick() {
     return m_stopped ? 0 : 1;
 }
 
+void CPlaybackContext::refreshCursor() {
+    // An item added next to the cursor's item can move that item one level
+    // down the trie, and the saved path would step over both: find it again
+    // from its tick (the walk skips what is done).
+    if (m_queue.GetCount() == m_walkedCount) return;
+    m_walkedCount = m_queue.GetCount();
+    const CTickObject* at = m_queue.SaveCursor().current;
+    if (at && !m_queue.Seek(at->GetTick())) m_queue.First();
+}
+
 void CPlaybackContext::walk() {
+    refreshCursor();
     bool passed = false;
     CTickQueue::SCursor firstPassed;
     CTickQueue::SCursor last = m_queue.SaveCursor();

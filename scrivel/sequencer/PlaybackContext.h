@@ -109,6 +109,9 @@ public:
     void SetTempoScale(double scale);
     double GetTempoScale() const;
     std::int32_t GetCurrentSongTick();
+    // The system time at which the timer next has something to do (an item
+    // due, the open-end metronome, the end of the run); false when nothing waits.
+    bool GetNextDueTime(DWORD& systemTime);
 
     // ---- switches the engine and the view set ----
     void SetMetronome(bool on) { m_metronomeOn = on; }
@@ -166,6 +169,7 @@ private:
     std::int32_t songStart(int measure) const;
     void markFedAll();
     void walk();
+    void refreshCursor();
     std::int32_t lead(CTrack* track) const;
     void add(CPlaybackObject* item, bool fifo = true);
 
@@ -200,6 +204,7 @@ private:
     CMidiInQueue* m_midiInQueue = nullptr;
     std::vector<SMergeEvent> m_merge;
     bool m_hasCursor = false;
+    std::int32_t m_walkedCount = 0;  // items queued when the cursor was last placed
     std::unique_ptr<CTempoContext> m_timing;
     std::unique_ptr<CTempoContext> m_metronomeTiming;
     std::vector<SPlayedMeasure> m_played;

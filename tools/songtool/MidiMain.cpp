@@ -13,6 +13,7 @@
 #include "scrivel/devices/ListMidiDeviceConfig.h"
 #include "scrivel/devices/ListWindowsMidiPort.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
+#include "tools/songtool/PlayCommand.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ std::unique_ptr<KE::CMidiDeviceConfigManager> loadSetup(const std::string& path)
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "play") return songtool::RunPlayCommand(argc, argv);
     std::string path;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];

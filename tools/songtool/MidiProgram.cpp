@@ -16,8 +16,7 @@ int RunMidiProgram(char** argv) {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
-        std::fprintf(stderr, "songtool: cannot find its own folder to look for MIDI ports: %s\n",
-                     error.message().c_str());
+        std::fprintf(stderr, "songtool: cannot find its own folder for MIDI ports: %s\n", error.message().c_str());
         return 1;
     }
     const std::string program = (self.parent_path() / kMidiProgramName).string();
@@ -25,8 +24,7 @@ int RunMidiProgram(char** argv) {
     argv[0] = name.data();
     std::fflush(stdout);
     ::execv(program.c_str(), argv);
-    std::fprintf(stderr, "songtool: cannot start %s to look for MIDI ports: %s\n", program.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "songtool: cannot start %s for MIDI ports: %s\n", program.c_str(), std::strerror(errno));
     return 1;
 }
 

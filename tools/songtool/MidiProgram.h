@@ -1,5 +1,5 @@
 #pragma once
-// songtool midi looks for the computer's MIDI ports, which needs the MIDI
+// songtool midi and play use the computer's MIDI ports, which needs the MIDI
 // libraries (RtMidi, ALSA, JACK); that is the work of a third program,
 // songtool-midi, installed beside songtool and started only for it, so that
 // reading and converting songs loads none of them.

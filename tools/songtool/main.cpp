@@ -44,6 +44,7 @@ const char kHelp[] =
     "       (with the transcription options below anywhere after the command)\n"
     "       songtool midi [--setup FILE]\n"
     "       songtool chart FILE [--verse N]\n"
+    "       songtool play FILE [--port NAME] [--from M] [--to M] [--tempo PERCENT] [--metronome]\n"
     "\n"
     "dump prints a JSON description of the song read from FILE (.mid, .kar, .rmi, .ond,\n"
     "or a MusicXML partwise file .xml or .musicxml):\n"
@@ -117,6 +118,15 @@ const char kHelp[] =
     "More than two chords before the first syllable of a line get a line of their own.\n"
     "Each pass shows the verse the play order gives it; --verse N (1 to 99) shows\n"
     "verse N in every pass.\n"
+    "\n"
+    "play reads a MIDI file (.mid, .kar, .rmi) and plays it to the end through the MIDI\n"
+    "configuration chosen as for midi, on the default output port (the first software\n"
+    "synthesizer, else the first instrument) or on the output port --port NAME names\n"
+    "(as midi lists it). --from M and --to M play from the start of measure M and up to\n"
+    "the end of measure M (counted from 1, repeats played); --tempo PERCENT plays at that\n"
+    "percentage of the song's tempo (1 to 100000, default 100); --metronome clicks\n"
+    "the beats. Ctrl-C stops it with no note left sounding (exit status 130).\n"
+    "Without any MIDI output port it says so and the exit status is 2.\n"
     "\n"
     "Transcription options (dump, convert and chart):\n"
     "  --style NAME     rhythm style: Standard (default), Swing or Syncopated\n"
@@ -423,7 +433,7 @@ int main(int argc, char** argv) {
     if (cmd == "--help" || cmd == "-h") return finish(writeOut(kHelp));
 #ifndef SONGTOOL_DRAWS_PAGES
     // MIDI ports need the MIDI libraries: the twin program has them.
-    if (cmd == "midi") return songtool::RunMidiProgram(argv);
+    if (cmd == "midi" || cmd == "play") return songtool::RunMidiProgram(argv);
 #endif
     try {
         if (cmd == "dump" || cmd == "convert" || cmd == "chart") {

@@ -1,0 +1,140 @@
+#pragma once
+// CRecPlayEngine: drives playback and recording runs. It owns the run's
+// playback context and the timer thread that sends what is due; the
+// program's idle loop keeps the queue fed (Pump) while a run plays.
+//
+// The timer thread sleeps until the next queued item is due (an absolute
+// deadline on the monotonic clock) and at most 10 ms, and asks for real-time
+// scheduling where the system allows it.
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/core/Clock.h"
+#include "scrivel/sequencer/PlaybackContext.h"
+#include "scrivel/sequencer/PlaybackEngineLink.h"
+#include "scrivel/sequencer/RecordingMaps.h"
+
+namespace KE {
+
+class CConductor;
+class CMidiDeviceConfig;
+class CMidiOutPort;
+class CMidiPortManager;
+class CRecordInputLink;
+class CTrackList;
+
+class CRecPlayEngine : public CPlaybackEngineLink {
+public:
+    // The most the timer thread sleeps, in ms.
+    static constexpr int kTimerPeriod = 10;
+    // Played ticks queued by each feeding.
+    static constexpr std::int32_t kFeedTicks = 7680;
+
+    struct SStart {
+        CTrackList* tracks = nullptr;
+        CMidiDeviceConfig* config = nullptr;
+        CPlaybackContext::SProcedures procedures;  // send and SysEx default to the port manager's
+        CPlaybackScoreLink* score = nullptr;
+        std::int32_t countIn = 0;
+        std::int32_t endExtension = 0;
+        std::int32_t start = 0;
+        std::int32_t end = CPlaybackContext::kNoTick;  // played tick
+        std::int32_t primeTick = 0;
+        std::int32_t pageTurnLead = 0;
+        bool metronome = false;
+        bool record = false;
+        bool countInMetronome = true;
+        double tempoScale = 1.0;  // 100 / tempo percent
+        bool secondsNotify = false;
+        bool highlightNotes = true, highlightLyrics = true, highlightChordNames = true;
+        std::int32_t lyricLead = 0;
+        bool playAlong = false;
+    };
+
+    // Without a port manager the context's own sending is used.
+    explicit CRecPlayEngine(CMidiPortManager* ports, const CClock& clock = CClock::System());
+    ~CRecPlayEngine() override;
+    CRecPlayEngine(const CRecPlayEngine&) = delete;
+    CRecPlayEngine& operator=(const CRecPlayEngine&) = delete;
+
+    // Starts a run; false when nothing can play (the caller then stops the engine).
+    bool Start(const SStart& start);
+    // Feeds the queue and starts the timer once enough is queued; whether
+    // more remains to be queued. For the idle loop while IsPlaying.
+    bool Pump();
+    // Ends the run: the timer stops (never waited for from its own thread),
+    // with stopContext the context stops as stopped by the user, and every
+    // note still sounding is turned off.
+    void Stop(bool stopContext = true);
+    // From Start until Stop, also before the timer started.
+    bool IsPlaying() const { return m_playing.load(); }
+    // The run ended by itself (at the end of the song) or was stopped; the
+    // caller still calls Stop.
+    bool IsRunOver() const;
+    CPlaybackContext* GetContext() const { return m_context.get(); }
+    // The system time at which the run's clock started (the timer's first turn).
+    DWORD GetRunStartTime() const { return m_runStartTime; }
+
+    // The played tick where the measure is first played at or after the
+    // played tick `from`, and the played tick where that pass of it ends;
+    // false when the play order does not reach it.
+    static bool FindPlayedMeasure(CConductor& conductor, int measure, std::int32_t from, std::int32_t& start,
+                                  std::int32_t& end);
+
+    // Tests drive the timer by hand: no thread is started, TimerTick does its work.
+    void SetTimerThread(bool on) { m_useThread = on; }
+    // One turn of the timer: what is due is sent. 0 when the run is over.
+    int TimerTick();
+    bool IsTimerRunning() const { return m_timerRunning.load(); }
+
+    // ---- recording ----
+    // The input of a recording run (null: none); it must stay until detached.
+    void SetRecordInput(CRecordInputLink* input) { m_recordInput = input; }
+    CRecordInputLink* GetRecordInput() const { return m_recordInput; }
+    bool GetKeepRepeatState() const { return m_keepRepeatState; }
+    void SetKeepRepeatState(bool on) { m_keepRepeatState = on; }
+    CRecordingMaps& GetRecordingMaps() { return m_maps; }
+    // Where live input is echoed to.
+    void SetThruDestination(CMidiOutPort* port, int channel) {
+        m_thruPort = port;
+        m_thruChannel = channel;
+    }
+    CMidiOutPort* GetThruPort() const { return m_thruPort; }
+    int GetThruChannel() const { return m_thruChannel; }
+
+    // ---- CPlaybackEngineLink ----
+    void StopTimer() override;
+
+private:
+    void startTimer();
+    void joinTimer();
+    void timerLoop();
+
+    CMidiPortManager* m_ports;
+    const CClock& m_clock;
+    std::unique_ptr<CPlaybackContext> m_context;
+    CMidiDeviceConfig* m_config = nullptr;
+    std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_runOver{false};
+    DWORD m_runStartTime = 0;
+    bool m_useThread = true;
+
+    std::thread m_timer;
+    std::atomic<bool> m_timerRunning{false};
+    std::mutex m_timerLock;
+    std::condition_variable m_timerWake;
+    bool m_timerStop = false;
+
+    CRecordInputLink* m_recordInput = nullptr;
+    bool m_keepRepeatState = false;
+    CRecordingMaps m_maps;
+    CMidiOutPort* m_thruPort = nullptr;
+    int m_thruChannel = 0;
+};
+
+}  // namespace KE
