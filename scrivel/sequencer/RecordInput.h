@@ -14,6 +14,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Types.h"
 #include "scrivel/sequencer/MidiInQueue.h"
+#include "scrivel/sequencer/RecordInputLink.h"
 
 namespace KE {
 
@@ -25,7 +26,7 @@ class CTrack;
 // MIDI input arrived, for the notification window.
 constexpr UINT kMsgMidiInput = 24026;
 
-class CRecordInput {
+class CRecordInput : public CRecordInputLink {
 public:
     struct SProcedures {
         // The message as it arrived, to the thru destination (may be empty).
@@ -38,7 +39,7 @@ public:
 
     // Times are converted over the conductor's tempo map.
     CRecordInput(const CTrack* conductor, SProcedures procedures, const CClock& clock = CClock::System());
-    ~CRecordInput();
+    ~CRecordInput() override;
     CRecordInput(const CRecordInput&) = delete;
     CRecordInput& operator=(const CRecordInput&) = delete;
 
@@ -49,10 +50,10 @@ public:
     // ---- from the run's engine ----
     // The queue takes the run's tempo scale and largest delay; with record
     // set it is attached to the run and counts from its start.
-    void OnRunPrepared(CPlaybackContext& context, bool record);
+    void OnRunPrepared(CPlaybackContext& context, bool record) override;
     // The run's clock starts at the system time: recording begins.
-    void OnRunStarted(DWORD systemTime);
-    void OnRunStopped();
+    void OnRunStarted(DWORD systemTime) override;
+    void OnRunStopped() override;
 
     // Input thread: one complete message. Whether the queue took it.
     bool OnMessage(const unsigned char* bytes, std::size_t count);
