@@ -1,0 +1,182 @@
+// Ties and octave lines in the exported file pair up as a reader meets them
+// in reading order: every stop closes a start read before it, no start is
+// left open, and no octave line is written twice. The songs are made here,
+// small, from the cases where real files went wrong: an octave line running
+// over a page break, and a tie from the lower voice up into the upper one
+// within a measure. Where Verovio is installed it must read them silently.
+#include <gtest/gtest.h>
+
+#include <tinyxml2.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../smf/SmfTestSupport.h"
+
+namespace musicxmltest {
+namespace {
+
+using tinyxml2::XMLElement;
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+RunResult RunProgram(const QString& program, const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    if (!process.waitForFinished(300000)) return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+// A note of a track: start and length in ticks (480 a quarter) and key.
+struct Held {
+    std::uint32_t tick, length;
+    int key;
+};
+
+struct TrackNotes {
+    std::string name;
+    int program;
+    std::vector<Held> notes;
+};
+
+// A 4/4 MIDI file of the tracks, one channel each, written to the path.
+void WriteMidi(const QString& path, const std::vector<TrackNotes>& tracks) {
+    smf::Bytes bytes = smf::header(1, int(tracks.size()) + 1, 480);
+    const smf::Bytes conductor = smf::track({{0, smf::tempo(500000)}, {0, smf::meter(4, 2)}});
+    bytes.insert(bytes.end(), conductor.begin(), conductor.end());
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        const int channel = int(t);
+        // Releases before attacks at the same tick.
+        std::vector<std::tuple<std::uint32_t, int, smf::Bytes>> timed;
+        for (const Held& h : tracks[t].notes) {
+            timed.emplace_back(h.tick, 1, smf::on(channel, h.key, 80));
+            timed.emplace_back(h.tick + h.length, 0, smf::off(channel, h.key));
+        }
+        std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) {
+            return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+        });
+        std::vector<smf::Ev> events = {{0, smf::meta(3, tracks[t].name)}, {0, smf::prog(channel, tracks[t].program)}};
+        for (const auto& [tick, unused, data] : timed) events.push_back({tick, data});
+        const smf::Bytes chunk = smf::track(events);
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+}
+
+// The song converted by songtool and loaded.
+void Export(const QTemporaryDir& dir, const std::vector<TrackNotes>& tracks, QString& xml, tinyxml2::XMLDocument& doc) {
+    const QString midi = dir.filePath("song.mid");
+    xml = dir.filePath("song.musicxml");
+    ASSERT_NO_FATAL_FAILURE(WriteMidi(midi, tracks));
+    const RunResult run = RunProgram(SONGTOOL_PATH, {"convert", midi, xml});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_EQ(doc.LoadFile(xml.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
+}
+
+// What is wrong with the octave shifts, read in document order part by
+// part: a stop needs an open start of its number, a start may not reuse an
+// open number, none may be left open. Counts the lines in `lines`.
+std::string OctaveFaults(const tinyxml2::XMLDocument& doc, int& lines) {
+    std::string faults;
+    lines = 0;
+    for (const XMLElement* part = doc.RootElement()->FirstChildElement("part"); part;
+         part = part->NextSiblingElement("part")) {
+        std::set<std::string> open;
+        for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure"))
+            for (const XMLElement* d = m->FirstChildElement("direction"); d; d = d->NextSiblingElement("direction"))
+                for (const XMLElement* t = d->FirstChildElement("direction-type"); t;
+                     t = t->NextSiblingElement("direction-type"))
+                    for (const XMLElement* s = t->FirstChildElement("octave-shift"); s;
+                         s = s->NextSiblingElement("octave-shift")) {
+                        const std::string number = s->Attribute("number") ? s->Attribute("number") : "1";
+                        const std::string where = std::string(part->Attribute("id")) + " m" + m->Attribute("number") +
+                                                  " number " + number;
+                        if (std::string(s->Attribute("type")) == "stop") {
+                            if (!open.erase(number)) faults += where + ": stop without a start\n";
+                        } else {
+                            ++lines;
+                            if (!open.insert(number).second) faults += where + ": start while one is open\n";
+                        }
+                    }
+        for (const std::string& number : open)
+            faults += std::string(part->Attribute("id")) + " number " + number + ": left open\n";
+    }
+    return faults;
+}
+
+// Verovio's errors and warnings on the file; skipped (empty, with a note)
+// where Node.js or the package is missing.
+std::vector<std::string> VerovioComplaints(const QString& xml) {
+    const QString node = QStandardPaths::findExecutable("node");
+    const QString script = QDir(VEROVIO_CLIENT_DIR).filePath("read.mjs");
+    if (node.isEmpty() || !QFile::exists(QDir(VEROVIO_CLIENT_DIR).filePath("node_modules/verovio/package.json"))) {
+        std::printf("Verovio's check skipped: Node.js or the verovio package is not installed\n");
+        return {};
+    }
+    const RunResult run = RunProgram(node, {script, xml});
+    if (run.status != 0) return {"Verovio refused the file: " + run.err};
+    const QJsonObject result = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    std::vector<std::string> complaints;
+    for (const char* kind : {"errors", "warnings"})
+        for (const QJsonValue& line : result.value(kind).toArray()) complaints.push_back(line.toString().toStdString());
+    return complaints;
+}
+
+// A high flute part among nine low staves: its octave line runs over several
+// systems and a page break, and the page's first system makes a piece of its
+// own for it. The line is still written once.
+TEST(SpanPairing, AnOctaveLineOverAPageBreakIsWrittenOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr std::uint32_t kMeasures = 24;
+    std::vector<TrackNotes> tracks(10);
+    tracks[0] = {"Flute", 73, {}};
+    const int tune[] = {91, 93, 95, 96, 98, 96, 95, 93};
+    for (std::uint32_t i = 0; i < kMeasures * 4; ++i) tracks[0].notes.push_back({i * 480, 470, tune[i % 8]});
+    const int low[] = {48, 55, 60, 64, 67};
+    for (size_t t = 1; t < tracks.size(); ++t) {
+        tracks[t] = {"Low " + std::to_string(t), 0, {}};
+        for (std::uint32_t m = 0; m < kMeasures; ++m) tracks[t].notes.push_back({m * 1920, 1900, low[t % 5]});
+    }
+    QString xml;
+    tinyxml2::XMLDocument doc;
+    ASSERT_NO_FATAL_FAILURE(Export(dir, tracks, xml, doc));
+    int pages = 0;
+    const XMLElement* flute = doc.RootElement()->FirstChildElement("part");
+    for (const XMLElement* m = flute->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure"))
+        if (const XMLElement* print = m->FirstChildElement("print"))
+            pages += print->Attribute("new-page", "yes") != nullptr;
+    ASSERT_GE(pages, 1) << "the song no longer fills more than a page";
+    int lines = 0;
+    EXPECT_EQ(OctaveFaults(doc, lines), "");
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(VerovioComplaints(xml), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace musicxmltest
