@@ -98,9 +98,50 @@ void Export(const QTemporaryDir& dir, const std::vector<TrackNotes>& tracks, QSt
     ASSERT_EQ(doc.LoadFile(xml.toLocal8Bit().constData()), tinyxml2::XML_SUCCESS);
 }
 
-// What is wrong with the octave shifts, read in document order part by
-// part: a stop needs an open start of its number, a start may not reuse an
-// open number, none may be left open. Counts the lines in `lines`.
+std::string Text(const XMLElement* e, const char* child) {
+    const XMLElement* c = e ? e->FirstChildElement(child) : nullptr;
+    return c && c->GetText() ? c->GetText() : "";
+}
+
+// What is wrong with the ties, read in document order part by part: a stop
+// needs a start of the same staff and pitch read before it; a start may not
+// be open already; none may be left open. Counts the ties in `ties`.
+std::string TieFaults(const tinyxml2::XMLDocument& doc, int& ties) {
+    std::string faults;
+    ties = 0;
+    for (const XMLElement* part = doc.RootElement()->FirstChildElement("part"); part;
+         part = part->NextSiblingElement("part")) {
+        std::set<std::string> open;
+        for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure"))
+            for (const XMLElement* n = m->FirstChildElement("note"); n; n = n->NextSiblingElement("note")) {
+                const XMLElement* p = n->FirstChildElement("pitch");
+                if (!p) continue;
+                const std::string key = Text(n, "staff") + "/" + Text(p, "step") + Text(p, "alter") + Text(p, "octave");
+                const std::string where = std::string(part->Attribute("id")) + " m" + m->Attribute("number") + " " +
+                                          key;
+                std::vector<std::string> types;
+                for (const XMLElement* t = n->FirstChildElement("tie"); t; t = t->NextSiblingElement("tie"))
+                    types.push_back(t->Attribute("type"));
+                std::vector<std::string> drawn;
+                if (const XMLElement* notations = n->FirstChildElement("notations"))
+                    for (const XMLElement* t = notations->FirstChildElement("tied"); t;
+                         t = t->NextSiblingElement("tied"))
+                        drawn.push_back(t->Attribute("type"));
+                if (types != drawn) faults += where + ": tie and tied differ\n";
+                if (std::count(types.begin(), types.end(), "stop")) {
+                    if (!open.erase(key)) faults += where + ": stop before its start\n";
+                }
+                if (std::count(types.begin(), types.end(), "start")) {
+                    ++ties;
+                    if (!open.insert(key).second) faults += where + ": start while one is open\n";
+                }
+            }
+        for (const std::string& key : open) faults += std::string(part->Attribute("id")) + " " + key + ": left open\n";
+    }
+    return faults;
+}
+
+// The same for octave shifts by their numbers; counts the lines in `lines`.
 std::string OctaveFaults(const tinyxml2::XMLDocument& doc, int& lines) {
     std::string faults;
     lines = 0;
@@ -176,6 +217,48 @@ TEST(SpanPairing, AnOctaveLineOverAPageBreakIsWrittenOnce) {
     EXPECT_EQ(OctaveFaults(doc, lines), "");
     EXPECT_EQ(lines, 1);
     EXPECT_EQ(VerovioComplaints(xml), std::vector<std::string>{});
+}
+
+// A pad whose G4 and E4 sound a whole measure while A4 and C4/B3 change at
+// its half: the engraving ties the held notes from the lower voice (with C4)
+// into the upper one (after A4). The lower voice is written first, so the
+// starts come before their stops; our own import joins them again.
+TEST(SpanPairing, ATieRisingIntoTheUpperVoiceStartsBeforeItStops) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<TrackNotes> tracks = {{"Pad",
+                                       52,
+                                       {{0, 960, 69},
+                                        {0, 1920, 67},
+                                        {0, 1920, 64},
+                                        {0, 2880, 60},
+                                        {960, 960, 59},
+                                        {1920, 960, 69},
+                                        {1920, 1920, 65},
+                                        {1920, 1920, 62}}}};
+    QString xml;
+    tinyxml2::XMLDocument doc;
+    ASSERT_NO_FATAL_FAILURE(Export(dir, tracks, xml, doc));
+    int ties = 0;
+    EXPECT_EQ(TieFaults(doc, ties), "");
+    EXPECT_EQ(ties, 2) << "the song no longer ties across its voices";
+    EXPECT_EQ(VerovioComplaints(xml), std::vector<std::string>{});
+
+    // Read back, the held notes are tied again.
+    const RunResult dump = RunProgram(SONGTOOL_PATH, {"dump", xml});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    const QJsonArray written = QJsonDocument::fromJson(QByteArray::fromStdString(dump.out))["written"].toArray();
+    std::multiset<std::string> tied;
+    for (const QJsonValue& track : written)
+        for (const QJsonValue& staff : track["staves"].toArray())
+            for (const QJsonValue& measure : staff["measures"].toArray())
+                for (const QJsonValue& event : measure["events"].toArray())
+                    for (const QJsonValue& note : event["notes"].toArray()) {
+                        const std::string name = note["name"].toString().toStdString();
+                        if (note["tieOut"].toBool()) tied.insert(name + " out");
+                        if (note["tieIn"].toBool()) tied.insert(name + " in");
+                    }
+    EXPECT_EQ(tied, (std::multiset<std::string>{"E4 in", "E4 out", "G4 in", "G4 out"}));
 }
 
 }  // namespace
