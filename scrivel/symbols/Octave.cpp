@@ -152,6 +152,8 @@ void COctave::ExportMusicXml(CMusicXmlExportContext& context) {
     else
         m1->InsertFirstChild(open);
     auto [close, stop] = direction("stop");
+    // Some readers take a stop without its size for a shift of none.
+    stop->SetAttribute("size", kind == 2 ? "15" : "8");
     SetXmlAttributeInt(stop, "default-y", defaultY);
     SetXmlAttributeInt(stop, "number", number);
     tinyxml2::XMLElement* after = endNote;

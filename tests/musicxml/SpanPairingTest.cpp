@@ -141,13 +141,15 @@ std::string TieFaults(const tinyxml2::XMLDocument& doc, int& ties) {
     return faults;
 }
 
-// The same for octave shifts by their numbers; counts the lines in `lines`.
+// The same for octave shifts by their numbers, and a stop must repeat its
+// start's size (MuseScore takes a stop without one for a shift of none and
+// never ends the line); counts the lines in `lines`.
 std::string OctaveFaults(const tinyxml2::XMLDocument& doc, int& lines) {
     std::string faults;
     lines = 0;
     for (const XMLElement* part = doc.RootElement()->FirstChildElement("part"); part;
          part = part->NextSiblingElement("part")) {
-        std::set<std::string> open;
+        std::map<std::string, std::string> open;
         for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure"))
             for (const XMLElement* d = m->FirstChildElement("direction"); d; d = d->NextSiblingElement("direction"))
                 for (const XMLElement* t = d->FirstChildElement("direction-type"); t;
@@ -157,14 +159,21 @@ std::string OctaveFaults(const tinyxml2::XMLDocument& doc, int& lines) {
                         const std::string number = s->Attribute("number") ? s->Attribute("number") : "1";
                         const std::string where = std::string(part->Attribute("id")) + " m" + m->Attribute("number") +
                                                   " number " + number;
+                        const std::string size = s->Attribute("size") ? s->Attribute("size") : "";
                         if (std::string(s->Attribute("type")) == "stop") {
-                            if (!open.erase(number)) faults += where + ": stop without a start\n";
+                            const auto started = open.find(number);
+                            if (started == open.end()) {
+                                faults += where + ": stop without a start\n";
+                                continue;
+                            }
+                            if (started->second != size) faults += where + ": stop of size '" + size + "'\n";
+                            open.erase(started);
                         } else {
                             ++lines;
-                            if (!open.insert(number).second) faults += where + ": start while one is open\n";
+                            if (!open.emplace(number, size).second) faults += where + ": start while one is open\n";
                         }
                     }
-        for (const std::string& number : open)
+        for (const auto& [number, unused] : open)
             faults += std::string(part->Attribute("id")) + " number " + number + ": left open\n";
     }
     return faults;
