@@ -1,5 +1,6 @@
 #include "scrivel/symbols/MusicXmlWriting.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/FontDescription.h"
 #include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/MusicXmlText.h"
 
 namespace KE {
@@ -229,6 +231,19 @@ XMLElement* AddXmlIntChild(XMLElement* element, const char* name, LONG value) {
 
 XMLElement* AddNoteAttachmentChild(XMLElement* note, const char* name, bool alwaysNew) {
     return GetOrAddXmlChild(GetOrAddXmlChild(note, "notations", false), name, alwaysNew);
+}
+
+void AddXmlBeams(XMLElement* note, const CBeamNode& node) {
+    const LONG left = node.GetLeftInner(), right = node.GetRightInner();
+    const LONG levels = std::max(node.GetLeftCount(), node.GetRightCount());
+    for (LONG i = 1; i <= levels && i <= 8; ++i) {
+        const char* kind = i <= left && i <= right    ? "continue"
+                           : i <= left                ? "end"
+                           : i <= right               ? "begin"
+                           : i <= node.GetLeftOuter() ? "backward hook"
+                                                      : "forward hook";
+        SetXmlAttributeInt(AddXmlTextChild(note, "beam", kind), "number", i);
+    }
 }
 
 XMLElement* BuildClefElement(XMLElement* anyInDocument, LONG clefCode) {

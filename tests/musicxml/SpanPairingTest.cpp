@@ -1,9 +1,10 @@
-// Ties and octave lines in the exported file pair up as a reader meets them
-// in reading order: every stop closes a start read before it, no start is
-// left open, and no octave line is written twice. The songs are made here,
-// small, from the cases where real files went wrong: an octave line running
-// over a page break, and a tie from the lower voice up into the upper one
-// within a measure. Where Verovio is installed it must read them silently.
+// Ties, octave lines and beams in the exported file pair up as a reader
+// meets them in reading order: every stop closes a start read before it, no
+// start is left open, and no octave line is written twice. The songs are
+// made here, small, from the cases where real files went wrong: an octave
+// line running over a page break, a tie from the lower voice up into the
+// upper one within a measure, and a sixteenth's stub beam after a dotted
+// eighth. Where Verovio is installed it must read them silently.
 #include <gtest/gtest.h>
 
 #include <tinyxml2.h>
@@ -268,6 +269,44 @@ TEST(SpanPairing, ATieRisingIntoTheUpperVoiceStartsBeforeItStops) {
                         if (note["tieIn"].toBool()) tied.insert(name + " in");
                     }
     EXPECT_EQ(tied, (std::multiset<std::string>{"E4 in", "E4 out", "G4 in", "G4 out"}));
+}
+
+// Dotted eighths and sixteenths: the sixteenth's second beam is a stub, a
+// backward hook, not the end of a second beam that never began.
+TEST(SpanPairing, AStubBeamIsAHook) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TrackNotes flute = {"Flute", 73, {}};
+    const int tune[] = {72, 74, 76, 77, 79, 77, 76, 74};
+    for (std::uint32_t i = 0; i < 8; ++i) flute.notes.push_back({i * 480, 350, tune[i]});
+    for (std::uint32_t i = 0; i < 8; ++i) flute.notes.push_back({i * 480 + 360, 110, tune[i] + 2});
+    QString xml;
+    tinyxml2::XMLDocument doc;
+    ASSERT_NO_FATAL_FAILURE(Export(dir, {flute}, xml, doc));
+    // Per voice and level, what the beams say in reading order.
+    std::string faults;
+    int hooks = 0;
+    const XMLElement* part = doc.RootElement()->FirstChildElement("part");
+    std::map<std::string, bool> open;
+    for (const XMLElement* m = part->FirstChildElement("measure"); m; m = m->NextSiblingElement("measure"))
+        for (const XMLElement* n = m->FirstChildElement("note"); n; n = n->NextSiblingElement("note"))
+            for (const XMLElement* b = n->FirstChildElement("beam"); b; b = b->NextSiblingElement("beam")) {
+                const std::string level = Text(n, "voice") + "/" + b->Attribute("number");
+                const std::string kind = b->GetText() ? b->GetText() : "";
+                const std::string where = std::string("m") + m->Attribute("number") + " level " + level + " " + kind;
+                if (kind == "begin") {
+                    if (open[level]) faults += where + ": while one is open\n";
+                    open[level] = true;
+                } else if (kind == "continue" || kind == "end") {
+                    if (!open[level]) faults += where + ": without a begin\n";
+                    open[level] = kind == "continue";
+                } else {
+                    ++hooks;
+                }
+            }
+    EXPECT_EQ(faults, "");
+    EXPECT_GE(hooks, 8) << "the song no longer has stub beams";
+    EXPECT_EQ(VerovioComplaints(xml), std::vector<std::string>{});
 }
 
 }  // namespace
