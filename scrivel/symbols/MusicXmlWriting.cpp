@@ -11,6 +11,7 @@
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/FontDescription.h"
 #include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/symbols/Beam.h"
 #include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/MusicXmlText.h"
 
@@ -234,6 +235,9 @@ XMLElement* AddNoteAttachmentChild(XMLElement* note, const char* name, bool alwa
 }
 
 void AddXmlBeams(XMLElement* note, const CBeamNode& node) {
+    // Readers that skip the beams of rests would leave a beam of one note
+    // and rests open: such a note keeps its flag instead.
+    if (const CBeam* beam = node.GetBeam(); beam && beam->GetNodeCount() > 1 && !beam->HasTwoNotedChords()) return;
     const LONG left = node.GetLeftInner(), right = node.GetRightInner();
     const LONG levels = std::max(node.GetLeftCount(), node.GetRightCount());
     for (LONG i = 1; i <= levels && i <= 8; ++i) {

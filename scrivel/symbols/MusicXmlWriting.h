@@ -33,7 +33,8 @@ tinyxml2::XMLElement* AddXmlIntChild(tinyxml2::XMLElement* element, const char* 
 tinyxml2::XMLElement* AddNoteAttachmentChild(tinyxml2::XMLElement* note, const char* name, bool alwaysNew);
 // The note's `beam` elements, one a level of the chord's place in its beam:
 // a line shared with a neighbour begins, continues or ends there; a stub is
-// a forward or backward hook.
+// a forward or backward hook. None where the beam holds rests and fewer
+// than two notes.
 void AddXmlBeams(tinyxml2::XMLElement* note, const CBeamNode& node);
 // A new `clef` element for a clef code (sign, line and the octave change of
 // the octave clefs), owned by the element's document, not inserted.
