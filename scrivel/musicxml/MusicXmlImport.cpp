@@ -943,8 +943,10 @@ void CImporter::ReadNote(const XMLElement& note, LONG index, CTrack* part, long 
             last.tied = last.tied || tieStop || note.FirstChildElement("tie");
             if (added && tieStop) {
                 const CLocation here(index, CSlice::FromTicks(LONG(offset)));
-                if (auto* earlier = dynamic_cast<CEngraveNote*>(track->FindNoteEndingAt(here, int(midi), voice)))
-                    AddTie(earlier, added);
+                // A tie may come from the other voice of the staff.
+                CTrackMeasureNote* from = track->FindNoteEndingAt(here, int(midi), voice);
+                if (!from) from = track->FindNoteEndingAt(here, int(midi), kVoiceAny);
+                if (auto* earlier = dynamic_cast<CEngraveNote*>(from)) AddTie(earlier, added);
             }
             if (!inChord) {
                 AddLyrics(note, track, index, LONG(offset));

@@ -29,6 +29,7 @@
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/MusicXmlWriting.h"
+#include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Rest.h"
 
 namespace KE {
@@ -87,17 +88,49 @@ void FillUpbeat(CMusicXmlExporter& exporter, CMeasure& measure) {
     exporter.SetTimeCursor(&measure, cm->GetLengthTicks());
 }
 
+// Whether a tie runs from a chord of the lower voice into one of the upper
+// voice in the same measure, and none the other way.
+bool TiesRiseOnly(const std::vector<SMusicXmlCellVoices>& cells) {
+    const auto tiedInto = [&](CChord* from, bool toUpper) {
+        if (!from) return false;
+        for (const CNoteHead* head : from->GetNoteHeads()) {
+            const CNoteHead* next = head->GetNextTied();
+            CChord* to = next ? next->GetChord() : nullptr;
+            if (!to) continue;
+            for (const SMusicXmlCellVoices& cell : cells)
+                if (toUpper ? (to == cell.single || to == cell.upper) : to == cell.lower) return true;
+        }
+        return false;
+    };
+    bool rising = false;
+    for (const SMusicXmlCellVoices& cell : cells) {
+        if (tiedInto(cell.single, false) || tiedInto(cell.upper, false)) return false;
+        rising = rising || tiedInto(cell.lower, true);
+    }
+    return rising;
+}
+
 void ExportNotes(CMusicXmlExporter& exporter, CMeasure& measure) {
-    exporter.SetTimeCursor(&measure, 0);
-    exporter.SetGraceStart(&measure, -1);
     const std::vector<SMusicXmlCellVoices>& cells = exporter.GetCellVoices(measure);
     bool lower = false;
-    for (const SMusicXmlCellVoices& cell : cells) {
-        ExportVoice(exporter, cell.single);
-        ExportVoice(exporter, cell.upper);
-        lower = lower || cell.lower;
-    }
+    for (const SMusicXmlCellVoices& cell : cells) lower = lower || cell.lower;
     XMLElement* element = exporter.FindNodeOf(&measure);
+    // Readers pair a tie's stop with a start they have already read: a tie
+    // from the lower voice up into the upper one needs the lower voice first.
+    const bool lowerFirst = lower && element && TiesRiseOnly(cells);
+    const auto writeVoice = [&](bool upper) {
+        exporter.SetTimeCursor(&measure, 0);
+        exporter.SetGraceStart(&measure, -1);
+        for (const SMusicXmlCellVoices& cell : cells) {
+            if (!upper) {
+                ExportVoice(exporter, cell.lower);
+                continue;
+            }
+            ExportVoice(exporter, cell.single);
+            ExportVoice(exporter, cell.upper);
+        }
+    };
+    writeVoice(!lowerFirst);
     if (!lower || !element) {
         FillUpbeat(exporter, measure);
         return;
@@ -105,9 +138,7 @@ void ExportNotes(CMusicXmlExporter& exporter, CMeasure& measure) {
     // A backup of nothing is no valid MusicXML (the upper voice may be empty).
     if (const LONG cursor = exporter.GetTimeCursor(&measure); cursor > 0)
         AddXmlIntChild(GetOrAddXmlChild(element, "backup", true), "duration", cursor);
-    exporter.SetTimeCursor(&measure, 0);
-    exporter.SetGraceStart(&measure, -1);
-    for (const SMusicXmlCellVoices& cell : cells) ExportVoice(exporter, cell.lower);
+    writeVoice(lowerFirst);
     FillUpbeat(exporter, measure);
 }
 

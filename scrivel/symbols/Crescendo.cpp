@@ -163,7 +163,7 @@ COndrelPtr* CCrescendo::MakeStartPtr(CTrack* track, const CLocation& at, LONG st
 }
 
 void CCrescendo::ExportMusicXml(CMusicXmlExportContext& context) {
-    if (context.GetPass() != 21 || GetSourcePiece() || !HasSpan()) return;
+    if (context.GetPass() != 21 || !IsFirstOfSpan() || !HasSpan()) return;
     const CLocation start = GetStartLocation(), end = GetEndLocation();
     tinyxml2::XMLElement* m1 = context.FindMeasureNode(GetStartTrack(), start.m_measure, nullptr);
     tinyxml2::XMLElement* m2 = context.FindMeasureNode(GetStartTrack(), end.m_measure, nullptr);

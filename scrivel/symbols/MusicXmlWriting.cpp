@@ -1,5 +1,6 @@
 #include "scrivel/symbols/MusicXmlWriting.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/FontDescription.h"
 #include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/symbols/Beam.h"
+#include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/MusicXmlText.h"
 
 namespace KE {
@@ -229,6 +232,22 @@ XMLElement* AddXmlIntChild(XMLElement* element, const char* name, LONG value) {
 
 XMLElement* AddNoteAttachmentChild(XMLElement* note, const char* name, bool alwaysNew) {
     return GetOrAddXmlChild(GetOrAddXmlChild(note, "notations", false), name, alwaysNew);
+}
+
+void AddXmlBeams(XMLElement* note, const CBeamNode& node) {
+    // Readers that skip the beams of rests would leave a beam of one note
+    // and rests open: such a note keeps its flag instead.
+    if (const CBeam* beam = node.GetBeam(); beam && beam->GetNodeCount() > 1 && !beam->HasTwoNotedChords()) return;
+    const LONG left = node.GetLeftInner(), right = node.GetRightInner();
+    const LONG levels = std::max(node.GetLeftCount(), node.GetRightCount());
+    for (LONG i = 1; i <= levels && i <= 8; ++i) {
+        const char* kind = i <= left && i <= right    ? "continue"
+                           : i <= left                ? "end"
+                           : i <= right               ? "begin"
+                           : i <= node.GetLeftOuter() ? "backward hook"
+                                                      : "forward hook";
+        SetXmlAttributeInt(AddXmlTextChild(note, "beam", kind), "number", i);
+    }
 }
 
 XMLElement* BuildClefElement(XMLElement* anyInDocument, LONG clefCode) {

@@ -14,6 +14,7 @@ class XMLElement;
 
 namespace KE {
 
+class CBeamNode;
 class CSongFontManager;
 class CStaffArrangement;
 
@@ -30,6 +31,11 @@ tinyxml2::XMLElement* AddXmlIntChild(tinyxml2::XMLElement* element, const char* 
 // The child of that name under the note's `notations` (made first when
 // missing).
 tinyxml2::XMLElement* AddNoteAttachmentChild(tinyxml2::XMLElement* note, const char* name, bool alwaysNew);
+// The note's `beam` elements, one a level of the chord's place in its beam:
+// a line shared with a neighbour begins, continues or ends there; a stub is
+// a forward or backward hook. None where the beam holds rests and fewer
+// than two notes.
+void AddXmlBeams(tinyxml2::XMLElement* note, const CBeamNode& node);
 // A new `clef` element for a clef code (sign, line and the octave change of
 // the octave clefs), owned by the element's document, not inserted.
 tinyxml2::XMLElement* BuildClefElement(tinyxml2::XMLElement* anyInDocument, LONG clefCode);

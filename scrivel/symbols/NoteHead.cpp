@@ -844,14 +844,7 @@ void CNoteHead::ExportMusicXml(CMusicXmlExportContext& context) {
     }
     // Readers take the beams from the chord's first note; on the others some
     // drop the notes.
-    if (CBeamNode* node = firstOfChord ? chord->GetBeamNode() : nullptr) {
-        const LONG l = node->GetLeftCount(), r = node->GetRightCount();
-        for (LONG i = 1; i <= std::max(l, r) && i <= 8; ++i) {
-            XMLElement* beam = AddXmlTextChild(note, "beam",
-                                               i <= l && i <= r ? "continue" : (i <= l ? "end" : "begin"));
-            SetXmlAttributeInt(beam, "number", i);
-        }
-    }
+    if (CBeamNode* node = firstOfChord ? chord->GetBeamNode() : nullptr) AddXmlBeams(note, *node);
     if (firstOfChord) ExportMusicXmlTremolo(context, note);
     CEngraveNoteLink* engraved = SeriesNote(this);
     if (!m_tieIn && engraved && engraved->GetNoteEvent()) {

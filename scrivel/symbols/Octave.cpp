@@ -112,8 +112,11 @@ COndrelPtr* COctave::MakeStartPtr(CTrack* track, const CLocation& at, LONG start
 // The shift goes right before the first note under the line and its stop
 // right after the last one's chord, so that readers which tie a direction to
 // the notes around it (and ignore offsets) span the same notes.
+// Only the piece holding the line's start writes it: the first system of a
+// page makes its own piece for a line begun on an earlier page, one with no
+// source piece.
 void COctave::ExportMusicXml(CMusicXmlExportContext& context) {
-    if (context.GetPass() != 21 || GetSourcePiece() || !HasSpan()) return;
+    if (context.GetPass() != 21 || !IsFirstOfSpan() || !HasSpan()) return;
     const CLocation start = GetStartLocation(), end = GetEndLocation();
     CTrack* track = GetStartTrack();
     CLocation first, last;
@@ -149,6 +152,8 @@ void COctave::ExportMusicXml(CMusicXmlExportContext& context) {
     else
         m1->InsertFirstChild(open);
     auto [close, stop] = direction("stop");
+    // Some readers take a stop without its size for a shift of none.
+    stop->SetAttribute("size", kind == 2 ? "15" : "8");
     SetXmlAttributeInt(stop, "default-y", defaultY);
     SetXmlAttributeInt(stop, "number", number);
     tinyxml2::XMLElement* after = endNote;

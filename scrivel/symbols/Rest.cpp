@@ -16,6 +16,7 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/symbols/Barline.h"
+#include "scrivel/symbols/BeamNode.h"
 #include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/EngraveServices.h"
 #include "scrivel/symbols/MusicXmlExportContext.h"
@@ -241,6 +242,8 @@ void CRest::ExportMusicXml(CMusicXmlExportContext& context) {
         AddXmlIntChild(mod, "actual-notes", n);
         AddXmlIntChild(mod, "normal-notes", m);
     }
+    // A rest under a beam carries it on, or readers end the beam before it.
+    if (CBeamNode* node = GetBeamNode()) AddXmlBeams(note, *node);
 }
 
 }  // namespace KE

@@ -124,7 +124,7 @@ COndrelPtr* CShape::MakeStartPtr(CTrack* track, const CLocation& at, LONG startY
 }
 
 void CShape::ExportMusicXml(CMusicXmlExportContext& context) {
-    if (GetSourcePiece() || !HasSpan()) return;
+    if (!IsFirstOfSpan() || !HasSpan()) return;
     const LONG style = Shape().GetShapeStyle();
     const CLocation start = GetStartLocation(), end = GetEndLocation();
     if ((style == 1 || style == 2) && context.GetPass() == 21) {

@@ -488,7 +488,7 @@ COndrelPtr* CSlur::MakeStartPtr(CTrack* track, const CLocation& at, LONG startYO
 }
 
 void CSlur::ExportMusicXml(CMusicXmlExportContext& context) {
-    if (context.GetPass() != 2 || GetSourcePiece() || !HasSpan()) return;
+    if (context.GetPass() != 2 || !IsFirstOfSpan() || !HasSpan()) return;
     CLocation foundStart, foundEnd;
     tinyxml2::XMLElement* first = context.FindChordNodeFrom(GetStartTrack(), GetStartLocation(), foundStart, nullptr);
     tinyxml2::XMLElement* last = context.FindChordNodeFrom(GetEndTrack(), GetEndLocation(), foundEnd, nullptr);
