@@ -1,7 +1,7 @@
 // songtool record end to end: without any MIDI input port it says so; a
 // take that cannot be saved says why; through a JACK server of the test's
 // own (skipped without jackd) notes played into it come back in the saved
-// take on their beats.
+// take on their beats, and Ctrl-C ends a take early and still saves it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -122,6 +122,24 @@ protected:
     }
     std::string err() const { return readText(m_dir / "stderr"); }
 
+    // The pitch and tick of each note of the take saved at the path.
+    static std::vector<std::pair<int, std::int32_t>> savedNotes(const fs::path& take) {
+        std::vector<std::pair<int, std::int32_t>> notes;
+        KE::CSong song(nullptr, nullptr, nullptr, 1);
+        KE::CMidiImportOptions options;
+        options.makeTrackParts = false;
+        options.quiet = true;
+        if (!KE::LoadMidiFileIntoSong(take.string(), song, options).ok) return notes;
+        KE::POSITION pos = nullptr;
+        KE::CTrackList* tracks = song.GetTrackList();
+        for (KE::CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
+            if (track->IsConductor() || !track->GetEventStream()) continue;
+            for (KE::CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext())
+                if (auto* on = dynamic_cast<KE::CEventNoteOn*>(e)) notes.push_back({on->GetPitch(), on->GetTick()});
+        }
+        return notes;
+    }
+
     fs::path m_dir;
 };
 
@@ -166,19 +184,7 @@ TEST_F(SongtoolRecord, NotesPlayedIntoItComeBackInTheSavedTakeOnTheirBeatsThroug
         }
         ASSERT_EQ(wait(pid), 0) << err();
 
-        KE::CSong song(nullptr, nullptr, nullptr, 1);
-        KE::CMidiImportOptions options;
-        options.makeTrackParts = false;
-        options.quiet = true;
-        ASSERT_TRUE(KE::LoadMidiFileIntoSong(take.string(), song, options).ok);
-        std::vector<std::pair<int, std::int32_t>> notes;
-        KE::POSITION pos = nullptr;
-        KE::CTrackList* tracks = song.GetTrackList();
-        for (KE::CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
-            if (track->IsConductor() || !track->GetEventStream()) continue;
-            for (KE::CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext())
-                if (auto* on = dynamic_cast<KE::CEventNoteOn*>(e)) notes.push_back({on->GetPitch(), on->GetTick()});
-        }
+        const std::vector<std::pair<int, std::int32_t>> notes = savedNotes(take);
         ASSERT_EQ(notes.size(), 4u) << err();
         // The take starts when the program is ready, not with the first key:
         // each note lies on its beat from the first, within a sixteenth.
@@ -188,6 +194,32 @@ TEST_F(SongtoolRecord, NotesPlayedIntoItComeBackInTheSavedTakeOnTheirBeatsThroug
             EXPECT_EQ(notes[std::size_t(i)].first, pitches[i]);
             EXPECT_NEAR(notes[std::size_t(i)].second - notes[0].second, i * quarter, quarter / 4);
         }
+    }
+    server.Stop();
+}
+
+TEST_F(SongtoolRecord, CtrlCEndsTheTakeEarlyAndStillSavesIt) {
+    CJackTestServer server;
+    server.Start();
+    if (!server.Skip().empty()) GTEST_SKIP() << server.Skip();
+    const std::string jackServer = std::getenv("JACK_DEFAULT_SERVER");
+    {
+        CJackKeys keys;
+        ASSERT_TRUE(keys.IsOpen());
+        const fs::path take = m_dir / "take.mid";
+        const pid_t pid = start({"record", take.string(), "--seconds", "600", "--port", "ketestkeys:keys"}, jackServer);
+        ASSERT_TRUE(Eventually([&] { return readText(m_dir / "stdout").find("Recording") != std::string::npos; }))
+            << err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        keys.Play({0x90, 62, 100});
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        keys.Play({0x80, 62, 0});
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ::kill(pid, SIGINT);
+        ASSERT_EQ(wait(pid), 0) << err();
+        const std::vector<std::pair<int, std::int32_t>> notes = savedNotes(take);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].first, 62);
     }
     server.Stop();
 }
