@@ -1,4 +1,5 @@
-// songtool-midi: "songtool midi [--setup FILE]": finds the computer's MIDI
+// songtool-midi: "songtool midi [--setup FILE]" (play and record have files
+// of their own): finds the computer's MIDI
 // ports as the program does at start, chooses the configuration to use and
 // prints the whole MIDI set-up as text. The set-up file is read, never
 // written: this only looks.
@@ -14,6 +15,7 @@
 #include "scrivel/devices/ListWindowsMidiPort.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "tools/songtool/PlayCommand.h"
+#include "tools/songtool/RecordCommand.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ std::unique_ptr<KE::CMidiDeviceConfigManager> loadSetup(const std::string& path)
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "play") return songtool::RunPlayCommand(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "record") return songtool::RunRecordCommand(argc, argv);
     std::string path;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];

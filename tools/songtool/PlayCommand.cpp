@@ -113,13 +113,11 @@ int play(const SPlayArgs& args) {
         return 1;
     }
 
-    std::unique_ptr<KE::CMidiDeviceConfigManager> setup = loadSetup();
-    if (!setup) return 1;
-    KE::CRtMidiPortSystem system;
-    setup->SetPortSystem(&system);
-    KE::CMidiDeviceConfig* config = setup->ChooseAtStart();
-    KE::CMidiDeviceConfigManager* manager = setup.get();
-    KE::CMidiPortManager ports(std::move(setup), &system);
+    MidiSession session;
+    if (!OpenMidiSession(session)) return 1;
+    KE::CMidiDeviceConfig* config = session.config;
+    KE::CMidiDeviceConfigManager* manager = session.setup;
+    KE::CMidiPortManager& ports = *session.ports;
     KE::CMidiDevice* device = nullptr;
     if (config && !args.port.empty()) {
         KE::CWindowsMidiPort* port = manager->FindPort(args.port);
@@ -162,8 +160,7 @@ int play(const SPlayArgs& args) {
     run.procedures.notify = [](UINT, WPARAM, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
         if (drop) drop(lParam);
     };
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    CatchInterrupts();
     if (!engine.Start(run)) {
         engine.Stop(false);
         return 0;  // nothing to play
@@ -181,6 +178,24 @@ int play(const SPlayArgs& args) {
 }
 
 }  // namespace
+
+bool OpenMidiSession(MidiSession& session) {
+    std::unique_ptr<KE::CMidiDeviceConfigManager> setup = loadSetup();
+    if (!setup) return false;
+    session.system = std::make_unique<KE::CRtMidiPortSystem>();
+    setup->SetPortSystem(session.system.get());
+    session.config = setup->ChooseAtStart();
+    session.setup = setup.get();
+    session.ports = std::make_unique<KE::CMidiPortManager>(std::move(setup), session.system.get());
+    return true;
+}
+
+void CatchInterrupts() {
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+}
+
+bool WasInterrupted() { return g_interrupted; }
 
 int RunPlayCommand(int argc, char** argv) {
     SPlayArgs args;

@@ -45,6 +45,7 @@ const char kHelp[] =
     "       songtool midi [--setup FILE]\n"
     "       songtool chart FILE [--verse N]\n"
     "       songtool play FILE [--port NAME] [--from M] [--to M] [--tempo PERCENT] [--metronome]\n"
+    "       songtool record OUT --seconds N [--port NAME]\n"
     "\n"
     "dump prints a JSON description of the song read from FILE (.mid, .kar, .rmi, .ond,\n"
     "or a MusicXML partwise file .xml or .musicxml):\n"
@@ -127,6 +128,13 @@ const char kHelp[] =
     "percentage of the song's tempo (1 to 100000, default 100); --metronome clicks\n"
     "the beats. Ctrl-C stops it with no note left sounding (exit status 130).\n"
     "Without any MIDI output port it says so and the exit status is 2.\n"
+    "\n"
+    "record records what is played into a MIDI input port for N seconds (1 to 86400)\n"
+    "and saves the take as played (keys still held ended) as the MIDI file OUT (.mid or\n"
+    ".midi), then transcribes it as convert does. It listens on the first input port or on\n"
+    "the input port --port NAME names (as midi lists it). Ctrl-C ends the take early\n"
+    "and still saves it. Without any MIDI input port it says so and the exit status is\n"
+    "2; a take that cannot be saved is reported and the exit status is 1.\n"
     "\n"
     "Transcription options (dump, convert and chart):\n"
     "  --style NAME     rhythm style: Standard (default), Swing or Syncopated\n"
@@ -433,7 +441,7 @@ int main(int argc, char** argv) {
     if (cmd == "--help" || cmd == "-h") return finish(writeOut(kHelp));
 #ifndef SONGTOOL_DRAWS_PAGES
     // MIDI ports need the MIDI libraries: the twin program has them.
-    if (cmd == "midi" || cmd == "play") return songtool::RunMidiProgram(argv);
+    if (cmd == "midi" || cmd == "play" || cmd == "record") return songtool::RunMidiProgram(argv);
 #endif
     try {
         if (cmd == "dump" || cmd == "convert" || cmd == "chart") {
