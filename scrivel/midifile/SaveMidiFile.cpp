@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/TextCodec.h"
 #include "scrivel/events/EventKeySig.h"
 #include "scrivel/events/EventLyric.h"
@@ -395,6 +396,29 @@ CEngineResult SaveSongAsMidiFile(CSong& song, const MidiFileSink& sink, const CM
                                  bool* outOfChannels) {
     std::vector<std::uint8_t> chunk;
     return saveSong(song, chunk, &sink, options, outOfChannels);
+}
+
+CEngineResult SaveSongAsMidiFile(CSong& song, const std::string& path, const CMidiExportOptions& options) {
+    CEngineResult result = CEngineResult::Success();
+    bool refused = false;
+    std::string error;
+    const bool written = CAtomicFile::Write(
+        path,
+        [&](const CAtomicFile::Append& append) {
+            result = SaveSongAsMidiFile(
+                song,
+                [&](const std::uint8_t* bytes, size_t size) {
+                    refused = !append(bytes, size);
+                    return !refused;
+                },
+                options);
+            return bool(result);
+        },
+        &error);
+    if (written) return result;
+    // The file's own error says more than the export's.
+    if (refused || result) return CEngineResult::Failure(kFileWriteError, error);
+    return result;
 }
 
 }  // namespace KE

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -87,5 +88,9 @@ using MidiFileSink = std::function<bool(const std::uint8_t* bytes, std::size_t s
 // part of the file: the caller drops it.
 CEngineResult SaveSongAsMidiFile(CSong& song, const MidiFileSink& sink, const CMidiExportOptions& options,
                                  bool* outOfChannels = nullptr);
+
+// The same written to `path` whole or not at all (CAtomicFile): an existing
+// file is replaced only by a complete one.
+CEngineResult SaveSongAsMidiFile(CSong& song, const std::string& path, const CMidiExportOptions& options = {});
 
 }  // namespace KE

@@ -71,29 +71,6 @@ bool isMidiFileName(const std::string& path) {
     return ext == ".mid" || ext == ".midi";
 }
 
-// The take written whole or not at all.
-KE::CEngineResult writeMidi(KE::CSong& song, const std::string& path) {
-    KE::CEngineResult result = KE::CEngineResult::Success();
-    bool refused = false;
-    std::string error;
-    const bool written = CAtomicFile::Write(
-        path,
-        [&](const CAtomicFile::Append& append) {
-            result = KE::SaveSongAsMidiFile(
-                song,
-                [&](const std::uint8_t* bytes, size_t size) {
-                    refused = !append(bytes, size);
-                    return !refused;
-                },
-                KE::CMidiExportOptions{});
-            return bool(result);
-        },
-        &error);
-    if (written) return result;
-    if (refused || result) return KE::CEngineResult::Failure(KE::kFileWriteError, error);
-    return result;
-}
-
 // The command line stands in for the view: no score to show, the run is the
 // engine's own, the take goes to OUT.
 class CommandLink : public KE::CRecordingLink {
@@ -128,7 +105,7 @@ public:
     void StopRun() override { m_engine.Stop(true); }
     bool HasDrumTrack() const override { return false; }
     void SaveTake(KE::CSong& take) override {
-        const KE::CEngineResult result = writeMidi(take, m_out);
+        const KE::CEngineResult result = KE::SaveSongAsMidiFile(take, m_out);
         if (!result) KE::RaiseEngineError(result.code, result.message.empty() ? m_out : result.message);
         saved = true;
     }

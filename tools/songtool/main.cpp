@@ -194,37 +194,12 @@ KE::CEngineResult readSong(const std::string& path, std::unique_ptr<KE::CSong>& 
         KE::kFileOpenError, "unknown kind of file (expected .mid, .midi, .kar, .rmi, .ond, .xml or .musicxml)");
 }
 
-// Each track chunk goes to the file as it is made: a large song's file is
-// never held in memory beside the song.
-KE::CEngineResult writeMidi(KE::CSong& song, const std::string& path) {
-    KE::CEngineResult result = KE::CEngineResult::Success();
-    bool refused = false;
-    std::string error;
-    const bool written = CAtomicFile::Write(
-        path,
-        [&](const CAtomicFile::Append& append) {
-            result = KE::SaveSongAsMidiFile(
-                song,
-                [&](const std::uint8_t* bytes, size_t size) {
-                    refused = !append(bytes, size);
-                    return !refused;
-                },
-                KE::CMidiExportOptions{});
-            return bool(result);
-        },
-        &error);
-    if (written) return result;
-    // The file's own error says more than the export's.
-    if (refused || result) return KE::CEngineResult::Failure(KE::kFileWriteError, error);
-    return result;
-}
-
 KE::CEngineResult writeSong(KE::CSong& song, const std::string& path) {
     switch (kindOf(path, true)) {
     case Kind::song:
         return song.SaveToFile(path);
     case Kind::midi:
-        return writeMidi(song, path);
+        return KE::SaveSongAsMidiFile(song, path);
     case Kind::musicxml:
 #ifdef SONGTOOL_DRAWS_PAGES
         return songtool::WriteMusicXml(song, path);
