@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <chrono>
 
+#include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/sequencer/MidiInQueue.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/RecordInputLink.h"
 #include "scrivel/song/Conductor.h"
@@ -43,6 +45,9 @@ CRecPlayEngine::~CRecPlayEngine() {
     if (m_playing) Stop(true);
     StopTimer();
     joinTimer();
+    // A queue still armed here is a caller's slip; the input must not keep
+    // writing into it once it is gone.
+    StopMidiInput();
     m_context.reset();
 }
 
@@ -126,6 +131,51 @@ void CRecPlayEngine::Stop(bool stopContext) {
     if (m_config) m_config->ClearActivity();
     if (m_recordInput) m_recordInput->OnRunStopped();
     m_playing = false;
+}
+
+void CRecPlayEngine::StartMidiInput(CMidiDeviceConfig* config) {
+    m_config = config;
+    if (m_config) m_config->ClearActivity();
+    m_inputArmed = true;
+    if (m_recordInput) m_recordInput->RestartInputs(nullptr);
+}
+
+void CRecPlayEngine::StopMidiInput() {
+    m_inputArmed = false;
+    m_queueArmed = false;
+    // Nothing may write into the queue or read it once it is gone.
+    if (m_recordInput) m_recordInput->StopInputs();
+    if (m_context && m_context->GetMidiInQueue() == m_recordQueue.get()) m_context->AttachMidiInQueue(nullptr);
+    m_recordQueue.reset();
+}
+
+void CRecPlayEngine::ArmRecordQueue(const CTrack* conductor, bool keepQueue) {
+    if (!m_config) return;
+    // keepQueue keeps whatever the queue holds, armed or not: dropping it
+    // would lose a take being recorded.
+    std::unique_ptr<CMidiInQueue> old;
+    if (!keepQueue || !m_recordQueue) {
+        old = std::move(m_recordQueue);
+        m_recordQueue = std::make_unique<CMidiInQueue>(conductor);
+    }
+    if (m_recordInput) m_recordInput->RestartInputs(m_recordQueue.get());
+    if (old && m_context && m_context->GetMidiInQueue() == old.get()) m_context->AttachMidiInQueue(nullptr);
+    old.reset();
+    if (!keepQueue) m_queueArmed = true;
+}
+
+void CRecPlayEngine::PrepareRecordTrack(CTrack* track, HWND notify, const CTrack* conductor, CMidiDeviceConfig* config,
+                                        int channel) {
+    m_config = config;
+    if (m_config) m_config->ClearActivity();
+    m_notifyWindow = notify;
+    ArmRecordQueue(conductor, false);
+    if (!track || !config || !track->ResolveOutputDevice(*config, true)) return;
+    auto* device = dynamic_cast<CMidiDevice*>(track->GetOutputDevice());
+    if (!device) return;
+    // The player hears the track's own sound while recording into it.
+    device->SendBankAndProgram(track->GetBank(), track->GetProgram(), channel);
+    SetThruDestination(device->GetOutputPort(), channel);
 }
 
 bool CRecPlayEngine::FindPlayedMeasure(CConductor& conductor, int measure, std::int32_t from, std::int32_t& start,

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/core/Clock.h"
+#include "platform/core/MessageTarget.h"
 #include "scrivel/sequencer/PlaybackContext.h"
 #include "scrivel/sequencer/PlaybackEngineLink.h"
 #include "scrivel/sequencer/RecordingMaps.h"
@@ -23,9 +24,11 @@ namespace KE {
 
 class CConductor;
 class CMidiDeviceConfig;
+class CMidiInQueue;
 class CMidiOutPort;
 class CMidiPortManager;
 class CRecordInputLink;
+class CTrack;
 class CTrackList;
 
 class CRecPlayEngine : public CPlaybackEngineLink {
@@ -107,6 +110,26 @@ public:
     CMidiOutPort* GetThruPort() const { return m_thruPort; }
     int GetThruChannel() const { return m_thruChannel; }
 
+    // ---- MIDI input ----
+    // Input without a run (step-time entry, dialogs that listen): the inputs
+    // restart with no record queue.
+    void StartMidiInput(CMidiDeviceConfig* config);
+    // Input is no longer armed and the record queue goes.
+    void StopMidiInput();
+    // A new record queue over the conductor's tempo map, or with keepQueue
+    // the one there is, and the inputs restart into it. Nothing without a
+    // configuration.
+    void ArmRecordQueue(const CTrack* conductor, bool keepQueue);
+    // Before a recording run: the queue is armed, the track's sound is set
+    // up on the channel of its device, and live input is echoed there.
+    void PrepareRecordTrack(CTrack* track, HWND notify, const CTrack* conductor, CMidiDeviceConfig* config,
+                            int channel);
+    CMidiInQueue* GetRecordQueue() const { return m_recordQueue.get(); }
+    bool IsInputArmed() const { return m_inputArmed; }
+    bool IsQueueArmed() const { return m_queueArmed; }
+    // Receives kMsgMidiInput while recording or listening.
+    HWND GetNotifyWindow() const { return m_notifyWindow; }
+
     // ---- CPlaybackEngineLink ----
     void StopTimer() override;
 
@@ -135,6 +158,10 @@ private:
     CRecordingMaps m_maps;
     CMidiOutPort* m_thruPort = nullptr;
     int m_thruChannel = 0;
+    std::unique_ptr<CMidiInQueue> m_recordQueue;
+    bool m_inputArmed = false;
+    bool m_queueArmed = false;
+    HWND m_notifyWindow = nullptr;
 };
 
 }  // namespace KE

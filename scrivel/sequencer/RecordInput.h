@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,17 @@ public:
     // The run's clock starts at the system time: recording begins.
     void OnRunStarted(DWORD systemTime) override;
     void OnRunStopped() override;
+    // Input armed by the engine, with the engine's record queue or none;
+    // without one the input's own queue serves a run.
+    void RestartInputs(CMidiInQueue* queue) override;
+    void StopInputs() override;
+    bool IsListening() const { return m_listening.load(std::memory_order_acquire); }
 
     // Input thread: one complete message. Whether the queue took it.
     bool OnMessage(const unsigned char* bytes, std::size_t count);
 
-    CMidiInQueue& GetQueue() { return m_queue; }
+    // The queue a run records into.
+    CMidiInQueue& GetQueue();
     bool IsRecording() const { return m_recording.load(std::memory_order_acquire); }
 
 private:
@@ -66,6 +73,11 @@ private:
     SProcedures m_procs;
     const CClock& m_clock;
     CMidiInQueue m_queue;
+    // Where recorded input goes: the engine's queue when it armed one.
+    // Guarded, because the engine deletes its queue while input may arrive.
+    std::mutex m_targetLock;
+    CMidiInQueue* m_target = &m_queue;
+    std::atomic<bool> m_listening{false};
     std::vector<std::unique_ptr<CMidiInPort>> m_ports;
     std::atomic<bool> m_armed{false};
     std::atomic<bool> m_recording{false};

@@ -5,6 +5,7 @@
 
 namespace KE {
 
+class CMidiInQueue;
 class CPlaybackContext;
 
 class CRecordInputLink {
@@ -18,6 +19,12 @@ public:
     virtual void OnRunStarted(DWORD systemTime) = 0;
     // The run stopped.
     virtual void OnRunStopped() = 0;
+    // The inputs start again and the notification window hears of what
+    // arrives; a run that records puts it into the queue (null: nobody
+    // records, the input is only listened to).
+    virtual void RestartInputs(CMidiInQueue* queue) = 0;
+    // Nobody listens any more; the queue given before is no longer used.
+    virtual void StopInputs() = 0;
 };
 
 }  // namespace KE

@@ -10,6 +10,7 @@
 #include "scrivel/events/MidiMessageBuilder.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/sequencer/MidiInQueue.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/sequencer/RecordingLink.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/EventCopyFilter.h"
@@ -181,6 +182,7 @@ bool CRecordingEngine::Begin() {
 
     m_link.PrepareView();
     m_link.WaitForLayout();
+    if (m_setup.engine) m_setup.engine->PrepareRecordTrack(sound, m_setup.notify, conductor, m_setup.config, m_channel);
     if (!m_link.StartRun(sound, m_channel)) {
         m_recording = false;
         return false;

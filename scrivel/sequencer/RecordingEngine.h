@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/MessageTarget.h"
 #include "platform/core/Types.h"
 #include "scrivel/foundation/Location.h"
 
 namespace KE {
 
+class CMidiDeviceConfig;
 class CMidiInQueue;
 class CMidiMessageBuilder;
+class CRecPlayEngine;
 class CRecordingLink;
 class CSong;
 class CStaffArrangement;
@@ -55,6 +58,11 @@ public:
         int recordChannel = kAutomaticChannel;
         bool takeCarriesTempo = false;
         bool splitHands = false;
+        // With an engine, the take arms its record queue and sets up the
+        // reference track's sound before the link starts the run.
+        CRecPlayEngine* engine = nullptr;
+        CMidiDeviceConfig* config = nullptr;
+        HWND notify = nullptr;
         // Receives the text of a failed take.
         std::function<void(const std::string&)> error;
     };

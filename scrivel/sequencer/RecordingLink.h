@@ -29,9 +29,10 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
 
     // ---- the run ----
-    // Arms the record queue, sounds the reference track's sound on the
-    // channel, and starts the run with record set and the play order's
-    // repeat state kept; false when it cannot play.
+    // Arms the record queue and sounds the reference track's sound on the
+    // channel (unless the set-up's engine did so), and starts the run with
+    // record set and the play order's repeat state kept; false when it
+    // cannot play.
     virtual bool StartRun(CTrack* reference, int channel) = 0;
     virtual void StopRun() = 0;
     // The engine's recording maps route some notes to drum tracks.
