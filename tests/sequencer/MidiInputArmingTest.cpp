@@ -8,6 +8,8 @@
 #include "scrivel/devices/MidiDeviceConnection.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/sequencer/RecordInput.h"
+#include "scrivel/sequencer/RecordingEngine.h"
+#include "scrivel/sequencer/RecordingLink.h"
 
 using namespace KE;
 using namespace KE::test;
@@ -156,6 +158,58 @@ TEST_F(MidiInputArming, PreparingTheRecordTrackSetsUpItsSoundOnTheChannel) {
     ASSERT_NE(engine.GetThruPort(), nullptr);
     EXPECT_EQ(engine.GetThruPort()->GetName(), "Port A");
     EXPECT_EQ(engine.GetThruChannel(), 3);
+}
+
+// The link of a take that only starts its run.
+class RunOnlyLink : public CRecordingLink {
+public:
+    void WaitForLayout() override {}
+    void PrepareView() override {}
+    void SelectTrack(CTrack*) override {}
+    void SelectSongEnd() override {}
+    void ShowMessage(const std::string&) override {}
+    bool StartRun(CTrack*, int channel) override {
+        runChannel = channel;
+        return true;
+    }
+    void StopRun() override {}
+    bool HasDrumTrack() const override { return false; }
+    void SaveTake(CSong&) override {}
+    void TranscribeTake(CSong&, bool, bool) override {}
+    void SplitHands(CTrack*, CTrack*&, CTrack*&) override {}
+    void SplitDrums(CUndoManager*, CTrack*, const std::vector<CTrack*>&) override {}
+    void CopyKeySignatures(CUndoManager*, CTrack*, const CTrack*) override {}
+    void RebuildSoundChanges(CUndoManager*, CTrack*) override {}
+    int runChannel = -1;
+};
+
+TEST_F(MidiInputArming, ATakeArmsTheQueueAndSoundsItsTrackBeforeItsRunStarts) {
+    track->SetInstrumentSound(nullptr, 0, 40, false);
+    CSong takeSong{nullptr, nullptr, nullptr, 0};
+    const CMeterDef meter(4, 4);
+    takeSong.GetConductor()->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 8, FinalBarline::MovesToEnd);
+    takeSong.GetConductor()
+        ->CreateTrack(nullptr, false, Placement::After, nullptr)
+        ->SetOutputDeviceName(nullptr, "Synth");
+    RunOnlyLink link;
+    CRecordingEngine::SSetup setup;
+    setup.song = &song;
+    setup.part = song.GetCurrentStaffArrangement();
+    setup.take = &takeSong;
+    setup.reference = track;
+    setup.range.start = CLocation(0, CSlice(0, 1));
+    setup.range.end = CLocation(4, CSlice(0, 1));
+    setup.engine = &engine;
+    setup.config = config;
+    {
+        CRecordingEngine take(link, setup);
+        ASSERT_TRUE(take.Begin());
+        EXPECT_EQ(link.runChannel, 0);  // channel 5 is the track's
+        EXPECT_TRUE(engine.IsQueueArmed());
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().bytes, (std::vector<BYTE>{0xc0, 40}));
+        EXPECT_EQ(engine.GetThruChannel(), 0);
+    }
 }
 
 }  // namespace
