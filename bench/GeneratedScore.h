@@ -2,10 +2,13 @@
 // The song the engraving benchmarks share: 290 measures of 4 staves with
 // about 10,000 notes (quarters, eighth pairs, dotted figures and ties over
 // the barline, a second voice on the lowest staff).
+#include <benchmark/benchmark.h>
+
 #include <memory>
 #include <vector>
 
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/MeasureEngravingPass.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/song/Conductor.h"
@@ -93,6 +96,21 @@ struct GeneratedSong {
 inline GeneratedSong& Song() {
     static GeneratedSong g;
     return g;
+}
+
+// Each iteration engraves the song again after its middle measure on the
+// second staff changed; before them the whole song is engraved `settle`
+// times, so that only what the change causes is measured.
+inline void EngraveOneDirtyMeasure(benchmark::State& state, GeneratedSong& g, int settle = 1) {
+    CMeasureEngravingPass pass;
+    g.song->MarkAllMeasuresDirty(true);
+    for (int i = 0; i < settle; ++i) pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
+    for (auto _ : state) {
+        g.tracks[1]->GetMeasure(kMeasures / 2, nullptr, CreateMissing::No)->SetDirtyFlag(true);
+        SEngravingPassResult r = pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
+        benchmark::DoNotOptimize(r.engraved);
+        state.counters["measures"] = r.engraved;
+    }
 }
 
 }  // namespace enbench

@@ -68,17 +68,7 @@ BENCHMARK(BM_EngraveOneDirtyMeasureWithChordSymbols)->Unit(benchmark::kMicroseco
 // The same measure dirty with its symbols unchanged: what the chord pass
 // adds to the engraving pass alone.
 void BM_EngraveOneDirtyMeasureWithSettledChordSymbols(benchmark::State& state) {
-    GeneratedSong& g = SongWithChordSymbols();
-    CMeasureEngravingPass pass;
-    g.song->MarkAllMeasuresDirty(true);
-    pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
-    pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
-    for (auto _ : state) {
-        g.tracks[1]->GetMeasure(kMeasures / 2, nullptr, CreateMissing::No)->SetDirtyFlag(true);
-        SEngravingPassResult r = pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
-        benchmark::DoNotOptimize(r.engraved);
-        state.counters["measures"] = r.engraved;
-    }
+    enbench::EngraveOneDirtyMeasure(state, SongWithChordSymbols(), 2);
 }
 BENCHMARK(BM_EngraveOneDirtyMeasureWithSettledChordSymbols)->Unit(benchmark::kMicrosecond);
 

@@ -26,18 +26,7 @@ void BM_EngraveFromScratch(benchmark::State& state) {
 }
 BENCHMARK(BM_EngraveFromScratch)->Unit(benchmark::kMillisecond);
 
-void BM_EngraveOneDirtyMeasure(benchmark::State& state) {
-    GeneratedSong& g = Song();
-    CMeasureEngravingPass pass;
-    g.song->MarkAllMeasuresDirty(true);
-    pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
-    for (auto _ : state) {
-        g.tracks[1]->GetMeasure(kMeasures / 2, nullptr, CreateMissing::No)->SetDirtyFlag(true);
-        SEngravingPassResult r = pass.EngraveMeasureRange(*g.song, nullptr, 0, kMeasures - 1, nullptr);
-        benchmark::DoNotOptimize(r.engraved);
-        state.counters["measures"] = r.engraved;
-    }
-}
+void BM_EngraveOneDirtyMeasure(benchmark::State& state) { enbench::EngraveOneDirtyMeasure(state, Song()); }
 BENCHMARK(BM_EngraveOneDirtyMeasure)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -168,6 +169,47 @@ private:
     jack_port_t* m_out = nullptr;
     std::mutex m_mutex;
     std::vector<std::vector<unsigned char>> m_events;
+};
+
+// A keyboard of the test's own: what Play hands over leaves in the server's next cycle.
+class CJackTestKeys {
+public:
+    CJackTestKeys() {
+        jack_status_t status{};
+        m_client = jack_client_open("ketestkeys", JackNoStartServer, &status);
+        if (!m_client) return;
+        m_out = jack_port_register(m_client, "keys", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(m_client, &CJackTestKeys::Process, this);
+        jack_activate(m_client);
+    }
+    ~CJackTestKeys() {
+        if (!m_client) return;
+        jack_deactivate(m_client);
+        jack_client_close(m_client);
+    }
+    CJackTestKeys(const CJackTestKeys&) = delete;
+    CJackTestKeys& operator=(const CJackTestKeys&) = delete;
+
+    bool IsOpen() const { return m_client != nullptr; }
+    void Play(std::array<unsigned char, 3> message) {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back(message);
+    }
+
+private:
+    static int Process(jack_nframes_t frames, void* self) {
+        auto* keys = static_cast<CJackTestKeys*>(self);
+        void* out = jack_port_get_buffer(keys->m_out, frames);
+        jack_midi_clear_buffer(out);
+        std::lock_guard lock(keys->m_mutex);
+        for (const auto& m : keys->m_pending) jack_midi_event_write(out, 0, m.data(), m.size());
+        keys->m_pending.clear();
+        return 0;
+    }
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_out = nullptr;
+    std::mutex m_mutex;
+    std::vector<std::array<unsigned char, 3>> m_pending;
 };
 
 }  // namespace KE::test

@@ -4,19 +4,10 @@
 
 #include "scrivel/chords/ChordDisplayForm.h"
 #include "scrivel/chords/ChordNameRespelling.h"
+#include "tests/chords/DisplayOptions.h"
 
 namespace KE::test {
 namespace {
-
-CChordNameDisplayOptions Options(int minor, int dim7, int halfDim, int aug, int maj7) {
-    CChordNameDisplayOptions o;
-    o.m_nMinor = minor;
-    o.m_nDiminishedSeventh = dim7;
-    o.m_nHalfDiminished = halfDim;
-    o.m_nAugmented = aug;
-    o.m_nMajorSeventh = maj7;
-    return o;
-}
 
 // The text shown, or the text itself when the style does not read it.
 std::string Shown(const std::string& text, const CChordNameDisplayOptions& options) {
@@ -30,29 +21,29 @@ TEST(ChordDisplayStyle, TextsFollowTheOptions) {
         CChordNameDisplayOptions options;
         const char* shown;
     } cases[] = {
-        {"Cmin7", Options(1, 0, 0, 1, 0), "Cm7"},
-        {"Caug", Options(1, 0, 0, 1, 0), "C+"},
-        {"CMA7", Options(1, 0, 0, 1, 0), "Cmaj7"},
-        {"Cm(maj7)", Options(1, 0, 0, 1, 0), "CmMaj7"},
-        {"C/Emin7", Options(1, 0, 0, 1, 0), "C/Em7"},
-        {"Cm7b5", Options(0, 0, 1, 0, 0), "Co/"},
-        {"Cm7/b5", Options(0, 0, 1, 0, 0), "Co/"},
-        {"Cdim7", Options(0, 2, 0, 0, 0), "Co"},
-        {"Co", Options(0, 0, 0, 0, 0), "Cdim7"},
-        {"Co/", Options(0, 0, 0, 0, 0), "Cm7b5"},
-        {"C-7", Options(0, 0, 0, 0, 0), "Cmin7"},
-        {"Cm", Options(2, 0, 0, 0, 0), "C-"},
-        {"Cmaj7", Options(0, 0, 0, 0, 1), "Cma7"},
-        {"Cmaj79", Options(0, 0, 0, 0, 1), "Cma79"},
-        {"Csus4", Options(0, 0, 0, 0, 0), "Csus4"},
-        {"Cm(sus4)", Options(1, 0, 0, 0, 0), "Cm(sus4)"},
-        {"C7sus4", Options(0, 0, 0, 0, 0), "C7sus4"},
-        {"Bb", Options(1, 2, 1, 1, 1), "Bb"},
+        {"Cmin7", DisplayOptions(1, 0, 0, 1, 0), "Cm7"},
+        {"Caug", DisplayOptions(1, 0, 0, 1, 0), "C+"},
+        {"CMA7", DisplayOptions(1, 0, 0, 1, 0), "Cmaj7"},
+        {"Cm(maj7)", DisplayOptions(1, 0, 0, 1, 0), "CmMaj7"},
+        {"C/Emin7", DisplayOptions(1, 0, 0, 1, 0), "C/Em7"},
+        {"Cm7b5", DisplayOptions(0, 0, 1, 0, 0), "Co/"},
+        {"Cm7/b5", DisplayOptions(0, 0, 1, 0, 0), "Co/"},
+        {"Cdim7", DisplayOptions(0, 2, 0, 0, 0), "Co"},
+        {"Co", DisplayOptions(0, 0, 0, 0, 0), "Cdim7"},
+        {"Co/", DisplayOptions(0, 0, 0, 0, 0), "Cm7b5"},
+        {"C-7", DisplayOptions(0, 0, 0, 0, 0), "Cmin7"},
+        {"Cm", DisplayOptions(2, 0, 0, 0, 0), "C-"},
+        {"Cmaj7", DisplayOptions(0, 0, 0, 0, 1), "Cma7"},
+        {"Cmaj79", DisplayOptions(0, 0, 0, 0, 1), "Cma79"},
+        {"Csus4", DisplayOptions(0, 0, 0, 0, 0), "Csus4"},
+        {"Cm(sus4)", DisplayOptions(1, 0, 0, 0, 0), "Cm(sus4)"},
+        {"C7sus4", DisplayOptions(0, 0, 0, 0, 0), "C7sus4"},
+        {"Bb", DisplayOptions(1, 2, 1, 1, 1), "Bb"},
         // Not read, or read more than one way: left as they are.
-        {"Cm7/G", Options(1, 0, 0, 1, 0), "Cm7/G"},
-        {"C7#9", Options(1, 0, 0, 1, 0), "C7#9"},
-        {"Co7", Options(0, 2, 1, 0, 0), "Co7"},
-        {"N.C.", Options(1, 0, 0, 1, 0), "N.C."},
+        {"Cm7/G", DisplayOptions(1, 0, 0, 1, 0), "Cm7/G"},
+        {"C7#9", DisplayOptions(1, 0, 0, 1, 0), "C7#9"},
+        {"Co7", DisplayOptions(0, 2, 1, 0, 0), "Co7"},
+        {"N.C.", DisplayOptions(1, 0, 0, 1, 0), "N.C."},
     };
     for (const auto& c : cases) EXPECT_EQ(Shown(c.text, c.options), c.shown) << c.text;
 }

@@ -20,6 +20,7 @@
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/symbols/ChordName.h"
 #include "tests/GoldenImage.h"
+#include "tests/chords/DisplayOptions.h"
 #include "tests/engrave/PagedScore.h"
 
 namespace KE::test {
@@ -50,13 +51,7 @@ public:
         pass.EngraveMeasureRange(song, nullptr, 0, -1, nullptr);
     }
     void Style(int minor, int dim7, int halfDim, int aug, int maj7) {
-        CChordNameDisplayOptions o;
-        o.m_nMinor = minor;
-        o.m_nDiminishedSeventh = dim7;
-        o.m_nHalfDiminished = halfDim;
-        o.m_nAugmented = aug;
-        o.m_nMajorSeventh = maj7;
-        song.SetChordNameDisplayOptions(o.ToStored());
+        song.SetChordNameDisplayOptions(DisplayOptions(minor, dim7, halfDim, aug, maj7).ToStored());
     }
 };
 

@@ -24,26 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include "ReaderRun.h"
+
 namespace musicxmltest {
 namespace {
 
 using tinyxml2::XMLElement;
 
-struct ProgramRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ProgramRun RunProgram(const QString& program, const QStringList& args) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    if (!process.waitForFinished(300000)) return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
+using ProgramRun = SProgramRun;
 
 // The test songs (the MIDI files of the test data and those kept for the
 // MusicXML export) exported once for all the tests here.

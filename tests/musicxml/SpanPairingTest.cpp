@@ -29,27 +29,14 @@
 #include <vector>
 
 #include "../smf/SmfTestSupport.h"
+#include "ReaderRun.h"
 
 namespace musicxmltest {
 namespace {
 
 using tinyxml2::XMLElement;
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-RunResult RunProgram(const QString& program, const QStringList& args) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    if (!process.waitForFinished(300000)) return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
+using RunResult = SProgramRun;
 
 // A note of a track: start and length in ticks (480 a quarter) and key.
 struct Held {
@@ -183,13 +170,12 @@ std::string OctaveFaults(const tinyxml2::XMLDocument& doc, int& lines) {
 // Verovio's errors and warnings on the file; skipped (empty, with a note)
 // where Node.js or the package is missing.
 std::vector<std::string> VerovioComplaints(const QString& xml) {
-    const QString node = QStandardPaths::findExecutable("node");
-    const QString script = QDir(VEROVIO_CLIENT_DIR).filePath("read.mjs");
-    if (node.isEmpty() || !QFile::exists(QDir(VEROVIO_CLIENT_DIR).filePath("node_modules/verovio/package.json"))) {
-        std::printf("Verovio's check skipped: Node.js or the verovio package is not installed\n");
+    const SVerovioClient client = FindVerovioClient();
+    if (!client.missing.empty()) {
+        std::printf("Verovio's check skipped: %s\n", client.missing.c_str());
         return {};
     }
-    const RunResult run = RunProgram(node, {script, xml});
+    const RunResult run = RunProgram(client.node, {client.script, xml});
     if (run.status != 0) return {"Verovio refused the file: " + run.err};
     const QJsonObject result = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
     std::vector<std::string> complaints;

@@ -27,6 +27,8 @@
 #include <tuple>
 #include <vector>
 
+#include "ReaderRun.h"
+
 namespace musicxmltest {
 namespace {
 
@@ -44,35 +46,11 @@ struct RunResult {
     std::string output;
 };
 
-RunResult RunProgram(const QString& program, const QStringList& args) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    if (!process.waitForFinished(300000)) return {};
-    // Only standard output holds the reader's JSON; its other channel is
-    // kept for the failure message.
-    std::string output = process.readAllStandardOutput().toStdString();
-    output += process.readAllStandardError().toStdString();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, output};
-}
-
-// Where Node.js and the installed package are; empty and a reason when not.
-struct Client {
-    QString node, script;
-    std::string missing;
-};
-
-Client FindClient() {
-    Client client;
-    client.node = QStandardPaths::findExecutable("node");
-    client.script = QDir(VEROVIO_CLIENT_DIR).filePath("read.mjs");
-    if (client.node.isEmpty())
-        client.missing = "Node.js (node) is not installed";
-    else if (!QFile::exists(QDir(VEROVIO_CLIENT_DIR).filePath("node_modules/verovio/package.json")))
-        client.missing = "the verovio package is not installed (scripts/setup.sh installs it)";
-    return client;
+// Only standard output holds the reader's JSON; its other channel is kept,
+// after it, for the failure message.
+RunResult RunJoined(const QString& program, const QStringList& args) {
+    const SProgramRun run = RunProgram(program, args);
+    return {run.status, run.out + run.err};
 }
 
 bool InCi() {
@@ -181,7 +159,7 @@ std::string Show(const std::vector<Heard>& notes) {
 // The reader itself reports a file Verovio cannot load, so that a refusal
 // can never pass for an empty score.
 TEST(Clients, VerovioReaderReportsARefusedFile) {
-    const Client client = FindClient();
+    const SVerovioClient client = FindVerovioClient();
     if (!client.missing.empty()) {
         if (InCi()) FAIL() << client.missing;
         GTEST_SKIP() << client.missing;
@@ -193,7 +171,7 @@ TEST(Clients, VerovioReaderReportsARefusedFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a score\n");
     file.close();
-    const RunResult run = RunProgram(client.node, {client.script, path});
+    const RunResult run = RunJoined(client.node, {client.script, path});
     std::vector<Heard> heard;
     std::string errors;
     EXPECT_FALSE(ReadNotes(run.output, heard, errors)) << run.output;
@@ -207,7 +185,7 @@ struct Road {
 };
 
 TEST(Clients, VerovioReadsTheSameNotes) {
-    const Client client = FindClient();
+    const SVerovioClient client = FindVerovioClient();
     if (!client.missing.empty()) {
         if (InCi()) FAIL() << client.missing;
         GTEST_SKIP() << client.missing;
@@ -228,9 +206,9 @@ TEST(Clients, VerovioReadsTheSameNotes) {
             for (int i = next++; i < files.size(); i = next++) {
                 Road& road = roads[size_t(i)];
                 road.xml = dir.filePath(QString(files[i]).replace('/', '_') + ".xml");
-                road.exported = RunProgram(SONGTOOL_PATH,
-                                           {"convert", QDir(KE_TEST_DATA_DIR).filePath(files[i]), road.xml});
-                if (road.exported.status == 0) road.read = RunProgram(client.node, {client.script, road.xml});
+                road.exported = RunJoined(SONGTOOL_PATH,
+                                          {"convert", QDir(KE_TEST_DATA_DIR).filePath(files[i]), road.xml});
+                if (road.exported.status == 0) road.read = RunJoined(client.node, {client.script, road.xml});
             }
         });
     for (std::thread& t : workers) t.join();

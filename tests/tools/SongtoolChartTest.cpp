@@ -1,14 +1,11 @@
 // songtool chart end to end: the chord chart printed for MIDI and song files,
 // along the play order, and its refusals.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,20 +18,13 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "tests/tools/RunSongtool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Output {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using Output = SSongtoolOutput;
 
 class SongtoolChart : public ::testing::Test {
 protected:
@@ -46,22 +36,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    Output run(const std::vector<std::string>& args) {
-        const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            std::vector<char*> argv{const_cast<char*>(SONGTOOL_PATH)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(SONGTOOL_PATH, argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return Output{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
-    }
+    Output run(const std::vector<std::string>& args) { return RunSongtoolCapturing(args, m_dir); }
 
     // A song of three measures whose first two repeat, sung in two verses.
     std::string writeRepeatedSong() {

@@ -1,15 +1,12 @@
 // songtool midi end to end: discovery and the set-up report, run by the twin
 // program without any MIDI system here (a JACK server name that no server
 // has), on set-up files the tests make.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,20 +15,13 @@
 #include "scrivel/devices/ListMidiDeviceConnection.h"
 #include "scrivel/devices/ListWindowsMidiPort.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
+#include "tests/tools/RunSongtool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using Result = SSongtoolOutput;
 
 const char kNoPort[] =
     "No MIDI port found: start a software synthesizer such as FluidSynth, or connect a MIDI instrument.\n";
@@ -47,30 +37,10 @@ protected:
     void TearDown() override { fs::remove_all(m_dir); }
 
     // songtool with the arguments, before it the environment settings given.
-    Result run(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
-        const std::string noServer = "JACK_DEFAULT_SERVER=ke-none-" + std::to_string(::getpid());
-        std::vector<std::string> all{"/usr/bin/env", noServer};
+    Result run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> all{"JACK_DEFAULT_SERVER=ke-none-" + std::to_string(::getpid())};
         all.insert(all.end(), env.begin(), env.end());
-        all.push_back(SONGTOOL_PATH);
-        all.insert(all.end(), args.begin(), args.end());
-        Result r;
-        const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            std::vector<char*> argv;
-            for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readText(out);
-        r.err = readText(err);
-        return r;
+        return RunSongtoolCapturing(args, m_dir, all);
     }
     static bool HasAlsaSequencer() { return fs::exists("/dev/snd/seq"); }
 
@@ -103,7 +73,7 @@ TEST_F(SongtoolMidi, TwoPerfectMatchesKeepTheCurrentConfiguration) {
     manager->SetCurrentConfig(mine);
     const fs::path setup = m_dir / "two.cfg";
     ASSERT_TRUE(manager->Save(setup.string()).ok);
-    const std::string before = readText(setup);
+    const std::string before = ReadWholeFile(setup);
 
     const Result r = run({"midi", "--setup", setup.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -114,7 +84,7 @@ TEST_F(SongtoolMidi, TwoPerfectMatchesKeepTheCurrentConfiguration) {
     EXPECT_NE(r.out.find("Current configuration = Mine\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("      Port:Unplugged Keys,Out Not Detected Internal\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Temporary Configuration"), std::string::npos) << r.out;
-    EXPECT_EQ(readText(setup), before);
+    EXPECT_EQ(ReadWholeFile(setup), before);
 }
 
 TEST_F(SongtoolMidi, ADamagedSetUpIsRefusedAndKept) {
@@ -124,7 +94,7 @@ TEST_F(SongtoolMidi, ADamagedSetUpIsRefusedAndKept) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(readText(setup), "not a MIDI set-up at all");
+    EXPECT_EQ(ReadWholeFile(setup), "not a MIDI set-up at all");
 
     const Result usage = run({"midi", "--setup"});
     EXPECT_EQ(usage.status, 1);

@@ -11,36 +11,21 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
-#include "scrivel/events/EventNoteOn.h"
-#include "scrivel/events/EventStream.h"
-#include "scrivel/midifile/ImportMidiFile.h"
-#include "scrivel/song/Song.h"
-#include "scrivel/song/Track.h"
-#include "scrivel/song/TrackList.h"
 #include "tests/JackTestServer.h"
+#include "tests/tools/RunSongtool.h"
 
 namespace fs = std::filesystem;
 using namespace KE::test;
 
 namespace {
 
-struct SRun {
-    int status = -1;
-    std::string err;
-};
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using SRun = SSongtoolOutput;
 
 // A note-on (true) or note-off of a pitch.
 using SNote = std::pair<bool, int>;
@@ -55,37 +40,14 @@ protected:
 
     // songtool started with its own empty data folder, its errors to the file.
     pid_t start(const std::vector<std::string>& args, const std::string& jackServer, const fs::path& err) {
-        std::vector<std::string> all{"/usr/bin/env", "XDG_CONFIG_HOME=" + m_dir.string(),
-                                     "JACK_DEFAULT_SERVER=" + jackServer, SONGTOOL_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            std::vector<char*> argv;
-            for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        return pid;
+        const std::vector<std::string> env{"XDG_CONFIG_HOME=" + m_dir.string(), "JACK_DEFAULT_SERVER=" + jackServer};
+        return StartCapturing(SongtoolCommand(args, env), "", err.string());
     }
     // Its end; ended when it runs past a minute.
     static SRun wait(pid_t pid, const fs::path& err) {
-        int status = 0;
-        bool ended = false;
-        for (int i = 0; i < 6000 && !ended; ++i) {
-            ended = ::waitpid(pid, &status, WNOHANG) == pid;
-            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
         SRun r;
-        r.status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = readText(err);
+        r.status = WaitBounded(pid);
+        r.err = ReadWholeFile(err);
         return r;
     }
     SRun run(const std::vector<std::string>& args, const std::string& jackServer) {
@@ -96,23 +58,12 @@ protected:
     // The file's notes as playing them sends them, in groups of equal tick
     // (each group sorted: the order inside one tick is the merge's).
     static bool ExpectedNotes(const fs::path& file, std::vector<std::vector<SNote>>& groups) {
-        KE::CSong song(nullptr, nullptr, nullptr, 1);
-        KE::CMidiImportOptions options;
-        options.makeTrackParts = false;
-        options.quiet = true;
-        if (!KE::LoadMidiFileIntoSong(file.string(), song, options).ok) return false;
         std::vector<std::tuple<std::int32_t, SNote>> all;
-        KE::POSITION pos = nullptr;
-        KE::CTrackList* tracks = song.GetTrackList();
-        for (KE::CTrack* track = tracks->GetFirstTrack(pos); track; track = tracks->GetNextTrack(pos)) {
-            if (track->IsConductor() || !track->GetEventStream()) continue;
-            for (KE::CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext()) {
-                auto* on = dynamic_cast<KE::CEventNoteOn*>(e);
-                if (!on) continue;
-                all.emplace_back(on->GetTick(), SNote{true, on->GetPitch()});
-                all.emplace_back(on->GetNoteOffTime(), SNote{false, on->GetPitch()});
-            }
-        }
+        const bool read = ForEachNoteOfMidiFile(file, [&](const KE::CEventNoteOn& on) {
+            all.emplace_back(on.GetTick(), SNote{true, on.GetPitch()});
+            all.emplace_back(on.GetNoteOffTime(), SNote{false, on.GetPitch()});
+        });
+        if (!read) return false;
         std::stable_sort(all.begin(), all.end(),
                          [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
         groups.clear();

@@ -27,20 +27,13 @@
 #include <vector>
 
 #include "tests/events/AsanDetect.h"
+#include "tests/tools/RunSongtool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using Result = SSongtoolOutput;
 
 struct RunOptions {
     // The file-size limit (ulimit -f) in bytes; 0 for none.
@@ -98,8 +91,8 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readText(out);
-        r.err = readText(err);
+        r.out = ReadWholeFile(out);
+        r.err = ReadWholeFile(err);
         return r;
     }
 
@@ -241,7 +234,7 @@ TEST_F(Songtool, ConvertWritesAMidiFileThatReadsBackTheSame) {
         Result r = run({"convert", data(name).string(), out.string()});
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(readText(out).substr(0, 4), "MThd");
+        EXPECT_EQ(ReadWholeFile(out).substr(0, 4), "MThd");
         EXPECT_EQ(run({"dump", out.string()}).out, run({"dump", data(name).string()}).out) << name;
     }
 }
@@ -257,7 +250,7 @@ TEST_F(Songtool, FailedConvertLeavesNoOutput) {
     { std::ofstream(out) << "keep me"; }
     r = run({"convert", data("bad_truncated.mid").string(), out.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(readText(out), "keep me");
+    EXPECT_EQ(ReadWholeFile(out), "keep me");
     EXPECT_EQ(workFiles(), std::vector<std::string>{"out.mid"});
 
     // A folder that cannot be written.
@@ -271,7 +264,7 @@ TEST_F(Songtool, ConvertReplacesAnExistingOutputWhole) {
     { std::ofstream(out) << std::string(100000, 'x'); }
     Result r = run({"convert", data("format2.mid").string(), out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readText(out).substr(0, 4), "MThd");
+    EXPECT_EQ(ReadWholeFile(out).substr(0, 4), "MThd");
     EXPECT_LT(fs::file_size(out), 1000u);
     EXPECT_EQ(workFiles(), std::vector<std::string>{"song.mid"});
 }
@@ -286,14 +279,14 @@ TEST_F(Songtool, SongFilesConvertAndDump) {
     // file converts to the same bytes.
     r = run({"convert", work("b.ond").string(), work("c.ond").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string b = readText(work("b.ond")), c = readText(work("c.ond"));
+    const std::string b = ReadWholeFile(work("b.ond")), c = ReadWholeFile(work("c.ond"));
     EXPECT_TRUE(b == c) << "sizes " << b.size() << " and " << c.size();
     EXPECT_EQ(b.substr(0, 11), std::string("\xFF\xFF\x58\x02\x05\x00"
                                            "CSong",
                                            11));
     r = run({"convert", work("c.ond").string(), work("d.mid").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readText(work("d.mid")).substr(0, 4), "MThd");
+    EXPECT_EQ(ReadWholeFile(work("d.mid")).substr(0, 4), "MThd");
 
     // The song file describes the same music as the MIDI file it came from.
     Result fromMidi = run({"dump", data("format1_meters.mid").string()});
@@ -340,7 +333,7 @@ TEST_F(Songtool, DumpAndConvertLoadNoQtLibraries) {
 TEST_F(Songtool, DamagedSongFilesAreRefused) {
     Result r = run({"convert", data("format2.mid").string(), work("good.ond").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string good = readText(work("good.ond"));
+    const std::string good = ReadWholeFile(work("good.ond"));
     { std::ofstream(work("junk.ond"), std::ios::binary) << "not a song"; }
     // Cut inside the song's own fields.
     { std::ofstream(work("cut.ond"), std::ios::binary) << good.substr(0, 40); }
@@ -358,7 +351,7 @@ TEST_F(Songtool, DamagedSongFilesAreRefused) {
 }
 
 TEST_F(Songtool, AMidiFileCutAtATrackBoundaryIsUsedWithAWarning) {
-    const std::string whole = readText(data("format1_meters.mid"));
+    const std::string whole = ReadWholeFile(data("format1_meters.mid"));
     const size_t last = whole.rfind("MTrk");
     ASSERT_NE(last, std::string::npos);
     { std::ofstream(work("cut.mid"), std::ios::binary) << whole.substr(0, last); }
@@ -444,7 +437,7 @@ TEST_F(Songtool, ConvertDrawsEveryPageAsPdfSvgAndPng) {
     Result r = run({"convert", song, work("score.pdf").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(readText(work("score.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(ReadWholeFile(work("score.pdf")).substr(0, 5), "%PDF-");
     Result info = exec("pdfinfo", {work("score.pdf").string()});
     if (info.status == 127) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
     ASSERT_EQ(info.status, 0) << info.err;
@@ -599,7 +592,7 @@ TEST_F(Songtool, FailedPageSetsAndOddTargetsLeaveTheOldFiles) {
     Result r = run({"convert", "--dpi", "10", song, work("out.png").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("out-3.png"), std::string::npos) << r.err;
-    for (int i : {1, 2, 4}) EXPECT_TRUE(readText(work("out-" + std::to_string(i) + ".png")) == "old") << i;
+    for (int i : {1, 2, 4}) EXPECT_TRUE(ReadWholeFile(work("out-" + std::to_string(i) + ".png")) == "old") << i;
     EXPECT_EQ(workFiles(), (std::vector<std::string>{"out-1.png", "out-2.png", "out-3.png", "out-4.png"}));
 
     ASSERT_EQ(::mkfifo(work("pipe.mid").c_str(), 0600), 0);
@@ -982,7 +975,7 @@ TEST_F(Songtool, ConvertDrawsTheTranscribedScore) {
     const std::string song = writeNotes(work("piano.mid"), {{72, 0, 470}, {48, 0, 950}, {74, 480, 950}});
     Result r = run({"convert", song, work("piano.pdf").string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readText(work("piano.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(ReadWholeFile(work("piano.pdf")).substr(0, 5), "%PDF-");
     // The song file keeps the written score.
     r = run({"convert", song, work("piano.ond").string()});
     ASSERT_EQ(r.status, 0) << r.err;
