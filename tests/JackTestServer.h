@@ -82,10 +82,14 @@ public:
         }
         jack_set_error_function(quiet);
         jack_set_info_function(quiet);
-        const std::string name = "ke-test-" + std::to_string(::getpid());
+        // A fresh name per start: a server that is still going down keeps its own.
+        static int starts = 0;
+        const std::string name = "ke-test-" + std::to_string(::getpid()) + "-" + std::to_string(++starts);
         ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        // 1024 frames a period: under load smaller periods lose messages in xruns.
-        m_jackd = Spawn({kJackd, "-n", name, "-r", "-d", "dummy", "-p", "1024"});
+        // 1024 frames a period: under load smaller periods lose messages in
+        // xruns; a loaded machine also answers clients slower than the 500 ms
+        // the server waits by default.
+        m_jackd = Spawn({kJackd, "-n", name, "-r", "-t", "5000", "-d", "dummy", "-p", "1024"});
         const bool up = Eventually([] {
             jack_status_t status{};
             jack_client_t* probe = jack_client_open("ketest-probe", JackNoStartServer, &status);
