@@ -87,13 +87,18 @@ public:
             // The passage's other high notes go under the line too.
             while (a > 0 && usable(d, a - 1) && belongs(d, a - 1)) --a;
             while (b + 1 < n && usable(d, b + 1) && belongs(d, b + 1)) ++b;
-            // No note may sound across either end of the line.
+            // No note may sound across either end of the line. Once the end
+            // has to come back it never grows again: growing and shrinking
+            // by turns would never settle.
             while (a <= b && m_heldFromBefore[size_t(a)] > at(a).tick) ++a;
+            bool shrinking = false;
             while (a <= b && b + 1 < n && reach(a, b) > at(b + 1).tick) {
-                if (usable(d, b + 1))
+                if (!shrinking && usable(d, b + 1)) {
                     ++b;
-                else
+                } else {
+                    shrinking = true;
                     --b;
+                }
             }
             if (a <= b && qualifies(d, a, b)) {
                 std::fill(m_taken.begin() + a, m_taken.begin() + b + 1, true);
