@@ -37,7 +37,10 @@ function(ke_layers_from_table)
       target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
       target_link_libraries(${name} INTERFACE ${deps})
     endif()
-    list(APPEND all ${name})
+    # The application's libraries stay out of the engine's whole.
+    if(NOT name MATCHES "^app_")
+      list(APPEND all ${name})
+    endif()
   endforeach()
   # The drawing layer carries the music font and loads it from memory. The
   # resource is compiled into the library as an ordinary object that the font

@@ -4,7 +4,8 @@
 # package of the Verovio client test; only what is missing. (libxml2-utils:
 # xmllint, which checks exported MusicXML against its schema. jackd2 and
 # fluidsynth: the MIDI port tests start a JACK server and a synthesizer on it;
-# librtmidi-dev stays listed, for apt removes it when jackd2 comes alone.)
+# librtmidi-dev stays listed, for apt removes it when jackd2 comes alone.
+# xvfb and xdotool: the program's start tests run it in a real X server.)
 set -euo pipefail
 pkgs=(cmake ninja-build g++ ccache pkg-config
       qt6-base-dev qt6-svg-dev libgl-dev
@@ -14,6 +15,7 @@ pkgs=(cmake ninja-build g++ ccache pkg-config
       clang libclang-rt-14-dev clang-format python3 poppler-utils
       fonts-dejavu-core fonts-dejavu-extra
       midicsv musescore3 nodejs libxml2-utils
+      xvfb xauth xdotool
       planetblupi-music-midi mma)
 missing=()
 for p in "${pkgs[@]}"; do
