@@ -131,8 +131,10 @@ TEST_F(ChordStyleTest, MostRecentStyle) {
 TEST_F(ChordStyleTest, RefusesNamesTheFileCannotHold) {
     List(true);
     const std::string before = FileText();
-    for (const std::string& name : {std::string("Jazz]"), std::string("a=b"), std::string("two\nlines"),
-                                    std::string("cr\r"), std::string("nul\0x", 5), std::string(255, 'n')}) {
+    for (const std::string& name :
+         {std::string("Jazz]"), std::string("a=b"), std::string("two\nlines"), std::string("cr\r"),
+          std::string("nul\0x", 5), std::string(255, 'n'), std::string(" Jazz"), std::string("Jazz\t"),
+          std::string("\"Jazz\""), std::string("\xe6\x97\xa5")}) {
         ChordStyle style("Kept", 1, 1, 1, 1, 1);
         std::string message;
         EXPECT_FALSE(style.Persist(name, true, m_path, &message));
@@ -149,6 +151,7 @@ TEST_F(ChordStyleTest, RefusesNamesTheFileCannotHold) {
               "The chord style name \"Rock]\" cannot be stored: it must not contain \"]\", \"=\", a line break or a "
               "NUL character.");
     EXPECT_TRUE(ChordStyle::IsValidName(std::string(254, 'n'), nullptr));
+    EXPECT_TRUE(ChordStyle::IsValidName("Café Jazz", nullptr));
 }
 
 TEST(ChordStyleTypes, ActiveChordTypesPerStyle) {
