@@ -63,7 +63,7 @@ TEST(ChordAnalysisOptions, DefaultsAndNormalisedRules) {
     EXPECT_EQ(options.chordStyle.m_strName, "");
     EXPECT_EQ(options.chordStyle.m_nMajor7ths, 1);
     EXPECT_EQ(options.chordStyle.m_n6ths, 0);
-    EXPECT_EQ(options.memberWeights, CChordAnalysisOptions::DefaultMemberWeights());
+    EXPECT_EQ(options.memberWeights, DefaultChordMemberWeights);
     EXPECT_FLOAT_EQ(options.memberWeights[2][4], 0.8f);  // diminished fifth of a diminished chord
     EXPECT_FLOAT_EQ(options.memberWeights[4][3], 0.6f);  // fourth of a suspended chord
     EXPECT_FLOAT_EQ(options.memberWeights[0][11], 0.15f);
