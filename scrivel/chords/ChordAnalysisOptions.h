@@ -78,9 +78,11 @@ public:
     // message, on a chord name that does not read or a rule with no chord on C.
     bool NormalizeProgressionRules(std::string& message);
 
-    // Profiles. A name that cannot be a profile (empty, "?", or holding "]",
-    // "=", a line break or NUL) is refused: false with the message, nothing
-    // read or written.
+    // Profiles. A name that cannot be a profile (empty, "?", holding "]",
+    // "=", a line break or NUL, or too long for a chord style's name) is
+    // refused: false with the message, nothing read or written. Loading
+    // starts from the defaults; a missing key keeps its default, a missing
+    // member weight reads as 0 and a profile without rule entries has no rules.
     bool LoadProfile(const CSettingsStore& store, std::string_view name, const std::string& iniPath,
                      std::string& message);
     bool SaveProfile(CSettingsStore& store, std::string_view name, const std::string& iniPath, std::string& message);
