@@ -31,6 +31,9 @@ const std::array<ChordSuffixEntry, kChordSuffixCount> ChordSuffixTable = {{
     {{"maj9", "ma9"}, Structure(2, 0, 1, 0, 0)},
     {{"maj13", "ma13"}, Structure(2, 0, 0, 0, 1)},
     {{"69"}, Structure(3, 0, 1, 0, 0)},
+    // Added ninths without a seventh, so that a recognised Cadd9 reads back as itself.
+    {{"add9", "(add9)"}, Structure(0, 0, 1, 0, 0)},
+    {{"madd9", "m(add9)", "min(add9)"}, Structure(4, 0, 1, 0, 0)},
     {{"maj7#5", "ma7#5"}, Structure(2, 3, 0, 0, 0)},
     {{"(b5)"}, Structure(0, 2, 0, 0, 0)},
     {{"aug", "+"}, Structure(10, 3, 0, 0, 0)},

@@ -16,7 +16,7 @@ struct ChordSuffixEntry {
     CChordNameFormat format;
 };
 
-constexpr int kChordSuffixCount = 112;
+constexpr int kChordSuffixCount = 114;
 constexpr int kChordComponentCount = 24;
 
 extern const std::array<ChordSuffixEntry, kChordSuffixCount> ChordSuffixTable;

@@ -174,9 +174,6 @@ TEST(RecognizedChordName, WrittenNamesReadBackAsTheSameChord) {
     for (int row = 0; row < kChordTypeCount; ++row) {
         const ChordTypeEntry& entry = ChordTypeTable[static_cast<size_t>(row)];
         EXPECT_EQ(FindActiveChordType(all, entry.family, entry.type), row) << entry.suffix;
-        // The chord-symbol tables know no added ninth without a seventh: the
-        // name says "add9", the parser hears a dominant ninth.
-        const bool addedNinth = row == 5 || row == 15;
         for (int root = 0; root < 12; ++root) {
             CRecognizedChord chord;
             chord.m_nFamily = entry.family;
@@ -188,9 +185,7 @@ TEST(RecognizedChordName, WrittenNamesReadBackAsTheSameChord) {
             ASSERT_TRUE(parsed.Parse(name));
             EXPECT_EQ(parsed.GetRootPitchClass(), root);
             EXPECT_EQ(parsed.m_nBass, kChordNoBass);
-            if (!addedNinth) {
-                EXPECT_EQ(StructureMask(parsed), entry.toneMask);
-            }
+            EXPECT_EQ(StructureMask(parsed), entry.toneMask);
         }
     }
 }

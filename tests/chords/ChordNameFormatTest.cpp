@@ -119,7 +119,9 @@ TEST(ChordNameFormat, EveryNameWrittenReadsBackAsTheSameChord) {
                 EXPECT_TRUE(back.StructureEquals(chord)) << text << " " << StructureOf(back);
                 EXPECT_STREQ(GetPitchName(back.m_nRoot), GetPitchName(root)) << text;
                 EXPECT_EQ(back.m_nBass == 36, bass == 36) << text;
-                if (bass != 36) EXPECT_STREQ(GetPitchName(back.m_nBass), GetPitchName(bass)) << text;
+                if (bass != 36) {
+                    EXPECT_STREQ(GetPitchName(back.m_nBass), GetPitchName(bass)) << text;
+                }
                 ++checked;
             }
     EXPECT_GT(checked, 0);
