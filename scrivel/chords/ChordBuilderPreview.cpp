@@ -90,10 +90,11 @@ void CChordBuilderPreview::AddNote(int staff, const CLocation& location, WORD ke
     note.releaseVelocity = kPreviewVelocity;
     CEngraveNote* added = CTrackNoteEditing::AddNoteToTrack(*track, note, true);
     if (!added) return;
+    // The spelling letter is stored as a step above the tonic of the measure's key.
     CTrackMeasure* measure = track->GetMeasure(location.m_measure, nullptr, CreateMissing::No);
-    if (measure)
-        added->SetSpellingFromNamePosition(nullptr, CChordVoicing::PitchNameCodeOfKey(key), measure->GetWrittenKey(),
-                                           1);
+    const int letter = CChordVoicing::LetterOfPitchNameCode(CChordVoicing::PitchNameCodeOfKey(key));
+    if (measure && letter >= 0)
+        added->SetSpellingLetter(nullptr, (letter - int(measure->GetWrittenKey().GetTonicLetterIndex()) + 7) % 7, 1);
 }
 
 void CChordBuilderPreview::ShowChord(const CChordNameFormat& chord) {

@@ -21,6 +21,7 @@ constexpr int kMembers[][4] = {
 };
 
 int LetterOf(int code) {
+    if (code < 0 || code >= 36) return -1;
     const char c = GetPitchName(code)[0];
     return c >= 'C' && c <= 'G' ? c - 'C' : c == 'A' ? 5 : c == 'B' ? 6 : -1;
 }
@@ -61,6 +62,8 @@ private:
 }  // namespace
 
 int CChordVoicing::MidiNoteOfKey(WORD key) { return MidiOf(key); }
+
+int CChordVoicing::LetterOfPitchNameCode(int code) { return LetterOf(code); }
 
 int CChordVoicing::AddSpelledInterval(int root, int member) {
     if (root < 0 || root >= 36 || member < 0 || member >= 36) return kNoPitchNameIndex;

@@ -17,6 +17,8 @@ public:
     // The MIDI note of a spelled note key.
     static int MidiNoteOfKey(WORD key);
     static int PitchNameCodeOfKey(WORD key) { return key % 36; }
+    // The letter (C 0 .. B 6) of a pitch-name code; -1 outside 0..35.
+    static int LetterOfPitchNameCode(int code);
 
     // The code `member` (spelled relative to C) names above the root code,
     // counted by letters and by pitch classes; 37 when no spelling fits.
