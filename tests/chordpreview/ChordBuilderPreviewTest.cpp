@@ -3,7 +3,9 @@
 // notes, and the drawn preview.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,8 @@ TEST_F(ChordPreview, TheVoicingIsSplitBetweenTheStaves) {
     preview.ShowChord(Chord("C/E"));
     EXPECT_EQ(Pitches(0), (std::vector<int>{}));
     EXPECT_EQ(Pitches(1), (std::vector<int>{40, 60, 64, 67}));
+    preview.Layout(kDpi, frame, &pass, &hooks);
+    EXPECT_EQ(WrittenHeads(), (std::multiset<std::string>{"1:E2", "1:C4", "1:E4", "1:G4"}));
     preview.ShowStaves(true, false);
     preview.ShowChord(Chord("Am"));
     EXPECT_EQ(Pitches(0), (std::vector<int>{69, 72, 76}));

@@ -2,6 +2,7 @@
 // notes for the preview staff and for auditioning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
