@@ -1,5 +1,7 @@
 #include "scrivel/chords/ChordNoteMatcher.h"
 
+#include <iterator>
+
 #include "scrivel/chords/RecordChordNoteList.h"
 
 namespace KE {

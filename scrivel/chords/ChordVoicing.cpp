@@ -1,6 +1,7 @@
 #include "scrivel/chords/ChordVoicing.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "scrivel/chords/ChordNameFormat.h"
@@ -9,10 +10,11 @@
 namespace KE {
 
 namespace {
-// Pitch-name codes of C major's letters with their accidentals.
+// Pitch-name codes of the chord members, spelled above a root of C.
 enum : int { kC = 0, kEb = 9, kE = 12, kF = 15, kFs = 18, kGb = 20, kG = 21, kGs = 25, kA = 27, kBb = 30, kB = 33 };
 constexpr int kNoMember = 38;
 
+// The members of each quality, in the order of the quality codes.
 constexpr int kMembers[][4] = {
     {kC, kE, kG, kNoMember},  {kC, kE, kG, kBb},   {kC, kE, kG, kB},         {kC, kE, kG, kA},
     {kC, kEb, kG, kNoMember}, {kC, kEb, kG, kBb},  {kC, kEb, kG, kB},        {kC, kEb, kGb, kNoMember},
