@@ -49,6 +49,7 @@ TEST(ChordNoteMatch, HeldNotesNameTheChordThatExplainsThemBest) {
         {{57, 60, 64, 67}, "Am7"},                           // the seventh chord beats C6 in root position
         {{62, 65, 69, 72}, "Dm7"},    {{61, 65, 68}, "Db"},  // roots found from notes use the plain spellings
         {{66, 70, 73}, "F#"},         {{60, 64, 67, 70, 74}, "C9"},
+        {{60, 64, 67, 74}, "Cadd9"},  // a ninth without a seventh names no seventh
     };
     for (const auto& c : cases) EXPECT_EQ(Named(c.notes), c.name) << ::testing::PrintToString(c.notes);
     EXPECT_EQ(Named({60, 64}), "(none)");
