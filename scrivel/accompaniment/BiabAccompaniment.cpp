@@ -34,6 +34,8 @@ namespace {
 
 constexpr const char* kTakeMark = "Take #";
 constexpr const char* kPianoPart = "BBPiano";
+constexpr const char* kRightTag = "BBPno RH";
+constexpr const char* kLeftTag = "BBPno LH";
 constexpr int kPartDrumChannel = 10;
 // The program reads the folder's path into a buffer of this size.
 constexpr size_t kMaxFolderPath = 259;
@@ -106,6 +108,28 @@ void CopyNotes(CTrack& source, CTrack& target, LONG start, LONG end, LONG shift,
     }
 }
 
+// A staff of the earlier take chosen for generating again, by its part name.
+CTrack* Selected(const SBiabRequest& request, const std::string& tag) {
+    for (CTrack* track : request.selection)
+        if (track && track->GetAccompanimentPartTag() == tag) return track;
+    return nullptr;
+}
+
+// The target's notes of the song region give way to the source's notes of
+// [start, end) moved by shift, and the region is transcribed again.
+void ReplaceRegion(CTrack& source, CTrack& target, LONG start, LONG end, LONG shift, const SBiabRegions& regions,
+                   const CTranscriptionOptions& options, CUndoManager* undo) {
+    std::vector<CEventNoteOn*> old;
+    for (CMidiEvent* e = target.GetNextEvent(nullptr); e; e = e->GetNext())
+        if (auto* note = dynamic_cast<CEventNoteOn*>(e);
+            note && e->GetTick() >= start + shift && e->GetTick() < end + shift)
+            old.push_back(note);
+    for (CEventNoteOn* note : old) note->Delete(undo);
+    CopyNotes(source, target, start, end, shift, undo);
+    RetranscribeTrack(target, undo, options, {}, CLocation(regions.songStart, CSlice::FromTicks(0)),
+                      CLocation(regions.songStart + regions.measureCount, CSlice::FromTicks(0)), 0);
+}
+
 void NameTrack(CTrack& track, const std::string& name, const std::string& shortName, int take, const std::string& tag,
                CUndoManager* undo) {
     const std::string numbered = name + " #" + std::to_string(take);
@@ -127,15 +151,15 @@ std::array<int, 4> CBiabAccompaniment::ReadFormSections(const CSong& song) {
         const int code = measure ? measure->GetAccompanimentSection() : 0;
         if (code >= 1 && code <= 4 && starts[size_t(code - 1)] < 0) starts[size_t(code - 1)] = m;
     }
+    // A section runs from its start over the measures that carry its code:
+    // measures without a code belong to none.
     for (size_t k = 0; k < 4; ++k) {
         if (starts[k] < 0) continue;
-        int end = count;
-        for (size_t next = k + 1; next < 4; ++next)
-            if (starts[next] >= 0) {
-                end = starts[next];
-                break;
-            }
-        lengths[k] = std::max(0, end - starts[k]);
+        int end = starts[k];
+        while (end < count && conductor->GetMeasureAt(end) &&
+               conductor->GetMeasureAt(end)->GetAccompanimentSection() == int(k + 1))
+            ++end;
+        lengths[k] = end - starts[k];
     }
     return lengths;
 }
@@ -222,6 +246,17 @@ bool CBiabAccompaniment::GenerateBiabAccompaniment(CSong& song, const SBiabReque
     }
     if (arrangement) arrangement->SetName(undo, takeName, true);
 
+    // Two lead-in measures before a song without an intro of its own; they
+    // open the intro, and the regenerated range moves with the music.
+    SBiabRequest moved = request;
+    if (request.leadIn && form[0] <= 1 && conductor && conductor->GetMeasureAt(0)) {
+        conductor->InsertMeasures(undo, conductor->GetMeter(0), conductor->GetBeatGrouping(0), 0, 2, true, false, true,
+                                  false, nullptr);
+        for (int m = 0; m < 2; ++m) conductor->GetMeasureAt(m)->SetAccompanimentSection(undo, 1);
+        if (moved.rangeStart.m_measure > 0) moved.rangeStart.m_measure += 2;
+        moved.rangeEnd.m_measure += 2;
+    }
+
     SBiabInputRecord record;
     record.song = &song;
     record.outputTextFile = (fs::path(folder.Path()) / CBiabExchange::kOutputFileName).string();
@@ -243,9 +278,9 @@ bool CBiabAccompaniment::GenerateBiabAccompaniment(CSong& song, const SBiabReque
     if (request.run) request.run({folder.Path(), fs::path(request.executablePath).parent_path().string()});
 
     SBiabRegions regions;
-    if (!ComputeRegions(song, request, ReadFormSections(song)[0], regions, message)) return false;
+    if (!ComputeRegions(song, moved, ReadFormSections(song)[0], regions, message)) return false;
     const CMeterDef meter = conductor ? conductor->GetMeter(0) : CMeterDef(4, 4);
-    if (!ReadBiabOutput(song, record.outputTextFile, takeName, take, arrangement, request, regions, meter, options,
+    if (!ReadBiabOutput(song, record.outputTextFile, takeName, take, arrangement, moved, regions, meter, options,
                         message))
         return false;
     if (arrangement) song.SetCurrentStaffArrangement(undo, arrangement);
@@ -270,6 +305,7 @@ bool CBiabAccompaniment::ReadBiabOutput(CSong& song, const std::string& outputPa
     const LONG scratchStart = LONG(regions.scratchStart) * measureTicks;
     const LONG scratchEnd = scratchStart + LONG(regions.measureCount) * measureTicks;
     const LONG shift = conductor->GetMeasureStartTick(regions.songStart) - scratchStart;
+    const LONG songStart = conductor->GetMeasureStartTick(regions.songStart);
     const std::string label = "For " + takeName;
     const fs::path folder = fs::path(outputPath).parent_path();
     int placed = 0;
@@ -305,31 +341,54 @@ bool CBiabAccompaniment::ReadBiabOutput(CSong& song, const std::string& outputPa
                 target->SetPan(undo, request.volumeAndPan[size_t(part.slot)].second);
             }
         } else {
-            // Generating part of an earlier take again is not supported yet:
-            // its staves are left as they are.
-            continue;
+            target = Selected(request, part.name);
+            if (!target) continue;
         }
 
         std::unique_ptr<CWrittenTrack> written;
         try {
+            if (!newTake && !piano) {
+                ReplaceRegion(*source, *target, scratchStart, scratchEnd, shift, regions, options, undo);
+                ++placed;
+                continue;
+            }
             CopyNotes(*source, *target, scratchStart, scratchEnd, shift, undo);
             TranscribeTrack(options, {}, *target, undo, &written);
             NameTrack(*target, trackName, trackName, takeNumber, trackName, undo);
 
-            if (piano && written) {
-                SHandSplitResult hands;
-                if (!CHandSplitter::SplitHands(*target, undo, options, *written, hands)) continue;
+            SHandSplitResult hands;
+            if (piano && written && CHandSplitter::SplitHands(*target, undo, options, *written, hands)) {
                 if (hands.rightWritten) FinishTrackTranscription(options, *hands.rightHand, *hands.rightWritten, undo);
                 if (hands.leftWritten) FinishTrackTranscription(options, *hands.leftHand, *hands.leftWritten, undo);
                 song.GetTrackList()->DeleteTrack(undo, target);
-                NameTrack(*hands.rightHand, "BBPiano RH", "BBPno RH", takeNumber, "BBPno RH", undo);
-                NameTrack(*hands.leftHand, "BBPiano LH", "BBPno LH", takeNumber, "BBPno LH", undo);
+                if (!newTake) {
+                    // The selected hands take the new hands' notes; the new
+                    // tracks only carried them.
+                    const LONG songEnd = songStart + (scratchEnd - scratchStart);
+                    bool any = false;
+                    for (auto [hand, tag] :
+                         {std::pair{hands.rightHand, kRightTag}, std::pair{hands.leftHand, kLeftTag}})
+                        if (CTrack* selected = Selected(request, tag)) {
+                            ReplaceRegion(*hand, *selected, songStart, songEnd, 0, regions, options, undo);
+                            any = true;
+                        }
+                    song.GetTrackList()->DeleteTrack(undo, hands.rightHand);
+                    song.GetTrackList()->DeleteTrack(undo, hands.leftHand);
+                    if (any) ++placed;
+                    continue;
+                }
+                NameTrack(*hands.rightHand, "BBPiano RH", kRightTag, takeNumber, kRightTag, undo);
+                NameTrack(*hands.leftHand, "BBPiano LH", kLeftTag, takeNumber, kLeftTag, undo);
                 for (CTrack* hand : {hands.rightHand, hands.leftHand}) {
                     hand->SetInstrumentName(undo, label);
                     if (arrangement) arrangement->AddStaffDescription(undo, hand, Placement::After, nullptr);
                 }
                 const std::string brace = std::string(kPianoPart) + " #" + std::to_string(takeNumber);
                 AddEngraveBracket(undo, *conductor, hands.rightHand, hands.leftHand, kEngraveBrace, &brace);
+            } else if (!newTake) {
+                // A piano part whose hands were not selected stays out.
+                song.GetTrackList()->DeleteTrack(undo, target);
+                continue;
             } else {
                 target->SetInstrumentName(undo, label);
                 if (arrangement) arrangement->AddStaffDescription(undo, target, Placement::After, nullptr);

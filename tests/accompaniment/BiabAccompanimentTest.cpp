@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -368,6 +370,95 @@ TEST_F(Accompaniment, GeneratedPartsBecomeANewTakeWithThePianoSplitIntoHands) {
     ASSERT_TRUE(CBiabAccompaniment::GenerateBiabAccompaniment(*song, request, options, message)) << message;
     EXPECT_EQ(song->GetCurrentStaffArrangement()->GetName(), "JAZZ Take #2");
     EXPECT_NE(Named("BBPiano RH #2"), nullptr);
+}
+
+// Piano chords in both hands and a bass line, a pitch apart per bar, from
+// the output's measure `from` for `bars` bars.
+std::vector<Note> PianoBars(int from, int bars, int shift) {
+    std::vector<Note> notes;
+    for (int beat = 0; beat < bars * 4; ++beat)
+        for (int pitch : {72, 76, 79, 36, 43}) notes.push_back({pitch + shift, (from * 4 + beat) * 480, 400});
+    return notes;
+}
+
+std::function<void(const SBiabRun&)> StandIn(const std::vector<Note>& piano, const std::vector<Note>& bass) {
+    return [piano, bass](const SBiabRun& run) {
+        const fs::path folder(run.exchangeFolder);
+        WriteAll(folder / "BBoutput.txt",
+                 "ForcedChannel=1,1,BBPiano\nPatch=1,0,BBPiano\n"
+                 "ForcedChannel=2,2,BBBass\nPatch=2,33,BBBass\n");
+        WriteAll(folder / "BBPiano.TRK", MidiFile(1, piano));
+        WriteAll(folder / "BBBass.TRK", MidiFile(2, bass));
+    };
+}
+
+// The pitches of a track's notes per measure of 1920 ticks.
+std::vector<std::set<int>> PitchesByMeasure(CTrack* track, int measures) {
+    std::vector<std::set<int>> out(static_cast<size_t>(measures));
+    for (CMidiEvent* e = track->GetNextEvent(nullptr); e; e = e->GetNext())
+        if (auto* n = dynamic_cast<CEventNoteOn*>(e); n && n->GetTick() / 1920 < measures)
+            out[size_t(n->GetTick() / 1920)].insert(n->GetPitch());
+    return out;
+}
+
+TEST_F(Accompaniment, GeneratingARangeAgainReplacesItInTheSelectedStavesOnly) {
+    Measures(4);
+    SBiabRequest request = Request();
+    request.run = StandIn(PianoBars(2, 4, 0),
+                          {{36, 2 * 1920, 400}, {36, 3 * 1920, 400}, {36, 4 * 1920, 400}, {36, 5 * 1920, 400}});
+    CTranscriptionOptions options;
+    std::string message;
+    ASSERT_TRUE(CBiabAccompaniment::GenerateBiabAccompaniment(*song, request, options, message)) << message;
+    CTrack* right = Named("BBPiano RH #1");
+    CTrack* left = Named("BBPiano LH #1");
+    CTrack* bass = Named("BBBass #1");
+    ASSERT_TRUE(right && left && bass);
+
+    // Measures 1 and 2 again: the output's measure 3 stands for the song's measure 1.
+    request.selection = {right, left, bass};
+    request.rangeStart = CLocation(1, CSlice::FromTicks(0));
+    request.rangeEnd = CLocation(3, CSlice::FromTicks(0));
+    request.run = StandIn(PianoBars(3, 2, 2), {{41, 3 * 1920, 400}, {41, 4 * 1920, 400}});
+    ASSERT_TRUE(CBiabAccompaniment::GenerateBiabAccompaniment(*song, request, options, message)) << message;
+    EXPECT_EQ(Tracks().size(), 3u);
+    EXPECT_EQ(song->GetCurrentStaffArrangement()->GetName(), "JAZZ Take #1");
+    using P = std::set<int>;
+    EXPECT_EQ(PitchesByMeasure(bass, 4), std::vector<P>({{36}, {41}, {41}, {36}}));
+    EXPECT_EQ(PitchesByMeasure(right, 4), std::vector<P>({{72, 76, 79}, {74, 78, 81}, {74, 78, 81}, {72, 76, 79}}));
+    EXPECT_EQ(PitchesByMeasure(left, 4), std::vector<P>({{36, 43}, {38, 45}, {38, 45}, {36, 43}}));
+
+    // Nothing selected that the output names: nothing placed, and the Part's advice.
+    request.selection = {bass};
+    request.run = [](const SBiabRun& run) {
+        WriteAll(fs::path(run.exchangeFolder) / "BBoutput.txt", "ForcedChannel=3,3,BBGuitar\n");
+        WriteAll(fs::path(run.exchangeFolder) / "BBGuitar.TRK", MidiFile(3, {{60, 3 * 1920, 400}}));
+    };
+    EXPECT_FALSE(CBiabAccompaniment::GenerateBiabAccompaniment(*song, request, options, message));
+    EXPECT_EQ(message.substr(0, 60), "To re-generate part of a Band-in-a-Box accompaniment, select");
+}
+
+TEST_F(Accompaniment, LeadInAddsTwoIntroMeasuresAndCountsFromTheSongsFirst) {
+    Measures(4);
+    Chord(0, 0, "C");
+    Chord(1, 0, "G7");
+    SBiabRequest request = Request();
+    request.leadIn = true;
+    std::string input;
+    auto standIn = StandIn(PianoBars(0, 6, 0), {{36, 0, 400}});
+    request.run = [&](const SBiabRun& run) {
+        input = ReadAll(fs::path(run.exchangeFolder) / "BBInput.txt");
+        standIn(run);
+    };
+    CTranscriptionOptions options;
+    std::string message;
+    ASSERT_TRUE(CBiabAccompaniment::GenerateBiabAccompaniment(*song, request, options, message)) << message;
+    EXPECT_EQ(conductor()->GetMeasureCount(), 6);
+    EXPECT_EQ(CBiabAccompaniment::ReadFormSections(*song), (std::array<int, 4>{2, 0, 0, 0}));
+    EXPECT_NE(input.find("chord=1,1,C\r\r\nchord=2,1,G7\r\r\n"), std::string::npos) << input;
+    // With two intro measures the output is read from its first measure.
+    CTrack* right = Named("BBPiano RH #1");
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(PitchesByMeasure(right, 1)[0], (std::set<int>{72, 76, 79}));
 }
 
 TEST_F(Accompaniment, APartNamedOutsideTheFolderIsRefusedBeforeAnythingChanges) {
