@@ -218,8 +218,8 @@ std::vector<SChordPiece> ChordPieces(CScrivelDC& dc, LONG font, const std::strin
     return pieces;
 }
 
-// The extent of the pieces laid side by side from x = 0; with a drawing state they
-// are drawn too.
+// The extent of the pieces laid side by side from x; with a drawing state
+// they are drawn too.
 CRect LayPieces(CScrivelDC& dc, LONG font, const std::vector<SChordPiece>& pieces, LONG x, const DWORD* state) {
     CRect all(x, 0, x, 0);
     for (const SChordPiece& p : pieces) {
