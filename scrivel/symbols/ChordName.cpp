@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cctype>
 #include <string_view>
+#include <vector>
+
+#include <QFontMetrics>
 
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/KeySigDef.h"
@@ -147,12 +150,100 @@ std::string CChordName::PlainToGlyphText(const std::string& plain) {
     return out;
 }
 
+namespace {
+
+// One stretch of a drawn chord name: text with escapes drawn at one glyph
+// zoom, moved down by dy.
+struct SChordPiece {
+    std::string text;
+    LONG zoom = kSameGlyphSize;
+    LONG dy = 0;
+    LONG lead = 0;  // space before the piece
+};
+
+bool IsAccidentalCode(std::string_view escape) {
+    return escape == "\\076" || escape == "\\077" || escape == "\\079" || escape == "\\080";
+}
+
+// The signs of quality as the text font draws them, so that they stand at
+// the size and on the baseline of the suffix around them; the music font's
+// own signs are cut for use as small superscripts.
+const char* QualityAsText(std::string_view escape) {
+    if (escape == "\\111") return "+";
+    if (escape == "\\107") return "o";
+    if (escape == "\\108") return "\xC3\xB8";  // o with stroke
+    return nullptr;
+}
+
+// The music font's accidentals are drawn at staff size; in a chord name they
+// are scaled to the cap height of the letters and raised a little, as lead
+// sheets print them.
+std::vector<SChordPiece> ChordPieces(CScrivelDC& dc, LONG font, const std::string& glyphs) {
+    // Measuring selects the song font, whose cap height the accidentals take.
+    dc.MeasureSymbolText("C", 0, 0, font, dc.GetFontSize(), kSameGlyphSize);
+    const LONG cap = std::max<LONG>(1, QFontMetrics(dc.GetSongFont()).capHeight());
+    std::vector<SChordPiece> pieces(1);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const std::string_view escape = glyphs[i] == '\\' && i + 3 < glyphs.size()
+                                            ? std::string_view(glyphs).substr(i, 4)
+                                            : std::string_view();
+        if (const char* text = escape.empty() ? nullptr : QualityAsText(escape)) {
+            pieces.back().text += text;
+            i += 3;
+        } else if (!escape.empty() && IsAccidentalCode(escape)) {
+            const CRect full = dc.MeasureSymbolText(escape, 0, 0, font, dc.GetFontSize(), kSameGlyphSize);
+            // A flat's bowl and a sharp's strokes both read best a little
+            // taller than the capitals they follow.
+            const LONG height = cap * 11 / 10;
+            SChordPiece accidental;
+            accidental.text = std::string(escape);
+            accidental.zoom = std::max<LONG>(
+                8, LONG(std::int64_t(kSameGlyphSize) * height / std::max<LONG>(1, full.Height())));
+            const CRect scaled = dc.MeasureSymbolText(escape, 0, 0, font, dc.GetFontSize(), accidental.zoom);
+            const bool flat = escape == "\\079" || escape == "\\080";
+            // Sharps centred a little above the middle of the capitals, flats
+            // resting just above the baseline.
+            const LONG bottom = flat ? -cap / 12 : -(cap - height) / 2 - cap / 6;
+            accidental.dy = bottom - scaled.bottom;
+            // Clear of the slanted right side of A, V and W.
+            accidental.lead = flat ? cap / 5 : cap / 10;
+            pieces.push_back(accidental);
+            pieces.emplace_back();
+            i += 3;
+        } else {
+            pieces.back().text += glyphs[i];
+        }
+    }
+    std::erase_if(pieces, [](const SChordPiece& p) { return p.text.empty(); });
+    return pieces;
+}
+
+// The extent of the pieces laid side by side from x; with a drawing state
+// they are drawn too.
+CRect LayPieces(CScrivelDC& dc, LONG font, const std::vector<SChordPiece>& pieces, LONG x, const DWORD* state) {
+    CRect all(x, 0, x, 0);
+    for (const SChordPiece& p : pieces) {
+        x += p.lead;
+        const CRect r = dc.MeasureSymbolText(p.text, x, p.dy, font, dc.GetFontSize(), p.zoom);
+        if (state) dc.DrawSymbolText(p.text, x, p.dy, font, dc.GetFontSize(), p.zoom, state);
+        all.top = std::min(all.top, r.top);
+        all.bottom = std::max(all.bottom, r.bottom);
+        x = r.right;
+    }
+    all.right = x;
+    return all;
+}
+
+}  // namespace
+
 void CChordName::GetTextBounds(COndrelDC* odc, CRect& rect) const {
     rect = CRect();
     const LONG font = GetGlobalFont();
     CScrivelDC* dc = FindScrivelDC(odc);
     if (!dc || font < 0) return;
-    CRect r = dc->MeasureSymbolText(ToGlyphText() + "M", 0, 0, font, dc->GetFontSize(), kSameGlyphSize);
+    std::vector<SChordPiece> pieces = ChordPieces(*dc, font, ToGlyphText());
+    pieces.push_back({"M", kSameGlyphSize, 0, 0});
+    CRect r = LayPieces(*dc, font, pieces, 0, nullptr);
     r.top = std::min<LONG>(r.top, -1);
     const LONG half = r.Width() / 2;
     rect = CRect(r.left - half, r.top, r.right - half, r.bottom);
@@ -166,8 +257,9 @@ void CChordName::DrawSelf(COndrelDC* odc) {
     CScrivelDC& dc = GetScrivelDC(odc);
     DWORD state = m_state & ~kDrawUnrecognised;
     if (IsShownAsUnrecognised()) state |= kDrawUnrecognised;
-    const CRect r = dc.MeasureSymbolText(text, 0, 0, font, dc.GetFontSize(), kSameGlyphSize);
-    dc.DrawSymbolText(text, -(r.Width() / 2), 0, font, dc.GetFontSize(), kSameGlyphSize, &state);
+    const std::vector<SChordPiece> pieces = ChordPieces(dc, font, text);
+    const CRect r = LayPieces(dc, font, pieces, 0, nullptr);
+    LayPieces(dc, font, pieces, -(r.Width() / 2), &state);
 }
 
 COndrelPtr* CChordName::CreatePtr() { return new CChordNamePtr(this); }

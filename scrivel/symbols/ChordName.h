@@ -1,8 +1,9 @@
 #pragma once
 // CChordName: the chord symbol of a conductor slice (kind 8), a text cell
 // above the system's first shown staff. Its text is the plain chord name of
-// the engraved chord name; it is drawn with music-font glyphs for the
-// accidentals and the signs of the chord's quality.
+// the engraved chord name; its accidentals are drawn with music-font glyphs
+// scaled to the letters' cap height, and the signs of the chord's quality
+// ("+", "o", the slashed o) in the text font at the size of the suffix.
 #include "scrivel/symbols/TextCell.h"
 
 namespace KE {
