@@ -15,6 +15,7 @@
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/engrave/EngraveGraceNoteGroup.h"
 #include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/TempoContext.h"
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/MeterDef.h"
@@ -105,7 +106,6 @@ private:
     }
     void CollectLocations(const CLocation& first, const CLocation& last);
     void WeighLocations();
-    float NoteWeight(const SNoteRecord& note, std::int32_t locationTick) const;
     void Extend(int s);
     void ScoreSegment(int s, int e, const Weights& running);
     void Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const;
@@ -163,19 +163,6 @@ void CRun::CollectLocations(const CLocation& first, const CLocation& last) {
     }
 }
 
-float CRun::NoteWeight(const SNoteRecord& note, std::int32_t locationTick) const {
-    const double reg = m_options.includeWeightForOctavePlacement ? std::pow(2.0, (60 - note.pitch) / 12.0) : 1.0;
-    const double loud = double(note.velocity) * note.velocity / 127.0;
-    double timing = 1.0;
-    if (note.attack < locationTick) timing = std::max(0.5, 1.0 - (locationTick - note.attack) / 960.0);
-    double length = 1.0;
-    if (m_options.weighHarmonyDuration)
-        length = m_options.weighHarmonyDurationAt0Msecs +
-                 std::pow(double(note.release - note.attack), double(m_options.weighHarmonyDurationExponent)) *
-                     m_options.durationCurveScale;
-    return float(float(reg * loud * timing) * length);
-}
-
 void CRun::WeighLocations() {
     m_weights.assign(m_locations.size(), Weights{});
     m_totals.assign(m_locations.size(), 0.0f);
@@ -186,10 +173,12 @@ void CRun::WeighLocations() {
             CTrackMeasureSlice* slice = measure ? measure->FindSliceAtOrAfter(at.m_slice) : nullptr;
             if (!slice || slice->GetValue() != at.m_slice) continue;
             for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice()) {
-                if (!n->GetEvent()) continue;
-                const SNoteRecord note{n->GetPitch(), n->GetVelocity(), n->GetAttackTime(), n->GetReleaseTime()};
+                const CEventNoteOn* event = n->GetEvent();
+                if (!event) continue;
+                const SNoteRecord note{event->GetPitch(), event->GetVelocity(), event->GetTick(), event->GetEndTime()};
                 const std::int32_t len = note.release - note.attack;
-                const float w = NoteWeight(note, m_ticks[i]);
+                const float w = CChordTranscription::NoteWeight(note.pitch, note.velocity, note.attack, note.release,
+                                                                m_ticks[i], m_options);
                 m_weights[i][size_t(note.pitch % 12)] += w * float(len) * 0.001f;
                 m_totals[i] += float(len);
             }
@@ -220,7 +209,8 @@ void CRun::Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& 
                 const float v = r[size_t(pc)];
                 const bool present = v != 0.0f && v >= row.weights[size_t(i)] * threshold;
                 if (!present) {
-                    const bool fifth = (i == 7 && (row.family == kChordFamilyMajor || row.family == kChordFamilyMinor)) ||
+                    const bool fifth = (i == 7 &&
+                                        (row.family == kChordFamilyMajor || row.family == kChordFamilyMinor)) ||
                                        (i == 6 && row.family == kChordFamilyDiminished);
                     if (!tolerant || !(fifth || missingFifth) || credit == 0.0f) {
                         dropped = true;
@@ -249,8 +239,7 @@ void CRun::Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& 
                 float u = 0.0f;
                 for (int i = 0; i < 12; ++i) {
                     if (!(row.toneMask & (1u << i))) continue;
-                    const float m =
-                        m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))];
+                    const float m = m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))];
                     if (m <= 0) continue;
                     const float v = r[size_t((i + root) % 12)];
                     u += std::fabs(m / sumM - m * v / sumC) / (m / sumM);
@@ -357,7 +346,7 @@ float CRun::BeatStrengthFactor(int s, const CMeterDef& meter) const {
 CRecognizedChord CRun::BestChord(const std::vector<SCandidate>& candidates, const Weights& r, int s, int length,
                                  const CMeterDef& meter, const CRecognizedChord& previous, SChordPath& node) {
     const float h = m_options.harmonicRhythmOverallFactor > 0 ? HarmonicRhythmFactor(node, m_ms[size_t(s)], length)
-                                                               : 1.0f;
+                                                              : 1.0f;
     CRecognizedChord best;
     const SCandidate* chosen = nullptr;
     float bestScore = 0.0f;
@@ -512,8 +501,7 @@ void CRun::WriteNames(const SChordPath& best, const CLocation& first, const CLoc
     for (const SChordPath* p : chain) {
         if (written && written->IsSameChord(p->chord)) continue;
         written = &p->chord;
-        if (CEngraveChordName* name =
-                CChordSymbols::AddChordName(m_score, m_locations[size_t(p->start)], false))
+        if (CEngraveChordName* name = CChordSymbols::AddChordName(m_score, m_locations[size_t(p->start)], false))
             name->SetText(undo, p->chord.FormatName(m_active));
     }
 }
@@ -650,6 +638,20 @@ bool CChordTranscription::TranscribeChordNames(CScore& score, const std::vector<
     if (!conductor || tracks.empty()) return false;
     CRun run(score, *conductor, tracks, options);
     return run.Run(first, last, message);
+}
+
+float CChordTranscription::NoteWeight(int pitch, int velocity, std::int32_t attack, std::int32_t release,
+                                      std::int32_t locationTick, const CChordAnalysisOptions& options) {
+    const double reg = options.includeWeightForOctavePlacement ? std::pow(2.0, (60 - pitch) / 12.0) : 1.0;
+    const double loud = double(velocity) * velocity / 127.0;
+    double timing = 1.0;
+    if (attack < locationTick) timing = std::max(0.5, 1.0 - (locationTick - attack) / 960.0);
+    double length = 1.0;
+    if (options.weighHarmonyDuration)
+        length = options.weighHarmonyDurationAt0Msecs +
+                 std::pow(double(release - attack), double(options.weighHarmonyDurationExponent)) *
+                     options.durationCurveScale;
+    return float(float(reg * loud * timing) * length);
 }
 
 int CChordTranscription::SetChordBassFromTrack(CScore& score, CTrack& bass, int first, int last) {

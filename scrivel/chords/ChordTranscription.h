@@ -6,6 +6,7 @@
 // sequences is searched for the one that scores best over the whole range.
 // Runs inside the caller's edit transaction and reports progress (and learns
 // of a cancel) through the options' host request.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ public:
     // another member of the chord than its root, and takes the slash off one
     // whose bass note is the root. Returns the number of symbols changed.
     static int SetChordBassFromTrack(CScore& score, CTrack& bass, int first, int last);
+
+    // What a note adds at a location, per tick of its length: louder and
+    // lower notes more, a note attacked before the location less (down to
+    // half from 480 ticks before it on), a longer note more. The options'
+    // derived values must be computed.
+    static float NoteWeight(int pitch, int velocity, std::int32_t attack, std::int32_t release,
+                            std::int32_t locationTick, const CChordAnalysisOptions& options);
 };
 
 }  // namespace KE
