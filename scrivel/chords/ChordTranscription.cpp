@@ -88,6 +88,10 @@ bool HasNonGraceNote(const CTrackMeasure& measure, const CTrackMeasureSlice& sli
     return slice.GetFirstNote() && !IsGraceSlice(measure, slice, index);
 }
 
+// Ticks by which a note must begin before a location and end after it to be
+// held through it: humanised notes start and end a little off the beat.
+constexpr std::int32_t kHeldMargin = 120;
+
 class CRun {
 public:
     CRun(CScore& score, CConductor& conductor, const std::vector<CTrack*>& tracks, CChordAnalysisOptions& options)
@@ -128,6 +132,9 @@ private:
     std::vector<std::int32_t> m_ms;
     std::vector<Weights> m_weights;
     std::vector<float> m_totals;
+    // Per location: the pitch classes held through it from before, and those attacked there.
+    std::vector<std::uint16_t> m_held;
+    std::vector<std::uint16_t> m_attacked;
     std::vector<std::vector<SChordPath*>> m_paths;
     int m_end = 0;  // index of the song's end location, or the count when not listed
     std::vector<SCandidate> m_candidates;
@@ -166,9 +173,26 @@ void CRun::CollectLocations(const CLocation& first, const CLocation& last) {
 void CRun::WeighLocations() {
     m_weights.assign(m_locations.size(), Weights{});
     m_totals.assign(m_locations.size(), 0.0f);
-    for (size_t i = 0; i < m_locations.size(); ++i) {
-        const CLocation& at = m_locations[i];
-        for (CTrack* track : m_tracks) {
+    m_held.assign(m_locations.size(), 0);
+    m_attacked.assign(m_locations.size(), 0);
+    for (CTrack* track : m_tracks) {
+        // The track's played notes in attack order, for the pitch classes it
+        // holds through each location.
+        std::vector<SNoteRecord> played;
+        for (CMidiEvent* e = track->GetNextEvent(nullptr); e; e = track->GetNextEvent(e))
+            if (auto* on = dynamic_cast<CEventNoteOn*>(e))
+                played.push_back({on->GetPitch(), on->GetVelocity(), on->GetTick(), on->GetEndTime()});
+        std::vector<const SNoteRecord*> sounding;
+        size_t next = 0;
+        for (size_t i = 0; i < m_locations.size(); ++i) {
+            const CLocation& at = m_locations[i];
+            const std::int32_t tick = m_ticks[i];
+            while (next < played.size() && played[next].attack < tick - kHeldMargin)
+                sounding.push_back(&played[next++]);
+            sounding.erase(std::remove_if(sounding.begin(), sounding.end(),
+                                          [&](const SNoteRecord* n) { return n->release <= tick + kHeldMargin; }),
+                           sounding.end());
+            for (const SNoteRecord* n : sounding) m_held[i] = std::uint16_t(m_held[i] | (1u << (n->pitch % 12)));
             CTrackMeasure* measure = track->GetMeasure(int(at.m_measure), nullptr, CreateMissing::No);
             CTrackMeasureSlice* slice = measure ? measure->FindSliceAtOrAfter(at.m_slice) : nullptr;
             if (!slice || slice->GetValue() != at.m_slice) continue;
@@ -178,9 +202,11 @@ void CRun::WeighLocations() {
                 const SNoteRecord note{event->GetPitch(), event->GetVelocity(), event->GetTick(), event->GetEndTime()};
                 const std::int32_t len = note.release - note.attack;
                 const float w = CChordTranscription::NoteWeight(note.pitch, note.velocity, note.attack, note.release,
-                                                                m_ticks[i], m_options);
+                                                                tick, m_options);
                 m_weights[i][size_t(note.pitch % 12)] += w * float(len) * 0.001f;
                 m_totals[i] += float(len);
+                if (note.attack >= tick - kHeldMargin)
+                    m_attacked[i] = std::uint16_t(m_attacked[i] | (1u << (note.pitch % 12)));
             }
         }
     }
@@ -350,8 +376,12 @@ CRecognizedChord CRun::BestChord(const std::vector<SCandidate>& candidates, cons
     CRecognizedChord best;
     const SCandidate* chosen = nullptr;
     float bestScore = 0.0f;
+    // The previous chord again, or a chord of its notes only, is the same
+    // harmony going on: it lengthens the previous segment instead.
+    const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
     for (const SCandidate& c : candidates) {
         if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) continue;
+        if (previousNotes && (CRecognizedChord::RotateMask(c.mask, c.root) & ~previousNotes) == 0) continue;
         float score = c.score;
         if (m_options.includeChordProgressAnalysis) {
             const float g = ProgressionFactor(previous, c, length, s);
@@ -441,6 +471,12 @@ void CRun::ScoreSegment(int s, int e, const Weights& running) {
     // The list at s does not change while its paths are extended (new paths end later).
     for (SChordPath* node : list) {
         const CRecognizedChord& previous = node->hasSegment ? node->chord : kNoRecognizedChord;
+        // A chord still held, with nothing new struck over it, goes on: no
+        // other chord starts inside it.
+        if (!previous.IsNoChord()) {
+            const std::uint16_t members = previous.RotateToneMask(previous.m_nRoot);
+            if ((members & m_held[size_t(s)]) == members && (m_attacked[size_t(s)] & ~members) == 0) continue;
+        }
         const CRecognizedChord best = BestChord(tolerant, running, s, length, meter, previous, *node);
         AddPath(e, best, *node, s);
         if (best.m_nMissingPitchClass >= 0) {
