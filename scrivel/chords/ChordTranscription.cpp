@@ -72,6 +72,10 @@ struct SCandidate {
     std::uint16_t mask;
     float score, raw, fifthFactor;
     int missing;
+    // Its pitch classes, and its place in root and table order (the first of
+    // equal scores wins).
+    std::uint16_t notes;
+    int order;
 };
 
 struct SNoteRecord {
@@ -113,6 +117,10 @@ private:
     void Extend(int s);
     void ScoreSegment(int s, int e, const Weights& running);
     void Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const;
+    void collectCandidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const;
+    // The largest progression factor a rule can give over the length.
+    float MaxProgressionFactor(int length) const;
+    float FreshAttackMultiplier(int length) const;
     CRecognizedChord BestChord(const std::vector<SCandidate>& candidates, const Weights& r, int s, int length,
                                const CMeterDef& meter, const CRecognizedChord& previous, SChordPath& node);
     float ProgressionFactor(const CRecognizedChord& p, const SCandidate& c, int length, int s);
@@ -139,6 +147,16 @@ private:
     int m_end = 0;  // index of the song's end location, or the count when not listed
     std::vector<SCandidate> m_candidates;
     std::unordered_map<std::uint32_t, float> m_ruleFactors;
+    float m_maxRuleFactor = 1.0f;
+    std::vector<SCandidate> m_tolerant, m_strict;
+    // Per active row: its members' intervals, normalised weights and member weights.
+    struct SMember {
+        int interval;
+        float normalised, weight;
+    };
+    std::vector<std::vector<SMember>> m_members;
+    mutable int m_freshLength = -1;
+    mutable float m_freshMultiplier = 1.0f;
 };
 
 void CRun::CollectLocations(const CLocation& first, const CLocation& last) {
@@ -216,24 +234,34 @@ void CRun::WeighLocations() {
 // path may choose from, in root and table order, before the factors that
 // depend on the path.
 void CRun::Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const {
+    collectCandidates(r, tolerant, out);
+    // Best first: a path looks no further once no factor can lift a
+    // candidate above the best it has.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const SCandidate& a, const SCandidate& b) { return a.score > b.score; });
+}
+
+void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const {
     out.clear();
     float total = 0.0f;
     for (float v : r)
         if (v > 0) total += v;
     const float threshold = m_options.memberThresholdFraction * total;
     const float credit = m_options.creditForMissing5thOfMajorMinorOrDim;
+    const std::vector<ChordTypeEntry>& rows = m_active.GetEntries();
     for (int root = 0; root < 12; ++root) {
         if (r[size_t(root)] == 0.0f) continue;  // the root is never tolerated as missing
-        for (const ChordTypeEntry& row : m_active.GetEntries()) {
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const ChordTypeEntry& row = rows[k];
             bool dropped = false, missingFifth = false;
             int missing = -1, count = 0;
             float score = 0.0f, ratio = 0.0f, sumM = 0.0f, sumC = 0.0f;
             std::uint16_t mask = row.toneMask;
-            for (int i = 0; i < 12 && !dropped; ++i) {
-                if (!(row.toneMask & (1u << i))) continue;
+            for (const SMember& member : m_members[k]) {
+                const int i = member.interval;
                 const int pc = (i + root) % 12;
                 const float v = r[size_t(pc)];
-                const bool present = v != 0.0f && v >= row.weights[size_t(i)] * threshold;
+                const bool present = v != 0.0f && v >= member.normalised * threshold;
                 if (!present) {
                     const bool fifth = (i == 7 &&
                                         (row.family == kChordFamilyMajor || row.family == kChordFamilyMinor)) ||
@@ -247,13 +275,12 @@ void CRun::Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& 
                         missing = pc;
                         mask = std::uint16_t(mask & ~(1u << i));
                     }
-                    ratio = total * row.weights[size_t(i)] > 0 ? v / (total * row.weights[size_t(i)]) : 0.0f;
+                    ratio = total * member.normalised > 0 ? v / (total * member.normalised) : 0.0f;
                 }
-                const float m = m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))];
-                const float c = m * v;
+                const float c = member.weight * v;
                 score += c;
                 ++count;
-                sumM += m;
+                sumM += member.weight;
                 sumC += c;
             }
             if (dropped || score == 0.0f) continue;
@@ -263,16 +290,16 @@ void CRun::Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& 
             score *= f;
             if (m_options.penalizeUnbalancedChordMembers && count > 0 && sumM > 0 && sumC > 0) {
                 float u = 0.0f;
-                for (int i = 0; i < 12; ++i) {
-                    if (!(row.toneMask & (1u << i))) continue;
-                    const float m = m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))];
+                for (const SMember& member : m_members[k]) {
+                    const float m = member.weight;
                     if (m <= 0) continue;
-                    const float v = r[size_t((i + root) % 12)];
+                    const float v = r[size_t((member.interval + root) % 12)];
                     u += std::fabs(m / sumM - m * v / sumC) / (m / sumM);
                 }
                 score *= (float(count) - u) / float(count);
             }
-            out.push_back({row.family, row.type, root, mask, score, raw, f, missing});
+            out.push_back({row.family, row.type, root, mask, score, raw, f, missing,
+                           CRecognizedChord::RotateMask(mask, root), int(out.size())});
         }
     }
 }
@@ -369,6 +396,25 @@ float CRun::BeatStrengthFactor(int s, const CMeterDef& meter) const {
     return m_options.beatStrengthAdditiveFactor32ndThroughQtrNote[size_t(k - 2)];
 }
 
+float CRun::FreshAttackMultiplier(int length) const {
+    const int slow = m_options.slowHarmonyAttackMsecs;
+    const float quick = m_options.quickHarmonyAttackMultiplier, slowMul = m_options.slowHarmonyAttackMultiplier;
+    if (length >= slow) return slowMul;
+    if (length == m_freshLength) return m_freshMultiplier;
+    const float exponent = m_options.harmonyAttackDecayExponent;
+    m_freshLength = length;
+    m_freshMultiplier = float(
+        std::pow(double(slow - length), exponent) * (quick - slowMul) / std::pow(double(slow), exponent) + slowMul);
+    return m_freshMultiplier;
+}
+
+float CRun::MaxProgressionFactor(int length) const {
+    const float g = m_maxRuleFactor;
+    const int l = m_options.msecChordProgressionTime;
+    if (length <= l) return g;
+    return (g * float(l) + float(length - l)) / float(length);
+}
+
 CRecognizedChord CRun::BestChord(const std::vector<SCandidate>& candidates, const Weights& r, int s, int length,
                                  const CMeterDef& meter, const CRecognizedChord& previous, SChordPath& node) {
     const float h = m_options.harmonicRhythmOverallFactor > 0 ? HarmonicRhythmFactor(node, m_ms[size_t(s)], length)
@@ -376,12 +422,15 @@ CRecognizedChord CRun::BestChord(const std::vector<SCandidate>& candidates, cons
     CRecognizedChord best;
     const SCandidate* chosen = nullptr;
     float bestScore = 0.0f;
+    const float bound = m_options.includeChordProgressAnalysis ? MaxProgressionFactor(length) : 1.0f;
     // The previous chord again, or a chord of its notes only, is the same
     // harmony going on: it lengthens the previous segment instead.
     const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
     for (const SCandidate& c : candidates) {
+        if (chosen && c.score * bound * h < bestScore) break;
+        if (previous.m_nMissingPitchClass >= 0 && c.root != previous.m_nMissingPitchClass) continue;
         if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) continue;
-        if (previousNotes && (CRecognizedChord::RotateMask(c.mask, c.root) & ~previousNotes) == 0) continue;
+        if (previousNotes && (c.notes & ~previousNotes) == 0) continue;
         float score = c.score;
         if (m_options.includeChordProgressAnalysis) {
             const float g = ProgressionFactor(previous, c, length, s);
@@ -389,7 +438,7 @@ CRecognizedChord CRun::BestChord(const std::vector<SCandidate>& candidates, cons
             score *= g;
         }
         score *= h;
-        if (score > bestScore) {
+        if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
             bestScore = score;
             chosen = &c;
         }
@@ -414,12 +463,7 @@ CRecognizedChord CRun::BestChord(const std::vector<SCandidate>& candidates, cons
                            : (float(slow) * node.attackMultiplier + float(length - slow)) / float(length);
     } else {
         node.cached = best;
-        const float quick = m_options.quickHarmonyAttackMultiplier, slowMul = m_options.slowHarmonyAttackMultiplier;
-        const float exponent = m_options.harmonyAttackDecayExponent;
-        a = length >= slow ? slowMul
-                           : float(std::pow(double(slow - length), exponent) * (quick - slowMul) /
-                                       std::pow(double(slow), exponent) +
-                                   slowMul);
+        a = FreshAttackMultiplier(length);
         node.attackMultiplier = a;
         node.attackLength = length;
     }
@@ -465,7 +509,8 @@ void CRun::ScoreSegment(int s, int e, const Weights& running) {
     if (list.empty()) list.push_back(new SChordPath);
     const int length = m_ms[size_t(e)] - m_ms[size_t(s)];
     const CMeterDef meter = m_conductor.GetMeter(int(m_locations[size_t(s)].m_measure));
-    std::vector<SCandidate> tolerant, strict;
+    std::vector<SCandidate>& tolerant = m_tolerant;
+    std::vector<SCandidate>& strict = m_strict;
     Candidates(running, true, tolerant);
     bool strictMade = false;
     // The list at s does not change while its paths are extended (new paths end later).
@@ -551,6 +596,17 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
         return false;
     }
     m_active.Build(m_options.chordStyle);
+    for (const ChordTypeEntry& row : m_active.GetEntries()) {
+        std::vector<SMember>& members = m_members.emplace_back();
+        for (int i = 0; i < 12; ++i)
+            if (row.toneMask & (1u << i))
+                members.push_back(
+                    {i, row.weights[size_t(i)],
+                     m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))]});
+    }
+    for (const NormalizedProgressionRule& rule : m_options.normalizedRules)
+        m_maxRuleFactor = std::max(m_maxRuleFactor,
+                                   (rule.weight - 1.0f) * m_options.chordProgressionWeightAdjustment + 1.0f);
     CollectLocations(first, last);
     WeighLocations();
     const int n = int(m_locations.size());
