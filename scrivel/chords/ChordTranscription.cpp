@@ -237,8 +237,9 @@ void CRun::Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& 
     collectCandidates(r, tolerant, out);
     // Best first: a path looks no further once no factor can lift a
     // candidate above the best it has.
-    std::stable_sort(out.begin(), out.end(),
-                     [](const SCandidate& a, const SCandidate& b) { return a.score > b.score; });
+    std::sort(out.begin(), out.end(), [](const SCandidate& a, const SCandidate& b) {
+        return a.score > b.score || (a.score == b.score && a.order < b.order);
+    });
 }
 
 void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const {
