@@ -23,14 +23,6 @@ constexpr const char* kRuleKey = "ChordProgressionEntry";
 constexpr const char* kMemberWeightKey = "ChordMemberWeightEntry";
 constexpr const char* kBeatFactorsKey = "BeatStrengthAdditiveFactor32ndThroughQtrNote";
 
-const CChordAnalysisOptions::MemberWeights kDefaultMemberWeights = {{
-    {0, 1, 0.6f, 0, 0, 0.8f, 0.5f, 0.35f, 0.25f, 0.2f, 0.2f, 0.15f},  // major
-    {0, 1, 0.6f, 0, 0, 0.8f, 0.5f, 0.35f, 0.25f, 0.2f, 0.2f, 0.15f},  // minor
-    {0, 1, 0.6f, 0, 0.8f, 0, 0.5f, 0, 0.25f, 0, 0, 0},                // diminished
-    {0, 1, 0.6f, 0, 0, 0.8f, 0.5f, 0, 0, 0, 0, 0},                    // augmented
-    {0, 1, 0.6f, 0.6f, 0, 0.8f, 0.5f, 0, 0, 0, 0, 0},                 // suspended
-}};
-
 struct DefaultRule {
     const char* from;
     const char* to;
@@ -101,16 +93,12 @@ CChordAnalysisOptions::CChordAnalysisOptions(const CSettingsStore& store, const 
     if (GetMostRecentProfileName(store, name)) LoadProfile(store, name, iniPath, message);
 }
 
-const CChordAnalysisOptions::MemberWeights& CChordAnalysisOptions::DefaultMemberWeights() {
-    return kDefaultMemberWeights;
-}
-
 void CChordAnalysisOptions::SetDefaults() {
     confidentNoteQuality = 73;
     rejectedNoteQuality = 71;
     autoChooseChordTypes = 1;
     chordStyle.SetDefaults();
-    memberWeights = kDefaultMemberWeights;
+    memberWeights = DefaultChordMemberWeights;
     minimumPercentageOfExpectationContributionOfChordMember = 1;
     includeWeightForBeatStrength = 1;
     halfNoteBeatFactor = 1.8f;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "scrivel/chords/ChordStyle.h"
+#include "scrivel/chords/ChordTypeTable.h"
 #include "scrivel/chords/RecognizedChord.h"
 
 class CSettingsStore;
@@ -49,12 +50,9 @@ struct NormalizedProgressionRule {
 
 class CChordAnalysisOptions {
 public:
-    // Chord families (0 major, 1 minor, 2 diminished, 3 augmented,
-    // 4 suspended) and member roles (0 not a member, 1 root, 2 third,
-    // 3 fourth, 4 diminished fifth, 5 fifth, 6 seventh, 7 major seventh,
-    // 8 ninth, 9 flat ninth, 10 sharp ninth, 11 sixth or thirteenth).
-    static constexpr int kFamilyCount = 5;
-    static constexpr int kRoleCount = 12;
+    // Member weights by chord family and member role (ChordTypeTable.h).
+    static constexpr int kFamilyCount = kChordFamilyCount;
+    static constexpr int kRoleCount = kChordMemberRoleCount;
     static constexpr int kDefaultRuleCount = 24;
     // Longest rule text, and longest stored rule entry, in characters.
     static constexpr size_t kMaxRuleText = 99;
@@ -73,7 +71,6 @@ public:
     void AddDefaultProgressionRules();
     // Appends a rule, its texts cut to kMaxRuleText characters.
     void AddProgressionRule(std::string_view from, std::string_view to, float weight);
-    static const MemberWeights& DefaultMemberWeights();
 
     // A run calls this first.
     void ComputeDerivedValues();
@@ -81,9 +78,11 @@ public:
     // message, on a chord name that does not read or a rule with no chord on C.
     bool NormalizeProgressionRules(std::string& message);
 
-    // Profiles. A name that cannot be a profile (empty, "?", or holding "]",
-    // "=", a line break or NUL) is refused: false with the message, nothing
-    // read or written.
+    // Profiles. A name that cannot be a profile (empty, "?", holding "]",
+    // "=", a line break or NUL, or too long for a chord style's name) is
+    // refused: false with the message, nothing read or written. Loading
+    // starts from the defaults; a missing key keeps its default, a missing
+    // member weight reads as 0 and a profile without rule entries has no rules.
     bool LoadProfile(const CSettingsStore& store, std::string_view name, const std::string& iniPath,
                      std::string& message);
     bool SaveProfile(CSettingsStore& store, std::string_view name, const std::string& iniPath, std::string& message);

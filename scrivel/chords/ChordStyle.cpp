@@ -1,5 +1,6 @@
 #include "scrivel/chords/ChordStyle.h"
 
+#include "platform/core/IniFile.h"
 #include "platform/core/PrivateProfile.h"
 #include "scrivel/foundation/IniFileEnumSection.h"
 #include "scrivel/foundation/Utilities.h"
@@ -53,6 +54,17 @@ bool ChordStyle::IsValidName(std::string_view name, std::string* message) {
         if (message)
             *message = "The chord style name \"" + std::string(name.substr(0, name.find('\0'))) +
                        "\" cannot be stored: it must not contain \"]\", \"=\", a line break or a NUL character.";
+        return false;
+    }
+    // Blanks at the ends, enclosing quotes and characters outside the file's
+    // code page would read back as another name, listed anew on every load.
+    CIniFile probe;
+    probe.WriteString("Probe", "Name", name);
+    if (probe.GetString("Probe", "Name", "") != name) {
+        if (message)
+            *message = "The chord style name \"" + std::string(name) +
+                       "\" cannot be stored: it would not read back as written (blanks at its ends, enclosing "
+                       "quotes or characters the file cannot hold).";
         return false;
     }
     if (name.size() > kMaxNameLength) {

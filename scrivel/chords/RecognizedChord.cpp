@@ -21,18 +21,19 @@ constexpr RootName kReadingRoots[] = {
 
 constexpr const char* kWritingRoots[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
 
-bool HasCapital(std::string_view text) {
-    for (char c : text)
-        if (std::isupper(static_cast<unsigned char>(c))) return true;
-    return false;
-}
-
-bool SuffixMatches(std::string_view typed, std::string_view suffix, bool exact) {
+// Case is ignored except between "m" (minor) and "M" (major): folding
+// those would read the major seventh "M7" as the minor "m7".
+bool SuffixMatches(std::string_view typed, std::string_view suffix) {
     if (typed.size() != suffix.size()) return false;
-    if (exact) return typed == suffix;
-    for (size_t i = 0; i < typed.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(typed[i])) != std::tolower(static_cast<unsigned char>(suffix[i])))
+    for (size_t i = 0; i < typed.size(); ++i) {
+        const char a = typed[i];
+        const char b = suffix[i];
+        if (a == 'M' || a == 'm' || b == 'M' || b == 'm') {
+            if (a != b) return false;
+        } else if (std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b))) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -63,12 +64,9 @@ bool CRecognizedChord::ParseName(std::string_view name, std::string& message) {
     }
     const ChordTypeEntry* found = &ChordTypeTable[0];
     if (!suffix.empty()) {
-        // Folding case would turn the major "M7" into the minor "m7": a
-        // suffix with a capital must match exactly.
-        const bool exact = HasCapital(suffix);
         found = nullptr;
         for (size_t row = 1; row < ChordTypeTable.size() && !found; ++row)
-            if (SuffixMatches(suffix, ChordTypeTable[row].suffix, exact)) found = &ChordTypeTable[row];
+            if (SuffixMatches(suffix, ChordTypeTable[row].suffix)) found = &ChordTypeTable[row];
         if (!found) {
             message = "Chord type and/or extension '" + std::string(suffix) +
                       "' cannot be interpreted in chord name: " + std::string(name);

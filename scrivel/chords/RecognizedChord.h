@@ -17,7 +17,7 @@ class CRecognizedChord {
 public:
     // Reads a root and a suffix of ChordTypeTable (a bare root is a major
     // triad). False, with the message and this chord unchanged, when either
-    // cannot be read. Case is ignored unless the suffix holds a capital, so
+    // cannot be read. Case is ignored except that "m" and "M" differ, so
     // that "M7" never reads as the minor seventh "m7".
     bool ParseName(std::string_view name, std::string& message);
     // The writing root name followed by the suffix of the first active entry
