@@ -1,7 +1,8 @@
 #pragma once
 // The chord-naming step of songtool's road: chord recognition over every
 // track of a written song, with a chord style named on the command line and
-// slash basses from one track.
+// slash basses from one track. Only songtool-pages runs it: it writes through
+// the score, which needs the drawing layers.
 #include <string>
 
 #include "scrivel/foundation/EngineResult.h"

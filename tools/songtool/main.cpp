@@ -1,16 +1,17 @@
 // songtool: the command-line road from a song or MIDI file to its description
 // and to other formats. Used by the end-to-end tests and for batch work.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/AtomicFile.h"
 #include "scrivel/chords/ChordChartBuilder.h"
-#include "scrivel/chords/ChordStyle.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #ifdef SONGTOOL_DRAWS_PAGES
 #include "scrivel/chords/ChordLayer.h"
@@ -262,10 +263,13 @@ KE::CEngineResult dump(const std::string& path, const songtool::RoadOptions& roa
         KE::CEngineResult transcribed = named(path, songtool::TranscribeForRoad(*song, road));
         if (!transcribed) return transcribed;
     }
+#ifdef SONGTOOL_DRAWS_PAGES
+    // Chord symbols are written through the score: main() hands them to songtool-pages.
     if (!chords.style.empty()) {
         KE::CEngineResult chordNames = named(path, songtool::NameChordsForRoad(*song, chords));
         if (!chordNames) return chordNames;
     }
+#endif
     return combine(result, writeOut(songtool::DumpSongAsJson(*song)));
 }
 
@@ -322,10 +326,13 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
         KE::CEngineResult transcribed = named(in, songtool::TranscribeForRoad(*song, road));
         if (!transcribed) return transcribed;
     }
+#ifdef SONGTOOL_DRAWS_PAGES
+    // Chord symbols are written through the score: main() hands them to songtool-pages.
     if (!chords.style.empty()) {
         KE::CEngineResult chordNames = named(in, songtool::NameChordsForRoad(*song, chords));
         if (!chordNames) return chordNames;
     }
+#endif
     // A song without a measure has nothing to lay out: the file read is at fault.
     if ((drawn || outKind == Kind::musicxml) && song->GetConductor()->GetMeasureCount() == 0) {
         return named(in, KE::CEngineResult::Failure(KE::kFileWriteError,
@@ -379,8 +386,8 @@ bool parseArgs(int argc, char** argv, bool pageOptions, songtool::PageOutputOpti
         const std::string value = i + 1 < argc ? argv[++i] : "";
         if (arg == "--chords") {
             message = "--chords needs a chord style: Classical, Country, Default, Easy, Jazz, Latino or Rock";
-            KE::ChordStyle style;
-            if (!songtool::FindChordStyle(value, style)) return false;
+            static const char* const kStyles[] = {"Classical", "Country", "Default", "Easy", "Jazz", "Latino", "Rock"};
+            if (std::find(std::begin(kStyles), std::end(kStyles), value) == std::end(kStyles)) return false;
             chords->style = value;
         } else if (arg == "--chord-bass") {
             message = "--chord-bass needs a track's number (from 1) or name";
@@ -481,12 +488,12 @@ int main(int argc, char** argv) {
                 return 1;
             }
 #ifndef SONGTOOL_DRAWS_PAGES
-            // Pages and MusicXML need the engine's drawing layers: the twin program has them.
+            // Pages, MusicXML and chord naming need the engine's drawing layers: the twin program has them.
             songtool::PageFormat format{};
             const bool pagesOut = cmd == "convert" && files.size() == 2 && songtool::PageFormatOf(files[1], format);
             bool musicXml = false;
             for (const std::string& file : files) musicXml = musicXml || kindOf(file, false) == Kind::musicxml;
-            if (pagesOut || musicXml) return songtool::RunPageProgram(argv);
+            if (pagesOut || musicXml || !chords.style.empty()) return songtool::RunPageProgram(argv);
 #endif
             if (cmd == "dump" && files.size() == 1) return finish(dump(files[0], road, chords));
             if (cmd == "convert" && files.size() == 2) return finish(convert(files[0], files[1], pages, road, chords));
