@@ -103,20 +103,20 @@ TEST_F(ChordRun, ALoneTriadIsOneSymbolAtItsLocation) {
 
 TEST_F(ChordRun, TheStyleDecidesWhichSeventhsCanBeNamed) {
     Chord(0, 0, {60, 64, 67, 70}, L(1, 0));
-    Chord(1, 0, {65, 68, 72, 75}, L(2, 0));  // F minor seventh
+    Chord(1, 0, {60, 63, 67, 70}, L(2, 0));
     options.chordStyle = BuiltIn("Easy");
     std::string message;
     ASSERT_TRUE(Run(message)) << message;
     const Symbols_t easy = Symbols();
     ASSERT_EQ(easy.size(), 2u);
     EXPECT_EQ(easy[0].second, "C7");
-    EXPECT_NE(easy[1].second, "Fm7");
-    // Jazz has the minor seventh.
+    // Easy has no minor sevenths.
+    EXPECT_NE(easy[1].second, "Cm7");
     options.chordStyle = BuiltIn("Jazz");
     Begin("Transcribe Chord Names");
     ASSERT_TRUE(Run(message)) << message;
     ASSERT_EQ(End(), 1);
-    EXPECT_EQ(Symbols(), (Symbols_t{{"0:0", "C7"}, {"1:0", "Fm7"}}));
+    EXPECT_EQ(Symbols(), (Symbols_t{{"0:0", "C7"}, {"1:0", "Cm7"}}));
 }
 
 TEST_F(ChordRun, ARepeatedChordLengthensTheSegmentBeforeIt) {
