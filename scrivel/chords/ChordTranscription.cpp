@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <limits>
 
 #include "scrivel/chords/ActiveChordTypeList.h"
 #include "scrivel/chords/ChordAnalysisOptions.h"
@@ -76,6 +76,7 @@ struct SCandidate {
     // equal scores wins).
     std::uint16_t notes;
     int order;
+    int row;  // in the active list
 };
 
 struct SNoteRecord {
@@ -123,7 +124,7 @@ private:
     float FreshAttackMultiplier(int length) const;
     CRecognizedChord BestChord(const std::vector<SCandidate>& candidates, const Weights& r, int s, int length,
                                const CMeterDef& meter, const CRecognizedChord& previous, SChordPath& node);
-    float ProgressionFactor(const CRecognizedChord& p, const SCandidate& c, int length, int s);
+    float ProgressionFactor(const CRecognizedChord& p, int previousRow, const SCandidate& c, int length, int s);
     float HarmonicRhythmFactor(const SChordPath& node, int startMs, int length) const;
     float HarmonicRhythmPulse(int length, int t, const SChordPath* walk) const;
     float BeatStrengthFactor(int s, const CMeterDef& meter) const;
@@ -146,7 +147,9 @@ private:
     std::vector<std::vector<SChordPath*>> m_paths;
     int m_end = 0;  // index of the song's end location, or the count when not listed
     std::vector<SCandidate> m_candidates;
-    std::unordered_map<std::uint32_t, float> m_ruleFactors;
+    // Rule factors by previous row, candidate row, candidate's missing fifth
+    // and root distance; NaN until first needed.
+    std::vector<float> m_ruleFactors;
     float m_maxRuleFactor = 1.0f;
     std::vector<SCandidate> m_tolerant, m_strict;
     // Per active row: its members' intervals, normalised weights and member weights.
@@ -300,25 +303,29 @@ void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandi
                 score *= (float(count) - u) / float(count);
             }
             out.push_back({row.family, row.type, root, mask, score, raw, f, missing,
-                           CRecognizedChord::RotateMask(mask, root), int(out.size())});
+                           CRecognizedChord::RotateMask(mask, root), int(out.size()), int(k)});
         }
     }
 }
 
-float CRun::ProgressionFactor(const CRecognizedChord& p, const SCandidate& c, int length, int s) {
+float CRun::ProgressionFactor(const CRecognizedChord& p, int previousRow, const SCandidate& c, int length, int s) {
     if (p.m_nMissingPitchClass >= 0 &&
         (c.root != p.m_nMissingPitchClass || !(m_weights[size_t(s)][size_t(p.m_nMissingPitchClass)] > 0)))
         return 0.0f;
-    if (p.IsNoChord()) return 1.0f;
-    std::uint16_t pm = p.m_wToneMask;
-    if (p.m_nMissingPitchClass >= 0) pm = std::uint16_t(pm | (1u << ((p.m_nMissingPitchClass - p.m_nRoot + 12) % 12)));
-    const std::uint16_t cm = CRecognizedChord::RotateMask(c.mask, (c.root - p.m_nRoot + 12) % 12);
-    const std::uint32_t key = (std::uint32_t(pm) << 12) | cm;
-    auto found = m_ruleFactors.find(key);
-    float g = 1.0f;
-    if (found != m_ruleFactors.end()) {
-        g = found->second;
-    } else {
+    if (p.IsNoChord() || previousRow < 0) return 1.0f;
+    // The previous chord's mask with its missing fifth put back is its row's
+    // own, so the rule factor depends on the two rows, the candidate's
+    // missing fifth and the distance of the roots only.
+    const int rel = (c.root - p.m_nRoot + 12) % 12;
+    const size_t rows = size_t(m_active.GetCount());
+    float& g =
+        m_ruleFactors[((size_t(previousRow) * rows + size_t(c.row)) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
+    if (std::isnan(g)) {
+        std::uint16_t pm = p.m_wToneMask;
+        if (p.m_nMissingPitchClass >= 0)
+            pm = std::uint16_t(pm | (1u << ((p.m_nMissingPitchClass - p.m_nRoot + 12) % 12)));
+        const std::uint16_t cm = CRecognizedChord::RotateMask(c.mask, rel);
+        g = 1.0f;
         int bestExtra = 24;
         for (const NormalizedProgressionRule& rule : m_options.normalizedRules) {
             if ((rule.fromMask & pm) != rule.fromMask || (rule.toMask & cm) != rule.toMask) continue;
@@ -330,7 +337,6 @@ float CRun::ProgressionFactor(const CRecognizedChord& p, const SCandidate& c, in
                 g = factor;
             }
         }
-        m_ruleFactors.emplace(key, g);
     }
     const int l = m_options.msecChordProgressionTime;
     if (length <= l) return g;
@@ -427,6 +433,8 @@ CRecognizedChord CRun::BestChord(const std::vector<SCandidate>& candidates, cons
     // The previous chord again, or a chord of its notes only, is the same
     // harmony going on: it lengthens the previous segment instead.
     const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
+    const int previousRow = previous.IsNoChord() ? -1
+                                                 : FindActiveChordType(m_active, previous.m_nFamily, previous.m_nType);
     for (const SCandidate& c : candidates) {
         if (chosen && c.score * bound * h < bestScore) break;
         if (previous.m_nMissingPitchClass >= 0 && c.root != previous.m_nMissingPitchClass) continue;
@@ -434,7 +442,7 @@ CRecognizedChord CRun::BestChord(const std::vector<SCandidate>& candidates, cons
         if (previousNotes && (c.notes & ~previousNotes) == 0) continue;
         float score = c.score;
         if (m_options.includeChordProgressAnalysis) {
-            const float g = ProgressionFactor(previous, c, length, s);
+            const float g = ProgressionFactor(previous, previousRow, c, length, s);
             if (g == 0.0f) continue;
             score *= g;
         }
@@ -597,6 +605,8 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
         return false;
     }
     m_active.Build(m_options.chordStyle);
+    m_ruleFactors.assign(size_t(m_active.GetCount()) * size_t(m_active.GetCount()) * 24,
+                         std::numeric_limits<float>::quiet_NaN());
     for (const ChordTypeEntry& row : m_active.GetEntries()) {
         std::vector<SMember>& members = m_members.emplace_back();
         for (int i = 0; i < 12; ++i)
