@@ -1,9 +1,11 @@
 // songtool: the command-line road from a song or MIDI file to its description
 // and to other formats. Used by the end-to-end tests and for batch work.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
+#include "tools/songtool/ChordNaming.h"
 #include "tools/songtool/MidiProgram.h"
 #include "tools/songtool/PageOutput.h"
 #include "tools/songtool/PageProgram.h"
@@ -39,8 +42,8 @@
 namespace {
 
 const char kHelp[] =
-    "usage: songtool dump FILE\n"
-    "       songtool convert [--dpi N] IN OUT\n"
+    "usage: songtool dump FILE [--chords STYLE [--chord-bass TRACK]]\n"
+    "       songtool convert [--dpi N] IN OUT [--chords STYLE [--chord-bass TRACK]]\n"
     "       (with the transcription options below anywhere after the command)\n"
     "       songtool midi [--setup FILE]\n"
     "       songtool chart FILE [--verse N]\n"
@@ -135,6 +138,23 @@ const char kHelp[] =
     "the input port --port NAME names (as midi lists it). Ctrl-C ends the take early\n"
     "and still saves it. Without any MIDI input port it says so and the exit status is\n"
     "2; a take that cannot be saved is reported and the exit status is 1.\n"
+    "\n"
+    "Chord names (dump, and convert to a written score: .ond, .xml, .musicxml, .pdf,\n"
+    "  .svg or .png):\n"
+    "  --chords STYLE   names the chords that the notes of all tracks make and writes\n"
+    "                   them as chord symbols (listed under \"chordNames\"), in place of\n"
+    "                   the song's own; a song whose notes make no chord keeps its own.\n"
+    "                   STYLE is the chord style that decides which chords may be named:\n"
+    "                   Easy (triads, sevenths, diminished and half-diminished chords),\n"
+    "                   Rock and Country (those, sixths and suspended sevenths), Jazz\n"
+    "                   (all but sixths and augmented chords), Classical (Easy's and\n"
+    "                   augmented chords), Latino (Easy's, sixths, major sevenths and\n"
+    "                   suspended sevenths) or Default (Easy's, major sevenths, augmented\n"
+    "                   and suspended sevenths)\n"
+    "  --chord-bass TRACK  with --chords: a symbol over a lowest note of TRACK that is\n"
+    "                   another note of its chord than the root gets it as a slash bass\n"
+    "                   (C/E); TRACK is a track's number as dump lists them (from 1)\n"
+    "                   or its name\n"
     "\n"
     "Transcription options (dump, convert and chart):\n"
     "  --style NAME     rhythm style: Standard (default), Swing or Syncopated\n"
@@ -234,7 +254,8 @@ KE::CEngineResult combine(KE::CEngineResult read, const KE::CEngineResult& writt
 }
 
 // A damaged file that was read in part is used; the result carries its warning.
-KE::CEngineResult dump(const std::string& path, const songtool::RoadOptions& road) {
+KE::CEngineResult dump(const std::string& path, const songtool::RoadOptions& road,
+                       const songtool::ChordOptions& chords) {
     std::unique_ptr<KE::CSong> song;
     KE::CEngineResult result = named(path, readSong(path, song));
     if (!result) return result;
@@ -242,6 +263,13 @@ KE::CEngineResult dump(const std::string& path, const songtool::RoadOptions& roa
         KE::CEngineResult transcribed = named(path, songtool::TranscribeForRoad(*song, road));
         if (!transcribed) return transcribed;
     }
+#ifdef SONGTOOL_DRAWS_PAGES
+    // Chord symbols are written through the score: main() hands them to songtool-pages.
+    if (!chords.style.empty()) {
+        KE::CEngineResult chordNames = named(path, songtool::NameChordsForRoad(*song, chords));
+        if (!chordNames) return chordNames;
+    }
+#endif
     return combine(result, writeOut(songtool::DumpSongAsJson(*song)));
 }
 
@@ -275,7 +303,7 @@ KE::CEngineResult chart(const std::string& path, const songtool::RoadOptions& ro
 }
 
 KE::CEngineResult convert(const std::string& in, const std::string& out, const songtool::PageOutputOptions& pages,
-                          const songtool::RoadOptions& road) {
+                          const songtool::RoadOptions& road, const songtool::ChordOptions& chords) {
     // Refuse an output kind we cannot write before reading anything.
     songtool::PageFormat format{};
     const bool drawn = songtool::PageFormatOf(out, format);
@@ -284,14 +312,27 @@ KE::CEngineResult convert(const std::string& in, const std::string& out, const s
                               KE::kFileWriteError,
                               "unknown kind of file to write (expected .mid, .midi, .ond, .pdf, .svg or .png) "
                               "and not MusicXML (.xml or .musicxml)"));
+    const Kind outKind = kindOf(out, true);
+    const bool writtenScore = drawn || outKind == Kind::song || outKind == Kind::musicxml;
+    // Chord symbols stand in the written score, which a MIDI file does not hold.
+    if (!chords.style.empty() && !writtenScore)
+        return named(out, KE::CEngineResult::Failure(KE::kFileWriteError,
+                                                     "--chords needs a written score to write: convert to .ond, "
+                                                     ".xml, .musicxml, .pdf, .svg or .png"));
     std::unique_ptr<KE::CSong> song;
     KE::CEngineResult result = named(in, readSong(in, song));
     if (!result) return result;
-    const Kind outKind = kindOf(out, true);
-    if (kindOf(in, false) == Kind::midi && (drawn || outKind == Kind::song || outKind == Kind::musicxml)) {
+    if (kindOf(in, false) == Kind::midi && writtenScore) {
         KE::CEngineResult transcribed = named(in, songtool::TranscribeForRoad(*song, road));
         if (!transcribed) return transcribed;
     }
+#ifdef SONGTOOL_DRAWS_PAGES
+    // Chord symbols are written through the score: main() hands them to songtool-pages.
+    if (!chords.style.empty()) {
+        KE::CEngineResult chordNames = named(in, songtool::NameChordsForRoad(*song, chords));
+        if (!chordNames) return chordNames;
+    }
+#endif
     // A song without a measure has nothing to lay out: the file read is at fault.
     if ((drawn || outKind == Kind::musicxml) && song->GetConductor()->GetMeasureCount() == 0) {
         return named(in, KE::CEngineResult::Failure(KE::kFileWriteError,
@@ -331,17 +372,28 @@ bool wholeNumber(const std::string& value, long low, long high, long& out) {
 // The options anywhere after the command; the rest are the file names. On a
 // malformed option the message says what it needs.
 bool parseArgs(int argc, char** argv, bool pageOptions, songtool::PageOutputOptions& pages, songtool::RoadOptions& road,
-               std::vector<std::string>& files, std::string& message, long* verse = nullptr) {
+               std::vector<std::string>& files, std::string& message, long* verse = nullptr,
+               songtool::ChordOptions* chords = nullptr) {
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool known = arg == "--style" || arg == "--shortest" || arg == "--hands" || arg == "--key" ||
-                           (pageOptions && arg == "--dpi") || (verse && arg == "--verse");
+                           (pageOptions && arg == "--dpi") || (verse && arg == "--verse") ||
+                           (chords && (arg == "--chords" || arg == "--chord-bass"));
         if (!known) {
             files.push_back(arg);
             continue;
         }
         const std::string value = i + 1 < argc ? argv[++i] : "";
-        if (arg == "--verse") {
+        if (arg == "--chords") {
+            message = "--chords needs a chord style: Classical, Country, Default, Easy, Jazz, Latino or Rock";
+            static const char* const kStyles[] = {"Classical", "Country", "Default", "Easy", "Jazz", "Latino", "Rock"};
+            if (std::find(std::begin(kStyles), std::end(kStyles), value) == std::end(kStyles)) return false;
+            chords->style = value;
+        } else if (arg == "--chord-bass") {
+            message = "--chord-bass needs a track's number (from 1) or name";
+            if (value.empty()) return false;
+            chords->bass = value;
+        } else if (arg == "--verse") {
             message = "--verse needs a whole number from 1 to 99";
             if (!wholeNumber(value, 1, 99, *verse)) return false;
         } else if (arg == "--dpi") {
@@ -381,6 +433,10 @@ bool parseArgs(int argc, char** argv, bool pageOptions, songtool::PageOutputOpti
                 return false;
             }
         }
+    }
+    if (chords && !chords->bass.empty() && chords->style.empty()) {
+        message = "--chord-bass needs --chords";
+        return false;
     }
     return true;
 }
@@ -425,21 +481,22 @@ int main(int argc, char** argv) {
             std::vector<std::string> files;
             std::string message;
             long verse = 0;
-            if (!parseArgs(argc, argv, cmd == "convert", pages, road, files, message,
-                           cmd == "chart" ? &verse : nullptr)) {
+            songtool::ChordOptions chords;
+            if (!parseArgs(argc, argv, cmd == "convert", pages, road, files, message, cmd == "chart" ? &verse : nullptr,
+                           cmd == "chart" ? nullptr : &chords)) {
                 std::fprintf(stderr, "songtool: %s\n", message.c_str());
                 return 1;
             }
 #ifndef SONGTOOL_DRAWS_PAGES
-            // Pages and MusicXML need the engine's drawing layers: the twin program has them.
+            // Pages, MusicXML and chord naming need the engine's drawing layers: the twin program has them.
             songtool::PageFormat format{};
             const bool pagesOut = cmd == "convert" && files.size() == 2 && songtool::PageFormatOf(files[1], format);
             bool musicXml = false;
             for (const std::string& file : files) musicXml = musicXml || kindOf(file, false) == Kind::musicxml;
-            if (pagesOut || musicXml) return songtool::RunPageProgram(argv);
+            if (pagesOut || musicXml || !chords.style.empty()) return songtool::RunPageProgram(argv);
 #endif
-            if (cmd == "dump" && files.size() == 1) return finish(dump(files[0], road));
-            if (cmd == "convert" && files.size() == 2) return finish(convert(files[0], files[1], pages, road));
+            if (cmd == "dump" && files.size() == 1) return finish(dump(files[0], road, chords));
+            if (cmd == "convert" && files.size() == 2) return finish(convert(files[0], files[1], pages, road, chords));
             if (cmd == "chart" && files.size() == 1) return finish(chart(files[0], road, int(verse) - 1));
         }
     } catch (const std::exception& e) {

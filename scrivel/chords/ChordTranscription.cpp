@@ -1,0 +1,816 @@
+#include "scrivel/chords/ChordTranscription.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "scrivel/chords/ActiveChordTypeList.h"
+#include "scrivel/chords/ChordAnalysisOptions.h"
+#include "scrivel/chords/ChordNameFormat.h"
+#include "scrivel/chords/ChordSymbols.h"
+#include "scrivel/chords/RecognizedChord.h"
+#include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
+#include "scrivel/engrave/SliceObjects.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/TempoContext.h"
+#include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/SymbolFinders.h"
+
+namespace KE {
+
+namespace {
+
+using Weights = std::array<float, 12>;
+
+// One chord path: the newest segment of a chain that shares its older nodes
+// with other paths. Each node counts the paths and nodes that hold it.
+struct SChordPath {
+    float score = 0.0f;
+    // The chord last chosen from this node, the attack multiplier it got and
+    // the segment length (ms) that multiplier was computed for.
+    CRecognizedChord cached;
+    float attackMultiplier = 1.0f;
+    int attackLength = 0;
+    int refs = 1;
+    SChordPath* prev = nullptr;
+    bool hasSegment = false;
+    int startMs = 0;
+    int start = 0;  // location indexes
+    int end = 0;
+    CRecognizedChord chord;
+};
+
+void Retain(SChordPath* node) { ++node->refs; }
+
+// Frees the node once nothing holds it, and so on down its chain.
+void Release(SChordPath* node) {
+    while (node && --node->refs == 0) {
+        SChordPath* prev = node->prev;
+        delete node;
+        node = prev;
+    }
+}
+
+// A chord that survived the member test of one segment, with its score
+// before the path-dependent factors.
+struct SCandidate {
+    int family, type, root;
+    std::uint16_t mask;
+    float score, raw, fifthFactor;
+    int missing;
+    // Its pitch classes, and its place in root and table order (the first of
+    // equal scores wins).
+    std::uint16_t notes;
+    int order;
+    int row;  // in the active list
+};
+
+struct SNoteRecord {
+    int pitch, velocity;
+    std::int32_t attack, release;
+};
+
+bool IsGraceSlice(const CTrackMeasure& measure, const CTrackMeasureSlice& slice, LONG index) {
+    auto* group = dynamic_cast<CEngraveGraceNoteGroup*>(measure.FindOrnamentAt(slice.GetValue(), true));
+    return group && group->GetChordRole(CLocation(index, slice.GetValue())) != kGraceRoleMainNote;
+}
+
+bool HasNonGraceNote(const CTrackMeasure& measure, const CTrackMeasureSlice& slice, LONG index) {
+    return slice.GetFirstNote() && !IsGraceSlice(measure, slice, index);
+}
+
+// Ticks by which a note must begin before a location and end after it to be
+// held through it: humanised notes start and end a little off the beat.
+constexpr std::int32_t kHeldMargin = 120;
+
+class CRun {
+public:
+    CRun(CScore& score, CConductor& conductor, const std::vector<CTrack*>& tracks, CChordAnalysisOptions& options)
+        : m_score(score), m_conductor(conductor), m_tracks(tracks), m_options(options) {}
+    ~CRun() {
+        for (auto& list : m_paths)
+            for (SChordPath* p : list) Release(p);
+    }
+
+    bool Run(const CLocation& first, const CLocation& last, std::string& message);
+
+private:
+    bool Report(int percent) {
+        int value = percent;
+        return CallEngineHost(m_options.progressRequest, &value) != 0;
+    }
+    void CollectLocations(const CLocation& first, const CLocation& last);
+    void WeighLocations();
+    void Extend(int s);
+    void ScoreSegment(int s, int e, const Weights& running);
+    void Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const;
+    void collectCandidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const;
+    // The largest progression factor a rule can give over the length.
+    float MaxProgressionFactor(int length) const;
+    float FreshAttackMultiplier(int length) const;
+    CRecognizedChord BestChord(const std::vector<SCandidate>& candidates, const Weights& r, int s, int length,
+                               const CMeterDef& meter, const CRecognizedChord& previous, SChordPath& node);
+    float ProgressionFactor(const CRecognizedChord& p, int previousRow, const SCandidate& c, int length, int s);
+    float HarmonicRhythmFactor(const SChordPath& node, int startMs, int length) const;
+    float HarmonicRhythmPulse(int length, int t, const SChordPath* walk) const;
+    float BeatStrengthFactor(int s, const CMeterDef& meter) const;
+    void AddPath(int e, const CRecognizedChord& chord, SChordPath& from, int s);
+    void WriteNames(const SChordPath& best, const CLocation& first, const CLocation& last);
+
+    CScore& m_score;
+    CConductor& m_conductor;
+    const std::vector<CTrack*>& m_tracks;
+    CChordAnalysisOptions& m_options;
+    ActiveChordTypeList m_active;
+    std::vector<CLocation> m_locations;
+    std::vector<std::int32_t> m_ticks;
+    std::vector<std::int32_t> m_ms;
+    std::vector<Weights> m_weights;
+    std::vector<float> m_totals;
+    // Per location: the pitch classes held through it from before, and those attacked there.
+    std::vector<std::uint16_t> m_held;
+    std::vector<std::uint16_t> m_attacked;
+    std::vector<std::vector<SChordPath*>> m_paths;
+    int m_end = 0;  // index of the song's end location, or the count when not listed
+    std::vector<SCandidate> m_candidates;
+    // Rule factors by previous row, candidate row, candidate's missing fifth
+    // and root distance; NaN until first needed.
+    std::vector<float> m_ruleFactors;
+    float m_maxRuleFactor = 1.0f;
+    std::vector<SCandidate> m_tolerant, m_strict;
+    // Per active row: its members' intervals, normalised weights and member weights.
+    struct SMember {
+        int interval;
+        float normalised, weight;
+    };
+    std::vector<std::vector<SMember>> m_members;
+    mutable int m_freshLength = -1;
+    mutable float m_freshMultiplier = 1.0f;
+};
+
+void CRun::CollectLocations(const CLocation& first, const CLocation& last) {
+    const LONG lastMeasure = std::min<LONG>(last.m_measure, m_conductor.GetMeasureCount() - 1);
+    for (CTrack* track : m_tracks) {
+        for (LONG m = std::max<LONG>(first.m_measure, 0); m <= lastMeasure; ++m) {
+            CTrackMeasure* measure = track->GetMeasure(int(m), nullptr, CreateMissing::No);
+            for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext()) {
+                const CLocation at(m, s->GetValue());
+                if (at < first || at > last || !HasNonGraceNote(*measure, *s, m)) continue;
+                m_locations.push_back(at);
+            }
+        }
+    }
+    std::sort(m_locations.begin(), m_locations.end());
+    m_locations.erase(std::unique(m_locations.begin(), m_locations.end()), m_locations.end());
+    const CLocation songEnd = m_conductor.GetEndLocation();
+    if (!m_locations.empty() && m_locations.back() < songEnd) m_locations.push_back(songEnd);
+    m_end = int(m_locations.size());
+    for (int i = 0; i < int(m_locations.size()); ++i)
+        if (m_locations[size_t(i)] >= songEnd) {
+            m_end = i;
+            break;
+        }
+    CTempoContext tempo(&m_conductor, 1.0);
+    for (const CLocation& at : m_locations) {
+        m_ticks.push_back(m_conductor.GetTickOfLocation(at));
+        m_ms.push_back(tempo.TicksToMs(m_ticks.back()));
+    }
+}
+
+void CRun::WeighLocations() {
+    m_weights.assign(m_locations.size(), Weights{});
+    m_totals.assign(m_locations.size(), 0.0f);
+    m_held.assign(m_locations.size(), 0);
+    m_attacked.assign(m_locations.size(), 0);
+    for (CTrack* track : m_tracks) {
+        // The track's played notes in attack order, for the pitch classes it
+        // holds through each location.
+        std::vector<SNoteRecord> played;
+        for (CMidiEvent* e = track->GetNextEvent(nullptr); e; e = track->GetNextEvent(e))
+            if (auto* on = dynamic_cast<CEventNoteOn*>(e))
+                played.push_back({on->GetPitch(), on->GetVelocity(), on->GetTick(), on->GetEndTime()});
+        std::vector<const SNoteRecord*> sounding;
+        size_t next = 0;
+        for (size_t i = 0; i < m_locations.size(); ++i) {
+            const CLocation& at = m_locations[i];
+            const std::int32_t tick = m_ticks[i];
+            while (next < played.size() && played[next].attack < tick - kHeldMargin)
+                sounding.push_back(&played[next++]);
+            sounding.erase(std::remove_if(sounding.begin(), sounding.end(),
+                                          [&](const SNoteRecord* n) { return n->release <= tick + kHeldMargin; }),
+                           sounding.end());
+            for (const SNoteRecord* n : sounding) m_held[i] = std::uint16_t(m_held[i] | (1u << (n->pitch % 12)));
+            CTrackMeasure* measure = track->GetMeasure(int(at.m_measure), nullptr, CreateMissing::No);
+            CTrackMeasureSlice* slice = measure ? measure->FindSliceAtOrAfter(at.m_slice) : nullptr;
+            if (!slice || slice->GetValue() != at.m_slice) continue;
+            for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice()) {
+                const CEventNoteOn* event = n->GetEvent();
+                if (!event) continue;
+                const SNoteRecord note{event->GetPitch(), event->GetVelocity(), event->GetTick(), event->GetEndTime()};
+                const std::int32_t len = note.release - note.attack;
+                const float w = CChordTranscription::NoteWeight(note.pitch, note.velocity, note.attack, note.release,
+                                                                tick, m_options);
+                m_weights[i][size_t(note.pitch % 12)] += w * float(len) * 0.001f;
+                m_totals[i] += float(len);
+                if (note.attack >= tick - kHeldMargin)
+                    m_attacked[i] = std::uint16_t(m_attacked[i] | (1u << (note.pitch % 12)));
+            }
+        }
+    }
+}
+
+// The chords whose members sound in the running weights: every candidate a
+// path may choose from, in root and table order, before the factors that
+// depend on the path.
+void CRun::Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const {
+    collectCandidates(r, tolerant, out);
+    // Best first: a path looks no further once no factor can lift a
+    // candidate above the best it has.
+    std::sort(out.begin(), out.end(), [](const SCandidate& a, const SCandidate& b) {
+        return a.score > b.score || (a.score == b.score && a.order < b.order);
+    });
+}
+
+void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const {
+    out.clear();
+    float total = 0.0f;
+    for (float v : r)
+        if (v > 0) total += v;
+    const float threshold = m_options.memberThresholdFraction * total;
+    const float credit = m_options.creditForMissing5thOfMajorMinorOrDim;
+    const std::vector<ChordTypeEntry>& rows = m_active.GetEntries();
+    for (int root = 0; root < 12; ++root) {
+        if (r[size_t(root)] == 0.0f) continue;  // the root is never tolerated as missing
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const ChordTypeEntry& row = rows[k];
+            bool dropped = false, missingFifth = false;
+            int missing = -1, count = 0;
+            float score = 0.0f, ratio = 0.0f, sumM = 0.0f, sumC = 0.0f;
+            std::uint16_t mask = row.toneMask;
+            for (const SMember& member : m_members[k]) {
+                const int i = member.interval;
+                const int pc = (i + root) % 12;
+                const float v = r[size_t(pc)];
+                const bool present = v != 0.0f && v >= member.normalised * threshold;
+                if (!present) {
+                    const bool fifth = (i == 7 &&
+                                        (row.family == kChordFamilyMajor || row.family == kChordFamilyMinor)) ||
+                                       (i == 6 && row.family == kChordFamilyDiminished);
+                    if (!tolerant || !(fifth || missingFifth) || credit == 0.0f) {
+                        dropped = true;
+                        break;
+                    }
+                    if (fifth && !missingFifth) {
+                        missingFifth = true;
+                        missing = pc;
+                        mask = std::uint16_t(mask & ~(1u << i));
+                    }
+                    ratio = total * member.normalised > 0 ? v / (total * member.normalised) : 0.0f;
+                }
+                const float c = member.weight * v;
+                score += c;
+                ++count;
+                sumM += member.weight;
+                sumC += c;
+            }
+            if (dropped || score == 0.0f) continue;
+            const float raw = score;
+            float f = 1.0f;
+            if (missingFifth && credit < 0.99f) f = 1.0f + ratio * credit;
+            score *= f;
+            if (m_options.penalizeUnbalancedChordMembers && count > 0 && sumM > 0 && sumC > 0) {
+                float u = 0.0f;
+                for (const SMember& member : m_members[k]) {
+                    const float m = member.weight;
+                    if (m <= 0) continue;
+                    const float v = r[size_t((member.interval + root) % 12)];
+                    u += std::fabs(m / sumM - m * v / sumC) / (m / sumM);
+                }
+                score *= (float(count) - u) / float(count);
+            }
+            out.push_back({row.family, row.type, root, mask, score, raw, f, missing,
+                           CRecognizedChord::RotateMask(mask, root), int(out.size()), int(k)});
+        }
+    }
+}
+
+float CRun::ProgressionFactor(const CRecognizedChord& p, int previousRow, const SCandidate& c, int length, int s) {
+    if (p.m_nMissingPitchClass >= 0 &&
+        (c.root != p.m_nMissingPitchClass || !(m_weights[size_t(s)][size_t(p.m_nMissingPitchClass)] > 0)))
+        return 0.0f;
+    if (p.IsNoChord() || previousRow < 0) return 1.0f;
+    // The previous chord's mask with its missing fifth put back is its row's
+    // own, so the rule factor depends on the two rows, the candidate's
+    // missing fifth and the distance of the roots only.
+    const int rel = (c.root - p.m_nRoot + 12) % 12;
+    const size_t rows = size_t(m_active.GetCount());
+    float& g =
+        m_ruleFactors[((size_t(previousRow) * rows + size_t(c.row)) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
+    if (std::isnan(g)) {
+        std::uint16_t pm = p.m_wToneMask;
+        if (p.m_nMissingPitchClass >= 0)
+            pm = std::uint16_t(pm | (1u << ((p.m_nMissingPitchClass - p.m_nRoot + 12) % 12)));
+        const std::uint16_t cm = CRecognizedChord::RotateMask(c.mask, rel);
+        g = 1.0f;
+        int bestExtra = 24;
+        for (const NormalizedProgressionRule& rule : m_options.normalizedRules) {
+            if ((rule.fromMask & pm) != rule.fromMask || (rule.toMask & cm) != rule.toMask) continue;
+            const int extra = __builtin_popcount(unsigned(pm & ~rule.fromMask) & 0xfffu) +
+                              __builtin_popcount(unsigned(cm & ~rule.toMask) & 0xfffu);
+            const float factor = (rule.weight - 1.0f) * m_options.chordProgressionWeightAdjustment + 1.0f;
+            if (extra < bestExtra || (extra == bestExtra && bestExtra < 24 && factor > g)) {
+                bestExtra = extra;
+                g = factor;
+            }
+        }
+    }
+    const int l = m_options.msecChordProgressionTime;
+    if (length <= l) return g;
+    return (g * float(l) + float(length - l)) / float(length);
+}
+
+float CRun::HarmonicRhythmPulse(int length, int t, const SChordPath* walk) const {
+    if (m_options.maxHarmonicRhythmSegmentCount <= 0) return 1.0f;
+    const float fraction = m_options.maxDeviationFraction;
+    float result = 1.0f, fade = m_options.pulseFadeStep + 1.0f;
+    int count = 0;
+    float d0 = float(length);
+    for (;;) {
+        if (!walk->prev) break;
+        walk = walk->prev;
+        if (!walk->prev) break;
+        fade -= m_options.pulseFadeStep;
+        const int d = t - walk->startMs;
+        if (d >= m_options.msecHarmonicRhythmHorizon) break;
+        const float e = std::fabs(d0 - float(d)) / d0;
+        if (e >= fraction) break;
+        result += (fraction - e) / fraction * m_options.harmonicRhythmOverallFactor * fade;
+        if (!walk->prev) break;
+        ++count;
+        d0 = float(d);
+        t = walk->startMs;
+        if (count >= m_options.maxHarmonicRhythmSegmentCount) break;
+    }
+    if (count > 1 || (count == 1 && !m_options.requireAtLeast4PulsesInHarmonicRhythm)) return result;
+    return 1.0f;
+}
+
+float CRun::HarmonicRhythmFactor(const SChordPath& node, int startMs, int length) const {
+    if (length >= m_options.msecHarmonicRhythmHorizon) return 1.0f;
+    float result = 1.0f;
+    const float f = m_options.maxDeviationFraction;
+    for (const SChordPath* walk = node.hasSegment ? &node : nullptr; walk; walk = walk->prev) {
+        const int d = startMs - walk->startMs;
+        if (d >= m_options.msecHarmonicRhythmHorizon || float(d) >= float(length) * (1 + f)) break;
+        if (float(d) < float(length) * (1 - f)) continue;
+        result = std::max(result, HarmonicRhythmPulse(length, startMs, walk));
+        if (!walk->prev) break;
+    }
+    return result;
+}
+
+float CRun::BeatStrengthFactor(int s, const CMeterDef& meter) const {
+    const LONG p = m_locations[size_t(s)].m_slice.ToTicks();
+    LONG q = p / 15;
+    int k = 0;
+    if (q == 0) {
+        k = 6;
+    } else {
+        while (k < 6 && q % 2 == 0) {
+            q /= 2;
+            ++k;
+        }
+    }
+    if (k < 2) return 1.0f;
+    if (k == 6) return m_options.halfNoteBeatFactor;
+    if ((k == 4 || k == 5) && p % 720 == 0 && meter.GetGroupCount() <= 1 && meter.GetDenominator() == 8 &&
+        meter.GetNumeratorSum() > 0 && meter.GetNumeratorSum() % 3 == 0)
+        return 1.8f;
+    return m_options.beatStrengthAdditiveFactor32ndThroughQtrNote[size_t(k - 2)];
+}
+
+float CRun::FreshAttackMultiplier(int length) const {
+    const int slow = m_options.slowHarmonyAttackMsecs;
+    const float quick = m_options.quickHarmonyAttackMultiplier, slowMul = m_options.slowHarmonyAttackMultiplier;
+    if (length >= slow) return slowMul;
+    if (length == m_freshLength) return m_freshMultiplier;
+    const float exponent = m_options.harmonyAttackDecayExponent;
+    m_freshLength = length;
+    m_freshMultiplier = float(
+        std::pow(double(slow - length), exponent) * (quick - slowMul) / std::pow(double(slow), exponent) + slowMul);
+    return m_freshMultiplier;
+}
+
+float CRun::MaxProgressionFactor(int length) const {
+    const float g = m_maxRuleFactor;
+    const int l = m_options.msecChordProgressionTime;
+    if (length <= l) return g;
+    return (g * float(l) + float(length - l)) / float(length);
+}
+
+CRecognizedChord CRun::BestChord(const std::vector<SCandidate>& candidates, const Weights& r, int s, int length,
+                                 const CMeterDef& meter, const CRecognizedChord& previous, SChordPath& node) {
+    const float h = m_options.harmonicRhythmOverallFactor > 0 ? HarmonicRhythmFactor(node, m_ms[size_t(s)], length)
+                                                              : 1.0f;
+    CRecognizedChord best;
+    const SCandidate* chosen = nullptr;
+    float bestScore = 0.0f;
+    const float bound = m_options.includeChordProgressAnalysis ? MaxProgressionFactor(length) : 1.0f;
+    // The previous chord again, or a chord of its notes only, is the same
+    // harmony going on: it lengthens the previous segment instead.
+    const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
+    const int previousRow = previous.IsNoChord() ? -1
+                                                 : FindActiveChordType(m_active, previous.m_nFamily, previous.m_nType);
+    for (const SCandidate& c : candidates) {
+        if (chosen && c.score * bound * h < bestScore) break;
+        if (previous.m_nMissingPitchClass >= 0 && c.root != previous.m_nMissingPitchClass) continue;
+        if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) continue;
+        if (previousNotes && (c.notes & ~previousNotes) == 0) continue;
+        float score = c.score;
+        if (m_options.includeChordProgressAnalysis) {
+            const float g = ProgressionFactor(previous, previousRow, c, length, s);
+            if (g == 0.0f) continue;
+            score *= g;
+        }
+        score *= h;
+        if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
+            bestScore = score;
+            chosen = &c;
+        }
+    }
+    if (chosen) {
+        best.m_nFamily = chosen->family;
+        best.m_nType = chosen->type;
+        best.m_nRoot = chosen->root;
+        best.m_wToneMask = chosen->mask;
+        best.m_fScore = bestScore;
+        best.m_fRawScore = chosen->raw;
+        best.m_fMissingFifthFactor = chosen->fifthFactor;
+        best.m_nMissingPitchClass = chosen->missing;
+    }
+    best.m_weights = r;
+    // How quickly the chord arrives: a chord chosen again from the same node
+    // keeps the multiplier it was first given.
+    const int slow = m_options.slowHarmonyAttackMsecs;
+    float a;
+    if (node.cached.IsSameChord(best)) {
+        a = length <= slow ? node.attackMultiplier
+                           : (float(slow) * node.attackMultiplier + float(length - slow)) / float(length);
+    } else {
+        node.cached = best;
+        a = FreshAttackMultiplier(length);
+        node.attackMultiplier = a;
+        node.attackLength = length;
+    }
+    if (m_options.includeWeightForBeatStrength) best.m_fScore *= BeatStrengthFactor(s, meter);
+    best.m_fScore *= a;
+    if (best.m_fScore <= 0.0f) {
+        best = CRecognizedChord();
+        best.m_fScore = 0.001f;
+    }
+    return best;
+}
+
+void CRun::AddPath(int e, const CRecognizedChord& chord, SChordPath& from, int s) {
+    if (chord.IsNoChord()) return;
+    const float x = from.score + chord.m_fScore;
+    std::vector<SChordPath*>& list = m_paths[size_t(e)];
+    for (size_t i = 0; i < list.size();) {
+        if (list[i]->chord.IsSameChord(chord)) {
+            if (list[i]->score >= x) return;
+            Release(list[i]);
+            list.erase(list.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        ++i;
+    }
+    auto* node = new SChordPath;
+    if (from.hasSegment) {
+        node->prev = &from;
+        Retain(&from);
+    }
+    node->hasSegment = true;
+    node->startMs = m_ms[size_t(s)];
+    node->start = s;
+    node->end = e;
+    node->chord = chord;
+    node->score = x;
+    auto at = std::find_if(list.begin(), list.end(), [&](const SChordPath* p) { return !(p->score > x); });
+    list.insert(at, node);
+}
+
+void CRun::ScoreSegment(int s, int e, const Weights& running) {
+    std::vector<SChordPath*>& list = m_paths[size_t(s)];
+    if (list.empty()) list.push_back(new SChordPath);
+    const int length = m_ms[size_t(e)] - m_ms[size_t(s)];
+    const CMeterDef meter = m_conductor.GetMeter(int(m_locations[size_t(s)].m_measure));
+    std::vector<SCandidate>& tolerant = m_tolerant;
+    std::vector<SCandidate>& strict = m_strict;
+    Candidates(running, true, tolerant);
+    bool strictMade = false;
+    // The list at s does not change while its paths are extended (new paths end later).
+    for (SChordPath* node : list) {
+        const CRecognizedChord& previous = node->hasSegment ? node->chord : kNoRecognizedChord;
+        // A chord still held, with nothing new struck over it, goes on: no
+        // other chord starts inside it.
+        if (!previous.IsNoChord()) {
+            const std::uint16_t members = previous.RotateToneMask(previous.m_nRoot);
+            if ((members & m_held[size_t(s)]) == members && (m_attacked[size_t(s)] & ~members) == 0) continue;
+        }
+        const CRecognizedChord best = BestChord(tolerant, running, s, length, meter, previous, *node);
+        AddPath(e, best, *node, s);
+        if (best.m_nMissingPitchClass >= 0) {
+            if (!strictMade) {
+                Candidates(running, false, strict);
+                strictMade = true;
+            }
+            AddPath(e, BestChord(strict, running, s, length, meter, previous, *node), *node, s);
+        }
+    }
+}
+
+void CRun::Extend(int s) {
+    std::vector<SChordPath*>& list = m_paths[size_t(s)];
+    const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
+    while (list.size() > keep) {
+        Release(list.back());
+        list.pop_back();
+    }
+    Weights running{};
+    const int count = int(m_locations.size());
+    for (int p = s; p < m_end;) {
+        if (m_ticks[size_t(p)] - m_ticks[size_t(s)] > m_options.msecLookahead) break;
+        if (m_totals[size_t(p)] > 0) {
+            for (size_t k = 0; k < 12; ++k) running[k] += m_weights[size_t(p)][k];
+        } else {
+            running.fill(0.0f);
+        }
+        const int e = p + 1;
+        if (e >= count) break;
+        ScoreSegment(s, e, running);
+        p = e;
+    }
+}
+
+void CRun::WriteNames(const SChordPath& best, const CLocation& first, const CLocation& last) {
+    std::vector<const SChordPath*> chain;
+    for (const SChordPath* p = &best; p && p->hasSegment; p = p->prev) chain.push_back(p);
+    std::reverse(chain.begin(), chain.end());
+    CChordSymbols::RemoveChordNames(m_score, int(first.m_measure), int(last.m_measure));
+    CSong* song = m_options.song;
+    CUndoManager* undo = song ? song->GetActiveUndoManager() : nullptr;
+    // Chord names that an earlier display left on the first analysed track go too.
+    if (CTrack* track = m_tracks.front()) {
+        for (LONG m = first.m_measure; m <= last.m_measure && m < track->GetMeasureCount(); ++m) {
+            CTrackMeasure* measure = track->GetMeasure(int(m), nullptr, CreateMissing::No);
+            std::vector<CEngraveChordName*> names;
+            for (CTrackMeasureSlice* s = measure ? measure->GetFirstSlice() : nullptr; s; s = s->GetNext())
+                if (CEngraveChordName* name = FindOrAddEngraveChordNameAt(track, int(m), s->GetValue(), nullptr, 0))
+                    names.push_back(name);
+            for (CEngraveChordName* name : names) {
+                if (COndrel* drawn = name->GetLinkedOndrel()) m_score.DeleteDrawnObject(drawn);
+                name->Delete(undo, 1);
+            }
+        }
+    }
+    const CRecognizedChord* written = nullptr;
+    for (const SChordPath* p : chain) {
+        if (written && written->IsSameChord(p->chord)) continue;
+        written = &p->chord;
+        if (CEngraveChordName* name = CChordSymbols::AddChordName(m_score, m_locations[size_t(p->start)], false))
+            name->SetText(undo, p->chord.FormatName(m_active));
+    }
+}
+
+bool CRun::Run(const CLocation& first, const CLocation& last, std::string& message) {
+    m_options.song = dynamic_cast<CSong*>(m_score.GetSongOfScore());
+    m_options.ComputeDerivedValues();
+    if (!m_options.NormalizeProgressionRules(message)) return false;
+    if (!Report(5)) {
+        message = CChordTranscription::kCanceledMessage;
+        return false;
+    }
+    m_active.Build(m_options.chordStyle);
+    m_ruleFactors.assign(size_t(m_active.GetCount()) * size_t(m_active.GetCount()) * 24,
+                         std::numeric_limits<float>::quiet_NaN());
+    for (const ChordTypeEntry& row : m_active.GetEntries()) {
+        std::vector<SMember>& members = m_members.emplace_back();
+        for (int i = 0; i < 12; ++i)
+            if (row.toneMask & (1u << i))
+                members.push_back(
+                    {i, row.weights[size_t(i)],
+                     m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))]});
+    }
+    for (const NormalizedProgressionRule& rule : m_options.normalizedRules)
+        m_maxRuleFactor = std::max(m_maxRuleFactor,
+                                   (rule.weight - 1.0f) * m_options.chordProgressionWeightAdjustment + 1.0f);
+    CollectLocations(first, last);
+    WeighLocations();
+    const int n = int(m_locations.size());
+    m_paths.assign(size_t(n), {});
+    int reported = 5;
+    for (int k = 0; k < n; ++k) {
+        Extend(k);
+        const int percent = 5 + 75 * (k + 1) / n;
+        if (percent > reported) {
+            reported = percent;
+            if (!Report(percent)) {
+                message = CChordTranscription::kCanceledMessage;
+                return false;
+            }
+        }
+    }
+    const SChordPath* best = nullptr;
+    for (int k = n - 1; k >= 0; --k) {
+        const std::vector<SChordPath*>& list = m_paths[size_t(k)];
+        if (list.empty() || !list.front()->hasSegment) continue;
+        if (!best || list.front()->score > best->score) best = list.front();
+    }
+    // Nothing found: the symbols there stay as they were.
+    if (!best) return false;
+    WriteNames(*best, first, last);
+    return true;
+}
+
+// The pitch classes of a chord symbol's notes above its root, from its parsed structure.
+std::uint16_t MemberMask(const CChordNameFormat& chord) {
+    std::uint16_t mask = 1;
+    auto add = [&](int i) { mask = std::uint16_t(mask | (1u << (i % 12))); };
+    int third = 4, fifth = 7;
+    switch (chord.m_nQuality) {
+    case kChordMinor:
+        third = 3;
+        break;
+    case kChordMinorSeventh:
+        third = 3;
+        add(10);
+        break;
+    case kChordMinorMajorSeventh:
+        third = 3;
+        add(11);
+        break;
+    case kChordDiminished:
+        third = 3;
+        fifth = 6;
+        break;
+    case kChordDiminishedSeventh:
+        third = 3;
+        fifth = 6;
+        add(9);
+        break;
+    case kChordHalfDiminished:
+        third = 3;
+        fifth = 6;
+        add(10);
+        break;
+    case kChordAugmented:
+        fifth = 8;
+        break;
+    case kChordDominantSeventh:
+        add(10);
+        break;
+    case kChordMajorSeventh:
+        add(11);
+        break;
+    case kChordSixth:
+        add(9);
+        break;
+    case kChordSuspendedFourth:
+        third = 5;
+        break;
+    case kChordSeventhSuspendedFourth:
+        third = 5;
+        add(10);
+        break;
+    default:
+        break;
+    }
+    if (chord.m_nFifth == 2) fifth = 6;
+    if (chord.m_nFifth == 3) fifth = 8;
+    if (chord.m_nFifth != 1) add(third);
+    add(fifth);
+    static const int kNinth[] = {0, 2, 1, 3}, kEleventh[] = {0, 5, 4, 6}, kThirteenth[] = {0, 9, 8, 10};
+    if (chord.m_nNinth > 0 && chord.m_nNinth < 4) add(kNinth[chord.m_nNinth]);
+    if (chord.m_nEleventh > 0 && chord.m_nEleventh < 4) add(kEleventh[chord.m_nEleventh]);
+    if (chord.m_nThirteenth > 0 && chord.m_nThirteenth < 4) add(kThirteenth[chord.m_nThirteenth]);
+    return mask;
+}
+
+constexpr char kLetters[] = "CDEFGAB";
+
+// The pitch class written with the letter (0 C .. 6 B) and the accidental it needs.
+std::string SpellWithLetter(int letter, int pc) {
+    static const int kNatural[] = {0, 2, 4, 5, 7, 9, 11};
+    int shift = ((pc - kNatural[letter]) % 12 + 12) % 12;
+    if (shift > 6) shift -= 12;
+    static const char* const kShift[] = {"<", "b", "", "#", ">"};
+    if (shift < -2 || shift > 2) return "";
+    return std::string(1, kLetters[letter]) + kShift[shift + 2];
+}
+
+// The bass note spelled as the chord member it is: its letter counted from
+// the root's letter by the member's degree (C/E, Ab/C, F#/A#).
+std::string SpellMember(const std::string& rootSpelling, int rootPc, int interval) {
+    static const int kDegree[] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
+    const char* at = std::strchr(kLetters, rootSpelling.empty() ? 'C' : rootSpelling[0]);
+    const int rootLetter = at ? int(at - kLetters) : 0;
+    return SpellWithLetter((rootLetter + kDegree[interval]) % 7, (rootPc + interval) % 12);
+}
+
+}  // namespace
+
+bool CChordTranscription::TranscribeChordNames(CScore& score, const std::vector<CTrack*>& tracks,
+                                               const CLocation& first, const CLocation& last,
+                                               CChordAnalysisOptions& options, std::string& message) {
+    message.clear();
+    CConductor* conductor = score.GetConductor();
+    if (!conductor || tracks.empty()) return false;
+    CRun run(score, *conductor, tracks, options);
+    return run.Run(first, last, message);
+}
+
+float CChordTranscription::NoteWeight(int pitch, int velocity, std::int32_t attack, std::int32_t release,
+                                      std::int32_t locationTick, const CChordAnalysisOptions& options) {
+    const double reg = options.includeWeightForOctavePlacement ? std::pow(2.0, (60 - pitch) / 12.0) : 1.0;
+    const double loud = double(velocity) * velocity / 127.0;
+    double timing = 1.0;
+    if (attack < locationTick) timing = std::max(0.5, 1.0 - (locationTick - attack) / 960.0);
+    double length = 1.0;
+    if (options.weighHarmonyDuration)
+        length = options.weighHarmonyDurationAt0Msecs +
+                 std::pow(double(release - attack), double(options.weighHarmonyDurationExponent)) *
+                     options.durationCurveScale;
+    return float(float(reg * loud * timing) * length);
+}
+
+int CChordTranscription::SetChordBassFromTrack(CScore& score, CTrack& bass, int first, int last) {
+    CConductor* conductor = score.GetConductor();
+    if (!conductor) return 0;
+    auto* song = dynamic_cast<CSong*>(score.GetSongOfScore());
+    CUndoManager* undo = song ? song->GetActiveUndoManager() : nullptr;
+    const int count = conductor->GetMeasureCount();
+    if (last < 0 || last >= count) last = count - 1;
+    int changed = 0;
+    for (int m = std::max(first, 0); m <= last; ++m) {
+        CConductorMeasure* measure = conductor->GetMeasureAt(m);
+        for (CTrackMeasureSlice* slice = measure ? measure->GetFirstSlice() : nullptr; slice;
+             slice = slice->GetNext()) {
+            CEngraveChordName* name = CChordSymbols::FindChordName(*conductor, CLocation(m, slice->GetValue()));
+            if (!name) continue;
+            CTrackMeasure* bassMeasure = bass.GetMeasure(m, nullptr, CreateMissing::No);
+            CTrackMeasureSlice* bassSlice = bassMeasure ? bassMeasure->FindSliceAtOrAfter(slice->GetValue()) : nullptr;
+            if (!bassSlice || bassSlice->GetValue() != slice->GetValue()) continue;
+            // The slice keeps its notes highest first.
+            CTrackMeasureNote* lowest = bassSlice->GetLastNote();
+            const std::string text = name->GetTextValue();
+            if (!lowest || text == "[ __ ]") continue;
+            CChordNameFormat chord;
+            std::string root, suffix;
+            if (!chord.Parse(text) || !SplitChordText(text, root, suffix)) continue;
+            const int rootPc = chord.GetRootPitchClass();
+            const int pitch = lowest->GetPitch();
+            const int b = pitch % 12;
+            const bool hasSlash = text.find_first_of("/\\") != std::string::npos;
+            std::string replaced;
+            if (b != rootPc) {
+                const int interval = (b - rootPc + 12) % 12;
+                if (!(MemberMask(chord) & (1u << interval))) continue;
+                std::string spelled;
+                // The note head's letter when the measure is drawn, else the member's own.
+                if (CNoteHead* head = FindNoteHeadAt(score, &bass, m, slice->GetValue(), pitch, 3)) {
+                    char letter = ' ';
+                    LONG accidental = 0;
+                    head->GetLetterAndAccidental(letter, accidental);
+                    if (const char* l = letter != ' ' ? std::strchr(kLetters, letter) : nullptr)
+                        spelled = SpellWithLetter(int(l - kLetters), b);
+                }
+                if (spelled.empty()) spelled = SpellMember(root, rootPc, interval);
+                replaced = root + suffix + "/" + spelled;
+            } else if (hasSlash) {
+                replaced = root + suffix;
+            } else {
+                continue;
+            }
+            if (replaced == text) continue;
+            name->SetText(undo, replaced);
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+}  // namespace KE
