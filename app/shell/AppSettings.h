@@ -235,7 +235,7 @@ public:
     int GetPageTurnAnticipation();
     int GetNewSongPageTurnAnticipation();
     void SetPageTurnAnticipation(int ticks);
-    SPickupOptions GetPickupOptions() const { return m_pickup; }
+    SPickupOptions GetPickupOptions();
     void SetPickupOptions(const SPickupOptions& options);
     void GetTranscriptionOptions(KE::CTranscriptionOptions& options);
     void SetTranscriptionFlags(const KE::CTranscriptionOptions& options);
@@ -250,9 +250,13 @@ public:
     std::string GetDefaultSongTemplate();
     void SetDefaultSongTemplate(const std::string& name);
     // Re-reads the store when asked.
-    int GetLockMidiFileNotes(bool reread = false);
-    int GetLockRecordedNotes(bool reread = false);
-    int GetDisplayPianoRollOnlyForLockedNotes(bool reread = false);
+    int GetLockMidiFileNotes(bool reread = false) { return getLocking(ESetting::LockMidiFileNotes, reread); }
+    int GetLockRecordedNotes(bool reread = false) { return getLocking(ESetting::LockRecordedNotes, reread); }
+    int GetDisplayPianoRollOnlyForLockedNotes(bool reread = false) {
+        return getLocking(ESetting::DisplayPianoRollOnlyForLockedNotes, reread);
+    }
+    // Read from the store at every request.
+    int GetHideLyricsGreaterThanLength();
     // The auto-save setters tell the active view through this hook.
     void SetAutoSaveHandler(std::function<void()> handler) { m_autoSave = std::move(handler); }
     void SavePlayAlongSound(const std::string& device, const std::string& bank, int channel, int program,
@@ -262,6 +266,7 @@ public:
 private:
     void loadFonts();
     int readInt(ESetting id) const;
+    int getLocking(ESetting id, bool reread);
 
     CAppFolders& m_folders;
     CSettingsStore m_profile;
@@ -272,7 +277,6 @@ private:
     QString m_midiFilesUrl;
     std::array<int, size_t(ESetting::Count)> m_cache{};
     std::array<bool, size_t(ESetting::Count)> m_cached{};
-    SPickupOptions m_pickup;
     bool m_useEnumFontFamilies = true;
     int m_musicFontCharSet = 1;
     bool m_usePitchColors = false;
