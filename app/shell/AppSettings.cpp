@@ -173,6 +173,7 @@ int CAppSettings::Get(ESetting id) {
     switch (id) {
     case ESetting::LowMemoryPercentage:
         // An absent or zero value would warn at once: put the default back.
+        value = m_profile.GetProfileInt(Def(id).section, Def(id).key, 0);
         if (value == 0) {
             value = Def(id).def;
             m_profile.WriteProfileInt(Def(id).section, Def(id).key, value);

@@ -103,7 +103,13 @@ CCustomFileDialog::CCustomFileDialog(CAppSettings& settings, const QString& titl
     buildExtension();
     connect(this, &QFileDialog::filterSelected, this, &CCustomFileDialog::onTypeChange);
     connect(this, &QFileDialog::directoryEntered, this, [this] { onFolderChange(); });
-    onTypeChange(selectedNameFilter());
+    applyPattern(selectedNameFilter(), false);
+}
+
+void CCustomFileDialog::showEvent(QShowEvent* event) {
+    // The opener may have moved the dialog to another folder after constructing it.
+    onFolderChange();
+    QFileDialog::showEvent(event);
 }
 
 void CCustomFileDialog::buildExtension() {
@@ -174,7 +180,9 @@ void CCustomFileDialog::labelDefaultFolder() {
     m_defaultFolder->setText(QStringLiteral("Set directory as default for ") + QLatin1String(pluralName(m_fileType)));
 }
 
-void CCustomFileDialog::onTypeChange(const QString& filter) {
+void CCustomFileDialog::onTypeChange(const QString& filter) { applyPattern(filter, true); }
+
+void CCustomFileDialog::applyPattern(const QString& filter, bool followType) {
     const QString pattern = patternOf(filter);
     const bool midi = pattern.contains(QLatin1String("*.mid")) || pattern.contains(QLatin1String("*.kar"));
     const bool midiOptions = m_kind != kDialogOpen && m_kind != kDialogSaveZip && midi;
@@ -186,7 +194,7 @@ void CCustomFileDialog::onTypeChange(const QString& filter) {
     else
         m_transcription->setVisible(m_kind == kDialogSaveZip);
     int type = 0;
-    if (FileTypeOfPattern(pattern, type)) {
+    if (followType && FileTypeOfPattern(pattern, type)) {
         m_fileType = type;
         labelDefaultFolder();
     }

@@ -28,7 +28,6 @@ enum EFileDialogKind {
 };
 
 class CCustomFileDialog : public QFileDialog {
-    Q_OBJECT
 public:
     static int NextFileDialogKind;
     static QString NextFileDialogFolder;
@@ -66,9 +65,15 @@ public:
 
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildExtension();
     void onTypeChange(const QString& filter);
+    // `followType`: a chosen filter also sets the file type; the first one,
+    // set by the opener, leaves the kind's type.
+    void applyPattern(const QString& filter, bool followType);
     void onFolderChange();
     void onSetDefaultFolder(bool checked);
     void labelDefaultFolder();

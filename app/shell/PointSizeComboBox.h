@@ -6,7 +6,6 @@
 namespace CX {
 
 class CPointSizeComboBox : public QComboBox {
-    Q_OBJECT
 public:
     explicit CPointSizeComboBox(QWidget* parent = nullptr);
 
