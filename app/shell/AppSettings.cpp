@@ -12,6 +12,10 @@
 #include "app/shell/UiUtil.h"
 #include "platform/core/PrivateProfile.h"
 #include "scrivel/chords/ChordNameDisplayOptions.h"
+#include "scrivel/devices/ListMidiBank.h"
+#include "scrivel/devices/MidiBank.h"
+#include "scrivel/devices/MidiDevice.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/draw/PitchColors.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
@@ -627,6 +631,39 @@ void CAppSettings::SavePlayAlongSound(const std::string& device, const std::stri
     m_profile.WriteProfileInt(s, "Channel", channel);
     m_profile.WriteProfileInt(s, "MidiProgram", program);
     m_profile.WriteProfileInt(s, "DrumSound", drumSound);
+}
+
+void CAppSettings::LoadPlayAlongSound(KE::CMidiDeviceConfig* config) {
+    if (!config) return;
+    const char* s = "PlayAlongSound";
+    const std::string deviceName = m_profile.GetProfileString(s, "MidiDevice", "?");
+    const std::string bankName = m_profile.GetProfileString(s, "BankName", "?");
+    m_playAlong = SPlayAlongSound{};
+    if (deviceName.starts_with('?') || bankName.starts_with('?')) {
+        KE::CMidiDevice* device = config->GetDefaultOutputDevice();
+        if (!device) return;
+        m_playAlong.device = device;
+        m_playAlong.bank = device->GetFirstBankValue();
+        if (KE::CMidiBank* bank = device->FindBank(m_playAlong.bank)) m_playAlong.bankName = bank->GetName();
+        return;
+    }
+    KE::CMidiDevice* device = config->FindDevice(deviceName);
+    if (!device || !device->GetBanks()) return;
+    KE::CMidiBank* bank = nullptr;
+    for (KE::CMidiBank* b : *device->GetBanks())
+        if (b->GetName() == bankName) {
+            bank = b;
+            break;
+        }
+    if (!bank) return;
+    m_playAlong.device = device;
+    m_playAlong.bank = bank->GetValue();
+    m_playAlong.bankName = bankName;
+    m_playAlong.channel = m_profile.GetProfileInt(s, "Channel", 0);
+    m_playAlong.program = m_profile.GetProfileInt(s, "MidiProgram", 0);
+    m_playAlong.drumSound = m_profile.GetProfileInt(s, "DrumSound", 0);
+    config->SetPlayAlong(device, m_playAlong.channel, m_playAlong.bank, m_playAlong.program,
+                         m_playAlong.drumSound != 0);
 }
 
 }  // namespace CX

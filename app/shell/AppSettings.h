@@ -15,6 +15,8 @@
 #include "scrivel/foundation/FontDescription.h"
 
 namespace KE {
+class CMidiDevice;
+class CMidiDeviceConfig;
 class CTranscriptionOptions;
 class CChordNameDisplayOptions;
 class CNoteDurationAdjustmentTable;
@@ -152,6 +154,16 @@ struct SPageSetupDefaults {
     int oddPagesOnLeft = 1;
 };
 
+// The sound that plays along with the user.
+struct SPlayAlongSound {
+    KE::CMidiDevice* device = nullptr;
+    int bank = 0;
+    std::string bankName;
+    int channel = 0;
+    int program = 0;
+    int drumSound = 0;
+};
+
 struct SPickupOptions {
     int additionalBeats = 0;
     int countPartialStartMeasure = 1;
@@ -261,6 +273,10 @@ public:
     void SetAutoSaveHandler(std::function<void()> handler) { m_autoSave = std::move(handler); }
     void SavePlayAlongSound(const std::string& device, const std::string& bank, int channel, int program,
                             int drumSound);
+    // Chooses the stored sound in the configuration (or, with nothing stored,
+    // the default device's first bank without touching the configuration).
+    void LoadPlayAlongSound(KE::CMidiDeviceConfig* config);
+    const SPlayAlongSound& GetPlayAlongSound() const { return m_playAlong; }
     bool IsFeatureAvailable() const { return true; }
 
 private:
@@ -280,6 +296,7 @@ private:
     bool m_useEnumFontFamilies = true;
     int m_musicFontCharSet = 1;
     bool m_usePitchColors = false;
+    SPlayAlongSound m_playAlong;
     std::function<void(COLORREF, COLORREF, bool)> m_theme;
     std::function<void()> m_autoSave;
 };

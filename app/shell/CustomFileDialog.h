@@ -85,7 +85,6 @@ private:
     int m_kind = 0;
     int m_fileType = 0;
     QString m_initialFolder;
-    bool m_updating = false;
 
     QCheckBox* m_defaultFolder = nullptr;
     QCheckBox* m_quantizeBox = nullptr;

@@ -5,8 +5,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <cerrno>
+
+#include "scrivel/song/Song.h"
 
 namespace CX {
 
@@ -57,6 +60,26 @@ bool LoadTextResource(const QString& name, QString& text) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) return false;
     text = QString::fromUtf8(file.readAll());
+    return true;
+}
+
+std::unique_ptr<KE::CSong> LoadSongFromResource(const QString& name) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    const QByteArray bytes = file.readAll();
+    KE::CSongLoadOptions options;
+    options.quiet = true;
+    std::unique_ptr<KE::CSong> song;
+    if (!KE::CSong::LoadFromMemory(bytes.constData(), size_t(bytes.size()), options, song)) return nullptr;
+    return song;
+}
+
+bool BrowseForFolder(QWidget* owner, const QString& initial, const QString& title, QString& folder) {
+    const QString chosen = QFileDialog::getExistingDirectory(
+        owner, title, initial.isEmpty() ? QDir::currentPath() : initial,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty()) return false;
+    folder = chosen;
     return true;
 }
 

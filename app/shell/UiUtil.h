@@ -2,10 +2,16 @@
 // Small helpers shared by the shell, the documents, the views and the dialogs.
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "platform/core/Colorref.h"
 
 class QComboBox;
+class QWidget;
+
+namespace KE {
+class CSong;
+}  // namespace KE
 
 namespace CX {
 
@@ -30,6 +36,14 @@ int CreateFolderForCurrentUser(const QString& folder);
 
 // The bytes of a Qt resource as text; false when it is missing.
 bool LoadTextResource(const QString& name, QString& text);
+
+// The song stored in a Qt resource (built-in templates, the chord builder);
+// null when it is missing or cannot be read.
+std::unique_ptr<KE::CSong> LoadSongFromResource(const QString& name);
+
+// Lets the user choose an existing folder, starting in `initial` (the
+// current folder when empty); false when cancelled.
+bool BrowseForFolder(QWidget* owner, const QString& initial, const QString& title, QString& folder);
 
 // Puts "http://" before an address without a scheme; true when it did.
 bool FixUrlScheme(QString& address);

@@ -5,6 +5,14 @@
 #include <QLocale>
 
 #include "scrivel/chords/ChordNameDisplayOptions.h"
+#include "scrivel/devices/ListMidiBank.h"
+#include "scrivel/devices/ListMidiDevice.h"
+#include "scrivel/devices/ListMidiDeviceConfig.h"
+#include "scrivel/devices/ListMidiDeviceConnection.h"
+#include "scrivel/devices/ListWindowsMidiPort.h"
+#include "scrivel/devices/MidiDevice.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 #include "tests/shell/SettingsTestFixture.h"
@@ -291,6 +299,67 @@ TEST_F(SettingsValuesTest, GroupsFillTheEngineObjects) {
     st.SavePlayAlongSound("Synth", "GM", 3, 40, 0);
     EXPECT_EQ(m_files.profileValue("PlayAlongSound/MidiDevice").toString(), "Synth");
     EXPECT_EQ(m_files.profileValue("PlayAlongSound/MidiProgram").toInt(), 40);
+}
+
+}  // namespace
+}  // namespace CX
+
+namespace CX {
+namespace {
+
+class PlayAlongSoundTest : public ::testing::Test {
+protected:
+    PlayAlongSoundTest() {
+        KE::CWindowsMidiPort* port = KE::CWindowsMidiPort::Create(nullptr, "Port A");
+        port->SetHasOutput(true);
+        port->SetDetected(true);
+        port->SetNew(false);
+        manager->GetPorts()->Add(port);
+        synth = KE::CMidiDevice::Create(manager->GetDevices(), "Synth", false);
+        synth->SetHasOutput(true);
+        synth->AddBank(0, "GM");
+        synth->AddBank(8, "Variations");
+        config = KE::CMidiDeviceConfig::Create(manager->GetConfigs(), "Config", false);
+        config->GetConnections()->Connect(port, synth);
+    }
+    SettingsFiles m_files;
+    std::unique_ptr<KE::CMidiDeviceConfigManager> manager = KE::CMidiDeviceConfigManager::CreateEmpty();
+    KE::CMidiDevice* synth;
+    KE::CMidiDeviceConfig* config;
+};
+
+TEST_F(PlayAlongSoundTest, TheStoredSoundIsChosenByName) {
+    SettingsRun run(m_files);
+    run.settings.SavePlayAlongSound("Synth", "Variations", 4, 40, 1);
+    run.settings.LoadPlayAlongSound(config);
+    const SPlayAlongSound& sound = run.settings.GetPlayAlongSound();
+    EXPECT_EQ(sound.device, synth);
+    EXPECT_EQ(sound.bank, 8);
+    EXPECT_EQ(sound.channel, 4);
+    EXPECT_EQ(sound.program, 40);
+    EXPECT_EQ(config->GetPlayAlongDevice(), synth);
+    EXPECT_EQ(config->GetPlayAlongBank(), 8);
+    EXPECT_EQ(config->GetPlayAlongProgram(), 40);
+    EXPECT_TRUE(config->GetPlayAlongDrum());
+
+    // A bank the device no longer has chooses nothing.
+    config->ClearPlayAlong();
+    run.settings.SavePlayAlongSound("Synth", "Gone", 4, 40, 1);
+    run.settings.LoadPlayAlongSound(config);
+    EXPECT_EQ(run.settings.GetPlayAlongSound().device, nullptr);
+    EXPECT_EQ(config->GetPlayAlongDevice(), nullptr);
+}
+
+TEST_F(PlayAlongSoundTest, NothingStoredTakesTheDefaultDeviceAndLeavesTheConfiguration) {
+    SettingsRun run(m_files);
+    config->SetDefaultOutputDevice(synth);
+    run.settings.LoadPlayAlongSound(config);
+    const SPlayAlongSound& sound = run.settings.GetPlayAlongSound();
+    EXPECT_EQ(sound.device, synth);
+    EXPECT_EQ(sound.bank, 0);
+    EXPECT_EQ(sound.bankName, "GM");
+    EXPECT_EQ(sound.channel, 0);
+    EXPECT_EQ(config->GetPlayAlongDevice(), nullptr);
 }
 
 }  // namespace

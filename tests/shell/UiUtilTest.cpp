@@ -10,7 +10,13 @@
 #include <QtTest/QTest>
 
 #include "app/shell/PointSizeComboBox.h"
+#include "app/shell/TemplateSong.h"
 #include "app/shell/UiUtil.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "tests/shell/SettingsTestFixture.h"
 
 namespace CX {
 namespace {
@@ -148,6 +154,42 @@ TEST(UiUtilTest, PathsAndPrivateFolders) {
 
     QString text;
     EXPECT_FALSE(LoadTextResource(":/no/such/page.html", text));
+}
+
+TEST(UiUtilTest, TemplateSongsComeFromTheTemplatesFolder) {
+    SettingsFiles files;
+    SettingsRun run(files);
+    CScriptedPrompt prompt;
+    CTemplateSong missing;
+    EXPECT_FALSE(missing.Load(run.settings, CTemplateSong::kMidiFileDefault));
+    EXPECT_EQ(missing.Song(), nullptr);
+
+    const QString folder = run.settings.GetTemplatesFolder();
+    {
+        auto song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
+        song->SetUndoEnabled(0);
+        KE::CConductor* conductor = song->GetConductor();
+        const KE::CMeterDef meter(3, 4);
+        conductor->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 2, KE::FinalBarline::MovesToEnd);
+        song->GetCurrentStaffArrangement()->SetName(nullptr, "Layout", /*unique=*/false);
+        ASSERT_TRUE(song->SaveToFile((folder + "/" + CTemplateSong::kMidiFileDefault).toStdString()));
+    }
+    CTemplateSong midiDefault;
+    ASSERT_TRUE(midiDefault.Load(run.settings, CTemplateSong::kMidiFileDefault));
+    ASSERT_NE(midiDefault.Song(), nullptr);
+    EXPECT_EQ(midiDefault.Part(), midiDefault.Song()->GetCurrentStaffArrangement());
+    ASSERT_NE(midiDefault.Part(), nullptr);
+    EXPECT_EQ(midiDefault.Part()->GetName(), "Layout");
+
+    QFile damaged(folder + "/" + CTemplateSong::kExtractedPart);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a song at all");
+    damaged.close();
+    CTemplateSong part;
+    EXPECT_FALSE(part.Load(run.settings, CTemplateSong::kExtractedPart));
+    EXPECT_EQ(part.Song(), nullptr);
+    EXPECT_TRUE(prompt.Prompts().empty());
+    EXPECT_EQ(LoadSongFromResource(":/no/such/song.ond"), nullptr);
 }
 
 }  // namespace
