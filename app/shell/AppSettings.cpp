@@ -440,6 +440,11 @@ void CAppSettings::SetDisplayFirstTip(bool on) {
     WritePrivateProfileString(kSetup, "DisplayFirstTip", on ? "1" : "0", toStd(m_folders.GetPath(kPathIniFile)));
 }
 
+bool CAppSettings::EnableErrorReporting(bool on) {
+    m_errorReporting = on;
+    return true;
+}
+
 // ---- grouped values ----
 
 int CAppSettings::GetMeasurementUnits() {

@@ -236,6 +236,12 @@ public:
     QString GetMidiFilesUrl() const { return m_midiFilesUrl; }
     bool GetUsePitchColors() const { return m_usePitchColors; }
 
+    // ---- automated error reporting (Ctrl+F7) ----
+    // The error report needs nothing beyond the program itself here, so
+    // switching on always succeeds.
+    bool EnableErrorReporting(bool on);
+    bool IsErrorReportingOn() const { return m_errorReporting; }
+
     // ---- grouped values ----
     int GetMeasurementUnits();
     SPageSetupDefaults GetPageSetupOptions();
@@ -296,6 +302,7 @@ private:
     bool m_useEnumFontFamilies = true;
     int m_musicFontCharSet = 1;
     bool m_usePitchColors = false;
+    bool m_errorReporting = false;
     SPlayAlongSound m_playAlong;
     std::function<void(COLORREF, COLORREF, bool)> m_theme;
     std::function<void()> m_autoSave;
