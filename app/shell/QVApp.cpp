@@ -155,7 +155,9 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     // A plain start opens no empty song; a named file opens as a document.
     if (m_commandLine.GetShellCommand() == COndrelCommandLineInfo::EShellCommand::FileNew)
         m_commandLine.SetShellCommand(COndrelCommandLineInfo::EShellCommand::FileNothing);
-    if (m_commandLine.GetShellCommand() == COndrelCommandLineInfo::EShellCommand::FileOpen) OpenDocumentFile(file);
+    // The file opens from the event loop, once the window is up.
+    if (m_commandLine.GetShellCommand() == COndrelCommandLineInfo::EShellCommand::FileOpen)
+        QTimer::singleShot(0, this, [this, file] { OpenDocumentFile(file); });
     return true;
 }
 
