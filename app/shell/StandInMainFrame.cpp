@@ -27,7 +27,10 @@ CStandInMainFrame::CStandInMainFrame()
     resize(1024, 720);
 }
 
-CStandInMainFrame::~CStandInMainFrame() = default;
+CStandInMainFrame::~CStandInMainFrame() {
+    // The child windows go while their documents are still listed.
+    delete m_area;
+}
 
 CStandInSongDocument* CStandInMainFrame::GetDocument(int index) const {
     return index >= 0 && index < int(m_documents.size()) ? m_documents[std::size_t(index)].first.get() : nullptr;
