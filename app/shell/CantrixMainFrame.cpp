@@ -98,6 +98,7 @@ bool CCantrixMainFrame::RouteCharToTool(CShellView* view, QChar c, bool shift, b
 }
 
 void CCantrixMainFrame::OnChildFrameChange(bool activating) {
+    if (IsDestroying()) return;
     CMainFrame::OnChildFrameChange(activating);
     if (!activating) {
         // The leaving child is still listed until it is gone.

@@ -116,9 +116,12 @@ void CCantrixMenuBar::Build(bool songMenu) {
                 else
                     action->setText(full);  // the typed code shows after the tab
             }
-            const int id = item.id;
-            QObject::connect(action, &QAction::triggered, m_frame, [this, id] { m_frame->OnCmdMsg(id); });
         }
+        // One dispatch for the menu: entries added later (the undo list) are covered too.
+        QObject::connect(menu, &QMenu::triggered, m_frame, [this](QAction* action) {
+            const int id = action->data().isValid() ? action->data().toInt() : 0;
+            if (id > 0 && (id < kFirstWindowEntry || id > kFirstWindowEntry + 0xFF)) m_frame->OnCmdMsg(id);
+        });
         if (QString::fromLatin1(m.title) == QLatin1String("&Edit"))
             QObject::connect(menu, &QMenu::aboutToShow, m_frame,
                              [this, menu] { m_frame->OnPrepareOneMenuLevel(menu); });

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 
 #include "app/shell/MainFrame.h"
 #include "app/shell/PromptService.h"
@@ -16,14 +18,19 @@ CChildFrame::CChildFrame(CMainFrame* frame, CShellView* view) : m_frame(frame) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);
     setWindowTitle(view->windowTitle());
+    // No toolkit logo in the title bar: the view's own icon or none.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    setWindowIcon(view->windowIcon().isNull() ? QIcon(blank) : view->windowIcon());
+    // Ctrl+F4 belongs to the Window menu's close command.
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions()) action->setShortcuts({});
     if (view->Kind() == EViewKind::StartPage) {
         // The start page stays: no close button and no close item in its window menu.
         setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
         if (QMenu* menu = systemMenu())
             for (QAction* action : menu->actions())
-                if (action->shortcuts().contains(QKeySequence(QKeySequence::Close)) ||
-                    action->text().contains(QLatin1String("Close")))
-                    menu->removeAction(action);
+                if (action->text().contains(QLatin1String("Close"))) menu->removeAction(action);
     }
 }
 

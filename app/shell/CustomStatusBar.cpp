@@ -18,7 +18,7 @@ QLabel* MakePane(QWidget* parent, int chars) {
     auto* label = new QLabel(parent);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
-    if (chars > 0) label->setFixedWidth(QFontMetrics(label->font()).averageCharWidth() * chars + 8);
+    if (chars > 0) label->setFixedWidth(QFontMetrics(label->font()).averageCharWidth() * chars + 14);
     return label;
 }
 

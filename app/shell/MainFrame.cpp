@@ -80,6 +80,10 @@ CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CPaneTimers> timers) : Q
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
     ShowSongTabs(false);
+    // The children tell the frame they go; they must go while it is whole.
+    m_destroying = true;
+    delete m_mdi;
+    m_mdi = nullptr;
 }
 
 // --- placement
@@ -138,6 +142,11 @@ CChildFrame* CMainFrame::AddChild(CShellView* view) {
 CChildFrame* CMainFrame::ActiveChild() const {
     QMdiSubWindow* sub = m_mdi->activeSubWindow();
     if (!sub) sub = m_mdi->currentSubWindow();
+    if (!sub) {
+        // A hidden frame activates nothing: the newest child counts.
+        const QList<QMdiSubWindow*> list = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+        if (!list.isEmpty()) sub = list.last();
+    }
     return dynamic_cast<CChildFrame*>(sub);
 }
 
@@ -159,6 +168,7 @@ CShellView* CMainFrame::GetActiveScoreView(bool /*throughChordChart*/) const {
 }
 
 void CMainFrame::OnChildFrameChange(bool activating) {
+    if (m_destroying) return;
     if (activating) {
         m_statusBar->UpdatePagePane(GetActiveScoreView());
         return;

@@ -65,6 +65,7 @@ public:
     CChildFrame* StartPage() const { return m_startPage; }
     // Told by the child frames when they come (true) and go (false).
     virtual void OnChildFrameChange(bool activating);
+    bool IsDestroying() const { return m_destroying; }
     void ShowSongTabs(bool on);
     bool SongTabsShown() const;
     bool ActivateSongTab(CShellView* view);
@@ -171,6 +172,7 @@ private:
     bool m_playbackRunning = false;
     bool m_karaokeLineBreaks = false;
     bool m_layoutSkip = false;
+    bool m_destroying = false;
     bool m_metronome = true;
     CQuickCommands m_quick;
 
