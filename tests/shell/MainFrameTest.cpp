@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTest>
+
+#include "MainFrameFakes.h"
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CantrixMenuBar.h"
+#include "app/shell/ChildFrame.h"
+#include "app/shell/CustomStatusBar.h"
+#include "platform/core/SettingsStore.h"
+
+namespace CX::test {
+namespace {
+
+QStringList Texts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+TEST(MainFramePlacementTest, MinimisedWindowComesBackMaximised) {
+    {
+        CCantrixMainFrame frame;
+        frame.setGeometry(40, 50, 700, 500);
+        frame.setWindowState(Qt::WindowMinimized);
+        frame.SavePlacement();
+    }
+    CCantrixMainFrame frame;
+    frame.RestorePlacement();
+    EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(QSize(700, 500), frame.geometry().size());
+
+    frame.setWindowState(Qt::WindowNoState);
+    frame.setGeometry(40, 50, 640, 480);
+    frame.SavePlacement();
+    CCantrixMainFrame again;
+    again.RestorePlacement();
+    EXPECT_FALSE(again.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(QRect(40, 50, 640, 480), again.geometry());
+
+    // A damaged entry changes nothing.
+    CSettingsStore().WriteProfileString("WindowAndToolBarPositions", "WindowPos", "0,1,x");
+    CCantrixMainFrame third;
+    const QRect before = third.geometry();
+    third.RestorePlacement();
+    EXPECT_EQ(before, third.geometry());
+    EXPECT_FALSE(third.windowState() & Qt::WindowMaximized);
+}
+
+struct UndoMenuTest : ::testing::Test {
+    UndoMenuTest() {
+        frame.AddChild(new FakeView(EViewKind::Score, &doc));
+        edit = frame.MenuBar()->FindMenu("&Edit");
+    }
+    FakeDocument doc;
+    CCantrixMainFrame frame;
+    QMenu* edit = nullptr;
+};
+
+TEST_F(UndoMenuTest, ThirteenEditsGiveTwelveEntriesNewestFirst) {
+    ASSERT_NE(nullptr, edit);
+    for (int i = 1; i <= 13; ++i) doc.Edit(i);
+    EXPECT_TRUE(frame.OnPrepareOneMenuLevel(edit));
+    const QStringList texts = Texts(edit);
+    EXPECT_FALSE(texts.contains("EDITMENU"));
+    EXPECT_FALSE(texts.contains("---"));
+    QStringList undo;
+    for (const QString& t : texts)
+        if (t.startsWith("Undo ")) undo << t;
+    ASSERT_EQ(12, undo.size());
+    EXPECT_EQ("Undo Edit 13   (Ctrl + Z)", undo[0]);
+    EXPECT_EQ("Undo Edit 12", undo[1]);
+    EXPECT_EQ("Undo Edit 2", undo[11]);
+    EXPECT_EQ(0, texts.count("-") - 1);  // only the menu's own separator; nothing to redo
+
+    // Entry 35102 undoes three.
+    QAction* third = frame.MenuBar()->FindAction(35102);
+    ASSERT_NE(nullptr, third);
+    third->trigger();
+    EXPECT_EQ(10, doc.value.value);
+
+    // Showing the menu again rebuilds the list, now with the redo entries.
+    EXPECT_TRUE(frame.OnPrepareOneMenuLevel(edit));
+    const QStringList after = Texts(edit);
+    EXPECT_TRUE(after.contains("Undo Edit 10   (Ctrl + Z)"));
+    EXPECT_TRUE(after.contains("Redo Edit 11   (Ctrl + Y)"));
+    EXPECT_TRUE(after.contains("Redo Edit 13"));
+    EXPECT_EQ(1, after.count("Undo Edit 10   (Ctrl + Z)"));
+    frame.MenuBar()->FindAction(35201)->trigger();
+    EXPECT_EQ(12, doc.value.value);
+}
+
+TEST_F(UndoMenuTest, NothingToUndoGivesOneEntry) {
+    EXPECT_TRUE(frame.OnPrepareOneMenuLevel(edit));
+    QStringList entries;
+    for (const QString& t : Texts(edit))
+        if (t.startsWith("(No") || t.startsWith("Undo") || t.startsWith("Redo")) entries << t;
+    EXPECT_EQ(QStringList{"(No transactions ready to be undone)"}, entries);
+
+    QMenu other;
+    other.addAction("editmenu");
+    EXPECT_FALSE(frame.OnPrepareOneMenuLevel(&other));
+    EXPECT_EQ(QStringList{"editmenu"}, Texts(&other));
+}
+
+TEST_F(UndoMenuTest, RegionMenuPositionAndWindowList) {
+    const QList<QAction*> top = frame.MenuBar()->actions();
+    const int pos = frame.FindRegionMenuPosition();
+    ASSERT_GT(pos, 0);
+    EXPECT_EQ("&Region", top[pos - 1]->text());
+
+    for (int i = 0; i < 10; ++i) frame.AddChild(new FakeView(EViewKind::Score, &doc, QString("Song %1").arg(i)));
+    QMenu* window = frame.MenuBar()->FindMenu("&Window");
+    ASSERT_NE(nullptr, window);
+    frame.MenuBar()->BuildWindowList(window);
+    int entries = 0;
+    for (QAction* a : window->actions())
+        if (a->data().toInt() >= CCantrixMenuBar::kFirstWindowEntry) ++entries;
+    EXPECT_EQ(9, entries);
+    EXPECT_FALSE(Texts(window).join('|').contains("More"));
+}
+
+TEST_F(UndoMenuTest, PartSelectorFollowsTheScoreView) {
+    QComboBox* combo = frame.MenuBar()->PartCombo();
+    ASSERT_NE(nullptr, combo);
+    EXPECT_EQ(2, combo->count());
+    frame.AddChild(new FakeView(EViewKind::StartPage, nullptr, "Start"));
+    EXPECT_FALSE(combo->isVisibleTo(frame.MenuBar()));
+    EXPECT_FALSE(frame.MenuBar()->IsSongMenu());
+}
+
+TEST(MainFrameScreenshotTest, TwoSongWindowsMenuAndStatusBar) {
+    FakeDocument docA;
+    FakeDocument docB;
+    CCantrixMainFrame frame;
+    frame.resize(1000, 700);
+    frame.show();
+    auto* a = new FakeView(EViewKind::Score, &docA, "Minuet.ond");
+    auto* b = new FakeView(EViewKind::Score, &docB, "Prelude.mid");
+    b->firstPage = 5;
+    b->pageIndex = 1;
+    frame.AddChild(a);
+    frame.AddChild(b);
+    frame.TileChildren(false);
+    frame.GetStatusBar()->SetNormalText("Ready");
+    frame.SetQuickCommandText("qm");
+    frame.GetStatusBar()->SetPaneText(CCustomStatusBar::kTrackPane, "Piano");
+    frame.GetStatusBar()->SetPaneText(CCustomStatusBar::kLocationPane, "12:3:0");
+    frame.GetStatusBar()->SetPaneText(CCustomStatusBar::kPitchPane, "C#4");
+    QCoreApplication::processEvents();
+    const QImage shot = frame.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString path = QDir::currentPath() + "/main_frame_two_songs.png";
+    EXPECT_TRUE(shot.save(path));
+    EXPECT_EQ("page 6 of 5 to 7", frame.GetStatusBar()->PaneText(CCustomStatusBar::kPagePane));
+}
+
+}  // namespace
+}  // namespace CX::test
