@@ -173,6 +173,14 @@ TEST_F(SettingsStoreTest, DefaultFoldersAndSongFolders) {
     st.SetDefaultDirectoryCache(kFileSong, "/elsewhere");
     EXPECT_EQ(st.GetDefaultDirectory(kFileSong), "/elsewhere");
 
+    int migrations = 0;
+    st.SetFolderMigration([&] { ++migrations; });
+    st.GetSongsFolder();
+    EXPECT_EQ(migrations, 0);
+    st.GetSongsFolder(true);
+    st.GetTemplatesFolder();
+    EXPECT_EQ(migrations, 2);
+
     st.SetSongsFolder("/my/songs");
     st.SetTemplatesFolder("/my/templates");
     EXPECT_EQ(st.GetSongsFolder(), "/my/songs");
