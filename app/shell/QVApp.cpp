@@ -9,7 +9,9 @@
 #include <QTimerEvent>
 #include <QWidget>
 
+#include "app/shell/AppFolders.h"
 #include "app/shell/AppServices.h"
+#include "app/shell/AppSettings.h"
 #include "app/shell/FileVersionInfo.h"
 #include "app/shell/HostMidiProcedures.h"
 #include "app/shell/MainFrameLink.h"
@@ -41,31 +43,6 @@ constexpr const char* kPseudoPaths[] = {"MIDI Device Test", "Next PlayList Song"
 constexpr const char* kCommandFailed = "Command failed.";
 constexpr const char* kInternalFailure = "Internal application error.";
 
-QString dataFolder() {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty()) data = QDir::homePath() + "/.local/share";
-    return QDir(data).filePath(QStringLiteral("Ondrel"));
-}
-
-// The files of this program's data folder until the settings layer gives them.
-QString defaultPath(int kind) {
-    const QString cantrix = dataFolder() + "/Cantrix";
-    switch (kind) {
-    case 1:
-        return dataFolder() + "/Brenlo.ini";
-    case 4:
-        return cantrix + "/MidiDev.cfg";
-    case 5:
-        return cantrix + "/MDevCfg.tmp";
-    case 8:
-        return cantrix + "/trace.txt";
-    case 9:
-        return cantrix + "/ondrel.dmp";
-    default:
-        return dataFolder();
-    }
-}
-
 void deleteMidiSystem() { KE::CMidiPortManager::DeleteMidiPortManager(); }
 
 }  // namespace
@@ -90,9 +67,9 @@ CQVApp::~CQVApp() {
 }
 
 QString CQVApp::GetPath(int kind) const {
-    const QString path = m_pathProvider ? m_pathProvider(kind) : defaultPath(kind);
-    if (kind == 4 || kind == 5 || kind == 8 || kind == 9) QDir().mkpath(QFileInfo(path).absolutePath());
-    return path;
+    if (m_pathProvider) return m_pathProvider(kind);
+    if (!m_folders) m_folders = std::make_unique<CAppFolders>();
+    return m_folders->GetPath(kind);
 }
 
 bool CQVApp::InitInstance(const QStringList& arguments) {
@@ -132,8 +109,15 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     if (m_commandLine.IsReportErrorsOn()) KE::EngineSetReportErrors(true);
 
     CreateMidiSystem();
-    m_lowMemoryPercent = CSettingsStore().GetProfileInt("SetupOptions", "LowMemoryPercentage2",
-                                                        kDefaultLowMemoryPercent);
+
+    if (!m_folders) m_folders = std::make_unique<CAppFolders>();
+    GetPath(kPathIniFile);
+    m_settings = std::make_unique<CAppSettings>(*m_folders);
+    m_settings->LoadMusicFontOptions();
+    m_settings->LoadSettings();
+    m_lowMemoryPercent = m_settings->Get(ESetting::LowMemoryPercentage);
+    m_pitchCommands = m_settings->Get(ESetting::EnablePitchToCommand) != 0;
+    SetPitchToCommandTriggerKey(m_settings->Get(ESetting::PitchToCommandTriggerKey));
     LoadProductOptions();
 
     m_frame = CreateMainFrame();
@@ -152,6 +136,8 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     qApp->installEventFilter(this);
     m_idleTimer.start();
 
+    m_settings->LoadPitchColors();
+
     // A plain start opens no empty song; a named file opens as a document.
     if (m_commandLine.GetShellCommand() == COndrelCommandLineInfo::EShellCommand::FileNew)
         m_commandLine.SetShellCommand(COndrelCommandLineInfo::EShellCommand::FileNothing);
@@ -168,6 +154,7 @@ void CQVApp::ExitInstance() {
     m_host.Unregister();
     m_frame.reset();
     m_instance.reset();
+    m_settings.reset();
     if (m_clipboard) m_clipboard.reset();
     if (m_audition) {
         m_audition->StopAll();

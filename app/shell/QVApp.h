@@ -32,6 +32,8 @@ class CMidiDeviceConfig;
 
 namespace CX {
 
+class CAppFolders;
+class CAppSettings;
 class CHostMidiProcedures;
 class CMainFrameLink;
 
@@ -84,6 +86,9 @@ public:
     void SetMasterVolume(int volume) { m_masterVolume = volume; }
     // The port system the MIDI system opens its ports through (tests give a loopback one).
     void SetPortSystem(KE::CMidiPortSystem* ports) { m_portSystem = ports; }
+    // The program's folders and settings (null before start-up).
+    CAppFolders* GetFolders() const { return m_folders.get(); }
+    CAppSettings* GetSettings() const { return m_settings.get(); }
     // Where the program's files go, by path kind (8 the trace file, 4 the MIDI set-up).
     QString GetPath(int kind) const;
     void SetPathProvider(std::function<QString(int kind)> provider) { m_pathProvider = std::move(provider); }
@@ -145,6 +150,8 @@ private:
     std::unique_ptr<KE::CMidiPortSystem> m_ownPortSystem;
     KE::CMidiPortSystem* m_portSystem = nullptr;
     std::function<QString(int)> m_pathProvider;
+    mutable std::unique_ptr<CAppFolders> m_folders;
+    std::unique_ptr<CAppSettings> m_settings;
     std::vector<CMidiNoteOnOffIndicatorWnd*> m_observers;
     QFile m_traceFile;
     QTimer m_idleTimer;
