@@ -51,6 +51,7 @@ CQVApp* GetQVApp() { return g_app; }
 
 CQVApp::CQVApp() : m_clipboard(std::make_unique<KE::CClipboard>()) {
     g_app = this;
+    m_clock.start();
     m_midi = std::make_unique<CHostMidiProcedures>(nullptr, nullptr);
     m_audition = std::make_unique<KE::CNoteAuditionPlayer>(
         [this](KE::CMidiOutPort* port, BYTE status, BYTE data1, BYTE data2) {
@@ -78,13 +79,13 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
 
     // One running copy: a later start hands its file over and ends quietly.
     const QString socket = m_socketPath.isEmpty() ? CSingleInstance::SocketPath() : m_socketPath;
-    const QString file = m_commandLine.GetFileName().isEmpty()
-                             ? QString()
-                             : QFileInfo(m_commandLine.GetFileName()).absoluteFilePath();
-    if (CSingleInstance::HandOver(file, socket)) {
+    if (HandOverToRunningCopy(arguments, socket)) {
         m_exitCode = 0;
         return false;
     }
+    const QString file = m_commandLine.GetFileName().isEmpty()
+                             ? QString()
+                             : QFileInfo(m_commandLine.GetFileName()).absoluteFilePath();
     m_instance = std::make_unique<CSingleInstance>();
     m_instance->SetActivatedHandler([this](const QString& path) { onActivated(path); });
     m_instance->Listen(socket);
@@ -93,6 +94,10 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     CFileVersionInfo version;
     if (version.CreateFromModule()) m_host.SetFileVersion(version.GetFileVersionText());
     m_host.Register();
+    if (m_commandLine.IsTraceOn()) {
+        KE::EngineSetTraceToFile(true);
+        startTrace();
+    }
 
     KE::CEngineServices services;
     services.buildMusicFontCharClasses = &KE::BuildMusicFontCharClasses;
@@ -102,13 +107,11 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     KE::RegisterEngraveDrawLayer();
     m_engineStarted = true;
 
-    if (m_commandLine.IsTraceOn()) {
-        KE::EngineSetTraceToFile(true);
-        startTrace();
-    }
     if (m_commandLine.IsReportErrorsOn()) KE::EngineSetReportErrors(true);
 
+    Trace(QStringLiteral("engine started"));
     CreateMidiSystem();
+    Trace(QStringLiteral("MIDI system made"));
 
     if (!m_folders) m_folders = std::make_unique<CAppFolders>();
     GetPath(kPathIniFile);
@@ -118,9 +121,11 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     m_lowMemoryPercent = m_settings->Get(ESetting::LowMemoryPercentage);
     m_pitchCommands = m_settings->Get(ESetting::EnablePitchToCommand) != 0;
     SetPitchToCommandTriggerKey(m_settings->Get(ESetting::PitchToCommandTriggerKey));
+    Trace(QStringLiteral("settings read"));
     LoadProductOptions();
 
     m_frame = CreateMainFrame();
+    Trace(QStringLiteral("main frame made"));
     if (!m_frame || !m_frame->GetWindow()) {
         m_exitCode = 1;
         return false;
@@ -174,6 +179,13 @@ void CQVApp::ExitInstance() {
     KE::EngineSetTraceToFile(false);
 }
 
+bool CQVApp::HandOverToRunningCopy(const QStringList& arguments, const QString& socketPath) {
+    COndrelCommandLineInfo info;
+    info.Parse(arguments);
+    const QString file = info.GetFileName().isEmpty() ? QString() : QFileInfo(info.GetFileName()).absoluteFilePath();
+    return CSingleInstance::HandOver(file, socketPath.isEmpty() ? CSingleInstance::SocketPath() : socketPath);
+}
+
 QWidget* CQVApp::GetMainWindow() { return m_frame ? m_frame->GetWindow() : nullptr; }
 
 std::unique_ptr<CMainFrameLink> CQVApp::CreateMainFrame() { return std::make_unique<CStandInMainFrame>(); }
@@ -223,7 +235,7 @@ void CQVApp::startTrace() {
 
 void CQVApp::Trace(const QString& text) {
     if (!m_traceFile.isOpen()) return;
-    m_traceFile.write(text.toUtf8() + '\n');
+    m_traceFile.write(QByteArray::number(m_clock.elapsed()) + " ms " + text.toUtf8() + '\n');
     m_traceFile.flush();
 }
 
@@ -254,7 +266,9 @@ QStringList CQVApp::GetRecentFiles() const {
 bool CQVApp::OpenDocumentFile(const QString& path) {
     if (!m_frame) return false;
     Trace(QStringLiteral("open %1").arg(path));
-    return m_frame->OpenDocumentFile(path);
+    const bool opened = m_frame->OpenDocumentFile(path);
+    Trace(opened ? QStringLiteral("opened") : QStringLiteral("not opened"));
+    return opened;
 }
 
 void CQVApp::onActivated(const QString& path) {

@@ -60,6 +60,9 @@ public:
     // over, or the main window could not be made).
     bool InitInstance(const QStringList& arguments);
     int ExitCode() const { return m_exitCode; }
+    // A later start: hands the command line's file (made absolute; none:
+    // only raise) to the running copy. True when one took it.
+    static bool HandOverToRunningCopy(const QStringList& arguments, const QString& socketPath = {});
     void ExitInstance();
 
     // ---- what the product supplies ----
@@ -154,6 +157,7 @@ private:
     std::unique_ptr<CAppSettings> m_settings;
     std::vector<CMidiNoteOnOffIndicatorWnd*> m_observers;
     QFile m_traceFile;
+    QElapsedTimer m_clock;
     QTimer m_idleTimer;
     int m_idleCount = 0;
     std::function<bool()> m_idleStep;

@@ -96,7 +96,8 @@ TEST_F(StartUpProcessTest, SlashTraceInCapitalsWritesTheTraceFile) {
     ASSERT_TRUE(WaitForLine(*first, out, "shown")) << out.toStdString();
     QFile trace(m_home.filePath("data/Ondrel/Cantrix/trace.txt"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(trace.readAll().startsWith("Ondrel Cantrix "));
+    // Each line begins with the milliseconds since start.
+    EXPECT_TRUE(trace.readAll().contains(" ms Ondrel Cantrix "));
     End(*first);
 }
 
