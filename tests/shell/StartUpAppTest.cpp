@@ -93,13 +93,13 @@ protected:
 TEST_F(StartUpAppTest, APlainStartOpensNoSongAndRegistersWithTheEngine) {
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->GetDocumentCount(), 0);
-    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->GetWindow()->isVisible());
     EXPECT_EQ(GetQVApp(), app.get());
     EXPECT_EQ(GetCantrixApp(), app.get());
     QWidget* window = nullptr;
     EXPECT_EQ(KE::CallEngineHost(KE::kHostMainWindow, &window), 1);
-    EXPECT_EQ(window, frame);
-    frame->grab().save(QCoreApplication::applicationDirPath() + "/startup_plain_start.png");
+    EXPECT_EQ(window, frame->GetWindow());
+    frame->GetWindow()->grab().save(QCoreApplication::applicationDirPath() + "/startup_plain_start.png");
 }
 
 TEST_F(StartUpAppTest, AHandedOverFileOpensAsADocumentAndEntersTheRecentList) {
@@ -108,7 +108,7 @@ TEST_F(StartUpAppTest, AHandedOverFileOpensAsADocumentAndEntersTheRecentList) {
     ASSERT_EQ(frame->GetDocumentCount(), 1);
     EXPECT_NE(frame->GetDocument(0)->GetSong(), nullptr);
     EXPECT_EQ(app->GetRecentFiles(), QStringList{song});
-    frame->grab().save(QCoreApplication::applicationDirPath() + "/startup_opened_song.png");
+    frame->GetWindow()->grab().save(QCoreApplication::applicationDirPath() + "/startup_opened_song.png");
 }
 
 TEST_F(StartUpAppTest, ABadHandedOverPathGivesTheOpenMessageOnly) {
@@ -148,13 +148,14 @@ TEST_F(StartUpAppTest, AnExceptionFromAHandlerRollsTheOpenEditBack) {
 
     CScriptedPrompt prompt;
     QEvent event(QEvent::User);
-    const bool handled = app->DeliverGuarded(frame, &event, []() -> bool { throw std::runtime_error("boom"); });
+    const bool handled = app->DeliverGuarded(frame->GetWindow(), &event,
+                                             []() -> bool { throw std::runtime_error("boom"); });
     EXPECT_FALSE(handled);
     EXPECT_FALSE(song->GetUndoManager()->IsTransactionOpen());
     ASSERT_EQ(prompt.Prompts().size(), 1u);
     EXPECT_TRUE(prompt.Prompts()[0].text.contains("boom"));
     // The program goes on: a later event is delivered as usual.
-    EXPECT_TRUE(app->DeliverGuarded(frame, &event, [] { return true; }));
+    EXPECT_TRUE(app->DeliverGuarded(frame->GetWindow(), &event, [] { return true; }));
 }
 
 TEST_F(StartUpAppTest, IdleStepsRunFromTheEventLoopAndWarnWhenMemoryRunsLow) {
