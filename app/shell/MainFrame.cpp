@@ -17,10 +17,13 @@
 #include <algorithm>
 #include <string>
 
+#include "app/shell/AppServices.h"
+#include "app/shell/AppSettings.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/CommandTarget.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/EditTool.h"
+#include "app/shell/HostMidiProcedures.h"
 #include "app/shell/NumberedEvent.h"
 #include "app/shell/PaneTimers.h"
 #include "app/shell/PromptService.h"
@@ -35,14 +38,7 @@ namespace CX {
 
 namespace {
 
-constexpr const char* kPlacementSection = "WindowAndToolBarPositions";
 constexpr const char* kPlacementKey = "WindowPos";
-// Show states of a stored placement, as the store has always written them.
-constexpr int kShowNormal = 1;
-constexpr int kShowMinimized = 2;
-constexpr int kShowMaximized = 3;
-constexpr int kShowRestore = 9;
-constexpr int kRestoreToMaximized = 2;
 
 // Transport, zoom and mode buttons that need a song when no view took them.
 constexpr int kNeedSongCommands[] = {4001, 2001, 4004, 1001, 4016, 1784, 4002, 2002,
@@ -57,7 +53,10 @@ bool Contains(const int (&list)[N], int id) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CPaneTimers> timers) : QMainWindow(parent) {
+CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CPaneTimers> timers)
+    : QMainWindow(parent), m_messages([this](UINT message, WPARAM wParam, LPARAM) {
+          if (message == kMsgCommand) PostCommand(int(wParam));
+      }) {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QStringLiteral("Cantrix"));
     setAcceptDrops(true);
@@ -79,6 +78,7 @@ CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CPaneTimers> timers) : Q
 
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
+    if (m_settings) m_settings->Set(ESetting::ShowKaraokeLineBreaks, m_karaokeLineBreaks ? 1 : 0);
     ShowSongTabs(false);
     // The children tell the frame they go; they must go while it is whole.
     m_destroying = true;
@@ -89,43 +89,28 @@ CMainFrame::~CMainFrame() {
 // --- placement
 
 void CMainFrame::SavePlacement() const {
-    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    const Qt::WindowStates state = windowState();
-    int show = kShowNormal;
-    int flags = 0;
-    if (state & Qt::WindowMinimized) {
-        show = kShowMinimized;
-        if (state & Qt::WindowMaximized) flags |= kRestoreToMaximized;
-    } else if (state & Qt::WindowMaximized) {
-        show = kShowMaximized;
-        flags |= kRestoreToMaximized;
-    }
-    const std::string text = std::to_string(flags) + "," + std::to_string(show) + ",-1,-1,-1,-1," +
-                             std::to_string(r.left()) + "," + std::to_string(r.top()) + "," +
-                             std::to_string(r.left() + r.width()) + "," + std::to_string(r.top() + r.height());
-    CSettingsStore().WriteProfileString(kPlacementSection, kPlacementKey, text.c_str());
+    CSettingsStore store;
+    CAppServices::SaveWindowPlacement(const_cast<CMainFrame*>(this), kPlacementKey, store);
 }
 
 void CMainFrame::RestorePlacement() {
-    const QStringList parts = QString::fromStdString(
-                                  CSettingsStore().GetProfileString(kPlacementSection, kPlacementKey))
-                                  .split(QLatin1Char(','));
-    if (parts.size() != 10) return;
-    int v[10];
-    for (int i = 0; i < 10; ++i) {
-        bool ok = false;
-        v[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok) return;
-    }
-    const QRect normal(QPoint(v[6], v[7]), QPoint(v[8] - 1, v[9] - 1));
-    const int show = v[1];
-    setGeometry(normal);
-    // A minimised or unusably small window would come back out of reach.
-    const bool tiny = (show == kShowNormal || show == kShowRestore) && (normal.width() < 50 || normal.height() < 50);
-    if (show == kShowMinimized || show == kShowMaximized || tiny || show == 6 || show == 7)
-        setWindowState(Qt::WindowMaximized);
-    else
-        setWindowState(Qt::WindowNoState);
+    CSettingsStore store;
+    CAppServices::RestoreWindowPlacement(this, kPlacementKey, store);
+}
+
+void CMainFrame::SetAppSettings(CAppSettings* settings) {
+    m_settings = settings;
+    if (!settings) return;
+    m_metronome = settings->Get(ESetting::HearMetronomeDuringPlayback) != 0;
+    m_karaokeLineBreaks = settings->Get(ESetting::ShowKaraokeLineBreaks) != 0;
+}
+
+QString CMainFrame::GetStatusText() const { return m_statusBar->BarText(); }
+
+void CMainFrame::SetStatusText(const QString& text) { m_statusBar->SetMessage(text); }
+
+void CMainFrame::RedrawActiveDocument() {
+    if (CShellView* view = ActiveView()) view->update();
 }
 
 // --- children
@@ -233,15 +218,7 @@ void CMainFrame::PostCommand(int id) {
 
 bool CMainFrame::OpenDocument(const QString& path) { return m_open && m_open(path); }
 
-bool CMainFrame::RequireOpenScore() const {
-    if (GetActiveScoreView()) return false;
-    CPromptService::Current().Ask(
-        QStringLiteral("Please first open a song file (.ond or .mid) using the Open command in the File menu.  Or, "
-                       "use the Browse command in the File menu to search for and download a MIDI file from the "
-                       "Internet."),
-        EPromptButtons::Ok, EPromptIcon::Information, const_cast<CMainFrame*>(this));
-    return true;
-}
+bool CMainFrame::RequireOpenScore() const { return CAppServices::RequireOpenScore(GetActiveScoreView() != nullptr); }
 
 bool CMainFrame::FocusVetoes() const {
     QWidget* focus = QApplication::focusWidget();
