@@ -60,6 +60,8 @@ CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CPaneTimers> timers)
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QStringLiteral("Cantrix"));
     setAcceptDrops(true);
+    // Right-clicking the bars shows no menu.
+    setContextMenuPolicy(Qt::NoContextMenu);
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     m_mdi->setDocumentMode(true);
@@ -447,6 +449,43 @@ void CMainFrame::ShowEngineMessage() {
     }
     const QString d = QString::fromStdString(detail);
     m_statusBar->ShowTimedMessage(QString::fromStdString(message), detail.empty() ? nullptr : &d, 2);
+}
+
+void CMainFrame::ReportException(const QString& fallback) {
+    struct KnownError {
+        std::int32_t code;
+        bool messageBox;
+        bool shown;
+        const char* text;
+    };
+    static KnownError known[] = {
+        {17298, true, false,
+         "Ondrel's music font named 'Sonoret' cannot be loaded.  If this is the first time you have run Ondrel after "
+         "installing or reinstalling it, please reboot your system before running Ondrel again.\n\nOndrel will not "
+         "be able to display or print music until this font problem is corrected.  If after rebooting your system "
+         "the problem still persists, then please review Ondrel Frequency Asked Questions (FAQs) at "
+         "https://www.ondrel.com/faq"},
+    };
+    std::string message;
+    std::string detail;
+    const std::int32_t code = KE::GetLastEngineError(&message, &detail);
+    if (code > 0 && code != KE::kNoEngineError) {
+        for (KnownError& row : known) {
+            if (row.code != code) continue;
+            if (row.shown) return;
+            row.shown = true;
+            KE::SetLastEngineError(code, row.text, nullptr);
+            if (row.messageBox) {
+                CPromptService::Current().Ask(QString::fromUtf8(row.text), EPromptButtons::Ok, EPromptIcon::Error,
+                                              this);
+                return;
+            }
+            message = row.text;
+        }
+        m_statusBar->ShowTimedMessage(QString::fromStdString(message), nullptr, 2);
+        return;
+    }
+    m_statusBar->ShowTimedMessage(fallback, nullptr, 2);
 }
 
 void CMainFrame::ClearPageIndicator() { m_statusBar->ClearPagePane(); }

@@ -148,6 +148,10 @@ public:
     // --- status texts
     CCustomStatusBar* GetStatusBar() const { return m_statusBar; }
     void ShowEngineMessage();
+    // After an exception escaped a handler: the engine's last error, a known
+    // one in a message box once per run, else as a red timed message; without
+    // an engine error the caller's text.
+    void ReportException(const QString& fallback);
     void ClearPageIndicator();
     void SetPlaybackRunning(bool running) { m_playbackRunning = running; }
     bool IsPlaybackRunning() const { return m_playbackRunning; }
