@@ -31,6 +31,7 @@
 #include "app/shell/ShellView.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/sequencer/MidiPortManager.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoTransaction.h"
 
@@ -426,6 +427,33 @@ bool CMainFrame::OnPrepareOneMenuLevel(QMenu* popup) {
     }
     if (CShellDocument* doc = GetActiveSongDoc()) BuildUndoRedoMenu(popup, doc->UndoManager());
     return true;
+}
+
+void CMainFrame::UpdateCommandUI(QAction* action) const {
+    if (!action->data().isValid()) return;
+    switch (action->data().toInt()) {
+    case 57606:
+    case 42007:
+    case 44013:
+    case 48951:
+    case 42407:
+        action->setEnabled(IsStopped());
+        break;
+    case 43001:
+        action->setEnabled(IsStopped());
+        action->setCheckable(true);
+        action->setChecked(m_karaokeLineBreaks);
+        break;
+    case 44004:
+        action->setCheckable(true);
+        action->setChecked(m_playbackRunning);
+        break;
+    case 33869:
+        action->setEnabled(KE::CMidiPortManager::GetMidiPortManager() != nullptr);
+        break;
+    default:
+        break;
+    }
 }
 
 int CMainFrame::FindRegionMenuPosition() const {

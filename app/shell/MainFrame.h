@@ -14,6 +14,7 @@
 #include "platform/core/MessageReceiver.h"
 
 class QMdiArea;
+class QAction;
 class QMenu;
 class QMdiSubWindow;
 
@@ -133,6 +134,8 @@ public:
     // The position just after the "&Region" menu, or -1.
     int FindRegionMenuPosition() const;
     virtual QMenuBar* GetMenuBarMenu() const { return nullptr; }
+    // Enables and checks a menu item before its menu shows.
+    virtual void UpdateCommandUI(QAction* action) const;
 
     // --- quick commands and the typed buffer
     virtual const CQuickCommands::Row* GetQuickCommandTable() const { return CQuickCommands::Table(); }

@@ -199,6 +199,16 @@ TEST(MainFrameCommandsTest, LayoutKaraokeAndMaximise) {
     frame.OnCmdMsg(43001);  // refused while playing
     EXPECT_NE(before, frame.KaraokeLineBreaks());
 
+    // While playing, song-changing items are off and playback is checked.
+    frame.SetPlaybackRunning(true);
+    QMenu* play = frame.MenuBar()->FindMenu("&Play");
+    ASSERT_NE(nullptr, play);
+    emit play->aboutToShow();
+    EXPECT_FALSE(frame.MenuBar()->FindAction(42007)->isEnabled());
+    EXPECT_FALSE(frame.MenuBar()->FindAction(44013)->isEnabled());
+    EXPECT_TRUE(frame.MenuBar()->FindAction(44004)->isChecked());
+    EXPECT_TRUE(frame.MenuBar()->FindAction(44003)->isEnabled());
+
     frame.MdiArea()->setActiveSubWindow(child);
     frame.OnCmdMsg(42024);
     EXPECT_TRUE(child->isMaximized());
