@@ -106,6 +106,7 @@ void CMainFrame::SetAppSettings(CAppSettings* settings) {
     if (!settings) return;
     m_metronome = settings->Get(ESetting::HearMetronomeDuringPlayback) != 0;
     m_karaokeLineBreaks = settings->Get(ESetting::ShowKaraokeLineBreaks) != 0;
+    ShowSongTabs(settings->Get(ESetting::ShowMdiTabs) != 0);
 }
 
 QString CMainFrame::GetStatusText() const { return m_statusBar->BarText(); }
@@ -276,6 +277,10 @@ bool CMainFrame::HandleFrameCommand(int id) {
         return true;
     case 41032:
         return true;
+    case 43967:  // song tabs: on or off by whether they are shown now, and kept
+        ShowSongTabs(!SongTabsShown());
+        if (m_settings) m_settings->Set(ESetting::ShowMdiTabs, SongTabsShown() ? 1 : 0);
+        return true;
     case 43001:
         if (!IsStopped()) return true;
         m_karaokeLineBreaks = !m_karaokeLineBreaks;
@@ -443,6 +448,10 @@ void CMainFrame::UpdateCommandUI(QAction* action) const {
         action->setEnabled(IsStopped());
         action->setCheckable(true);
         action->setChecked(m_karaokeLineBreaks);
+        break;
+    case 43967:
+        action->setCheckable(true);
+        action->setChecked(SongTabsShown());
         break;
     case 44004:
         action->setCheckable(true);

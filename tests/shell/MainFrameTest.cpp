@@ -9,6 +9,7 @@
 
 #include "MainFrameFakes.h"
 #include "ScriptedPrompt.h"
+#include "SettingsTestFixture.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CantrixMenuBar.h"
 #include "app/shell/ChildFrame.h"
@@ -212,6 +213,26 @@ TEST(MainFrameCommandsTest, LayoutKaraokeAndMaximise) {
     frame.MdiArea()->setActiveSubWindow(child);
     frame.OnCmdMsg(42024);
     EXPECT_TRUE(child->isMaximized());
+}
+
+TEST(MainFrameSettingsTest, FlagsComeFromTheSettingsAndKaraokeGoesBack) {
+    SettingsFiles files;
+    {
+        SettingsRun run(files);
+        run.settings.Set(ESetting::ShowMdiTabs, 0);
+        run.settings.Set(ESetting::ShowKaraokeLineBreaks, 1);
+        run.settings.Set(ESetting::HearMetronomeDuringPlayback, 0);
+        CCantrixMainFrame frame;
+        frame.SetAppSettings(&run.settings);
+        EXPECT_FALSE(frame.SongTabsShown());
+        EXPECT_TRUE(frame.KaraokeLineBreaks());
+        EXPECT_FALSE(frame.IsMetronomeOn());
+        frame.OnCmdMsg(43001);
+        frame.OnCmdMsg(43967);
+        EXPECT_EQ(1, run.settings.Get(ESetting::ShowMdiTabs));
+    }
+    SettingsRun next(files);
+    EXPECT_EQ(0, next.settings.Get(ESetting::ShowKaraokeLineBreaks));
 }
 
 TEST(MainFrameScreenshotTest, TwoSongWindowsMenuAndStatusBar) {
