@@ -1,8 +1,79 @@
-#include <QApplication>
+// The program's entry. Test and benchmark hooks, read from the environment:
+//   CANTRIX_TEST_REPORT=1      prints "shown" once the main window first paints
+//                               and "opened PATH" for every document opened
+//   CANTRIX_TEST_SCREENSHOT=F  writes the main window's picture to F once shown
+//   CANTRIX_TEST_QUIT=1        ends the program once shown (and pictured)
+//   CANTRIX_MIDI=loopback      opens no system MIDI ports
+#include <QDir>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+#include "app/shell/CantrixApp.h"
+#include "app/shell/ShellApplication.h"
+#include "app/shell/StandInMainFrame.h"
+#include "platform/midi/LoopbackMidiPortSystem.h"
+
+namespace {
+
+class CShownWatch : public QObject {
+public:
+    explicit CShownWatch(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            QTimer::singleShot(0, this, [this] { shown(); });
+        }
+        return false;
+    }
+
+private:
+    void shown() {
+        if (qEnvironmentVariableIntValue("CANTRIX_TEST_REPORT")) {
+            std::printf("shown\n");
+            std::fflush(stdout);
+        }
+        const QString picture = qEnvironmentVariable("CANTRIX_TEST_SCREENSHOT");
+        if (!picture.isEmpty()) m_window->grab().save(picture);
+        if (qEnvironmentVariableIntValue("CANTRIX_TEST_QUIT")) QCoreApplication::quit();
+    }
+
+    QWidget* m_window;
+    bool m_done = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // A later start hands its file over before it connects to the display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (CX::CQVApp::HandOverToRunningCopy(arguments)) return 0;
+
+    CX::CShellApplication qapp(argc, argv);
     QApplication::setOrganizationName("Ondrel");
     QApplication::setApplicationName("Cantrix");
-    return 0;
+
+    CX::CCantrixApp app;
+    KE::CLoopbackMidiPortSystem loopback;
+    if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);
+    if (!app.InitInstance(QCoreApplication::arguments().mid(1))) return app.ExitCode();
+
+    std::unique_ptr<CShownWatch> watch;
+    if (QWidget* window = app.GetMainWindow()) {
+        watch = std::make_unique<CShownWatch>(window);
+        if (qEnvironmentVariableIntValue("CANTRIX_TEST_REPORT"))
+            if (auto* frame = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame()))
+                frame->SetOpenedHandler([](const QString& path) {
+                    std::printf("opened %s\n", QDir::toNativeSeparators(path).toLocal8Bit().constData());
+                    std::fflush(stdout);
+                });
+    }
+    const int result = qapp.exec();
+    watch.reset();
+    app.ExitInstance();
+    return result;
 }

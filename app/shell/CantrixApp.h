@@ -1,0 +1,39 @@
+#pragma once
+// The product's application object: the Cantrix MIDI system with its MIDI
+// input hooked, the product options and its open filter.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/QVApp.h"
+
+namespace KE {
+class CMidiInPort;
+}
+
+namespace CX {
+
+class CCantrixApp : public CQVApp {
+public:
+    CCantrixApp();
+    ~CCantrixApp() override;
+
+    void LoadProductOptions() override;
+    void CreateMidiSystem() override;
+    QString GetOpenFileFilter() const override;
+
+    bool GetShowRuler() const { return m_showRuler; }
+    // Opens the inputs of these names, each handing its messages to the
+    // host's MIDI-in procedure. How many opened.
+    int OpenMidiInputs(const std::vector<std::string>& names);
+    // The inputs the current MIDI configuration uses.
+    static std::vector<std::string> GetConfiguredInputs();
+
+private:
+    bool m_showRuler = true;
+    std::vector<std::unique_ptr<KE::CMidiInPort>> m_inputs;
+};
+
+CCantrixApp* GetCantrixApp();
+
+}  // namespace CX

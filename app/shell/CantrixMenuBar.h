@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMenuBar>
+#include <QPointer>
+
+class QComboBox;
+
+namespace CX {
+
+class CMainFrame;
+class CShellView;
+
+// The window's menu bar: the menus without a document or for songs, each
+// item carrying its command id into the frame's command routing; the Edit
+// menu's undo list and the Window menu's window list are built as they open.
+class CCantrixMenuBar : public QMenuBar {
+public:
+    static constexpr int kPartCombo = 48951;
+    static constexpr int kFirstWindowEntry = 0xFF00;
+    static constexpr int kMaxWindowEntries = 9;
+
+    explicit CCantrixMenuBar(CMainFrame* frame);
+
+    // The menus for a song (true) or for no document.
+    void Build(bool songMenu);
+    bool IsSongMenu() const { return m_songMenu; }
+    QAction* FindAction(int id) const;
+    QMenu* FindMenu(const QString& title) const;
+    // Shows the part selector for a score view, hides it without one.
+    bool UpdatePartCombo(CShellView* view);
+    QComboBox* PartCombo() const { return m_partCombo; }
+    void BuildWindowList(QMenu* menu);
+
+private:
+    void OnPartChosen(int index);
+
+    CMainFrame* m_frame;
+    bool m_songMenu = false;
+    QComboBox* m_partCombo = nullptr;
+    QPointer<CShellView> m_partView;
+};
+
+}  // namespace CX

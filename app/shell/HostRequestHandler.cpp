@@ -1,0 +1,148 @@
+#include "app/shell/HostRequestHandler.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "app/shell/MainFrameLink.h"
+#include "app/shell/PromptService.h"
+#include "app/shell/StandInSongDocument.h"
+#include "scrivel/foundation/Engine.h"
+#include "scrivel/song/Song.h"
+
+namespace CX {
+
+namespace {
+
+CHostRequestHandler* g_current = nullptr;
+
+int* asInt(void* data) { return static_cast<int*>(data); }
+
+}  // namespace
+
+int EngineHostRequest(int code, void* data) {
+    CHostRequestHandler* handler = CHostRequestHandler::Current();
+    return handler ? handler->Request(code, data) : 0;
+}
+
+CHostRequestHandler::CHostRequestHandler() = default;
+
+CHostRequestHandler::~CHostRequestHandler() {
+    if (g_current == this) Unregister();
+}
+
+void CHostRequestHandler::Register() {
+    g_current = this;
+    KE::SetEngineHostCallback(&EngineHostRequest);
+}
+
+void CHostRequestHandler::Unregister() {
+    KE::SetEngineHostCallback(nullptr);
+    g_current = nullptr;
+}
+
+CHostRequestHandler* CHostRequestHandler::Current() { return g_current; }
+
+void CHostRequestHandler::SetProgressWindow(int which, CProgressDlg* dialog) {
+    if (which == 0 || which == 1) m_progress[which] = dialog;
+}
+
+CProgressDlg* CHostRequestHandler::GetProgressWindow(int which) const {
+    return which == 0 || which == 1 ? m_progress[which].data() : nullptr;
+}
+
+int CHostRequestHandler::Request(int code, void* data) {
+    switch (code) {
+    case 0:
+        CPromptService::Current().Ask(QString::fromUtf8(static_cast<const char*>(data)), EPromptButtons::Ok,
+                                      EPromptIcon::None, m_frame ? m_frame->GetWindow() : nullptr);
+        return 1;
+    case 1:
+    case 2:
+        if (data) *static_cast<std::string*>(data) = m_path ? m_path(code == 1 ? 8 : 9).toStdString() : std::string();
+        return 1;
+    case 3: {
+        auto& text = *static_cast<std::string*>(data);
+        text = std::string(kProductName) + " ";
+        if (m_version.isEmpty()) return 0;
+        text += m_version.toStdString();
+        return 1;
+    }
+    case 4: {
+        auto* request = static_cast<SHostMidiImport*>(data);
+        if (!request || !request->song) return 0;
+        request->song->reset();
+        try {
+            return CStandInSongDocument::ReadMidiSong(request->path, *request->song) ? 1 : 0;
+        } catch (...) {
+            request->song->reset();
+            return 0;
+        }
+    }
+    case 5: {
+        int mask = 0;
+        if (m_frame && m_frame->GetActiveHiddenTypes(mask)) {
+            *asInt(data) = mask;
+            return 1;
+        }
+        *asInt(data) = 1;
+        return 0;
+    }
+    case 6:
+        // The part keeps the page options it was built with until the settings layer fills them.
+        return 1;
+    case 7:
+        if (m_frame)
+            *asInt(data) = m_frame->GetCurrentPaletteBarId() == kPaletteNoSteps ? 0 : m_frame->GetNoteStepTicks();
+        return 1;
+    case 8:
+        if (m_frame) *asInt(data) = m_frame->GetEntryVoice();
+        return 1;
+    case 9:
+        if (m_frame) {
+            int ticks = m_frame->GetOrnamentBaseTicks();
+            const int tuplet = m_frame->GetOrnamentTupletKind();
+            if (tuplet == 3) ticks = ticks * 2 / 3;
+            if (tuplet == 5) ticks = ticks * 4 / 5;
+            *asInt(data) = ticks;
+        }
+        return 1;
+    case 10:
+        *static_cast<QWidget**>(data) = m_frame ? m_frame->GetWindow() : nullptr;
+        return 1;
+    case 11:
+        // No score view exists yet, so no lyric verse is being entered.
+        *asInt(data) = -1;
+        return 1;
+    case 12:
+        return 0;
+    case 13:
+    case 14:
+        return 1;
+    case 15:
+        return m_frame && m_frame->GetCurrentPaletteBarId() == kPaletteChordTool ? 1 : 0;
+    case 16:
+    case 17:
+        return progress(code - 16, data);
+    default:
+        return 0;
+    }
+}
+
+int CHostRequestHandler::progress(int which, void* data) {
+    CProgressDlg* dialog = m_progress[which].data();
+    if (!dialog) return 0;
+    QCoreApplication::processEvents();
+    dialog = m_progress[which].data();  // the events may have closed it
+    if (!dialog) return 0;
+    if (!dialog->IsCancelled()) {
+        dialog->SetProgress(data ? *asInt(data) : 0);
+        return 1;
+    }
+    if (which == 1) {
+        m_progress[which] = nullptr;
+        delete dialog;
+    }
+    return 0;
+}
+
+}  // namespace CX

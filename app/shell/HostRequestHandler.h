@@ -1,0 +1,70 @@
+#pragma once
+// The one object that answers the engine's host requests. The engine's
+// callback forwards to the handler registered at start; at exit the
+// callback is cleared, so the engine asks nobody.
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/shell/ProgressDlg.h"
+
+namespace KE {
+class CSong;
+class COndrelDC;
+}  // namespace KE
+
+namespace CX {
+
+class CMainFrameLink;
+
+// Request 4: read and transcribe a MIDI file into a song of no document.
+struct SHostMidiImport {
+    std::string path;
+    KE::COndrelDC* dc = nullptr;
+    std::unique_ptr<KE::CSong>* song = nullptr;  // null on failure
+};
+
+class CHostRequestHandler {
+public:
+    // The product's name in the version text.
+    static constexpr const char* kProductName = "Ondrel Cantrix";
+    static constexpr int kPaletteNoSteps = 1791;
+    static constexpr int kPaletteAdjustBarlines = 1795;
+    static constexpr int kPaletteChordTool = 2340;
+
+    CHostRequestHandler();
+    ~CHostRequestHandler();
+    CHostRequestHandler(const CHostRequestHandler&) = delete;
+    CHostRequestHandler& operator=(const CHostRequestHandler&) = delete;
+
+    // Registers this handler with the engine; Unregister clears the engine's callback.
+    void Register();
+    void Unregister();
+    static CHostRequestHandler* Current();
+
+    int Request(int code, void* data);
+
+    void SetMainFrame(CMainFrameLink* frame) { m_frame = frame; }
+    // A path of a kind (the trace file 8, the error report 9).
+    void SetPathProvider(std::function<QString(int kind)> provider) { m_path = std::move(provider); }
+    // The program's file version text (empty: none could be read).
+    void SetFileVersion(QString version) { m_version = std::move(version); }
+    // The two progress windows that requests 16 and 17 drive (null: none).
+    void SetProgressWindow(int which, CProgressDlg* dialog);
+    CProgressDlg* GetProgressWindow(int which) const;
+
+private:
+    int progress(int which, void* data);
+
+    CMainFrameLink* m_frame = nullptr;
+    std::function<QString(int)> m_path;
+    QString m_version;
+    QPointer<CProgressDlg> m_progress[2];
+};
+
+// The engine's host callback.
+int EngineHostRequest(int code, void* data);
+
+}  // namespace CX

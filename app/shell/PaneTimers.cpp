@@ -1,0 +1,31 @@
+#include "app/shell/PaneTimers.h"
+
+#include <QTimer>
+
+namespace CX {
+
+CPaneTimers::~CPaneTimers() {
+    for (auto& [id, timer] : m_timers) delete timer;
+}
+
+void CPaneTimers::Start(int id, int ms) {
+    auto& slot = m_timers[id];
+    if (!slot) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [this, id] { Fire(id); });
+        slot = timer;
+    }
+    static_cast<QTimer*>(slot)->start(ms);
+}
+
+void CPaneTimers::Stop(int id) {
+    auto it = m_timers.find(id);
+    if (it != m_timers.end()) static_cast<QTimer*>(it->second)->stop();
+}
+
+bool CPaneTimers::IsRunning(int id) const {
+    auto it = m_timers.find(id);
+    return it != m_timers.end() && static_cast<QTimer*>(it->second)->isActive();
+}
+
+}  // namespace CX

@@ -1,0 +1,407 @@
+#include "app/shell/QVApp.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimerEvent>
+#include <QWidget>
+
+#include "app/shell/AppFolders.h"
+#include "app/shell/AppServices.h"
+#include "app/shell/AppSettings.h"
+#include "app/shell/FileVersionInfo.h"
+#include "app/shell/HostMidiProcedures.h"
+#include "app/shell/MainFrameLink.h"
+#include "app/shell/PromptService.h"
+#include "app/shell/StandInMainFrame.h"
+#include "platform/core/SettingsStore.h"
+#include "platform/midi/RtMidiPortSystem.h"
+#include "scrivel/devices/MidiDeviceConfigManager.h"
+#include "scrivel/draw/MusicFont.h"
+#include "scrivel/engrave/EngraveLayer.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
+#include "scrivel/foundation/Engine.h"
+#include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/sequencer/NoteAuditionPlayer.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
+#include "scrivel/song/Clipboard.h"
+#include "scrivel/song/Song.h"
+
+namespace CX {
+
+namespace {
+
+CQVApp* g_app = nullptr;
+
+constexpr const char* kRecentSection = "Recent File List";
+constexpr const char* kPseudoPaths[] = {"MIDI Device Test", "Next PlayList Song"};
+
+// The framework's own prompts for a failure inside a handler.
+constexpr const char* kCommandFailed = "Command failed.";
+constexpr const char* kInternalFailure = "Internal application error.";
+
+void deleteMidiSystem() { KE::CMidiPortManager::DeleteMidiPortManager(); }
+
+}  // namespace
+
+CQVApp* GetQVApp() { return g_app; }
+
+CQVApp::CQVApp() : m_clipboard(std::make_unique<KE::CClipboard>()) {
+    g_app = this;
+    m_clock.start();
+    m_midi = std::make_unique<CHostMidiProcedures>(nullptr, nullptr);
+    m_audition = std::make_unique<KE::CNoteAuditionPlayer>(
+        [this](KE::CMidiOutPort* port, BYTE status, BYTE data1, BYTE data2) {
+            if (m_midi) m_midi->SendOut(port, status, data1, data2);
+        });
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(0);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] { runIdle(); });
+}
+
+CQVApp::~CQVApp() {
+    if (m_engineStarted || m_frame) ExitInstance();
+    if (g_app == this) g_app = nullptr;
+}
+
+QString CQVApp::GetPath(int kind) const {
+    if (m_pathProvider) return m_pathProvider(kind);
+    if (!m_folders) m_folders = std::make_unique<CAppFolders>();
+    return m_folders->GetPath(kind);
+}
+
+bool CQVApp::InitInstance(const QStringList& arguments) {
+    m_commandLine = COndrelCommandLineInfo();
+    m_commandLine.Parse(arguments);
+
+    // One running copy: a later start hands its file over and ends quietly.
+    const QString socket = m_socketPath.isEmpty() ? CSingleInstance::SocketPath() : m_socketPath;
+    if (HandOverToRunningCopy(arguments, socket)) {
+        m_exitCode = 0;
+        return false;
+    }
+    const QString file = m_commandLine.GetFileName().isEmpty()
+                             ? QString()
+                             : QFileInfo(m_commandLine.GetFileName()).absoluteFilePath();
+    m_instance = std::make_unique<CSingleInstance>();
+    m_instance->SetActivatedHandler([this](const QString& path) { onActivated(path); });
+    m_instance->Listen(socket);
+
+    m_host.SetPathProvider([this](int kind) { return GetPath(kind); });
+    CFileVersionInfo version;
+    if (version.CreateFromModule()) m_host.SetFileVersion(version.GetFileVersionText());
+    m_host.Register();
+    if (m_commandLine.IsTraceOn()) {
+        KE::EngineSetTraceToFile(true);
+        startTrace();
+    }
+
+    KE::CEngineServices services;
+    services.buildMusicFontCharClasses = &KE::BuildMusicFontCharClasses;
+    services.removeMusicFont = &KE::RemoveMusicFont;
+    services.deleteMidiSystem = &deleteMidiSystem;
+    KE::EngineInit(nullptr, services);
+    KE::RegisterEngraveDrawLayer();
+    m_engineStarted = true;
+
+    if (m_commandLine.IsReportErrorsOn()) KE::EngineSetReportErrors(true);
+
+    Trace(QStringLiteral("engine started"));
+    CreateMidiSystem();
+    Trace(QStringLiteral("MIDI system made"));
+
+    if (!m_folders) m_folders = std::make_unique<CAppFolders>();
+    GetPath(kPathIniFile);
+    m_settings = std::make_unique<CAppSettings>(*m_folders);
+    m_settings->LoadMusicFontOptions();
+    m_settings->LoadSettings();
+    m_lowMemoryPercent = m_settings->Get(ESetting::LowMemoryPercentage);
+    m_pitchCommands = m_settings->Get(ESetting::EnablePitchToCommand) != 0;
+    SetPitchToCommandTriggerKey(m_settings->Get(ESetting::PitchToCommandTriggerKey));
+    Trace(QStringLiteral("settings read"));
+    LoadProductOptions();
+
+    m_frame = CreateMainFrame();
+    Trace(QStringLiteral("main frame made"));
+    if (!m_frame || !m_frame->GetWindow()) {
+        m_exitCode = 1;
+        return false;
+    }
+    m_host.SetMainFrame(m_frame.get());
+    if (auto* standIn = dynamic_cast<CStandInMainFrame*>(m_frame.get()))
+        m_midi->SetMainWindow(standIn->GetMessageWindow());
+    QWidget* window = m_frame->GetWindow();
+    window->setAcceptDrops(true);
+    window->show();
+    Trace(QStringLiteral("main window shown"));
+
+    qApp->installEventFilter(this);
+    m_idleTimer.start();
+
+    m_settings->LoadPitchColors();
+
+    // A plain start opens no empty song; a named file opens as a document.
+    if (m_commandLine.GetShellCommand() == COndrelCommandLineInfo::EShellCommand::FileNew)
+        m_commandLine.SetShellCommand(COndrelCommandLineInfo::EShellCommand::FileNothing);
+    // The file opens from the event loop, once the window is up.
+    if (m_commandLine.GetShellCommand() == COndrelCommandLineInfo::EShellCommand::FileOpen)
+        QTimer::singleShot(0, this, [this, file] { OpenDocumentFile(file); });
+    return true;
+}
+
+void CQVApp::ExitInstance() {
+    if (qApp) qApp->removeEventFilter(this);
+    m_idleTimer.stop();
+    m_host.SetMainFrame(nullptr);
+    m_host.Unregister();
+    m_frame.reset();
+    m_instance.reset();
+    m_settings.reset();
+    if (m_clipboard) m_clipboard.reset();
+    if (m_audition) {
+        m_audition->StopAll();
+        m_audition.reset();
+    }
+    if (m_midi) m_midi->SetMainWindow(nullptr);
+    if (m_engineStarted) {
+        KE::EngineExit();
+        m_engineStarted = false;
+    }
+    // A MIDI system made without the engine's start goes here.
+    KE::CMidiPortManager::DeleteMidiPortManager();
+    // The port manager is gone; its ports may go now.
+    m_midi.reset();
+    m_ownPortSystem.reset();
+    if (m_traceFile.isOpen()) m_traceFile.close();
+    KE::EngineSetTraceToFile(false);
+}
+
+bool CQVApp::HandOverToRunningCopy(const QStringList& arguments, const QString& socketPath) {
+    COndrelCommandLineInfo info;
+    info.Parse(arguments);
+    const QString file = info.GetFileName().isEmpty() ? QString() : QFileInfo(info.GetFileName()).absoluteFilePath();
+    return CSingleInstance::HandOver(file, socketPath.isEmpty() ? CSingleInstance::SocketPath() : socketPath);
+}
+
+QWidget* CQVApp::GetMainWindow() { return m_frame ? m_frame->GetWindow() : nullptr; }
+
+std::unique_ptr<CMainFrameLink> CQVApp::CreateMainFrame() { return std::make_unique<CStandInMainFrame>(); }
+
+void CQVApp::CreateMidiSystem() {
+    if (KE::CMidiPortManager::GetMidiPortManager()) return;
+    if (!m_portSystem) {
+        m_ownPortSystem = std::make_unique<KE::CRtMidiPortSystem>();
+        m_portSystem = m_ownPortSystem.get();
+    }
+    std::unique_ptr<KE::CMidiDeviceConfigManager> setup;
+    const QString path = GetPath(4);
+    if (QFileInfo(path).isFile()) setup = KE::CMidiDeviceConfigManager::Load(path.toStdString());
+    // A missing or damaged set-up starts empty; the file stays for the user to mend.
+    if (!setup) setup = KE::CMidiDeviceConfigManager::CreateEmpty();
+    KE::CMidiPortManager* ports = KE::CMidiPortManager::CreateMidiPortManager(std::move(setup), m_portSystem);
+    m_midi = std::make_unique<CHostMidiProcedures>(ports ? &ports->GetEngine() : nullptr, ports);
+    m_midi->SetPitchToCommand(m_pitchCommands, m_commandKey);
+}
+
+void CQVApp::SetEnablePitchToCommand(bool on) {
+    m_pitchCommands = on;
+    if (m_midi) m_midi->SetPitchToCommand(m_pitchCommands, m_commandKey);
+}
+
+void CQVApp::SetPitchToCommandTriggerKey(int pitch) {
+    m_commandKey = pitch & 0xFF;
+    if (m_midi) m_midi->SetPitchToCommand(m_pitchCommands, m_commandKey);
+}
+
+QString CQVApp::GetOpenFileFilter() const {
+    return QStringLiteral(
+        "Ondrel (*.ond), MIDI (*.mid), or Karaoke (*.kar) (*.mid *.kar *.ond);;"
+        "MIDI file (*.mid) (*.mid);;Ondrel file (*.ond) (*.ond);;Karaoke file (*.kar) (*.kar)");
+}
+
+QString CQVApp::GetSaveFileFilter() const { return QStringLiteral("Ondrel File (.ond) (*.ond)"); }
+
+void CQVApp::startTrace() {
+    m_traceFile.setFileName(GetPath(8));
+    if (!m_traceFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return;
+    std::string product;
+    m_host.Request(3, &product);
+    Trace(QStringLiteral("%1 trace started %2")
+              .arg(QString::fromStdString(product).trimmed(), QDateTime::currentDateTime().toString(Qt::ISODate)));
+}
+
+void CQVApp::Trace(const QString& text) {
+    if (!m_traceFile.isOpen()) return;
+    m_traceFile.write(QByteArray::number(m_clock.elapsed()) + " ms " + text.toUtf8() + '\n');
+    m_traceFile.flush();
+}
+
+void CQVApp::AddToRecentFileList(const QString& path) {
+    for (const char* pseudo : kPseudoPaths)
+        if (path.contains(QLatin1String(pseudo))) return;
+    QStringList files = GetRecentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > kRecentFileCount) files.removeLast();
+    CSettingsStore store;
+    store.WriteProfileString(kRecentSection, nullptr, nullptr);
+    for (int i = 0; i < files.size(); ++i)
+        store.WriteProfileString(kRecentSection, QStringLiteral("File%1").arg(i + 1).toUtf8().constData(),
+                                 files[i].toUtf8().constData());
+}
+
+QStringList CQVApp::GetRecentFiles() const {
+    QStringList files;
+    CSettingsStore store;
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const std::string file = store.GetProfileString(kRecentSection, QStringLiteral("File%1").arg(i).toStdString());
+        if (!file.empty()) files << QString::fromStdString(file);
+    }
+    return files;
+}
+
+bool CQVApp::OpenDocumentFile(const QString& path) {
+    if (!m_frame) return false;
+    Trace(QStringLiteral("open %1").arg(path));
+    const bool opened = m_frame->OpenDocumentFile(path);
+    Trace(opened ? QStringLiteral("opened") : QStringLiteral("not opened"));
+    return opened;
+}
+
+void CQVApp::onActivated(const QString& path) {
+    if (m_frame) m_frame->Raise();
+    if (!path.isEmpty()) OpenDocumentFile(path);
+}
+
+void CQVApp::AddConfigObserver(CMidiNoteOnOffIndicatorWnd* listener) {
+    if (listener && std::find(m_observers.begin(), m_observers.end(), listener) == m_observers.end())
+        m_observers.push_back(listener);
+}
+
+void CQVApp::RemoveConfigObserver(CMidiNoteOnOffIndicatorWnd* listener) {
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), listener), m_observers.end());
+}
+
+void CQVApp::OnMidiNoteMessage(CMidiNoteOnOffIndicatorWnd* sender, int direction, WPARAM port, LPARAM message) {
+    const int status = int(message & 0xFF);
+    const int type = status & 0xF0;
+    if (type != 0x80 && type != 0x90) return;
+    const int key = int((message >> 8) & 0x7F), velocity = int((message >> 16) & 0x7F);
+    for (CMidiNoteOnOffIndicatorWnd* listener : std::vector(m_observers))
+        if (listener != sender) listener->OnMidiNote(direction, port, type, status & 0x0F, key, velocity);
+}
+
+void CQVApp::NotifyPlaybackStopped() {
+    for (CMidiNoteOnOffIndicatorWnd* listener : std::vector(m_observers)) listener->OnPlaybackStopped();
+}
+
+void CQVApp::NotifyMidiConfigChanged(KE::CMidiDeviceConfig* config) {
+    for (CMidiNoteOnOffIndicatorWnd* listener : std::vector(m_observers)) listener->OnMidiConfigChanged(config);
+}
+
+bool CQVApp::OnIdle(int count) {
+    (void)count;
+    // Playback is fed by the record/play engine's own timer, never from here.
+    const KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager();
+    const bool playing = ports && ports->GetEngine().IsPlaying();
+    if (ports) {
+        KE::CMidiDeviceConfigManager& setup = ports->GetConfigManager();
+        if (setup.IsModified() && !setup.IsBeingReplaced()) {
+            const QString temporary = GetPath(5);
+            const QString path = GetPath(4);
+            // Written whole beside the file, then put in its place.
+            if (setup.Save(temporary.toStdString())) {
+                QFile::remove(path);
+                QFile::rename(temporary, path);
+            }
+        }
+    }
+    if (!playing) {
+        const int load = m_memoryLoad ? m_memoryLoad() : CAppServices::ReadMemoryLoad();
+        CAppServices::WarnIfMemoryLow(m_frame.get(), false, m_lowMemoryPercent, load);
+    }
+    return m_idleStep ? m_idleStep() : false;
+}
+
+bool CQVApp::IsIdleMessage(QObject* receiver, const QEvent* event) const {
+    if (receiver == &m_idleTimer) return false;
+    if (event->type() == QEvent::Timer && receiver && receiver->property("cxQuietTimer").toBool()) return false;
+    switch (event->type()) {
+    case QEvent::MetaCall:
+    case QEvent::Timer:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+    case QEvent::Shortcut:
+    case QEvent::WindowActivate:
+    case QEvent::User:
+        return true;
+    default:
+        return event->type() > QEvent::User;
+    }
+}
+
+bool CQVApp::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_idleTimer.isActive() && IsIdleMessage(watched, event)) {
+        m_idleCount = 0;
+        m_idleTimer.start();
+    }
+    return false;
+}
+
+void CQVApp::runIdle() {
+    if (OnIdle(m_idleCount++)) m_idleTimer.start();
+}
+
+bool CQVApp::DeliverGuarded(QObject* receiver, QEvent* event, const std::function<bool()>& deliver) {
+    (void)receiver;
+    try {
+        return deliver();
+    } catch (...) {
+        return ProcessException(std::current_exception(), event) != 0;
+    }
+}
+
+int CQVApp::ProcessException(std::exception_ptr error, QEvent* event) {
+    const bool command = event && (event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride);
+    const int result = command ? 1 : 0;
+    QString text = QString::fromLatin1(command ? kCommandFailed : kInternalFailure);
+    bool memory = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        memory = true;
+    } catch (const std::exception& e) {
+        if (*e.what()) text += QStringLiteral("\n\n") + QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    if (m_inException) return result;  // a failure while reporting one is not reported again
+    m_inException = true;
+    if (m_audition) m_audition->StopAll();
+    QWidget* parent = nullptr;
+    if (m_frame) {
+        parent = m_frame->GetWindow();
+        KE::CSong* song = m_frame->GetActiveSong();
+        // The song is never left half-edited.
+        if (song && song->IsUndoEnabled() && song->GetUndoManager()->IsTransactionOpen()) {
+            try {
+                song->RollbackTransaction(-1);
+            } catch (...) {
+            }
+            m_frame->RedrawActiveDocument();
+        }
+    }
+    if (memory) text = QStringLiteral("Out of memory.");
+    CPromptService::Current().Ask(text, EPromptButtons::Ok, memory ? EPromptIcon::Warning : EPromptIcon::Error, parent);
+    m_inException = false;
+    return result;
+}
+
+}  // namespace CX

@@ -1,0 +1,177 @@
+#pragma once
+// The application object: start-up as the one running copy, the engine and
+// its MIDI system, idle steps, the last-chance handling of exceptions that
+// escape an event handler, the recent files, the live-note listeners, and
+// shut-down in order. The product class supplies its pieces through the
+// virtual operations.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/shell/CommandLineInfo.h"
+#include "app/shell/HostRequestHandler.h"
+#include "app/shell/SingleInstance.h"
+#include "platform/core/Types.h"
+
+class QEvent;
+class QWidget;
+
+namespace KE {
+class CClipboard;
+class CMidiPortSystem;
+class CNoteAuditionPlayer;
+class CMidiDeviceConfig;
+}  // namespace KE
+
+namespace CX {
+
+class CAppFolders;
+class CAppSettings;
+class CHostMidiProcedures;
+class CMainFrameLink;
+
+// A window that shows live MIDI notes.
+class CMidiNoteOnOffIndicatorWnd {
+public:
+    virtual ~CMidiNoteOnOffIndicatorWnd() = default;
+    virtual void OnMidiNote(int direction, WPARAM port, int status, int channel, int key, int velocity) = 0;
+    virtual void OnPlaybackStopped() {}
+    virtual void OnMidiConfigChanged(KE::CMidiDeviceConfig* config) { (void)config; }
+};
+
+class CQVApp : public QObject {
+public:
+    static constexpr int kRecentFileCount = 9;
+    static constexpr int kDefaultLowMemoryPercent = 95;
+
+    CQVApp();
+    ~CQVApp() override;
+    CQVApp(const CQVApp&) = delete;
+    CQVApp& operator=(const CQVApp&) = delete;
+
+    // Start-up. False: this copy ends with ExitCode() (another copy took
+    // over, or the main window could not be made).
+    bool InitInstance(const QStringList& arguments);
+    int ExitCode() const { return m_exitCode; }
+    // A later start: hands the command line's file (made absolute; none:
+    // only raise) to the running copy. True when one took it.
+    static bool HandOverToRunningCopy(const QStringList& arguments, const QString& socketPath = {});
+    void ExitInstance();
+
+    // ---- what the product supplies ----
+    virtual void LoadProductOptions() {}
+    virtual QWidget* GetMainWindow();
+    virtual std::unique_ptr<CMainFrameLink> CreateMainFrame();
+    virtual void CreateMidiSystem();
+    virtual QString GetOpenFileFilter() const;
+    virtual QString GetSaveFileFilter() const;
+
+    // Notes played on the MIDI keyboard while the command key is held act as commands.
+    void SetEnablePitchToCommand(bool on);
+    void SetPitchToCommandTriggerKey(int pitch);
+    bool GetEnablePitchToCommand() const { return m_pitchCommands; }
+    int GetPitchToCommandTriggerKey() const { return m_commandKey; }
+
+    CMainFrameLink* GetMainFrame() const { return m_frame.get(); }
+    CHostRequestHandler& GetHostHandler() { return m_host; }
+    CHostMidiProcedures* GetMidiProcedures() const { return m_midi.get(); }
+    KE::CNoteAuditionPlayer* GetAuditionPlayer() const { return m_audition.get(); }
+    KE::CClipboard* GetClipboard() const { return m_clipboard.get(); }
+    const COndrelCommandLineInfo& GetCommandLine() const { return m_commandLine; }
+    int GetMasterVolume() const { return m_masterVolume; }
+    void SetMasterVolume(int volume) { m_masterVolume = volume; }
+    // The port system the MIDI system opens its ports through (tests give a loopback one).
+    void SetPortSystem(KE::CMidiPortSystem* ports) { m_portSystem = ports; }
+    // The program's folders and settings (null before start-up).
+    CAppFolders* GetFolders() const { return m_folders.get(); }
+    CAppSettings* GetSettings() const { return m_settings.get(); }
+    // Where the program's files go, by path kind (8 the trace file, 4 the MIDI set-up).
+    QString GetPath(int kind) const;
+    void SetPathProvider(std::function<QString(int kind)> provider) { m_pathProvider = std::move(provider); }
+    // The socket the one running copy listens on (tests give their own).
+    void SetInstanceSocket(const QString& path) { m_socketPath = path; }
+
+    // ---- trace ----
+    bool IsTraceOn() const { return m_traceFile.isOpen(); }
+    void Trace(const QString& text);
+
+    // ---- recent files ----
+    void AddToRecentFileList(const QString& path);
+    QStringList GetRecentFiles() const;
+
+    // ---- documents ----
+    bool OpenDocumentFile(const QString& path);
+
+    // ---- live-note listeners ----
+    void AddConfigObserver(CMidiNoteOnOffIndicatorWnd* listener);
+    void RemoveConfigObserver(CMidiNoteOnOffIndicatorWnd* listener);
+    void OnMidiNoteMessage(CMidiNoteOnOffIndicatorWnd* sender, int direction, WPARAM port, LPARAM message);
+    void NotifyPlaybackStopped();
+    void NotifyMidiConfigChanged(KE::CMidiDeviceConfig* config);
+
+    // ---- idle ----
+    // One idle step; whether it wants another.
+    virtual bool OnIdle(int count);
+    // Whether the event restarts the idle steps: not the status bar's message
+    // timers (objects marked with the property "cxQuietTimer"), not the idle timer itself.
+    bool IsIdleMessage(QObject* receiver, const QEvent* event) const;
+    void SetIdleStep(std::function<bool()> step) { m_idleStep = std::move(step); }
+    int GetLowMemoryPercent() const { return m_lowMemoryPercent; }
+    void SetLowMemoryPercent(int percent) { m_lowMemoryPercent = percent; }
+    // The memory load of the last idle check; a test may fix it (-1: read the system's).
+    void SetMemoryLoadSource(std::function<int()> source) { m_memoryLoad = std::move(source); }
+
+    // ---- exceptions ----
+    // Delivers the event, catching what escapes its handler: the open edit
+    // rolls back and the user is told. The QApplication's notify calls it.
+    bool DeliverGuarded(QObject* receiver, QEvent* event, const std::function<bool()>& deliver);
+    int ProcessException(std::exception_ptr error, QEvent* event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void startTrace();
+    void onActivated(const QString& path);
+    void runIdle();
+
+    COndrelCommandLineInfo m_commandLine;
+    CHostRequestHandler m_host;
+    std::unique_ptr<CSingleInstance> m_instance;
+    QString m_socketPath;
+    std::unique_ptr<CMainFrameLink> m_frame;
+    std::unique_ptr<KE::CClipboard> m_clipboard;
+    std::unique_ptr<KE::CNoteAuditionPlayer> m_audition;
+    std::unique_ptr<CHostMidiProcedures> m_midi;
+    std::unique_ptr<KE::CMidiPortSystem> m_ownPortSystem;
+    KE::CMidiPortSystem* m_portSystem = nullptr;
+    std::function<QString(int)> m_pathProvider;
+    mutable std::unique_ptr<CAppFolders> m_folders;
+    std::unique_ptr<CAppSettings> m_settings;
+    std::vector<CMidiNoteOnOffIndicatorWnd*> m_observers;
+    QFile m_traceFile;
+    QElapsedTimer m_clock;
+    QTimer m_idleTimer;
+    int m_idleCount = 0;
+    std::function<bool()> m_idleStep;
+    std::function<int()> m_memoryLoad;
+    int m_lowMemoryPercent = kDefaultLowMemoryPercent;
+    int m_masterVolume = 50;
+    bool m_pitchCommands = true;
+    int m_commandKey = 108;
+    int m_exitCode = 0;
+    bool m_engineStarted = false;
+    bool m_inException = false;
+};
+
+// The one application object (null before it is made and after it is gone).
+CQVApp* GetQVApp();
+
+}  // namespace CX

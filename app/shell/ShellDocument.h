@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace KE {
+class CUndoManager;
+}
+
+namespace CX {
+
+// What the frames need of a document until the song document exists: its
+// title, its undo history and its close-time save question.
+class CShellDocument {
+public:
+    static constexpr int kFirstUndoEntry = 35100;
+    static constexpr int kFirstRedoEntry = 35200;
+    static constexpr int kMenuEntries = 12;
+
+    virtual ~CShellDocument() = default;
+
+    virtual QString Title() const = 0;
+    // Null when the song keeps no undo history.
+    virtual KE::CUndoManager* UndoManager() { return nullptr; }
+    // Asks to save a changed document; false keeps the window open.
+    virtual bool SaveModified() { return true; }
+    // Runs after the undo list entries moved the history.
+    virtual void AfterUndoRedo(bool /*undone*/) {}
+
+    // The Edit menu's list entries: entry 35100 + i undoes i + 1 transactions,
+    // 35200 + j redoes j + 1.
+    virtual bool OnCommand(int id);
+};
+
+}  // namespace CX

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace CX {
+
+class CShellDocument;
+
+// View kinds the window's bars are chosen by.
+enum class EViewKind { StartPage = 0, Score = 1, Html = 7, ChordChart = 8 };
+
+// What the frames need of a view until the score view exists. Every child
+// frame holds one view; the start page is a view of kind StartPage.
+class CShellView : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    virtual EViewKind Kind() const = 0;
+    virtual CShellDocument* Document() const { return nullptr; }
+    // The view's own command handling, ahead of its document.
+    virtual bool OnCommand(int /*id*/) { return false; }
+
+    virtual bool IsPrinting() const { return false; }
+    virtual bool IsTextEditorActive() const { return false; }
+    virtual void StartPractice(int /*mode*/) {}
+    // Re-engraves from the measure (10000: everything) and re-paginates.
+    virtual void ReEngrave(int /*measure*/) {}
+    // Empties the score's object selection and the region selection.
+    virtual void ClearSelections() {}
+    // Scrolls back into the valid range after a layout finished.
+    virtual void ShowMeasure(int /*measure*/) {}
+
+    // Current page index and page count (-1 while the layout worker runs);
+    // false when the view has no pages.
+    virtual bool GetPageInfo(int& /*index*/, int& /*count*/) const { return false; }
+    virtual bool IsPageView() const { return true; }
+    virtual int FirstPageNumber() const { return 1; }
+    virtual void GoToPage(int /*index*/) {}
+
+    // Texts of the status bar's location panes.
+    virtual QString TrackUnderMouseText() const { return {}; }
+    virtual QString LocationUnderMouseText() const { return {}; }
+
+    // The song's parts for the menu bar's part selector.
+    virtual QStringList PartNames() const { return {}; }
+    virtual int CurrentPart() const { return 0; }
+    virtual void SelectPart(int /*index*/) {}
+};
+
+}  // namespace CX

@@ -1,0 +1,80 @@
+#include "app/shell/SingleInstance.h"
+
+#include <unistd.h>
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QtEndian>
+
+namespace CX {
+
+CSingleInstance::CSingleInstance(QObject* parent) : QObject(parent) {
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &CSingleInstance::onConnection);
+}
+
+CSingleInstance::~CSingleInstance() = default;
+
+QString CSingleInstance::SocketPath() {
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir(folder).filePath(QStringLiteral("cantrix-%1.socket").arg(::getuid()));
+}
+
+bool CSingleInstance::HandOver(const QString& path, const QString& socketPath) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+    QByteArray bytes = path.toUtf8();
+    if (bytes.size() > kMaxPathBytes) bytes.clear();  // too long for any file system: only raise
+    char length[4];
+    qToBigEndian<quint32>(quint32(bytes.size()), length);
+    socket.write(length, 4);
+    socket.write(bytes);
+    if (!socket.waitForBytesWritten(1000)) return false;
+    // The first copy closes once it has read the whole path.
+    socket.waitForDisconnected(1000);
+    return true;
+}
+
+bool CSingleInstance::Listen(const QString& socketPath) {
+    if (m_server.listen(socketPath)) return true;
+    if (m_server.serverError() != QAbstractSocket::AddressInUseError) return false;
+    // Nobody answers on it: a copy that was killed left it behind.
+    QLocalSocket probe;
+    probe.connectToServer(socketPath);
+    if (probe.waitForConnected(kConnectTimeoutMs)) return false;
+    QLocalServer::removeServer(socketPath);
+    return m_server.listen(socketPath);
+}
+
+void CSingleInstance::onConnection() {
+    while (QLocalSocket* raw = m_server.nextPendingConnection()) {
+        QPointer<QLocalSocket> socket(raw);
+        connect(raw, &QLocalSocket::disconnected, raw, &QObject::deleteLater);
+        auto readAll = [this, socket] {
+            if (!socket) return;
+            if (socket->bytesAvailable() < 4) return;
+            char head[4];
+            socket->peek(head, 4);
+            const quint32 length = qFromBigEndian<quint32>(head);
+            if (length > kMaxPathBytes) {
+                socket->abort();
+                return;
+            }
+            if (socket->bytesAvailable() < qint64(4 + length)) return;
+            socket->read(4);
+            const QString path = QString::fromUtf8(socket->read(length));
+            socket->disconnectFromServer();
+            if (m_activated) m_activated(path);
+        };
+        connect(raw, &QLocalSocket::readyRead, this, readAll);
+        readAll();
+    }
+}
+
+}  // namespace CX

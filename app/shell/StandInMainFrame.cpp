@@ -1,0 +1,121 @@
+#include "app/shell/StandInMainFrame.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/ChildFrame.h"
+#include "app/shell/CustomStatusBar.h"
+#include "app/shell/HostMidiProcedures.h"
+#include "app/shell/PromptService.h"
+#include "app/shell/QVApp.h"
+#include "app/shell/ShellView.h"
+#include "app/shell/StandInSongDocument.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+
+namespace CX {
+
+namespace {
+
+// A plain view of an opened song until the score view draws it.
+class CStandInSongView : public CShellView {
+public:
+    explicit CStandInSongView(std::unique_ptr<CStandInSongDocument> document) : m_document(std::move(document)) {
+        KE::CSong* song = m_document->GetSong();
+        const int measures = song && song->GetConductor() ? song->GetConductor()->GetMeasureCount() : 0;
+        auto* label = new QLabel(QStringLiteral("%1\n\n%2 measures").arg(m_document->Title()).arg(measures));
+        label->setAlignment(Qt::AlignCenter);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(label);
+        setWindowTitle(m_document->Title());
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::white);
+        setPalette(p);
+    }
+    EViewKind Kind() const override { return EViewKind::Score; }
+    CShellDocument* Document() const override { return m_document.get(); }
+    CStandInSongDocument* SongDocument() const { return m_document.get(); }
+
+private:
+    std::unique_ptr<CStandInSongDocument> m_document;
+};
+
+}  // namespace
+
+CStandInMainFrame::CStandInMainFrame()
+    : m_frame(std::make_unique<CCantrixMainFrame>()),
+      m_messages(std::make_unique<CMessageReceiver>([this](UINT message, WPARAM wParam, LPARAM) {
+          if (message == kMsgCommand && m_frame) m_frame->PostCommand(int(wParam));
+      })) {
+    m_frame->setWindowTitle(QStringLiteral("Cantrix"));
+    m_frame->SetDocumentOpener([this](const QString& path) { return OpenDocumentFile(path); });
+    m_frame->RestorePlacement();
+}
+
+CStandInMainFrame::~CStandInMainFrame() {
+    m_messages.reset();
+    m_frame.reset();
+}
+
+QWidget* CStandInMainFrame::GetWindow() { return m_frame.get(); }
+
+int CStandInMainFrame::GetDocumentCount() const {
+    int count = 0;
+    for (QMdiSubWindow* sub : m_frame->MdiArea()->subWindowList())
+        if (auto* child = dynamic_cast<CChildFrame*>(sub))
+            if (dynamic_cast<CStandInSongView*>(child->View())) ++count;
+    return count;
+}
+
+CStandInSongDocument* CStandInMainFrame::GetDocument(int index) const {
+    for (QMdiSubWindow* sub : m_frame->MdiArea()->subWindowList())
+        if (auto* child = dynamic_cast<CChildFrame*>(sub))
+            if (auto* view = dynamic_cast<CStandInSongView*>(child->View()))
+                if (index-- == 0) return view->SongDocument();
+    return nullptr;
+}
+
+KE::CSong* CStandInMainFrame::GetActiveSong() {
+    auto* view = dynamic_cast<CStandInSongView*>(m_frame->GetActiveScoreView());
+    return view ? view->SongDocument()->GetSong() : nullptr;
+}
+
+QString CStandInMainFrame::GetStatusText() const { return m_frame->GetStatusBar()->BarText(); }
+
+void CStandInMainFrame::SetStatusText(const QString& text) { m_frame->GetStatusBar()->SetBarText(text); }
+
+void CStandInMainFrame::RedrawActiveDocument() {
+    if (CShellView* view = m_frame->GetActiveScoreView()) view->update();
+}
+
+bool CStandInMainFrame::OpenDocumentFile(const QString& path) {
+    const QFileInfo info(path);
+    QString reason;
+    auto document = std::make_unique<CStandInSongDocument>();
+    if (!info.exists()) {
+        reason = QStringLiteral("The file does not exist.");
+    } else if (!info.isFile()) {
+        reason = QStringLiteral("It is not a file.");
+    } else {
+        const KE::CEngineResult result = document->Load(info.absoluteFilePath());
+        if (!result) reason = QString::fromStdString(result.Text());
+        if (reason.isEmpty() && !document->GetSong()) reason = QStringLiteral("The file could not be read.");
+    }
+    if (!reason.isEmpty()) {
+        CPromptService::Current().Ask(QStringLiteral("Unable to open the file:\n\n%1\n\n%2").arg(path, reason),
+                                      EPromptButtons::Ok, EPromptIcon::Warning, m_frame.get());
+        return false;
+    }
+    CChildFrame* child = m_frame->AddChild(new CStandInSongView(std::move(document)));
+    child->showMaximized();
+    if (CQVApp* app = GetQVApp()) app->AddToRecentFileList(info.absoluteFilePath());
+    if (m_opened) m_opened(info.absoluteFilePath());
+    return true;
+}
+
+}  // namespace CX

@@ -1,0 +1,46 @@
+#pragma once
+// The application's link to the product's main frame until the score
+// document and view exist: songs opened from files become child windows
+// with a plain view of the song, and commands posted from other threads
+// reach the frame's command routing.
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/shell/MainFrameLink.h"
+#include "platform/core/MessageReceiver.h"
+
+namespace CX {
+
+class CCantrixMainFrame;
+class CStandInSongDocument;
+
+class CStandInMainFrame : public CMainFrameLink {
+public:
+    CStandInMainFrame();
+    ~CStandInMainFrame() override;
+
+    CCantrixMainFrame* Frame() const { return m_frame.get(); }
+
+    // ---- CMainFrameLink ----
+    QWidget* GetWindow() override;
+    KE::CSong* GetActiveSong() override;
+    QString GetStatusText() const override;
+    void SetStatusText(const QString& text) override;
+    void RedrawActiveDocument() override;
+    bool OpenDocumentFile(const QString& path) override;
+
+    // Receives the commands posted from other threads (WM_COMMAND).
+    HWND GetMessageWindow() const { return m_messages->GetSafeHwnd(); }
+    // Called with the path of every document opened.
+    void SetOpenedHandler(std::function<void(const QString& path)> handler) { m_opened = std::move(handler); }
+    int GetDocumentCount() const;
+    CStandInSongDocument* GetDocument(int index) const;
+
+private:
+    std::unique_ptr<CCantrixMainFrame> m_frame;
+    std::unique_ptr<CMessageReceiver> m_messages;
+    std::function<void(const QString&)> m_opened;
+};
+
+}  // namespace CX

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTest>
+
+#include "MainFrameFakes.h"
+#include "ScriptedPrompt.h"
+#include "SettingsTestFixture.h"
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CantrixMenuBar.h"
+#include "app/shell/ChildFrame.h"
+#include "app/shell/CustomStatusBar.h"
+#include "app/shell/NumberedEvent.h"
+#include "platform/core/SettingsStore.h"
+#include "scrivel/foundation/OndrelException.h"
+
+namespace CX::test {
+namespace {
+
+QStringList Texts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+TEST(MainFramePlacementTest, MinimisedWindowComesBackMaximised) {
+    {
+        CCantrixMainFrame frame;
+        frame.setGeometry(40, 50, 700, 500);
+        frame.setWindowState(Qt::WindowMinimized);
+        frame.SavePlacement();
+    }
+    CCantrixMainFrame frame;
+    frame.RestorePlacement();
+    EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(QSize(700, 500), frame.geometry().size());
+
+    frame.setWindowState(Qt::WindowNoState);
+    frame.setGeometry(40, 50, 640, 480);
+    frame.SavePlacement();
+    CCantrixMainFrame again;
+    again.RestorePlacement();
+    EXPECT_FALSE(again.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(QRect(40, 50, 640, 480), again.geometry());
+
+    // A damaged entry changes nothing.
+    CSettingsStore().WriteProfileString("WindowAndToolBarPositions", "WindowPos", "0,1,x");
+    CCantrixMainFrame third;
+    const QRect before = third.geometry();
+    third.RestorePlacement();
+    EXPECT_EQ(before, third.geometry());
+    EXPECT_FALSE(third.windowState() & Qt::WindowMaximized);
+}
+
+struct UndoMenuTest : ::testing::Test {
+    UndoMenuTest() {
+        frame.AddChild(new FakeView(EViewKind::Score, &doc));
+        edit = frame.MenuBar()->FindMenu("&Edit");
+    }
+    FakeDocument doc;
+    CCantrixMainFrame frame;
+    QMenu* edit = nullptr;
+};
+
+TEST_F(UndoMenuTest, ThirteenEditsGiveTwelveEntriesNewestFirst) {
+    ASSERT_NE(nullptr, edit);
+    for (int i = 1; i <= 13; ++i) doc.Edit(i);
+    EXPECT_TRUE(frame.OnPrepareOneMenuLevel(edit));
+    const QStringList texts = Texts(edit);
+    EXPECT_FALSE(texts.contains("EDITMENU"));
+    EXPECT_FALSE(texts.contains("---"));
+    QStringList undo;
+    for (const QString& t : texts)
+        if (t.startsWith("Undo ")) undo << t;
+    ASSERT_EQ(12, undo.size());
+    EXPECT_EQ("Undo Edit 13   (Ctrl + Z)", undo[0]);
+    EXPECT_EQ("Undo Edit 12", undo[1]);
+    EXPECT_EQ("Undo Edit 2", undo[11]);
+    EXPECT_EQ(0, texts.count("-") - 1);  // only the menu's own separator; nothing to redo
+
+    // Entry 35102 undoes three.
+    QAction* third = frame.MenuBar()->FindAction(35102);
+    ASSERT_NE(nullptr, third);
+    third->trigger();
+    EXPECT_EQ(10, doc.value.value);
+
+    // Showing the menu again rebuilds the list, now with the redo entries.
+    EXPECT_TRUE(frame.OnPrepareOneMenuLevel(edit));
+    const QStringList after = Texts(edit);
+    EXPECT_TRUE(after.contains("Undo Edit 10   (Ctrl + Z)"));
+    EXPECT_TRUE(after.contains("Redo Edit 11   (Ctrl + Y)"));
+    EXPECT_TRUE(after.contains("Redo Edit 13"));
+    EXPECT_EQ(1, after.count("Undo Edit 10   (Ctrl + Z)"));
+    frame.MenuBar()->FindAction(35201)->trigger();
+    EXPECT_EQ(12, doc.value.value);
+}
+
+TEST_F(UndoMenuTest, NothingToUndoGivesOneEntry) {
+    EXPECT_TRUE(frame.OnPrepareOneMenuLevel(edit));
+    QStringList entries;
+    for (const QString& t : Texts(edit))
+        if (t.startsWith("(No") || t.startsWith("Undo") || t.startsWith("Redo")) entries << t;
+    EXPECT_EQ(QStringList{"(No transactions ready to be undone)"}, entries);
+
+    QMenu other;
+    other.addAction("editmenu");
+    EXPECT_FALSE(frame.OnPrepareOneMenuLevel(&other));
+    EXPECT_EQ(QStringList{"editmenu"}, Texts(&other));
+}
+
+TEST_F(UndoMenuTest, RegionMenuPositionAndWindowList) {
+    const QList<QAction*> top = frame.MenuBar()->actions();
+    const int pos = frame.FindRegionMenuPosition();
+    ASSERT_GT(pos, 0);
+    EXPECT_EQ("&Region", top[pos - 1]->text());
+
+    for (int i = 0; i < 10; ++i) frame.AddChild(new FakeView(EViewKind::Score, &doc, QString("Song %1").arg(i)));
+    QMenu* window = frame.MenuBar()->FindMenu("&Window");
+    ASSERT_NE(nullptr, window);
+    frame.MenuBar()->BuildWindowList(window);
+    int entries = 0;
+    for (QAction* a : window->actions())
+        if (a->data().toInt() >= CCantrixMenuBar::kFirstWindowEntry) ++entries;
+    EXPECT_EQ(9, entries);
+    EXPECT_FALSE(Texts(window).join('|').contains("More"));
+}
+
+TEST_F(UndoMenuTest, PartSelectorFollowsTheScoreView) {
+    QComboBox* combo = frame.MenuBar()->PartCombo();
+    ASSERT_NE(nullptr, combo);
+    EXPECT_EQ(2, combo->count());
+    frame.AddChild(new FakeView(EViewKind::StartPage, nullptr, "Start"));
+    EXPECT_FALSE(combo->isVisibleTo(frame.MenuBar()));
+    EXPECT_FALSE(frame.MenuBar()->IsSongMenu());
+}
+
+TEST(MainFrameMessagesTest, EngineErrorsReachTheUserOnce) {
+    CScriptedPrompt prompt;
+    CCantrixMainFrame frame;
+    CCustomStatusBar* bar = frame.GetStatusBar();
+    QStringList traced;
+    bar->SetTraceHook([&](const QString& t) { traced << t; });
+
+    KE::SetLastEngineError(4711, "Cannot split this staff", "staff 3");
+    frame.ShowEngineMessage();
+    EXPECT_EQ("Cannot split this staff (Hit Esc to clear message.)", bar->BarText());
+    EXPECT_EQ("Cannot split this staff\nstaff 3\n(Hit Esc to clear message.)", bar->ToolTipText());
+    EXPECT_EQ(2, bar->Level());
+    EXPECT_EQ(QStringList{"Cannot split this staff"}, traced);
+    KE::SetLastEngineError(0, "", "");
+    frame.ShowEngineMessage();
+    EXPECT_FALSE(bar->IsTimedMessageUp());
+
+    // The music-font error: a message box the first time, silence after.
+    KE::SetLastEngineError(17298, "font", nullptr);
+    frame.ReportException("Unexpected error");
+    ASSERT_EQ(1u, prompt.Prompts().size());
+    EXPECT_TRUE(prompt.Prompts()[0].text.startsWith("Ondrel's music font named 'Sonoret' cannot be loaded."));
+    KE::SetLastEngineError(17298, "font", nullptr);
+    frame.ReportException("Unexpected error");
+    EXPECT_EQ(1u, prompt.Prompts().size());
+    EXPECT_FALSE(bar->IsTimedMessageUp());
+
+    KE::SetLastEngineError(0, "", "");
+    frame.ReportException("Unexpected error");
+    EXPECT_EQ("Unexpected error (Hit Esc to clear message.)", bar->BarText());
+}
+
+TEST(MainFrameCommandsTest, LayoutKaraokeAndMaximise) {
+    FakeDocument doc;
+    CCantrixMainFrame frame;
+    frame.show();
+    auto* view = new FakeView(EViewKind::Score, &doc);
+    CChildFrame* child = frame.AddChild(view);
+
+    struct ScrollView : FakeView {
+        using FakeView::FakeView;
+        void ShowMeasure(int m) override { shown.push_back(m); }
+        std::vector<int> shown;
+    };
+    auto* scroll = new ScrollView(EViewKind::Score, &doc);
+    frame.AddChild(scroll);
+    frame.SetLayoutSkip();
+    QCoreApplication::postEvent(&frame, new CNumberedEvent(CNumberedEvent::kLayoutFinished));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scroll->shown.empty());  // the skip is used up
+    CNumberedEvent layout(CNumberedEvent::kLayoutFinished);
+    QCoreApplication::sendEvent(&frame, &layout);
+    EXPECT_EQ(std::vector<int>{-1}, scroll->shown);
+
+    const bool before = frame.KaraokeLineBreaks();
+    frame.OnCmdMsg(43001);
+    EXPECT_NE(before, frame.KaraokeLineBreaks());
+    EXPECT_EQ(10000, scroll->engravedFrom);
+    frame.SetStoppedQuery([] { return false; });
+    frame.OnCmdMsg(43001);  // refused while playing
+    EXPECT_NE(before, frame.KaraokeLineBreaks());
+
+    // While playing, song-changing items are off and playback is checked.
+    frame.SetPlaybackRunning(true);
+    QMenu* play = frame.MenuBar()->FindMenu("&Play");
+    ASSERT_NE(nullptr, play);
+    emit play->aboutToShow();
+    EXPECT_FALSE(frame.MenuBar()->FindAction(42007)->isEnabled());
+    EXPECT_FALSE(frame.MenuBar()->FindAction(44013)->isEnabled());
+    EXPECT_TRUE(frame.MenuBar()->FindAction(44004)->isChecked());
+    EXPECT_TRUE(frame.MenuBar()->FindAction(44003)->isEnabled());
+
+    frame.MdiArea()->setActiveSubWindow(child);
+    frame.OnCmdMsg(42024);
+    EXPECT_TRUE(child->isMaximized());
+}
+
+TEST(MainFrameSettingsTest, FlagsComeFromTheSettingsAndKaraokeGoesBack) {
+    SettingsFiles files;
+    {
+        SettingsRun run(files);
+        run.settings.Set(ESetting::ShowMdiTabs, 0);
+        run.settings.Set(ESetting::ShowKaraokeLineBreaks, 1);
+        run.settings.Set(ESetting::HearMetronomeDuringPlayback, 0);
+        CCantrixMainFrame frame;
+        frame.SetAppSettings(&run.settings);
+        EXPECT_FALSE(frame.SongTabsShown());
+        EXPECT_TRUE(frame.KaraokeLineBreaks());
+        EXPECT_FALSE(frame.IsMetronomeOn());
+        frame.OnCmdMsg(43001);
+        frame.OnCmdMsg(43967);
+        EXPECT_EQ(1, run.settings.Get(ESetting::ShowMdiTabs));
+    }
+    SettingsRun next(files);
+    EXPECT_EQ(0, next.settings.Get(ESetting::ShowKaraokeLineBreaks));
+}
+
+TEST(MainFrameScreenshotTest, TwoSongWindowsMenuAndStatusBar) {
+    FakeDocument docA;
+    FakeDocument docB;
+    CCantrixMainFrame frame;
+    frame.resize(1000, 700);
+    frame.show();
+    auto* a = new FakeView(EViewKind::Score, &docA, "Minuet.ond");
+    auto* b = new FakeView(EViewKind::Score, &docB, "Prelude.mid");
+    b->firstPage = 5;
+    b->pageIndex = 1;
+    frame.AddChild(a);
+    frame.AddChild(b);
+    frame.TileChildren(false);
+    frame.GetStatusBar()->SetNormalText("Ready");
+    frame.SetQuickCommandText("qm");
+    frame.GetStatusBar()->SetPaneText(CCustomStatusBar::kTrackPane, "Piano");
+    frame.GetStatusBar()->SetPaneText(CCustomStatusBar::kLocationPane, "12:3:0");
+    frame.GetStatusBar()->SetPaneText(CCustomStatusBar::kPitchPane, "C#4");
+    QCoreApplication::processEvents();
+    const QImage shot = frame.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString path = QDir::currentPath() + "/main_frame_two_songs.png";
+    EXPECT_TRUE(shot.save(path));
+    EXPECT_EQ("page 6 of 5 to 7", frame.GetStatusBar()->PaneText(CCustomStatusBar::kPagePane));
+}
+
+}  // namespace
+}  // namespace CX::test
