@@ -565,7 +565,10 @@ bool CMainFrame::event(QEvent* e) {
     case QEvent::StatusTip: {
         // Menu hints go to the message pane, where a timed message holds them off.
         const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-        m_statusBar->SetBarText(tip.isEmpty() ? QString() : tip);
+        if (tip.isEmpty())
+            m_statusBar->ShowIdleText();
+        else
+            m_statusBar->SetBarText(tip);
         return true;
     }
     default:
