@@ -48,6 +48,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A later start hands its file over before it connects to the display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (CX::CQVApp::HandOverToRunningCopy(arguments)) return 0;
+
     CX::CShellApplication qapp(argc, argv);
     QApplication::setOrganizationName("Ondrel");
     QApplication::setApplicationName("Cantrix");

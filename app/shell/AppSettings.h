@@ -207,9 +207,13 @@ public:
     QString ReadDefaultDirectory(int type);
     void WriteDefaultDirectory(int type, const QString& folder);
     void SetDefaultDirectoryCache(int type, const QString& folder);
-    QString GetSongsFolder();
+    // With `migrateFirst`, the migration of older folders runs before.
+    QString GetSongsFolder(bool migrateFirst = false);
     void SetSongsFolder(const QString& folder);
+    // Always runs the migration of older folders first.
     QString GetTemplatesFolder();
+    // The once-only migration of older settings and folders (none until set).
+    void SetFolderMigration(std::function<void()> migrate) { m_migrate = std::move(migrate); }
     void SetTemplatesFolder(const QString& folder);
     // The MIDI set-up file; with `lookForOlder`, a file in the data folder
     // itself is taken while the usual place has none.
@@ -235,6 +239,12 @@ public:
     // ---- maker's store ----
     QString GetMidiFilesUrl() const { return m_midiFilesUrl; }
     bool GetUsePitchColors() const { return m_usePitchColors; }
+
+    // ---- automated error reporting (Ctrl+F7) ----
+    // The error report needs nothing beyond the program itself here, so
+    // switching on always succeeds.
+    bool EnableErrorReporting(bool on);
+    bool IsErrorReportingOn() const { return m_errorReporting; }
 
     // ---- grouped values ----
     int GetMeasurementUnits();
@@ -296,9 +306,11 @@ private:
     bool m_useEnumFontFamilies = true;
     int m_musicFontCharSet = 1;
     bool m_usePitchColors = false;
+    bool m_errorReporting = false;
     SPlayAlongSound m_playAlong;
     std::function<void(COLORREF, COLORREF, bool)> m_theme;
     std::function<void()> m_autoSave;
+    std::function<void()> m_migrate;
 };
 
 }  // namespace CX

@@ -11,11 +11,14 @@ CProgressDlg::CProgressDlg(const QString& title, const QString& message, QWidget
     setAutoReset(false);
     setMinimumDuration(0);
     setValue(0);
-    disconnect(this, &QProgressDialog::canceled, this, &QProgressDialog::cancel);
+    // Cancel only raises the flag: neither the button nor Esc closes the window.
+    disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
     connect(this, &QProgressDialog::canceled, this, [this] { OnCancel(); });
 }
 
 void CProgressDlg::SetProgress(int percent) { setValue(percent < 0 ? 0 : percent > 100 ? 100 : percent); }
+
+void CProgressDlg::reject() { OnCancel(); }
 
 void CProgressDlg::OnCancel() {
     m_cancelled = true;

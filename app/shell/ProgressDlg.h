@@ -13,6 +13,7 @@ public:
     void SetProgress(int percent);
     bool IsCancelled() const { return m_cancelled; }
     void OnCancel();
+    void reject() override;
 
 private:
     bool m_cancelled = false;

@@ -9,7 +9,9 @@
 #include <QTimerEvent>
 #include <QWidget>
 
+#include "app/shell/AppFolders.h"
 #include "app/shell/AppServices.h"
+#include "app/shell/AppSettings.h"
 #include "app/shell/FileVersionInfo.h"
 #include "app/shell/HostMidiProcedures.h"
 #include "app/shell/MainFrameLink.h"
@@ -41,31 +43,6 @@ constexpr const char* kPseudoPaths[] = {"MIDI Device Test", "Next PlayList Song"
 constexpr const char* kCommandFailed = "Command failed.";
 constexpr const char* kInternalFailure = "Internal application error.";
 
-QString dataFolder() {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty()) data = QDir::homePath() + "/.local/share";
-    return QDir(data).filePath(QStringLiteral("Ondrel"));
-}
-
-// The files of this program's data folder until the settings layer gives them.
-QString defaultPath(int kind) {
-    const QString cantrix = dataFolder() + "/Cantrix";
-    switch (kind) {
-    case 1:
-        return dataFolder() + "/Brenlo.ini";
-    case 4:
-        return cantrix + "/MidiDev.cfg";
-    case 5:
-        return cantrix + "/MDevCfg.tmp";
-    case 8:
-        return cantrix + "/trace.txt";
-    case 9:
-        return cantrix + "/ondrel.dmp";
-    default:
-        return dataFolder();
-    }
-}
-
 void deleteMidiSystem() { KE::CMidiPortManager::DeleteMidiPortManager(); }
 
 }  // namespace
@@ -74,6 +51,7 @@ CQVApp* GetQVApp() { return g_app; }
 
 CQVApp::CQVApp() : m_clipboard(std::make_unique<KE::CClipboard>()) {
     g_app = this;
+    m_clock.start();
     m_midi = std::make_unique<CHostMidiProcedures>(nullptr, nullptr);
     m_audition = std::make_unique<KE::CNoteAuditionPlayer>(
         [this](KE::CMidiOutPort* port, BYTE status, BYTE data1, BYTE data2) {
@@ -90,9 +68,9 @@ CQVApp::~CQVApp() {
 }
 
 QString CQVApp::GetPath(int kind) const {
-    const QString path = m_pathProvider ? m_pathProvider(kind) : defaultPath(kind);
-    if (kind == 4 || kind == 5 || kind == 8 || kind == 9) QDir().mkpath(QFileInfo(path).absolutePath());
-    return path;
+    if (m_pathProvider) return m_pathProvider(kind);
+    if (!m_folders) m_folders = std::make_unique<CAppFolders>();
+    return m_folders->GetPath(kind);
 }
 
 bool CQVApp::InitInstance(const QStringList& arguments) {
@@ -101,13 +79,13 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
 
     // One running copy: a later start hands its file over and ends quietly.
     const QString socket = m_socketPath.isEmpty() ? CSingleInstance::SocketPath() : m_socketPath;
-    const QString file = m_commandLine.GetFileName().isEmpty()
-                             ? QString()
-                             : QFileInfo(m_commandLine.GetFileName()).absoluteFilePath();
-    if (CSingleInstance::HandOver(file, socket)) {
+    if (HandOverToRunningCopy(arguments, socket)) {
         m_exitCode = 0;
         return false;
     }
+    const QString file = m_commandLine.GetFileName().isEmpty()
+                             ? QString()
+                             : QFileInfo(m_commandLine.GetFileName()).absoluteFilePath();
     m_instance = std::make_unique<CSingleInstance>();
     m_instance->SetActivatedHandler([this](const QString& path) { onActivated(path); });
     m_instance->Listen(socket);
@@ -116,6 +94,10 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     CFileVersionInfo version;
     if (version.CreateFromModule()) m_host.SetFileVersion(version.GetFileVersionText());
     m_host.Register();
+    if (m_commandLine.IsTraceOn()) {
+        KE::EngineSetTraceToFile(true);
+        startTrace();
+    }
 
     KE::CEngineServices services;
     services.buildMusicFontCharClasses = &KE::BuildMusicFontCharClasses;
@@ -125,18 +107,25 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     KE::RegisterEngraveDrawLayer();
     m_engineStarted = true;
 
-    if (m_commandLine.IsTraceOn()) {
-        KE::EngineSetTraceToFile(true);
-        startTrace();
-    }
     if (m_commandLine.IsReportErrorsOn()) KE::EngineSetReportErrors(true);
 
+    Trace(QStringLiteral("engine started"));
     CreateMidiSystem();
-    m_lowMemoryPercent = CSettingsStore().GetProfileInt("SetupOptions", "LowMemoryPercentage2",
-                                                        kDefaultLowMemoryPercent);
+    Trace(QStringLiteral("MIDI system made"));
+
+    if (!m_folders) m_folders = std::make_unique<CAppFolders>();
+    GetPath(kPathIniFile);
+    m_settings = std::make_unique<CAppSettings>(*m_folders);
+    m_settings->LoadMusicFontOptions();
+    m_settings->LoadSettings();
+    m_lowMemoryPercent = m_settings->Get(ESetting::LowMemoryPercentage);
+    m_pitchCommands = m_settings->Get(ESetting::EnablePitchToCommand) != 0;
+    SetPitchToCommandTriggerKey(m_settings->Get(ESetting::PitchToCommandTriggerKey));
+    Trace(QStringLiteral("settings read"));
     LoadProductOptions();
 
     m_frame = CreateMainFrame();
+    Trace(QStringLiteral("main frame made"));
     if (!m_frame || !m_frame->GetWindow()) {
         m_exitCode = 1;
         return false;
@@ -151,6 +140,8 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
 
     qApp->installEventFilter(this);
     m_idleTimer.start();
+
+    m_settings->LoadPitchColors();
 
     // A plain start opens no empty song; a named file opens as a document.
     if (m_commandLine.GetShellCommand() == COndrelCommandLineInfo::EShellCommand::FileNew)
@@ -168,6 +159,7 @@ void CQVApp::ExitInstance() {
     m_host.Unregister();
     m_frame.reset();
     m_instance.reset();
+    m_settings.reset();
     if (m_clipboard) m_clipboard.reset();
     if (m_audition) {
         m_audition->StopAll();
@@ -185,6 +177,13 @@ void CQVApp::ExitInstance() {
     m_ownPortSystem.reset();
     if (m_traceFile.isOpen()) m_traceFile.close();
     KE::EngineSetTraceToFile(false);
+}
+
+bool CQVApp::HandOverToRunningCopy(const QStringList& arguments, const QString& socketPath) {
+    COndrelCommandLineInfo info;
+    info.Parse(arguments);
+    const QString file = info.GetFileName().isEmpty() ? QString() : QFileInfo(info.GetFileName()).absoluteFilePath();
+    return CSingleInstance::HandOver(file, socketPath.isEmpty() ? CSingleInstance::SocketPath() : socketPath);
 }
 
 QWidget* CQVApp::GetMainWindow() { return m_frame ? m_frame->GetWindow() : nullptr; }
@@ -236,7 +235,7 @@ void CQVApp::startTrace() {
 
 void CQVApp::Trace(const QString& text) {
     if (!m_traceFile.isOpen()) return;
-    m_traceFile.write(text.toUtf8() + '\n');
+    m_traceFile.write(QByteArray::number(m_clock.elapsed()) + " ms " + text.toUtf8() + '\n');
     m_traceFile.flush();
 }
 
@@ -267,7 +266,9 @@ QStringList CQVApp::GetRecentFiles() const {
 bool CQVApp::OpenDocumentFile(const QString& path) {
     if (!m_frame) return false;
     Trace(QStringLiteral("open %1").arg(path));
-    return m_frame->OpenDocumentFile(path);
+    const bool opened = m_frame->OpenDocumentFile(path);
+    Trace(opened ? QStringLiteral("opened") : QStringLiteral("not opened"));
+    return opened;
 }
 
 void CQVApp::onActivated(const QString& path) {

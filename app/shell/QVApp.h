@@ -32,6 +32,8 @@ class CMidiDeviceConfig;
 
 namespace CX {
 
+class CAppFolders;
+class CAppSettings;
 class CHostMidiProcedures;
 class CMainFrameLink;
 
@@ -58,6 +60,9 @@ public:
     // over, or the main window could not be made).
     bool InitInstance(const QStringList& arguments);
     int ExitCode() const { return m_exitCode; }
+    // A later start: hands the command line's file (made absolute; none:
+    // only raise) to the running copy. True when one took it.
+    static bool HandOverToRunningCopy(const QStringList& arguments, const QString& socketPath = {});
     void ExitInstance();
 
     // ---- what the product supplies ----
@@ -84,6 +89,9 @@ public:
     void SetMasterVolume(int volume) { m_masterVolume = volume; }
     // The port system the MIDI system opens its ports through (tests give a loopback one).
     void SetPortSystem(KE::CMidiPortSystem* ports) { m_portSystem = ports; }
+    // The program's folders and settings (null before start-up).
+    CAppFolders* GetFolders() const { return m_folders.get(); }
+    CAppSettings* GetSettings() const { return m_settings.get(); }
     // Where the program's files go, by path kind (8 the trace file, 4 the MIDI set-up).
     QString GetPath(int kind) const;
     void SetPathProvider(std::function<QString(int kind)> provider) { m_pathProvider = std::move(provider); }
@@ -145,8 +153,11 @@ private:
     std::unique_ptr<KE::CMidiPortSystem> m_ownPortSystem;
     KE::CMidiPortSystem* m_portSystem = nullptr;
     std::function<QString(int)> m_pathProvider;
+    mutable std::unique_ptr<CAppFolders> m_folders;
+    std::unique_ptr<CAppSettings> m_settings;
     std::vector<CMidiNoteOnOffIndicatorWnd*> m_observers;
     QFile m_traceFile;
+    QElapsedTimer m_clock;
     QTimer m_idleTimer;
     int m_idleCount = 0;
     std::function<bool()> m_idleStep;

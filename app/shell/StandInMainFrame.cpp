@@ -4,48 +4,93 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QStatusBar>
+#include <QVBoxLayout>
 
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/ChildFrame.h"
+#include "app/shell/CustomStatusBar.h"
 #include "app/shell/HostMidiProcedures.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
+#include "app/shell/ShellView.h"
 #include "app/shell/StandInSongDocument.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 
 namespace CX {
 
+namespace {
+
+// A plain view of an opened song until the score view draws it.
+class CStandInSongView : public CShellView {
+public:
+    explicit CStandInSongView(std::unique_ptr<CStandInSongDocument> document) : m_document(std::move(document)) {
+        KE::CSong* song = m_document->GetSong();
+        const int measures = song && song->GetConductor() ? song->GetConductor()->GetMeasureCount() : 0;
+        auto* label = new QLabel(QStringLiteral("%1\n\n%2 measures").arg(m_document->Title()).arg(measures));
+        label->setAlignment(Qt::AlignCenter);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(label);
+        setWindowTitle(m_document->Title());
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::white);
+        setPalette(p);
+    }
+    EViewKind Kind() const override { return EViewKind::Score; }
+    CShellDocument* Document() const override { return m_document.get(); }
+    CStandInSongDocument* SongDocument() const { return m_document.get(); }
+
+private:
+    std::unique_ptr<CStandInSongDocument> m_document;
+};
+
+}  // namespace
+
 CStandInMainFrame::CStandInMainFrame()
-    : m_area(new QMdiArea(this)), m_messages([this](UINT message, WPARAM wParam, LPARAM) {
-          if (message == kMsgCommand && m_command) m_command(int(wParam));
-      }) {
-    setWindowTitle(QStringLiteral("Cantrix"));
-    setCentralWidget(m_area);
-    m_area->setViewMode(QMdiArea::TabbedView);
-    m_area->setDocumentMode(true);
-    statusBar()->showMessage(QStringLiteral("Ready"));
-    resize(1024, 720);
+    : m_frame(std::make_unique<CCantrixMainFrame>()),
+      m_messages(std::make_unique<CMessageReceiver>([this](UINT message, WPARAM wParam, LPARAM) {
+          if (message == kMsgCommand && m_frame) m_frame->PostCommand(int(wParam));
+      })) {
+    m_frame->setWindowTitle(QStringLiteral("Cantrix"));
+    m_frame->SetDocumentOpener([this](const QString& path) { return OpenDocumentFile(path); });
+    m_frame->RestorePlacement();
 }
 
-CStandInMainFrame::~CStandInMainFrame() = default;
+CStandInMainFrame::~CStandInMainFrame() {
+    m_messages.reset();
+    m_frame.reset();
+}
+
+QWidget* CStandInMainFrame::GetWindow() { return m_frame.get(); }
+
+int CStandInMainFrame::GetDocumentCount() const {
+    int count = 0;
+    for (QMdiSubWindow* sub : m_frame->MdiArea()->subWindowList())
+        if (auto* child = dynamic_cast<CChildFrame*>(sub))
+            if (dynamic_cast<CStandInSongView*>(child->View())) ++count;
+    return count;
+}
 
 CStandInSongDocument* CStandInMainFrame::GetDocument(int index) const {
-    return index >= 0 && index < int(m_documents.size()) ? m_documents[std::size_t(index)].first.get() : nullptr;
-}
-
-KE::CSong* CStandInMainFrame::GetActiveSong() {
-    QMdiSubWindow* active = m_area->activeSubWindow();
-    for (auto& [document, window] : m_documents)
-        if (window == active || (!active && m_documents.size() == 1)) return document->GetSong();
+    for (QMdiSubWindow* sub : m_frame->MdiArea()->subWindowList())
+        if (auto* child = dynamic_cast<CChildFrame*>(sub))
+            if (auto* view = dynamic_cast<CStandInSongView*>(child->View()))
+                if (index-- == 0) return view->SongDocument();
     return nullptr;
 }
 
-QString CStandInMainFrame::GetStatusText() const { return statusBar()->currentMessage(); }
+KE::CSong* CStandInMainFrame::GetActiveSong() {
+    auto* view = dynamic_cast<CStandInSongView*>(m_frame->GetActiveScoreView());
+    return view ? view->SongDocument()->GetSong() : nullptr;
+}
 
-void CStandInMainFrame::SetStatusText(const QString& text) { statusBar()->showMessage(text); }
+QString CStandInMainFrame::GetStatusText() const { return m_frame->GetStatusBar()->BarText(); }
+
+void CStandInMainFrame::SetStatusText(const QString& text) { m_frame->GetStatusBar()->SetBarText(text); }
 
 void CStandInMainFrame::RedrawActiveDocument() {
-    if (QMdiSubWindow* active = m_area->activeSubWindow()) active->update();
+    if (CShellView* view = m_frame->GetActiveScoreView()) view->update();
 }
 
 bool CStandInMainFrame::OpenDocumentFile(const QString& path) {
@@ -63,24 +108,11 @@ bool CStandInMainFrame::OpenDocumentFile(const QString& path) {
     }
     if (!reason.isEmpty()) {
         CPromptService::Current().Ask(QStringLiteral("Unable to open the file:\n\n%1\n\n%2").arg(path, reason),
-                                      EPromptButtons::Ok, EPromptIcon::Warning, this);
+                                      EPromptButtons::Ok, EPromptIcon::Warning, m_frame.get());
         return false;
     }
-    KE::CSong* song = document->GetSong();
-    const int measures = song->GetConductor() ? song->GetConductor()->GetMeasureCount() : 0;
-    auto* label = new QLabel(QStringLiteral("%1\n\n%2 measures").arg(document->GetTitle()).arg(measures));
-    label->setAlignment(Qt::AlignCenter);
-    QMdiSubWindow* window = m_area->addSubWindow(label);
-    window->setWindowTitle(document->GetTitle());
-    window->showMaximized();
-    m_documents.emplace_back(std::move(document), window);
-    connect(window, &QObject::destroyed, this, [this, window] {
-        for (auto it = m_documents.begin(); it != m_documents.end(); ++it)
-            if (it->second == window) {
-                m_documents.erase(it);
-                break;
-            }
-    });
+    CChildFrame* child = m_frame->AddChild(new CStandInSongView(std::move(document)));
+    child->showMaximized();
     if (CQVApp* app = GetQVApp()) app->AddToRecentFileList(info.absoluteFilePath());
     if (m_opened) m_opened(info.absoluteFilePath());
     return true;

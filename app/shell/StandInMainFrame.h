@@ -1,28 +1,29 @@
 #pragma once
-// The main window until the product's main frame takes its place: child
-// windows in a multi-document area, one per opened song, and a status bar.
-#include <QMainWindow>
+// The application's link to the product's main frame until the score
+// document and view exist: songs opened from files become child windows
+// with a plain view of the song, and commands posted from other threads
+// reach the frame's command routing.
+#include <QString>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "app/shell/MainFrameLink.h"
 #include "platform/core/MessageReceiver.h"
 
-class QMdiArea;
-class QMdiSubWindow;
-
 namespace CX {
 
+class CCantrixMainFrame;
 class CStandInSongDocument;
 
-class CStandInMainFrame : public QMainWindow, public CMainFrameLink {
+class CStandInMainFrame : public CMainFrameLink {
 public:
     CStandInMainFrame();
     ~CStandInMainFrame() override;
 
+    CCantrixMainFrame* Frame() const { return m_frame.get(); }
+
     // ---- CMainFrameLink ----
-    QWidget* GetWindow() override { return this; }
+    QWidget* GetWindow() override;
     KE::CSong* GetActiveSong() override;
     QString GetStatusText() const override;
     void SetStatusText(const QString& text) override;
@@ -30,19 +31,16 @@ public:
     bool OpenDocumentFile(const QString& path) override;
 
     // Receives the commands posted from other threads (WM_COMMAND).
-    HWND GetMessageWindow() const { return m_messages.GetSafeHwnd(); }
-    void SetCommandHandler(std::function<void(int command)> handler) { m_command = std::move(handler); }
+    HWND GetMessageWindow() const { return m_messages->GetSafeHwnd(); }
     // Called with the path of every document opened.
     void SetOpenedHandler(std::function<void(const QString& path)> handler) { m_opened = std::move(handler); }
-    int GetDocumentCount() const { return int(m_documents.size()); }
+    int GetDocumentCount() const;
     CStandInSongDocument* GetDocument(int index) const;
 
 private:
-    QMdiArea* m_area;
-    CMessageReceiver m_messages;
-    std::function<void(int)> m_command;
+    std::unique_ptr<CCantrixMainFrame> m_frame;
+    std::unique_ptr<CMessageReceiver> m_messages;
     std::function<void(const QString&)> m_opened;
-    std::vector<std::pair<std::unique_ptr<CStandInSongDocument>, QMdiSubWindow*>> m_documents;
 };
 
 }  // namespace CX

@@ -13,7 +13,11 @@ namespace CX {
 CStandInSongDocument::CStandInSongDocument() = default;
 CStandInSongDocument::~CStandInSongDocument() = default;
 
-QString CStandInSongDocument::GetTitle() const { return QFileInfo(m_path).fileName(); }
+QString CStandInSongDocument::Title() const { return QFileInfo(m_path).fileName(); }
+
+KE::CUndoManager* CStandInSongDocument::UndoManager() {
+    return m_song && m_song->IsUndoEnabled() ? m_song->GetUndoManager() : nullptr;
+}
 
 KE::CEngineResult CStandInSongDocument::ReadMidiSong(const std::string& path, std::unique_ptr<KE::CSong>& song) {
     song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);

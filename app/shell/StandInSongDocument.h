@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/ShellDocument.h"
 #include "scrivel/foundation/EngineResult.h"
 
 namespace KE {
@@ -13,10 +14,13 @@ class CSong;
 
 namespace CX {
 
-class CStandInSongDocument {
+class CStandInSongDocument : public CShellDocument {
 public:
     CStandInSongDocument();
-    ~CStandInSongDocument();
+    ~CStandInSongDocument() override;
+
+    QString Title() const override;
+    KE::CUndoManager* UndoManager() override;
 
     // Reads the file; the result's message says why it failed or what it had to leave out.
     KE::CEngineResult Load(const QString& path);
@@ -25,7 +29,6 @@ public:
 
     KE::CSong* GetSong() const { return m_song.get(); }
     const QString& GetPath() const { return m_path; }
-    QString GetTitle() const;
 
 private:
     std::unique_ptr<KE::CSong> m_song;

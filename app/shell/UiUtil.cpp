@@ -7,9 +7,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListWidget>
 #include <cerrno>
 
 #include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
 
 namespace CX {
 
@@ -22,6 +26,40 @@ void SelectComboItemByData(QComboBox* combo, qint64 data) {
         }
     }
     combo->setCurrentIndex(0);
+}
+
+namespace {
+
+template <typename Add>
+void forEachListedStaff(KE::CStaffArrangement* part, Add add) {
+    if (!part) return;
+    KE::POSITION position{};
+    for (KE::CStaffDescription* staff = part->GetFirstStaffDescription(position, true); staff;
+         staff = part->GetNextStaffDescription(position, false)) {
+        KE::CTrack* track = staff->GetTrack();
+        if (track && !track->IsConductor()) add(track);
+    }
+}
+
+QVariant dataOf(KE::CTrack* track) { return QVariant::fromValue(quintptr(track)); }
+
+}  // namespace
+
+KE::CTrack* TrackOfItemData(const QVariant& data) { return reinterpret_cast<KE::CTrack*>(data.value<quintptr>()); }
+
+void FillStaffCombo(QComboBox* combo, KE::CStaffArrangement* part, KE::CTrack* current) {
+    forEachListedStaff(part, [&](KE::CTrack* track) {
+        combo->addItem(QString::fromStdString(track->GetName()), dataOf(track));
+        if (track == current) combo->setCurrentIndex(combo->count() - 1);
+    });
+}
+
+void FillStaffList(QListWidget* list, KE::CStaffArrangement* part, KE::CTrack* current) {
+    forEachListedStaff(part, [&](KE::CTrack* track) {
+        auto* item = new QListWidgetItem(QString::fromStdString(track->GetName()), list);
+        item->setData(Qt::UserRole, dataOf(track));
+        if (track == current) list->setCurrentItem(item);
+    });
 }
 
 int IndexOfValue(int value, const int* table) {

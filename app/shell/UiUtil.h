@@ -1,16 +1,20 @@
 #pragma once
 // Small helpers shared by the shell, the documents, the views and the dialogs.
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <memory>
 
 #include "platform/core/Colorref.h"
 
 class QComboBox;
+class QListWidget;
 class QWidget;
 
 namespace KE {
 class CSong;
+class CStaffArrangement;
+class CTrack;
 }  // namespace KE
 
 namespace CX {
@@ -24,6 +28,13 @@ constexpr int kSymbolGridY = 10;
 
 // Selects the first item with that data, else the first item.
 void SelectComboItemByData(QComboBox* combo, qint64 data);
+// Adds the names of the part's staves in its order (the conductor left out),
+// each with its track as item data, and selects the current track's entry.
+// Nothing is cleared first.
+void FillStaffCombo(QComboBox* combo, KE::CStaffArrangement* part, KE::CTrack* current);
+void FillStaffList(QListWidget* list, KE::CStaffArrangement* part, KE::CTrack* current);
+// The track an entry of those lists stands for.
+KE::CTrack* TrackOfItemData(const QVariant& data);
 // The index of the value in a table ended by a negative entry; -1 when absent.
 int IndexOfValue(int value, const int* table);
 

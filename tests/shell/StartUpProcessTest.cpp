@@ -96,7 +96,8 @@ TEST_F(StartUpProcessTest, SlashTraceInCapitalsWritesTheTraceFile) {
     ASSERT_TRUE(WaitForLine(*first, out, "shown")) << out.toStdString();
     QFile trace(m_home.filePath("data/Ondrel/Cantrix/trace.txt"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(trace.readAll().startsWith("Ondrel Cantrix "));
+    // Each line begins with the milliseconds since start.
+    EXPECT_TRUE(trace.readAll().contains(" ms Ondrel Cantrix "));
     End(*first);
 }
 
@@ -129,10 +130,10 @@ TEST_F(StartUpProcessTest, UnderXvfbOnlyTheFirstCopyMapsAWindow) {
         "CANTRIX_TEST_SCREENSHOT=\"$PICTURE\" \"$CANTRIX\" > \"$HOME/first.txt\" 2>/dev/null &\n"
         "first=$!\n"
         "for i in $(seq 1 150); do grep -q shown \"$HOME/first.txt\" && break; sleep 0.1; done\n"
-        "echo before=$(xdotool search --onlyvisible --name '^Cantrix$' | wc -l)\n"
+        "echo before=$(xdotool search --onlyvisible --name 'Cantrix' | wc -l)\n"
         "\"$CANTRIX\" \"$SONG\" > /dev/null 2>&1; echo second=$?\n"
         "for i in $(seq 1 100); do grep -q opened \"$HOME/first.txt\" && break; sleep 0.1; done\n"
-        "echo after=$(xdotool search --onlyvisible --name '^Cantrix$' | wc -l)\n"
+        "echo after=$(xdotool search --onlyvisible --name 'Cantrix' | wc -l)\n"
         "grep -q opened \"$HOME/first.txt\" && echo opened=1\n"
         "kill $first; wait $first 2>/dev/null\n");
     QProcess run;

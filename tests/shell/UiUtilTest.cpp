@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -16,6 +17,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/Track.h"
 #include "tests/shell/SettingsTestFixture.h"
 
 namespace CX {
@@ -154,6 +156,34 @@ TEST(UiUtilTest, PathsAndPrivateFolders) {
 
     QString text;
     EXPECT_FALSE(LoadTextResource(":/no/such/page.html", text));
+}
+
+TEST(UiUtilTest, StaffListsFollowThePartsOrder) {
+    KE::CSong song(nullptr, nullptr, nullptr, 1);
+    song.SetUndoEnabled(0);
+    KE::CConductor* conductor = song.GetConductor();
+    KE::CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    part->AddStaffDescription(nullptr, conductor, KE::Placement::After, nullptr);
+    KE::CTrack* piano = conductor->CreateTrack(nullptr, true, KE::Placement::After, conductor);
+    piano->SetName(nullptr, "Piano");
+    KE::CTrack* bass = conductor->CreateTrack(nullptr, true, KE::Placement::After, piano);
+    bass->SetName(nullptr, "Bass");
+
+    QComboBox combo;
+    combo.addItem("kept");
+    FillStaffCombo(&combo, part, bass);
+    ASSERT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.itemText(0), "kept");
+    EXPECT_EQ(combo.itemText(1), "Piano");
+    EXPECT_EQ(combo.itemText(2), "Bass");
+    EXPECT_EQ(combo.currentIndex(), 2);
+    EXPECT_EQ(TrackOfItemData(combo.itemData(1)), piano);
+
+    QListWidget list;
+    FillStaffList(&list, part, piano);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.currentRow(), 0);
+    EXPECT_EQ(TrackOfItemData(list.item(1)->data(Qt::UserRole)), bass);
 }
 
 TEST(UiUtilTest, TemplateSongsComeFromTheTemplatesFolder) {
