@@ -152,7 +152,7 @@ CShellDocument* CMainFrame::GetActiveSongDoc() const {
 CShellView* CMainFrame::GetActiveScoreView(bool /*throughChordChart*/) const {
     if (m_overrideView) return m_overrideView;
     CShellView* view = ActiveView();
-    // The chord chart's own score view comes with that view's issue.
+    // The chord chart's own score view is not reached yet.
     return view && view->Kind() == EViewKind::Score ? view : nullptr;
 }
 
