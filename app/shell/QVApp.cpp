@@ -224,6 +224,19 @@ QString CQVApp::GetOpenFileFilter() const {
 
 QString CQVApp::GetSaveFileFilter() const { return QStringLiteral("Ondrel File (.ond) (*.ond)"); }
 
+void CQVApp::OnToggleErrorReporting() {
+    if (!m_settings) return;
+    const bool wasOn = m_settings->IsErrorReportingOn();
+    if (!m_settings->EnableErrorReporting(!wasOn)) return;
+    KE::EngineSetReportErrors(!wasOn);
+    CPromptService::Current().Ask(
+        wasOn ? QStringLiteral("Ctrl + F7 has turned off the Automated Send Error Report to Developer option.")
+              : QStringLiteral("Ctrl + F7 has turned on the Automated Send Error Report to Developer option.\n\n"
+                               "Please now repeat the steps that led to the earlier error, so that the error can be "
+                               "captured and sent to the developer by e-mail."),
+        EPromptButtons::Ok, EPromptIcon::Information, GetMainWindow());
+}
+
 void CQVApp::startTrace() {
     m_traceFile.setFileName(GetPath(8));
     if (!m_traceFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return;

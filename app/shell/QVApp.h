@@ -98,6 +98,9 @@ public:
     // The socket the one running copy listens on (tests give their own).
     void SetInstanceSocket(const QString& path) { m_socketPath = path; }
 
+    // Ctrl+F7: switches automated error reporting over and says so.
+    void OnToggleErrorReporting();
+
     // ---- trace ----
     bool IsTraceOn() const { return m_traceFile.isOpen(); }
     void Trace(const QString& text);

@@ -128,6 +128,13 @@ TEST_F(StartUpAppTest, ABadHandedOverPathGivesTheOpenMessageOnly) {
     EXPECT_TRUE(app->GetRecentFiles().isEmpty());
 }
 
+TEST_F(StartUpAppTest, APathLongerThan64KBOnlyRaisesTheWindow) {
+    CScriptedPrompt prompt;
+    HandOver("/" + QString(70000, 'a') + ".mid");
+    EXPECT_TRUE(prompt.Prompts().empty());
+    EXPECT_EQ(frame->GetDocumentCount(), 0);
+}
+
 TEST_F(StartUpAppTest, BuiltInSongsNeverEnterTheRecentList) {
     app->AddToRecentFileList("MIDI Device Test");
     app->AddToRecentFileList("/songs/Next PlayList Song");
@@ -173,6 +180,17 @@ TEST_F(StartUpAppTest, IdleStepsRunFromTheEventLoopAndWarnWhenMemoryRunsLow) {
     EXPECT_FALSE(app->OnIdle(0));
     EXPECT_EQ(frame->GetStatusText(),
               "Remaining memory low (4%). Use 'Clear Undo History' command in Edit menu to free memory.");
+}
+
+TEST_F(StartUpAppTest, CtrlF7SwitchesErrorReportingOverAndSaysSo) {
+    CScriptedPrompt prompt;
+    const bool before = KE::GetEngineReportErrors();
+    app->OnToggleErrorReporting();
+    app->OnToggleErrorReporting();
+    ASSERT_EQ(prompt.Prompts().size(), 2u);
+    EXPECT_TRUE(prompt.Prompts()[0].text.startsWith(before ? "Ctrl + F7 has turned off" : "Ctrl + F7 has turned on"));
+    EXPECT_TRUE(prompt.Prompts()[1].text.startsWith(before ? "Ctrl + F7 has turned on" : "Ctrl + F7 has turned off"));
+    EXPECT_EQ(KE::GetEngineReportErrors(), before);
 }
 
 TEST_F(StartUpAppTest, QuietTimersDoNotRestartIdle) {
