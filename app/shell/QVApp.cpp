@@ -21,6 +21,7 @@
 #include "platform/midi/RtMidiPortSystem.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/draw/MusicFont.h"
+#include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/foundation/Engine.h"
@@ -237,6 +238,34 @@ void CQVApp::OnToggleErrorReporting() {
         EPromptButtons::Ok, EPromptIcon::Information, GetMainWindow());
 }
 
+KE::CScrivelDC* CQVApp::CreateScrivelDC(QPainter* painter, int fontSize, int zoom, int originX, int originY,
+                                        bool ownsPainter) {
+    KE::CScrivelDC::COptions options;
+    options.fontSize = fontSize;
+    options.zoom = zoom;
+    options.origin = KE::CPoint(originX, originY);
+    options.ownsPainter = ownsPainter;
+    options.saveState = true;
+    KE::CScrivelDC* dc = nullptr;
+    try {
+        dc = new KE::CScrivelDC(painter, options);
+    } catch (...) {
+        if (m_frame) m_frame->SetStatusText(QStringLiteral("Ondrel's Sonoret font could not be correctly loaded"));
+        return nullptr;
+    }
+    m_contexts.push_back(dc);
+    return dc;
+}
+
+void CQVApp::DeleteScrivelDC(KE::CScrivelDC* dc) {
+    ForgetScrivelDC(dc);
+    delete dc;
+}
+
+void CQVApp::ForgetScrivelDC(KE::CScrivelDC* dc) {
+    m_contexts.erase(std::remove(m_contexts.begin(), m_contexts.end(), dc), m_contexts.end());
+}
+
 void CQVApp::startTrace() {
     m_traceFile.setFileName(GetPath(8));
     if (!m_traceFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return;
@@ -397,6 +426,13 @@ int CQVApp::ProcessException(std::exception_ptr error, QEvent* event) {
     }
     if (m_inException) return result;  // a failure while reporting one is not reported again
     m_inException = true;
+    // Contexts a failed handler left behind would hold their painters.
+    for (KE::CScrivelDC* dc : std::exchange(m_contexts, {})) {
+        try {
+            delete dc;
+        } catch (...) {
+        }
+    }
     if (m_audition) m_audition->StopAll();
     QWidget* parent = nullptr;
     if (m_frame) {

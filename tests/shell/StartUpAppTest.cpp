@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -153,12 +155,19 @@ TEST_F(StartUpAppTest, AnExceptionFromAHandlerRollsTheOpenEditBack) {
     ASSERT_TRUE(song->BeginTransaction("Edit", 0));
     ASSERT_TRUE(song->GetUndoManager()->IsTransactionOpen());
 
+    // A drawing context the failed handler left behind goes with it.
+    QImage page(200, 200, QImage::Format_ARGB32);
+    auto* painter = new QPainter(&page);
+    ASSERT_NE(app->CreateScrivelDC(painter, 100, 64, 0, 0, true), nullptr);
+    EXPECT_EQ(app->GetScrivelDCCount(), 1);
+
     CScriptedPrompt prompt;
     QEvent event(QEvent::User);
     const bool handled = app->DeliverGuarded(frame->GetWindow(), &event,
                                              []() -> bool { throw std::runtime_error("boom"); });
     EXPECT_FALSE(handled);
     EXPECT_FALSE(song->GetUndoManager()->IsTransactionOpen());
+    EXPECT_EQ(app->GetScrivelDCCount(), 0);
     ASSERT_EQ(prompt.Prompts().size(), 1u);
     EXPECT_TRUE(prompt.Prompts()[0].text.contains("boom"));
     // The program goes on: a later event is delivered as usual.
