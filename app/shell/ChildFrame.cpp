@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QIcon>
 #include <QKeyEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 
