@@ -327,7 +327,8 @@ void CAppSettings::SetDefaultDirectoryCache(int type, const QString& folder) {
     m_defaultDirs[size_t(type)] = folder;
 }
 
-QString CAppSettings::GetSongsFolder() {
+QString CAppSettings::GetSongsFolder(bool migrateFirst) {
+    if (migrateFirst && m_migrate) m_migrate();
     const std::string folder = m_profile.GetProfileString(kSongs, "Directory", "?");
     if (folder == "?") return m_folders.GetPath(kPathSongs);
     return toQ(folder);
@@ -338,6 +339,7 @@ void CAppSettings::SetSongsFolder(const QString& folder) {
 }
 
 QString CAppSettings::GetTemplatesFolder() {
+    if (m_migrate) m_migrate();
     const std::string folder = m_profile.GetProfileString(kSongs, "Templates", "");
     if (folder.empty()) return m_folders.GetPath(kPathTemplates);
     return toQ(folder);

@@ -207,9 +207,13 @@ public:
     QString ReadDefaultDirectory(int type);
     void WriteDefaultDirectory(int type, const QString& folder);
     void SetDefaultDirectoryCache(int type, const QString& folder);
-    QString GetSongsFolder();
+    // With `migrateFirst`, the migration of older folders runs before.
+    QString GetSongsFolder(bool migrateFirst = false);
     void SetSongsFolder(const QString& folder);
+    // Always runs the migration of older folders first.
     QString GetTemplatesFolder();
+    // The once-only migration of older settings and folders (none until set).
+    void SetFolderMigration(std::function<void()> migrate) { m_migrate = std::move(migrate); }
     void SetTemplatesFolder(const QString& folder);
     // The MIDI set-up file; with `lookForOlder`, a file in the data folder
     // itself is taken while the usual place has none.
@@ -306,6 +310,7 @@ private:
     SPlayAlongSound m_playAlong;
     std::function<void(COLORREF, COLORREF, bool)> m_theme;
     std::function<void()> m_autoSave;
+    std::function<void()> m_migrate;
 };
 
 }  // namespace CX

@@ -122,6 +122,9 @@ void CCantrixMenuBar::Build(bool songMenu) {
             const int id = action->data().isValid() ? action->data().toInt() : 0;
             if (id > 0 && (id < kFirstWindowEntry || id > kFirstWindowEntry + 0xFF)) m_frame->OnCmdMsg(id);
         });
+        QObject::connect(menu, &QMenu::aboutToShow, m_frame, [this, menu] {
+            for (QAction* action : menu->actions()) m_frame->UpdateCommandUI(action);
+        });
         if (QString::fromLatin1(m.title) == QLatin1String("&Edit"))
             QObject::connect(menu, &QMenu::aboutToShow, m_frame,
                              [this, menu] { m_frame->OnPrepareOneMenuLevel(menu); });

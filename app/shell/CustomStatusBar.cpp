@@ -112,6 +112,7 @@ void CCustomStatusBar::ShowTimedMessage(const QString& message, const QString* d
     m_timers->Start(kFadeDelayTimer, kFadeDelayMs);
     m_currentText = message;
     Redraw();
+    if (m_trace) m_trace(message);
 }
 
 void CCustomStatusBar::ClearTimedMessage() {

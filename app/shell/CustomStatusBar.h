@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "app/shell/PaneTimers.h"
@@ -50,6 +51,8 @@ public:
     // message is up.
     void SetBarText(const QString& text);
     void ShowDelayedMessage(const QString& text, int delayMs, int durationMs);
+    // Timed messages are written here while the application traces.
+    void SetTraceHook(std::function<void(const QString&)> trace) { m_trace = std::move(trace); }
 
     bool IsReadyText() const;
     bool IsTimedMessageUp() const { return m_level != 0; }
@@ -94,6 +97,7 @@ private:
     QScrollBar* m_scroll = nullptr;
     QLabel* m_page = nullptr;
     QPointer<CShellView> m_pageView;
+    std::function<void(const QString&)> m_trace;
 };
 
 }  // namespace CX

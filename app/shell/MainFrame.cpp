@@ -17,10 +17,13 @@
 #include <algorithm>
 #include <string>
 
+#include "app/shell/AppServices.h"
+#include "app/shell/AppSettings.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/CommandTarget.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/EditTool.h"
+#include "app/shell/HostMidiProcedures.h"
 #include "app/shell/NumberedEvent.h"
 #include "app/shell/PaneTimers.h"
 #include "app/shell/PromptService.h"
@@ -28,6 +31,7 @@
 #include "app/shell/ShellView.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/sequencer/MidiPortManager.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoTransaction.h"
 
@@ -35,14 +39,7 @@ namespace CX {
 
 namespace {
 
-constexpr const char* kPlacementSection = "WindowAndToolBarPositions";
 constexpr const char* kPlacementKey = "WindowPos";
-// Show states of a stored placement, as the store has always written them.
-constexpr int kShowNormal = 1;
-constexpr int kShowMinimized = 2;
-constexpr int kShowMaximized = 3;
-constexpr int kShowRestore = 9;
-constexpr int kRestoreToMaximized = 2;
 
 // Transport, zoom and mode buttons that need a song when no view took them.
 constexpr int kNeedSongCommands[] = {4001, 2001, 4004, 1001, 4016, 1784, 4002, 2002,
@@ -57,10 +54,15 @@ bool Contains(const int (&list)[N], int id) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CPaneTimers> timers) : QMainWindow(parent) {
+CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CPaneTimers> timers)
+    : QMainWindow(parent), m_messages([this](UINT message, WPARAM wParam, LPARAM) {
+          if (message == kMsgCommand) PostCommand(int(wParam));
+      }) {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QStringLiteral("Cantrix"));
     setAcceptDrops(true);
+    // Right-clicking the bars shows no menu.
+    setContextMenuPolicy(Qt::NoContextMenu);
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     m_mdi->setDocumentMode(true);
@@ -79,6 +81,7 @@ CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CPaneTimers> timers) : Q
 
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
+    if (m_settings) m_settings->Set(ESetting::ShowKaraokeLineBreaks, m_karaokeLineBreaks ? 1 : 0);
     ShowSongTabs(false);
     // The children tell the frame they go; they must go while it is whole.
     m_destroying = true;
@@ -89,43 +92,29 @@ CMainFrame::~CMainFrame() {
 // --- placement
 
 void CMainFrame::SavePlacement() const {
-    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    const Qt::WindowStates state = windowState();
-    int show = kShowNormal;
-    int flags = 0;
-    if (state & Qt::WindowMinimized) {
-        show = kShowMinimized;
-        if (state & Qt::WindowMaximized) flags |= kRestoreToMaximized;
-    } else if (state & Qt::WindowMaximized) {
-        show = kShowMaximized;
-        flags |= kRestoreToMaximized;
-    }
-    const std::string text = std::to_string(flags) + "," + std::to_string(show) + ",-1,-1,-1,-1," +
-                             std::to_string(r.left()) + "," + std::to_string(r.top()) + "," +
-                             std::to_string(r.left() + r.width()) + "," + std::to_string(r.top() + r.height());
-    CSettingsStore().WriteProfileString(kPlacementSection, kPlacementKey, text.c_str());
+    CSettingsStore store;
+    CAppServices::SaveWindowPlacement(const_cast<CMainFrame*>(this), kPlacementKey, store);
 }
 
 void CMainFrame::RestorePlacement() {
-    const QStringList parts = QString::fromStdString(
-                                  CSettingsStore().GetProfileString(kPlacementSection, kPlacementKey))
-                                  .split(QLatin1Char(','));
-    if (parts.size() != 10) return;
-    int v[10];
-    for (int i = 0; i < 10; ++i) {
-        bool ok = false;
-        v[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok) return;
-    }
-    const QRect normal(QPoint(v[6], v[7]), QPoint(v[8] - 1, v[9] - 1));
-    const int show = v[1];
-    setGeometry(normal);
-    // A minimised or unusably small window would come back out of reach.
-    const bool tiny = (show == kShowNormal || show == kShowRestore) && (normal.width() < 50 || normal.height() < 50);
-    if (show == kShowMinimized || show == kShowMaximized || tiny || show == 6 || show == 7)
-        setWindowState(Qt::WindowMaximized);
-    else
-        setWindowState(Qt::WindowNoState);
+    CSettingsStore store;
+    CAppServices::RestoreWindowPlacement(this, kPlacementKey, store);
+}
+
+void CMainFrame::SetAppSettings(CAppSettings* settings) {
+    m_settings = settings;
+    if (!settings) return;
+    m_metronome = settings->Get(ESetting::HearMetronomeDuringPlayback) != 0;
+    m_karaokeLineBreaks = settings->Get(ESetting::ShowKaraokeLineBreaks) != 0;
+    ShowSongTabs(settings->Get(ESetting::ShowMdiTabs) != 0);
+}
+
+QString CMainFrame::GetStatusText() const { return m_statusBar->BarText(); }
+
+void CMainFrame::SetStatusText(const QString& text) { m_statusBar->SetMessage(text); }
+
+void CMainFrame::RedrawActiveDocument() {
+    if (CShellView* view = ActiveView()) view->update();
 }
 
 // --- children
@@ -233,15 +222,7 @@ void CMainFrame::PostCommand(int id) {
 
 bool CMainFrame::OpenDocument(const QString& path) { return m_open && m_open(path); }
 
-bool CMainFrame::RequireOpenScore() const {
-    if (GetActiveScoreView()) return false;
-    CPromptService::Current().Ask(
-        QStringLiteral("Please first open a song file (.ond or .mid) using the Open command in the File menu.  Or, "
-                       "use the Browse command in the File menu to search for and download a MIDI file from the "
-                       "Internet."),
-        EPromptButtons::Ok, EPromptIcon::Information, const_cast<CMainFrame*>(this));
-    return true;
-}
+bool CMainFrame::RequireOpenScore() const { return CAppServices::RequireOpenScore(GetActiveScoreView() != nullptr); }
 
 bool CMainFrame::FocusVetoes() const {
     QWidget* focus = QApplication::focusWidget();
@@ -295,6 +276,10 @@ bool CMainFrame::HandleFrameCommand(int id) {
         if (QMdiSubWindow* sub = m_mdi->activeSubWindow()) sub->showMaximized();
         return true;
     case 41032:
+        return true;
+    case 43967:  // song tabs: on or off by whether they are shown now, and kept
+        ShowSongTabs(!SongTabsShown());
+        if (m_settings) m_settings->Set(ESetting::ShowMdiTabs, SongTabsShown() ? 1 : 0);
         return true;
     case 43001:
         if (!IsStopped()) return true;
@@ -449,6 +434,37 @@ bool CMainFrame::OnPrepareOneMenuLevel(QMenu* popup) {
     return true;
 }
 
+void CMainFrame::UpdateCommandUI(QAction* action) const {
+    if (!action->data().isValid()) return;
+    switch (action->data().toInt()) {
+    case 57606:
+    case 42007:
+    case 44013:
+    case 48951:
+    case 42407:
+        action->setEnabled(IsStopped());
+        break;
+    case 43001:
+        action->setEnabled(IsStopped());
+        action->setCheckable(true);
+        action->setChecked(m_karaokeLineBreaks);
+        break;
+    case 43967:
+        action->setCheckable(true);
+        action->setChecked(SongTabsShown());
+        break;
+    case 44004:
+        action->setCheckable(true);
+        action->setChecked(m_playbackRunning);
+        break;
+    case 33869:
+        action->setEnabled(KE::CMidiPortManager::GetMidiPortManager() != nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
 int CMainFrame::FindRegionMenuPosition() const {
     QMenuBar* bar = GetMenuBarMenu();
     if (!bar) return -1;
@@ -470,6 +486,43 @@ void CMainFrame::ShowEngineMessage() {
     }
     const QString d = QString::fromStdString(detail);
     m_statusBar->ShowTimedMessage(QString::fromStdString(message), detail.empty() ? nullptr : &d, 2);
+}
+
+void CMainFrame::ReportException(const QString& fallback) {
+    struct KnownError {
+        std::int32_t code;
+        bool messageBox;
+        bool shown;
+        const char* text;
+    };
+    static KnownError known[] = {
+        {17298, true, false,
+         "Ondrel's music font named 'Sonoret' cannot be loaded.  If this is the first time you have run Ondrel after "
+         "installing or reinstalling it, please reboot your system before running Ondrel again.\n\nOndrel will not "
+         "be able to display or print music until this font problem is corrected.  If after rebooting your system "
+         "the problem still persists, then please review Ondrel Frequency Asked Questions (FAQs) at "
+         "https://www.ondrel.com/faq"},
+    };
+    std::string message;
+    std::string detail;
+    const std::int32_t code = KE::GetLastEngineError(&message, &detail);
+    if (code > 0 && code != KE::kNoEngineError) {
+        for (KnownError& row : known) {
+            if (row.code != code) continue;
+            if (row.shown) return;
+            row.shown = true;
+            KE::SetLastEngineError(code, row.text, nullptr);
+            if (row.messageBox) {
+                CPromptService::Current().Ask(QString::fromUtf8(row.text), EPromptButtons::Ok, EPromptIcon::Error,
+                                              this);
+                return;
+            }
+            message = row.text;
+        }
+        m_statusBar->ShowTimedMessage(QString::fromStdString(message), nullptr, 2);
+        return;
+    }
+    m_statusBar->ShowTimedMessage(fallback, nullptr, 2);
 }
 
 void CMainFrame::ClearPageIndicator() { m_statusBar->ClearPagePane(); }

@@ -7,11 +7,14 @@
 #include <memory>
 
 #include "app/shell/ChildFrame.h"
+#include "app/shell/MainFrameLink.h"
 #include "app/shell/PaneTimers.h"
 #include "app/shell/QuickCommands.h"
 #include "app/shell/ShellView.h"
+#include "platform/core/MessageReceiver.h"
 
 class QMdiArea;
+class QAction;
 class QMenu;
 class QMdiSubWindow;
 
@@ -21,6 +24,7 @@ class CUndoManager;
 
 namespace CX {
 
+class CAppSettings;
 class CChildFrame;
 class CCommandTarget;
 class CCustomStatusBar;
@@ -32,7 +36,7 @@ class CShellView;
 // The program's one window: child frames in an MDI area, the status bar, and
 // the switchboard that hands commands, keys, characters and mouse gestures
 // on to the views, the current edit tool and the bars' managers.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public CMainFrameLink {
 public:
     // Links of the command chain that belong to other parts of the program.
     enum class ETarget {
@@ -48,6 +52,19 @@ public:
     // The status bar's timers may be given (tests); null gives real ones.
     explicit CMainFrame(QWidget* parent = nullptr, std::unique_ptr<CPaneTimers> timers = nullptr);
     ~CMainFrame() override;
+
+    // The playback metronome and karaoke line-break flags come from the
+    // settings; the karaoke flag is written back when the frame goes.
+    void SetAppSettings(CAppSettings* settings);
+
+    // ---- what the application and the host requests ask of the window
+    QWidget* GetWindow() override { return this; }
+    QString GetStatusText() const override;
+    void SetStatusText(const QString& text) override;
+    void RedrawActiveDocument() override;
+    bool OpenDocumentFile(const QString& path) override { return OpenDocument(path); }
+    // Receives the commands posted from other threads (WM_COMMAND).
+    HWND GetMessageWindow() const { return m_messages.GetSafeHwnd(); }
 
     // Restores the stored placement (before the window is shown).
     void RestorePlacement();
@@ -117,6 +134,8 @@ public:
     // The position just after the "&Region" menu, or -1.
     int FindRegionMenuPosition() const;
     virtual QMenuBar* GetMenuBarMenu() const { return nullptr; }
+    // Enables and checks a menu item before its menu shows.
+    virtual void UpdateCommandUI(QAction* action) const;
 
     // --- quick commands and the typed buffer
     virtual const CQuickCommands::Row* GetQuickCommandTable() const { return CQuickCommands::Table(); }
@@ -132,6 +151,10 @@ public:
     // --- status texts
     CCustomStatusBar* GetStatusBar() const { return m_statusBar; }
     void ShowEngineMessage();
+    // After an exception escaped a handler: the engine's last error, a known
+    // one in a message box once per run, else as a red timed message; without
+    // an engine error the caller's text.
+    void ReportException(const QString& fallback);
     void ClearPageIndicator();
     void SetPlaybackRunning(bool running) { m_playbackRunning = running; }
     bool IsPlaybackRunning() const { return m_playbackRunning; }
@@ -176,6 +199,8 @@ private:
     bool m_metronome = true;
     CQuickCommands m_quick;
 
+    CAppSettings* m_settings = nullptr;
+    CMessageReceiver m_messages;
     CCommandTarget* m_targets[7] = {};
     CEditTool* m_tool = nullptr;
     std::function<bool(const QString&)> m_open;

@@ -141,6 +141,8 @@ TEST_F(ChildFrameTest, TilingFreesTheWindowsAndLeavesTheStartPageOut) {
     EXPECT_EQ(a->geometry().left(), b->geometry().left());
     EXPECT_EQ(a->geometry().bottom() + 1, b->geometry().top());
 
+    frame.OnCmdMsg(43967);  // the song-tabs command puts the tabs back
+    EXPECT_TRUE(frame.SongTabsShown());
     EXPECT_TRUE(frame.ActivateSongTab(views[0]));
     EXPECT_TRUE(a->isMaximized());
 }

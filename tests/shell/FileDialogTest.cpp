@@ -254,6 +254,14 @@ TEST_F(FileDialogTest, Screenshots) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(dialog.grab().save(out + "/FileDialogExportMidi.png"));
     }
+    {
+        CCustomFileDialog::NextFileDialogKind = kDialogSave;
+        CCustomFileDialog dialog(m_run.settings, "Save As", "ond", {"Song files (*.ond)"});
+        dialog.resize(760, 480);
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.grab().save(out + "/FileDialogSaveAs.png"));
+    }
     CCustomFileDialog::NextFileDialogKind = kDialogOpen;
     CCustomFileDialog dialog(m_run.settings, "Open", "ond", kSongFilters);
     dialog.selectNameFilter(kSongFilters[1]);

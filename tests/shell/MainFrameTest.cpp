@@ -8,11 +8,15 @@
 #include <QTest>
 
 #include "MainFrameFakes.h"
+#include "ScriptedPrompt.h"
+#include "SettingsTestFixture.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CantrixMenuBar.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/CustomStatusBar.h"
+#include "app/shell/NumberedEvent.h"
 #include "platform/core/SettingsStore.h"
+#include "scrivel/foundation/OndrelException.h"
 
 namespace CX::test {
 namespace {
@@ -132,6 +136,103 @@ TEST_F(UndoMenuTest, PartSelectorFollowsTheScoreView) {
     frame.AddChild(new FakeView(EViewKind::StartPage, nullptr, "Start"));
     EXPECT_FALSE(combo->isVisibleTo(frame.MenuBar()));
     EXPECT_FALSE(frame.MenuBar()->IsSongMenu());
+}
+
+TEST(MainFrameMessagesTest, EngineErrorsReachTheUserOnce) {
+    CScriptedPrompt prompt;
+    CCantrixMainFrame frame;
+    CCustomStatusBar* bar = frame.GetStatusBar();
+    QStringList traced;
+    bar->SetTraceHook([&](const QString& t) { traced << t; });
+
+    KE::SetLastEngineError(4711, "Cannot split this staff", "staff 3");
+    frame.ShowEngineMessage();
+    EXPECT_EQ("Cannot split this staff (Hit Esc to clear message.)", bar->BarText());
+    EXPECT_EQ("Cannot split this staff\nstaff 3\n(Hit Esc to clear message.)", bar->ToolTipText());
+    EXPECT_EQ(2, bar->Level());
+    EXPECT_EQ(QStringList{"Cannot split this staff"}, traced);
+    KE::SetLastEngineError(0, "", "");
+    frame.ShowEngineMessage();
+    EXPECT_FALSE(bar->IsTimedMessageUp());
+
+    // The music-font error: a message box the first time, silence after.
+    KE::SetLastEngineError(17298, "font", nullptr);
+    frame.ReportException("Unexpected error");
+    ASSERT_EQ(1u, prompt.Prompts().size());
+    EXPECT_TRUE(prompt.Prompts()[0].text.startsWith("Ondrel's music font named 'Sonoret' cannot be loaded."));
+    KE::SetLastEngineError(17298, "font", nullptr);
+    frame.ReportException("Unexpected error");
+    EXPECT_EQ(1u, prompt.Prompts().size());
+    EXPECT_FALSE(bar->IsTimedMessageUp());
+
+    KE::SetLastEngineError(0, "", "");
+    frame.ReportException("Unexpected error");
+    EXPECT_EQ("Unexpected error (Hit Esc to clear message.)", bar->BarText());
+}
+
+TEST(MainFrameCommandsTest, LayoutKaraokeAndMaximise) {
+    FakeDocument doc;
+    CCantrixMainFrame frame;
+    frame.show();
+    auto* view = new FakeView(EViewKind::Score, &doc);
+    CChildFrame* child = frame.AddChild(view);
+
+    struct ScrollView : FakeView {
+        using FakeView::FakeView;
+        void ShowMeasure(int m) override { shown.push_back(m); }
+        std::vector<int> shown;
+    };
+    auto* scroll = new ScrollView(EViewKind::Score, &doc);
+    frame.AddChild(scroll);
+    frame.SetLayoutSkip();
+    QCoreApplication::postEvent(&frame, new CNumberedEvent(CNumberedEvent::kLayoutFinished));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scroll->shown.empty());  // the skip is used up
+    CNumberedEvent layout(CNumberedEvent::kLayoutFinished);
+    QCoreApplication::sendEvent(&frame, &layout);
+    EXPECT_EQ(std::vector<int>{-1}, scroll->shown);
+
+    const bool before = frame.KaraokeLineBreaks();
+    frame.OnCmdMsg(43001);
+    EXPECT_NE(before, frame.KaraokeLineBreaks());
+    EXPECT_EQ(10000, scroll->engravedFrom);
+    frame.SetStoppedQuery([] { return false; });
+    frame.OnCmdMsg(43001);  // refused while playing
+    EXPECT_NE(before, frame.KaraokeLineBreaks());
+
+    // While playing, song-changing items are off and playback is checked.
+    frame.SetPlaybackRunning(true);
+    QMenu* play = frame.MenuBar()->FindMenu("&Play");
+    ASSERT_NE(nullptr, play);
+    emit play->aboutToShow();
+    EXPECT_FALSE(frame.MenuBar()->FindAction(42007)->isEnabled());
+    EXPECT_FALSE(frame.MenuBar()->FindAction(44013)->isEnabled());
+    EXPECT_TRUE(frame.MenuBar()->FindAction(44004)->isChecked());
+    EXPECT_TRUE(frame.MenuBar()->FindAction(44003)->isEnabled());
+
+    frame.MdiArea()->setActiveSubWindow(child);
+    frame.OnCmdMsg(42024);
+    EXPECT_TRUE(child->isMaximized());
+}
+
+TEST(MainFrameSettingsTest, FlagsComeFromTheSettingsAndKaraokeGoesBack) {
+    SettingsFiles files;
+    {
+        SettingsRun run(files);
+        run.settings.Set(ESetting::ShowMdiTabs, 0);
+        run.settings.Set(ESetting::ShowKaraokeLineBreaks, 1);
+        run.settings.Set(ESetting::HearMetronomeDuringPlayback, 0);
+        CCantrixMainFrame frame;
+        frame.SetAppSettings(&run.settings);
+        EXPECT_FALSE(frame.SongTabsShown());
+        EXPECT_TRUE(frame.KaraokeLineBreaks());
+        EXPECT_FALSE(frame.IsMetronomeOn());
+        frame.OnCmdMsg(43001);
+        frame.OnCmdMsg(43967);
+        EXPECT_EQ(1, run.settings.Get(ESetting::ShowMdiTabs));
+    }
+    SettingsRun next(files);
+    EXPECT_EQ(0, next.settings.Get(ESetting::ShowKaraokeLineBreaks));
 }
 
 TEST(MainFrameScreenshotTest, TwoSongWindowsMenuAndStatusBar) {

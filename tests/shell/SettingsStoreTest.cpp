@@ -117,13 +117,15 @@ TEST_F(SettingsStoreTest, DamagedFilesGiveDefaults) {
     {
         QFile f(m_files.profilePath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("\x00\xff[Setup\x01Options\n=====\n\xfe\xfe garbage [[[", 40));
+        static const char damaged[] = "\x00\xff[Setup\x01Options\n=====\n\xfe\xfe garbage [[[";
+        f.write(damaged, sizeof damaged - 1);
     }
     SettingsRun run(m_files);
     {
         QFile ini(run.folders.GetPath(kPathIniFile));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QByteArray("\x00\x01\x02[OndrelFont\nUseEnumFontFamiliesEx\xff=\n[[", 44));
+        static const char damaged[] = "\x00\x01\x02[OndrelFont\nUseEnumFontFamiliesEx\xff=\n[[";
+        ini.write(damaged, sizeof damaged - 1);
     }
     run.settings.LoadMusicFontOptions();
     run.settings.LoadSettings();
@@ -170,6 +172,14 @@ TEST_F(SettingsStoreTest, DefaultFoldersAndSongFolders) {
     EXPECT_EQ(st.ReadDefaultDirectory(kFileMusicXml), "/music/xml");
     st.SetDefaultDirectoryCache(kFileSong, "/elsewhere");
     EXPECT_EQ(st.GetDefaultDirectory(kFileSong), "/elsewhere");
+
+    int migrations = 0;
+    st.SetFolderMigration([&] { ++migrations; });
+    st.GetSongsFolder();
+    EXPECT_EQ(migrations, 0);
+    st.GetSongsFolder(true);
+    st.GetTemplatesFolder();
+    EXPECT_EQ(migrations, 2);
 
     st.SetSongsFolder("/my/songs");
     st.SetTemplatesFolder("/my/templates");
