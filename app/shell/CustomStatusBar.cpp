@@ -155,6 +155,10 @@ void CCustomStatusBar::SetBarText(const QString& text) {
     ShowText(m_level != 0 ? m_message->text() : text);
 }
 
+void CCustomStatusBar::ShowIdleText() {
+    if (m_level == 0) ShowText(m_currentText);
+}
+
 void CCustomStatusBar::ShowDelayedMessage(const QString& text, int delayMs, int durationMs) {
     m_delayedText = text;
     m_delayedDuration = durationMs;

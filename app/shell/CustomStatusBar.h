@@ -50,6 +50,8 @@ public:
     // A text from elsewhere (menu hints, idle text): held off while a timed
     // message is up.
     void SetBarText(const QString& text);
+    // The idle update: the pane shows the current text again.
+    void ShowIdleText();
     void ShowDelayedMessage(const QString& text, int delayMs, int durationMs);
     // Timed messages are written here while the application traces.
     void SetTraceHook(std::function<void(const QString&)> trace) { m_trace = std::move(trace); }

@@ -152,7 +152,7 @@ CShellDocument* CMainFrame::GetActiveSongDoc() const {
 CShellView* CMainFrame::GetActiveScoreView(bool /*throughChordChart*/) const {
     if (m_overrideView) return m_overrideView;
     CShellView* view = ActiveView();
-    // The chord chart's own score view comes with that view's issue.
+    // The chord chart's own score view is not reached yet.
     return view && view->Kind() == EViewKind::Score ? view : nullptr;
 }
 
@@ -565,7 +565,10 @@ bool CMainFrame::event(QEvent* e) {
     case QEvent::StatusTip: {
         // Menu hints go to the message pane, where a timed message holds them off.
         const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-        m_statusBar->SetBarText(tip.isEmpty() ? QString() : tip);
+        if (tip.isEmpty())
+            m_statusBar->ShowIdleText();
+        else
+            m_statusBar->SetBarText(tip);
         return true;
     }
     default:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QUrl>
 
@@ -222,6 +223,14 @@ TEST_F(RoutingTest, EngineReportsReachTheMessagePane) {
     EXPECT_EQ("No MIDI channels are available for an auto-channel track.", frame.GetStatusBar()->BarText());
     QCoreApplication::postEvent(&frame, new CNumberedEvent(CNumberedEvent::kRepaginateError));
     QCoreApplication::processEvents();
+    EXPECT_EQ("Error repaginating score.", frame.GetStatusBar()->BarText());
+
+    // A menu hint shows while the pointer is on the item, then the text comes back.
+    QStatusTipEvent hint("Opens a song");
+    QCoreApplication::sendEvent(&frame, &hint);
+    EXPECT_EQ("Opens a song", frame.GetStatusBar()->BarText());
+    QStatusTipEvent leave("");
+    QCoreApplication::sendEvent(&frame, &leave);
     EXPECT_EQ("Error repaginating score.", frame.GetStatusBar()->BarText());
 }
 
