@@ -90,7 +90,12 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
                              : QFileInfo(m_commandLine.GetFileName()).absoluteFilePath();
     m_instance = std::make_unique<CSingleInstance>();
     m_instance->SetActivatedHandler([this](const QString& path) { onActivated(path); });
-    m_instance->Listen(socket);
+    // Two copies started together: the one that lost the socket hands over.
+    if (!m_instance->Listen(socket) && HandOverToRunningCopy(arguments, socket)) {
+        m_instance.reset();
+        m_exitCode = 0;
+        return false;
+    }
 
     m_host.SetPathProvider([this](int kind) { return GetPath(kind); });
     CFileVersionInfo version;
