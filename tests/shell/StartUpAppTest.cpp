@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <thread>
 
 #include "ScriptedPrompt.h"
@@ -200,6 +201,33 @@ TEST_F(StartUpAppTest, CtrlF7SwitchesErrorReportingOverAndSaysSo) {
     EXPECT_TRUE(prompt.Prompts()[0].text.startsWith(before ? "Ctrl + F7 has turned off" : "Ctrl + F7 has turned on"));
     EXPECT_TRUE(prompt.Prompts()[1].text.startsWith(before ? "Ctrl + F7 has turned on" : "Ctrl + F7 has turned off"));
     EXPECT_EQ(KE::GetEngineReportErrors(), before);
+}
+
+struct NoteListener : CMidiNoteOnOffIndicatorWnd {
+    void OnMidiNote(int direction, WPARAM, int status, int channel, int key, int velocity) override {
+        notes.push_back({direction, status, channel, key, velocity});
+    }
+    void OnPlaybackStopped() override { ++stopped; }
+    std::vector<std::array<int, 5>> notes;
+    int stopped = 0;
+};
+
+TEST_F(StartUpAppTest, LiveNotesReachEveryListenerButTheSender) {
+    NoteListener a, b;
+    app->AddConfigObserver(&a);
+    app->AddConfigObserver(&a);  // listed once
+    app->AddConfigObserver(&b);
+    app->OnMidiNoteMessage(&a, 1, 0, 0x93 | 60 << 8 | 100 << 16);
+    app->OnMidiNoteMessage(nullptr, 0, 0, 0xB0 | 7 << 8 | 90 << 16);  // not a note
+    EXPECT_TRUE(a.notes.empty());
+    ASSERT_EQ(b.notes.size(), 1u);
+    EXPECT_EQ(b.notes[0], (std::array<int, 5>{1, 0x90, 3, 60, 100}));
+    app->NotifyPlaybackStopped();
+    EXPECT_EQ(a.stopped, 1);
+    app->RemoveConfigObserver(&a);
+    app->RemoveConfigObserver(&b);
+    app->NotifyPlaybackStopped();
+    EXPECT_EQ(b.stopped, 1);
 }
 
 TEST_F(StartUpAppTest, QuietTimersDoNotRestartIdle) {
