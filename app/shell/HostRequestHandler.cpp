@@ -7,7 +7,10 @@
 #include "app/shell/PromptService.h"
 #include "app/shell/StandInSongDocument.h"
 #include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/PageOptions.h"
+#include "scrivel/song/HideTypesOfObjects.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
 
 namespace CX {
 
@@ -87,9 +90,18 @@ int CHostRequestHandler::Request(int code, void* data) {
         *asInt(data) = 1;
         return 0;
     }
-    case 6:
-        // The part keeps the page options it was built with until the settings layer fills them.
+    case 6: {
+        // Outside any transaction: the part is being built.
+        auto* part = static_cast<KE::CStaffArrangement*>(data);
+        if (!part) return 1;
+        if (m_pageSetup) {
+            KE::CPageOptions options;
+            m_pageSetup(options);
+            part->SetPageOptions(nullptr, options);
+        }
+        part->SetHiddenObjectTypes(nullptr, KE::CHideTypesOfObjects());
         return 1;
+    }
     case 7:
         if (m_frame)
             *asInt(data) = m_frame->GetCurrentPaletteBarId() == kPaletteNoSteps ? 0 : m_frame->GetNoteStepTicks();

@@ -11,6 +11,7 @@
 #include "app/shell/ProgressDlg.h"
 
 namespace KE {
+class CPageOptions;
 class CSong;
 class COndrelDC;
 }  // namespace KE
@@ -51,6 +52,8 @@ public:
     void SetPathProvider(std::function<QString(int kind)> provider) { m_path = std::move(provider); }
     // The program's file version text (empty: none could be read).
     void SetFileVersion(QString version) { m_version = std::move(version); }
+    // The page set-up a new part starts with (none: the engine's defaults).
+    void SetPageSetupSource(std::function<void(KE::CPageOptions& options)> source) { m_pageSetup = std::move(source); }
     // The two progress windows that requests 16 and 17 drive (null: none).
     void SetProgressWindow(int which, CProgressDlg* dialog);
     CProgressDlg* GetProgressWindow(int which) const;
@@ -61,6 +64,7 @@ private:
     CMainFrameLink* m_frame = nullptr;
     std::function<QString(int)> m_path;
     QString m_version;
+    std::function<void(KE::CPageOptions&)> m_pageSetup;
     QPointer<CProgressDlg> m_progress[2];
 };
 

@@ -21,9 +21,11 @@
 #include "platform/midi/RtMidiPortSystem.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/draw/MusicFont.h"
+#include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/engrave/EngraveLayer.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/PageOptions.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/NoteAuditionPlayer.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
@@ -88,7 +90,12 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
                              : QFileInfo(m_commandLine.GetFileName()).absoluteFilePath();
     m_instance = std::make_unique<CSingleInstance>();
     m_instance->SetActivatedHandler([this](const QString& path) { onActivated(path); });
-    m_instance->Listen(socket);
+    // Two copies started together: the one that lost the socket hands over.
+    if (!m_instance->Listen(socket) && HandOverToRunningCopy(arguments, socket)) {
+        m_instance.reset();
+        m_exitCode = 0;
+        return false;
+    }
 
     m_host.SetPathProvider([this](int kind) { return GetPath(kind); });
     CFileVersionInfo version;
@@ -119,6 +126,19 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     m_settings->LoadMusicFontOptions();
     m_settings->LoadSettings();
     m_lowMemoryPercent = m_settings->Get(ESetting::LowMemoryPercentage);
+    m_host.SetPageSetupSource([this](KE::CPageOptions& options) {
+        const SPageSetupDefaults page = m_settings->GetPageSetupOptions();
+        options.PortraitOrientation = page.portrait;
+        options.DevModePaperSize = page.paperSize;
+        options.MarginUnits = page.unit;
+        options.FirstPageTopMargin = std::int16_t(page.firstPageTopMargin);
+        options.TopMargin = std::int16_t(page.topMargin);
+        options.BottomMargin = std::int16_t(page.bottomMargin);
+        options.LeftMargin = std::int16_t(page.leftMargin);
+        options.RightMargin = std::int16_t(page.rightMargin);
+        options.Gutter = std::int16_t(page.gutter);
+        options.OddNumberPagesOnLeft = page.oddPagesOnLeft;
+    });
     m_pitchCommands = m_settings->Get(ESetting::EnablePitchToCommand) != 0;
     SetPitchToCommandTriggerKey(m_settings->Get(ESetting::PitchToCommandTriggerKey));
     Trace(QStringLiteral("settings read"));
@@ -223,6 +243,47 @@ QString CQVApp::GetOpenFileFilter() const {
 }
 
 QString CQVApp::GetSaveFileFilter() const { return QStringLiteral("Ondrel File (.ond) (*.ond)"); }
+
+void CQVApp::OnToggleErrorReporting() {
+    if (!m_settings) return;
+    const bool wasOn = m_settings->IsErrorReportingOn();
+    if (!m_settings->EnableErrorReporting(!wasOn)) return;
+    KE::EngineSetReportErrors(!wasOn);
+    CPromptService::Current().Ask(
+        wasOn ? QStringLiteral("Ctrl + F7 has turned off the Automated Send Error Report to Developer option.")
+              : QStringLiteral("Ctrl + F7 has turned on the Automated Send Error Report to Developer option.\n\n"
+                               "Please now repeat the steps that led to the earlier error, so that the error can be "
+                               "captured and sent to the developer by e-mail."),
+        EPromptButtons::Ok, EPromptIcon::Information, GetMainWindow());
+}
+
+KE::CScrivelDC* CQVApp::CreateScrivelDC(QPainter* painter, int fontSize, int zoom, int originX, int originY,
+                                        bool ownsPainter) {
+    KE::CScrivelDC::COptions options;
+    options.fontSize = fontSize;
+    options.zoom = zoom;
+    options.origin = KE::CPoint(originX, originY);
+    options.ownsPainter = ownsPainter;
+    options.saveState = true;
+    KE::CScrivelDC* dc = nullptr;
+    try {
+        dc = new KE::CScrivelDC(painter, options);
+    } catch (...) {
+        if (m_frame) m_frame->SetStatusText(QStringLiteral("Ondrel's Sonoret font could not be correctly loaded"));
+        return nullptr;
+    }
+    m_contexts.push_back(dc);
+    return dc;
+}
+
+void CQVApp::DeleteScrivelDC(KE::CScrivelDC* dc) {
+    ForgetScrivelDC(dc);
+    delete dc;
+}
+
+void CQVApp::ForgetScrivelDC(KE::CScrivelDC* dc) {
+    m_contexts.erase(std::remove(m_contexts.begin(), m_contexts.end(), dc), m_contexts.end());
+}
 
 void CQVApp::startTrace() {
     m_traceFile.setFileName(GetPath(8));
@@ -384,6 +445,13 @@ int CQVApp::ProcessException(std::exception_ptr error, QEvent* event) {
     }
     if (m_inException) return result;  // a failure while reporting one is not reported again
     m_inException = true;
+    // Contexts a failed handler left behind would hold their painters.
+    for (KE::CScrivelDC* dc : std::exchange(m_contexts, {})) {
+        try {
+            delete dc;
+        } catch (...) {
+        }
+    }
     if (m_audition) m_audition->StopAll();
     QWidget* parent = nullptr;
     if (m_frame) {

@@ -23,8 +23,11 @@
 class QEvent;
 class QWidget;
 
+class QPainter;
+
 namespace KE {
 class CClipboard;
+class CScrivelDC;
 class CMidiPortSystem;
 class CNoteAuditionPlayer;
 class CMidiDeviceConfig;
@@ -98,6 +101,19 @@ public:
     // The socket the one running copy listens on (tests give their own).
     void SetInstanceSocket(const QString& path) { m_socketPath = path; }
 
+    // Ctrl+F7: switches automated error reporting over and says so.
+    void OnToggleErrorReporting();
+
+    // ---- drawing contexts ----
+    // A context that draws music through the painter; every one made here
+    // stays listed until deleted here (the exception fallback deletes them
+    // all). Null, with a status-bar message, when the music font is missing.
+    KE::CScrivelDC* CreateScrivelDC(QPainter* painter, int fontSize, int zoom, int originX, int originY,
+                                    bool ownsPainter);
+    void DeleteScrivelDC(KE::CScrivelDC* dc);
+    void ForgetScrivelDC(KE::CScrivelDC* dc);
+    int GetScrivelDCCount() const { return int(m_contexts.size()); }
+
     // ---- trace ----
     bool IsTraceOn() const { return m_traceFile.isOpen(); }
     void Trace(const QString& text);
@@ -156,6 +172,7 @@ private:
     mutable std::unique_ptr<CAppFolders> m_folders;
     std::unique_ptr<CAppSettings> m_settings;
     std::vector<CMidiNoteOnOffIndicatorWnd*> m_observers;
+    std::vector<KE::CScrivelDC*> m_contexts;
     QFile m_traceFile;
     QElapsedTimer m_clock;
     QTimer m_idleTimer;

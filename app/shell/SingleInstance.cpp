@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtEndian>
 
 namespace CX {
@@ -44,10 +45,14 @@ bool CSingleInstance::HandOver(const QString& path, const QString& socketPath) {
 bool CSingleInstance::Listen(const QString& socketPath) {
     if (m_server.listen(socketPath)) return true;
     if (m_server.serverError() != QAbstractSocket::AddressInUseError) return false;
-    // Nobody answers on it: a copy that was killed left it behind.
-    QLocalSocket probe;
-    probe.connectToServer(socketPath);
-    if (probe.waitForConnected(kConnectTimeoutMs)) return false;
+    // A copy starting at this moment may have bound the socket but not yet
+    // listen on it: only one that stays silent was left by a killed copy.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt) QThread::msleep(50);
+        QLocalSocket probe;
+        probe.connectToServer(socketPath);
+        if (probe.waitForConnected(kConnectTimeoutMs)) return false;
+    }
     QLocalServer::removeServer(socketPath);
     return m_server.listen(socketPath);
 }

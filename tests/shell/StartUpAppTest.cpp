@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <thread>
 
 #include "ScriptedPrompt.h"
@@ -128,6 +131,13 @@ TEST_F(StartUpAppTest, ABadHandedOverPathGivesTheOpenMessageOnly) {
     EXPECT_TRUE(app->GetRecentFiles().isEmpty());
 }
 
+TEST_F(StartUpAppTest, APathLongerThan64KBOnlyRaisesTheWindow) {
+    CScriptedPrompt prompt;
+    HandOver("/" + QString(70000, 'a') + ".mid");
+    EXPECT_TRUE(prompt.Prompts().empty());
+    EXPECT_EQ(frame->GetDocumentCount(), 0);
+}
+
 TEST_F(StartUpAppTest, BuiltInSongsNeverEnterTheRecentList) {
     app->AddToRecentFileList("MIDI Device Test");
     app->AddToRecentFileList("/songs/Next PlayList Song");
@@ -146,12 +156,19 @@ TEST_F(StartUpAppTest, AnExceptionFromAHandlerRollsTheOpenEditBack) {
     ASSERT_TRUE(song->BeginTransaction("Edit", 0));
     ASSERT_TRUE(song->GetUndoManager()->IsTransactionOpen());
 
+    // A drawing context the failed handler left behind goes with it.
+    QImage page(200, 200, QImage::Format_ARGB32);
+    auto* painter = new QPainter(&page);
+    ASSERT_NE(app->CreateScrivelDC(painter, 100, 64, 0, 0, true), nullptr);
+    EXPECT_EQ(app->GetScrivelDCCount(), 1);
+
     CScriptedPrompt prompt;
     QEvent event(QEvent::User);
     const bool handled = app->DeliverGuarded(frame->GetWindow(), &event,
                                              []() -> bool { throw std::runtime_error("boom"); });
     EXPECT_FALSE(handled);
     EXPECT_FALSE(song->GetUndoManager()->IsTransactionOpen());
+    EXPECT_EQ(app->GetScrivelDCCount(), 0);
     ASSERT_EQ(prompt.Prompts().size(), 1u);
     EXPECT_TRUE(prompt.Prompts()[0].text.contains("boom"));
     // The program goes on: a later event is delivered as usual.
@@ -173,6 +190,44 @@ TEST_F(StartUpAppTest, IdleStepsRunFromTheEventLoopAndWarnWhenMemoryRunsLow) {
     EXPECT_FALSE(app->OnIdle(0));
     EXPECT_EQ(frame->GetStatusText(),
               "Remaining memory low (4%). Use 'Clear Undo History' command in Edit menu to free memory.");
+}
+
+TEST_F(StartUpAppTest, CtrlF7SwitchesErrorReportingOverAndSaysSo) {
+    CScriptedPrompt prompt;
+    const bool before = KE::GetEngineReportErrors();
+    app->OnToggleErrorReporting();
+    app->OnToggleErrorReporting();
+    ASSERT_EQ(prompt.Prompts().size(), 2u);
+    EXPECT_TRUE(prompt.Prompts()[0].text.startsWith(before ? "Ctrl + F7 has turned off" : "Ctrl + F7 has turned on"));
+    EXPECT_TRUE(prompt.Prompts()[1].text.startsWith(before ? "Ctrl + F7 has turned on" : "Ctrl + F7 has turned off"));
+    EXPECT_EQ(KE::GetEngineReportErrors(), before);
+}
+
+struct NoteListener : CMidiNoteOnOffIndicatorWnd {
+    void OnMidiNote(int direction, WPARAM, int status, int channel, int key, int velocity) override {
+        notes.push_back({direction, status, channel, key, velocity});
+    }
+    void OnPlaybackStopped() override { ++stopped; }
+    std::vector<std::array<int, 5>> notes;
+    int stopped = 0;
+};
+
+TEST_F(StartUpAppTest, LiveNotesReachEveryListenerButTheSender) {
+    NoteListener a, b;
+    app->AddConfigObserver(&a);
+    app->AddConfigObserver(&a);  // listed once
+    app->AddConfigObserver(&b);
+    app->OnMidiNoteMessage(&a, 1, 0, 0x93 | 60 << 8 | 100 << 16);
+    app->OnMidiNoteMessage(nullptr, 0, 0, 0xB0 | 7 << 8 | 90 << 16);  // not a note
+    EXPECT_TRUE(a.notes.empty());
+    ASSERT_EQ(b.notes.size(), 1u);
+    EXPECT_EQ(b.notes[0], (std::array<int, 5>{1, 0x90, 3, 60, 100}));
+    app->NotifyPlaybackStopped();
+    EXPECT_EQ(a.stopped, 1);
+    app->RemoveConfigObserver(&a);
+    app->RemoveConfigObserver(&b);
+    app->NotifyPlaybackStopped();
+    EXPECT_EQ(b.stopped, 1);
 }
 
 TEST_F(StartUpAppTest, QuietTimersDoNotRestartIdle) {

@@ -9,7 +9,9 @@
 #include "app/shell/MainFrameLink.h"
 #include "app/shell/ProgressDlg.h"
 #include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/PageOptions.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
 
 namespace CX {
 namespace {
@@ -111,6 +113,21 @@ TEST_F(StartUpHostRequestTest, ProgressRequestsReturnZeroOnceCancelled) {
     EXPECT_TRUE(b.isNull());  // window B is destroyed at once
     EXPECT_EQ(KE::CallEngineHost(17, &position), 0);
     delete a;
+}
+
+TEST_F(StartUpHostRequestTest, ANewPartTakesThePageSetUpOfTheSettings) {
+    handler.SetPageSetupSource([](KE::CPageOptions& options) {
+        options.MarginUnits = 0;
+        options.LeftMargin = 125;
+        options.FirstPageTopMargin = 600;
+    });
+    KE::CSong song(nullptr, nullptr, nullptr, 1);
+    KE::CStaffArrangement* part = song.GetCurrentStaffArrangement();
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(KE::CallEngineHost(KE::kHostNewPartPageOptions, part), 1);
+    EXPECT_EQ(part->GetPageOptions().MarginUnits, 0);
+    EXPECT_EQ(part->GetPageOptions().LeftMargin, 125);
+    EXPECT_EQ(part->GetPageOptions().FirstPageTopMargin, 600);
 }
 
 TEST_F(StartUpHostRequestTest, AfterExitTheEngineAsksNobody) {

@@ -51,11 +51,11 @@ protected:
     static bool WaitForLine(QProcess& process, QString& seen, const QString& line, int ms = 15000) {
         QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {
+            seen += QString::fromLocal8Bit(process.readAllStandardOutput());
             for (const QString& l : seen.split('\n'))
                 if (l.startsWith(line)) return true;
             if (process.state() == QProcess::NotRunning) return false;
             process.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
-            seen += QString::fromLocal8Bit(process.readAllStandardOutput());
         }
         return false;
     }
@@ -115,6 +115,26 @@ TEST_F(StartUpProcessTest, ASocketLeftByAKilledCopyDoesNotBlockAStart) {
     ASSERT_TRUE(WaitForLine(*next, nextOut, "opened ")) << nextOut.toStdString();
     EXPECT_TRUE(WaitForLine(*next, nextOut, "shown")) << nextOut.toStdString();
     End(*next);
+}
+
+TEST_F(StartUpProcessTest, TwoCopiesStartedTogetherLeaveOneRunning) {
+    auto a = Start({QStringLiteral(KE_TEST_DATA_DIR) + "/format1_meters.mid"});
+    auto b = Start({QStringLiteral(KE_TEST_DATA_DIR) + "/format0_lyrics.mid"});
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && !a->waitForFinished(20) && !b->waitForFinished(20)) {
+    }
+    QProcess& ended = a->state() == QProcess::NotRunning ? *a : *b;
+    QProcess& running = &ended == a.get() ? *b : *a;
+    ASSERT_EQ(ended.state(), QProcess::NotRunning);
+    EXPECT_EQ(ended.exitCode(), 0);
+    QString out;
+    // The copy that stayed opens both files.
+    EXPECT_TRUE(WaitForLine(running, out, "opened " + QStringLiteral(KE_TEST_DATA_DIR) + "/format1_meters.mid"))
+        << out.toStdString() << " state " << running.state() << " exit " << running.exitCode()
+        << running.readAllStandardError().toStdString();
+    EXPECT_TRUE(WaitForLine(running, out, "opened " + QStringLiteral(KE_TEST_DATA_DIR) + "/format0_lyrics.mid"))
+        << out.toStdString();
+    End(running);
 }
 
 // Under a real X server: the first copy's window is mapped; the second copy maps none.
