@@ -1,6 +1,7 @@
 #include "app/shell/PaneTimers.h"
 
 #include <QTimer>
+#include <QVariant>
 
 namespace CX {
 
@@ -12,6 +13,8 @@ void CPaneTimers::Start(int id, int ms) {
     auto& slot = m_timers[id];
     if (!slot) {
         auto* timer = new QTimer;
+        // The status bar's message timers do not count as activity for idle processing.
+        timer->setProperty("cxQuietTimer", true);
         QObject::connect(timer, &QTimer::timeout, [this, id] { Fire(id); });
         slot = timer;
     }
