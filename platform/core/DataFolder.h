@@ -1,7 +1,7 @@
 #pragma once
 // CDataFolder: the folder the program keeps its own files in (the MIDI
-// set-up among them): the user's XDG configuration folder, then the maker
-// and the program's name, beside the program's settings.
+// set-up among them): the user's XDG data folder, then the maker and the
+// program's name; the application's own data folders lie in the same place.
 #include <string>
 
 class CDataFolder {

@@ -303,9 +303,9 @@ TEST_F(DeviceDescriptionFiles, NamesThatWouldBreakTheFileAreRefused) {
 }
 
 TEST_F(DeviceDescriptionFiles, BareFileNameMeansTheDataFolder) {
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const char* previous = std::getenv("XDG_DATA_HOME");
     const std::string saved = previous ? previous : "";
-    setenv("XDG_CONFIG_HOME", dir.path().toStdString().c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.path().toStdString().c_str(), 1);
     EXPECT_EQ(CDeviceDescriptionFile::ResolvePath("lib.mdd"), CDataFolder::GetFilePath("lib.mdd"));
     EXPECT_EQ(CDeviceDescriptionFile::ResolvePath("./lib.mdd"), "./lib.mdd");
     CDeviceDescriptionFile file;
@@ -315,9 +315,9 @@ TEST_F(DeviceDescriptionFiles, BareFileNameMeansTheDataFolder) {
     EXPECT_TRUE(file.Save());
     EXPECT_TRUE(std::filesystem::exists(CDataFolder::GetFilePath("lib.mdd")));
     if (previous)
-        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else
-        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(DeviceDescriptionFiles, BadFilesGiveAMessage) {

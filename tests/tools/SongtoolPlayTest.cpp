@@ -40,7 +40,7 @@ protected:
 
     // songtool started with its own empty data folder, its errors to the file.
     pid_t start(const std::vector<std::string>& args, const std::string& jackServer, const fs::path& err) {
-        const std::vector<std::string> env{"XDG_CONFIG_HOME=" + m_dir.string(), "JACK_DEFAULT_SERVER=" + jackServer};
+        const std::vector<std::string> env{"XDG_CONFIG_HOME=" + m_dir.string(), "XDG_DATA_HOME=" + m_dir.string(), "JACK_DEFAULT_SERVER=" + jackServer};
         return StartCapturing(SongtoolCommand(args, env), "", err.string());
     }
     // Its end; ended when it runs past a minute.

@@ -33,7 +33,7 @@ protected:
 
     // songtool started with its own empty data folder, its output to files.
     pid_t start(const std::vector<std::string>& args, const std::string& jackServer) {
-        const std::vector<std::string> env{"XDG_CONFIG_HOME=" + m_dir.string(), "JACK_DEFAULT_SERVER=" + jackServer};
+        const std::vector<std::string> env{"XDG_CONFIG_HOME=" + m_dir.string(), "XDG_DATA_HOME=" + m_dir.string(), "JACK_DEFAULT_SERVER=" + jackServer};
         return StartCapturing(SongtoolCommand(args, env), (m_dir / "stdout").string(), (m_dir / "stderr").string());
     }
     // Whether it says, in time, that it records.
