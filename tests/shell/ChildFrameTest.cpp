@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "MainFrameFakes.h"
-#include "ScriptedPrompt.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 #include "app/shell/CantrixDocManager.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"

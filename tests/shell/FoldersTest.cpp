@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/shell/AppFolders.h"
-#include "tests/shell/ScriptedPrompt.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX {
 namespace {

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "MainFrameFakes.h"
-#include "ScriptedPrompt.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 #include "SettingsTestFixture.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CantrixMenuBar.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ScriptedPrompt.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX {
 

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "MainFrameFakes.h"
-#include "ScriptedPrompt.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomStatusBar.h"
 

@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "MainFrameFakes.h"
-#include "ScriptedPrompt.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/NumberedEvent.h"

@@ -9,7 +9,7 @@
 
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppSettings.h"
-#include "tests/shell/ScriptedPrompt.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -15,7 +15,7 @@
 #include <array>
 #include <thread>
 
-#include "ScriptedPrompt.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/MainFrameLink.h"

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <string>
 
-#include "ScriptedPrompt.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/MainFrameLink.h"
 #include "app/shell/ProgressDlg.h"

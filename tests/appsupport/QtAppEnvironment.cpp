@@ -34,7 +34,7 @@ public:
 
 private:
     int m_argc = 1;
-    char m_name[16] = "test_shell";
+    char m_name[16] = "test_app";
     char* m_argv[2] = {m_name, nullptr};
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QApplication> m_app;
