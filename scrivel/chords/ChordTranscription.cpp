@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 #include "scrivel/chords/ActiveChordTypeList.h"
@@ -113,6 +112,9 @@ public:
     std::vector<SCandidate> all;
     // Where each root's candidates begin in all (they are made root by root).
     std::array<int, 13> rootBegin{};
+    // The weights they are to be made from once a path needs them, and whether they are.
+    const Weights* running = nullptr;
+    bool tolerant = true, made = false;
 
     void Reset() {
         m_heap.resize(all.size());
@@ -177,7 +179,7 @@ private:
     void WeighLocations();
     void Extend(int s);
     void ScoreSegment(int s, int e, const Weights& running, float beat);
-    void Candidates(const Weights& r, bool tolerant, CCandidateQueue& out) const;
+    void Candidates(CCandidateQueue& out) const;
     void collectCandidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const;
     // The largest progression factor a rule can give over the length.
     float MaxProgressionFactor(int length, int previousRow) const;
@@ -225,6 +227,8 @@ private:
     std::vector<float> m_rowMaxRuleFactor;
     float m_maxRuleFactor = 1.0f;
     CCandidateQueue m_tolerant, m_strict;
+    // The paths at the start location being extended.
+    std::vector<SChordPath*> m_extended;
     // Per active row: its members' intervals, normalised weights and member weights.
     static constexpr size_t kMaxRows = kChordTypeCount;
     struct SRowMembers {
@@ -316,8 +320,10 @@ void CRun::WeighLocations() {
 // The chords whose members sound in the running weights: every candidate a
 // path may choose from, in root and table order, before the factors that
 // depend on the path.
-void CRun::Candidates(const Weights& r, bool tolerant, CCandidateQueue& out) const {
-    collectCandidates(r, tolerant, out.all);
+void CRun::Candidates(CCandidateQueue& out) const {
+    if (out.made) return;
+    out.made = true;
+    collectCandidates(*out.running, out.tolerant, out.all);
     size_t at = 0;
     for (int root = 0; root < 12; ++root) {
         out.rootBegin[size_t(root)] = int(at);
@@ -587,10 +593,12 @@ CRecognizedChord CRun::BestChord(CCandidateQueue& candidates, const Weights& r, 
     if (missing >= 0) {
         // Only a chord on the missing fifth may follow, and only where it sounds.
         const bool allowed = !m_options.includeChordProgressAnalysis || m_weights[size_t(s)][size_t(missing)] > 0;
+        if (allowed) Candidates(candidates);
         if (allowed)
             for (int k = candidates.rootBegin[size_t(missing)]; k < candidates.rootBegin[size_t(missing) + 1]; ++k)
                 consider(candidates.all[size_t(k)]);
     } else {
+        Candidates(candidates);
         for (size_t i = 0;; ++i) {
             const SCandidate* at = candidates.At(i);
             if (!at || (chosen && at->score * bound * h < bestScore)) break;
@@ -663,31 +671,21 @@ void CRun::AddPath(int e, const CRecognizedChord& chord, SChordPath& from, int s
 }
 
 void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
-    std::vector<SChordPath*>& list = m_paths[size_t(s)];
-    if (list.empty()) list.push_back(m_pool.Make());
     const int length = m_ms[size_t(e)] - m_ms[size_t(s)];
     CCandidateQueue& tolerant = m_tolerant;
     CCandidateQueue& strict = m_strict;
-    Candidates(running, true, tolerant);
-    bool strictMade = false;
-    // The list at s does not change while its paths are extended (new paths end later).
-    for (SChordPath* node : list) {
+    // The candidates are made when a path first looks at them.
+    tolerant.running = strict.running = &running;
+    tolerant.tolerant = true;
+    strict.tolerant = false;
+    tolerant.made = strict.made = false;
+    // The paths at s do not change while they are extended (new paths end later).
+    for (SChordPath* node : m_extended) {
         const CRecognizedChord& previous = node->hasSegment ? node->chord : kNoRecognizedChord;
-        // A chord still held, with nothing new struck over it, goes on: no
-        // other chord starts inside it.
-        if (!previous.IsNoChord()) {
-            const std::uint16_t members = previous.RotateToneMask(previous.m_nRoot);
-            if ((members & m_held[size_t(s)]) == members && (m_attacked[size_t(s)] & ~members) == 0) continue;
-        }
         const CRecognizedChord best = BestChord(tolerant, running, s, length, beat, previous, *node);
         AddPath(e, best, *node, s);
-        if (best.m_nMissingPitchClass >= 0) {
-            if (!strictMade) {
-                Candidates(running, false, strict);
-                strictMade = true;
-            }
+        if (best.m_nMissingPitchClass >= 0)
             AddPath(e, BestChord(strict, running, s, length, beat, previous, *node), *node, s);
-        }
     }
 }
 
@@ -698,6 +696,19 @@ void CRun::Extend(int s) {
         m_pool.Release(list.back());
         list.pop_back();
     }
+    if (list.empty()) list.push_back(m_pool.Make());
+    // A chord still held, with nothing new struck over it, goes on: no other
+    // chord starts inside it, so its path is not extended from here.
+    m_extended.clear();
+    for (SChordPath* node : list) {
+        if (node->hasSegment && !node->chord.IsNoChord()) {
+            const CRecognizedChord& previous = node->chord;
+            const std::uint16_t members = previous.RotateToneMask(previous.m_nRoot);
+            if ((members & m_held[size_t(s)]) == members && (m_attacked[size_t(s)] & ~members) == 0) continue;
+        }
+        m_extended.push_back(node);
+    }
+    if (m_extended.empty()) return;
     Weights running{};
     const int count = int(m_locations.size());
     // The beat strength of the segments' common start.
