@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <memory>
 
 #include "scrivel/chords/ActiveChordTypeList.h"
 #include "scrivel/chords/ChordAnalysisOptions.h"
@@ -56,14 +56,40 @@ struct SChordPath {
 
 void Retain(SChordPath* node) { ++node->refs; }
 
-// Frees the node once nothing holds it, and so on down its chain.
-void Release(SChordPath* node) {
-    while (node && --node->refs == 0) {
-        SChordPath* prev = node->prev;
-        delete node;
-        node = prev;
+// Hands out path nodes from blocks and takes freed ones back: a run makes
+// and drops a great many of them.
+class CPathPool {
+public:
+    SChordPath* Make() {
+        SChordPath* node = m_free;
+        if (node) {
+            m_free = node->prev;
+        } else {
+            if (m_used == kBlock) {
+                m_blocks.push_back(std::make_unique<SChordPath[]>(kBlock));
+                m_used = 0;
+            }
+            node = &m_blocks.back()[m_used++];
+        }
+        *node = SChordPath{};
+        return node;
     }
-}
+    // Frees the node once nothing holds it, and so on down its chain.
+    void Release(SChordPath* node) {
+        while (node && --node->refs == 0) {
+            SChordPath* prev = node->prev;
+            node->prev = m_free;
+            m_free = node;
+            node = prev;
+        }
+    }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    std::vector<std::unique_ptr<SChordPath[]>> m_blocks;
+    size_t m_used = kBlock;
+    SChordPath* m_free = nullptr;
+};
 
 // A chord that survived the member test of one segment, with its score
 // before the path-dependent factors.
@@ -77,6 +103,46 @@ struct SCandidate {
     std::uint16_t notes;
     int order;
     int row;  // in the active list
+};
+
+// A segment's candidates, handed out best first as far as the paths ask for
+// them: most paths look at a few of the best only, so the rest stay unsorted.
+class CCandidateQueue {
+public:
+    std::vector<SCandidate> all;
+    // Where each root's candidates begin in all (they are made root by root).
+    std::array<int, 13> rootBegin{};
+    // The weights they are to be made from once a path needs them, and whether they are.
+    const Weights* running = nullptr;
+    bool tolerant = true, made = false;
+
+    void Reset() {
+        m_heap.resize(all.size());
+        for (size_t i = 0; i < all.size(); ++i) m_heap[i] = int(i);
+        std::make_heap(m_heap.begin(), m_heap.end(), Worse{all});
+        m_sorted.clear();
+    }
+    // The i-th best (the first of equal scores in root and table order), or none.
+    const SCandidate* At(size_t i) {
+        while (m_sorted.size() <= i && !m_heap.empty()) {
+            std::pop_heap(m_heap.begin(), m_heap.end(), Worse{all});
+            m_sorted.push_back(m_heap.back());
+            m_heap.pop_back();
+        }
+        return i < m_sorted.size() ? &all[size_t(m_sorted[i])] : nullptr;
+    }
+
+private:
+    struct Worse {
+        const std::vector<SCandidate>& all;
+        bool operator()(int x, int y) const {
+            const SCandidate& a = all[size_t(y)];
+            const SCandidate& b = all[size_t(x)];
+            return a.score > b.score || (a.score == b.score && a.order < b.order);
+        }
+    };
+    std::vector<int> m_heap;
+    std::vector<int> m_sorted;
 };
 
 struct SNoteRecord {
@@ -101,10 +167,6 @@ class CRun {
 public:
     CRun(CScore& score, CConductor& conductor, const std::vector<CTrack*>& tracks, CChordAnalysisOptions& options)
         : m_score(score), m_conductor(conductor), m_tracks(tracks), m_options(options) {}
-    ~CRun() {
-        for (auto& list : m_paths)
-            for (SChordPath* p : list) Release(p);
-    }
 
     bool Run(const CLocation& first, const CLocation& last, std::string& message);
 
@@ -116,18 +178,29 @@ private:
     void CollectLocations(const CLocation& first, const CLocation& last);
     void WeighLocations();
     void Extend(int s);
-    void ScoreSegment(int s, int e, const Weights& running);
-    void Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const;
+    void ScoreSegment(int s, int e, const Weights& running, float beat);
+    void Candidates(CCandidateQueue& out) const;
     void collectCandidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const;
     // The largest progression factor a rule can give over the length.
-    float MaxProgressionFactor(int length) const;
+    float MaxProgressionFactor(int length, int previousRow) const;
     float FreshAttackMultiplier(int length) const;
-    CRecognizedChord BestChord(const std::vector<SCandidate>& candidates, const Weights& r, int s, int length,
-                               const CMeterDef& meter, const CRecognizedChord& previous, SChordPath& node);
+    CRecognizedChord BestChord(CCandidateQueue& candidates, const Weights& r, int s, int length, float beat,
+                               const CRecognizedChord& previous, SChordPath& node);
     float ProgressionFactor(const CRecognizedChord& p, int previousRow, const SCandidate& c, int length, int s);
+    void ComputeRuleFactors();
+    size_t RuleIndex(int previousRow, int row, bool missing, int rel) const {
+        return ((size_t(previousRow) * size_t(m_active.GetCount()) + size_t(row)) * 2 + (missing ? 1 : 0)) * 12 +
+               size_t(rel);
+    }
     float HarmonicRhythmFactor(const SChordPath& node, int startMs, int length) const;
     float HarmonicRhythmPulse(int length, int t, const SChordPath* walk) const;
     float BeatStrengthFactor(int s, const CMeterDef& meter) const;
+    // The first active row of the family and type, or -1.
+    int ActiveRow(int family, int type) const {
+        if (family >= 0 && family < kChordFamilyCount && type >= 0 && type < kTypes)
+            return m_rowOf[size_t(family * kTypes + type)];
+        return FindActiveChordType(m_active, family, type);
+    }
     void AddPath(int e, const CRecognizedChord& chord, SChordPath& from, int s);
     void WriteNames(const SChordPath& best, const CLocation& first, const CLocation& last);
 
@@ -135,6 +208,8 @@ private:
     CConductor& m_conductor;
     const std::vector<CTrack*>& m_tracks;
     CChordAnalysisOptions& m_options;
+    // Declared first among the path holders: the nodes live in its blocks.
+    CPathPool m_pool;
     ActiveChordTypeList m_active;
     std::vector<CLocation> m_locations;
     std::vector<std::int32_t> m_ticks;
@@ -146,18 +221,27 @@ private:
     std::vector<std::uint16_t> m_attacked;
     std::vector<std::vector<SChordPath*>> m_paths;
     int m_end = 0;  // index of the song's end location, or the count when not listed
-    std::vector<SCandidate> m_candidates;
     // Rule factors by previous row, candidate row, candidate's missing fifth
-    // and root distance; NaN until first needed.
+    // and root distance, and the largest of them after each row.
     std::vector<float> m_ruleFactors;
+    std::vector<float> m_rowMaxRuleFactor;
     float m_maxRuleFactor = 1.0f;
-    std::vector<SCandidate> m_tolerant, m_strict;
+    CCandidateQueue m_tolerant, m_strict;
+    // The paths at the start location being extended.
+    std::vector<SChordPath*> m_extended;
     // Per active row: its members' intervals, normalised weights and member weights.
-    struct SMember {
-        int interval;
-        float normalised, weight;
+    static constexpr size_t kMaxRows = kChordTypeCount;
+    struct SRowMembers {
+        int count = 0;
+        std::array<int, 12> interval{};
+        std::array<float, 12> normalised{}, weight{};
     };
-    std::vector<std::vector<SMember>> m_members;
+    std::vector<SRowMembers> m_members;
+    // Per active row: the members that must sound (a missing one drops the
+    // chord) with and without a tolerated missing fifth.
+    std::vector<std::uint16_t> m_requiredTolerant, m_requiredStrict;
+    static constexpr int kTypes = 32;
+    std::array<int, size_t(kChordFamilyCount* kTypes)> m_rowOf{};
     mutable int m_freshLength = -1;
     mutable float m_freshMultiplier = 1.0f;
 };
@@ -236,13 +320,19 @@ void CRun::WeighLocations() {
 // The chords whose members sound in the running weights: every candidate a
 // path may choose from, in root and table order, before the factors that
 // depend on the path.
-void CRun::Candidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const {
-    collectCandidates(r, tolerant, out);
+void CRun::Candidates(CCandidateQueue& out) const {
+    if (out.made) return;
+    out.made = true;
+    collectCandidates(*out.running, out.tolerant, out.all);
+    size_t at = 0;
+    for (int root = 0; root < 12; ++root) {
+        out.rootBegin[size_t(root)] = int(at);
+        while (at < out.all.size() && out.all[at].root == root) ++at;
+    }
+    out.rootBegin[12] = int(out.all.size());
     // Best first: a path looks no further once no factor can lift a
     // candidate above the best it has.
-    std::sort(out.begin(), out.end(), [](const SCandidate& a, const SCandidate& b) {
-        return a.score > b.score || (a.score == b.score && a.order < b.order);
-    });
+    out.Reset();
 }
 
 void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const {
@@ -253,19 +343,35 @@ void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandi
     const float threshold = m_options.memberThresholdFraction * total;
     const float credit = m_options.creditForMissing5thOfMajorMinorOrDim;
     const std::vector<ChordTypeEntry>& rows = m_active.GetEntries();
+    // The weights twice over, so that a member above any root is read without a remainder.
+    std::array<float, 24> twice;
+    for (size_t pc = 0; pc < 12; ++pc) twice[pc] = twice[pc + 12] = r[pc];
+    // A silent pitch class is never a present member: chords that need one are out at once.
+    unsigned sounding = 0;
+    for (size_t pc = 0; pc < 12; ++pc)
+        if (r[pc] != 0.0f) sounding |= 1u << pc;
+    const std::vector<std::uint16_t>& required = tolerant ? m_requiredTolerant : m_requiredStrict;
+    // Each member's presence threshold, the same for every root.
+    std::array<std::array<float, 12>, kMaxRows> least;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const SRowMembers& members = m_members[k];
+        for (int j = 0; j < members.count; ++j) least[k][size_t(j)] = members.normalised[size_t(j)] * threshold;
+    }
     for (int root = 0; root < 12; ++root) {
         if (r[size_t(root)] == 0.0f) continue;  // the root is never tolerated as missing
         for (size_t k = 0; k < rows.size(); ++k) {
+            const unsigned need = required[k];
+            if ((((need << root) | (need >> (12 - root))) & 0xfffu & ~sounding) != 0) continue;
             const ChordTypeEntry& row = rows[k];
+            const SRowMembers& members = m_members[k];
             bool dropped = false, missingFifth = false;
             int missing = -1, count = 0;
             float score = 0.0f, ratio = 0.0f, sumM = 0.0f, sumC = 0.0f;
             std::uint16_t mask = row.toneMask;
-            for (const SMember& member : m_members[k]) {
-                const int i = member.interval;
-                const int pc = (i + root) % 12;
-                const float v = r[size_t(pc)];
-                const bool present = v != 0.0f && v >= member.normalised * threshold;
+            for (int j = 0; j < members.count; ++j) {
+                const int i = members.interval[size_t(j)];
+                const float v = twice[size_t(i + root)];
+                const bool present = v != 0.0f && v >= least[k][size_t(j)];
                 if (!present) {
                     const bool fifth = (i == 7 &&
                                         (row.family == kChordFamilyMajor || row.family == kChordFamilyMinor)) ||
@@ -276,15 +382,16 @@ void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandi
                     }
                     if (fifth && !missingFifth) {
                         missingFifth = true;
-                        missing = pc;
+                        missing = (i + root) % 12;
                         mask = std::uint16_t(mask & ~(1u << i));
                     }
-                    ratio = total * member.normalised > 0 ? v / (total * member.normalised) : 0.0f;
+                    const float normalised = members.normalised[size_t(j)];
+                    ratio = total * normalised > 0 ? v / (total * normalised) : 0.0f;
                 }
-                const float c = member.weight * v;
+                const float c = members.weight[size_t(j)] * v;
                 score += c;
                 ++count;
-                sumM += member.weight;
+                sumM += members.weight[size_t(j)];
                 sumC += c;
             }
             if (dropped || score == 0.0f) continue;
@@ -294,16 +401,17 @@ void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandi
             score *= f;
             if (m_options.penalizeUnbalancedChordMembers && count > 0 && sumM > 0 && sumC > 0) {
                 float u = 0.0f;
-                for (const SMember& member : m_members[k]) {
-                    const float m = member.weight;
+                for (int j = 0; j < members.count; ++j) {
+                    const float m = members.weight[size_t(j)];
                     if (m <= 0) continue;
-                    const float v = r[size_t((member.interval + root) % 12)];
+                    const float v = twice[size_t(members.interval[size_t(j)] + root)];
                     u += std::fabs(m / sumM - m * v / sumC) / (m / sumM);
                 }
                 score *= (float(count) - u) / float(count);
             }
-            out.push_back({row.family, row.type, root, mask, score, raw, f, missing,
-                           CRecognizedChord::RotateMask(mask, root), int(out.size()), int(k)});
+            const unsigned notes = ((unsigned(mask) << root) | (unsigned(mask) >> (12 - root))) & 0xfffu;
+            out.push_back({row.family, row.type, root, mask, score, raw, f, missing, std::uint16_t(notes),
+                           int(out.size()), int(k)});
         }
     }
 }
@@ -313,34 +421,49 @@ float CRun::ProgressionFactor(const CRecognizedChord& p, int previousRow, const 
         (c.root != p.m_nMissingPitchClass || !(m_weights[size_t(s)][size_t(p.m_nMissingPitchClass)] > 0)))
         return 0.0f;
     if (p.IsNoChord() || previousRow < 0) return 1.0f;
-    // The previous chord's mask with its missing fifth put back is its row's
-    // own, so the rule factor depends on the two rows, the candidate's
-    // missing fifth and the distance of the roots only.
     const int rel = (c.root - p.m_nRoot + 12) % 12;
-    const size_t rows = size_t(m_active.GetCount());
-    float& g =
-        m_ruleFactors[((size_t(previousRow) * rows + size_t(c.row)) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
-    if (std::isnan(g)) {
-        std::uint16_t pm = p.m_wToneMask;
-        if (p.m_nMissingPitchClass >= 0)
-            pm = std::uint16_t(pm | (1u << ((p.m_nMissingPitchClass - p.m_nRoot + 12) % 12)));
-        const std::uint16_t cm = CRecognizedChord::RotateMask(c.mask, rel);
-        g = 1.0f;
-        int bestExtra = 24;
-        for (const NormalizedProgressionRule& rule : m_options.normalizedRules) {
-            if ((rule.fromMask & pm) != rule.fromMask || (rule.toMask & cm) != rule.toMask) continue;
-            const int extra = __builtin_popcount(unsigned(pm & ~rule.fromMask) & 0xfffu) +
-                              __builtin_popcount(unsigned(cm & ~rule.toMask) & 0xfffu);
-            const float factor = (rule.weight - 1.0f) * m_options.chordProgressionWeightAdjustment + 1.0f;
-            if (extra < bestExtra || (extra == bestExtra && bestExtra < 24 && factor > g)) {
-                bestExtra = extra;
-                g = factor;
-            }
-        }
-    }
+    const float g = m_ruleFactors[RuleIndex(previousRow, c.row, c.missing >= 0, rel)];
     const int l = m_options.msecChordProgressionTime;
     if (length <= l) return g;
     return (g * float(l) + float(length - l)) / float(length);
+}
+
+// The previous chord's mask with its missing fifth put back is its row's own,
+// so the rule factor depends on the two rows, the candidate's missing fifth
+// and the distance of the roots only: all of them are worked out at once.
+void CRun::ComputeRuleFactors() {
+    const int rows = m_active.GetCount();
+    m_ruleFactors.assign(size_t(rows) * size_t(rows) * 24, 1.0f);
+    m_rowMaxRuleFactor.assign(size_t(rows), 1.0f);
+    for (int from = 0; from < rows; ++from) {
+        const std::uint16_t pm = m_active[from].toneMask;
+        float rowMax = 0.0f;
+        for (int to = 0; to < rows; ++to) {
+            const ChordTypeEntry& row = m_active[to];
+            const int fifth = row.family == kChordFamilyDiminished ? 6 : 7;
+            for (int missing = 0; missing < 2; ++missing) {
+                const std::uint16_t mask = missing ? std::uint16_t(row.toneMask & ~(1u << fifth)) : row.toneMask;
+                for (int rel = 0; rel < 12; ++rel) {
+                    const std::uint16_t cm = CRecognizedChord::RotateMask(mask, rel);
+                    float g = 1.0f;
+                    int bestExtra = 24;
+                    for (const NormalizedProgressionRule& rule : m_options.normalizedRules) {
+                        if ((rule.fromMask & pm) != rule.fromMask || (rule.toMask & cm) != rule.toMask) continue;
+                        const int extra = __builtin_popcount(unsigned(pm & ~rule.fromMask) & 0xfffu) +
+                                          __builtin_popcount(unsigned(cm & ~rule.toMask) & 0xfffu);
+                        const float factor = (rule.weight - 1.0f) * m_options.chordProgressionWeightAdjustment + 1.0f;
+                        if (extra < bestExtra || (extra == bestExtra && bestExtra < 24 && factor > g)) {
+                            bestExtra = extra;
+                            g = factor;
+                        }
+                    }
+                    m_ruleFactors[RuleIndex(from, to, missing != 0, rel)] = g;
+                    rowMax = std::max(rowMax, g);
+                }
+            }
+        }
+        m_rowMaxRuleFactor[size_t(from)] = rowMax;
+    }
 }
 
 float CRun::HarmonicRhythmPulse(int length, int t, const SChordPath* walk) const {
@@ -415,41 +538,71 @@ float CRun::FreshAttackMultiplier(int length) const {
     return m_freshMultiplier;
 }
 
-float CRun::MaxProgressionFactor(int length) const {
-    const float g = m_maxRuleFactor;
+float CRun::MaxProgressionFactor(int length, int previousRow) const {
+    const float g = previousRow >= 0 ? m_rowMaxRuleFactor[size_t(previousRow)] : m_maxRuleFactor;
     const int l = m_options.msecChordProgressionTime;
     if (length <= l) return g;
     return (g * float(l) + float(length - l)) / float(length);
 }
 
-CRecognizedChord CRun::BestChord(const std::vector<SCandidate>& candidates, const Weights& r, int s, int length,
-                                 const CMeterDef& meter, const CRecognizedChord& previous, SChordPath& node) {
+CRecognizedChord CRun::BestChord(CCandidateQueue& candidates, const Weights& r, int s, int length, float beat,
+                                 const CRecognizedChord& previous, SChordPath& node) {
     const float h = m_options.harmonicRhythmOverallFactor > 0 ? HarmonicRhythmFactor(node, m_ms[size_t(s)], length)
                                                               : 1.0f;
     CRecognizedChord best;
     const SCandidate* chosen = nullptr;
     float bestScore = 0.0f;
-    const float bound = m_options.includeChordProgressAnalysis ? MaxProgressionFactor(length) : 1.0f;
     // The previous chord again, or a chord of its notes only, is the same
     // harmony going on: it lengthens the previous segment instead.
     const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
-    const int previousRow = previous.IsNoChord() ? -1
-                                                 : FindActiveChordType(m_active, previous.m_nFamily, previous.m_nType);
-    for (const SCandidate& c : candidates) {
-        if (chosen && c.score * bound * h < bestScore) break;
-        if (previous.m_nMissingPitchClass >= 0 && c.root != previous.m_nMissingPitchClass) continue;
-        if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) continue;
-        if (previousNotes && (c.notes & ~previousNotes) == 0) continue;
+    const int previousRow = previous.IsNoChord() ? -1 : ActiveRow(previous.m_nFamily, previous.m_nType);
+    // No rule after the previous chord gives more; after no chord there is no rule.
+    float bound = 1.0f;
+    if (m_options.includeChordProgressAnalysis && !previous.IsNoChord())
+        bound = MaxProgressionFactor(length, previousRow);
+    // After a chord with all its members (no missing fifth to resolve) the
+    // rule factor of a candidate is a table entry.
+    const float* ruleFactors = nullptr;
+    const int ruleTime = m_options.msecChordProgressionTime;
+    if (m_options.includeChordProgressAnalysis && previousRow >= 0 && previous.m_nMissingPitchClass < 0)
+        ruleFactors = &m_ruleFactors[RuleIndex(previousRow, 0, false, 0)];
+    auto consider = [&](const SCandidate& c) {
+        if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) return;
+        if (previousNotes && (c.notes & ~previousNotes) == 0) return;
         float score = c.score;
-        if (m_options.includeChordProgressAnalysis) {
+        if (ruleFactors) {
+            // The rule factor as ProgressionFactor gives it, read straight from the table.
+            int rel = c.root - previous.m_nRoot;
+            if (rel < 0) rel += 12;
+            float g = ruleFactors[(size_t(c.row) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
+            if (length > ruleTime) g = (g * float(ruleTime) + float(length - ruleTime)) / float(length);
+            if (g == 0.0f) return;
+            score *= g;
+        } else if (m_options.includeChordProgressAnalysis) {
             const float g = ProgressionFactor(previous, previousRow, c, length, s);
-            if (g == 0.0f) continue;
+            if (g == 0.0f) return;
             score *= g;
         }
         score *= h;
         if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
             bestScore = score;
             chosen = &c;
+        }
+    };
+    const int missing = previous.m_nMissingPitchClass;
+    if (missing >= 0) {
+        // Only a chord on the missing fifth may follow, and only where it sounds.
+        const bool allowed = !m_options.includeChordProgressAnalysis || m_weights[size_t(s)][size_t(missing)] > 0;
+        if (allowed) Candidates(candidates);
+        if (allowed)
+            for (int k = candidates.rootBegin[size_t(missing)]; k < candidates.rootBegin[size_t(missing) + 1]; ++k)
+                consider(candidates.all[size_t(k)]);
+    } else {
+        Candidates(candidates);
+        for (size_t i = 0;; ++i) {
+            const SCandidate* at = candidates.At(i);
+            if (!at || (chosen && at->score * bound * h < bestScore)) break;
+            consider(*at);
         }
     }
     if (chosen) {
@@ -476,7 +629,7 @@ CRecognizedChord CRun::BestChord(const std::vector<SCandidate>& candidates, cons
         node.attackMultiplier = a;
         node.attackLength = length;
     }
-    if (m_options.includeWeightForBeatStrength) best.m_fScore *= BeatStrengthFactor(s, meter);
+    if (m_options.includeWeightForBeatStrength) best.m_fScore *= beat;
     best.m_fScore *= a;
     if (best.m_fScore <= 0.0f) {
         best = CRecognizedChord();
@@ -489,16 +642,20 @@ void CRun::AddPath(int e, const CRecognizedChord& chord, SChordPath& from, int s
     if (chord.IsNoChord()) return;
     const float x = from.score + chord.m_fScore;
     std::vector<SChordPath*>& list = m_paths[size_t(e)];
+    // Paths at e are only ever replaced by better ones: with as many better
+    // paths as are kept there already, this one would be dropped unused.
+    const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
+    if (list.size() >= keep && (keep == 0 || list[keep - 1]->score > x)) return;
     for (size_t i = 0; i < list.size();) {
         if (list[i]->chord.IsSameChord(chord)) {
             if (list[i]->score >= x) return;
-            Release(list[i]);
+            m_pool.Release(list[i]);
             list.erase(list.begin() + std::ptrdiff_t(i));
             continue;
         }
         ++i;
     }
-    auto* node = new SChordPath;
+    SChordPath* node = m_pool.Make();
     if (from.hasSegment) {
         node->prev = &from;
         Retain(&from);
@@ -513,33 +670,22 @@ void CRun::AddPath(int e, const CRecognizedChord& chord, SChordPath& from, int s
     list.insert(at, node);
 }
 
-void CRun::ScoreSegment(int s, int e, const Weights& running) {
-    std::vector<SChordPath*>& list = m_paths[size_t(s)];
-    if (list.empty()) list.push_back(new SChordPath);
+void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
     const int length = m_ms[size_t(e)] - m_ms[size_t(s)];
-    const CMeterDef meter = m_conductor.GetMeter(int(m_locations[size_t(s)].m_measure));
-    std::vector<SCandidate>& tolerant = m_tolerant;
-    std::vector<SCandidate>& strict = m_strict;
-    Candidates(running, true, tolerant);
-    bool strictMade = false;
-    // The list at s does not change while its paths are extended (new paths end later).
-    for (SChordPath* node : list) {
+    CCandidateQueue& tolerant = m_tolerant;
+    CCandidateQueue& strict = m_strict;
+    // The candidates are made when a path first looks at them.
+    tolerant.running = strict.running = &running;
+    tolerant.tolerant = true;
+    strict.tolerant = false;
+    tolerant.made = strict.made = false;
+    // The paths at s do not change while they are extended (new paths end later).
+    for (SChordPath* node : m_extended) {
         const CRecognizedChord& previous = node->hasSegment ? node->chord : kNoRecognizedChord;
-        // A chord still held, with nothing new struck over it, goes on: no
-        // other chord starts inside it.
-        if (!previous.IsNoChord()) {
-            const std::uint16_t members = previous.RotateToneMask(previous.m_nRoot);
-            if ((members & m_held[size_t(s)]) == members && (m_attacked[size_t(s)] & ~members) == 0) continue;
-        }
-        const CRecognizedChord best = BestChord(tolerant, running, s, length, meter, previous, *node);
+        const CRecognizedChord best = BestChord(tolerant, running, s, length, beat, previous, *node);
         AddPath(e, best, *node, s);
-        if (best.m_nMissingPitchClass >= 0) {
-            if (!strictMade) {
-                Candidates(running, false, strict);
-                strictMade = true;
-            }
-            AddPath(e, BestChord(strict, running, s, length, meter, previous, *node), *node, s);
-        }
+        if (best.m_nMissingPitchClass >= 0)
+            AddPath(e, BestChord(strict, running, s, length, beat, previous, *node), *node, s);
     }
 }
 
@@ -547,11 +693,28 @@ void CRun::Extend(int s) {
     std::vector<SChordPath*>& list = m_paths[size_t(s)];
     const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
     while (list.size() > keep) {
-        Release(list.back());
+        m_pool.Release(list.back());
         list.pop_back();
     }
+    if (list.empty()) list.push_back(m_pool.Make());
+    // A chord still held, with nothing new struck over it, goes on: no other
+    // chord starts inside it, so its path is not extended from here.
+    m_extended.clear();
+    for (SChordPath* node : list) {
+        if (node->hasSegment && !node->chord.IsNoChord()) {
+            const CRecognizedChord& previous = node->chord;
+            const std::uint16_t members = previous.RotateToneMask(previous.m_nRoot);
+            if ((members & m_held[size_t(s)]) == members && (m_attacked[size_t(s)] & ~members) == 0) continue;
+        }
+        m_extended.push_back(node);
+    }
+    if (m_extended.empty()) return;
     Weights running{};
     const int count = int(m_locations.size());
+    // The beat strength of the segments' common start.
+    float beat = 1.0f;
+    if (m_options.includeWeightForBeatStrength && s < m_end && s + 1 < count)
+        beat = BeatStrengthFactor(s, m_conductor.GetMeter(int(m_locations[size_t(s)].m_measure)));
     for (int p = s; p < m_end;) {
         if (m_ticks[size_t(p)] - m_ticks[size_t(s)] > m_options.msecLookahead) break;
         if (m_totals[size_t(p)] > 0) {
@@ -561,7 +724,7 @@ void CRun::Extend(int s) {
         }
         const int e = p + 1;
         if (e >= count) break;
-        ScoreSegment(s, e, running);
+        ScoreSegment(s, e, running, beat);
         p = e;
     }
 }
@@ -605,15 +768,29 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
         return false;
     }
     m_active.Build(m_options.chordStyle);
-    m_ruleFactors.assign(size_t(m_active.GetCount()) * size_t(m_active.GetCount()) * 24,
-                         std::numeric_limits<float>::quiet_NaN());
+    ComputeRuleFactors();
+    m_rowOf.fill(-1);
+    for (int f = 0; f < kChordFamilyCount; ++f)
+        for (int t = 0; t < kTypes; ++t) m_rowOf[size_t(f * kTypes + t)] = FindActiveChordType(m_active, f, t);
+    const bool fifthsTolerated = m_options.creditForMissing5thOfMajorMinorOrDim != 0.0f;
     for (const ChordTypeEntry& row : m_active.GetEntries()) {
-        std::vector<SMember>& members = m_members.emplace_back();
+        // Members are tested upwards and a missing fifth lets the ones above it miss too.
+        const int fifth = row.family == kChordFamilyMajor || row.family == kChordFamilyMinor ? 7
+                          : row.family == kChordFamilyDiminished                             ? 6
+                                                                                             : -1;
+        std::uint16_t tolerantNeed = row.toneMask;
+        if (fifthsTolerated && fifth > 0 && (row.toneMask & (1u << fifth)))
+            tolerantNeed = std::uint16_t(row.toneMask & ((1u << fifth) - 1));
+        m_requiredTolerant.push_back(tolerantNeed);
+        m_requiredStrict.push_back(row.toneMask);
+        SRowMembers& members = m_members.emplace_back();
         for (int i = 0; i < 12; ++i)
-            if (row.toneMask & (1u << i))
-                members.push_back(
-                    {i, row.weights[size_t(i)],
-                     m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))]});
+            if (row.toneMask & (1u << i)) {
+                const size_t j = size_t(members.count++);
+                members.interval[j] = i;
+                members.normalised[j] = row.weights[size_t(i)];
+                members.weight[j] = m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))];
+            }
     }
     for (const NormalizedProgressionRule& rule : m_options.normalizedRules)
         m_maxRuleFactor = std::max(m_maxRuleFactor,
