@@ -17,7 +17,9 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameLink.h"
 #include "app/shell/QVApp.h"
+#include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
@@ -27,6 +29,7 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace CX {
 
@@ -43,6 +46,18 @@ double devicePerLogical(double dpi, int zoom) {
     return logical.Width() > 0 ? 100000.0 / logical.Width() : 1.0;
 }
 
+// The page shows clefs, keys, barlines and chord names only when their
+// layers are known; registering them twice does no harm.
+void registerDrawingLayers() {
+    static const bool done = [] {
+        KE::RegisterEngraveDrawLayer();
+        KE::RegisterSymbolsLayer();
+        KE::RegisterChordLayer();
+        return true;
+    }();
+    (void)done;
+}
+
 KE::CLayoutHooks* layoutHooks() {
     static KE::CEngraveLayoutHooks hooks;
     return &hooks;
@@ -52,6 +67,7 @@ KE::CLayoutHooks* layoutHooks() {
 
 CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
     : CShellView(parent), m_document(document), m_song(song) {
+    registerDrawingLayers();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     m_hbar = new QScrollBar(Qt::Horizontal, this);
@@ -391,8 +407,8 @@ void CQVView::Repaint() {
 }
 
 void CQVView::RenderCache() {
-    const QSize client(width() - (m_vbar->isVisible() ? m_vbar->width() : 0),
-                       height() - (m_hbar->isVisible() ? m_hbar->height() : 0));
+    const QSize client(width() - (!m_vbar->isHidden() ? m_vbar->width() : 0),
+                       height() - (!m_hbar->isHidden() ? m_hbar->height() : 0));
     m_cache = QImage(client.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     m_cache.fill(Qt::white);
     m_cacheValid = true;
@@ -491,12 +507,12 @@ void CQVView::UpdateScrollBars(int x, int y) {
 }
 
 void CQVView::ScrollTo(int x, int y) {
-    const int xmax = m_hbar->isVisible() ? m_hbar->maximum() : 0;
-    const int ymax = m_vbar->isVisible() ? m_vbar->maximum() : 0;
+    const int xmax = !m_hbar->isHidden() ? m_hbar->maximum() : 0;
+    const int ymax = !m_vbar->isHidden() ? m_vbar->maximum() : 0;
     x = std::clamp(x, 0, xmax);
     y = std::clamp(y, 0, ymax);
-    if (m_hbar->isVisible()) m_hbar->setValue(x);
-    if (m_vbar->isVisible()) m_vbar->setValue(y);
+    if (!m_hbar->isHidden()) m_hbar->setValue(x);
+    if (!m_vbar->isHidden()) m_vbar->setValue(y);
     if (QPoint(-x, -y) != m_origin) {
         m_origin = QPoint(-x, -y);
         Repaint();
@@ -506,7 +522,7 @@ void CQVView::ScrollTo(int x, int y) {
 bool CQVView::IsWithinScrollHoldOff() const { return Now() - m_lastScroll < kScrollHoldOffMs; }
 
 void CQVView::OnHScroll(EScrollCode code, int thumb) {
-    if (!m_hbar->isVisible()) return;
+    if (!!m_hbar->isHidden()) return;
     int pos = m_hbar->value();
     switch (code) {
     case kLineUp:
@@ -536,7 +552,7 @@ void CQVView::OnHScroll(EScrollCode code, int thumb) {
 
 void CQVView::OnVScroll(EScrollCode code, int thumb) {
     if (!GetCurrentPage()) return;
-    const int max = m_vbar->isVisible() ? m_vbar->maximum() : 0;
+    const int max = !m_vbar->isHidden() ? m_vbar->maximum() : 0;
     const int pos = -m_origin.y();
     const long index = GetCurrentPageIndex();
     const long last = m_score->GetPageCount() - 1;
@@ -635,10 +651,14 @@ long CQVView::GetMeasureAtCenter() const {
     if (!page) return -1;
     const double f = DevicePerLogical();
     const double centreY = (-m_origin.y() + height() / 2.0) / f;
-    long found = page->GetFirstMeasure();
-    for (KE::CSystem* system : page->GetSystems())
-        if (system->GetRect().top <= centreY) found = system->GetFirstMeasure();
-    return found;
+    // The system under the centre, counting the gap below it as its own.
+    const auto& systems = page->GetSystems();
+    for (size_t i = 0; i < systems.size(); ++i) {
+        const long top = systems[i]->GetRect().top;
+        const long bottom = i + 1 < systems.size() ? systems[i + 1]->GetRect().top : systems[i]->GetRect().bottom;
+        if (centreY >= top && centreY < bottom) return systems[i]->GetFirstMeasure();
+    }
+    return page->GetFirstMeasure();
 }
 
 void CQVView::ShowMeasure(int measure) {

@@ -119,6 +119,8 @@ public:
     int VerticalPageStep() const { return m_vPage; }
     QPoint Origin() const { return m_origin; }
     long GetMeasureAtCenter() const;
+    // Window pixels per logical unit at the view's zoom.
+    double DevicePerLogical() const;
     // Milliseconds of a monotonic clock; tests drive it.
     void SetClock(std::function<std::int64_t()> clock);
 
@@ -164,7 +166,6 @@ private:
     void UpdateScrollBars(int x, int y);
     QSize PageDeviceSize() const;
     double ScreenDpi() const;
-    double DevicePerLogical() const;
     void RenderCache();
     void Repaint();
     void ZoomTo(int percent, int zoom);
