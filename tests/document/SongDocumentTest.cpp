@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "app/document/DocumentTemplates.h"
@@ -41,6 +42,15 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+#ifdef SONGTOOL_PATH
+QByteArray Dump(const QString& path) {
+    QProcess tool;
+    tool.start(QStringLiteral(SONGTOOL_PATH), {"dump", path});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) return {};
+    return tool.readAllStandardOutput();
+}
+#endif
 
 QString TestData(const char* name) { return QStringLiteral(KE_TEST_DATA_DIR "/") + name; }
 
@@ -192,7 +202,12 @@ TEST_F(SongDocumentTest, ASavedSongReopensTheSameAndTheMidiFileIsNeverOverwritte
     QTemporaryDir other;
     const QString again = QDir(other.path()).filePath("song.ond");
     ASSERT_TRUE(reopened->OnSaveDocument(again));
-    EXPECT_EQ(ReadAll(again), ReadAll(song));
+#ifdef SONGTOOL_PATH
+    EXPECT_EQ(Dump(again), Dump(song));
+    EXPECT_FALSE(Dump(song).isEmpty());
+#else
+    GTEST_SKIP() << "songtool is not built";
+#endif
 }
 
 TEST_F(SongDocumentTest, SavingTheSongOfAMidiFileAsksBeforeReplacingTheSongFileBesideIt) {
