@@ -7,12 +7,15 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
 
+#include "app/document/UpdateHintDoEngraving.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameLink.h"
@@ -126,8 +129,25 @@ CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
     m_lastScroll = Now();
 }
 
-CQVView::~CQVView() {
+CQVView::~CQVView() { ReleaseScore(); }
+
+void CQVView::ReleaseScore() {
+    if (!m_score) return;
+    m_score->StopLayoutThread();
+    m_score.reset();
+}
+
+void CQVView::StopLayout() {
     if (m_score) m_score->StopLayoutThread();
+}
+
+void CQVView::showEvent(QShowEvent* event) {
+    CShellView::showEvent(event);
+    // The first layout waits for the frame to give the view its size.
+    if (!m_initialUpdateDone && m_song)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_initialUpdateDone) OnInitialUpdate();
+        });
 }
 
 std::int64_t CQVView::Now() const { return m_clock(); }
@@ -153,7 +173,7 @@ HWND CQVView::NotifyWindow() const {
 // ---- lifecycle and document updates ----
 
 void CQVView::OnInitialUpdate() {
-    if (!m_song) return;
+    if (!m_song || m_initialUpdateDone) return;
     ShowStatus(QStringLiteral("Engraving the score . . ."));
     const int undo = m_song->SetUndoEnabled(0);
     if (!m_score) m_score = std::make_unique<KE::CScore>(m_song, nullptr);
@@ -174,7 +194,7 @@ void CQVView::OnUpdate(int hint, const CUpdateHintDoEngraving* object) {
         InvalidateScore();
         break;
     case kHintEngrave:
-        EngraveAndLayout(object ? object->measure : -1, false);
+        EngraveAndLayout(object ? object->Measure() : -1, false);
         break;
     case kHintWholeSong1:
     case kHintWholeSong2:

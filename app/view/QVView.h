@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/document/DocumentView.h"
 #include "app/shell/ShellView.h"
 
 class QPainter;
@@ -29,12 +30,7 @@ namespace CX {
 
 class CShellDocument;
 
-// The document's update hint object of code 1: re-engrave up to a measure.
-struct CUpdateHintDoEngraving {
-    long measure = 10000;
-};
-
-class CQVView : public CShellView {
+class CQVView : public CShellView, public CDocumentView {
 public:
     // Update hint codes the document sends.
     enum EHint {
@@ -77,7 +73,8 @@ public:
 
     // ---- lifecycle and document updates ----
     void OnInitialUpdate();
-    void OnUpdate(int hint, const CUpdateHintDoEngraving* object);
+    void OnUpdate(int hint, const CUpdateHintDoEngraving* object) override;
+    void StopLayout() override;
     virtual void EngraveAndLayout(long measure, bool engrave);
     virtual void Repaginate(bool layOutAll);
     virtual void WaitForLayoutAndRefresh();
@@ -157,7 +154,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void ShowStatus(const QString& text);
+    // Drops the page tree before whoever owns the song lets it go.
+    void ReleaseScore();
 
 private:
     std::unique_ptr<KE::CLayoutDC> MakeLayoutContext(QSize& logical) const;
