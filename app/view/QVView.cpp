@@ -19,6 +19,7 @@
 #include "app/shell/AppSettings.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameLink.h"
+#include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
@@ -246,20 +247,22 @@ std::unique_ptr<KE::CLayoutDC> CQVView::MakeLayoutContext(QSize& logical) const 
     return dc;
 }
 
-void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
+void CQVView::EnsurePageDevice() {
     // Page view lays out on the printer's page: with none chosen, on a PDF
     // page of the part's paper, never on the window.
-    if (m_pageView && !m_printer && !m_pdfPrinter && m_song && m_song->GetCurrentStaffArrangement()) {
-        double w = 0, h = 0;
-        KE::GetPaperInches(m_song->GetCurrentStaffArrangement()->GetPageOptions(), w, h);
-        m_pdfPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_pdfPrinter->setOutputFormat(QPrinter::PdfFormat);
-        m_pdfPrinter->setResolution(kPrinterDpi);
-        const QPageSize paper(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Inch, QString(),
-                              QPageSize::FuzzyMatch);
-        m_pdfPrinter->setPageLayout(
-            QPageLayout(paper, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    }
+    if (!m_pageView || m_printer || m_pdfPrinter || !m_song || !m_song->GetCurrentStaffArrangement()) return;
+    double w = 0, h = 0;
+    KE::GetPaperInches(m_song->GetCurrentStaffArrangement()->GetPageOptions(), w, h);
+    m_pdfPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_pdfPrinter->setOutputFormat(QPrinter::PdfFormat);
+    m_pdfPrinter->setResolution(kPrinterDpi);
+    const QPageSize paper(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
+    m_pdfPrinter->setPageLayout(
+        QPageLayout(paper, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+}
+
+void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
+    EnsurePageDevice();
     QSize logical;
     auto dc = MakeLayoutContext(logical);
     m_size = GetWindowOrPageSize();
@@ -350,6 +353,9 @@ void CQVView::AfterLayout(bool keepAnchor) {
 void CQVView::OnWindowSizeChanged(bool onlyIfChanged) {
     if (!m_score) return;
     m_score->StopLayoutThread();
+    // A forced re-layout (page set-up) reads the part's paper again.
+    if (!onlyIfChanged) m_pdfPrinter.reset();
+    EnsurePageDevice();
     const QSize size = GetWindowOrPageSize();
     if (size.width() <= 0 || size.height() <= 0) {
         ShowStatus(kNoSizeText);
@@ -758,8 +764,18 @@ void CQVView::SetPageView(bool leaveLayout) {
     if (leaveLayout) m_layoutMode = false;
     m_pageView = true;
     if (!m_score || !m_song || !m_song->GetCurrentStaffArrangement()) return;
+    if (!wasPageView) m_pdfPrinter.reset();
+    EnsurePageDevice();
+    const QSize size = GetWindowOrPageSize();
+    if (size.width() <= 0 && size.height() <= 0) {
+        CPromptService::Current().Ask(QStringLiteral(
+            "Page View shows you what the printed page looks like on your printer. The currently selected printed "
+            "could not be found.  Please Use the Print Setup command in the File menu to choose the printer for "
+            "Page View."));
+        m_pageView = false;
+        return;
+    }
     if (!wasPageView) {
-        m_pdfPrinter.reset();
         m_song->MarkAllMeasuresDirty(true);
         m_score->InvalidateSongLayout();
         StartLayout(-1, true, false);

@@ -161,6 +161,8 @@ protected:
 
 private:
     std::unique_ptr<KE::CLayoutDC> MakeLayoutContext(QSize& logical) const;
+    // Page view's page: the chosen printer, else a PDF page of the part's paper.
+    void EnsurePageDevice();
     void StartLayout(long measure, bool engrave, bool layOutAll);
     void AfterLayout(bool keepAnchor);
     void UpdateScrollBars(int x, int y);
