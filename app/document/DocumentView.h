@@ -2,8 +2,6 @@
 
 namespace CX {
 
-class CUpdateHintDoEngraving;
-
 // What a song document tells the views that show it.
 class CDocumentView {
 public:
@@ -21,8 +19,13 @@ public:
         kAfterRedo = 9
     };
 
+    static constexpr int kEverything = 10000;
+    static constexpr int kNoMeasure = -1;
+
     virtual ~CDocumentView() = default;
-    virtual void OnUpdate(int hint, const CUpdateHintDoEngraving* engraving) = 0;
+    // Hint 1 carries the measure up to which to re-engrave (kEverything: the
+    // whole song); the others carry kNoMeasure.
+    virtual void OnUpdate(int hint, int measure) = 0;
     // The song was edited (after the update above).
     virtual void OnSongEdited() {}
     // Stops the view's layout worker before the song is touched.

@@ -7,7 +7,6 @@
 #include <climits>
 
 #include "app/document/DocumentView.h"
-#include "app/document/UpdateHintDoEngraving.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/CustomFileDialog.h"
 #include "app/shell/MainFrameLink.h"
@@ -357,8 +356,7 @@ void CQVDoc::AfterUndoRedo(bool undone) {
 bool CQVDoc::UpdateViewsAfterEdit(KE::CSong* song, int measure) {
     try {
         if (song && song->GetLowestChangedMeasure() != INT_MAX) {
-            const CUpdateHintDoEngraving hint(std::min(measure, song->GetLowestChangedMeasure()));
-            UpdateAllViews(CDocumentView::kEngrave, &hint);
+            UpdateAllViews(CDocumentView::kEngrave, std::min(measure, song->GetLowestChangedMeasure()));
         } else {
             const int flags = song ? song->GetChangeFlags() : 0;
             int hint = CDocumentView::kRepaint;
@@ -377,14 +375,11 @@ bool CQVDoc::UpdateViewsAfterEdit(KE::CSong* song, int measure) {
     return true;
 }
 
-void CQVDoc::UpdateAllViews(int hint, const CUpdateHintDoEngraving* engraving) {
-    for (CDocumentView* view : m_views) view->OnUpdate(hint, engraving);
+void CQVDoc::UpdateAllViews(int hint, int measure) {
+    for (CDocumentView* view : m_views) view->OnUpdate(hint, measure);
 }
 
-void CQVDoc::RefreshAllViews() {
-    const CUpdateHintDoEngraving everything;
-    UpdateAllViews(CDocumentView::kEngrave, &everything);
-}
+void CQVDoc::RefreshAllViews() { UpdateAllViews(CDocumentView::kEngrave, CDocumentView::kEverything); }
 
 void CQVDoc::AddView(CDocumentView* view) {
     if (std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);

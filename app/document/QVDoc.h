@@ -17,7 +17,6 @@ class CSong;
 namespace CX {
 
 class CDocumentView;
-class CUpdateHintDoEngraving;
 
 class CQVDoc : public CShellDocument {
 public:
@@ -56,7 +55,8 @@ public:
     bool OnExportMidi(bool karaoke);
 
     bool UpdateViewsAfterEdit(KE::CSong* song, int measure);
-    void UpdateAllViews(int hint, const CUpdateHintDoEngraving* engraving = nullptr);
+    // `measure` only with hint 1 (re-engrave up to it).
+    void UpdateAllViews(int hint, int measure = -1);
     void RefreshAllViews();
     void AddView(CDocumentView* view);
     void RemoveView(CDocumentView* view);
