@@ -1,0 +1,1 @@
+#include "app/view/CantrixView.h"
