@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace CX {
 
 // What a song document tells the views that show it.
@@ -28,6 +30,8 @@ public:
     virtual void OnUpdate(int hint, int measure) = 0;
     // The song was edited (after the update above).
     virtual void OnSongEdited() {}
+    // The document's title changed (a save under a new name).
+    virtual void OnTitleChanged(const QString& /*title*/) {}
     // Stops the view's layout worker before the song is touched.
     virtual void StopLayout() {}
 };
