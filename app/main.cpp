@@ -10,11 +10,7 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "app/document/DocumentTemplates.h"
-#include "app/document/DocumentView.h"
-#include "app/document/QVDoc.h"
 #include "app/shell/CantrixApp.h"
-#include "app/shell/PromptService.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/view/CantrixView.h"
@@ -50,46 +46,6 @@ private:
     bool m_done = false;
 };
 
-// Joins an opened document to its score view: the view owns the document
-// (the link is the view's child) and gets the document's updates.
-class CScoreViewLink : public QObject, public CX::CDocumentView {
-public:
-    CScoreViewLink(CX::CQVView* view, std::unique_ptr<CX::CQVDoc> document)
-        : QObject(view), m_view(view), m_document(std::move(document)) {
-        m_document->AddView(this);
-    }
-    ~CScoreViewLink() override { m_document->RemoveView(this); }
-
-    void OnUpdate(int hint, int measure) override {
-        CX::CUpdateHintDoEngraving engraving{measure};
-        m_view->OnUpdate(hint, hint == CX::CDocumentView::kEngrave && measure >= 0 ? &engraving : nullptr);
-    }
-    void OnTitleChanged(const QString& title) override {
-        m_view->setWindowTitle(title);
-        if (QWidget* frame = m_view->parentWidget()) frame->setWindowTitle(title);
-    }
-
-private:
-    CX::CQVView* m_view;
-    std::unique_ptr<CX::CQVDoc> m_document;
-};
-
-CX::CShellView* MakeScoreView(std::unique_ptr<CX::CQVDoc> document) {
-    CX::CQVDoc* raw = document.get();
-    auto* view = new CX::CCantrixView(raw, raw->GetSong());
-    view->setWindowTitle(raw->Title());
-    new CScoreViewLink(view, std::move(document));
-    try {
-        view->OnInitialUpdate();
-    } catch (...) {
-        delete view;
-        CX::CPromptService::Current().Ask(QStringLiteral("The score could not be engraved."), CX::EPromptButtons::Ok,
-                                          CX::EPromptIcon::Error);
-        return nullptr;
-    }
-    return view;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,7 +58,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Ondrel");
     QApplication::setApplicationName("Cantrix");
 
-    CX::CDocumentTemplates::Register(&MakeScoreView);
+    // Files open as song and MIDI documents shown in the score view.
+    CX::CCantrixView::RegisterDocumentTemplate();
     CX::CCantrixApp app;
     KE::CLoopbackMidiPortSystem loopback;
     if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);

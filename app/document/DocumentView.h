@@ -4,6 +4,8 @@
 
 namespace CX {
 
+class CUpdateHintDoEngraving;
+
 // What a song document tells the views that show it.
 class CDocumentView {
 public:
@@ -21,13 +23,9 @@ public:
         kAfterRedo = 9
     };
 
-    static constexpr int kEverything = 10000;
-    static constexpr int kNoMeasure = -1;
-
     virtual ~CDocumentView() = default;
-    // Hint 1 carries the measure up to which to re-engrave (kEverything: the
-    // whole song); the others carry kNoMeasure.
-    virtual void OnUpdate(int hint, int measure) = 0;
+    // Hint 1 may carry the measure up to which to re-engrave.
+    virtual void OnUpdate(int hint, const CUpdateHintDoEngraving* engraving) = 0;
     // The song was edited (after the update above).
     virtual void OnSongEdited() {}
     // The document's title changed (a save under a new name).

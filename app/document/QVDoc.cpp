@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "app/document/DocumentView.h"
+#include "app/document/UpdateHintDoEngraving.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/CustomFileDialog.h"
 #include "app/shell/MainFrameLink.h"
@@ -358,7 +359,8 @@ void CQVDoc::AfterUndoRedo(bool undone) {
 bool CQVDoc::UpdateViewsAfterEdit(KE::CSong* song, int measure) {
     try {
         if (song && song->GetLowestChangedMeasure() != INT_MAX) {
-            UpdateAllViews(CDocumentView::kEngrave, std::min(measure, song->GetLowestChangedMeasure()));
+            const CUpdateHintDoEngraving hint(std::min(measure, song->GetLowestChangedMeasure()));
+            UpdateAllViews(CDocumentView::kEngrave, &hint);
         } else {
             const int flags = song ? song->GetChangeFlags() : 0;
             int hint = CDocumentView::kRepaint;
@@ -377,8 +379,8 @@ bool CQVDoc::UpdateViewsAfterEdit(KE::CSong* song, int measure) {
     return true;
 }
 
-void CQVDoc::UpdateAllViews(int hint, int measure) {
-    for (CDocumentView* view : m_views) view->OnUpdate(hint, measure);
+void CQVDoc::UpdateAllViews(int hint, const CUpdateHintDoEngraving* engraving) {
+    for (CDocumentView* view : m_views) view->OnUpdate(hint, engraving);
 }
 
 void CQVDoc::RefreshAllViews() { UpdateAllViews(CDocumentView::kEngrave, CDocumentView::kEverything); }

@@ -17,6 +17,7 @@ class CSong;
 namespace CX {
 
 class CDocumentView;
+class CUpdateHintDoEngraving;
 
 class CQVDoc : public CShellDocument {
 public:
@@ -55,8 +56,7 @@ public:
     bool OnExportMidi(bool karaoke);
 
     bool UpdateViewsAfterEdit(KE::CSong* song, int measure);
-    // `measure` only with hint 1 (re-engrave up to it).
-    void UpdateAllViews(int hint, int measure = -1);
+    void UpdateAllViews(int hint, const CUpdateHintDoEngraving* engraving = nullptr);
     void RefreshAllViews();
     void AddView(CDocumentView* view);
     void RemoveView(CDocumentView* view);

@@ -14,6 +14,7 @@
 #include "app/document/DocumentTemplates.h"
 #include "app/document/DocumentView.h"
 #include "app/document/MidiDoc.h"
+#include "app/document/UpdateHintDoEngraving.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"
@@ -287,7 +288,9 @@ TEST_F(SongDocumentTest, AFailedSaveKeepsTheOldFileThePathAndTheModifiedState) {
 
 class CRecordingView : public CDocumentView {
 public:
-    void OnUpdate(int hint, int measure) override { updates.push_back({hint, measure}); }
+    void OnUpdate(int hint, const CUpdateHintDoEngraving* engraving) override {
+        updates.push_back({hint, engraving ? engraving->Measure() : -1});
+    }
     void OnSongEdited() override { ++edits; }
     std::vector<std::pair<int, int>> updates;
     int edits = 0;
@@ -309,7 +312,7 @@ TEST_F(SongDocumentTest, EditsAndUndoListStepsUpdateTheViewsOnce) {
     view.updates.clear();
     // The undo list's second entry: two steps back, one update.
     EXPECT_TRUE(document->OnCommand(CShellDocument::kFirstUndoEntry + 1));
-    EXPECT_EQ(view.updates, (std::vector<std::pair<int, int>>{{CDocumentView::kAfterUndo, CDocumentView::kNoMeasure}}));
+    EXPECT_EQ(view.updates, (std::vector<std::pair<int, int>>{{CDocumentView::kAfterUndo, -1}}));
     EXPECT_EQ(song->GetTitleText(), "");
     EXPECT_TRUE(document->IsModified());
     document->RemoveView(&view);
