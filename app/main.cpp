@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/document/DocumentTemplates.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Ondrel");
     QApplication::setApplicationName("Cantrix");
 
+    CX::CDocumentTemplates::Register();
     CX::CCantrixApp app;
     KE::CLoopbackMidiPortSystem loopback;
     if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);
