@@ -7,15 +7,19 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
 
+#include "app/document/UpdateHintDoEngraving.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameLink.h"
+#include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
@@ -126,8 +130,25 @@ CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
     m_lastScroll = Now();
 }
 
-CQVView::~CQVView() {
+CQVView::~CQVView() { ReleaseScore(); }
+
+void CQVView::ReleaseScore() {
+    if (!m_score) return;
+    m_score->StopLayoutThread();
+    m_score.reset();
+}
+
+void CQVView::StopLayout() {
     if (m_score) m_score->StopLayoutThread();
+}
+
+void CQVView::showEvent(QShowEvent* event) {
+    CShellView::showEvent(event);
+    // The first layout waits for the frame to give the view its size.
+    if (!m_initialUpdateDone && m_song)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_initialUpdateDone) OnInitialUpdate();
+        });
 }
 
 std::int64_t CQVView::Now() const { return m_clock(); }
@@ -153,7 +174,7 @@ HWND CQVView::NotifyWindow() const {
 // ---- lifecycle and document updates ----
 
 void CQVView::OnInitialUpdate() {
-    if (!m_song) return;
+    if (!m_song || m_initialUpdateDone) return;
     ShowStatus(QStringLiteral("Engraving the score . . ."));
     const int undo = m_song->SetUndoEnabled(0);
     if (!m_score) m_score = std::make_unique<KE::CScore>(m_song, nullptr);
@@ -174,7 +195,7 @@ void CQVView::OnUpdate(int hint, const CUpdateHintDoEngraving* object) {
         InvalidateScore();
         break;
     case kHintEngrave:
-        EngraveAndLayout(object ? object->measure : -1, false);
+        EngraveAndLayout(object ? object->Measure() : -1, false);
         break;
     case kHintWholeSong1:
     case kHintWholeSong2:
@@ -226,20 +247,35 @@ std::unique_ptr<KE::CLayoutDC> CQVView::MakeLayoutContext(QSize& logical) const 
     return dc;
 }
 
-void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
+KE::CMinimumSpace CQVView::MinimumSpace(KE::CLayoutDC& dc) const {
+    // The stretch: at least so many window pixels per ruler mark (the note
+    // tool's step), window view only.
+    KE::CMinimumSpace space;
+    if (m_pageView || m_stretch <= 0) return space;
+    int step = 480;
+    if (CQVApp* app = GetQVApp())
+        if (CMainFrameLink* frame = app->GetMainFrame()) step = std::max(1, frame->GetNoteStepTicks());
+    space.numerator = dc.DeviceToLogical(KE::CRect(0, 0, m_stretch, m_stretch)).Width();
+    space.denominator = step;
+    return space;
+}
+
+void CQVView::EnsurePageDevice() {
     // Page view lays out on the printer's page: with none chosen, on a PDF
     // page of the part's paper, never on the window.
-    if (m_pageView && !m_printer && !m_pdfPrinter && m_song && m_song->GetCurrentStaffArrangement()) {
-        double w = 0, h = 0;
-        KE::GetPaperInches(m_song->GetCurrentStaffArrangement()->GetPageOptions(), w, h);
-        m_pdfPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_pdfPrinter->setOutputFormat(QPrinter::PdfFormat);
-        m_pdfPrinter->setResolution(kPrinterDpi);
-        const QPageSize paper(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Inch, QString(),
-                              QPageSize::FuzzyMatch);
-        m_pdfPrinter->setPageLayout(
-            QPageLayout(paper, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    }
+    if (!m_pageView || m_printer || m_pdfPrinter || !m_song || !m_song->GetCurrentStaffArrangement()) return;
+    double w = 0, h = 0;
+    KE::GetPaperInches(m_song->GetCurrentStaffArrangement()->GetPageOptions(), w, h);
+    m_pdfPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_pdfPrinter->setOutputFormat(QPrinter::PdfFormat);
+    m_pdfPrinter->setResolution(kPrinterDpi);
+    const QPageSize paper(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
+    m_pdfPrinter->setPageLayout(
+        QPageLayout(paper, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+}
+
+void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
+    EnsurePageDevice();
     QSize logical;
     auto dc = MakeLayoutContext(logical);
     m_size = GetWindowOrPageSize();
@@ -253,6 +289,7 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
     request.options.pageView = m_pageView;
     request.options.sizeChanged = changed;
     request.hooks = layoutHooks();
+    request.options.minimumSpace = MinimumSpace(*dc);
     request.view = NotifyWindow();
     request.pageWidth = logical.width();
     request.pageHeight = logical.height();
@@ -290,6 +327,7 @@ void CQVView::Repaginate(bool layOutAll) {
     request.options.pageView = m_pageView;
     request.options.sizeChanged = changed;
     request.hooks = layoutHooks();
+    request.options.minimumSpace = MinimumSpace(*dc);
     request.view = NotifyWindow();
     request.pageWidth = logical.width();
     request.pageHeight = logical.height();
@@ -330,6 +368,9 @@ void CQVView::AfterLayout(bool keepAnchor) {
 void CQVView::OnWindowSizeChanged(bool onlyIfChanged) {
     if (!m_score) return;
     m_score->StopLayoutThread();
+    // A forced re-layout (page set-up) reads the part's paper again.
+    if (!onlyIfChanged) m_pdfPrinter.reset();
+    EnsurePageDevice();
     const QSize size = GetWindowOrPageSize();
     if (size.width() <= 0 || size.height() <= 0) {
         ShowStatus(kNoSizeText);
@@ -738,8 +779,18 @@ void CQVView::SetPageView(bool leaveLayout) {
     if (leaveLayout) m_layoutMode = false;
     m_pageView = true;
     if (!m_score || !m_song || !m_song->GetCurrentStaffArrangement()) return;
+    if (!wasPageView) m_pdfPrinter.reset();
+    EnsurePageDevice();
+    const QSize size = GetWindowOrPageSize();
+    if (size.width() <= 0 && size.height() <= 0) {
+        CPromptService::Current().Ask(QStringLiteral(
+            "Page View shows you what the printed page looks like on your printer. The currently selected printed "
+            "could not be found.  Please Use the Print Setup command in the File menu to choose the printer for "
+            "Page View."));
+        m_pageView = false;
+        return;
+    }
     if (!wasPageView) {
-        m_pdfPrinter.reset();
         m_song->MarkAllMeasuresDirty(true);
         m_score->InvalidateSongLayout();
         StartLayout(-1, true, false);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/document/DocumentView.h"
 #include "app/shell/ShellView.h"
 
 class QPainter;
@@ -18,6 +19,7 @@ struct HWND__;
 using HWND = HWND__*;
 
 namespace KE {
+struct CMinimumSpace;
 class CEngravingPass;
 class CLayoutDC;
 class CScore;
@@ -29,12 +31,7 @@ namespace CX {
 
 class CShellDocument;
 
-// The document's update hint object of code 1: re-engrave up to a measure.
-struct CUpdateHintDoEngraving {
-    long measure = 10000;
-};
-
-class CQVView : public CShellView {
+class CQVView : public CShellView, public CDocumentView {
 public:
     // Update hint codes the document sends.
     enum EHint {
@@ -77,7 +74,8 @@ public:
 
     // ---- lifecycle and document updates ----
     void OnInitialUpdate();
-    void OnUpdate(int hint, const CUpdateHintDoEngraving* object);
+    void OnUpdate(int hint, const CUpdateHintDoEngraving* object) override;
+    void StopLayout() override;
     virtual void EngraveAndLayout(long measure, bool engrave);
     virtual void Repaginate(bool layOutAll);
     virtual void WaitForLayoutAndRefresh();
@@ -157,10 +155,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void ShowStatus(const QString& text);
+    // Drops the page tree before whoever owns the song lets it go.
+    void ReleaseScore();
 
 private:
     std::unique_ptr<KE::CLayoutDC> MakeLayoutContext(QSize& logical) const;
+    // Page view's page: the chosen printer, else a PDF page of the part's paper.
+    void EnsurePageDevice();
+    KE::CMinimumSpace MinimumSpace(KE::CLayoutDC& dc) const;
     void StartLayout(long measure, bool engrave, bool layOutAll);
     void AfterLayout(bool keepAnchor);
     void UpdateScrollBars(int x, int y);

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QStringList>
 
+#include "app/document/UpdateHintDoEngraving.h"
 #include "tests/view/ScoreViewFixture.h"
 
 namespace CX {
@@ -23,8 +24,8 @@ public:
 };
 
 TEST(ScoreViewUpdate, HintCodesActAsTheTable) {
-    CUpdateHintDoEngraving upTo12{12};
-    CUpdateHintDoEngraving all{10000};
+    const CUpdateHintDoEngraving upTo12(12);
+    const CUpdateHintDoEngraving all;
     struct Case {
         int hint;
         const CUpdateHintDoEngraving* object;
