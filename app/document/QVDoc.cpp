@@ -194,7 +194,9 @@ void CQVDoc::SetPathNameOrClear(const QString& path) {
 void CQVDoc::SetTitle(const QString& title) {
     QString shown = title;
     if (shown.size() > 4 && HasExtension(shown, {".mid", ".ond", ".kar"})) shown.chop(4);
+    if (shown == m_title) return;
     m_title = shown;
+    for (CDocumentView* view : m_views) view->OnTitleChanged(m_title);
 }
 
 bool CQVDoc::SaveModified() {
@@ -381,10 +383,7 @@ void CQVDoc::UpdateAllViews(int hint, const CUpdateHintDoEngraving* engraving) {
     for (CDocumentView* view : m_views) view->OnUpdate(hint, engraving);
 }
 
-void CQVDoc::RefreshAllViews() {
-    const CUpdateHintDoEngraving everything;
-    UpdateAllViews(CDocumentView::kEngrave, &everything);
-}
+void CQVDoc::RefreshAllViews() { UpdateAllViews(CDocumentView::kEngrave, CDocumentView::kEverything); }
 
 void CQVDoc::AddView(CDocumentView* view) {
     if (std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);

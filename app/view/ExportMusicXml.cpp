@@ -110,6 +110,8 @@ bool CExportMusicXml::Run(CPrintTarget& target) {
     const int shownMeasure = target.ShownFirstMeasure();
     if (switched) target.SetPageView(true);
 
+    // The program registers the writer at start; a view used alone still exports.
+    KE::RegisterMusicXmlLayer();
     auto dc = KE::CreateMeasuringContext(CPrinterPageSetupMgr::kPdfResolution);
     const KE::CEngineResult result = KE::SaveScoreAsMusicXml(*score, dc.get(), path.toStdString());
 

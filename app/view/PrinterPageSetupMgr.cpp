@@ -99,6 +99,8 @@ bool CPrinterPageSetupMgr::ApplyPageSetup(CPrintTarget& target, const SResult& r
         part->SetPageOptions(undo, result.options);
         part->SetFirstPageNumber(undo, firstPage);
     }
+    // Laid-out measures keep their old widths and pages otherwise.
+    song->InvalidateMeasureLayouts(undo);
     if (undo) undo->EndTransaction();
     song->MarkAllMeasuresDirty(true);
     target.ReEngraveAndLayOut();

@@ -135,9 +135,10 @@ private:
 
 // The measures each host update named.
 std::vector<int> g_afterEditMeasures;
+int g_afterEditAnswer = 1;
 int RecordAfterEdit(KE::CSong*, void*, int measure) {
     g_afterEditMeasures.push_back(measure);
-    return 1;
+    return g_afterEditAnswer;
 }
 void AllowChange(KE::CSong*, void*) {}
 
@@ -155,6 +156,7 @@ protected:
         ASSERT_TRUE(m_song && m_song->IsUndoEnabled());
         m_song->SetHostCallbacks(&AllowChange, &RecordAfterEdit, nullptr);
         g_afterEditMeasures.clear();
+        g_afterEditAnswer = 1;
         m_score = std::make_unique<CountingScore>(m_song, nullptr);
         m_view = std::make_unique<FakeView>(*m_song, *m_score);
         m_undoObject = std::make_unique<CViewUndoObject>(*m_view);
@@ -398,7 +400,7 @@ TEST_F(EditCycleTest, EndEditNamesTheMeasureTheHostUpdates) {
     }
 }
 
-TEST_F(EditCycleTest, AnAbortedEditLeavesSongViewAndHistoryAsBefore) {
+TEST_F(EditCycleTest, AnAbortedOrVetoedEditLeavesSongViewAndHistoryAsBefore) {
     ASSERT_EQ(TitleEdit("Kept", "Kept"), 1);
     m_view->pageMeasure = 3;
     m_view->palette.button = 42201;
@@ -413,6 +415,17 @@ TEST_F(EditCycleTest, AnAbortedEditLeavesSongViewAndHistoryAsBefore) {
     EXPECT_FALSE(Undo().IsTransactionOpen());
     EXPECT_EQ(Undo().GetCount(), 1);
     EXPECT_EQ(UndoName(), "Kept");
+
+    // The document's after-edit hook refuses: the end rolls the edit back.
+    ASSERT_EQ(m_cycle->BeginEdit("Vetoed", 0, true), 1);
+    m_song->SetTitle(m_song->GetActiveUndoManager(), "Vetoed");
+    m_view->pageMeasure = 9;
+    g_afterEditAnswer = 0;
+    EXPECT_EQ(m_cycle->EndEdit(-1, true), 0);
+    EXPECT_EQ(Title(), "Kept");
+    EXPECT_EQ(m_view->pageMeasure, 3);
+    EXPECT_FALSE(Undo().IsTransactionOpen());
+    EXPECT_EQ(Undo().GetCount(), 1);
 }
 
 TEST_F(EditCycleTest, CommittedTextStartsTheEditFromAnEmptySelection) {
