@@ -383,7 +383,10 @@ void CQVDoc::UpdateAllViews(int hint, const CUpdateHintDoEngraving* engraving) {
     for (CDocumentView* view : m_views) view->OnUpdate(hint, engraving);
 }
 
-void CQVDoc::RefreshAllViews() { UpdateAllViews(CDocumentView::kEngrave, CDocumentView::kEverything); }
+void CQVDoc::RefreshAllViews() {
+    const CUpdateHintDoEngraving everything;
+    UpdateAllViews(CDocumentView::kEngrave, &everything);
+}
 
 void CQVDoc::AddView(CDocumentView* view) {
     if (std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);
