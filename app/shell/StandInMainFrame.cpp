@@ -14,6 +14,7 @@
 #include "app/shell/QVApp.h"
 #include "app/shell/ShellView.h"
 #include "app/shell/StandInSongDocument.h"
+#include "app/shell/StandInSongView.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 
@@ -21,31 +22,14 @@ namespace CX {
 
 namespace {
 
-// A plain view of an opened song until the score view draws it.
-class CStandInSongView : public CShellView {
-public:
-    explicit CStandInSongView(std::unique_ptr<CStandInSongDocument> document) : m_document(std::move(document)) {
-        KE::CSong* song = m_document->GetSong();
-        const int measures = song && song->GetConductor() ? song->GetConductor()->GetMeasureCount() : 0;
-        auto* label = new QLabel(QStringLiteral("%1\n\n%2 measures").arg(m_document->Title()).arg(measures));
-        label->setAlignment(Qt::AlignCenter);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(label);
-        setWindowTitle(m_document->Title());
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::white);
-        setPalette(p);
-    }
-    EViewKind Kind() const override { return EViewKind::Score; }
-    CShellDocument* Document() const override { return m_document.get(); }
-    CStandInSongDocument* SongDocument() const { return m_document.get(); }
-
-private:
-    std::unique_ptr<CStandInSongDocument> m_document;
-};
+CStandInMainFrame::DocumentTemplate& Template() {
+    static CStandInMainFrame::DocumentTemplate opener;
+    return opener;
+}
 
 }  // namespace
+
+void CStandInMainFrame::SetDocumentTemplate(DocumentTemplate opener) { Template() = std::move(opener); }
 
 CStandInMainFrame::CStandInMainFrame()
     : m_frame(std::make_unique<CCantrixMainFrame>()),
@@ -82,7 +66,7 @@ CStandInSongDocument* CStandInMainFrame::GetDocument(int index) const {
 
 KE::CSong* CStandInMainFrame::GetActiveSong() {
     auto* view = dynamic_cast<CStandInSongView*>(m_frame->GetActiveScoreView());
-    return view ? view->SongDocument()->GetSong() : nullptr;
+    return view ? view->Song() : nullptr;
 }
 
 QString CStandInMainFrame::GetStatusText() const { return m_frame->GetStatusBar()->BarText(); }
@@ -95,6 +79,16 @@ void CStandInMainFrame::RedrawActiveDocument() {
 
 bool CStandInMainFrame::OpenDocumentFile(const QString& path) {
     const QFileInfo info(path);
+    if (Template()) {
+        // The document reports its own failures.
+        CShellView* view = Template()(info.absoluteFilePath());
+        if (!view) return false;
+        // The window carries the document's title.
+        if (view->windowTitle().isEmpty() && view->Document()) view->setWindowTitle(view->Document()->Title());
+        m_frame->AddChild(view)->showMaximized();
+        if (m_opened) m_opened(info.absoluteFilePath());
+        return true;
+    }
     QString reason;
     auto document = std::make_unique<CStandInSongDocument>();
     if (!info.exists()) {

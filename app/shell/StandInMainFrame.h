@@ -15,8 +15,15 @@ namespace CX {
 class CCantrixMainFrame;
 class CStandInSongDocument;
 
+class CShellView;
+
 class CStandInMainFrame : public CMainFrameLink {
 public:
+    // Opens a file as a document with its view; null when that failed (the
+    // document has said why). Without one, files open as stand-in songs.
+    using DocumentTemplate = std::function<CShellView*(const QString& path)>;
+    static void SetDocumentTemplate(DocumentTemplate opener);
+
     CStandInMainFrame();
     ~CStandInMainFrame() override;
 

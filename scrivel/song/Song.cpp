@@ -68,9 +68,11 @@ CSong::CSong(SongBeforeChangeFn beforeChange, SongAfterEditFn afterEdit, void* u
 }
 
 CSong::~CSong() {
+    // The history goes first: undo snapshots own handles of their own (a
+    // view's saved selection) and take them out of the list as they die.
+    SetUndoEnabled(0);
     // Handles still registered belong to views that outlive nothing of the song.
     while (COndrelPtrListEntry* handle = m_Handles.GetHead()) delete handle;
-    SetUndoEnabled(0);
     if (!IsReleased()) CSong::OnDelete(nullptr);
     delete m_pNoteDurations;
     m_pNoteDurations = nullptr;

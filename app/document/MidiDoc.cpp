@@ -1,0 +1,135 @@
+#include "app/document/MidiDoc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/shell/PromptService.h"
+#include "app/shell/QVApp.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midifile/ImportMidiFile.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
+
+namespace CX {
+
+namespace {
+
+constexpr int kNoMidiHeader = 908;
+constexpr qint64 kLargestWebPage = 30000;
+
+// A download that brought the site's page instead of the file.
+bool IsWebPage(const QString& path, const KE::CEngineResult& result) {
+    if (result.code != kNoMidiHeader) return false;
+    QFile file(path);
+    if (file.size() >= kLargestWebPage || !file.open(QIODevice::ReadOnly)) return false;
+    return file.read(499).contains("<HTML>");
+}
+
+// Shown once, with the engine's own text when it gave one.
+void ReportMidiError(CMidiDoc* document, const KE::CEngineResult& result, bool transcribing) {
+    if (!document) return;
+    QString text = QString::fromStdString(result.message);
+    if (text.isEmpty())
+        text = transcribing ? QStringLiteral("Error transcribing MIDI file, perhaps due to bad data")
+                            : QStringLiteral("Cannot read MIDI file");
+    if (result.code) text += QStringLiteral(" (error %1)").arg(result.code);
+    if (!result.detail.empty()) text += QStringLiteral("\n\n") + QString::fromStdString(result.detail);
+    CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Error);
+}
+
+}  // namespace
+
+CMidiDoc::CMidiDoc() { m_needsDefaults = true; }
+
+bool CMidiDoc::OnOpenDocument(const QString& path) {
+    std::unique_ptr<KE::CSong> song;
+    return OpenMidiFile(path, this, true, song);
+}
+
+bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stopPlayback*/,
+                            std::unique_ptr<KE::CSong>& songOut) {
+    songOut.reset();
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        if (document)
+            document->ReportSaveLoadException(path, KE::CEngineResult::Failure(KE::kFileOpenError, ""), false);
+        return false;
+    }
+    if (info.size() == 0) {
+        SetStatus({});
+        CPromptService::Current().Ask(ZeroLengthText(path), EPromptButtons::Ok, EPromptIcon::Warning);
+        return false;
+    }
+    if (document) SetStatus(QStringLiteral("Opening MIDI file . . ."));
+
+    auto song = document ? std::make_unique<KE::CSong>(&SongBeforeChangeCallback, &SongAfterEditCallback, document, 1)
+                         : std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
+    song->SetUndoEnabled(0);
+    song->SetPathName(path.toStdString());
+    KE::CMidiImportOptions options;
+    options.quiet = true;
+    KE::CEngineResult result;
+    try {
+        result = KE::LoadMidiFileIntoSong(path.toStdString(), *song, options);
+    } catch (...) {
+        result = KE::CEngineResult::FromCurrentException("read", KE::kFileOpenError, "Cannot read MIDI file");
+    }
+    if (!result) {
+        SetStatus({});
+        if (document && IsWebPage(path, result))
+            CPromptService::Current().Ask(
+                QStringLiteral("The file %1 is a web page, not a MIDI file. Perhaps the web site did not allow the "
+                               "MIDI file to be downloaded.")
+                    .arg(QDir::toNativeSeparators(path)),
+                EPromptButtons::Ok, EPromptIcon::Warning);
+        else
+            ReportMidiError(document, result, false);
+        return false;
+    }
+
+    if (document) SetStatus(QStringLiteral("Transcribing MIDI file . . ."));
+    KE::CTranscriptionOptions transcription;
+    transcription.splitVoices = 1;
+    transcription.removeOverlaps = 1;
+    try {
+        if (!KE::TranscribeImportedSong(*song, transcription, KE::SImportTranscriptionOptions{}))
+            result = KE::CEngineResult::Failure(0, "");
+    } catch (const KE::COndrelException& e) {
+        result = KE::CEngineResult::FromException(e);
+    } catch (...) {
+        result = KE::CEngineResult::FromCurrentException("transcription", 0, "");
+        result.code = 0;
+    }
+    if (!result) {
+        SetStatus({});
+        ReportMidiError(document, result, true);
+        return false;
+    }
+
+    song->SetFileName(QDir(info.path()).filePath(info.completeBaseName()).toStdString(), 0);
+    if (document) {
+        document->m_fromMidi = true;
+        document->SetSong(std::move(song));
+        document->SetPathName(path, true);
+        document->m_modified = false;
+        document->m_song->SetUndoEnabled(1);
+        SetStatus({});
+        return true;
+    }
+    song->SetUndoEnabled(1);
+    songOut = std::move(song);
+    return true;
+}
+
+void CMidiDoc::SetPathName(const QString& path, bool addToRecent) {
+    const QFileInfo info(path);
+    const QString full = info.absoluteFilePath();
+    if (addToRecent)
+        if (CQVApp* app = GetQVApp()) app->AddToRecentFileList(full);
+    CQVDoc::SetPathName(QDir(info.absolutePath()).filePath(info.completeBaseName() + QStringLiteral(".ond")), false);
+    m_askBeforeReplacing = true;
+}
+
+}  // namespace CX

@@ -1,0 +1,27 @@
+#pragma once
+// The document of MIDI, karaoke and RMID files: the file is read and
+// transcribed into a new song, which then is saved as a song file beside it.
+#include <memory>
+
+#include "app/document/CantrixDoc.h"
+
+namespace CX {
+
+class CMidiDoc : public CCantrixDoc {
+public:
+    CMidiDoc();
+
+    bool OnOpenDocument(const QString& path) override;
+    // The MIDI file goes to the recent list; the document's path is the same
+    // name with the song extension, so the MIDI file is never overwritten.
+    void SetPathName(const QString& path, bool addToRecent = true) override;
+
+    // Reads and transcribes the file; without a document, quietly into `song`.
+    static bool OpenMidiFile(const QString& path, CMidiDoc* document, bool stopPlayback,
+                             std::unique_ptr<KE::CSong>& song);
+
+    // The name a page that is no MIDI file is moved to.
+    static constexpr const char* kWebPageName = "CannotDownloadMidiFile.html";
+};
+
+}  // namespace CX

@@ -1,0 +1,46 @@
+#include "app/view/CantrixView.h"
+
+#include <QTimer>
+
+#include "app/document/DocumentTemplates.h"
+#include "app/document/QVDoc.h"
+#include "app/shell/StandInMainFrame.h"
+#include "app/view/ViewEditLink.h"
+
+namespace CX {
+
+CCantrixView::CCantrixView(CShellDocument* document, KE::CSong* song, QWidget* parent)
+    : CQVView(document, song, parent) {}
+
+CCantrixView::CCantrixView(std::unique_ptr<CQVDoc> document, QWidget* parent)
+    : CQVView(document.get(), document ? document->GetSong() : nullptr, parent), m_ownedDocument(std::move(document)) {
+    if (m_ownedDocument) m_ownedDocument->AddView(this);
+}
+
+CCantrixView::~CCantrixView() {
+    // The edit cycle and the page tree go before the song they point into.
+    m_editLink.reset();
+    if (m_ownedDocument) m_ownedDocument->RemoveView(this);
+    ReleaseScore();
+}
+
+void CCantrixView::JoinEditCycle() {
+    if (!m_editLink && GetSong() && GetScore()) m_editLink = std::make_unique<CViewEditLink>(*this);
+}
+
+void CCantrixView::RegisterDocumentTemplate() {
+    CStandInMainFrame::SetDocumentTemplate([](const QString& path) -> CShellView* {
+        std::unique_ptr<CQVDoc> document = CDocumentTemplates::OpenDocument(path);
+        if (!document) return nullptr;
+        auto* view = new CCantrixView(std::move(document));
+        // The first layout runs once the frame has sized the view; the edit
+        // cycle joins after it.
+        QTimer::singleShot(0, view, [view] {
+            view->OnInitialUpdate();
+            view->JoinEditCycle();
+        });
+        return view;
+    });
+}
+
+}  // namespace CX

@@ -1,0 +1,18 @@
+#include "app/view/PrintTarget.h"
+
+#include <QPainter>
+
+#include "scrivel/layout/PageDrawing.h"
+
+namespace CX {
+
+void CPrintTarget::DrawPrintedPage(int index, QPainter& painter, const QRectF& target) {
+    KE::CScore* score = PrintScore();
+    if (!score) return;
+    painter.save();
+    painter.translate(target.topLeft());
+    KE::DrawPage(*score, index, painter, target.width(), target.height());
+    painter.restore();
+}
+
+}  // namespace CX

@@ -1,0 +1,968 @@
+#include "app/view/QVView.h"
+
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <chrono>
+
+#include "app/document/UpdateHintDoEngraving.h"
+#include "app/shell/AppSettings.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/MainFrameLink.h"
+#include "app/shell/PromptService.h"
+#include "app/shell/QVApp.h"
+#include "scrivel/chords/ChordLayer.h"
+#include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
+#include "scrivel/engravedraw/EngraveLayoutHooks.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/PageDrawing.h"
+#include "scrivel/layout/Repagination.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/SymbolsLayer.h"
+
+namespace CX {
+
+namespace {
+
+const QString kNoSizeText = QStringLiteral("Cannot determine window or page size.");
+
+// Device pixels per logical unit of a context of that resolution and zoom.
+double devicePerLogical(double dpi, int zoom) {
+    KE::CPageDrawingOptions options;
+    options.zoom = zoom;
+    auto dc = KE::CreateMeasuringContext(static_cast<LONG>(dpi), options);
+    const KE::CRect logical = dc->DeviceToLogical(KE::CRect(0, 0, 100000, 100000));
+    return logical.Width() > 0 ? 100000.0 / logical.Width() : 1.0;
+}
+
+// The page shows clefs, keys, barlines and chord names only when their
+// layers are known; registering them twice does no harm.
+void registerDrawingLayers() {
+    static const bool done = [] {
+        KE::RegisterEngraveDrawLayer();
+        KE::RegisterSymbolsLayer();
+        KE::RegisterChordLayer();
+        return true;
+    }();
+    (void)done;
+}
+
+KE::CLayoutHooks* layoutHooks() {
+    static KE::CEngraveLayoutHooks hooks;
+    return &hooks;
+}
+
+}  // namespace
+
+CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
+    : CShellView(parent), m_document(document), m_song(song) {
+    registerDrawingLayers();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    m_hbar = new QScrollBar(Qt::Horizontal, this);
+    m_vbar = new QScrollBar(Qt::Vertical, this);
+    m_hbar->hide();
+    m_vbar->hide();
+    auto action = [this](QScrollBar* bar, int a) {
+        const bool vertical = bar == m_vbar;
+        EScrollCode code = kThumb;
+        switch (a) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = kLineDown;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = kLineUp;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = kPageDown;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = kPageUp;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = kTop;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = kBottom;
+            break;
+        case QAbstractSlider::SliderMove:
+            code = kThumb;
+            break;
+        default:
+            return;
+        }
+        // The view decides every move; the bar only reports the wish.
+        const int thumb = bar->sliderPosition();
+        bar->setSliderPosition(bar->value());
+        if (vertical)
+            OnVScroll(code, thumb);
+        else
+            OnHScroll(code, thumb);
+    };
+    connect(m_hbar, &QAbstractSlider::actionTriggered, this, [this, action](int a) { action(m_hbar, a); });
+    connect(m_vbar, &QAbstractSlider::actionTriggered, this, [this, action](int a) { action(m_vbar, a); });
+    m_clock = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    if (CQVApp* app = GetQVApp())
+        if (CAppSettings* settings = app->GetSettings()) {
+            m_zoomPercent = std::max(1, settings->Get(ESetting::ZoomPercentage));
+            m_stretch = std::max(0, settings->Get(ESetting::MinPixelsPerRulerMark));
+        }
+    m_zoom = m_zoomPercent * 64 / 100;
+    m_lastScroll = Now();
+}
+
+CQVView::~CQVView() { ReleaseScore(); }
+
+void CQVView::ReleaseScore() {
+    if (!m_score) return;
+    m_score->StopLayoutThread();
+    m_score.reset();
+}
+
+void CQVView::StopLayout() {
+    if (m_score) m_score->StopLayoutThread();
+}
+
+void CQVView::showEvent(QShowEvent* event) {
+    CShellView::showEvent(event);
+    // The first layout waits for the frame to give the view its size.
+    if (!m_initialUpdateDone && m_song)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_initialUpdateDone) OnInitialUpdate();
+        });
+}
+
+std::int64_t CQVView::Now() const { return m_clock(); }
+
+void CQVView::SetClock(std::function<std::int64_t()> clock) {
+    m_clock = std::move(clock);
+    m_lastScroll = Now();
+}
+
+void CQVView::ShowStatus(const QString& text) {
+    m_statusText = text;
+    if (CQVApp* app = GetQVApp())
+        if (CMainFrameLink* frame = app->GetMainFrame()) frame->SetStatusText(text);
+}
+
+HWND CQVView::NotifyWindow() const {
+    if (m_notifySet) return m_notify;
+    if (CQVApp* app = GetQVApp())
+        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame())) return frame->GetMessageWindow();
+    return nullptr;
+}
+
+// ---- lifecycle and document updates ----
+
+void CQVView::OnInitialUpdate() {
+    if (!m_song || m_initialUpdateDone) return;
+    ShowStatus(QStringLiteral("Engraving the score . . ."));
+    const int undo = m_song->SetUndoEnabled(0);
+    if (!m_score) m_score = std::make_unique<KE::CScore>(m_song, nullptr);
+    m_initialUpdateDone = true;
+    try {
+        EngraveAndLayout(-1, false);
+    } catch (...) {
+        m_song->SetUndoEnabled(undo);
+        throw;
+    }
+    if (m_statusText.startsWith(QStringLiteral("Engraving"))) ShowStatus(QString());
+    m_song->SetUndoEnabled(undo);
+}
+
+void CQVView::OnUpdate(int hint, const CUpdateHintDoEngraving* object) {
+    switch (hint) {
+    case kHintRepaint:
+        InvalidateScore();
+        break;
+    case kHintEngrave:
+        EngraveAndLayout(object ? object->Measure() : -1, false);
+        break;
+    case kHintWholeSong1:
+    case kHintWholeSong2:
+        EngraveAndLayout(-1, false);
+        break;
+    case kHintRepaginate:
+        Repaginate(false);
+        break;
+    case kHintPageTexts:
+        WaitForLayoutAndRefresh();
+        break;
+    case 6:
+    case 7:
+        Repaint();
+        break;
+    case kHintUndo:
+        RefreshAfterUndoRedo(true);
+        break;
+    case kHintRedo:
+        RefreshAfterUndoRedo(false);
+        break;
+    default:
+        break;
+    }
+}
+
+QSize CQVView::GetWindowOrPageSize() const {
+    if (m_pageView) {
+        QPrinter* printer = m_printer ? m_printer : m_pdfPrinter.get();
+        if (printer) {
+            const QRect page = printer->pageLayout().fullRectPixels(printer->resolution());
+            if (page.width() > 0 && page.height() > 0) return page.size();
+        }
+    }
+    const int sx = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return {std::max(0, width() - sx), std::max(0, height() - sx)};
+}
+
+std::unique_ptr<KE::CLayoutDC> CQVView::MakeLayoutContext(QSize& logical) const {
+    const QSize size = GetWindowOrPageSize();
+    if (size.width() <= 0 || size.height() <= 0) return nullptr;
+    const bool printer = m_pageView && (m_printer || m_pdfPrinter);
+    const double dpi = printer ? (m_printer ? m_printer->resolution() : kPrinterDpi) : ScreenDpi();
+    KE::CPageDrawingOptions options;
+    options.zoom = printer ? 64 : m_zoom;
+    auto dc = KE::CreateMeasuringContext(static_cast<LONG>(dpi), options);
+    const KE::CRect r = dc->DeviceToLogical(KE::CRect(0, 0, size.width(), size.height()));
+    logical = QSize(r.Width(), r.Height());
+    return dc;
+}
+
+KE::CMinimumSpace CQVView::MinimumSpace(KE::CLayoutDC& dc) const {
+    // The stretch: at least so many window pixels per ruler mark (the note
+    // tool's step), window view only.
+    KE::CMinimumSpace space;
+    if (m_pageView || m_stretch <= 0) return space;
+    int step = 480;
+    if (CQVApp* app = GetQVApp())
+        if (CMainFrameLink* frame = app->GetMainFrame()) step = std::max(1, frame->GetNoteStepTicks());
+    space.numerator = dc.DeviceToLogical(KE::CRect(0, 0, m_stretch, m_stretch)).Width();
+    space.denominator = step;
+    return space;
+}
+
+void CQVView::EnsurePageDevice() {
+    // Page view lays out on the printer's page: with none chosen, on a PDF
+    // page of the part's paper, never on the window.
+    if (!m_pageView || m_printer || m_pdfPrinter || !m_song || !m_song->GetCurrentStaffArrangement()) return;
+    double w = 0, h = 0;
+    KE::GetPaperInches(m_song->GetCurrentStaffArrangement()->GetPageOptions(), w, h);
+    m_pdfPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_pdfPrinter->setOutputFormat(QPrinter::PdfFormat);
+    m_pdfPrinter->setResolution(kPrinterDpi);
+    const QPageSize paper(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
+    m_pdfPrinter->setPageLayout(
+        QPageLayout(paper, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+}
+
+void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
+    EnsurePageDevice();
+    QSize logical;
+    auto dc = MakeLayoutContext(logical);
+    m_size = GetWindowOrPageSize();
+    if (!dc) {
+        ShowStatus(kNoSizeText);
+        return;
+    }
+    const bool changed = m_score->GetPageWidth() != logical.width() || m_score->GetPageHeight() != logical.height();
+    m_score->SetPageSize(logical.width(), logical.height());
+    KE::CRepaginationRequest request;
+    request.options.pageView = m_pageView;
+    request.options.sizeChanged = changed;
+    request.hooks = layoutHooks();
+    request.options.minimumSpace = MinimumSpace(*dc);
+    request.view = NotifyWindow();
+    request.pageWidth = logical.width();
+    request.pageHeight = logical.height();
+    // The call returns once the pages up to the one shown exist; the worker
+    // lays out the rest.
+    long needed = measure;
+    if (layOutAll || measure >= KE::kAllMeasures)
+        needed = KE::kAllMeasures;
+    else
+        needed = std::max(measure, m_pageMeasure);
+    request.neededMeasure = needed;
+    if (engrave || !m_pass) m_pass = std::make_unique<KE::CDrawnEngravingPass>();
+    KE::EngraveAndRepaginate(*m_song, *m_score, std::move(dc), request, m_pass.get());
+    if (auto failure = KE::TakeLayoutFailure(*m_score)) throw *failure;
+}
+
+void CQVView::EngraveAndLayout(long measure, bool engrave) {
+    if (!m_initialUpdateDone || !m_score || !m_song) return;
+    StartLayout(measure, engrave, false);
+    AfterLayout(true);
+}
+
+void CQVView::Repaginate(bool layOutAll) {
+    if (!m_score || !m_song) return;
+    QSize logical;
+    auto dc = MakeLayoutContext(logical);
+    m_size = GetWindowOrPageSize();
+    if (!dc) {
+        ShowStatus(kNoSizeText);
+        return;
+    }
+    const bool changed = m_score->GetPageWidth() != logical.width() || m_score->GetPageHeight() != logical.height();
+    m_score->SetPageSize(logical.width(), logical.height());
+    KE::CRepaginationRequest request;
+    request.options.pageView = m_pageView;
+    request.options.sizeChanged = changed;
+    request.hooks = layoutHooks();
+    request.options.minimumSpace = MinimumSpace(*dc);
+    request.view = NotifyWindow();
+    request.pageWidth = logical.width();
+    request.pageHeight = logical.height();
+    KE::CScorePage* page = GetCurrentPage();
+    request.neededMeasure = layOutAll || !page ? KE::kAllMeasures : page->GetLastMeasure();
+    KE::RepaginateScore(*m_score, std::move(dc), request);
+    if (auto failure = KE::TakeLayoutFailure(*m_score)) throw *failure;
+    if (m_score->GetPageCount() > 0) ShowMeasure(-1);
+    Repaint();
+}
+
+void CQVView::WaitForLayoutAndRefresh() {
+    if (m_score) m_score->WaitForLayout();
+    Repaint();
+}
+
+void CQVView::RefreshAfterUndoRedo(bool isUndo) {
+    (void)isUndo;
+    if (!m_score || !m_song) return;
+    // Undo and redo alike: the worker must not read the song while it changes back.
+    m_score->StopLayoutThread();
+    EngraveAndLayout(m_pageMeasure, true);
+}
+
+void CQVView::InvalidateScore() {
+    m_drawnPage = -1;
+    Repaint();
+}
+
+void CQVView::AfterLayout(bool keepAnchor) {
+    (void)keepAnchor;
+    if (m_score->GetPageCount() > 0)
+        ShowPageAtTop(m_pageMeasure < 0 ? 0 : m_pageMeasure);
+    else
+        Repaint();
+}
+
+void CQVView::OnWindowSizeChanged(bool onlyIfChanged) {
+    if (!m_score) return;
+    m_score->StopLayoutThread();
+    // A forced re-layout (page set-up) reads the part's paper again.
+    if (!onlyIfChanged) m_pdfPrinter.reset();
+    EnsurePageDevice();
+    const QSize size = GetWindowOrPageSize();
+    if (size.width() <= 0 || size.height() <= 0) {
+        ShowStatus(kNoSizeText);
+        return;
+    }
+    if (onlyIfChanged && size == m_size) {
+        ShowMeasure(-1);
+        return;
+    }
+    m_score->InvalidateSongLayout();
+    m_size = size;
+    Repaginate(false);
+}
+
+bool CQVView::BeginEdit(const QString& name, bool refuseWhilePlaying) {
+    (void)name;
+    if (refuseWhilePlaying && IsPlaying()) return false;
+    if (m_score) m_score->StopLayoutThread();
+    return true;
+}
+
+void CQVView::EndEdit(bool commit) { (void)commit; }
+
+// ---- pages ----
+
+KE::CScorePage* CQVView::GetCurrentPage() const {
+    if (!m_score || m_pageMeasure < 0) return nullptr;
+    return m_score->FindPageOfMeasure(m_pageMeasure);
+}
+
+long CQVView::GetCurrentPageIndex() const {
+    KE::CScorePage* page = GetCurrentPage();
+    if (!page) return -1;
+    const long count = m_score->GetPageCount();
+    for (long i = 0; i < count; ++i)
+        if (m_score->GetPage(i) == page) return i;
+    return -1;
+}
+
+bool CQVView::GetPageInfo(int& index, int& count) const {
+    index = static_cast<int>(GetCurrentPageIndex());
+    if (!m_score || m_score->GetPageCount() == 0) {
+        count = 0;
+        return false;
+    }
+    count = m_score->IsLayoutThreadRunning() ? -1 : static_cast<int>(m_score->GetPageCount());
+    return true;
+}
+
+double CQVView::ScreenDpi() const {
+    const double dpi = logicalDpiX();
+    return dpi > 0 ? dpi : 96.0;
+}
+
+double CQVView::DevicePerLogical() const { return devicePerLogical(ScreenDpi(), m_zoom); }
+
+QSize CQVView::PageDeviceSize() const {
+    if (!m_score) return {};
+    const double f = DevicePerLogical();
+    return {static_cast<int>(m_score->GetPageWidth() * f + 0.5), static_cast<int>(m_score->GetPageHeight() * f + 0.5)};
+}
+
+void CQVView::DrawScorePage(KE::CScore& score, long index, QPainter& painter, double dpi, int zoom) {
+    const double f = devicePerLogical(dpi, zoom);
+    KE::DrawPage(score, index, painter, score.GetPageWidth() * f, score.GetPageHeight() * f);
+}
+
+void CQVView::DrawPageContent(QPainter& painter, long pageIndex) {
+    DrawScorePage(*m_score, pageIndex, painter, ScreenDpi(), m_zoom);
+}
+
+void CQVView::Repaint() {
+    m_cacheValid = false;
+    update();
+}
+
+void CQVView::RenderCache() {
+    const QSize client(width() - (!m_vbar->isHidden() ? m_vbar->width() : 0),
+                       height() - (!m_hbar->isHidden() ? m_hbar->height() : 0));
+    m_cache = QImage(client.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    m_cache.fill(Qt::white);
+    m_cacheValid = true;
+    const long index = GetCurrentPageIndex();
+    if (index < 0 || m_blank) return;
+    QPainter painter(&m_cache);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(m_origin);
+    if (m_pageView) {
+        // The page surround: the desk the paper lies on.
+        const QSize page = PageDeviceSize();
+        painter.fillRect(QRect(page.width(), -m_origin.y(), client.width() + 1, client.height() + 1 - m_origin.y()),
+                         Qt::lightGray);
+        painter.fillRect(QRect(-m_origin.x(), page.height(), client.width() + 1, client.height() + 1), Qt::lightGray);
+    }
+    try {
+        painter.setClipRect(QRect(-m_origin, client));
+        DrawPageContent(painter, index);
+    } catch (...) {
+        qWarning("score view: the page could not be drawn");
+    }
+    m_drawnPage = index;
+}
+
+void CQVView::paintEvent(QPaintEvent* event) {
+    if (!m_cacheValid || m_cache.isNull()) RenderCache();
+    QPainter painter(this);
+    painter.drawImage(event->rect().topLeft(), m_cache, event->rect());
+}
+
+void CQVView::resizeEvent(QResizeEvent* event) {
+    CShellView::resizeEvent(event);
+    if (m_pageMeasure >= 0)
+        OnWindowSizeChanged(true);
+    else
+        UpdateScrollBars(-m_origin.x(), -m_origin.y());
+    m_cacheValid = false;
+}
+
+// ---- scrolling ----
+
+void CQVView::UpdateScrollBars(int x, int y) {
+    const QSize page = PageDeviceSize();
+    const int W = page.width(), H = page.height();
+    const int CW = width(), CH = height();
+    const int SX = style()->pixelMetric(QStyle::PM_ScrollBarExtent), SY = SX;
+    bool horizontal = false, vertical = false;
+    if (m_pageView && CW < W - 1)
+        horizontal = CW - SX < W - 1;
+    else if (CH >= H - 1)
+        horizontal = false;
+    else
+        horizontal = m_pageView && CW - SX < W - 1;
+    if (!(CH >= H - 1) || horizontal) vertical = CH - (horizontal ? SY : 0) < H - 1;
+    if (!vertical && horizontal) horizontal = CW < W;
+    if (!horizontal && vertical) vertical = CH < H;
+    // Only page view ever scrolls sideways.
+    if (!m_pageView) horizontal = false;
+    m_hbar->setVisible(horizontal);
+    m_vbar->setVisible(vertical);
+    const int barW = vertical ? SX : 0, barH = horizontal ? SY : 0;
+    m_hbar->setGeometry(0, CH - SY, CW - barW, SY);
+    m_vbar->setGeometry(CW - SX, 0, SX, CH - barH);
+    if (horizontal) {
+        const int pageW = CW - barW;
+        const int max = std::max(0, W - pageW);
+        const int pos = std::clamp(x, 0, max);
+        m_hPage = std::min(W, pageW * 9 / 10);
+        m_hLine = std::max(1, m_hPage / 10);
+        m_hbar->setRange(0, max);
+        m_hbar->setPageStep(pageW);
+        m_hbar->setSingleStep(m_hLine);
+        m_hbar->setValue(pos);
+        m_origin.setX(-pos);
+    } else {
+        m_origin.setX(0);
+    }
+    if (vertical) {
+        const int pageH = CH - barH;
+        const int max = std::max(0, H - pageH);
+        const int pos = std::clamp(y, 0, max);
+        m_vPage = std::max(24, std::min(H, pageH * 9 / 10));
+        m_vLine = std::max(6, m_vPage / 5);
+        m_vbar->setRange(0, max);
+        m_vbar->setPageStep(pageH);
+        m_vbar->setSingleStep(m_vLine);
+        m_vbar->setValue(pos);
+        m_origin.setY(-pos);
+    } else {
+        const int pageH = std::max(0, CH - barH);
+        m_vPage = std::max(24, std::min(H, pageH * 9 / 10));
+        m_vLine = std::max(6, m_vPage / 5);
+        m_origin.setY(0);
+    }
+    m_cacheValid = false;
+}
+
+void CQVView::ScrollTo(int x, int y) {
+    const int xmax = !m_hbar->isHidden() ? m_hbar->maximum() : 0;
+    const int ymax = !m_vbar->isHidden() ? m_vbar->maximum() : 0;
+    x = std::clamp(x, 0, xmax);
+    y = std::clamp(y, 0, ymax);
+    if (!m_hbar->isHidden()) m_hbar->setValue(x);
+    if (!m_vbar->isHidden()) m_vbar->setValue(y);
+    if (QPoint(-x, -y) != m_origin) {
+        m_origin = QPoint(-x, -y);
+        Repaint();
+    }
+}
+
+bool CQVView::IsWithinScrollHoldOff() const { return Now() - m_lastScroll < kScrollHoldOffMs; }
+
+void CQVView::OnHScroll(EScrollCode code, int thumb) {
+    if (!!m_hbar->isHidden()) return;
+    int pos = m_hbar->value();
+    switch (code) {
+    case kLineUp:
+        pos -= m_hLine;
+        break;
+    case kLineDown:
+        pos += m_hLine;
+        break;
+    case kPageUp:
+        pos -= m_hPage;
+        break;
+    case kPageDown:
+        pos += m_hPage;
+        break;
+    case kThumb:
+        pos = thumb;
+        break;
+    case kTop:
+        pos = 0;
+        break;
+    case kBottom:
+        pos = m_hbar->maximum();
+        break;
+    }
+    ScrollTo(pos, -m_origin.y());
+}
+
+void CQVView::OnVScroll(EScrollCode code, int thumb) {
+    if (!GetCurrentPage()) return;
+    const int max = !m_vbar->isHidden() ? m_vbar->maximum() : 0;
+    const int pos = -m_origin.y();
+    const long index = GetCurrentPageIndex();
+    const long last = m_score->GetPageCount() - 1;
+    if ((code == kLineDown || code == kPageDown) && pos >= max) {
+        if ((code == kLineDown && IsWithinScrollHoldOff()) || index >= last) return;
+        NextPage(false, kPageTop);
+        return;
+    }
+    if ((code == kLineUp || code == kPageUp) && pos <= 0) {
+        if ((code == kLineUp && IsWithinScrollHoldOff()) || index <= 0) return;
+        PreviousPage(false, kPageBottom);
+        return;
+    }
+    int target = pos;
+    switch (code) {
+    case kLineUp:
+        m_lastScroll = Now();
+        target -= m_vLine;
+        break;
+    case kLineDown:
+        m_lastScroll = Now();
+        target += m_vLine;
+        break;
+    case kPageUp:
+        target -= m_vPage;
+        break;
+    case kPageDown:
+        target += m_vPage;
+        break;
+    case kThumb:
+        target = thumb;
+        break;
+    case kTop:
+        target = 0;
+        break;
+    case kBottom:
+        target = max;
+        break;
+    }
+    ScrollTo(-m_origin.x(), target);
+}
+
+void CQVView::ScrollPageWise(bool down) { OnVScroll(down ? kPageDown : kPageUp); }
+
+void CQVView::wheelEvent(QWheelEvent* event) {
+    m_wheelRemainder += event->angleDelta().y();
+    while (m_wheelRemainder >= 120) {
+        m_wheelRemainder -= 120;
+        OnVScroll(kLineUp);
+    }
+    while (m_wheelRemainder <= -120) {
+        m_wheelRemainder += 120;
+        OnVScroll(kLineDown);
+    }
+    event->accept();
+}
+
+void CQVView::keyPressEvent(QKeyEvent* event) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        ctrl ? OnVScroll(kPageDown) : NextPage(false, kKeepStaff);
+        break;
+    case Qt::Key_PageUp:
+        ctrl ? OnVScroll(kPageUp) : PreviousPage(false, kKeepStaff);
+        break;
+    case Qt::Key_Down:
+        OnVScroll(kLineDown);
+        break;
+    case Qt::Key_Up:
+        OnVScroll(kLineUp);
+        break;
+    case Qt::Key_Left:
+        OnHScroll(kLineUp);
+        break;
+    case Qt::Key_Right:
+        OnHScroll(kLineDown);
+        break;
+    case Qt::Key_Home:
+        if (!ctrl) return CShellView::keyPressEvent(event);
+        GoToPage(0, true, kPageTop, true);
+        break;
+    case Qt::Key_End:
+        if (!ctrl || !m_score || m_score->GetPageCount() == 0) return CShellView::keyPressEvent(event);
+        GoToPage(m_score->GetPageCount() - 1, true, kPageTop, true);
+        break;
+    default:
+        CShellView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+long CQVView::GetMeasureAtCenter() const {
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    if (!page) return -1;
+    const double f = DevicePerLogical();
+    const double centreY = (-m_origin.y() + height() / 2.0) / f;
+    // The system under the centre, counting the gap below it as its own.
+    const auto& systems = page->GetSystems();
+    for (size_t i = 0; i < systems.size(); ++i) {
+        const long top = systems[i]->GetRect().top;
+        const long bottom = i + 1 < systems.size() ? systems[i + 1]->GetRect().top : systems[i]->GetRect().bottom;
+        if (centreY >= top && centreY < bottom) return systems[i]->GetFirstMeasure();
+    }
+    return page->GetFirstMeasure();
+}
+
+void CQVView::ShowMeasure(int measure) {
+    if (!m_score) return;
+    int x = -m_origin.x(), y = -m_origin.y();
+    if (measure >= 0) {
+        x = 0;
+        y = 0;
+        if (auto* page = dynamic_cast<KE::CPage*>(m_score->FindPageOfMeasure(measure))) {
+            const auto& systems = page->GetSystems();
+            for (size_t i = 0; i < systems.size(); ++i)
+                if (systems[i]->HoldsMeasure(measure) && i > 0)
+                    y = static_cast<int>(systems[i]->GetRect().top * DevicePerLogical());
+        }
+    }
+    UpdateScrollBars(x, y);
+    Repaint();
+}
+
+// ---- page view, zoom and navigation ----
+
+bool CQVView::GoToPage(long index, bool setCursor, int mode, bool holdOff) {
+    (void)setCursor;
+    (void)holdOff;
+    if (!m_score || m_score->GetPageCount() == 0) {
+        m_pageMeasure = -1;
+        return false;
+    }
+    index = std::clamp<long>(index, 0, m_score->GetPageCount() - 1);
+    KE::CScorePage* page = m_score->GetPage(index);
+    if (!page) return false;
+    m_pageMeasure = page->GetFirstMeasure();
+    switch (mode) {
+    case kPageTop:
+        UpdateScrollBars(0, 0);
+        break;
+    case kPageBottom:
+        UpdateScrollBars(0, PageDeviceSize().height());
+        break;
+    default:
+        UpdateScrollBars(-m_origin.x(), -m_origin.y());
+        break;
+    }
+    if (!m_printing) Repaint();
+    return true;
+}
+
+void CQVView::NextPage(bool setCursor, int mode) {
+    const long index = GetCurrentPageIndex();
+    if (index >= 0 && index + 1 < m_score->GetPageCount()) GoToPage(index + 1, setCursor, mode, true);
+}
+
+void CQVView::PreviousPage(bool setCursor, int mode) {
+    const long index = GetCurrentPageIndex();
+    if (index > 0) GoToPage(index - 1, setCursor, mode, true);
+}
+
+void CQVView::ShowPageAtTop(long measure) {
+    if (!m_score) return;
+    measure = std::min<long>(measure, m_score->GetLastMeasureIndex());
+    if (KE::CScorePage* page = m_score->FindPageOfMeasure(static_cast<LONG>(std::max(0L, measure))))
+        m_pageMeasure = page->GetFirstMeasure();
+    else if (m_score->GetPageCount() > 0)
+        m_pageMeasure = m_score->GetPage(0)->GetFirstMeasure();
+    ShowMeasure(-1);
+}
+
+void CQVView::GoToPageNumber(int number) {
+    if (!m_score || m_score->GetPageCount() == 0) return;
+    // A number past the last page goes to the last.
+    const long index = std::clamp<long>(number - 1, 0, m_score->GetPageCount() - 1);
+    GoToPage(index, true, kPageTop, true);
+}
+
+void CQVView::SetPageView(bool leaveLayout) {
+    const bool wasPageView = m_pageView;
+    if (leaveLayout) m_layoutMode = false;
+    m_pageView = true;
+    if (!m_score || !m_song || !m_song->GetCurrentStaffArrangement()) return;
+    if (!wasPageView) m_pdfPrinter.reset();
+    EnsurePageDevice();
+    const QSize size = GetWindowOrPageSize();
+    if (size.width() <= 0 && size.height() <= 0) {
+        CPromptService::Current().Ask(QStringLiteral(
+            "Page View shows you what the printed page looks like on your printer. The currently selected printed "
+            "could not be found.  Please Use the Print Setup command in the File menu to choose the printer for "
+            "Page View."));
+        m_pageView = false;
+        return;
+    }
+    if (!wasPageView) {
+        m_song->MarkAllMeasuresDirty(true);
+        m_score->InvalidateSongLayout();
+        StartLayout(-1, true, false);
+        AfterLayout(true);
+    }
+    ShowMeasure(m_pageMeasure);
+}
+
+void CQVView::SetWindowView() {
+    m_layoutMode = false;
+    m_pageView = false;
+    if (!m_score) return;
+    m_size = GetWindowOrPageSize();
+    m_score->InvalidateSongLayout();
+    Repaginate(false);
+}
+
+void CQVView::ZoomTo(int percent, int zoom) {
+    const long centre = GetMeasureAtCenter();
+    m_zoomPercent = percent;
+    m_zoom = zoom;
+    // Page view's layout is the printer's and does not depend on the zoom.
+    if (!m_pageView && m_score) {
+        m_score->InvalidateSongLayout();
+        Repaginate(false);
+        if (centre >= 0) ShowPageAtTop(centre);
+    }
+    ShowMeasure(static_cast<int>(centre));
+    Repaint();
+}
+
+void CQVView::ZoomIn() {
+    if (!CanZoomIn()) return;
+    const int percent = m_zoomPercent * 5 / 4;
+    ZoomTo(percent, percent * 64 / 100);
+    setFocus();
+}
+
+void CQVView::ZoomOut() {
+    if (!CanZoomOut()) return;
+    const int percent = m_zoomPercent * 8 / 10;
+    ZoomTo(percent, percent * 64 / 100);
+    setFocus();
+}
+
+void CQVView::NoZoom() { ZoomTo(100, 64); }
+
+void CQVView::SetZoomPercent(int percent) {
+    if (percent <= 0) return;
+    ZoomTo(percent, percent * 64 / 100);
+}
+
+void CQVView::StepStretch(bool up) {
+    if (m_pageView) return;
+    if (!up && m_stretch == 0) return;
+    m_stretch += up ? 1 : -1;
+    ShowStatus(QStringLiteral("Stretch set to minimum of %1 pixels per ruler mark").arg(m_stretch));
+    const long centre = GetMeasureAtCenter();
+    if (m_score) {
+        m_score->InvalidateSongLayout();
+        Repaginate(false);
+    }
+    ShowMeasure(static_cast<int>(centre));
+}
+
+namespace {
+enum ECommand {
+    kCmdPageView = 32773,
+    kCmdPageView2 = 2201,
+    kCmdWindowView = 32774,
+    kCmdWindowView2 = 2200,
+    kCmdZoomIn = 44014,
+    kCmdZoomIn2 = 4014,
+    kCmdZoomOut = 44015,
+    kCmdZoomOut2 = 4015,
+    kCmdZoomOut3 = 1005,
+    kCmdNoZoom = 33876,
+    kCmdStretchUp = 42877,
+    kCmdStretchDown = 42878,
+    kCmdStretchDefault = 42879,
+    kCmdNextPage = 33049,
+    kCmdPreviousPage = 33050,
+    kCmdFirstPage = 42750,
+    kCmdRewind = 43988,
+    kCmdLastPage = 34750,
+    kCmdToolbarFirst = 2209,
+    kCmdToolbarPrevious = 4001,
+    kCmdToolbarLast = 2210
+};
+}  // namespace
+
+bool CQVView::IsCommandEnabled(int id) const {
+    const long index = GetCurrentPageIndex();
+    switch (id) {
+    case kCmdZoomIn:
+    case kCmdZoomIn2:
+        return CanZoomIn();
+    case kCmdZoomOut:
+    case kCmdZoomOut2:
+    case kCmdZoomOut3:
+        return CanZoomOut();
+    case kCmdStretchDown:
+        return m_stretch > 0;
+    case kCmdNextPage:
+        return m_score && index >= 0 && index + 1 < m_score->GetPageCount();
+    case kCmdPreviousPage:
+        return index > 0;
+    case kCmdPageView:
+    case kCmdPageView2:
+    case kCmdWindowView:
+    case kCmdWindowView2:
+        return !IsPlaying();
+    default:
+        return true;
+    }
+}
+
+bool CQVView::OnCommand(int id) {
+    switch (id) {
+    case kCmdPageView:
+    case kCmdPageView2:
+        if (!IsPlaying()) SetPageView(m_layoutMode);
+        return true;
+    case kCmdWindowView:
+    case kCmdWindowView2:
+        if (!IsPlaying()) SetWindowView();
+        return true;
+    case kCmdZoomIn:
+    case kCmdZoomIn2:
+        ZoomIn();
+        return true;
+    case kCmdZoomOut:
+    case kCmdZoomOut2:
+    case kCmdZoomOut3:
+        ZoomOut();
+        return true;
+    case kCmdNoZoom:
+        NoZoom();
+        return true;
+    case kCmdStretchUp:
+        StepStretch(true);
+        return true;
+    case kCmdStretchDown:
+        StepStretch(false);
+        return true;
+    case kCmdStretchDefault:
+        if (m_stretch != 0) {
+            m_stretch = 1;
+            StepStretch(false);
+        }
+        return true;
+    case kCmdNextPage:
+        NextPage(false, kKeepStaff);
+        return true;
+    case kCmdPreviousPage:
+        PreviousPage(false, kKeepStaff);
+        return true;
+    case kCmdFirstPage:
+    case kCmdRewind:
+    case kCmdToolbarFirst:
+        GoToPage(0, true, kPageTop, true);
+        return true;
+    case kCmdToolbarPrevious:
+        PreviousPage(true, kKeepStaff);
+        return true;
+    case kCmdLastPage:
+    case kCmdToolbarLast:
+        if (m_score && m_score->GetPageCount() > 0) GoToPage(m_score->GetPageCount() - 1, true, kPageTop, true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace CX

@@ -1,0 +1,213 @@
+#pragma once
+// The score view: owns the drawn page tree of a song, lays it out on the
+// printer's page (page view) or the window (window view), shows one page at a
+// time and keeps the page tree in step with the document's updates.
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/document/DocumentView.h"
+#include "app/shell/ShellView.h"
+
+class QPainter;
+class QPrinter;
+class QScrollBar;
+struct HWND__;
+using HWND = HWND__*;
+
+namespace KE {
+struct CMinimumSpace;
+class CEngravingPass;
+class CLayoutDC;
+class CScore;
+class CScorePage;
+class CSong;
+}  // namespace KE
+
+namespace CX {
+
+class CShellDocument;
+
+class CQVView : public CShellView, public CDocumentView {
+public:
+    // Update hint codes the document sends.
+    enum EHint {
+        kHintRepaint = 0,
+        kHintEngrave = 1,
+        kHintWholeSong1 = 2,
+        kHintWholeSong2 = 3,
+        kHintRepaginate = 4,
+        kHintPageTexts = 5,
+        kHintUndo = 8,
+        kHintRedo = 9
+    };
+    // Scroll modes of GoToPage.
+    enum EScrollMode { kKeepPosition = 0, kPageTop = 1, kPageBottom = 2, kKeepStaff = 3 };
+    enum EScrollCode { kLineUp, kLineDown, kPageUp, kPageDown, kThumb, kTop, kBottom };
+
+    static constexpr int kNoZoomPercent = 100;
+    static constexpr int kMaxZoomInPercent = 800;
+    static constexpr int kMinZoomOutPercent = 12;
+    static constexpr int kScrollHoldOffMs = 500;
+    // Page view lays out at this resolution when no printer was chosen.
+    static constexpr int kPrinterDpi = 600;
+
+    CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent = nullptr);
+    ~CQVView() override;
+
+    // ---- shell view ----
+    EViewKind Kind() const override { return EViewKind::Score; }
+    CShellDocument* Document() const override { return m_document; }
+    bool OnCommand(int id) override;
+    bool IsPrinting() const override { return m_printing; }
+    void ReEngrave(int measure) override { EngraveAndLayout(measure, false); }
+    void ShowMeasure(int measure) override;
+    bool GetPageInfo(int& index, int& count) const override;
+    bool IsPageView() const override { return m_pageView; }
+    void GoToPage(int index) override { GoToPage(index, false, kPageTop, true); }
+
+    KE::CSong* GetSong() const { return m_song; }
+    KE::CScore* GetScore() const { return m_score.get(); }
+
+    // ---- lifecycle and document updates ----
+    void OnInitialUpdate();
+    void OnUpdate(int hint, const CUpdateHintDoEngraving* object) override;
+    void StopLayout() override;
+    virtual void EngraveAndLayout(long measure, bool engrave);
+    virtual void Repaginate(bool layOutAll);
+    virtual void WaitForLayoutAndRefresh();
+    // Stops the layout worker first, for undo and for redo alike.
+    virtual void RefreshAfterUndoRedo(bool isUndo);
+    virtual void InvalidateScore();
+    void OnWindowSizeChanged(bool onlyIfChanged);
+    QSize GetWindowOrPageSize() const;
+
+    // ---- the edit cycle: the undo snapshot's owner fills these in ----
+    // Opens an edit; false (nothing opened) while playing when refused then.
+    virtual bool BeginEdit(const QString& name, bool refuseWhilePlaying = true);
+    virtual void EndEdit(bool commit = true);
+    virtual bool IsPlaying() const { return false; }
+    long GetCurrentPageMeasure() const { return m_pageMeasure; }
+    void SetCurrentPageMeasure(long measure) { m_pageMeasure = measure; }
+    int GetSnapshotWord() const { return m_snapshotWord; }
+    void SetSnapshotWord(int word) { m_snapshotWord = word; }
+
+    // ---- pages and drawing ----
+    KE::CScorePage* GetCurrentPage() const;
+    long GetCurrentPageIndex() const;
+    // Draws page `index` of the score at `dpi` device pixels per inch of
+    // paper and the zoom (64ths); printing and export use it.
+    static void DrawScorePage(KE::CScore& score, long index, QPainter& painter, double dpi, int zoom = 64);
+    virtual void DrawPageContent(QPainter& painter, long pageIndex);
+    // The printer page view lays out on; null for the built-in PDF page.
+    void SetPrinter(QPrinter* printer) { m_printer = printer; }
+
+    // ---- scrolling ----
+    void OnVScroll(EScrollCode code, int thumb = 0);
+    void OnHScroll(EScrollCode code, int thumb = 0);
+    void ScrollTo(int x, int y);
+    void ScrollPageWise(bool down);
+    bool IsWithinScrollHoldOff() const;
+    QScrollBar* HorizontalBar() const { return m_hbar; }
+    QScrollBar* VerticalBar() const { return m_vbar; }
+    int VerticalLineStep() const { return m_vLine; }
+    int VerticalPageStep() const { return m_vPage; }
+    QPoint Origin() const { return m_origin; }
+    long GetMeasureAtCenter() const;
+    // Window pixels per logical unit at the view's zoom.
+    double DevicePerLogical() const;
+    // Milliseconds of a monotonic clock; tests drive it.
+    void SetClock(std::function<std::int64_t()> clock);
+
+    // ---- page view, zoom and navigation ----
+    bool GoToPage(long index, bool setCursor, int mode, bool holdOff);
+    void NextPage(bool setCursor, int mode);
+    void PreviousPage(bool setCursor, int mode);
+    void ShowPageAtTop(long measure);
+    void GoToPageNumber(int number);
+    void SetPageView(bool leaveLayout);
+    void SetWindowView();
+    void ZoomIn();
+    void ZoomOut();
+    void NoZoom();
+    void SetZoomPercent(int percent);
+    bool CanZoomIn() const { return m_zoomPercent < kMaxZoomInPercent; }
+    bool CanZoomOut() const { return m_zoomPercent > kMinZoomOutPercent; }
+    int ZoomPercent() const { return m_zoomPercent; }
+    int Zoom() const { return m_zoom; }
+    void StepStretch(bool up);
+    int Stretch() const { return m_stretch; }
+    bool IsCommandEnabled(int id) const;
+
+    // The last text this view put on the status bar.
+    const QString& LastStatusText() const { return m_statusText; }
+    // Where the layout worker posts its end; the main frame's by default.
+    void SetLayoutNotifyWindow(HWND window) {
+        m_notify = window;
+        m_notifySet = true;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void ShowStatus(const QString& text);
+    // Drops the page tree before whoever owns the song lets it go.
+    void ReleaseScore();
+
+private:
+    std::unique_ptr<KE::CLayoutDC> MakeLayoutContext(QSize& logical) const;
+    // Page view's page: the chosen printer, else a PDF page of the part's paper.
+    void EnsurePageDevice();
+    KE::CMinimumSpace MinimumSpace(KE::CLayoutDC& dc) const;
+    void StartLayout(long measure, bool engrave, bool layOutAll);
+    void AfterLayout(bool keepAnchor);
+    void UpdateScrollBars(int x, int y);
+    QSize PageDeviceSize() const;
+    double ScreenDpi() const;
+    void RenderCache();
+    void Repaint();
+    void ZoomTo(int percent, int zoom);
+    HWND NotifyWindow() const;
+    std::int64_t Now() const;
+
+    CShellDocument* m_document = nullptr;
+    KE::CSong* m_song = nullptr;
+    std::unique_ptr<KE::CScore> m_score;
+    // Outlives the layout runs that may engrave through it.
+    std::unique_ptr<KE::CEngravingPass> m_pass;
+    QPrinter* m_printer = nullptr;
+    std::unique_ptr<QPrinter> m_pdfPrinter;
+    QScrollBar* m_hbar = nullptr;
+    QScrollBar* m_vbar = nullptr;
+    QImage m_cache;
+    bool m_cacheValid = false;
+
+    bool m_initialUpdateDone = false;
+    bool m_pageView = false;
+    bool m_layoutMode = false;
+    bool m_printing = false;
+    bool m_blank = false;
+    int m_snapshotWord = 1;
+    long m_drawnPage = -1;
+    long m_pageMeasure = -1;
+    QPoint m_origin;
+    int m_zoom = 64;
+    int m_zoomPercent = 100;
+    int m_stretch = 8;
+    QSize m_size;
+    int m_hLine = 10, m_hPage = 100, m_vLine = 10, m_vPage = 100;
+    int m_wheelRemainder = 0;
+    std::int64_t m_lastScroll = 0;
+    std::function<std::int64_t()> m_clock;
+    QString m_statusText;
+    HWND m_notify = nullptr;
+    bool m_notifySet = false;
+};
+
+}  // namespace CX

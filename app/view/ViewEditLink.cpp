@@ -1,0 +1,49 @@
+#include "app/view/ViewEditLink.h"
+
+#include "app/shell/ShellDocument.h"
+#include "app/view/EditCycle.h"
+#include "app/view/QVView.h"
+#include "app/view/ViewUndoObject.h"
+#include "scrivel/score/ScorePage.h"
+#include "scrivel/song/Song.h"
+
+namespace CX {
+
+CViewEditLink::CViewEditLink(CQVView& view)
+    : m_view(view),
+      m_undoObject(std::make_unique<CViewUndoObject>(*this)),
+      m_cycle(std::make_unique<CEditCycle>(*this, *m_undoObject)) {
+    if (KE::CSong* song = m_view.GetSong()) m_undoObject->Attach(song->GetUndoManager());
+}
+
+CViewEditLink::~CViewEditLink() = default;
+
+KE::CScore* CViewEditLink::EditScore() const { return m_view.GetScore(); }
+
+KE::CSong* CViewEditLink::EditSong() const { return m_view.GetSong(); }
+
+bool CViewEditLink::IsPlaying() const { return m_view.IsPlaying(); }
+
+long CViewEditLink::CurrentPageMeasure() const { return m_view.GetCurrentPageMeasure(); }
+
+void CViewEditLink::SetCurrentPageMeasure(long measure) { m_view.SetCurrentPageMeasure(measure); }
+
+long CViewEditLink::CurrentPageLastMeasure() const {
+    const KE::CScorePage* page = m_view.GetCurrentPage();
+    return page ? page->GetLastMeasure() : -1;
+}
+
+long CViewEditLink::SnapshotWord() const { return m_view.GetSnapshotWord(); }
+
+void CViewEditLink::SetSnapshotWord(long word) { m_view.SetSnapshotWord(static_cast<int>(word)); }
+
+void CViewEditLink::AfterUndoRedo(bool undone) {
+    // The document updates every view of the song with the undo or redo hint;
+    // a view without one refreshes itself.
+    if (CShellDocument* document = m_view.Document())
+        document->AfterUndoRedo(undone);
+    else
+        m_view.RefreshAfterUndoRedo(undone);
+}
+
+}  // namespace CX

@@ -1,0 +1,98 @@
+#pragma once
+// A score view over a real song read from a MIDI file, shown offscreen.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "app/shell/StandInSongDocument.h"
+#include "app/view/CantrixView.h"
+#include "scrivel/chords/ChordLayer.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/symbols/SymbolsLayer.h"
+
+namespace CX::test {
+
+inline QString MinuetPath() { return QStringLiteral(KE_TEST_DATA_DIR) + "/../../res/songs/Minuet.mid"; }
+
+struct CLoadedView {
+    std::unique_ptr<KE::CSong> song;  // outlives the view, which owns the score
+    std::unique_ptr<CCantrixView> view;
+    std::int64_t now = 0;
+
+    KE::CScore& Score() { return *view->GetScore(); }
+    long PageCount() { return view->GetScore()->GetPageCount(); }
+    void WaitForLayout() { view->GetScore()->WaitForLayout(); }
+};
+
+// A one-staff MIDI file of quarter notes running up and down a scale, long
+// enough for several printed pages.
+inline QString WriteLongSong(int measures) {
+    const QString path = QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/scoreview-long-%1.mid").arg(measures);
+    QByteArray track;
+    auto varLen = [&track](unsigned value) {
+        unsigned char bytes[4];
+        int n = 0;
+        do {
+            bytes[n++] = static_cast<unsigned char>(value & 0x7F);
+            value >>= 7;
+        } while (value);
+        while (n > 1) track.append(static_cast<char>(bytes[--n] | 0x80));
+        track.append(static_cast<char>(bytes[0]));
+    };
+    const int pitches[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62};
+    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);  // 4/4
+    for (int i = 0; i < measures * 4; ++i) {
+        const char pitch = static_cast<char>(pitches[i % 14]);
+        varLen(0);
+        track.append('\x90').append(pitch).append('\x50');
+        varLen(480);
+        track.append('\x80').append(pitch).append('\x40');
+    }
+    track.append("\x00\xFF\x2F\x00", 4);
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
+    file.append("MTrk", 4);
+    const quint32 size = static_cast<quint32>(track.size());
+    for (int shift = 24; shift >= 0; shift -= 8) file.append(static_cast<char>((size >> shift) & 0xFF));
+    file.append(track);
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly)) out.write(file);
+    return path;
+}
+
+// Opens the song in a view of that size; page view lays out on a PDF page.
+inline std::unique_ptr<CLoadedView> OpenView(const QString& path, QSize size, bool pageView) {
+    // Transcription makes engraved objects: the program registers the layers at start.
+    static const bool layers = [] {
+        KE::RegisterEngraveDrawLayer();
+        KE::RegisterSymbolsLayer();
+        KE::RegisterChordLayer();
+        return true;
+    }();
+    (void)layers;
+    auto loaded = std::make_unique<CLoadedView>();
+    const KE::CEngineResult read = CStandInSongDocument::ReadMidiSong(path.toStdString(), loaded->song);
+    EXPECT_TRUE(read.ok) << read.Text();
+    if (!loaded->song) return nullptr;
+    loaded->view = std::make_unique<CCantrixView>(nullptr, loaded->song.get());
+    CLoadedView* raw = loaded.get();
+    loaded->view->SetClock([raw] { return raw->now; });
+    loaded->view->SetLayoutNotifyWindow(nullptr);
+    loaded->view->resize(size);
+    loaded->view->show();
+    if (pageView) loaded->view->SetPageView(false);
+    loaded->view->OnInitialUpdate();
+    return loaded;
+}
+
+// Pictures go beside the test program, never into the source tree.
+inline QString OutputPath(const QString& name) { return QCoreApplication::applicationDirPath() + "/" + name; }
+
+}  // namespace CX::test
