@@ -10,10 +10,10 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "app/document/DocumentTemplates.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/view/CantrixView.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
 
 namespace {
@@ -33,12 +33,13 @@ protected:
 
 private:
     void shown() {
+        // The picture is written before "shown", so that a watcher may stop the program then.
+        const QString picture = qEnvironmentVariable("CANTRIX_TEST_SCREENSHOT");
+        if (!picture.isEmpty()) m_window->grab().save(picture);
         if (qEnvironmentVariableIntValue("CANTRIX_TEST_REPORT")) {
             std::printf("shown\n");
             std::fflush(stdout);
         }
-        const QString picture = qEnvironmentVariable("CANTRIX_TEST_SCREENSHOT");
-        if (!picture.isEmpty()) m_window->grab().save(picture);
         if (qEnvironmentVariableIntValue("CANTRIX_TEST_QUIT")) QCoreApplication::quit();
     }
 
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Ondrel");
     QApplication::setApplicationName("Cantrix");
 
-    CX::CDocumentTemplates::Register();
+    // Files open as song and MIDI documents shown in the score view.
+    CX::CCantrixView::RegisterDocumentTemplate();
     CX::CCantrixApp app;
     KE::CLoopbackMidiPortSystem loopback;
     if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);

@@ -27,10 +27,11 @@ std::unique_ptr<CQVDoc> CDocumentTemplates::OpenDocument(const QString& path) {
     return document;
 }
 
-void CDocumentTemplates::Register() {
-    CStandInMainFrame::SetDocumentTemplate([](const QString& path) -> CShellView* {
+void CDocumentTemplates::Register(ViewFactory views) {
+    CStandInMainFrame::SetDocumentTemplate([views](const QString& path) -> CShellView* {
         std::unique_ptr<CQVDoc> document = OpenDocument(path);
         if (!document) return nullptr;
+        if (views) return views(std::move(document));
         CQVDoc* raw = document.get();
         return new CStandInSongView(std::move(document), [raw] { return raw->GetSong(); });
     });

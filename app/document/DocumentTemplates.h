@@ -2,16 +2,22 @@
 // The document templates of songs, MIDI, karaoke and RMID files: made at
 // start, they open files as documents and make new songs.
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace CX {
 
 class CQVDoc;
+class CShellView;
 
 class CDocumentTemplates {
 public:
-    // Makes the program's documents the ones the main frame opens.
-    static void Register();
+    // Makes the view of an opened document; the view owns the document.
+    using ViewFactory = std::function<CShellView*(std::unique_ptr<CQVDoc> document)>;
+
+    // Makes the program's documents the ones the main frame opens, shown in
+    // the views the factory makes (a plain view of the song without one).
+    static void Register(ViewFactory views = nullptr);
     // The document for the file, opened; null when that failed (reported).
     static std::unique_ptr<CQVDoc> OpenDocument(const QString& path);
     // Whether the file is opened as a MIDI document.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace CX {
 
 class CUpdateHintDoEngraving;
@@ -22,9 +24,12 @@ public:
     };
 
     virtual ~CDocumentView() = default;
+    // Hint 1 may carry the measure up to which to re-engrave.
     virtual void OnUpdate(int hint, const CUpdateHintDoEngraving* engraving) = 0;
     // The song was edited (after the update above).
     virtual void OnSongEdited() {}
+    // The document's title changed (a save under a new name).
+    virtual void OnTitleChanged(const QString& /*title*/) {}
     // Stops the view's layout worker before the song is touched.
     virtual void StopLayout() {}
 };

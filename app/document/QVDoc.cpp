@@ -194,7 +194,9 @@ void CQVDoc::SetPathNameOrClear(const QString& path) {
 void CQVDoc::SetTitle(const QString& title) {
     QString shown = title;
     if (shown.size() > 4 && HasExtension(shown, {".mid", ".ond", ".kar"})) shown.chop(4);
+    if (shown == m_title) return;
     m_title = shown;
+    for (CDocumentView* view : m_views) view->OnTitleChanged(m_title);
 }
 
 bool CQVDoc::SaveModified() {

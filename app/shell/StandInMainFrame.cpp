@@ -83,6 +83,8 @@ bool CStandInMainFrame::OpenDocumentFile(const QString& path) {
         // The document reports its own failures.
         CShellView* view = Template()(info.absoluteFilePath());
         if (!view) return false;
+        // The window carries the document's title.
+        if (view->windowTitle().isEmpty() && view->Document()) view->setWindowTitle(view->Document()->Title());
         m_frame->AddChild(view)->showMaximized();
         if (m_opened) m_opened(info.absoluteFilePath());
         return true;

@@ -247,6 +247,19 @@ std::unique_ptr<KE::CLayoutDC> CQVView::MakeLayoutContext(QSize& logical) const 
     return dc;
 }
 
+KE::CMinimumSpace CQVView::MinimumSpace(KE::CLayoutDC& dc) const {
+    // The stretch: at least so many window pixels per ruler mark (the note
+    // tool's step), window view only.
+    KE::CMinimumSpace space;
+    if (m_pageView || m_stretch <= 0) return space;
+    int step = 480;
+    if (CQVApp* app = GetQVApp())
+        if (CMainFrameLink* frame = app->GetMainFrame()) step = std::max(1, frame->GetNoteStepTicks());
+    space.numerator = dc.DeviceToLogical(KE::CRect(0, 0, m_stretch, m_stretch)).Width();
+    space.denominator = step;
+    return space;
+}
+
 void CQVView::EnsurePageDevice() {
     // Page view lays out on the printer's page: with none chosen, on a PDF
     // page of the part's paper, never on the window.
@@ -276,6 +289,7 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
     request.options.pageView = m_pageView;
     request.options.sizeChanged = changed;
     request.hooks = layoutHooks();
+    request.options.minimumSpace = MinimumSpace(*dc);
     request.view = NotifyWindow();
     request.pageWidth = logical.width();
     request.pageHeight = logical.height();
@@ -313,6 +327,7 @@ void CQVView::Repaginate(bool layOutAll) {
     request.options.pageView = m_pageView;
     request.options.sizeChanged = changed;
     request.hooks = layoutHooks();
+    request.options.minimumSpace = MinimumSpace(*dc);
     request.view = NotifyWindow();
     request.pageWidth = logical.width();
     request.pageHeight = logical.height();

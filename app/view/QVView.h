@@ -19,6 +19,7 @@ struct HWND__;
 using HWND = HWND__*;
 
 namespace KE {
+struct CMinimumSpace;
 class CEngravingPass;
 class CLayoutDC;
 class CScore;
@@ -163,6 +164,7 @@ private:
     std::unique_ptr<KE::CLayoutDC> MakeLayoutContext(QSize& logical) const;
     // Page view's page: the chosen printer, else a PDF page of the part's paper.
     void EnsurePageDevice();
+    KE::CMinimumSpace MinimumSpace(KE::CLayoutDC& dc) const;
     void StartLayout(long measure, bool engrave, bool layOutAll);
     void AfterLayout(bool keepAnchor);
     void UpdateScrollBars(int x, int y);

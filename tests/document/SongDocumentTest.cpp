@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 
 #include "app/document/DocumentTemplates.h"
+#include "app/document/DocumentView.h"
 #include "app/document/MidiDoc.h"
+#include "app/document/UpdateHintDoEngraving.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"
@@ -282,6 +284,38 @@ TEST_F(SongDocumentTest, AFailedSaveKeepsTheOldFileThePathAndTheModifiedState) {
     EXPECT_TRUE(document->IsModified());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"old.mid", "old.ond"}))
         << "no temporary file left";
+}
+
+class CRecordingView : public CDocumentView {
+public:
+    void OnUpdate(int hint, const CUpdateHintDoEngraving* engraving) override {
+        updates.push_back({hint, engraving ? engraving->Measure() : -1});
+    }
+    void OnSongEdited() override { ++edits; }
+    std::vector<std::pair<int, int>> updates;
+    int edits = 0;
+};
+
+TEST_F(SongDocumentTest, EditsAndUndoListStepsUpdateTheViewsOnce) {
+    ASSERT_TRUE(frame->OpenDocumentFile(Copy("format1_meters.mid", "song.mid")));
+    CQVDoc* document = DocumentOf(0);
+    CRecordingView view;
+    document->AddView(&view);
+    KE::CSong* song = document->GetSong();
+    for (const char* title : {"One", "Two"}) {
+        song->BeginTransaction("Title", 1);
+        song->SetTitle(song->GetUndoManager(), title);
+        song->EndTransaction(0, true);
+    }
+    EXPECT_EQ(view.edits, 2);
+    ASSERT_EQ(view.updates.size(), 2u);
+    view.updates.clear();
+    // The undo list's second entry: two steps back, one update.
+    EXPECT_TRUE(document->OnCommand(CShellDocument::kFirstUndoEntry + 1));
+    EXPECT_EQ(view.updates, (std::vector<std::pair<int, int>>{{CDocumentView::kAfterUndo, -1}}));
+    EXPECT_EQ(song->GetTitleText(), "");
+    EXPECT_TRUE(document->IsModified());
+    document->RemoveView(&view);
 }
 
 // A song of tracks on automatic channels, every one shown.

@@ -91,6 +91,13 @@ TEST(PageView, ScreenshotsOfBothViewsAtTwoZooms) {
             EXPECT_GT(dark, 500) << qPrintable(name);
         }
     }
+    // A full printed page, scrolled halfway down at 75 %.
+    auto scale = test::OpenView(test::WriteLongSong(120), QSize(700, 700), true);
+    ASSERT_TRUE(scale);
+    scale->WaitForLayout();
+    scale->view->SetZoomPercent(75);
+    scale->view->OnVScroll(CQVView::kPageDown);
+    EXPECT_TRUE(scale->view->grab().toImage().save(test::OutputPath("scoreview-page-long-75.png")));
 }
 
 }  // namespace

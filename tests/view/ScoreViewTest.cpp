@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+
 #include <QStringList>
+#include "app/shell/CustomStatusBar.h"
 
 #include "app/document/UpdateHintDoEngraving.h"
 #include "tests/view/ScoreViewFixture.h"
@@ -75,6 +77,20 @@ TEST(ScoreViewLayout, FirstPageShowsOnceTheFirstUpdateReturns) {
     ASSERT_TRUE(loaded->view->GetPageInfo(index, count));
     EXPECT_EQ(count, loaded->PageCount());
     EXPECT_GT(count, 1);
+}
+
+TEST(ScoreViewLayout, StatusBarCountsPagesOnceTheWorkerIsDone) {
+    auto loaded = test::OpenView(test::WriteLongSong(600), QSize(500, 300), false);
+    ASSERT_TRUE(loaded);
+    CCustomStatusBar bar;
+    bar.UpdatePagePane(loaded->view.get());
+    const QString first = bar.PaneText(CCustomStatusBar::kPagePane);
+    // Shown at once: page 1, its count still open while the worker runs.
+    EXPECT_TRUE(first == QStringLiteral("page 1 of ...") || first.startsWith(QStringLiteral("page 1 of ")))
+        << qPrintable(first);
+    loaded->WaitForLayout();
+    bar.UpdatePagePane(loaded->view.get());
+    EXPECT_EQ(bar.PaneText(CCustomStatusBar::kPagePane), QStringLiteral("page 1 of %1").arg(loaded->PageCount()));
 }
 
 TEST(ScoreViewScroll, WindowViewNeverScrollsSideways) {

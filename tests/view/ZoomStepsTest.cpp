@@ -85,5 +85,24 @@ TEST(ZoomSteps, ZoomKeepsTheCentreMeasureInSight) {
     }
 }
 
+TEST(ZoomSteps, StretchWidensWindowViewOnly) {
+    auto loaded = test::OpenView(test::WriteLongSong(40), QSize(700, 300), false);
+    ASSERT_TRUE(loaded);
+    loaded->WaitForLayout();
+    CQVView& view = *loaded->view;
+    const long before = loaded->PageCount();
+    for (int i = 0; i < 40; ++i) view.StepStretch(true);
+    loaded->WaitForLayout();
+    EXPECT_EQ(view.Stretch(), 48);
+    EXPECT_EQ(view.LastStatusText(), QStringLiteral("Stretch set to minimum of 48 pixels per ruler mark"));
+    EXPECT_GT(loaded->PageCount(), before) << "wider measures need more systems";
+    EXPECT_TRUE(view.OnCommand(42879));  // default
+    EXPECT_EQ(view.Stretch(), 0);
+    EXPECT_FALSE(view.IsCommandEnabled(42878));
+    view.SetPageView(false);
+    view.StepStretch(true);
+    EXPECT_EQ(view.Stretch(), 0) << "page view keeps the printed layout";
+}
+
 }  // namespace
 }  // namespace CX
