@@ -33,12 +33,13 @@ protected:
 
 private:
     void shown() {
+        // The picture is written before "shown", so that a watcher may stop the program then.
+        const QString picture = qEnvironmentVariable("CANTRIX_TEST_SCREENSHOT");
+        if (!picture.isEmpty()) m_window->grab().save(picture);
         if (qEnvironmentVariableIntValue("CANTRIX_TEST_REPORT")) {
             std::printf("shown\n");
             std::fflush(stdout);
         }
-        const QString picture = qEnvironmentVariable("CANTRIX_TEST_SCREENSHOT");
-        if (!picture.isEmpty()) m_window->grab().save(picture);
         if (qEnvironmentVariableIntValue("CANTRIX_TEST_QUIT")) QCoreApplication::quit();
     }
 
