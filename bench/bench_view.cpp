@@ -1,9 +1,10 @@
-// The score view's printing on the generated song (GeneratedScore.h, 290
+// The score view on the generated song (GeneratedScore.h, 290
 // measures of 4 staves): every page to a PDF file, and one page drawn as page
 // view draws it on the screen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -11,15 +12,23 @@
 #include <QWidget>
 
 #include "GeneratedScore.h"
+#include "LargeMidiFile.h"
+#include "app/shell/StandInSongDocument.h"
 #include "app/view/PrintController.h"
 #include "app/view/PrintTarget.h"
 #include "app/view/PrinterPageSetupMgr.h"
+#include "app/view/QVView.h"
+#include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
+#include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace {
 
@@ -32,22 +41,79 @@ void EnsureApplication() {
     new QApplication(argc, argv);
 }
 
+// The generated song's music as a MIDI file, written once: 290 measures of
+// 4/4 on 4 tracks, the figures of GeneratedScore.h (quarters, eighth pairs,
+// dotted figures) at 480 ticks a quarter.
+const std::string& MidiFile() {
+    static QTemporaryDir dir;
+    static std::string path;
+    if (!path.empty()) return path;
+    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, enbench::kStaves + 1, 0x01, 0xE0};
+    auto track = [&](const std::vector<std::uint8_t>& events) {
+        file.insert(file.end(), {'M', 'T', 'r', 'k'});
+        bench::put32(file, std::uint32_t(events.size() + 4));
+        file.insert(file.end(), events.begin(), events.end());
+        file.insert(file.end(), {0, 0xFF, 0x2F, 0});
+    };
+    track({0, 0xFF, 0x58, 4, 4, 2, 24, 8, 0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20});
+    for (int s = 0; s < enbench::kStaves; ++s) {
+        std::vector<std::uint8_t> e;
+        std::uint32_t rest = 0;
+        auto note = [&](int pitch, std::uint32_t length) {
+            bench::putVarLen(e, rest);
+            e.insert(e.end(), {std::uint8_t(0x90 | s), std::uint8_t(pitch), 90});
+            bench::putVarLen(e, length);
+            e.insert(e.end(), {std::uint8_t(0x80 | s), std::uint8_t(pitch), 0});
+            rest = 0;
+        };
+        for (int m = 0; m < enbench::kMeasures; ++m) {
+            const int base = 72 - 12 * s + (m * 5 + s) % 7;
+            switch ((m + s) % 4) {
+            case 0:
+                for (int b = 0; b < 4; ++b) note(base + b, 480);
+                break;
+            case 1:
+                for (int b = 0; b < 8; ++b) note(base + (b % 3), 240);
+                break;
+            case 2:
+                note(base, 720), note(base + 2, 240), note(base + 4, 960);
+                break;
+            default:
+                note(base, 480), note(base + 1, 240), note(base + 3, 240), note(base + 5, 960);
+                break;
+            }
+        }
+        track(e);
+    }
+    path = dir.filePath("generated.mid").toStdString();
+    QFile out(QString::fromStdString(path));
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size())) != qint64(file.size()))
+        path.clear();
+    return path;
+}
+
 // The generated song laid out on letter paper as page view lays it out.
 class CBenchTarget : public CX::CPrintTarget {
 public:
     CBenchTarget() {
-        m_score = std::make_unique<KE::CScore>(m_generated.song.get(), nullptr);
+        // The drawn symbols, as the program registers them at start.
+        KE::RegisterEngraveDrawLayer();
+        KE::RegisterSymbolsLayer();
+        KE::RegisterChordLayer();
+        CX::CStandInSongDocument::ReadMidiSong(MidiFile(), m_song);
+        m_score = std::make_unique<KE::CScore>(m_song.get(), nullptr);
         ReEngraveAndLayOut();
     }
     ~CBenchTarget() override { m_score->WaitForLayout(); }
-    KE::CSong* PrintSong() override { return m_generated.song.get(); }
+    KE::CSong* PrintSong() override { return m_song.get(); }
     KE::CScore* PrintScore() override { return m_score.get(); }
     KE::CUndoManager* PrintUndoManager() override { return nullptr; }
     QWidget* PrintWidget() override { return &m_widget; }
     bool IsPageView() const override { return true; }
     void SetPageView(bool) override {}
     void ReEngraveAndLayOut() override {
-        KE::CStaffArrangement* part = m_generated.song->GetCurrentStaffArrangement();
+        KE::CStaffArrangement* part = m_song->GetCurrentStaffArrangement();
         auto dc = KE::CreateMeasuringContext(CX::CPrinterPageSetupMgr::kPdfResolution);
         const KE::CSize size = KE::GetLogicalPageSize(part->GetPageOptions(), *dc);
         m_score->SetPageSize(size.cx, size.cy);
@@ -57,12 +123,12 @@ public:
         static KE::CEngraveLayoutHooks hooks;
         request.hooks = &hooks;
         KE::CDrawnEngravingPass pass;
-        KE::EngraveAndRepaginate(*m_generated.song, *m_score, std::move(dc), request, &pass);
+        KE::EngraveAndRepaginate(*m_song, *m_score, std::move(dc), request, &pass);
         m_score->WaitForLayout();
     }
 
 private:
-    enbench::GeneratedSong m_generated;
+    std::unique_ptr<KE::CSong> m_song;
     std::unique_ptr<KE::CScore> m_score;
     QWidget m_widget;
 };
@@ -78,7 +144,9 @@ void BM_PrintAllPagesToPdf(benchmark::State& state) {
     QTemporaryDir dir;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("bench.pdf"));
+    // BENCH_VIEW_PDF keeps the pages for a look.
+    const QString keep = qEnvironmentVariable("BENCH_VIEW_PDF");
+    printer.setOutputFileName(keep.isEmpty() ? dir.filePath("bench.pdf") : keep);
     CX::CPrintController controller(target);
     controller.SetPrinter(&printer);
     controller.SetDialogHook([](QPrinter&, CX::CPrintController::SPrintRequest&) { return true; });
@@ -101,5 +169,84 @@ void BM_DrawPageOnScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawPageOnScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A score view of the MIDI file, shown at a window's size.
+struct CShownView {
+    std::unique_ptr<KE::CSong> song;
+    std::unique_ptr<CX::CQVView> view;
+
+    bool Open() {
+        if (!CX::CStandInSongDocument::ReadMidiSong(MidiFile(), song)) return false;
+        view = std::make_unique<CX::CQVView>(nullptr, song.get());
+        view->resize(1000, 800);
+        view->OnInitialUpdate();
+        view->SetPageView(false);
+        (void)view->grab();
+        return true;
+    }
+    ~CShownView() { view.reset(); }
+};
+
+void BM_MidiFileOpenedToFirstPage(benchmark::State& state) {
+    if (MidiFile().empty()) return state.SkipWithError("the MIDI file could not be written");
+    for (auto _ : state) {
+        CShownView shown;
+        if (!shown.Open()) return state.SkipWithError("the MIDI file could not be read");
+        state.PauseTiming();
+        shown.view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MidiFileOpenedToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+CShownView& Shown() {
+    static CShownView* shown = [] {
+        auto* s = new CShownView;
+        s->Open();
+        return s;
+    }();
+    return *shown;
+}
+
+void BM_PageScrolledAndRedrawn(benchmark::State& state) {
+    CX::CQVView& view = *Shown().view;
+    bool down = true;
+    for (auto _ : state) {
+        view.OnVScroll(down ? CX::CQVView::kPageDown : CX::CQVView::kPageUp);
+        down = !down;
+        (void)view.grab();
+    }
+}
+BENCHMARK(BM_PageScrolledAndRedrawn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PageTurn(benchmark::State& state) {
+    CX::CQVView& view = *Shown().view;
+    int index = 0, count = 0;
+    for (auto _ : state) {
+        view.GetPageInfo(index, count);
+        if (index + 1 < count)
+            view.NextPage(false, CX::CQVView::kPageTop);
+        else
+            view.GoToPage(0, false, CX::CQVView::kPageTop, false);
+        (void)view.grab();
+    }
+    state.counters["pages"] = count;
+}
+BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ZoomStepInWindowView(benchmark::State& state) {
+    CX::CQVView& view = *Shown().view;
+    view.SetWindowView();
+    view.WaitForLayoutAndRefresh();
+    bool in = true;
+    for (auto _ : state) {
+        in ? view.ZoomIn() : view.ZoomOut();
+        in = !in;
+        view.WaitForLayoutAndRefresh();
+        (void)view.grab();
+    }
+    view.SetPageView(false);
+}
+BENCHMARK(BM_ZoomStepInWindowView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

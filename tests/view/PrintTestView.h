@@ -10,7 +10,9 @@
 #include "app/shell/StandInSongDocument.h"
 #include "app/view/PrintTarget.h"
 #include "app/view/PrinterPageSetupMgr.h"
+#include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/PageDrawing.h"
@@ -18,12 +20,17 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/SymbolsLayer.h"
 
 namespace CX::test {
 
 class CPrintTestView : public CPrintTarget {
 public:
     explicit CPrintTestView(const std::string& midiPath) {
+        // The drawn symbols, as the program registers them at start.
+        KE::RegisterEngraveDrawLayer();
+        KE::RegisterSymbolsLayer();
+        KE::RegisterChordLayer();
         KE::CEngineResult read = CStandInSongDocument::ReadMidiSong(midiPath, m_song);
         m_readMessage = read.message;
         if (!read) return;
