@@ -36,8 +36,7 @@ void CCantrixView::RegisterDocumentTemplate() {
         // The first layout runs once the frame has sized the view; the edit
         // cycle joins after it.
         QTimer::singleShot(0, view, [view] {
-            view->OnInitialUpdate();
-            view->JoinEditCycle();
+            if (view->SafeInitialUpdate()) view->JoinEditCycle();
         });
         return view;
     });

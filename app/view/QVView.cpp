@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 #include "app/document/UpdateHintDoEngraving.h"
 #include "app/shell/AppSettings.h"
@@ -147,7 +148,7 @@ void CQVView::showEvent(QShowEvent* event) {
     // The first layout waits for the frame to give the view its size.
     if (!m_initialUpdateDone && m_song)
         QTimer::singleShot(0, this, [this] {
-            if (!m_initialUpdateDone) OnInitialUpdate();
+            if (!m_initialUpdateDone) SafeInitialUpdate();
         });
 }
 
@@ -187,6 +188,19 @@ void CQVView::OnInitialUpdate() {
     }
     if (m_statusText.startsWith(QStringLiteral("Engraving"))) ShowStatus(QString());
     m_song->SetUndoEnabled(undo);
+}
+
+bool CQVView::SafeInitialUpdate() {
+    // Nothing may leave an event handler: a layout that failed is reported.
+    try {
+        OnInitialUpdate();
+        return true;
+    } catch (const std::exception& e) {
+        ShowStatus(QStringLiteral("The score could not be laid out: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        ShowStatus(QStringLiteral("The score could not be laid out."));
+    }
+    return false;
 }
 
 void CQVView::OnUpdate(int hint, const CUpdateHintDoEngraving* object) {
@@ -301,7 +315,8 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
     else
         needed = std::max(measure, m_pageMeasure);
     request.neededMeasure = needed;
-    if (engrave || !m_pass) m_pass = std::make_unique<KE::CDrawnEngravingPass>();
+    // One pass for the view's life: a running worker may still hold it.
+    if (!m_pass) m_pass = std::make_unique<KE::CDrawnEngravingPass>();
     KE::EngraveAndRepaginate(*m_song, *m_score, std::move(dc), request, m_pass.get());
     if (auto failure = KE::TakeLayoutFailure(*m_score)) throw *failure;
 }

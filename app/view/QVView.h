@@ -74,6 +74,8 @@ public:
 
     // ---- lifecycle and document updates ----
     void OnInitialUpdate();
+    // The same from an event handler: a failure goes to the status bar.
+    bool SafeInitialUpdate();
     void OnUpdate(int hint, const CUpdateHintDoEngraving* object) override;
     void StopLayout() override;
     virtual void EngraveAndLayout(long measure, bool engrave);
