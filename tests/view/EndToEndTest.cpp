@@ -62,20 +62,15 @@ TEST(EndToEnd, MidiFileOpensOnItsFirstPage) {
     const QImage window(picture);
     ASSERT_FALSE(window.isNull());
 
-    // Without a golden image the score view is not what this build shows
-    // for a MIDI file yet; the later steps need it too.
-    if (!QFileInfo::exists(QDir(goldenDir()).filePath("end_to_end_first_page.png")) &&
-        qEnvironmentVariableIntValue("KE_UPDATE_GOLDEN") != 1)
-        GTEST_SKIP() << "no golden of the first page yet: the score view does not show MIDI files in this build";
     KE::test::CheckAgainstGoldenIn(goldenDir().toUtf8().constData(),
                                    scoreArea(window).convertToFormat(QImage::Format_RGB32), "end_to_end_first_page");
 }
 
 TEST(EndToEnd, PageDownPageSetupUndoAndSaveAsSongFile) {
     // Page Down, "qpgs" with a changed margin, Ctrl+Z and Save As need the
-    // song document's templates and the score view's command routing to
-    // these commands in the program; neither is in this build yet.
-    GTEST_SKIP() << "the program does not route the page and print commands to the score view yet";
+    // score view to pass the page setup command on (CPrintCommands) and a
+    // picture of the window after each key; neither is in this build yet.
+    GTEST_SKIP() << "the score view does not pass page setup on yet, and no later window picture is taken";
 }
 
 }  // namespace
