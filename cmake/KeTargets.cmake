@@ -82,6 +82,9 @@ function(ke_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # The tests' own code is light: unoptimised it compiles in half the time,
+  # while the libraries under test keep the tree's optimisation.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   # One CTest entry per program: starting a sanitizer build once per test case

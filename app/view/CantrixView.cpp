@@ -5,6 +5,8 @@
 #include "app/document/DocumentTemplates.h"
 #include "app/document/QVDoc.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/view/EditCycle.h"
+#include "app/view/PrintCommands.h"
 #include "app/view/ViewEditLink.h"
 
 namespace CX {
@@ -22,6 +24,14 @@ CCantrixView::~CCantrixView() {
     m_editLink.reset();
     if (m_ownedDocument) m_ownedDocument->RemoveView(this);
     ReleaseScore();
+}
+
+bool CCantrixView::OnCommand(int id) {
+    // Undo and redo go through the edit cycle, which stops the layout worker
+    // first and brings the view's page, selection and tool back with the song.
+    if (m_editLink && m_editLink->Cycle().OnUndoRedoCommand(id)) return true;
+    if (CPrintCommands::OnCommand(*this, id)) return true;
+    return CQVView::OnCommand(id);
 }
 
 void CCantrixView::JoinEditCycle() {

@@ -23,6 +23,8 @@ public:
 
     CViewEditLink* EditLink() const { return m_editLink.get(); }
 
+    bool OnCommand(int id) override;
+
 private:
     void JoinEditCycle();
 
