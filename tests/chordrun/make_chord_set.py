@@ -18,6 +18,11 @@ import argparse
 import os
 import random
 import struct
+import sys
+
+# The MIDI writing is the transcription quality set's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "transcribe", "quality"))
+from make_quality_set import track_bytes, varlen, chunk  # noqa: E402
 
 DIVISION = 480
 
@@ -46,29 +51,6 @@ PROGRESSIONS = {
 }
 
 METERS = [(4, 4), (3, 4), (6, 8)]
-
-
-def varlen(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.insert(0, 0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(out)
-
-
-def chunk(kind, body):
-    return kind + struct.pack(">I", len(body)) + body
-
-
-def track_bytes(events):
-    body = b""
-    last = 0
-    for tick, _, data in sorted(events, key=lambda e: (e[0], e[1])):
-        body += varlen(tick - last) + data
-        last = tick
-    body += b"\x00\xff\x2f\x00"
-    return chunk(b"MTrk", body)
 
 
 def write_midi(path, meter, bpm, tracks):
