@@ -10,8 +10,6 @@
 // sound under it, a symbol that does not read back as a chord, or a change
 // inside a held block chord.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +39,7 @@
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
+#include "tests/GeneratedSet.h"
 
 extern char** environ;
 
@@ -75,24 +74,6 @@ SPiece readLabels(const fs::path& path) {
         }
     }
     return p;
-}
-
-bool generate(const fs::path& folder) {
-    const std::string script = std::string(KE_TEST_DATA_DIR) + "/../chordrun/make_chord_set.py";
-    const std::string out = folder.string();
-    std::vector<char*> argv = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
-                               const_cast<char*>(out.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-fs::path buildFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path() : self.parent_path();
 }
 
 int keepGoing(int code, void*) { return code == CChordAnalysisOptions::kProgressRequest ? 1 : 0; }
@@ -154,10 +135,11 @@ struct SFaults {
 }  // namespace
 
 TEST(ChordQuality, GeneratedSet) {
-    const fs::path folder = buildFolder() / "chord_quality_set";
+    const fs::path folder = TestSets::BuildFolder() / "chord_quality_set";
     std::error_code ec;
     fs::remove_all(folder, ec);
-    if (!generate(folder)) GTEST_SKIP() << "python3 could not write the quality set";
+    if (!TestSets::Generate("chordrun/make_chord_set.py", folder))
+        GTEST_SKIP() << "python3 could not write the quality set";
     std::vector<fs::path> labels;
     for (const auto& e : fs::directory_iterator(folder))
         if (e.path().extension() == ".chords") labels.push_back(e.path());
@@ -293,7 +275,7 @@ TEST(ChordQuality, GeneratedSet) {
            << ", changes inside held block chords " << faults.heldChanges << "\n";
     for (const std::string& e : faults.examples) report << "  " << e << "\n";
     std::printf("%s", report.str().c_str());
-    std::ofstream(buildFolder() / "chord_quality.txt") << report.str();
+    std::ofstream(TestSets::BuildFolder() / "chord_quality.txt") << report.str();
     EXPECT_EQ(faults.silentRoots, 0);
     EXPECT_EQ(faults.unreadable, 0);
     EXPECT_EQ(faults.heldChanges, 0);

@@ -6,8 +6,6 @@
 // error, other measures or meters, notes lost or doubled, a tuplet cut off,
 // a voice whose lengths do not fill its measure).
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +32,7 @@
 #include "scrivel/transcribe/TranscriptionOptions.h"
 #include "scrivel/transcribe/WrittenTrack.h"
 #include "scrivel/transcribe/WrittenVoices.h"
+#include "tests/GeneratedSet.h"
 
 extern char** environ;
 
@@ -84,19 +83,6 @@ SPiece readTruth(const fs::path& path) {
         }
     }
     return p;
-}
-
-// Runs the generator; false when it could not be run.
-bool generate(const fs::path& folder) {
-    const std::string script = std::string(KE_TEST_DATA_DIR) + "/../transcribe/quality/make_quality_set.py";
-    const std::string out = folder.string();
-    std::vector<char*> argv = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
-                               const_cast<char*>(out.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The program's defaults: every switch of the settings on, rests never removed.
@@ -160,20 +146,14 @@ void inspect(const CWrittenTrack& w, bool right, std::vector<SWritten>& notes, S
     }
 }
 
-// The test program's own folder in the build tree, wherever it is started from.
-fs::path buildFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path() : self.parent_path();
-}
-
 }  // namespace
 
 TEST(TranscriptionQuality, GeneratedSet) {
-    const fs::path folder = buildFolder() / "transcribe_quality_set";
+    const fs::path folder = TestSets::BuildFolder() / "transcribe_quality_set";
     std::error_code ec;
     fs::remove_all(folder, ec);
-    if (!generate(folder)) GTEST_SKIP() << "python3 could not write the quality set";
+    if (!TestSets::Generate("transcribe/quality/make_quality_set.py", folder))
+        GTEST_SKIP() << "python3 could not write the quality set";
 
     std::vector<fs::path> truths;
     for (const auto& e : fs::directory_iterator(folder))
@@ -294,5 +274,5 @@ TEST(TranscriptionQuality, GeneratedSet) {
         report << line;
     }
     std::printf("%s", report.str().c_str());
-    std::ofstream(buildFolder() / "transcribe_quality.txt") << report.str();
+    std::ofstream(TestSets::BuildFolder() / "transcribe_quality.txt") << report.str();
 }
