@@ -288,18 +288,16 @@ void CQVView::EnsurePageDevice() {
         QPageLayout(paper, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
 }
 
-void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
-    EnsurePageDevice();
+std::unique_ptr<KE::CLayoutDC> CQVView::PrepareLayout(KE::CRepaginationRequest& request) {
     QSize logical;
     auto dc = MakeLayoutContext(logical);
     m_size = GetWindowOrPageSize();
     if (!dc) {
         ShowStatus(kNoSizeText);
-        return;
+        return nullptr;
     }
     const bool changed = m_score->GetPageWidth() != logical.width() || m_score->GetPageHeight() != logical.height();
     m_score->SetPageSize(logical.width(), logical.height());
-    KE::CRepaginationRequest request;
     request.options.pageView = m_pageView;
     request.options.sizeChanged = changed;
     request.hooks = layoutHooks();
@@ -307,6 +305,14 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
     request.view = NotifyWindow();
     request.pageWidth = logical.width();
     request.pageHeight = logical.height();
+    return dc;
+}
+
+void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
+    EnsurePageDevice();
+    KE::CRepaginationRequest request;
+    auto dc = PrepareLayout(request);
+    if (!dc) return;
     // The call returns once the pages up to the one shown exist; the worker
     // lays out the rest.
     long needed = measure;
@@ -329,23 +335,9 @@ void CQVView::EngraveAndLayout(long measure, bool engrave) {
 
 void CQVView::Repaginate(bool layOutAll) {
     if (!m_score || !m_song) return;
-    QSize logical;
-    auto dc = MakeLayoutContext(logical);
-    m_size = GetWindowOrPageSize();
-    if (!dc) {
-        ShowStatus(kNoSizeText);
-        return;
-    }
-    const bool changed = m_score->GetPageWidth() != logical.width() || m_score->GetPageHeight() != logical.height();
-    m_score->SetPageSize(logical.width(), logical.height());
     KE::CRepaginationRequest request;
-    request.options.pageView = m_pageView;
-    request.options.sizeChanged = changed;
-    request.hooks = layoutHooks();
-    request.options.minimumSpace = MinimumSpace(*dc);
-    request.view = NotifyWindow();
-    request.pageWidth = logical.width();
-    request.pageHeight = logical.height();
+    auto dc = PrepareLayout(request);
+    if (!dc) return;
     KE::CScorePage* page = GetCurrentPage();
     request.neededMeasure = layOutAll || !page ? KE::kAllMeasures : page->GetLastMeasure();
     KE::RepaginateScore(*m_score, std::move(dc), request);

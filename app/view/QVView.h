@@ -20,6 +20,7 @@ using HWND = HWND__*;
 
 namespace KE {
 struct CMinimumSpace;
+struct CRepaginationRequest;
 class CEngravingPass;
 class CLayoutDC;
 class CScore;
@@ -168,6 +169,9 @@ private:
     void EnsurePageDevice();
     KE::CMinimumSpace MinimumSpace(KE::CLayoutDC& dc) const;
     void StartLayout(long measure, bool engrave, bool layOutAll);
+    // Sizes the score for the view's page and fills the request both layout
+    // entries share; null, with the status message, when no size is known.
+    std::unique_ptr<KE::CLayoutDC> PrepareLayout(KE::CRepaginationRequest& request);
     void AfterLayout(bool keepAnchor);
     void UpdateScrollBars(int x, int y);
     QSize PageDeviceSize() const;
