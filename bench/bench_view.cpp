@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "tests/view/LayOutOnPaper.h"
 #include "GeneratedScore.h"
 #include "LargeMidiFile.h"
 #include "app/shell/StandInSongDocument.h"
@@ -113,18 +114,7 @@ public:
     bool IsPageView() const override { return true; }
     void SetPageView(bool) override {}
     void ReEngraveAndLayOut() override {
-        KE::CStaffArrangement* part = m_song->GetCurrentStaffArrangement();
-        auto dc = KE::CreateMeasuringContext(CX::CPrinterPageSetupMgr::kPdfResolution);
-        const KE::CSize size = KE::GetLogicalPageSize(part->GetPageOptions(), *dc);
-        m_score->SetPageSize(size.cx, size.cy);
-        KE::CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static KE::CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        KE::CDrawnEngravingPass pass;
-        KE::EngraveAndRepaginate(*m_song, *m_score, std::move(dc), request, &pass);
-        m_score->WaitForLayout();
+        KE::TestViews::LayOutOnPaper(*m_song, *m_score, CX::CPrinterPageSetupMgr::kPdfResolution);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/view/LayOutOnPaper.h"
 #include "app/shell/StandInSongDocument.h"
 #include "app/view/EditCycle.h"
 #include "app/view/EditCycleView.h"
@@ -177,19 +178,8 @@ protected:
     // the drawn objects are new, the selection's handles find them again.
     void ReEngrave() {
         m_song->MarkAllMeasuresDirty(true);
-        KE::CStaffArrangement* part = m_song->GetCurrentStaffArrangement();
-        ASSERT_NE(part, nullptr);
-        auto dc = KE::CreateMeasuringContext(300);
-        const KE::CSize size = KE::GetLogicalPageSize(part->GetPageOptions(), *dc);
-        m_score->SetPageSize(size.cx, size.cy);
-        KE::CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static KE::CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        KE::CDrawnEngravingPass pass;
-        KE::EngraveAndRepaginate(*m_song, *m_score, std::move(dc), request, &pass);
-        m_score->WaitForLayout();
+        ASSERT_NE(m_song->GetCurrentStaffArrangement(), nullptr);
+        KE::TestViews::LayOutOnPaper(*m_song, *m_score, 300);
         ASSERT_FALSE(KE::TakeLayoutFailure(*m_score));
         ASSERT_GT(m_score->GetPageCount(), 0);
         m_score->GetSelection()->ForgetResolvedObjects();

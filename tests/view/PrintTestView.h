@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/view/LayOutOnPaper.h"
 #include "app/shell/StandInSongDocument.h"
 #include "app/view/PrintTarget.h"
 #include "app/view/PrinterPageSetupMgr.h"
@@ -59,17 +60,7 @@ public:
         ++m_layouts;
         KE::CStaffArrangement* part = m_song->GetCurrentStaffArrangement();
         m_layoutParts.push_back(part);
-        auto dc = KE::CreateMeasuringContext(CPrinterPageSetupMgr::kPdfResolution);
-        const KE::CSize size = KE::GetLogicalPageSize(part->GetPageOptions(), *dc);
-        m_score->SetPageSize(size.cx, size.cy);
-        KE::CRepaginationRequest request;
-        request.pageWidth = size.cx;
-        request.pageHeight = size.cy;
-        static KE::CEngraveLayoutHooks hooks;
-        request.hooks = &hooks;
-        KE::CDrawnEngravingPass pass;
-        KE::EngraveAndRepaginate(*m_song, *m_score, std::move(dc), request, &pass);
-        m_score->WaitForLayout();
+        KE::TestViews::LayOutOnPaper(*m_song, *m_score, CPrinterPageSetupMgr::kPdfResolution);
     }
 
     std::string m_readMessage;
