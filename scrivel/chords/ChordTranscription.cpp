@@ -118,30 +118,31 @@ public:
 
     void Reset() {
         m_heap.resize(all.size());
-        for (size_t i = 0; i < all.size(); ++i) m_heap[i] = int(i);
-        std::make_heap(m_heap.begin(), m_heap.end(), Worse{all});
+        for (size_t i = 0; i < all.size(); ++i) m_heap[i] = Key(all[i]);
+        std::make_heap(m_heap.begin(), m_heap.end());
         m_sorted.clear();
     }
     // The i-th best (the first of equal scores in root and table order), or none.
     const SCandidate* At(size_t i) {
         while (m_sorted.size() <= i && !m_heap.empty()) {
-            std::pop_heap(m_heap.begin(), m_heap.end(), Worse{all});
-            m_sorted.push_back(m_heap.back());
+            std::pop_heap(m_heap.begin(), m_heap.end());
+            m_sorted.push_back(int(0xffffffffu - std::uint32_t(m_heap.back())));
             m_heap.pop_back();
         }
         return i < m_sorted.size() ? &all[size_t(m_sorted[i])] : nullptr;
     }
 
 private:
-    struct Worse {
-        const std::vector<SCandidate>& all;
-        bool operator()(int x, int y) const {
-            const SCandidate& a = all[size_t(y)];
-            const SCandidate& b = all[size_t(x)];
-            return a.score > b.score || (a.score == b.score && a.order < b.order);
-        }
-    };
-    std::vector<int> m_heap;
+    // Higher for a better candidate: the score's bits made to sort as the
+    // score does (no score is zero or NaN), then the lower order. A
+    // candidate's order is its index in all.
+    static std::uint64_t Key(const SCandidate& c) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &c.score, sizeof bits);
+        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+        return (std::uint64_t(bits) << 32) | (0xffffffffu - std::uint32_t(c.order));
+    }
+    std::vector<std::uint64_t> m_heap;
     std::vector<int> m_sorted;
 };
 
@@ -242,6 +243,18 @@ private:
     std::vector<std::uint16_t> m_requiredTolerant, m_requiredStrict;
     static constexpr int kTypes = 32;
     std::array<int, size_t(kChordFamilyCount* kTypes)> m_rowOf{};
+    // The choices made in the segment being scored, by queue, harmonic
+    // rhythm factor and previous chord.
+    struct SChoice {
+        const CCandidateQueue* queue;
+        float h;
+        int family, type, root;
+        std::uint16_t mask;
+        int missing;
+        const SCandidate* chosen;
+        float bestScore;
+    };
+    std::vector<SChoice> m_choices;
     mutable int m_freshLength = -1;
     mutable float m_freshMultiplier = 1.0f;
 };
@@ -552,58 +565,77 @@ CRecognizedChord CRun::BestChord(CCandidateQueue& candidates, const Weights& r, 
     CRecognizedChord best;
     const SCandidate* chosen = nullptr;
     float bestScore = 0.0f;
-    // The previous chord again, or a chord of its notes only, is the same
-    // harmony going on: it lengthens the previous segment instead.
-    const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
-    const int previousRow = previous.IsNoChord() ? -1 : ActiveRow(previous.m_nFamily, previous.m_nType);
-    // No rule after the previous chord gives more; after no chord there is no rule.
-    float bound = 1.0f;
-    if (m_options.includeChordProgressAnalysis && !previous.IsNoChord())
-        bound = MaxProgressionFactor(length, previousRow);
-    // After a chord with all its members (no missing fifth to resolve) the
-    // rule factor of a candidate is a table entry.
-    const float* ruleFactors = nullptr;
-    const int ruleTime = m_options.msecChordProgressionTime;
-    if (m_options.includeChordProgressAnalysis && previousRow >= 0 && previous.m_nMissingPitchClass < 0)
-        ruleFactors = &m_ruleFactors[RuleIndex(previousRow, 0, false, 0)];
-    auto consider = [&](const SCandidate& c) {
-        if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) return;
-        if (previousNotes && (c.notes & ~previousNotes) == 0) return;
-        float score = c.score;
-        if (ruleFactors) {
-            // The rule factor as ProgressionFactor gives it, read straight from the table.
-            int rel = c.root - previous.m_nRoot;
-            if (rel < 0) rel += 12;
-            float g = ruleFactors[(size_t(c.row) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
-            if (length > ruleTime) g = (g * float(ruleTime) + float(length - ruleTime)) / float(length);
-            if (g == 0.0f) return;
-            score *= g;
-        } else if (m_options.includeChordProgressAnalysis) {
-            const float g = ProgressionFactor(previous, previousRow, c, length, s);
-            if (g == 0.0f) return;
-            score *= g;
+    // Paths whose last chord and harmonic rhythm factor agree choose alike.
+    const SChoice* known = nullptr;
+    for (const SChoice& c : m_choices)
+        if (c.queue == &candidates && c.h == h && c.family == previous.m_nFamily && c.type == previous.m_nType &&
+            c.root == previous.m_nRoot && c.mask == previous.m_wToneMask &&
+            c.missing == previous.m_nMissingPitchClass) {
+            known = &c;
+            break;
         }
-        score *= h;
-        if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
-            bestScore = score;
-            chosen = &c;
-        }
-    };
-    const int missing = previous.m_nMissingPitchClass;
-    if (missing >= 0) {
-        // Only a chord on the missing fifth may follow, and only where it sounds.
-        const bool allowed = !m_options.includeChordProgressAnalysis || m_weights[size_t(s)][size_t(missing)] > 0;
-        if (allowed) Candidates(candidates);
-        if (allowed)
-            for (int k = candidates.rootBegin[size_t(missing)]; k < candidates.rootBegin[size_t(missing) + 1]; ++k)
-                consider(candidates.all[size_t(k)]);
+    if (known) {
+        chosen = known->chosen;
+        bestScore = known->bestScore;
     } else {
-        Candidates(candidates);
-        for (size_t i = 0;; ++i) {
-            const SCandidate* at = candidates.At(i);
-            if (!at || (chosen && at->score * bound * h < bestScore)) break;
-            consider(*at);
+        // The previous chord again, or a chord of its notes only, is the same
+        // harmony going on: it lengthens the previous segment instead.
+        const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
+        const int previousRow = previous.IsNoChord() ? -1 : ActiveRow(previous.m_nFamily, previous.m_nType);
+        // No rule after the previous chord gives more; after no chord there is no rule.
+        float bound = 1.0f;
+        if (m_options.includeChordProgressAnalysis && !previous.IsNoChord())
+            bound = MaxProgressionFactor(length, previousRow);
+        // After a chord with all its members (no missing fifth to resolve) the
+        // rule factor of a candidate is a table entry.
+        const float* ruleFactors = nullptr;
+        const int ruleTime = m_options.msecChordProgressionTime;
+        if (m_options.includeChordProgressAnalysis && previousRow >= 0 && previous.m_nMissingPitchClass < 0)
+            ruleFactors = &m_ruleFactors[RuleIndex(previousRow, 0, false, 0)];
+        auto consider = [&](const SCandidate& c) {
+            if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) return;
+            if (previousNotes && (c.notes & ~previousNotes) == 0) return;
+            float score = c.score;
+            if (ruleFactors) {
+                // The rule factor as ProgressionFactor gives it, read straight from the table.
+                int rel = c.root - previous.m_nRoot;
+                if (rel < 0) rel += 12;
+                float g = ruleFactors[(size_t(c.row) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
+                // A factor of one stays one exactly over any length (whole milliseconds are exact floats).
+                if (g != 1.0f) {
+                    if (length > ruleTime) g = (g * float(ruleTime) + float(length - ruleTime)) / float(length);
+                    if (g == 0.0f) return;
+                    score *= g;
+                }
+            } else if (m_options.includeChordProgressAnalysis) {
+                const float g = ProgressionFactor(previous, previousRow, c, length, s);
+                if (g == 0.0f) return;
+                score *= g;
+            }
+            score *= h;
+            if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
+                bestScore = score;
+                chosen = &c;
+            }
+        };
+        const int missing = previous.m_nMissingPitchClass;
+        if (missing >= 0) {
+            // Only a chord on the missing fifth may follow, and only where it sounds.
+            const bool allowed = !m_options.includeChordProgressAnalysis || m_weights[size_t(s)][size_t(missing)] > 0;
+            if (allowed) Candidates(candidates);
+            if (allowed)
+                for (int k = candidates.rootBegin[size_t(missing)]; k < candidates.rootBegin[size_t(missing) + 1]; ++k)
+                    consider(candidates.all[size_t(k)]);
+        } else {
+            Candidates(candidates);
+            for (size_t i = 0;; ++i) {
+                const SCandidate* at = candidates.At(i);
+                if (!at || (chosen && at->score * bound * h < bestScore)) break;
+                consider(*at);
+            }
         }
+        m_choices.push_back({&candidates, h, previous.m_nFamily, previous.m_nType, previous.m_nRoot,
+                             previous.m_wToneMask, previous.m_nMissingPitchClass, chosen, bestScore});
     }
     if (chosen) {
         best.m_nFamily = chosen->family;
@@ -679,6 +711,7 @@ void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
     tolerant.tolerant = true;
     strict.tolerant = false;
     tolerant.made = strict.made = false;
+    m_choices.clear();
     // The paths at s do not change while they are extended (new paths end later).
     for (SChordPath* node : m_extended) {
         const CRecognizedChord& previous = node->hasSegment ? node->chord : kNoRecognizedChord;
