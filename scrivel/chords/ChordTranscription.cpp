@@ -835,6 +835,13 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
     int reported = 5;
     for (int k = 0; k < n; ++k) {
         Extend(k);
+        // Only the best path ending here is looked at again: the rest go,
+        // so that their nodes are used again while they are in the cache.
+        std::vector<SChordPath*>& ended = m_paths[size_t(k)];
+        while (ended.size() > 1) {
+            m_pool.Release(ended.back());
+            ended.pop_back();
+        }
         const int percent = 5 + 75 * (k + 1) / n;
         if (percent > reported) {
             reported = percent;
