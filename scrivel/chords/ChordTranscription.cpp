@@ -241,6 +241,8 @@ private:
     // Per active row: the members that must sound (a missing one drops the
     // chord) with and without a tolerated missing fifth.
     std::vector<std::uint16_t> m_requiredTolerant, m_requiredStrict;
+    // The same pitch classes above each root, by root and row.
+    std::vector<std::uint16_t> m_neededTolerant, m_neededStrict;
     static constexpr int kTypes = 32;
     std::array<int, size_t(kChordFamilyCount* kTypes)> m_rowOf{};
     // The choices made in the segment being scored, by queue, harmonic
@@ -363,7 +365,7 @@ void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandi
     unsigned sounding = 0;
     for (size_t pc = 0; pc < 12; ++pc)
         if (r[pc] != 0.0f) sounding |= 1u << pc;
-    const std::vector<std::uint16_t>& required = tolerant ? m_requiredTolerant : m_requiredStrict;
+    const std::vector<std::uint16_t>& required = tolerant ? m_neededTolerant : m_neededStrict;
     // Each member's presence threshold, the same for every root.
     std::array<std::array<float, 12>, kMaxRows> least;
     for (size_t k = 0; k < rows.size(); ++k) {
@@ -373,8 +375,7 @@ void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandi
     for (int root = 0; root < 12; ++root) {
         if (r[size_t(root)] == 0.0f) continue;  // the root is never tolerated as missing
         for (size_t k = 0; k < rows.size(); ++k) {
-            const unsigned need = required[k];
-            if ((((need << root) | (need >> (12 - root))) & 0xfffu & ~sounding) != 0) continue;
+            if ((required[size_t(root) * rows.size() + k] & ~sounding) != 0) continue;
             const ChordTypeEntry& row = rows[k];
             const SRowMembers& members = m_members[k];
             bool dropped = false, missingFifth = false;
@@ -825,6 +826,14 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
                 members.weight[j] = m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))];
             }
     }
+    for (int root = 0; root < 12; ++root)
+        for (size_t k = 0; k < m_requiredStrict.size(); ++k) {
+            auto rotate = [root](unsigned need) {
+                return std::uint16_t(((need << root) | (need >> (12 - root))) & 0xfffu);
+            };
+            m_neededTolerant.push_back(rotate(m_requiredTolerant[k]));
+            m_neededStrict.push_back(rotate(m_requiredStrict[k]));
+        }
     for (const NormalizedProgressionRule& rule : m_options.normalizedRules)
         m_maxRuleFactor = std::max(m_maxRuleFactor,
                                    (rule.weight - 1.0f) * m_options.chordProgressionWeightAdjustment + 1.0f);
