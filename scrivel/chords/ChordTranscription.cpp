@@ -338,7 +338,18 @@ void CRun::WeighLocations() {
 void CRun::Candidates(CCandidateQueue& out) const {
     if (out.made) return;
     out.made = true;
-    collectCandidates(*out.running, out.tolerant, out.all);
+    if (!out.tolerant && m_tolerant.made && m_tolerant.running == out.running) {
+        // The strict candidates are the tolerant ones with every member
+        // present (no missing fifth), scored alike and in the same order.
+        out.all.clear();
+        for (const SCandidate& c : m_tolerant.all)
+            if (c.missing < 0) {
+                out.all.push_back(c);
+                out.all.back().order = int(out.all.size()) - 1;
+            }
+    } else {
+        collectCandidates(*out.running, out.tolerant, out.all);
+    }
     size_t at = 0;
     for (int root = 0; root < 12; ++root) {
         out.rootBegin[size_t(root)] = int(at);
