@@ -118,30 +118,31 @@ public:
 
     void Reset() {
         m_heap.resize(all.size());
-        for (size_t i = 0; i < all.size(); ++i) m_heap[i] = int(i);
-        std::make_heap(m_heap.begin(), m_heap.end(), Worse{all});
+        for (size_t i = 0; i < all.size(); ++i) m_heap[i] = Key(all[i]);
+        std::make_heap(m_heap.begin(), m_heap.end());
         m_sorted.clear();
     }
     // The i-th best (the first of equal scores in root and table order), or none.
     const SCandidate* At(size_t i) {
         while (m_sorted.size() <= i && !m_heap.empty()) {
-            std::pop_heap(m_heap.begin(), m_heap.end(), Worse{all});
-            m_sorted.push_back(m_heap.back());
+            std::pop_heap(m_heap.begin(), m_heap.end());
+            m_sorted.push_back(int(0xffffffffu - std::uint32_t(m_heap.back())));
             m_heap.pop_back();
         }
         return i < m_sorted.size() ? &all[size_t(m_sorted[i])] : nullptr;
     }
 
 private:
-    struct Worse {
-        const std::vector<SCandidate>& all;
-        bool operator()(int x, int y) const {
-            const SCandidate& a = all[size_t(y)];
-            const SCandidate& b = all[size_t(x)];
-            return a.score > b.score || (a.score == b.score && a.order < b.order);
-        }
-    };
-    std::vector<int> m_heap;
+    // Higher for a better candidate: the score's bits made to sort as the
+    // score does (no score is zero or NaN), then the lower order. A
+    // candidate's order is its index in all.
+    static std::uint64_t Key(const SCandidate& c) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &c.score, sizeof bits);
+        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+        return (std::uint64_t(bits) << 32) | (0xffffffffu - std::uint32_t(c.order));
+    }
+    std::vector<std::uint64_t> m_heap;
     std::vector<int> m_sorted;
 };
 
@@ -240,8 +241,22 @@ private:
     // Per active row: the members that must sound (a missing one drops the
     // chord) with and without a tolerated missing fifth.
     std::vector<std::uint16_t> m_requiredTolerant, m_requiredStrict;
+    // The same pitch classes above each root, by root and row.
+    std::vector<std::uint16_t> m_neededTolerant, m_neededStrict;
     static constexpr int kTypes = 32;
     std::array<int, size_t(kChordFamilyCount* kTypes)> m_rowOf{};
+    // The choices made in the segment being scored, by queue, harmonic
+    // rhythm factor and previous chord.
+    struct SChoice {
+        const CCandidateQueue* queue;
+        float h;
+        int family, type, root;
+        std::uint16_t mask;
+        int missing;
+        const SCandidate* chosen;
+        float bestScore;
+    };
+    std::vector<SChoice> m_choices;
     mutable int m_freshLength = -1;
     mutable float m_freshMultiplier = 1.0f;
 };
@@ -323,7 +338,18 @@ void CRun::WeighLocations() {
 void CRun::Candidates(CCandidateQueue& out) const {
     if (out.made) return;
     out.made = true;
-    collectCandidates(*out.running, out.tolerant, out.all);
+    if (!out.tolerant && m_tolerant.made && m_tolerant.running == out.running) {
+        // The strict candidates are the tolerant ones with every member
+        // present (no missing fifth), scored alike and in the same order.
+        out.all.clear();
+        for (const SCandidate& c : m_tolerant.all)
+            if (c.missing < 0) {
+                out.all.push_back(c);
+                out.all.back().order = int(out.all.size()) - 1;
+            }
+    } else {
+        collectCandidates(*out.running, out.tolerant, out.all);
+    }
     size_t at = 0;
     for (int root = 0; root < 12; ++root) {
         out.rootBegin[size_t(root)] = int(at);
@@ -350,7 +376,7 @@ void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandi
     unsigned sounding = 0;
     for (size_t pc = 0; pc < 12; ++pc)
         if (r[pc] != 0.0f) sounding |= 1u << pc;
-    const std::vector<std::uint16_t>& required = tolerant ? m_requiredTolerant : m_requiredStrict;
+    const std::vector<std::uint16_t>& required = tolerant ? m_neededTolerant : m_neededStrict;
     // Each member's presence threshold, the same for every root.
     std::array<std::array<float, 12>, kMaxRows> least;
     for (size_t k = 0; k < rows.size(); ++k) {
@@ -360,8 +386,7 @@ void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandi
     for (int root = 0; root < 12; ++root) {
         if (r[size_t(root)] == 0.0f) continue;  // the root is never tolerated as missing
         for (size_t k = 0; k < rows.size(); ++k) {
-            const unsigned need = required[k];
-            if ((((need << root) | (need >> (12 - root))) & 0xfffu & ~sounding) != 0) continue;
+            if ((required[size_t(root) * rows.size() + k] & ~sounding) != 0) continue;
             const ChordTypeEntry& row = rows[k];
             const SRowMembers& members = m_members[k];
             bool dropped = false, missingFifth = false;
@@ -552,58 +577,77 @@ CRecognizedChord CRun::BestChord(CCandidateQueue& candidates, const Weights& r, 
     CRecognizedChord best;
     const SCandidate* chosen = nullptr;
     float bestScore = 0.0f;
-    // The previous chord again, or a chord of its notes only, is the same
-    // harmony going on: it lengthens the previous segment instead.
-    const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
-    const int previousRow = previous.IsNoChord() ? -1 : ActiveRow(previous.m_nFamily, previous.m_nType);
-    // No rule after the previous chord gives more; after no chord there is no rule.
-    float bound = 1.0f;
-    if (m_options.includeChordProgressAnalysis && !previous.IsNoChord())
-        bound = MaxProgressionFactor(length, previousRow);
-    // After a chord with all its members (no missing fifth to resolve) the
-    // rule factor of a candidate is a table entry.
-    const float* ruleFactors = nullptr;
-    const int ruleTime = m_options.msecChordProgressionTime;
-    if (m_options.includeChordProgressAnalysis && previousRow >= 0 && previous.m_nMissingPitchClass < 0)
-        ruleFactors = &m_ruleFactors[RuleIndex(previousRow, 0, false, 0)];
-    auto consider = [&](const SCandidate& c) {
-        if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) return;
-        if (previousNotes && (c.notes & ~previousNotes) == 0) return;
-        float score = c.score;
-        if (ruleFactors) {
-            // The rule factor as ProgressionFactor gives it, read straight from the table.
-            int rel = c.root - previous.m_nRoot;
-            if (rel < 0) rel += 12;
-            float g = ruleFactors[(size_t(c.row) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
-            if (length > ruleTime) g = (g * float(ruleTime) + float(length - ruleTime)) / float(length);
-            if (g == 0.0f) return;
-            score *= g;
-        } else if (m_options.includeChordProgressAnalysis) {
-            const float g = ProgressionFactor(previous, previousRow, c, length, s);
-            if (g == 0.0f) return;
-            score *= g;
+    // Paths whose last chord and harmonic rhythm factor agree choose alike.
+    const SChoice* known = nullptr;
+    for (const SChoice& c : m_choices)
+        if (c.queue == &candidates && c.h == h && c.family == previous.m_nFamily && c.type == previous.m_nType &&
+            c.root == previous.m_nRoot && c.mask == previous.m_wToneMask &&
+            c.missing == previous.m_nMissingPitchClass) {
+            known = &c;
+            break;
         }
-        score *= h;
-        if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
-            bestScore = score;
-            chosen = &c;
-        }
-    };
-    const int missing = previous.m_nMissingPitchClass;
-    if (missing >= 0) {
-        // Only a chord on the missing fifth may follow, and only where it sounds.
-        const bool allowed = !m_options.includeChordProgressAnalysis || m_weights[size_t(s)][size_t(missing)] > 0;
-        if (allowed) Candidates(candidates);
-        if (allowed)
-            for (int k = candidates.rootBegin[size_t(missing)]; k < candidates.rootBegin[size_t(missing) + 1]; ++k)
-                consider(candidates.all[size_t(k)]);
+    if (known) {
+        chosen = known->chosen;
+        bestScore = known->bestScore;
     } else {
-        Candidates(candidates);
-        for (size_t i = 0;; ++i) {
-            const SCandidate* at = candidates.At(i);
-            if (!at || (chosen && at->score * bound * h < bestScore)) break;
-            consider(*at);
+        // The previous chord again, or a chord of its notes only, is the same
+        // harmony going on: it lengthens the previous segment instead.
+        const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
+        const int previousRow = previous.IsNoChord() ? -1 : ActiveRow(previous.m_nFamily, previous.m_nType);
+        // No rule after the previous chord gives more; after no chord there is no rule.
+        float bound = 1.0f;
+        if (m_options.includeChordProgressAnalysis && !previous.IsNoChord())
+            bound = MaxProgressionFactor(length, previousRow);
+        // After a chord with all its members (no missing fifth to resolve) the
+        // rule factor of a candidate is a table entry.
+        const float* ruleFactors = nullptr;
+        const int ruleTime = m_options.msecChordProgressionTime;
+        if (m_options.includeChordProgressAnalysis && previousRow >= 0 && previous.m_nMissingPitchClass < 0)
+            ruleFactors = &m_ruleFactors[RuleIndex(previousRow, 0, false, 0)];
+        auto consider = [&](const SCandidate& c) {
+            if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) return;
+            if (previousNotes && (c.notes & ~previousNotes) == 0) return;
+            float score = c.score;
+            if (ruleFactors) {
+                // The rule factor as ProgressionFactor gives it, read straight from the table.
+                int rel = c.root - previous.m_nRoot;
+                if (rel < 0) rel += 12;
+                float g = ruleFactors[(size_t(c.row) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
+                // A factor of one stays one exactly over any length (whole milliseconds are exact floats).
+                if (g != 1.0f) {
+                    if (length > ruleTime) g = (g * float(ruleTime) + float(length - ruleTime)) / float(length);
+                    if (g == 0.0f) return;
+                    score *= g;
+                }
+            } else if (m_options.includeChordProgressAnalysis) {
+                const float g = ProgressionFactor(previous, previousRow, c, length, s);
+                if (g == 0.0f) return;
+                score *= g;
+            }
+            score *= h;
+            if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
+                bestScore = score;
+                chosen = &c;
+            }
+        };
+        const int missing = previous.m_nMissingPitchClass;
+        if (missing >= 0) {
+            // Only a chord on the missing fifth may follow, and only where it sounds.
+            const bool allowed = !m_options.includeChordProgressAnalysis || m_weights[size_t(s)][size_t(missing)] > 0;
+            if (allowed) Candidates(candidates);
+            if (allowed)
+                for (int k = candidates.rootBegin[size_t(missing)]; k < candidates.rootBegin[size_t(missing) + 1]; ++k)
+                    consider(candidates.all[size_t(k)]);
+        } else {
+            Candidates(candidates);
+            for (size_t i = 0;; ++i) {
+                const SCandidate* at = candidates.At(i);
+                if (!at || (chosen && at->score * bound * h < bestScore)) break;
+                consider(*at);
+            }
         }
+        m_choices.push_back({&candidates, h, previous.m_nFamily, previous.m_nType, previous.m_nRoot,
+                             previous.m_wToneMask, previous.m_nMissingPitchClass, chosen, bestScore});
     }
     if (chosen) {
         best.m_nFamily = chosen->family;
@@ -679,6 +723,7 @@ void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
     tolerant.tolerant = true;
     strict.tolerant = false;
     tolerant.made = strict.made = false;
+    m_choices.clear();
     // The paths at s do not change while they are extended (new paths end later).
     for (SChordPath* node : m_extended) {
         const CRecognizedChord& previous = node->hasSegment ? node->chord : kNoRecognizedChord;
@@ -792,6 +837,14 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
                 members.weight[j] = m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))];
             }
     }
+    for (int root = 0; root < 12; ++root)
+        for (size_t k = 0; k < m_requiredStrict.size(); ++k) {
+            auto rotate = [root](unsigned need) {
+                return std::uint16_t(((need << root) | (need >> (12 - root))) & 0xfffu);
+            };
+            m_neededTolerant.push_back(rotate(m_requiredTolerant[k]));
+            m_neededStrict.push_back(rotate(m_requiredStrict[k]));
+        }
     for (const NormalizedProgressionRule& rule : m_options.normalizedRules)
         m_maxRuleFactor = std::max(m_maxRuleFactor,
                                    (rule.weight - 1.0f) * m_options.chordProgressionWeightAdjustment + 1.0f);
@@ -802,6 +855,13 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
     int reported = 5;
     for (int k = 0; k < n; ++k) {
         Extend(k);
+        // Only the best path ending here is looked at again: the rest go,
+        // so that their nodes are used again while they are in the cache.
+        std::vector<SChordPath*>& ended = m_paths[size_t(k)];
+        while (ended.size() > 1) {
+            m_pool.Release(ended.back());
+            ended.pop_back();
+        }
         const int percent = 5 + 75 * (k + 1) / n;
         if (percent > reported) {
             reported = percent;
