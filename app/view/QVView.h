@@ -79,6 +79,8 @@ public:
     bool SafeInitialUpdate();
     void OnUpdate(int hint, const CUpdateHintDoEngraving* object) override;
     void StopLayout() override;
+    // The child window follows the document's title, after Save As too.
+    void OnTitleChanged(const QString& title) override { setWindowTitle(title); }
     virtual void EngraveAndLayout(long measure, bool engrave);
     virtual void Repaginate(bool layOutAll);
     virtual void WaitForLayoutAndRefresh();

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include "app/shell/CustomStatusBar.h"
 
+#include "app/document/QVDoc.h"
 #include "app/document/UpdateHintDoEngraving.h"
 #include "tests/view/ScoreViewFixture.h"
 
@@ -169,6 +170,17 @@ TEST(ScoreViewScroll, NoTurnPastTheFirstOrLastPage) {
     EXPECT_EQ(view.GetCurrentPageIndex(), last);
     EXPECT_FALSE(view.IsCommandEnabled(33049));
     EXPECT_TRUE(view.IsCommandEnabled(33050));
+}
+
+// A renamed document (Save As) renames the window showing it.
+TEST(ScoreViewTitle, FollowsTheDocumentsTitle) {
+    auto document = std::make_unique<CQVDoc>();
+    CQVDoc* doc = document.get();
+    CCantrixView view(std::move(document));
+    doc->SetTitle("Minuet.mid");
+    EXPECT_EQ(view.windowTitle(), "Minuet");
+    doc->SetTitle("Minuet in G.ond");
+    EXPECT_EQ(view.windowTitle(), "Minuet in G");
 }
 
 }  // namespace
