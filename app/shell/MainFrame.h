@@ -62,6 +62,9 @@ public:
     QString GetStatusText() const override;
     void SetStatusText(const QString& text) override;
     void RedrawActiveDocument() override;
+    void RefreshActiveViewWithoutPage() override {
+        if (CShellView* view = GetActiveScoreView()) view->RefreshIfNoPage();
+    }
     bool OpenDocumentFile(const QString& path) override { return OpenDocument(path); }
     // Receives the commands posted from other threads (WM_COMMAND).
     HWND GetMessageWindow() const { return m_messages.GetSafeHwnd(); }

@@ -35,6 +35,8 @@ public:
     virtual void SetStatusText(const QString& text) { (void)text; }
     // Redraws every view of the active document after a rolled-back edit.
     virtual void RedrawActiveDocument() {}
+    // The idle step for an active score view that shows no page yet.
+    virtual void RefreshActiveViewWithoutPage() {}
     // Raises the window (restoring it when minimised) and gives it focus.
     virtual void Raise() {
         QWidget* w = GetWindow();

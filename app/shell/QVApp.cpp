@@ -380,6 +380,7 @@ bool CQVApp::OnIdle(int count) {
             }
         }
     }
+    if (m_frame) m_frame->RefreshActiveViewWithoutPage();
     if (!playing) {
         const int load = m_memoryLoad ? m_memoryLoad() : CAppServices::ReadMemoryLoad();
         CAppServices::WarnIfMemoryLow(m_frame.get(), false, m_lowMemoryPercent, load);

@@ -31,6 +31,9 @@ public:
     virtual void ClearSelections() {}
     // Scrolls back into the valid range after a layout finished.
     virtual void ShowMeasure(int /*measure*/) {}
+    // An idle step: a view that shows no page yet waits for a running layout,
+    // or else engraves and lays out the whole score again.
+    virtual void RefreshIfNoPage() {}
 
     // Current page index and page count (-1 while the layout worker runs);
     // false when the view has no pages.

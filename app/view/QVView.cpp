@@ -327,6 +327,14 @@ void CQVView::StartLayout(long measure, bool engrave, bool layOutAll) {
     if (auto failure = KE::TakeLayoutFailure(*m_score)) throw *failure;
 }
 
+void CQVView::RefreshIfNoPage() {
+    if (!m_initialUpdateDone || !m_score || !m_song || GetCurrentPage()) return;
+    if (m_score->IsLayoutThreadRunning())
+        WaitForLayoutAndRefresh();
+    else
+        EngraveAndLayout(KE::kAllMeasures, true);
+}
+
 void CQVView::EngraveAndLayout(long measure, bool engrave) {
     if (!m_initialUpdateDone || !m_score || !m_song) return;
     StartLayout(measure, engrave, false);

@@ -65,6 +65,7 @@ public:
     bool OnCommand(int id) override;
     bool IsPrinting() const override { return m_printing; }
     void ReEngrave(int measure) override { EngraveAndLayout(measure, false); }
+    void RefreshIfNoPage() override;
     void ShowMeasure(int measure) override;
     bool GetPageInfo(int& index, int& count) const override;
     bool IsPageView() const override { return m_pageView; }

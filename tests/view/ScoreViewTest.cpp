@@ -63,6 +63,12 @@ TEST(ScoreViewLayout, ZeroSizeWindowSaysSoAndLaysNothingOut) {
     EXPECT_EQ(loaded->view->GetCurrentPage(), nullptr);
     int index = 0, count = 0;
     EXPECT_FALSE(loaded->view->GetPageInfo(index, count));
+    // Once the window has a size, the idle step lays the score out.
+    loaded->view->resize(600, 400);
+    loaded->view->RefreshIfNoPage();
+    loaded->WaitForLayout();
+    EXPECT_NE(loaded->view->GetCurrentPage(), nullptr);
+    EXPECT_GT(loaded->PageCount(), 0);
 }
 
 TEST(ScoreViewLayout, FirstPageShowsOnceTheFirstUpdateReturns) {
