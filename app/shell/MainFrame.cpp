@@ -156,6 +156,10 @@ CShellView* CMainFrame::GetActiveScoreView(bool /*throughChordChart*/) const {
     return view && view->Kind() == EViewKind::Score ? view : nullptr;
 }
 
+void CMainFrame::UpdateIdleControls() {
+    if (!m_destroying) m_statusBar->UpdatePagePane(GetActiveScoreView());
+}
+
 void CMainFrame::OnChildFrameChange(bool activating) {
     if (m_destroying) return;
     if (activating) {

@@ -65,6 +65,7 @@ public:
     void RefreshActiveViewWithoutPage() override {
         if (CShellView* view = GetActiveScoreView()) view->RefreshIfNoPage();
     }
+    void UpdateIdleControls() override;
     bool OpenDocumentFile(const QString& path) override { return OpenDocument(path); }
     // Receives the commands posted from other threads (WM_COMMAND).
     HWND GetMessageWindow() const { return m_messages.GetSafeHwnd(); }

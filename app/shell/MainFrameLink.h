@@ -37,6 +37,8 @@ public:
     virtual void RedrawActiveDocument() {}
     // The idle step for an active score view that shows no page yet.
     virtual void RefreshActiveViewWithoutPage() {}
+    // The bars' updates that run when the program falls idle (the page pane).
+    virtual void UpdateIdleControls() {}
     // Raises the window (restoring it when minimised) and gives it focus.
     virtual void Raise() {
         QWidget* w = GetWindow();

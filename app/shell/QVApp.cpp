@@ -380,7 +380,10 @@ bool CQVApp::OnIdle(int count) {
             }
         }
     }
-    if (m_frame) m_frame->RefreshActiveViewWithoutPage();
+    if (m_frame) {
+        m_frame->UpdateIdleControls();
+        m_frame->RefreshActiveViewWithoutPage();
+    }
     if (!playing) {
         const int load = m_memoryLoad ? m_memoryLoad() : CAppServices::ReadMemoryLoad();
         CAppServices::WarnIfMemoryLow(m_frame.get(), false, m_lowMemoryPercent, load);

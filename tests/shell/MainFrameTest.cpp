@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include "MainFrameFakes.h"
-#include "tests/appsupport/ScriptedPrompt.h"
 #include "SettingsTestFixture.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CantrixMenuBar.h"
@@ -17,6 +16,7 @@
 #include "app/shell/NumberedEvent.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX::test {
 namespace {
@@ -259,6 +259,10 @@ TEST(MainFrameScreenshotTest, TwoSongWindowsMenuAndStatusBar) {
     const QString path = QDir::currentPath() + "/main_frame_two_songs.png";
     EXPECT_TRUE(shot.save(path));
     EXPECT_EQ("page 6 of 5 to 7", frame.GetStatusBar()->PaneText(CCustomStatusBar::kPagePane));
+    // A page turned by the view itself shows once the program falls idle.
+    b->pageIndex = 2;
+    frame.UpdateIdleControls();
+    EXPECT_EQ("page 7 of 5 to 7", frame.GetStatusBar()->PaneText(CCustomStatusBar::kPagePane));
 }
 
 }  // namespace
