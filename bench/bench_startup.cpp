@@ -148,29 +148,19 @@ void BM_HandOverToTheFirstCopysOpen(benchmark::State& state) {
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
+// Ten timed runs each, reported as their median with the fastest and slowest.
+void TenStarts(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(10)
+        ->ComputeStatistics("min", Min)
+        ->ComputeStatistics("max", Max)
+        ->ReportAggregatesOnly(true);
+}
+
 }  // namespace
 
-BENCHMARK(BM_StartToWindowShown)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", Min)
-    ->ComputeStatistics("max", Max)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FirstStartToWindowShown)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", Min)
-    ->ComputeStatistics("max", Max)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_HandOverToTheFirstCopysOpen)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ComputeStatistics("min", Min)
-    ->ComputeStatistics("max", Max)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartToWindowShown)->Apply(TenStarts);
+BENCHMARK(BM_FirstStartToWindowShown)->Apply(TenStarts);
+BENCHMARK(BM_HandOverToTheFirstCopysOpen)->Apply(TenStarts);
