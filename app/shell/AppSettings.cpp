@@ -11,6 +11,7 @@
 #include "app/shell/PromptService.h"
 #include "app/shell/UiUtil.h"
 #include "platform/core/PrivateProfile.h"
+#include "scrivel/foundation/PageOptions.h"
 #include "scrivel/chords/ChordNameDisplayOptions.h"
 #include "scrivel/devices/ListMidiBank.h"
 #include "scrivel/devices/MidiBank.h"
@@ -473,6 +474,20 @@ SPageSetupDefaults CAppSettings::GetPageSetupOptions() {
     o.gutter = get("Gutter", 0);
     o.oddPagesOnLeft = get("OddNumberPagesOnLeft", 1);
     return o;
+}
+
+void CAppSettings::ApplyPageSetupDefaults(KE::CPageOptions& options) {
+    const SPageSetupDefaults d = GetPageSetupOptions();
+    options.PortraitOrientation = d.portrait;
+    options.DevModePaperSize = d.paperSize;
+    options.MarginUnits = d.unit;
+    options.FirstPageTopMargin = std::int16_t(d.firstPageTopMargin);
+    options.TopMargin = std::int16_t(d.topMargin);
+    options.BottomMargin = std::int16_t(d.bottomMargin);
+    options.LeftMargin = std::int16_t(d.leftMargin);
+    options.RightMargin = std::int16_t(d.rightMargin);
+    options.Gutter = std::int16_t(d.gutter);
+    options.OddNumberPagesOnLeft = d.oddPagesOnLeft;
 }
 
 void CAppSettings::SetPageSetupOptions(const SPageSetupDefaults& o) {

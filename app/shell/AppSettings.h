@@ -20,6 +20,7 @@ class CMidiDeviceConfig;
 class CTranscriptionOptions;
 class CChordNameDisplayOptions;
 class CNoteDurationAdjustmentTable;
+class CPageOptions;
 }  // namespace KE
 
 namespace CX {
@@ -249,6 +250,8 @@ public:
     // ---- grouped values ----
     int GetMeasurementUnits();
     SPageSetupDefaults GetPageSetupOptions();
+    // A new part's page set-up: the stored defaults written into its options.
+    void ApplyPageSetupDefaults(KE::CPageOptions& options);
     void SetPageSetupOptions(const SPageSetupDefaults& options);
     void GetThemeColors(COLORREF& background, COLORREF& selection);
     // The frame's colour theme is told through the theme hook.

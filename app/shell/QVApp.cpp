@@ -126,19 +126,7 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     m_settings->LoadMusicFontOptions();
     m_settings->LoadSettings();
     m_lowMemoryPercent = m_settings->Get(ESetting::LowMemoryPercentage);
-    m_host.SetPageSetupSource([this](KE::CPageOptions& options) {
-        const SPageSetupDefaults page = m_settings->GetPageSetupOptions();
-        options.PortraitOrientation = page.portrait;
-        options.DevModePaperSize = page.paperSize;
-        options.MarginUnits = page.unit;
-        options.FirstPageTopMargin = std::int16_t(page.firstPageTopMargin);
-        options.TopMargin = std::int16_t(page.topMargin);
-        options.BottomMargin = std::int16_t(page.bottomMargin);
-        options.LeftMargin = std::int16_t(page.leftMargin);
-        options.RightMargin = std::int16_t(page.rightMargin);
-        options.Gutter = std::int16_t(page.gutter);
-        options.OddNumberPagesOnLeft = page.oddPagesOnLeft;
-    });
+    m_host.SetPageSetupSource([this](KE::CPageOptions& options) { m_settings->ApplyPageSetupDefaults(options); });
     m_pitchCommands = m_settings->Get(ESetting::EnablePitchToCommand) != 0;
     SetPitchToCommandTriggerKey(m_settings->Get(ESetting::PitchToCommandTriggerKey));
     Trace(QStringLiteral("settings read"));

@@ -238,17 +238,7 @@ void CPageSetupDlg::restoreDefault() {
     CQVApp* app = GetQVApp();
     CAppSettings* settings = app ? app->GetSettings() : nullptr;
     if (!settings) return;
-    const SPageSetupDefaults d = settings->GetPageSetupOptions();
-    m_options.PortraitOrientation = d.portrait;
-    m_options.DevModePaperSize = d.paperSize;
-    m_options.MarginUnits = d.unit;
-    m_options.LeftMargin = std::int16_t(d.leftMargin);
-    m_options.TopMargin = std::int16_t(d.topMargin);
-    m_options.RightMargin = std::int16_t(d.rightMargin);
-    m_options.BottomMargin = std::int16_t(d.bottomMargin);
-    m_options.FirstPageTopMargin = std::int16_t(d.firstPageTopMargin);
-    m_options.Gutter = std::int16_t(d.gutter);
-    m_options.OddNumberPagesOnLeft = d.oddPagesOnLeft;
+    settings->ApplyPageSetupDefaults(m_options);
     showValues();
 }
 

@@ -26,18 +26,7 @@ KE::CPageOptions storedDefaults() {
     KE::CPageOptions options;
     CQVApp* app = GetQVApp();
     CAppSettings* settings = app ? app->GetSettings() : nullptr;
-    if (!settings) return options;
-    const SPageSetupDefaults d = settings->GetPageSetupOptions();
-    options.PortraitOrientation = d.portrait;
-    options.DevModePaperSize = d.paperSize;
-    options.MarginUnits = d.unit;
-    options.FirstPageTopMargin = std::int16_t(d.firstPageTopMargin);
-    options.TopMargin = std::int16_t(d.topMargin);
-    options.BottomMargin = std::int16_t(d.bottomMargin);
-    options.LeftMargin = std::int16_t(d.leftMargin);
-    options.RightMargin = std::int16_t(d.rightMargin);
-    options.Gutter = std::int16_t(d.gutter);
-    options.OddNumberPagesOnLeft = d.oddPagesOnLeft;
+    if (settings) settings->ApplyPageSetupDefaults(options);
     return options;
 }
 
