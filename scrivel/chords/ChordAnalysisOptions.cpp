@@ -262,6 +262,54 @@ void CChordAnalysisOptions::WriteProfileNameList(CSettingsStore& store, const st
     store.WriteProfileInt(kListSection, kCountKey, static_cast<int>(names.size()));
 }
 
+namespace {
+
+// The profile's plain values under their stored keys: whole numbers, and
+// numbers stored multiplied by a scale. Saving and loading walk the one list.
+template <class Options, class IntFn, class ScaledFn>
+void ForEachPlainProfileValue(Options& o, IntFn&& asInt, ScaledFn&& scaled) {
+    asInt("ConfidentNoteQuality", o.confidentNoteQuality);
+    asInt("RejectedNoteQuality", o.rejectedNoteQuality);
+    asInt("AutoChooseChordTypes", o.autoChooseChordTypes);
+    asInt("MinimumPercentageOfExpectationContributionOfChordMember",
+          o.minimumPercentageOfExpectationContributionOfChordMember);
+    asInt("IncludeWeightForBeatStrength", o.includeWeightForBeatStrength);
+    asInt("PenalizeUnbalancedChordMembers", o.penalizeUnbalancedChordMembers);
+    asInt("szIncludeWeightForOctavePlacement", o.includeWeightForOctavePlacement);
+    asInt("szMsecLookahead", o.msecLookahead);
+    asInt("ChordAuditionTrackRelativeLoudnessPercent", o.chordAuditionTrackRelativeLoudnessPercent);
+    asInt("IncludeChordProgressAnalysis", o.includeChordProgressAnalysis);
+    asInt("DisplayChordSegmentsFromEachLoc", o.displayChordSegmentsFromEachLoc);
+    asInt("GMpatchForAuditChords", o.gmPatchForAuditChords);
+    asInt("ChordAudition", o.chordAudition);
+    scaled("CreditForMissing5thOfMajorMinorOrDim", o.creditForMissing5thOfMajorMinorOrDim, 100);
+    asInt("Missing5thHorizonMsec", o.missing5thHorizonMsec);
+    scaled("Missing5thDecayExponent", o.missing5thDecayExponent, 100);
+    scaled("ChordProgressionWeightAdjustment", o.chordProgressionWeightAdjustment, 100);
+    asInt("SlowHarmonyAttackMsecs", o.slowHarmonyAttackMsecs);
+    scaled("QuickHarmonyAttackMultiplier", o.quickHarmonyAttackMultiplier, 100);
+    scaled("SlowHarmonyAttackMultiplier", o.slowHarmonyAttackMultiplier, 100);
+    scaled("HarmonyAttackDecayExponent", o.harmonyAttackDecayExponent, 100);
+    asInt("WeighHarmonyDuration", o.weighHarmonyDuration);
+    asInt("WeighHarmonyDurationFullCreditAtMsec", o.weighHarmonyDurationFullCreditAtMsec);
+    scaled("WeighHarmonyDurationAt0Msecs", o.weighHarmonyDurationAt0Msecs, 1000);
+    scaled("WeighHarmonyDurationExponent", o.weighHarmonyDurationExponent, 1000);
+    asInt("PercentThresholdUnpromisingChordPrg", o.percentThresholdUnpromisingChordPrg);
+    asInt("MaxNumberOfChordProgressionsCalculatedPerLoc", o.maxNumberOfChordProgressionsCalculatedPerLoc);
+    asInt("MaxNumberOfSameHarmoniesArrivingAtSameLoc", o.maxNumberOfSameHarmoniesArrivingAtSameLoc);
+    asInt("MsecChordProgressionTime", o.msecChordProgressionTime);
+    scaled("HarmonicRhythmOverallFactor", o.harmonicRhythmOverallFactor, 100);
+    asInt("MaxHarmonicRhythmSegmentCount", o.maxHarmonicRhythmSegmentCount);
+    asInt("HarmonicRhythmPulseFadeMaxPercent", o.harmonicRhythmPulseFadeMaxPercent);
+    asInt("MsecHarmonicRhythmHorizon", o.msecHarmonicRhythmHorizon);
+    asInt("MaxHarmonicRhythmDeviationPercent", o.maxHarmonicRhythmDeviationPercent);
+    asInt("MinMelodynePulseDetectionQuality", o.minMelodynePulseDetectionQuality);
+    asInt("MaxMelodynePulseDetectionQuality", o.maxMelodynePulseDetectionQuality);
+    asInt("RequireAtLeast4PulsesInHarmonicRhythm", o.requireAtLeast4PulsesInHarmonicRhythm);
+}
+
+}  // namespace
+
 bool CChordAnalysisOptions::SaveProfile(CSettingsStore& store, std::string_view name, const std::string& iniPath,
                                         std::string& message) {
     if (!AddProfileName(store, name, message)) return false;
@@ -271,28 +319,11 @@ bool CChordAnalysisOptions::SaveProfile(CSettingsStore& store, std::string_view 
     auto writeScaled = [&](const char* key, float value, double scale) {
         WriteProfileFloat(store, s, key, value, scale);
     };
+    ForEachPlainProfileValue(*this, writeInt, writeScaled);
 
-    writeInt("ConfidentNoteQuality", confidentNoteQuality);
-    writeInt("RejectedNoteQuality", rejectedNoteQuality);
-    writeInt("AutoChooseChordTypes", autoChooseChordTypes);
-    writeInt("MinimumPercentageOfExpectationContributionOfChordMember",
-             minimumPercentageOfExpectationContributionOfChordMember);
-    writeInt("IncludeWeightForBeatStrength", includeWeightForBeatStrength);
     store.WriteProfileBinary(s, kBeatFactorsKey, beatStrengthAdditiveFactor32ndThroughQtrNote.data(),
                              sizeof(float) * beatStrengthAdditiveFactor32ndThroughQtrNote.size());
     writeInt("NoteDetectionQualityWeight", Truncated(noteDetectionQualityWeight, 100));
-    writeInt("PenalizeUnbalancedChordMembers", penalizeUnbalancedChordMembers);
-    writeInt("szIncludeWeightForOctavePlacement", includeWeightForOctavePlacement);
-    writeInt("szMsecLookahead", msecLookahead);
-    writeInt("ChordAuditionTrackRelativeLoudnessPercent", chordAuditionTrackRelativeLoudnessPercent);
-    writeInt("IncludeChordProgressAnalysis", includeChordProgressAnalysis);
-    writeInt("DisplayChordSegmentsFromEachLoc", displayChordSegmentsFromEachLoc);
-    writeInt("GMpatchForAuditChords", gmPatchForAuditChords);
-    writeInt("ChordAudition", chordAudition);
-    writeScaled("CreditForMissing5thOfMajorMinorOrDim", creditForMissing5thOfMajorMinorOrDim, 100);
-    writeInt("Missing5thHorizonMsec", missing5thHorizonMsec);
-    writeScaled("Missing5thDecayExponent", missing5thDecayExponent, 100);
-    writeScaled("ChordProgressionWeightAdjustment", chordProgressionWeightAdjustment, 100);
 
     writeInt(kRuleCountKey, static_cast<int>(progressionRules.size()));
     for (size_t i = 0; i < progressionRules.size(); ++i) {
@@ -306,27 +337,6 @@ bool CChordAnalysisOptions::SaveProfile(CSettingsStore& store, std::string_view 
             store.WriteProfileString(s, key.c_str(), FormatDecimal3(memberWeights[f][r]).c_str());
         }
     }
-
-    writeInt("SlowHarmonyAttackMsecs", slowHarmonyAttackMsecs);
-    writeScaled("QuickHarmonyAttackMultiplier", quickHarmonyAttackMultiplier, 100);
-    writeScaled("SlowHarmonyAttackMultiplier", slowHarmonyAttackMultiplier, 100);
-    writeScaled("HarmonyAttackDecayExponent", harmonyAttackDecayExponent, 100);
-    writeInt("WeighHarmonyDuration", weighHarmonyDuration);
-    writeInt("WeighHarmonyDurationFullCreditAtMsec", weighHarmonyDurationFullCreditAtMsec);
-    writeScaled("WeighHarmonyDurationAt0Msecs", weighHarmonyDurationAt0Msecs, 1000);
-    writeScaled("WeighHarmonyDurationExponent", weighHarmonyDurationExponent, 1000);
-    writeInt("PercentThresholdUnpromisingChordPrg", percentThresholdUnpromisingChordPrg);
-    writeInt("MaxNumberOfChordProgressionsCalculatedPerLoc", maxNumberOfChordProgressionsCalculatedPerLoc);
-    writeInt("MaxNumberOfSameHarmoniesArrivingAtSameLoc", maxNumberOfSameHarmoniesArrivingAtSameLoc);
-    writeInt("MsecChordProgressionTime", msecChordProgressionTime);
-    writeScaled("HarmonicRhythmOverallFactor", harmonicRhythmOverallFactor, 100);
-    writeInt("MaxHarmonicRhythmSegmentCount", maxHarmonicRhythmSegmentCount);
-    writeInt("HarmonicRhythmPulseFadeMaxPercent", harmonicRhythmPulseFadeMaxPercent);
-    writeInt("MsecHarmonicRhythmHorizon", msecHarmonicRhythmHorizon);
-    writeInt("MaxHarmonicRhythmDeviationPercent", maxHarmonicRhythmDeviationPercent);
-    writeInt("MinMelodynePulseDetectionQuality", minMelodynePulseDetectionQuality);
-    writeInt("MaxMelodynePulseDetectionQuality", maxMelodynePulseDetectionQuality);
-    writeInt("RequireAtLeast4PulsesInHarmonicRhythm", requireAtLeast4PulsesInHarmonicRhythm);
 
     // The profile's chord style is the INI file's style of the profile's
     // name; saving leaves this object's own style name as it was.
@@ -343,31 +353,14 @@ bool CChordAnalysisOptions::LoadProfile(const CSettingsStore& store, std::string
     auto readScaled = [&](const char* key, float& value, double scale) {
         value = ReadScaled(store, s, key, value, scale);
     };
+    ForEachPlainProfileValue(*this, readInt, readScaled);
 
-    readInt("ConfidentNoteQuality", confidentNoteQuality);
-    readInt("RejectedNoteQuality", rejectedNoteQuality);
-    readInt("AutoChooseChordTypes", autoChooseChordTypes);
-    readInt("MinimumPercentageOfExpectationContributionOfChordMember",
-            minimumPercentageOfExpectationContributionOfChordMember);
-    readInt("IncludeWeightForBeatStrength", includeWeightForBeatStrength);
     std::vector<BYTE> bytes;
     const size_t factorBytes = sizeof(float) * beatStrengthAdditiveFactor32ndThroughQtrNote.size();
     if (store.GetProfileBinary(s, kBeatFactorsKey, bytes) && bytes.size() == factorBytes)
         std::memcpy(beatStrengthAdditiveFactor32ndThroughQtrNote.data(), bytes.data(), factorBytes);
     noteDetectionQualityWeight = static_cast<float>(
         store.GetProfileInt(s, "NoteDetectionQualityWeight", Truncated(noteDetectionQualityWeight, 100)) / 100.0);
-    readInt("PenalizeUnbalancedChordMembers", penalizeUnbalancedChordMembers);
-    readInt("szIncludeWeightForOctavePlacement", includeWeightForOctavePlacement);
-    readInt("szMsecLookahead", msecLookahead);
-    readInt("ChordAuditionTrackRelativeLoudnessPercent", chordAuditionTrackRelativeLoudnessPercent);
-    readInt("IncludeChordProgressAnalysis", includeChordProgressAnalysis);
-    readInt("DisplayChordSegmentsFromEachLoc", displayChordSegmentsFromEachLoc);
-    readInt("GMpatchForAuditChords", gmPatchForAuditChords);
-    readInt("ChordAudition", chordAudition);
-    readScaled("CreditForMissing5thOfMajorMinorOrDim", creditForMissing5thOfMajorMinorOrDim, 100);
-    readInt("Missing5thHorizonMsec", missing5thHorizonMsec);
-    readScaled("Missing5thDecayExponent", missing5thDecayExponent, 100);
-    readScaled("ChordProgressionWeightAdjustment", chordProgressionWeightAdjustment, 100);
 
     // A profile without rule entries has no rules, not the defaults.
     progressionRules.clear();
@@ -389,27 +382,6 @@ bool CChordAnalysisOptions::LoadProfile(const CSettingsStore& store, std::string
             memberWeights[f][r] = ParseDecimal(store.GetProfileString(s, key, ""));
         }
     }
-
-    readInt("SlowHarmonyAttackMsecs", slowHarmonyAttackMsecs);
-    readScaled("QuickHarmonyAttackMultiplier", quickHarmonyAttackMultiplier, 100);
-    readScaled("SlowHarmonyAttackMultiplier", slowHarmonyAttackMultiplier, 100);
-    readScaled("HarmonyAttackDecayExponent", harmonyAttackDecayExponent, 100);
-    readInt("WeighHarmonyDuration", weighHarmonyDuration);
-    readInt("WeighHarmonyDurationFullCreditAtMsec", weighHarmonyDurationFullCreditAtMsec);
-    readScaled("WeighHarmonyDurationAt0Msecs", weighHarmonyDurationAt0Msecs, 1000);
-    readScaled("WeighHarmonyDurationExponent", weighHarmonyDurationExponent, 1000);
-    readInt("PercentThresholdUnpromisingChordPrg", percentThresholdUnpromisingChordPrg);
-    readInt("MaxNumberOfChordProgressionsCalculatedPerLoc", maxNumberOfChordProgressionsCalculatedPerLoc);
-    readInt("MaxNumberOfSameHarmoniesArrivingAtSameLoc", maxNumberOfSameHarmoniesArrivingAtSameLoc);
-    readInt("MsecChordProgressionTime", msecChordProgressionTime);
-    readScaled("HarmonicRhythmOverallFactor", harmonicRhythmOverallFactor, 100);
-    readInt("MaxHarmonicRhythmSegmentCount", maxHarmonicRhythmSegmentCount);
-    readInt("HarmonicRhythmPulseFadeMaxPercent", harmonicRhythmPulseFadeMaxPercent);
-    readInt("MsecHarmonicRhythmHorizon", msecHarmonicRhythmHorizon);
-    readInt("MaxHarmonicRhythmDeviationPercent", maxHarmonicRhythmDeviationPercent);
-    readInt("MinMelodynePulseDetectionQuality", minMelodynePulseDetectionQuality);
-    readInt("MaxMelodynePulseDetectionQuality", maxMelodynePulseDetectionQuality);
-    readInt("RequireAtLeast4PulsesInHarmonicRhythm", requireAtLeast4PulsesInHarmonicRhythm);
 
     return chordStyle.Persist(name, false, iniPath, &message);
 }
