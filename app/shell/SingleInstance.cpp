@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
@@ -13,7 +14,9 @@
 namespace CX {
 
 CSingleInstance::CSingleInstance(QObject* parent) : QObject(parent) {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    // No access option: with one, listen binds in a scratch folder and
+    // renames over the path, so two copies starting together would both win.
+    // The socket is private because its folder is (see SocketPath).
     connect(&m_server, &QLocalServer::newConnection, this, &CSingleInstance::onConnection);
 }
 
@@ -21,7 +24,10 @@ CSingleInstance::~CSingleInstance() = default;
 
 QString CSingleInstance::SocketPath() {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    const QFileInfo info(folder);
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (folder.isEmpty() || !info.isDir() || info.ownerId() != ::getuid() || (info.permissions() & others))
         folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return QDir(folder).filePath(QStringLiteral("cantrix-%1.socket").arg(::getuid()));
 }
@@ -45,6 +51,9 @@ bool CSingleInstance::HandOver(const QString& path, const QString& socketPath) {
 bool CSingleInstance::Listen(const QString& socketPath) {
     if (m_server.listen(socketPath)) return true;
     if (m_server.serverError() != QAbstractSocket::AddressInUseError) return false;
+    // Two copies finding a dead socket together: only one may replace it.
+    QLockFile lock(socketPath + QStringLiteral(".lock"));
+    if (!lock.tryLock(2000)) return false;
     // A copy starting at this moment may have bound the socket but not yet
     // listen on it: only one that stays silent was left by a killed copy.
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -239,6 +239,15 @@ TEST_F(StartUpAppTest, QuietTimersDoNotRestartIdle) {
     EXPECT_TRUE(app->IsIdleMessage(&other, &tick));
 }
 
+TEST(StartUpSocketTest, ALiveSocketIsNeverTakenOver) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cantrix.socket");
+    CSingleInstance first, second;
+    ASSERT_TRUE(first.Listen(path));
+    EXPECT_FALSE(second.Listen(path));
+    EXPECT_TRUE(first.IsListening());
+}
+
 TEST(StartUpServicesTest, MemoryLoadComesFromTheKernelFigures) {
     QTemporaryDir folder;
     QFile meminfo(folder.filePath("meminfo"));
