@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/document/MidiDoc.h"
 #include "app/shell/CantrixApp.h"
+#include "app/shell/HostRequestHandler.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/view/CantrixView.h"
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
 
     // Files open as song and MIDI documents shown in the score view.
     CX::CCantrixView::RegisterDocumentTemplate();
+    // The engine's requests for a song of no document read as MIDI documents do.
+    CX::CHostRequestHandler::SetMidiSongReader(&CX::CMidiDoc::ReadHostSong);
     CX::CCantrixApp app;
     KE::CLoopbackMidiPortSystem loopback;
     if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);

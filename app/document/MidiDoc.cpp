@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/shell/AppSettings.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
+#include "app/shell/TemplateSong.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/Song.h"
@@ -48,16 +50,27 @@ bool CMidiDoc::OnOpenDocument(const QString& path) {
     return OpenMidiFile(path, this, true, song);
 }
 
+KE::CEngineResult CMidiDoc::ReadHostSong(const std::string& path, std::unique_ptr<KE::CSong>& song) {
+    KE::CEngineResult result = KE::CEngineResult::Success();
+    if (!OpenMidiFile(QString::fromStdString(path), nullptr, false, song, &result) && result)
+        result = KE::CEngineResult::Failure(KE::kFileOpenError, "The MIDI file could not be read.");
+    return result;
+}
+
 bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stopPlayback*/,
-                            std::unique_ptr<KE::CSong>& songOut) {
+                            std::unique_ptr<KE::CSong>& songOut, KE::CEngineResult* resultOut) {
     songOut.reset();
+    KE::CEngineResult ignored;
+    KE::CEngineResult& result = resultOut ? *resultOut : ignored;
     const QFileInfo info(path);
     if (!info.isFile()) {
+        result = KE::CEngineResult::Failure(KE::kFileOpenError, "The file could not be found.");
         if (document)
             document->ReportSaveLoadException(path, KE::CEngineResult::Failure(KE::kFileOpenError, ""), false);
         return false;
     }
     if (info.size() == 0) {
+        result = KE::CEngineResult::Failure(KE::kFileOpenError, ZeroLengthText(path).toStdString());
         SetStatus({});
         CPromptService::Current().Ask(ZeroLengthText(path), EPromptButtons::Ok, EPromptIcon::Warning);
         return false;
@@ -70,8 +83,16 @@ bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stop
     song->SetPathName(path.toStdString());
     KE::CMidiImportOptions options;
     options.quiet = true;
-    KE::CEngineResult result;
     try {
+        // Read afresh for every file, so that a changed template counts at once.
+        CTemplateSong fullScore, trackPart;
+        if (CQVApp* app = GetQVApp())
+            if (CAppSettings* settings = app->GetSettings()) {
+                fullScore.Load(*settings, CTemplateSong::kMidiFileDefault);
+                trackPart.Load(*settings, CTemplateSong::kExtractedPart);
+            }
+        options.fullScoreTemplate = fullScore.Part();
+        options.trackPartTemplate = trackPart.Part();
         result = KE::LoadMidiFileIntoSong(path.toStdString(), *song, options);
     } catch (...) {
         result = KE::CEngineResult::FromCurrentException("read", KE::kFileOpenError, "Cannot read MIDI file");

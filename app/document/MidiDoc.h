@@ -2,6 +2,7 @@
 // The document of MIDI, karaoke and RMID files: the file is read and
 // transcribed into a new song, which then is saved as a song file beside it.
 #include <memory>
+#include <string>
 
 #include "app/document/CantrixDoc.h"
 
@@ -16,9 +17,14 @@ public:
     // name with the song extension, so the MIDI file is never overwritten.
     void SetPathName(const QString& path, bool addToRecent = true) override;
 
-    // Reads and transcribes the file; without a document, quietly into `song`.
+    // Reads and transcribes the file; without a document, quietly into
+    // `song`. The layouts of the templates folder's "MidiFileDefault.ond"
+    // (the full score) and "Extracted Part.ond" (each track's part) are
+    // used when they exist. `result`, when given, says why it failed.
     static bool OpenMidiFile(const QString& path, CMidiDoc* document, bool stopPlayback,
-                             std::unique_ptr<KE::CSong>& song);
+                             std::unique_ptr<KE::CSong>& song, KE::CEngineResult* result = nullptr);
+    // The engine's request for a song of no document (host request 4).
+    static KE::CEngineResult ReadHostSong(const std::string& path, std::unique_ptr<KE::CSong>& song);
 
     // The name a page that is no MIDI file is moved to.
     static constexpr const char* kWebPageName = "CannotDownloadMidiFile.html";

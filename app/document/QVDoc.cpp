@@ -14,6 +14,7 @@
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "platform/core/AtomicFile.h"
+#include "scrivel/engrave/PerformanceToScore.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Song.h"
@@ -305,15 +306,31 @@ bool CQVDoc::ExportMidi(const QString& path, bool karaoke, bool quantize, bool w
                                           EPromptButtons::Ok, EPromptIcon::Error);
             return false;
         }
+        if (quantize) KE::SetPerformanceToScore(*copy, nullptr);
         std::swap(m_song, copy);
         saved = SaveAsMidi(path, karaoke, 480, 480);
         std::swap(m_song, copy);
-    } else if (quantize && m_song->IsUndoEnabled()) {
+    } else if (quantize) {
         // The written timing goes out in the export's own transaction, which
-        // is rolled back once the file is written.
+        // is rolled back once the file is written; a song that keeps no
+        // history records this one change for the rollback alone.
+        for (CDocumentView* view : m_views) view->StopLayout();
+        const int undo = m_song->SetUndoEnabled(1);
+        const bool modified = m_song->GetModified(0) || m_song->GetModified(1);
         m_song->BeginTransaction("Save as MIDI internal transaction", 0);
-        saved = SaveAsMidi(path, karaoke, 480, 480);
+        try {
+            KE::SetPerformanceToScore(*m_song, m_song->GetUndoManager());
+            saved = SaveAsMidi(path, karaoke, 480, 480);
+        } catch (const KE::COndrelException& e) {
+            SetStatus({});
+            CPromptService::Current().Ask(QStringLiteral("Cannot save file %1\n\n%2")
+                                              .arg(QDir::toNativeSeparators(path),
+                                                   QString::fromStdString(KE::CEngineResult::FromException(e).Text())),
+                                          EPromptButtons::Ok, EPromptIcon::Error);
+        }
         m_song->RollbackTransaction(INT_MAX);
+        m_song->SetUndoEnabled(undo);
+        if (!modified) m_song->ClearModified();
     } else {
         saved = SaveAsMidi(path, karaoke, 480, 480);
     }

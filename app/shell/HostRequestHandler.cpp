@@ -5,8 +5,8 @@
 
 #include "app/shell/MainFrameLink.h"
 #include "app/shell/PromptService.h"
-#include "app/shell/StandInSongDocument.h"
 #include "scrivel/foundation/Engine.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PageOptions.h"
 #include "scrivel/song/HideTypesOfObjects.h"
 #include "scrivel/song/Song.h"
@@ -19,6 +19,11 @@ namespace {
 CHostRequestHandler* g_current = nullptr;
 
 int* asInt(void* data) { return static_cast<int*>(data); }
+
+CHostRequestHandler::MidiSongReader& midiSongReader() {
+    static CHostRequestHandler::MidiSongReader reader;
+    return reader;
+}
 
 }  // namespace
 
@@ -44,6 +49,17 @@ void CHostRequestHandler::Unregister() {
 }
 
 CHostRequestHandler* CHostRequestHandler::Current() { return g_current; }
+
+void CHostRequestHandler::SetMidiSongReader(MidiSongReader reader) { midiSongReader() = std::move(reader); }
+
+KE::CEngineResult CHostRequestHandler::ReadMidiSong(const std::string& path, std::unique_ptr<KE::CSong>& song) {
+    song.reset();
+    if (!midiSongReader())
+        return KE::CEngineResult::Failure(KE::kInternalErrorCode, "No MIDI file reader has been set up.");
+    KE::CEngineResult result = midiSongReader()(path, song);
+    if (!result) song.reset();
+    return result;
+}
 
 void CHostRequestHandler::SetProgressWindow(int which, CProgressDlg* dialog) {
     if (which == 0 || which == 1) m_progress[which] = dialog;
@@ -75,7 +91,7 @@ int CHostRequestHandler::Request(int code, void* data) {
         if (!request || !request->song) return 0;
         request->song->reset();
         try {
-            return CStandInSongDocument::ReadMidiSong(request->path, *request->song) ? 1 : 0;
+            return ReadMidiSong(request->path, *request->song) ? 1 : 0;
         } catch (...) {
             request->song->reset();
             return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/shell/ProgressDlg.h"
+#include "scrivel/foundation/EngineResult.h"
 
 namespace KE {
 class CPageOptions;
@@ -29,6 +30,10 @@ struct SHostMidiImport {
 
 class CHostRequestHandler {
 public:
+    // Reads and transcribes a MIDI file into a song of no document, quietly;
+    // the song is null on failure and the result says why.
+    using MidiSongReader = std::function<KE::CEngineResult(const std::string& path, std::unique_ptr<KE::CSong>& song)>;
+
     // The product's name in the version text.
     static constexpr const char* kProductName = "Ondrel Cantrix";
     static constexpr int kPaletteNoSteps = 1791;
@@ -46,6 +51,12 @@ public:
     static CHostRequestHandler* Current();
 
     int Request(int code, void* data);
+
+    // The document layer's MIDI reader, set once at start (the shell cannot
+    // reach the document); request 4 and the stand-in documents read through it.
+    static void SetMidiSongReader(MidiSongReader reader);
+    // Fails with a message when no reader was set.
+    static KE::CEngineResult ReadMidiSong(const std::string& path, std::unique_ptr<KE::CSong>& song);
 
     void SetMainFrame(CMainFrameLink* frame) { m_frame = frame; }
     // A path of a kind (the trace file 8, the error report 9).

@@ -2,11 +2,8 @@
 
 #include <QFileInfo>
 
-#include "scrivel/foundation/OndrelException.h"
-#include "scrivel/midifile/ImportMidiFile.h"
+#include "app/shell/HostRequestHandler.h"
 #include "scrivel/song/Song.h"
-#include "scrivel/transcribe/ImportedSongTranscription.h"
-#include "scrivel/transcribe/TranscriptionOptions.h"
 
 namespace CX {
 
@@ -20,30 +17,7 @@ KE::CUndoManager* CStandInSongDocument::UndoManager() {
 }
 
 KE::CEngineResult CStandInSongDocument::ReadMidiSong(const std::string& path, std::unique_ptr<KE::CSong>& song) {
-    song = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
-    KE::CMidiImportOptions options;
-    options.quiet = true;
-    KE::CEngineResult result = KE::LoadMidiFileIntoSong(path, *song, options);
-    if (!result) {
-        song.reset();
-        return result;
-    }
-    song->SetUndoEnabled(0);
-    KE::CTranscriptionOptions transcription;
-    transcription.splitVoices = 1;
-    transcription.removeOverlaps = 1;
-    try {
-        if (!KE::TranscribeImportedSong(*song, transcription, KE::SImportTranscriptionOptions{})) {
-            song.reset();
-            return KE::CEngineResult::Failure(KE::kInternalErrorCode, "The song could not be transcribed.");
-        }
-    } catch (...) {
-        song.reset();
-        return KE::CEngineResult::FromCurrentException("transcription", KE::kInternalErrorCode,
-                                                       "The song could not be transcribed.");
-    }
-    song->SetUndoEnabled(1);
-    return result;
+    return CHostRequestHandler::ReadMidiSong(path, song);
 }
 
 KE::CEngineResult CStandInSongDocument::Load(const QString& path) {

@@ -1,6 +1,6 @@
 #pragma once
 // A song opened from a file until the score document takes its place: the
-// song is read (a MIDI file is transcribed as a new song is) and kept.
+// song is read (a MIDI file through the document layer's reader) and kept.
 #include <QString>
 #include <memory>
 #include <string>
@@ -24,7 +24,8 @@ public:
 
     // Reads the file; the result's message says why it failed or what it had to leave out.
     KE::CEngineResult Load(const QString& path);
-    // A MIDI or karaoke file read and transcribed into a new song.
+    // A MIDI or karaoke file read and transcribed into a new song, through
+    // the host request handler's reader.
     static KE::CEngineResult ReadMidiSong(const std::string& path, std::unique_ptr<KE::CSong>& song);
 
     KE::CSong* GetSong() const { return m_song.get(); }

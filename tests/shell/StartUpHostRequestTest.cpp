@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <string>
+#include <vector>
 
-#include "tests/appsupport/ScriptedPrompt.h"
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/MainFrameLink.h"
 #include "app/shell/ProgressDlg.h"
@@ -12,6 +12,8 @@
 #include "scrivel/foundation/PageOptions.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "tests/appsupport/ScriptedPrompt.h"
+#include "tests/shell/FakeMidiSongReader.h"
 
 namespace CX {
 namespace {
@@ -137,7 +139,12 @@ TEST_F(StartUpHostRequestTest, AfterExitTheEngineAsksNobody) {
     EXPECT_EQ(value, 60);
 }
 
-TEST_F(StartUpHostRequestTest, MidiFileRequestReadsAndTranscribesASong) {
+TEST_F(StartUpHostRequestTest, MidiFileRequestReadsThroughTheDocumentReader) {
+    std::vector<std::string> asked;
+    CHostRequestHandler::SetMidiSongReader([&](const std::string& path, std::unique_ptr<KE::CSong>& song) {
+        asked.push_back(path);
+        return FakeMidiSongReader(path, song);
+    });
     std::unique_ptr<KE::CSong> song;
     SHostMidiImport request{std::string(KE_TEST_DATA_DIR) + "/format1_meters.mid", nullptr, &song};
     EXPECT_EQ(KE::CallEngineHost(KE::kHostImportMidiFile, &request), 1);
@@ -145,6 +152,14 @@ TEST_F(StartUpHostRequestTest, MidiFileRequestReadsAndTranscribesASong) {
     request.path = std::string(KE_TEST_DATA_DIR) + "/no_such_file.mid";
     EXPECT_EQ(KE::CallEngineHost(KE::kHostImportMidiFile, &request), 0);
     EXPECT_EQ(song, nullptr);
+    EXPECT_EQ(asked.size(), 2u);
+
+    // Without a reader the request fails and leaves no song.
+    CHostRequestHandler::SetMidiSongReader(nullptr);
+    request.path = std::string(KE_TEST_DATA_DIR) + "/format1_meters.mid";
+    EXPECT_EQ(KE::CallEngineHost(KE::kHostImportMidiFile, &request), 0);
+    EXPECT_EQ(song, nullptr);
+    CHostRequestHandler::SetMidiSongReader(&FakeMidiSongReader);
 }
 
 }  // namespace
