@@ -1,8 +1,29 @@
 #include "app/document/CantrixDoc.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/shell/AppSettings.h"
+#include "app/shell/CustomFileDialog.h"
+#include "app/shell/PromptService.h"
+#include "app/shell/QVApp.h"
+#include "app/shell/TemplateSong.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/song/Clipboard.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
+#include "undo/UndoManager.h"
 
 namespace CX {
+
+namespace {
+
+// The clipboard of a running "New from clipboard", which the new document copies.
+KE::CClipboard* g_newFromClipboard = nullptr;
+
+}  // namespace
 
 bool CCantrixDoc::OnNewDocument() {
     m_path.clear();
@@ -10,15 +31,81 @@ bool CCantrixDoc::OnNewDocument() {
     SetSong(std::make_unique<KE::CSong>(&SongBeforeChangeCallback, &SongAfterEditCallback, this, 1));
     const int undo = m_song->SetUndoEnabled(0);
     if (!InitNewSong()) return false;
+    if (g_newFromClipboard) {
+        m_song->SetUndoEnabled(1);
+        m_song->BeginTransaction("Copy New Song From Clipboard", 0);
+        g_newFromClipboard->CopyToSong(m_song.get());
+        m_song->EndTransaction(0, false);
+        m_song->SetUndoEnabled(0);
+    }
+    m_song->SetTitle(nullptr, "Title");
     m_needsDefaults = true;
     m_song->SetUndoEnabled(undo);
+    m_song->ClearModified();
     return true;
 }
 
 bool CCantrixDoc::InitNewSong() {
     if (m_title.isEmpty()) SetTitle(QStringLiteral("Untitled"));
     m_song->SetFileName(m_title.toStdString(), 1);
+    m_song->GetTrackList()->RemoveNonConductorTracks(nullptr, true);
+    KE::CTrack* track = m_song->GetTrackList()->AddTrack(nullptr, KE::Placement::After, nullptr);
+    const KE::CMeterDef meter(4, 4);
+    m_song->GetConductor()->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), kNewSongMeasures,
+                                        KE::FinalBarline::MovesToEnd);
+    track->EnsureMeasureCount(nullptr, kNewSongMeasures);
+    m_song->EnsurePartsShowAllTracks(nullptr);
     return true;
+}
+
+std::unique_ptr<CCantrixDoc> CCantrixDoc::NewFromClipboard(KE::CClipboard* clipboard) {
+    if (!clipboard || clipboard->HasNoTracks() || clipboard->GetConductor()->GetMeasureCount() < 1) {
+        CPromptService::Current().Ask(
+            QStringLiteral("The clipboard is empty. Therefore, a new file cannot be created from the clipboard."),
+            EPromptButtons::Ok, EPromptIcon::Information);
+        return nullptr;
+    }
+    auto document = std::make_unique<CCantrixDoc>();
+    document->SetBuildSong(true);
+    g_newFromClipboard = clipboard;
+    bool made = false;
+    try {
+        made = document->OnNewDocument();
+    } catch (...) {
+        made = false;
+    }
+    g_newFromClipboard = nullptr;
+    if (!made) return nullptr;
+    // The copy is where the song starts, not a step to undo.
+    document->GetSong()->GetUndoManager()->ClearAll();
+    return document;
+}
+
+bool CCantrixDoc::OnSaveAsTemplate() {
+    if (!m_song) return false;
+    if (CPromptService::Current().Ask(
+            QStringLiteral("The score you are now saving will be used as the template for scores newly transcribed "
+                           "from MIDI files?\n\nAre you sure you wish to use this score for that purpose?"),
+            EPromptButtons::YesNo, EPromptIcon::Question) != EPromptAnswer::Yes)
+        return false;
+    QString folder;
+    if (CQVApp* app = GetQVApp())
+        if (CAppSettings* settings = app->GetSettings()) folder = settings->GetTemplatesFolder();
+    if (!folder.isEmpty()) QDir().mkpath(folder);
+    const QString proposed = folder.isEmpty() ? QString::fromLatin1(CTemplateSong::kMidiFileDefault)
+                                              : QDir(folder).filePath(CTemplateSong::kMidiFileDefault);
+    const QString chosen = AskSaveName(proposed, kDialogSaveTemplate);
+    if (chosen.isEmpty()) return false;
+    if (QFileInfo::exists(chosen) && !AllowReplace(chosen)) return false;
+    return OnSaveDocument(chosen);
+}
+
+bool CCantrixDoc::OnCommand(int id) {
+    if (id == kCommandSaveAsTemplate) {
+        OnSaveAsTemplate();
+        return true;
+    }
+    return CQVDoc::OnCommand(id);
 }
 
 }  // namespace CX

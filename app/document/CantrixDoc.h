@@ -1,15 +1,40 @@
 #pragma once
-// The product's song document: new songs.
+// The product's song document: new songs (the default song or one copied
+// from the clipboard) and saving the MIDI template.
 #include "app/document/QVDoc.h"
+
+namespace KE {
+class CClipboard;
+}
 
 namespace CX {
 
 class CCantrixDoc : public CQVDoc {
 public:
-    // A new document: an empty default song.
+    static constexpr int kCommandSaveAsTemplate = 41008;
+    // The new song's length and meter.
+    static constexpr int kNewSongMeasures = 16;
+
+    // A new document: the default song, or the clipboard's while a new song
+    // is made from it.
     bool OnNewDocument();
     // The default song: one track of 16 measures of 4/4 beside the conductor.
     bool InitNewSong();
+    // Made through the song template's own open: the document makes its song.
+    void SetBuildSong(bool build) { m_buildSong = build; }
+
+    // "New from clipboard": a new document holding the clipboard's music,
+    // with an empty undo history; null (and said so) when the clipboard is empty.
+    static std::unique_ptr<CCantrixDoc> NewFromClipboard(KE::CClipboard* clipboard);
+
+    // "Save as template": after a warning, saves the song as the template of
+    // songs transcribed from MIDI files, proposing its name in the templates folder.
+    bool OnSaveAsTemplate();
+
+    bool OnCommand(int id) override;
+
+private:
+    bool m_buildSong = false;
 };
 
 }  // namespace CX

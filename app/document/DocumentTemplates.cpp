@@ -27,14 +27,36 @@ std::unique_ptr<CQVDoc> CDocumentTemplates::OpenDocument(const QString& path) {
     return document;
 }
 
+namespace {
+
+CDocumentTemplates::ViewFactory& Views() {
+    static CDocumentTemplates::ViewFactory views;
+    return views;
+}
+
+CShellView* ViewOf(std::unique_ptr<CQVDoc> document) {
+    if (!document) return nullptr;
+    if (Views()) return Views()(std::move(document));
+    CQVDoc* raw = document.get();
+    return new CStandInSongView(std::move(document), [raw] { return raw->GetSong(); });
+}
+
+}  // namespace
+
+CShellView* CDocumentTemplates::NewSongView(bool buildSong) {
+    auto document = std::make_unique<CCantrixDoc>();
+    document->SetBuildSong(buildSong);
+    if (!document->OnNewDocument()) return nullptr;
+    return ViewOf(std::move(document));
+}
+
+CShellView* CDocumentTemplates::NewSongFromClipboard(KE::CClipboard* clipboard) {
+    return ViewOf(CCantrixDoc::NewFromClipboard(clipboard));
+}
+
 void CDocumentTemplates::Register(ViewFactory views) {
-    CStandInMainFrame::SetDocumentTemplate([views](const QString& path) -> CShellView* {
-        std::unique_ptr<CQVDoc> document = OpenDocument(path);
-        if (!document) return nullptr;
-        if (views) return views(std::move(document));
-        CQVDoc* raw = document.get();
-        return new CStandInSongView(std::move(document), [raw] { return raw->GetSong(); });
-    });
+    Views() = std::move(views);
+    CStandInMainFrame::SetDocumentTemplate([](const QString& path) { return ViewOf(OpenDocument(path)); });
 }
 
 }  // namespace CX

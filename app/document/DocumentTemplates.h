@@ -5,6 +5,10 @@
 #include <functional>
 #include <memory>
 
+namespace KE {
+class CClipboard;
+}
+
 namespace CX {
 
 class CQVDoc;
@@ -20,6 +24,12 @@ public:
     static void Register(ViewFactory views = nullptr);
     // The document for the file, opened; null when that failed (reported).
     static std::unique_ptr<CQVDoc> OpenDocument(const QString& path);
+    // The song template's open without a file: a new song document in its
+    // view (the shell's document manager calls it); null when that failed.
+    static CShellView* NewSongView(bool buildSong);
+    // "New from clipboard": the clipboard's music as a new song in its view;
+    // null when the clipboard is empty (said so).
+    static CShellView* NewSongFromClipboard(KE::CClipboard* clipboard);
     // Whether the file is opened as a MIDI document.
     static bool IsMidiPath(const QString& path);
 };

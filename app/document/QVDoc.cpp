@@ -35,6 +35,11 @@ CQVDoc::SaveNameProvider& NameProvider() {
     return provider;
 }
 
+CQVDoc::BuiltInSongSource& BuiltInSongs() {
+    static CQVDoc::BuiltInSongSource source;
+    return source;
+}
+
 QString WithoutExtension(const QString& path) {
     const QFileInfo info(path);
     return info.suffix().isEmpty() ? path : QDir(info.path()).filePath(info.completeBaseName());
@@ -76,6 +81,39 @@ int CQVDoc::SongAfterEditCallback(KE::CSong* song, void* document, int measure) 
 
 void CQVDoc::SetSaveNameProvider(SaveNameProvider provider) { NameProvider() = std::move(provider); }
 
+void CQVDoc::SetBuiltInSongSource(BuiltInSongSource source) { BuiltInSongs() = std::move(source); }
+
+bool CQVDoc::IsBuiltInSongPath(const QString& path) {
+    return path == QLatin1String(kDeviceTestPath) || path == QLatin1String(kNextPlayListPath);
+}
+
+bool CQVDoc::OpenBuiltInSong(const QString& name) {
+    const QByteArray bytes = BuiltInSongs() ? BuiltInSongs()(name) : QByteArray();
+    KE::CSongLoadOptions options;
+    options.quiet = true;
+    options.beforeChange = &SongBeforeChangeCallback;
+    options.afterEdit = &SongAfterEditCallback;
+    options.userData = this;
+    std::unique_ptr<KE::CSong> song;
+    KE::CEngineResult result = KE::CEngineResult::Failure(KE::kFileOpenError,
+                                                          "The program holds no song by this name.");
+    if (!bytes.isEmpty()) {
+        try {
+            result = KE::CSong::LoadFromMemory(bytes.constData(), size_t(bytes.size()), options, song);
+        } catch (...) {
+            result = KE::CEngineResult::FromCurrentException("open", KE::kFileOpenError, "The song could not be read.");
+        }
+    }
+    if (!result || !song) {
+        ReportSaveLoadException(name, result ? KE::CEngineResult::Failure(KE::kFileOpenError, "") : result, false);
+        return false;
+    }
+    SetSong(std::move(song));
+    m_song->SetFileName(name.toStdString(), 0);
+    m_modified = false;
+    return true;
+}
+
 QString CQVDoc::ZeroLengthText(const QString& path) {
     return QStringLiteral("This file %1 cannot be opened because it has a zero file length.").arg(path);
 }
@@ -91,6 +129,7 @@ bool CQVDoc::IsZeroLength(const QString& path) {
 }
 
 bool CQVDoc::OnOpenDocument(const QString& path) {
+    if (IsBuiltInSongPath(path)) return OpenBuiltInSong(path);
     SetStatus(QStringLiteral("Opening song file . . ."));
     if (IsZeroLength(path)) {
         SetStatus({});
@@ -174,14 +213,15 @@ bool CQVDoc::OnSaveDocument(const QString& path) {
 }
 
 void CQVDoc::SetPathName(const QString& path, bool addToRecent) {
-    const QString full = QFileInfo(path).isRelative() && !QFileInfo(path).fileName().isEmpty()
+    const QString full = !IsBuiltInSongPath(path) && QFileInfo(path).isRelative() &&
+                                 !QFileInfo(path).fileName().isEmpty()
                              ? QFileInfo(path).absoluteFilePath()
                              : path;
     // A MusicXML document keeps no path, so Save asks for a name.
     if (full.endsWith(QLatin1String(".xml"))) return;
     m_path = full;
     SetTitle(QFileInfo(full).fileName());
-    if (addToRecent && path != QLatin1String("MIDI Device Test") && path != QLatin1String("Next PlayList Song"))
+    if (addToRecent && !IsBuiltInSongPath(path))
         if (CQVApp* app = GetQVApp()) app->AddToRecentFileList(full);
 }
 
@@ -351,8 +391,27 @@ bool CQVDoc::OnExportMidi(bool karaoke) {
     return ExportMidi(chosen, karaoke, m_exportQuantize, m_exportWriteOut);
 }
 
+bool CQVDoc::CanClearUndoHistory() const {
+    return m_song && m_song->IsUndoEnabled() && m_song->GetUndoManager()->GetCount() > 0;
+}
+
+bool CQVDoc::OnClearUndoHistory() {
+    if (!CanClearUndoHistory()) return false;
+    if (CPromptService::Current().Ask(
+            QStringLiteral("The Clear Undo History command itself cannot be undone.\nDo you wish to continue?"),
+            EPromptButtons::YesNo, EPromptIcon::Question) != EPromptAnswer::Yes) {
+        SetStatus(QStringLiteral("Clear Undo History command was not executed"));
+        return false;
+    }
+    m_song->GetUndoManager()->ClearAll();
+    return true;
+}
+
 bool CQVDoc::OnCommand(int id) {
     switch (id) {
+    case kCommandClearUndoHistory:
+        OnClearUndoHistory();
+        return true;
     case kCommandSave:
         OnFileSave();
         return true;

@@ -2,6 +2,7 @@
 // The song document: owns one song, opens and saves song files, keeps the
 // title and path rules of song, MIDI and karaoke paths, and tells its views
 // after every edit.
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -24,6 +25,13 @@ public:
     // Asks where to save; empty when the user cancelled. `proposed` is the
     // full path the dialog starts with, `kind` the file dialog kind.
     using SaveNameProvider = std::function<QString(const QString& proposed, int kind)>;
+    // The song file bytes of a built-in song ("MIDI Device Test", "Next
+    // PlayList Song"); empty when the program holds none by that name.
+    using BuiltInSongSource = std::function<QByteArray(const QString& name)>;
+
+    static constexpr const char* kDeviceTestPath = "MIDI Device Test";
+    static constexpr const char* kNextPlayListPath = "Next PlayList Song";
+    static constexpr int kCommandClearUndoHistory = 42032;
 
     CQVDoc();
     ~CQVDoc() override;
@@ -46,6 +54,10 @@ public:
     // Save: a MIDI or karaoke path (or none) saves as.
     bool OnFileSave();
     bool OnFileSaveAs();
+
+    // "Clear undo history": asks first, as it cannot itself be undone.
+    bool CanClearUndoHistory() const;
+    bool OnClearUndoHistory();
 
     // Writes the song as a MIDI (or karaoke) file; the song stays as it was.
     bool SaveAsMidi(const QString& path, bool karaoke, int ticks1 = 480, int ticks2 = 480);
@@ -78,10 +90,14 @@ public:
 
     // Tests and the program choose how Save As asks for a name.
     static void SetSaveNameProvider(SaveNameProvider provider);
+    // Set by whoever holds the built-in songs (none: they cannot be opened).
+    static void SetBuiltInSongSource(BuiltInSongSource source);
+    static bool IsBuiltInSongPath(const QString& path);
 
     static QString ZeroLengthText(const QString& path);
 
 protected:
+    bool OpenBuiltInSong(const QString& name);
     // Shows the open or save failure; `result` carries the engine's text.
     void ReportSaveLoadException(const QString& path, const KE::CEngineResult& result, bool saving);
     static void SetStatus(const QString& text);

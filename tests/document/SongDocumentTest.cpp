@@ -10,26 +10,39 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "app/document/DocumentTemplates.h"
 #include "app/document/DocumentView.h"
 #include "app/document/MidiDoc.h"
 #include "app/document/UpdateHintDoEngraving.h"
+#include "app/shell/AppSettings.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/CustomFileDialog.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/shell/StandInSongView.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
+#include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/events/EventNoteOn.h"
 #include "scrivel/foundation/MeterDef.h"
+#include "scrivel/foundation/PageOptions.h"
+#include "scrivel/midifile/ImportMidiFile.h"
+#include "scrivel/song/Clipboard.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureSlice.h"
 #include "tests/appsupport/ScriptedPrompt.h"
+#include "undo/UndoManager.h"
 
 namespace CX {
 namespace {
@@ -371,6 +384,220 @@ TEST_F(SongDocumentTest, MidiExportWritesTheFileAndNeverChangesTheDocument) {
     EXPECT_TRUE(prompt.Prompts()[0].text.startsWith("Cannot save file"));
     EXPECT_FALSE(app->GetRecentFiles().contains(nowhere));
     EXPECT_EQ(document.GetPathName(), folder.filePath("band.ond"));
+}
+
+// Note-on ticks of every track of a MIDI file, in order.
+std::vector<std::int32_t> NoteOnTicks(const QString& path) {
+    KE::CSong song(nullptr, nullptr, nullptr, 0);
+    KE::CMidiImportOptions options;
+    options.quiet = true;
+    options.makeFullScorePart = options.makeTrackParts = false;
+    std::vector<std::int32_t> ticks;
+    if (!KE::LoadMidiFileIntoSong(path.toStdString(), song, options)) return ticks;
+    KE::POSITION pos = nullptr;
+    for (KE::CTrack* track = song.GetFirstTrack(pos, 1); track; track = song.GetNextTrack(pos))
+        for (KE::CMidiEvent* e = track->GetNextEvent(nullptr); e; e = track->GetNextEvent(e))
+            if (dynamic_cast<KE::CEventNoteOn*>(e)) ticks.push_back(e->GetTick());
+    std::sort(ticks.begin(), ticks.end());
+    return ticks;
+}
+
+// The first pieces of the song's played notes.
+std::vector<KE::CEngraveNote*> PlayedNotes(KE::CSong& song) {
+    std::vector<KE::CEngraveNote*> notes;
+    KE::POSITION pos = nullptr;
+    for (KE::CTrack* track = song.GetFirstTrack(pos, 1); track; track = song.GetNextTrack(pos))
+        for (int m = 0; m < track->GetMeasureCount(); ++m)
+            if (KE::CTrackMeasure* measure = track->GetMeasure(m, nullptr, KE::CreateMissing::No))
+                for (KE::CTrackMeasureSlice* s = measure->GetFirstSlice(); s; s = s->GetNext())
+                    for (KE::CTrackMeasureNote* n = s->GetFirstNote(); n; n = n->GetNextInSlice())
+                        if (auto* note = dynamic_cast<KE::CEngraveNote*>(n); note && !note->GetPrevPiece())
+                            notes.push_back(note);
+    return notes;
+}
+
+TEST_F(SongDocumentTest, AQuantizedExportCarriesTheWrittenTimingAndTheSongKeepsItsOwn) {
+    ASSERT_TRUE(frame->OpenDocumentFile(Copy("format1_meters.mid", "played.mid")));
+    CQVDoc* document = DocumentOf(0);
+    KE::CSong* song = document->GetSong();
+    // Played a little late throughout.
+    std::vector<std::int32_t> written;
+    song->BeginTransaction("Play late", 1);
+    for (KE::CEngraveNote* note : PlayedNotes(*song)) {
+        written.push_back(song->GetConductor()->GetTickOfLocation(note->GetStartLocation()));
+        note->SetReleaseTime(song->GetUndoManager(), note->GetReleaseTime() + 7, 1);
+        note->SetAttackTime(song->GetUndoManager(), written.back() + 7, 1);
+    }
+    song->EndTransaction(0, false);
+    song->ClearModified();
+    ASSERT_GT(written.size(), 4u);
+    std::sort(written.begin(), written.end());
+    std::vector<std::uint8_t> before;
+    song->SaveToMemory(before);
+
+    CScriptedPrompt prompt;
+    ASSERT_TRUE(document->ExportMidi(folder.filePath("as_played.mid"), false, false, false));
+    ASSERT_TRUE(document->ExportMidi(folder.filePath("as_written.mid"), false, true, false));
+    ASSERT_TRUE(document->ExportMidi(folder.filePath("written_out.mid"), false, true, true));
+    std::vector<std::int32_t> late = written;
+    for (std::int32_t& tick : late) tick += 7;
+    EXPECT_EQ(NoteOnTicks(folder.filePath("as_played.mid")), late);
+    EXPECT_EQ(NoteOnTicks(folder.filePath("as_written.mid")), written);
+    EXPECT_EQ(NoteOnTicks(folder.filePath("written_out.mid")), written) << "a song without repeats";
+
+    std::vector<std::uint8_t> after;
+    song->SaveToMemory(after);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_FALSE(song->GetModified(0));
+    EXPECT_EQ(document->GetPathName(), folder.filePath("played.ond"));
+    // The export left nothing to undo but the edit before it.
+    EXPECT_EQ(song->GetUndoManager()->GetCount(), 1);
+}
+
+TEST_F(SongDocumentTest, TheSavedTemplatesLayOutTheScoresOfMidiFilesReadLater) {
+    ASSERT_TRUE(frame->OpenDocumentFile(Copy("format1_meters.mid", "first.mid")));
+    CCantrixDoc* document = dynamic_cast<CCantrixDoc*>(DocumentOf(0));
+    ASSERT_NE(document, nullptr);
+    KE::CSong* song = document->GetSong();
+    for (KE::CStaffArrangement* part = song->GetPartList()->GetHead(); part; part = part->GetNext()) {
+        KE::CPageOptions options = part->GetPageOptions();
+        options.LeftMargin = 777;
+        part->SetPageOptions(nullptr, options);
+    }
+    const QString templates = app->GetSettings()->GetTemplatesFolder();
+    QString proposed;
+    int kind = 0;
+    CQVDoc::SetSaveNameProvider([&](const QString& path, int dialog) {
+        proposed = path;
+        kind = dialog;
+        return path;
+    });
+    {
+        // No keeps the song where it was.
+        CScriptedPrompt prompt;
+        prompt.Queue(EPromptAnswer::No);
+        EXPECT_TRUE(document->OnCommand(CCantrixDoc::kCommandSaveAsTemplate));
+        EXPECT_TRUE(proposed.isEmpty());
+    }
+    CScriptedPrompt prompt;
+    EXPECT_TRUE(document->OnCommand(CCantrixDoc::kCommandSaveAsTemplate));
+    ASSERT_EQ(prompt.Prompts().size(), 1u);
+    EXPECT_TRUE(prompt.Prompts()[0].text.startsWith("The score you are now saving will be used as the template"));
+    EXPECT_EQ(proposed, QDir(templates).filePath("MidiFileDefault.ond"));
+    EXPECT_EQ(kind, kDialogSaveTemplate);
+    ASSERT_TRUE(QFile::exists(proposed));
+    QFile::copy(proposed, QDir(templates).filePath("Extracted Part.ond"));
+
+    ASSERT_TRUE(frame->OpenDocumentFile(Copy("format1_meters.mid", "second.mid")));
+    KE::CSong* second = DocumentOf(1)->GetSong();
+    // Each track's part is laid out as the template's; the full score is the
+    // part the reader found already showing every track, kept as it was.
+    int laidOut = 0;
+    for (KE::CStaffArrangement* part = second->GetPartList()->GetHead(); part; part = part->GetNext())
+        if (part->GetName() != "Conductor's Score") {
+            EXPECT_EQ(part->GetPageOptions().LeftMargin, 777) << part->GetName();
+            ++laidOut;
+        }
+    EXPECT_EQ(laidOut, 2);
+}
+
+TEST_F(SongDocumentTest, ClearUndoHistoryAsksFirst) {
+    ASSERT_TRUE(frame->OpenDocumentFile(Copy("format1_meters.mid", "song.mid")));
+    CQVDoc* document = DocumentOf(0);
+    KE::CSong* song = document->GetSong();
+    EXPECT_FALSE(document->CanClearUndoHistory());
+    song->BeginTransaction("Title", 1);
+    song->SetTitle(song->GetUndoManager(), "Changed");
+    song->EndTransaction(0, true);
+    ASSERT_TRUE(document->CanClearUndoHistory());
+    {
+        CScriptedPrompt prompt;
+        prompt.Queue(EPromptAnswer::No);
+        EXPECT_TRUE(document->OnCommand(CQVDoc::kCommandClearUndoHistory));
+        ASSERT_EQ(prompt.Prompts().size(), 1u);
+        EXPECT_EQ(prompt.Prompts()[0].text,
+                  "The Clear Undo History command itself cannot be undone.\nDo you wish to continue?");
+        EXPECT_EQ(frame->GetStatusText(), "Clear Undo History command was not executed");
+        EXPECT_EQ(song->GetUndoManager()->GetCount(), 1);
+    }
+    CScriptedPrompt prompt;
+    EXPECT_TRUE(document->OnCommand(CQVDoc::kCommandClearUndoHistory));
+    EXPECT_EQ(song->GetUndoManager()->GetCount(), 0);
+    EXPECT_EQ(song->GetTitleText(), "Changed");
+    EXPECT_FALSE(document->CanClearUndoHistory());
+}
+
+TEST_F(SongDocumentTest, ANewSongFromTheClipboardHoldsItsMusicAndNothingToUndo) {
+    {
+        CScriptedPrompt prompt;
+        EXPECT_EQ(CCantrixDoc::NewFromClipboard(app->GetClipboard()), nullptr);
+        ASSERT_EQ(prompt.Prompts().size(), 1u);
+        EXPECT_EQ(prompt.Prompts()[0].text,
+                  "The clipboard is empty. Therefore, a new file cannot be created from the clipboard.");
+    }
+    // Two tracks of two measures of 3/4.
+    KE::CClipboard* clipboard = app->GetClipboard();
+    const KE::CMeterDef meter(3, 4);
+    clipboard->GetConductor()->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), 2,
+                                           KE::FinalBarline::MovesToEnd);
+    for (int i = 0; i < 2; ++i) {
+        KE::CTrack* track = clipboard->GetTrackList()->AddTrack(nullptr, KE::Placement::After, nullptr);
+        track->EnsureMeasureCount(nullptr, 2);
+        track->CreateNoteOnOffEvents(nullptr, 0, 60 + i, 100, 480, 64);
+    }
+
+    CScriptedPrompt prompt;
+    std::unique_ptr<CCantrixDoc> made = CCantrixDoc::NewFromClipboard(app->GetClipboard());
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(prompt.Prompts().empty());
+    KE::CSong* song = made->GetSong();
+    std::vector<KE::CTrack*> tracks;
+    song->GetTrackList()->CollectTracks(tracks, false);
+    EXPECT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(song->GetConductor()->GetMeasureCount(), 2);
+    EXPECT_EQ(song->GetUndoManager()->GetCount(), 0);
+    EXPECT_TRUE(song->IsUndoEnabled());
+    EXPECT_FALSE(made->IsModified());
+    EXPECT_TRUE(made->GetPathName().isEmpty());
+
+    // A plain new song: one track of 16 measures of 4/4.
+    CCantrixDoc plain;
+    ASSERT_TRUE(plain.OnNewDocument());
+    tracks.clear();
+    plain.GetSong()->GetTrackList()->CollectTracks(tracks, false);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0]->GetMeasureCount(), 16);
+    EXPECT_EQ(plain.GetSong()->GetConductor()->GetMeasureCount(), 16);
+}
+
+TEST_F(SongDocumentTest, BuiltInSongsOpenByTheirNamesAndStayOutOfTheRecentList) {
+    std::vector<std::uint8_t> bytes;
+    {
+        CCantrixDoc made;
+        ASSERT_TRUE(made.OnNewDocument());
+        made.GetSong()->SaveToMemory(bytes);
+    }
+    CQVDoc::SetBuiltInSongSource([&](const QString& name) {
+        return name == CQVDoc::kDeviceTestPath
+                   ? QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))
+                   : QByteArray();
+    });
+    CScriptedPrompt prompt;
+    std::unique_ptr<CQVDoc> document = CDocumentTemplates::OpenDocument(CQVDoc::kDeviceTestPath);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetPathName(), CQVDoc::kDeviceTestPath);
+    EXPECT_EQ(document->Title(), CQVDoc::kDeviceTestPath);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(document->GetSong()->GetConductor()->GetMeasureCount(), 16);
+    EXPECT_TRUE(app->GetRecentFiles().isEmpty());
+    EXPECT_TRUE(prompt.Prompts().empty());
+
+    // One the program does not hold: one message and no document.
+    EXPECT_EQ(CDocumentTemplates::OpenDocument(CQVDoc::kNextPlayListPath), nullptr);
+    EXPECT_EQ(prompt.Prompts().size(), 1u);
+    EXPECT_TRUE(app->GetRecentFiles().isEmpty());
+    CQVDoc::SetBuiltInSongSource(nullptr);
 }
 
 }  // namespace
