@@ -412,6 +412,10 @@ bool CQVDoc::OnCommand(int id) {
     case kCommandClearUndoHistory:
         OnClearUndoHistory();
         return true;
+    case kCommandAddToRecentList:
+        if (!m_path.isEmpty() && !IsBuiltInSongPath(m_path))
+            if (CQVApp* app = GetQVApp()) app->AddToRecentFileList(m_path);
+        return true;
     case kCommandSave:
         OnFileSave();
         return true;

@@ -32,6 +32,7 @@ public:
     static constexpr const char* kDeviceTestPath = "MIDI Device Test";
     static constexpr const char* kNextPlayListPath = "Next PlayList Song";
     static constexpr int kCommandClearUndoHistory = 42032;
+    static constexpr int kCommandAddToRecentList = 44177;
 
     CQVDoc();
     ~CQVDoc() override;

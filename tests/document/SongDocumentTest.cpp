@@ -596,7 +596,12 @@ TEST_F(SongDocumentTest, BuiltInSongsOpenByTheirNamesAndStayOutOfTheRecentList) 
     // One the program does not hold: one message and no document.
     EXPECT_EQ(CDocumentTemplates::OpenDocument(CQVDoc::kNextPlayListPath), nullptr);
     EXPECT_EQ(prompt.Prompts().size(), 1u);
+    // Not even when asked to add the document's path.
+    EXPECT_TRUE(document->OnCommand(CQVDoc::kCommandAddToRecentList));
     EXPECT_TRUE(app->GetRecentFiles().isEmpty());
+    document->SetPathName(folder.filePath("device.ond"), false);
+    EXPECT_TRUE(document->OnCommand(CQVDoc::kCommandAddToRecentList));
+    EXPECT_EQ(app->GetRecentFiles(), QStringList{folder.filePath("device.ond")});
     CQVDoc::SetBuiltInSongSource(nullptr);
 }
 
