@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kPianoRollToggle = 32953;
 constexpr int kLayoutTab = 5;
+constexpr int kFirstGraphCommand = 35150;
+constexpr int kLastGraphCommand = 35169;
 
 bool IsPianoRollCommand(int command) { return command == 42292 || command == 42294 || command == 42295; }
 
@@ -95,6 +97,7 @@ bool CThreeLevelPalette::CreatePalette() {
         bar->setObjectName(QStringLiteral("PaletteTab%1").arg(row));
         bar->setIconSize(QSize(CPaletteIcons::kSize, CPaletteIcons::kSize));
         bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bar->setMovable(false);
         m_tabBars.push_back(bar);
         m_tabCommands.push_back({});
         m_tabActions.push_back({});
@@ -345,10 +348,12 @@ void CThreeLevelPalette::OnButtonChosen(int newTab, int newButton, int oldTab, i
 }
 
 bool CThreeLevelPalette::RouteSecondLevelCommand(int id) {
+    // The graph buttons are the score view's commands.
+    if (id >= kFirstGraphCommand && id <= kLastGraphCommand) return m_frame->OnCmdMsg(id);
     if (m_mgr) {
         if (m_mgr->OnCommand(id)) return true;
-        // Buttons outside the palette-command range (lines, velocity, the
-        // graph tools) still choose their tool when they have one.
+        // Other buttons outside the palette-command range (lines, velocity)
+        // still choose their tool.
         if (const int tool = CPaletteMgr::GetToolIdForCommand(id)) {
             m_mgr->SwitchCommand(tool, id, 0);
             return true;
@@ -467,12 +472,12 @@ void CThreeLevelPalette::ShowPaletteGroup(bool show) {
 }
 
 void CThreeLevelPalette::DockPalette(Qt::ToolBarArea side) {
-    // The separate bar sits on the palette's side away from the frame's edge.
-    const bool paletteFirst = side == Qt::TopToolBarArea || side == Qt::LeftToolBarArea;
+    // Lines of a dock area run from the frame's edge inwards, so the
+    // separate bar lands on the palette's side away from the edge.
     if (m_separate->isWindow()) m_separate->setWindowFlags(Qt::Widget);
-    m_frame->addToolBar(side, paletteFirst ? static_cast<QToolBar*>(this) : m_separate);
+    m_frame->addToolBar(side, this);
     m_frame->addToolBarBreak(side);
-    m_frame->addToolBar(side, paletteFirst ? m_separate : static_cast<QToolBar*>(this));
+    m_frame->addToolBar(side, m_separate);
     PlaceStrip();
 }
 
