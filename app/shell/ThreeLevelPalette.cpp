@@ -62,7 +62,7 @@ void CThreeLevelPalette::CThirdLevelBar::hideEvent(QHideEvent* e) {
 // ---- the palette
 
 CThreeLevelPalette::CThreeLevelPalette(CMainFrame* frame) : QToolBar(frame), m_frame(frame) {
-    setObjectName(QStringLiteral("ToolPalette"));
+    setObjectName(QStringLiteral("ThreeLevelPalette"));
     setWindowTitle(QStringLiteral("Palette"));
     setAllowedAreas(Qt::AllToolBarAreas);
     m_body = new QWidget(this);
