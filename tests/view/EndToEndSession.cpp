@@ -48,6 +48,45 @@ QImage ReadXwd(const QString& path, const QRect& area) {
 
 }  // namespace
 
+// Two staves of 120 measures in 4/4, long enough for window view to have a
+// second page: a melody of quarters on the C major scale over half notes.
+QByteArray CEndToEndSession::LongSong() {
+    auto put32 = [](QByteArray& b, quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);
+    };
+    auto track = [&](QByteArray& file, const QByteArray& events) {
+        file += "MTrk";
+        put32(file, quint32(events.size() + 4));
+        file += events;
+        file += QByteArray("\x00\xFF\x2F\x00", 4);
+    };
+    auto name = [](const char* text) { return QByteArray("\x00\xFF\x03", 3) + char(qstrlen(text)) + text; };
+    // A note's length (480 or 960 ticks) takes two bytes as a variable-length delta.
+    auto note = [](QByteArray& e, int channel, int pitch, int ticks) {
+        const char bytes[] = {0,
+                              char(0x90 | channel),
+                              char(pitch),
+                              80,
+                              char(0x80 | (ticks >> 7)),
+                              char(ticks & 0x7F),
+                              char(0x80 | channel),
+                              char(pitch),
+                              0};
+        e += QByteArray(bytes, sizeof bytes);
+    };
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    QByteArray melody = name("Melody"), bass = name("Bass");
+    for (int m = 0; m < 120; ++m) {
+        for (int b = 0; b < 4; ++b) note(melody, 0, 60 + scale[(m + 2 * b) % 8], 480);
+        for (int b = 0; b < 2; ++b) note(bass, 1, 48 + scale[(3 * m + b) % 5], 960);
+    }
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x01\x00\x03\x01\xE0", 14);
+    track(file, QByteArray("\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xFF\x51\x03\x07\xA1\x20", 15));
+    track(file, melody);
+    track(file, bass);
+    return file;
+}
+
 CEndToEndSession::CEndToEndSession() {
     const QString server = QStandardPaths::findExecutable("Xvfb");
     if (server.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) {

@@ -14,6 +14,9 @@ namespace CX {
 
 class CEndToEndSession {
 public:
+    // A MIDI file of two staves and 120 measures: window view has pages to turn.
+    static QByteArray LongSong();
+
     CEndToEndSession();
     ~CEndToEndSession();
     CEndToEndSession(const CEndToEndSession&) = delete;
