@@ -70,6 +70,34 @@ add_custom_target(check_layers
   COMMENT "Checking includes against the layers"
   VERBATIM)
 
+option(KE_UNITY_TESTS "Compile each test program's files in batches" ON)
+# Test files whose file-local helpers clash with a neighbour's in a batch:
+# they compile on their own.
+set(KE_UNITY_TEST_SKIPS
+    tests/devices/InstrumentDefinitionTest.cpp
+    tests/devices/LoopbackPortsTest.cpp
+    tests/draw/NoteGlyphsTest.cpp
+    tests/draw/StaffSignsTest.cpp
+    tests/draw/SymbolTextTest.cpp
+    tests/edits/EngravedObjectsTest.cpp
+    tests/edits/MeasureEditsTest.cpp
+    tests/edits/RebarliningTest.cpp
+    tests/edits/RegionEditingTest.cpp
+    tests/edits/SongWideTest.cpp
+    tests/engrave/SongFileJoinTest.cpp
+    tests/engrave/SpanningObjectTest.cpp
+    tests/foundation/OptionRecordsTest.cpp
+    tests/musicxml/ImportTest.cpp
+    tests/musicxml/ReaderSweepTest.cpp
+    tests/musicxml/SongtoolRoadTest.cpp
+    tests/musicxml/SpanPairingTest.cpp
+    tests/musicxml/TransposingRoadTest.cpp
+    tests/musicxml/VerovioClientTest.cpp
+    tests/smf/MidiFileTest.cpp
+    tests/song/TrackPositionTest.cpp
+    tests/symbols/SymbolScene.cpp
+    tests/transcribe/VoiceSplitTest.cpp)
+
 # ke_test(name DIRS dir... LIBS lib...): one GoogleTest program per folder.
 function(ke_test name)
   cmake_parse_arguments(K "" "" "DIRS;LIBS" ${ARGN})
@@ -85,6 +113,15 @@ function(ke_test name)
   # The tests' own code is light: unoptimised it compiles in half the time,
   # while the libraries under test keep the tree's optimisation.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  # Test files share most of their headers: compiled in batches they parse
+  # them once per batch, which halves a cold build of the tests.
+  if(KE_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(skip ${KE_UNITY_TEST_SKIPS})
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/${skip} TARGET_DIRECTORY ${name}
+                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   # One CTest entry per program: starting a sanitizer build once per test case

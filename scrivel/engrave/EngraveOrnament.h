@@ -15,6 +15,7 @@
 #include "scrivel/foundation/Location.h"
 #include "scrivel/song/TrackMeasureOrnament.h"
 #include "scrivel/symbols/EngraveOrnamentLink.h"
+#include "scrivel/symbols/NoteHead.h"  // kAccidentalNone
 
 namespace KE {
 
@@ -45,7 +46,6 @@ enum : int {
     kAccidentalNatural = 3,
     kAccidentalFlat = 4,
     kAccidentalDoubleFlat = 5,
-    kAccidentalNone = 16,
 };
 
 // Undo state of an ornament: the engraved object's, then next ornament,

@@ -8,19 +8,12 @@
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/song/TrackPosition.h"
+#include "scrivel/song/VoiceGroups.h"
 
 namespace KE {
 
 class CTrackMeasureNote;
 class CTrackMeasureSlice;
-
-// Voice groups of zones and slice voices.
-enum : int {
-    kVoiceSingle = 0,
-    kVoiceUpper = 1,
-    kVoiceLower = 2,
-    kVoiceAny = 3,
-};
 
 // Engine errors of the zone checks.
 enum : int {

@@ -13,6 +13,7 @@
 #include "scrivel/foundation/Location.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/OndrelPtr.h"
+#include "scrivel/song/VoiceGroups.h"
 
 namespace KE {
 
@@ -28,9 +29,9 @@ class CTuplet;
 class CVerticalMeasure;
 class CVerticalSlice;
 
-// Voices of chords and note heads; kAnyVoice means undecided on a chord and
-// any voice in searches.
-enum : int { kVoiceSingle = 0, kVoiceUpper = 1, kVoiceLower = 2, kAnyVoice = 3 };
+// Voices of chords and note heads are the song's voice groups; kAnyVoice
+// means undecided on a chord and any voice in searches.
+enum : int { kAnyVoice = kVoiceAny };
 // Stem directions of chords.
 enum : LONG { kStemNone = 0, kStemUp = 1, kStemDown = 2 };
 // Note-head kinds below the glyph codes.
