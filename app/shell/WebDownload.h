@@ -80,7 +80,7 @@ private:
     void onProgress(qint64 received, qint64 total);
     void onFinished();
     void finish(bool opened);
-    bool saveAndOpen(const QByteArray& data, const QString& contentDisposition);
+    bool saveAndOpen(const QByteArray& data, const QString& proposedName);
     bool openMidi(const QString& path);
     bool openZip(const QString& zipPath);
     void say(const QString& text);

@@ -26,6 +26,9 @@ public:
                     const std::function<bool(const QString& path)>& overwrite = {});
 
     static bool IsMidiName(const QString& name);
+    // A name safe to create in a folder: no folder part, no control
+    // characters, none of the characters desktops refuse, not hidden.
+    static QString MakeSafeName(const QString& name);
 
 private:
     QString m_zip;
