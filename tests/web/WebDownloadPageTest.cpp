@@ -85,7 +85,9 @@ TEST(WebDownloadPage, CatchesMusicLinksAndBrowsesPages) {
     EXPECT_FALSE(view.OnBeforeNavigate(QUrl("ftp://127.0.0.1/x.mid"), true));
     EXPECT_TRUE(prompt.Prompts().empty());
     // The program never turns the sandbox off itself.
-    if (geteuid() != 0) EXPECT_TRUE(qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"));
+    if (geteuid() != 0) {
+        EXPECT_TRUE(qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"));
+    }
 }
 
 }  // namespace
