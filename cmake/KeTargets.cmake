@@ -2,6 +2,11 @@ find_package(Threads REQUIRED)
 # platform/midi asks ALSA for port types and quiets ALSA and JACK itself.
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
+# Downloaded zips of MIDI files are unpacked with libzip.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# The built-in web page window is optional: without Qt WebEngine, web
+# addresses go to the desktop browser.
+find_package(Qt6 QUIET OPTIONAL_COMPONENTS WebEngineWidgets)
 
 # The engine's layers come from cmake/layers.txt: one static library per layer
 # from every .cpp in its folders (not recursive), linking only the layers the
@@ -22,6 +27,17 @@ function(ke_layers_from_table)
     separate_arguments(deps UNIX_COMMAND "${CMAKE_MATCH_2}")
     separate_arguments(left UNIX_COMMAND "${left}")
     list(POP_FRONT left name)
+    # A layer over an optional package that is not installed is left out.
+    set(missing FALSE)
+    foreach(dep ${deps})
+      if(dep MATCHES "::" AND NOT TARGET ${dep})
+        set(missing TRUE)
+      endif()
+    endforeach()
+    if(missing)
+      message(STATUS "Layer ${name} left out: ${deps}")
+      continue()
+    endif()
     set(srcs)
     foreach(d ${left})
       file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.cpp)
@@ -132,3 +148,13 @@ function(ke_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/fonts/fonts.conf;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 endfunction()
+
+# The help pages, one per topic: installed with the program's shared files,
+# and copied into the build tree so that a program run from there finds them
+# (share/cantrix/help beside the program's folder).
+file(GLOB ke_help_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/help/*)
+foreach(page ${ke_help_pages})
+  get_filename_component(page_name ${page} NAME)
+  configure_file(${page} ${PROJECT_BINARY_DIR}/share/cantrix/help/${page_name} COPYONLY)
+endforeach()
+install(FILES ${ke_help_pages} DESTINATION share/cantrix/help)
