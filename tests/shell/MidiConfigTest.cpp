@@ -4,7 +4,10 @@
 
 #include <QWidget>
 
+#include "app/shell/AppFolders.h"
+#include "app/shell/CustomFileDialog.h"
 #include "app/shell/MidiConfigService.h"
+#include "app/shell/QVApp.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
 #include "scrivel/devices/ListMidiDeviceConnection.h"
 #include "scrivel/devices/MidiDevice.h"
@@ -168,6 +171,28 @@ TEST_F(MidiConfigTest, PlayAlongChannelNoneIsSentOnTheFirstChannel) {
     // No configuration yet, or no device: nothing to play along on.
     KE::CMidiPortManager::DeleteMidiPortManager();
     EXPECT_FALSE(service.SetPlayAlongSound(nullptr, 0, 0, 0, false));
+}
+
+TEST(MidiConfigCommandsTest, TheApplicationsOwnCommands) {
+    CQVApp app;
+    EXPECT_TRUE(app.OnCommand(35022));  // taken, and nothing happens
+    EXPECT_TRUE(app.OnCommand(44173));
+    EXPECT_FALSE(app.OnCommand(12345));
+
+    // Stopped: the ignore-repeats switch toggles and checks its item.
+    EXPECT_TRUE(app.IsCommandEnabled(42018));
+    EXPECT_FALSE(app.IsCommandChecked(42018));
+    EXPECT_TRUE(app.OnCommand(42018));
+    EXPECT_TRUE(app.IsCommandChecked(42018));
+    EXPECT_TRUE(app.GetMidiConfig().GetIgnoreRepeats());
+
+    // Recovery opens the file dialog in the copies' folder, this once.
+    QString folder;
+    app.SetCommandStandIn(57601, [&] { folder = CCustomFileDialog::NextFileDialogFolder; });
+    EXPECT_TRUE(app.OnCommand(42849));
+    EXPECT_EQ(folder, app.GetPath(kPathRecover));
+    EXPECT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(CCustomFileDialog::NextFileDialogFolder.isEmpty());
 }
 
 }  // namespace
