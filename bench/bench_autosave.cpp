@@ -1,5 +1,6 @@
-// Auto-save's part on the UI thread: the song of about 10,000 written notes
-// serialised into the job's memory image and handed to the writer. The
+// Auto-save's part on the UI thread: a song of about 10,000 notes (the
+// engraving benchmarks' written one, and the transcription benchmarks'
+// played one) serialised into the job's memory image and handed to the writer. The
 // writer's disk work is not timed; each copy is waited for outside the
 // timing, so that the next one starts from the same state.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "GeneratedScore.h"
+#include "PlayedBenchSong.h"
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/AutoSave.h"
@@ -34,8 +36,7 @@ private:
     std::size_t m_bytes = 0;
 };
 
-void BM_AutoSaveUiThread(benchmark::State& state) {
-    enbench::GeneratedSong& generated = enbench::Song();
+void runAutoSaves(benchmark::State& state, KE::CSong& song, int notes) {
     QTemporaryDir folder;
     const QString recover = folder.filePath("Recover");
     QDir().mkpath(recover);
@@ -44,16 +45,27 @@ void BM_AutoSaveUiThread(benchmark::State& state) {
                               CSettingsStore::AtFile(folder.filePath("Ondrel.conf").toStdString()));
     settings.Set(CX::ESetting::AutoSaveBackupFileCount, 3);
     CX::CAutoSave autoSave(settings, [recover] { return recover; });
-    CBenchView view(*generated.song);
+    CBenchView view(song);
     for (auto _ : state) {
         autoSave.StartAutoSave(&view);
         state.PauseTiming();
         autoSave.GetWriter().WaitForAll();
         state.ResumeTiming();
     }
-    state.counters["notes"] = double(generated.notes);
+    state.counters["notes"] = double(notes);
     state.counters["MB"] = double(view.Bytes()) / 1e6;
 }
-BENCHMARK(BM_AutoSaveUiThread)->MinWarmUpTime(0.2)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+void BM_AutoSaveUiThreadWritten(benchmark::State& state) {
+    enbench::GeneratedSong& generated = enbench::Song();
+    runAutoSaves(state, *generated.song, generated.notes);
+}
+BENCHMARK(BM_AutoSaveUiThreadWritten)->MinWarmUpTime(0.2)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+void BM_AutoSaveUiThreadPlayed(benchmark::State& state) {
+    trbench::SBenchSong& played = trbench::benchSong();
+    runAutoSaves(state, *played.song, int(played.tracks.size()) * trbench::kNotesPerTrack);
+}
+BENCHMARK(BM_AutoSaveUiThreadPlayed)->MinWarmUpTime(0.2)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -59,6 +59,7 @@ void CAutoSave::RemoveView(CAutoSaveClient* view) {
         delete it->second;
         m_timers.erase(it);
     }
+    m_lastSize.erase(view);
     RemoveFromAutoSaveQueue(view);
 }
 
@@ -133,7 +134,9 @@ void CAutoSave::StartAutoSave(CAutoSaveClient* view) {
 
     bool serialised = false;
     try {
+        if (auto it = m_lastSize.find(view); it != m_lastSize.end()) job.image.reserve(it->second + it->second / 8);
         serialised = view->SerializeForAutoSave(job.image);
+        m_lastSize[view] = job.image.size();
     } catch (...) {
         serialised = false;
     }

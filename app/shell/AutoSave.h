@@ -73,6 +73,9 @@ private:
     std::function<QString()> m_getStatus;
     std::function<void(const QString&)> m_setStatus;
     std::map<CAutoSaveClient*, QTimer*> m_timers;
+    // The size of each view's last image: the next one is made in room of
+    // that size, without growing on the way.
+    std::map<CAutoSaveClient*, std::size_t> m_lastSize;
     mutable std::mutex m_queueLock;
     std::deque<CAutoSaveClient*> m_queue;
     CAutoSaveWriter m_writer;

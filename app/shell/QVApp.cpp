@@ -19,6 +19,7 @@
 #include "app/shell/FileAssociations.h"
 #include "app/shell/FileVersionInfo.h"
 #include "app/shell/HostMidiProcedures.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameLink.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/StandInMainFrame.h"
@@ -158,6 +159,8 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
         return false;
     }
     m_host.SetMainFrame(m_frame.get());
+    // The commands that belong to no document end the frame's chain here.
+    if (auto* main = dynamic_cast<CMainFrame*>(m_frame.get())) main->SetTarget(CMainFrame::ETarget::Application, this);
     if (auto* standIn = dynamic_cast<CStandInMainFrame*>(m_frame.get()))
         m_midi->SetMainWindow(standIn->GetMessageWindow());
     QWidget* window = m_frame->GetWindow();

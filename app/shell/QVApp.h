@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/shell/CommandLineInfo.h"
+#include "app/shell/CommandTarget.h"
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/MidiConfigService.h"
 #include "app/shell/MidiNoteOnOffIndicatorWnd.h"
@@ -46,7 +47,7 @@ class CAutoSaveClient;
 class CHostMidiProcedures;
 class CMainFrameLink;
 
-class CQVApp : public QObject {
+class CQVApp : public QObject, public CCommandTarget {
 public:
     static constexpr int kRecentFileCount = 9;
     static constexpr int kDefaultLowMemoryPercent = 95;
@@ -149,7 +150,7 @@ public:
 
     // ---- application commands ----
     // The commands that belong to no document; false when not one of them.
-    bool OnCommand(int id);
+    bool OnCommand(int id) override;
     // Whether the command's item is enabled now (some only while stopped).
     bool IsCommandEnabled(int id) const;
     // Whether the command's item carries a check mark.
