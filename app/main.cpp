@@ -12,11 +12,15 @@
 
 #include "app/document/MidiDoc.h"
 #include "app/shell/CantrixApp.h"
+#include "app/shell/CantrixMainFrame.h"
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/view/CantrixView.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
+#ifdef CANTRIX_HAVE_WEBENGINE
+#include "app/web/WebSiteView.h"
+#endif
 
 namespace {
 
@@ -57,6 +61,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     if (CX::CQVApp::HandOverToRunningCopy(arguments)) return 0;
 
+#ifdef CANTRIX_HAVE_WEBENGINE
+    // The browser engine shares its drawing contexts; this must precede the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     CX::CShellApplication qapp(argc, argv);
     QApplication::setOrganizationName("Ondrel");
     QApplication::setApplicationName("Cantrix");
@@ -70,6 +78,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);
     if (!app.InitInstance(QCoreApplication::arguments().mid(1))) return app.ExitCode();
 
+#ifdef CANTRIX_HAVE_WEBENGINE
+    if (auto* link = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame()))
+        CX::CWebSiteView::Install(link->Frame());
+#endif
     std::unique_ptr<CShownWatch> watch;
     if (QWidget* window = app.GetMainWindow()) {
         watch = std::make_unique<CShownWatch>(window);
