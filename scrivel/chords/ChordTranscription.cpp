@@ -185,7 +185,7 @@ private:
     // The largest progression factor a rule can give over the length.
     float MaxProgressionFactor(int length, int previousRow) const;
     float FreshAttackMultiplier(int length) const;
-    CRecognizedChord BestChord(CCandidateQueue& candidates, const Weights& r, int s, int length, float beat,
+    CRecognizedChord BestChord(CCandidateQueue& candidates, int s, int length, float beat,
                                const CRecognizedChord& previous, SChordPath& node);
     float ProgressionFactor(const CRecognizedChord& p, int previousRow, const SCandidate& c, int length, int s);
     void ComputeRuleFactors();
@@ -241,22 +241,12 @@ private:
     // Per active row: the members that must sound (a missing one drops the
     // chord) with and without a tolerated missing fifth.
     std::vector<std::uint16_t> m_requiredTolerant, m_requiredStrict;
-    // The same pitch classes above each root, by root and row.
-    std::vector<std::uint16_t> m_neededTolerant, m_neededStrict;
+    // By root and pitch class: the rows (bits in active order) that need
+    // the pitch class to sound above the root.
+    using SRowsByPitch = std::array<std::array<std::uint32_t, 12>, 12>;
+    SRowsByPitch m_needingTolerant{}, m_needingStrict{};
     static constexpr int kTypes = 32;
     std::array<int, size_t(kChordFamilyCount* kTypes)> m_rowOf{};
-    // The choices made in the segment being scored, by queue, harmonic
-    // rhythm factor and previous chord.
-    struct SChoice {
-        const CCandidateQueue* queue;
-        float h;
-        int family, type, root;
-        std::uint16_t mask;
-        int missing;
-        const SCandidate* chosen;
-        float bestScore;
-    };
-    std::vector<SChoice> m_choices;
     mutable int m_freshLength = -1;
     mutable float m_freshMultiplier = 1.0f;
 };
@@ -373,22 +363,46 @@ void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandi
     std::array<float, 24> twice;
     for (size_t pc = 0; pc < 12; ++pc) twice[pc] = twice[pc + 12] = r[pc];
     // A silent pitch class is never a present member: chords that need one are out at once.
-    unsigned sounding = 0;
+    unsigned silent = 0;
     for (size_t pc = 0; pc < 12; ++pc)
-        if (r[pc] != 0.0f) sounding |= 1u << pc;
-    const std::vector<std::uint16_t>& required = tolerant ? m_neededTolerant : m_neededStrict;
+        if (r[pc] == 0.0f) silent |= 1u << pc;
+    const SRowsByPitch& needing = tolerant ? m_needingTolerant : m_needingStrict;
+    const std::uint32_t allRows = rows.size() >= 32 ? ~0u : (1u << rows.size()) - 1;
     // Each member's presence threshold, the same for every root.
     std::array<std::array<float, 12>, kMaxRows> least;
     for (size_t k = 0; k < rows.size(); ++k) {
         const SRowMembers& members = m_members[k];
         for (int j = 0; j < members.count; ++j) least[k][size_t(j)] = members.normalised[size_t(j)] * threshold;
     }
+    const bool penalize = m_options.penalizeUnbalancedChordMembers != 0;
     for (int root = 0; root < 12; ++root) {
         if (r[size_t(root)] == 0.0f) continue;  // the root is never tolerated as missing
-        for (size_t k = 0; k < rows.size(); ++k) {
-            if ((required[size_t(root) * rows.size() + k] & ~sounding) != 0) continue;
+        std::uint32_t open = allRows;
+        for (unsigned quiet = silent; quiet; quiet &= quiet - 1)
+            open &= ~needing[size_t(root)][size_t(__builtin_ctz(quiet))];
+        for (; open; open &= open - 1) {
+            const size_t k = size_t(__builtin_ctz(open));
             const ChordTypeEntry& row = rows[k];
             const SRowMembers& members = m_members[k];
+            if (!penalize) {
+                // Most chords have every member present: their score is the
+                // plain member sum, as the full test below would give it.
+                float sum = 0.0f;
+                unsigned all = 1;
+                for (int j = 0; j < members.count; ++j) {
+                    const float v = twice[size_t(members.interval[size_t(j)] + root)];
+                    all &= unsigned(v != 0.0f) & unsigned(v >= least[k][size_t(j)]);
+                    sum += members.weight[size_t(j)] * v;
+                }
+                if (all) {
+                    if (sum == 0.0f) continue;
+                    const unsigned notes =
+                        ((unsigned(row.toneMask) << root) | (unsigned(row.toneMask) >> (12 - root))) & 0xfffu;
+                    out.push_back({row.family, row.type, root, row.toneMask, sum, sum, 1.0f, -1, std::uint16_t(notes),
+                                   int(out.size()), int(k)});
+                    continue;
+                }
+            }
             bool dropped = false, missingFifth = false;
             int missing = -1, count = 0;
             float score = 0.0f, ratio = 0.0f, sumM = 0.0f, sumC = 0.0f;
@@ -570,84 +584,68 @@ float CRun::MaxProgressionFactor(int length, int previousRow) const {
     return (g * float(l) + float(length - l)) / float(length);
 }
 
-CRecognizedChord CRun::BestChord(CCandidateQueue& candidates, const Weights& r, int s, int length, float beat,
+CRecognizedChord CRun::BestChord(CCandidateQueue& candidates, int s, int length, float beat,
                                  const CRecognizedChord& previous, SChordPath& node) {
     const float h = m_options.harmonicRhythmOverallFactor > 0 ? HarmonicRhythmFactor(node, m_ms[size_t(s)], length)
                                                               : 1.0f;
     CRecognizedChord best;
     const SCandidate* chosen = nullptr;
     float bestScore = 0.0f;
-    // Paths whose last chord and harmonic rhythm factor agree choose alike.
-    const SChoice* known = nullptr;
-    for (const SChoice& c : m_choices)
-        if (c.queue == &candidates && c.h == h && c.family == previous.m_nFamily && c.type == previous.m_nType &&
-            c.root == previous.m_nRoot && c.mask == previous.m_wToneMask &&
-            c.missing == previous.m_nMissingPitchClass) {
-            known = &c;
-            break;
-        }
-    if (known) {
-        chosen = known->chosen;
-        bestScore = known->bestScore;
-    } else {
-        // The previous chord again, or a chord of its notes only, is the same
-        // harmony going on: it lengthens the previous segment instead.
-        const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
-        const int previousRow = previous.IsNoChord() ? -1 : ActiveRow(previous.m_nFamily, previous.m_nType);
-        // No rule after the previous chord gives more; after no chord there is no rule.
-        float bound = 1.0f;
-        if (m_options.includeChordProgressAnalysis && !previous.IsNoChord())
-            bound = MaxProgressionFactor(length, previousRow);
-        // After a chord with all its members (no missing fifth to resolve) the
-        // rule factor of a candidate is a table entry.
-        const float* ruleFactors = nullptr;
-        const int ruleTime = m_options.msecChordProgressionTime;
-        if (m_options.includeChordProgressAnalysis && previousRow >= 0 && previous.m_nMissingPitchClass < 0)
-            ruleFactors = &m_ruleFactors[RuleIndex(previousRow, 0, false, 0)];
-        auto consider = [&](const SCandidate& c) {
-            if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) return;
-            if (previousNotes && (c.notes & ~previousNotes) == 0) return;
-            float score = c.score;
-            if (ruleFactors) {
-                // The rule factor as ProgressionFactor gives it, read straight from the table.
-                int rel = c.root - previous.m_nRoot;
-                if (rel < 0) rel += 12;
-                float g = ruleFactors[(size_t(c.row) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
-                // A factor of one stays one exactly over any length (whole milliseconds are exact floats).
-                if (g != 1.0f) {
-                    if (length > ruleTime) g = (g * float(ruleTime) + float(length - ruleTime)) / float(length);
-                    if (g == 0.0f) return;
-                    score *= g;
-                }
-            } else if (m_options.includeChordProgressAnalysis) {
-                const float g = ProgressionFactor(previous, previousRow, c, length, s);
+    // The previous chord again, or a chord of its notes only, is the same
+    // harmony going on: it lengthens the previous segment instead.
+    const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
+    const int previousRow = previous.IsNoChord() ? -1 : ActiveRow(previous.m_nFamily, previous.m_nType);
+    // No rule after the previous chord gives more; after no chord there is no rule.
+    float bound = 1.0f;
+    if (m_options.includeChordProgressAnalysis && !previous.IsNoChord())
+        bound = MaxProgressionFactor(length, previousRow);
+    // After a chord with all its members (no missing fifth to resolve) the
+    // rule factor of a candidate is a table entry.
+    const float* ruleFactors = nullptr;
+    const int ruleTime = m_options.msecChordProgressionTime;
+    if (m_options.includeChordProgressAnalysis && previousRow >= 0 && previous.m_nMissingPitchClass < 0)
+        ruleFactors = &m_ruleFactors[RuleIndex(previousRow, 0, false, 0)];
+    auto consider = [&](const SCandidate& c) {
+        if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) return;
+        if (previousNotes && (c.notes & ~previousNotes) == 0) return;
+        float score = c.score;
+        if (ruleFactors) {
+            // The rule factor as ProgressionFactor gives it, read straight from the table.
+            int rel = c.root - previous.m_nRoot;
+            if (rel < 0) rel += 12;
+            float g = ruleFactors[(size_t(c.row) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
+            // A factor of one stays one exactly over any length (whole milliseconds are exact floats).
+            if (g != 1.0f) {
+                if (length > ruleTime) g = (g * float(ruleTime) + float(length - ruleTime)) / float(length);
                 if (g == 0.0f) return;
                 score *= g;
             }
-            score *= h;
-            if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
-                bestScore = score;
-                chosen = &c;
-            }
-        };
-        const int missing = previous.m_nMissingPitchClass;
-        if (missing >= 0) {
-            // Only a chord on the missing fifth may follow, and only where it sounds.
-            const bool allowed = !m_options.includeChordProgressAnalysis || m_weights[size_t(s)][size_t(missing)] > 0;
-            if (allowed) Candidates(candidates);
-            if (allowed)
-                for (int k = candidates.rootBegin[size_t(missing)]; k < candidates.rootBegin[size_t(missing) + 1]; ++k)
-                    consider(candidates.all[size_t(k)]);
-        } else {
-            Candidates(candidates);
-            for (size_t i = 0;; ++i) {
-                const SCandidate* at = candidates.At(i);
-                if (!at || (chosen && at->score * bound * h < bestScore)) break;
-                consider(*at);
-            }
+        } else if (m_options.includeChordProgressAnalysis) {
+            const float g = ProgressionFactor(previous, previousRow, c, length, s);
+            if (g == 0.0f) return;
+            score *= g;
         }
-        m_choices.push_back({&candidates, h, previous.m_nFamily, previous.m_nType, previous.m_nRoot,
-                             previous.m_wToneMask, previous.m_nMissingPitchClass, chosen, bestScore});
+        score *= h;
+        if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
+            bestScore = score;
+            chosen = &c;
+        }
+    };
+    const int missing = previous.m_nMissingPitchClass;
+    if (missing >= 0) {
+        // Only a chord on the missing fifth may follow, and only where it sounds.
+        const bool allowed = !m_options.includeChordProgressAnalysis || m_weights[size_t(s)][size_t(missing)] > 0;
+        if (allowed) Candidates(candidates);
+        if (allowed)
+            for (int k = candidates.rootBegin[size_t(missing)]; k < candidates.rootBegin[size_t(missing) + 1]; ++k)
+                consider(candidates.all[size_t(k)]);
+    } else {
+        Candidates(candidates);
+        for (size_t i = 0;; ++i) {
+            const SCandidate* at = candidates.At(i);
+            if (!at || (chosen && at->score * bound * h < bestScore)) break;
+            consider(*at);
+        }
     }
     if (chosen) {
         best.m_nFamily = chosen->family;
@@ -659,7 +657,6 @@ CRecognizedChord CRun::BestChord(CCandidateQueue& candidates, const Weights& r, 
         best.m_fMissingFifthFactor = chosen->fifthFactor;
         best.m_nMissingPitchClass = chosen->missing;
     }
-    best.m_weights = r;
     // How quickly the chord arrives: a chord chosen again from the same node
     // keeps the multiplier it was first given.
     const int slow = m_options.slowHarmonyAttackMsecs;
@@ -723,14 +720,12 @@ void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
     tolerant.tolerant = true;
     strict.tolerant = false;
     tolerant.made = strict.made = false;
-    m_choices.clear();
     // The paths at s do not change while they are extended (new paths end later).
     for (SChordPath* node : m_extended) {
         const CRecognizedChord& previous = node->hasSegment ? node->chord : kNoRecognizedChord;
-        const CRecognizedChord best = BestChord(tolerant, running, s, length, beat, previous, *node);
+        const CRecognizedChord best = BestChord(tolerant, s, length, beat, previous, *node);
         AddPath(e, best, *node, s);
-        if (best.m_nMissingPitchClass >= 0)
-            AddPath(e, BestChord(strict, running, s, length, beat, previous, *node), *node, s);
+        if (best.m_nMissingPitchClass >= 0) AddPath(e, BestChord(strict, s, length, beat, previous, *node), *node, s);
     }
 }
 
@@ -838,13 +833,12 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
             }
     }
     for (int root = 0; root < 12; ++root)
-        for (size_t k = 0; k < m_requiredStrict.size(); ++k) {
-            auto rotate = [root](unsigned need) {
-                return std::uint16_t(((need << root) | (need >> (12 - root))) & 0xfffu);
-            };
-            m_neededTolerant.push_back(rotate(m_requiredTolerant[k]));
-            m_neededStrict.push_back(rotate(m_requiredStrict[k]));
-        }
+        for (size_t k = 0; k < m_requiredStrict.size(); ++k)
+            for (int i = 0; i < 12; ++i) {
+                const size_t pc = size_t((root + i) % 12);
+                if (m_requiredTolerant[k] & (1u << i)) m_needingTolerant[size_t(root)][pc] |= 1u << k;
+                if (m_requiredStrict[k] & (1u << i)) m_needingStrict[size_t(root)][pc] |= 1u << k;
+            }
     for (const NormalizedProgressionRule& rule : m_options.normalizedRules)
         m_maxRuleFactor = std::max(m_maxRuleFactor,
                                    (rule.weight - 1.0f) * m_options.chordProgressionWeightAdjustment + 1.0f);
