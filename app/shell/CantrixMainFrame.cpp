@@ -3,17 +3,27 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 
+#include "app/shell/AppSettings.h"
 #include "app/shell/CantrixMenuBar.h"
+#include "app/shell/ColorThemeDlg.h"
 #include "app/shell/CommandTarget.h"
+#include "app/shell/CustomStatusBar.h"
 #include "app/shell/EditTool.h"
+#include "app/shell/MainToolBar.h"
 #include "app/shell/PromptService.h"
+#include "app/shell/QVApp.h"
 #include "app/shell/ShellView.h"
+#include "app/shell/StandInMetronomeDlg.h"
+#include "app/shell/ToolBarMgr.h"
 
 namespace CX {
 
@@ -37,6 +47,163 @@ CCantrixMainFrame::CCantrixMainFrame(QWidget* parent, std::unique_ptr<CPaneTimer
     : CMainFrame(parent, std::move(timers)) {
     m_menuBar = new CCantrixMenuBar(this);
     setMenuBar(m_menuBar);
+    if (CQVApp* app = GetQVApp(); app && app->GetSettings()) {
+        SetAppSettings(app->GetSettings());
+        m_recordingMetronome = app->GetSettings()->Get(ESetting::HearMetronomeDuringRecording) != 0;
+    }
+    m_barMgr = std::make_unique<CToolBarMgr>(*this);
+    SetTarget(ETarget::ToolBarManager, m_barMgr.get());
+    CreateBars();
+    if (!(m_barMgr->UpperPaletteWanted())) m_paletteFlags &= ~kUpperPaletteShown;
+    ShowBarsForView(EViewKind::StartPage);
+}
+
+CCantrixMainFrame::~CCantrixMainFrame() {
+    m_barMgr->SetUpperPaletteWanted((m_paletteFlags & kUpperPaletteShown) != 0);
+    SetTarget(ETarget::ToolBarManager, nullptr);
+    SetTarget(ETarget::MainToolBar, nullptr);
+    m_barMgr.reset();
+}
+
+void CCantrixMainFrame::CreateBars() {
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    // Bar state is restored by name, so every bar has a stable one.
+    m_mainToolBar = new CMainToolBar(this, this);
+    addToolBar(Qt::TopToolBarArea, m_mainToolBar);
+    m_mainToolBar->hide();
+    SetTarget(ETarget::MainToolBar, m_mainToolBar);
+
+    m_chordChartBar = new QToolBar(QStringLiteral("Chord chart"), this);
+    m_chordChartBar->setObjectName(QStringLiteral("ChordChartToolBar"));
+    addToolBar(Qt::TopToolBarArea, m_chordChartBar);
+    m_chordChartBar->hide();
+
+    m_playList = new QDockWidget(QStringLiteral("Playlists"), this);
+    m_playList->setObjectName(QStringLiteral("PlayList"));
+    m_playList->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    auto* lists = new QListWidget(m_playList);
+    lists->setObjectName(QStringLiteral("PlayListItems"));
+    m_playList->setWidget(lists);
+    addDockWidget(Qt::RightDockWidgetArea, m_playList);
+    m_playList->hide();
+    // Closing the panel by its own button is the same as the menu switch.
+    connect(m_playList, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!visible && !m_playList->isVisible() && m_barMgr && !IsDestroying() && isVisible() &&
+            m_barMgr->ShownKind() == EViewKind::Score && m_barMgr->PlayListWanted() && !m_inBarSwitch)
+            m_barMgr->SetPlayListShown(false);
+    });
+}
+
+void CCantrixMainFrame::ShowBarsForView(EViewKind kind) {
+    if (!m_barMgr) return;
+    m_inBarSwitch = true;
+    m_barMgr->ShowBarsFor(kind);
+    m_inBarSwitch = false;
+}
+
+void CCantrixMainFrame::AttachPalette(QWidget* palette, std::function<void(bool)> show) {
+    if (!m_paletteDock) {
+        m_paletteDock = new QToolBar(QStringLiteral("Tool palette"), this);
+        m_paletteDock->setObjectName(QStringLiteral("ToolPalette"));
+        m_paletteDock->setMovable(false);
+        m_paletteDock->setFloatable(false);
+        addToolBarBreak(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, m_paletteDock);
+    }
+    m_paletteDock->clear();
+    if (palette) m_paletteDock->addWidget(palette);
+    m_showPalette = std::move(show);
+    ShowPalette(m_barMgr && m_barMgr->ShownKind() == EViewKind::Score);
+}
+
+void CCantrixMainFrame::ShowPalette(bool on) {
+    if (m_showPalette) m_showPalette(on);
+    if (m_paletteDock) m_paletteDock->setVisible(on && (m_paletteFlags & kUpperPaletteShown));
+}
+
+bool CCantrixMainFrame::IsPaletteShown() const { return m_paletteDock && m_paletteDock->isVisible(); }
+
+void CCantrixMainFrame::SetMainToolBarVisible(bool visible) {
+    if (m_mainToolBar) m_mainToolBar->setVisible(visible);
+}
+
+bool CCantrixMainFrame::IsMainToolBarVisible() const { return m_mainToolBar && !m_mainToolBar->isHidden(); }
+
+// --- metronome
+
+bool CCantrixMainFrame::ToggleMetronome() {
+    if (IsRecording()) {
+        m_recordingMetronome = !m_recordingMetronome;
+        return m_recordingMetronome;
+    }
+    return CMainFrame::ToggleMetronome();
+}
+
+bool CCantrixMainFrame::IsMetronomeOn() const { return IsRecording() ? m_recordingMetronome : PlaybackMetronome(); }
+
+bool CCantrixMainFrame::GetMetronomeFlag(bool playback) const {
+    return playback ? PlaybackMetronome() : m_recordingMetronome;
+}
+
+void CCantrixMainFrame::SetPlaybackMetronome(bool on) { SetPlaybackMetronomeFlag(on); }
+
+void CCantrixMainFrame::OnMetronome(bool ctrl) {
+    if (ctrl) {
+        // The metronome's setup belongs to the score view; until a view takes
+        // the command, a small dialog of the two switches stands in.
+        QTimer::singleShot(0, this, [this] {
+            CShellView* view = GetActiveScoreView();
+            if (view && view->OnCommand(kMetronomeSetup)) return;
+            auto* dialog = new CStandInMetronomeDlg(this);
+            dialog->open();
+        });
+        return;
+    }
+    const bool on = ToggleMetronome();
+    if (m_metronomeSink) m_metronomeSink(on);
+}
+
+// --- colour theme
+
+void CCantrixMainFrame::OpenColorThemeDialog() {
+    CAppSettings* settings = nullptr;
+    if (CQVApp* app = GetQVApp()) settings = app->GetSettings();
+    auto* dialog = new CColorThemeDlg(
+        Theme().Background(), Theme().Button(),
+        [this](const QColor& bg, const QColor& button) { ApplyColorTheme(bg, button); },
+        [this, settings](const QColor& bg, const QColor& button) {
+            if (settings)
+                settings->SetThemeColors(CColorTheme::ToColorRef(bg), CColorTheme::ToColorRef(button), true);
+            else
+                ApplyColorTheme(bg, button);
+        },
+        this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+bool CCantrixMainFrame::HandleFrameCommand(int id) {
+    switch (id) {
+    case 4003:
+    case 44003:
+        OnMetronome(QApplication::keyboardModifiers() & Qt::ControlModifier);
+        return true;
+    case 1003:
+        setFocus();
+        OnMetronome(QApplication::keyboardModifiers() & Qt::ControlModifier);
+        return true;
+    case 43916:
+        OpenColorThemeDialog();
+        return true;
+    case 35022:
+        if (m_mainToolBar) m_mainToolBar->ShowMinimalButtons();
+        return true;
+    case 42277:
+        m_barMgr->ToggleStatusBar();
+        return true;
+    default:
+        return CMainFrame::HandleFrameCommand(id);
+    }
 }
 
 QMenuBar* CCantrixMainFrame::GetMenuBarMenu() const { return m_menuBar; }
@@ -48,7 +215,7 @@ bool CCantrixMainFrame::OnCmdMsg(int id) {
             return true;
         if (CCommandTarget* modes = Target(ETarget::MouseModeManager); modes && modes->OnCommand(id)) return true;
         if (CCommandTarget* bar = Target(ETarget::MainToolBar);
-            bar && m_mainToolBarVisible && scoreView && bar->OnCommand(id))
+            bar && IsMainToolBarVisible() && scoreView && bar->OnCommand(id))
             return true;
     }
     return CMainFrame::OnCmdMsg(id);
@@ -102,10 +269,20 @@ void CCantrixMainFrame::OnChildFrameChange(bool activating) {
     CMainFrame::OnChildFrameChange(activating);
     if (!activating) {
         // The leaving child is still listed until it is gone.
-        QTimer::singleShot(0, this, [this] { RefreshMenus(); });
+        QTimer::singleShot(0, this, [this] {
+            if (IsDestroying()) return;
+            RefreshMenus();
+            ShowBarsForActiveView();
+        });
         return;
     }
     RefreshMenus();
+    ShowBarsForActiveView();
+}
+
+void CCantrixMainFrame::ShowBarsForActiveView() {
+    CShellView* view = ActiveView();
+    ShowBarsForView(view ? view->Kind() : EViewKind::StartPage);
 }
 
 void CCantrixMainFrame::RefreshMenus() {
