@@ -29,6 +29,10 @@ namespace CX {
 
 namespace {
 
+constexpr const char* kBarStateSection = "BarState";
+constexpr const char* kBarStateKey = "MainFrame";
+constexpr int kBarStateVersion = 1;
+
 // Text entry of a dialog or page: typed characters belong to it.
 bool TakesTyping(QWidget* w) {
     for (; w; w = w->parentWidget()) {
@@ -54,11 +58,13 @@ CCantrixMainFrame::CCantrixMainFrame(QWidget* parent, std::unique_ptr<CPaneTimer
     m_barMgr = std::make_unique<CToolBarMgr>(*this);
     SetTarget(ETarget::ToolBarManager, m_barMgr.get());
     CreateBars();
+    RestoreBarState();
     if (!(m_barMgr->UpperPaletteWanted())) m_paletteFlags &= ~kUpperPaletteShown;
     ShowBarsForView(EViewKind::StartPage);
 }
 
 CCantrixMainFrame::~CCantrixMainFrame() {
+    SaveBarState();
     m_barMgr->SetUpperPaletteWanted((m_paletteFlags & kUpperPaletteShown) != 0);
     SetTarget(ETarget::ToolBarManager, nullptr);
     SetTarget(ETarget::MainToolBar, nullptr);
@@ -92,6 +98,17 @@ void CCantrixMainFrame::CreateBars() {
             m_barMgr->ShownKind() == EViewKind::Score && m_barMgr->PlayListWanted() && !m_inBarSwitch)
             m_barMgr->SetPlayListShown(false);
     });
+}
+
+void CCantrixMainFrame::SaveBarState() const {
+    const QByteArray state = saveState(kBarStateVersion);
+    CSettingsStore().WriteProfileBinary(kBarStateSection, kBarStateKey, state.constData(), size_t(state.size()));
+}
+
+void CCantrixMainFrame::RestoreBarState() {
+    std::vector<BYTE> state;
+    if (!CSettingsStore().GetProfileBinary(kBarStateSection, kBarStateKey, state) || state.empty()) return;
+    restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), qsizetype(state.size())), kBarStateVersion);
 }
 
 void CCantrixMainFrame::ShowBarsForView(EViewKind kind) {
@@ -278,6 +295,11 @@ void CCantrixMainFrame::OnChildFrameChange(bool activating) {
     }
     RefreshMenus();
     ShowBarsForActiveView();
+}
+
+void CCantrixMainFrame::UpdateIdleControls() {
+    CMainFrame::UpdateIdleControls();
+    if (!IsDestroying() && IsMainToolBarVisible()) m_mainToolBar->OnIdleUpdate();
 }
 
 void CCantrixMainFrame::ShowBarsForActiveView() {

@@ -43,6 +43,7 @@ public:
     bool OnTypedCharacter(QChar c, bool shift);
     bool RouteCharToTool(CShellView* view, QChar c, bool shift, bool ctrl) override;
     void OnChildFrameChange(bool activating) override;
+    void UpdateIdleControls() override;
 
     void SetMouseMode(int mode) { m_mouseMode = mode; }
     // Region selection, meaningful in select mode.
@@ -97,6 +98,9 @@ protected:
 private:
     void CreateBars();
     void ShowBarsForActiveView();
+    // Where the user put the bars, kept between runs.
+    void SaveBarState() const;
+    void RestoreBarState();
     void RefreshMenus();
 
     CCantrixMenuBar* m_menuBar = nullptr;

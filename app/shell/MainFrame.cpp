@@ -267,7 +267,8 @@ bool CMainFrame::OnCmdMsg(int id) {
 }
 
 bool CMainFrame::HandleFrameCommand(int id) {
-    if (Contains(kNeedSongCommands, id)) {
+    // With a score view these go on to it.
+    if (Contains(kNeedSongCommands, id) && !GetActiveScoreView()) {
         RequireOpenScore();
         return true;
     }

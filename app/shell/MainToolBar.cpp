@@ -49,14 +49,14 @@ constexpr SButton kButtons[] = {
     {4002, "Next", "media-seek-forward", QStyle::SP_MediaSeekForward},
     {2210, "End", "media-skip-forward", QStyle::SP_MediaSkipForward},
     {4003, "Metronome", "", QStyle::SP_CustomBase},
-    {2200, "Window", "view-restore", QStyle::SP_TitleBarNormalButton},
-    {2201, "Page", "document-page-setup", QStyle::SP_FileIcon},
-    {4024, "Region", "edit-select-all", QStyle::SP_CustomBase},
-    {4006, "Select", "", QStyle::SP_ArrowUp},
-    {4000, "Add", "list-add", QStyle::SP_CustomBase},
-    {4012, "Step", "input-keyboard", QStyle::SP_CustomBase},
-    {2198, "Undo", "edit-undo", QStyle::SP_ArrowBack},
-    {2199, "Redo", "edit-redo", QStyle::SP_ArrowForward},
+    {2200, "Window view", "", QStyle::SP_CustomBase},
+    {2201, "Page view", "", QStyle::SP_CustomBase},
+    {4024, "Region", "", QStyle::SP_CustomBase},
+    {4006, "Select", "", QStyle::SP_CustomBase},
+    {4000, "Add", "", QStyle::SP_CustomBase},
+    {4012, "Step time", "", QStyle::SP_CustomBase},
+    {2198, "Undo", "edit-undo", QStyle::SP_CustomBase},
+    {2199, "Redo", "edit-redo", QStyle::SP_CustomBase},
     {4014, "Zoom in", "zoom-in", QStyle::SP_CustomBase},
     {4015, "Zoom out", "zoom-out", QStyle::SP_CustomBase},
 };
@@ -118,6 +118,101 @@ QIcon MetronomeIcon() {
     p.drawPath(body);
     p.setPen(QPen(ink, 1.6));
     p.drawLine(QPointF(10, 15), QPointF(15, 4));
+    return QIcon(pix);
+}
+
+// The buttons no desktop icon fits: drawn in the window's text colour.
+QIcon DrawnIcon(int id) {
+    QPixmap pix(20, 20);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (id) {
+    case 4024:  // region: a dashed frame around a note
+        p.setPen(QPen(ink, 1.2, Qt::DashLine));
+        p.drawRect(QRectF(2.5, 2.5, 15, 15));
+        p.setPen(QPen(ink, 1.4));
+        p.setBrush(ink);
+        p.drawEllipse(QRectF(6, 10, 5, 4));
+        p.drawLine(QPointF(10.6, 12), QPointF(10.6, 5));
+        break;
+    case 4006: {  // select: the mouse pointer
+        QPainterPath arrow;
+        arrow.moveTo(5, 2);
+        arrow.lineTo(5, 16);
+        arrow.lineTo(8.5, 12.5);
+        arrow.lineTo(11, 18);
+        arrow.lineTo(13, 17);
+        arrow.lineTo(10.5, 11.5);
+        arrow.lineTo(15, 11.5);
+        arrow.closeSubpath();
+        p.setBrush(QApplication::palette().color(QPalette::Base));
+        p.drawPath(arrow);
+        break;
+    }
+    case 4000:  // add: a pencil
+        p.save();
+        p.translate(10, 10);
+        p.rotate(45);
+        p.drawRect(QRectF(-2.5, -8, 5, 12));
+        p.drawLine(QPointF(-2.5, 4), QPointF(0, 8));
+        p.drawLine(QPointF(2.5, 4), QPointF(0, 8));
+        p.restore();
+        break;
+    case 4012:  // step-time entry: piano keys
+        p.drawRect(QRectF(2.5, 4.5, 15, 12));
+        for (double x : {6.25, 10.0, 13.75}) p.drawLine(QPointF(x, 4.5), QPointF(x, 16.5));
+        p.setBrush(ink);
+        for (double x : {5.0, 8.8, 12.5}) p.drawRect(QRectF(x, 4.5, 2.4, 7));
+        break;
+    case 2198:
+    case 2199: {  // undo and redo: a bent arrow
+        if (id == 2199) {
+            p.translate(20, 0);
+            p.scale(-1, 1);
+        }
+        QPainterPath bend;
+        bend.moveTo(4, 8);
+        bend.cubicTo(9, 3, 18, 5, 16, 14);
+        p.drawPath(bend);
+        p.drawLine(QPointF(4, 8), QPointF(4, 3));
+        p.drawLine(QPointF(4, 8), QPointF(9, 8.5));
+        break;
+    }
+    case 4014:
+    case 4015:  // zoom: a magnifier with plus or minus
+        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+        p.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12, 12), QPointF(17.5, 17.5));
+        p.setPen(QPen(ink, 1.5));
+        p.drawLine(QPointF(5.5, 8), QPointF(10.5, 8));
+        if (id == 4014) p.drawLine(QPointF(8, 5.5), QPointF(8, 10.5));
+        break;
+    case 2200:  // window view: a window with its title bar
+        p.drawRect(QRectF(2.5, 3.5, 15, 13));
+        p.setBrush(ink);
+        p.drawRect(QRectF(2.5, 3.5, 15, 3));
+        break;
+    case 2201: {  // page view: a sheet with a folded corner and staff lines
+        QPainterPath page;
+        page.moveTo(4.5, 2.5);
+        page.lineTo(12, 2.5);
+        page.lineTo(15.5, 6);
+        page.lineTo(15.5, 17.5);
+        page.lineTo(4.5, 17.5);
+        page.closeSubpath();
+        p.setBrush(QApplication::palette().color(QPalette::Base));
+        p.drawPath(page);
+        p.setPen(QPen(ink, 0.8));
+        for (double y : {8.0, 10.0, 12.0, 14.0}) p.drawLine(QPointF(6.5, y), QPointF(13.5, y));
+        break;
+    }
+    default:
+        return {};
+    }
     return QIcon(pix);
 }
 
@@ -206,7 +301,9 @@ void CMainToolBar::AddButton(int id) {
         if (id == kMetronome)
             icon = MetronomeIcon();
         else if (b && *b->themeIcon)
-            icon = QIcon::fromTheme(QString::fromLatin1(b->themeIcon));
+            icon = QIcon::fromTheme(QString::fromLatin1(b->themeIcon), DrawnIcon(id));
+        else
+            icon = DrawnIcon(id);
         if (icon.isNull() && b && b->fallback != QStyle::SP_CustomBase) icon = style()->standardIcon(b->fallback);
         action = addAction(icon, b ? QString::fromLatin1(b->text) : QString::number(id));
         if (icon.isNull())
