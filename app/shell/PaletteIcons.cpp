@@ -1,0 +1,669 @@
+#include "app/shell/PaletteIcons.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QRawFont>
+#include <functional>
+
+#include "scrivel/draw/MusicFont.h"
+#include "scrivel/draw/ScrivelDC.h"
+#include "scrivel/draw/SymbolPreview.h"
+
+namespace CX {
+
+namespace {
+
+using Painter = std::function<void(QPainter&, const QRectF&)>;
+
+// Music-font codes (the font's one-byte glyph codes).
+enum : unsigned char {
+    kSegno = 37,
+    kFilledHead = 71,
+    kSharp = 76,
+    kFlat = 79,
+    kWholeRest = 88,
+    kQuarterRest = 90,
+    kEighthRest = 91,
+    kTrebleClef = 97,
+    kDynF = 102,
+    kDynM = 109,
+    kDynP = 112,
+    kPed = 113,
+    kAccent = 169,
+    kTurn = 180,
+    kEighthNote = 215,
+    kQuarterNote = 213,
+    kDiamondHead = 228,
+    kCrossHead = 220,
+};
+
+QColor Ink() { return QApplication::palette().color(QPalette::WindowText); }
+QColor Accent() { return QColor(38, 110, 190); }
+
+QPainterPath GlyphPath(unsigned char code) {
+    static QHash<int, QPainterPath> cache;
+    auto it = cache.find(code);
+    if (it != cache.end()) return *it;
+    QPainterPath path;
+    try {
+        const auto font = KE::CMusicFont::Get();
+        const QRawFont raw = font->Load(-200);
+        path = raw.pathForGlyph(font->GlyphIndex(code));
+    } catch (...) {
+        // Without the music font the button keeps its frame and tooltip.
+    }
+    cache.insert(code, path);
+    return path;
+}
+
+// Fills a path scaled to fit the box, centred, keeping its proportions.
+void FitPath(QPainter& p, const QPainterPath& path, const QRectF& box, const QColor& color) {
+    const QRectF b = path.boundingRect();
+    if (b.isEmpty()) return;
+    const qreal scale = std::min(box.width() / b.width(), box.height() / b.height());
+    p.save();
+    p.translate(box.center());
+    p.scale(scale, scale);
+    p.translate(-b.center());
+    p.fillPath(path, color);
+    p.restore();
+}
+
+void Glyph(QPainter& p, unsigned char code, const QRectF& box, const QColor& color = Ink()) {
+    FitPath(p, GlyphPath(code), box, color);
+}
+
+void Glyphs(QPainter& p, std::initializer_list<unsigned char> codes, const QRectF& box, qreal gap = 0.08) {
+    QPainterPath all;
+    qreal x = 0;
+    for (unsigned char c : codes) {
+        QPainterPath g = GlyphPath(c);
+        const QRectF b = g.boundingRect();
+        all.addPath(g.translated(x - b.left(), 0));
+        x += b.width() + gap * 200;
+    }
+    FitPath(p, all, box, Ink());
+}
+
+void Text(QPainter& p, const QString& text, const QRectF& box, qreal size, bool bold = false, bool italic = false,
+          const QColor& color = Ink()) {
+    QFont f = QApplication::font();
+    f.setPixelSize(std::max(6, int(size)));
+    f.setBold(bold);
+    f.setItalic(italic);
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
+QPen Pen(qreal width, const QColor& color = Ink(), Qt::PenStyle style = Qt::SolidLine) {
+    QPen pen(color, width, style, Qt::RoundCap, Qt::RoundJoin);
+    return pen;
+}
+
+// A page outline with a folded corner.
+QRectF Page(QPainter& p, const QRectF& r) {
+    const QRectF page(r.left() + r.width() * 0.18, r.top() + 1.5, r.width() * 0.64, r.height() - 3);
+    QPainterPath path;
+    const qreal fold = page.width() * 0.3;
+    path.moveTo(page.topLeft());
+    path.lineTo(page.right() - fold, page.top());
+    path.lineTo(page.right(), page.top() + fold);
+    path.lineTo(page.bottomRight());
+    path.lineTo(page.bottomLeft());
+    path.closeSubpath();
+    p.setPen(Pen(1.0));
+    p.setBrush(QApplication::palette().color(QPalette::Base));
+    p.drawPath(path);
+    return page;
+}
+
+void WaveLine(QPainter& p, qreal x0, qreal x1, qreal y, qreal amp) {
+    QPainterPath path;
+    path.moveTo(x0, y);
+    const qreal step = amp * 1.6;
+    bool up = true;
+    for (qreal x = x0; x < x1 - 0.1; x += step) {
+        path.quadTo(x + step / 2, y + (up ? -amp : amp) * 1.6, std::min(x + step, x1), y);
+        up = !up;
+    }
+    p.setPen(Pen(1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+void Bars(QPainter& p, const QRectF& r, std::initializer_list<qreal> heights, const QColor& color) {
+    const int n = int(heights.size());
+    const qreal w = r.width() / (n * 1.5);
+    int i = 0;
+    for (qreal h : heights) {
+        const qreal x = r.left() + i * w * 1.5 + w * 0.25;
+        p.fillRect(QRectF(x, r.bottom() - r.height() * h, w, r.height() * h), color);
+        ++i;
+    }
+}
+
+void RollBars(QPainter& p, const QRectF& r, const QColor& color) {
+    const qreal h = r.height() / 7;
+    p.fillRect(QRectF(r.left() + 1, r.top() + h, r.width() * 0.45, h), color);
+    p.fillRect(QRectF(r.left() + r.width() * 0.35, r.top() + 3 * h, r.width() * 0.5, h), color);
+    p.fillRect(QRectF(r.left() + r.width() * 0.15, r.top() + 5 * h, r.width() * 0.7, h), color);
+}
+
+void Circled(QPainter& p, const QRectF& r, const QString& text) {
+    const QRectF c = r.adjusted(r.width() * 0.12, r.height() * 0.12, -r.width() * 0.12, -r.height() * 0.12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 140, 170));
+    p.drawEllipse(c);
+    Text(p, text, c, c.height() * 0.6, false, false, Qt::white);
+}
+
+// Draws at one and at two device pixels per point, so the icon stays sharp.
+QIcon MakeIcon(int size, const Painter& paint) {
+    QIcon icon;
+    for (int scale : {1, 2}) {
+        QPixmap pm(size * scale, size * scale);
+        pm.setDevicePixelRatio(scale);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        paint(p, QRectF(0, 0, size, size));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QRectF Inset(const QRectF& r, qreal f) {
+    return r.adjusted(r.width() * f, r.height() * f, -r.width() * f, -r.height() * f);
+}
+
+void NoteValue(QPainter& p, const QRectF& r, int duration) {
+    // The preview leaves room for dots and tuplets that plain values lack.
+    KE::CSymbolPreview::Draw(&p, Inset(r, -0.3).toRect(), duration);
+}
+
+Painter ButtonPainter(int command) {
+    switch (command) {
+    // Notes and rests
+    case 42243:
+        return [](QPainter& p, const QRectF& r) { Glyph(p, kQuarterNote, Inset(r, 0.1)); };
+    case 42253:
+        return [](QPainter& p, const QRectF& r) {
+            p.setPen(Pen(1.2));
+            const qreal y = r.bottom() - 4;
+            p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
+            for (int i = 0; i <= 4; ++i) {
+                const qreal x = r.left() + 2 + i * (r.width() - 4) / 4;
+                p.drawLine(QPointF(x, y), QPointF(x, y - (i % 2 ? 3 : 5)));
+            }
+            Glyph(p, kQuarterNote, QRectF(r.left() + 6, r.top() + 1, r.width() - 12, r.height() * 0.6));
+        };
+    case 42245:
+        return [](QPainter& p, const QRectF& r) {
+            Glyph(p, kFilledHead, QRectF(r.left() + 2, r.center().y(), r.width() * 0.3, r.height() * 0.25));
+            Glyph(p, kFilledHead,
+                  QRectF(r.right() - 2 - r.width() * 0.3, r.center().y(), r.width() * 0.3, r.height() * 0.25));
+            QPainterPath tie;
+            const qreal y = r.center().y() + r.height() * 0.3;
+            tie.moveTo(r.left() + 5, y);
+            tie.quadTo(r.center().x(), y + 5, r.right() - 5, y);
+            tie.quadTo(r.center().x(), y + 3, r.left() + 5, y);
+            p.setPen(Pen(1.0));
+            p.setBrush(Ink());
+            p.drawPath(tie);
+        };
+    case 42246:
+        return [](QPainter& p, const QRectF& r) {
+            const QRectF h1(r.left() + 2, r.bottom() - 8, 7, 5), h2(r.right() - 10, r.bottom() - 6, 7, 5);
+            Glyph(p, kFilledHead, h1);
+            Glyph(p, kFilledHead, h2);
+            p.setPen(Pen(1.2));
+            const qreal x1 = h1.right() - 0.6, x2 = h2.right() - 0.6;
+            p.drawLine(QPointF(x1, h1.center().y()), QPointF(x1, r.top() + 4));
+            p.drawLine(QPointF(x2, h2.center().y()), QPointF(x2, r.top() + 5.5));
+            QPainterPath beam;
+            beam.moveTo(x1, r.top() + 3);
+            beam.lineTo(x2, r.top() + 4.5);
+            beam.lineTo(x2, r.top() + 7.5);
+            beam.lineTo(x1, r.top() + 6);
+            beam.closeSubpath();
+            p.fillPath(beam, Ink());
+        };
+    case 42297:
+        return [](QPainter& p, const QRectF& r) {
+            Text(p, QStringLiteral("8va"), QRectF(r.left(), r.top() + 2, r.width() * 0.7, r.height() * 0.5),
+                 r.height() * 0.42, true, true);
+            p.setPen(Pen(1.0, Ink(), Qt::DashLine));
+            const qreal y = r.top() + r.height() * 0.3;
+            p.drawLine(QPointF(r.width() * 0.72, y), QPointF(r.right() - 2, y));
+            p.setPen(Pen(1.0));
+            p.drawLine(QPointF(r.right() - 2, y), QPointF(r.right() - 2, y + 5));
+            Glyph(p, kFilledHead, QRectF(r.left() + 6, r.bottom() - 8, 8, 6));
+        };
+    case 42247:
+        return [](QPainter& p, const QRectF& r) {
+            Glyph(p, kAccent, QRectF(r.left() + 5, r.top() + 3, r.width() - 10, r.height() * 0.3));
+            Glyph(p, kFilledHead, QRectF(r.left() + 7, r.bottom() - 10, r.width() - 14, 7));
+        };
+    case 42244:
+        return [](QPainter& p, const QRectF& r) {
+            Glyph(p, kDiamondHead, QRectF(r.left() + 1, r.top() + 3, r.width() * 0.45, r.height() * 0.4));
+            Glyph(p, kCrossHead, QRectF(r.center().x() + 1, r.center().y(), r.width() * 0.45, r.height() * 0.4));
+        };
+    case 42248:
+        return [](QPainter& p, const QRectF& r) { Glyph(p, kQuarterRest, Inset(r, 0.12)); };
+    case 42242:
+        return [](QPainter& p, const QRectF& r) {
+            const QRectF box(r.left() + 5, r.top() + 3, r.width() - 10, r.height() - 6);
+            Glyph(p, kEighthNote, box);
+            p.setPen(Pen(1.2));
+            p.drawLine(QPointF(box.left() + 2, box.center().y() + 1), QPointF(box.right(), box.top() + 4));
+        };
+    case 42241:
+        return [](QPainter& p, const QRectF& r) { Glyph(p, kTurn, Inset(r, 0.15)); };
+    // Text
+    case 42217:
+        return [](QPainter& p, const QRectF& r) {
+            Glyph(p, kQuarterNote, QRectF(r.left() + 4, r.top() + 1, r.width() - 8, r.height() * 0.5));
+            Text(p, QStringLiteral("la"), QRectF(r.left(), r.center().y(), r.width(), r.height() / 2),
+                 r.height() * 0.45, false, true);
+        };
+    case 42218:
+        return [](QPainter& p, const QRectF& r) {
+            Text(p, QStringLiteral("Ab"), r, r.height() * 0.6, false, true, Accent());
+        };
+    case 42220:
+    case 42278:
+        return [](QPainter& p, const QRectF& r) {
+            const QRectF page = Page(p, r);
+            Text(p, QStringLiteral("T"), page.adjusted(0, 0, 0, -page.height() * 0.35), page.height() * 0.45, true);
+        };
+    case 42239:
+        return [](QPainter& p, const QRectF& r) { Text(p, QStringLiteral("C7"), r, r.height() * 0.55, true); };
+    case 42258:
+        return [](QPainter& p, const QRectF& r) {
+            const QRectF box = Inset(r, 0.18);
+            p.setPen(Pen(1.3));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(box);
+            Text(p, QStringLiteral("A"), box, box.height() * 0.75, true);
+        };
+    case 42259:
+        return [](QPainter& p, const QRectF& r) { Glyph(p, kSegno, Inset(r, 0.12)); };
+    // Staff symbols
+    case 42224:
+        return [](QPainter& p, const QRectF& r) {
+            Text(p, QStringLiteral("{"), QRectF(r.left(), r.top() - 2, r.width() * 0.5, r.height()), r.height(), false);
+            p.setPen(Pen(1.8));
+            const qreal x = r.right() - r.width() * 0.35;
+            p.drawLine(QPointF(x, r.top() + 3), QPointF(x, r.bottom() - 3));
+            p.setPen(Pen(1.2));
+            p.drawLine(QPointF(x, r.top() + 3), QPointF(x + 5, r.top() + 3));
+            p.drawLine(QPointF(x, r.bottom() - 3), QPointF(x + 5, r.bottom() - 3));
+        };
+    case 42225:
+        return [](QPainter& p, const QRectF& r) { Glyph(p, kTrebleClef, Inset(r, 0.06)); };
+    case 42226:
+        return [](QPainter& p, const QRectF& r) {
+            Glyph(p, kSharp, QRectF(r.left() + 2, r.top() + 2, r.width() * 0.42, r.height() * 0.6));
+            Glyph(p, kSharp, QRectF(r.center().x(), r.top() + r.height() * 0.35, r.width() * 0.42, r.height() * 0.6));
+        };
+    case 42227:
+        return [](QPainter& p, const QRectF& r) {
+            Text(p, QStringLiteral("3"), QRectF(r.left(), r.top(), r.width(), r.height() / 2 + 1), r.height() * 0.55,
+                 true);
+            Text(p, QStringLiteral("4"), QRectF(r.left(), r.center().y() - 1, r.width(), r.height() / 2 + 1),
+                 r.height() * 0.55, true);
+        };
+    case 42228:
+    case 42229:
+        return [command](QPainter& p, const QRectF& r) {
+            p.setPen(Pen(0.8, QColor(130, 130, 130)));
+            for (int i = 0; i < 5; ++i) {
+                const qreal y = r.top() + 4 + i * (r.height() - 8) / 4;
+                p.drawLine(QPointF(r.left() + 1, y), QPointF(r.right() - 1, y));
+            }
+            const qreal x = r.center().x();
+            p.setPen(Pen(command == 42228 ? 1.6 : 1.4, command == 42228 ? Ink() : Accent()));
+            p.drawLine(QPointF(x, r.top() + 4), QPointF(x, r.bottom() - 4));
+            if (command == 42229) {
+                p.setPen(Pen(1.3, Accent()));
+                const qreal y = r.center().y();
+                p.drawLine(QPointF(x - 8, y), QPointF(x - 3, y));
+                p.drawLine(QPointF(x + 3, y), QPointF(x + 8, y));
+                p.drawLine(QPointF(x - 8, y), QPointF(x - 6, y - 2));
+                p.drawLine(QPointF(x - 8, y), QPointF(x - 6, y + 2));
+                p.drawLine(QPointF(x + 8, y), QPointF(x + 6, y - 2));
+                p.drawLine(QPointF(x + 8, y), QPointF(x + 6, y + 2));
+            }
+        };
+    // Expressions
+    case 42232:
+        return [](QPainter& p, const QRectF& r) { Glyphs(p, {kDynM, kDynF}, Inset(r, 0.1)); };
+    case 42235:
+        return [](QPainter& p, const QRectF& r) {
+            p.setPen(Pen(1.4));
+            const qreal y = r.center().y();
+            p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y - 5));
+            p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y + 5));
+        };
+    case 42234:
+        return [](QPainter& p, const QRectF& r) {
+            Glyph(p, kFilledHead, QRectF(r.left() + 2, r.bottom() - 9, 7, 5));
+            Glyph(p, kFilledHead, QRectF(r.right() - 9, r.bottom() - 11, 7, 5));
+            QPainterPath slur;
+            slur.moveTo(r.left() + 4, r.center().y() - 1);
+            slur.cubicTo(r.left() + 7, r.top() + 1, r.right() - 7, r.top() + 1, r.right() - 4, r.center().y() - 3);
+            slur.cubicTo(r.right() - 7, r.top() + 3.5, r.left() + 7, r.top() + 3.5, r.left() + 4, r.center().y() - 1);
+            p.setPen(Pen(0.8));
+            p.setBrush(Ink());
+            p.drawPath(slur);
+        };
+    case 42288:
+        return [](QPainter& p, const QRectF& r) { Glyph(p, kPed, Inset(r, 0.1)); };
+    // Lines
+    case 43750:
+    case 43751:
+    case 43752:
+        return [command](QPainter& p, const QRectF& r) {
+            const Qt::PenStyle style = command == 43750 ? Qt::SolidLine : command == 43751 ? Qt::DotLine : Qt::DashLine;
+            p.setPen(Pen(1.8, Ink(), style));
+            p.drawLine(QPointF(r.left() + 3, r.bottom() - 5), QPointF(r.right() - 3, r.top() + 5));
+        };
+    case 43753:
+        return [](QPainter& p, const QRectF& r) { WaveLine(p, r.left() + 2, r.right() - 2, r.center().y(), 2.5); };
+    case 43755:
+    case 43754:
+        return [command](QPainter& p, const QRectF& r) {
+            Text(p, command == 43755 ? QStringLiteral("gliss.") : QStringLiteral("port."),
+                 QRectF(r.left(), r.top(), r.width(), r.height() * 0.5), r.height() * 0.33, false, true);
+            WaveLine(p, r.left() + 2, r.right() - 2, r.bottom() - 6, 2.0);
+        };
+    // Layout
+    case 57605:
+        return [](QPainter& p, const QRectF& r) {
+            const QRectF page = Page(p, r);
+            p.setPen(Pen(0.8, Accent(), Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(page.adjusted(3, 5, -3, -3));
+        };
+    case 42211:
+        return [](QPainter& p, const QRectF& r) {
+            const QRectF page = Page(p, r);
+            p.setPen(Pen(0.9));
+            for (int s = 0; s < 3; ++s) {
+                const qreal y = page.top() + 5 + s * (page.height() - 7) / 3;
+                p.drawLine(QPointF(page.left() + 2.5, y), QPointF(page.right() - 2.5, y));
+                p.drawLine(QPointF(page.left() + 2.5, y + 2), QPointF(page.right() - 2.5, y + 2));
+            }
+            p.setPen(Pen(1.4, Accent()));
+            const qreal x = r.right() - 2;
+            p.drawLine(QPointF(x, r.top() + 4), QPointF(x, r.bottom() - 4));
+            p.drawLine(QPointF(x, r.top() + 4), QPointF(x - 2, r.top() + 7));
+            p.drawLine(QPointF(x, r.top() + 4), QPointF(x + 2, r.top() + 7));
+            p.drawLine(QPointF(x, r.bottom() - 4), QPointF(x - 2, r.bottom() - 7));
+            p.drawLine(QPointF(x, r.bottom() - 4), QPointF(x + 2, r.bottom() - 7));
+        };
+    // Piano roll
+    case 42292:
+    case 42294:
+    case 42295:
+        return [command](QPainter& p, const QRectF& r) {
+            const QColor written(70, 140, 80), played(200, 120, 40);
+            const QRectF box = Inset(r, 0.08);
+            if (command != 42295) RollBars(p, box, written);
+            if (command != 42294) RollBars(p, box.translated(2.5, 1.5), command == 42292 ? played : played);
+            if (command == 42292) RollBars(p, box, written);
+        };
+    case 42296:
+        return [](QPainter& p, const QRectF& r) {
+            RollBars(p, Inset(r, 0.08), QColor(70, 140, 80));
+            p.setPen(Pen(2.0, Accent()));
+            p.drawLine(QPointF(r.left() + 6, r.bottom() - 7), QPointF(r.left() + 10, r.bottom() - 3));
+            p.drawLine(QPointF(r.left() + 10, r.bottom() - 3), QPointF(r.right() - 3, r.top() + 6));
+        };
+    // Velocity, sound changes
+    case 43952:
+        return [](QPainter& p, const QRectF& r) {
+            Bars(p, Inset(r, 0.1), {0.35, 0.8, 0.55, 1.0, 0.45}, QColor(190, 70, 60));
+        };
+    case 42298:
+        return [](QPainter& p, const QRectF& r) {
+            const QRectF keys = Inset(r, 0.12);
+            p.setPen(Pen(1.0));
+            p.setBrush(QApplication::palette().color(QPalette::Base));
+            p.drawRect(keys);
+            const qreal w = keys.width() / 4;
+            for (int i = 1; i < 4; ++i)
+                p.drawLine(QPointF(keys.left() + i * w, keys.top()), QPointF(keys.left() + i * w, keys.bottom()));
+            for (int i : {1, 2})
+                p.fillRect(QRectF(keys.left() + i * w - w * 0.3, keys.top(), w * 0.6, keys.height() * 0.55), Ink());
+        };
+    // Graph tools
+    case 35154:
+        return [](QPainter& p, const QRectF& r) {
+            QPainterPath body;
+            body.moveTo(r.center().x() - 3, r.top() + 3);
+            body.lineTo(r.center().x() + 3, r.top() + 3);
+            body.lineTo(r.right() - 4, r.bottom() - 3);
+            body.lineTo(r.left() + 4, r.bottom() - 3);
+            body.closeSubpath();
+            p.setPen(Pen(1.2));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(body);
+            p.setPen(Pen(1.4, Accent()));
+            p.drawLine(QPointF(r.center().x(), r.bottom() - 6), QPointF(r.right() - 6, r.top() + 5));
+        };
+    case 35153:
+        return [](QPainter& p, const QRectF& r) {
+            QPainterPath sp;
+            const qreal cy = r.center().y();
+            sp.moveTo(r.left() + 3, cy - 3);
+            sp.lineTo(r.left() + 7, cy - 3);
+            sp.lineTo(r.left() + 12, cy - 7);
+            sp.lineTo(r.left() + 12, cy + 7);
+            sp.lineTo(r.left() + 7, cy + 3);
+            sp.lineTo(r.left() + 3, cy + 3);
+            sp.closeSubpath();
+            p.fillPath(sp, Ink());
+            p.setPen(Pen(1.2, Accent()));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(r.left() + 9, cy - 5, 8, 10), -50 * 16, 100 * 16);
+            p.drawArc(QRectF(r.left() + 9, cy - 8, 13, 16), -50 * 16, 100 * 16);
+        };
+    case 35151:
+        return [](QPainter& p, const QRectF& r) {
+            Text(p, QStringLiteral("L"), QRectF(r.left(), r.top(), r.width() * 0.4, r.height() * 0.55),
+                 r.height() * 0.38, true);
+            Text(p, QStringLiteral("R"),
+                 QRectF(r.right() - r.width() * 0.4, r.top(), r.width() * 0.4, r.height() * 0.55), r.height() * 0.38,
+                 true);
+            p.setPen(Pen(1.4, Accent()));
+            const qreal y = r.bottom() - 6;
+            p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
+            p.drawLine(QPointF(r.left() + 3, y), QPointF(r.left() + 6, y - 3));
+            p.drawLine(QPointF(r.left() + 3, y), QPointF(r.left() + 6, y + 3));
+            p.drawLine(QPointF(r.right() - 3, y), QPointF(r.right() - 6, y - 3));
+            p.drawLine(QPointF(r.right() - 3, y), QPointF(r.right() - 6, y + 3));
+        };
+    case 35150:
+        return [](QPainter& p, const QRectF& r) {
+            QPainterPath bend;
+            bend.moveTo(r.left() + 2, r.center().y() + 4);
+            bend.cubicTo(r.left() + 8, r.center().y() + 4, r.left() + 9, r.top() + 4, r.center().x() + 2, r.top() + 4);
+            bend.cubicTo(r.right() - 6, r.top() + 4, r.right() - 5, r.center().y(), r.right() - 2, r.center().y());
+            p.setPen(Pen(1.6, Accent()));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(bend);
+            p.setPen(Pen(0.8, QColor(130, 130, 130)));
+            p.drawLine(QPointF(r.left() + 2, r.bottom() - 3), QPointF(r.right() - 2, r.bottom() - 3));
+        };
+    case 35155:
+        return [](QPainter& p, const QRectF& r) { Glyph(p, kPed, Inset(r, 0.1)); };
+    case 35156:
+    case 35157:
+        return [command](QPainter& p, const QRectF& r) {
+            const QRectF knob = Inset(r, 0.2);
+            p.setPen(Pen(1.3));
+            p.setBrush(QApplication::palette().color(QPalette::Base));
+            p.drawEllipse(knob);
+            p.setPen(Pen(1.6, Accent()));
+            p.drawLine(knob.center(), QPointF(knob.center().x() + knob.width() * 0.3, knob.top() + 2));
+            if (command == 35157)
+                Text(p, QStringLiteral("CC"), QRectF(r.left(), r.bottom() - 8, r.width(), 8), 7, true);
+        };
+    default:
+        return {};
+    }
+}
+
+Painter TabPainter(int row) {
+    switch (row) {
+    case 0:
+        return ButtonPainter(42243);
+    case 1:
+        return [](QPainter& p, const QRectF& r) { Text(p, QStringLiteral("T"), r, r.height() * 0.85, true); };
+    case 2:
+        return ButtonPainter(42225);
+    case 3:
+        return [](QPainter& p, const QRectF& r) { Glyph(p, kDynF, Inset(r, 0.1)); };
+    case 4:
+        return [](QPainter& p, const QRectF& r) {
+            p.setPen(Pen(1.6));
+            p.drawLine(QPointF(r.left() + 2, r.bottom() - 6), QPointF(r.right() - 2, r.top() + 3));
+            p.setPen(Pen(1.6, Ink(), Qt::DashLine));
+            p.drawLine(QPointF(r.left() + 2, r.bottom() - 2), QPointF(r.right() - 2, r.top() + 8));
+        };
+    case 5:
+        return ButtonPainter(42211);
+    case 6:
+        return [](QPainter& p, const QRectF& r) { RollBars(p, Inset(r, 0.05), QColor(70, 140, 80)); };
+    case 7:
+        return ButtonPainter(43952);
+    case 8:
+        return ButtonPainter(42298);
+    case 9:
+        return [](QPainter& p, const QRectF& r) {
+            p.setPen(Pen(1.0, QColor(130, 130, 130)));
+            p.drawLine(QPointF(r.left() + 2, r.top() + 2), QPointF(r.left() + 2, r.bottom() - 2));
+            p.drawLine(QPointF(r.left() + 2, r.bottom() - 2), QPointF(r.right() - 2, r.bottom() - 2));
+            QPainterPath curve;
+            curve.moveTo(r.left() + 3, r.bottom() - 5);
+            curve.lineTo(r.left() + 8, r.bottom() - 5);
+            curve.lineTo(r.left() + 8, r.top() + 8);
+            curve.lineTo(r.left() + 13, r.top() + 8);
+            curve.lineTo(r.left() + 13, r.top() + 4);
+            curve.lineTo(r.right() - 2, r.top() + 4);
+            p.setPen(Pen(1.6, Accent()));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(curve);
+        };
+    default:
+        return {};
+    }
+}
+
+// The rest glyph of a note value (1920 ticks the whole note).
+int RestCode(int duration) {
+    switch (duration) {
+    case 1920:
+        return kWholeRest;
+    case 960:
+        return kWholeRest + 1;
+    case 480:
+        return kQuarterRest;
+    case 240:
+        return kEighthRest;
+    case 120:
+        return kEighthRest + 1;
+    case 60:
+        return kEighthRest + 2;
+    case 30:
+        return kEighthRest + 3;
+    default:
+        return 0;
+    }
+}
+
+QString ValueName(int duration) {
+    switch (duration) {
+    case 1920:
+        return QStringLiteral("Whole");
+    case 960:
+        return QStringLiteral("Half");
+    case 480:
+        return QStringLiteral("Quarter");
+    case 240:
+        return QStringLiteral("Eighth");
+    case 120:
+        return QStringLiteral("16th");
+    case 60:
+        return QStringLiteral("32nd");
+    case 30:
+        return QStringLiteral("64th");
+    default:
+        return {};
+    }
+}
+
+bool IsNoteValue(int duration) { return !ValueName(duration).isEmpty(); }
+
+}  // namespace
+
+QIcon CPaletteIcons::TabIcon(int row) {
+    const Painter paint = TabPainter(row);
+    return paint ? MakeIcon(20, paint) : QIcon();
+}
+
+QIcon CPaletteIcons::ButtonIcon(int command) {
+    const Painter paint = ButtonPainter(command);
+    if (paint) return MakeIcon(kSize, paint);
+    return MakeIcon(kSize, [](QPainter& p, const QRectF& r) { Circled(p, r, QStringLiteral("?")); });
+}
+
+QIcon CPaletteIcons::OptionIcon(int command, int position) {
+    // Note values of the note, grace-note and ornament tools, and rests.
+    for (int base : {10000, 13000, 12000})
+        if (IsNoteValue(command - base)) {
+            const int duration = command - base;
+            const bool small = base != 10000;
+            return MakeIcon(kSize, [duration, small](QPainter& p, const QRectF& r) {
+                NoteValue(p, small ? Inset(r, 0.12) : r, duration);
+            });
+        }
+    if (const int rest = command >= 37000 && command < 39000 ? RestCode(command - 37000) : 0)
+        return MakeIcon(kSize, [rest](QPainter& p, const QRectF& r) {
+            Glyph(p, static_cast<unsigned char>(rest), rest <= kWholeRest + 1 ? Inset(r, 0.3) : Inset(r, 0.15));
+        });
+    if (command >= 9100 && command <= 9110) {
+        const auto code = static_cast<unsigned char>(KE::CScrivelDC::ArticulationGlyph(command - 9100, true));
+        return MakeIcon(kSize, [code](QPainter& p, const QRectF& r) { Glyph(p, code, Inset(r, 0.25)); });
+    }
+    if (command == 42243 || command == 42248) {
+        if (Painter paint = ButtonPainter(command)) return MakeIcon(kSize, paint);
+    }
+    const QString label = QString::number(position);
+    return MakeIcon(kSize, [label](QPainter& p, const QRectF& r) { Circled(p, r, label); });
+}
+
+QString CPaletteIcons::OptionText(int command) {
+    for (int base : {10000, 13000, 12000})
+        if (IsNoteValue(command - base)) {
+            const QString value = ValueName(command - base);
+            if (base == 10000) return value + QStringLiteral(" note");
+            if (base == 13000) return value + QStringLiteral(" grace note");
+            return value + QStringLiteral(" ornament notes");
+        }
+    if (command >= 37000 && command < 39000 && IsNoteValue(command - 37000))
+        return ValueName(command - 37000) + QStringLiteral(" rest");
+    return {};
+}
+
+}  // namespace CX

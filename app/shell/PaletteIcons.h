@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace CX {
+
+// The palette's pictures, drawn rather than loaded: music signs through the
+// engine's music font, simple line drawings for the rest.
+class CPaletteIcons {
+public:
+    static constexpr int kSize = 24;
+
+    static QIcon TabIcon(int row);
+    // A tab button's picture by its command.
+    static QIcon ButtonIcon(int command);
+    // An option's picture; one without its own shows its position in the
+    // list in a small circle.
+    static QIcon OptionIcon(int command, int position);
+    // The name of an option whose meaning the palette knows; else empty.
+    static QString OptionText(int command);
+};
+
+}  // namespace CX
