@@ -2,6 +2,11 @@ find_package(Threads REQUIRED)
 # platform/midi asks ALSA for port types and quiets ALSA and JACK itself.
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
+# Downloaded zips of MIDI files are unpacked with libzip.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# The built-in web page window is optional: without Qt WebEngine, web
+# addresses go to the desktop browser.
+find_package(Qt6 QUIET OPTIONAL_COMPONENTS WebEngineWidgets)
 
 # The engine's layers come from cmake/layers.txt: one static library per layer
 # from every .cpp in its folders (not recursive), linking only the layers the
@@ -22,6 +27,17 @@ function(ke_layers_from_table)
     separate_arguments(deps UNIX_COMMAND "${CMAKE_MATCH_2}")
     separate_arguments(left UNIX_COMMAND "${left}")
     list(POP_FRONT left name)
+    # A layer over an optional package that is not installed is left out.
+    set(missing FALSE)
+    foreach(dep ${deps})
+      if(dep MATCHES "::" AND NOT TARGET ${dep})
+        set(missing TRUE)
+      endif()
+    endforeach()
+    if(missing)
+      message(STATUS "Layer ${name} left out: ${deps}")
+      continue()
+    endif()
     set(srcs)
     foreach(d ${left})
       file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.cpp)

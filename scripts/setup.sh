@@ -5,7 +5,13 @@
 # xmllint, which checks exported MusicXML against its schema. jackd2 and
 # fluidsynth: the MIDI port tests start a JACK server and a synthesizer on it;
 # librtmidi-dev stays listed, for apt removes it when jackd2 comes alone.
-# xvfb and xdotool: the program's start tests run it in a real X server.)
+# xvfb and xdotool: the program's start tests run it in a real X server.
+# qt6-httpserver-dev: the download tests' local web server; Debian's package
+# does not pull in qt6-websockets-dev, which its CMake files need.
+# desktop-file-utils, shared-mime-info and xdg-utils: the file-association
+# tests validate the desktop file and register types in a temporary home.
+# qt6-webengine-dev, the built-in web page window, is optional and large:
+# CANTRIX_WEBENGINE=0 leaves it out, and addresses go to the desktop browser.)
 set -euo pipefail
 pkgs=(cmake ninja-build g++ ccache pkg-config
       qt6-base-dev qt6-svg-dev libgl-dev
@@ -16,7 +22,10 @@ pkgs=(cmake ninja-build g++ ccache pkg-config
       fonts-dejavu-core fonts-dejavu-extra
       midicsv musescore3 nodejs libxml2-utils
       xvfb xauth xdotool
+      qt6-httpserver-dev qt6-websockets-dev
+      desktop-file-utils shared-mime-info xdg-utils
       planetblupi-music-midi mma)
+[ "${CANTRIX_WEBENGINE:-1}" = 0 ] || pkgs+=(qt6-webengine-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

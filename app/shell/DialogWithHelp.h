@@ -1,0 +1,30 @@
+#pragma once
+// The base of the program's dialogs: F1 or the Help button shows the
+// dialog's help topic.
+#include <QDialog>
+
+class QPushButton;
+
+namespace CX {
+
+class CDialogWithHelp : public QDialog {
+public:
+    static constexpr int kHelpButtonId = 1786;
+
+    CDialogWithHelp(int templateId, QWidget* parent = nullptr);
+
+    int TemplateId() const { return m_templateId; }
+    // Whether a topic was shown.
+    bool ShowDialogHelp();
+    // A Help button wired to the dialog's topic, for the dialog's button row.
+    QPushButton* MakeHelpButton();
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    int m_templateId;
+};
+
+}  // namespace CX

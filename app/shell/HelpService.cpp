@@ -1,0 +1,94 @@
+#include "app/shell/HelpService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/shell/AppServices.h"
+#include "app/shell/HelpWindow.h"
+
+namespace CX {
+
+namespace {
+
+struct SHelpPair {
+    int key;
+    int topic;
+};
+
+// Dialog template → topic.
+const SHelpPair kDialogTopics[] = {
+    {378, 1390},  // choosing among unpacked MIDI files
+    {381, 1395},  // initial web page
+    {494, 1400}, {1737, 1680}, {2053, 2680},
+};
+
+// Command or resource → topic; 0 marks commands that have no page of their own.
+const SHelpPair kContextTopics[] = {
+    {57600, 1490},  // new
+    {57601, 1390},  // open
+    {57603, 1500},  // save
+    {57607, 1580},  // print
+    {32820, 1000},  // user's guide
+    {42702, 1230},  // quick start
+    {42825, 5320},  // keyboard shortcuts
+    {57665, 0},     // exit
+};
+
+QString& FolderOverride() {
+    static QString folder;
+    return folder;
+}
+std::function<bool(const QString&)>& Viewer() {
+    static std::function<bool(const QString&)> viewer;
+    return viewer;
+}
+std::function<bool(const QString&)>& Opener() {
+    static std::function<bool(const QString&)> opener;
+    return opener;
+}
+
+}  // namespace
+
+int CHelpService::FindHelpIdForCommand(int dialogId) {
+    for (const SHelpPair& pair : kDialogTopics)
+        if (pair.key == dialogId) return pair.topic;
+    return 0;
+}
+
+int CHelpService::FindHelpIdForContext(int id) {
+    for (const SHelpPair& pair : kContextTopics)
+        if (pair.key == id) return pair.topic;
+    return kContents;
+}
+
+QString CHelpService::HelpFolder() {
+    if (!FolderOverride().isEmpty()) return FolderOverride();
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/cantrix/help"));
+}
+
+void CHelpService::SetHelpFolder(const QString& folder) { FolderOverride() = folder; }
+
+QString CHelpService::LocalPage(int topic) {
+    const QString path = HelpFolder() + QStringLiteral("/%1.html").arg(topic);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+QString CHelpService::OnlineAddress(int topic) {
+    return QString::fromLatin1(kOnlineHelpAddress) + QStringLiteral("&contextID=%1").arg(topic);
+}
+
+bool CHelpService::ShowHelp(int topic) {
+    const QString page = LocalPage(topic);
+    if (!page.isEmpty()) {
+        if (Viewer()) return Viewer()(page);
+        return CHelpWindow::Instance().ShowPage(page);
+    }
+    return CAppServices::OpenUrl(OnlineAddress(topic), Opener());
+}
+
+void CHelpService::SetPageViewer(std::function<bool(const QString&)> viewer) { Viewer() = std::move(viewer); }
+
+void CHelpService::SetUrlOpener(std::function<bool(const QString&)> opener) { Opener() = std::move(opener); }
+
+}  // namespace CX

@@ -1,0 +1,42 @@
+#include "app/shell/OpenZippedMidiFileDlg.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace CX {
+
+COpenOneOfMultipleZippedMidiFilesDlg::COpenOneOfMultipleZippedMidiFilesDlg(const QStringList& names,
+                                                                           const QString& folder, QWidget* parent)
+    : CDialogWithHelp(kTemplateId, parent), m_list(new QListWidget(this)) {
+    setWindowTitle(QStringLiteral("Open Zipped MIDI File"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Multiple MIDI files have been unzipped into the folder below:")));
+    auto* where = new QLineEdit(folder, this);
+    where->setReadOnly(true);
+    layout->addWidget(where);
+    auto* tip = new QLabel(QStringLiteral("Select one of the MIDI files to open now.  You can open other MIDI files "
+                                          "later from the same folder."),
+                           this);
+    tip->setWordWrap(true);
+    layout->addWidget(tip);
+    m_list->addItems(names);
+    if (m_list->count() > 0) m_list->setCurrentRow(0);
+    layout->addWidget(m_list, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->addButton(MakeHelpButton(), QDialogButtonBox::HelpRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
+
+QString COpenOneOfMultipleZippedMidiFilesDlg::SelectedName() const {
+    const QListWidgetItem* item = m_list->currentItem();
+    return item ? item->text() : QString();
+}
+
+}  // namespace CX

@@ -1,0 +1,141 @@
+#include "app/shell/ZipExtractor.h"
+
+#include <zip.h>
+
+#include <sys/stat.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <memory>
+
+namespace CX {
+
+namespace {
+
+struct SZipCloser {
+    void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+struct SFileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using ZipPtr = std::unique_ptr<zip_t, SZipCloser>;
+
+struct SEntry {
+    zip_uint64_t index;
+    QString name;
+    zip_uint64_t size;
+};
+
+// Whether the stored name could point outside the folder it is unpacked into.
+bool IsUnsafePath(const QString& stored) {
+    if (stored.startsWith(QLatin1Char('/')) || stored.startsWith(QLatin1Char('\\'))) return true;
+    if (stored.size() >= 2 && stored[1] == QLatin1Char(':')) return true;
+    const QStringList parts = QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    return parts.contains(QStringLiteral(".."));
+}
+
+bool IsSymbolicLink(zip_t* zip, zip_uint64_t index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0) return false;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+ZipPtr OpenZip(const QString& path) {
+    int error = 0;
+    return ZipPtr(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+}
+
+// The MIDI entries, or why there are none to take.
+CZipExtractor::EResult ReadEntries(zip_t* zip, qint64 maxBytes, std::vector<SEntry>& entries) {
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    if (count < 0) return CZipExtractor::EResult::Unreadable;
+    qint64 total = 0;
+    for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+            return CZipExtractor::EResult::Unreadable;
+        const QString stored = QString::fromUtf8(stat.name);
+        if (stored.endsWith(QLatin1Char('/')) || !CZipExtractor::IsMidiName(stored)) continue;
+        if (IsUnsafePath(stored) || IsSymbolicLink(zip, i)) return CZipExtractor::EResult::UnsafeEntry;
+        const zip_uint64_t size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+        total += qint64(size);
+        if (total > maxBytes) return CZipExtractor::EResult::TooLarge;
+        entries.push_back({i, CZipExtractor::MakeSafeName(QFileInfo(stored).fileName()), size});
+    }
+    return entries.empty() ? CZipExtractor::EResult::NoMidiFiles : CZipExtractor::EResult::Ok;
+}
+
+}  // namespace
+
+CZipExtractor::CZipExtractor(QString zipPath, qint64 maxBytes) : m_zip(std::move(zipPath)), m_maxBytes(maxBytes) {}
+
+bool CZipExtractor::IsMidiName(const QString& name) {
+    static const char* const kExtensions[] = {".mid", ".kar", ".ond", ".rmi"};
+    for (const char* extension : kExtensions)
+        if (name.endsWith(QLatin1String(extension), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+QString CZipExtractor::MakeSafeName(const QString& name) {
+    QString safe;
+    for (QChar c : name) {
+        if (c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("/\\:*?\"<>|").contains(c)) {
+            safe += QLatin1Char('_');
+        } else {
+            safe += c;
+        }
+    }
+    safe = safe.trimmed();
+    while (safe.startsWith(QLatin1Char('.'))) safe.remove(0, 1);
+    if (safe.isEmpty()) safe = QStringLiteral("download");
+    return safe.left(200);
+}
+
+bool CZipExtractor::List(QStringList& names, EResult* why) {
+    names.clear();
+    ZipPtr zip = OpenZip(m_zip);
+    EResult result = EResult::Unreadable;
+    std::vector<SEntry> entries;
+    if (zip) result = ReadEntries(zip.get(), m_maxBytes, entries);
+    if (why) *why = result;
+    for (const SEntry& entry : entries) names << entry.name;
+    return result == EResult::Ok;
+}
+
+CZipExtractor::EResult CZipExtractor::Extract(const QString& folder, QStringList& written,
+                                              const std::function<bool(const QString&)>& overwrite) {
+    written.clear();
+    ZipPtr zip = OpenZip(m_zip);
+    if (!zip) return EResult::Unreadable;
+    std::vector<SEntry> entries;
+    const EResult listed = ReadEntries(zip.get(), m_maxBytes, entries);
+    if (listed != EResult::Ok) return listed;
+
+    const QDir target(folder);
+    qint64 total = 0;
+    for (const SEntry& entry : entries) {
+        const QString path = target.filePath(entry.name);
+        if (QFileInfo::exists(path) && !(overwrite && overwrite(path))) continue;
+        std::unique_ptr<zip_file_t, SFileCloser> file(zip_fopen_index(zip.get(), entry.index, 0));
+        if (!file) return EResult::Unreadable;
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly)) return EResult::WriteFailed;
+        char buffer[4096];
+        for (;;) {
+            const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+            if (n < 0) return EResult::Unreadable;
+            if (n == 0) break;
+            // The stored sizes may lie: the limit holds for what is really unpacked.
+            total += n;
+            if (total > m_maxBytes) return EResult::TooLarge;
+            if (out.write(buffer, n) != n) return EResult::WriteFailed;
+        }
+        if (!out.commit()) return EResult::WriteFailed;
+        written << entry.name;
+    }
+    return EResult::Ok;
+}
+
+}  // namespace CX

@@ -1,0 +1,38 @@
+#pragma once
+// Unpacks the MIDI and song files of a downloaded zip into one folder. Only
+// plain files named *.mid, *.kar, *.ond or *.rmi are taken; an entry that
+// would land outside the folder (a path with "..", an absolute path, a
+// symbolic link) refuses the whole zip, as does one over the size limit.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace CX {
+
+class CZipExtractor {
+public:
+    enum class EResult { Ok, Unreadable, NoMidiFiles, UnsafeEntry, TooLarge, WriteFailed };
+    static constexpr qint64 kDefaultMaxBytes = 64LL * 1024 * 1024;
+
+    explicit CZipExtractor(QString zipPath, qint64 maxBytes = kDefaultMaxBytes);
+
+    // The MIDI and song entries (base names), in the zip's order; false when
+    // the zip cannot be read or holds an unsafe entry.
+    bool List(QStringList& names, EResult* why = nullptr);
+    // Writes the listed entries into the folder. An existing file is only
+    // replaced when `overwrite` says so (a skipped file is left out of
+    // `written`).
+    EResult Extract(const QString& folder, QStringList& written,
+                    const std::function<bool(const QString& path)>& overwrite = {});
+
+    static bool IsMidiName(const QString& name);
+    // A name safe to create in a folder: no folder part, no control
+    // characters, none of the characters desktops refuse, not hidden.
+    static QString MakeSafeName(const QString& name);
+
+private:
+    QString m_zip;
+    qint64 m_maxBytes;
+};
+
+}  // namespace CX
