@@ -14,7 +14,10 @@ namespace CX {
 
 CCantrixApp* GetCantrixApp() { return dynamic_cast<CCantrixApp*>(GetQVApp()); }
 
-CCantrixApp::CCantrixApp() = default;
+CCantrixApp::CCantrixApp() {
+    // Another configuration listens on other inputs.
+    GetMidiConfig().SetSwitchedProc([this](KE::CMidiDeviceConfig*) { OpenMidiInputs(GetConfiguredInputs()); });
+}
 
 CCantrixApp::~CCantrixApp() {
     // Inputs stop calling in before the procedures they call go.

@@ -12,6 +12,11 @@
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/AppSettings.h"
+#include "app/shell/AssociateWithMidFileDlg.h"
+#include "app/shell/AutoSave.h"
+#include "app/shell/AutoSaveFreqDlg.h"
+#include "app/shell/CustomFileDialog.h"
+#include "app/shell/FileAssociations.h"
 #include "app/shell/FileVersionInfo.h"
 #include "app/shell/HostMidiProcedures.h"
 #include "app/shell/MainFrameLink.h"
@@ -130,6 +135,17 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     m_pitchCommands = m_settings->Get(ESetting::EnablePitchToCommand) != 0;
     SetPitchToCommandTriggerKey(m_settings->Get(ESetting::PitchToCommandTriggerKey));
     Trace(QStringLiteral("settings read"));
+    m_midiConfig.SetSettings(m_settings.get());
+    m_midiConfig.ChooseMidiConfigAtStart();
+    Trace(QStringLiteral("MIDI configuration chosen"));
+    m_autoSave = std::make_unique<CAutoSave>(*m_settings, [this] {
+        const QString folder = GetPath(kPathRecover);
+        return QDir().mkpath(folder) ? folder : QString();
+    });
+    m_autoSave->SetStatusHooks([this] { return m_frame ? m_frame->GetStatusText() : QString(); },
+                               [this](const QString& text) {
+                                   if (m_frame) m_frame->SetStatusText(text);
+                               });
     LoadProductOptions();
 
     m_frame = CreateMainFrame();
@@ -167,6 +183,9 @@ void CQVApp::ExitInstance() {
     m_host.Unregister();
     m_frame.reset();
     m_instance.reset();
+    // Writers still running finish their copies before the program ends.
+    m_autoSave.reset();
+    m_midiConfig.SetSettings(nullptr);
     m_settings.reset();
     if (m_clipboard) m_clipboard.reset();
     if (m_audition) {
@@ -325,13 +344,17 @@ void CQVApp::onActivated(const QString& path) {
     if (!path.isEmpty()) OpenDocumentFile(path);
 }
 
-void CQVApp::AddConfigObserver(CMidiNoteOnOffIndicatorWnd* listener) {
-    if (listener && std::find(m_observers.begin(), m_observers.end(), listener) == m_observers.end())
+void CQVApp::AddMidiNoteListener(CMidiNoteOnOffIndicatorWnd* listener) {
+    if (!listener) return;
+    if (m_midi) m_midi->SetLiveNoteWindow(listener->GetListenerWindow());
+    if (std::find(m_observers.begin(), m_observers.end(), listener) == m_observers.end())
         m_observers.push_back(listener);
 }
 
-void CQVApp::RemoveConfigObserver(CMidiNoteOnOffIndicatorWnd* listener) {
+void CQVApp::RemoveMidiNoteListener(CMidiNoteOnOffIndicatorWnd* listener) {
+    if (m_midi) m_midi->SetLiveNoteWindow(nullptr);
     m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), listener), m_observers.end());
+    if (m_midi && !m_observers.empty()) m_midi->SetLiveNoteWindow(m_observers.front()->GetListenerWindow());
 }
 
 void CQVApp::OnMidiNoteMessage(CMidiNoteOnOffIndicatorWnd* sender, int direction, WPARAM port, LPARAM message) {
@@ -376,7 +399,113 @@ bool CQVApp::OnIdle(int count) {
         const int load = m_memoryLoad ? m_memoryLoad() : CAppServices::ReadMemoryLoad();
         CAppServices::WarnIfMemoryLow(m_frame.get(), false, m_lowMemoryPercent, load);
     }
-    return m_idleStep ? m_idleStep() : false;
+    const bool more = m_idleStep ? m_idleStep() : false;
+    return RunPendingAutoSave() || more;
+}
+
+void CQVApp::QueueAutoSave(CAutoSaveClient* view) {
+    if (m_autoSave) m_autoSave->QueueAutoSave(view);
+}
+
+void CQVApp::RemoveFromAutoSaveQueue(CAutoSaveClient* view) {
+    if (m_autoSave) m_autoSave->RemoveFromAutoSaveQueue(view);
+}
+
+bool CQVApp::RunPendingAutoSave() { return m_autoSave && m_autoSave->RunPendingAutoSave(); }
+
+namespace {
+
+// Commands whose items are enabled only while the sequencer is stopped.
+constexpr int kStoppedOnly[] = {33004, 33885, 42018, 43197};
+
+}  // namespace
+
+bool CQVApp::IsCommandEnabled(int id) const {
+    if (std::find(std::begin(kStoppedOnly), std::end(kStoppedOnly), id) != std::end(kStoppedOnly))
+        return !CMidiConfigService::IsSequencerRunning();
+    return true;
+}
+
+bool CQVApp::IsCommandChecked(int id) const {
+    switch (id) {
+    case 42018:
+        return m_midiConfig.GetIgnoreRepeats();
+    case 42700:
+        return m_pitchCommands;
+    case 42850:
+        return m_autoSave && m_autoSave->IsEnabled();
+    default:
+        return false;
+    }
+}
+
+bool CQVApp::OnCommand(int id) {
+    auto standIn = [this](int command) {
+        if (auto it = m_standIns.find(command); it != m_standIns.end() && it->second) it->second();
+    };
+    switch (id) {
+    case 35022:
+    case 44173:
+        return true;
+    case 33004:
+    case 33885:
+    case 43197:
+        if (!IsCommandEnabled(id)) return true;
+        standIn(id);
+        return true;
+    case 42018:
+        if (!IsCommandEnabled(id)) return true;
+        m_midiConfig.SetIgnoreRepeats(!m_midiConfig.GetIgnoreRepeats());
+        return true;
+    case 42700:
+        SetEnablePitchToCommand(!m_pitchCommands);
+        if (m_settings) m_settings->Set(ESetting::EnablePitchToCommand, m_pitchCommands ? 1 : 0);
+        return true;
+    case 42025: {
+        CFileAssociations associations;
+        CAssociateWithMidFileDlg dialog(associations, GetMainWindow());
+        dialog.exec();
+        return true;
+    }
+    case 42849:
+        // The open dialog starts in the copies' folder this once.
+        CCustomFileDialog::NextFileDialogFolder = GetPath(kPathRecover);
+        standIn(57601);
+        CCustomFileDialog::NextFileDialogFolder.clear();
+        return true;
+    case 42850: {
+        if (!m_autoSave) return true;
+        CAutoSaveFreqDlg dialog(m_autoSave->GetFrequencyMinutes(), m_autoSave->GetBackupFileCount(),
+                                m_autoSave->IsEnabled(), GetMainWindow());
+        if (dialog.exec() == QDialog::Accepted) {
+            m_autoSave->SetAutoSaveFrequency(dialog.GetMinutes());
+            m_autoSave->SetAutoSaveBackupFileCount(dialog.GetCopies());
+            m_autoSave->SetEnableAutoSave(dialog.IsEnabled());
+        }
+        return true;
+    }
+    case 32962:
+    case 57600:
+    case 57601:
+    case 41002:
+    case 33886:
+    case 57664:
+    case 42968:
+    case 42701:
+    case 35016:
+    case 33897:
+    case 43996:
+    case 43854:
+    case 43868:
+    case 43716:
+        if (m_standIns.contains(id)) {
+            standIn(id);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 bool CQVApp::IsIdleMessage(QObject* receiver, const QEvent* event) const {

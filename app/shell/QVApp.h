@@ -12,11 +12,14 @@
 #include <QTimer>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "app/shell/CommandLineInfo.h"
 #include "app/shell/HostRequestHandler.h"
+#include "app/shell/MidiConfigService.h"
+#include "app/shell/MidiNoteOnOffIndicatorWnd.h"
 #include "app/shell/SingleInstance.h"
 #include "platform/core/Types.h"
 
@@ -31,23 +34,17 @@ class CScrivelDC;
 class CMidiPortSystem;
 class CNoteAuditionPlayer;
 class CMidiDeviceConfig;
+class CMidiDevice;
 }  // namespace KE
 
 namespace CX {
 
 class CAppFolders;
 class CAppSettings;
+class CAutoSave;
+class CAutoSaveClient;
 class CHostMidiProcedures;
 class CMainFrameLink;
-
-// A window that shows live MIDI notes.
-class CMidiNoteOnOffIndicatorWnd {
-public:
-    virtual ~CMidiNoteOnOffIndicatorWnd() = default;
-    virtual void OnMidiNote(int direction, WPARAM port, int status, int channel, int key, int velocity) = 0;
-    virtual void OnPlaybackStopped() {}
-    virtual void OnMidiConfigChanged(KE::CMidiDeviceConfig* config) { (void)config; }
-};
 
 class CQVApp : public QObject {
 public:
@@ -126,11 +123,39 @@ public:
     bool OpenDocumentFile(const QString& path);
 
     // ---- live-note listeners ----
-    void AddConfigObserver(CMidiNoteOnOffIndicatorWnd* listener);
-    void RemoveConfigObserver(CMidiNoteOnOffIndicatorWnd* listener);
+    // The last listener added gets the engine's live notes; when it goes,
+    // the first one left does.
+    void AddMidiNoteListener(CMidiNoteOnOffIndicatorWnd* listener);
+    void RemoveMidiNoteListener(CMidiNoteOnOffIndicatorWnd* listener);
+    void AddConfigObserver(CMidiNoteOnOffIndicatorWnd* listener) { AddMidiNoteListener(listener); }
+    void RemoveConfigObserver(CMidiNoteOnOffIndicatorWnd* listener) { RemoveMidiNoteListener(listener); }
+    int GetMidiNoteListenerCount() const { return int(m_observers.size()); }
     void OnMidiNoteMessage(CMidiNoteOnOffIndicatorWnd* sender, int direction, WPARAM port, LPARAM message);
     void NotifyPlaybackStopped();
     void NotifyMidiConfigChanged(KE::CMidiDeviceConfig* config);
+
+    // ---- MIDI configuration ----
+    CMidiConfigService& GetMidiConfig() { return m_midiConfig; }
+    bool SetPlayAlongSound(KE::CMidiDevice* device, int bank, int channel, int program, bool drum,
+                           bool doNotRemember = false) {
+        return m_midiConfig.SetPlayAlongSound(device, bank, channel, program, drum, doNotRemember);
+    }
+
+    // ---- auto-save (null before start-up) ----
+    CAutoSave* GetAutoSave() const { return m_autoSave.get(); }
+    void QueueAutoSave(CAutoSaveClient* view);
+    void RemoveFromAutoSaveQueue(CAutoSaveClient* view);
+    bool RunPendingAutoSave();
+
+    // ---- application commands ----
+    // The commands that belong to no document; false when not one of them.
+    bool OnCommand(int id);
+    // Whether the command's item is enabled now (some only while stopped).
+    bool IsCommandEnabled(int id) const;
+    // Whether the command's item carries a check mark.
+    bool IsCommandChecked(int id) const;
+    // The dialogs and windows of later parts open through these, by command.
+    void SetCommandStandIn(int id, std::function<void()> open) { m_standIns[id] = std::move(open); }
 
     // ---- idle ----
     // One idle step; whether it wants another.
@@ -172,6 +197,9 @@ private:
     mutable std::unique_ptr<CAppFolders> m_folders;
     std::unique_ptr<CAppSettings> m_settings;
     std::vector<CMidiNoteOnOffIndicatorWnd*> m_observers;
+    CMidiConfigService m_midiConfig;
+    std::unique_ptr<CAutoSave> m_autoSave;
+    std::map<int, std::function<void()>> m_standIns;
     std::vector<KE::CScrivelDC*> m_contexts;
     QFile m_traceFile;
     QElapsedTimer m_clock;

@@ -1,0 +1,113 @@
+#include "app/shell/AutoSaveWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace CX {
+
+namespace {
+
+constexpr qint64 kBlockSize = 4096;
+
+// Only this thread: the UI keeps its share of the machine.
+void lowerThreadPriority() { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10); }
+
+}  // namespace
+
+CAutoSaveWriter::~CAutoSaveWriter() { WaitForAll(); }
+
+QString CAutoSaveWriter::CopyPath(const QString& folder, const QString& name, int n) {
+    return QDir(folder).filePath(QString::fromLatin1(kCopyFormat).arg(name).arg(n));
+}
+
+int CAutoSaveWriter::Write(const SJob& job) {
+    QTemporaryFile temporary(QDir(job.folder).filePath(job.name + QStringLiteral("-XXXXXX.tmp")));
+    temporary.setAutoRemove(true);
+    if (!temporary.open()) return 1;
+    const char* data = reinterpret_cast<const char*>(job.image.data());
+    const qint64 size = qint64(job.image.size());
+    for (qint64 at = 0; at < size; at += kBlockSize)
+        if (temporary.write(data + at, std::min(kBlockSize, size - at)) < 0) return 1;
+    if (!temporary.flush()) return 1;
+    fsync(temporary.handle());
+    temporary.close();
+
+    const int count = std::max(1, job.backupCount);
+    for (int i = count - 1; i >= 1; --i) {
+        const QString older = CopyPath(job.folder, job.name, i);
+        if (!QFile::exists(older)) continue;
+        const QString next = CopyPath(job.folder, job.name, i + 1);
+        QFile::remove(next);
+        // A copy that cannot move keeps its number; the others still rotate.
+        QFile::rename(older, next);
+    }
+    // rename(2) puts the new copy in place whole, replacing the old one.
+    const QString newest = CopyPath(job.folder, job.name, 1);
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(newest).constData()) != 0)
+        return 1;
+    temporary.setAutoRemove(false);
+    return 0;
+}
+
+void CAutoSaveWriter::Start(SJob job) {
+    std::lock_guard lock(m_lock);
+    reapFinished();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    ++m_running;
+    std::thread thread([this, finished, job = std::move(job)]() mutable {
+        run(job);
+        finished->store(true);
+    });
+    m_threads.push_back(SThread{std::move(thread), finished});
+}
+
+void CAutoSaveWriter::run(SJob& job) {
+    lowerThreadPriority();
+    {
+        std::unique_lock lock(m_lock);
+        m_nameFree.wait(lock, [&] { return !m_busyNames.contains(job.name); });
+        m_busyNames.insert(job.name);
+    }
+    try {
+        Write(job);
+    } catch (...) {
+        // A failed copy leaves the older ones; the next change tries again.
+    }
+    job.image.clear();
+    if (job.done) job.done();
+    std::lock_guard lock(m_lock);
+    m_busyNames.erase(job.name);
+    --m_running;
+    m_nameFree.notify_all();
+}
+
+void CAutoSaveWriter::reapFinished() {
+    for (auto it = m_threads.begin(); it != m_threads.end();) {
+        if (it->finished->load()) {
+            it->thread.join();
+            it = m_threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CAutoSaveWriter::WaitForAll() {
+    std::list<SThread> threads;
+    {
+        std::lock_guard lock(m_lock);
+        threads.swap(m_threads);
+    }
+    for (SThread& t : threads) t.thread.join();
+}
+
+int CAutoSaveWriter::GetRunningCount() const {
+    std::lock_guard lock(m_lock);
+    return m_running;
+}
+
+}  // namespace CX

@@ -1,0 +1,63 @@
+#pragma once
+// The disk half of auto-save: each job's memory image goes to a temporary
+// file in the Recover folder on a thread of its own at low priority, the
+// older numbered copies move up one, and the temporary file becomes the
+// newest copy in one rename. Two jobs for the same copies never run at once.
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace CX {
+
+class CAutoSaveWriter {
+public:
+    struct SJob {
+        std::vector<std::uint8_t> image;  // the job's own copy of the song
+        QString folder;                   // the Recover folder
+        QString name;                     // base of the copies' names
+        int backupCount = 5;
+        // Runs on the writer thread once the job is over, whatever came of it.
+        std::function<void()> done;
+    };
+    static constexpr const char* kCopyFormat = "%1-Recover-%2.ond";
+
+    CAutoSaveWriter() = default;
+    ~CAutoSaveWriter();
+    CAutoSaveWriter(const CAutoSaveWriter&) = delete;
+    CAutoSaveWriter& operator=(const CAutoSaveWriter&) = delete;
+
+    // Starts the job on a new thread.
+    void Start(SJob job);
+    // Waits for every started job to end.
+    void WaitForAll();
+    int GetRunningCount() const;
+
+    // The copy number n of the name in the folder.
+    static QString CopyPath(const QString& folder, const QString& name, int n);
+    // The whole job on the calling thread: 0 written, 1 no temporary file could be made.
+    static int Write(const SJob& job);
+
+private:
+    struct SThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    void run(SJob& job);
+    void reapFinished();
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_nameFree;
+    std::set<QString> m_busyNames;
+    std::list<SThread> m_threads;
+    int m_running = 0;
+};
+
+}  // namespace CX

@@ -1,0 +1,179 @@
+#include "app/shell/MidiConfigService.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include "app/shell/AppSettings.h"
+#include "app/shell/PromptService.h"
+#include "app/shell/QVApp.h"
+#include "scrivel/devices/ListMidiDeviceConfig.h"
+#include "scrivel/devices/ListMidiDeviceConnection.h"
+#include "scrivel/devices/MidiBank.h"
+#include "scrivel/devices/MidiDevice.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/devices/MidiDeviceConfigManager.h"
+#include "scrivel/devices/MidiDeviceConnection.h"
+#include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/sequencer/NoteAuditionPlayer.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
+
+namespace CX {
+
+namespace {
+
+// Rebinding ports takes a moment; the user sees that something happens.
+class CWaitCursor {
+public:
+    CWaitCursor() {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            m_set = true;
+        }
+    }
+    ~CWaitCursor() {
+        if (m_set) QGuiApplication::restoreOverrideCursor();
+    }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    bool m_set = false;
+};
+
+KE::CMidiPortManager* ports() { return KE::CMidiPortManager::GetMidiPortManager(); }
+
+}  // namespace
+
+CMidiConfigService::CMidiConfigService(CAppSettings* settings) : m_settings(settings) {}
+
+KE::CMidiDeviceConfig* CMidiConfigService::GetCurrentMidiDeviceConfig() {
+    KE::CMidiPortManager* manager = ports();
+    return manager ? manager->GetConfigManager().GetCurrentConfig() : nullptr;
+}
+
+bool CMidiConfigService::IsSequencerRunning() {
+    KE::CMidiPortManager* manager = ports();
+    return manager && manager->GetEngine().IsPlaying();
+}
+
+KE::CMidiDeviceConfig* CMidiConfigService::ChooseMidiConfigAtStart() {
+    KE::CMidiPortManager* manager = ports();
+    if (!manager) return nullptr;
+    KE::CMidiDeviceConfigManager& setup = manager->GetConfigManager();
+    if (!setup.GetConfigs()) setup.InitLists(true);
+    KE::CMidiDeviceConfig* chosen = nullptr;
+    if (setup.GetConfigCount() > 0) {
+        KE::CMidiDeviceConfig* temporary = setup.CreateFromDetectedPorts(kTemporaryConfigName, true, false);
+        chosen = setup.ChooseConfiguration(temporary, setup.GetCurrentConfig(), false);
+        if (temporary) temporary->Delete();
+        if (!chosen) chosen = AskForMidiConfig(setup);
+    } else {
+        chosen = setup.CreateFromDetectedPorts(kDefaultConfigName, true, false);
+    }
+    if (chosen) setup.SetCurrentConfig(chosen);
+    SwitchMidiConfig(setup.GetCurrentConfig(), false);
+    if (CQVApp* app = GetQVApp(); app && app->GetAuditionPlayer())
+        app->GetAuditionPlayer()->SetConfiguration(setup.GetCurrentConfig());
+    return setup.GetCurrentConfig();
+}
+
+KE::CMidiDeviceConfig* CMidiConfigService::AskForMidiConfig(KE::CMidiDeviceConfigManager& manager) {
+    KE::CMidiDeviceConfig* picked = m_ask ? m_ask(manager) : nullptr;
+    // Cancel keeps what the set-up had.
+    return picked ? picked : manager.GetCurrentConfig();
+}
+
+void CMidiConfigService::SwitchMidiConfig(KE::CMidiDeviceConfig* config, bool resetFirst) {
+    KE::CMidiPortManager* manager = ports();
+    if (!manager || !config) return;
+    CWaitCursor wait;
+    if (resetFirst) config->CloseAllPorts();
+    KE::CMidiDeviceConfigManager& setup = manager->GetConfigManager();
+    if (setup.GetCurrentConfig() != config) setup.SetCurrentConfig(config);
+    manager->OpenPorts();
+    if (m_settings) {
+        m_settings->LoadPlayAlongSound(config);
+        const SPlayAlongSound& stored = m_settings->GetPlayAlongSound();
+        if (stored.device) {
+            m_playAlong.device = stored.device;
+            m_playAlong.bank = stored.bank;
+            m_playAlong.channel = stored.channel;
+            m_playAlong.program = stored.program;
+            m_playAlong.drum = stored.drumSound != 0;
+        }
+    }
+    RestorePlayAlongSound();
+    manager->AttachPortsToConfig(config);
+    if (m_switched) m_switched(config);
+}
+
+void CMidiConfigService::SelectMidiConfig(KE::CMidiDeviceConfig* config) {
+    KE::CMidiDeviceConfig* current = GetCurrentMidiDeviceConfig();
+    if (!config || config == current || IsSequencerRunning()) return;
+    CWaitCursor wait;
+    if (current) current->CloseAllPorts();
+    SwitchMidiConfig(config, false);
+    if (KE::CMidiPortManager* manager = ports()) manager->GetConfigManager().SetCurrentConfig(config);
+}
+
+bool CMidiConfigService::SetPlayAlongSound(KE::CMidiDevice* device, int bank, int channel, int program, bool drum,
+                                           bool doNotRemember) {
+    KE::CMidiDeviceConfig* config = GetCurrentMidiDeviceConfig();
+    if (!config) return false;
+    if (!device) device = config->GetDefaultOutputDevice();
+    if (!device) return false;
+    KE::CMidiBank* found = device->GetBanks() ? device->FindBank(bank) : nullptr;
+    if (!found) {
+        found = device->GetBanks() ? device->GetFirstBank() : nullptr;
+        if (!found) return false;
+        bank = found->GetValue();
+    }
+    if (!config->GetOutputPortOfDevice(*device)) return false;
+    if (!doNotRemember) {
+        m_playAlong = SPlayAlong{device, bank, channel, program, drum};
+        if (m_settings) m_settings->SavePlayAlongSound(device->GetName(), found->GetName(), channel, program, drum);
+    }
+    // "None" still plays along, on the first channel.
+    const int sent = channel >= 0 && channel < 16 ? channel : 0;
+    config->SetPlayAlong(device, sent, bank, program, drum);
+    device->SendBankAndProgram(bank, program, sent);
+    if (KE::CMidiPortManager* manager = ports()) manager->AttachPortsToConfig(config);
+    return true;
+}
+
+bool CMidiConfigService::RestorePlayAlongSound() {
+    if (!m_playAlong.device) return false;
+    return SetPlayAlongSound(m_playAlong.device, m_playAlong.bank, m_playAlong.channel, m_playAlong.program,
+                             m_playAlong.drum, true);
+}
+
+bool CMidiConfigService::AuditionNotes(const std::vector<int>& notes) {
+    CQVApp* app = GetQVApp();
+    KE::CMidiDeviceConfig* config = GetCurrentMidiDeviceConfig();
+    if (!app || !app->GetAuditionPlayer() || !config) return false;
+    KE::CMidiDevice* device = m_playAlong.device ? m_playAlong.device : config->GetDefaultOutputDevice();
+    if (!device) return false;
+    std::vector<KE::CNoteAuditionPlayer::SNote> played;
+    for (int note : notes) played.push_back({note, 64});
+    const int channel = m_playAlong.channel >= 0 && m_playAlong.channel < 16 ? m_playAlong.channel : 0;
+    return app->GetAuditionPlayer()->PlayNotes(played, 50, 750, device, config->GetOutputPortOfDevice(*device), channel,
+                                               m_playAlong.bank, m_playAlong.program);
+}
+
+bool CMidiConfigService::PlayDeviceTestSongOnPort(KE::CMidiDevice* device, QWidget* window) {
+    KE::CMidiDeviceConfig* config = GetCurrentMidiDeviceConfig();
+    if (!config || !device || !config->GetConnections()) return false;
+    KE::CMidiDeviceConnection* connection = config->GetConnections()->FindOutputConnectionOfDevice(device);
+    if (!connection) return false;
+    const auto& channels = connection->GetChannelFlags();
+    if (std::none_of(channels.begin(), channels.end(), [](bool on) { return on; })) {
+        CPromptService::Current().Ask(QString::fromLatin1(kNoChannelsText), EPromptButtons::Ok, EPromptIcon::Warning,
+                                      window);
+        return false;
+    }
+    if (!m_testSong) return false;
+    m_testSong(device, window, -1, 4, 4, kTestTempo);
+    return true;
+}
+
+}  // namespace CX

@@ -1,0 +1,94 @@
+#pragma once
+// The application's side of the MIDI set-up: the configuration chosen at
+// start and switched later, the play-along sound kept across switches, the
+// device test, note audition for the dialogs and the ignore-repeats switch.
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Types.h"
+
+class QWidget;
+
+namespace KE {
+class CMidiDevice;
+class CMidiDeviceConfig;
+class CMidiDeviceConfigManager;
+class CMidiPortManager;
+}  // namespace KE
+
+namespace CX {
+
+class CAppSettings;
+
+class CMidiConfigService {
+public:
+    static constexpr const char* kDefaultConfigName = "Default Configuration";
+    static constexpr const char* kTemporaryConfigName = "Temporary Configuration";
+    static constexpr const char* kNoChannelsText =
+        "Cannot test playback for this device because no MIDI channels have been enabled for it.  Turn on at least "
+        "one of the channel buttons.";
+    static constexpr int kNoChannel = 16;
+    static constexpr int kTestTempo = 500000;
+
+    struct SPlayAlong {
+        KE::CMidiDevice* device = nullptr;
+        int bank = 0;
+        int channel = 0;
+        int program = 0;
+        bool drum = false;
+    };
+    // The configuration selection dialog: the user's pick, null on Cancel.
+    using AskProc = std::function<KE::CMidiDeviceConfig*(KE::CMidiDeviceConfigManager& manager)>;
+    // Opens the built-in test song on the device (null: the default output
+    // device) and plays it; the device window asked.
+    using TestSongProc = std::function<void(KE::CMidiDevice* device, QWidget* window, int bank, int meterTop,
+                                            int meterBottom, int tempo)>;
+    // Runs after every switch (the product re-opens its inputs there).
+    using SwitchedProc = std::function<void(KE::CMidiDeviceConfig* config)>;
+
+    explicit CMidiConfigService(CAppSettings* settings = nullptr);
+
+    void SetSettings(CAppSettings* settings) { m_settings = settings; }
+    void SetAskProc(AskProc ask) { m_ask = std::move(ask); }
+    void SetTestSongProc(TestSongProc play) { m_testSong = std::move(play); }
+    void SetSwitchedProc(SwitchedProc switched) { m_switched = std::move(switched); }
+
+    static KE::CMidiDeviceConfig* GetCurrentMidiDeviceConfig();
+    static bool IsSequencerRunning();
+
+    // Start: the stored configuration that fits the ports found now (asking
+    // when none does), or a first "Default Configuration"; then switched to.
+    KE::CMidiDeviceConfig* ChooseMidiConfigAtStart();
+    KE::CMidiDeviceConfig* AskForMidiConfig(KE::CMidiDeviceConfigManager& manager);
+    void SwitchMidiConfig(KE::CMidiDeviceConfig* config, bool resetFirst);
+    // A configuration the user chose instead of the current one.
+    void SelectMidiConfig(KE::CMidiDeviceConfig* config);
+
+    // False without configuration, device or bank, or when the device has no output port.
+    bool SetPlayAlongSound(KE::CMidiDevice* device, int bank, int channel, int program, bool drum,
+                           bool doNotRemember = false);
+    bool RestorePlayAlongSound();
+    SPlayAlong GetPlayAlongSound() const { return m_playAlong; }
+
+    // Plays the notes (velocity 64) on the play-along sound.
+    bool AuditionNotes(const std::vector<int>& notes);
+
+    // The device test from the device window: refused with the channel
+    // message when the device's connection enables no channel.
+    bool PlayDeviceTestSongOnPort(KE::CMidiDevice* device, QWidget* window);
+
+    bool GetIgnoreRepeats() const { return m_ignoreRepeats; }
+    void SetIgnoreRepeats(bool on) { m_ignoreRepeats = on; }
+
+private:
+    CAppSettings* m_settings;
+    AskProc m_ask;
+    TestSongProc m_testSong;
+    SwitchedProc m_switched;
+    SPlayAlong m_playAlong;
+    bool m_ignoreRepeats = false;
+};
+
+}  // namespace CX
