@@ -111,3 +111,13 @@ function(ke_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/fonts/fonts.conf;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 endfunction()
+
+# The help pages, one per topic: installed with the program's shared files,
+# and copied into the build tree so that a program run from there finds them
+# (share/cantrix/help beside the program's folder).
+file(GLOB ke_help_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/help/*)
+foreach(page ${ke_help_pages})
+  get_filename_component(page_name ${page} NAME)
+  configure_file(${page} ${PROJECT_BINARY_DIR}/share/cantrix/help/${page_name} COPYONLY)
+endforeach()
+install(FILES ${ke_help_pages} DESTINATION share/cantrix/help)
