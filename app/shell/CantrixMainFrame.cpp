@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 #include "app/shell/AppSettings.h"
 #include "app/shell/CantrixMenuBar.h"
@@ -18,11 +20,15 @@
 #include "app/shell/CommandTarget.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/EditTool.h"
+#include "app/shell/FrontPanelView.h"
+#include "app/shell/HelpService.h"
 #include "app/shell/MainToolBar.h"
+#include "app/shell/PaletteMgr.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/shell/ShellView.h"
 #include "app/shell/StandInMetronomeDlg.h"
+#include "app/shell/ThreeLevelPalette.h"
 #include "app/shell/ToolBarMgr.h"
 
 namespace CX {
@@ -51,9 +57,11 @@ CCantrixMainFrame::CCantrixMainFrame(QWidget* parent, std::unique_ptr<CPaneTimer
     : CMainFrame(parent, std::move(timers)) {
     m_menuBar = new CCantrixMenuBar(this);
     setMenuBar(m_menuBar);
-    if (CQVApp* app = GetQVApp(); app && app->GetSettings()) {
-        SetAppSettings(app->GetSettings());
-        m_recordingMetronome = app->GetSettings()->Get(ESetting::HearMetronomeDuringRecording) != 0;
+    CAppSettings* settings = nullptr;
+    if (CQVApp* app = GetQVApp()) settings = app->GetSettings();
+    if (settings) {
+        SetAppSettings(settings);
+        m_recordingMetronome = settings->Get(ESetting::HearMetronomeDuringRecording) != 0;
     }
     m_barMgr = std::make_unique<CToolBarMgr>(*this);
     SetTarget(ETarget::ToolBarManager, m_barMgr.get());
@@ -61,6 +69,27 @@ CCantrixMainFrame::CCantrixMainFrame(QWidget* parent, std::unique_ptr<CPaneTimer
     RestoreBarState();
     if (!(m_barMgr->UpperPaletteWanted())) m_paletteFlags &= ~kUpperPaletteShown;
     ShowBarsForView(EViewKind::StartPage);
+    // The program's own window opens on the start page.
+    if (settings) ShowStartPage(settings);
+}
+
+void CCantrixMainFrame::ShowStartPage(CAppSettings* settings) {
+    auto* page = new CFrontPanelView(settings);
+    CFrontPanelView::Actions actions;
+    actions.openRecentFile = [this](const QString& path) { OpenDocument(path); };
+    actions.openUrl = [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); };
+    actions.openFile = [this] { PostCommand(kFileOpen); };
+    actions.newSong = [this] { PostCommand(kFileNew); };
+    actions.showHelp = [](int topic) { CHelpService::ShowHelp(topic); };
+    page->SetActions(std::move(actions));
+    page->LoadPage();
+    CChildFrame* child = AddChild(page);
+    child->showMaximized();
+    SetStartPage(child);
+    // The page is tinted with the theme's background.
+    AddThemeListener([page = QPointer<CFrontPanelView>(page)](const QColor&) {
+        if (page) page->LoadPage();
+    });
 }
 
 CCantrixMainFrame::~CCantrixMainFrame() {
@@ -68,7 +97,10 @@ CCantrixMainFrame::~CCantrixMainFrame() {
     m_barMgr->SetUpperPaletteWanted((m_paletteFlags & kUpperPaletteShown) != 0);
     SetTarget(ETarget::ToolBarManager, nullptr);
     SetTarget(ETarget::MainToolBar, nullptr);
+    SetTarget(ETarget::ToolPalette, nullptr);
+    SetTarget(ETarget::PaletteManager, nullptr);
     m_barMgr.reset();
+    m_paletteMgr.reset();
 }
 
 void CCantrixMainFrame::CreateBars() {
@@ -78,6 +110,22 @@ void CCantrixMainFrame::CreateBars() {
     addToolBar(Qt::TopToolBarArea, m_mainToolBar);
     m_mainToolBar->hide();
     SetTarget(ETarget::MainToolBar, m_mainToolBar);
+
+    // The palette docks at the top below the main toolbar; its manager
+    // takes the palette commands and the keys the tools leave.
+    auto* palette = new CThreeLevelPalette(this);
+    m_paletteMgr = std::make_unique<CPaletteMgr>(this);
+    m_paletteMgr->SetPalette(palette);
+    palette->SetPaletteMgr(m_paletteMgr.get());
+    m_paletteMgr->Install();
+    if (palette->CreatePalette()) {
+        addToolBarBreak(Qt::TopToolBarArea);
+        palette->DockPalette(Qt::TopToolBarArea);
+        SetTarget(ETarget::ToolPalette, palette);
+        AttachPalette(palette, [palette](bool on) { palette->ShowPaletteGroup(on); });
+    } else {
+        delete palette;
+    }
 
     m_chordChartBar = new QToolBar(QStringLiteral("Chord chart"), this);
     m_chordChartBar->setObjectName(QStringLiteral("ChordChartToolBar"));
@@ -119,23 +167,33 @@ void CCantrixMainFrame::ShowBarsForView(EViewKind kind) {
 }
 
 void CCantrixMainFrame::AttachPalette(QWidget* palette, std::function<void(bool)> show) {
-    if (!m_paletteDock) {
-        m_paletteDock = new QToolBar(QStringLiteral("Tool palette"), this);
-        m_paletteDock->setObjectName(QStringLiteral("ToolPalette"));
-        m_paletteDock->setMovable(false);
-        m_paletteDock->setFloatable(false);
-        addToolBarBreak(Qt::TopToolBarArea);
-        addToolBar(Qt::TopToolBarArea, m_paletteDock);
+    if (auto* bar = qobject_cast<QToolBar*>(palette)) {
+        // A palette that is a bar docks itself.
+        if (m_paletteDock && m_paletteDock != bar && m_paletteDock->property("cxPaletteHolder").toBool())
+            delete m_paletteDock;
+        m_paletteDock = bar;
+        if (toolBarArea(bar) == Qt::NoToolBarArea) addToolBar(Qt::TopToolBarArea, bar);
+    } else {
+        if (!m_paletteDock || !m_paletteDock->property("cxPaletteHolder").toBool()) {
+            if (m_paletteDock) m_paletteDock->hide();
+            m_paletteDock = new QToolBar(QStringLiteral("Tool palette"), this);
+            m_paletteDock->setObjectName(QStringLiteral("ToolPaletteHolder"));
+            m_paletteDock->setProperty("cxPaletteHolder", true);
+            addToolBarBreak(Qt::TopToolBarArea);
+            addToolBar(Qt::TopToolBarArea, m_paletteDock);
+        }
+        m_paletteDock->clear();
+        if (palette) m_paletteDock->addWidget(palette);
     }
-    m_paletteDock->clear();
-    if (palette) m_paletteDock->addWidget(palette);
     m_showPalette = std::move(show);
     ShowPalette(m_barMgr && m_barMgr->ShownKind() == EViewKind::Score);
 }
 
 void CCantrixMainFrame::ShowPalette(bool on) {
-    if (m_showPalette) m_showPalette(on);
-    if (m_paletteDock) m_paletteDock->setVisible(on && (m_paletteFlags & kUpperPaletteShown));
+    if (m_showPalette)
+        m_showPalette(on);
+    else if (m_paletteDock)
+        m_paletteDock->setVisible(on && (m_paletteFlags & kUpperPaletteShown));
 }
 
 bool CCantrixMainFrame::IsPaletteShown() const { return m_paletteDock && m_paletteDock->isVisible(); }

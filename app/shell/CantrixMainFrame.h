@@ -12,7 +12,9 @@ class QToolBar;
 namespace CX {
 
 class CCantrixMenuBar;
+class CAppSettings;
 class CMainToolBar;
+class CPaletteMgr;
 class CToolBarMgr;
 
 // The frame the application creates: the main frame with its menu bar, the
@@ -23,6 +25,8 @@ public:
     static constexpr const char* kShiftQMessage =
         "All Quick (Q) commands should be typed without use of the Shift key or Caps Lock.";
 
+    static constexpr int kFileNew = 57600;
+    static constexpr int kFileOpen = 57601;
     // Posted to the score view: the metronome's setup.
     static constexpr int kMetronomeSetup = 33886;
 
@@ -60,6 +64,7 @@ public:
     QToolBar* ChordChartToolBar() const { return m_chordChartBar; }
     QDockWidget* PlayList() const { return m_playList; }
     CToolBarMgr* BarManager() const { return m_barMgr.get(); }
+    CPaletteMgr* PaletteManager() const { return m_paletteMgr.get(); }
     void ShowBarsForView(EViewKind kind) override;
     // The tool palette docks at the top; `show` is its own show and hide
     // (null: the dock's). Its command targets and key routes are set apart.
@@ -97,6 +102,8 @@ protected:
 
 private:
     void CreateBars();
+    // The start page as the window's first child.
+    void ShowStartPage(CAppSettings* settings);
     void ShowBarsForActiveView();
     // Where the user put the bars, kept between runs.
     void SaveBarState() const;
@@ -110,6 +117,7 @@ private:
     QToolBar* m_paletteDock = nullptr;
     std::function<void(bool)> m_showPalette;
     std::unique_ptr<CToolBarMgr> m_barMgr;
+    std::unique_ptr<CPaletteMgr> m_paletteMgr;
     int m_paletteFlags = kUpperPaletteShown;
     int m_mouseMode = kSelect;
     bool m_regionSelect = false;

@@ -29,7 +29,6 @@ struct ControlBarTest : ::testing::Test {
     }
     static std::unique_ptr<CCantrixMainFrame> MakeFrame() {
         auto frame = std::make_unique<CCantrixMainFrame>();
-        frame->AttachPalette(new QWidget);
         frame->show();
         return frame;
     }
