@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -238,6 +240,28 @@ void CCantrixMainFrame::OnMetronome(bool ctrl) {
     if (m_metronomeSink) m_metronomeSink(on);
 }
 
+void CCantrixMainFrame::FocusScoreView() {
+    if (CShellView* view = GetActiveScoreView()) view->setFocus();
+    if (m_mainToolBar) m_mainToolBar->UpdateButtonStates();
+}
+
+void CCantrixMainFrame::OnCloseAllSongs() {
+    QList<QPointer<CChildFrame>> songs;
+    for (QMdiSubWindow* sub : MdiArea()->subWindowList())
+        if (auto* child = dynamic_cast<CChildFrame*>(sub);
+            child && child->View() && child->View()->Document() && child->View()->Kind() == EViewKind::Score)
+            songs.append(child);
+    for (int i = 0; i < songs.size(); ++i) {
+        // The child's close asks its document to save first.
+        if (!songs[i] || songs[i]->close()) continue;
+        if (i + 1 < songs.size() &&
+            CPromptService::Current().Ask(QStringLiteral("Do you wish to continue closing songs?"),
+                                          EPromptButtons::YesNo, EPromptIcon::Question, this) == EPromptAnswer::Yes)
+            continue;
+        return;
+    }
+}
+
 // --- colour theme
 
 void CCantrixMainFrame::OpenColorThemeDialog() {
@@ -269,6 +293,48 @@ bool CCantrixMainFrame::HandleFrameCommand(int id) {
         return true;
     case 43916:
         OpenColorThemeDialog();
+        return true;
+    case 4006:
+    case 1778:
+        if (RequireOpenScore()) return true;
+        SetMouseMode(kSelect);
+        m_regionSelect = false;
+        FocusScoreView();
+        return true;
+    case 4000:
+    case 1777:
+        if (RequireOpenScore()) return true;
+        SetMouseMode(kAdd);
+        FocusScoreView();
+        return true;
+    case 4012:
+    case 43198:
+    case 42841:
+    case 1014:
+        if (RequireOpenScore()) return true;
+        // Step-time entry adds notes: the note tool first, unless refused.
+        if (m_paletteMgr && !m_paletteMgr->SwitchCommand(CPaletteMgr::kNoteTool)) return true;
+        SetMouseMode(kStepTime);
+        FocusScoreView();
+        return true;
+    case 4024:
+        if (!m_regionSelect || m_mouseMode != kSelect) {
+            SetMouseMode(kSelect);
+            m_regionSelect = true;
+        } else {
+            m_regionSelect = false;
+        }
+        return true;
+    case 42754:
+        if (RequireOpenScore()) return true;
+        SetMouseMode(m_mouseMode == kSelect ? kAdd : kSelect);
+        return true;
+    case 41036:
+        CPromptService::Current().Ask(QStringLiteral("Click in score to add object"), EPromptButtons::Ok,
+                                      EPromptIcon::Information, this);
+        return true;
+    case 44011:
+        OnCloseAllSongs();
         return true;
     case 35022:
         if (m_mainToolBar) m_mainToolBar->ShowMinimalButtons();

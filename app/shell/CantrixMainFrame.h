@@ -92,6 +92,9 @@ public:
     // The sequencer's metronome switch while a playback runs.
     void SetMetronomeSink(std::function<void(bool)> sink) { m_metronomeSink = std::move(sink); }
 
+    // Saves (asking) and closes every song; a refusal asks whether to go on.
+    void OnCloseAllSongs();
+
     // ---- colour theme
     void OpenColorThemeDialog();
 
@@ -102,6 +105,7 @@ protected:
 
 private:
     void CreateBars();
+    void FocusScoreView();
     // The start page as the window's first child.
     void ShowStartPage(CAppSettings* settings);
     void ShowBarsForActiveView();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMdiArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -9,6 +10,7 @@
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/MainToolBar.h"
 #include "app/shell/StandInMetronomeDlg.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX::test {
 namespace {
@@ -74,6 +76,55 @@ TEST_F(ProductFrameTest, MetronomeWhileRecordingTogglesTheRecordingFlagOnly) {
     EXPECT_FALSE(frame.GetMetronomeFlag(true));
     EXPECT_TRUE(frame.GetMetronomeFlag(false));
     EXPECT_EQ((std::vector<bool>{true, false}), sent);
+}
+
+TEST_F(ProductFrameTest, ModeCommandsSwitchTheMouseMode) {
+    frame.OnCmdMsg(4000);
+    EXPECT_TRUE(frame.IsAddMode());
+    frame.OnCmdMsg(4012);
+    EXPECT_TRUE(frame.IsStepTimeMode());
+    EXPECT_TRUE(frame.IsAddMode());
+    frame.OnCmdMsg(4024);
+    EXPECT_TRUE(frame.IsSelectMode());
+    EXPECT_TRUE(frame.IsRegionSelect());
+    frame.OnCmdMsg(4024);
+    EXPECT_TRUE(frame.IsSelectMode());
+    EXPECT_FALSE(frame.IsRegionSelect());
+    frame.OnCmdMsg(42754);
+    EXPECT_TRUE(frame.IsAddMode());
+    frame.OnCmdMsg(1778);
+    EXPECT_TRUE(frame.IsSelectMode());
+    EXPECT_TRUE(frame.MainToolBar()->Action(4006)->isChecked());
+}
+
+TEST_F(ProductFrameTest, ModeCommandsWithoutASongOnlyAsk) {
+    CScriptedPrompt prompt;
+    CCantrixMainFrame empty;
+    empty.OnCmdMsg(4000);
+    EXPECT_TRUE(empty.IsSelectMode());
+    EXPECT_EQ(1u, prompt.Prompts().size());
+}
+
+TEST_F(ProductFrameTest, CloseAllSongsAsksToGoOnOnlyWhenMoreFollow) {
+    CScriptedPrompt prompt;
+    FakeDocument second, third;
+    frame.AddChild(new FakeView(EViewKind::Score, &second));
+    frame.AddChild(new FakeView(EViewKind::Score, &third));
+    doc.allowClose = false;
+    third.allowClose = false;
+    prompt.Queue(EPromptAnswer::Yes);
+    frame.OnCmdMsg(44011);
+    QCoreApplication::processEvents();
+    // The first refusal asks, the last one does not; the middle song closes.
+    ASSERT_EQ(1u, prompt.Prompts().size());
+    EXPECT_EQ(QStringLiteral("Do you wish to continue closing songs?"), prompt.Prompts()[0].text);
+    EXPECT_EQ(1, second.saveAsked);
+    EXPECT_EQ(2, frame.MdiArea()->subWindowList().size());
+
+    prompt.Queue(EPromptAnswer::No);
+    frame.OnCmdMsg(44011);
+    EXPECT_EQ(2u, prompt.Prompts().size());
+    EXPECT_EQ(1, third.saveAsked);
 }
 
 }  // namespace
