@@ -78,14 +78,14 @@ void Glyph(QPainter& p, unsigned char code, const QRectF& box, const QColor& col
     FitPath(p, GlyphPath(code), box, color);
 }
 
-void Glyphs(QPainter& p, std::initializer_list<unsigned char> codes, const QRectF& box, qreal gap = 0.08) {
+void Glyphs(QPainter& p, std::initializer_list<unsigned char> codes, const QRectF& box) {
     QPainterPath all;
     qreal x = 0;
     for (unsigned char c : codes) {
-        QPainterPath g = GlyphPath(c);
+        const QPainterPath g = GlyphPath(c);
         const QRectF b = g.boundingRect();
         all.addPath(g.translated(x - b.left(), 0));
-        x += b.width() + gap * 200;
+        x += b.width() * 1.08;
     }
     FitPath(p, all, box, Ink());
 }
@@ -271,9 +271,10 @@ Painter ButtonPainter(int command) {
     // Text
     case 42217:
         return [](QPainter& p, const QRectF& r) {
-            Glyph(p, kQuarterNote, QRectF(r.left() + 4, r.top() + 1, r.width() - 8, r.height() * 0.5));
-            Text(p, QStringLiteral("la"), QRectF(r.left(), r.center().y(), r.width(), r.height() / 2),
-                 r.height() * 0.45, false, true);
+            Glyph(p, kQuarterNote, QRectF(r.left() + 2, r.top() + 1, r.width() * 0.4, r.height() * 0.55));
+            Text(p, QStringLiteral("la"),
+                 QRectF(r.center().x() - 4, r.center().y() - 2, r.width() / 2 + 4, r.height() / 2 + 2),
+                 r.height() * 0.5, false, true);
         };
     case 42218:
         return [](QPainter& p, const QRectF& r) {
@@ -629,6 +630,16 @@ QIcon CPaletteIcons::ButtonIcon(int command) {
 }
 
 QIcon CPaletteIcons::OptionIcon(int command, int position) {
+    // Options are drawn again at every tool switch: keep them.
+    static QHash<qint64, QIcon> cache;
+    const qint64 key = (qint64(command) << 16) | (position & 0xFFFF);
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    const QIcon icon = DrawOptionIcon(command, position);
+    cache.insert(key, icon);
+    return icon;
+}
+
+QIcon CPaletteIcons::DrawOptionIcon(int command, int position) {
     // Note values of the note, grace-note and ornament tools, and rests.
     for (int base : {10000, 13000, 12000})
         if (IsNoteValue(command - base)) {

@@ -19,6 +19,9 @@ public:
     static QIcon OptionIcon(int command, int position);
     // The name of an option whose meaning the palette knows; else empty.
     static QString OptionText(int command);
+
+private:
+    static QIcon DrawOptionIcon(int command, int position);
 };
 
 }  // namespace CX

@@ -62,7 +62,7 @@ void CThreeLevelPalette::CThirdLevelBar::hideEvent(QHideEvent* e) {
 // ---- the palette
 
 CThreeLevelPalette::CThreeLevelPalette(CMainFrame* frame) : QToolBar(frame), m_frame(frame) {
-    setObjectName(QStringLiteral("ToolPalette"));
+    setObjectName(QStringLiteral("ThreeLevelPalette"));
     setWindowTitle(QStringLiteral("Palette"));
     setAllowedAreas(Qt::AllToolBarAreas);
     m_body = new QWidget(this);
@@ -416,18 +416,8 @@ void CThreeLevelPalette::TogglePalette() {
         hide();
         return;
     }
-    // The options stay on screen where the palette was.
-    const bool floating = isFloating();
-    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    // The options stay on screen: their bar is docked beside the palette.
     hide();
-    if (floating) {
-        m_frame->removeToolBar(m_separate);
-        m_separate->setParent(m_frame, Qt::Tool | Qt::FramelessWindowHint);
-        m_separate->move(topLeft);
-    } else if (!m_separate->isVisible()) {
-        if (m_separate->isWindow()) m_separate->setWindowFlags(Qt::Widget);
-        m_frame->insertToolBar(this, m_separate);
-    }
     m_separate->show();
 }
 
@@ -474,7 +464,6 @@ void CThreeLevelPalette::ShowPaletteGroup(bool show) {
 void CThreeLevelPalette::DockPalette(Qt::ToolBarArea side) {
     // Lines of a dock area run from the frame's edge inwards, so the
     // separate bar lands on the palette's side away from the edge.
-    if (m_separate->isWindow()) m_separate->setWindowFlags(Qt::Widget);
     m_frame->addToolBar(side, this);
     m_frame->addToolBarBreak(side);
     m_frame->addToolBar(side, m_separate);
@@ -514,23 +503,21 @@ bool CThreeLevelPalette::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonPress && watched->objectName() == QLatin1String("PaletteOptionGrip")) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::LeftButton) {
-            TearOffStrip(me->globalPosition().toPoint());
+            TearOffStrip();
             return true;
         }
     }
     return QToolBar::eventFilter(watched, e);
 }
 
-void CThreeLevelPalette::TearOffStrip(QPoint globalPos) {
+void CThreeLevelPalette::TearOffStrip() {
+    // The separate bar waits docked beside the palette; from there its own
+    // handle floats it wherever the user likes.
     m_strip->hide();
-    m_frame->removeToolBar(m_separate);
-    m_separate->setParent(m_frame, Qt::Tool | Qt::FramelessWindowHint);
-    m_separate->move(globalPos - QPoint(4, 4));
     m_separate->show();
 }
 
 void CThreeLevelPalette::OnSeparateBarHidden() {
-    if (m_dragging) return;
     if ((m_flags & kThirdLevelShown) && isVisible() && !m_strip->isVisible()) m_strip->show();
 }
 

@@ -117,7 +117,7 @@ private:
     void PlaceStrip();
     void TogglePalette();
     void ToggleThirdLevel();
-    void TearOffStrip(QPoint globalPos);
+    void TearOffStrip();
     void OnSeparateBarHidden();
     bool DispatchToHandlers(int id);
     void AddGrip();
@@ -131,7 +131,6 @@ private:
     CThirdLevelBar* m_separate = nullptr;
     int m_flags = kPaletteShown | kThirdLevelShown;
     bool m_selecting = false;
-    bool m_dragging = false;
 
     QVector<QToolBar*> m_tabBars;
     QVector<QVector<int>> m_tabCommands;      // per tab: the button commands in order

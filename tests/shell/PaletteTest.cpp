@@ -366,6 +366,16 @@ TEST_F(PaletteTest, ShowingAndHidingThePaletteAndItsOptions) {
     EXPECT_TRUE(palette->OnCommand(43913));
     EXPECT_TRUE(palette->Strip()->isVisible());
 
+    // Pulling the strip by its grip makes the options a bar of their own.
+    QWidget* grip = palette->Strip()->findChild<QWidget*>("PaletteOptionGrip");
+    ASSERT_NE(grip, nullptr);
+    QTest::mousePress(grip, Qt::LeftButton);
+    EXPECT_FALSE(palette->Strip()->isVisible());
+    EXPECT_TRUE(palette->SeparateBar()->isVisible());
+    // Closing that bar brings the strip back.
+    palette->SeparateBar()->hide();
+    EXPECT_TRUE(palette->Strip()->isVisible());
+
     palette->ShowPaletteGroup(false);
     EXPECT_FALSE(palette->isVisible());
     EXPECT_FALSE(palette->Strip()->isVisible());
@@ -394,6 +404,12 @@ TEST_F(PaletteTest, EachTabDrawn) {
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(QDir(dir).filePath(QStringLiteral("palette_tab_%1.png").arg(tab))));
     }
+    // Torn off: the options in their own bar below the palette.
+    palette->Tabs()->setCurrentIndex(0);
+    palette->SecondLevelAction(0, 0)->trigger();
+    QTest::mousePress(palette->Strip()->findChild<QWidget*>("PaletteOptionGrip"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.grab().toImage().save(QDir(dir).filePath(QStringLiteral("palette_in_frame.png"))));
 }
 
 }  // namespace
