@@ -9,7 +9,7 @@ namespace CX {
 class CShellDocument;
 
 // View kinds the window's bars are chosen by.
-enum class EViewKind { StartPage = 0, Score = 1, Html = 7, ChordChart = 8 };
+enum class EViewKind { StartPage = 0, Score = 1, WebPage = 3, Html = 7, ChordChart = 8 };
 
 // What the frames need of a view until the score view exists. Every child
 // frame holds one view; the start page is a view of kind StartPage.

@@ -2,6 +2,7 @@
 // Downloads of MIDI, song and zip files from the web: asynchronous with a
 // progress window and a size limit, saved where the user says under a safe
 // name, then opened as a score (a zip's MIDI files are unpacked first).
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,7 +11,6 @@
 #include <memory>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QProgressDialog;
 class QWidget;
 

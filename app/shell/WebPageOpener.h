@@ -13,6 +13,8 @@ public:
     static bool HasBuiltInBrowser();
     // The user's choice (UseInternalBrowser); consulted on every address.
     static void SetChoice(std::function<bool()> useBuiltIn);
+    // The desktop's opener (tests give their own; empty: the desktop's).
+    static void SetDesktopOpener(std::function<bool(const QString& address)> open);
     // Only http and https reach the built-in window; others go to the desktop's rules.
     static bool OpenUrl(const QString& address);
 };

@@ -16,6 +16,7 @@
 
 #include "app/shell/WebDownload.h"
 #include "app/shell/WebHistory.h"
+#include "app/shell/WebPageOpener.h"
 #include "app/shell/ZipExtractor.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 
@@ -114,6 +115,31 @@ TEST(WebDownloadLinks, HistoryKeepsOneHundredWithoutRepeats) {
     EXPECT_EQ(history.Entries().front(), "http://h/98");
     EXPECT_EQ(history.Entries().back(), "http://A/");
     EXPECT_FALSE(history.Entries().contains("http://a/"));
+}
+
+TEST(WebDownloadLinks, AddressesGoToTheChosenBrowser) {
+    QStringList builtIn, desktop;
+    bool choice = true;
+    CWebPageOpener::SetDesktopOpener([&](const QString& a) {
+        desktop << a;
+        return true;
+    });
+    EXPECT_TRUE(CWebPageOpener::OpenUrl("https://a.example/"));  // none built in
+    CWebPageOpener::SetBuiltInBrowser([&](const QString& a) {
+        builtIn << a;
+        return true;
+    });
+    CWebPageOpener::SetChoice([&] { return choice; });
+    EXPECT_TRUE(CWebPageOpener::OpenUrl("https://b.example/"));
+    EXPECT_TRUE(CWebPageOpener::OpenUrl("mailto:support@example.org"));
+    EXPECT_FALSE(CWebPageOpener::OpenUrl("file:///etc/passwd"));
+    choice = false;
+    EXPECT_TRUE(CWebPageOpener::OpenUrl("http://c.example/"));
+    CWebPageOpener::SetBuiltInBrowser({});
+    CWebPageOpener::SetChoice({});
+    CWebPageOpener::SetDesktopOpener({});
+    EXPECT_EQ(builtIn, QStringList{"https://b.example/"});
+    EXPECT_EQ(desktop, (QStringList{"https://a.example/", "mailto:support@example.org", "http://c.example/"}));
 }
 
 TEST(WebDownloadZip, RefusesEntriesThatLeaveTheFolder) {

@@ -1,0 +1,62 @@
+#pragma once
+// The built-in web page window: a browser engine page with back, forward,
+// stop, refresh and an address box whose list is the history. Links to
+// MIDI, song and zip files, and downloads of them, go to the program's
+// download service instead of the page; only http and https are browsed.
+#include <QUrl>
+#include <memory>
+
+#include "app/shell/ShellView.h"
+#include "app/shell/WebHistory.h"
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+class QWebEngineView;
+
+namespace CX {
+
+class CMainFrame;
+class CWebDownload;
+
+class CWebSiteView : public CShellView {
+public:
+    explicit CWebSiteView(QWidget* parent = nullptr);
+    ~CWebSiteView() override;
+
+    // Sends the program's web addresses to a window of this kind in the
+    // frame (one, reused) while the user chooses the built-in browser.
+    static void Install(CMainFrame* frame);
+
+    EViewKind Kind() const override { return EViewKind::WebPage; }
+
+    // Stores and shows the address and asks the page to go there; false for
+    // anything but http or https.
+    bool NavigateToURL(const QString& address);
+    // The address box's Enter: a missing scheme becomes http.
+    void OnEnterUrl();
+
+    // Whether the page may go there; MIDI, song and zip links start a download instead.
+    bool OnBeforeNavigate(const QUrl& address, bool mainFrame);
+
+    const CWebHistory& History() const { return m_history; }
+    QComboBox* AddressBox() const { return m_address; }
+    QWebEngineView* Browser() const { return m_browser; }
+    CWebDownload& Download() { return *m_download; }
+
+private:
+    class CPage;
+
+    QWebEngineView* m_browser;
+    QComboBox* m_address;
+    QLabel* m_location;
+    QToolButton* m_exit;
+    QToolButton* m_back;
+    QToolButton* m_forward;
+    QToolButton* m_stop;
+    QToolButton* m_refresh;
+    std::unique_ptr<CWebDownload> m_download;
+    CWebHistory m_history;
+};
+
+}  // namespace CX
