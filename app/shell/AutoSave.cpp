@@ -32,17 +32,17 @@ int CAutoSave::GetBackupFileCount() const { return std::max(1, m_settings.Get(ES
 
 void CAutoSave::SetEnableAutoSave(bool on) {
     m_settings.Set(ESetting::EnableAutoSave, on ? 1 : 0);
-    armTimers();
+    RearmTimers();
 }
 
 void CAutoSave::SetAutoSaveFrequency(int minutes) {
     m_settings.Set(ESetting::AutoSaveFrequencyInMinutes, minutes);
-    armTimers();
+    RearmTimers();
 }
 
 void CAutoSave::SetAutoSaveBackupFileCount(int count) {
     m_settings.Set(ESetting::AutoSaveBackupFileCount, count);
-    armTimers();
+    RearmTimers();
 }
 
 void CAutoSave::AddView(CAutoSaveClient* view) {
@@ -72,7 +72,7 @@ void CAutoSave::armTimer(QTimer* timer) const {
     if (IsEnabled()) timer->start(GetFrequencyMinutes() * kMinuteMs);
 }
 
-void CAutoSave::armTimers() {
+void CAutoSave::RearmTimers() {
     for (auto& [view, timer] : m_timers) armTimer(timer);
 }
 

@@ -38,6 +38,9 @@ public:
     void SetEnableAutoSave(bool on);
     void SetAutoSaveFrequency(int minutes);
     void SetAutoSaveBackupFileCount(int count);
+    // After any of the three values changed: every timer stops and, when
+    // auto-save is on, starts again with the frequency.
+    void RearmTimers();
 
     // A view takes part from its first update until it goes: its timer runs
     // every frequency minutes (disabled: the idle step drops what it queues).
@@ -62,7 +65,6 @@ public:
     CAutoSaveWriter& GetWriter() { return m_writer; }
 
 private:
-    void armTimers();
     void armTimer(QTimer* timer) const;
     void setStatus(const QString& text);
 

@@ -58,19 +58,19 @@ void CAutoSaveWriter::Start(SJob job) {
     reapFinished();
     auto finished = std::make_shared<std::atomic<bool>>(false);
     ++m_running;
-    std::thread thread([this, finished, job = std::move(job)]() mutable {
-        run(job);
+    const std::uint64_t turn = m_turns[job.name].issued++;
+    std::thread thread([this, finished, turn, job = std::move(job)]() mutable {
+        run(job, turn);
         finished->store(true);
     });
     m_threads.push_back(SThread{std::move(thread), finished});
 }
 
-void CAutoSaveWriter::run(SJob& job) {
+void CAutoSaveWriter::run(SJob& job, std::uint64_t turn) {
     lowerThreadPriority();
     {
         std::unique_lock lock(m_lock);
-        m_nameFree.wait(lock, [&] { return !m_busyNames.contains(job.name); });
-        m_busyNames.insert(job.name);
+        m_nameFree.wait(lock, [&] { return m_turns[job.name].served == turn; });
     }
     try {
         Write(job);
@@ -80,7 +80,8 @@ void CAutoSaveWriter::run(SJob& job) {
     job.image.clear();
     if (job.done) job.done();
     std::lock_guard lock(m_lock);
-    m_busyNames.erase(job.name);
+    STurns& turns = m_turns[job.name];
+    if (++turns.served == turns.issued) m_turns.erase(job.name);
     --m_running;
     m_nameFree.notify_all();
 }

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -50,12 +50,18 @@ private:
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> finished;
     };
-    void run(SJob& job);
+    // Jobs of one name run one at a time, in the order they were started,
+    // so that the last one started leaves the newest copy.
+    struct STurns {
+        std::uint64_t issued = 0;
+        std::uint64_t served = 0;
+    };
+    void run(SJob& job, std::uint64_t turn);
     void reapFinished();
 
     mutable std::mutex m_lock;
     std::condition_variable m_nameFree;
-    std::set<QString> m_busyNames;
+    std::map<QString, STurns> m_turns;
     std::list<SThread> m_threads;
     int m_running = 0;
 };

@@ -32,7 +32,9 @@ void removeUserDefault(const QString& mimeType, const QString& desktopFile) {
     bool inDefaults = false;
     for (const QString& line : lines) {
         const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(QLatin1Char('['))) inDefaults = trimmed == QLatin1String("[Default Applications]");
+        if (trimmed.startsWith(QLatin1Char('[')))
+            inDefaults = trimmed == QLatin1String("[Default Applications]") ||
+                         trimmed == QLatin1String("[Added Associations]");
         if (inDefaults && trimmed.startsWith(mimeType + QLatin1Char('='))) {
             QStringList apps = trimmed.mid(mimeType.size() + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
             apps.removeAll(desktopFile);

@@ -142,6 +142,9 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
         const QString folder = GetPath(kPathRecover);
         return QDir().mkpath(folder) ? folder : QString();
     });
+    m_settings->SetAutoSaveHandler([this] {
+        if (m_autoSave) m_autoSave->RearmTimers();
+    });
     m_autoSave->SetStatusHooks([this] { return m_frame ? m_frame->GetStatusText() : QString(); },
                                [this](const QString& text) {
                                    if (m_frame) m_frame->SetStatusText(text);
