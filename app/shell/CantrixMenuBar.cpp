@@ -192,7 +192,8 @@ bool CCantrixMenuBar::UpdatePartCombo(CShellView* view) {
     m_partCombo->clear();
     m_partCombo->addItems(view->PartNames());
     m_partCombo->setCurrentIndex(view->CurrentPart());
-    m_partCombo->show();
+    // An empty selector is only a blank box in the corner.
+    m_partCombo->setVisible(m_partCombo->count() > 0);
     return true;
 }
 

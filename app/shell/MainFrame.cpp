@@ -81,7 +81,10 @@ CMainFrame::CMainFrame(QWidget* parent, std::unique_ptr<CPaneTimers> timers)
 
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
-    if (m_settings) m_settings->Set(ESetting::ShowKaraokeLineBreaks, m_karaokeLineBreaks ? 1 : 0);
+    if (m_settings) {
+        m_settings->Set(ESetting::ShowKaraokeLineBreaks, m_karaokeLineBreaks ? 1 : 0);
+        m_settings->SetThemeHandler({});
+    }
     ShowSongTabs(false);
     // The children tell the frame they go; they must go while it is whole.
     m_destroying = true;
@@ -105,6 +108,13 @@ void CMainFrame::SetAppSettings(CAppSettings* settings) {
     m_settings = settings;
     if (!settings) return;
     m_metronome = settings->Get(ESetting::HearMetronomeDuringPlayback) != 0;
+    COLORREF background = 0;
+    COLORREF button = 0;
+    settings->GetThemeColors(background, button);
+    InstallColorTheme(background, button);
+    settings->SetThemeHandler([this](COLORREF bg, COLORREF sel, bool) {
+        ApplyColorTheme(CColorTheme::FromColorRef(bg), CColorTheme::FromColorRef(sel));
+    });
     m_karaokeLineBreaks = settings->Get(ESetting::ShowKaraokeLineBreaks) != 0;
     ShowSongTabs(settings->Get(ESetting::ShowMdiTabs) != 0);
 }
@@ -257,7 +267,8 @@ bool CMainFrame::OnCmdMsg(int id) {
 }
 
 bool CMainFrame::HandleFrameCommand(int id) {
-    if (Contains(kNeedSongCommands, id)) {
+    // With a score view these go on to it.
+    if (Contains(kNeedSongCommands, id) && !GetActiveScoreView()) {
         RequireOpenScore();
         return true;
     }
@@ -530,6 +541,16 @@ void CMainFrame::ReportException(const QString& fallback) {
 }
 
 void CMainFrame::ClearPageIndicator() { m_statusBar->ClearPagePane(); }
+
+void CMainFrame::InstallColorTheme(COLORREF background, COLORREF button) {
+    ApplyColorTheme(CColorTheme::FromColorRef(background), CColorTheme::FromColorRef(button));
+}
+
+void CMainFrame::ApplyColorTheme(const QColor& background, const QColor& button) {
+    m_theme.SetColors(background, button);
+    m_theme.Apply(this);
+    for (const auto& listener : m_themeListeners) listener(background);
+}
 
 bool CMainFrame::ToggleMetronome() {
     m_metronome = !m_metronome;

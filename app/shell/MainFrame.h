@@ -5,8 +5,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/shell/ChildFrame.h"
+#include "app/shell/ColorTheme.h"
 #include "app/shell/MainFrameLink.h"
 #include "app/shell/PaneTimers.h"
 #include "app/shell/QuickCommands.h"
@@ -169,6 +171,22 @@ public:
     // Metronome flag of playback.
     virtual bool ToggleMetronome();
     virtual bool IsMetronomeOn() const { return m_metronome; }
+    bool PlaybackMetronome() const { return m_metronome; }
+    void SetPlaybackMetronomeFlag(bool on) { m_metronome = on; }
+
+    // The bars a kind of view gets; the views call it when they take the focus.
+    virtual void ShowBarsForView(EViewKind /*kind*/) {}
+
+    // --- colour theme
+    // At start: the stored colours on the window, and later changes of the
+    // settings reach the window too.
+    void InstallColorTheme(COLORREF background, COLORREF button);
+    void ApplyColorTheme(const QColor& background, const QColor& button);
+    const CColorTheme& Theme() const { return m_theme; }
+    // Told the background colour whenever the theme changes (the start page).
+    void AddThemeListener(std::function<void(const QColor& background)> listener) {
+        m_themeListeners.push_back(std::move(listener));
+    }
 
 protected:
     bool event(QEvent* e) override;
@@ -202,6 +220,8 @@ private:
     bool m_destroying = false;
     bool m_metronome = true;
     CQuickCommands m_quick;
+    CColorTheme m_theme;
+    std::vector<std::function<void(const QColor&)>> m_themeListeners;
 
     CAppSettings* m_settings = nullptr;
     CMessageReceiver m_messages;

@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "MainFrameFakes.h"
-#include "tests/appsupport/ScriptedPrompt.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomStatusBar.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX::test {
 namespace {
@@ -41,8 +41,9 @@ struct QuickCommandTest : ::testing::Test {
 
 TEST_F(QuickCommandTest, MetronomeCodePostsItsCommand) {
     ASSERT_EQ(view, QApplication::focusWidget());
+    const bool metronome = frame.IsMetronomeOn();
     EXPECT_EQ((QStringList{"q", "qm", "qme", ""}), Type("qmet"));
-    EXPECT_TRUE(Posted(44003));
+    EXPECT_NE(metronome, frame.IsMetronomeOn());  // 44003, the frame's metronome switch
     EXPECT_TRUE(view->typed.isEmpty());
     EXPECT_FALSE(frame.IsQuickCommandTyping());
 }

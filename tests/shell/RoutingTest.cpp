@@ -7,10 +7,10 @@
 #include <QUrl>
 
 #include "MainFrameFakes.h"
-#include "tests/appsupport/ScriptedPrompt.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/NumberedEvent.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX::test {
 namespace {
@@ -103,9 +103,9 @@ TEST_F(RoutingTest, FirstTakerEndsTheChain) {
 }
 
 TEST_F(RoutingTest, PostedCommandKeepsItsNumber) {
-    frame.PostCommand(44003);
+    frame.PostCommand(33890);
     QCoreApplication::processEvents();
-    EXPECT_EQ(std::vector<int>{44003}, view->commands);
+    EXPECT_EQ(std::vector<int>{33890}, view->commands);
 }
 
 TEST_F(RoutingTest, EscClearsATimedMessageFirst) {

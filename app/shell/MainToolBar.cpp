@@ -1,0 +1,528 @@
+#include "app/shell/MainToolBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/ShellView.h"
+
+namespace CX {
+
+namespace {
+
+// Rounds as Windows' MulDiv does: half away from zero.
+int MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
+    if (c == 0) return -1;
+    const std::int64_t p = a * b;
+    const std::int64_t half = std::llabs(c) / 2;
+    const std::int64_t r = ((p < 0) != (c < 0)) ? (p - (p < 0 ? half : -half)) / c : (p + (p < 0 ? -half : half)) / c;
+    return int(r);
+}
+
+struct SButton {
+    int id;
+    const char* text;
+    const char* themeIcon;
+    QStyle::StandardPixmap fallback;
+};
+
+// Text, desktop icon name and the style's own icon for the plain buttons.
+constexpr SButton kButtons[] = {
+    {2209, "Start", "media-skip-backward", QStyle::SP_MediaSkipBackward},
+    {4001, "Back", "go-previous", QStyle::SP_MediaSeekBackward},
+    {4004, "Play", "media-playback-start", QStyle::SP_MediaPlay},
+    {4005, "Record", "media-record", QStyle::SP_DialogNoButton},
+    {4016, "Stop", "media-playback-stop", QStyle::SP_MediaStop},
+    {4002, "Next", "media-seek-forward", QStyle::SP_MediaSeekForward},
+    {2210, "End", "media-skip-forward", QStyle::SP_MediaSkipForward},
+    {4003, "Metronome", "", QStyle::SP_CustomBase},
+    {2200, "Window view", "", QStyle::SP_CustomBase},
+    {2201, "Page view", "", QStyle::SP_CustomBase},
+    {4024, "Region", "", QStyle::SP_CustomBase},
+    {4006, "Select", "", QStyle::SP_CustomBase},
+    {4000, "Add", "", QStyle::SP_CustomBase},
+    {4012, "Step time", "", QStyle::SP_CustomBase},
+    {2198, "Undo", "edit-undo", QStyle::SP_CustomBase},
+    {2199, "Redo", "edit-redo", QStyle::SP_CustomBase},
+    {4014, "Zoom in", "zoom-in", QStyle::SP_CustomBase},
+    {4015, "Zoom out", "zoom-out", QStyle::SP_CustomBase},
+};
+
+const SButton* FindButton(int id) {
+    for (const SButton& b : kButtons)
+        if (b.id == id) return &b;
+    return nullptr;
+}
+
+// A note of the beat: head, stem, flags and a dot as the beat length needs.
+QIcon BeatIcon(int beatLength) {
+    QPixmap pix(20, 20);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    p.setPen(QPen(ink, 1.4));
+    p.setBrush(ink);
+    const bool open = beatLength >= 960;
+    const bool dotted = beatLength == 360 || beatLength == 720;
+    const int flags = beatLength <= 60 ? 3 : beatLength <= 120 ? 2 : beatLength <= 360 && beatLength != 360 ? 1 : 0;
+    const int flagCount = beatLength == 360 ? 1 : flags;
+    p.save();
+    p.translate(7, 15);
+    p.rotate(-20);
+    if (open) p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(-4, -2.6, 8, 5.2));
+    p.restore();
+    p.drawLine(QPointF(10.6, 14), QPointF(10.6, 2));
+    for (int i = 0; i < flagCount; ++i) {
+        QPainterPath flag;
+        flag.moveTo(10.6, 2 + i * 3.5);
+        flag.cubicTo(12, 6 + i * 3.5, 16, 6 + i * 3.5, 14, 11 + i * 3.5);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(flag);
+    }
+    if (dotted) {
+        p.setBrush(ink);
+        p.drawEllipse(QRectF(14, 13, 2.6, 2.6));
+    }
+    return QIcon(pix);
+}
+
+QIcon MetronomeIcon() {
+    QPixmap pix(20, 20);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    QPainterPath body;
+    body.moveTo(6, 18);
+    body.lineTo(8.5, 2);
+    body.lineTo(11.5, 2);
+    body.lineTo(14, 18);
+    body.closeSubpath();
+    p.setPen(QPen(ink, 1.2));
+    p.setBrush(QColor(200, 150, 90));
+    p.drawPath(body);
+    p.setPen(QPen(ink, 1.6));
+    p.drawLine(QPointF(10, 15), QPointF(15, 4));
+    return QIcon(pix);
+}
+
+// The buttons no desktop icon fits: drawn in the window's text colour.
+QIcon DrawnIcon(int id) {
+    QPixmap pix(20, 20);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (id) {
+    case 4024:  // region: a dashed frame around a note
+        p.setPen(QPen(ink, 1.2, Qt::DashLine));
+        p.drawRect(QRectF(2.5, 2.5, 15, 15));
+        p.setPen(QPen(ink, 1.4));
+        p.setBrush(ink);
+        p.drawEllipse(QRectF(6, 10, 5, 4));
+        p.drawLine(QPointF(10.6, 12), QPointF(10.6, 5));
+        break;
+    case 4006: {  // select: the mouse pointer
+        QPainterPath arrow;
+        arrow.moveTo(5, 2);
+        arrow.lineTo(5, 16);
+        arrow.lineTo(8.5, 12.5);
+        arrow.lineTo(11, 18);
+        arrow.lineTo(13, 17);
+        arrow.lineTo(10.5, 11.5);
+        arrow.lineTo(15, 11.5);
+        arrow.closeSubpath();
+        p.setBrush(QApplication::palette().color(QPalette::Base));
+        p.drawPath(arrow);
+        break;
+    }
+    case 4000:  // add: a pencil
+        p.save();
+        p.translate(10, 10);
+        p.rotate(45);
+        p.drawRect(QRectF(-2.5, -8, 5, 12));
+        p.drawLine(QPointF(-2.5, 4), QPointF(0, 8));
+        p.drawLine(QPointF(2.5, 4), QPointF(0, 8));
+        p.restore();
+        break;
+    case 4012:  // step-time entry: piano keys
+        p.drawRect(QRectF(2.5, 4.5, 15, 12));
+        for (double x : {6.25, 10.0, 13.75}) p.drawLine(QPointF(x, 4.5), QPointF(x, 16.5));
+        p.setBrush(ink);
+        for (double x : {5.0, 8.8, 12.5}) p.drawRect(QRectF(x, 4.5, 2.4, 7));
+        break;
+    case 2198:
+    case 2199: {  // undo and redo: a bent arrow
+        if (id == 2199) {
+            p.translate(20, 0);
+            p.scale(-1, 1);
+        }
+        QPainterPath bend;
+        bend.moveTo(4, 8);
+        bend.cubicTo(9, 3, 18, 5, 16, 14);
+        p.drawPath(bend);
+        p.drawLine(QPointF(4, 8), QPointF(4, 3));
+        p.drawLine(QPointF(4, 8), QPointF(9, 8.5));
+        break;
+    }
+    case 4014:
+    case 4015:  // zoom: a magnifier with plus or minus
+        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+        p.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12, 12), QPointF(17.5, 17.5));
+        p.setPen(QPen(ink, 1.5));
+        p.drawLine(QPointF(5.5, 8), QPointF(10.5, 8));
+        if (id == 4014) p.drawLine(QPointF(8, 5.5), QPointF(8, 10.5));
+        break;
+    case 2200:  // window view: a window with its title bar
+        p.drawRect(QRectF(2.5, 3.5, 15, 13));
+        p.setBrush(ink);
+        p.drawRect(QRectF(2.5, 3.5, 15, 3));
+        break;
+    case 2201: {  // page view: a sheet with a folded corner and staff lines
+        QPainterPath page;
+        page.moveTo(4.5, 2.5);
+        page.lineTo(12, 2.5);
+        page.lineTo(15.5, 6);
+        page.lineTo(15.5, 17.5);
+        page.lineTo(4.5, 17.5);
+        page.closeSubpath();
+        p.setBrush(QApplication::palette().color(QPalette::Base));
+        p.drawPath(page);
+        p.setPen(QPen(ink, 0.8));
+        for (double y : {8.0, 10.0, 12.0, 14.0}) p.drawLine(QPointF(6.5, y), QPointF(13.5, y));
+        break;
+    }
+    default:
+        return {};
+    }
+    return QIcon(pix);
+}
+
+}  // namespace
+
+const std::vector<int>& CMainToolBar::ButtonIds() {
+    static const std::vector<int> ids = {4007, 2209, 4001, 4004, 4005, 4016, 4002, 2210, 0,    4003,
+                                         4011, 4017, 4023, 4019, 0,    4018, 0,    2200, 2201, 0,
+                                         4024, 4006, 4000, 4012, 0,    2198, 2199, 0,    4014, 4015};
+    return ids;
+}
+
+CMainToolBar::CMainToolBar(CMainFrame* frame, QWidget* parent)
+    : QToolBar(QStringLiteral("Toolbar"), parent), m_frame(frame) {
+    setObjectName(QStringLiteral("MainToolBar"));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(20, 20));
+    for (int id : ButtonIds()) {
+        if (id == 0) {
+            addSeparator();
+            continue;
+        }
+        AddButton(id);
+    }
+    SetTempoPercent(100);
+    UpdateTempoFigure();
+    ClearSongTime();
+    UpdateButtonStates();
+}
+
+void CMainToolBar::AddButton(int id) {
+    // The label and "%" of the percentage are the spin box's own number and suffix.
+    if (id == 4017 || id == 4023) return;
+    QAction* action = nullptr;
+    if (id == kSongTime) {
+        m_songTime = new QLabel(this);
+        m_songTime->setObjectName(QStringLiteral("SongTime"));
+        m_songTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_songTime->setMinimumWidth(56);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setBold(true);
+        m_songTime->setFont(mono);
+        action = addWidget(m_songTime);
+    } else if (id == kPercent) {
+        m_percent = new QSpinBox(this);
+        m_percent->setObjectName(QStringLiteral("TempoPercent"));
+        m_percent->setRange(kMinPercent, kMaxPercent);
+        m_percent->setValue(100);
+        m_percent->setSuffix(QStringLiteral(" %"));
+        m_percent->setAlignment(Qt::AlignRight);
+        connect(m_percent, &QSpinBox::valueChanged, this, [this](int value) {
+            if (value == m_tempoPercent) return;
+            m_tempoPercent = value;
+            ApplyTempoScale();
+            UpdateTempoFigure();
+        });
+        action = addWidget(m_percent);
+    } else if (id == kVolume) {
+        auto* box = new QWidget(this);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(2, 0, 2, 0);
+        row->setSpacing(2);
+        auto* minus = new QLabel(QStringLiteral("Vol-"), box);
+        auto* plus = new QLabel(QStringLiteral("Vol+"), box);
+        m_volume = new QSlider(Qt::Horizontal, box);
+        m_volume->setObjectName(QStringLiteral("VolumeSlider"));
+        m_volume->setRange(0, 100);
+        m_volume->setValue(50);
+        m_volume->setPageStep(10);
+        m_volume->setFixedWidth(100);
+        row->addWidget(minus);
+        row->addWidget(m_volume);
+        row->addWidget(plus);
+        connect(m_volume, &QSlider::valueChanged, this, [this](int value) {
+            if (m_volumeSink) m_volumeSink(value);
+        });
+        action = addWidget(box);
+    } else if (id == kTempoFigure) {
+        action = addAction(QString());
+        if (QToolButton* button = qobject_cast<QToolButton*>(widgetForAction(action)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        connect(action, &QAction::triggered, this, [this] { OnTriggered(kTempoFigure); });
+    } else {
+        const SButton* b = FindButton(id);
+        QIcon icon;
+        if (id == kMetronome)
+            icon = MetronomeIcon();
+        else if (b && *b->themeIcon)
+            icon = QIcon::fromTheme(QString::fromLatin1(b->themeIcon), DrawnIcon(id));
+        else
+            icon = DrawnIcon(id);
+        if (icon.isNull() && b && b->fallback != QStyle::SP_CustomBase) icon = style()->standardIcon(b->fallback);
+        action = addAction(icon, b ? QString::fromLatin1(b->text) : QString::number(id));
+        if (icon.isNull())
+            if (QToolButton* button = qobject_cast<QToolButton*>(widgetForAction(action)))
+                button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        connect(action, &QAction::triggered, this, [this, id] { OnTriggered(id); });
+    }
+    action->setData(id);
+    m_actions.insert(id, action);
+}
+
+QToolButton* CMainToolBar::Button(int id) const {
+    QAction* action = Action(id);
+    return action ? qobject_cast<QToolButton*>(widgetForAction(action)) : nullptr;
+}
+
+void CMainToolBar::OnTriggered(int id) {
+    if (id == kMetronome) {
+        auto* frame = dynamic_cast<CCantrixMainFrame*>(m_frame);
+        if (frame) {
+            frame->OnMetronome(QApplication::keyboardModifiers() & Qt::ControlModifier);
+            UpdateButtonStates();
+            return;
+        }
+    }
+    if (m_frame) m_frame->OnCmdMsg(id);
+    UpdateButtonStates();
+}
+
+bool CMainToolBar::OnCommand(int id) {
+    if (id != kTempoFigure) return false;
+    if (!m_frame || m_frame->RequireOpenScore()) return true;
+    if (m_tempoDialog) m_tempoDialog(m_tempoPercent);
+    return true;
+}
+
+void CMainToolBar::ShowMinimalButtons() {
+    const QList<QAction*> all = actions();
+    for (int i = 3; i < all.size(); ++i) all[i]->setVisible(false);
+}
+
+// ---- tempo percent
+
+void CMainToolBar::SetTempoPercent(int percent) {
+    m_tempoPercent = std::clamp(percent, kMinPercent, kMaxPercent);
+    if (m_percent) {
+        const QSignalBlocker block(m_percent);
+        m_percent->setValue(m_tempoPercent);
+    }
+    if (m_frame && !m_frame->IsStopped() && m_scaleSink) m_scaleSink(100.0 / m_tempoPercent);
+    UpdateTempoFigure();
+}
+
+void CMainToolBar::StepTempoPercent(int how) {
+    const int now = GetTempoPercent();
+    SetTempoPercent(how == 0 ? now + 1 : how == 1 ? now - 1 : 100);
+}
+
+int CMainToolBar::GetTempoPercent() const { return m_percent ? m_percent->value() : m_tempoPercent; }
+
+void CMainToolBar::ApplyTempoScale() {
+    if (!m_frame || m_frame->IsStopped()) return;
+    if (m_scaleSink) m_scaleSink(100.0 / m_tempoPercent);
+    if (CShellView* view = m_frame->GetActiveScoreView()) view->setFocus();
+}
+
+// ---- tempo figure
+
+int CMainToolBar::TempoFigure(int microsPerQuarter, int beatLength) {
+    const int ms = std::max(1, microsPerQuarter / 1000);
+    if (beatLength <= 0) beatLength = 480;
+    return MulDiv(60000, 480, std::int64_t(ms) * beatLength);
+}
+
+int CMainToolBar::BeatIconCommand(int beatLength) {
+    switch (beatLength) {
+    case 60:
+        return 4032;
+    case 120:
+        return 4031;
+    case 240:
+        return 4022;
+    case 360:
+        return 4030;
+    case 720:
+        return 4019;
+    case 960:
+        return 4020;
+    default:
+        return 4021;
+    }
+}
+
+void CMainToolBar::ShowTempo(int microsPerQuarter, int beatLength) {
+    if (beatLength <= 0) beatLength = m_beatLength;
+    if (QAction* action = Action(kTempoFigure); action && (beatLength != m_beatLength || action->icon().isNull())) {
+        m_beatLength = beatLength;
+        m_iconCommand = BeatIconCommand(beatLength);
+        action->setIcon(BeatIcon(beatLength));
+    }
+    m_figure = TempoFigure(microsPerQuarter, beatLength);
+    UpdateTempoFigure();
+}
+
+void CMainToolBar::UpdateTempoFigure() {
+    if (QAction* action = Action(kTempoFigure)) {
+        if (action->icon().isNull()) {
+            m_iconCommand = BeatIconCommand(m_beatLength);
+            action->setIcon(BeatIcon(m_beatLength));
+        }
+        action->setText(TempoText());
+    }
+}
+
+QString CMainToolBar::TempoText() const { return QStringLiteral("= %1").arg(MulDiv(m_figure, m_tempoPercent, 100)); }
+
+void CMainToolBar::OnIdleUpdate() {
+    if (m_frame && m_frame->GetActiveScoreView() && m_frame->IsStopped() && m_tempoSource) {
+        int micros = 0;
+        int beat = 0;
+        if (m_tempoSource(micros, beat)) ShowTempo(micros, beat);
+    }
+    UpdateButtonStates();
+}
+
+// ---- volume
+
+void CMainToolBar::StepVolume(int how) {
+    const int now = GetVolume();
+    m_volume->setValue(how == 0 ? std::min(100, now + 2) : how == 1 ? std::max(0, now - 2) : 50);
+}
+
+int CMainToolBar::GetVolume() const { return m_volume ? m_volume->value() : 50; }
+
+// ---- song clock
+
+void CMainToolBar::ShowSongTime(int seconds, bool blank) {
+    if (!m_songTime) return;
+    m_negativeTime = seconds < 0;
+    const int total = std::abs(seconds);
+    m_songTime->setText(blank ? QString()
+                              : QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0')));
+    m_songTime->setStyleSheet(
+        QStringLiteral("QLabel { background: black; color: %1; padding: 1px 5px; border-radius: 2px; }")
+            .arg(SongTimeColor().name()));
+}
+
+QString CMainToolBar::SongTimeText() const { return m_songTime ? m_songTime->text() : QString(); }
+
+QColor CMainToolBar::SongTimeColor() const { return m_negativeTime ? QColor(255, 0, 0) : QColor(0, 255, 0); }
+
+// ---- button states
+
+void CMainToolBar::SetButtonTip(int id, const QString& text) {
+    if (QAction* action = Action(id)) action->setToolTip(text);
+}
+
+void CMainToolBar::SetPressed(int id, bool on) {
+    if (QAction* action = Action(id)) {
+        action->setCheckable(true);
+        action->setChecked(on);
+    }
+}
+
+void CMainToolBar::UpdateButtonStates() {
+    auto* frame = dynamic_cast<CCantrixMainFrame*>(m_frame);
+    CShellView* view = m_frame ? m_frame->GetActiveScoreView() : nullptr;
+    const bool playing = m_frame && !m_frame->IsStopped();
+    const bool recording = m_recording && m_recording();
+    const int mode = frame ? frame->MouseMode() : 0;
+    const bool region = frame && frame->IsRegionSelect();
+
+    SetButtonTip(4016, QStringLiteral("Stop playback"));
+    SetButtonTip(4001, QStringLiteral("Go back one page"));
+    SetButtonTip(2209, QStringLiteral("Go to start of song (Ctrl + Home)"));
+    SetButtonTip(2210, QStringLiteral("Go to end of song (Ctrl + End)"));
+    SetPressed(4006, mode == 0 && !region);
+    SetButtonTip(4006, QStringLiteral("Enter Select Mode, then use the mouse to select objects (ENTER key or right "
+                                      "mouse-click anywhere)"));
+    SetPressed(4000, mode == 1);
+    SetButtonTip(4000, QStringLiteral("Enter Add Mode, then use the mouse to add objects  (ENTER key or right "
+                                      "mouse-click anywhere)"));
+    SetPressed(4024, mode == 0 && region);
+    SetButtonTip(4024, QStringLiteral("Enter Region Select Mode (double right-click mouse anywhere)"));
+    SetPressed(2200, view && !view->IsPageView());
+    SetButtonTip(2200, QStringLiteral("Window View, where the page size is set to the window size"));
+    SetPressed(2201, view && view->IsPageView());
+    SetButtonTip(2201, QStringLiteral("Page View, where the page size is set to the printer paper size"));
+    if (m_songTime) m_songTime->setToolTip(QStringLiteral("Song time (minute:second) during playback"));
+    SetPressed(4004, playing);
+    SetButtonTip(4004,
+                 playing ? QStringLiteral("Click to stop playback in progress") : QStringLiteral("Start playback"));
+    if (view) {
+        const double scale = m_scaleQuery ? m_scaleQuery() : 1.0;
+        SetPressed(4002, playing && scale < 0.201);
+        SetButtonTip(4002, !playing         ? QStringLiteral("Advance one page, or Fast Forward during playback")
+                           : scale >= 0.201 ? QStringLiteral("Fast Forward (play very fast)")
+                                            : QStringLiteral("Click to stop Fast Forward"));
+    } else {
+        SetPressed(4002, false);
+    }
+    SetPressed(4005, view && recording);
+    SetButtonTip(4005, recording ? QStringLiteral("Click to stop recording") : QStringLiteral("Start recording"));
+    const bool metronome = m_frame && m_frame->IsMetronomeOn();
+    SetPressed(4003, metronome);
+    SetButtonTip(4003, metronome
+                           ? QStringLiteral("Click to turn off metronome (qmet). Ctrl + M to set metronome properties.")
+                           : QStringLiteral("Turn on metronome (qmet). Ctrl + M to set metronome properties"));
+    SetPressed(4012, mode == 2);
+    SetButtonTip(4012, mode == 2 ? QStringLiteral("Leave Step-Time Record Mode to normal point-and-click mode to add "
+                                                  "notes (S+ENTER)")
+                                 : QStringLiteral("Enter Step-Time Record Mode to enter notes slowly from a MIDI "
+                                                  "keyboard (S+ENTER)"));
+    if (m_percent)
+        m_percent->setToolTip(QStringLiteral("Temporarily increase or decrease tempo as a percentage of normal tempo"));
+    if (m_volume) m_volume->setToolTip(QStringLiteral("Increase or decrease volume for the currently selected staves"));
+    SetButtonTip(kTempoFigure, QStringLiteral("Tempo after the percentage adjustment.  Click to edit tempo."));
+    SetButtonTip(4014, QStringLiteral("Zoom in so that notes are larger, but fewer notes can be seen"));
+    SetButtonTip(4015, QStringLiteral("Zoom out so that notes are smaller, but more notes can be seen"));
+}
+
+}  // namespace CX
