@@ -1498,7 +1498,12 @@ void CQVView::ContinueHandleDrag(QPoint devicePoint) {
         if (o == m_dragRecord->object)
             changed |= m_dragTool->DragMove(o, dc.get(), *m_dragRecord, p.x(), p.y(), delta.x(), delta.y());
     }
-    if (changed) InvalidateScore();
+    if (changed) {
+        EngraveAndLayout(-1, false);
+        m_score->GetSelection()->ReapplyHighlights(false);
+    }
+    // The tools preview the drag in the page tree; the picture follows it.
+    InvalidateScore();
 }
 
 void CQVView::EndHandleDrag() {
@@ -1510,6 +1515,8 @@ void CQVView::EndHandleDrag() {
     *m_dragRecord = KE::COndrelDragRecord{};
     // The whole drag is the one undo step the press opened.
     EndEdit(true);
+    // The document lays its views out again; a view of no document does it itself.
+    if (!m_document) EngraveAndLayout(-1, false);
     InvalidateScore();
 }
 

@@ -91,7 +91,7 @@ void CRangeSelection::BeginAt(QPoint point) {
     State = kDragging;
     KE::CStaffArrangement* part = GetStaffArrangement();
     if (AllStaves && part) {
-        KE::CStaffDescription* first = part->GetFirstVisibleStaffDescription(false);
+        KE::CStaffDescription* first = part->GetFirstVisibleStaffDescription(true);
         KE::CStaffDescription* last = part->GetLastVisibleStaffDescription();
         FromTrack = first ? first->GetTrack() : track;
         ToTrack = last ? last->GetTrack() : track;
