@@ -1170,7 +1170,12 @@ enum ECommand {
     kCmdLastPage = 34750,
     kCmdToolbarFirst = 2209,
     kCmdToolbarPrevious = 4001,
-    kCmdToolbarLast = 2210
+    kCmdToolbarLast = 2210,
+    kCmdUnselectRegion = 43106,
+    kCmdRegionToNotes = 42400,
+    kCmdRegionToLyrics = 42805,
+    kCmdRegionToLyrics2 = 42806,
+    kCmdRegionToRests = 43902
 };
 }  // namespace
 
@@ -1252,6 +1257,15 @@ bool CQVView::OnCommand(int id) {
     case kCmdToolbarLast:
         if (m_score && m_score->GetPageCount() > 0) GoToPage(m_score->GetPageCount() - 1, true, kPageTop, true);
         return true;
+    case kCmdUnselectRegion:
+        OnUnselectRegion();
+        return true;
+    case kCmdRegionToNotes:
+    case kCmdRegionToLyrics:
+    case kCmdRegionToLyrics2:
+    case kCmdRegionToRests:
+        ConvertRegionToSelection(id);
+        return true;
     default:
         return false;
     }
@@ -1324,6 +1338,22 @@ int CQVView::EndRegionDrag(QPoint point) {
     return kept;
 }
 
+void CQVView::ConvertRegionToSelection(int command) {
+    KE::CScoreServices* services = KE::CScoreServices::Get();
+    if (!m_score || !services || !m_score->GetSelection()) return;
+    const CRuntimeClass* cls = services->NoteHeadClass();
+    if (command == kCmdRegionToRests) cls = services->RestClass();
+    if (command == kCmdRegionToLyrics || command == kCmdRegionToLyrics2) {
+        cls = &KE::CLyric::classCLyric;
+        m_lyricLine = -1;
+    }
+    m_score->ClearSelection(false);
+    if (m_region->State == KE::CRangeSelectionEngine::kComplete)
+        m_region->SelectObjectsInRange(*m_score->GetSelection(), cls);
+    m_region->Clear();
+    InvalidateScore();
+}
+
 void CQVView::OnUnselectRegion() {
     m_region->Clear();
     update();
@@ -1388,6 +1418,14 @@ void CQVView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     CShellView::mouseReleaseEvent(event);
+}
+
+void CQVView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !GetCurrentPage() || IsPlaying())
+        return CShellView::mouseDoubleClickEvent(event);
+    if (m_region->State != KE::CRangeSelectionEngine::kNoRange) m_region->Cancel();
+    const QPoint page = DeviceToPage(event->position().toPoint());
+    ClickSelect(false, QRect(page - QPoint(1, 1), QSize(3, 3)), page, false, true, 0);
 }
 
 // ---- click selection ----

@@ -177,6 +177,8 @@ public:
                            KE::CLocation& end);
     int EndRegionDrag(QPoint point);
     void OnUnselectRegion();
+    // The region's note heads, lyrics or rests become the selection (by command id).
+    void ConvertRegionToSelection(int command);
     // Tint of the region: light red in the graph palettes, else light blue.
     void SetGraphPaletteShown(bool shown) { m_graphPalette = shown; }
     QColor RegionTint() const;
@@ -240,6 +242,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     // Handled wheel turns; false lets the event go on.

@@ -8,8 +8,6 @@
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
-#include "scrivel/layout/VerticalMeasure.h"
-#include "scrivel/layout/VerticalSlice.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -22,15 +20,14 @@ namespace {
 // Room above the top line and below the bottom line of the tinted staves.
 constexpr LONG kTintMargin = 96;
 
-// The tint covers the end's note up to the next note, or to the barline.
+// The end is the first place after the region: the tint stops there, or
+// at the barline when the region runs to its measure's end.
 LONG EndX(KE::CSystem& system, const KE::CLocation& end) {
-    if (!system.HoldsMeasure(end.m_measure)) return system.GetXOfLocation(end);
     LONG left = 0, right = 0;
-    const bool edges = system.GetMeasureEdges(end.m_measure, left, right);
-    if (KE::CVerticalMeasure* measure = system.GetVerticalMeasure(end.m_measure))
-        if (KE::CVerticalSlice* next = measure->FindSliceAfter(end.m_slice, true))
-            return system.GetXOfLocation(KE::CLocation(end.m_measure, next->GetPosition()));
-    return edges ? right : system.GetXOfLocation(end);
+    if (system.HoldsMeasure(end.m_measure) && !end.m_slice.IsNormal() &&
+        system.GetMeasureEdges(end.m_measure, left, right))
+        return end.m_slice.IsBeforeStart() ? left : right;
+    return system.GetXOfLocation(end);
 }
 
 }  // namespace
@@ -54,7 +51,7 @@ void CRangeSelection::SelectAllStaves() {
     RepaintOverlay();
 }
 
-bool CRangeSelection::HitTest(QPoint point, KE::CTrack*& track, KE::CLocation& location) const {
+bool CRangeSelection::HitTest(QPoint point, KE::CTrack*& track, KE::CLocation& location, bool end) const {
     if (!m_view) return false;
     auto* page = dynamic_cast<KE::CPage*>(m_view->GetCurrentPage());
     if (!page) return false;
@@ -65,7 +62,9 @@ bool CRangeSelection::HitTest(QPoint point, KE::CTrack*& track, KE::CLocation& l
     request.x = p.x();
     request.y = p.y();
     request.dc = dc.get();
-    request.mode = KE::kFindEarlier;
+    // The start is the note at or left of the pointer; the end, which the
+    // region does not include, the place right of it.
+    request.mode = end ? KE::kFindLater : KE::kFindEarlier;
     KE::CFindLocation find(request);
     if (!find.Find() || !find.m_track) return false;
     track = find.m_track;
@@ -84,7 +83,7 @@ void CRangeSelection::BeginAt(QPoint point) {
     }
     KE::CTrack* track = nullptr;
     KE::CLocation location;
-    if (!HitTest(point, track, location)) {
+    if (!HitTest(point, track, location, false)) {
         State = kPressedOutside;
         return;
     }
@@ -123,9 +122,9 @@ void CRangeSelection::ExtendTo(QPoint point, bool redraw) {
     if (State != kDragging) return;
     KE::CTrack* track = nullptr;
     KE::CLocation location;
-    if (!HitTest(point, track, location)) return;
+    if (!HitTest(point, track, location, true)) return;
     // A location before the start is ignored while dragging.
-    if (location < StartLocation) return;
+    if (location <= StartLocation) return;
     UpdateEnd(track, location);
 }
 
@@ -153,8 +152,8 @@ int CRangeSelection::EndAt(QPoint point) {
     State = kComplete;
     KE::CTrack* track = nullptr;
     KE::CLocation location;
-    if (HitTest(point, track, location)) {
-        if (location < StartLocation) {
+    if (HitTest(point, track, location, true)) {
+        if (location <= StartLocation) {
             // Released before its start: the region is discarded.
             RepaintOverlay();
             Clear();

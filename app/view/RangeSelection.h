@@ -39,7 +39,7 @@ public:
 
 private:
     void UpdateEnd(KE::CTrack* track, const KE::CLocation& location);
-    bool HitTest(QPoint point, KE::CTrack*& track, KE::CLocation& location) const;
+    bool HitTest(QPoint point, KE::CTrack*& track, KE::CLocation& location, bool end) const;
     void RepaintOverlay();
 
     CQVView* m_view = nullptr;

@@ -126,6 +126,22 @@ TEST_F(ScoreViewSelectTest, ExtendingClickOnASelectedObjectRemovesIt) {
     EXPECT_EQ(m_view->GetScore()->GetSelectionCount(), 1);
 }
 
+TEST_F(ScoreViewSelectTest, RegionBecomesASelectionOfNotesOrRests) {
+    Drag(At(0, 0), At(1, 480), At(1, 480));
+    ASSERT_EQ(m_view->Region().State, CRangeSelectionEngine::kComplete);
+    EXPECT_TRUE(m_view->OnCommand(42400));
+    EXPECT_EQ(m_view->Region().State, CRangeSelectionEngine::kNoRange);
+    const long notes = m_view->GetScore()->GetSelectionCount();
+    EXPECT_GE(notes, 4);
+    // The first two measures of the melody hold no rest.
+    Drag(At(0, 0), At(1, 480), At(1, 480));
+    EXPECT_TRUE(m_view->OnCommand(43902));
+    EXPECT_EQ(m_view->GetScore()->GetSelectionCount(), 0);
+    Drag(At(0, 0), At(1, 480), At(1, 480));
+    EXPECT_TRUE(m_view->OnCommand(43106));
+    EXPECT_EQ(m_view->Region().State, CRangeSelectionEngine::kNoRange);
+}
+
 // Moves the system's handle as the page-layout tool will.
 class CSystemDragTool : public CViewDragTool {
 public:
