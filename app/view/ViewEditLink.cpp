@@ -1,5 +1,7 @@
 #include "app/view/ViewEditLink.h"
 
+#include <QShortcut>
+
 #include "app/shell/ShellDocument.h"
 #include "app/view/EditCycle.h"
 #include "app/view/QVView.h"
@@ -15,6 +17,16 @@ CViewEditLink::CViewEditLink(CQVView& view)
       m_undoObject(std::make_unique<CViewUndoObject>(*this)),
       m_cycle(std::make_unique<CEditCycle>(*this, *m_undoObject)) {
     if (KE::CSong* song = m_view.GetSong()) m_undoObject->Attach(song->GetUndoManager());
+    // Keys of the focused view only: every open song has its own undo history.
+    auto key = [this](QKeySequence sequence, int command) {
+        auto shortcut = std::make_unique<QShortcut>(sequence, &m_view);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut.get(), &QShortcut::activated,
+                         [this, command] { m_cycle->OnUndoRedoCommand(command); });
+        return shortcut;
+    };
+    m_undoKey = key(QKeySequence(Qt::CTRL | Qt::Key_Z), CEditCycle::kUndoCommand);
+    m_redoKey = key(QKeySequence(Qt::CTRL | Qt::Key_Y), CEditCycle::kRedoCommand);
 }
 
 CViewEditLink::~CViewEditLink() = default;

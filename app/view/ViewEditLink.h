@@ -8,6 +8,8 @@
 
 #include "app/view/EditCycleView.h"
 
+class QShortcut;
+
 namespace CX {
 
 class CEditCycle;
@@ -41,6 +43,8 @@ private:
     CQVView& m_view;
     std::unique_ptr<CViewUndoObject> m_undoObject;
     std::unique_ptr<CEditCycle> m_cycle;
+    // Ctrl+Z and Ctrl+Y, as the Edit menu's undo and redo entries name them.
+    std::unique_ptr<QShortcut> m_undoKey, m_redoKey;
 };
 
 }  // namespace CX

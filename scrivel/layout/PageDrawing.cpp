@@ -10,6 +10,7 @@
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PageOptions.h"
 #include "scrivel/layout/ScrivelLayoutDC.h"
+#include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
 
@@ -33,6 +34,49 @@ std::unique_ptr<CScrivelLayoutDC> MakeContext(QPainter* painter, const CPageDraw
     o.fontSize = options.fontSize;
     o.zoom = options.zoom;
     return std::make_unique<CScrivelLayoutDC>(std::make_unique<CScrivelDC>(painter, o));
+}
+
+// The page's walk for a painter that shows only part of it: a system that
+// lies wholly outside the shown band is not walked. A window-view page holds
+// far more systems than the window shows while scrolling.
+class CDrawShownSystems : public COndrel::CDrawObjectAndDescendents {
+public:
+    CDrawShownSystems(COndrelDC* dc, const CRect& shown) : m_shown(shown) {
+        m_dc = dc;
+        m_clipTest = 0;
+    }
+
+    bool Visit(COndrel* o) override {
+        if (m_depth == 1)
+            if (auto* system = dynamic_cast<CSystem*>(o)) {
+                LONG part = 0;
+                if (!system->IntersectsRect(m_dc, false, m_shown, part, m_origin)) return true;
+            }
+        ++m_depth;
+        struct SLeave {
+            int& depth;
+            ~SLeave() { --depth; }
+        } leave{m_depth};
+        return CDrawObjectAndDescendents::Visit(o);
+    }
+
+private:
+    CRect m_shown;
+    int m_depth = 0;
+};
+
+// The band the painter's clip shows, in the score's logical units, widened
+// by half its height above and below for what a system draws beyond its
+// bounds; empty when the whole page is drawn.
+CRect ShownBand(const QPainter& painter, CScrivelLayoutDC& dc) {
+    if (!painter.hasClipping() || dc.IsPrinting()) return {};
+    const QRect clip = painter.clipBoundingRect().toAlignedRect();
+    if (clip.isEmpty()) return {};
+    const int margin = clip.height() / 2 + 1;
+    CRect band = dc.DeviceToLogical(
+        CRect(clip.left(), clip.top() - margin, clip.right() + 1, clip.bottom() + 1 + margin));
+    band.NormalizeRect();
+    return band;
 }
 
 }  // namespace
@@ -84,7 +128,13 @@ void DrawPage(CScore& score, LONG pageIndex, QPainter& painter, double deviceWid
         // The page's shapes go out in as few painter calls as their colours
         // allow; the context's end draws what is left.
         dc->GetScrivelDC().SetHoldBack(true);
-        page->DrawAll(dc.get());
+        const CRect band = ShownBand(painter, *dc);
+        if (band.IsRectEmpty()) {
+            page->DrawAll(dc.get());
+        } else {
+            CDrawShownSystems walk(dc.get(), band);
+            walk.Visit(page);
+        }
         dc.reset();
         painter.restore();
     } catch (...) {

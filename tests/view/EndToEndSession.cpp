@@ -1,0 +1,274 @@
+#include "tests/view/EndToEndSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDevice>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtEndian>
+
+namespace CX {
+
+namespace {
+
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+
+// An XWD file as Xvfb writes its screen: a header of big-endian 32-bit
+// fields, a colour table, then the pixels in rows of bytes_per_line.
+QImage ReadXwd(const QString& path, const QRect& area) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = file.readAll();
+    constexpr int kFields = 25;
+    if (data.size() < kFields * 4) return {};
+    quint32 h[kFields];
+    for (int i = 0; i < kFields; ++i) h[i] = qFromBigEndian<quint32>(data.constData() + 4 * i);
+    const quint32 headerSize = h[0], format = h[2], width = h[4], height = h[5], byteOrder = h[7], bitsPerPixel = h[11],
+                  bytesPerLine = h[12], redMask = h[14], greenMask = h[15], blueMask = h[16], colours = h[19];
+    // Only the true-colour screen the session asks the server for.
+    if (format != 2 || bitsPerPixel != 32 || redMask != 0xFF0000 || greenMask != 0xFF00 || blueMask != 0xFF) return {};
+    const qint64 start = qint64(headerSize) + qint64(colours) * 12;
+    if (data.size() < start + qint64(bytesPerLine) * height) return {};
+    const QRect rect = area.intersected(QRect(0, 0, int(width), int(height)));
+    QImage image(rect.size(), QImage::Format_RGB32);
+    for (int y = 0; y < rect.height(); ++y) {
+        const uchar* row = reinterpret_cast<const uchar*>(data.constData()) + start +
+                           qint64(bytesPerLine) * (rect.y() + y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < rect.width(); ++x) {
+            const uchar* p = row + 4 * (rect.x() + x);
+            const quint32 v = byteOrder == 0 ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
+            out[x] = 0xFF000000u | (v & 0xFFFFFFu);
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+// Two staves of 120 measures in 4/4, long enough for window view to have a
+// second page: a melody of quarters on the C major scale over half notes.
+QByteArray CEndToEndSession::LongSong() {
+    auto put32 = [](QByteArray& b, quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);
+    };
+    auto track = [&](QByteArray& file, const QByteArray& events) {
+        file += "MTrk";
+        put32(file, quint32(events.size() + 4));
+        file += events;
+        file += QByteArray("\x00\xFF\x2F\x00", 4);
+    };
+    auto name = [](const char* text) { return QByteArray("\x00\xFF\x03", 3) + char(qstrlen(text)) + text; };
+    // A note's length (480 or 960 ticks) takes two bytes as a variable-length delta.
+    auto note = [](QByteArray& e, int channel, int pitch, int ticks) {
+        const char bytes[] = {0,
+                              char(0x90 | channel),
+                              char(pitch),
+                              80,
+                              char(0x80 | (ticks >> 7)),
+                              char(ticks & 0x7F),
+                              char(0x80 | channel),
+                              char(pitch),
+                              0};
+        e += QByteArray(bytes, sizeof bytes);
+    };
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    QByteArray melody = name("Melody"), bass = name("Bass");
+    for (int m = 0; m < 120; ++m) {
+        for (int b = 0; b < 4; ++b) note(melody, 0, 60 + scale[(m + 2 * b) % 8], 480);
+        for (int b = 0; b < 2; ++b) note(bass, 1, 48 + scale[(3 * m + b) % 5], 960);
+    }
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x01\x00\x03\x01\xE0", 14);
+    track(file, QByteArray("\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xFF\x51\x03\x07\xA1\x20", 15));
+    track(file, melody);
+    track(file, bass);
+    return file;
+}
+
+CEndToEndSession::CEndToEndSession() {
+    const QString server = QStandardPaths::findExecutable("Xvfb");
+    if (server.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) {
+        m_unavailable = QStringLiteral("Xvfb or xdotool is not installed");
+        return;
+    }
+    if (!m_dir.isValid() || !QDir(m_dir.path()).mkpath("screen") || !QDir(m_dir.path()).mkpath("home")) {
+        m_unavailable = QStringLiteral("no temporary folder");
+        return;
+    }
+    m_server = std::make_unique<QProcess>();
+    m_server->setProcessChannelMode(QProcess::SeparateChannels);
+    m_server->setStandardErrorFile(QProcess::nullDevice());
+    // -displayfd picks a free display and names it on standard output.
+    m_server->start(server,
+                    {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight),
+                     "-fbdir", m_dir.filePath("screen"), "-nolisten", "tcp", "-nocursor"});
+    QByteArray line;
+    QElapsedTimer clock;
+    clock.start();
+    while (!line.contains('\n') && clock.elapsed() < 15000 && m_server->state() != QProcess::NotRunning)
+        if (m_server->waitForReadyRead(500)) line += m_server->readAllStandardOutput();
+    bool number = false;
+    line.trimmed().toInt(&number);
+    if (!number) {
+        m_unavailable = QStringLiteral("Xvfb did not start");
+        return;
+    }
+    m_display = QStringLiteral(":") + QString::fromLatin1(line.trimmed());
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XAUTHORITY", "WAYLAND_DISPLAY", "CANTRIX_TEST_SCREENSHOT", "CANTRIX_TEST_QUIT"})
+        m_environment.remove(QString::fromLatin1(name));
+    const QString home = m_dir.filePath("home");
+    m_environment.insert("DISPLAY", m_display);
+    m_environment.insert("QT_QPA_PLATFORM", "xcb");
+    m_environment.insert("HOME", home);
+    m_environment.insert("XDG_CONFIG_HOME", home + "/config");
+    m_environment.insert("XDG_DATA_HOME", home + "/data");
+    m_environment.insert("XDG_CACHE_HOME", home + "/cache");
+    m_environment.insert("CANTRIX_MIDI", "loopback");
+    m_environment.insert("CANTRIX_TEST_REPORT", "1");
+}
+
+CEndToEndSession::~CEndToEndSession() {
+    Stop();
+    if (m_server) {
+        m_server->terminate();
+        if (!m_server->waitForFinished(5000)) m_server->kill();
+        m_server->waitForFinished(2000);
+    }
+}
+
+QString CEndToEndSession::Xdotool(const QStringList& arguments, int timeoutMs, bool* ok) {
+    QProcess run;
+    run.setProcessEnvironment(m_environment);
+    run.start(QStringLiteral("xdotool"), arguments);
+    const bool finished = run.waitForFinished(timeoutMs);
+    if (!finished) {
+        run.kill();
+        run.waitForFinished(1000);
+    }
+    if (ok) *ok = finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    return QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed();
+}
+
+bool CEndToEndSession::Start(const QString& program, const QString& file) {
+    Stop();
+    m_error.clear();
+    m_output.clear();
+    // Each start has its own runtime folder, so that no earlier copy's socket is in the way.
+    const QString runtime = m_dir.filePath(QStringLiteral("run%1").arg(++m_starts));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = m_environment;
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    m_program = std::make_unique<QProcess>();
+    m_program->setProcessEnvironment(environment);
+    m_program->setStandardErrorFile(m_dir.filePath(QStringLiteral("errors%1.txt").arg(m_starts)));
+    m_program->start(program, {file});
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_output.contains("shown") && clock.elapsed() < 20000 && m_program->state() != QProcess::NotRunning) {
+        m_program->waitForReadyRead(200);
+        m_output += QString::fromLocal8Bit(m_program->readAllStandardOutput());
+    }
+    if (!m_output.contains("shown")) {
+        m_error = QStringLiteral("the program did not show its window: ") + m_output;
+        return false;
+    }
+    bool ok = false;
+    m_window = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Cantrix"}, 10000, &ok).section('\n', 0, 0);
+    if (!ok || m_window.isEmpty()) {
+        m_error = QStringLiteral("no main window found");
+        return false;
+    }
+    return true;
+}
+
+void CEndToEndSession::Stop() {
+    if (!m_program) return;
+    if (m_program->state() != QProcess::NotRunning) {
+        m_program->terminate();
+        if (!m_program->waitForFinished(5000)) m_program->kill();
+        m_program->waitForFinished(2000);
+    }
+    m_program.reset();
+    m_window.clear();
+}
+
+QImage CEndToEndSession::Screen() const {
+    const QString geometry = const_cast<CEndToEndSession*>(this)->Xdotool({"getwindowgeometry", "--shell", m_window});
+    QRect area;
+    for (const QString& row : geometry.split('\n')) {
+        const QString name = row.section('=', 0, 0), value = row.section('=', 1);
+        if (name == "X") area.moveLeft(value.toInt());
+        if (name == "Y") area.moveTop(value.toInt());
+        if (name == "WIDTH") area.setWidth(value.toInt());
+        if (name == "HEIGHT") area.setHeight(value.toInt());
+    }
+    if (area.isEmpty()) return {};
+    return ReadXwd(m_dir.filePath("screen/Xvfb_screen0"), area);
+}
+
+QImage CEndToEndSession::SettledPicture(const QImage& before) {
+    // The same picture three times over 300 ms counts as settled; a loaded
+    // machine may take long to draw, but does not pause mid-page for that long.
+    QElapsedTimer clock;
+    clock.start();
+    QImage last;
+    int same = 0;
+    while (clock.elapsed() < 20000) {
+        const QImage now = Screen();
+        if (!now.isNull() && now == last) {
+            if (++same >= 3 && (before.isNull() || now != before)) return now;
+        } else {
+            same = 0;
+        }
+        last = now;
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+bool CEndToEndSession::Keys(const QStringList& keys, const QString& windowTitle) {
+    const QString target = windowTitle.isEmpty() ? m_window : WaitForWindow(windowTitle);
+    if (target.isEmpty()) return false;
+    // No window manager gives the focus: the session does, before every key.
+    bool ok = false;
+    Xdotool({"windowfocus", "--sync", target}, 5000, &ok);
+    if (!ok) return false;
+    Xdotool(QStringList{"key", "--delay", "40"} + keys, 10000, &ok);
+    return ok;
+}
+
+bool CEndToEndSession::Type(const QString& text) {
+    bool ok = false;
+    Xdotool({"windowfocus", "--sync", m_window}, 5000, &ok);
+    if (!ok) return false;
+    Xdotool({"type", "--delay", "40", text}, 10000, &ok);
+    return ok;
+}
+
+QString CEndToEndSession::WaitForWindow(const QString& title, int timeoutMs) {
+    bool ok = false;
+    const QString id = Xdotool(
+        {"search", "--sync", "--onlyvisible", "--name", QStringLiteral("^%1$").arg(QRegularExpression::escape(title))},
+        timeoutMs, &ok);
+    return ok ? id.section('\n', 0, 0) : QString();
+}
+
+bool CEndToEndSession::WaitForWindowGone(const QString& title, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        bool found = false;
+        Xdotool({"search", "--onlyvisible", "--name", QStringLiteral("^%1$").arg(QRegularExpression::escape(title))},
+                5000, &found);
+        if (!found) return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+}  // namespace CX

@@ -1,0 +1,64 @@
+#pragma once
+// The real program on a private X server (Xvfb), driven with xdotool. The
+// server keeps its screen in a file (-fbdir) that is read as an XWD image, so
+// that the window is pictured from outside the program after every key.
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace CX {
+
+class CEndToEndSession {
+public:
+    // A MIDI file of two staves and 120 measures: window view has pages to turn.
+    static QByteArray LongSong();
+
+    CEndToEndSession();
+    ~CEndToEndSession();
+    CEndToEndSession(const CEndToEndSession&) = delete;
+    CEndToEndSession& operator=(const CEndToEndSession&) = delete;
+
+    // Why the session cannot run here (a tool missing, no server); empty when it can.
+    const QString& Unavailable() const { return m_unavailable; }
+    QString TempPath(const QString& name) const { return m_dir.filePath(name); }
+
+    // Starts the program on the file and waits until it has painted its
+    // window; false with Error() when it did not.
+    bool Start(const QString& program, const QString& file);
+    // Ends the program (and with it any unsaved state).
+    void Stop();
+    QString Output() const { return m_output; }
+    const QString& Error() const { return m_error; }
+
+    // The main window's picture as the screen shows it, once it has stopped
+    // changing and differs from `before` (when given). Null on time-out.
+    QImage SettledPicture(const QImage& before = {});
+    // Keys as xdotool names them ("Next", "ctrl+z"), sent to the main window
+    // or the window given by title.
+    bool Keys(const QStringList& keys, const QString& windowTitle = {});
+    bool Type(const QString& text);
+    // Waits for a top-level window of that exact title; its id, or empty.
+    QString WaitForWindow(const QString& title, int timeoutMs = 10000);
+    bool WaitForWindowGone(const QString& title, int timeoutMs = 10000);
+
+private:
+    QString Xdotool(const QStringList& arguments, int timeoutMs = 5000, bool* ok = nullptr);
+    QImage Screen() const;
+
+    QTemporaryDir m_dir;
+    QString m_unavailable;
+    QString m_error;
+    QString m_display;
+    QString m_window;
+    QString m_output;
+    QProcessEnvironment m_environment;
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_program;
+    int m_starts = 0;
+};
+
+}  // namespace CX
