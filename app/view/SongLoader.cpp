@@ -116,6 +116,7 @@ void CSongLoader::Run(int width, int height) {
     song->SetPathName(m_path.toStdString());
     auto score = std::make_unique<KE::CScore>(song.get(), nullptr);
     KE::CScore* target = score.get();
+    KE::CSong* loaded = song.get();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_song = std::move(song);
@@ -135,7 +136,7 @@ void CSongLoader::Run(int width, int height) {
     request.neededMeasure = KE::kAllMeasures;
     m_pass = std::make_unique<KE::CDrawnEngravingPass>();
     try {
-        KE::EngraveAndRepaginate(*m_song, *target, std::move(dc), request, m_pass.get());
+        KE::EngraveAndRepaginate(*loaded, *target, std::move(dc), request, m_pass.get());
     } catch (...) {
         // The song shows as it is; the view lays it out again when it gets it.
     }

@@ -172,10 +172,8 @@ TEST_F(ScoreViewSelectTest, HandleDragIsOneUndoStep) {
     KE::CSystem* system = Page()->GetSystems()[0];
     m_view->GetScore()->SelectObject(system, 0);
     auto dc = m_view->ClientContextForRegion();
-    const CPoint handle = system->GetAbsoluteHandlePos(dc.get(), 1);
     const KE::CRect square = system->GetHandleRect(dc.get(), 1);
     const QPoint grab = m_view->PageToDevice(QRect(square.left, square.top, square.Width(), square.Height())).center();
-    (void)handle;
     const LONG offsetBefore = system->GetStaffDistanceOverride(true);
     KE::CUndoManager* undo = m_view->GetSong()->GetUndoManager();
     const int steps = undo->GetCount();
