@@ -34,6 +34,19 @@ bool CCantrixView::OnCommand(int id) {
     return CQVView::OnCommand(id);
 }
 
+bool CCantrixView::BeginEdit(const QString& name, bool refuseWhilePlaying) {
+    if (!m_editLink) return CQVView::BeginEdit(name, refuseWhilePlaying);
+    return m_editLink->Cycle().BeginEdit(name.toStdString(), 0, refuseWhilePlaying) != 0;
+}
+
+void CCantrixView::EndEdit(bool commit) {
+    if (!m_editLink) return CQVView::EndEdit(commit);
+    if (commit)
+        m_editLink->Cycle().EndEdit(-1, true);
+    else
+        m_editLink->Cycle().AbortEdit();
+}
+
 void CCantrixView::JoinEditCycle() {
     if (!m_editLink && GetSong() && GetScore()) m_editLink = std::make_unique<CViewEditLink>(*this);
 }

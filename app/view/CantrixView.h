@@ -24,10 +24,14 @@ public:
     CViewEditLink* EditLink() const { return m_editLink.get(); }
 
     bool OnCommand(int id) override;
+    // Edits go through the edit cycle once the view has joined it.
+    bool BeginEdit(const QString& name, bool refuseWhilePlaying = true) override;
+    void EndEdit(bool commit = true) override;
 
-private:
+    // Joins after the first layout: the undo state needs the score.
     void JoinEditCycle();
 
+private:
     std::unique_ptr<CQVDoc> m_ownedDocument;
     std::unique_ptr<CViewEditLink> m_editLink;
 };

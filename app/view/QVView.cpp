@@ -1,6 +1,7 @@
 #include "app/view/QVView.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 
 #include "app/document/UpdateHintDoEngraving.h"
@@ -22,18 +25,29 @@
 #include "app/shell/MainFrameLink.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
+#include "app/view/HeldKeys.h"
+#include "app/view/RangeSelection.h"
+#include "app/view/ViewDragTool.h"
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/layout/VerticalMeasure.h"
+#include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/score/Ondrel.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/score/ScoreServices.h"
+#include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/score/SelectionRegionList.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 
 namespace CX {
@@ -61,6 +75,40 @@ void registerDrawingLayers() {
         return true;
     }();
     (void)done;
+}
+
+std::vector<CQVView*>& liveViews() {
+    static std::vector<CQVView*> views;
+    return views;
+}
+
+enum ETimer {
+    kTimerFollow = 100,
+    kTimerPractice = 101,
+    kTimerAutoSave = 103,
+    kTimerCountIn = 104,
+    kTimerClickHoldOff = 124
+};
+
+int timerSlot(int id) {
+    switch (id) {
+    case kTimerFollow:
+        return 0;
+    case kTimerPractice:
+        return 1;
+    case kTimerAutoSave:
+        return 2;
+    case kTimerCountIn:
+        return 3;
+    case kTimerClickHoldOff:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+bool isArrow(int key) {
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
 KE::CLayoutHooks* layoutHooks() {
@@ -129,9 +177,27 @@ CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
         }
     m_zoom = m_zoomPercent * 64 / 100;
     m_lastScroll = Now();
+    m_region = std::make_unique<CRangeSelection>(this);
+    m_dragRecord = std::make_unique<KE::COndrelDragRecord>();
+    if (KE::CScoreServices* services = KE::CScoreServices::Get())
+        m_selectable = {services->NoteHeadClass(), services->RestClass(), &KE::CLyric::classCLyric};
+    static const int ids[] = {kTimerFollow, kTimerPractice, kTimerAutoSave, kTimerCountIn, kTimerClickHoldOff};
+    for (int i = 0; i < 5; ++i) {
+        m_timers[i] = new QTimer(this);
+        const int id = ids[i];
+        connect(m_timers[i], &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    CHeldKeys::Instance();
+    liveViews().push_back(this);
 }
 
-CQVView::~CQVView() { ReleaseScore(); }
+CQVView::~CQVView() {
+    auto& views = liveViews();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    ReleaseScore();
+}
+
+const std::vector<CQVView*>& CQVView::AllViews() { return liveViews(); }
 
 void CQVView::ReleaseScore() {
     if (!m_score) return;
@@ -493,6 +559,18 @@ void CQVView::paintEvent(QPaintEvent* event) {
     if (!m_cacheValid || m_cache.isNull()) RenderCache();
     QPainter painter(this);
     painter.drawImage(event->rect().topLeft(), m_cache, event->rect());
+    // The region's tint lies over the page without hiding the notes.
+    const std::vector<QRect> rects = m_region->OverlayRects();
+    if (!rects.empty()) {
+        painter.setClipRect(event->rect());
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        for (const QRect& r : rects) painter.fillRect(PageToDevice(r), RegionTint());
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    if (m_textDragObject) {
+        painter.setClipRect(event->rect());
+        DrawDraggedObject(painter);
+    }
 }
 
 void CQVView::resizeEvent(QResizeEvent* event) {
@@ -654,52 +732,251 @@ void CQVView::OnVScroll(EScrollCode code, int thumb) {
 void CQVView::ScrollPageWise(bool down) { OnVScroll(down ? kPageDown : kPageUp); }
 
 void CQVView::wheelEvent(QWheelEvent* event) {
-    m_wheelRemainder += event->angleDelta().y();
-    while (m_wheelRemainder >= 120) {
-        m_wheelRemainder -= 120;
-        OnVScroll(kLineUp);
+    if (OnMouseWheel(event->angleDelta().y()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool CQVView::OnMouseWheel(int delta) {
+    if (delta == 0) return false;
+    // While the page can still move that way the wheel scrolls it.
+    if (!m_vbar->isHidden()) {
+        const int pos = m_vbar->value();
+        const int max = m_vbar->maximum();
+        const int metric = fontMetrics().height();
+        const int step = std::max(1, std::min(4 * metric, width() / 4));
+        int target = pos;
+        if (delta < 0 && pos < max)
+            target = std::min(max, pos + step);
+        else if (delta > 0 && pos > 0)
+            target = std::max(0, pos - step);
+        if (target != pos) {
+            ScrollTo(-m_origin.x(), target);
+            m_lastScroll = Now();
+            m_wheelRemainder = 0;
+            return true;
+        }
     }
-    while (m_wheelRemainder <= -120) {
-        m_wheelRemainder += 120;
-        OnVScroll(kLineDown);
+    // At the page's end it takes two notches the same way to turn the page,
+    // so that a scroll that merely reached the end does not run on.
+    m_wheelRemainder += delta;
+    if (std::abs(m_wheelRemainder) < 240) {
+        if ((m_wheelRemainder < 0) != (delta < 0) || m_wheelRemainder == 0) m_wheelRemainder = delta;
+        return false;
     }
-    event->accept();
+    if (IsWithinScrollHoldOff()) return false;
+    if (m_wheelRemainder > 0) {
+        if (GetCurrentPageIndex() > 0) PreviousPage(false, kPageBottom);
+    } else {
+        NextPage(false, kPageTop);
+    }
+    m_wheelRemainder = 0;
+    return true;
+}
+
+bool CQVView::HandleHeldKeyChord(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && !isArrow(key)) return false;
+    const CHeldKeys& held = CHeldKeys::Instance();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool less = key == Qt::Key_Left || key == Qt::Key_Down;
+    auto clearQuick = [] {
+        if (CQVApp* app = GetQVApp())
+            if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame())) frame->ClearQuickCommand();
+    };
+    if (held.IsDown(Qt::Key_V)) {
+        if (m_hooks.stepVolume) m_hooks.stepVolume(enter ? 0 : less ? -1 : 1);
+        return true;
+    }
+    if (held.IsDown(Qt::Key_T)) {
+        if (m_hooks.stepTempo) m_hooks.stepTempo(enter ? 0 : less ? -1 : 1);
+        return true;
+    }
+    if (held.IsDown(Qt::Key_Z)) {
+        if (enter)
+            NoZoom();
+        else if (less)
+            ZoomIn();
+        else
+            ZoomOut();
+        clearQuick();
+        return true;
+    }
+    if (held.IsDown(Qt::Key_R)) {
+        if (enter)
+            OnCommand(42879);
+        else
+            StepStretch(!less);
+        clearQuick();
+        return true;
+    }
+    return false;
 }
 
 void CQVView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    switch (event->key()) {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    event->accept();
+    if (ctrl && isArrow(key)) {
+        if (key == Qt::Key_Left || key == Qt::Key_Right)
+            OnHScroll(key == Qt::Key_Left ? kLineUp : kLineDown);
+        else
+            OnVScroll(key == Qt::Key_Up ? kLineUp : kLineDown);
+    }
+    if (HandleHeldKeyChord(key)) return;
+    if (CQVApp* app = GetQVApp())
+        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame()))
+            if (frame->RouteKeyDown(this, key, shift, ctrl)) return;
+    const CHeldKeys& held = CHeldKeys::Instance();
+    switch (key) {
     case Qt::Key_PageDown:
-        ctrl ? OnVScroll(kPageDown) : NextPage(false, kKeepStaff);
-        break;
+        // With P held the page keys belong to the playback cursor.
+        if (held.IsDown(Qt::Key_P)) return;
+        shift ? NextPage(false, kKeepStaff) : ScrollPageWise(true);
+        return;
     case Qt::Key_PageUp:
-        ctrl ? OnVScroll(kPageUp) : PreviousPage(false, kKeepStaff);
-        break;
+        if (held.IsDown(Qt::Key_P)) return;
+        shift ? PreviousPage(false, kKeepStaff) : ScrollPageWise(false);
+        return;
+    case Qt::Key_Escape:
+        if (m_region->State != KE::CRangeSelectionEngine::kNoRange) {
+            OnUnselectRegion();
+            return;
+        }
+        [[fallthrough]];
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_score && m_score->GetSelectionCount() > 0) {
+            m_score->ClearSelection(false);
+            InvalidateScore();
+        }
+        return;
     case Qt::Key_Down:
-        OnVScroll(kLineDown);
-        break;
+        if (!ctrl) OnVScroll(kLineDown);
+        return;
     case Qt::Key_Up:
-        OnVScroll(kLineUp);
-        break;
+        if (!ctrl) OnVScroll(kLineUp);
+        return;
     case Qt::Key_Left:
-        OnHScroll(kLineUp);
-        break;
+        if (!ctrl) OnHScroll(kLineUp);
+        return;
     case Qt::Key_Right:
-        OnHScroll(kLineDown);
-        break;
+        if (!ctrl) OnHScroll(kLineDown);
+        return;
     case Qt::Key_Home:
-        if (!ctrl) return CShellView::keyPressEvent(event);
+        if (!ctrl) break;
         GoToPage(0, true, kPageTop, true);
-        break;
+        return;
     case Qt::Key_End:
-        if (!ctrl || !m_score || m_score->GetPageCount() == 0) return CShellView::keyPressEvent(event);
+        if (!ctrl || !m_score || m_score->GetPageCount() == 0) break;
         GoToPage(m_score->GetPageCount() - 1, true, kPageTop, true);
+        return;
+    case Qt::Key_Space:
+        if (m_hooks.playOrStop) {
+            m_hooks.playOrStop(shift);
+            return;
+        }
         break;
     default:
-        CShellView::keyPressEvent(event);
+        break;
+    }
+    event->ignore();
+    CShellView::keyPressEvent(event);
+}
+
+void CQVView::focusInEvent(QFocusEvent* event) { CShellView::focusInEvent(event); }
+
+void CQVView::focusOutEvent(QFocusEvent* event) {
+    // A drag loses its button release with the focus: end it now.
+    if (m_region->State == KE::CRangeSelectionEngine::kDragging) m_region->Cancel();
+    CShellView::focusOutEvent(event);
+}
+
+// ---- timers ----
+
+bool CQVView::IsTimerActive(int id) const {
+    const int slot = timerSlot(id);
+    return slot >= 0 && m_timers[slot]->isActive();
+}
+
+int CQVView::TimerInterval(int id) const {
+    const int slot = timerSlot(id);
+    return slot >= 0 ? m_timers[slot]->interval() : 0;
+}
+
+void CQVView::HoldOffFollowing() {
+    m_followHeldOff = true;
+    m_timers[timerSlot(kTimerFollow)]->start(4000);
+}
+
+void CQVView::StartCountInTimer(int milliseconds) {
+    // The first second shows at once; each tick counts one more down.
+    m_countInTime = std::max(0, milliseconds - 1000);
+    if (m_hooks.showSongTime) m_hooks.showSongTime(-(m_countInTime / 1000) - 1);
+    m_timers[timerSlot(kTimerCountIn)]->start(1000);
+}
+
+void CQVView::SetAutoSaveTimer(int minutes) {
+    QTimer* timer = m_timers[timerSlot(kTimerAutoSave)];
+    if (minutes <= 0) {
+        timer->stop();
         return;
     }
-    event->accept();
+    timer->start(minutes * 60000);
+}
+
+void CQVView::StartClickHoldOff() {
+    m_clickHeldOff = true;
+    m_timers[timerSlot(kTimerClickHoldOff)]->start(600);
+}
+
+void CQVView::StartPracticeCountDown(int loops, int seconds) {
+    m_practiceLoops = loops;
+    m_practiceCountDown = seconds;
+    m_timers[timerSlot(kTimerPractice)]->start(1000);
+}
+
+void CQVView::OnTimer(int id) {
+    const int slot = timerSlot(id);
+    if (slot < 0) return;
+    QTimer* timer = m_timers[slot];
+    switch (id) {
+    case kTimerFollow:
+        timer->stop();
+        m_followHeldOff = false;
+        break;
+    case kTimerPractice:
+        if (m_practiceCountDown <= 0) {
+            timer->stop();
+            ShowStatus(QStringLiteral("Remaining practice loops: %1").arg(m_practiceLoops));
+            if (m_hooks.playPracticeLoop) m_hooks.playPracticeLoop();
+        } else {
+            ShowStatus(QStringLiteral("Remaining practice loops: %1  COUNT DOWN: %2")
+                           .arg(m_practiceLoops)
+                           .arg(m_practiceCountDown));
+            --m_practiceCountDown;
+        }
+        break;
+    case kTimerAutoSave:
+        if (m_hooks.isModified ? m_hooks.isModified() : (m_song && m_song->GetModified(0)))
+            if (m_hooks.queueAutoSave) m_hooks.queueAutoSave();
+        break;
+    case kTimerCountIn:
+        m_countInTime = std::max(0, m_countInTime - 1000);
+        if (m_hooks.showSongTime) m_hooks.showSongTime(-(m_countInTime / 1000) - 1);
+        if (m_countInTime == 0) {
+            timer->stop();
+            if (m_hooks.startPlayback) m_hooks.startPlayback(0, 0x3fffffff, true);
+        }
+        break;
+    case kTimerClickHoldOff:
+        timer->stop();
+        m_clickHeldOff = false;
+        break;
+    default:
+        break;
+    }
 }
 
 long CQVView::GetMeasureAtCenter() const {
@@ -893,7 +1170,12 @@ enum ECommand {
     kCmdLastPage = 34750,
     kCmdToolbarFirst = 2209,
     kCmdToolbarPrevious = 4001,
-    kCmdToolbarLast = 2210
+    kCmdToolbarLast = 2210,
+    kCmdUnselectRegion = 43106,
+    kCmdRegionToNotes = 42400,
+    kCmdRegionToLyrics = 42805,
+    kCmdRegionToLyrics2 = 42806,
+    kCmdRegionToRests = 43902
 };
 }  // namespace
 
@@ -975,9 +1257,402 @@ bool CQVView::OnCommand(int id) {
     case kCmdToolbarLast:
         if (m_score && m_score->GetPageCount() > 0) GoToPage(m_score->GetPageCount() - 1, true, kPageTop, true);
         return true;
+    case kCmdUnselectRegion:
+        OnUnselectRegion();
+        return true;
+    case kCmdRegionToNotes:
+    case kCmdRegionToLyrics:
+    case kCmdRegionToLyrics2:
+    case kCmdRegionToRests:
+        ConvertRegionToSelection(id);
+        return true;
     default:
         return false;
     }
+}
+
+// ---- region ----
+
+std::unique_ptr<KE::CLayoutDC> CQVView::ClientContextForRegion() const {
+    KE::CPageDrawingOptions options;
+    options.zoom = m_zoom;
+    return KE::CreateMeasuringContext(static_cast<LONG>(ScreenDpi()), options);
+}
+
+QPoint CQVView::DeviceToPage(QPoint point) const {
+    const double f = DevicePerLogical();
+    const QPoint p = point - m_origin;
+    return {static_cast<int>(std::lround(p.x() / f)), static_cast<int>(std::lround(p.y() / f))};
+}
+
+QRect CQVView::PageToDevice(const QRect& rect) const {
+    const double f = DevicePerLogical();
+    const int left = static_cast<int>(std::floor(rect.left() * f)) + m_origin.x();
+    const int top = static_cast<int>(std::floor(rect.top() * f)) + m_origin.y();
+    const int right = static_cast<int>(std::ceil((rect.left() + rect.width()) * f)) + m_origin.x();
+    const int bottom = static_cast<int>(std::ceil((rect.top() + rect.height()) * f)) + m_origin.y();
+    return {QPoint(left, top), QPoint(right - 1, bottom - 1)};
+}
+
+void CQVView::UpdatePageRects(const std::vector<QRect>& rects) {
+    for (const QRect& r : rects) update(PageToDevice(r).adjusted(-1, -1, 1, 1));
+}
+
+QColor CQVView::RegionTint() const {
+    // Windows colour words 0xE0E0FF and 0xFFF0E0.
+    return m_graphPalette ? QColor(0xFF, 0xE0, 0xE0) : QColor(0xE0, 0xF0, 0xFF);
+}
+
+KE::CLocation CQVView::SnapToPreviousSlice(const KE::CLocation& location) const {
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    KE::CSystem* system = page ? page->FindSystemForMeasure(location.m_measure) : nullptr;
+    KE::CVerticalMeasure* measure = system ? system->GetVerticalMeasure(location.m_measure) : nullptr;
+    if (!measure || !measure->GetVerticalSlice(location.m_slice, false)) return location;
+    if (KE::CVerticalSlice* before = measure->FindSliceBefore(location.m_slice, true))
+        return KE::CLocation(location.m_measure, before->GetPosition());
+    for (long m = location.m_measure - 1; m >= 0; --m) {
+        KE::CSystem* s = page->FindSystemForMeasure(m);
+        KE::CVerticalMeasure* vm = s ? s->GetVerticalMeasure(m) : nullptr;
+        if (!vm) break;
+        if (KE::CVerticalSlice* last = vm->FindSliceBefore(KE::CSlice(KE::kSliceAfterEnd, 1000), true))
+            return KE::CLocation(m, last->GetPosition());
+    }
+    return KE::CLocation(location.m_measure, KE::CSlice(KE::kSliceAfterEnd, 1000));
+}
+
+bool CQVView::GetSelectionRange(bool useRegion, KE::CTrack*& first, KE::CTrack*& last, KE::CLocation& start,
+                                KE::CLocation& end) {
+    if (useRegion && m_region->State == KE::CRangeSelectionEngine::kComplete)
+        return m_region->GetRange(first, last, start, end);
+    if (!m_score || !m_score->GetSelection() || !m_song) return false;
+    KE::CSelectionRegionList regions;
+    regions.BuildFromSelection(*m_score->GetSelection(), true, false, false, false);
+    CRangeSelection copy(m_score.get(), m_song->GetCurrentStaffArrangement());
+    copy.SetFromRegionList(regions);
+    return copy.GetRange(first, last, start, end);
+}
+
+int CQVView::EndRegionDrag(QPoint point) {
+    const int kept = m_region->EndAt(point);
+    update();
+    return kept;
+}
+
+void CQVView::ConvertRegionToSelection(int command) {
+    KE::CScoreServices* services = KE::CScoreServices::Get();
+    if (!m_score || !services || !m_score->GetSelection()) return;
+    const CRuntimeClass* cls = services->NoteHeadClass();
+    if (command == kCmdRegionToRests) cls = services->RestClass();
+    if (command == kCmdRegionToLyrics || command == kCmdRegionToLyrics2) {
+        cls = &KE::CLyric::classCLyric;
+        m_lyricLine = -1;
+    }
+    m_score->ClearSelection(false);
+    if (m_region->State == KE::CRangeSelectionEngine::kComplete)
+        m_region->SelectObjectsInRange(*m_score->GetSelection(), cls);
+    m_region->Clear();
+    InvalidateScore();
+}
+
+void CQVView::OnUnselectRegion() {
+    m_region->Clear();
+    update();
+}
+
+// ---- mouse ----
+
+void CQVView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !GetCurrentPage()) return CShellView::mousePressEvent(event);
+    setFocus();
+    const QPoint point = event->position().toPoint();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (ctrl) {
+        // Ctrl drags out a region; with Shift too it goes on from its end.
+        if (shift && m_region->State == KE::CRangeSelectionEngine::kComplete)
+            m_region->ContinueFromEnd(point);
+        else
+            m_region->BeginAt(point);
+        return;
+    }
+    if (m_region->State != KE::CRangeSelectionEngine::kNoRange) m_region->Cancel();
+    const QPoint page = DeviceToPage(point);
+    if (BeginHandleDrag(page)) return;
+    if (BeginTextHandleDrag(point, false)) return;
+    ClickSelect(false, QRect(page - QPoint(1, 1), QSize(3, 3)), page, shift, true, 0);
+}
+
+void CQVView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (m_region->State == KE::CRangeSelectionEngine::kDragging ||
+        m_region->State == KE::CRangeSelectionEngine::kPressedOutside) {
+        if (event->buttons() & Qt::LeftButton) m_region->ExtendTo(point, false);
+        return;
+    }
+    if (m_handleDrag) {
+        ContinueHandleDrag(point);
+        return;
+    }
+    if (m_textDragObject) {
+        TrackTextDrag(point, event->modifiers());
+        return;
+    }
+    CShellView::mouseMoveEvent(event);
+}
+
+void CQVView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return CShellView::mouseReleaseEvent(event);
+    const QPoint point = event->position().toPoint();
+    if (m_region->State == KE::CRangeSelectionEngine::kDragging ||
+        m_region->State == KE::CRangeSelectionEngine::kPressedOutside) {
+        EndRegionDrag(point);
+        return;
+    }
+    if (m_handleDrag) {
+        ContinueHandleDrag(point);
+        EndHandleDrag();
+        return;
+    }
+    if (m_textDragObject) {
+        EndTextDrag(point, event->modifiers());
+        return;
+    }
+    CShellView::mouseReleaseEvent(event);
+}
+
+void CQVView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !GetCurrentPage() || IsPlaying())
+        return CShellView::mouseDoubleClickEvent(event);
+    if (m_region->State != KE::CRangeSelectionEngine::kNoRange) m_region->Cancel();
+    const QPoint page = DeviceToPage(event->position().toPoint());
+    ClickSelect(false, QRect(page - QPoint(1, 1), QSize(3, 3)), page, false, true, 0);
+}
+
+// ---- click selection ----
+
+void CQVView::ClickSelect(bool toggle, const QRect& rect, QPoint point, bool extend, bool singleClick,
+                          int paletteCommand) {
+    (void)toggle;
+    (void)paletteCommand;
+    KE::CScorePage* page = GetCurrentPage();
+    if (!page || !m_score) return;
+    auto dc = ClientContextForRegion();
+    KE::CScoreServices* services = KE::CScoreServices::Get();
+    KE::POSITION pos = nullptr;
+    KE::COndrel* firstSelected = m_score->GetFirstSelected(pos);
+    const CRuntimeClass* selectedClass = firstSelected ? firstSelected->GetRuntimeClass() : nullptr;
+    if (firstSelected && singleClick) {
+        if (extend) {
+            KE::COndrel* hit = page->FindObjectAtAbsPoint(dc.get(), rect.left(), rect.top(), nullptr, selectedClass, 0);
+            // A rest joins note heads, and a note head rests.
+            if (!hit && services) {
+                if (selectedClass == services->RestClass())
+                    hit = page->FindObjectAtAbsPoint(dc.get(), rect.left(), rect.top(), nullptr,
+                                                     services->NoteHeadClass(), 0);
+                else if (selectedClass == services->NoteHeadClass())
+                    hit = page->FindObjectAtAbsPoint(dc.get(), rect.left(), rect.top(), nullptr, services->RestClass(),
+                                                     0);
+            }
+            if (hit) {
+                if (m_score->GetSelection()->IsSelected(hit)) {
+                    m_score->Deselect(hit);
+                } else {
+                    if (std::find(m_selectable.begin(), m_selectable.end(), hit->GetRuntimeClass()) ==
+                        m_selectable.end())
+                        return;
+                    m_score->SelectObject(hit, 0);
+                    SetLyricLineFromClick(hit, point.y());
+                }
+                InvalidateScore();
+                return;
+            }
+        } else {
+            ShowStatus(QString());
+            m_score->ClearSelection(false);
+        }
+    }
+    LONG decide = 1, add = 1;
+    KE::COndrel* first = nullptr;
+    page->SelectObjectsInRect(dc.get(), decide, add, rect.left(), rect.top(), rect.left() + rect.width(),
+                              rect.top() + rect.height(), point.x(), point.y(), m_selectable, true, true, first,
+                              nullptr);
+    if (first) SetLyricLineFromClick(first, point.y());
+    InvalidateScore();
+}
+
+void CQVView::SetLyricLineFromClick(KE::COndrel* object, long y) {
+    auto* lyric = dynamic_cast<KE::CLyric*>(object);
+    if (!lyric) return;
+    auto dc = ClientContextForRegion();
+    const KE::CRect bounds = lyric->GetAbsoluteBounds(dc.get());
+    const long lines = std::max<long>(1, lyric->CountLines());
+    if (y <= bounds.top || bounds.bottom <= bounds.top) {
+        m_lyricLine = 0;
+        return;
+    }
+    m_lyricLine = static_cast<int>(std::min<long>(lines - 1, lines * (y - bounds.top) / (bounds.bottom - bounds.top)));
+}
+
+// ---- handle drags ----
+
+bool CQVView::BeginHandleDrag(QPoint pagePoint, KE::COndrel* stopObject) {
+    if (!m_score || !GetCurrentPage()) return false;
+    auto dc = ClientContextForRegion();
+    KE::COndrel* hit = nullptr;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = m_score->GetFirstSelected(pos); o && o != stopObject; o = m_score->GetNextSelected(pos)) {
+        for (LONG i = 0; i < o->GetHandleCount() && !hit; ++i)
+            if (o->HitHandle(dc.get(), i, pagePoint.x(), pagePoint.y())) {
+                hit = o;
+                *m_dragRecord = KE::COndrelDragRecord{};
+                m_dragRecord->handleIndex = i;
+                const CPoint handle = o->GetAbsoluteHandlePos(dc.get(), i);
+                m_dragRecord->grab = CPoint(pagePoint.x() - handle.x, pagePoint.y() - handle.y);
+                m_dragRecord->start = m_dragRecord->current = handle;
+                m_dragRecord->object = o;
+            }
+        if (hit) break;
+    }
+    if (!hit || !m_dragTool || !m_dragTool->AllowsHandleDrag()) return false;
+    if (!BeginEdit(m_dragTool->DragTransactionName(), true)) return false;
+    m_handleDrag = true;
+    m_lastLogical = pagePoint;
+    m_dragTool->BeginHandleDrag(hit, dc.get(), *m_dragRecord);
+    return true;
+}
+
+void CQVView::ContinueHandleDrag(QPoint devicePoint) {
+    if (!m_handleDrag || !m_score) return;
+    const QPoint p = DeviceToPage(devicePoint);
+    if (p == m_lastLogical) return;
+    const QPoint delta = p - m_lastLogical;
+    m_lastLogical = p;
+    auto dc = ClientContextForRegion();
+    bool changed = false;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = m_score->GetFirstSelected(pos); o; o = m_score->GetNextSelected(pos)) {
+        const KE::CRect b = o->GetAbsoluteBounds(dc.get());
+        update(PageToDevice(QRect(b.left, b.top, b.Width(), b.Height())).adjusted(-10, -10, 10, 10));
+        if (o == m_dragRecord->object)
+            changed |= m_dragTool->DragMove(o, dc.get(), *m_dragRecord, p.x(), p.y(), delta.x(), delta.y());
+    }
+    if (changed) {
+        EngraveAndLayout(-1, false);
+        m_score->GetSelection()->ReapplyHighlights(false);
+    }
+    // The tools preview the drag in the page tree; the picture follows it.
+    InvalidateScore();
+}
+
+void CQVView::EndHandleDrag() {
+    if (!m_handleDrag) return;
+    m_handleDrag = false;
+    auto dc = ClientContextForRegion();
+    if (m_dragTool && m_dragRecord->object)
+        m_dragTool->EndHandleDrag(m_dragRecord->object, dc.get(), *m_dragRecord, m_lastLogical.x(), m_lastLogical.y());
+    *m_dragRecord = KE::COndrelDragRecord{};
+    // The whole drag is the one undo step the press opened.
+    EndEdit(true);
+    // The document lays its views out again; a view of no document does it itself.
+    if (!m_document) EngraveAndLayout(-1, false);
+    InvalidateScore();
+}
+
+// ---- text drags ----
+
+bool CQVView::BeginTextHandleDrag(QPoint devicePoint, bool byMessage) {
+    if (!m_score || !GetCurrentPage() || !m_dragTool) return false;
+    const QPoint p = DeviceToPage(devicePoint);
+    auto dc = ClientContextForRegion();
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = m_score->GetFirstSelected(pos); o; o = m_score->GetNextSelected(pos)) {
+        if (!o->HasText()) continue;
+        KE::COndrelDragRecord record;
+        if (!o->FindHandleAt(dc.get(), record, GetCurrentPage(), p.x(), p.y())) continue;
+        *m_dragRecord = record;
+        m_dragRecord->object = m_dragRecord->object ? m_dragRecord->object : o;
+        m_textDragByMessage = byMessage;
+        m_textDragStart = m_textDragLast = p;
+        m_textDragObject = o;
+        m_pendingRelayout = false;
+        grabMouse();
+        o->BeginDrag(*m_dragRecord, dc.get());
+        // The background is the page drawn without the dragged text.
+        o->SetFlags(KE::kOndrelHiddenForDrag, KE::kFlagsSet);
+        m_dragBackground = m_cache.copy();
+        {
+            QImage background(m_cache.size(), QImage::Format_ARGB32_Premultiplied);
+            background.fill(Qt::white);
+            QPainter painter(&background);
+            painter.translate(m_origin);
+            DrawPageContent(painter, GetCurrentPageIndex());
+            m_dragBackground = background;
+        }
+        m_dragTool->TextDragStarted();
+        update();
+        return true;
+    }
+    return false;
+}
+
+void CQVView::TrackTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys) {
+    if (!m_textDragObject) return;
+    m_textDragByMessage = false;
+    const QPoint p = DeviceToPage(devicePoint);
+    auto dc = ClientContextForRegion();
+    LONG word = 0;
+    const DWORD constrain = m_dragTool && m_dragTool->ConstrainsMove() ? 1 : 0;
+    if (!m_textDragObject->DragHandle(dc.get(), *m_dragRecord, p.x(), p.y(), static_cast<DWORD>(keys), constrain, 0,
+                                      word, 0, 0))
+        return;
+    m_textDragLast = p;
+    update();
+}
+
+void CQVView::EndTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys) {
+    if (!m_textDragObject) return;
+    KE::COndrel* object = m_textDragObject;
+    // A drag started by the tool's message and never moved drops where it began.
+    const QPoint p = m_textDragByMessage ? m_textDragStart : DeviceToPage(devicePoint);
+    auto dc = ClientContextForRegion();
+    LONG relayout = 0;
+    const DWORD constrain = m_dragTool && m_dragTool->ConstrainsMove() ? 1 : 0;
+    const bool shift = keys & Qt::ShiftModifier;
+    object->FinishDrag(dc.get(), *m_dragRecord, p.x(), p.y(), shift ? 1 : 0, constrain, 0, relayout, 0, 0);
+    object->SetFlags(KE::kOndrelHiddenForDrag, KE::kFlagsClear);
+    if (m_dragTool) m_dragTool->TextDragEnded();
+    releaseMouse();
+    m_dragBackground = QImage();
+    m_textDragObject = nullptr;
+    *m_dragRecord = KE::COndrelDragRecord{};
+    if (relayout) {
+        EngraveAndLayout(object->GetMeasureIndex(), false);
+    } else if (m_pendingRelayout) {
+        m_pendingRelayout = false;
+        Repaginate(false);
+    }
+    InvalidateScore();
+}
+
+void CQVView::DrawDraggedObject(QPainter& painter) {
+    // The page is drawn again with the text in its moved place; the
+    // background under it stays as captured.
+    if (!m_textDragObject) return;
+    const long index = GetCurrentPageIndex();
+    if (index < 0) return;
+    painter.save();
+    painter.translate(m_origin);
+    m_textDragObject->SetFlags(KE::kOndrelHiddenForDrag, KE::kFlagsClear);
+    QImage layer(m_cache.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::white);
+    {
+        QPainter p(&layer);
+        p.translate(m_origin);
+        DrawPageContent(p, index);
+    }
+    m_textDragObject->SetFlags(KE::kOndrelHiddenForDrag, KE::kFlagsSet);
+    painter.restore();
+    painter.drawImage(0, 0, layer);
 }
 
 }  // namespace CX

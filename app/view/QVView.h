@@ -2,23 +2,33 @@
 // The score view: owns the drawn page tree of a song, lays it out on the
 // printer's page (page view) or the window (window view), shows one page at a
 // time and keeps the page tree in step with the document's updates.
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/document/DocumentView.h"
 #include "app/shell/ShellView.h"
+#include "scrivel/foundation/Location.h"
 
 class QPainter;
 class QPrinter;
 class QScrollBar;
+class QTimer;
+struct CRuntimeClass;
 struct HWND__;
 using HWND = HWND__*;
 
 namespace KE {
+class CLocation;
+class COndrel;
+class CTrack;
+struct COndrelDragRecord;
 struct CMinimumSpace;
 struct CRepaginationRequest;
 class CEngravingPass;
@@ -31,6 +41,8 @@ class CSong;
 namespace CX {
 
 class CShellDocument;
+class CRangeSelection;
+class CViewDragTool;
 
 class CQVView : public CShellView, public CDocumentView {
 public:
@@ -72,6 +84,8 @@ public:
     void GoToPage(int index) override { GoToPage(index, false, kPageTop, true); }
 
     KE::CSong* GetSong() const { return m_song; }
+    // The score views alive now, in the order they were made (UI thread).
+    static const std::vector<CQVView*>& AllViews();
     KE::CScore* GetScore() const { return m_score.get(); }
 
     // ---- lifecycle and document updates ----
@@ -150,6 +164,70 @@ public:
 
     // The last text this view put on the status bar.
     const QString& LastStatusText() const { return m_statusText; }
+    // ---- region ----
+    CRangeSelection& Region() { return *m_region; }
+    // Device point of the view to page units; false off the current page.
+    QPoint DeviceToPage(QPoint point) const;
+    QRect PageToDevice(const QRect& rect) const;
+    // A context at the view's resolution and zoom for hit tests and measures.
+    std::unique_ptr<KE::CLayoutDC> ClientContextForRegion() const;
+    // The vertical slice before the location's, into earlier measures.
+    KE::CLocation SnapToPreviousSlice(const KE::CLocation& location) const;
+    bool GetSelectionRange(bool useRegion, KE::CTrack*& first, KE::CTrack*& last, KE::CLocation& start,
+                           KE::CLocation& end);
+    int EndRegionDrag(QPoint point);
+    void OnUnselectRegion();
+    // The region's note heads, lyrics or rests become the selection (by command id).
+    void ConvertRegionToSelection(int command);
+    // Tint of the region: light red in the graph palettes, else light blue.
+    void SetGraphPaletteShown(bool shown) { m_graphPalette = shown; }
+    QColor RegionTint() const;
+    // Repaints the window area of page rectangles (old and new region).
+    void UpdatePageRects(const std::vector<QRect>& rects);
+
+    // ---- click selection and handle drags (page units) ----
+    // The classes a click may select (the main frame's palette decides them later).
+    void SetSelectableClasses(std::vector<const CRuntimeClass*> classes) { m_selectable = std::move(classes); }
+    void ClickSelect(bool toggle, const QRect& rect, QPoint point, bool extend, bool singleClick, int paletteCommand);
+    void SetLyricLineFromClick(KE::COndrel* object, long y);
+    int LyricLine() const { return m_lyricLine; }
+    // The active edit tool's drag operations (null: no tool).
+    void SetDragTool(CViewDragTool* tool) { m_dragTool = tool; }
+    bool BeginHandleDrag(QPoint pagePoint, KE::COndrel* stopObject = nullptr);
+    void ContinueHandleDrag(QPoint devicePoint);
+    void EndHandleDrag();
+    bool IsHandleDragging() const { return m_handleDrag; }
+    bool BeginTextHandleDrag(QPoint devicePoint, bool byMessage);
+    void TrackTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys);
+    void EndTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys);
+    bool IsTextDragging() const { return m_textDragObject != nullptr; }
+
+    // ---- timers ----
+    void HoldOffFollowing();
+    bool IsFollowHeldOff() const { return m_followHeldOff; }
+    void StartCountInTimer(int milliseconds);
+    int CountInTime() const { return m_countInTime; }
+    void SetAutoSaveTimer(int minutes);
+    void StartClickHoldOff();
+    bool IsClickHeldOff() const { return m_clickHeldOff; }
+    void StartPracticeCountDown(int loops, int seconds);
+    // What the timers and keys start that later parts of the view own.
+    struct CHooks {
+        std::function<void(long from, long to, bool playList)> startPlayback;
+        std::function<void()> playPracticeLoop;
+        std::function<void(int seconds)> showSongTime;
+        std::function<void()> queueAutoSave;
+        std::function<bool()> isModified;
+        std::function<void(bool shift)> playOrStop;
+        std::function<void(int delta)> stepVolume;
+        std::function<void(int delta)> stepTempo;
+    };
+    CHooks& Hooks() { return m_hooks; }
+    // The timers fire through these, so that tests need not wait.
+    void OnTimer(int id);
+    bool IsTimerActive(int id) const;
+    int TimerInterval(int id) const;
+
     // Where the layout worker posts its end; the main frame's by default.
     void SetLayoutNotifyWindow(HWND window) {
         m_notify = window;
@@ -161,6 +239,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // Handled wheel turns; false lets the event go on.
+    bool OnMouseWheel(int delta);
+    bool HandleHeldKeyChord(int key);
+    void DrawDraggedObject(QPainter& painter);
     void showEvent(QShowEvent* event) override;
     void ShowStatus(const QString& text);
     // Drops the page tree before whoever owns the song lets it go.
@@ -217,6 +305,29 @@ private:
     QString m_statusText;
     HWND m_notify = nullptr;
     bool m_notifySet = false;
+
+    std::unique_ptr<CRangeSelection> m_region;
+    bool m_graphPalette = false;
+    int m_lyricLine = -1;
+    CViewDragTool* m_dragTool = nullptr;
+    std::vector<const CRuntimeClass*> m_selectable;
+    bool m_handleDrag = false;
+    QPoint m_lastLogical;
+    std::unique_ptr<KE::COndrelDragRecord> m_dragRecord;
+    KE::COndrel* m_textDragObject = nullptr;
+    bool m_textDragByMessage = false;
+    QPoint m_textDragStart;
+    QPoint m_textDragLast;
+    QImage m_dragBackground;
+    bool m_pendingRelayout = false;
+
+    bool m_followHeldOff = false;
+    bool m_clickHeldOff = false;
+    int m_countInTime = 0;
+    int m_practiceLoops = 0;
+    int m_practiceCountDown = 0;
+    QTimer* m_timers[5] = {};
+    CHooks m_hooks;
 };
 
 }  // namespace CX

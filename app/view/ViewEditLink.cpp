@@ -5,6 +5,7 @@
 #include "app/shell/ShellDocument.h"
 #include "app/view/EditCycle.h"
 #include "app/view/QVView.h"
+#include "app/view/RangeSelection.h"
 #include "app/view/ViewUndoObject.h"
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/song/Song.h"
@@ -33,6 +34,8 @@ CViewEditLink::~CViewEditLink() = default;
 KE::CScore* CViewEditLink::EditScore() const { return m_view.GetScore(); }
 
 KE::CSong* CViewEditLink::EditSong() const { return m_view.GetSong(); }
+
+KE::CRangeSelectionEngine* CViewEditLink::RangeSelection() { return &m_view.Region(); }
 
 bool CViewEditLink::IsPlaying() const { return m_view.IsPlaying(); }
 

@@ -31,7 +31,7 @@ public:
     KE::CScore* EditScore() const override;
     KE::CSong* EditSong() const override;
     bool IsPlaying() const override;
-    KE::CRangeSelectionEngine* RangeSelection() override { return nullptr; }
+    KE::CRangeSelectionEngine* RangeSelection() override;
     long CurrentPageMeasure() const override;
     void SetCurrentPageMeasure(long measure) override;
     long CurrentPageLastMeasure() const override;
