@@ -35,7 +35,11 @@ void ClearEngineWarning() {
     s.detail.clear();
 }
 
-bool HasEngineWarning() { return Store().code != kNoEngineError; }
+// A transaction's start stores code 0, "no error": that is no warning either.
+bool HasEngineWarning() {
+    const std::int32_t code = Store().code;
+    return code != kNoEngineError && code != 0;
+}
 
 void SetLastEngineError(std::int32_t code, const char* message, const char* detail) {
     LastError& s = Store();

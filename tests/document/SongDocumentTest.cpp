@@ -88,7 +88,12 @@ protected:
         CStandInMainFrame::SetDocumentTemplate(nullptr);
     }
 
-    QList<QMdiSubWindow*> Windows() const { return frame->Frame()->MdiArea()->subWindowList(); }
+    // The song windows; the start page stays open beside them.
+    QList<QMdiSubWindow*> Windows() const {
+        QList<QMdiSubWindow*> songs = frame->Frame()->MdiArea()->subWindowList();
+        songs.removeAll(frame->Frame()->StartPage());
+        return songs;
+    }
     CQVDoc* DocumentOf(int index) const {
         auto* child = dynamic_cast<CChildFrame*>(Windows().at(index));
         return child ? dynamic_cast<CQVDoc*>(child->View()->Document()) : nullptr;

@@ -76,6 +76,8 @@ TEST(EngineError, StoreAccessors) {
     EXPECT_EQ(d, "detail");
     SetLastEngineError(0, "zero", nullptr);  // code 0: the texts are not handed out
     EXPECT_EQ(GetLastEngineError(&m, &d), 0);
+    // A transaction's start stores 0: a later check must not throw an old text.
+    EXPECT_FALSE(HasEngineWarning());
     EXPECT_EQ(m, "");
     EXPECT_EQ(GetLastEngineError(nullptr, nullptr), 0);
 }

@@ -28,8 +28,36 @@ QString built(const char* relative) {
 
 QString goldenDir() { return QStringLiteral(KE_TEST_DATA_DIR "/../view/golden"); }
 
-// The score area: the window less its menu bar and status bar.
-QImage scoreArea(const QImage& window) { return window.copy(0, 24, window.width(), window.height() - 24 - 24); }
+// Where the score area of a window showing a page's top begins: below the
+// bars and tabs, at the first run of white rows across the whole width (the
+// view's top margin).
+int scoreTop(const QImage& window) {
+    const QImage rgb = window.convertToFormat(QImage::Format_RGB32);
+    auto white = [&](int y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (qRed(row[x]) < 250 || qGreen(row[x]) < 250 || qBlue(row[x]) < 250) return false;
+        return true;
+    };
+    int top = 24;
+    for (int y = 24; y + 8 < rgb.height(); ++y) {
+        int run = 0;
+        while (run < 8 && white(y + run)) ++run;
+        if (run == 8) {
+            top = y;
+            break;
+        }
+        y += run;
+    }
+    return top;
+}
+
+// The score area, less the status bar; later pictures of a session use the
+// first picture's top, since a turned page may begin without a margin.
+QImage scoreArea(const QImage& window, int top = -1) {
+    if (top < 0) top = scoreTop(window);
+    return window.copy(0, top, window.width(), window.height() - top - 24);
+}
 
 TEST(EndToEnd, MidiFileOpensOnItsFirstPage) {
     const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
@@ -107,21 +135,24 @@ TEST(EndToEnd, PageDownPageSetupUndoAndSaveAsSongFile) {
     }
     const char* golden = "end_to_end_long_first";
     QImage first;
+    int top = 24;
     auto check = [&](const QImage& window, const char* name) {
         ASSERT_FALSE(window.isNull()) << "no settled picture for " << name;
-        KE::test::CheckAgainstGoldenIn(goldenDir().toUtf8().constData(), scoreArea(window), name);
+        KE::test::CheckAgainstGoldenIn(goldenDir().toUtf8().constData(), scoreArea(window, top), name);
     };
     // A later picture that must show the first page again, within the goldens' tolerance.
     auto checkFirstAgain = [&](const QImage& window, const char* step) {
         ASSERT_FALSE(window.isNull()) << "no settled picture after " << step;
-        scoreArea(window).save(QStringLiteral("end_to_end_%1.png").arg(QLatin1String(step)));
-        const KE::test::SGoldenDifference d = KE::test::CompareGolden(scoreArea(window), scoreArea(first));
+        scoreArea(window, top).save(QStringLiteral("end_to_end_%1.png").arg(QLatin1String(step)));
+        const KE::test::SGoldenDifference d = KE::test::CompareGolden(scoreArea(window, top), scoreArea(first, top));
         EXPECT_LE(d.worstTile, 6) << "after " << step << " the first page differs in the tile at (" << d.where.x()
                                   << ", " << d.where.y() << ")";
     };
 
     ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
     first = session.SettledPicture();
+    ASSERT_FALSE(first.isNull());
+    top = scoreTop(first);
     check(first, golden);
 
     // Page Down turns to the second page of window view, Page Up back.
@@ -147,8 +178,8 @@ TEST(EndToEnd, PageDownPageSetupUndoAndSaveAsSongFile) {
     // they are back at their heights and widths.
     const QImage undone = session.SettledPicture(narrower);
     ASSERT_FALSE(undone.isNull()) << "Ctrl+Z changed nothing";
-    scoreArea(undone).save("end_to_end_undo.png");
-    EXPECT_EQ(StaffLines(scoreArea(undone)), StaffLines(scoreArea(first)));
+    scoreArea(undone, top).save("end_to_end_undo.png");
+    EXPECT_EQ(StaffLines(scoreArea(undone, top)), StaffLines(scoreArea(first, top)));
 
     // File, Save As: the dialog proposes long.ond beside the MIDI file.
     ASSERT_TRUE(session.Keys({"alt+f", "a"}));
