@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kNoMidiHeader = 908;
 constexpr qint64 kLargestWebPage = 30000;
+// The settings' default fonts are larger than the engine's new-song fonts and
+// set lyrics and names in bold; transcribed songs keep the engine's fonts
+// until the reference pages are drawn again with the settings' ones.
+constexpr bool kTranscribedSongsTakeDefaultFonts = false;
 
 // A download that brought the site's page instead of the file.
 bool IsWebPage(const QString& path, const KE::CEngineResult& result) {
@@ -81,6 +85,9 @@ bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stop
                          : std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
     song->SetUndoEnabled(0);
     song->SetPathName(path.toStdString());
+    song->SetFileName(QDir(info.path()).filePath(info.completeBaseName()).toStdString(), 0);
+    if (document) document->m_fromMidi = true;
+    ApplyDefaultsToSong(*song, true, true, true, kTranscribedSongsTakeDefaultFonts);
     KE::CMidiImportOptions options;
     options.quiet = true;
     try {
@@ -111,6 +118,7 @@ bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stop
     }
 
     if (document) SetStatus(QStringLiteral("Transcribing MIDI file . . ."));
+    if (kTranscribedSongsTakeDefaultFonts) CopyDefaultFonts(*song);
     KE::CTranscriptionOptions transcription;
     transcription.splitVoices = 1;
     transcription.removeOverlaps = 1;
@@ -129,9 +137,7 @@ bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stop
         return false;
     }
 
-    song->SetFileName(QDir(info.path()).filePath(info.completeBaseName()).toStdString(), 0);
     if (document) {
-        document->m_fromMidi = true;
         document->SetSong(std::move(song));
         document->SetPathName(path, true);
         document->m_modified = false;

@@ -11,13 +11,19 @@
 #include "app/shell/AppSettings.h"
 #include "app/shell/CustomFileDialog.h"
 #include "app/shell/MainFrameLink.h"
+#include "app/shell/MidiConfigService.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "platform/core/AtomicFile.h"
 #include "scrivel/engrave/PerformanceToScore.h"
+#include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/PickupBeatsOptions.h"
+#include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/midifile/SaveMidiFile.h"
+#include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
 #include "undo/UndoManager.h"
 
 namespace CX {
@@ -33,6 +39,16 @@ constexpr int kLongestReport = 126;
 CQVDoc::SaveNameProvider& NameProvider() {
     static CQVDoc::SaveNameProvider provider;
     return provider;
+}
+
+CQVDoc::SequencerRunningQuery& SequencerQuery() {
+    static CQVDoc::SequencerRunningQuery query;
+    return query;
+}
+
+CAppSettings* Settings() {
+    CQVApp* app = GetQVApp();
+    return app ? app->GetSettings() : nullptr;
 }
 
 CQVDoc::BuiltInSongSource& BuiltInSongs() {
@@ -160,6 +176,12 @@ bool CQVDoc::OnOpenDocument(const QString& path) {
         CPromptService::Current().Ask(QString::fromStdString(result.Text()), EPromptButtons::Ok, EPromptIcon::Warning);
     m_song->SetPathName(path.toStdString());
     m_song->SetFileName(WithoutExtension(path).toStdString(), 0);
+    // The MIDI template opened for editing shows the current defaults.
+    if (QFileInfo(path).fileName() == QLatin1String(kMidiTemplateFileName)) {
+        const int undo = m_song->SetUndoEnabled(0);
+        ApplyDefaults(true, false);
+        m_song->SetUndoEnabled(undo);
+    }
     SetStatus({});
     return true;
 }
@@ -391,8 +413,67 @@ bool CQVDoc::OnExportMidi(bool karaoke) {
     return ExportMidi(chosen, karaoke, m_exportQuantize, m_exportWriteOut);
 }
 
+void CQVDoc::ApplyDefaults(bool apply, bool takeTitle) {
+    if (m_song) ApplyDefaultsToSong(*m_song, apply, takeTitle, m_fromMidi);
+}
+
+void CQVDoc::ApplyDefaultsToSong(KE::CSong& song, bool apply, bool takeTitle, bool fromMidi, bool withFonts) {
+    KE::CUndoManager* undo = song.GetActiveUndoManager();
+    if (!apply) {
+        song.EnsureInitialVolumes(undo);
+        return;
+    }
+    if (takeTitle) song.SetTitle(undo, song.GetFileName(0));
+    CAppSettings* settings = Settings();
+    if (!settings) return;
+    if (withFonts) CopyDefaultFonts(song);
+    song.SetPageTurnAnticipation(undo, settings->GetNewSongPageTurnAnticipation());
+    if (KE::CPickupBeatsOptions* pickup = song.GetPickupOptions()) {
+        const SPickupOptions o = settings->GetPickupOptions();
+        pickup->SetOptions(undo, o.additionalBeats, o.countPartialStartMeasure, o.fullMeasures, o.countHangoverBeats,
+                           o.additionalHangoverMeasures, o.evenWithoutMetronome, o.recordingOnly,
+                           o.practiceMeasureCount);
+    }
+    // The song's own spacing is what older files kept; the parts lay out.
+    const int stretch = settings->Get(ESetting::StretchPercentage);
+    const int staffGap = settings->Get(ESetting::MinVertSpacingBetweenStaves);
+    const int systemGap = settings->Get(ESetting::MaxVertSpacingBetweenStaves);
+    song.SetStaffAndSystemGap(undo, staffGap, systemGap);
+    if (KE::CListStaffArrangement* parts = song.GetPartList())
+        for (KE::CStaffArrangement* part = parts->GetHead(); part; part = part->GetNext()) {
+            if (part->GetHorizontalSpacing() != stretch) part->SetHorizontalSpacing(undo, stretch);
+            if (part->GetStaffGap() != staffGap || part->GetSystemGap() != systemGap)
+                part->SetVerticalSpacing(undo, staffGap, systemGap);
+        }
+    if (KE::CNoteDurationAdjustmentTable* durations = song.GetNoteDurationTable()) {
+        KE::CNoteDurationAdjustmentTable fromSettings;
+        settings->GetDurationAdjustments(fromSettings);
+        durations->CopyTable(fromSettings);
+    }
+    if (fromMidi) song.SetCollapseMultiMeasureRests(settings->Get(ESetting::CollapseMultipleMeasureRests));
+}
+
+void CQVDoc::CopyDefaultFonts(KE::CSong& song) {
+    CAppSettings* settings = Settings();
+    KE::CSongFontManager* fonts = song.GetFontManager();
+    KE::CPartFonts* part = song.GetCurrentFontPart();
+    if (!settings || !fonts || !part) return;
+    KE::CUndoManager* undo = song.GetActiveUndoManager();
+    for (int purpose = 0; purpose < CAppSettings::kFontTypeCount; ++purpose)
+        fonts->SetSlotFont(undo, part, purpose, settings->GetDefaultFont(purpose));
+    // Unnamed faces and sizes come from the default font.
+    fonts->ResolveInheritedFonts(undo, part);
+}
+
+void CQVDoc::SetSequencerRunningQuery(SequencerRunningQuery query) { SequencerQuery() = std::move(query); }
+
+bool CQVDoc::IsSequencerRunning() {
+    if (SequencerQuery()) return SequencerQuery()();
+    return CMidiConfigService::IsSequencerRunning();
+}
+
 bool CQVDoc::CanClearUndoHistory() const {
-    return m_song && m_song->IsUndoEnabled() && m_song->GetUndoManager()->GetCount() > 0;
+    return m_song && m_song->IsUndoEnabled() && m_song->GetUndoManager()->GetCount() > 0 && !IsSequencerRunning();
 }
 
 bool CQVDoc::OnClearUndoHistory() {
@@ -408,6 +489,10 @@ bool CQVDoc::OnClearUndoHistory() {
 }
 
 bool CQVDoc::OnCommand(int id) {
+    const bool undoOrRedo = (id >= kFirstUndoEntry && id < kFirstUndoEntry + kMenuEntries) ||
+                            (id >= kFirstRedoEntry && id < kFirstRedoEntry + kMenuEntries);
+    // The history must not move under a running playback.
+    if ((undoOrRedo || id == kCommandClearUndoHistory) && IsSequencerRunning()) return true;
     switch (id) {
     case kCommandClearUndoHistory:
         OnClearUndoHistory();

@@ -82,6 +82,21 @@ public:
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
     bool IsFromMidi() const { return m_fromMidi; }
 
+    // The program's settings for a new, transcribed or template song: with
+    // `apply` off only every track's volume is made explicit; with
+    // `takeTitle` the song's name becomes its title.
+    virtual void ApplyDefaults(bool apply, bool takeTitle);
+    // The same for a song without a document (MIDI files read for the host).
+    static void ApplyDefaultsToSong(KE::CSong& song, bool apply, bool takeTitle, bool fromMidi, bool withFonts = true);
+    // The settings' default fonts, by purpose, into the song's current part.
+    static void CopyDefaultFonts(KE::CSong& song);
+
+    // Undo, redo and clearing the history do nothing while the sequencer
+    // runs; the program asks the sequencer, tests may answer instead.
+    using SequencerRunningQuery = std::function<bool()>;
+    static void SetSequencerRunningQuery(SequencerRunningQuery query);
+    static bool IsSequencerRunning();
+
     // One view update after the undo list moved the history.
     void AfterUndoRedo(bool undone) override;
 
@@ -96,6 +111,8 @@ public:
     static bool IsBuiltInSongPath(const QString& path);
 
     static QString ZeroLengthText(const QString& path);
+    // The song file that is the template of transcribed MIDI files.
+    static constexpr const char* kMidiTemplateFileName = "MidiFileDefault.ond";
 
 protected:
     bool OpenBuiltInSong(const QString& name);

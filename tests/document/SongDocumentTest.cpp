@@ -331,7 +331,8 @@ TEST_F(SongDocumentTest, EditsAndUndoListStepsUpdateTheViewsOnce) {
     // The undo list's second entry: two steps back, one update.
     EXPECT_TRUE(document->OnCommand(CShellDocument::kFirstUndoEntry + 1));
     EXPECT_EQ(view.updates, (std::vector<std::pair<int, int>>{{CDocumentView::kAfterUndo, -1}}));
-    EXPECT_EQ(song->GetTitleText(), "");
+    // A transcribed song starts with its file's name as its title.
+    EXPECT_EQ(song->GetTitleText(), "song");
     EXPECT_TRUE(document->IsModified());
     document->RemoveView(&view);
 }
