@@ -5,9 +5,14 @@
 
 #include "app/shell/AppSettings.h"
 #include "app/shell/CustomFileDialog.h"
+#include "app/shell/MidiConfigService.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/shell/TemplateSong.h"
+#include "scrivel/devices/MidiDevice.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/devices/MidiProgram.h"
+#include "scrivel/foundation/GeneralMidi.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/song/Clipboard.h"
 #include "scrivel/song/Conductor.h"
@@ -46,19 +51,44 @@ bool CCantrixDoc::OnNewDocument() {
 }
 
 bool CCantrixDoc::InitNewSong() {
+    ApplyDefaults(true, false);
     if (m_title.isEmpty()) SetTitle(QStringLiteral("Untitled"));
     m_song->SetFileName(m_title.toStdString(), 1);
+    m_song->SetTitle(m_song->GetActiveUndoManager(), m_song->GetFileName(1));
+    m_song->GetUndoManager()->ClearAll();
     m_song->GetTrackList()->RemoveNonConductorTracks(nullptr, true);
     KE::CTrack* track = m_song->GetTrackList()->AddTrack(nullptr, KE::Placement::After, nullptr);
+    NameNewTrack(*track);
+    track->SetStaffLineCount(nullptr, 5);
+    const int undo = m_song->SetUndoEnabled(0);
     const KE::CMeterDef meter(4, 4);
     m_song->GetConductor()->AddMeasures(nullptr, meter, meter.GetDefaultBeatGrouping(), kNewSongMeasures,
                                         KE::FinalBarline::MovesToEnd);
     track->EnsureMeasureCount(nullptr, kNewSongMeasures);
     m_song->EnsurePartsShowAllTracks(nullptr);
+    ApplyDefaults(false, true);
+    m_song->SetUndoEnabled(undo);
     return true;
 }
 
+void CCantrixDoc::NameNewTrack(KE::CTrack& track) {
+    KE::CMidiDevice* device = nullptr;
+    if (KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig())
+        device = config->GetDefaultOutputDevice();
+    if (device) track.SetOutputDeviceName(nullptr, device->GetName());
+    std::string name, shortName;
+    // The device's own name for the sound, else the General MIDI one.
+    if (KE::CMidiProgram* program = device ? device->FindProgram(track.GetBank(), track.GetProgram()) : nullptr)
+        name = shortName = program->GetName();
+    else
+        KE::GetGMProgramNames(track.GetProgram(), name, shortName);
+    if (name.empty()) return;
+    track.SetName(nullptr, name.c_str(), false);
+    track.SetShortName(nullptr, shortName.empty() ? name : shortName);
+}
+
 std::unique_ptr<CCantrixDoc> CCantrixDoc::NewFromClipboard(KE::CClipboard* clipboard) {
+    if (IsSequencerRunning()) return nullptr;
     if (!clipboard || clipboard->HasNoTracks() || clipboard->GetConductor()->GetMeasureCount() < 1) {
         CPromptService::Current().Ask(
             QStringLiteral("The clipboard is empty. Therefore, a new file cannot be created from the clipboard."),
@@ -76,8 +106,15 @@ std::unique_ptr<CCantrixDoc> CCantrixDoc::NewFromClipboard(KE::CClipboard* clipb
     }
     g_newFromClipboard = nullptr;
     if (!made) return nullptr;
+    KE::CSong* song = document->GetSong();
+    const int undo = song->SetUndoEnabled(1);
+    song->BeginTransaction("Copy New Song From Clipboard", 0);
+    song->SetViewRangeStart(song->GetUndoManager(), 0);
+    song->SetViewRangeEnd(song->GetUndoManager(), clipboard->GetConductor()->GetMeasureCount() - 1);
+    song->EndTransaction(0, false);
+    song->SetUndoEnabled(undo);
     // The copy is where the song starts, not a step to undo.
-    document->GetSong()->GetUndoManager()->ClearAll();
+    song->GetUndoManager()->ClearAll();
     return document;
 }
 

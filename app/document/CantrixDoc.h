@@ -5,7 +5,8 @@
 
 namespace KE {
 class CClipboard;
-}
+class CTrack;
+}  // namespace KE
 
 namespace CX {
 
@@ -24,7 +25,8 @@ public:
     void SetBuildSong(bool build) { m_buildSong = build; }
 
     // "New from clipboard": a new document holding the clipboard's music,
-    // with an empty undo history; null (and said so) when the clipboard is empty.
+    // with an empty undo history, viewing the clipboard's measures; null (and
+    // said so) when the clipboard is empty, null and silent while the sequencer runs.
     static std::unique_ptr<CCantrixDoc> NewFromClipboard(KE::CClipboard* clipboard);
 
     // "Save as template": after a warning, saves the song as the template of
@@ -34,6 +36,10 @@ public:
     bool OnCommand(int id) override;
 
 private:
+    // The new song's track plays on the current set-up's default device and
+    // is named after its sound.
+    static void NameNewTrack(KE::CTrack& track);
+
     bool m_buildSong = false;
 };
 
