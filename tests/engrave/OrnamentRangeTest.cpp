@@ -188,7 +188,7 @@ TEST_F(OrnamentRangeTest, AccidentalsShownFollowTheNeighbourPlayed) {
         bool noLower = false, noUpper = false;
         int upper = 0, lower = 0;
         ASSERT_TRUE(trill->GetAccidentals(noLower, noUpper, upper, lower));
-        EXPECT_EQ(upper, measure ? kAccidentalSharp : kAccidentalNone) << "F is in the key, F sharp is not";
+        EXPECT_EQ(upper, measure ? int(kAccidentalSharp) : int(kAccidentalNone)) << "F is in the key, F sharp is not";
     }
 }
 
