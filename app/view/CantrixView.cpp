@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 #include "app/document/DocumentTemplates.h"
@@ -17,6 +18,9 @@
 #include "app/view/Recording.h"
 #include "app/view/StaffInsertion.h"
 #include "app/view/ViewEditLink.h"
+#include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
@@ -135,7 +139,7 @@ bool CCantrixView::TogglePlayAlongStaffAt(QPoint point) {
     KE::CStaffDescription* staff = part ? part->FindStaffDescriptionOfTrack(track) : nullptr;
     if (!staff) return false;
     if (!BeginEdit(QStringLiteral("Change Play-Along Staff"))) return false;
-    part->TogglePlayAlongStaff(staff, GetSong()->GetUndoManager());
+    part->TogglePlayAlongStaff(staff, GetSong()->GetActiveUndoManager());
     if (part->FindPlayAlongStaff() == staff && m_productHooks.setPlayAlongSound)
         m_productHooks.setPlayAlongSound(track);
     EndEdit(true);
@@ -189,7 +193,7 @@ void CCantrixView::OnInsertMeasures() {
     if (!song || !score || !song->GetConductor()) return;
     CRangeSelection& region = Region();
     const bool hasRegion = region.State == KE::CRangeSelectionEngine::kComplete;
-    const int measures = int(score->GetMeasureCount());
+    const int measures = song->GetConductor()->GetMeasureCount();
     const CStaffInsertion::SMeasureProposal proposal = CStaffInsertion::ProposeMeasures(hasRegion, region.StartLocation,
                                                                                         region.EndLocation, measures);
     int position = proposal.position;
@@ -231,7 +235,7 @@ void CCantrixView::OnAddStaff() {
     if (!after && part)
         if (KE::CStaffDescription* last = part->GetLastVisibleStaffDescription()) after = last->GetTrack();
     if (!BeginEdit(QStringLiteral("Add Staff"))) return;
-    KE::CUndoManager* undo = song->GetUndoManager();
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
     KE::CTrack* track = song->GetConductor()->CreateTrack(undo, false, KE::Placement::After, after);
     if (!track) return EndEdit(false);
     track->SetHideWhenEmpty(undo, false);
@@ -251,7 +255,7 @@ void CCantrixView::OnAddKeyboardStaves() {
     if (!after && part)
         if (KE::CStaffDescription* last = part->GetLastVisibleStaffDescription()) after = last->GetTrack();
     if (!BeginEdit(QStringLiteral("Add Keyboard Staves"))) return;
-    KE::CUndoManager* undo = song->GetUndoManager();
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
     KE::CTrack* upper = CStaffInsertion::CreateKeyboardTrack(*song, undo, after);
     if (!upper) return EndEdit(false);
     if (!m_productHooks.staffSetup || !m_productHooks.staffSetup(upper)) return EndEdit(false);
@@ -260,13 +264,31 @@ void CCantrixView::OnAddKeyboardStaves() {
     EngraveAndLayout(0, true);
 }
 
-void CCantrixView::OnShowAllStaves() {}
+void CCantrixView::OnShowAllStaves() {
+    KE::CSong* song = GetSong();
+    KE::CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+    if (!part || !song->GetPartList()) return;
+    if (!BeginEdit(QStringLiteral("Show All Staves"))) return;
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
+    std::vector<KE::CTrack*> tracks;
+    part->CollectStaffTracks(tracks, true, true);
+    bool anyHidden = false;
+    for (KE::CTrack* track : tracks)
+        if (KE::CStaffDescription* staff = part->FindStaffDescriptionOfTrack(track); staff && staff->IsHidden()) {
+            staff->SetHiddenState(undo, KE::kStaffShown);
+            anyHidden = true;
+        }
+    if (!anyHidden) return EndEdit(false);
+    EndEdit(true);
+    EngraveAndLayout(0, true);
+}
 
 // ---- recording ----
 
 int CCantrixView::StartRecording(CRecording* recording) {
     m_recording.reset(recording);
     m_recordedRects.clear();
+    m_drawnTakeNotes = 0;
     if (!m_recording || !m_recording->Start()) {
         if (m_recording) ShowStatus(m_recording->LastMessage());
         m_recording.reset();
@@ -277,29 +299,154 @@ int CCantrixView::StartRecording(CRecording* recording) {
 
 bool CCantrixView::IsRecording() const { return m_recording && m_recording->IsRecording(); }
 
+void CCantrixView::OnTakeInput(KE::CMidiInQueue& queue) {
+    if (!m_recording) return;
+    m_recording->ReadInput(queue);
+    KE::CTrack* take = m_recording->TakeTrack();
+    if (!take) return;
+    // Only the notes that came since the last call are drawn: earlier ones stay in the list.
+    int index = 0;
+    for (KE::CMidiEvent* e = take->GetEventStream()->GetHead(); e; e = e->GetNext()) {
+        auto* on = dynamic_cast<KE::CEventNoteOn*>(e);
+        if (!on) continue;
+        if (index++ < m_drawnTakeNotes) continue;
+        OnRecordedNote(on->GetTick(), on->GetPitch(), on->GetDurationOrZero());
+        ++m_drawnTakeNotes;
+    }
+}
+
 void CCantrixView::EndRecording() {
     if (!m_recording) return;
     m_recording->Finish();
     m_recording.reset();
     m_recordedRects.clear();
+    m_drawnTakeNotes = 0;
     EngraveAndLayout(0, true);
 }
 
-void CCantrixView::ExtendSongWhileRecording(long tick) { (void)tick; }
-
-void CCantrixView::OnRecordedNote(long tick, int pitch) {
-    (void)tick;
-    (void)pitch;
+void CCantrixView::ExtendSongWhileRecording(long tick) {
+    KE::CSong* song = GetSong();
+    if (!IsRecording() || !song || !song->GetConductor()) return;
+    KE::CConductor* conductor = song->GetConductor();
+    const int count = conductor->GetMeasureCount();
+    if (count < 1) return;
+    const long lastStart = conductor->GetMeasureStartTick(count - 1);
+    const long lastLength = conductor->GetTickOfLocation(conductor->GetEndLocation()) - lastStart;
+    if (tick < lastStart + lastLength) return;
+    // Past the end: the measure the tick would fall in, in the last measure's meter.
+    const int measure = count + int((tick - lastStart - lastLength) / std::max(1L, lastLength));
+    const int target = measure + kMeasuresAheadOfTake;
+    KE::CConductorMeasure* last = conductor->GetMeasure(count - 1, nullptr, KE::CreateMissing::No,
+                                                        KE::FinalBarline::Stays);
+    const KE::CMeterDef meter = last ? last->GetMeter() : KE::CMeterDef(4, 4);
+    const KE::CMeterDef grouping = last ? last->GetBeatGrouping() : meter.GetDefaultBeatGrouping();
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
+    conductor->AddMeasures(undo, meter, grouping, target, KE::FinalBarline::MovesToEnd);
+    song->SetViewRangeEnd(undo, target - 1);
+    EngraveAndLayout(0, true);
 }
 
-void CCantrixView::paintEvent(QPaintEvent* event) { CQVView::paintEvent(event); }
+void CCantrixView::OnRecordedNote(long tick, int pitch, long length) {
+    if (!GetCurrentPage()) return;
+    ExtendSongWhileRecording(tick + length);
+    KE::CSong* song = GetSong();
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    KE::CTrack* target = m_recording ? m_recording->Target() : nullptr;
+    if (!page || !target || !song) return;
+    KE::CConductor* conductor = song->GetConductor();
+    const long end = tick + (length > 0 ? length : kUnfinishedNoteTicks);
+    KE::CPoint from;
+    KE::CPoint to;
+    if (!page->GetStaffPointOfLocation(target, conductor->GetLocationOfTick(tick), from)) return;
+    if (!page->GetStaffPointOfLocation(target, conductor->GetLocationOfTick(end), to) || to.y != from.y ||
+        to.x <= from.x)
+        to.x = from.x + kUnfinishedNoteWidth;
+    // The bar stands a step of the staff lower for each semitone below the staff's middle.
+    const long y = from.y + (kStaffMiddlePitch - pitch) * kUnitsPerSemitone;
+    m_recordedRects.push_back(QRect(QPoint(int(from.x), int(y - kRecordedBarHeight)), QPoint(int(to.x), int(y))));
+    UpdatePageRects({m_recordedRects.back()});
+}
+
+void CCantrixView::paintEvent(QPaintEvent* event) {
+    CQVView::paintEvent(event);
+    if (m_recordedRects.empty()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(QColor(255, 0, 0), 1));
+    painter.setBrush(QColor(255, 192, 192));
+    for (const QRect& rect : m_recordedRects) painter.drawRect(PageToDevice(rect));
+}
 
 // ---- step time ----
 
+bool CCantrixView::BeginCommandEdit(const QString& name, unsigned commandId) {
+    if (!m_editLink)
+        return CQVView::BeginEdit(name, true) && GetScore() &&
+               GetScore()->BeginEdit(name.toStdString(), commandId, false) != 0;
+    return m_editLink->Cycle().BeginEdit(name.toStdString(), commandId, true) != 0;
+}
+
+void CCantrixView::EndCommandEdit(bool commit, long measure) {
+    if (!m_editLink) {
+        if (GetScore()) {
+            if (commit)
+                GetScore()->EndEdit(measure, true);
+            else
+                GetScore()->AbortEdit(measure);
+        }
+        return;
+    }
+    if (commit)
+        m_editLink->Cycle().EndEdit(measure, true);
+    else
+        m_editLink->Cycle().AbortEdit();
+}
+
 void CCantrixView::OnStepTimeNote(int status, int data1, int data2) {
-    (void)status;
-    (void)data1;
-    (void)data2;
+    KE::CTrack* track = nullptr;
+    KE::CLocation at;
+    int voice = 0;
+    if (!m_productHooks.insertionPoint || !m_productHooks.insertionPoint(track, at, voice) || !track) {
+        if (m_stepKeys.HeldCount() > 0) m_stepKeys.Clear();
+        return;
+    }
+    const CStepTimeKeys::SResult result = m_stepKeys.OnMessage(status, data1, data2);
+    if (!result.channelMessage) return;
+    if (result.echo && m_productHooks.thruOutput) m_productHooks.thruOutput(status, data1, data2);
+    if (!result.chordDone) return;
+    const std::vector<std::pair<int, int>> chord = m_stepKeys.Chord();
+    m_stepKeys.Clear();
+    if (chord.empty() || !GetScore()) return;
+    if (!BeginCommandEdit(QStringLiteral("Step-time Record"), kStepTimeCommand)) return;
+    GetScore()->ClearSelection(false);
+    const long length = m_productHooks.stepLength ? m_productHooks.stepLength() : kDefaultStepTicks;
+    bool first = true;
+    for (const auto& [pitch, velocity] : chord) {
+        KE::SNewNote note;
+        note.start = at;
+        note.length = length;
+        note.voice = voice;
+        note.pitch = pitch;
+        note.velocity = velocity;
+        note.releaseVelocity = 64;
+        QString failure;
+        try {
+            if (!KE::CTrackNoteEditing::AddNoteToTrack(*track, note, !first))
+                failure = QStringLiteral("The note could not be entered here.");
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!failure.isEmpty()) {
+            ShowStatus(failure);
+            EndCommandEdit(false, -1);
+            return;
+        }
+        first = false;
+    }
+    EndCommandEdit(true, at.m_measure + 1);
+    // The next chord goes one step later.
+    if (KE::CConductor* conductor = GetSong()->GetConductor())
+        m_lastStepLocation = conductor->GetLocationOfTick(conductor->GetTickOfLocation(at) + length);
+    update();
 }
 
 void CCantrixView::RegisterDocumentTemplate() {

@@ -9,6 +9,7 @@
 #include "scrivel/foundation/Location.h"
 
 namespace KE {
+class CMidiInQueue;
 class CStaffDescription;
 }  // namespace KE
 
@@ -88,7 +89,12 @@ public:
     void ExtendSongWhileRecording(long tick);
     // Live bars of the take's notes (page units), drawn by paintEvent.
     const std::vector<QRect>& RecordedNoteRects() const { return m_recordedRects; }
-    void OnRecordedNote(long tick, int pitch);
+    // A note of the take: the song grows ahead of it and its bar is drawn.
+    void OnRecordedNote(long tick, int pitch, long length);
+    // What arrived on the input goes to the take and is drawn.
+    void OnTakeInput(KE::CMidiInQueue& queue);
+    static constexpr int kMeasuresAheadOfTake = 3;
+    static constexpr unsigned kStepTimeCommand = 400;
 
     // ---- step time ----
     void OnStepTimeNote(int status, int data1, int data2);
@@ -101,11 +107,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool BeginCommandEdit(const QString& name, unsigned commandId);
+    void EndCommandEdit(bool commit, long measure);
+    static constexpr long kUnfinishedNoteTicks = 120;
+    static constexpr long kUnfinishedNoteWidth = 320;
+    static constexpr long kDefaultStepTicks = 480;
+    static constexpr int kStaffMiddlePitch = 71;
+    static constexpr int kUnitsPerSemitone = 8;
+    static constexpr int kRecordedBarHeight = 32;
+
+private:
     std::unique_ptr<CQVDoc> m_ownedDocument;
     std::unique_ptr<CViewEditLink> m_editLink;
     CProductHooks m_productHooks;
     std::unique_ptr<CRecording> m_recording;
     std::vector<QRect> m_recordedRects;
+    int m_drawnTakeNotes = 0;
     CStepTimeKeys m_stepKeys;
     bool m_stepPointerUnmoved = false;
     KE::CLocation m_lastStepLocation;

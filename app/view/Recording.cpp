@@ -16,6 +16,8 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
 
 namespace CX {
 
@@ -129,7 +131,12 @@ void CRecording::SaveTake(KE::CSong& take) {
 }
 
 void CRecording::TranscribeTake(KE::CSong& take, bool, bool) {
-    if (m_setup.transcribe) m_setup.transcribe(take);
+    if (m_setup.transcribe) return m_setup.transcribe(take);
+    // The same road as an opened MIDI file; a played take's notes are never locked.
+    KE::CTranscriptionOptions options;
+    options.splitVoices = 1;
+    options.removeOverlaps = 1;
+    KE::TranscribeImportedSong(take, options, KE::SImportTranscriptionOptions{});
 }
 
 void CRecording::SplitHands(KE::CTrack*, KE::CTrack*&, KE::CTrack*&) {}

@@ -31,7 +31,7 @@ public:
         KE::CMidiDeviceConfig* config = nullptr;
         // Where "recordng.mid" goes.
         QString songsFolder;
-        // Transcribes the take song (the document's road); null: not transcribed.
+        // Transcribes the take song; null: the opened MIDI file's road.
         std::function<void(KE::CSong& take)> transcribe;
     };
     static constexpr const char* kTakeFileName = "recordng.mid";
