@@ -318,6 +318,7 @@ void CCantrixView::OnTakeInput(KE::CMidiInQueue& queue) {
 void CCantrixView::EndRecording() {
     if (!m_recording) return;
     m_recording->Finish();
+    if (!m_recording->LastMessage().isEmpty()) ShowStatus(m_recording->LastMessage());
     m_recording.reset();
     m_recordedRects.clear();
     m_drawnTakeNotes = 0;
@@ -344,6 +345,18 @@ void CCantrixView::ExtendSongWhileRecording(long tick) {
     conductor->AddMeasures(undo, meter, grouping, target, KE::FinalBarline::MovesToEnd);
     song->SetViewRangeEnd(undo, target - 1);
     EngraveAndLayout(0, true);
+    // The page the take has reached comes into view; following then pauses as after a page turned by hand.
+    KE::CScore* score = GetScore();
+    if (!score) return;
+    score->WaitForLayout();
+    KE::CScorePage* page = GetCurrentPage();
+    if (!page || page->GetLastMeasure() >= target - 1) return;
+    KE::CScorePage* holding = score->FindPageOfMeasure(target - 1);
+    for (long i = 0; holding && i < score->GetPageCount(); ++i)
+        if (score->GetPage(i) == holding) {
+            GoToPage(i, false, kKeepPosition, true);
+            break;
+        }
 }
 
 void CCantrixView::OnRecordedNote(long tick, int pitch, long length) {

@@ -132,6 +132,10 @@ void CRecording::SaveTake(KE::CSong& take) {
 
 void CRecording::TranscribeTake(KE::CSong& take, bool, bool) {
     if (m_setup.transcribe) return m_setup.transcribe(take);
+    TranscribeWithRoad(take);
+}
+
+void CRecording::TranscribeWithRoad(KE::CSong& take) {
     // The same road as an opened MIDI file; a played take's notes are never locked.
     KE::CTranscriptionOptions options;
     options.splitVoices = 1;

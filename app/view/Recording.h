@@ -47,6 +47,8 @@ public:
     // Stops, keeps the copy, transcribes and merges (or rolls back an empty take).
     void Finish();
     bool IsRecording() const;
+    // The opened MIDI file's transcription, for the take song.
+    static void TranscribeWithRoad(KE::CSong& take);
     KE::CTrack* TakeTrack() const;
     KE::CTrack* Target() const;
     const QString& LastMessage() const { return m_message; }
