@@ -136,6 +136,13 @@ TEST_F(ProductViewTest, F3ClickMovesOrClearsThePlayAlongStaff) {
     EXPECT_TRUE(m_cursor.empty());
 }
 
+TEST_F(ProductViewTest, CtrlSpaceRunsTheRecordCommand) {
+    int records = 0;
+    m_view->ProductHooks().recordCommand = [&] { ++records; };
+    QTest::keyClick(m_view, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(records, 1);
+}
+
 TEST(ProductViewProposal, MeasuresProposedFromTheRegion) {
     struct SCase {
         bool region;
