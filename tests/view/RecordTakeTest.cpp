@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 
 #include <algorithm>
 #include <utility>
@@ -106,6 +107,11 @@ TEST_F(RecordTakeTest, ATakeIsDrawnLiveKeptAheadWrittenAndTranscribed) {
     Play(500, {0x90, 76, 90});
     Play(1000, {0x80, 76, 0});
     EXPECT_EQ(m_view->RecordedNoteRects().size(), 2u);
+    // The bars are drawn over the page in light red.
+    const QImage picture = m_view->grab().toImage();
+    picture.save(test::OutputPath("record-take-live.png"));
+    const QRect bar = m_view->PageToDevice(m_view->RecordedNoteRects().front());
+    EXPECT_EQ(picture.pixelColor(bar.center()), QColor(255, 192, 192));
     // A note past the song's end: the song grows to three measures beyond it.
     const int past = measures * 2000 + 500;
     Play(past, {0x90, 79, 80});
