@@ -1,13 +1,39 @@
 #include "app/view/CantrixView.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
+#include <exception>
 
 #include "app/document/DocumentTemplates.h"
 #include "app/document/QVDoc.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/view/EditCycle.h"
+#include "app/view/HeldKeys.h"
 #include "app/view/PrintCommands.h"
+#include "app/view/RangeSelection.h"
+#include "app/view/Recording.h"
+#include "app/view/StaffInsertion.h"
 #include "app/view/ViewEditLink.h"
+#include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/MeterDef.h"
+#include "scrivel/layout/FindLocation.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/ScorePage.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ConductorMeasure.h"
+#include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
 
 namespace CX {
 
@@ -20,6 +46,8 @@ CCantrixView::CCantrixView(std::unique_ptr<CQVDoc> document, QWidget* parent)
 }
 
 CCantrixView::~CCantrixView() {
+    // A take still open is closed (and its edit rolled back) before the song goes.
+    m_recording.reset();
     // The edit cycle and the page tree go before the song they point into.
     m_editLink.reset();
     if (m_ownedDocument) m_ownedDocument->RemoveView(this);
@@ -27,6 +55,22 @@ CCantrixView::~CCantrixView() {
 }
 
 bool CCantrixView::OnCommand(int id) {
+    switch (id) {
+    case kCmdInsertMeasures:
+        OnInsertMeasures();
+        return true;
+    case kCmdAddStaff:
+        OnAddStaff();
+        return true;
+    case kCmdAddKeyboardStaves:
+        OnAddKeyboardStaves();
+        return true;
+    case kCmdShowAllStaves:
+        OnShowAllStaves();
+        return true;
+    default:
+        break;
+    }
     // Undo and redo go through the edit cycle, which stops the layout worker
     // first and brings the view's page, selection and tool back with the song.
     if (m_editLink && m_editLink->Cycle().OnUndoRedoCommand(id)) return true;
@@ -49,6 +93,373 @@ void CCantrixView::EndEdit(bool commit) {
 
 void CCantrixView::JoinEditCycle() {
     if (!m_editLink && GetSong() && GetScore()) m_editLink = std::make_unique<CViewEditLink>(*this);
+}
+
+// ---- gestures ----
+
+bool CCantrixView::HitTestAt(QPoint point, KE::CTrack*& track, KE::CLocation& location) const {
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    if (!page) return false;
+    auto dc = ClientContextForRegion();
+    const QPoint p = DeviceToPage(point);
+    KE::CFindLocationRequest request;
+    request.root = page;
+    request.x = p.x();
+    request.y = p.y();
+    request.dc = dc.get();
+    request.mode = KE::kFindEarlier;
+    KE::CFindLocation find(request);
+    if (!find.Find() || !find.m_track) return false;
+    track = find.m_track;
+    location.InitValidated(find.m_measureNumber, find.m_slice);
+    return true;
+}
+
+bool CCantrixView::SetPlaybackPositionAt(QPoint point, bool moveCursor, bool anchor) {
+    KE::CTrack* track = nullptr;
+    KE::CLocation location;
+    if (!HitTestAt(point, track, location)) return false;
+    if (anchor && m_productHooks.setFollowAnchor) m_productHooks.setFollowAnchor(track, 0, DeviceToPage(point).y());
+    if (moveCursor) {
+        if (m_productHooks.setPlaybackLocation) m_productHooks.setPlaybackLocation(location);
+        if (IsPlaying()) {
+            if (m_productHooks.relocatePlayback) m_productHooks.relocatePlayback(location);
+        } else {
+            update();
+        }
+    }
+    return true;
+}
+
+bool CCantrixView::TogglePlayAlongStaffAt(QPoint point) {
+    KE::CTrack* track = nullptr;
+    KE::CLocation location;
+    if (!HitTestAt(point, track, location) || !GetSong()) return false;
+    KE::CStaffArrangement* part = GetSong()->GetCurrentStaffArrangement();
+    KE::CStaffDescription* staff = part ? part->FindStaffDescriptionOfTrack(track) : nullptr;
+    if (!staff) return false;
+    if (!BeginEdit(QStringLiteral("Change Play-Along Staff"))) return false;
+    part->TogglePlayAlongStaff(staff, GetSong()->GetActiveUndoManager());
+    if (part->FindPlayAlongStaff() == staff && m_productHooks.setPlayAlongSound)
+        m_productHooks.setPlayAlongSound(track);
+    EndEdit(true);
+    update();
+    return true;
+}
+
+void CCantrixView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && GetCurrentPage()) {
+        const CHeldKeys& keys = CHeldKeys::Instance();
+        const QPoint point = event->position().toPoint();
+        const bool anchor = keys.IsDown(Qt::Key_F7) || keys.IsDown(Qt::Key_V);
+        if (IsPlaying() || anchor || keys.IsDown(Qt::Key_F1) || keys.IsDown(Qt::Key_P)) {
+            SetPlaybackPositionAt(point, !anchor, anchor);
+            event->accept();
+            return;
+        }
+        if (keys.IsDown(Qt::Key_F3) || keys.IsDown(Qt::Key_R)) {
+            TogglePlayAlongStaffAt(point);
+            event->accept();
+            return;
+        }
+    }
+    CQVView::mousePressEvent(event);
+}
+
+void CCantrixView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && IsPlaying()) {
+        SetPlaybackPositionAt(event->position().toPoint(), true, true);
+        event->accept();
+        return;
+    }
+    CQVView::mouseDoubleClickEvent(event);
+}
+
+void CCantrixView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() &&
+        ((event->modifiers() & Qt::ControlModifier) || IsRecording())) {
+        if (m_productHooks.recordCommand) m_productHooks.recordCommand();
+        event->accept();
+        return;
+    }
+    CQVView::keyPressEvent(event);
+}
+
+// ---- staff and measure commands ----
+
+void CCantrixView::OnInsertMeasures() {
+    KE::CSong* song = GetSong();
+    KE::CScore* score = GetScore();
+    if (!song || !score || !song->GetConductor()) return;
+    CRangeSelection& region = Region();
+    const bool hasRegion = region.State == KE::CRangeSelectionEngine::kComplete;
+    const int measures = song->GetConductor()->GetMeasureCount();
+    const CStaffInsertion::SMeasureProposal proposal = CStaffInsertion::ProposeMeasures(hasRegion, region.StartLocation,
+                                                                                        region.EndLocation, measures);
+    int position = proposal.position;
+    int count = proposal.count > 0 ? proposal.count : 1;
+    if (!m_productHooks.insertMeasuresDialog || !m_productHooks.insertMeasuresDialog(position, count)) return;
+    if (count < 1 || position < 0) return;
+    ShowStatus(QStringLiteral("Inserting measure . . ."));
+    if (!BeginEdit(QStringLiteral("Insert Measure"))) return;
+    try {
+        if (position < measures) {
+            // The new measures take the meter of the measure before them.
+            KE::CConductorMeasure* before = position > 0 ? song->GetConductor()->GetMeasure(position - 1, nullptr,
+                                                                                            KE::CreateMissing::No,
+                                                                                            KE::FinalBarline::Stays)
+                                                         : nullptr;
+            const KE::CMeterDef meter = before ? before->GetMeter() : KE::CMeterDef(4, 4);
+            const KE::CMeterDef grouping = before ? before->GetBeatGrouping() : meter.GetDefaultBeatGrouping();
+            score->InsertMeasures(position, count, meter, grouping);
+            region.ShiftForInsertedMeasures(position, count);
+        } else {
+            score->AppendMeasures(count, nullptr, nullptr, true);
+        }
+    } catch (const std::exception& e) {
+        EndEdit(false);
+        ShowStatus(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (song->GetHideRestingStaves()) song->SetHideRestingStaves(0);
+    EndEdit(true);
+    ShowStatus(QString());
+    EngraveAndLayout(position, true);
+}
+
+void CCantrixView::OnAddStaff() {
+    KE::CSong* song = GetSong();
+    if (!song || !song->GetConductor()) return;
+    KE::CStaffArrangement* part = song->GetCurrentStaffArrangement();
+    KE::CTrack* after = Region().State == KE::CRangeSelectionEngine::kComplete ? Region().ToTrack : nullptr;
+    if (!after && part)
+        if (KE::CStaffDescription* last = part->GetLastVisibleStaffDescription()) after = last->GetTrack();
+    if (!BeginEdit(QStringLiteral("Add Staff"))) return;
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
+    KE::CTrack* track = song->GetConductor()->CreateTrack(undo, false, KE::Placement::After, after);
+    if (!track) return EndEdit(false);
+    track->SetHideWhenEmpty(undo, false);
+    if (after) track->CopyStaffSettings(undo, after, true);
+    track->SetVolume(undo, CStaffInsertion::kKeyboardVolume);
+    if (!m_productHooks.staffSetup || !m_productHooks.staffSetup(track)) return EndEdit(false);
+    if (song->GetPartList()) song->GetPartList()->CreatePartForTrack(undo, track);
+    EndEdit(true);
+    EngraveAndLayout(0, true);
+}
+
+void CCantrixView::OnAddKeyboardStaves() {
+    KE::CSong* song = GetSong();
+    if (!song || !song->GetConductor()) return;
+    KE::CStaffArrangement* part = song->GetCurrentStaffArrangement();
+    KE::CTrack* after = Region().State == KE::CRangeSelectionEngine::kComplete ? Region().ToTrack : nullptr;
+    if (!after && part)
+        if (KE::CStaffDescription* last = part->GetLastVisibleStaffDescription()) after = last->GetTrack();
+    if (!BeginEdit(QStringLiteral("Add Keyboard Staves"))) return;
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
+    KE::CTrack* upper = CStaffInsertion::CreateKeyboardTrack(*song, undo, after);
+    if (!upper) return EndEdit(false);
+    if (!m_productHooks.staffSetup || !m_productHooks.staffSetup(upper)) return EndEdit(false);
+    CStaffInsertion::CompleteKeyboardStaves(*song, undo, upper);
+    EndEdit(true);
+    EngraveAndLayout(0, true);
+}
+
+void CCantrixView::OnShowAllStaves() {
+    KE::CSong* song = GetSong();
+    KE::CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
+    if (!part || !song->GetPartList()) return;
+    if (!BeginEdit(QStringLiteral("Show All Staves"))) return;
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
+    std::vector<KE::CTrack*> tracks;
+    part->CollectStaffTracks(tracks, true, true);
+    bool anyHidden = false;
+    for (KE::CTrack* track : tracks)
+        if (KE::CStaffDescription* staff = part->FindStaffDescriptionOfTrack(track); staff && staff->IsHidden()) {
+            staff->SetHiddenState(undo, KE::kStaffShown);
+            anyHidden = true;
+        }
+    if (!anyHidden) return EndEdit(false);
+    EndEdit(true);
+    EngraveAndLayout(0, true);
+}
+
+// ---- recording ----
+
+int CCantrixView::StartRecording(CRecording* recording) {
+    m_recording.reset(recording);
+    m_recordedRects.clear();
+    m_drawnTakeNotes = 0;
+    if (!m_recording || !m_recording->Start()) {
+        if (m_recording) ShowStatus(m_recording->LastMessage());
+        m_recording.reset();
+        return 0;
+    }
+    return 1;
+}
+
+bool CCantrixView::IsRecording() const { return m_recording && m_recording->IsRecording(); }
+
+void CCantrixView::OnTakeInput(KE::CMidiInQueue& queue) {
+    if (!m_recording) return;
+    m_recording->ReadInput(queue);
+    KE::CTrack* take = m_recording->TakeTrack();
+    if (!take) return;
+    // Only the notes that came since the last call are drawn: earlier ones stay in the list.
+    int index = 0;
+    for (KE::CMidiEvent* e = take->GetEventStream()->GetHead(); e; e = e->GetNext()) {
+        auto* on = dynamic_cast<KE::CEventNoteOn*>(e);
+        if (!on) continue;
+        if (index++ < m_drawnTakeNotes) continue;
+        OnRecordedNote(on->GetTick(), on->GetPitch(), on->GetDurationOrZero());
+        ++m_drawnTakeNotes;
+    }
+}
+
+void CCantrixView::EndRecording() {
+    if (!m_recording) return;
+    m_recording->Finish();
+    if (!m_recording->LastMessage().isEmpty()) ShowStatus(m_recording->LastMessage());
+    m_recording.reset();
+    m_recordedRects.clear();
+    m_drawnTakeNotes = 0;
+    EngraveAndLayout(0, true);
+}
+
+void CCantrixView::ExtendSongWhileRecording(long tick) {
+    KE::CSong* song = GetSong();
+    if (!IsRecording() || !song || !song->GetConductor()) return;
+    KE::CConductor* conductor = song->GetConductor();
+    const int count = conductor->GetMeasureCount();
+    if (count < 1) return;
+    const long lastStart = conductor->GetMeasureStartTick(count - 1);
+    const long lastLength = conductor->GetTickOfLocation(conductor->GetEndLocation()) - lastStart;
+    if (tick < lastStart + lastLength) return;
+    // Past the end: the measure the tick would fall in, in the last measure's meter.
+    const int measure = count + int((tick - lastStart - lastLength) / std::max(1L, lastLength));
+    const int target = measure + kMeasuresAheadOfTake;
+    KE::CConductorMeasure* last = conductor->GetMeasure(count - 1, nullptr, KE::CreateMissing::No,
+                                                        KE::FinalBarline::Stays);
+    const KE::CMeterDef meter = last ? last->GetMeter() : KE::CMeterDef(4, 4);
+    const KE::CMeterDef grouping = last ? last->GetBeatGrouping() : meter.GetDefaultBeatGrouping();
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
+    conductor->AddMeasures(undo, meter, grouping, target, KE::FinalBarline::MovesToEnd);
+    song->SetViewRangeEnd(undo, target - 1);
+    EngraveAndLayout(0, true);
+    // The page the take has reached comes into view; following then pauses as after a page turned by hand.
+    KE::CScore* score = GetScore();
+    if (!score) return;
+    score->WaitForLayout();
+    KE::CScorePage* page = GetCurrentPage();
+    if (!page || page->GetLastMeasure() >= target - 1) return;
+    KE::CScorePage* holding = score->FindPageOfMeasure(target - 1);
+    for (long i = 0; holding && i < score->GetPageCount(); ++i)
+        if (score->GetPage(i) == holding) {
+            GoToPage(i, false, kKeepPosition, true);
+            break;
+        }
+}
+
+void CCantrixView::OnRecordedNote(long tick, int pitch, long length) {
+    if (!GetCurrentPage()) return;
+    ExtendSongWhileRecording(tick + length);
+    KE::CSong* song = GetSong();
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    KE::CTrack* target = m_recording ? m_recording->Target() : nullptr;
+    if (!page || !target || !song) return;
+    KE::CConductor* conductor = song->GetConductor();
+    const long end = tick + (length > 0 ? length : kUnfinishedNoteTicks);
+    KE::CPoint from;
+    KE::CPoint to;
+    if (!page->GetStaffPointOfLocation(target, conductor->GetLocationOfTick(tick), from)) return;
+    if (!page->GetStaffPointOfLocation(target, conductor->GetLocationOfTick(end), to) || to.y != from.y ||
+        to.x <= from.x)
+        to.x = from.x + kUnfinishedNoteWidth;
+    // The bar stands a step of the staff lower for each semitone below the staff's middle.
+    const long y = from.y + (kStaffMiddlePitch - pitch) * kUnitsPerSemitone;
+    m_recordedRects.push_back(QRect(QPoint(int(from.x), int(y - kRecordedBarHeight)), QPoint(int(to.x), int(y))));
+    UpdatePageRects({m_recordedRects.back()});
+}
+
+void CCantrixView::paintEvent(QPaintEvent* event) {
+    CQVView::paintEvent(event);
+    if (m_recordedRects.empty()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(QColor(255, 0, 0), 1));
+    painter.setBrush(QColor(255, 192, 192));
+    for (const QRect& rect : m_recordedRects) painter.drawRect(PageToDevice(rect));
+}
+
+// ---- step time ----
+
+bool CCantrixView::BeginCommandEdit(const QString& name, unsigned commandId) {
+    if (!m_editLink)
+        return CQVView::BeginEdit(name, true) && GetScore() &&
+               GetScore()->BeginEdit(name.toStdString(), commandId, false) != 0;
+    return m_editLink->Cycle().BeginEdit(name.toStdString(), commandId, true) != 0;
+}
+
+void CCantrixView::EndCommandEdit(bool commit, long measure) {
+    if (!m_editLink) {
+        if (GetScore()) {
+            if (commit)
+                GetScore()->EndEdit(measure, true);
+            else
+                GetScore()->AbortEdit(measure);
+        }
+        return;
+    }
+    if (commit)
+        m_editLink->Cycle().EndEdit(measure, true);
+    else
+        m_editLink->Cycle().AbortEdit();
+}
+
+void CCantrixView::OnStepTimeNote(int status, int data1, int data2) {
+    KE::CTrack* track = nullptr;
+    KE::CLocation at;
+    int voice = 0;
+    if (!m_productHooks.insertionPoint || !m_productHooks.insertionPoint(track, at, voice) || !track) {
+        if (m_stepKeys.HeldCount() > 0) m_stepKeys.Clear();
+        return;
+    }
+    const CStepTimeKeys::SResult result = m_stepKeys.OnMessage(status, data1, data2);
+    if (!result.channelMessage) return;
+    if (result.echo && m_productHooks.thruOutput) m_productHooks.thruOutput(status, data1, data2);
+    if (!result.chordDone) return;
+    const std::vector<std::pair<int, int>> chord = m_stepKeys.Chord();
+    m_stepKeys.Clear();
+    if (chord.empty() || !GetScore()) return;
+    if (!BeginCommandEdit(QStringLiteral("Step-time Record"), kStepTimeCommand)) return;
+    GetScore()->ClearSelection(false);
+    const long length = m_productHooks.stepLength ? m_productHooks.stepLength() : kDefaultStepTicks;
+    bool first = true;
+    for (const auto& [pitch, velocity] : chord) {
+        KE::SNewNote note;
+        note.start = at;
+        note.length = length;
+        note.voice = voice;
+        note.pitch = pitch;
+        note.velocity = velocity;
+        note.releaseVelocity = 64;
+        QString failure;
+        try {
+            if (!KE::CTrackNoteEditing::AddNoteToTrack(*track, note, !first))
+                failure = QStringLiteral("The note could not be entered here.");
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!failure.isEmpty()) {
+            ShowStatus(failure);
+            EndCommandEdit(false, -1);
+            return;
+        }
+        first = false;
+    }
+    EndCommandEdit(true, at.m_measure + 1);
+    // The next chord goes one step later.
+    if (KE::CConductor* conductor = GetSong()->GetConductor())
+        m_lastStepLocation = conductor->GetLocationOfTick(conductor->GetTickOfLocation(at) + length);
+    update();
 }
 
 void CCantrixView::RegisterDocumentTemplate() {

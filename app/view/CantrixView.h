@@ -1,13 +1,22 @@
 #pragma once
 // The product's score view: the score view of an opened song document, which
 // it owns, joined to the edit cycle.
+#include <functional>
 #include <memory>
 
 #include "app/view/QVView.h"
+#include "app/view/StepTimeKeys.h"
+#include "scrivel/foundation/Location.h"
+
+namespace KE {
+class CMidiInQueue;
+class CStaffDescription;
+}  // namespace KE
 
 namespace CX {
 
 class CQVDoc;
+class CRecording;
 class CViewEditLink;
 
 class CCantrixView : public CQVView {
@@ -31,9 +40,92 @@ public:
     // Joins after the first layout: the undo state needs the score.
     void JoinEditCycle();
 
+    // Menu commands of this view.
+    enum ECommand {
+        kCmdAddStaff = 33048,
+        kCmdAddKeyboardStaves = 44033,
+        kCmdInsertMeasures = 35254,
+        kCmdShowAllStaves = 33896,
+    };
+
+    // What the playback side, the dialogs and the note tool do for this view;
+    // unset ones do nothing (a dialog hook unset is cancelled).
+    struct CProductHooks {
+        // The playback cursor takes the location; while playing playback restarts there.
+        std::function<void(const KE::CLocation&)> setPlaybackLocation;
+        std::function<void(const KE::CLocation&)> relocatePlayback;
+        std::function<void(KE::CTrack* track, int systemIndex, long y)> setFollowAnchor;
+        std::function<void(KE::CTrack* track)> setPlayAlongSound;
+        // Position (from 0) and count in, OK out.
+        std::function<bool(int& position, int& count)> insertMeasuresDialog;
+        std::function<bool(KE::CTrack* track)> staffSetup;
+        // The note tool's insertion point; false: none.
+        std::function<bool(KE::CTrack*& track, KE::CLocation& location, int& voice)> insertionPoint;
+        std::function<int()> stepLength;
+        std::function<void(int status, int data1, int data2)> thruOutput;
+        // Space with Ctrl, or Space while recording.
+        std::function<void()> recordCommand;
+    };
+    CProductHooks& ProductHooks() { return m_productHooks; }
+
+    // ---- gestures ----
+    // Hit test of a device point on the current page.
+    bool HitTestAt(QPoint point, KE::CTrack*& track, KE::CLocation& location) const;
+    bool SetPlaybackPositionAt(QPoint point, bool moveCursor, bool anchor);
+    bool TogglePlayAlongStaffAt(QPoint point);
+
+    // ---- staff and measure commands ----
+    void OnInsertMeasures();
+    void OnAddStaff();
+    void OnAddKeyboardStaves();
+    void OnShowAllStaves();
+
+    // ---- recording ----
+    int StartRecording(CRecording* recording);
+    bool IsRecording() const;
+    CRecording* GetRecording() const { return m_recording.get(); }
+    void EndRecording();
+    // Keeps the song three measures ahead of the take.
+    void ExtendSongWhileRecording(long tick);
+    // Live bars of the take's notes (page units), drawn by paintEvent.
+    const std::vector<QRect>& RecordedNoteRects() const { return m_recordedRects; }
+    // A note of the take: the song grows ahead of it and its bar is drawn.
+    void OnRecordedNote(long tick, int pitch, long length);
+    // What arrived on the input goes to the take and is drawn.
+    void OnTakeInput(KE::CMidiInQueue& queue);
+    static constexpr int kMeasuresAheadOfTake = 3;
+    static constexpr unsigned kStepTimeCommand = 400;
+
+    // ---- step time ----
+    void OnStepTimeNote(int status, int data1, int data2);
+    const CStepTimeKeys& StepTimeKeys() const { return m_stepKeys; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool BeginCommandEdit(const QString& name, unsigned commandId);
+    void EndCommandEdit(bool commit, long measure);
+    static constexpr long kUnfinishedNoteTicks = 120;
+    static constexpr long kUnfinishedNoteWidth = 320;
+    static constexpr long kDefaultStepTicks = 480;
+    static constexpr int kStaffMiddlePitch = 71;
+    static constexpr int kUnitsPerSemitone = 8;
+    static constexpr int kRecordedBarHeight = 32;
+
 private:
     std::unique_ptr<CQVDoc> m_ownedDocument;
     std::unique_ptr<CViewEditLink> m_editLink;
+    CProductHooks m_productHooks;
+    std::unique_ptr<CRecording> m_recording;
+    std::vector<QRect> m_recordedRects;
+    int m_drawnTakeNotes = 0;
+    CStepTimeKeys m_stepKeys;
+    bool m_stepPointerUnmoved = false;
+    KE::CLocation m_lastStepLocation;
 };
 
 }  // namespace CX

@@ -1,0 +1,154 @@
+#include "app/view/Recording.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+#include "app/view/CantrixView.h"
+#include "app/view/RangeSelection.h"
+#include "scrivel/foundation/EngineResult.h"
+#include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midifile/SaveMidiFile.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
+#include "scrivel/sequencer/RecordingEngine.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
+
+namespace CX {
+
+CRecording::CRecording(CCantrixView& view, SSetup setup) : m_view(view), m_setup(std::move(setup)) {}
+
+CRecording::~CRecording() {
+    // The engine closes its edit before the scratch song goes.
+    m_engine.reset();
+}
+
+bool CRecording::Start() {
+    KE::CSong* song = m_view.GetSong();
+    if (!song || !song->GetConductor()) return false;
+    // A scratch song of the take's own: the clipboard keeps what it holds.
+    m_scratch = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
+    m_scratch->GetConductor()->CopyFrom(nullptr, song->GetConductor());
+    m_scratch->GetConductor()->CreateTrack(nullptr, true, KE::Placement::After, nullptr);
+
+    KE::CRecordingEngine::SSetup setup;
+    setup.song = song;
+    setup.part = song->GetCurrentStaffArrangement();
+    setup.take = m_scratch.get();
+    setup.engine = m_setup.engine;
+    setup.config = m_setup.config;
+    setup.error = [this](const std::string& text) { ShowMessage(text); };
+    CRangeSelection& region = m_view.Region();
+    if (region.State == KE::CRangeSelectionEngine::kComplete && region.FromTrack && setup.part) {
+        setup.range.staffSelection = true;
+        setup.range.firstStaff = setup.part->FindStaffDescriptionOfTrack(region.FromTrack);
+        setup.range.lastStaff = setup.part->FindStaffDescriptionOfTrack(region.ToTrack);
+        setup.range.start = region.StartLocation;
+        setup.range.end = region.EndLocation;
+    } else {
+        setup.range.start = KE::CLocation(0, KE::CSlice(0, 1));
+        setup.range.end = song->GetConductor()->GetEndLocation();
+    }
+    m_engine = std::make_unique<KE::CRecordingEngine>(*this, std::move(setup));
+    if (!m_engine->PrepareTarget() || !m_engine->Begin()) {
+        m_engine.reset();
+        return false;
+    }
+    return true;
+}
+
+void CRecording::ReadInput(KE::CMidiInQueue& queue) {
+    if (m_engine) m_engine->ReadInput(queue);
+}
+
+void CRecording::Finish() {
+    if (!m_engine) return;
+    try {
+        m_engine->Finish();
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+    }
+    m_engine.reset();
+}
+
+bool CRecording::IsRecording() const { return m_engine && m_engine->IsRecording(); }
+
+KE::CTrack* CRecording::TakeTrack() const { return m_engine ? m_engine->GetTakeTrack() : nullptr; }
+
+KE::CTrack* CRecording::Target() const { return m_engine ? m_engine->GetTarget() : nullptr; }
+
+void CRecording::WaitForLayout() {
+    if (KE::CScore* score = m_view.GetScore()) score->WaitForLayout();
+}
+
+void CRecording::PrepareView() { m_view.EngraveAndLayout(0, true); }
+
+void CRecording::SelectTrack(KE::CTrack* track) {
+    CRangeSelection& region = m_view.Region();
+    region.FromTrack = region.ToTrack = track;
+}
+
+void CRecording::SelectSongEnd() {}
+
+void CRecording::ShowMessage(const std::string& text) { m_message = QString::fromStdString(text); }
+
+bool CRecording::StartRun(KE::CTrack*, int) {
+    if (!m_setup.engine) return true;
+    KE::CRecPlayEngine::SStart run;
+    run.tracks = m_view.GetSong()->GetTrackList();
+    run.config = m_setup.config;
+    run.record = true;
+    run.countInMetronome = false;
+    // Notes of the take reach the view through the input queue, not through posted messages.
+    run.procedures.notify = [](UINT, WPARAM, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
+        if (drop) drop(lParam);
+    };
+    if (m_setup.engine->Start(run)) return true;
+    m_setup.engine->Stop(false);
+    return false;
+}
+
+void CRecording::StopRun() {
+    if (m_setup.engine) m_setup.engine->Stop(true);
+}
+
+void CRecording::SaveTake(KE::CSong& take) {
+    if (m_setup.songsFolder.isEmpty()) return;
+    QDir().mkpath(m_setup.songsFolder);
+    const std::string path = QDir(m_setup.songsFolder).filePath(kTakeFileName).toStdString();
+    // Written beside and renamed over, so a failed write never leaves half a file.
+    const std::string temporary = path + ".part";
+    const KE::CEngineResult result = KE::SaveSongAsMidiFile(take, temporary);
+    if (!result || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        KE::RaiseEngineError(result.code, result.message.empty() ? path : result.message);
+    }
+}
+
+void CRecording::TranscribeTake(KE::CSong& take, bool, bool) {
+    if (m_setup.transcribe) return m_setup.transcribe(take);
+    TranscribeWithRoad(take);
+}
+
+void CRecording::TranscribeWithRoad(KE::CSong& take) {
+    // The same road as an opened MIDI file; a played take's notes are never locked.
+    KE::CTranscriptionOptions options;
+    options.splitVoices = 1;
+    options.removeOverlaps = 1;
+    KE::TranscribeImportedSong(take, options, KE::SImportTranscriptionOptions{});
+}
+
+void CRecording::SplitHands(KE::CTrack*, KE::CTrack*&, KE::CTrack*&) {}
+
+void CRecording::SplitDrums(KE::CUndoManager*, KE::CTrack*, const std::vector<KE::CTrack*>&) {}
+
+void CRecording::CopyKeySignatures(KE::CUndoManager*, KE::CTrack*, const KE::CTrack*) {}
+
+void CRecording::RebuildSoundChanges(KE::CUndoManager*, KE::CTrack*) {}
+
+}  // namespace CX

@@ -1,0 +1,80 @@
+#pragma once
+// One take recorded into the product view: the engine's recording joined to
+// the view (layout, live drawing, the song growing ahead of the take), the
+// scratch song the take goes to, and the copy of every take as a MIDI file.
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scrivel/sequencer/RecordingLink.h"
+
+namespace KE {
+class CMidiDeviceConfig;
+class CMidiInQueue;
+class CRecPlayEngine;
+class CRecordingEngine;
+class CSong;
+class CTrack;
+}  // namespace KE
+
+namespace CX {
+
+class CCantrixView;
+
+class CRecording : public KE::CRecordingLink {
+public:
+    struct SSetup {
+        KE::CRecPlayEngine* engine = nullptr;
+        KE::CMidiDeviceConfig* config = nullptr;
+        // Where "recordng.mid" goes.
+        QString songsFolder;
+        // Transcribes the take song; null: the opened MIDI file's road.
+        std::function<void(KE::CSong& take)> transcribe;
+    };
+    static constexpr const char* kTakeFileName = "recordng.mid";
+
+    CRecording(CCantrixView& view, SSetup setup);
+    ~CRecording() override;
+
+    // Picks the target and starts the take; false (nothing kept open) when
+    // the selection or the channels refuse it.
+    bool Start();
+    // The queue's messages become the take's events.
+    void ReadInput(KE::CMidiInQueue& queue);
+    // Stops, keeps the copy, transcribes and merges (or rolls back an empty take).
+    void Finish();
+    bool IsRecording() const;
+    // The opened MIDI file's transcription, for the take song.
+    static void TranscribeWithRoad(KE::CSong& take);
+    KE::CTrack* TakeTrack() const;
+    KE::CTrack* Target() const;
+    const QString& LastMessage() const { return m_message; }
+
+    // ---- the engine's link ----
+    void WaitForLayout() override;
+    void PrepareView() override;
+    void SelectTrack(KE::CTrack* track) override;
+    void SelectSongEnd() override;
+    void ShowMessage(const std::string& text) override;
+    bool StartRun(KE::CTrack* reference, int channel) override;
+    void StopRun() override;
+    bool HasDrumTrack() const override { return false; }
+    void SaveTake(KE::CSong& take) override;
+    void TranscribeTake(KE::CSong& take, bool takeCarriesTempo, bool withClef) override;
+    void SplitHands(KE::CTrack* take, KE::CTrack*& upper, KE::CTrack*& lower) override;
+    void SplitDrums(KE::CUndoManager* undo, KE::CTrack* take, const std::vector<KE::CTrack*>& drumTracks) override;
+    void CopyKeySignatures(KE::CUndoManager* undo, KE::CTrack* target, const KE::CTrack* source) override;
+    void RebuildSoundChanges(KE::CUndoManager* undo, KE::CTrack* target) override;
+
+private:
+    CCantrixView& m_view;
+    SSetup m_setup;
+    std::unique_ptr<KE::CSong> m_scratch;
+    std::unique_ptr<KE::CRecordingEngine> m_engine;
+    QString m_message;
+};
+
+}  // namespace CX

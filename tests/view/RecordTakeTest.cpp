@@ -1,0 +1,222 @@
+// Takes recorded into the product view through the loopback MIDI input, and
+// chords entered in step time from the keyboard.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "app/view/RangeSelection.h"
+#include "app/view/Recording.h"
+#include "platform/midi/LoopbackMidiPortSystem.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/sequencer/MidiInQueue.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Track.h"
+#include "tests/view/ScoreViewFixture.h"
+#include "undo/UndoManager.h"
+#include "undo/UndoTransaction.h"
+
+namespace CX {
+namespace {
+
+using SRecordNote = std::pair<int, int>;  // pitch, velocity
+
+std::vector<SRecordNote> RecordNotesOf(KE::CTrack* track) {
+    std::vector<SRecordNote> notes;
+    for (KE::CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext())
+        if (auto* on = dynamic_cast<KE::CEventNoteOn*>(e)) notes.emplace_back(on->GetPitch(), on->GetVelocity());
+    return notes;
+}
+
+class RecordTakeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_loaded = test::OpenView(test::WriteLongSong(8), QSize(900, 700), false);
+        ASSERT_TRUE(m_loaded);
+        m_loaded->WaitForLayout();
+        m_view = m_loaded->view.get();
+        m_view->JoinEditCycle();
+        ASSERT_NE(m_view->GetCurrentPage(), nullptr);
+        auto* page = dynamic_cast<KE::CPage*>(m_view->GetCurrentPage());
+        m_track = page->GetSystems().front()->GetFirstVisibleStaff()->GetTrack();
+        m_songs = test::OutputPath("record-songs");
+        QDir(m_songs).removeRecursively();
+        KE::SetCurrentUndoManager(m_loaded->song->GetUndoManager());
+        m_ports.AddInput("Keys");
+        m_queue = std::make_unique<KE::CMidiInQueue>(m_loaded->song->GetConductor());
+        m_port = m_ports.OpenInput("Keys", [this](const unsigned char* bytes, std::size_t count) {
+            m_queue->AddInputMessage(bytes, count, m_ms);
+        });
+    }
+    void TearDown() override { KE::SetCurrentUndoManager(nullptr); }
+
+    // The whole staff from the first measure to the song's end.
+    void SelectStaff() {
+        CRangeSelection& region = m_view->Region();
+        region.State = KE::CRangeSelectionEngine::kComplete;
+        region.FromTrack = region.ToTrack = m_track;
+        region.StartLocation = KE::CLocation(0, KE::CSlice::FromTicks(0));
+        region.EndLocation = m_loaded->song->GetConductor()->GetEndLocation();
+    }
+    bool Start() {
+        CRecording::SSetup setup;
+        setup.songsFolder = m_songs;
+        setup.transcribe = [this](KE::CSong& take) {
+            ++m_transcribed;
+            CRecording::TranscribeWithRoad(take);
+        };
+        return m_view->StartRecording(new CRecording(*m_view, setup)) == 1;
+    }
+    void Play(int ms, std::vector<unsigned char> message) {
+        m_ms = ms;
+        m_ports.Feed("Keys", message);
+        m_view->OnTakeInput(*m_queue);
+    }
+    int UndoCount() const { return m_loaded->song->GetUndoManager()->GetCount(); }
+
+    std::unique_ptr<test::CLoadedView> m_loaded;
+    CCantrixView* m_view = nullptr;
+    KE::CTrack* m_track = nullptr;
+    QString m_songs;
+    KE::CLoopbackMidiPortSystem m_ports;
+    std::unique_ptr<KE::CMidiInQueue> m_queue;
+    std::unique_ptr<KE::CMidiInPort> m_port;
+    std::int32_t m_ms = 0;
+    int m_transcribed = 0;
+};
+
+TEST_F(RecordTakeTest, ATakeIsDrawnLiveKeptAheadWrittenAndTranscribed) {
+    SelectStaff();
+    KE::CConductor* conductor = m_loaded->song->GetConductor();
+    const int measures = conductor->GetMeasureCount();
+    ASSERT_TRUE(Start()) << m_view->LastStatusText().toStdString();
+    EXPECT_TRUE(m_view->IsRecording());
+    // At the default tempo a quarter note lasts 500 ms.
+    Play(0, {0x90, 72, 100});
+    EXPECT_EQ(m_view->RecordedNoteRects().size(), 1u);
+    Play(500, {0x80, 72, 0});
+    Play(500, {0x90, 76, 90});
+    Play(1000, {0x80, 76, 0});
+    EXPECT_EQ(m_view->RecordedNoteRects().size(), 2u);
+    // The bars are drawn over the page in light red.
+    const QImage picture = m_view->grab().toImage();
+    picture.save(test::OutputPath("record-take-live.png"));
+    const QRect bar = m_view->PageToDevice(m_view->RecordedNoteRects().front());
+    EXPECT_EQ(picture.pixelColor(bar.center()), QColor(255, 192, 192));
+    // A note past the song's end: the song grows to three measures beyond it.
+    const int past = measures * 2000 + 500;
+    Play(past, {0x90, 79, 80});
+    Play(past + 400, {0x80, 79, 0});
+    EXPECT_EQ(conductor->GetMeasureCount(), measures + 3);
+
+    m_view->EndRecording();
+    EXPECT_FALSE(m_view->IsRecording());
+    EXPECT_EQ(m_view->GetRecording(), nullptr);
+    EXPECT_TRUE(m_view->RecordedNoteRects().empty());
+    EXPECT_EQ(m_transcribed, 1);
+    // The copy holds the take as played.
+    const QString copy = QDir(m_songs).filePath("recordng.mid");
+    EXPECT_FALSE(QFileInfo::exists(copy + ".part"));
+    std::unique_ptr<KE::CSong> kept;
+    ASSERT_TRUE(CStandInSongDocument::ReadMidiSong(copy.toStdString(), kept).ok);
+    std::vector<int> pitches;
+    KE::POSITION pos = nullptr;
+    for (KE::CTrack* t = kept->GetFirstTrack(pos, 1); t; t = kept->GetNextTrack(pos))
+        for (const SRecordNote& note : RecordNotesOf(t)) pitches.push_back(note.first);
+    EXPECT_EQ(pitches, (std::vector<int>{72, 76, 79}));
+}
+
+TEST_F(RecordTakeTest, AnEmptyTakeRollsBackButIsStillWritten) {
+    SelectStaff();
+    KE::CConductor* conductor = m_loaded->song->GetConductor();
+    const int measures = conductor->GetMeasureCount();
+    const std::vector<SRecordNote> before = RecordNotesOf(m_track);
+    const int undoBefore = UndoCount();
+    ASSERT_TRUE(Start());
+    m_view->EndRecording();
+    EXPECT_EQ(conductor->GetMeasureCount(), measures);
+    EXPECT_EQ(RecordNotesOf(m_track), before);
+    EXPECT_EQ(UndoCount(), undoBefore);
+    EXPECT_TRUE(QFileInfo::exists(QDir(m_songs).filePath("recordng.mid")));
+}
+
+class RecordStepTimeTest : public RecordTakeTest {
+protected:
+    void SetUp() override {
+        RecordTakeTest::SetUp();
+        auto& hooks = m_view->ProductHooks();
+        hooks.insertionPoint = [this](KE::CTrack*& track, KE::CLocation& at, int& voice) {
+            track = m_track;
+            at = KE::CLocation(1, KE::CSlice::FromTicks(0));  // holds a quarter note G
+            voice = 0;
+            return true;
+        };
+        hooks.stepLength = [] { return 480; };
+        hooks.thruOutput = [this](int status, int data1, int data2) { m_echoed.push_back({status, data1, data2}); };
+    }
+    std::vector<SRecordNote> NotesAtMeasureOne() {
+        std::vector<SRecordNote> notes;
+        const long start = m_loaded->song->GetConductor()->GetMeasureStartTick(1);
+        for (KE::CMidiEvent* e = m_track->GetEventStream()->GetHead(); e; e = e->GetNext())
+            if (auto* on = dynamic_cast<KE::CEventNoteOn*>(e); on && on->GetTick() == start)
+                notes.emplace_back(on->GetPitch(), on->GetVelocity());
+        return notes;
+    }
+    std::string LastUndoName() const {
+        const KE::CUndoTransaction* last = m_loaded->song->GetUndoManager()->GetLastCompletedTransaction();
+        return last ? last->GetNameText() : std::string();
+    }
+    std::vector<std::vector<int>> m_echoed;
+};
+
+TEST_F(RecordStepTimeTest, AChordIsOneStepWhenTheLastKeyLifts) {
+    const int undoBefore = UndoCount();
+    for (int pitch : {48, 52, 55}) m_view->OnStepTimeNote(0x90, pitch, 80);
+    m_view->OnStepTimeNote(0x80, 48, 0);
+    m_view->OnStepTimeNote(0x90, 52, 0);
+    // Two keys lifted, one held: nothing entered yet.
+    EXPECT_EQ(UndoCount(), undoBefore);
+    m_view->OnStepTimeNote(0x80, 55, 0);
+    EXPECT_EQ(UndoCount(), undoBefore + 1) << m_view->LastStatusText().toStdString();
+    EXPECT_EQ(LastUndoName(), "Step-time Record");
+    std::vector<SRecordNote> notes = NotesAtMeasureOne();
+    for (int pitch : {48, 52, 55})
+        EXPECT_NE(std::find(notes.begin(), notes.end(), SRecordNote(pitch, 80)), notes.end()) << pitch;
+    EXPECT_EQ(m_view->StepTimeKeys().HeldCount(), 0);
+    // The next chord is a step of its own.
+    m_view->OnStepTimeNote(0x90, 43, 70);
+    m_view->OnStepTimeNote(0x80, 43, 0);
+    EXPECT_EQ(UndoCount(), undoBefore + 2);
+}
+
+TEST_F(RecordStepTimeTest, ASoftNoteIsEnteredButNotEchoed) {
+    m_view->OnStepTimeNote(0x90, 62, 10);
+    m_view->OnStepTimeNote(0x90, 65, 20);
+    m_view->OnStepTimeNote(0x80, 62, 0);
+    m_view->OnStepTimeNote(0x80, 65, 0);
+    ASSERT_EQ(m_echoed.size(), 1u);
+    EXPECT_EQ(m_echoed.front(), (std::vector<int>{0x90, 65, 20}));
+    const std::vector<SRecordNote> notes = NotesAtMeasureOne();
+    EXPECT_NE(std::find(notes.begin(), notes.end(), SRecordNote(62, 10)), notes.end());
+}
+
+TEST_F(RecordStepTimeTest, WithoutAnInsertionPointNothingIsHeldOrEntered) {
+    m_view->OnStepTimeNote(0x90, 60, 80);
+    m_view->ProductHooks().insertionPoint = [](KE::CTrack*&, KE::CLocation&, int&) { return false; };
+    const int undoBefore = UndoCount();
+    m_view->OnStepTimeNote(0x80, 60, 0);
+    EXPECT_EQ(m_view->StepTimeKeys().HeldCount(), 0);
+    EXPECT_EQ(UndoCount(), undoBefore);
+}
+
+}  // namespace
+}  // namespace CX
