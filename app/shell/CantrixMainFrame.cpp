@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDockWidget>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +33,8 @@
 #include "app/shell/StandInMetronomeDlg.h"
 #include "app/shell/ThreeLevelPalette.h"
 #include "app/shell/ToolBarMgr.h"
+#include "app/shell/UiUtil.h"
+#include "app/shell/WebDownload.h"
 #include "scrivel/events/ControllerTable.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/song/Song.h"
@@ -100,6 +103,7 @@ void CCantrixMainFrame::ShowStartPage(CAppSettings* settings) {
 }
 
 CCantrixMainFrame::~CCantrixMainFrame() {
+    m_download.reset();
     SaveBarState();
     const bool upper = m_palette ? m_palette->IsPaletteShownFlag() : (m_paletteFlags & kUpperPaletteShown) != 0;
     m_barMgr->SetUpperPaletteWanted(upper);
@@ -371,6 +375,9 @@ bool CCantrixMainFrame::HandleFrameCommand(int id) {
     case 42407:
         if (IsStopped()) OnNoteDurationAdjustment();
         return true;
+    case kOpenFromWeb:
+        OnOpenFromWebAddress();
+        return true;
     default:
         if (id >= kGraphTempo && id <= kLastGraphType) {
             OnGraphType(id);
@@ -378,6 +385,31 @@ bool CCantrixMainFrame::HandleFrameCommand(int id) {
         }
         return CMainFrame::HandleFrameCommand(id);
     }
+}
+
+// --- downloads
+
+CWebDownload* CCantrixMainFrame::WebDownload() {
+    if (!m_download) m_download = std::make_unique<CWebDownload>(this);
+    return m_download.get();
+}
+
+void CCantrixMainFrame::OnOpenFromWebAddress() {
+    QString address;
+    if (m_askAddress) {
+        address = m_askAddress();
+    } else {
+        address = QInputDialog::getText(this, QStringLiteral("Open from web address"),
+                                        QStringLiteral("Web address of a MIDI, karaoke, song or zip file:"));
+    }
+    address = address.trimmed();
+    if (address.isEmpty()) return;
+    FixUrlScheme(address);
+    const QUrl url(address);
+    // A typed address is meant as a file, whatever its name says.
+    const bool zip = CWebDownload::ClassifyAddress(url) == CWebDownload::EKind::Zip;
+    if (!WebDownload()->IsRunning())
+        WebDownload()->Start(url, zip ? CWebDownload::EKind::Zip : CWebDownload::EKind::Midi);
 }
 
 // --- recording

@@ -19,6 +19,7 @@ class CPaletteMgr;
 class CToolBarMgr;
 class CThreeLevelPalette;
 class CEditTool;
+class CWebDownload;
 
 // The frame the application creates: the main frame with its menu bar, the
 // mouse modes, the product's command targets in front of the chain, and
@@ -100,6 +101,15 @@ public:
 
     // ---- colour theme
     void OpenColorThemeDialog();
+
+    // ---- downloads
+    static constexpr int kOpenFromWeb = 44990;
+    // "Open from web address...": asks for an address and downloads the
+    // MIDI, song or zip file there, as a link in the web page window does.
+    void OnOpenFromWebAddress();
+    // The address question (tests give their own); empty: cancelled.
+    void SetAddressPrompt(std::function<QString()> ask) { m_askAddress = std::move(ask); }
+    CWebDownload* WebDownload();
 
     // ---- controller graph
     static constexpr int kGraphTempo = 44187;
@@ -201,6 +211,8 @@ private:
     bool m_graphShown = false;
     bool m_velocityMode = false;
     CLaterParts m_later;
+    std::function<QString()> m_askAddress;
+    std::unique_ptr<CWebDownload> m_download;
     int m_mouseMode = kSelect;
     bool m_regionSelect = false;
     bool m_recordingMetronome = false;

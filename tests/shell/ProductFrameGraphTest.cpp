@@ -11,6 +11,7 @@
 #include "app/shell/ChildFrame.h"
 #include "app/shell/ThreeLevelPalette.h"
 #include "app/shell/ToolBarMgr.h"
+#include "app/shell/WebDownload.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/events/ControllerTable.h"
 #include "tests/appsupport/ScriptedPrompt.h"
@@ -203,6 +204,26 @@ TEST(ProductFramePalette, StoredUpperPaletteWishReachesThePaletteAndComesBack) {
     EXPECT_EQ(1, CSettingsStore().GetProfileInt(CToolBarMgr::kSection, "ShowUpperPalette", -1));
     CSettingsStore().WriteProfileString(CToolBarMgr::kSection, nullptr, nullptr);
     CSettingsStore().WriteProfileString("BarState", nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace CX::test
+
+namespace CX::test {
+namespace {
+
+TEST(ProductFrameWeb, OpenFromWebAddressTakesOnlyWebAddresses) {
+    CScriptedPrompt prompt;
+    CCantrixMainFrame frame;
+    QString typed;
+    frame.SetAddressPrompt([&] { return typed; });
+    frame.OnCmdMsg(CCantrixMainFrame::kOpenFromWeb);  // cancelled
+    EXPECT_TRUE(prompt.Prompts().empty());
+    typed = QStringLiteral("file:///etc/passwd");
+    frame.OnCmdMsg(CCantrixMainFrame::kOpenFromWeb);
+    ASSERT_EQ(1u, prompt.Prompts().size());
+    EXPECT_EQ(QString::fromLatin1(CWebDownload::kOnlyWeb), prompt.Prompts()[0].text);
+    EXPECT_FALSE(frame.WebDownload()->IsRunning());
 }
 
 }  // namespace
