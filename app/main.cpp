@@ -10,13 +10,16 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/document/DocumentTemplates.h"
 #include "app/document/MidiDoc.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/ChildFrame.h"
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/view/CantrixView.h"
+#include "app/view/ViewShellBridge.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
 #ifdef CANTRIX_HAVE_WEBENGINE
 #include "app/web/WebSiteView.h"
@@ -78,10 +81,24 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);
     if (!app.InitInstance(QCoreApplication::arguments().mid(1))) return app.ExitCode();
 
+    if (auto* link = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame())) {
+        CX::CCantrixMainFrame* frame = link->Frame();
+        // Score views join auto-save, the live notes and the toolbar as the frame takes them in.
+        frame->SetSongOfView([](CX::CShellView* view) -> KE::CSong* {
+            auto* score = dynamic_cast<CX::CQVView*>(view);
+            return score ? score->GetSong() : nullptr;
+        });
+        frame->SetChildViewHook([](CX::CShellView* view) {
+            if (auto* score = dynamic_cast<CX::CQVView*>(view)) CX::CViewShellBridge::Attach(score);
+        });
+        app.SetCommandStandIn(41002, [&app, frame] {
+            if (CX::CShellView* view = CX::CDocumentTemplates::NewSongFromClipboard(app.GetClipboard()))
+                frame->AddChild(view)->showMaximized();
+        });
 #ifdef CANTRIX_HAVE_WEBENGINE
-    if (auto* link = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame()))
-        CX::CWebSiteView::Install(link->Frame());
+        CX::CWebSiteView::Install(frame);
 #endif
+    }
     std::unique_ptr<CShownWatch> watch;
     if (QWidget* window = app.GetMainWindow()) {
         watch = std::make_unique<CShownWatch>(window);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDockWidget>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +33,11 @@
 #include "app/shell/StandInMetronomeDlg.h"
 #include "app/shell/ThreeLevelPalette.h"
 #include "app/shell/ToolBarMgr.h"
+#include "app/shell/UiUtil.h"
+#include "app/shell/WebDownload.h"
+#include "scrivel/events/ControllerTable.h"
+#include "scrivel/events/NoteDurationAdjustmentTable.h"
+#include "scrivel/song/Song.h"
 
 namespace CX {
 
@@ -70,6 +76,8 @@ CCantrixMainFrame::CCantrixMainFrame(QWidget* parent, std::unique_ptr<CPaneTimer
     CreateBars();
     RestoreBarState();
     if (!(m_barMgr->UpperPaletteWanted())) m_paletteFlags &= ~kUpperPaletteShown;
+    // The palette's own flag decides what it shows, so the stored wish goes there.
+    if (m_palette) m_palette->SetPaletteShownFlag((m_paletteFlags & kUpperPaletteShown) != 0);
     ShowBarsForView(EViewKind::StartPage);
     // The program's own window opens on the start page.
     if (settings) ShowStartPage(settings);
@@ -95,8 +103,10 @@ void CCantrixMainFrame::ShowStartPage(CAppSettings* settings) {
 }
 
 CCantrixMainFrame::~CCantrixMainFrame() {
+    m_download.reset();
     SaveBarState();
-    m_barMgr->SetUpperPaletteWanted((m_paletteFlags & kUpperPaletteShown) != 0);
+    const bool upper = m_palette ? m_palette->IsPaletteShownFlag() : (m_paletteFlags & kUpperPaletteShown) != 0;
+    m_barMgr->SetUpperPaletteWanted(upper);
     SetTarget(ETarget::ToolBarManager, nullptr);
     SetTarget(ETarget::MainToolBar, nullptr);
     SetTarget(ETarget::ToolPalette, nullptr);
@@ -124,8 +134,10 @@ void CCantrixMainFrame::CreateBars() {
         addToolBarBreak(Qt::TopToolBarArea);
         palette->DockPalette(Qt::TopToolBarArea);
         SetTarget(ETarget::ToolPalette, palette);
+        m_palette = palette;
         AttachPalette(palette, [palette](bool on) { palette->ShowPaletteGroup(on); });
     } else {
+        m_paletteMgr->SetPalette(nullptr);
         delete palette;
     }
 
@@ -342,8 +354,271 @@ bool CCantrixMainFrame::HandleFrameCommand(int id) {
     case 42277:
         m_barMgr->ToggleStatusBar();
         return true;
+    case 4005:
+    case 1008:
+    case 44005:
+        OnRecord();
+        return true;
+    case 4013:
+    case 44013:
+        OnTwoHandRecord();
+        return true;
+    case 4009:
+    case 1485:
+    case 41010:
+        SetVelocityMode(!m_velocityMode, true);
+        RedrawActiveDocument();
+        return true;
+    case kShowGraph:
+        SetGraphShown(!m_graphShown);
+        return true;
+    case 42407:
+        if (IsStopped()) OnNoteDurationAdjustment();
+        return true;
+    case kOpenFromWeb:
+        OnOpenFromWebAddress();
+        return true;
     default:
+        if (id >= kGraphTempo && id <= kLastGraphType) {
+            OnGraphType(id);
+            return true;
+        }
         return CMainFrame::HandleFrameCommand(id);
+    }
+}
+
+// --- downloads
+
+CWebDownload* CCantrixMainFrame::WebDownload() {
+    if (!m_download) m_download = std::make_unique<CWebDownload>(this);
+    return m_download.get();
+}
+
+void CCantrixMainFrame::OnOpenFromWebAddress() {
+    QString address;
+    if (m_askAddress) {
+        address = m_askAddress();
+    } else {
+        address = QInputDialog::getText(this, QStringLiteral("Open from web address"),
+                                        QStringLiteral("Web address of a MIDI, karaoke, song or zip file:"));
+    }
+    address = address.trimmed();
+    if (address.isEmpty()) return;
+    FixUrlScheme(address);
+    const QUrl url(address);
+    // A typed address is meant as a file, whatever its name says.
+    const bool zip = CWebDownload::ClassifyAddress(url) == CWebDownload::EKind::Zip;
+    if (!WebDownload()->IsRunning())
+        WebDownload()->Start(url, zip ? CWebDownload::EKind::Zip : CWebDownload::EKind::Midi);
+}
+
+// --- recording
+
+void CCantrixMainFrame::OnRecord() {
+    if (RequireOpenScore()) return;
+    if (IsRecording()) {
+        if (m_later.stopRecording) m_later.stopRecording();
+    } else if (IsStopped()) {
+        if (m_later.startRecording) m_later.startRecording();
+    }
+    if (m_mainToolBar) m_mainToolBar->UpdateButtonStates();
+}
+
+void CCantrixMainFrame::OnTwoHandRecord() {
+    if (RequireOpenScore() || !IsStopped()) return;
+    setFocus();
+    if (m_later.toggleTwoHandRecording) m_later.toggleTwoHandRecording();
+}
+
+void CCantrixMainFrame::OnNoteDurationAdjustment() {
+    KE::CSong* song = GetActiveSong();
+    KE::CNoteDurationAdjustmentTable* table = song ? song->GetNoteDurationTable() : nullptr;
+    if (!table || !m_later.noteDurationDialog) return;
+    // The dialog edits a copy; the song's table changes only on OK.
+    std::array<int, 13> offsets{};
+    for (int i = 0; i < int(offsets.size()); ++i) offsets[i] = table->GetClassOffset(i);
+    bool applyNow = false;
+    if (!m_later.noteDurationDialog(offsets, applyNow)) return;
+    for (int i = 0; i < int(offsets.size()); ++i)
+        table->SetOffset(KE::CNoteDurationAdjustmentTable::ClassBound(i), offsets[i]);
+    if (applyNow && m_later.applyNoteDurations) m_later.applyNoteDurations();
+}
+
+// --- controller graph
+
+void CCantrixMainFrame::OnGraphType(int command) {
+    if (command < kGraphTempo || command > kLastGraphType) return;
+    if (!SetGraphShown(!(m_graphShown && m_graphType == command))) return;
+    m_graphType = command;
+    if (command == kGraphController && m_later.selectController) {
+        int controller = m_graphController;
+        if (m_later.selectController(controller)) m_graphController = controller;
+    }
+    RedrawActiveDocument();
+}
+
+bool CCantrixMainFrame::SetGraphShown(bool on) {
+    if (RequireOpenScore()) return false;
+    m_graphShown = on;
+    RedrawActiveDocument();
+    return true;
+}
+
+bool CCantrixMainFrame::IsGraphPaletteShown() const {
+    if (!m_palette) return false;
+    int bar = 0;
+    int under = 0;
+    m_palette->GetCurrentBarIds(bar, under);
+    return (bar >= 2230 && bar <= 2249) || (bar == 1721 && under == 1601);
+}
+
+bool CCantrixMainFrame::IsTempoGraphShown() const {
+    if (IsGraphPaletteShown()) return m_later.graphToolType && m_later.graphToolType() == kGraphToolTempo;
+    return m_graphShown && m_graphType == kGraphTempo;
+}
+
+void CCantrixMainFrame::GetGraphEventType(int& eventClass, int& controller) const {
+    eventClass = kNoGraphEvent;
+    controller = 0;
+    if (IsGraphPaletteShown()) {
+        if (m_later.graphToolEvent) m_later.graphToolEvent(eventClass, controller);
+        return;
+    }
+    switch (m_graphType) {
+    case kGraphTempo:
+        eventClass = kTempoEvent;
+        break;
+    case kGraphVolume:
+        eventClass = kControlEvent;
+        controller = 7;
+        break;
+    case kGraphPan:
+        eventClass = kControlEvent;
+        controller = 10;
+        break;
+    case kGraphPitchBend:
+        eventClass = kPitchBendEvent;
+        break;
+    case kGraphSustain:
+        eventClass = kControlEvent;
+        controller = 64;
+        break;
+    case kGraphController:
+        eventClass = kControlEvent;
+        controller = m_graphController;
+        break;
+    default:
+        break;
+    }
+}
+
+bool CCantrixMainFrame::GetGraphEvent(int& eventClass, int& controller) const {
+    eventClass = kNoGraphEvent;
+    controller = 0;
+    if (!m_graphShown || !m_later.graphToolEvent) return false;
+    return m_later.graphToolEvent(eventClass, controller);
+}
+
+bool CCantrixMainFrame::GetGraphTypeName(QString& text, bool controller) const {
+    switch (controller ? kGraphController : m_graphType) {
+    case kGraphTempo:
+        text = QStringLiteral("Tempo");
+        return true;
+    case kGraphVolume:
+        text = QStringLiteral("Volume");
+        return true;
+    case kGraphPan:
+        text = QStringLiteral("Pan");
+        return true;
+    case kGraphPitchBend:
+        text = QStringLiteral("Pitch Bend");
+        return true;
+    case kGraphSustain:
+        text = QStringLiteral("Sustain Pedal");
+        return true;
+    case kGraphController:
+        if (const KE::SControllerInfo* info = KE::FindControllerInfo(m_graphController); info && info->name) {
+            text = QString::fromLatin1(info->name);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+QString CCantrixMainFrame::GraphControllerItemText() const {
+    QString name;
+    if (GetGraphTypeName(name, true)) return QStringLiteral("        MIDI controller (%1)").arg(name);
+    return QStringLiteral("        MIDI controller");
+}
+
+// --- note velocity
+
+bool CCantrixMainFrame::IsVelocityPaletteShown() const {
+    return m_paletteMgr && m_paletteMgr->CurrentTool() == kVelocityBar;
+}
+
+bool CCantrixMainFrame::IsVelocityModeActive(bool byPalette) const {
+    return m_velocityMode || (byPalette && IsVelocityPaletteShown());
+}
+
+void CCantrixMainFrame::SetVelocityMode(bool on, bool takeFocus) {
+    if (takeFocus) setFocus();
+    m_velocityMode = on;
+    if (!m_paletteMgr) return;
+    if (on)
+        m_paletteMgr->SwitchCommand(kVelocityBar);
+    else if (m_paletteMgr->CurrentTool() == kVelocityBar)
+        m_paletteMgr->SwitchCommand(CPaletteMgr::kNoteTool);
+}
+
+bool CCantrixMainFrame::EndTextOrToggleMode() {
+    if (m_later.isEditingText && m_later.isEditingText()) {
+        if (m_later.endTextEdit) m_later.endTextEdit();
+        return true;
+    }
+    switch (m_mouseMode) {
+    case kSelect:
+        SetMouseMode(kAdd);
+        return true;
+    case kAdd:
+    case kStepTime:
+        SetMouseMode(kSelect);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CCantrixMainFrame::UpdateCommandUI(QAction* action) const {
+    if (!action->data().isValid()) return;
+    const int id = action->data().toInt();
+    auto check = [action](bool on) {
+        action->setCheckable(true);
+        action->setChecked(on);
+    };
+    if (id >= kGraphTempo && id <= kLastGraphType) {
+        check(m_graphShown && m_graphType == id);
+        if (id == kGraphController) action->setText(GraphControllerItemText());
+        return;
+    }
+    switch (id) {
+    case kShowGraph:
+        check(m_graphShown);
+        return;
+    case 41010:
+        check(m_velocityMode);
+        return;
+    case 44003:
+        check(IsMetronomeOn());
+        return;
+    case 44013:
+    case 42407:
+        action->setEnabled(IsStopped());
+        return;
+    default:
+        CMainFrame::UpdateCommandUI(action);
     }
 }
 
@@ -414,6 +689,8 @@ void CCantrixMainFrame::OnChildFrameChange(bool activating) {
             if (IsDestroying()) return;
             RefreshMenus();
             ShowBarsForActiveView();
+            // With no song window left (the start page may stay), the tools fall back to the plain one.
+            if (!GetActiveScoreView() && m_later.fallbackTool) SetCurrentTool(m_later.fallbackTool);
         });
         return;
     }

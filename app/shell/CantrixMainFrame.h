@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,9 @@ class CAppSettings;
 class CMainToolBar;
 class CPaletteMgr;
 class CToolBarMgr;
+class CThreeLevelPalette;
+class CEditTool;
+class CWebDownload;
 
 // The frame the application creates: the main frame with its menu bar, the
 // mouse modes, the product's command targets in front of the chain, and
@@ -98,6 +102,84 @@ public:
     // ---- colour theme
     void OpenColorThemeDialog();
 
+    // ---- downloads
+    static constexpr int kOpenFromWeb = 44990;
+    // "Open from web address...": asks for an address and downloads the
+    // MIDI, song or zip file there, as a link in the web page window does.
+    void OnOpenFromWebAddress();
+    // The address question (tests give their own); empty: cancelled.
+    void SetAddressPrompt(std::function<QString()> ask) { m_askAddress = std::move(ask); }
+    CWebDownload* WebDownload();
+
+    // ---- controller graph
+    static constexpr int kGraphTempo = 44187;
+    static constexpr int kGraphVolume = 44188;
+    static constexpr int kGraphPan = 44189;
+    static constexpr int kGraphPitchBend = 44190;
+    static constexpr int kGraphSustain = 44193;
+    static constexpr int kGraphController = 44194;
+    static constexpr int kLastGraphType = 44199;
+    static constexpr int kShowGraph = 44019;
+    // The graph tool's tempo type, while a graph palette is shown.
+    static constexpr int kGraphToolTempo = 35154;
+    // Event classes a graph edits.
+    enum EGraphEvent { kNoGraphEvent = 0, kTempoEvent = 1, kControlEvent = 2, kPitchBendEvent = 3 };
+    void OnGraphType(int command);
+    int GraphType() const { return m_graphType; }
+    int GraphController() const { return m_graphController; }
+    bool IsGraphShown() const { return m_graphShown; }
+    // Needs an open song; false (after telling the user) without one.
+    bool SetGraphShown(bool on);
+    bool IsGraphPaletteShown() const;
+    bool IsGraphModeActive() const { return m_graphShown || IsGraphPaletteShown(); }
+    bool IsTempoGraphShown() const;
+    // The event class and controller the graph edits now.
+    void GetGraphEventType(int& eventClass, int& controller) const;
+    // Only while the graph is shown: the graph tool's class and controller.
+    bool GetGraphEvent(int& eventClass, int& controller) const;
+    // The stored type's name (44194 also when `controller` is set); false for other types.
+    bool GetGraphTypeName(QString& text, bool controller) const;
+    // The menu text of the controller item.
+    QString GraphControllerItemText() const;
+
+    // ---- note velocity
+    static constexpr int kVelocityBar = 1787;
+    bool IsVelocityModeActive(bool byPalette) const;
+    bool IsVelocityPaletteShown() const;
+    void SetVelocityMode(bool on, bool takeFocus);
+
+    // Enter or Esc the score view did not use: ends a text entry or toggles the mode.
+    bool EndTextOrToggleMode();
+
+    // What later parts supply: the recording switches of the score view,
+    // the graph tool, the dialogs and the tool manager's fallback tool.
+    struct CLaterParts {
+        std::function<void()> startRecording;
+        std::function<void()> stopRecording;
+        std::function<void()> toggleTwoHandRecording;
+        // "Select Type of Controller Data": edits the controller number; false on Cancel.
+        std::function<bool(int& controller)> selectController;
+        // The graph tool's event class and controller, and its type.
+        std::function<bool(int& eventClass, int& controller)> graphToolEvent;
+        std::function<int()> graphToolType;
+        // The note-duration adjustment dialog: edits the offsets; false on
+        // Cancel; `applyNow` when the note tool should apply them at once.
+        std::function<bool(std::array<int, 13>& offsets, bool& applyNow)> noteDurationDialog;
+        std::function<void()> applyNoteDurations;
+        // The text tool's entry in progress, and its end.
+        std::function<bool()> isEditingText;
+        std::function<void()> endTextEdit;
+        // The tool that takes over when no song window is left.
+        CEditTool* fallbackTool = nullptr;
+    };
+    void SetLaterParts(CLaterParts parts) { m_later = std::move(parts); }
+    CLaterParts& LaterParts() { return m_later; }
+    void OnRecord();
+    void OnTwoHandRecord();
+    void OnNoteDurationAdjustment();
+    CThreeLevelPalette* Palette() const { return m_palette; }
+    void UpdateCommandUI(QAction* action) const override;
+
 protected:
     bool OnTypedChar(QKeyEvent* key) override;
 
@@ -123,6 +205,14 @@ private:
     std::unique_ptr<CToolBarMgr> m_barMgr;
     std::unique_ptr<CPaletteMgr> m_paletteMgr;
     int m_paletteFlags = kUpperPaletteShown;
+    CThreeLevelPalette* m_palette = nullptr;
+    int m_graphType = kGraphTempo;
+    int m_graphController = 1;
+    bool m_graphShown = false;
+    bool m_velocityMode = false;
+    CLaterParts m_later;
+    std::function<QString()> m_askAddress;
+    std::unique_ptr<CWebDownload> m_download;
     int m_mouseMode = kSelect;
     bool m_regionSelect = false;
     bool m_recordingMetronome = false;

@@ -31,6 +31,7 @@ const Menu kMenus[] = {
     {"&File",
      {{57600, "&New...\tCtrl + N"},
       {57601, "&Open...\tCtrl + O"},
+      {44990, "Open from &web address..."},
       {57602, "&Close"},
       {57603, "&Save\tCtrl + S"},
       {57604, "Save &As..."},

@@ -27,6 +27,7 @@
 #include "app/shell/NumberedEvent.h"
 #include "app/shell/PaneTimers.h"
 #include "app/shell/PromptService.h"
+#include "app/shell/QVApp.h"
 #include "app/shell/ShellDocument.h"
 #include "app/shell/ShellView.h"
 #include "platform/core/SettingsStore.h"
@@ -132,10 +133,16 @@ void CMainFrame::RedrawActiveDocument() {
 CChildFrame* CMainFrame::AddChild(CShellView* view) {
     auto* child = new CChildFrame(this, view);
     m_mdi->addSubWindow(child);
+    if (m_childViewHook) m_childViewHook(view);
     child->show();
     m_mdi->setActiveSubWindow(child);
     OnChildFrameChange(true);
     return child;
+}
+
+KE::CSong* CMainFrame::GetActiveSong() {
+    CShellView* view = GetActiveScoreView();
+    return view && m_songOfView ? m_songOfView(view) : nullptr;
 }
 
 CChildFrame* CMainFrame::ActiveChild() const {
@@ -476,6 +483,15 @@ void CMainFrame::UpdateCommandUI(QAction* action) const {
         action->setEnabled(KE::CMidiPortManager::GetMidiPortManager() != nullptr);
         break;
     default:
+        // The application's own commands know their state themselves.
+        if (const int id = action->data().toInt(); CQVApp::HasCommandState(id))
+            if (const CQVApp* app = GetQVApp()) {
+                action->setEnabled(app->IsCommandEnabled(id));
+                if (const bool checked = app->IsCommandChecked(id); checked || action->isCheckable()) {
+                    action->setCheckable(true);
+                    action->setChecked(checked);
+                }
+            }
         break;
     }
 }

@@ -79,8 +79,14 @@ public:
     // --- children and documents
     QMdiArea* MdiArea() const { return m_mdi; }
     CChildFrame* AddChild(CShellView* view);
+    // Told of every view the frame takes in, before its window shows (the
+    // program joins score views to its services here).
+    void SetChildViewHook(std::function<void(CShellView*)> hook) { m_childViewHook = std::move(hook); }
     CChildFrame* ActiveChild() const;
     CShellView* ActiveView() const;
+    // The song of the active score view, through what the program says a view's song is.
+    KE::CSong* GetActiveSong() override;
+    void SetSongOfView(std::function<KE::CSong*(CShellView*)> query) { m_songOfView = std::move(query); }
     virtual CShellDocument* GetActiveSongDoc() const;
     virtual CShellView* GetActiveScoreView(bool throughChordChart = false) const;
     void SetOverrideScoreView(CShellView* view) { m_overrideView = view; }
@@ -230,6 +236,8 @@ private:
     std::function<bool(const QString&)> m_open;
     std::function<bool()> m_isStopped;
     std::function<void(int)> m_paletteSwitch;
+    std::function<void(CShellView*)> m_childViewHook;
+    std::function<KE::CSong*(CShellView*)> m_songOfView;
     std::function<bool(int, bool, bool)> m_paletteKeys;
     std::function<bool(QChar, bool)> m_paletteChars;
 };

@@ -239,7 +239,8 @@ CMainToolBar::CMainToolBar(CMainFrame* frame, QWidget* parent)
     }
     SetTempoPercent(100);
     UpdateTempoFigure();
-    ClearSongTime();
+    // A clock at 0:00 until playback, so the box never reads as an empty hole.
+    ShowSongTime(0);
     UpdateButtonStates();
 }
 

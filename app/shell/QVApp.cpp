@@ -15,9 +15,11 @@
 #include "app/shell/AssociateWithMidFileDlg.h"
 #include "app/shell/AutoSave.h"
 #include "app/shell/AutoSaveFreqDlg.h"
+#include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomFileDialog.h"
 #include "app/shell/FileAssociations.h"
 #include "app/shell/FileVersionInfo.h"
+#include "app/shell/HelpService.h"
 #include "app/shell/HostMidiProcedures.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameLink.h"
@@ -345,6 +347,18 @@ bool CQVApp::OpenDocumentFile(const QString& path) {
     return opened;
 }
 
+bool CQVApp::IsPseudoPath(const QString& path) {
+    return std::any_of(std::begin(kPseudoPaths), std::end(kPseudoPaths),
+                       [&path](const char* name) { return path.contains(QLatin1String(name)); });
+}
+
+bool CQVApp::ShowHelp(int topic) { return CHelpService::ShowHelp(topic); }
+
+void CQVApp::ApplyColorTheme(const QColor& background, const QColor& selection) {
+    auto* link = dynamic_cast<CStandInMainFrame*>(m_frame.get());
+    if (link && link->Frame()) link->Frame()->ApplyColorTheme(background, selection);
+}
+
 void CQVApp::onActivated(const QString& path) {
     if (m_frame) m_frame->Raise();
     if (!path.isEmpty()) OpenDocumentFile(path);
@@ -430,6 +444,12 @@ bool CQVApp::IsCommandEnabled(int id) const {
     if (std::find(std::begin(kStoppedOnly), std::end(kStoppedOnly), id) != std::end(kStoppedOnly))
         return !CMidiConfigService::IsSequencerRunning();
     return true;
+}
+
+bool CQVApp::HasCommandState(int id) {
+    constexpr int kChecked[] = {42018, 42700, 42850};
+    return std::find(std::begin(kStoppedOnly), std::end(kStoppedOnly), id) != std::end(kStoppedOnly) ||
+           std::find(std::begin(kChecked), std::end(kChecked), id) != std::end(kChecked);
 }
 
 bool CQVApp::IsCommandChecked(int id) const {

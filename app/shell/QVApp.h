@@ -25,6 +25,7 @@
 #include "platform/core/Types.h"
 
 class QEvent;
+class QColor;
 class QWidget;
 
 class QPainter;
@@ -122,6 +123,14 @@ public:
 
     // ---- documents ----
     bool OpenDocumentFile(const QString& path);
+    // The names the built-in songs open under; they are no files.
+    static bool IsPseudoPath(const QString& path);
+
+    // ---- help and theme ----
+    // The help topic, from the local pages or else online.
+    bool ShowHelp(int topic);
+    // Gives both theme colours to the main frame, which repaints itself and the start page.
+    void ApplyColorTheme(const QColor& background, const QColor& selection);
 
     // ---- live-note listeners ----
     // The last listener added gets the engine's live notes; when it goes,
@@ -155,6 +164,8 @@ public:
     bool IsCommandEnabled(int id) const;
     // Whether the command's item carries a check mark.
     bool IsCommandChecked(int id) const;
+    // Whether the menu's item of the command takes its state from the two above.
+    static bool HasCommandState(int id);
     // The dialogs and windows of later parts open through these, by command.
     void SetCommandStandIn(int id, std::function<void()> open) { m_standIns[id] = std::move(open); }
 

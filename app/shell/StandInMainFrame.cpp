@@ -65,6 +65,7 @@ CStandInSongDocument* CStandInMainFrame::GetDocument(int index) const {
 }
 
 KE::CSong* CStandInMainFrame::GetActiveSong() {
+    if (KE::CSong* song = m_frame->GetActiveSong()) return song;
     auto* view = dynamic_cast<CStandInSongView*>(m_frame->GetActiveScoreView());
     return view ? view->Song() : nullptr;
 }
@@ -80,13 +81,15 @@ void CStandInMainFrame::RedrawActiveDocument() {
 bool CStandInMainFrame::OpenDocumentFile(const QString& path) {
     const QFileInfo info(path);
     if (Template()) {
+        // The built-in songs' names are no files: they reach the document as they stand.
+        const QString full = CQVApp::IsPseudoPath(path) ? path : info.absoluteFilePath();
         // The document reports its own failures.
-        CShellView* view = Template()(info.absoluteFilePath());
+        CShellView* view = Template()(full);
         if (!view) return false;
         // The window carries the document's title.
         if (view->windowTitle().isEmpty() && view->Document()) view->setWindowTitle(view->Document()->Title());
         m_frame->AddChild(view)->showMaximized();
-        if (m_opened) m_opened(info.absoluteFilePath());
+        if (m_opened) m_opened(full);
         return true;
     }
     QString reason;

@@ -87,6 +87,9 @@ public:
     void OnThirdLevelReleased();
 
     int Flags() const { return m_flags; }
+    // The stored wish to see the upper palette; shown or hidden at the next ShowPaletteGroup.
+    void SetPaletteShownFlag(bool on) { m_flags = on ? (m_flags | kPaletteShown) : (m_flags & ~kPaletteShown); }
+    bool IsPaletteShownFlag() const { return (m_flags & kPaletteShown) != 0; }
     int CurrentTab() const;
     int RememberedButton(int tab) const;
     QTabWidget* Tabs() const { return m_tabs; }

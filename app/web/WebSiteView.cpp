@@ -1,12 +1,18 @@
 #include "app/web/WebSiteView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -14,8 +20,12 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "app/shell/AppSettings.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/CustomStatusBar.h"
+#include "app/shell/InitialWebPageDlg.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/QVApp.h"
 #include "app/shell/UiUtil.h"
 #include "app/shell/WebDownload.h"
 #include "app/shell/WebPageOpener.h"
@@ -83,14 +93,10 @@ CWebSiteView::CWebSiteView(QWidget* parent)
     layout->addLayout(bar);
     layout->addWidget(m_browser, 1);
 
-    auto closeWindow = [this] {
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-            frame->close();
-        } else {
-            close();
-        }
-    };
-    connect(m_exit, &QToolButton::clicked, this, closeWindow);
+    connect(m_exit, &QToolButton::clicked, this, &CWebSiteView::CloseWindow);
+    // A double click on Back leaves the browser.
+    m_back->installEventFilter(this);
+    connect(page, &QWebEnginePage::linkHovered, this, &CWebSiteView::ShowStatusText);
     connect(m_back, &QToolButton::clicked, m_browser, &QWebEngineView::back);
     connect(m_forward, &QToolButton::clicked, m_browser, &QWebEngineView::forward);
     connect(m_stop, &QToolButton::clicked, m_browser, &QWebEngineView::stop);
@@ -110,6 +116,113 @@ CWebSiteView::CWebSiteView(QWidget* parent)
 }
 
 CWebSiteView::~CWebSiteView() = default;
+
+CMainFrame* CWebSiteView::Frame() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<CMainFrame*>(w)) return frame;
+    return nullptr;
+}
+
+void CWebSiteView::CloseWindow() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void CWebSiteView::CloseLater(int milliseconds) { QTimer::singleShot(milliseconds, this, &CWebSiteView::CloseWindow); }
+
+void CWebSiteView::ShowStatusText(const QString& text) {
+    if (CMainFrame* frame = Frame()) frame->GetStatusBar()->SetMessage(text);
+}
+
+void CWebSiteView::SetNoToolbar(bool on) {
+    m_noToolbar = on;
+    for (QWidget* w : {static_cast<QWidget*>(m_exit), static_cast<QWidget*>(m_back), static_cast<QWidget*>(m_forward),
+                       static_cast<QWidget*>(m_stop), static_cast<QWidget*>(m_refresh),
+                       static_cast<QWidget*>(m_location), static_cast<QWidget*>(m_address)})
+        w->setVisible(!on);
+}
+
+bool CWebSiteView::NavigateToInitialPage() {
+    CQVApp* app = GetQVApp();
+    CAppSettings* settings = app ? app->GetSettings() : nullptr;
+    return settings && NavigateToURL(settings->GetInitialWebPage());
+}
+
+void CWebSiteView::OnSetInitialWebPage() {
+    CInitialWebPageDlg dialog(m_address->currentText(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QString address = dialog.Address().trimmed();
+    FixUrlScheme(address);
+    if (CQVApp* app = GetQVApp(); app && app->GetSettings()) app->GetSettings()->SetInitialWebPage(address);
+}
+
+bool CWebSiteView::OnCommand(int id) {
+    switch (id) {
+    case 40015:
+    case 1108:
+        CloseWindow();
+        return true;
+    case 1002:
+        m_browser->back();
+        return true;
+    case 1003:
+        m_browser->forward();
+        return true;
+    case 1005:
+        m_browser->stop();
+        return true;
+    case 1006:
+        NavigateToURL(m_address->currentText());
+        return true;
+    case 1185:
+        NavigateToInitialPage();
+        return true;
+    case 57607: {
+        // The printer must live until the engine has finished with it.
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        QPrintDialog dialog(printer.get(), this);
+        if (dialog.exec() != QDialog::Accepted) return true;
+        connect(
+            m_browser, &QWebEngineView::printFinished, this, [printer](bool) {}, Qt::SingleShotConnection);
+        m_browser->print(printer.get());
+        return true;
+    }
+    case 57634:
+        m_address->lineEdit()->selectAll();
+        QApplication::clipboard()->setText(m_address->currentText());
+        return true;
+    case 57637:
+        m_address->lineEdit()->selectAll();
+        m_address->lineEdit()->paste();
+        return true;
+    case 35016:
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+            sub->mdiArea()->activateNextSubWindow();
+        return true;
+    case 35019:
+        OnSetInitialWebPage();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CWebSiteView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_back && event->type() == QEvent::MouseButtonDblClick) {
+        // Deferred: the button is part of what closes.
+        QTimer::singleShot(0, this, &CWebSiteView::CloseWindow);
+        return true;
+    }
+    return CShellView::eventFilter(watched, event);
+}
+
+void CWebSiteView::focusInEvent(QFocusEvent* event) {
+    CShellView::focusInEvent(event);
+    if (CMainFrame* frame = Frame()) frame->ShowBarsForView(EViewKind::WebPage);
+    m_browser->setFocus();
+}
 
 bool CWebSiteView::NavigateToURL(const QString& address) {
     const QUrl url = QUrl::fromUserInput(address);
@@ -143,9 +256,13 @@ bool CWebSiteView::OnBeforeNavigate(const QUrl& address, bool mainFrame) {
 void CWebSiteView::Install(CMainFrame* frame) {
     CWebPageOpener::SetBuiltInBrowser([frame](const QString& address) {
         if (!frame) return false;
+        // A window that agreed to be reused takes the address; else a new one.
         CWebSiteView* view = nullptr;
         for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList())
-            if ((view = dynamic_cast<CWebSiteView*>(sub->widget()))) break;
+            if (auto* web = dynamic_cast<CWebSiteView*>(sub->widget()); web && web->IsReuse()) {
+                view = web;
+                break;
+            }
         if (!view) {
             view = new CWebSiteView;
             if (CChildFrame* child = frame->AddChild(view)) child->showMaximized();

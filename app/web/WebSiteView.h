@@ -39,13 +39,39 @@ public:
     // Whether the page may go there; MIDI, song and zip links start a download instead.
     bool OnBeforeNavigate(const QUrl& address, bool mainFrame);
 
+    // The window's commands: close (40015, 1108), back (1002), forward
+    // (1003), stop (1005), refresh (1006), print (57607), copy and paste of
+    // the address (57634, 57637), next window (35016), the initial page's
+    // setting (35019) and a visit to it (1185).
+    bool OnCommand(int id) override;
+    // The address the Browse command shows first, from the settings.
+    bool NavigateToInitialPage();
+    // Asks for the initial web page, starting from the current address.
+    void OnSetInitialWebPage();
+    // Without its controls the page fills the window.
+    void SetNoToolbar(bool on);
+    bool IsNoToolbar() const { return m_noToolbar; }
+    // A later address asked for a reused window goes to this one.
+    void SetReuse(bool on) { m_reuse = on; }
+    bool IsReuse() const { return m_reuse; }
+    // Closes the window after the delay (the application's failed navigation).
+    void CloseLater(int milliseconds);
+    void CloseWindow();
+    // The status line's text from the page (the address a link leads to).
+    void ShowStatusText(const QString& text);
+
     const CWebHistory& History() const { return m_history; }
     QComboBox* AddressBox() const { return m_address; }
     QWebEngineView* Browser() const { return m_browser; }
     CWebDownload& Download() { return *m_download; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     class CPage;
+    CMainFrame* Frame() const;
 
     QWebEngineView* m_browser;
     QComboBox* m_address;
@@ -57,6 +83,8 @@ private:
     QToolButton* m_refresh;
     std::unique_ptr<CWebDownload> m_download;
     CWebHistory m_history;
+    bool m_noToolbar = false;
+    bool m_reuse = true;
 };
 
 }  // namespace CX

@@ -90,6 +90,11 @@ TEST_F(ToolbarTest, IdleUpdateReadsTheTempoOnlyWhileStopped) {
     EXPECT_EQ(1, asked);
 }
 
+TEST_F(ToolbarTest, NewToolbarShowsItsClockAtZero) {
+    EXPECT_EQ(QStringLiteral("0:00"), bar->SongTimeText());
+    EXPECT_EQ(QColor(0, 255, 0), bar->SongTimeColor());
+}
+
 TEST_F(ToolbarTest, SongTimeShowsCountInRedAndPlayingGreen) {
     bar->ShowSongTime(-5);
     EXPECT_EQ(QStringLiteral("0:05"), bar->SongTimeText());
