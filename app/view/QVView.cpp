@@ -995,8 +995,12 @@ void CQVView::OnTimer(int id) {
 
 // ---- playback ----
 
+KE::CMidiPortManager* CQVView::PortManager() const {
+    return m_ports ? m_ports : KE::CMidiPortManager::GetMidiPortManager();
+}
+
 KE::CRecPlayEngine* CQVView::Engine() const {
-    KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager();
+    KE::CMidiPortManager* ports = PortManager();
     return ports ? &ports->GetEngine() : nullptr;
 }
 
@@ -1105,7 +1109,7 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
     KE::CStaffArrangement* part = m_song ? m_song->GetCurrentStaffArrangement() : nullptr;
     if (!part || !part->HasVisibleTrackStaff()) return false;
     ApplyToolbarVolume();
-    KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager();
+    KE::CMidiPortManager* ports = PortManager();
     KE::CMidiDeviceConfig* config = ports ? ports->GetConfigManager().GetCurrentConfig() : nullptr;
     if (!config) {
         CPromptService::Current().Ask(
@@ -1164,7 +1168,8 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
     run.highlightChordNames = option(ESetting::HighlightChordNames, 1) != 0;
     run.lyricLead = option(ESetting::TickLyricsAnticipation, 240);
     QPointer<CQVView> self(this);
-    run.procedures.notify = [self](UINT message, WPARAM wParam, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
+    const int serial = ++m_runSerial;
+    run.procedures.notify = [self, serial](UINT message, WPARAM wParam, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
         // From the engine's threads: the message is posted; the view frees
         // what the message carries on every path.
         if (!self) {
@@ -1176,10 +1181,11 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
         }
         QMetaObject::invokeMethod(
             self.data(),
-            [self, message, wParam, lParam, drop] {
+            [self, serial, message, wParam, lParam, drop] {
                 std::unique_ptr<KE::SMetronomeBeat> beat;
                 if (message == KE::kMsgMetronomeBeat) beat.reset(reinterpret_cast<KE::SMetronomeBeat*>(lParam));
-                if (self) {
+                // Notices of an earlier run (its stop among them) are stale.
+                if (self && serial == self->m_runSerial) {
                     switch (message) {
                     case KE::kMsgHighlight:
                         self->OnNoteHighlight(wParam, lParam);
@@ -1375,9 +1381,9 @@ void CQVView::PlayPracticeLoop() {
     if (!m_practiceActive || m_practiceLoops <= 0) return;
     const int done = m_practiceTotal - m_practiceLoops;
     // Evenly from the first tempo to the last, the last loop at the last.
-    m_practiceTempo = m_practiceTotal <= 1 ? m_practiceTo
-                                           : int(std::lround(m_practiceFrom + double(m_practiceTo - m_practiceFrom) *
-                                                                                  done / (m_practiceTotal - 1)));
+    m_practiceTempo = m_practiceTotal <= 1
+                          ? m_practiceTo
+                          : m_practiceFrom + (m_practiceTo - m_practiceFrom) * done / (m_practiceTotal - 1);
     --m_practiceLoops;
     const int remaining = m_practiceLoops;
     if (!StartPlayback(m_practiceStart, m_practiceEnd, false, true)) {

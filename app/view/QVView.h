@@ -38,6 +38,7 @@ class CScore;
 class CScorePage;
 class CSong;
 class CRecPlayEngine;
+class CMidiPortManager;
 struct SMetronomeBeat;
 }  // namespace KE
 
@@ -250,6 +251,9 @@ public:
         std::function<void(bool pressed)> showFastForward;
     };
     CTransport& Transport() { return m_transport; }
+    // The MIDI ports and engine runs go to; null: the program's own.
+    void SetPortManager(KE::CMidiPortManager* ports) { m_ports = ports; }
+    KE::CMidiPortManager* PortManager() const;
 
     // ---- practice ----
     // Loops from `fromPercent` to `toPercent` of the tempo over [start, end) ticks.
@@ -385,12 +389,14 @@ private:
     KE::CLocation m_playbackLocation;
     bool m_showCursor = true;
     bool m_runOwner = false;
+    int m_runSerial = 0;
     long m_playMeasure = -1;
     long m_playSlice = 0;
     bool m_closeWhenDone = false;
     HWND m_playNotify = nullptr;
     std::vector<KE::COndrel*> m_highlighted;
     CTransport m_transport;
+    KE::CMidiPortManager* m_ports = nullptr;
     int m_masterVolume = 100;
     std::map<const KE::CTrack*, int> m_trackVolumes;
     bool m_practiceActive = false;
