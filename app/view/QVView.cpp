@@ -41,6 +41,7 @@
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
+#include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
@@ -579,6 +580,12 @@ void CQVView::paintEvent(QPaintEvent* event) {
         painter.setClipRect(event->rect());
         DrawDraggedObject(painter);
     }
+    // The playback cursor: a bar through the system at the play location.
+    const QRect cursor = PlaybackCursorRect();
+    if (!cursor.isNull() && cursor.intersects(event->rect())) {
+        painter.setClipRect(event->rect());
+        painter.fillRect(cursor.adjusted(1, 0, -1, 0), QColor(0, 0, 255, 160));
+    }
 }
 
 void CQVView::resizeEvent(QResizeEvent* event) {
@@ -1039,9 +1046,18 @@ QRect CQVView::PlaybackCursorRect() const {
         if (m_playbackLocation.m_measure < system->GetFirstMeasure() ||
             m_playbackLocation.m_measure > system->GetLastMeasure())
             continue;
-        const KE::CRect r = system->GetRect();
+        // From the first shown staff's top line through the stack, as the region's tint.
+        const KE::CPoint origin = system->GetAbsoluteOrigin();
+        long top = 0;
+        for (KE::CStaff* staff : system->GetStaves())
+            if (!staff->IsHiddenInSystem() && !staff->IsConductorStaff()) {
+                top = staff->GetTopLine();
+                break;
+            }
+        auto dc = ClientContextForRegion();
+        const long height = system->GetStaffStackHeight(dc.get());
         const long x = system->GetXOfLocation(m_playbackLocation);
-        return PageToDevice(QRect(int(x), int(r.top), 1, int(r.bottom - r.top))).adjusted(-1, 0, 1, 0);
+        return PageToDevice(QRect(int(origin.x + x), int(origin.y + top), 1, int(height))).adjusted(-1, -4, 1, 4);
     }
     return {};
 }
@@ -1331,6 +1347,7 @@ void CQVView::OnPlaybackStopped() {
     if (KE::CRecPlayEngine* engine = Engine())
         if (m_runOwner && engine->IsPlaying()) engine->Stop(false);
     m_runOwner = false;
+    m_showCursor = true;
     ClearHighlights();
     ResetTransportDisplay();
     if (m_closeWhenDone) {

@@ -292,6 +292,7 @@ TEST_F(PlaybackView, CursorRules) {
     fifth.InitAtMeasureStart(5);
     View().SetPlaybackLocation(fifth);
     EXPECT_FALSE(View().PlaybackCursorRect().isNull());
+    View().grab().save(test::OutputPath(QStringLiteral("playback-cursor.png")));
     // Shift+Space with nothing selected plays from where the cursor is.
     QTest::keyClick(&View(), Qt::Key_Space, Qt::ShiftModifier);
     ASSERT_TRUE(View().IsPlaying());
