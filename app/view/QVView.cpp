@@ -1037,7 +1037,8 @@ void CQVView::SetPlaybackLocation(const KE::CLocation& location) {
 }
 
 QRect CQVView::PlaybackCursorRect() const {
-    if (!m_showCursor) return {};
+    // The bar marks the play position of a run; a stopped view shows the page alone.
+    if (!m_showCursor || !IsPlaying()) return {};
     auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
     if (!page || m_playbackLocation.m_measure < page->GetFirstMeasure() ||
         m_playbackLocation.m_measure > page->GetLastMeasure())

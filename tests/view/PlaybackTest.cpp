@@ -291,12 +291,13 @@ TEST_F(PlaybackView, CursorRules) {
     KE::CLocation fifth;
     fifth.InitAtMeasureStart(5);
     View().SetPlaybackLocation(fifth);
-    EXPECT_FALSE(View().PlaybackCursorRect().isNull());
-    View().grab().save(test::OutputPath(QStringLiteral("playback-cursor.png")));
+    EXPECT_TRUE(View().PlaybackCursorRect().isNull()) << "stopped, no bar is drawn";
     // Shift+Space with nothing selected plays from where the cursor is.
     QTest::keyClick(&View(), Qt::Key_Space, Qt::ShiftModifier);
     ASSERT_TRUE(View().IsPlaying());
     EXPECT_EQ(View().PlaybackLocation().m_measure, 5);
+    EXPECT_FALSE(View().PlaybackCursorRect().isNull());
+    View().grab().save(test::OutputPath(QStringLiteral("playback-cursor.png")));
 }
 
 TEST_F(PlaybackView, PracticeLoopsRiseInTempo) {
