@@ -163,7 +163,7 @@ void BM_BeatHighlightAndCursor(benchmark::State& state) {
     for (auto _ : state) {
         p.view->OnNoteHighlight(on ? 1 : 0, reinterpret_cast<LPARAM>(note));
         p.Beat(first + (beat / 4) % count, (beat % 4) * 480);
-        p.view->repaint();
+        QCoreApplication::processEvents();  // the paint of what changed
         on = !on;
         ++beat;
     }
@@ -187,7 +187,7 @@ void BM_PageTurnWhilePlaying(benchmark::State& state) {
             break;
         }
         p.Beat(next->GetFirstMeasure(), 0);
-        p.view->repaint();
+        QCoreApplication::processEvents();
         page = (page + 1) % pages;
     }
     p.Stop();

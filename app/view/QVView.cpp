@@ -580,6 +580,12 @@ void CQVView::paintEvent(QPaintEvent* event) {
         painter.setClipRect(event->rect());
         DrawDraggedObject(painter);
     }
+    if (!m_highlighted.empty()) {
+        painter.setClipRect(event->rect());
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        for (const auto& lit : m_highlighted) painter.fillRect(PageToDevice(lit.second), QColor(255, 140, 140));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     // The playback cursor: a bar through the system at the play location.
     const QRect cursor = PlaybackCursorRect();
     if (!cursor.isNull() && cursor.intersects(event->rect())) {
@@ -1302,13 +1308,25 @@ void CQVView::OnNoteHighlight(WPARAM wParam, LPARAM lParam) {
     const DWORD bit = KE::kOndrelSounding;
     if (bool(object->GetFlags() & bit) == on) return;
     object->SetFlags(bit, on ? KE::kFlagsSet : KE::kFlagsClear);
-    if (on)
-        m_highlighted.push_back(object);
-    else
-        m_highlighted.erase(std::remove(m_highlighted.begin(), m_highlighted.end(), object), m_highlighted.end());
-    // The page image holds the lit state: it is drawn again.
-    m_cacheValid = false;
-    update();
+    // The lit note is tinted over the page image: only its rectangle is painted again.
+    QRect area;
+    if (on) {
+        auto dc = ClientContextForRegion();
+        KE::CRect bounds;
+        object->GetRedrawBounds(bounds, dc.get());
+        const KE::CPoint origin = object->GetAbsoluteOrigin();
+        area = QRect(int(origin.x + bounds.left), int(origin.y + bounds.top), int(bounds.right - bounds.left),
+                     int(bounds.bottom - bounds.top));
+        m_highlighted.push_back({object, area});
+    } else {
+        for (auto it = m_highlighted.begin(); it != m_highlighted.end(); ++it)
+            if (it->first == object) {
+                area = it->second;
+                m_highlighted.erase(it);
+                break;
+            }
+    }
+    if (!area.isNull()) update(PageToDevice(area).adjusted(-2, -2, 2, 2));
 }
 
 int CQVView::OnBeatPosition(WPARAM, std::unique_ptr<KE::SMetronomeBeat> beat) {
@@ -1336,9 +1354,8 @@ int CQVView::OnBeatPosition(WPARAM, std::unique_ptr<KE::SMetronomeBeat> beat) {
 }
 
 void CQVView::ClearHighlights() {
-    for (KE::COndrel* object : m_highlighted) object->SetFlags(KE::kOndrelSounding | KE::kOndrelSung, KE::kFlagsClear);
+    for (const auto& lit : m_highlighted) lit.first->SetFlags(KE::kOndrelSounding | KE::kOndrelSung, KE::kFlagsClear);
     m_highlighted.clear();
-    m_cacheValid = false;
     update();
 }
 
@@ -1381,7 +1398,8 @@ void CQVView::OnSecondsElapsed(int seconds) {
 
 // ---- practice ----
 
-bool CQVView::StartPractice(long startTick, long endTick, int loops, int fromPercent, int toPercent, int pauseSeconds) {
+bool CQVView::StartPracticeRun(long startTick, long endTick, int loops, int fromPercent, int toPercent,
+                               int pauseSeconds) {
     if (loops <= 0) return false;
     m_practiceActive = true;
     m_practiceStart = startTick;

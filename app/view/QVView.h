@@ -257,7 +257,7 @@ public:
 
     // ---- practice ----
     // Loops from `fromPercent` to `toPercent` of the tempo over [start, end) ticks.
-    bool StartPractice(long startTick, long endTick, int loops, int fromPercent, int toPercent, int pauseSeconds);
+    bool StartPracticeRun(long startTick, long endTick, int loops, int fromPercent, int toPercent, int pauseSeconds);
     void PlayPracticeLoop();
     void EndPractice();
     bool IsPracticing() const { return m_practiceActive; }
@@ -394,7 +394,8 @@ private:
     long m_playSlice = 0;
     bool m_closeWhenDone = false;
     HWND m_playNotify = nullptr;
-    std::vector<KE::COndrel*> m_highlighted;
+    // The lit objects and their page rectangles.
+    std::vector<std::pair<KE::COndrel*, QRect>> m_highlighted;
     CTransport m_transport;
     KE::CMidiPortManager* m_ports = nullptr;
     int m_masterVolume = 100;

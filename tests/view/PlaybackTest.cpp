@@ -303,7 +303,7 @@ TEST_F(PlaybackView, CursorRules) {
 TEST_F(PlaybackView, PracticeLoopsRiseInTempo) {
     std::int32_t end = 0, start = 0;
     ASSERT_TRUE(KE::CRecPlayEngine::FindPlayedMeasure(*loaded->song->GetConductor(), 0, 0, start, end));
-    ASSERT_TRUE(View().StartPractice(0, end, 4, 80, 100, 0));
+    ASSERT_TRUE(View().StartPracticeRun(0, end, 4, 80, 100, 0));
     std::vector<int> tempos;
     std::vector<double> scales;
     // Each new loop is a new run at its tempo.
@@ -326,7 +326,7 @@ TEST_F(PlaybackView, PracticeLoopsRiseInTempo) {
 TEST_F(PlaybackView, PracticePauseCountsDownAndSpaceEndsOnlyThePractice) {
     std::int32_t end = 0, start = 0;
     ASSERT_TRUE(KE::CRecPlayEngine::FindPlayedMeasure(*loaded->song->GetConductor(), 0, 0, start, end));
-    ASSERT_TRUE(View().StartPractice(0, end, 5, 80, 100, 3));
+    ASSERT_TRUE(View().StartPracticeRun(0, end, 5, 80, 100, 3));
     Play(8000);
     EXPECT_EQ(View().LastStatusText(), QStringLiteral("Remaining practice loops: 4  COUNT DOWN: 3"));
     EXPECT_TRUE(View().IsTimerActive(101));
