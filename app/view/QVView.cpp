@@ -22,8 +22,10 @@
 
 #include "app/document/UpdateHintDoEngraving.h"
 #include "app/shell/AppSettings.h"
+#include "app/shell/CantrixMainFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameLink.h"
+#include "app/shell/MainToolBar.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/view/HeldKeys.h"
@@ -1008,6 +1010,20 @@ void CQVView::OnTimer(int id) {
 
 // ---- playback ----
 
+namespace {
+
+CMainFrame* playbackFrame() {
+    CQVApp* app = GetQVApp();
+    return app ? dynamic_cast<CMainFrame*>(app->GetMainFrame()) : nullptr;
+}
+
+CMainToolBar* playbackToolBar() {
+    auto* frame = dynamic_cast<CCantrixMainFrame*>(playbackFrame());
+    return frame ? frame->MainToolBar() : nullptr;
+}
+
+}  // namespace
+
 KE::CMidiPortManager* CQVView::PortManager() const {
     return m_ports ? m_ports : KE::CMidiPortManager::GetMidiPortManager();
 }
@@ -1157,7 +1173,8 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
         }
     }
     // Count-in and hangover from the song's pickup options.
-    const bool metronome = m_transport.metronome && m_transport.metronome();
+    CMainFrame* frame = playbackFrame();
+    const bool metronome = m_transport.metronome ? m_transport.metronome() : frame && frame->PlaybackMetronome();
     LONG countIn = 0, hangover = 0;
     if (const KE::CPickupBeatsOptions* pickup = m_song->GetPickupOptions()) {
         const bool wanted = countInForced ||
@@ -1169,7 +1186,10 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
         }
     }
     ShowStatus(QString());
-    const int percent = m_transport.tempoPercent ? std::max(1, m_transport.tempoPercent()) : 100;
+    CMainToolBar* bar = playbackToolBar();
+    const int percent = std::max(1, m_transport.tempoPercent ? m_transport.tempoPercent()
+                                    : bar                    ? bar->GetTempoPercent()
+                                                             : 100);
     CAppSettings* settings = GetQVApp() ? GetQVApp()->GetSettings() : nullptr;
     const auto option = [settings](ESetting id, int fallback) { return settings ? settings->Get(id) : fallback; };
     m_showCursor = option(ESetting::ShowVerticalCursor, 1) != 0;
