@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -21,22 +22,28 @@
 
 #include "app/document/UpdateHintDoEngraving.h"
 #include "app/shell/AppSettings.h"
+#include "app/shell/CantrixMainFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameLink.h"
+#include "app/shell/MainToolBar.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewDragTool.h"
 #include "scrivel/chords/ChordLayer.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
+#include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageDrawing.h"
 #include "scrivel/layout/Repagination.h"
+#include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
@@ -45,8 +52,12 @@
 #include "scrivel/score/ScoreServices.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/score/SelectionRegionList.h"
+#include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
 #include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 
@@ -234,7 +245,7 @@ void CQVView::ShowStatus(const QString& text) {
 HWND CQVView::NotifyWindow() const {
     if (m_notifySet) return m_notify;
     if (CQVApp* app = GetQVApp())
-        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame())) return frame->GetMessageWindow();
+        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainWindow())) return frame->GetMessageWindow();
     return nullptr;
 }
 
@@ -571,6 +582,18 @@ void CQVView::paintEvent(QPaintEvent* event) {
         painter.setClipRect(event->rect());
         DrawDraggedObject(painter);
     }
+    if (!m_highlighted.empty()) {
+        painter.setClipRect(event->rect());
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        for (const auto& lit : m_highlighted) painter.fillRect(PageToDevice(lit.second), QColor(255, 140, 140));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    // The playback cursor: a bar through the system at the play location.
+    const QRect cursor = PlaybackCursorRect();
+    if (!cursor.isNull() && cursor.intersects(event->rect())) {
+        painter.setClipRect(event->rect());
+        painter.fillRect(cursor.adjusted(1, 0, -1, 0), QColor(0, 0, 255, 160));
+    }
 }
 
 void CQVView::resizeEvent(QResizeEvent* event) {
@@ -782,7 +805,7 @@ bool CQVView::HandleHeldKeyChord(int key) {
     const bool less = key == Qt::Key_Left || key == Qt::Key_Down;
     auto clearQuick = [] {
         if (CQVApp* app = GetQVApp())
-            if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame())) frame->ClearQuickCommand();
+            if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainWindow())) frame->ClearQuickCommand();
     };
     if (held.IsDown(Qt::Key_V)) {
         if (m_hooks.stepVolume) m_hooks.stepVolume(enter ? 0 : less ? -1 : 1);
@@ -826,7 +849,7 @@ void CQVView::keyPressEvent(QKeyEvent* event) {
     }
     if (HandleHeldKeyChord(key)) return;
     if (CQVApp* app = GetQVApp())
-        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame()))
+        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainWindow()))
             if (frame->RouteKeyDown(this, key, shift, ctrl)) return;
     const CHeldKeys& held = CHeldKeys::Instance();
     switch (key) {
@@ -873,11 +896,11 @@ void CQVView::keyPressEvent(QKeyEvent* event) {
         GoToPage(m_score->GetPageCount() - 1, true, kPageTop, true);
         return;
     case Qt::Key_Space:
-        if (m_hooks.playOrStop) {
+        if (m_hooks.playOrStop)
             m_hooks.playOrStop(shift);
-            return;
-        }
-        break;
+        else
+            PlayOrStop(shift);
+        return;
     default:
         break;
     }
@@ -950,7 +973,10 @@ void CQVView::OnTimer(int id) {
         if (m_practiceCountDown <= 0) {
             timer->stop();
             ShowStatus(QStringLiteral("Remaining practice loops: %1").arg(m_practiceLoops));
-            if (m_hooks.playPracticeLoop) m_hooks.playPracticeLoop();
+            if (m_hooks.playPracticeLoop)
+                m_hooks.playPracticeLoop();
+            else
+                PlayPracticeLoop();
         } else {
             ShowStatus(QStringLiteral("Remaining practice loops: %1  COUNT DOWN: %2")
                            .arg(m_practiceLoops)
@@ -967,7 +993,10 @@ void CQVView::OnTimer(int id) {
         if (m_hooks.showSongTime) m_hooks.showSongTime(-(m_countInTime / 1000) - 1);
         if (m_countInTime == 0) {
             timer->stop();
-            if (m_hooks.startPlayback) m_hooks.startPlayback(0, 0x3fffffff, true);
+            if (m_hooks.startPlayback)
+                m_hooks.startPlayback(0, kSongEndTick, true);
+            else
+                StartPlayback(0, kSongEndTick, true);
         }
         break;
     case kTimerClickHoldOff:
@@ -977,6 +1006,456 @@ void CQVView::OnTimer(int id) {
     default:
         break;
     }
+}
+
+// ---- playback ----
+
+namespace {
+
+CMainFrame* playbackFrame() {
+    CQVApp* app = GetQVApp();
+    return app ? dynamic_cast<CMainFrame*>(app->GetMainWindow()) : nullptr;
+}
+
+CMainToolBar* playbackToolBar() {
+    auto* frame = dynamic_cast<CCantrixMainFrame*>(playbackFrame());
+    return frame ? frame->MainToolBar() : nullptr;
+}
+
+}  // namespace
+
+KE::CMidiPortManager* CQVView::PortManager() const {
+    return m_ports ? m_ports : KE::CMidiPortManager::GetMidiPortManager();
+}
+
+KE::CRecPlayEngine* CQVView::Engine() const {
+    KE::CMidiPortManager* ports = PortManager();
+    return ports ? &ports->GetEngine() : nullptr;
+}
+
+bool CQVView::IsPlaying() const {
+    const KE::CRecPlayEngine* engine = Engine();
+    return m_runOwner && engine && engine->IsPlaying();
+}
+
+void CQVView::PostToView(std::function<void()> call) {
+    // The engine's threads only post: the call runs later on the UI thread,
+    // and not at all once the view is gone.
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void CQVView::SetPlaybackLocation(const KE::CLocation& location) {
+    KE::CLocation target = location;
+    // A location before the part's range shows the range's first measure.
+    if (m_score && m_score->GetPageCount() > 0 && target.m_measure < m_score->GetPage(0)->GetFirstMeasure()) {
+        target = KE::CLocation();
+        target.InitAtMeasureStart(m_score->GetPage(0)->GetFirstMeasure());
+    }
+    const QRect before = PlaybackCursorRect();
+    m_playbackLocation = target;
+    const QRect after = PlaybackCursorRect();
+    if (!before.isNull()) update(before);
+    if (!after.isNull()) update(after);
+}
+
+QRect CQVView::PlaybackCursorRect() const {
+    // The bar marks the play position of a run; a stopped view shows the page alone.
+    if (!m_showCursor || !IsPlaying()) return {};
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    if (!page || m_playbackLocation.m_measure < page->GetFirstMeasure() ||
+        m_playbackLocation.m_measure > page->GetLastMeasure())
+        return {};
+    for (KE::CSystem* system : page->GetSystems()) {
+        if (m_playbackLocation.m_measure < system->GetFirstMeasure() ||
+            m_playbackLocation.m_measure > system->GetLastMeasure())
+            continue;
+        // From the first shown staff's top line through the stack, as the region's tint.
+        const KE::CPoint origin = system->GetAbsoluteOrigin();
+        long top = 0;
+        for (KE::CStaff* staff : system->GetStaves())
+            if (!staff->IsHiddenInSystem() && !staff->IsConductorStaff()) {
+                top = staff->GetTopLine();
+                break;
+            }
+        auto dc = ClientContextForRegion();
+        const long height = system->GetStaffStackHeight(dc.get());
+        const long x = system->GetXOfLocation(m_playbackLocation);
+        return PageToDevice(QRect(int(origin.x + x), int(origin.y + top), 1, int(height))).adjusted(-1, -4, 1, 4);
+    }
+    return {};
+}
+
+void CQVView::SetPlaybackCursorFromSelection() {
+    KE::CTrack *first = nullptr, *last = nullptr;
+    KE::CLocation start, end;
+    // Nothing selected keeps the cursor where it is.
+    if (GetSelectionRange(true, first, last, start, end)) SetPlaybackLocation(start);
+}
+
+void CQVView::PlayOrStop(bool fromSelection) {
+    if (m_practiceActive) {
+        EndPractice();
+        return;
+    }
+    if (IsPlaying()) {
+        StopPlayback(false, false);
+        ResetTransportDisplay();
+        return;
+    }
+    if (!m_song) return;
+    if (fromSelection) SetPlaybackCursorFromSelection();
+    LONG tick = 0;
+    m_song->GetConductor()->GetPlayedTickOfLocation(tick, m_playbackLocation, 0);
+    StartPlayback(tick, kSongEndTick, false);
+}
+
+void CQVView::ApplyMasterVolume(int volume) {
+    volume = std::clamp(volume, 0, 100);
+    if (CQVApp* app = GetQVApp()) app->SetMasterVolume(volume);
+    m_masterVolume = volume;
+    KE::CStaffArrangement* part = m_song ? m_song->GetCurrentStaffArrangement() : nullptr;
+    if (!part) return;
+    const bool region = m_region->State == KE::CRangeSelectionEngine::kComplete;
+    KE::POSITION pos = nullptr;
+    for (KE::CStaffDescription* staff = part->GetFirstStaffDescription(pos, true); staff;
+         staff = part->GetNextStaffDescription(pos, false)) {
+        KE::CTrack* track = staff->GetTrack();
+        if (!track) continue;
+        int value = volume;
+        if (region) value = m_region->IsTrackInRange(track) ? std::max(volume, 50) : std::min(volume, 50);
+        m_trackVolumes[track] = value;
+    }
+}
+
+int CQVView::PlaybackVolumeOf(const KE::CTrack* track) const {
+    auto it = m_trackVolumes.find(track);
+    return it == m_trackVolumes.end() ? m_masterVolume : it->second;
+}
+
+void CQVView::ApplyToolbarVolume() {
+    int volume = m_masterVolume;
+    if (m_transport.volume)
+        volume = m_transport.volume();
+    else if (CQVApp* app = GetQVApp())
+        volume = app->GetMasterVolume();
+    ApplyMasterVolume(volume);
+}
+
+bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForced, bool closeWhenDone, HWND notify) {
+    setFocus();
+    m_closeWhenDone = closeWhenDone;
+    m_playNotify = notify;
+    KE::CStaffArrangement* part = m_song ? m_song->GetCurrentStaffArrangement() : nullptr;
+    if (!part || !part->HasVisibleTrackStaff()) return false;
+    ApplyToolbarVolume();
+    KE::CMidiPortManager* ports = PortManager();
+    KE::CMidiDeviceConfig* config = ports ? ports->GetConfigManager().GetCurrentConfig() : nullptr;
+    if (!config) {
+        CPromptService::Current().Ask(
+            QStringLiteral("Cannot start playback because no MIDI device configuration has been selected.  Use "
+                           "the MIDI Device Config command in the Settings menu."),
+            EPromptButtons::Ok, EPromptIcon::Warning, this);
+        return false;
+    }
+    KE::CRecPlayEngine& engine = ports->GetEngine();
+    if (engine.IsPlaying()) engine.Stop();
+    KE::CConductor& conductor = *m_song->GetConductor();
+    KE::CLocation location;
+    int pass = 0;
+    if (!conductor.GetLocationOfPlayedTick(LONG(startTick), location, pass)) return false;
+    m_playMeasure = location.m_measure;
+    SetPlaybackLocation(location);
+    if (m_score) {
+        KE::CScorePage* page = m_score->FindPageOfMeasure(location.m_measure);
+        if (page && page->GetPageIndex() != GetCurrentPageIndex()) {
+            if (!GoToPage(page->GetPageIndex(), false, kKeepPosition, true)) return false;
+            update();
+        }
+    }
+    // Count-in and hangover from the song's pickup options.
+    CMainFrame* frame = playbackFrame();
+    const bool metronome = m_transport.metronome ? m_transport.metronome() : frame && frame->PlaybackMetronome();
+    LONG countIn = 0, hangover = 0;
+    if (const KE::CPickupBeatsOptions* pickup = m_song->GetPickupOptions()) {
+        const bool wanted = countInForced ||
+                            ((metronome || pickup->m_pickupWithoutMetronome) && !pickup->m_pickupForRecordingOnly);
+        if (wanted) {
+            countIn = pickup->GetPickupTicks(conductor, location, countInForced);
+            if (!countInForced && m_region->State == KE::CRangeSelectionEngine::kComplete)
+                hangover = pickup->GetHangoverTicks(conductor, m_region->EndLocation);
+        }
+    }
+    ShowStatus(QString());
+    CMainToolBar* bar = playbackToolBar();
+    const int percent = std::max(1, m_transport.tempoPercent ? m_transport.tempoPercent()
+                                    : bar                    ? bar->GetTempoPercent()
+                                                             : 100);
+    CAppSettings* settings = GetQVApp() ? GetQVApp()->GetSettings() : nullptr;
+    const auto option = [settings](ESetting id, int fallback) { return settings ? settings->Get(id) : fallback; };
+    m_showCursor = option(ESetting::ShowVerticalCursor, 1) != 0;
+
+    KE::CRecPlayEngine::SStart run;
+    run.tracks = m_song->GetTrackList();
+    run.config = config;
+    run.countIn = countIn;
+    run.endExtension = hangover;
+    run.start = std::int32_t(startTick - countIn);
+    run.end = std::int32_t(endTick);
+    run.primeTick = std::int32_t(startTick - countIn + 1000);
+    run.pageTurnLead = m_song->GetPageTurnAnticipation();
+    run.metronome = metronome;
+    run.countInMetronome = countIn > 0;
+    run.tempoScale = 100.0 / percent * (m_practiceActive ? 100.0 / std::max(1, m_practiceTempo) : 1.0);
+    run.highlightNotes = option(ESetting::HighlightActiveNotes, 1) != 0;
+    run.highlightLyrics = option(ESetting::HighlightLyrics, 1) != 0;
+    run.highlightChordNames = option(ESetting::HighlightChordNames, 1) != 0;
+    run.lyricLead = option(ESetting::TickLyricsAnticipation, 240);
+    QPointer<CQVView> self(this);
+    const int serial = ++m_runSerial;
+    run.procedures.notify = [self, serial](UINT message, WPARAM wParam, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
+        // From the engine's threads: the message is posted; the view frees
+        // what the message carries on every path.
+        if (!self) {
+            if (drop)
+                drop(lParam);
+            else if (message == KE::kMsgMetronomeBeat)
+                delete reinterpret_cast<KE::SMetronomeBeat*>(lParam);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, serial, message, wParam, lParam, drop] {
+                std::unique_ptr<KE::SMetronomeBeat> beat;
+                if (message == KE::kMsgMetronomeBeat) beat.reset(reinterpret_cast<KE::SMetronomeBeat*>(lParam));
+                // Notices of an earlier run (its stop among them) are stale.
+                if (self && serial == self->m_runSerial) {
+                    switch (message) {
+                    case KE::kMsgHighlight:
+                        self->OnNoteHighlight(wParam, lParam);
+                        break;
+                    case KE::kMsgMetronomeBeat:
+                        self->OnBeatPosition(wParam, std::move(beat));
+                        break;
+                    case KE::kMsgPlaybackStopped:
+                        self->OnPlaybackStopped();
+                        break;
+                    case KE::kMsgSeconds:
+                        self->OnSecondsElapsed(int(lParam));
+                        break;
+                    default:
+                        break;
+                    }
+                }
+                if (drop && message != KE::kMsgMetronomeBeat) drop(lParam);
+            },
+            Qt::QueuedConnection);
+    };
+    m_runOwner = true;
+    m_followHeldOff = false;
+    // The engine reports its own failures; nothing to play leaves the transport stopped.
+    if (!engine.Start(run)) {
+        engine.Stop(false);
+        m_runOwner = false;
+        return false;
+    }
+    repaint();
+    if (CQVApp* app = GetQVApp())
+        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainWindow())) frame->SetPlaybackRunning(true);
+    return true;
+}
+
+void CQVView::StopPlayback(bool keepFocus, bool) {
+    m_timers[timerSlot(kTimerPractice)]->stop();
+    m_practiceLoops = 0;
+    if (KE::CRecPlayEngine* engine = Engine()) engine->Stop(true);
+    if (CQVApp* app = GetQVApp())
+        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainWindow())) frame->SetPlaybackRunning(false);
+    if (!keepFocus) setFocus();
+}
+
+void CQVView::ResetTransportDisplay() {
+    if (CQVApp* app = GetQVApp())
+        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainWindow())) frame->SetPlaybackRunning(false);
+}
+
+void CQVView::OnStopButton() {
+    setFocus();
+    if (m_practiceActive) {
+        EndPractice();
+        return;
+    }
+    if (IsPlaying()) {
+        StopPlayback(false, false);
+        ResetTransportDisplay();
+    }
+}
+
+void CQVView::RelocatePlayback(long tick) {
+    if (!IsPlaying() || !m_song) return;
+    KE::CConductor& conductor = *m_song->GetConductor();
+    const KE::CLocation location = conductor.GetLocationOfTick(LONG(tick));
+    LONG played = 0;
+    conductor.GetPlayedTickOfLocation(played, location, 0);
+    StopPlayback(false, true);
+    // The stop's notice is handled before the restart.
+    PostToView([this, played] { OnRestartPlayback(played); });
+}
+
+void CQVView::OnRestartPlayback(long playedTick) {
+    if (IsPlaying()) return;
+    StartPlayback(playedTick, kSongEndTick, false);
+}
+
+void CQVView::FastForward() {
+    if (!m_score) return;
+    KE::CRecPlayEngine* engine = Engine();
+    if (!IsPlaying() || !engine->GetContext()) {
+        NextPage(false, kPageTop);
+        setFocus();
+        return;
+    }
+    const double scale = engine->GetContext()->GetTempoScale();
+    const bool faster = scale > 0.21;
+    engine->GetContext()->SetTempoScale(faster ? scale * 0.2 : scale * 5);
+    if (m_transport.showFastForward) m_transport.showFastForward(faster);
+}
+
+void CQVView::OnNoteHighlight(WPARAM wParam, LPARAM lParam) {
+    if (!IsPlaying() || !GetCurrentPage()) return;
+    auto* object = reinterpret_cast<KE::COndrel*>(lParam);
+    if (!object) return;
+    const bool on = (wParam & 0xff) != 0;
+    const DWORD bit = KE::kOndrelSounding;
+    if (bool(object->GetFlags() & bit) == on) return;
+    object->SetFlags(bit, on ? KE::kFlagsSet : KE::kFlagsClear);
+    // The lit note is tinted over the page image: only its rectangle is painted again.
+    QRect area;
+    if (on) {
+        auto dc = ClientContextForRegion();
+        KE::CRect bounds;
+        object->GetRedrawBounds(bounds, dc.get());
+        const KE::CPoint origin = object->GetAbsoluteOrigin();
+        area = QRect(int(origin.x + bounds.left), int(origin.y + bounds.top), int(bounds.right - bounds.left),
+                     int(bounds.bottom - bounds.top));
+        m_highlighted.push_back({object, area});
+    } else {
+        for (auto it = m_highlighted.begin(); it != m_highlighted.end(); ++it)
+            if (it->first == object) {
+                area = it->second;
+                m_highlighted.erase(it);
+                break;
+            }
+    }
+    if (!area.isNull()) update(PageToDevice(area).adjusted(-2, -2, 2, 2));
+}
+
+int CQVView::OnBeatPosition(WPARAM, std::unique_ptr<KE::SMetronomeBeat> beat) {
+    if (!beat || !IsPlaying()) return 0;
+    if (m_followHeldOff) return -1;
+    m_playMeasure = beat->measure;
+    m_playSlice = std::abs(beat->position);
+    if (m_playMeasure < 0) return -1;
+    KE::CConductor& conductor = *m_song->GetConductor();
+    long display = m_playMeasure;
+    const long measureTicks = conductor.GetMeter(int(m_playMeasure)).GetMeasureTicks();
+    if (m_playSlice >= measureTicks - m_song->GetPageTurnAnticipation()) display = m_playMeasure + 1;
+    KE::CScorePage* page = GetCurrentPage();
+    if (!page || display < page->GetFirstMeasure() || display > page->GetLastMeasure()) {
+        KE::CScorePage* next = m_score ? m_score->FindPageOfMeasure(display) : nullptr;
+        if (!next) return -1;
+        if (!GoToPage(next->GetPageIndex(), false, kKeepStaff, false)) return 0;
+        page = GetCurrentPage();
+    }
+    if (page && m_playMeasure >= page->GetFirstMeasure() && m_playMeasure <= page->GetLastMeasure()) {
+        const KE::CLocation location(m_playMeasure, KE::CSlice::FromTicks(m_playSlice));
+        SetPlaybackLocation(location);
+    }
+    return 0;
+}
+
+void CQVView::ClearHighlights() {
+    for (const auto& lit : m_highlighted) lit.first->SetFlags(KE::kOndrelSounding | KE::kOndrelSung, KE::kFlagsClear);
+    m_highlighted.clear();
+    update();
+}
+
+void CQVView::OnPlaybackStopped() {
+    m_timers[timerSlot(kTimerFollow)]->stop();
+    m_followHeldOff = false;
+    if (KE::CRecPlayEngine* engine = Engine())
+        if (m_runOwner && engine->IsPlaying()) engine->Stop(false);
+    m_runOwner = false;
+    m_showCursor = true;
+    ClearHighlights();
+    ResetTransportDisplay();
+    if (m_closeWhenDone) {
+        m_closeWhenDone = false;
+        PostToView([this] {
+            if (QWidget* frame = parentWidget()) frame->close();
+        });
+    }
+    m_playNotify = nullptr;
+    QString text;
+    if (m_practiceActive) {
+        if (m_practiceLoops > 0) {
+            text = QStringLiteral("Remaining practice loops: %1").arg(m_practiceLoops);
+            if (m_practicePause > 0) {
+                StartPracticeCountDown(m_practiceLoops, m_practicePause - 1);
+                if (m_practicePause - 1 > 0) text += QStringLiteral("  COUNT DOWN: %1").arg(m_practicePause);
+            } else {
+                PostToView([this] { PlayPracticeLoop(); });
+            }
+        } else {
+            EndPractice();
+        }
+    }
+    ShowStatus(text);
+}
+
+void CQVView::OnSecondsElapsed(int seconds) {
+    if (m_hooks.showSongTime) m_hooks.showSongTime(seconds);
+}
+
+// ---- practice ----
+
+bool CQVView::StartPracticeRun(long startTick, long endTick, int loops, int fromPercent, int toPercent,
+                               int pauseSeconds) {
+    if (loops <= 0) return false;
+    m_practiceActive = true;
+    m_practiceStart = startTick;
+    m_practiceEnd = endTick;
+    m_practiceTotal = loops;
+    m_practiceLoops = loops;
+    m_practiceFrom = fromPercent;
+    m_practiceTo = toPercent;
+    m_practicePause = pauseSeconds;
+    PlayPracticeLoop();
+    return m_practiceActive;
+}
+
+void CQVView::PlayPracticeLoop() {
+    if (!m_practiceActive || m_practiceLoops <= 0) return;
+    const int done = m_practiceTotal - m_practiceLoops;
+    // Evenly from the first tempo to the last, the last loop at the last.
+    m_practiceTempo = m_practiceTotal <= 1
+                          ? m_practiceTo
+                          : m_practiceFrom + (m_practiceTo - m_practiceFrom) * done / (m_practiceTotal - 1);
+    --m_practiceLoops;
+    const int remaining = m_practiceLoops;
+    if (!StartPlayback(m_practiceStart, m_practiceEnd, false, true)) {
+        EndPractice();
+        return;
+    }
+    m_practiceLoops = remaining;
+}
+
+void CQVView::EndPractice() {
+    m_practiceActive = false;
+    m_practiceLoops = 0;
+    m_timers[timerSlot(kTimerPractice)]->stop();
+    if (IsPlaying()) StopPlayback(false, false);
+    ResetTransportDisplay();
+    ShowStatus(QString());
 }
 
 long CQVView::GetMeasureAtCenter() const {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,9 @@ class CLayoutDC;
 class CScore;
 class CScorePage;
 class CSong;
+class CRecPlayEngine;
+class CMidiPortManager;
+struct SMetronomeBeat;
 }  // namespace KE
 
 namespace CX {
@@ -109,7 +113,8 @@ public:
     // Opens an edit; false (nothing opened) while playing when refused then.
     virtual bool BeginEdit(const QString& name, bool refuseWhilePlaying = true);
     virtual void EndEdit(bool commit = true);
-    virtual bool IsPlaying() const { return false; }
+    // This view started the run that the engine plays now.
+    virtual bool IsPlaying() const;
     long GetCurrentPageMeasure() const { return m_pageMeasure; }
     void SetCurrentPageMeasure(long measure) { m_pageMeasure = measure; }
     int GetSnapshotWord() const { return m_snapshotWord; }
@@ -201,6 +206,62 @@ public:
     void TrackTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys);
     void EndTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys);
     bool IsTextDragging() const { return m_textDragObject != nullptr; }
+
+    // ---- playback ----
+    static constexpr long kSongEndTick = 0x3fffffff;
+    static constexpr int kFollowHoldOffMs = 4000;
+    // Space: ends a practice run, else stops, else plays from the cursor
+    // (fromSelection: the cursor moves to the selection first).
+    void PlayOrStop(bool fromSelection);
+    // False when nothing started (no staff, no configuration, no location).
+    bool StartPlayback(long startTick, long endTick, bool playList, bool countInForced = false,
+                       bool closeWhenDone = false, HWND notify = nullptr);
+    void StopPlayback(bool keepFocus, bool fromPlayList);
+    // Staff volumes from the master volume; a complete region plays louder.
+    void ApplyMasterVolume(int volume);
+    void ApplyToolbarVolume();
+    // While playing: restarts at `tick` once the engine has stopped.
+    void RelocatePlayback(long tick);
+    void FastForward();
+    void OnStopButton();
+    void ResetTransportDisplay();
+    // The engine's notices, delivered on the UI thread.
+    void OnNoteHighlight(WPARAM wParam, LPARAM lParam);
+    int OnBeatPosition(WPARAM wParam, std::unique_ptr<KE::SMetronomeBeat> beat);
+    void OnPlaybackStopped();
+    void OnSecondsElapsed(int seconds);
+    void OnRestartPlayback(long playedTick);
+    // The playback cursor: where Space starts.
+    const KE::CLocation& PlaybackLocation() const { return m_playbackLocation; }
+    void SetPlaybackLocation(const KE::CLocation& location);
+    // Sets the cursor from the earliest selected chord or the region's start.
+    void SetPlaybackCursorFromSelection();
+    bool IsPlaybackCursorShown() const { return m_showCursor; }
+    QRect PlaybackCursorRect() const;
+    long PlayMeasure() const { return m_playMeasure; }
+    // The volume (0..100) the track plays at in this view's runs.
+    int PlaybackVolumeOf(const KE::CTrack* track) const;
+    // The drawn objects lit now.
+    int HighlightedCount() const { return int(m_highlighted.size()); }
+    // What the main toolbar owns; a view without a main frame uses defaults.
+    struct CTransport {
+        std::function<int()> tempoPercent;
+        std::function<int()> volume;
+        std::function<bool()> metronome;
+        std::function<void(bool pressed)> showFastForward;
+    };
+    CTransport& Transport() { return m_transport; }
+    // The MIDI ports and engine runs go to; null: the program's own.
+    void SetPortManager(KE::CMidiPortManager* ports) { m_ports = ports; }
+    KE::CMidiPortManager* PortManager() const;
+
+    // ---- practice ----
+    // Loops from `fromPercent` to `toPercent` of the tempo over [start, end) ticks.
+    bool StartPracticeRun(long startTick, long endTick, int loops, int fromPercent, int toPercent, int pauseSeconds);
+    void PlayPracticeLoop();
+    void EndPractice();
+    bool IsPracticing() const { return m_practiceActive; }
+    int PracticeTempoPercent() const { return m_practiceTempo; }
 
     // ---- timers ----
     void HoldOffFollowing();
@@ -320,6 +381,29 @@ private:
     QPoint m_textDragLast;
     QImage m_dragBackground;
     bool m_pendingRelayout = false;
+
+    KE::CRecPlayEngine* Engine() const;
+    void ClearHighlights();
+    void PostToView(std::function<void()> call);
+
+    KE::CLocation m_playbackLocation;
+    bool m_showCursor = true;
+    bool m_runOwner = false;
+    int m_runSerial = 0;
+    long m_playMeasure = -1;
+    long m_playSlice = 0;
+    bool m_closeWhenDone = false;
+    HWND m_playNotify = nullptr;
+    // The lit objects and their page rectangles.
+    std::vector<std::pair<KE::COndrel*, QRect>> m_highlighted;
+    CTransport m_transport;
+    KE::CMidiPortManager* m_ports = nullptr;
+    int m_masterVolume = 100;
+    std::map<const KE::CTrack*, int> m_trackVolumes;
+    bool m_practiceActive = false;
+    long m_practiceStart = 0, m_practiceEnd = 0;
+    int m_practiceTotal = 0, m_practiceFrom = 100, m_practiceTo = 100, m_practicePause = 0;
+    int m_practiceTempo = 100;
 
     bool m_followHeldOff = false;
     bool m_clickHeldOff = false;
