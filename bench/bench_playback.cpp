@@ -39,6 +39,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "tests/JackTestServer.h"
+#include "tests/sequencer/OneSynthSetup.h"
 
 using namespace KE;
 using SteadyClock = std::chrono::steady_clock;
@@ -97,23 +98,7 @@ void Report(benchmark::State& state, std::vector<double> late) {
 }
 
 // A set-up of one device on the port of that name.
-std::unique_ptr<CMidiDeviceConfigManager> SetUp(const std::string& portName) {
-    auto setup = CMidiDeviceConfigManager::CreateEmpty();
-    CWindowsMidiPort* port = CWindowsMidiPort::Create(nullptr, portName);
-    port->SetHasOutput(true);
-    port->SetDetected(true);
-    port->SetNew(false);
-    port->SetExternal(true);
-    setup->GetPorts()->Add(port);
-    CMidiDevice* synth = CMidiDevice::Create(setup->GetDevices(), "Synth", false);
-    synth->SetHasOutput(true);
-    synth->SetDrumChannels({});
-    CMidiDeviceConfig* config = CMidiDeviceConfig::Create(setup->GetConfigs(), "Config", false);
-    config->GetConnections()->Connect(port, synth);
-    config->SetDefaultOutputDevice(synth);
-    setup->SetCurrentConfig(config);
-    return setup;
-}
+std::unique_ptr<CMidiDeviceConfigManager> SetUp(const std::string& portName) { return test::OneSynthSetup(portName); }
 
 // The engine plays the song through the port; how late each note message
 // reached the send call, in ms.

@@ -34,6 +34,7 @@
 #include "scrivel/sequencer/PlaybackContext.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/symbols/SymbolsLayer.h"
+#include "tests/sequencer/OneSynthSetup.h"
 
 namespace {
 
@@ -52,20 +53,7 @@ struct CPlayingView {
         KE::RegisterSymbolsLayer();
         KE::RegisterChordLayer();
         loopback.AddOutput(kBenchPort, KE::EMidiPortKind::softwareSynth);
-        auto setup = KE::CMidiDeviceConfigManager::CreateEmpty();
-        KE::CWindowsMidiPort* port = KE::CWindowsMidiPort::Create(nullptr, kBenchPort);
-        port->SetHasOutput(true);
-        port->SetDetected(true);
-        port->SetNew(false);
-        port->SetExternal(true);
-        setup->GetPorts()->Add(port);
-        KE::CMidiDevice* synth = KE::CMidiDevice::Create(setup->GetDevices(), "Synth", false);
-        synth->SetHasOutput(true);
-        synth->SetDrumChannels({});
-        KE::CMidiDeviceConfig* config = KE::CMidiDeviceConfig::Create(setup->GetConfigs(), "Config", false);
-        config->GetConnections()->Connect(port, synth);
-        config->SetDefaultOutputDevice(synth);
-        setup->SetCurrentConfig(config);
+        auto setup = KE::test::OneSynthSetup(kBenchPort);
         ports = std::make_unique<KE::CMidiPortManager>(std::move(setup), &loopback);
         ports->OpenPorts();
         const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(benchview::MidiFile(), song);

@@ -31,6 +31,7 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "tests/appsupport/ScriptedPrompt.h"
+#include "tests/sequencer/OneSynthSetup.h"
 #include "tests/view/ScoreViewFixture.h"
 
 namespace CX {
@@ -52,20 +53,7 @@ protected:
 
     void Open(const QString& path, bool withConfig) {
         loopback.AddOutput(kPlaybackPort, KE::EMidiPortKind::softwareSynth);
-        auto setup = KE::CMidiDeviceConfigManager::CreateEmpty();
-        KE::CWindowsMidiPort* port = KE::CWindowsMidiPort::Create(nullptr, kPlaybackPort);
-        port->SetHasOutput(true);
-        port->SetDetected(true);
-        port->SetNew(false);
-        port->SetExternal(true);
-        setup->GetPorts()->Add(port);
-        KE::CMidiDevice* synth = KE::CMidiDevice::Create(setup->GetDevices(), "Synth", false);
-        synth->SetHasOutput(true);
-        synth->SetDrumChannels({});
-        KE::CMidiDeviceConfig* config = KE::CMidiDeviceConfig::Create(setup->GetConfigs(), "Config", false);
-        config->GetConnections()->Connect(port, synth);
-        config->SetDefaultOutputDevice(synth);
-        if (withConfig) setup->SetCurrentConfig(config);
+        auto setup = KE::test::OneSynthSetup(kPlaybackPort, withConfig);
         clock.Set(50000);
         ports = std::make_unique<KE::CMidiPortManager>(std::move(setup), &loopback, clock);
         ports->SetSleep([this](DWORD ms) { clock.Advance(ms); });
