@@ -103,13 +103,19 @@ bool CQVDoc::IsBuiltInSongPath(const QString& path) {
     return path == QLatin1String(kDeviceTestPath) || path == QLatin1String(kNextPlayListPath);
 }
 
-bool CQVDoc::OpenBuiltInSong(const QString& name) {
-    const QByteArray bytes = BuiltInSongs() ? BuiltInSongs()(name) : QByteArray();
+KE::CSongLoadOptions CQVDoc::LoadOptions() {
+    // Quiet: the document reports a failed read itself, once.
     KE::CSongLoadOptions options;
     options.quiet = true;
     options.beforeChange = &SongBeforeChangeCallback;
     options.afterEdit = &SongAfterEditCallback;
     options.userData = this;
+    return options;
+}
+
+bool CQVDoc::OpenBuiltInSong(const QString& name) {
+    const QByteArray bytes = BuiltInSongs() ? BuiltInSongs()(name) : QByteArray();
+    const KE::CSongLoadOptions options = LoadOptions();
     std::unique_ptr<KE::CSong> song;
     KE::CEngineResult result = KE::CEngineResult::Failure(KE::kFileOpenError,
                                                           "The program holds no song by this name.");
@@ -152,11 +158,7 @@ bool CQVDoc::OnOpenDocument(const QString& path) {
         CPromptService::Current().Ask(ZeroLengthText(path), EPromptButtons::Ok, EPromptIcon::Warning);
         return false;
     }
-    KE::CSongLoadOptions options;
-    options.quiet = true;
-    options.beforeChange = &SongBeforeChangeCallback;
-    options.afterEdit = &SongAfterEditCallback;
-    options.userData = this;
+    const KE::CSongLoadOptions options = LoadOptions();
     std::unique_ptr<KE::CSong> song;
     KE::CEngineResult result;
     try {

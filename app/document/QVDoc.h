@@ -13,7 +13,8 @@
 
 namespace KE {
 class CSong;
-}
+struct CSongLoadOptions;
+}  // namespace KE
 
 namespace CX {
 
@@ -102,6 +103,8 @@ public:
 
     // The host callbacks every song of a document gets.
     static void SongBeforeChangeCallback(KE::CSong* song, void* document);
+    // How this document's songs are read from files and memory.
+    KE::CSongLoadOptions LoadOptions();
     static int SongAfterEditCallback(KE::CSong* song, void* document, int measure);
 
     // Tests and the program choose how Save As asks for a name.

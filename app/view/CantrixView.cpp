@@ -227,13 +227,17 @@ void CCantrixView::OnInsertMeasures() {
     EngraveAndLayout(position, true);
 }
 
+KE::CTrack* CCantrixView::StaffToInsertAfter(KE::CSong& song) {
+    if (Region().State == KE::CRangeSelectionEngine::kComplete && Region().ToTrack) return Region().ToTrack;
+    if (KE::CStaffArrangement* part = song.GetCurrentStaffArrangement())
+        if (KE::CStaffDescription* last = part->GetLastVisibleStaffDescription()) return last->GetTrack();
+    return nullptr;
+}
+
 void CCantrixView::OnAddStaff() {
     KE::CSong* song = GetSong();
     if (!song || !song->GetConductor()) return;
-    KE::CStaffArrangement* part = song->GetCurrentStaffArrangement();
-    KE::CTrack* after = Region().State == KE::CRangeSelectionEngine::kComplete ? Region().ToTrack : nullptr;
-    if (!after && part)
-        if (KE::CStaffDescription* last = part->GetLastVisibleStaffDescription()) after = last->GetTrack();
+    KE::CTrack* after = StaffToInsertAfter(*song);
     if (!BeginEdit(QStringLiteral("Add Staff"))) return;
     KE::CUndoManager* undo = song->GetActiveUndoManager();
     KE::CTrack* track = song->GetConductor()->CreateTrack(undo, false, KE::Placement::After, after);
@@ -250,10 +254,7 @@ void CCantrixView::OnAddStaff() {
 void CCantrixView::OnAddKeyboardStaves() {
     KE::CSong* song = GetSong();
     if (!song || !song->GetConductor()) return;
-    KE::CStaffArrangement* part = song->GetCurrentStaffArrangement();
-    KE::CTrack* after = Region().State == KE::CRangeSelectionEngine::kComplete ? Region().ToTrack : nullptr;
-    if (!after && part)
-        if (KE::CStaffDescription* last = part->GetLastVisibleStaffDescription()) after = last->GetTrack();
+    KE::CTrack* after = StaffToInsertAfter(*song);
     if (!BeginEdit(QStringLiteral("Add Keyboard Staves"))) return;
     KE::CUndoManager* undo = song->GetActiveUndoManager();
     KE::CTrack* upper = CStaffInsertion::CreateKeyboardTrack(*song, undo, after);

@@ -76,6 +76,8 @@ public:
 
     // ---- staff and measure commands ----
     void OnInsertMeasures();
+    // Where a new staff goes: after the region's last staff, else the part's last visible one.
+    KE::CTrack* StaffToInsertAfter(KE::CSong& song);
     void OnAddStaff();
     void OnAddKeyboardStaves();
     void OnShowAllStaves();

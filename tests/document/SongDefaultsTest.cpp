@@ -184,9 +184,11 @@ TEST_F(SongDefaultsTest, ANewSongHasOneNamedFiveLineTrackOnTheDefaultDevice) {
     EXPECT_EQ(tracks[0]->GetName(), "Acoustic Grand Piano");
     EXPECT_FALSE(tracks[0]->GetShortName().empty());
     EXPECT_EQ(tracks[0]->GetStaffLineCount(), 5);
-    if (KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig())
-        if (KE::CMidiDevice* device = config->GetDefaultOutputDevice())
+    if (KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig()) {
+        if (KE::CMidiDevice* device = config->GetDefaultOutputDevice()) {
             EXPECT_EQ(tracks[0]->GetOutputDeviceName(), device->GetName());
+        }
+    }
     int set = 0, constant = 0;
     tracks[0]->GetVolume(&set, &constant);
     EXPECT_TRUE(set);
