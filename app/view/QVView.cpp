@@ -1123,9 +1123,15 @@ void CQVView::ApplyMasterVolume(int volume) {
         if (!track) continue;
         int value = volume;
         if (region) value = m_region->IsTrackInRange(track) ? std::max(volume, 50) : std::min(volume, 50);
-        m_trackVolumes[track] = value;
+        auto [at, added] = m_trackVolumes.try_emplace(track, value);
+        if (!added && at->second == value) continue;
+        at->second = value;
+        // A run that plays takes the change at once.
+        if (IsPlaying() && m_runOwner)
+            if (KE::CRecPlayEngine* engine = Engine()) engine->SetTrackVolume(track, value);
     }
 }
+
 
 int CQVView::PlaybackVolumeOf(const KE::CTrack* track) const {
     auto it = m_trackVolumes.find(track);
@@ -1210,6 +1216,7 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
     run.highlightLyrics = option(ESetting::HighlightLyrics, 1) != 0;
     run.highlightChordNames = option(ESetting::HighlightChordNames, 1) != 0;
     run.lyricLead = option(ESetting::TickLyricsAnticipation, 240);
+    run.volumeScales.insert(m_trackVolumes.begin(), m_trackVolumes.end());
     QPointer<CQVView> self(this);
     const int serial = ++m_runSerial;
     run.procedures.notify = [self, serial](UINT message, WPARAM wParam, LPARAM lParam, HWND, void (*drop)(LPARAM)) {

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QTest>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "app/view/RangeSelection.h"
@@ -30,6 +32,7 @@
 #include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/sequencer/OneSynthSetup.h"
 #include "tests/view/ScoreViewFixture.h"
@@ -194,6 +197,88 @@ TEST_F(PlaybackView, CompleteRegionPlaysItsStavesLouder) {
     region.Clear();
     View().ApplyMasterVolume(70);
     EXPECT_EQ(View().PlaybackVolumeOf(tracks[1]), 70);
+}
+
+// What the region's volumes do to what is sent: the in-range staff's
+// note-ons and volume louder or the others softer, as the velocity scale
+// (50 neutral) says.
+TEST_F(PlaybackView, RegionVolumesScaleWhatIsSent) {
+    TearDown();
+    Open(test::MinuetPath(), true);
+    KE::CStaffArrangement* part = loaded->song->GetCurrentStaffArrangement();
+    KE::POSITION pos = nullptr;
+    std::vector<KE::CTrack*> tracks;
+    for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, true); s;
+         s = part->GetNextStaffDescription(pos, false))
+        if (s->GetTrack()) tracks.push_back(s->GetTrack());
+    ASSERT_GE(tracks.size(), 2u);
+    struct SSent {
+        int channel, pitch, velocity;
+    };
+    // The note-ons and volumes of the first three seconds from the top.
+    auto playTop = [this](std::vector<SSent>& notes, std::map<int, int>& volumes) {
+        loopback.ClearSent();
+        StartAtTop();
+        Play(3000);
+        View().StopPlayback(true, false);
+        Play(10);
+        for (const auto& m : loopback.GetSent(kPlaybackPort)) {
+            if (m.size() < 3) continue;
+            if ((m[0] & 0xf0) == 0x90 && m[2] != 0 && (m[0] & 0x0f) != 9) notes.push_back({m[0] & 0x0f, m[1], m[2]});
+            if ((m[0] & 0xf0) == 0xb0 && m[1] == 7) volumes[m[0] & 0x0f] = m[2];
+        }
+    };
+    std::vector<SSent> plain;
+    std::map<int, int> plainVolumes;
+    View().ApplyMasterVolume(50);
+    playTop(plain, plainVolumes);
+    ASSERT_GT(plain.size(), 4u);
+    std::set<int> channels;
+    for (const auto& n : plain) channels.insert(n.channel);
+    ASSERT_GE(channels.size(), 2u) << "the staves play on channels of their own";
+    // The first note's staff is the region's.
+    const int inside = plain.front().channel;
+    KE::CTrack* insideTrack = nullptr;
+    for (KE::CTrack* track : tracks)
+        if (track->GetMidiChannel() == inside) insideTrack = track;
+    ASSERT_TRUE(insideTrack);
+
+    CRangeSelection& region = View().Region();
+    region.FromTrack = region.ToTrack = insideTrack;
+    region.StartLocation.InitAtMeasureStart(0);
+    region.EndLocation.InitAtMeasureStart(2);
+    region.MarkComplete();
+    const auto louder = [](int) { return 127; };
+    const auto same = [](int v) { return v; };
+    const auto at30 = [](int v) { return std::max(1, v * 30 / 50); };
+    struct {
+        int master;
+        std::function<int(int)> inRange, others;
+    } const cases[] = {{100, louder, same}, {30, same, at30}};
+    for (const auto& c : cases) {
+        View().ApplyMasterVolume(c.master);
+        std::vector<SSent> notes;
+        std::map<int, int> volumes;
+        playTop(notes, volumes);
+        ASSERT_EQ(notes.size(), plain.size()) << c.master;
+        for (size_t i = 0; i < notes.size(); ++i) {
+            const auto& expect = plain[i].channel == inside ? c.inRange : c.others;
+            EXPECT_EQ(notes[i].velocity, expect(plain[i].velocity)) << c.master << " note " << i;
+        }
+        for (const auto& [channel, volume] : volumes)
+            EXPECT_EQ(volume, (channel == inside ? c.inRange : c.others)(plainVolumes[channel]))
+                << c.master << " volume of channel " << channel;
+    }
+    // A change while playing is sent at once.
+    StartAtTop();
+    Play(200);
+    loopback.ClearSent();
+    region.Clear();
+    View().ApplyMasterVolume(100);
+    bool sentVolume = false;
+    for (const auto& m : loopback.GetSent(kPlaybackPort))
+        if (m.size() >= 3 && (m[0] & 0xf0) == 0xb0 && m[1] == 7 && (m[0] & 0x0f) != inside) sentVolume = m[2] == 127;
+    EXPECT_TRUE(sentVolume);
 }
 
 TEST_F(PlaybackView, HighlightsAreGoneAfterStop) {
