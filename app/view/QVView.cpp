@@ -47,6 +47,7 @@
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/playscore/ScorePlaybackLink.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScoreServices.h"
@@ -205,6 +206,9 @@ CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
 CQVView::~CQVView() {
     auto& views = liveViews();
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    // The run reads the song and the score through this view's link.
+    if (m_runOwner)
+        if (KE::CRecPlayEngine* engine = Engine(); engine && engine->IsPlaying()) engine->Stop(true);
     ReleaseScore();
 }
 
@@ -557,12 +561,15 @@ void CQVView::RenderCache() {
                          Qt::lightGray);
         painter.fillRect(QRect(-m_origin.x(), page.height(), client.width() + 1, client.height() + 1), Qt::lightGray);
     }
+    // Lit notes are tinted over the picture; drawn lit into it they would stay lit there.
+    for (const auto& lit : m_highlighted) lit.first->SetFlags(KE::kOndrelSounding, KE::kFlagsClear);
     try {
         painter.setClipRect(QRect(-m_origin, client));
         DrawPageContent(painter, index);
     } catch (...) {
         qWarning("score view: the page could not be drawn");
     }
+    for (const auto& lit : m_highlighted) lit.first->SetFlags(KE::kOndrelSounding, KE::kFlagsSet);
     m_drawnPage = index;
 }
 
@@ -1132,7 +1139,6 @@ void CQVView::ApplyMasterVolume(int volume) {
     }
 }
 
-
 int CQVView::PlaybackVolumeOf(const KE::CTrack* track) const {
     auto it = m_trackVolumes.find(track);
     return it == m_trackVolumes.end() ? m_masterVolume : it->second;
@@ -1217,6 +1223,10 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
     run.highlightChordNames = option(ESetting::HighlightChordNames, 1) != 0;
     run.lyricLead = option(ESetting::TickLyricsAnticipation, 240);
     run.volumeScales.insert(m_trackVolumes.begin(), m_trackVolumes.end());
+    if (m_score) {
+        m_playbackLink = std::make_unique<KE::CScorePlaybackLink>(*m_score);
+        run.score = m_playbackLink.get();
+    }
     QPointer<CQVView> self(this);
     const int serial = ++m_runSerial;
     run.procedures.notify = [self, serial](UINT message, WPARAM wParam, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
@@ -1329,7 +1339,9 @@ void CQVView::FastForward() {
 
 void CQVView::OnNoteHighlight(WPARAM wParam, LPARAM lParam) {
     if (!IsPlaying() || !GetCurrentPage()) return;
-    auto* object = reinterpret_cast<KE::COndrel*>(lParam);
+    // A run over the score names the object by a handle; one without, by the object.
+    KE::COndrel* object = m_playbackLink ? KE::CScorePlaybackLink::ResolveHandle(lParam)
+                                         : reinterpret_cast<KE::COndrel*>(lParam);
     if (!object) return;
     const bool on = (wParam & 0xff) != 0;
     const DWORD bit = KE::kOndrelSounding;
@@ -1340,9 +1352,8 @@ void CQVView::OnNoteHighlight(WPARAM wParam, LPARAM lParam) {
     if (on) {
         auto dc = ClientContextForRegion();
         KE::CRect bounds;
-        object->GetRedrawBounds(bounds, dc.get());
-        const KE::CPoint origin = object->GetAbsoluteOrigin();
-        area = QRect(int(origin.x + bounds.left), int(origin.y + bounds.top), int(bounds.right - bounds.left),
+        object->GetRedrawBounds(bounds, dc.get());  // on the page already
+        area = QRect(int(bounds.left), int(bounds.top), int(bounds.right - bounds.left),
                      int(bounds.bottom - bounds.top));
         m_highlighted.push_back({object, area});
     } else {
@@ -1394,6 +1405,8 @@ void CQVView::OnPlaybackStopped() {
     m_runOwner = false;
     m_showCursor = true;
     ClearHighlights();
+    // The run's notices are all handled: the handles it let go of can go.
+    KE::CScorePlaybackLink::FreeReleasedHandles();
     ResetTransportDisplay();
     if (m_closeWhenDone) {
         m_closeWhenDone = false;

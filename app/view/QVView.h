@@ -36,6 +36,7 @@ class CEngravingPass;
 class CLayoutDC;
 class CScore;
 class CScorePage;
+class CScorePlaybackLink;
 class CSong;
 class CRecPlayEngine;
 class CMidiPortManager;
@@ -243,6 +244,7 @@ public:
     int PlaybackVolumeOf(const KE::CTrack* track) const;
     // The drawn objects lit now.
     int HighlightedCount() const { return int(m_highlighted.size()); }
+    KE::COndrel* HighlightedObject(int index) const { return m_highlighted.at(size_t(index)).first; }
     // What the main toolbar owns; a view without a main frame uses defaults.
     struct CTransport {
         std::function<int()> tempoPercent;
@@ -400,6 +402,8 @@ private:
     KE::CMidiPortManager* m_ports = nullptr;
     int m_masterVolume = 100;
     std::map<const KE::CTrack*, int> m_trackVolumes;
+    // What the run asks of the score; one per run.
+    std::unique_ptr<KE::CScorePlaybackLink> m_playbackLink;
     bool m_practiceActive = false;
     long m_practiceStart = 0, m_practiceEnd = 0;
     int m_practiceTotal = 0, m_practiceFrom = 100, m_practiceTo = 100, m_practicePause = 0;

@@ -121,6 +121,7 @@ public:
     void SetCountInMetronome(bool on) { m_countInMetronome = on; }
     void SetHighlights(bool notes, bool lyrics, bool chordNames);
     void SetLyricLead(std::int32_t ticks) { m_lyricLead = ticks; }
+    std::int32_t GetLyricLead() const { return m_lyricLead; }
     void SetPageTurnLead(std::int32_t ticks) { m_pageTurnLead = ticks; }
     void SetSecondsNotification(bool on) { m_secondsWanted = on; }
     // A track's playback volume from now on: its notes' velocities and its

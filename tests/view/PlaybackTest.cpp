@@ -8,8 +8,8 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 
 #include "app/view/RangeSelection.h"
 #include "platform/core/ManualClock.h"
@@ -26,6 +26,9 @@
 #include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/playscore/ScorePlaybackLink.h"
+#include "scrivel/score/DescendentIterator.h"
+#include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/PlaybackContext.h"
@@ -33,6 +36,7 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/symbols/NoteHead.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/sequencer/OneSynthSetup.h"
 #include "tests/view/ScoreViewFixture.h"
@@ -281,22 +285,69 @@ TEST_F(PlaybackView, RegionVolumesScaleWhatIsSent) {
     EXPECT_TRUE(sentVolume);
 }
 
-TEST_F(PlaybackView, HighlightsAreGoneAfterStop) {
+// The run names the notes it lights by handles of the score's drawn
+// objects; the view lights them while they sound and puts them out at the stop.
+TEST_F(PlaybackView, PlayingLightsTheSoundingNotesAndStopPutsThemOut) {
+    StartAtTop();
+    for (int i = 0; i < 100 && View().HighlightedCount() == 0; ++i) Play(20);
+    ASSERT_EQ(View().HighlightedCount(), 1) << "one note sounds at a time";
+    auto* head = dynamic_cast<KE::CNoteHead*>(View().HighlightedObject(0));
+    ASSERT_TRUE(head);
+    EXPECT_TRUE(head->GetFlags() & KE::kOndrelSounding);
+    EXPECT_EQ(head->GetPitch(), FirstNotes(1).at(0)) << "the note lit is the note sent";
+    // The next note puts the first out and lights itself.
+    for (int i = 0; i < 100 && View().HighlightedObject(0) == head; ++i) Play(20);
+    ASSERT_EQ(View().HighlightedCount(), 1);
+    EXPECT_FALSE(head->GetFlags() & KE::kOndrelSounding);
+    KE::COndrel* second = View().HighlightedObject(0);
+    const QImage lit = View().grab().toImage();
+    lit.save(test::OutputPath(QStringLiteral("playback-lit-note.png")));
+    // The tint lies on the sounding note, and nothing else is lit.
+    QRect tinted;
+    for (int y = 0; y < lit.height(); ++y)
+        for (int x = 0; x < lit.width(); ++x) {
+            const QColor c = lit.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 170 && c.blue() < 170) tinted |= QRect(x, y, 1, 1);
+        }
+    const KE::CPoint at = second->GetAbsoluteOrigin();
+    EXPECT_TRUE(tinted.adjusted(-4, -4, 4, 4).contains(View().PageToDevice(QRect(at.x, at.y, 1, 1)).topLeft()))
+        << "tinted " << tinted.x() << "," << tinted.y() << " " << tinted.width() << "x" << tinted.height();
+    EXPECT_LT(tinted.width(), 40);
+
+    View().StopPlayback(false, false);
+    Play(10);
+    EXPECT_EQ(View().HighlightedCount(), 0);
+    EXPECT_FALSE(second->GetFlags() & KE::kOndrelSounding);
+    EXPECT_EQ(KE::CScorePlaybackLink::CountReleasedHandles(), 0) << "the run's handles are freed";
+    // Stopped, no note is drawn as sounding.
+    const QImage after = View().grab().toImage();
+    int purple = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            const QColor c = after.pixelColor(x, y);
+            if (c.red() > 90 && c.blue() > 90 && c.green() < 40) ++purple;
+        }
+    EXPECT_EQ(purple, 0);
+}
+
+TEST_F(PlaybackView, HighlightNoticesTakeEffectOnlyWhilePlaying) {
     StartAtTop();
     auto* page = dynamic_cast<KE::CPage*>(View().GetCurrentPage());
-    ASSERT_TRUE(page && !page->GetSystems().empty());
-    KE::COndrel* object = page->GetSystems()[0];
-    View().OnNoteHighlight(1, reinterpret_cast<LPARAM>(object));
-    EXPECT_EQ(View().HighlightedCount(), 1);
-    EXPECT_TRUE(object->GetFlags() & KE::kOndrelSounding);
-    View().OnNoteHighlight(1, reinterpret_cast<LPARAM>(object));
+    ASSERT_TRUE(page);
+    KE::CDescendentIterator it;
+    KE::COndrel* object = page->GetFirstDescendentOfClass(it, &KE::CNoteHead::classCNoteHead, true, 1, false);
+    ASSERT_TRUE(object);
+    std::unique_ptr<KE::COndrelPtr> handle(object->CreatePtr());
+    const auto lParam = reinterpret_cast<LPARAM>(handle.get());
+    View().OnNoteHighlight(1, lParam);
+    View().OnNoteHighlight(1, lParam);
     EXPECT_EQ(View().HighlightedCount(), 1) << "a note lit twice is one highlight";
     View().StopPlayback(false, false);
     Play(10);
     EXPECT_EQ(View().HighlightedCount(), 0);
     EXPECT_FALSE(object->GetFlags() & KE::kOndrelSounding);
     // Stopped, a late notice lights nothing.
-    View().OnNoteHighlight(1, reinterpret_cast<LPARAM>(object));
+    View().OnNoteHighlight(1, lParam);
     EXPECT_EQ(View().HighlightedCount(), 0);
 }
 
