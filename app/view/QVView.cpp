@@ -29,6 +29,7 @@
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/view/HeldKeys.h"
+#include "app/view/PracticeCommands.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewDragTool.h"
 #include "scrivel/chords/ChordLayer.h"
@@ -1705,6 +1706,7 @@ bool CQVView::IsCommandEnabled(int id) const {
 }
 
 bool CQVView::OnCommand(int id) {
+    if (CPracticeCommands::OnCommand(*this, id)) return true;
     switch (id) {
     case kCmdPageView:
     case kCmdPageView2:
