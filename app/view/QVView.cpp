@@ -1,5 +1,6 @@
 #include "app/view/QVView.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -61,6 +62,7 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/symbols/Lyric.h"
+#include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 
 namespace CX {
@@ -849,6 +851,11 @@ void CQVView::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     event->accept();
+    if (m_hooks.keyPreview && m_hooks.keyPreview(key)) return;
+    if (ctrl && (key == Qt::Key_Up || key == Qt::Key_Down) && SelectionHoldsNoteHead()) {
+        if (m_hooks.changePitch) m_hooks.changePitch(key == Qt::Key_Up);
+        return;
+    }
     if (ctrl && isArrow(key)) {
         if (key == Qt::Key_Left || key == Qt::Key_Right)
             OnHScroll(key == Qt::Key_Left ? kLineUp : kLineDown);
@@ -878,6 +885,10 @@ void CQVView::keyPressEvent(QKeyEvent* event) {
         [[fallthrough]];
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (key != Qt::Key_Escape && (held.IsDown(Qt::Key_F4) || held.IsDown(Qt::Key_S))) {
+            if (m_hooks.addModeByKey) m_hooks.addModeByKey();
+            return;
+        }
         if (m_score && m_score->GetSelectionCount() > 0) {
             m_score->ClearSelection(false);
             InvalidateScore();
@@ -916,9 +927,31 @@ void CQVView::keyPressEvent(QKeyEvent* event) {
     CShellView::keyPressEvent(event);
 }
 
-void CQVView::focusInEvent(QFocusEvent* event) { CShellView::focusInEvent(event); }
+bool CQVView::SelectionHoldsNoteHead() const {
+    if (!m_score) return false;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = m_score->GetFirstSelected(pos); o; o = m_score->GetNextSelected(pos))
+        if (dynamic_cast<KE::CNoteHead*>(o)) return true;
+    return false;
+}
+
+namespace {
+// The score view that last gained the focus, program-wide.
+const CQVView* g_lastFocusedView = nullptr;
+}  // namespace
+
+void CQVView::focusInEvent(QFocusEvent* event) {
+    CShellView::focusInEvent(event);
+    if (!m_score) return;
+    if (m_hooks.applyPlayAlongSound) m_hooks.applyPlayAlongSound();
+    if (g_lastFocusedView != this) {
+        g_lastFocusedView = this;
+        if (m_hooks.activateTool) m_hooks.activateTool();
+    }
+}
 
 void CQVView::focusOutEvent(QFocusEvent* event) {
+    if (m_score && m_hooks.toolFocusLost) m_hooks.toolFocusLost();
     // A drag loses its button release with the focus: end it now.
     if (m_region->State == KE::CRangeSelectionEngine::kDragging) m_region->Cancel();
     CShellView::focusOutEvent(event);
@@ -1863,6 +1896,12 @@ void CQVView::OnUnselectRegion() {
 // ---- mouse ----
 
 void CQVView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        // The right button ends a text edit, else switches between adding and selecting.
+        if (!(m_hooks.commitTextEdit && m_hooks.commitTextEdit()) && m_hooks.toggleMouseMode) m_hooks.toggleMouseMode();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !GetCurrentPage()) return CShellView::mousePressEvent(event);
     setFocus();
     const QPoint point = event->position().toPoint();
@@ -1922,6 +1961,11 @@ void CQVView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CQVView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        if (!(m_hooks.commitTextEdit && m_hooks.commitTextEdit()) && m_hooks.selectModeByKey) m_hooks.selectModeByKey();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !GetCurrentPage() || IsPlaying())
         return CShellView::mouseDoubleClickEvent(event);
     if (m_region->State != KE::CRangeSelectionEngine::kNoRange) m_region->Cancel();
@@ -2096,6 +2140,15 @@ bool CQVView::BeginTextHandleDrag(QPoint devicePoint, bool byMessage) {
     return false;
 }
 
+bool CQVView::OnStartTextDragMessage(QPoint devicePoint) {
+    if (IsPlaying()) return false;
+    return BeginTextHandleDrag(devicePoint, true);
+}
+
+void CQVView::PlaceCursorOnHandle(QPoint pagePoint) {
+    QCursor::setPos(mapToGlobal(PageToDevice(QRect(pagePoint, QSize(1, 1))).topLeft()));
+}
+
 void CQVView::TrackTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys) {
     if (!m_textDragObject) return;
     m_textDragByMessage = false;
@@ -2104,8 +2157,11 @@ void CQVView::TrackTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys) {
     LONG word = 0;
     const DWORD constrain = m_dragTool && m_dragTool->ConstrainsMove() ? 1 : 0;
     if (!m_textDragObject->DragHandle(dc.get(), *m_dragRecord, p.x(), p.y(), static_cast<DWORD>(keys), constrain, 0,
-                                      word, 0, 0))
+                                      word, 0, 0)) {
+        // A refused point that the object asks back puts the pointer where the drag stands.
+        if (word) PlaceCursorOnHandle(m_textDragLast);
         return;
+    }
     m_textDragLast = p;
     update();
 }

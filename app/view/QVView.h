@@ -206,6 +206,11 @@ public:
     bool BeginTextHandleDrag(QPoint devicePoint, bool byMessage);
     void TrackTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys);
     void EndTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys);
+    // The text tool's request to drag the selected text's handle under the
+    // pointer (a device point); nothing while playing.
+    bool OnStartTextDragMessage(QPoint devicePoint);
+    // Puts the mouse pointer on a page point (ignored where the desktop forbids it).
+    void PlaceCursorOnHandle(QPoint pagePoint);
     bool IsTextDragging() const { return m_textDragObject != nullptr; }
 
     // ---- playback ----
@@ -284,6 +289,23 @@ public:
         std::function<void(bool shift)> playOrStop;
         std::function<void(int delta)> stepVolume;
         std::function<void(int delta)> stepTempo;
+        // ---- what the edit tools, the mouse modes and the text editor do ----
+        // A window that previews the keys; true when it took the key.
+        std::function<bool(int key)> keyPreview;
+        // The note tool steps the selected pitches ("Change Pitch").
+        std::function<void(bool up)> changePitch;
+        // The mouse modes: add mode from the keyboard, toggle, select mode.
+        std::function<void()> addModeByKey;
+        std::function<void()> toggleMouseMode;
+        std::function<void()> selectModeByKey;
+        // Commits an in-place text edit; false when none is active.
+        std::function<bool()> commitTextEdit;
+        // The view gains the focus: the play-along sound follows it, and the
+        // active tool is activated when another view had the focus before.
+        std::function<void()> applyPlayAlongSound;
+        std::function<void()> activateTool;
+        // The view loses the focus: the active tool is told.
+        std::function<void()> toolFocusLost;
     };
     CHooks& Hooks() { return m_hooks; }
     // The timers fire through these, so that tests need not wait.
@@ -308,6 +330,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool SelectionHoldsNoteHead() const;
     // Handled wheel turns; false lets the event go on.
     bool OnMouseWheel(int delta);
     bool HandleHeldKeyChord(int key);
