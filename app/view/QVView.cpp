@@ -202,6 +202,17 @@ CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
         const int id = ids[i];
         connect(m_timers[i], &QTimer::timeout, this, [this, id] { OnTimer(id); });
     }
+    // While a run plays, its queue is fed from the UI thread as the program idles.
+    m_pumpTimer = new QTimer(this);
+    m_pumpTimer->setInterval(kPumpIntervalMs);
+    connect(m_pumpTimer, &QTimer::timeout, this, [this] {
+        KE::CRecPlayEngine* engine = Engine();
+        if (!m_runOwner || !engine || !engine->IsPlaying() || engine->IsRunOver()) {
+            m_pumpTimer->stop();
+            return;
+        }
+        engine->Pump();
+    });
     CHeldKeys::Instance();
     liveViews().push_back(this);
 }
@@ -1309,6 +1320,8 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
         m_runOwner = false;
         return false;
     }
+    engine.Pump();
+    m_pumpTimer->start();
     repaint();
     if (CQVApp* app = GetQVApp())
         if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainWindow())) frame->SetPlaybackRunning(true);

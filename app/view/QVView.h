@@ -438,6 +438,8 @@ private:
     int m_practiceLoops = 0;
     int m_practiceCountDown = 0;
     QTimer* m_timers[5] = {};
+    static constexpr int kPumpIntervalMs = 10;
+    QTimer* m_pumpTimer = nullptr;
     CHooks m_hooks;
 };
 
