@@ -1267,6 +1267,8 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
     run.highlightLyrics = option(ESetting::HighlightLyrics, 1) != 0;
     run.highlightChordNames = option(ESetting::HighlightChordNames, 1) != 0;
     run.lyricLead = option(ESetting::TickLyricsAnticipation, 240);
+    // The toolbar's song time counts the run's seconds.
+    run.secondsNotify = true;
     run.volumeScales.insert(m_trackVolumes.begin(), m_trackVolumes.end());
     if (m_score) {
         m_playbackLink = std::make_unique<KE::CScorePlaybackLink>(*m_score);
