@@ -4,10 +4,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimerEvent>
 #include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
 
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppServices.h"
@@ -26,6 +31,7 @@
 #include "app/shell/PromptService.h"
 #include "app/shell/StandInMainFrame.h"
 #include "platform/core/SettingsStore.h"
+#include "platform/midi/LoopbackMidiPortSystem.h"
 #include "platform/midi/RtMidiPortSystem.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/draw/MusicFont.h"
@@ -230,6 +236,32 @@ void CQVApp::CreateMidiSystem() {
     if (!m_portSystem) {
         m_ownPortSystem = std::make_unique<KE::CRtMidiPortSystem>();
         m_portSystem = m_ownPortSystem.get();
+    }
+    // Start option CANTRIX_MIDI_LOG=FILE: with the loopback ports, every
+    // message sent is written to FILE as a line of its time in ms from the
+    // start of MIDI, its port and its bytes (tab-separated, bytes by spaces).
+    if (auto* loopback = dynamic_cast<KE::CLoopbackMidiPortSystem*>(m_portSystem)) {
+        // Songs play to an in-process synthesizer then, so that what is sent can be seen.
+        if (loopback->GetOutputPorts().empty()) loopback->AddOutput("Loopback Synth", KE::EMidiPortKind::softwareSynth);
+        const QString log = qEnvironmentVariable("CANTRIX_MIDI_LOG");
+        if (!log.isEmpty()) {
+            std::shared_ptr<std::FILE> file(std::fopen(QFile::encodeName(log).constData(), "w"), [](std::FILE* f) {
+                if (f) std::fclose(f);
+            });
+            if (file) {
+                const auto start = std::chrono::steady_clock::now();
+                loopback->SetSentHook([file, start](const std::string& port, const std::vector<unsigned char>& bytes) {
+                    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count();
+                    std::fprintf(file.get(), "%lld\t%s\t", static_cast<long long>(ms), port.c_str());
+                    for (size_t i = 0; i < bytes.size(); ++i)
+                        std::fprintf(file.get(), i ? " %u" : "%u", unsigned(bytes[i]));
+                    std::fputc('\n', file.get());
+                    std::fflush(file.get());
+                });
+            }
+        }
     }
     std::unique_ptr<KE::CMidiDeviceConfigManager> setup;
     const QString path = GetPath(4);

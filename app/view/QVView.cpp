@@ -1,5 +1,6 @@
 #include "app/view/QVView.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -29,6 +30,7 @@
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/view/HeldKeys.h"
+#include "app/view/PracticeCommands.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewDragTool.h"
 #include "scrivel/chords/ChordLayer.h"
@@ -47,6 +49,7 @@
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
+#include "scrivel/playscore/ScorePlaybackLink.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScoreServices.h"
@@ -59,6 +62,7 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/symbols/Lyric.h"
+#include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 
 namespace CX {
@@ -198,6 +202,17 @@ CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
         const int id = ids[i];
         connect(m_timers[i], &QTimer::timeout, this, [this, id] { OnTimer(id); });
     }
+    // While a run plays, its queue is fed from the UI thread as the program idles.
+    m_pumpTimer = new QTimer(this);
+    m_pumpTimer->setInterval(kPumpIntervalMs);
+    connect(m_pumpTimer, &QTimer::timeout, this, [this] {
+        KE::CRecPlayEngine* engine = Engine();
+        if (!m_runOwner || !engine || !engine->IsPlaying() || engine->IsRunOver()) {
+            m_pumpTimer->stop();
+            return;
+        }
+        engine->Pump();
+    });
     CHeldKeys::Instance();
     liveViews().push_back(this);
 }
@@ -205,6 +220,9 @@ CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
 CQVView::~CQVView() {
     auto& views = liveViews();
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    // The run reads the song and the score through this view's link.
+    if (m_runOwner)
+        if (KE::CRecPlayEngine* engine = Engine(); engine && engine->IsPlaying()) engine->Stop(true);
     ReleaseScore();
 }
 
@@ -557,12 +575,15 @@ void CQVView::RenderCache() {
                          Qt::lightGray);
         painter.fillRect(QRect(-m_origin.x(), page.height(), client.width() + 1, client.height() + 1), Qt::lightGray);
     }
+    // Lit notes are tinted over the picture; drawn lit into it they would stay lit there.
+    for (const auto& lit : m_highlighted) lit.first->SetFlags(KE::kOndrelSounding, KE::kFlagsClear);
     try {
         painter.setClipRect(QRect(-m_origin, client));
         DrawPageContent(painter, index);
     } catch (...) {
         qWarning("score view: the page could not be drawn");
     }
+    for (const auto& lit : m_highlighted) lit.first->SetFlags(KE::kOndrelSounding, KE::kFlagsSet);
     m_drawnPage = index;
 }
 
@@ -841,6 +862,11 @@ void CQVView::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     event->accept();
+    if (m_hooks.keyPreview && m_hooks.keyPreview(key)) return;
+    if (ctrl && (key == Qt::Key_Up || key == Qt::Key_Down) && SelectionHoldsNoteHead()) {
+        if (m_hooks.changePitch) m_hooks.changePitch(key == Qt::Key_Up);
+        return;
+    }
     if (ctrl && isArrow(key)) {
         if (key == Qt::Key_Left || key == Qt::Key_Right)
             OnHScroll(key == Qt::Key_Left ? kLineUp : kLineDown);
@@ -870,6 +896,10 @@ void CQVView::keyPressEvent(QKeyEvent* event) {
         [[fallthrough]];
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (key != Qt::Key_Escape && (held.IsDown(Qt::Key_F4) || held.IsDown(Qt::Key_S))) {
+            if (m_hooks.addModeByKey) m_hooks.addModeByKey();
+            return;
+        }
         if (m_score && m_score->GetSelectionCount() > 0) {
             m_score->ClearSelection(false);
             InvalidateScore();
@@ -908,9 +938,31 @@ void CQVView::keyPressEvent(QKeyEvent* event) {
     CShellView::keyPressEvent(event);
 }
 
-void CQVView::focusInEvent(QFocusEvent* event) { CShellView::focusInEvent(event); }
+bool CQVView::SelectionHoldsNoteHead() const {
+    if (!m_score) return false;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = m_score->GetFirstSelected(pos); o; o = m_score->GetNextSelected(pos))
+        if (dynamic_cast<KE::CNoteHead*>(o)) return true;
+    return false;
+}
+
+namespace {
+// The score view that last gained the focus, program-wide.
+const CQVView* g_lastFocusedView = nullptr;
+}  // namespace
+
+void CQVView::focusInEvent(QFocusEvent* event) {
+    CShellView::focusInEvent(event);
+    if (!m_score) return;
+    if (m_hooks.applyPlayAlongSound) m_hooks.applyPlayAlongSound();
+    if (g_lastFocusedView != this) {
+        g_lastFocusedView = this;
+        if (m_hooks.activateTool) m_hooks.activateTool();
+    }
+}
 
 void CQVView::focusOutEvent(QFocusEvent* event) {
+    if (m_score && m_hooks.toolFocusLost) m_hooks.toolFocusLost();
     // A drag loses its button release with the focus: end it now.
     if (m_region->State == KE::CRangeSelectionEngine::kDragging) m_region->Cancel();
     CShellView::focusOutEvent(event);
@@ -1123,7 +1175,12 @@ void CQVView::ApplyMasterVolume(int volume) {
         if (!track) continue;
         int value = volume;
         if (region) value = m_region->IsTrackInRange(track) ? std::max(volume, 50) : std::min(volume, 50);
-        m_trackVolumes[track] = value;
+        auto [at, added] = m_trackVolumes.try_emplace(track, value);
+        if (!added && at->second == value) continue;
+        at->second = value;
+        // A run that plays takes the change at once.
+        if (IsPlaying() && m_runOwner)
+            if (KE::CRecPlayEngine* engine = Engine()) engine->SetTrackVolume(track, value);
     }
 }
 
@@ -1210,6 +1267,13 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
     run.highlightLyrics = option(ESetting::HighlightLyrics, 1) != 0;
     run.highlightChordNames = option(ESetting::HighlightChordNames, 1) != 0;
     run.lyricLead = option(ESetting::TickLyricsAnticipation, 240);
+    // The toolbar's song time counts the run's seconds.
+    run.secondsNotify = true;
+    run.volumeScales.insert(m_trackVolumes.begin(), m_trackVolumes.end());
+    if (m_score) {
+        m_playbackLink = std::make_unique<KE::CScorePlaybackLink>(*m_score);
+        run.score = m_playbackLink.get();
+    }
     QPointer<CQVView> self(this);
     const int serial = ++m_runSerial;
     run.procedures.notify = [self, serial](UINT message, WPARAM wParam, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
@@ -1258,6 +1322,8 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
         m_runOwner = false;
         return false;
     }
+    engine.Pump();
+    m_pumpTimer->start();
     repaint();
     if (CQVApp* app = GetQVApp())
         if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainWindow())) frame->SetPlaybackRunning(true);
@@ -1322,7 +1388,9 @@ void CQVView::FastForward() {
 
 void CQVView::OnNoteHighlight(WPARAM wParam, LPARAM lParam) {
     if (!IsPlaying() || !GetCurrentPage()) return;
-    auto* object = reinterpret_cast<KE::COndrel*>(lParam);
+    // A run over the score names the object by a handle; one without, by the object.
+    KE::COndrel* object = m_playbackLink ? KE::CScorePlaybackLink::ResolveHandle(lParam)
+                                         : reinterpret_cast<KE::COndrel*>(lParam);
     if (!object) return;
     const bool on = (wParam & 0xff) != 0;
     const DWORD bit = KE::kOndrelSounding;
@@ -1333,9 +1401,8 @@ void CQVView::OnNoteHighlight(WPARAM wParam, LPARAM lParam) {
     if (on) {
         auto dc = ClientContextForRegion();
         KE::CRect bounds;
-        object->GetRedrawBounds(bounds, dc.get());
-        const KE::CPoint origin = object->GetAbsoluteOrigin();
-        area = QRect(int(origin.x + bounds.left), int(origin.y + bounds.top), int(bounds.right - bounds.left),
+        object->GetRedrawBounds(bounds, dc.get());  // on the page already
+        area = QRect(int(bounds.left), int(bounds.top), int(bounds.right - bounds.left),
                      int(bounds.bottom - bounds.top));
         m_highlighted.push_back({object, area});
     } else {
@@ -1387,6 +1454,8 @@ void CQVView::OnPlaybackStopped() {
     m_runOwner = false;
     m_showCursor = true;
     ClearHighlights();
+    // The run's notices are all handled: the handles it let go of can go.
+    KE::CScorePlaybackLink::FreeReleasedHandles();
     ResetTransportDisplay();
     if (m_closeWhenDone) {
         m_closeWhenDone = false;
@@ -1685,6 +1754,7 @@ bool CQVView::IsCommandEnabled(int id) const {
 }
 
 bool CQVView::OnCommand(int id) {
+    if (CPracticeCommands::OnCommand(*this, id)) return true;
     switch (id) {
     case kCmdPageView:
     case kCmdPageView2:
@@ -1841,6 +1911,12 @@ void CQVView::OnUnselectRegion() {
 // ---- mouse ----
 
 void CQVView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        // The right button ends a text edit, else switches between adding and selecting.
+        if (!(m_hooks.commitTextEdit && m_hooks.commitTextEdit()) && m_hooks.toggleMouseMode) m_hooks.toggleMouseMode();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !GetCurrentPage()) return CShellView::mousePressEvent(event);
     setFocus();
     const QPoint point = event->position().toPoint();
@@ -1900,6 +1976,11 @@ void CQVView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CQVView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        if (!(m_hooks.commitTextEdit && m_hooks.commitTextEdit()) && m_hooks.selectModeByKey) m_hooks.selectModeByKey();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !GetCurrentPage() || IsPlaying())
         return CShellView::mouseDoubleClickEvent(event);
     if (m_region->State != KE::CRangeSelectionEngine::kNoRange) m_region->Cancel();
@@ -2074,6 +2155,15 @@ bool CQVView::BeginTextHandleDrag(QPoint devicePoint, bool byMessage) {
     return false;
 }
 
+bool CQVView::OnStartTextDragMessage(QPoint devicePoint) {
+    if (IsPlaying()) return false;
+    return BeginTextHandleDrag(devicePoint, true);
+}
+
+void CQVView::PlaceCursorOnHandle(QPoint pagePoint) {
+    QCursor::setPos(mapToGlobal(PageToDevice(QRect(pagePoint, QSize(1, 1))).topLeft()));
+}
+
 void CQVView::TrackTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys) {
     if (!m_textDragObject) return;
     m_textDragByMessage = false;
@@ -2082,8 +2172,11 @@ void CQVView::TrackTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys) {
     LONG word = 0;
     const DWORD constrain = m_dragTool && m_dragTool->ConstrainsMove() ? 1 : 0;
     if (!m_textDragObject->DragHandle(dc.get(), *m_dragRecord, p.x(), p.y(), static_cast<DWORD>(keys), constrain, 0,
-                                      word, 0, 0))
+                                      word, 0, 0)) {
+        // A refused point that the object asks back puts the pointer where the drag stands.
+        if (word) PlaceCursorOnHandle(m_textDragLast);
         return;
+    }
     m_textDragLast = p;
     update();
 }

@@ -36,6 +36,7 @@ class CEngravingPass;
 class CLayoutDC;
 class CScore;
 class CScorePage;
+class CScorePlaybackLink;
 class CSong;
 class CRecPlayEngine;
 class CMidiPortManager;
@@ -205,6 +206,11 @@ public:
     bool BeginTextHandleDrag(QPoint devicePoint, bool byMessage);
     void TrackTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys);
     void EndTextDrag(QPoint devicePoint, Qt::KeyboardModifiers keys);
+    // The text tool's request to drag the selected text's handle under the
+    // pointer (a device point); nothing while playing.
+    bool OnStartTextDragMessage(QPoint devicePoint);
+    // Puts the mouse pointer on a page point (ignored where the desktop forbids it).
+    void PlaceCursorOnHandle(QPoint pagePoint);
     bool IsTextDragging() const { return m_textDragObject != nullptr; }
 
     // ---- playback ----
@@ -243,6 +249,7 @@ public:
     int PlaybackVolumeOf(const KE::CTrack* track) const;
     // The drawn objects lit now.
     int HighlightedCount() const { return int(m_highlighted.size()); }
+    KE::COndrel* HighlightedObject(int index) const { return m_highlighted.at(size_t(index)).first; }
     // What the main toolbar owns; a view without a main frame uses defaults.
     struct CTransport {
         std::function<int()> tempoPercent;
@@ -282,6 +289,23 @@ public:
         std::function<void(bool shift)> playOrStop;
         std::function<void(int delta)> stepVolume;
         std::function<void(int delta)> stepTempo;
+        // ---- what the edit tools, the mouse modes and the text editor do ----
+        // A window that previews the keys; true when it took the key.
+        std::function<bool(int key)> keyPreview;
+        // The note tool steps the selected pitches ("Change Pitch").
+        std::function<void(bool up)> changePitch;
+        // The mouse modes: add mode from the keyboard, toggle, select mode.
+        std::function<void()> addModeByKey;
+        std::function<void()> toggleMouseMode;
+        std::function<void()> selectModeByKey;
+        // Commits an in-place text edit; false when none is active.
+        std::function<bool()> commitTextEdit;
+        // The view gains the focus: the play-along sound follows it, and the
+        // active tool is activated when another view had the focus before.
+        std::function<void()> applyPlayAlongSound;
+        std::function<void()> activateTool;
+        // The view loses the focus: the active tool is told.
+        std::function<void()> toolFocusLost;
     };
     CHooks& Hooks() { return m_hooks; }
     // The timers fire through these, so that tests need not wait.
@@ -306,6 +330,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool SelectionHoldsNoteHead() const;
     // Handled wheel turns; false lets the event go on.
     bool OnMouseWheel(int delta);
     bool HandleHeldKeyChord(int key);
@@ -400,6 +425,8 @@ private:
     KE::CMidiPortManager* m_ports = nullptr;
     int m_masterVolume = 100;
     std::map<const KE::CTrack*, int> m_trackVolumes;
+    // What the run asks of the score; one per run.
+    std::unique_ptr<KE::CScorePlaybackLink> m_playbackLink;
     bool m_practiceActive = false;
     long m_practiceStart = 0, m_practiceEnd = 0;
     int m_practiceTotal = 0, m_practiceFrom = 100, m_practiceTo = 100, m_practicePause = 0;
@@ -411,6 +438,8 @@ private:
     int m_practiceLoops = 0;
     int m_practiceCountDown = 0;
     QTimer* m_timers[5] = {};
+    static constexpr int kPumpIntervalMs = 10;
+    QTimer* m_pumpTimer = nullptr;
     CHooks m_hooks;
 };
 

@@ -23,6 +23,7 @@ struct CLoopbackMidiPortSystem::SState {
     std::map<std::string, int> openNow;
     std::map<int, SInput> openInputs;
     int nextInput = 0;
+    CLoopbackMidiPortSystem::SentHook sentHook;
 
     static bool listed(const std::vector<SMidiPortInfo>& ports, const std::string& name) {
         return std::any_of(ports.begin(), ports.end(), [&](const SMidiPortInfo& p) { return p.name == name; });
@@ -45,7 +46,8 @@ public:
     void Send(const unsigned char* bytes, std::size_t count) override {
         std::lock_guard lock(m_state->mutex);
         if (!SState::listed(m_state->outputs, m_name)) throw CMidiPortError(m_name + ": the port is gone");
-        m_state->sent[m_name].emplace_back(bytes, bytes + count);
+        const CLoopbackMidiPortSystem::Message& message = m_state->sent[m_name].emplace_back(bytes, bytes + count);
+        if (m_state->sentHook) m_state->sentHook(m_name, message);
     }
 
 private:
@@ -92,6 +94,11 @@ CLoopbackMidiPortSystem::~CLoopbackMidiPortSystem() = default;
 void CLoopbackMidiPortSystem::AddOutput(const std::string& name, EMidiPortKind kind) {
     std::lock_guard lock(m_state->mutex);
     addPort(m_state->outputs, name, kind);
+}
+
+void CLoopbackMidiPortSystem::SetSentHook(SentHook hook) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->sentHook = std::move(hook);
 }
 
 void CLoopbackMidiPortSystem::AddInput(const std::string& name, EMidiPortKind kind) {

@@ -4,6 +4,7 @@
 // fail to open or to list when told, every output records what was sent to
 // it, and what is fed to an input reaches the callbacks of its open ports.
 // Safe to use from several threads.
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,10 @@ public:
     // How often the port was opened, and how many of its ports are open now.
     int GetOpenCount(const std::string& name) const;
     int GetOpenNow(const std::string& name) const;
+    // Called with every message an output sends, on the sending thread, one
+    // call at a time; null: none.
+    using SentHook = std::function<void(const std::string& port, const Message& message)>;
+    void SetSentHook(SentHook hook);
     // Hands the message to every open input of that name; returns how many took it.
     int Feed(const std::string& name, const Message& message);
 

@@ -220,6 +220,8 @@ bool CPlaybackContext::Prepare(const SPrepare& p) {
         const bool playing = m_config && track->ResolveOutputDevice(*m_config, true);
         CTrackPlaybackState& state = m_states.emplace(track, CTrackPlaybackState(track)).first->second;
         state.ResetPlaybackState();
+        if (auto volume = p.volumeScales.find(track); volume != p.volumeScales.end())
+            state.volumeScale = std::clamp(volume->second, 0, 100);
         if (!playing) state.bankSelectMethod = -1;
         if (const CMidiDevice* device = playing ? deviceOf(track) : nullptr) {
             state.delayMs = device->GetHardwareDelay();
@@ -758,6 +760,21 @@ void CPlaybackContext::dispatch(CPlaybackObject& item) {
     default:
         KE_INTERNAL_ERROR();
     }
+}
+
+void CPlaybackContext::SetTrackVolumeScale(CTrack* track, int scale) {
+    std::lock_guard guard(m_lock);
+    CTrackPlaybackState* state = GetTrackState(track);
+    if (!state) return;
+    scale = std::clamp(scale, 0, 100);
+    CMidiDevice* device = deviceOf(track);
+    if (!m_running || m_stopped || !device) {
+        state->volumeScale = scale;
+        return;
+    }
+    CMidiOutPort* port = device->GetOutputPort();
+    const CTrackPlaybackState::SendProc sendNow = [&](DWORD message) { send(port, message); };
+    state->SetVolumeScale(scale, &sendNow);
 }
 
 int CPlaybackContext::allocateChannel(CTrack& track, CTrackPlaybackState& state) {

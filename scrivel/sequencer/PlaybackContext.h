@@ -87,6 +87,9 @@ public:
         CPlaybackScoreLink* score = nullptr;
         std::int32_t beatOrigin = 0;
         bool keepRepeatState = false;
+        // Each track's playback volume (0..100, 50 leaves it); tracks not
+        // named play at 50.
+        std::map<const CTrack*, int> volumeScales{};
     };
 
     CPlaybackContext(CPlaybackEngineLink* engine, const CClock& clock);
@@ -118,8 +121,12 @@ public:
     void SetCountInMetronome(bool on) { m_countInMetronome = on; }
     void SetHighlights(bool notes, bool lyrics, bool chordNames);
     void SetLyricLead(std::int32_t ticks) { m_lyricLead = ticks; }
+    std::int32_t GetLyricLead() const { return m_lyricLead; }
     void SetPageTurnLead(std::int32_t ticks) { m_pageTurnLead = ticks; }
     void SetSecondsNotification(bool on) { m_secondsWanted = on; }
+    // A track's playback volume from now on: its notes' velocities and its
+    // volume controller are scaled by it; a running run sends the volume at once.
+    void SetTrackVolumeScale(CTrack* track, int scale);
 
     bool IsPrimed() const { return m_primed; }
     bool IsRunning() const { return m_running; }

@@ -99,11 +99,16 @@ bool CRecPlayEngine::Start(const SStart& s) {
     prepare.score = s.score;
     prepare.beatOrigin = s.start;
     prepare.keepRepeatState = m_keepRepeatState;
+    prepare.volumeScales = s.volumeScales;
     if (!m_context->Prepare(prepare)) return false;
     // Preparing opened the ports the run plays through.
     if (m_ports) m_ports->AttachPortsToConfig(s.config);
     if (m_recordInput) m_recordInput->OnRunPrepared(*m_context, s.record);
     return true;
+}
+
+void CRecPlayEngine::SetTrackVolume(CTrack* track, int scale) {
+    if (m_context && m_playing) m_context->SetTrackVolumeScale(track, scale);
 }
 
 bool CRecPlayEngine::Pump() {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -57,6 +58,8 @@ public:
         bool highlightNotes = true, highlightLyrics = true, highlightChordNames = true;
         std::int32_t lyricLead = 0;
         bool playAlong = false;
+        // Each track's playback volume (0..100, 50 leaves it).
+        std::map<const CTrack*, int> volumeScales{};
     };
 
     // Without a port manager the context's own sending is used.
@@ -80,6 +83,9 @@ public:
     // caller still calls Stop.
     bool IsRunOver() const;
     CPlaybackContext* GetContext() const { return m_context.get(); }
+    // A track's playback volume (0..100) for the run that plays: its volume
+    // is sent at once and its later notes are scaled. Nothing when stopped.
+    void SetTrackVolume(CTrack* track, int scale);
     // The system time at which the run's clock started (the timer's first turn).
     DWORD GetRunStartTime() const { return m_runStartTime; }
 

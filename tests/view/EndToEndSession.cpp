@@ -128,6 +128,7 @@ CEndToEndSession::CEndToEndSession() {
     m_environment.insert("XDG_DATA_HOME", home + "/data");
     m_environment.insert("XDG_CACHE_HOME", home + "/cache");
     m_environment.insert("CANTRIX_MIDI", "loopback");
+    m_environment.insert("CANTRIX_MIDI_LOG", MidiLogPath());
     m_environment.insert("CANTRIX_TEST_REPORT", "1");
 }
 

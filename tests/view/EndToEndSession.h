@@ -25,6 +25,8 @@ public:
     // Why the session cannot run here (a tool missing, no server); empty when it can.
     const QString& Unavailable() const { return m_unavailable; }
     QString TempPath(const QString& name) const { return m_dir.filePath(name); }
+    // Where the program writes the MIDI messages it sends (its loopback log).
+    QString MidiLogPath() const { return m_dir.filePath("midi.log"); }
 
     // Starts the program on the file and waits until it has painted its
     // window; false with Error() when it did not.

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "app/view/RangeSelection.h"
 #include "platform/core/ManualClock.h"
@@ -24,12 +26,17 @@
 #include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/playscore/ScorePlaybackLink.h"
+#include "scrivel/score/DescendentIterator.h"
+#include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/PlaybackContext.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/symbols/NoteHead.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/sequencer/OneSynthSetup.h"
 #include "tests/view/ScoreViewFixture.h"
@@ -196,22 +203,151 @@ TEST_F(PlaybackView, CompleteRegionPlaysItsStavesLouder) {
     EXPECT_EQ(View().PlaybackVolumeOf(tracks[1]), 70);
 }
 
-TEST_F(PlaybackView, HighlightsAreGoneAfterStop) {
+// What the region's volumes do to what is sent: the in-range staff's
+// note-ons and volume louder or the others softer, as the velocity scale
+// (50 neutral) says.
+TEST_F(PlaybackView, RegionVolumesScaleWhatIsSent) {
+    TearDown();
+    Open(test::MinuetPath(), true);
+    KE::CStaffArrangement* part = loaded->song->GetCurrentStaffArrangement();
+    KE::POSITION pos = nullptr;
+    std::vector<KE::CTrack*> tracks;
+    for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, true); s;
+         s = part->GetNextStaffDescription(pos, false))
+        if (s->GetTrack()) tracks.push_back(s->GetTrack());
+    ASSERT_GE(tracks.size(), 2u);
+    struct SSent {
+        int channel, pitch, velocity;
+    };
+    // The note-ons and volumes of the first three seconds from the top.
+    auto playTop = [this](std::vector<SSent>& notes, std::map<int, int>& volumes) {
+        loopback.ClearSent();
+        StartAtTop();
+        Play(3000);
+        View().StopPlayback(true, false);
+        Play(10);
+        for (const auto& m : loopback.GetSent(kPlaybackPort)) {
+            if (m.size() < 3) continue;
+            if ((m[0] & 0xf0) == 0x90 && m[2] != 0 && (m[0] & 0x0f) != 9) notes.push_back({m[0] & 0x0f, m[1], m[2]});
+            if ((m[0] & 0xf0) == 0xb0 && m[1] == 7) volumes[m[0] & 0x0f] = m[2];
+        }
+    };
+    std::vector<SSent> plain;
+    std::map<int, int> plainVolumes;
+    View().ApplyMasterVolume(50);
+    playTop(plain, plainVolumes);
+    ASSERT_GT(plain.size(), 4u);
+    std::set<int> channels;
+    for (const auto& n : plain) channels.insert(n.channel);
+    ASSERT_GE(channels.size(), 2u) << "the staves play on channels of their own";
+    // The first note's staff is the region's.
+    const int inside = plain.front().channel;
+    KE::CTrack* insideTrack = nullptr;
+    for (KE::CTrack* track : tracks)
+        if (track->GetMidiChannel() == inside) insideTrack = track;
+    ASSERT_TRUE(insideTrack);
+
+    CRangeSelection& region = View().Region();
+    region.FromTrack = region.ToTrack = insideTrack;
+    region.StartLocation.InitAtMeasureStart(0);
+    region.EndLocation.InitAtMeasureStart(2);
+    region.MarkComplete();
+    const auto louder = [](int) { return 127; };
+    const auto same = [](int v) { return v; };
+    const auto at30 = [](int v) { return std::max(1, v * 30 / 50); };
+    struct {
+        int master;
+        std::function<int(int)> inRange, others;
+    } const cases[] = {{100, louder, same}, {30, same, at30}};
+    for (const auto& c : cases) {
+        View().ApplyMasterVolume(c.master);
+        std::vector<SSent> notes;
+        std::map<int, int> volumes;
+        playTop(notes, volumes);
+        ASSERT_EQ(notes.size(), plain.size()) << c.master;
+        for (size_t i = 0; i < notes.size(); ++i) {
+            const auto& expect = plain[i].channel == inside ? c.inRange : c.others;
+            EXPECT_EQ(notes[i].velocity, expect(plain[i].velocity)) << c.master << " note " << i;
+        }
+        for (const auto& [channel, volume] : volumes)
+            EXPECT_EQ(volume, (channel == inside ? c.inRange : c.others)(plainVolumes[channel]))
+                << c.master << " volume of channel " << channel;
+    }
+    // A change while playing is sent at once.
+    StartAtTop();
+    Play(200);
+    loopback.ClearSent();
+    region.Clear();
+    View().ApplyMasterVolume(100);
+    bool sentVolume = false;
+    for (const auto& m : loopback.GetSent(kPlaybackPort))
+        if (m.size() >= 3 && (m[0] & 0xf0) == 0xb0 && m[1] == 7 && (m[0] & 0x0f) != inside) sentVolume = m[2] == 127;
+    EXPECT_TRUE(sentVolume);
+}
+
+// The run names the notes it lights by handles of the score's drawn
+// objects; the view lights them while they sound and puts them out at the stop.
+TEST_F(PlaybackView, PlayingLightsTheSoundingNotesAndStopPutsThemOut) {
+    StartAtTop();
+    for (int i = 0; i < 100 && View().HighlightedCount() == 0; ++i) Play(20);
+    ASSERT_EQ(View().HighlightedCount(), 1) << "one note sounds at a time";
+    auto* head = dynamic_cast<KE::CNoteHead*>(View().HighlightedObject(0));
+    ASSERT_TRUE(head);
+    EXPECT_TRUE(head->GetFlags() & KE::kOndrelSounding);
+    EXPECT_EQ(head->GetPitch(), FirstNotes(1).at(0)) << "the note lit is the note sent";
+    // The next note puts the first out and lights itself.
+    for (int i = 0; i < 100 && View().HighlightedObject(0) == head; ++i) Play(20);
+    ASSERT_EQ(View().HighlightedCount(), 1);
+    EXPECT_FALSE(head->GetFlags() & KE::kOndrelSounding);
+    KE::COndrel* second = View().HighlightedObject(0);
+    const QImage lit = View().grab().toImage();
+    lit.save(test::OutputPath(QStringLiteral("playback-lit-note.png")));
+    // The tint lies on the sounding note, and nothing else is lit.
+    QRect tinted;
+    for (int y = 0; y < lit.height(); ++y)
+        for (int x = 0; x < lit.width(); ++x) {
+            const QColor c = lit.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 170 && c.blue() < 170) tinted |= QRect(x, y, 1, 1);
+        }
+    const KE::CPoint at = second->GetAbsoluteOrigin();
+    EXPECT_TRUE(tinted.adjusted(-4, -4, 4, 4).contains(View().PageToDevice(QRect(at.x, at.y, 1, 1)).topLeft()))
+        << "tinted " << tinted.x() << "," << tinted.y() << " " << tinted.width() << "x" << tinted.height();
+    EXPECT_LT(tinted.width(), 40);
+
+    View().StopPlayback(false, false);
+    Play(10);
+    EXPECT_EQ(View().HighlightedCount(), 0);
+    EXPECT_FALSE(second->GetFlags() & KE::kOndrelSounding);
+    EXPECT_EQ(KE::CScorePlaybackLink::CountReleasedHandles(), 0) << "the run's handles are freed";
+    // Stopped, no note is drawn as sounding.
+    const QImage after = View().grab().toImage();
+    int purple = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            const QColor c = after.pixelColor(x, y);
+            if (c.red() > 90 && c.blue() > 90 && c.green() < 40) ++purple;
+        }
+    EXPECT_EQ(purple, 0);
+}
+
+TEST_F(PlaybackView, HighlightNoticesTakeEffectOnlyWhilePlaying) {
     StartAtTop();
     auto* page = dynamic_cast<KE::CPage*>(View().GetCurrentPage());
-    ASSERT_TRUE(page && !page->GetSystems().empty());
-    KE::COndrel* object = page->GetSystems()[0];
-    View().OnNoteHighlight(1, reinterpret_cast<LPARAM>(object));
-    EXPECT_EQ(View().HighlightedCount(), 1);
-    EXPECT_TRUE(object->GetFlags() & KE::kOndrelSounding);
-    View().OnNoteHighlight(1, reinterpret_cast<LPARAM>(object));
+    ASSERT_TRUE(page);
+    KE::CDescendentIterator it;
+    KE::COndrel* object = page->GetFirstDescendentOfClass(it, &KE::CNoteHead::classCNoteHead, true, 1, false);
+    ASSERT_TRUE(object);
+    std::unique_ptr<KE::COndrelPtr> handle(object->CreatePtr());
+    const auto lParam = reinterpret_cast<LPARAM>(handle.get());
+    View().OnNoteHighlight(1, lParam);
+    View().OnNoteHighlight(1, lParam);
     EXPECT_EQ(View().HighlightedCount(), 1) << "a note lit twice is one highlight";
     View().StopPlayback(false, false);
     Play(10);
     EXPECT_EQ(View().HighlightedCount(), 0);
     EXPECT_FALSE(object->GetFlags() & KE::kOndrelSounding);
     // Stopped, a late notice lights nothing.
-    View().OnNoteHighlight(1, reinterpret_cast<LPARAM>(object));
+    View().OnNoteHighlight(1, lParam);
     EXPECT_EQ(View().HighlightedCount(), 0);
 }
 
