@@ -12,10 +12,14 @@
 #include "app/document/QVDoc.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/view/EditCycle.h"
+#include "app/view/FontSpacingCommands.h"
 #include "app/view/HeldKeys.h"
+#include "app/view/MeasureCommands.h"
 #include "app/view/PrintCommands.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/Recording.h"
+#include "app/view/SplitCommands.h"
+#include "app/view/StaffCommands.h"
 #include "app/view/StaffInsertion.h"
 #include "app/view/ViewEditLink.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
@@ -75,7 +79,18 @@ bool CCantrixView::OnCommand(int id) {
     // first and brings the view's page, selection and tool back with the song.
     if (m_editLink && m_editLink->Cycle().OnUndoRedoCommand(id)) return true;
     if (CPrintCommands::OnCommand(*this, id)) return true;
+    if (CStaffCommands::OnCommand(*this, id)) return true;
+    if (CSplitCommands::OnCommand(*this, id)) return true;
+    if (CMeasureCommands::OnCommand(*this, id)) return true;
+    if (CFontSpacingCommands::OnCommand(*this, id)) return true;
     return CQVView::OnCommand(id);
+}
+
+bool CCantrixView::OnUpdateCommand(int id, bool& enabled, bool& checked, QString& text) {
+    if (CStaffCommands::OnUpdate(*this, id, enabled, checked, text)) return true;
+    if (CMeasureCommands::OnUpdate(*this, id, enabled, checked, text)) return true;
+    if (CFontSpacingCommands::OnUpdate(*this, id, enabled, checked, text)) return true;
+    return false;
 }
 
 bool CCantrixView::BeginEdit(const QString& name, bool refuseWhilePlaying) {
@@ -89,6 +104,14 @@ void CCantrixView::EndEdit(bool commit) {
         m_editLink->Cycle().EndEdit(-1, true);
     else
         m_editLink->Cycle().AbortEdit();
+}
+
+int CCantrixView::EndEditAt(long measure) {
+    if (!m_editLink) {
+        CQVView::EndEdit(true);
+        return 1;
+    }
+    return m_editLink->Cycle().EndEditAt(measure, true);
 }
 
 void CCantrixView::JoinEditCycle() {
