@@ -1,11 +1,14 @@
 #include "app/view/CantrixView.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "app/document/DocumentTemplates.h"
@@ -170,10 +173,42 @@ bool CCantrixView::TogglePlayAlongStaffAt(QPoint point) {
     return true;
 }
 
+long CCantrixView::GetTrackControlsMargin() {
+    if (IsPageView() || !m_trackControls.IsShown()) return 0;
+    m_trackControls.ComputeLayout(kStaffSpaceUnits * DevicePerLogical(),
+                                  GetSong() ? GetSong()->GetCurrentStaffArrangement() : nullptr);
+    return std::lround(m_trackControls.MarginWidth() / DevicePerLogical());
+}
+
+bool CCantrixView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && m_trackControls.IsShown() && !IsPageView()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+        int id = 0;
+        KE::CTrack* track = nullptr;
+        KE::CStaffDescription* staff = nullptr;
+        QRect rect;
+        if (page && !page->GetSystems().empty() &&
+            m_trackControls.HitTest(help->pos(), page->GetSystems().front(), id, track, staff, rect)) {
+            QToolTip::showText(help->globalPos(), CTrackControls::ToolTipText(id), this, rect);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return CQVView::event(event);
+}
+
 void CCantrixView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && GetCurrentPage()) {
         const CHeldKeys& keys = CHeldKeys::Instance();
         const QPoint point = event->position().toPoint();
+        // The margin's buttons come before every other click.
+        if (CStaffCommands::OnStaffControlsClick(*this, point, false, event->modifiers() & Qt::ShiftModifier)) {
+            event->accept();
+            return;
+        }
         const bool anchor = keys.IsDown(Qt::Key_F7) || keys.IsDown(Qt::Key_V);
         if (IsPlaying() || anchor || keys.IsDown(Qt::Key_F1) || keys.IsDown(Qt::Key_P)) {
             SetPlaybackPositionAt(point, !anchor, anchor);
@@ -190,6 +225,12 @@ void CCantrixView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CCantrixView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton &&
+        CStaffCommands::OnStaffControlsClick(*this, event->position().toPoint(), true,
+                                             event->modifiers() & Qt::ShiftModifier)) {
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && IsPlaying()) {
         SetPlaybackPositionAt(event->position().toPoint(), true, true);
         event->accept();
@@ -406,6 +447,11 @@ void CCantrixView::OnRecordedNote(long tick, int pitch, long length) {
 
 void CCantrixView::paintEvent(QPaintEvent* event) {
     CQVView::paintEvent(event);
+    if (m_trackControls.IsShown() && !IsPageView() && GetCurrentPage()) {
+        GetTrackControlsMargin();
+        QPainter controls(this);
+        m_trackControls.Draw(controls);
+    }
     if (m_recordedRects.empty()) return;
     QPainter painter(this);
     painter.setPen(QPen(QColor(255, 0, 0), 1));
@@ -493,8 +539,12 @@ void CCantrixView::RegisterDocumentTemplate() {
         auto* view = new CCantrixView(std::move(document));
         // The first layout runs once the frame has sized the view; the edit
         // cycle joins after it.
-        QTimer::singleShot(0, view, [view] {
-            if (view->SafeInitialUpdate()) view->JoinEditCycle();
+        const bool fromMidi = QFileInfo(path).suffix().compare(QStringLiteral("ond"), Qt::CaseInsensitive) != 0;
+        QTimer::singleShot(0, view, [view, fromMidi] {
+            if (!view->SafeInitialUpdate()) return;
+            view->JoinEditCycle();
+            // A transcribed MIDI file may want the fix-ups the song recommends.
+            if (fromMidi) QTimer::singleShot(0, view, [view] { CSplitCommands::OfferImportFixUps(*view); });
         });
         return view;
     });

@@ -50,6 +50,9 @@ public:
     CViewCommandDialogs& CommandDialogs() { return m_dialogs; }
     // The buttons in the margin of the top system.
     CTrackControls& TrackControls() { return m_trackControls; }
+    // The room the controls take at the left of the staves, in page units;
+    // 0 in page view or while they are hidden.
+    long GetTrackControlsMargin();
     // The staff the staff menu acts on (set by S + click).
     KE::CTrack* StaffMenuTrack() const { return m_staffMenuTrack; }
     void SetStaffMenuTrack(KE::CTrack* track) { m_staffMenuTrack = track; }
@@ -124,10 +127,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     bool BeginCommandEdit(const QString& name, unsigned commandId);
     void EndCommandEdit(bool commit, long measure);
+    static constexpr double kStaffSpaceUnits = 64.0;
     static constexpr long kUnfinishedNoteTicks = 120;
     static constexpr long kUnfinishedNoteWidth = 320;
     static constexpr long kDefaultStepTicks = 480;

@@ -5,8 +5,9 @@
 // file was opened.
 #include <vector>
 
+#include "scrivel/transcribe/ImportFixUp.h"
+
 namespace KE {
-class CImportFixUp;
 class CTrack;
 class CTranscriptionOptions;
 }  // namespace KE
@@ -17,6 +18,7 @@ class CCantrixView;
 
 class CSplitCommands {
 public:
+    using SFixUpSwitches = KE::CImportFixUp::SSwitches;
     static constexpr int kCmdSplitHands = 32787;
     static constexpr int kCmdSplitDrums = 42756;
     static constexpr int kCmdSplitVoices = 43033;
@@ -29,8 +31,10 @@ public:
     static void SplitDrums(CCantrixView& view);
     static void SplitVoices(CCantrixView& view, bool melody);
     static void ConvertToSoloNotes(CCantrixView& view);
-    // After a MIDI file opened: offers the recommended fix-ups and applies the chosen ones.
+    // After a MIDI file opened: offers the fix-ups the settings ask to be
+    // recommended and applies the chosen ones.
     static void OfferImportFixUps(CCantrixView& view);
+    static void OfferImportFixUps(CCantrixView& view, const SFixUpSwitches& switches);
 
     // The program's transcription options (defaults without settings).
     static void ReadTranscriptionOptions(KE::CTranscriptionOptions& options);

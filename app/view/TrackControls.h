@@ -39,9 +39,9 @@ public:
     static bool ShownSetting();
     static void SaveShownSetting();
 
-    // `unitsPerPixel`: logical units of one device pixel vertically. Returns
+    // `staffSpacePixels`: one staff space in device pixels. Returns
     // the second column's offset.
-    int ComputeLayout(double unitsPerPixel, const KE::CStaffArrangement* part);
+    int ComputeLayout(double staffSpacePixels, const KE::CStaffArrangement* part);
     bool IsOneRow() const { return m_oneRow; }
     int MarginWidth() const { return m_margin; }
     // h, or 2h for two rows.

@@ -12,6 +12,7 @@
 namespace KE {
 class CStaffArrangement;
 class CTrack;
+class CDrumKitLookup;
 class CImportFixUp;
 class CTranscriptionOptions;
 }  // namespace KE
@@ -50,6 +51,8 @@ struct CViewCommandDialogs {
     std::function<bool(std::vector<KE::CImportFixUp>& list)> importFixUps;
     // A song file to take the part's format from; empty: cancelled.
     std::function<QString()> templateFile;
+    // The drum kits of the MIDI set-up; unset: the current configuration's.
+    std::function<KE::CDrumKitLookup*()> drumKits;
     // The staff menu at a device point (opened with S + click).
     std::function<void(QPoint at)> staffMenu;
 };
