@@ -13,6 +13,7 @@
 
 #include "app/document/DocumentTemplates.h"
 #include "app/document/QVDoc.h"
+#include "app/shell/HostRequestHandler.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/view/EditCycle.h"
 #include "app/view/FontSpacingCommands.h"
@@ -44,11 +45,27 @@
 
 namespace CX {
 
+namespace {
+
+// The layout asks for the track controls' room through the host.
+void registerTrackControlsMeasure() {
+    static const bool done = [] {
+        CHostRequestHandler::SetTrackControlsMeasure(&CTrackControls::MeasureForLayout);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
 CCantrixView::CCantrixView(CShellDocument* document, KE::CSong* song, QWidget* parent)
-    : CQVView(document, song, parent) {}
+    : CQVView(document, song, parent) {
+    registerTrackControlsMeasure();
+}
 
 CCantrixView::CCantrixView(std::unique_ptr<CQVDoc> document, QWidget* parent)
     : CQVView(document.get(), document ? document->GetSong() : nullptr, parent), m_ownedDocument(std::move(document)) {
+    registerTrackControlsMeasure();
     if (m_ownedDocument) m_ownedDocument->AddView(this);
 }
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <atomic>
 #include <cmath>
 
 #include "app/shell/AppSettings.h"
@@ -13,6 +14,7 @@
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/layout/TrackControlsRequest.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/song/Conductor.h"
@@ -28,8 +30,9 @@ constexpr const char* kSection = "TrackControls";
 constexpr const char* kKey = "ShowHide";
 constexpr int kButtonIds[CTrackControls::kButtonCount] = {CTrackControls::kMute, CTrackControls::kSolo,
                                                           CTrackControls::kSetup, CTrackControls::kSelect};
-// The program-wide shown value: -1 until the settings were read.
-int g_shown = -1;
+// The program-wide shown value: -1 until the settings were read. The
+// layout worker reads it too.
+std::atomic<int> g_shown = -1;
 
 CSettingsStore* profile() {
     CQVApp* app = GetQVApp();
@@ -54,7 +57,8 @@ bool hasControls(const KE::CStaffDescription* staff, const KE::CSystem* system) 
 }  // namespace
 
 CTrackControls::CTrackControls(CQVView* view, int creationWord) : m_view(view), m_creationWord(creationWord) {
-    m_shown = ShownSetting();
+    // A temporary object reads no settings: the worker's thread may make it.
+    m_shown = view ? ShownSetting() : g_shown.load() > 0;
     ComputeLayout(8.0, nullptr);
 }
 
@@ -73,6 +77,21 @@ bool CTrackControls::ShownSetting() {
 void CTrackControls::SaveShownSetting() {
     if (g_shown < 0) return;
     if (CSettingsStore* store = profile()) store->WriteProfileInt(kSection, kKey, g_shown);
+}
+
+int CTrackControls::MeasureForLayout(void* data) {
+    auto* request = static_cast<KE::CTrackControlsRequest*>(data);
+    if (!request || !request->dc || g_shown.load() <= 0) return 1;
+    // A temporary object: the layout only, no view, no settings.
+    CTrackControls controls(nullptr, 1);
+    const KE::CPoint origin = request->dc->LogicalToDevice(KE::CPoint(0, 0));
+    const KE::CPoint space = request->dc->LogicalToDevice(KE::CPoint(64, 64));
+    controls.ComputeLayout(double(space.y - origin.y), request->part);
+    const KE::CRect logical = request->dc->DeviceToLogical(
+        KE::CRect(0, 0, controls.MarginWidth(), controls.ControlsHeight()));
+    request->width = logical.Width();
+    request->height = logical.Height();
+    return 1;
 }
 
 void CTrackControls::SetShown(bool shown) {
@@ -129,7 +148,7 @@ QPoint CTrackControls::StaffOrigin(const KE::CTrack* track, const KE::CSystem* s
 
 QRect CTrackControls::GetButtonRect(int id, const KE::CTrack* track, const KE::CSystem* system) const {
     const int i = indexOf(id);
-    if (i < 0) return {};
+    if (i < 0 || !track || track->IsConductor()) return {};
     const QPoint origin = StaffOrigin(track, system);
     if (origin == QPoint(-1, -1)) return {};
     return QRect(origin + m_offsets[i], QSize(m_width, m_height));
@@ -171,8 +190,8 @@ bool CTrackControls::IsPressed(int id, const KE::CStaffDescription* staff) const
         KE::CSong* song = m_view->GetSong();
         if (region.State != KE::CRangeSelectionEngine::kComplete || !song || !song->GetConductor()) return false;
         if (!region.IsTrackInRange(staff->GetTrack())) return false;
-        const KE::CLocation start(0, KE::CSlice::FromTicks(0));
-        return !(start < region.StartLocation) && !(region.EndLocation < song->GetConductor()->GetEndLocation());
+        if (region.StartLocation.m_measure != 0 || !region.StartLocation.m_slice.IsZero()) return false;
+        return !(region.EndLocation < song->GetConductor()->GetEndLocation());
     }
     default:
         return false;

@@ -59,6 +59,9 @@ public:
     // Whether a button shows pressed now.
     bool IsPressed(int id, const KE::CStaffDescription* staff) const;
     static QString ToolTipText(int id);
+    // Host request 13: the margin and height for a layout context while the
+    // controls are shown; safe on the layout worker's thread. Always 1.
+    static int MeasureForLayout(void* request);
 
 private:
     QPoint StaffOrigin(const KE::CTrack* track, const KE::CSystem* system) const;

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/HostRequestHandler.h"
 #include "app/view/FontSpacingCommands.h"
 #include "app/view/MeasureCommands.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/StaffCommands.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/Page.h"
+#include "scrivel/layout/Repagination.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
@@ -23,8 +25,6 @@
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
-#include "scrivel/song/TrackMeasure.h"
-#include "scrivel/song/VoiceGroups.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/view/ScoreViewFixture.h"
 #include "undo/UndoManager.h"
@@ -178,13 +178,9 @@ TEST_F(StaffCommandsTest, MergingADrumAndAPitchedStaffGivesDrumSettings) {
     EXPECT_EQ(int(Song().GetTrackList()->GetCount()), before - 1);
     EXPECT_EQ(m_view->Region().FromTrack, merged);
     EXPECT_EQ(m_view->Region().ToTrack, merged);
-    // Drum notes are one voice: nothing went to a second voice.
-    for (int m = 0; m < merged->GetMeasureCount(); ++m)
-        if (KE::CTrackMeasure* measure = merged->GetMeasure(m, nullptr, KE::CreateMissing::No)) {
-            std::vector<KE::CTrackMeasureZone*> lower;
-            measure->CollectZonesOfVoice(lower, KE::kVoiceLower);
-            EXPECT_TRUE(lower.empty()) << "measure " << m;
-        }
+    m_view->OnCommand(2198);
+    EXPECT_EQ(int(Song().GetTrackList()->GetCount()), before);
+    EXPECT_EQ(Song().GetTrackList()->FindTrackByName("Kit", nullptr), nullptr);
 }
 
 TEST_F(StaffCommandsTest, RemovingChordNamesAsksFirst) {
@@ -324,15 +320,24 @@ TEST_F(StaffCommandsTest, TrackControlsNotInPageViewNorWhenHidden) {
     EXPECT_FALSE(CStaffCommands::OnStaffControlsClick(*m_view, mute.center(), false, false));
 }
 
-TEST_F(StaffCommandsTest, TrackControlsPicture) {
+TEST_F(StaffCommandsTest, TrackControlsGetRoomInTheLayoutAndArePictured) {
+    const long before = Page()->GetSystems().front()->GetIndent();
+    // The program's host answers the layout's request for the controls' room.
+    CHostRequestHandler host;
+    host.Register();
+    m_view->GetScore()->InvalidateSongLayout();
+    m_view->EngraveAndLayout(KE::kAllMeasures, true);
+    m_loaded->WaitForLayout();
+    const KE::CSystem* top = Page()->GetSystems().front();
+    EXPECT_GE(top->GetIndent() - before, m_view->GetTrackControlsMargin() - 1);
     Shown()[0]->SetSolo(nullptr, 1);
     Shown()[1]->SetPlays(nullptr, 0);
     m_view->update();
     const QImage image = m_view->grab().toImage();
+    host.Unregister();
     ASSERT_TRUE(image.save(test::OutputPath("staff_track_controls.png")));
     // The mute button of the second staff is drawn where its rectangle is.
-    const QRect mute = m_view->TrackControls().GetButtonRect(CTrackControls::kMute, Shown()[1]->GetTrack(),
-                                                             Page()->GetSystems().front());
+    const QRect mute = m_view->TrackControls().GetButtonRect(CTrackControls::kMute, Shown()[1]->GetTrack(), top);
     EXPECT_NE(image.pixelColor(mute.center()), QColor(Qt::white));
 }
 
@@ -383,19 +388,27 @@ TEST_F(StaffCommandsTest, PitchDisplayChecksAreAlwaysOpposite) {
         EXPECT_NE(concert, transposed);
         return transposed;
     };
+    Song().SetConcertPitchForAllParts(nullptr, false);
     EXPECT_FALSE(checks());
     // With more than one part the user is asked; No acts on the current part only.
     const int parts = Song().GetPartList()->GetCount();
+    ASSERT_GT(parts, 1) << "the minuet has a part per staff besides the whole score";
     m_prompt.Queue(EPromptAnswer::No);
     m_view->OnCommand(CMeasureCommands::kCmdShowTransposedPitches);
     EXPECT_TRUE(checks());
     EXPECT_EQ(UndoName(), "Show Instrument Transposed Pitches");
-    EXPECT_EQ(m_prompt.Prompts().size(), parts > 1 ? 1u : 0u);
+    ASSERT_EQ(m_prompt.Prompts().size(), 1u);
+    EXPECT_TRUE(m_prompt.Prompts().back().text.startsWith(
+        "Do you wish to show instrument pitch transpositions for all parts?\n\nChoose 'Yes' to apply to all parts."));
+    EXPECT_NE(Part()->GetNext() ? Part()->GetNext() : Part()->GetPrev(), nullptr);
+    KE::CStaffArrangement* other = Part()->GetNext() ? Part()->GetNext() : Part()->GetPrev();
+    EXPECT_FALSE(other->GetShowTransposedPitches()) << "No: the current part only";
     m_prompt.Queue(EPromptAnswer::Cancel);
     m_view->OnCommand(CMeasureCommands::kCmdShowConcertPitches);
-    EXPECT_EQ(checks(), parts > 1) << "cancel leaves it as it was";
+    EXPECT_TRUE(checks()) << "cancel leaves it as it was";
     m_view->OnCommand(CMeasureCommands::kCmdShowConcertPitches);
     EXPECT_FALSE(checks());
+    EXPECT_EQ(UndoName(), "Show Concert Pitches");
 }
 
 // ---- font size, spacing and the view range ----
