@@ -66,11 +66,6 @@ std::vector<KE::CStaffDescription*> staves(const KE::CStaffArrangement& part) {
 
 bool regionComplete(CCantrixView& view) { return view.Region().State == KE::CRangeSelectionEngine::kComplete; }
 
-void clearRegion(CCantrixView& view) {
-    view.Region().Clear();
-    view.update();
-}
-
 // The staves a region names, else those the user picks.
 bool chooseTracks(CCantrixView& view, const QString& title, std::vector<KE::CTrack*>& tracks) {
     if (regionComplete(view)) {
