@@ -3,6 +3,7 @@
 #include <QShortcut>
 
 #include "app/shell/ShellDocument.h"
+#include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
 #include "app/view/QVView.h"
 #include "app/view/RangeSelection.h"
@@ -59,6 +60,19 @@ void CViewEditLink::AfterUndoRedo(bool undone) {
         document->AfterUndoRedo(undone);
     else
         m_view.RefreshAfterUndoRedo(undone);
+}
+
+}  // namespace CX
+
+namespace CX {
+
+bool CViewEditLink::AreTrackControlsShown() const {
+    auto* product = dynamic_cast<CCantrixView*>(&m_view);
+    return product && product->TrackControls().IsShown();
+}
+
+void CViewEditLink::SetTrackControlsShown(bool shown) {
+    if (auto* product = dynamic_cast<CCantrixView*>(&m_view)) product->TrackControls().SetShown(shown);
 }
 
 }  // namespace CX

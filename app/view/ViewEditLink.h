@@ -38,6 +38,8 @@ public:
     long SnapshotWord() const override;
     void SetSnapshotWord(long word) override;
     void AfterUndoRedo(bool undone) override;
+    bool AreTrackControlsShown() const override;
+    void SetTrackControlsShown(bool shown) override;
 
 private:
     CQVView& m_view;
