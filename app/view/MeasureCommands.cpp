@@ -40,9 +40,6 @@ bool CMeasureCommands::OnCommand(CCantrixView& view, int id) {
     case kCmdRetranscribe:
         Retranscribe(view);
         return true;
-    case kCmdPickupBeats:
-        if (!view.IsPlaying() && view.CommandDialogs().pickupBeats) view.CommandDialogs().pickupBeats();
-        return true;
     case kCmdTransposeActual:
     case kCmdTransposeInstrumentKey:
         if (!view.IsPlaying() && view.CommandDialogs().transposeWizard)
@@ -63,7 +60,6 @@ bool CMeasureCommands::OnUpdate(CCantrixView& view, int id, bool& enabled, bool&
     switch (id) {
     case kCmdDeleteMeasures:
     case kCmdRetranscribe:
-    case kCmdPickupBeats:
     case kCmdTransposeActual:
     case kCmdTransposeInstrumentKey:
         enabled = !view.IsPlaying();

@@ -1,6 +1,6 @@
 #pragma once
 // The score view's commands over the whole song: deleting measures,
-// transcribing staves again, the pickup-beat options and transposition, and
+// transcribing staves again, transposition, and
 // showing concert or instrument-transposed pitches.
 #include <QString>
 
@@ -12,7 +12,6 @@ class CMeasureCommands {
 public:
     static constexpr int kCmdDeleteMeasures = 35253;
     static constexpr int kCmdRetranscribe = 32796;
-    static constexpr int kCmdPickupBeats = 32842;
     static constexpr int kCmdTransposeActual = 42034;
     static constexpr int kCmdTransposeInstrumentKey = 42035;
     static constexpr int kCmdShowConcertPitches = 42836;

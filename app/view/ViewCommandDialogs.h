@@ -43,7 +43,6 @@ struct CViewCommandDialogs {
     std::function<bool(int& first, int& last)> viewMeasureRange;
     std::function<bool(SFontSizeAndSpacing& values)> fontSizeAndSpacing;
     std::function<void()> fontStyles;
-    std::function<void()> pickupBeats;
     std::function<void(bool actualPitches)> transposeWizard;
     // The staves to show; the others are hidden.
     std::function<bool(std::vector<KE::CTrack*>& shown)> showAndHideStaves;
