@@ -47,6 +47,21 @@ void ReportMidiError(CMidiDoc* document, const KE::CEngineResult& result, bool t
 
 }  // namespace
 
+void CMidiDoc::FillTranscriptionOptions(KE::CTranscriptionOptions& options) {
+    CAppSettings* settings = nullptr;
+    if (CQVApp* app = GetQVApp()) settings = app->GetSettings();
+    if (settings) {
+        settings->GetTranscriptionOptions(options);
+        options.lockMode = settings->GetLockMidiFileNotes() ? KE::kNotesLocked : KE::kNotesUnlocked;
+        return;
+    }
+    // No settings to read: their defaults.
+    options.splitVoices = 1;
+    options.removeOverlaps = 1;
+    options.smallestKeptRest = KE::GetDefaultMinRestNotRemoved();
+    options.lockMode = KE::kNotesLocked;
+}
+
 CMidiDoc::CMidiDoc() { m_needsDefaults = true; }
 
 bool CMidiDoc::OnOpenDocument(const QString& path) {
@@ -120,8 +135,7 @@ bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stop
     if (document) SetStatus(QStringLiteral("Transcribing MIDI file . . ."));
     if (kTranscribedSongsTakeDefaultFonts) CopyDefaultFonts(*song);
     KE::CTranscriptionOptions transcription;
-    transcription.splitVoices = 1;
-    transcription.removeOverlaps = 1;
+    FillTranscriptionOptions(transcription);
     try {
         if (!KE::TranscribeImportedSong(*song, transcription, KE::SImportTranscriptionOptions{}))
             result = KE::CEngineResult::Failure(0, "");

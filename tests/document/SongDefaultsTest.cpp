@@ -8,6 +8,7 @@
 
 #include "app/document/CantrixDoc.h"
 #include "app/document/DocumentTemplates.h"
+#include "app/document/MidiDoc.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/MidiConfigService.h"
@@ -26,6 +27,7 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "undo/UndoManager.h"
 
@@ -170,6 +172,34 @@ TEST_F(SongDefaultsTest, NewTranscribedAndTemplateSongsTakeTheSettings) {
         EXPECT_EQ(opened->GetSong()->GetUndoManager()->GetCount(), 0);
     }
     EXPECT_TRUE(prompt.Prompts().empty());
+}
+
+TEST_F(SongDefaultsTest, MidiFilesAreTranscribedAsTheSettingsSay) {
+    // The settings' defaults, where the engine's own differ: rests are never
+    // removed, voices split, the notes locked to the file.
+    KE::CTranscriptionOptions options;
+    CMidiDoc::FillTranscriptionOptions(options);
+    EXPECT_EQ(options.smallestKeptRest, KE::kNeverRemoveRests);
+    EXPECT_EQ(options.splitVoices, 1);
+    EXPECT_EQ(options.removeOverlaps, 1);
+    EXPECT_EQ(options.lockMode, KE::kNotesLocked);
+
+    const ESetting changed[] = {ESetting::TranscribeSplitVoices, ESetting::RemoveOverlappingNotes,
+                                ESetting::MinRestNotRemoved, ESetting::TranscribeGraceNotes,
+                                ESetting::LockMidiFileNotes};
+    settings->Set(ESetting::TranscribeSplitVoices, 0);
+    settings->Set(ESetting::RemoveOverlappingNotes, 0);
+    settings->Set(ESetting::MinRestNotRemoved, 120);
+    settings->Set(ESetting::TranscribeGraceNotes, 0);
+    settings->Set(ESetting::LockMidiFileNotes, 0);
+    KE::CTranscriptionOptions set;
+    CMidiDoc::FillTranscriptionOptions(set);
+    for (ESetting id : changed) settings->Set(id, CAppSettings::Def(id).def);
+    EXPECT_EQ(set.splitVoices, 0);
+    EXPECT_EQ(set.removeOverlaps, 0);
+    EXPECT_EQ(set.smallestKeptRest, 120);
+    EXPECT_EQ(set.graceNotes, 0);
+    EXPECT_EQ(set.lockMode, KE::kNotesUnlocked);
 }
 
 TEST_F(SongDefaultsTest, ANewSongHasOneNamedFiveLineTrackOnTheDefaultDevice) {
