@@ -76,7 +76,7 @@ bool CCantrixDoc::InitNewSong() {
 
 bool CCantrixDoc::LoadTemplateSong(const QString& path, int measures, const KE::CMeterDef& meter,
                                    const KE::CMeterDef& beatGrouping, const KE::CKeySigDef& key, const QString& title,
-                                   bool quiet) {
+                                   bool /*quiet*/) {
     for (CDocumentView* view : Views()) view->StopLayout();
     DeleteSong();
     const KE::CSongLoadOptions options = LoadOptions();
@@ -94,17 +94,18 @@ bool CCantrixDoc::LoadTemplateSong(const QString& path, int measures, const KE::
         song.reset();
     }
     if (!result || !song) {
-        if (!path.isEmpty() && !quiet) {
+        // Quiet or not, the document never stays without a song.
+        if (!path.isEmpty()) {
             LoadTemplateSong({}, measures, meter, beatGrouping, key, title, true);
-        } else if (path.isEmpty()) {
-            // The program ships no template song: the default song stands in,
-            // so that the document never stays without one.
-            SetSong(std::make_unique<KE::CSong>(&SongBeforeChangeCallback, &SongAfterEditCallback, this, 1));
-            const int undo = m_song->SetUndoEnabled(0);
-            CCantrixDoc::InitNewSong();
-            m_song->SetUndoEnabled(undo);
-            FitTemplateSong(measures, meter, beatGrouping, key, title);
+            return false;
         }
+        // The program ships no template song: the default song stands in.
+        SetSong(std::make_unique<KE::CSong>(&SongBeforeChangeCallback, &SongAfterEditCallback, this, 1));
+        const int undo = m_song->SetUndoEnabled(0);
+        CCantrixDoc::InitNewSong();
+        m_song->SetUndoEnabled(undo);
+        for (CDocumentView* view : Views()) view->OnSongReplaced(m_song.get());
+        FitTemplateSong(measures, meter, beatGrouping, key, title);
         return false;
     }
     SetSong(std::move(song));

@@ -25,8 +25,9 @@ public:
     bool InitNewSong();
     // A song file as the start of a new song (the built-in template when the
     // path is empty), fitted to the measures, meter and key asked for. A
-    // template that cannot be read is replaced by the built-in one (quietly,
-    // once) and false is returned all the same, so the caller can say so.
+    // template that cannot be read is replaced by the built-in one, quiet or
+    // not (the document never stays without a song), and false is returned
+    // all the same, so the caller can say so; nothing is shown here.
     bool LoadTemplateSong(const QString& path, int measures, const KE::CMeterDef& meter,
                           const KE::CMeterDef& beatGrouping, const KE::CKeySigDef& key, const QString& title,
                           bool quiet);

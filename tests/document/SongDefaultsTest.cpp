@@ -224,8 +224,9 @@ TEST_F(SongDefaultsTest, ATemplateSongIsFittedToTheMeasuresMeterAndKeyAskedFor) 
     for (const auto& row : rows) {
         CCantrixDoc document;
         ASSERT_TRUE(document.OnNewDocument());
+        // Quiet asks for no message; it never leaves the document without a song.
         EXPECT_EQ(document.LoadTemplateSong(row.path, row.measures, waltz, waltz.GetDefaultBeatGrouping(), twoSharps,
-                                            "Waltz", false),
+                                            "Waltz", row.measures == 12),
                   row.loaded)
             << row.path.toStdString();
         KE::CSong* song = document.GetSong();
