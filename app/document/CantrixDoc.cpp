@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/document/DocumentView.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/CustomFileDialog.h"
 #include "app/shell/MidiConfigService.h"
@@ -12,7 +13,9 @@
 #include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiProgram.h"
+#include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/foundation/GeneralMidi.h"
+#include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/song/Clipboard.h"
 #include "scrivel/song/Conductor.h"
@@ -68,6 +71,85 @@ bool CCantrixDoc::InitNewSong() {
     m_song->EnsurePartsShowAllTracks(nullptr);
     ApplyDefaults(false, true);
     m_song->SetUndoEnabled(undo);
+    return true;
+}
+
+bool CCantrixDoc::LoadTemplateSong(const QString& path, int measures, const KE::CMeterDef& meter,
+                                   const KE::CMeterDef& beatGrouping, const KE::CKeySigDef& key, const QString& title,
+                                   bool /*quiet*/) {
+    for (CDocumentView* view : Views()) view->StopLayout();
+    DeleteSong();
+    const KE::CSongLoadOptions options = LoadOptions();
+    std::unique_ptr<KE::CSong> song;
+    KE::CEngineResult result = KE::CEngineResult::Failure(KE::kFileOpenError, "");
+    try {
+        if (!path.isEmpty()) {
+            result = KE::CSong::LoadFromFile(path.toStdString(), options, song);
+        } else {
+            const QByteArray bytes = BuiltInSong(QString::fromLatin1(kBuiltInTemplateName));
+            if (!bytes.isEmpty())
+                result = KE::CSong::LoadFromMemory(bytes.constData(), size_t(bytes.size()), options, song);
+        }
+    } catch (...) {
+        song.reset();
+    }
+    if (!result || !song) {
+        // Quiet or not, the document never stays without a song.
+        if (!path.isEmpty()) {
+            LoadTemplateSong({}, measures, meter, beatGrouping, key, title, true);
+            return false;
+        }
+        // The program ships no template song: the default song stands in.
+        SetSong(std::make_unique<KE::CSong>(&SongBeforeChangeCallback, &SongAfterEditCallback, this, 1));
+        const int undo = m_song->SetUndoEnabled(0);
+        CCantrixDoc::InitNewSong();
+        m_song->SetUndoEnabled(undo);
+        for (CDocumentView* view : Views()) view->OnSongReplaced(m_song.get());
+        FitTemplateSong(measures, meter, beatGrouping, key, title);
+        return false;
+    }
+    SetSong(std::move(song));
+    for (CDocumentView* view : Views()) view->OnSongReplaced(m_song.get());
+    return FitTemplateSong(measures, meter, beatGrouping, key, title);
+}
+
+bool CCantrixDoc::FitTemplateSong(int measures, const KE::CMeterDef& meter, const KE::CMeterDef& beatGrouping,
+                                  const KE::CKeySigDef& key, const QString& title) {
+    if (!m_song || measures < 1) return false;
+    const int undoWas = m_song->SetUndoEnabled(1);
+    m_song->GetUndoManager()->ClearAll();
+    m_song->BeginTransaction("Initialize song loaded from template", 0);
+    KE::CUndoManager* undo = m_song->GetActiveUndoManager();
+    KE::CTrackList* tracks = m_song->GetTrackList();
+    std::vector<KE::CTrack*> all;
+    tracks->CollectTracks(all, false);
+    if (KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig())
+        for (KE::CTrack* track : all) track->ResolveOutputDevice(*config, false);
+    KE::CConductor* conductor = m_song->GetConductor();
+    if (conductor->GetMeasureCount() > 0)
+        conductor->SetMeterOfMeasures(0, conductor->GetMeasureCount() - 1, meter, beatGrouping, true);
+    const int have = conductor->GetMeasureCount();
+    if (have < measures)
+        conductor->AddMeasures(undo, meter, beatGrouping, measures, KE::FinalBarline::MovesToEnd);
+    else if (have > measures)
+        conductor->DeleteMeasures(undo, measures, have - measures, true, false, false);
+    for (KE::CTrack* track : all) track->EnsureMeasureCount(undo, measures);
+    m_song->SetTitle(undo, title.toStdString());
+    m_song->SetViewRangeStart(undo, 0);
+    m_song->SetViewRangeEnd(undo, measures - 1);
+    m_song->SetKeySignatureForAllTracks(0, measures - 1, key, true, false);
+    if (CQVApp* app = GetQVApp())
+        if (CAppSettings* settings = app->GetSettings())
+            if (KE::CNoteDurationAdjustmentTable* durations = m_song->GetNoteDurationTable()) {
+                KE::CNoteDurationAdjustmentTable fromSettings;
+                settings->GetDurationAdjustments(fromSettings);
+                durations->CopyTable(fromSettings);
+            }
+    m_song->EndTransaction(0, false);
+    // The fitted template is where the song starts, not a step to undo.
+    m_song->GetUndoManager()->ClearAll();
+    m_song->SetUndoEnabled(undoWas);
+    m_needsDefaults = true;
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 namespace KE {
 class CClipboard;
+class CKeySigDef;
+class CMeterDef;
 class CTrack;
 }  // namespace KE
 
@@ -21,6 +23,22 @@ public:
     bool OnNewDocument();
     // The default song: one track of 16 measures of 4/4 beside the conductor.
     bool InitNewSong();
+    // A song file as the start of a new song (the built-in template when the
+    // path is empty), fitted to the measures, meter and key asked for. A
+    // template that cannot be read is replaced by the built-in one, quiet or
+    // not (the document never stays without a song), and false is returned
+    // all the same, so the caller can say so; nothing is shown here.
+    bool LoadTemplateSong(const QString& path, int measures, const KE::CMeterDef& meter,
+                          const KE::CMeterDef& beatGrouping, const KE::CKeySigDef& key, const QString& title,
+                          bool quiet);
+    // The song fitted: devices of the current set-up, every measure of the
+    // meter, exactly `measures` measures, the title, the key (drum staves
+    // none) and the settings' duration adjustments; nothing to undo.
+    bool FitTemplateSong(int measures, const KE::CMeterDef& meter, const KE::CMeterDef& beatGrouping,
+                         const KE::CKeySigDef& key, const QString& title);
+    // The name the built-in template is asked for by.
+    static constexpr const char* kBuiltInTemplateName = "Built-in Template";
+
     // Made through the song template's own open: the document makes its song.
     void SetBuildSong(bool build) { m_buildSong = build; }
 

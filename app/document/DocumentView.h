@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace KE {
+class CSong;
+}  // namespace KE
+
 namespace CX {
 
 class CUpdateHintDoEngraving;
@@ -28,6 +32,8 @@ public:
     virtual void OnUpdate(int hint, const CUpdateHintDoEngraving* engraving) = 0;
     // The song was edited (after the update above).
     virtual void OnSongEdited() {}
+    // The document holds another song (a template took the old one's place).
+    virtual void OnSongReplaced(KE::CSong* /*song*/) {}
     // The document's title changed (a save under a new name).
     virtual void OnTitleChanged(const QString& /*title*/) {}
     // Stops the view's layout worker before the song is touched.

@@ -4,13 +4,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/shell/AppSettings.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/shell/TemplateSong.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/midifile/ImportMidiFile.h"
+#include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 
@@ -45,7 +52,38 @@ void ReportMidiError(CMidiDoc* document, const KE::CEngineResult& result, bool t
     CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Error);
 }
 
+// The reader formats a full score it adds from the template, but keeps the
+// part it finds already showing every track as it is: that part is the full
+// score too, and takes the template's layout as well.
+void FormatFullScore(KE::CSong& song, const CTemplateSong& fullScore) {
+    KE::CListStaffArrangement* parts = song.GetPartList();
+    if (!fullScore.Part() || !parts) return;
+    std::vector<KE::CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, false);
+    const auto voiced = std::count_if(tracks.begin(), tracks.end(), [](const KE::CTrack* track) {
+        return track->HasSoundingEvents() || track->HasLyrics();
+    });
+    if (voiced < 2) return;
+    if (KE::CStaffArrangement* part = parts->FindMatchingPart(tracks, nullptr, nullptr))
+        part->CopyFormat(nullptr, fullScore.Part(), fullScore.Song());
+}
+
 }  // namespace
+
+void CMidiDoc::FillTranscriptionOptions(KE::CTranscriptionOptions& options) {
+    CAppSettings* settings = nullptr;
+    if (CQVApp* app = GetQVApp()) settings = app->GetSettings();
+    if (settings) {
+        settings->GetTranscriptionOptions(options);
+        options.lockMode = settings->GetLockMidiFileNotes() ? KE::kNotesLocked : KE::kNotesUnlocked;
+        return;
+    }
+    // No settings to read: their defaults.
+    options.splitVoices = 1;
+    options.removeOverlaps = 1;
+    options.smallestKeptRest = KE::GetDefaultMinRestNotRemoved();
+    options.lockMode = KE::kNotesLocked;
+}
 
 CMidiDoc::CMidiDoc() { m_needsDefaults = true; }
 
@@ -101,6 +139,7 @@ bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stop
         options.fullScoreTemplate = fullScore.Part();
         options.trackPartTemplate = trackPart.Part();
         result = KE::LoadMidiFileIntoSong(path.toStdString(), *song, options);
+        if (result) FormatFullScore(*song, fullScore);
     } catch (...) {
         result = KE::CEngineResult::FromCurrentException("read", KE::kFileOpenError, "Cannot read MIDI file");
     }
@@ -120,8 +159,7 @@ bool CMidiDoc::OpenMidiFile(const QString& path, CMidiDoc* document, bool /*stop
     if (document) SetStatus(QStringLiteral("Transcribing MIDI file . . ."));
     if (kTranscribedSongsTakeDefaultFonts) CopyDefaultFonts(*song);
     KE::CTranscriptionOptions transcription;
-    transcription.splitVoices = 1;
-    transcription.removeOverlaps = 1;
+    FillTranscriptionOptions(transcription);
     try {
         if (!KE::TranscribeImportedSong(*song, transcription, KE::SImportTranscriptionOptions{}))
             result = KE::CEngineResult::Failure(0, "");

@@ -6,6 +6,10 @@
 
 #include "app/document/CantrixDoc.h"
 
+namespace KE {
+class CTranscriptionOptions;
+}  // namespace KE
+
 namespace CX {
 
 class CMidiDoc : public CCantrixDoc {
@@ -23,6 +27,9 @@ public:
     // used when they exist. `result`, when given, says why it failed.
     static bool OpenMidiFile(const QString& path, CMidiDoc* document, bool stopPlayback,
                              std::unique_ptr<KE::CSong>& song, KE::CEngineResult* result = nullptr);
+    // The transcription of an opened file as the settings ask for it; the
+    // notes stay locked to the file's timing unless "LockMidiFileNotes" is off.
+    static void FillTranscriptionOptions(KE::CTranscriptionOptions& options);
     // The engine's request for a song of no document (host request 4).
     static KE::CEngineResult ReadHostSong(const std::string& path, std::unique_ptr<KE::CSong>& song);
 

@@ -113,8 +113,10 @@ KE::CSongLoadOptions CQVDoc::LoadOptions() {
     return options;
 }
 
+QByteArray CQVDoc::BuiltInSong(const QString& name) { return BuiltInSongs() ? BuiltInSongs()(name) : QByteArray(); }
+
 bool CQVDoc::OpenBuiltInSong(const QString& name) {
-    const QByteArray bytes = BuiltInSongs() ? BuiltInSongs()(name) : QByteArray();
+    const QByteArray bytes = BuiltInSong(name);
     const KE::CSongLoadOptions options = LoadOptions();
     std::unique_ptr<KE::CSong> song;
     KE::CEngineResult result = KE::CEngineResult::Failure(KE::kFileOpenError,

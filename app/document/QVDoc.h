@@ -119,12 +119,15 @@ public:
 
 protected:
     bool OpenBuiltInSong(const QString& name);
+    // The bytes of the program's song of that name; empty when it has none.
+    static QByteArray BuiltInSong(const QString& name);
     // Shows the open or save failure; `result` carries the engine's text.
     void ReportSaveLoadException(const QString& path, const KE::CEngineResult& result, bool saving);
     static void SetStatus(const QString& text);
     static bool IsZeroLength(const QString& path);
     QString AskSaveName(const QString& proposed, int kind);
     static bool AllowReplace(const QString& path);
+    const std::vector<CDocumentView*>& Views() const { return m_views; }
 
     std::unique_ptr<KE::CSong> m_song;
     QString m_path;

@@ -40,7 +40,10 @@ LONG Share(LONG space, LONG part, LONG whole) {
 LONG SliceIdealWidth(CVerticalSlice& slice, std::vector<CPendingSpan>& spans, LONG percent,
                      const CMinimumSpace& minimum, const CSlice& measureEnd) {
     if (slice.IsGraceColumn()) return kGraceColumnWidth;
-    if (!slice.IsRealPosition()) return StandardSpaceForSentinel(slice.GetPosition(), percent);
+    // A sign's column that a later layout emptied (the clef of a measure no
+    // longer first in its system) keeps no room.
+    if (!slice.IsRealPosition())
+        return slice.GetFirstObject() ? StandardSpaceForSentinel(slice.GetPosition(), percent) : 0;
 
     const CSlice& position = slice.GetPosition();
     LONG t = position.ToTicks();

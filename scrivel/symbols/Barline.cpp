@@ -275,7 +275,21 @@ void CBarline::AccumulateSides(CAccumulateSide& info) {
         info.AddRect(r.left, r.top, r.right, r.bottom);
     }
     CRect number;
-    if (DrawMeasureNumber(info.m_dc, false, number)) info.AddRect(number.left, number.top, number.right, number.bottom);
+    if (!m_numberLeftOut && DrawMeasureNumber(info.m_dc, false, number))
+        info.AddRect(number.left, number.top, number.right, number.bottom);
+}
+
+LONG CBarline::GetStackOffset(const CBlockRegion& profile, bool real, CLayoutDC* dc) {
+    m_numberLeftOut = true;
+    const LONG offset = CVerticalObject::GetStackOffset(profile, real, dc);
+    m_numberLeftOut = false;
+    return offset;
+}
+
+void CBarline::AddToStackProfile(CBlockRegion& profile, LONG x, CLayoutDC* dc) {
+    m_numberLeftOut = true;
+    CVerticalObject::AddToStackProfile(profile, x, dc);
+    m_numberLeftOut = false;
 }
 
 // ---- handle ----

@@ -74,6 +74,11 @@ public:
     void EndDrag(COndrelDC* dc, DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5, DWORD w6) override;
     void ExportMusicXml(CMusicXmlExportContext& context) override;
     void AccumulateSides(CAccumulateSide& info) override;
+    // ---- CVerticalObject ----
+    // The spacing sees the line only: the number above the staff takes no
+    // room from the columns, whichever system the measure stood in before.
+    LONG GetStackOffset(const CBlockRegion& profile, bool real, CLayoutDC* dc) override;
+    void AddToStackProfile(CBlockRegion& profile, LONG x, CLayoutDC* dc) override;
 
     // The measure width a drag gives: the old percentage scaled by
     // (width + offset) / width, rounded down.
@@ -83,6 +88,7 @@ private:
     CEngraveBarlineLink* m_engraved = nullptr;
     LONG m_style = kBarSingle;
     LONG m_dragOffset = 0;
+    bool m_numberLeftOut = false;
 };
 
 // A handle to a barline: its location.

@@ -94,8 +94,8 @@ void CMIText::DrawLines(COndrelDC* odc, LONG markLine) {
     LONG index = 0;
     for (std::string line : SplitLines(GetTextOf(true))) {
         if (!breaksShown) {
-            if (!line.empty() && IsBreakMark(line.back())) line.pop_back();
-            if (!line.empty() && IsBreakMark(line.front())) line.erase(0, 1);
+            while (!line.empty() && IsBreakMark(line.back())) line.pop_back();
+            while (!line.empty() && IsBreakMark(line.front())) line.erase(0, 1);
         }
         LONG hyphens = 0;
         if (DrawsHyphenLines()) {

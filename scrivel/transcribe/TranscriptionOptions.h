@@ -46,6 +46,11 @@ struct SFourClusterRow {
     std::int32_t weight;
 };
 
+// The lock modes of the notes a transcription makes.
+constexpr std::int32_t kNotesLocked = 0;
+constexpr std::int32_t kNotesUnlocked = 1;
+constexpr std::int32_t kNotesLockedAsSet = 2;
+
 // Smallest kept rest that means "never remove rests".
 constexpr std::int32_t kNeverRemoveRests = 7680;
 
@@ -76,6 +81,10 @@ public:
     std::int32_t soloMode = 0;            // every note its own cluster, collisions staggered
     std::int32_t longestShownLyric = 12;  // longer lyrics are created hidden
     std::int32_t smallestKeptRest = 240;  // "MinRestNotRemoved"; kNeverRemoveRests keeps all
+    // Whether the performed timing of the notes made stays locked to the
+    // file: kNotesLocked, kNotesUnlocked, or kNotesLockedAsSet (the callers'
+    // own choice, which opening a MIDI file takes from "LockMidiFileNotes").
+    std::int32_t lockMode = kNotesLockedAsSet;
 };
 
 // Appends "Standard", "Swing" and "Syncopated", in that order.

@@ -8,6 +8,7 @@
 
 #include "app/document/CantrixDoc.h"
 #include "app/document/DocumentTemplates.h"
+#include "app/document/MidiDoc.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/MidiConfigService.h"
@@ -17,6 +18,7 @@
 #include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
+#include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/foundation/SongFontManager.h"
@@ -26,6 +28,8 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "undo/UndoManager.h"
 
@@ -168,6 +172,78 @@ TEST_F(SongDefaultsTest, NewTranscribedAndTemplateSongsTakeTheSettings) {
         EXPECT_EQ(opened->IsModified(), row.modified);
         // Nothing of it can be undone.
         EXPECT_EQ(opened->GetSong()->GetUndoManager()->GetCount(), 0);
+    }
+    EXPECT_TRUE(prompt.Prompts().empty());
+}
+
+TEST_F(SongDefaultsTest, MidiFilesAreTranscribedAsTheSettingsSay) {
+    // The settings' defaults, where the engine's own differ: rests are never
+    // removed, voices split, the notes locked to the file.
+    KE::CTranscriptionOptions options;
+    CMidiDoc::FillTranscriptionOptions(options);
+    EXPECT_EQ(options.smallestKeptRest, KE::kNeverRemoveRests);
+    EXPECT_EQ(options.splitVoices, 1);
+    EXPECT_EQ(options.removeOverlaps, 1);
+    EXPECT_EQ(options.lockMode, KE::kNotesLocked);
+
+    const ESetting changed[] = {ESetting::TranscribeSplitVoices, ESetting::RemoveOverlappingNotes,
+                                ESetting::MinRestNotRemoved, ESetting::TranscribeGraceNotes,
+                                ESetting::LockMidiFileNotes};
+    settings->Set(ESetting::TranscribeSplitVoices, 0);
+    settings->Set(ESetting::RemoveOverlappingNotes, 0);
+    settings->Set(ESetting::MinRestNotRemoved, 120);
+    settings->Set(ESetting::TranscribeGraceNotes, 0);
+    settings->Set(ESetting::LockMidiFileNotes, 0);
+    KE::CTranscriptionOptions set;
+    CMidiDoc::FillTranscriptionOptions(set);
+    for (ESetting id : changed) settings->Set(id, CAppSettings::Def(id).def);
+    EXPECT_EQ(set.splitVoices, 0);
+    EXPECT_EQ(set.removeOverlaps, 0);
+    EXPECT_EQ(set.smallestKeptRest, 120);
+    EXPECT_EQ(set.graceNotes, 0);
+    EXPECT_EQ(set.lockMode, KE::kNotesUnlocked);
+}
+
+TEST_F(SongDefaultsTest, ATemplateSongIsFittedToTheMeasuresMeterAndKeyAskedFor) {
+    CScriptedPrompt prompt;
+    CCantrixDoc made;
+    ASSERT_TRUE(made.OnNewDocument());
+    const QString path = folder.filePath("four-four.ond");
+    ASSERT_TRUE(made.OnSaveDocument(path));
+    const KE::CMeterDef waltz(3, 4);
+    const KE::CKeySigDef twoSharps(2, KE::kKeySharps);
+    struct {
+        QString path;
+        int measures;
+        bool loaded;
+    } const rows[] = {{path, 24, true},  // more measures than the template's 16
+                      {path, 8, true},   // fewer
+                      // Unreadable: the built-in template stands in, and the caller hears of it.
+                      {folder.filePath("missing.ond"), 12, false},
+                      {QString(), 5, false}};
+    for (const auto& row : rows) {
+        CCantrixDoc document;
+        ASSERT_TRUE(document.OnNewDocument());
+        // Quiet asks for no message; it never leaves the document without a song.
+        EXPECT_EQ(document.LoadTemplateSong(row.path, row.measures, waltz, waltz.GetDefaultBeatGrouping(), twoSharps,
+                                            "Waltz", row.measures == 12),
+                  row.loaded)
+            << row.path.toStdString();
+        KE::CSong* song = document.GetSong();
+        ASSERT_NE(song, nullptr) << row.path.toStdString();
+        KE::CConductor* conductor = song->GetConductor();
+        ASSERT_EQ(conductor->GetMeasureCount(), row.measures) << row.path.toStdString();
+        EXPECT_TRUE(conductor->GetMeter(0) == waltz);
+        EXPECT_TRUE(conductor->GetMeter(row.measures - 1) == waltz);
+        EXPECT_EQ(song->GetTitleText(), "Waltz");
+        std::vector<KE::CTrack*> tracks;
+        song->GetTrackList()->CollectTracks(tracks, false);
+        ASSERT_EQ(tracks.size(), 1u);
+        KE::CTrack* track = tracks[0];
+        EXPECT_EQ(track->GetMeasureCount(), row.measures);
+        for (int m : {0, row.measures - 1})
+            EXPECT_TRUE(track->GetMeasure(m, nullptr, KE::CreateMissing::No)->GetWrittenKey() == twoSharps) << m;
+        EXPECT_EQ(song->GetUndoManager()->GetCount(), 0);
     }
     EXPECT_TRUE(prompt.Prompts().empty());
 }

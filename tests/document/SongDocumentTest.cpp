@@ -497,15 +497,14 @@ TEST_F(SongDocumentTest, TheSavedTemplatesLayOutTheScoresOfMidiFilesReadLater) {
 
     ASSERT_TRUE(frame->OpenDocumentFile(Copy("format1_meters.mid", "second.mid")));
     KE::CSong* second = DocumentOf(1)->GetSong();
-    // Each track's part is laid out as the template's; the full score is the
-    // part the reader found already showing every track, kept as it was.
+    // Each track's part and the full score (the part the reader found
+    // already showing every track) are laid out as the templates.
     int laidOut = 0;
-    for (KE::CStaffArrangement* part = second->GetPartList()->GetHead(); part; part = part->GetNext())
-        if (part->GetName() != "Conductor's Score") {
-            EXPECT_EQ(part->GetPageOptions().LeftMargin, 777) << part->GetName();
-            ++laidOut;
-        }
-    EXPECT_EQ(laidOut, 2);
+    for (KE::CStaffArrangement* part = second->GetPartList()->GetHead(); part; part = part->GetNext()) {
+        EXPECT_EQ(part->GetPageOptions().LeftMargin, 777) << part->GetName();
+        ++laidOut;
+    }
+    EXPECT_EQ(laidOut, 3);
 }
 
 TEST_F(SongDocumentTest, ClearUndoHistoryAsksFirst) {

@@ -211,8 +211,9 @@ TEST_F(TextCells, HyphenLinesAndBreakMarksOfLyrics) {
     // A single hyphen is text: the syllable is centred with it, so the
     // letters move as well.
     EXPECT_LT(Difference(plain, render("ab-")).left(), two.left() - 2);
-    // A break mark at either end shows only while the view shows breaks.
-    for (const char* text : {"/ab", "ab/"}) {
+    // A break mark at either end shows only while the view shows breaks; a
+    // file's CR LF leaves a paragraph and a line mark together.
+    for (const char* text : {"/ab", "ab/", "ab\\/", "\\/ab"}) {
         showBreaks = 0;
         EXPECT_TRUE(Difference(plain, render(text)).isEmpty()) << text;
         showBreaks = 1;

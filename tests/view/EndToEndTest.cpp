@@ -171,15 +171,12 @@ TEST(EndToEnd, PageDownPageSetupUndoAndSaveAsSongFile) {
     ASSERT_FALSE(narrower.isNull()) << "the pages did not change with the margin";
     narrower.save("end_to_end_margin.png");
 
-    // Undo brings back the margins, the layout and the page.
+    // Undo brings back the margins, the layout and the page as opened.
     ASSERT_TRUE(session.Keys({"ctrl+z"}));
-    // The measures of a system after undo are spaced a little apart from
-    // those of the song as opened, so the systems' staff lines are compared:
-    // they are back at their heights and widths.
     const QImage undone = session.SettledPicture(narrower);
     ASSERT_FALSE(undone.isNull()) << "Ctrl+Z changed nothing";
-    scoreArea(undone, top).save("end_to_end_undo.png");
     EXPECT_EQ(StaffLines(scoreArea(undone, top)), StaffLines(scoreArea(first, top)));
+    checkFirstAgain(undone, "undo");
 
     // File, Save As: the dialog proposes long.ond beside the MIDI file.
     ASSERT_TRUE(session.Keys({"alt+f", "a"}));
