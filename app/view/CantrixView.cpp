@@ -11,6 +11,9 @@
 #include "app/document/DocumentTemplates.h"
 #include "app/document/QVDoc.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/view/CleanUpCommands.h"
+#include "app/view/ClipboardCommands.h"
+#include "app/view/DisplayCommands.h"
 #include "app/view/EditCycle.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/PrintCommands.h"
@@ -75,6 +78,9 @@ bool CCantrixView::OnCommand(int id) {
     // first and brings the view's page, selection and tool back with the song.
     if (m_editLink && m_editLink->Cycle().OnUndoRedoCommand(id)) return true;
     if (CPrintCommands::OnCommand(*this, id)) return true;
+    if (CClipboardCommands::OnCommand(*this, id) || CDisplayCommands::OnCommand(*this, id) ||
+        CCleanUpCommands::OnCommand(*this, id))
+        return true;
     return CQVView::OnCommand(id);
 }
 

@@ -5,10 +5,6 @@
 // and the small view operations the other commands share.
 #include <QString>
 
-namespace KE {
-class CSong;
-}
-
 namespace CX {
 
 class CCantrixView;
@@ -56,9 +52,6 @@ public:
     // First and last measure of a complete region (the last one less when it
     // ends on a measure start), else the song's whole measure range.
     static void GetMeasureRangeForCommand(CCantrixView& view, int& first, int& last);
-    // Copies the page texts of the templates folder's default song into the
-    // song; a missing or damaged template changes nothing (false).
-    static bool ApplyMidiFileDefaultTemplate(KE::CSong& song, const QString& templatesFolder);
 };
 
 }  // namespace CX

@@ -30,6 +30,10 @@ public:
     explicit CEditTextCtl(CQVView& view);
     ~CEditTextCtl() override;
 
+    // The view's editor, null when it has none yet; For makes it.
+    static CEditTextCtl* Find(CQVView& view);
+    static CEditTextCtl& For(CQVView& view);
+
     // The edit tool's side: whether a text tool is active, and the end of editing.
     struct CToolLink {
         std::function<bool()> isTextTool;
@@ -60,8 +64,8 @@ public:
     bool FormatChanged() const { return m_formatChanged; }
     int FrameWidth() const { return m_frameWidth; }
 
-    // The font size in points for tenths of a point at the view's zoom (integer arithmetic).
-    static int PointSizeFor(int tenthsOfPoint, int zoomPercent);
+    // The font size in twips for tenths of a point at the view's zoom (integer arithmetic).
+    static int TwipsFor(int tenthsOfPoint, int zoomPercent);
     // Line helpers over "\r"-separated lines.
     static int LineCount(const QString& text);
     static int LineOfPosition(const QString& text, int position);
@@ -71,16 +75,22 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The view's repaints re-place the editor (and a page turned commits it).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetCharFormat(const QTextCharFormat& format);
     QSize MeasureText(const QString& text) const;
     QString StoredText() const;
+    KE::CMIText* EditedText() const;
 
     CQVView& m_view;
     CToolLink m_tool;
     bool m_active = false;
     std::unique_ptr<KE::COndrelPtr> m_handle;
+    // Objects without a handle class are held directly while the edit lasts.
+    KE::COndrel* m_object = nullptr;
+    bool m_layoutPending = false;
     QPoint m_origin;
     QSize m_referenceSize;
     bool m_centred = false;

@@ -16,9 +16,23 @@ class CTrack;
 
 class CNoteFilter {
 public:
-    enum ECriterion { kAll = 0, kTopMelody = 1, kAccompaniment = 2, kUpperVoice = 3, kLowerVoice = 4, kArticulation = 5 };
+    enum ECriterion {
+        kAll = 0,
+        kTopMelody = 1,
+        kAccompaniment = 2,
+        kUpperVoice = 3,
+        kLowerVoice = 4,
+        kArticulation = 5
+    };
     // Articulation codes of the accent tool.
-    enum EArticulation { kStaccato = 0, kLightAccent = 1, kTenuto = 2, kMediumAccent = 3, kStrongAccent = 4, kNone = 99 };
+    enum EArticulation {
+        kStaccato = 0,
+        kLightAccent = 1,
+        kTenuto = 2,
+        kMediumAccent = 3,
+        kStrongAccent = 4,
+        kNone = 99
+    };
 
     void Init(const std::vector<CTrack*>& tracks, CSong& song);
     // From inclusive, to exclusive.

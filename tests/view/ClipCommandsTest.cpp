@@ -1,0 +1,323 @@
+// The score view's clipboard, display and clean-up commands and its in-place
+// text editor, on real songs in offscreen views with scripted prompts and dialogs.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "app/view/CleanUpCommands.h"
+#include "app/view/ClipboardCommands.h"
+#include "app/view/DisplayCommands.h"
+#include "app/view/EditCycle.h"
+#include "app/view/EditTextCtl.h"
+#include "app/view/RangeSelection.h"
+#include "app/view/ViewDialogs.h"
+#include "scrivel/score/DescendentIterator.h"
+#include "scrivel/score/Ondrel.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/ScorePage.h"
+#include "scrivel/song/Clipboard.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/symbols/Lyric.h"
+#include "scrivel/symbols/MIText.h"
+#include "scrivel/symbols/NoteFilter.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/Tie.h"
+#include "tests/appsupport/ScriptedPrompt.h"
+#include "tests/view/ScoreViewFixture.h"
+#include "undo/UndoManager.h"
+
+namespace CX {
+namespace clipcommandstest {
+
+// Installs scripted dialogs for one test.
+struct ScriptedDialogs {
+    ScriptedDialogs() { CViewDialogs::Install(&dialogs); }
+    ~ScriptedDialogs() { CViewDialogs::Install(nullptr); }
+    CViewDialogs dialogs;
+};
+
+class ClipCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_minuet = Open(test::MinuetPath()); }
+    std::unique_ptr<test::CLoadedView> Open(const QString& path) {
+        auto loaded = test::OpenView(path, QSize(900, 700), false);
+        EXPECT_TRUE(loaded);
+        if (!loaded) return loaded;
+        loaded->WaitForLayout();
+        loaded->view->JoinEditCycle();
+        return loaded;
+    }
+    static std::vector<KE::CTrack*> Tracks(test::CLoadedView& v) {
+        std::vector<KE::CTrack*> tracks;
+        KE::CStaffArrangement* part = v.song->GetCurrentStaffArrangement();
+        KE::POSITION pos = nullptr;
+        for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, true); s;
+             s = part->GetNextStaffDescription(pos, false))
+            if (!s->GetTrack()->IsConductor()) tracks.push_back(s->GetTrack());
+        return tracks;
+    }
+    static void SetRegion(test::CLoadedView& v, KE::CTrack* first, KE::CTrack* last, int fromMeasure, int toMeasure) {
+        CRangeSelection& r = v.view->Region();
+        r.State = KE::CRangeSelectionEngine::kComplete;
+        r.FromTrack = first;
+        r.ToTrack = last;
+        r.StartLocation = KE::CLocation(fromMeasure, KE::g_sliceZero);
+        r.EndLocation = KE::CLocation(toMeasure, KE::g_sliceZero);
+    }
+    static std::vector<int> Pitches(KE::CTrack* track, int fromMeasure, int toMeasure) {
+        std::vector<KE::CTrackMeasureNote*> notes;
+        track->CollectNotesInRange(KE::CLocation(fromMeasure, KE::g_sliceZero),
+                                   KE::CLocation(toMeasure, KE::g_sliceZero), notes, true);
+        std::vector<int> pitches;
+        for (auto* n : notes) pitches.push_back(n->GetPitch());
+        return pitches;
+    }
+    static std::string UndoName(test::CLoadedView& v) {
+        char name[128] = {};
+        return v.song->GetActiveUndoManager()->GetUndoName(name, sizeof name) < 0 ? std::string() : std::string(name);
+    }
+    static int UndoCount(test::CLoadedView& v) { return v.song->GetActiveUndoManager()->GetCount(); }
+
+    CScriptedPrompt m_prompt;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<test::CLoadedView> m_minuet;
+};
+
+TEST_F(ClipCommandsTest, RegionlessCommandsExplainAndCopyCutDifferInUndo) {
+    CCantrixView& view = *m_minuet->view;
+    ASSERT_TRUE(view.OnCommand(CClipboardCommands::kCmdPaste));
+    ASSERT_EQ(m_prompt.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompt.Prompts()[0].text, CClipboardCommands::RegionMessage());
+    EXPECT_TRUE(m_prompt.Prompts()[0].text.contains("command.  Or") &&
+                m_prompt.Prompts()[0].text.contains("that is  by"));
+
+    const std::vector<KE::CTrack*> tracks = Tracks(*m_minuet);
+    ASSERT_FALSE(tracks.empty());
+    const std::vector<int> before = Pitches(tracks[0], 1, 3);
+    ASSERT_FALSE(before.empty());
+    const int steps = UndoCount(*m_minuet);
+    SetRegion(*m_minuet, tracks[0], tracks[0], 1, 3);
+    view.OnCommand(CClipboardCommands::kCmdCopy);
+    EXPECT_EQ(UndoCount(*m_minuet), steps) << "a copy is no undo step";
+    EXPECT_GT(CClipboardCommands::Clipboard().GetLength(), 0);
+
+    view.OnCommand(CClipboardCommands::kCmdCut);
+    EXPECT_EQ(UndoCount(*m_minuet), steps + 1);
+    EXPECT_EQ(UndoName(*m_minuet), "Edit Cut");
+    EXPECT_TRUE(Pitches(tracks[0], 1, 3).empty());
+    view.OnCommand(CEditCycle::kUndoCommand);
+    EXPECT_EQ(Pitches(tracks[0], 1, 3), before);
+
+    // Pasting the cut music elsewhere brings the same notes there.
+    SetRegion(*m_minuet, tracks[0], tracks[0], 5, 7);
+    view.OnCommand(CClipboardCommands::kCmdPaste);
+    EXPECT_EQ(UndoName(*m_minuet), "Edit Paste");
+    EXPECT_EQ(Pitches(tracks[0], 5, 7), before);
+    EXPECT_EQ(m_prompt.Prompts().size(), 1u) << "same meters: no question";
+}
+
+TEST_F(ClipCommandsTest, MeterQuestionOnlyForEmptyDestinationMeasures) {
+    // A 4/4 song's two measures into a 3/4 song.
+    auto other = Open(test::WriteLongSong(12));
+    ASSERT_TRUE(other);
+    const auto from = Tracks(*other);
+    SetRegion(*other, from[0], from[0], 0, 2);
+    other->view->OnCommand(CClipboardCommands::kCmdCopy);
+
+    const auto tracks = Tracks(*m_minuet);
+    // Over notes: no question, the meters stay.
+    const KE::CMeterDef meter = m_minuet->song->GetConductor()->GetMeter(2);
+    SetRegion(*m_minuet, tracks.front(), tracks.back(), 2, 4);
+    m_minuet->view->OnCommand(CClipboardCommands::kCmdPaste);
+    EXPECT_TRUE(m_prompt.Prompts().empty());
+    EXPECT_TRUE(m_minuet->song->GetConductor()->GetMeter(2) == meter);
+
+    // Emptied measures: asked; No keeps the meters.
+    SetRegion(*m_minuet, tracks.front(), tracks.back(), 8, 10);
+    m_minuet->view->OnCommand(CClipboardCommands::kCmdClear);
+    EXPECT_EQ(UndoName(*m_minuet), "Edit Clear");
+    m_prompt.Queue(EPromptAnswer::No);
+    m_minuet->view->OnCommand(CClipboardCommands::kCmdPaste);
+    ASSERT_EQ(m_prompt.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompt.Prompts()[0].text, CClipboardCommands::MeterQuestion());
+    EXPECT_TRUE(m_minuet->song->GetConductor()->GetMeter(8) == meter);
+}
+
+TEST_F(ClipCommandsTest, PasteLoopAndInsertMeasuresCountWithTheirMeters) {
+    auto other = Open(test::WriteLongSong(12));
+    ASSERT_TRUE(other);
+    const auto tracks = Tracks(*other);
+    const std::vector<int> first = Pitches(tracks[0], 0, 1), second = Pitches(tracks[0], 1, 2);
+    const std::vector<int> after = Pitches(tracks[0], 6, 7);
+    SetRegion(*other, tracks[0], tracks[0], 0, 2);
+    other->view->OnCommand(CClipboardCommands::kCmdCopy);
+
+    // A one-measure region takes one copy of the two measures, reaching past it.
+    SetRegion(*other, tracks[0], tracks[0], 4, 5);
+    other->view->OnCommand(CClipboardCommands::kCmdPasteLoop);
+    EXPECT_EQ(UndoName(*other), "Paste Loop");
+    EXPECT_EQ(Pitches(tracks[0], 4, 5), first);
+    EXPECT_EQ(Pitches(tracks[0], 5, 6), second);
+    EXPECT_EQ(Pitches(tracks[0], 6, 7), after);
+
+    // Two 4/4 measures at measure 0 of the 3/4 song make ceil(3840 / 1440) = 3 measures.
+    m_minuet->view->Region().Clear();
+    const int measures = m_minuet->song->GetConductor()->GetMeasureCount();
+    m_dialogs.dialogs.pasteAsExtraMeasures = [](int low, int high, int& number) {
+        EXPECT_LT(low, high);
+        number = low;
+        return true;
+    };
+    m_minuet->view->OnCommand(CClipboardCommands::kCmdInsertFromClipboard);
+    EXPECT_EQ(UndoName(*m_minuet), "Insert New Measures from Clipboard");
+    EXPECT_EQ(m_minuet->song->GetConductor()->GetMeasureCount(), measures + 3);
+}
+
+TEST_F(ClipCommandsTest, LyricsTravelAsVerseTextAndBadTextIsHarmless) {
+    // A song of plain quarter notes without lyrics.
+    auto song = Open(test::WriteLongSong(12));
+    ASSERT_TRUE(song);
+    KE::CTrack* track = Tracks(*song)[0];
+    SetRegion(*song, track, track, 0, 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("la li lo lu"));
+    song->view->OnCommand(CClipboardCommands::kCmdPasteLyrics);
+    EXPECT_EQ(UndoName(*song), "Paste Lyrics");
+
+    song->view->OnCommand(CClipboardCommands::kCmdCopyLyrics);
+    const QString text = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Verse>> 1: la li lo lu "))) << text.toStdString();
+
+    // Pasted back onto other measures, with desktop line ends, the same words come out.
+    SetRegion(*song, track, track, 4, 6);
+    QGuiApplication::clipboard()->setText(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+    song->view->OnCommand(CClipboardCommands::kCmdPasteLyrics);
+    EXPECT_EQ(QString::fromStdString(CClipboardCommands::LyricsText(*track, KE::CLocation(4, KE::g_sliceZero),
+                                                                    KE::CLocation(6, KE::g_sliceZero))),
+              text);
+
+    // Binary text and a 1 MB line give no crash and no hang.
+    QString binary;
+    for (int i = 0; i < 4096; ++i) binary += QChar(char16_t((i * 7919) % 0xD000));
+    for (const QString& bad : {binary, QString(1 << 20, u'x')}) {
+        QGuiApplication::clipboard()->setText(bad);
+        song->view->OnCommand(CClipboardCommands::kCmdPasteLyrics);
+    }
+    EXPECT_EQ(UndoName(*song), "Paste Lyrics");
+}
+
+TEST_F(ClipCommandsTest, ClearSkipsHiddenStaves) {
+    const auto tracks = Tracks(*m_minuet);
+    ASSERT_GE(tracks.size(), 2u);
+    KE::CStaffArrangement* part = m_minuet->song->GetCurrentStaffArrangement();
+    part->FindStaffDescriptionOfTrack(tracks[1])->SetHiddenState(nullptr, KE::kStaffHiddenForNow);
+    const std::vector<int> hidden = Pitches(tracks[1], 1, 3);
+    SetRegion(*m_minuet, tracks.front(), tracks.back(), 1, 3);
+    m_minuet->view->OnCommand(CClipboardCommands::kCmdClear);
+    EXPECT_TRUE(Pitches(tracks[0], 1, 3).empty());
+    EXPECT_EQ(Pitches(tracks[1], 1, 3), hidden);
+}
+
+TEST_F(ClipCommandsTest, DisplayTogglesAreNamedStepsAndTempoKeepsAStep) {
+    CCantrixView& view = *m_minuet->view;
+    view.OnCommand(CDisplayCommands::kCmdToggleLyrics);
+    EXPECT_EQ(UndoName(*m_minuet), "Hide Lyrics");
+    EXPECT_FALSE(CDisplayCommands::IsObjectTypeShown(view, CDisplayCommands::kCmdToggleLyrics));
+    view.OnCommand(CDisplayCommands::kCmdToggleLyrics);
+    EXPECT_EQ(UndoName(*m_minuet), "Show Lyrics");
+    EXPECT_TRUE(CDisplayCommands::IsObjectTypeShown(view, CDisplayCommands::kCmdToggleLyrics));
+
+    const int steps = UndoCount(*m_minuet);
+    view.OnCommand(CDisplayCommands::kCmdKeepAdjustedTempo);
+    EXPECT_EQ(UndoCount(*m_minuet), steps + 1);
+    EXPECT_EQ(UndoName(*m_minuet), "Save Adjusted Tempo");
+
+    int first = -1, last = -1;
+    SetRegion(*m_minuet, Tracks(*m_minuet)[0], Tracks(*m_minuet)[0], 2, 4);
+    CDisplayCommands::GetMeasureRangeForCommand(view, first, last);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 3);
+}
+
+TEST_F(ClipCommandsTest, RestItemsFollowTheStoredMinimum) {
+    CCantrixView& view = *m_minuet->view;
+    bool enabled = false, checked = false;
+    QString text = QStringLiteral("Remove rests\tqrr");
+    CCleanUpCommands::SetMinRestKept(CCleanUpCommands::kDefaultMinRest);
+    ASSERT_TRUE(CCleanUpCommands::OnUpdate(view, CCleanUpCommands::kCmdRemoveRests, enabled, checked, text));
+    EXPECT_EQ(text, QStringLiteral("Remove rests\tqrr"));
+    CCleanUpCommands::OnUpdate(view, CCleanUpCommands::kCmdRemoveRestsSmallerThan8th, enabled, checked, text);
+    EXPECT_FALSE(checked);
+
+    // Without a region or a selection: the message and nothing else.
+    view.OnCommand(CCleanUpCommands::kCmdRemoveRestsSmallerThan8th);
+    ASSERT_EQ(m_prompt.Prompts().size(), 1u);
+    EXPECT_EQ(CCleanUpCommands::MinRestKept(), 240);
+    CCleanUpCommands::OnUpdate(view, CCleanUpCommands::kCmdRemoveRests, enabled, checked, text);
+    EXPECT_EQ(text, QStringLiteral("Remove rests smaller than 8th rest\trr"));
+    CCleanUpCommands::OnUpdate(view, CCleanUpCommands::kCmdRemoveRestsSmallerThan8th, enabled, checked, text);
+    EXPECT_TRUE(checked && enabled);
+
+    SetRegion(*m_minuet, Tracks(*m_minuet)[0], Tracks(*m_minuet)[0], 0, 4);
+    view.OnCommand(CCleanUpCommands::kCmdRemoveRestsSmallerThan8th);
+    EXPECT_EQ(UndoName(*m_minuet), "Remove Rests");
+    CCleanUpCommands::SetMinRestKept(CCleanUpCommands::kDefaultMinRest);
+}
+
+TEST_F(ClipCommandsTest, NoteFilterSkipsTiedContinuationsAndItsDialogChecksOrder) {
+    KE::CScore& score = m_minuet->Score();
+    KE::CNoteFilter filter;
+    filter.Init(Tracks(*m_minuet), *m_minuet->song);
+    filter.SetRange(KE::CLocation(0, KE::g_sliceZero), KE::CLocation(1000, KE::g_sliceZero));
+    const int all = filter.SelectMatchingNotes(score);
+    EXPECT_GT(all, 0);
+    int tiedIn = 0;
+    KE::CDescendentIterator it;
+    for (KE::COndrel* o = score.GetFirstDescendentOfClass(it, &KE::CNoteHead::classCNoteHead, true, 1, true); o;
+         o = score.GetNextDescendent(it)) {
+        auto* head = static_cast<KE::CNoteHead*>(o);
+        if (head->GetTieIn()) {
+            ++tiedIn;
+            EXPECT_FALSE(filter.Passes(*head));
+        }
+    }
+    EXPECT_EQ(score.GetSelectionCount(), all);
+    filter.SetCriterion(KE::CNoteFilter::kTopMelody, KE::CNoteFilter::kNone);
+    const int melody = filter.SelectMatchingNotes(score);
+    EXPECT_GT(melody, 0);
+    EXPECT_LE(melody, all);
+
+    CViewDialogs::SNoteFilterChoice choice;
+    choice.fromMeasure = choice.toMeasure = 3;
+    choice.fromBeat = choice.toBeat = 2;
+    EXPECT_TRUE(CViewDialogs::CheckNoteFilter(choice).isEmpty()) << "equal locations are accepted";
+    choice.fromBeat = 3;
+    EXPECT_EQ(CViewDialogs::CheckNoteFilter(choice),
+              QStringLiteral("'From' location must be less than 'to' location."));
+    choice.fromBeat = 0;
+    EXPECT_EQ(CViewDialogs::CheckNoteFilter(choice), CViewDialogs::BeatMessage());
+    EXPECT_EQ(CViewDialogs::ArticulationCode(1), KE::CNoteFilter::kTenuto);
+
+    // Through the dialog: a cancelled one selects nothing new.
+    score.ClearSelection(false);
+    m_minuet->view->OnCommand(CCleanUpCommands::kCmdSelectByCriteria);
+    EXPECT_EQ(score.GetSelectionCount(), 0);
+    m_dialogs.dialogs.noteFilter = [](CViewDialogs::SNoteFilterChoice& c) {
+        c.fromMeasure = 1, c.fromBeat = 1, c.toMeasure = 3, c.toBeat = 1, c.criterion = 0;
+        return true;
+    };
+    m_minuet->view->OnCommand(CCleanUpCommands::kCmdSelectByCriteria);
+    EXPECT_GT(score.GetSelectionCount(), 0);
+    (void)tiedIn;
+}
+
+}  // namespace clipcommandstest
+}  // namespace CX
