@@ -321,3 +321,129 @@ TEST_F(ClipCommandsTest, NoteFilterSkipsTiedContinuationsAndItsDialogChecksOrder
 
 }  // namespace clipcommandstest
 }  // namespace CX
+
+namespace CX {
+namespace clipcommandstest {
+
+class ClipTextEditorTest : public ClipCommandsTest {
+protected:
+    void SetUp() override {
+        ClipCommandsTest::SetUp();
+        ASSERT_TRUE(m_minuet);
+        m_view = m_minuet->view.get();
+        m_editor = &CEditTextCtl::For(*m_view);
+        m_editor->Tool().isAddMode = [this] { return m_addMode; };
+        m_lyric = FirstLyric();
+        ASSERT_NE(m_lyric, nullptr) << "the song's first page has lyrics";
+        m_editName = "Edit " + m_lyric->GetTypeName();
+    }
+    KE::COndrel* FirstLyric() {
+        KE::CScorePage* page = m_view->GetCurrentPage();
+        if (!page) return nullptr;
+        KE::CDescendentIterator it;
+        return page->GetFirstDescendentOfClass(it, &KE::CLyric::classCLyric, true, 1, true);
+    }
+    std::string LyricText() { return FirstLyric()->GetText()->GetTextPtr(); }
+    const std::string& EditName() const { return m_editName; }
+
+    CCantrixView* m_view = nullptr;
+    CEditTextCtl* m_editor = nullptr;
+    KE::COndrel* m_lyric = nullptr;
+    bool m_addMode = false;
+    std::string m_editName;
+};
+
+TEST_F(ClipTextEditorTest, UnchangedRollsBackAndFormatOrTextChangesAreWritten) {
+    const int steps = UndoCount(*m_minuet);
+    const std::string original = LyricText();
+    ASSERT_TRUE(m_editor->BeginTextEdit(m_lyric, false, Qt::black, 0, 0));
+    EXPECT_TRUE(m_editor->isVisible());
+    EXPECT_EQ(m_editor->GetText().toStdString(), original);
+    QTest::keyClick(m_editor, Qt::Key_Escape);
+    EXPECT_FALSE(m_editor->IsActive());
+    EXPECT_EQ(UndoCount(*m_minuet), steps) << "an unchanged text leaves no step";
+
+    // Bold alone still writes the text.
+    ASSERT_TRUE(m_editor->BeginTextEdit(FirstLyric(), false, Qt::black, 0, 0));
+    m_editor->SetBold(true);
+    EXPECT_TRUE(m_editor->CommitEdit(true));
+    EXPECT_EQ(UndoCount(*m_minuet), steps + 1);
+    EXPECT_EQ(UndoName(*m_minuet), EditName());
+
+    // Trailing line breaks are dropped.
+    m_lyric = FirstLyric();
+    ASSERT_TRUE(m_editor->BeginTextEdit(m_lyric, false, Qt::black, 0, 0));
+    m_editor->InsertText(QStringLiteral("Sing\n\n"));
+    m_editor->CommitEdit(true);
+    m_minuet->WaitForLayout();
+    EXPECT_EQ(LyricText(), "Sing");
+}
+
+TEST_F(ClipTextEditorTest, ErasingDeletesInOneStepButLeavesNoTraceWhileAdding) {
+    const int steps = UndoCount(*m_minuet);
+    const std::string original = LyricText();
+    // Adding: the tool's edit is open and the new object's text empty.
+    m_addMode = true;
+    ASSERT_TRUE(m_view->BeginEdit(QStringLiteral("Add Lyric")));
+    m_lyric->GetText()->SetText("");
+    ASSERT_TRUE(m_editor->BeginTextEdit(m_lyric, true, Qt::black, 0, 0));
+    m_editor->CommitEdit(true);
+    EXPECT_EQ(UndoCount(*m_minuet), steps);
+    m_minuet->WaitForLayout();
+    EXPECT_EQ(LyricText(), original);
+
+    m_addMode = false;
+    m_lyric = FirstLyric();
+    ASSERT_TRUE(m_editor->BeginTextEdit(m_lyric, false, Qt::black, 0, 0));
+    m_editor->selectAll();
+    QTest::keyClick(m_editor, Qt::Key_Delete);
+    EXPECT_TRUE(m_editor->GetText().isEmpty());
+    m_editor->CommitEdit(true);
+    EXPECT_EQ(UndoCount(*m_minuet), steps + 1);
+    EXPECT_EQ(UndoName(*m_minuet), EditName());
+}
+
+TEST_F(ClipTextEditorTest, OpensOnAMissingLineAndTurningThePageCommits) {
+    ASSERT_TRUE(m_editor->BeginTextEdit(m_lyric, false, Qt::black, 2, 3));
+    EXPECT_EQ(CEditTextCtl::LineCount(m_editor->GetText()), 4);
+    EXPECT_EQ(m_editor->textCursor().blockNumber(), 3);
+    EXPECT_GE(m_editor->FrameWidth(), 1);
+    m_editor->SetLineText(0, QStringLiteral("Hey"));
+    m_view->repaint();
+    QCoreApplication::processEvents();
+    m_view->grab().save(test::OutputPath(QStringLiteral("clip_inplace_editor.png")));
+    EXPECT_TRUE(m_editor->IsActive());
+    m_editor->CommitEdit(true);
+
+    // A song of many pages with lyrics on its first.
+    auto song = Open(test::WriteLongSong(120));
+    ASSERT_TRUE(song);
+    KE::CTrack* track = Tracks(*song)[0];
+    SetRegion(*song, track, track, 0, 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("la li lo lu"));
+    song->view->OnCommand(CClipboardCommands::kCmdPasteLyrics);
+    song->view->EngraveAndLayout(0, true);
+    song->WaitForLayout();
+    ASSERT_GT(song->PageCount(), 1);
+    const int steps = UndoCount(*song);
+    KE::CDescendentIterator it;
+    KE::COndrel* lyric = song->view->GetCurrentPage()->GetFirstDescendentOfClass(it, &KE::CLyric::classCLyric, true, 1,
+                                                                                 true);
+    ASSERT_NE(lyric, nullptr);
+    CEditTextCtl& editor = CEditTextCtl::For(*song->view);
+    ASSERT_TRUE(editor.BeginTextEdit(lyric, false, Qt::black, 0, 0));
+    editor.InsertText(QStringLiteral("ha"));
+    song->view->GoToPage(1);
+    song->view->repaint();
+    for (int i = 0; i < 5 && editor.IsActive(); ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(editor.IsActive());
+    EXPECT_EQ(UndoCount(*song), steps + 1);
+
+    EXPECT_EQ(CEditTextCtl::TwipsFor(120, 100), 230);
+    EXPECT_EQ(CEditTextCtl::TwipsFor(105, 150), 290);
+    EXPECT_EQ(CEditTextCtl::LineOfPosition(QStringLiteral("ab\ncd"), 4), 1);
+    EXPECT_EQ(CEditTextCtl::LineLength(QStringLiteral("ab\ncde"), 1), 3);
+}
+
+}  // namespace clipcommandstest
+}  // namespace CX
