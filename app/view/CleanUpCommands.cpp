@@ -148,6 +148,7 @@ void CCleanUpCommands::RemoveRestsAndOverlaps(CCantrixView& view, bool rests, bo
         return;
     }
     view.EndEdit(true);
+    view.EngraveAndLayout(regions.GetHead()->m_start.m_measure, true);
 }
 
 void CCleanUpCommands::RemoveInaudibleNotes(CCantrixView& view) {
@@ -183,6 +184,7 @@ void CCleanUpCommands::RemoveInaudibleNotes(CCantrixView& view) {
         return;
     }
     view.EndEdit(true);
+    view.EngraveAndLayout(from.m_measure, true);
 }
 
 void CCleanUpCommands::SelectNotesByCriteria(CCantrixView& view, int criterion, bool direct) {

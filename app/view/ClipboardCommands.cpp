@@ -58,6 +58,12 @@ void abortAndRedraw(CCantrixView& view) {
     view.InvalidateScore();
 }
 
+// The edit is kept and its measures engraved again from the first changed one.
+void endAndEngrave(CCantrixView& view, long measure) {
+    view.EndEdit(true);
+    view.EngraveAndLayout(measure, true);
+}
+
 bool isHidden(const KE::CStaffDescription* staff) {
     const int state = staff->GetHiddenState();
     return state == KE::kStaffHidden || state == KE::kStaffHiddenForNow;
@@ -203,7 +209,7 @@ void CClipboardCommands::Cut(CCantrixView& view) {
         done = 0;
     }
     if (!done) return abortAndRedraw(view);
-    view.EndEdit(true);
+    endAndEngrave(view, r.from.m_measure);
 }
 
 void CClipboardCommands::Clear(CCantrixView& view) {
@@ -229,7 +235,7 @@ void CClipboardCommands::Clear(CCantrixView& view) {
     } catch (const std::exception&) {
         return abortAndRedraw(view);
     }
-    view.EndEdit(true);
+    endAndEngrave(view, r.from.m_measure);
 }
 
 void CClipboardCommands::Paste(CCantrixView& view) {
@@ -269,7 +275,7 @@ void CClipboardCommands::Paste(CCantrixView& view) {
         done = 0;
     }
     if (!done) return abortAndRedraw(view);
-    view.EndEdit(true);
+    endAndEngrave(view, r.from.m_measure);
 }
 
 void CClipboardCommands::InsertMeasuresFromClipboard(CCantrixView& view) {
@@ -329,7 +335,7 @@ void CClipboardCommands::InsertMeasuresFromClipboard(CCantrixView& view) {
         done = 0;
     }
     if (!done) return abortAndRedraw(view);
-    view.EndEdit(true);
+    endAndEngrave(view, at);
     view.ShowMeasure(at);
 }
 
@@ -362,7 +368,7 @@ void CClipboardCommands::PasteLoop(CCantrixView& view) {
     } catch (const std::exception&) {
         return abortAndRedraw(view);
     }
-    view.EndEdit(true);
+    endAndEngrave(view, r.from.m_measure);
 }
 
 void CClipboardCommands::PasteTempo(CCantrixView& view) {
@@ -381,7 +387,7 @@ void CClipboardCommands::PasteTempo(CCantrixView& view) {
         done = 0;
     }
     if (!done) return abortAndRedraw(view);
-    view.EndEdit(true);
+    endAndEngrave(view, r.from.m_measure);
 }
 
 void CClipboardCommands::PasteChordNames(CCantrixView& view) {
@@ -400,7 +406,7 @@ void CClipboardCommands::PasteChordNames(CCantrixView& view) {
         done = 0;
     }
     if (!done) return abortAndRedraw(view);
-    view.EndEdit(true);
+    endAndEngrave(view, r.from.m_measure);
 }
 
 // ---- lyrics ----
@@ -423,7 +429,7 @@ void CClipboardCommands::PasteLyrics(CCantrixView& view) {
         abortAndRedraw(view);
         return regionMessage();
     }
-    view.EndEdit(true);
+    endAndEngrave(view, r.from.m_measure);
 }
 
 // ---- staff settings ----
@@ -483,7 +489,7 @@ void CClipboardCommands::PasteStaffSettings(CCantrixView& view) {
     KE::CUndoManager* undo = view.GetSong()->GetActiveUndoManager();
     target->CopyTrackSettings(undo, source, true, false);
     target->SetHideWhenEmpty(undo, false);
-    view.EndEdit(true);
+    endAndEngrave(view, 0);
 }
 
 }  // namespace CX

@@ -145,6 +145,7 @@ void CDisplayCommands::ToggleObjectType(CCantrixView& view, int id) {
     if (!view.BeginEdit(QStringLiteral("%1 %2").arg(wasHidden ? "Show" : "Hide", type->name), false)) return;
     part->SetHiddenObjectTypes(view.GetSong()->GetActiveUndoManager(), types);
     view.EndEdit(true);
+    view.EngraveAndLayout(0, true);
 }
 
 void CDisplayCommands::ToggleInstrumentNames(CCantrixView& view) {
@@ -156,6 +157,7 @@ void CDisplayCommands::ToggleInstrumentNames(CCantrixView& view) {
         return;
     part->SetHideInstrumentNames(view.GetSong()->GetActiveUndoManager(), mode != 0 ? 0 : 1);
     view.EndEdit(true);
+    view.EngraveAndLayout(0, true);
 }
 
 void CDisplayCommands::CollapseMultipleMeasureRests(CCantrixView& view) {
@@ -167,6 +169,7 @@ void CDisplayCommands::CollapseMultipleMeasureRests(CCantrixView& view) {
         return;
     song->SetCollapseMultiMeasureRests(on ? 0 : 1);
     view.EndEdit(true);
+    view.EngraveAndLayout(0, true);
 }
 
 void CDisplayCommands::PageLayout(CCantrixView& view) {
@@ -214,6 +217,7 @@ void CDisplayCommands::KeepAdjustedTempo(CCantrixView& view) {
         return;
     }
     view.EndEdit(true);
+    view.EngraveAndLayout(0, true);
     timedStatus(QStringLiteral("Adjusted tempo saved"));
 }
 
@@ -245,6 +249,7 @@ void CDisplayCommands::CopyLyricsBetweenStaves(CCantrixView& view) {
         return;
     }
     view.EndEdit(true);
+    view.EngraveAndLayout(0, true);
 }
 
 void CDisplayCommands::AddKaraokeLineBreaks(CCantrixView& view) {
@@ -252,6 +257,7 @@ void CDisplayCommands::AddKaraokeLineBreaks(CCantrixView& view) {
     if (!song || !view.BeginEdit(QStringLiteral("Add Karaoke Line Breaks"))) return;
     song->AddKaraokeLineBreaks();
     view.EndEdit(true);
+    view.EngraveAndLayout(0, true);
 }
 
 void CDisplayCommands::GetMeasureRangeForCommand(CCantrixView& view, int& first, int& last) {

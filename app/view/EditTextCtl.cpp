@@ -242,19 +242,24 @@ bool CEditTextCtl::CommitEdit(bool clearSelection) {
         const QString original = QString::fromStdString(text->GetTextPtr());
         const bool addMode = m_tool.isAddMode && m_tool.isAddMode();
         object->SetFlags(kHighlightFlag, 1);
+        const long measure = std::max(0L, long(object->GetMeasureIndex()));
+        auto keep = [this, measure] {
+            m_view.EndEdit(true);
+            m_view.EngraveAndLayout(measure, true);
+        };
         if (edited != original || original.isEmpty() || m_formatChanged) {
             const QString kept = stripTrailingBreaks(edited);
             try {
                 if (!kept.isEmpty()) {
                     text->SetText(kept.toStdString());
-                    m_view.EndEdit(true);
+                    keep();
                 } else if (original.isEmpty() && addMode) {
                     // The object was being added: no trace of it stays.
                     m_view.EndEdit(false);
                 } else {
                     score->ClearSelection(false);
                     score->DeleteDrawnObject(object);
-                    m_view.EndEdit(true);
+                    keep();
                 }
             } catch (const std::exception&) {
                 m_view.EndEdit(false);
