@@ -52,7 +52,10 @@ KE::CStaffArrangement* partOf(CCantrixView& view) {
     return view.GetSong() ? view.GetSong()->GetCurrentStaffArrangement() : nullptr;
 }
 
+QString g_lastStatus;
+
 void timedStatus(const QString& text) {
+    g_lastStatus = text;
     if (CQVApp* app = GetQVApp())
         if (CMainFrameLink* frame = app->GetMainFrame()) frame->SetStatusText(text);
 }
@@ -60,6 +63,8 @@ void timedStatus(const QString& text) {
 }  // namespace
 
 bool CDisplayCommands::PlaybackPositionArrows() { return g_positionArrows; }
+
+const QString& CDisplayCommands::LastStatusText() { return g_lastStatus; }
 
 bool CDisplayCommands::OnCommand(CCantrixView& view, int id) {
     if (objectType(id)) {

@@ -47,6 +47,8 @@ public:
     static void AddKaraokeLineBreaks(CCantrixView& view);
 
     static bool PlaybackPositionArrows();
+    // The last timed status-bar message these commands gave.
+    static const QString& LastStatusText();
 
     // ---- shared view operations ----
     // First and last measure of a complete region (the last one less when it

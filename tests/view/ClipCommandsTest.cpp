@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/song/Clipboard.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
@@ -37,6 +41,54 @@
 
 namespace CX {
 namespace clipcommandstest {
+
+// A one-staff 4/4 MIDI file of the notes (pitch, start tick, length), 480 ticks a quarter.
+QString WriteClipNotes(const QString& name, const std::vector<std::array<int, 3>>& notes) {
+    struct SEvent {
+        int tick, status, pitch, velocity;
+    };
+    std::vector<SEvent> events;
+    for (const auto& n : notes) {
+        events.push_back({n[1], 0x90, n[0], 80});
+        events.push_back({n[1] + n[2], 0x80, n[0], 0});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const SEvent& a, const SEvent& b) {
+        return a.tick < b.tick || (a.tick == b.tick && a.status < b.status);
+    });
+    QByteArray track("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
+    auto varLen = [&track](unsigned value) {
+        unsigned char bytes[4];
+        int n = 0;
+        do {
+            bytes[n++] = static_cast<unsigned char>(value & 0x7F);
+            value >>= 7;
+        } while (value);
+        while (n > 1) track.append(static_cast<char>(bytes[--n] | 0x80));
+        track.append(static_cast<char>(bytes[0]));
+    };
+    int now = 0;
+    for (const SEvent& e : events) {
+        varLen(unsigned(e.tick - now));
+        now = e.tick;
+        track.append(char(e.status)).append(char(e.pitch)).append(char(e.velocity));
+    }
+    track.append("\x00\xFF\x2F\x00", 4);
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
+    file.append("MTrk", 4);
+    for (int shift = 24; shift >= 0; shift -= 8) file.append(char((track.size() >> shift) & 0xFF));
+    file.append(track);
+    const QString path = test::OutputPath(name);
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly)) out.write(file);
+    return path;
+}
+
+// The view as it is while the engine plays.
+class ClipPlayingView : public CCantrixView {
+public:
+    using CCantrixView::CCantrixView;
+    bool IsPlaying() const override { return true; }
+};
 
 // Installs scripted dialogs for one test.
 struct ScriptedDialogs {
@@ -266,29 +318,43 @@ TEST_F(ClipCommandsTest, RestItemsFollowTheStoredMinimum) {
     CCleanUpCommands::OnUpdate(view, CCleanUpCommands::kCmdRemoveRestsSmallerThan8th, enabled, checked, text);
     EXPECT_TRUE(checked && enabled);
 
-    SetRegion(*m_minuet, Tracks(*m_minuet)[0], Tracks(*m_minuet)[0], 0, 4);
-    view.OnCommand(CCleanUpCommands::kCmdRemoveRestsSmallerThan8th);
-    EXPECT_EQ(UndoName(*m_minuet), "Remove Rests");
     CCleanUpCommands::SetMinRestKept(CCleanUpCommands::kDefaultMinRest);
 }
 
-TEST_F(ClipCommandsTest, NoteFilterSkipsTiedContinuationsAndItsDialogChecksOrder) {
+TEST_F(ClipCommandsTest, RemovingRestsSmallerThanAn8thKeeps8thRests) {
+    auto song = Open(test::WriteLongSong(8));
+    ASSERT_TRUE(song);
+    KE::CTrack* track = Tracks(*song)[0];
+    auto at = [](int measure, int ticks) { return KE::CLocation(measure, KE::CSlice::FromTicks(ticks)); };
+    // A 16th rest after the first note of measure 1, an 8th rest after that of measure 2.
+    KE::CEventCopyFilter all;
+    ASSERT_TRUE(song->view->BeginEdit(QStringLiteral("Make Rests")));
+    track->ClearRegion(song->song->GetActiveUndoManager(), &all, at(1, 360), at(1, 480), true);
+    track->ClearRegion(song->song->GetActiveUndoManager(), &all, at(2, 240), at(2, 480), true);
+    song->view->EndEdit(true);
+    auto firstNoteEnd = [&](int measure) {
+        std::vector<KE::CTrackMeasureNote*> notes;
+        track->CollectNotesInRange(at(measure, 0), at(measure, 1), notes, true);
+        return notes.empty() ? KE::CLocation() : notes.front()->GetEndLocation();
+    };
+    ASSERT_TRUE(firstNoteEnd(1) == at(1, 360));
+    ASSERT_TRUE(firstNoteEnd(2) == at(2, 240));
+
+    SetRegion(*song, track, track, 0, 4);
+    song->view->OnCommand(CCleanUpCommands::kCmdRemoveRestsSmallerThan8th);
+    EXPECT_EQ(UndoName(*song), "Remove Rests");
+    EXPECT_TRUE(firstNoteEnd(1) == at(1, 480)) << "the 16th rest is gone";
+    EXPECT_TRUE(firstNoteEnd(2) == at(2, 240)) << "the 8th rest stays";
+    CCleanUpCommands::SetMinRestKept(CCleanUpCommands::kDefaultMinRest);
+}
+
+TEST_F(ClipCommandsTest, NoteFilterCriteriaAndItsDialogChecksOrder) {
     KE::CScore& score = m_minuet->Score();
     KE::CNoteFilter filter;
     filter.Init(Tracks(*m_minuet), *m_minuet->song);
     filter.SetRange(KE::CLocation(0, KE::g_sliceZero), KE::CLocation(1000, KE::g_sliceZero));
     const int all = filter.SelectMatchingNotes(score);
     EXPECT_GT(all, 0);
-    int tiedIn = 0;
-    KE::CDescendentIterator it;
-    for (KE::COndrel* o = score.GetFirstDescendentOfClass(it, &KE::CNoteHead::classCNoteHead, true, 1, true); o;
-         o = score.GetNextDescendent(it)) {
-        auto* head = static_cast<KE::CNoteHead*>(o);
-        if (head->GetTieIn()) {
-            ++tiedIn;
-            EXPECT_FALSE(filter.Passes(*head));
-        }
-    }
     EXPECT_EQ(score.GetSelectionCount(), all);
     filter.SetCriterion(KE::CNoteFilter::kTopMelody, KE::CNoteFilter::kNone);
     const int melody = filter.SelectMatchingNotes(score);
@@ -316,7 +382,48 @@ TEST_F(ClipCommandsTest, NoteFilterSkipsTiedContinuationsAndItsDialogChecksOrder
     };
     m_minuet->view->OnCommand(CCleanUpCommands::kCmdSelectByCriteria);
     EXPECT_GT(score.GetSelectionCount(), 0);
-    (void)tiedIn;
+}
+
+TEST_F(ClipCommandsTest, NoteFilterNeverSelectsATiedContinuation) {
+    // A half note from beat 4 of measure 0 is tied over the barline.
+    auto song = Open(WriteClipNotes(QStringLiteral("clip-tied.mid"), {{60, 0, 480}, {64, 1440, 960}, {67, 2400, 480}}));
+    ASSERT_TRUE(song);
+    KE::CScore& score = song->Score();
+    KE::CNoteFilter filter;
+    filter.Init(Tracks(*song), *song->song);
+    filter.SetRange(KE::CLocation(0, KE::g_sliceZero), KE::CLocation(4, KE::g_sliceZero));
+    const int selected = filter.SelectMatchingNotes(score);
+    int heads = 0, continuations = 0;
+    KE::CDescendentIterator it;
+    for (KE::COndrel* o = score.GetFirstDescendentOfClass(it, &KE::CNoteHead::classCNoteHead, true, 1, true); o;
+         o = score.GetNextDescendent(it)) {
+        ++heads;
+        continuations += static_cast<KE::CNoteHead*>(o)->GetTieIn() != nullptr;
+    }
+    ASSERT_EQ(continuations, 1) << "the song has one tied continuation";
+    EXPECT_EQ(selected, heads - 1);
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = score.GetFirstSelected(pos); o; o = score.GetNextSelected(pos))
+        EXPECT_EQ(static_cast<KE::CNoteHead*>(o)->GetTieIn(), nullptr);
+}
+
+TEST_F(ClipCommandsTest, PageLayoutWhilePlayingIsRefusedOnTheStatusBar) {
+    std::unique_ptr<KE::CSong> song;
+    ASSERT_TRUE(CStandInSongDocument::ReadMidiSong(test::MinuetPath().toStdString(), song).ok);
+    ClipPlayingView view(nullptr, song.get());
+    view.resize(900, 700);
+    view.show();
+    view.SetLayoutNotifyWindow(nullptr);
+    view.OnInitialUpdate();
+    view.GetScore()->WaitForLayout();
+    view.OnCommand(CDisplayCommands::kCmdPageLayout);
+    EXPECT_FALSE(view.IsPageView());
+    EXPECT_EQ(CDisplayCommands::LastStatusText(), QStringLiteral("Cannot switch to page layout during playback"));
+    // Showing and hiding object types is allowed while playing; collapsing rests is not.
+    view.OnCommand(CDisplayCommands::kCmdToggleChordNames);
+    EXPECT_FALSE(CDisplayCommands::IsObjectTypeShown(view, CDisplayCommands::kCmdToggleChordNames));
+    view.OnCommand(CDisplayCommands::kCmdCollapseMultipleMeasureRests);
+    EXPECT_EQ(song->GetCollapseMultiMeasureRests(), 0);
 }
 
 }  // namespace clipcommandstest
