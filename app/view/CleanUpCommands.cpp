@@ -217,6 +217,7 @@ void CCleanUpCommands::SelectNotesByCriteria(CCantrixView& view, int criterion, 
     }
     KE::CConductor* conductor = song->GetConductor();
     CViewDialogs::SNoteFilterChoice choice;
+    choice.part = song->GetCurrentStaffArrangement();
     choice.tracks = tracks;
     choice.criterion = criterion;
     int tick = 0;

@@ -442,7 +442,9 @@ CTrack* trackForStaffSettings(CCantrixView& view, const QString& caption, const 
     if (completeRegion(view, r) && r.first == r.last) return r.first;
     CTrack* track = r.first;
     CViewDialogs& dialogs = CViewDialogs::Current();
-    if (!dialogs.selectTrack || !dialogs.selectTrack(caption, prompt, track)) return nullptr;
+    if (!dialogs.selectTrack ||
+        !dialogs.selectTrack(caption, prompt, view.GetSong()->GetCurrentStaffArrangement(), track))
+        return nullptr;
     return track;
 }
 

@@ -1,5 +1,9 @@
 #include "app/view/ViewDialogs.h"
 
+#include "app/view/NoteFilterDlg.h"
+#include "app/view/PasteAsExtraMeasuresDlg.h"
+#include "app/view/SelectTrackDlg.h"
+
 namespace CX {
 
 namespace {
@@ -9,9 +13,33 @@ CViewDialogs* g_installed = nullptr;
 }  // namespace
 
 CViewDialogs& CViewDialogs::Current() {
-    // Without an installed set every dialog is cancelled.
-    static CViewDialogs cancelled;
-    return g_installed ? *g_installed : cancelled;
+    if (g_installed) return *g_installed;
+    // The dialogs of other windows' issues stay cancelled until they exist.
+    static CViewDialogs program = [] {
+        CViewDialogs d;
+        d.selectTrack = [](const QString& caption, const QString& prompt, KE::CStaffArrangement* part,
+                           KE::CTrack*& track) {
+            CSelectTrackDlg dialog(caption, part, track);
+            dialog.SetPrompt(prompt);
+            if (dialog.exec() != QDialog::Accepted) return false;
+            track = dialog.Track();
+            return true;
+        };
+        d.pasteAsExtraMeasures = [](int low, int high, int& measure) {
+            CPasteAsExtraMeasuresDlg dialog(low, high);
+            if (dialog.exec() != QDialog::Accepted) return false;
+            measure = dialog.Measure();
+            return true;
+        };
+        d.noteFilter = [](SNoteFilterChoice& choice) {
+            CNoteFilterDlg dialog(choice);
+            if (dialog.exec() != QDialog::Accepted) return false;
+            choice = dialog.Choice();
+            return true;
+        };
+        return d;
+    }();
+    return program;
 }
 
 void CViewDialogs::Install(CViewDialogs* dialogs) { g_installed = dialogs; }

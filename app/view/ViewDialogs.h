@@ -22,6 +22,8 @@ class CViewDialogs {
 public:
     // The note selection filter's choices.
     struct SNoteFilterChoice {
+        // The staves offered are the part's shown ones.
+        KE::CStaffArrangement* part = nullptr;
         std::vector<KE::CTrack*> tracks;
         int fromMeasure = 0, fromBeat = 1;
         int toMeasure = 0, toBeat = 1;
@@ -42,14 +44,15 @@ public:
     };
 
     // One staff of the part (caption, prompt); the preset track comes in.
-    std::function<bool(const QString& caption, const QString& prompt, KE::CTrack*& track)> selectTrack;
+    std::function<bool(const QString& caption, const QString& prompt, KE::CStaffArrangement* part, KE::CTrack*& track)>
+        selectTrack;
     // The measure number after which clipboard measures go, inside [low, high].
     std::function<bool(int low, int high, int& measure)> pasteAsExtraMeasures;
     std::function<bool(SNoteFilterChoice& choice)> noteFilter;
     std::function<bool(SInaudibleChoice& choice)> removeInaudibleNotes;
     std::function<bool(SLyricsCopyChoice& choice)> copyLyricsBetweenStaves;
 
-    // The set in use (never null); tests install their own for their scope.
+    // The set in use: the installed one, else the program's dialogs.
     static CViewDialogs& Current();
     static void Install(CViewDialogs* dialogs);
 

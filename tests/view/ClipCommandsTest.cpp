@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QListWidget>
+#include <QSpinBox>
 #include <QTest>
 
 #include <algorithm>
@@ -17,7 +19,10 @@
 #include "app/view/DisplayCommands.h"
 #include "app/view/EditCycle.h"
 #include "app/view/EditTextCtl.h"
+#include "app/view/NoteFilterDlg.h"
+#include "app/view/PasteAsExtraMeasuresDlg.h"
 #include "app/view/RangeSelection.h"
+#include "app/view/SelectTrackDlg.h"
 #include "app/view/ViewDialogs.h"
 #include "scrivel/score/DescendentIterator.h"
 #include "scrivel/score/Ondrel.h"
@@ -550,6 +555,74 @@ TEST_F(ClipTextEditorTest, OpensOnAMissingLineAndTurningThePageCommits) {
     EXPECT_EQ(CEditTextCtl::TwipsFor(105, 150), 290);
     EXPECT_EQ(CEditTextCtl::LineOfPosition(QStringLiteral("ab\ncd"), 4), 1);
     EXPECT_EQ(CEditTextCtl::LineLength(QStringLiteral("ab\ncde"), 1), 3);
+}
+
+}  // namespace clipcommandstest
+}  // namespace CX
+
+namespace CX {
+namespace clipcommandstest {
+
+TEST_F(ClipCommandsTest, DialogsRefuseBadInputAndStayOpen) {
+    const auto tracks = Tracks(*m_minuet);
+    CViewDialogs::SNoteFilterChoice preset;
+    preset.part = m_minuet->song->GetCurrentStaffArrangement();
+    preset.tracks = {tracks[0]};
+    preset.fromMeasure = 2, preset.fromBeat = 1, preset.toMeasure = 5, preset.toBeat = 1;
+    CNoteFilterDlg filter(preset);
+    filter.show();
+    ASSERT_EQ(filter.Staves()->count(), int(tracks.size()));
+    EXPECT_TRUE(filter.Staves()->item(0)->isSelected());
+    EXPECT_FALSE(filter.Staves()->item(1)->isSelected());
+    filter.grab().save(test::OutputPath(QStringLiteral("clip_note_filter_dialog.png")));
+
+    filter.FromMeasure()->setValue(6);
+    filter.accept();
+    EXPECT_TRUE(filter.isVisible());
+    ASSERT_EQ(m_prompt.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompt.Prompts()[0].text, QStringLiteral("'From' location must be less than 'to' location."));
+    filter.FromMeasure()->setValue(5);
+    filter.accept();
+    EXPECT_EQ(filter.result(), QDialog::Accepted) << "equal locations are accepted";
+    EXPECT_EQ(filter.Choice().tracks, std::vector<KE::CTrack*>{tracks[0]});
+
+    CSelectTrackDlg select(QStringLiteral("Paste Staff Settings"), preset.part, nullptr);
+    select.show();
+    select.accept();
+    EXPECT_TRUE(select.isVisible());
+    EXPECT_EQ(m_prompt.Prompts().back().text, QStringLiteral("Please select a staff, or click the Cancel button."));
+    select.List()->setCurrentRow(1);
+    select.accept();
+    EXPECT_EQ(select.Track(), tracks[1]);
+
+    CPasteAsExtraMeasuresDlg measures(1, 33);
+    EXPECT_EQ(measures.Measure(), 33);
+    measures.MeasureBox()->setValue(50);
+    EXPECT_EQ(measures.Measure(), 33) << "the spin box carries the range";
+}
+
+TEST_F(ClipCommandsTest, StaffSettingsGoFromOneStaffToAnother) {
+    const auto tracks = Tracks(*m_minuet);
+    KE::CTrack* picked = tracks[0];
+    m_dialogs.dialogs.selectTrack = [&picked](const QString&, const QString&, KE::CStaffArrangement*,
+                                              KE::CTrack*& track) {
+        track = picked;
+        return true;
+    };
+    CClipboardCommands::Clipboard().Clear();
+    picked = tracks[1];
+    m_minuet->view->OnCommand(CClipboardCommands::kCmdPasteStaffSettings);
+    ASSERT_EQ(m_prompt.Prompts().size(), 1u) << "nothing copied yet";
+    const int channel = tracks[1]->GetMidiChannel();
+    ASSERT_NE(tracks[0]->GetMidiChannel(), channel);
+
+    picked = tracks[0];
+    m_minuet->view->OnCommand(CClipboardCommands::kCmdCopyStaffSettings);
+    picked = tracks[1];
+    m_minuet->view->OnCommand(CClipboardCommands::kCmdPasteStaffSettings);
+    EXPECT_EQ(UndoName(*m_minuet), "Paste Staff Settings");
+    EXPECT_EQ(tracks[1]->GetMidiChannel(), tracks[0]->GetMidiChannel());
+    EXPECT_EQ(tracks[1]->GetHideWhenEmpty(), 0);
 }
 
 }  // namespace clipcommandstest
