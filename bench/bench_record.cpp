@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 
 #include "app/shell/StandInSongDocument.h"
 #include "app/view/CantrixView.h"
@@ -14,10 +15,13 @@
 #include "platform/midi/LoopbackMidiPortSystem.h"
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/MidiEvent.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/sequencer/MidiInQueue.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 #include "undo/UndoManager.h"
 
@@ -35,6 +39,13 @@ void EnsureRecordApplication() {
     KE::RegisterEngraveDrawLayer();
     KE::RegisterSymbolsLayer();
     KE::RegisterChordLayer();
+}
+
+int CountTakeNotes(KE::CTrack* track) {
+    int count = 0;
+    for (KE::CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext())
+        if (e->IsNoteOn()) ++count;
+    return count;
 }
 
 void BM_TakeShownAfterStop(benchmark::State& state) {
@@ -90,6 +101,12 @@ void BM_TakeShownAfterStop(benchmark::State& state) {
         view->repaint();
 
         state.PauseTiming();
+        // A take that failed to merge would time only its rollback.
+        if (CountTakeNotes(track) != kTakeNotes) {
+            const std::string why = "the take was not merged: " + view->LastStatusText().toStdString();
+            state.SkipWithError(why.c_str());
+            break;
+        }
         port.reset();
         view.reset();
         KE::SetCurrentUndoManager(nullptr);

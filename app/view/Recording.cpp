@@ -13,6 +13,7 @@
 #include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/sequencer/RecordingEngine.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
@@ -33,6 +34,9 @@ bool CRecording::Start() {
     if (!song || !song->GetConductor()) return false;
     // A scratch song of the take's own: the clipboard keeps what it holds.
     m_scratch = std::make_unique<KE::CSong>(nullptr, nullptr, nullptr, 1);
+    // Like the clipboard it stands for, it keeps no history: the merge cuts
+    // and joins the take's notes outside any edit of its own.
+    m_scratch->SetUndoEnabled(0);
     m_scratch->GetConductor()->CopyFrom(nullptr, song->GetConductor());
     m_scratch->GetConductor()->CreateTrack(nullptr, true, KE::Placement::After, nullptr);
 
@@ -54,8 +58,25 @@ bool CRecording::Start() {
         setup.range.start = KE::CLocation(0, KE::CSlice(0, 1));
         setup.range.end = song->GetConductor()->GetEndLocation();
     }
+    const KE::CLocation start = setup.range.start, end = setup.range.end;
     m_engine = std::make_unique<KE::CRecordingEngine>(*this, std::move(setup));
-    if (!m_engine->PrepareTarget() || !m_engine->Begin()) {
+    if (!m_engine->PrepareTarget()) {
+        m_engine.reset();
+        return false;
+    }
+    // The take replaces what the region held; inside the take's edit, so an
+    // empty or refused take brings it back.
+    try {
+        KE::CEventCopyFilter everything;
+        for (KE::CTrack* target : {m_engine->GetTarget(), m_engine->GetSecondTarget()})
+            if (target && end > start) target->ClearRegion(song->GetUndoManager(), &everything, start, end, true);
+    } catch (const KE::COndrelException& e) {
+        m_engine->abortEdit();
+        ShowMessage(e.GetMessage());
+        m_engine.reset();
+        return false;
+    }
+    if (!m_engine->Begin()) {
         m_engine.reset();
         return false;
     }

@@ -91,9 +91,10 @@ public:
     CTrack* GetSecondTarget() const { return m_secondTarget; }
     int GetRecordChannel() const { return m_channel; }
     CTrack* GetTakeTrack() const;
+    // Rolls the take's edit back (a caller's step of the start failed).
+    void abortEdit();
 
 private:
-    void abortEdit();
     void closeEdit();
     CUndoManager* undo() const;
 

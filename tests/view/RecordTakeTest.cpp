@@ -7,12 +7,14 @@
 #include <QImage>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "app/view/RangeSelection.h"
 #include "app/view/Recording.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
+#include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/layout/Page.h"
@@ -21,6 +23,8 @@
 #include "scrivel/sequencer/MidiInQueue.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/VoiceGroups.h"
 #include "tests/view/ScoreViewFixture.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoTransaction.h"
@@ -123,6 +127,10 @@ TEST_F(RecordTakeTest, ATakeIsDrawnLiveKeptAheadWrittenAndTranscribed) {
     EXPECT_EQ(m_view->GetRecording(), nullptr);
     EXPECT_TRUE(m_view->RecordedNoteRects().empty());
     EXPECT_EQ(m_transcribed, 1);
+    // Merged: the note past the old end stays with the one measure it needs.
+    EXPECT_EQ(m_view->LastStatusText().indexOf("Cannot save recording"), -1) << m_view->LastStatusText().toStdString();
+    EXPECT_EQ(RecordNotesOf(m_track).back().first, 79);
+    EXPECT_EQ(conductor->GetMeasureCount(), measures + 1);
     // The copy holds the take as played.
     const QString copy = QDir(m_songs).filePath("recordng.mid");
     EXPECT_FALSE(QFileInfo::exists(copy + ".part"));
@@ -147,6 +155,55 @@ TEST_F(RecordTakeTest, AnEmptyTakeRollsBackButIsStillWritten) {
     EXPECT_EQ(RecordNotesOf(m_track), before);
     EXPECT_EQ(UndoCount(), undoBefore);
     EXPECT_TRUE(QFileInfo::exists(QDir(m_songs).filePath("recordng.mid")));
+}
+
+// Attack tick, release tick and pitch of every played note of the track.
+std::vector<std::tuple<long, long, int>> RecordTimesOf(KE::CTrack* track) {
+    std::vector<std::tuple<long, long, int>> notes;
+    for (KE::CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext())
+        if (auto* on = dynamic_cast<KE::CEventNoteOn*>(e))
+            notes.emplace_back(on->GetTick(), on->GetNoteOff() ? on->GetNoteOff()->GetTick() : -1, on->GetPitch());
+    return notes;
+}
+
+TEST_F(RecordTakeTest, ATakeOverMusicReplacesItsRegionAsOneUndoStep) {
+    // Measures 1 and 2 of the staff's quarter notes.
+    SelectStaff();
+    CRangeSelection& region = m_view->Region();
+    region.StartLocation = KE::CLocation(1, KE::CSlice::FromTicks(0));
+    region.EndLocation = KE::CLocation(3, KE::CSlice::FromTicks(0));
+    KE::CUndoManager* undo = m_loaded->song->GetUndoManager();
+    const auto before = RecordTimesOf(m_track);
+    const int undoBefore = UndoCount();
+    ASSERT_TRUE(Start()) << m_view->LastStatusText().toStdString();
+    // A half note, a half held over the barline and tied there, two more.
+    const std::vector<std::tuple<int, int, int>> played = {
+        {2000, 3000, 72}, {3000, 4500, 74}, {4500, 5000, 76}, {5000, 6000, 77}};
+    for (const auto& [on, off, pitch] : played) {
+        Play(on, {0x90, static_cast<unsigned char>(pitch), 90});
+        Play(off, {0x80, static_cast<unsigned char>(pitch), 0});
+    }
+    m_view->EndRecording();
+    ASSERT_EQ(m_view->LastStatusText().indexOf("Cannot save recording"), -1) << m_view->LastStatusText().toStdString();
+
+    std::vector<std::pair<long, int>> inRegion, outside, outsideBefore;
+    for (const auto& [on, off, pitch] : RecordTimesOf(m_track))
+        (on >= 1920 && on < 5760 ? inRegion : outside).emplace_back(on, pitch);
+    for (const auto& [on, off, pitch] : before)
+        if (on < 1920 || on >= 5760) outsideBefore.emplace_back(on, pitch);
+    EXPECT_EQ(inRegion, (std::vector<std::pair<long, int>>{{1920, 72}, {2880, 74}, {4320, 76}, {4800, 77}}));
+    EXPECT_EQ(outside, outsideBefore);
+    KE::CTrackMeasureNote* held = m_track->FindNoteAt(KE::CLocation(1, KE::CSlice::FromTicks(960)), 74, KE::kVoiceAny);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held->GetNextPiece(), nullptr) << "tied over the barline";
+    EXPECT_EQ(held->GetNextPiece()->GetStartLocation(), KE::CLocation(2, KE::CSlice::FromTicks(0)));
+
+    EXPECT_EQ(UndoCount(), undoBefore + 1);
+    const KE::CUndoTransaction* last = undo->GetLastCompletedTransaction();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetNameText(), "Recording");
+    ASSERT_TRUE(undo->Undo());
+    EXPECT_EQ(RecordTimesOf(m_track), before);
 }
 
 class RecordStepTimeTest : public RecordTakeTest {
