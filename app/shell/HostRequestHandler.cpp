@@ -20,6 +20,11 @@ CHostRequestHandler* g_current = nullptr;
 
 int* asInt(void* data) { return static_cast<int*>(data); }
 
+CHostRequestHandler::TrackControlsMeasure& trackControlsMeasure() {
+    static CHostRequestHandler::TrackControlsMeasure measure;
+    return measure;
+}
+
 CHostRequestHandler::MidiSongReader& midiSongReader() {
     static CHostRequestHandler::MidiSongReader reader;
     return reader;
@@ -51,6 +56,10 @@ void CHostRequestHandler::Unregister() {
 CHostRequestHandler* CHostRequestHandler::Current() { return g_current; }
 
 void CHostRequestHandler::SetMidiSongReader(MidiSongReader reader) { midiSongReader() = std::move(reader); }
+
+void CHostRequestHandler::SetTrackControlsMeasure(TrackControlsMeasure measure) {
+    trackControlsMeasure() = std::move(measure);
+}
 
 KE::CEngineResult CHostRequestHandler::ReadMidiSong(const std::string& path, std::unique_ptr<KE::CSong>& song) {
     song.reset();
@@ -144,6 +153,7 @@ int CHostRequestHandler::Request(int code, void* data) {
     case 12:
         return 0;
     case 13:
+        return trackControlsMeasure() ? trackControlsMeasure()(data) : 1;
     case 14:
         return 1;
     case 15:

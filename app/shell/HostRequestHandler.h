@@ -55,6 +55,10 @@ public:
     // The document layer's MIDI reader, set once at start (the shell cannot
     // reach the document); request 4 and the stand-in documents read through it.
     static void SetMidiSongReader(MidiSongReader reader);
+    // The score view's track controls answer request 13 (the layout worker
+    // asks, on its thread); unset: no room is made.
+    using TrackControlsMeasure = std::function<int(void* request)>;
+    static void SetTrackControlsMeasure(TrackControlsMeasure measure);
     // Fails with a message when no reader was set.
     static KE::CEngineResult ReadMidiSong(const std::string& path, std::unique_ptr<KE::CSong>& song);
 

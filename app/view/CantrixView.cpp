@@ -1,24 +1,32 @@
 #include "app/view/CantrixView.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "app/document/DocumentTemplates.h"
 #include "app/document/QVDoc.h"
+#include "app/shell/HostRequestHandler.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/view/CleanUpCommands.h"
 #include "app/view/ClipboardCommands.h"
 #include "app/view/DisplayCommands.h"
 #include "app/view/EditCycle.h"
+#include "app/view/FontSpacingCommands.h"
 #include "app/view/HeldKeys.h"
+#include "app/view/MeasureCommands.h"
 #include "app/view/PrintCommands.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/Recording.h"
+#include "app/view/SplitCommands.h"
+#include "app/view/StaffCommands.h"
 #include "app/view/StaffInsertion.h"
 #include "app/view/ViewEditLink.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
@@ -40,11 +48,27 @@
 
 namespace CX {
 
+namespace {
+
+// The layout asks for the track controls' room through the host.
+void registerTrackControlsMeasure() {
+    static const bool done = [] {
+        CHostRequestHandler::SetTrackControlsMeasure(&CTrackControls::MeasureForLayout);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
 CCantrixView::CCantrixView(CShellDocument* document, KE::CSong* song, QWidget* parent)
-    : CQVView(document, song, parent) {}
+    : CQVView(document, song, parent) {
+    registerTrackControlsMeasure();
+}
 
 CCantrixView::CCantrixView(std::unique_ptr<CQVDoc> document, QWidget* parent)
     : CQVView(document.get(), document ? document->GetSong() : nullptr, parent), m_ownedDocument(std::move(document)) {
+    registerTrackControlsMeasure();
     if (m_ownedDocument) m_ownedDocument->AddView(this);
 }
 
@@ -78,10 +102,24 @@ bool CCantrixView::OnCommand(int id) {
     // first and brings the view's page, selection and tool back with the song.
     if (m_editLink && m_editLink->Cycle().OnUndoRedoCommand(id)) return true;
     if (CPrintCommands::OnCommand(*this, id)) return true;
+    if (CStaffCommands::OnCommand(*this, id)) return true;
+    if (CSplitCommands::OnCommand(*this, id)) return true;
+    if (CMeasureCommands::OnCommand(*this, id)) return true;
+    if (CFontSpacingCommands::OnCommand(*this, id)) return true;
     if (CClipboardCommands::OnCommand(*this, id) || CDisplayCommands::OnCommand(*this, id) ||
         CCleanUpCommands::OnCommand(*this, id))
         return true;
     return CQVView::OnCommand(id);
+}
+
+bool CCantrixView::OnUpdateCommand(int id, bool& enabled, bool& checked, QString& text) {
+    if (CStaffCommands::OnUpdate(*this, id, enabled, checked, text)) return true;
+    if (CMeasureCommands::OnUpdate(*this, id, enabled, checked, text)) return true;
+    if (CFontSpacingCommands::OnUpdate(*this, id, enabled, checked, text)) return true;
+    if (CDisplayCommands::OnUpdate(*this, id, enabled, checked) ||
+        CCleanUpCommands::OnUpdate(*this, id, enabled, checked, text))
+        return true;
+    return false;
 }
 
 bool CCantrixView::BeginEdit(const QString& name, bool refuseWhilePlaying) {
@@ -95,6 +133,14 @@ void CCantrixView::EndEdit(bool commit) {
         m_editLink->Cycle().EndEdit(-1, true);
     else
         m_editLink->Cycle().AbortEdit();
+}
+
+int CCantrixView::EndEditAt(long measure) {
+    if (!m_editLink) {
+        CQVView::EndEdit(true);
+        return 1;
+    }
+    return m_editLink->Cycle().EndEditAt(measure, true);
 }
 
 void CCantrixView::JoinEditCycle() {
@@ -153,10 +199,42 @@ bool CCantrixView::TogglePlayAlongStaffAt(QPoint point) {
     return true;
 }
 
+long CCantrixView::GetTrackControlsMargin() {
+    if (IsPageView() || !m_trackControls.IsShown()) return 0;
+    m_trackControls.ComputeLayout(kStaffSpaceUnits * DevicePerLogical(),
+                                  GetSong() ? GetSong()->GetCurrentStaffArrangement() : nullptr);
+    return std::lround(m_trackControls.MarginWidth() / DevicePerLogical());
+}
+
+bool CCantrixView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && m_trackControls.IsShown() && !IsPageView()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+        int id = 0;
+        KE::CTrack* track = nullptr;
+        KE::CStaffDescription* staff = nullptr;
+        QRect rect;
+        if (page && !page->GetSystems().empty() &&
+            m_trackControls.HitTest(help->pos(), page->GetSystems().front(), id, track, staff, rect)) {
+            QToolTip::showText(help->globalPos(), CTrackControls::ToolTipText(id), this, rect);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return CQVView::event(event);
+}
+
 void CCantrixView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && GetCurrentPage()) {
         const CHeldKeys& keys = CHeldKeys::Instance();
         const QPoint point = event->position().toPoint();
+        // The margin's buttons come before every other click.
+        if (CStaffCommands::OnStaffControlsClick(*this, point, false, event->modifiers() & Qt::ShiftModifier)) {
+            event->accept();
+            return;
+        }
         const bool anchor = keys.IsDown(Qt::Key_F7) || keys.IsDown(Qt::Key_V);
         if (IsPlaying() || anchor || keys.IsDown(Qt::Key_F1) || keys.IsDown(Qt::Key_P)) {
             SetPlaybackPositionAt(point, !anchor, anchor);
@@ -173,6 +251,12 @@ void CCantrixView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CCantrixView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton &&
+        CStaffCommands::OnStaffControlsClick(*this, event->position().toPoint(), true,
+                                             event->modifiers() & Qt::ShiftModifier)) {
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && IsPlaying()) {
         SetPlaybackPositionAt(event->position().toPoint(), true, true);
         event->accept();
@@ -389,6 +473,11 @@ void CCantrixView::OnRecordedNote(long tick, int pitch, long length) {
 
 void CCantrixView::paintEvent(QPaintEvent* event) {
     CQVView::paintEvent(event);
+    if (m_trackControls.IsShown() && !IsPageView() && GetCurrentPage()) {
+        GetTrackControlsMargin();
+        QPainter controls(this);
+        m_trackControls.Draw(controls);
+    }
     if (m_recordedRects.empty()) return;
     QPainter painter(this);
     painter.setPen(QPen(QColor(255, 0, 0), 1));
@@ -476,8 +565,12 @@ void CCantrixView::RegisterDocumentTemplate() {
         auto* view = new CCantrixView(std::move(document));
         // The first layout runs once the frame has sized the view; the edit
         // cycle joins after it.
-        QTimer::singleShot(0, view, [view] {
-            if (view->SafeInitialUpdate()) view->JoinEditCycle();
+        const bool fromMidi = QFileInfo(path).suffix().compare(QStringLiteral("ond"), Qt::CaseInsensitive) != 0;
+        QTimer::singleShot(0, view, [view, fromMidi] {
+            if (!view->SafeInitialUpdate()) return;
+            view->JoinEditCycle();
+            // A transcribed MIDI file may want the fix-ups the song recommends.
+            if (fromMidi) QTimer::singleShot(0, view, [view] { CSplitCommands::OfferImportFixUps(*view); });
         });
         return view;
     });

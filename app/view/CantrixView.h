@@ -6,6 +6,8 @@
 
 #include "app/view/QVView.h"
 #include "app/view/StepTimeKeys.h"
+#include "app/view/TrackControls.h"
+#include "app/view/ViewCommandDialogs.h"
 #include "scrivel/foundation/Location.h"
 
 namespace KE {
@@ -33,9 +35,27 @@ public:
     CViewEditLink* EditLink() const { return m_editLink.get(); }
 
     bool OnCommand(int id) override;
+    // Menu state of the view's commands; false for a command it does not know.
+    bool OnUpdateCommand(int id, bool& enabled, bool& checked, QString& text);
     // Edits go through the edit cycle once the view has joined it.
     bool BeginEdit(const QString& name, bool refuseWhilePlaying = true) override;
     void EndEdit(bool commit = true) override;
+    // Ends the open edit with the layout needed up to `measure`
+    // (KE::kAllMeasures: the whole song). 1 when the edit was kept.
+    int EndEditAt(long measure);
+    // The status bar's text (empty: cleared).
+    void ShowStatusText(const QString& text) { ShowStatus(text); }
+
+    // The dialogs the view's commands open.
+    CViewCommandDialogs& CommandDialogs() { return m_dialogs; }
+    // The buttons in the margin of the top system.
+    CTrackControls& TrackControls() { return m_trackControls; }
+    // The room the controls take at the left of the staves, in page units;
+    // 0 in page view or while they are hidden.
+    long GetTrackControlsMargin();
+    // The staff the staff menu acts on (set by S + click).
+    KE::CTrack* StaffMenuTrack() const { return m_staffMenuTrack; }
+    void SetStaffMenuTrack(KE::CTrack* track) { m_staffMenuTrack = track; }
 
     // Joins after the first layout: the undo state needs the score.
     void JoinEditCycle();
@@ -107,10 +127,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     bool BeginCommandEdit(const QString& name, unsigned commandId);
     void EndCommandEdit(bool commit, long measure);
+    static constexpr double kStaffSpaceUnits = 64.0;
     static constexpr long kUnfinishedNoteTicks = 120;
     static constexpr long kUnfinishedNoteWidth = 320;
     static constexpr long kDefaultStepTicks = 480;
@@ -119,6 +141,9 @@ private:
     static constexpr int kRecordedBarHeight = 32;
 
 private:
+    CViewCommandDialogs m_dialogs;
+    CTrackControls m_trackControls{this};
+    KE::CTrack* m_staffMenuTrack = nullptr;
     std::unique_ptr<CQVDoc> m_ownedDocument;
     std::unique_ptr<CViewEditLink> m_editLink;
     CProductHooks m_productHooks;

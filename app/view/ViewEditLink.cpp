@@ -3,6 +3,7 @@
 #include <QShortcut>
 
 #include "app/shell/ShellDocument.h"
+#include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
 #include "app/view/EditTextCtl.h"
 #include "app/view/QVView.h"
@@ -65,6 +66,19 @@ void CViewEditLink::AfterUndoRedo(bool undone) {
 bool CViewEditLink::CommitTextEditor() {
     CEditTextCtl* editor = CEditTextCtl::Find(m_view);
     return editor && editor->CommitEdit(true);
+}
+
+}  // namespace CX
+
+namespace CX {
+
+bool CViewEditLink::AreTrackControlsShown() const {
+    auto* product = dynamic_cast<CCantrixView*>(&m_view);
+    return product && product->TrackControls().IsShown();
+}
+
+void CViewEditLink::SetTrackControlsShown(bool shown) {
+    if (auto* product = dynamic_cast<CCantrixView*>(&m_view)) product->TrackControls().SetShown(shown);
 }
 
 }  // namespace CX

@@ -39,6 +39,8 @@ public:
     void SetSnapshotWord(long word) override;
     void AfterUndoRedo(bool undone) override;
     bool CommitTextEditor() override;
+    bool AreTrackControlsShown() const override;
+    void SetTrackControlsShown(bool shown) override;
 
 private:
     CQVView& m_view;

@@ -20,7 +20,7 @@ LONG CPageLayoutState::NamesMode(bool firstOfSong) const {
 }
 
 LONG CPageLayoutState::Indent(LONG namesWidth, bool firstOnPage, bool firstOfSong) const {
-    LONG indent = namesWidth + (options ? options->indentEvery : 0);
+    LONG indent = namesWidth + controlsWidth + (options ? options->indentEvery : 0);
     if (firstOnPage && options) indent += options->indentFirstOnPage;
     if (firstOfSong && options) indent += options->indentFirstOfSong;
     return indent;

@@ -37,6 +37,8 @@ public:
     LONG systemGap = 96;
     LONG longNamesWidth = 0;
     LONG shortNamesWidth = 0;
+    // Window view: the room the host's track controls take before every system.
+    LONG controlsWidth = 0;
     // The conductor measure whose brackets the systems show, -1 for none.
     LONG bracketSource = -1;
     // The number the next drawn adjustment barline of the run gets.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scrivel/foundation/Engine.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/BracketItem.h"
@@ -12,7 +13,9 @@
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/PageFiller.h"
 #include "scrivel/layout/PageLayoutState.h"
+#include "scrivel/layout/RepaginationOptions.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/layout/TrackControlsRequest.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -44,6 +47,14 @@ void MeasureNames(CPageLayoutState& state) {
     }
     state.longNamesWidth = state.part->GetInstrumentNameWidth(state.song, measure, true);
     state.shortNamesWidth = state.part->GetInstrumentNameWidth(state.song, measure, false);
+    // The window view leaves room for the host's buttons at the left of the staves.
+    state.controlsWidth = 0;
+    if (state.options && !state.options->pageView) {
+        CTrackControlsRequest request;
+        request.part = state.part;
+        request.dc = state.dc;
+        if (CallEngineHost(kHostTextMeasurements, &request) && request.width > 0) state.controlsWidth = request.width;
+    }
 }
 
 LONG ToLogicalX(CLayoutDC* dc, LONG device) { return dc->DeviceToLogical(CRect(0, 0, device, 1)).Width(); }

@@ -23,6 +23,7 @@
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/transcribe/HandSplitter.h"
 #include "scrivel/transcribe/KeyboardBraces.h"
+#include "scrivel/transcribe/TrackHandSplit.h"
 #include "scrivel/transcribe/TranscriptionDriver.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 #include "scrivel/transcribe/WrittenSegment.h"
@@ -48,22 +49,7 @@ constexpr int kOctaveHigher = -12;
 // The source's lyrics go with the right hand (its events' lyrics were
 // already turned into engraved lyrics).
 void moveLyricsToRightHand(CTrack& source, CTrack& right, CUndoManager* undo) {
-    bool any = false;
-    for (CTrackMeasureSlice* s = source.FindSliceAtOrAfter(CLocation(0, CSlice::FromTicks(0))); s;
-         s = source.GetNextSlice(s)) {
-        CTrackMeasureSliceEngrave* lyric = s->FindOrAddEngraveLyric(undo, CreateMissing::No);
-        if (!lyric) continue;
-        const CLocation at = s->GetLocation();
-        CTrackMeasureSlice* target = right.FindOrCreateSliceAt(at.m_measure, at.m_slice, undo,
-                                                               SliceCreation::MeasureAndSlice);
-        CTrackMeasureSliceEngrave* copy = target->FindOrAddEngraveLyric(undo, CreateMissing::Yes);
-        copy->SetText(undo, lyric->GetText());
-        auto* from = dynamic_cast<CEngraveTextCell*>(lyric);
-        auto* to = dynamic_cast<CEngraveTextCell*>(copy);
-        if (from && to && from->IsHiddenCell()) to->SetHidden(undo, 1);
-        any = true;
-    }
-    if (any) right.ReattachStrayLyrics(undo, 120, 120, false);
+    CTrackHandSplit::CopyLyrics(source, right, undo);
 }
 
 // The two hands take the source staff's place in the current part; the
