@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/view/ViewDialogs.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/MeterDef.h"
+#include "scrivel/score/Ondrel.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Clipboard.h"
 #include "scrivel/song/Conductor.h"
@@ -24,6 +26,8 @@
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/symbols/Lyric.h"
+#include "scrivel/symbols/MIText.h"
 
 namespace CX {
 
@@ -172,14 +176,87 @@ std::string CClipboardCommands::DesktopText() {
     return text.toStdString();
 }
 
+// ---- selected texts ----
+
+KE::COndrel* CClipboardCommands::GetSelectedTextHolder(CCantrixView& view) {
+    KE::CScore* score = view.GetScore();
+    if (!score) return nullptr;
+    KE::POSITION pos = nullptr;
+    KE::COndrel* first = score->GetFirstSelected(pos);
+    return first && first->GetText() ? first : nullptr;
+}
+
+bool CClipboardCommands::CopySelectedLyrics(CCantrixView& view) {
+    KE::CScore* score = view.GetScore();
+    KE::CSong* song = view.GetSong();
+    if (!score || !song) return false;
+    CTrack* track = nullptr;
+    CLocation earliest, latest;
+    bool any = false;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = score->GetFirstSelected(pos); o; o = score->GetNextSelected(pos)) {
+        CLocation at;
+        if (!o->IsKindOf(&KE::CLyric::classCLyric) || !o->GetLocation(at)) continue;
+        // The lyrics of one track: the first selected one's.
+        if (!track) track = o->GetTrack();
+        if (o->GetTrack() != track) continue;
+        if (!any || at < earliest) earliest = at;
+        if (!any || latest < at) latest = at;
+        any = true;
+    }
+    if (!any || !track) return false;
+    KE::CConductor* conductor = song->GetConductor();
+    const CLocation end = conductor->GetLocationOfTick(conductor->GetTickOfLocation(latest) + 1);
+    CopyLyricsToDesktop(*track, earliest, end);
+    return true;
+}
+
+bool CClipboardCommands::CutSelectedText(CCantrixView& view) {
+    KE::COndrel* holder = GetSelectedTextHolder(view);
+    if (!holder || !CopySelectedLyrics(view)) return false;
+    const QString name = QStringLiteral("Cut ") + QString::fromStdString(holder->GetTypeName());
+    const long measure = std::max(0L, long(holder->GetMeasureIndex()));
+    if (!view.BeginEdit(name)) return true;
+    try {
+        view.GetScore()->ClearSelection(false);
+        view.GetScore()->DeleteDrawnObject(holder);
+    } catch (const std::exception&) {
+        abortAndRedraw(view);
+        return true;
+    }
+    endAndEngrave(view, measure);
+    return true;
+}
+
+bool CClipboardCommands::PasteTextIntoSelection(CCantrixView& view) {
+    const std::string text = DesktopText();
+    if (text.empty()) return false;
+    if (CEditTextCtl* editor = activeEditor(view)) {
+        editor->InsertText(QString::fromStdString(text));
+        return true;
+    }
+    KE::COndrel* holder = GetSelectedTextHolder(view);
+    if (!holder) return false;
+    const long measure = std::max(0L, long(holder->GetMeasureIndex()));
+    if (!view.BeginEdit(QStringLiteral("Paste ") + QString::fromStdString(holder->GetTypeName()))) return true;
+    try {
+        holder->GetText()->SetText(text);
+    } catch (const std::exception&) {
+        abortAndRedraw(view);
+        return true;
+    }
+    endAndEngrave(view, measure);
+    return true;
+}
+
 // ---- music ----
 
 void CClipboardCommands::Copy(CCantrixView& view) {
     if (CEditTextCtl* editor = activeEditor(view)) return editor->copy();
     SClipRegion r;
     if (!completeRegion(view, r)) {
-        // Without a region the selected lyrics go as text.
-        return regionMessage();
+        if (!CopySelectedLyrics(view)) regionMessage();
+        return;
     }
     KE::CSong* song = view.GetSong();
     KE::CEventCopyFilter filter;
@@ -197,7 +274,10 @@ void CClipboardCommands::Copy(CCantrixView& view) {
 void CClipboardCommands::Cut(CCantrixView& view) {
     if (CEditTextCtl* editor = activeEditor(view)) return editor->cut();
     SClipRegion r;
-    if (!completeRegion(view, r)) return regionMessage();
+    if (!completeRegion(view, r)) {
+        if (!CutSelectedText(view)) regionMessage();
+        return;
+    }
     KE::CSong* song = view.GetSong();
     KE::CEventCopyFilter filter;
     CopyLyricsToDesktop(*r.first, r.from, r.to);
@@ -242,10 +322,8 @@ void CClipboardCommands::Paste(CCantrixView& view) {
     if (CEditTextCtl* editor = activeEditor(view)) return editor->paste();
     SClipRegion r;
     if (!completeRegion(view, r)) {
-        const std::string text = DesktopText();
-        CEditTextCtl* editor = CEditTextCtl::Find(view);
-        if (!text.empty() && editor && editor->IsActive()) return editor->InsertText(QString::fromStdString(text));
-        return regionMessage();
+        if (!PasteTextIntoSelection(view)) regionMessage();
+        return;
     }
     KE::CSong* song = view.GetSong();
     KE::CClipboard& clipboard = Clipboard();

@@ -9,6 +9,7 @@
 namespace KE {
 class CClipboard;
 class CLocation;
+class COndrel;
 class CTrack;
 }  // namespace KE
 
@@ -61,6 +62,15 @@ public:
     static std::string LyricsText(const KE::CTrack& track, const KE::CLocation& from, const KE::CLocation& to);
     // Puts the lyrics on the desktop clipboard; false when there were none.
     static bool CopyLyricsToDesktop(const KE::CTrack& track, const KE::CLocation& from, const KE::CLocation& to);
+    // Without a region: the selected lyrics of one track as text, a selected
+    // text cut, or desktop text into the selected text; each answers whether
+    // it applied.
+    static bool CopySelectedLyrics(CCantrixView& view);
+    static bool CutSelectedText(CCantrixView& view);
+    static bool PasteTextIntoSelection(CCantrixView& view);
+    // The first selected object when it holds text.
+    static KE::COndrel* GetSelectedTextHolder(CCantrixView& view);
+
     // Desktop text as the engine reads it: "\r\n" and "\n" become one line end.
     static std::string DesktopText();
 };

@@ -627,3 +627,36 @@ TEST_F(ClipCommandsTest, StaffSettingsGoFromOneStaffToAnother) {
 
 }  // namespace clipcommandstest
 }  // namespace CX
+
+namespace CX {
+namespace clipcommandstest {
+
+TEST_F(ClipTextEditorTest, SelectedLyricsCopyAsTextAndTakePastedText) {
+    KE::CScore& score = m_minuet->Score();
+    KE::CDescendentIterator it;
+    KE::COndrel* first = m_view->GetCurrentPage()->GetFirstDescendentOfClass(it, &KE::CLyric::classCLyric, true, 1,
+                                                                             true);
+    KE::COndrel* second = m_view->GetCurrentPage()->GetNextDescendent(it);
+    ASSERT_NE(second, nullptr);
+    score.ClearSelection(false);
+    score.SelectObject(first, 1);
+    score.SelectObject(second, 1);
+    const std::string words = first->GetText()->GetTextPtr() + " " + second->GetText()->GetTextPtr() + " ";
+    QGuiApplication::clipboard()->clear();
+    m_view->OnCommand(CClipboardCommands::kCmdCopy);
+    EXPECT_TRUE(m_prompt.Prompts().empty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Verse>> 1: " + words);
+
+    score.ClearSelection(false);
+    score.SelectObject(first, 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Hop"));
+    const std::string type = first->GetTypeName();
+    m_view->OnCommand(CClipboardCommands::kCmdPaste);
+    EXPECT_EQ(UndoName(*m_minuet), "Paste " + type);
+    // The page is engraved again: the lyric is found anew.
+    m_minuet->WaitForLayout();
+    EXPECT_EQ(LyricText(), "Hop");
+}
+
+}  // namespace clipcommandstest
+}  // namespace CX
