@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <vector>
 
@@ -327,7 +326,6 @@ void CClipboardCommands::Paste(CCantrixView& view) {
     }
     KE::CSong* song = view.GetSong();
     KE::CClipboard& clipboard = Clipboard();
-    KE::CConductor* conductor = song->GetConductor();
     if (!view.BeginEdit(QStringLiteral("Edit Paste"))) return;
     int done = 0;
     try {
@@ -347,7 +345,6 @@ void CClipboardCommands::Paste(CCantrixView& view) {
         }
         KE::CEventCopyFilter filter;
         filter.conductorChordNames = true;
-        (void)conductor;
         done = clipboard.Paste(&filter, r.from, r.to, true, r.first, r.last, song->GetCurrentStaffArrangement());
     } catch (const std::exception&) {
         done = 0;
