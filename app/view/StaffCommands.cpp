@@ -66,11 +66,6 @@ std::vector<KE::CStaffDescription*> staves(const KE::CStaffArrangement& part) {
 
 bool regionComplete(CCantrixView& view) { return view.Region().State == KE::CRangeSelectionEngine::kComplete; }
 
-void clearRegion(CCantrixView& view) {
-    view.Region().Clear();
-    view.update();
-}
-
 // The staves a region names, else those the user picks.
 bool chooseTracks(CCantrixView& view, const QString& title, std::vector<KE::CTrack*>& tracks) {
     if (regionComplete(view)) {
@@ -157,6 +152,15 @@ bool CStaffCommands::OnCommand(CCantrixView& view, int id) {
         return true;
     case kCmdAssignUnspecifiedDevice:
         AssignUnspecifiedDevice(view);
+        return true;
+    case kCmdCopyFormatting:
+        CopyFormatting(view);
+        return true;
+    case kCmdHideLyricsInSelectedStaves:
+        HideLyricsInSelectedStaves(view);
+        return true;
+    case kCmdSetEasyNotesStaves:
+        SetEasyNotesStaves(view);
         return true;
     case kCmdStaffSetup:
     case kCmdStaffMenuInstrumentSound: {
@@ -506,6 +510,62 @@ void CStaffCommands::AssignUnspecifiedDevice(CCantrixView& view) {
     view.GetSong()->SetAllOutputDeviceNames(undoOf(view), "<unspecified>");
     view.EndEdit(true);
     view.ShowStatusText(QStringLiteral("Unspecified device has been assigned to all tracks"));
+}
+
+void CStaffCommands::CopyFormatting(CCantrixView& view) {
+    KE::CStaffArrangement* current = currentPart(view);
+    auto& ask = view.CommandDialogs().copyFormatting;
+    if (view.IsPlaying() || !current || !ask) return;
+    std::vector<KE::CStaffArrangement*> parts;
+    if (!ask(parts)) return;
+    std::erase_if(parts, [current](KE::CStaffArrangement* p) { return !p || p == current; });
+    if (parts.empty() || !view.BeginEdit(QStringLiteral("Copy Formatting to Other Parts"))) return;
+    for (KE::CStaffArrangement* part : parts) part->CopyFormat(undoOf(view), current, nullptr);
+    view.EndEditAt(KE::kAllMeasures);
+}
+
+void CStaffCommands::HideLyricsInSelectedStaves(CCantrixView& view) {
+    KE::CStaffArrangement* part = currentPart(view);
+    auto& ask = view.CommandDialogs().hideLyrics;
+    if (view.IsPlaying() || !part || !ask) return;
+    std::vector<KE::CTrack*> tracks;
+    for (KE::CStaffDescription* s : staves(*part))
+        if (s->GetHideLyrics()) tracks.push_back(s->GetTrack());
+    if (!ask(tracks) || view.IsPlaying()) return;
+    if (!view.BeginEdit(QStringLiteral("Hide Lyrics in Selected Staves"))) return;
+    for (KE::CStaffDescription* s : staves(*part))
+        s->SetHideLyrics(undoOf(view), std::find(tracks.begin(), tracks.end(), s->GetTrack()) != tracks.end());
+    view.GetSong()->InvalidateMeasureLayouts(undoOf(view));
+    view.EndEditAt(KE::kAllMeasures);
+}
+
+void CStaffCommands::SetEasyNotesStaves(CCantrixView& view) {
+    KE::CStaffArrangement* part = currentPart(view);
+    auto& ask = view.CommandDialogs().easyNotes;
+    if (!part || !ask) return;
+    std::vector<KE::CTrack*> tracks;
+    int style = 1;
+    for (KE::CStaffDescription* s : staves(*part))
+        if (s->GetPitchNamesInNoteheads()) {
+            tracks.push_back(s->GetTrack());
+            style = s->GetPitchNamesInNoteheads();
+        }
+    if (!ask(tracks, style)) return;
+    if (!view.BeginEdit(QStringLiteral("Set Easy Notes Staff(s)"))) return;
+    for (KE::CStaffDescription* s : staves(*part)) {
+        const bool on = std::find(tracks.begin(), tracks.end(), s->GetTrack()) != tracks.end();
+        s->SetPitchNamesInNoteheads(undoOf(view), on ? std::max(1, style) : 0);
+    }
+    view.GetSong()->MarkAllMeasuresDirty(true);
+    view.EndEdit(true);
+}
+
+void CStaffCommands::OnMuteStatesChanged(CCantrixView& view) {
+    KE::CStaffArrangement* part = currentPart(view);
+    if (!part) return;
+    // Sound switches are not recorded for undo.
+    part->ApplyMuteStatesToTracks(nullptr);
+    view.update();
 }
 
 bool CStaffCommands::OnStaffControlsClick(CCantrixView& view, QPoint client, bool doubleClick, bool shift) {

@@ -36,6 +36,8 @@ public:
     static constexpr int kCmdToggleHideRestingStaves = 35000;
     static constexpr int kCmdRemoveChordNames = 35046;
     static constexpr int kCmdAssignUnspecifiedDevice = 48952;
+    static constexpr int kCmdHideLyricsInSelectedStaves = 42935;
+    static constexpr int kCmdSetEasyNotesStaves = 43028;
 
     static const QString& OnlyOneStaffText();
     static const QString& RemoveChordNamesQuestion();
@@ -64,6 +66,11 @@ public:
     static void RemoveChordNames(CCantrixView& view);
     static void ApplyTemplate(CCantrixView& view);
     static void AssignUnspecifiedDevice(CCantrixView& view);
+    static void CopyFormatting(CCantrixView& view);
+    static void HideLyricsInSelectedStaves(CCantrixView& view);
+    static void SetEasyNotesStaves(CCantrixView& view);
+    // The part's mute states changed elsewhere: the tracks follow, unrecorded.
+    static void OnMuteStatesChanged(CCantrixView& view);
     // The staff's solo flag from a single click: solo := not (solo or play-along).
     static void ToggleSolo(KE::CStaffArrangement& part, KE::CStaffDescription& staff);
     // The one selected staff of a complete region, else null.

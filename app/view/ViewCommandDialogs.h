@@ -49,6 +49,12 @@ struct CViewCommandDialogs {
     std::function<bool(std::vector<KE::CTrack*>& shown)> showAndHideStaves;
     // Drops the fix-ups the user does not want.
     std::function<bool(std::vector<KE::CImportFixUp>& list)> importFixUps;
+    // The parts that take the current part's format.
+    std::function<bool(std::vector<KE::CStaffArrangement*>& parts)> copyFormatting;
+    // The staves whose lyrics are hidden (the others show theirs).
+    std::function<bool(std::vector<KE::CTrack*>& tracks)> hideLyrics;
+    // The staves with pitch names in their note heads, and the names' style (from 1).
+    std::function<bool(std::vector<KE::CTrack*>& tracks, int& style)> easyNotes;
     // A song file to take the part's format from; empty: cancelled.
     std::function<QString()> templateFile;
     // The drum kits of the MIDI set-up; unset: the current configuration's.

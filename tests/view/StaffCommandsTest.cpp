@@ -3,6 +3,7 @@
 // prompts and dialogs.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTest>
 
 #include <string>
@@ -211,6 +212,44 @@ TEST_F(StaffCommandsTest, HideStaffHidesTheRegionsStavesAndStaffMenuNeedsOneStaf
     EXPECT_EQ(UndoName(), "Hide Staff");
     EXPECT_TRUE(shown[0]->IsHidden());
     EXPECT_TRUE(shown[1]->IsShown());
+}
+
+TEST_F(StaffCommandsTest, ADamagedTemplateGivesAMessageAndChangesNothing) {
+    const QString path = test::OutputPath("staff-damaged-template.ond");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\x7f\x00not a song file at all\x01\x02", 25));
+    }
+    const int stretch = Part()->GetHorizontalSpacing();
+    m_view->CommandDialogs().templateFile = [&] { return path; };
+    m_view->OnCommand(CStaffCommands::kCmdApplyTemplate);
+    ASSERT_EQ(m_prompt.Prompts().size(), 1u);
+    EXPECT_FALSE(m_prompt.Prompts().front().text.isEmpty());
+    EXPECT_EQ(UndoName(), "");
+    EXPECT_EQ(Part()->GetHorizontalSpacing(), stretch);
+}
+
+TEST_F(StaffCommandsTest, LyricsAndPitchNameStavesAreChosenInOneStep) {
+    std::vector<KE::CStaffDescription*> shown = Shown();
+    m_view->CommandDialogs().hideLyrics = [&](std::vector<KE::CTrack*>& tracks) {
+        EXPECT_TRUE(tracks.empty());
+        tracks = {shown[0]->GetTrack()};
+        return true;
+    };
+    m_view->OnCommand(CStaffCommands::kCmdHideLyricsInSelectedStaves);
+    EXPECT_EQ(UndoName(), "Hide Lyrics in Selected Staves");
+    EXPECT_TRUE(shown[0]->GetHideLyrics());
+    EXPECT_FALSE(shown[1]->GetHideLyrics());
+    m_view->CommandDialogs().easyNotes = [&](std::vector<KE::CTrack*>& tracks, int& style) {
+        tracks = {shown[1]->GetTrack()};
+        style = 2;
+        return true;
+    };
+    m_view->OnCommand(CStaffCommands::kCmdSetEasyNotesStaves);
+    EXPECT_EQ(UndoName(), "Set Easy Notes Staff(s)");
+    EXPECT_EQ(shown[0]->GetPitchNamesInNoteheads(), 0);
+    EXPECT_EQ(shown[1]->GetPitchNamesInNoteheads(), 2);
 }
 
 // ---- track controls ----
