@@ -15,6 +15,9 @@
 #include "app/document/QVDoc.h"
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/view/CleanUpCommands.h"
+#include "app/view/ClipboardCommands.h"
+#include "app/view/DisplayCommands.h"
 #include "app/view/EditCycle.h"
 #include "app/view/FontSpacingCommands.h"
 #include "app/view/HeldKeys.h"
@@ -103,6 +106,9 @@ bool CCantrixView::OnCommand(int id) {
     if (CSplitCommands::OnCommand(*this, id)) return true;
     if (CMeasureCommands::OnCommand(*this, id)) return true;
     if (CFontSpacingCommands::OnCommand(*this, id)) return true;
+    if (CClipboardCommands::OnCommand(*this, id) || CDisplayCommands::OnCommand(*this, id) ||
+        CCleanUpCommands::OnCommand(*this, id))
+        return true;
     return CQVView::OnCommand(id);
 }
 
@@ -110,6 +116,9 @@ bool CCantrixView::OnUpdateCommand(int id, bool& enabled, bool& checked, QString
     if (CStaffCommands::OnUpdate(*this, id, enabled, checked, text)) return true;
     if (CMeasureCommands::OnUpdate(*this, id, enabled, checked, text)) return true;
     if (CFontSpacingCommands::OnUpdate(*this, id, enabled, checked, text)) return true;
+    if (CDisplayCommands::OnUpdate(*this, id, enabled, checked) ||
+        CCleanUpCommands::OnUpdate(*this, id, enabled, checked, text))
+        return true;
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "app/shell/ShellDocument.h"
 #include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
+#include "app/view/EditTextCtl.h"
 #include "app/view/QVView.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewUndoObject.h"
@@ -60,6 +61,11 @@ void CViewEditLink::AfterUndoRedo(bool undone) {
         document->AfterUndoRedo(undone);
     else
         m_view.RefreshAfterUndoRedo(undone);
+}
+
+bool CViewEditLink::CommitTextEditor() {
+    CEditTextCtl* editor = CEditTextCtl::Find(m_view);
+    return editor && editor->CommitEdit(true);
 }
 
 }  // namespace CX

@@ -38,6 +38,7 @@ public:
     long SnapshotWord() const override;
     void SetSnapshotWord(long word) override;
     void AfterUndoRedo(bool undone) override;
+    bool CommitTextEditor() override;
     bool AreTrackControlsShown() const override;
     void SetTrackControlsShown(bool shown) override;
 

@@ -251,6 +251,26 @@ bool CEndToEndSession::Type(const QString& text) {
     return ok;
 }
 
+bool CEndToEndSession::Drag(QPoint from, QPoint to, const QString& heldKey) {
+    bool ok = false;
+    Xdotool({"windowfocus", "--sync", m_window}, 5000, &ok);
+    if (!ok) return false;
+    auto move = [this](QPoint p) {
+        bool moved = false;
+        Xdotool({"mousemove", "--window", m_window, QString::number(p.x()), QString::number(p.y())}, 5000, &moved);
+        return moved;
+    };
+    Xdotool({"keydown", heldKey}, 5000, &ok);
+    ok = ok && move(from);
+    if (ok) Xdotool({"mousedown", "1"}, 5000, &ok);
+    // Steps between, as a hand moves, so that the view sees the drag.
+    for (int i = 1; ok && i <= 8; ++i) ok = move(from + (to - from) * i / 8);
+    bool up = false, released = false;
+    Xdotool({"mouseup", "1"}, 5000, &up);
+    Xdotool({"keyup", heldKey}, 5000, &released);
+    return ok && up && released;
+}
+
 QString CEndToEndSession::WaitForWindow(const QString& title, int timeoutMs) {
     bool ok = false;
     const QString id = Xdotool(

@@ -3,6 +3,7 @@
 // server keeps its screen in a file (-fbdir) that is read as an XWD image, so
 // that the window is pictured from outside the program after every key.
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,9 @@ public:
     // or the window given by title.
     bool Keys(const QStringList& keys, const QString& windowTitle = {});
     bool Type(const QString& text);
+    // A left-button drag between two points of the main window's picture,
+    // with a key (xdotool's name, e.g. "ctrl") held down throughout.
+    bool Drag(QPoint from, QPoint to, const QString& heldKey);
     // Waits for a top-level window of that exact title; its id, or empty.
     QString WaitForWindow(const QString& title, int timeoutMs = 10000);
     bool WaitForWindowGone(const QString& title, int timeoutMs = 10000);
