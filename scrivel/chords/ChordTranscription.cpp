@@ -396,9 +396,16 @@ void CRun::ScoreChords() {
             sum0 += w * v0;
             sum1 += w * v1;
             sum2 += w * v2;
-            p0 = (v0 != zero) & (v0 >= least);
-            p1 = (v1 != zero) & (v1 >= least);
-            p2 = (v2 != zero) & (v2 >= least);
+            if (least > 0.0f) {
+                // At or above a positive threshold is never zero.
+                p0 = v0 >= least;
+                p1 = v1 >= least;
+                p2 = v2 >= least;
+            } else {
+                p0 = (v0 != zero) & (v0 >= least);
+                p1 = (v1 != zero) & (v1 >= least);
+                p2 = (v2 != zero) & (v2 >= least);
+            }
             all0 &= p0;
             all1 &= p1;
             all2 &= p2;
@@ -545,7 +552,7 @@ SCandidate CRun::MakeCandidate(int row, int root) const {
 bool CRun::NextBand() {
     // Each band reaches down to a share of the best score; after the last
     // share the rest come at once.
-    static constexpr float kShares[] = {0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f, 0.015625f};
+    static constexpr float kShares[] = {0.7f, 0.5f, 0.3f, 0.125f, 0.03125f};
     constexpr int kShareCount = int(sizeof kShares / sizeof kShares[0]);
     SSegmentChords& g = m_seg;
     if (g.complete) return false;
@@ -720,6 +727,8 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, const SFrom&
     const float* ruleFactors = nullptr;
     const int ruleTime = m_options.msecChordProgressionTime;
     if (progress && from.row >= 0 && from.missing < 0) ruleFactors = &m_ruleFactors[RuleIndex(from.row, 0, false, 0)];
+    const bool spread = length > ruleTime;
+    const float ruleLength = float(ruleTime), rest = float(length - ruleTime), whole = float(length);
     auto consider = [&](const SCandidate& c) {
         // The previous chord again, or a chord of its notes only, is the same
         // harmony going on: it lengthens the previous segment instead.
@@ -731,12 +740,10 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, const SFrom&
             int rel = c.root - from.root;
             if (rel < 0) rel += 12;
             float g = ruleFactors[(size_t(c.row) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
-            // A factor of one stays one exactly over any length (whole milliseconds are exact floats).
-            if (g != 1.0f) {
-                if (length > ruleTime) g = (g * float(ruleTime) + float(length - ruleTime)) / float(length);
-                if (g == 0.0f) return;
-                score *= g;
-            }
+            // A factor of one stays one exactly over any length (whole
+            // milliseconds are exact floats), and a score made zero never wins.
+            if (spread) g = (g * ruleLength + rest) / whole;
+            score *= g;
         } else if (progress) {
             const float g = ProgressionFactor(from, c, length, s);
             if (g == 0.0f) return;
