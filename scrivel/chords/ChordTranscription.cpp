@@ -109,6 +109,8 @@ struct SCandidate {
     std::uint8_t row;     // in the active list
     std::uint8_t root;
     std::int8_t missing;  // the pitch class of a missing fifth, or -1
+    // Where its rule factors begin in a previous row's table (by root distance).
+    std::uint16_t rule;
 };
 
 std::uint64_t CandidateKey(float score, int order) {
@@ -193,7 +195,8 @@ private:
     float MaxProgressionFactor(int length, int previousRow) const;
     float FreshAttackMultiplier(int length) const;
     struct SFrom;
-    SChoice BestChord(bool strict, int s, int length, float beat, const SFrom& from, SChordPath& node);
+    // h is the node's harmonic-rhythm factor for the length.
+    SChoice BestChord(bool strict, int s, int length, float beat, float h, const SFrom& from, SChordPath& node);
     float ProgressionFactor(const SFrom& p, const SCandidate& c, int length, int s);
     CRecognizedChord MakeChord(const SChoice& choice) const;
     void ComputeRuleFactors();
@@ -241,10 +244,10 @@ private:
     struct SFrom {
         std::uint16_t notes = 0;  // the chord's pitch classes; none after no chord
         int row = -1;             // its active row
-        int kind = -1;            // its family and type as in SRowMembers, -1 for no chord
         int root = 0;
         int missing = -1;
         bool none = true;
+        std::uint32_t sameRows = 0;  // the rows of its family and type
     };
     std::vector<SFrom> m_from;
     // Per active row: its members' intervals, normalised weights and member
@@ -546,6 +549,7 @@ SCandidate CRun::MakeCandidate(int row, int root) const {
     c.row = std::uint8_t(row);
     c.root = std::uint8_t(root);
     c.missing = std::int8_t(noFifth ? (m.fifthInterval + root) % 12 : -1);
+    c.rule = std::uint16_t((row * 2 + (noFifth ? 1 : 0)) * 12);
     return c;
 }
 
@@ -713,9 +717,7 @@ float CRun::MaxProgressionFactor(int length, int previousRow) const {
     return (g * float(l) + float(length - l)) / float(length);
 }
 
-SChoice CRun::BestChord(bool strict, int s, int length, float beat, const SFrom& from, SChordPath& node) {
-    const float h = m_options.harmonicRhythmOverallFactor > 0 ? HarmonicRhythmFactor(node, m_ms[size_t(s)], length)
-                                                              : 1.0f;
+SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, const SFrom& from, SChordPath& node) {
     const SCandidate* chosen = nullptr;
     float bestScore = 0.0f;
     const bool progress = m_options.includeChordProgressAnalysis != 0;
@@ -732,14 +734,14 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, const SFrom&
     auto consider = [&](const SCandidate& c) {
         // The previous chord again, or a chord of its notes only, is the same
         // harmony going on: it lengthens the previous segment instead.
-        if (c.root == from.root && m_members[c.row].kind == from.kind) return;
+        if (c.root == from.root && ((from.sameRows >> c.row) & 1u)) return;
         if (from.notes && (c.notes & ~from.notes) == 0) return;
         float score = c.score;
         if (ruleFactors) {
             // The rule factor as ProgressionFactor gives it, read straight from the table.
             int rel = c.root - from.root;
             if (rel < 0) rel += 12;
-            float g = ruleFactors[(size_t(c.row) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
+            float g = ruleFactors[c.rule + size_t(rel)];
             // A factor of one stays one exactly over any length (whole
             // milliseconds are exact floats), and a score made zero never wins.
             if (spread) g = (g * ruleLength + rest) / whole;
@@ -862,12 +864,14 @@ void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
     // The chords are scored when a path first looks at them.
     m_running = &running;
     m_scored = false;
+    const bool rhythm = m_options.harmonicRhythmOverallFactor > 0;
     // The paths at s do not change while they are extended (new paths end later).
     for (size_t i = 0; i < m_extended.size(); ++i) {
         SChordPath& node = *m_extended[i];
-        const SChoice best = BestChord(false, s, length, beat, m_from[i], node);
+        const float h = rhythm ? HarmonicRhythmFactor(node, m_ms[size_t(s)], length) : 1.0f;
+        const SChoice best = BestChord(false, s, length, beat, h, m_from[i], node);
         AddPath(e, best, node, s);
-        if (best.missing >= 0) AddPath(e, BestChord(true, s, length, beat, m_from[i], node), node, s);
+        if (best.missing >= 0) AddPath(e, BestChord(true, s, length, beat, h, m_from[i], node), node, s);
     }
 }
 
@@ -896,7 +900,9 @@ void CRun::Extend(int s) {
             from.none = false;
             from.notes = previous.RotateToneMask(previous.m_nRoot);
             from.row = ActiveRow(previous.m_nFamily, previous.m_nType);
-            from.kind = previous.m_nFamily * 4096 + previous.m_nType;
+            const int kind = previous.m_nFamily * 4096 + previous.m_nType;
+            for (size_t k = 0; k < m_members.size(); ++k)
+                if (m_members[k].kind == kind) from.sameRows |= 1u << k;
             from.root = previous.m_nRoot;
             from.missing = previous.m_nMissingPitchClass;
         }
