@@ -556,7 +556,7 @@ SCandidate CRun::MakeCandidate(int row, int root) const {
 bool CRun::NextBand() {
     // Each band reaches down to a share of the best score; after the last
     // share the rest come at once.
-    static constexpr float kShares[] = {0.7f, 0.5f, 0.3f, 0.125f, 0.03125f};
+    static constexpr float kShares[] = {0.8f, 0.65f, 0.5f, 0.3f, 0.125f, 0.03125f};
     constexpr int kShareCount = int(sizeof kShares / sizeof kShares[0]);
     SSegmentChords& g = m_seg;
     if (g.complete) return false;
