@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "scrivel/chords/ActiveChordTypeList.h"
@@ -36,21 +37,25 @@ namespace {
 
 using Weights = std::array<float, 12>;
 
+// A chord's family, type and root as one number (two rows may share a
+// family and type and then name the same chord).
+constexpr int ChordKey(int family, int type, int root) { return (family * 4096 + type) * 12 + root; }
+constexpr int kNoChordKey = ChordKey(kChordFamilyNone, 0, 0);
+
 // One chord path: the newest segment of a chain that shares its older nodes
 // with other paths. Each node counts the paths and nodes that hold it.
 struct SChordPath {
     float score = 0.0f;
-    // The chord last chosen from this node, the attack multiplier it got and
-    // the segment length (ms) that multiplier was computed for.
-    CRecognizedChord cached;
+    // The chord last chosen from this node and the attack multiplier it got.
+    int cachedKey = kNoChordKey;
     float attackMultiplier = 1.0f;
-    int attackLength = 0;
     int refs = 1;
     SChordPath* prev = nullptr;
     bool hasSegment = false;
     int startMs = 0;
     int start = 0;  // location indexes
     int end = 0;
+    int chordKey = kNoChordKey;
     CRecognizedChord chord;
 };
 
@@ -91,60 +96,55 @@ private:
     SChordPath* m_free = nullptr;
 };
 
-// A chord that survived the member test of one segment, with its score
+// A chord that passed the member test of one segment, with its score
 // before the path-dependent factors.
 struct SCandidate {
-    int family, type, root;
-    std::uint16_t mask;
-    float score, raw, fifthFactor;
-    int missing;
-    // Its pitch classes, and its place in root and table order (the first of
-    // equal scores wins).
-    std::uint16_t notes;
-    int order;
-    int row;  // in the active list
-};
-
-// A segment's candidates, handed out best first as far as the paths ask for
-// them: most paths look at a few of the best only, so the rest stay unsorted.
-class CCandidateQueue {
-public:
-    std::vector<SCandidate> all;
-    // Where each root's candidates begin in all (they are made root by root).
-    std::array<int, 13> rootBegin{};
-    // The weights they are to be made from once a path needs them, and whether they are.
-    const Weights* running = nullptr;
-    bool tolerant = true, made = false;
-
-    void Reset() {
-        m_heap.resize(all.size());
-        for (size_t i = 0; i < all.size(); ++i) m_heap[i] = Key(all[i]);
-        std::make_heap(m_heap.begin(), m_heap.end());
-        m_sorted.clear();
-    }
-    // The i-th best (the first of equal scores in root and table order), or none.
-    const SCandidate* At(size_t i) {
-        while (m_sorted.size() <= i && !m_heap.empty()) {
-            std::pop_heap(m_heap.begin(), m_heap.end());
-            m_sorted.push_back(int(0xffffffffu - std::uint32_t(m_heap.back())));
-            m_heap.pop_back();
-        }
-        return i < m_sorted.size() ? &all[size_t(m_sorted[i])] : nullptr;
-    }
-
-private:
     // Higher for a better candidate: the score's bits made to sort as the
-    // score does (no score is zero or NaN), then the lower order. A
-    // candidate's order is its index in all.
-    static std::uint64_t Key(const SCandidate& c) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &c.score, sizeof bits);
-        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-        return (std::uint64_t(bits) << 32) | (0xffffffffu - std::uint32_t(c.order));
-    }
-    std::vector<std::uint64_t> m_heap;
-    std::vector<int> m_sorted;
+    // score does, then the lower order.
+    std::uint64_t key;
+    float score;
+    // Its place in root and table order: the first of equal scores wins.
+    int order;
+    std::uint16_t notes;  // its pitch classes
+    std::uint8_t row;     // in the active list
+    std::uint8_t root;
+    std::int8_t missing;  // the pitch class of a missing fifth, or -1
+    // Where its rule factors begin in a previous row's table (by root distance).
+    std::uint16_t rule;
 };
+
+std::uint64_t CandidateKey(float score, int order) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &score, sizeof bits);
+    bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    return (std::uint64_t(bits) << 32) | (0xffffffffu - std::uint32_t(order));
+}
+
+// What a path chooses for a segment: a candidate with its final score, or no chord.
+struct SChoice {
+    int key = kNoChordKey;
+    int row = -1, root = 0, missing = -1;
+    float score = 0.0f, raw = 0.0f, fifthFactor = 1.0f;
+};
+
+// Twelve roots side by side, four to a vector: a row's member sums and
+// member tests over all roots at once.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+Float4 Load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void Store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+
+// The lanes set (all bits) of twelve as a 12-bit mask.
+unsigned LaneBits(Int4 m0, Int4 m1, Int4 m2) {
+    const Int4 b0 = {1, 2, 4, 8}, b1 = {16, 32, 64, 128}, b2 = {256, 512, 1024, 2048};
+    const Int4 t = (m0 & b0) | (m1 & b1) | (m2 & b2);
+    return unsigned(t[0] | t[1] | t[2] | t[3]);
+}
 
 struct SNoteRecord {
     int pitch, velocity;
@@ -167,7 +167,10 @@ constexpr std::int32_t kHeldMargin = 120;
 class CRun {
 public:
     CRun(CScore& score, CConductor& conductor, const std::vector<CTrack*>& tracks, CChordAnalysisOptions& options)
-        : m_score(score), m_conductor(conductor), m_tracks(tracks), m_options(options) {}
+        : m_score(score), m_conductor(conductor), m_tracks(tracks), m_options(options) {
+        // Room for every row on every root: a path holds on to a candidate while the bands grow.
+        m_seg.sorted.reserve(kMaxRows * 12);
+    }
 
     bool Run(const CLocation& first, const CLocation& last, std::string& message);
 
@@ -180,14 +183,22 @@ private:
     void WeighLocations();
     void Extend(int s);
     void ScoreSegment(int s, int e, const Weights& running, float beat);
-    void Candidates(CCandidateQueue& out) const;
-    void collectCandidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const;
+    // Scores every active row on every root for the running weights.
+    void ScoreChords();
+    void ScoreUnbalancedChords(const Weights& r, float total, float threshold);
+    // Hands out the next band of candidates best first; false when none is left.
+    bool NextBand();
+    // The next band that holds a candidate.
+    bool NextTier();
+    SCandidate MakeCandidate(int row, int root) const;
     // The largest progression factor a rule can give over the length.
     float MaxProgressionFactor(int length, int previousRow) const;
     float FreshAttackMultiplier(int length) const;
-    CRecognizedChord BestChord(CCandidateQueue& candidates, int s, int length, float beat,
-                               const CRecognizedChord& previous, SChordPath& node);
-    float ProgressionFactor(const CRecognizedChord& p, int previousRow, const SCandidate& c, int length, int s);
+    struct SFrom;
+    // h is the node's harmonic-rhythm factor for the length.
+    SChoice BestChord(bool strict, int s, int length, float beat, float h, const SFrom& from, SChordPath& node);
+    float ProgressionFactor(const SFrom& p, const SCandidate& c, int length, int s);
+    CRecognizedChord MakeChord(const SChoice& choice) const;
     void ComputeRuleFactors();
     size_t RuleIndex(int previousRow, int row, bool missing, int rel) const {
         return ((size_t(previousRow) * size_t(m_active.GetCount()) + size_t(row)) * 2 + (missing ? 1 : 0)) * 12 +
@@ -202,7 +213,7 @@ private:
             return m_rowOf[size_t(family * kTypes + type)];
         return FindActiveChordType(m_active, family, type);
     }
-    void AddPath(int e, const CRecognizedChord& chord, SChordPath& from, int s);
+    void AddPath(int e, const SChoice& chord, SChordPath& from, int s);
     void WriteNames(const SChordPath& best, const CLocation& first, const CLocation& last);
 
     CScore& m_score;
@@ -227,24 +238,50 @@ private:
     std::vector<float> m_ruleFactors;
     std::vector<float> m_rowMaxRuleFactor;
     float m_maxRuleFactor = 1.0f;
-    CCandidateQueue m_tolerant, m_strict;
-    // The paths at the start location being extended.
+    // The paths at the start location being extended, and what their last
+    // chords ask of the next one.
     std::vector<SChordPath*> m_extended;
-    // Per active row: its members' intervals, normalised weights and member weights.
+    struct SFrom {
+        std::uint16_t notes = 0;  // the chord's pitch classes; none after no chord
+        int row = -1;             // its active row
+        int root = 0;
+        int missing = -1;
+        bool none = true;
+        std::uint32_t sameRows = 0;  // the rows of its family and type
+    };
+    std::vector<SFrom> m_from;
+    // Per active row: its members' intervals, normalised weights and member
+    // weights, and the member that is the fifth a chord may miss (-1: none).
     static constexpr size_t kMaxRows = kChordTypeCount;
     struct SRowMembers {
         int count = 0;
         std::array<int, 12> interval{};
         std::array<float, 12> normalised{}, weight{};
+        int fifth = -1;
+        int fifthInterval = 0;
+        int kind = 0;  // family and type, as ChordKey counts them without the root
+        std::uint16_t toneMask = 0;
     };
     std::vector<SRowMembers> m_members;
-    // Per active row: the members that must sound (a missing one drops the
-    // chord) with and without a tolerated missing fifth.
-    std::vector<std::uint16_t> m_requiredTolerant, m_requiredStrict;
-    // By root and pitch class: the rows (bits in active order) that need
-    // the pitch class to sound above the root.
-    using SRowsByPitch = std::array<std::array<std::uint32_t, 12>, 12>;
-    SRowsByPitch m_needingTolerant{}, m_needingStrict{};
+    // The segment being scored: its running weights, and every row on every
+    // root once a path needs them. A row is a candidate on the roots of
+    // valid, on those of withoutFifth with its fifth missing. The candidates
+    // are handed out in bands of falling scores, each band sorted: the paths
+    // mostly look at a few of the best only.
+    const Weights* m_running = nullptr;
+    bool m_scored = false;
+    struct SSegmentChords {
+        std::array<std::array<float, 12>, kMaxRows> score{}, raw{}, fifthFactor{};
+        std::array<std::uint16_t, kMaxRows> valid{}, withoutFifth{};
+        float best = 0.0f;
+        std::vector<SCandidate> sorted;
+        // Where each band of candidates ends in sorted and the score all of
+        // it reaches; bands after the first hold lower scores than before.
+        std::array<size_t, 16> bandEnd{};
+        std::array<float, 16> bandLow{};
+        int bands = 0;
+        bool complete = false;
+    } m_seg;
     static constexpr int kTypes = 32;
     std::array<int, size_t(kChordFamilyCount* kTypes)> m_rowOf{};
     mutable int m_freshLength = -1;
@@ -322,109 +359,151 @@ void CRun::WeighLocations() {
     }
 }
 
-// The chords whose members sound in the running weights: every candidate a
-// path may choose from, in root and table order, before the factors that
-// depend on the path.
-void CRun::Candidates(CCandidateQueue& out) const {
-    if (out.made) return;
-    out.made = true;
-    if (!out.tolerant && m_tolerant.made && m_tolerant.running == out.running) {
-        // The strict candidates are the tolerant ones with every member
-        // present (no missing fifth), scored alike and in the same order.
-        out.all.clear();
-        for (const SCandidate& c : m_tolerant.all)
-            if (c.missing < 0) {
-                out.all.push_back(c);
-                out.all.back().order = int(out.all.size()) - 1;
-            }
-    } else {
-        collectCandidates(*out.running, out.tolerant, out.all);
-    }
-    size_t at = 0;
-    for (int root = 0; root < 12; ++root) {
-        out.rootBegin[size_t(root)] = int(at);
-        while (at < out.all.size() && out.all[at].root == root) ++at;
-    }
-    out.rootBegin[12] = int(out.all.size());
-    // Best first: a path looks no further once no factor can lift a
-    // candidate above the best it has.
-    out.Reset();
-}
-
-void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandidate>& out) const {
-    out.clear();
+// Every active row on every root at once for the running weights: a row is
+// a candidate where its members sound (a missing fifth may let those above
+// it miss too), scored by the member sum before the factors that depend on
+// the path. Each root adds its members in table order, as a chord at a time would.
+void CRun::ScoreChords() {
+    m_scored = true;
+    const Weights& r = *m_running;
+    SSegmentChords& g = m_seg;
+    g.sorted.clear();
+    g.bands = 0;
+    g.complete = false;
     float total = 0.0f;
     for (float v : r)
         if (v > 0) total += v;
     const float threshold = m_options.memberThresholdFraction * total;
+    if (m_options.penalizeUnbalancedChordMembers != 0) {
+        ScoreUnbalancedChords(r, total, threshold);
+        return;
+    }
     const float credit = m_options.creditForMissing5thOfMajorMinorOrDim;
-    const std::vector<ChordTypeEntry>& rows = m_active.GetEntries();
     // The weights twice over, so that a member above any root is read without a remainder.
     std::array<float, 24> twice;
     for (size_t pc = 0; pc < 12; ++pc) twice[pc] = twice[pc + 12] = r[pc];
-    // A silent pitch class is never a present member: chords that need one are out at once.
-    unsigned silent = 0;
-    for (size_t pc = 0; pc < 12; ++pc)
-        if (r[pc] == 0.0f) silent |= 1u << pc;
-    const SRowsByPitch& needing = tolerant ? m_needingTolerant : m_needingStrict;
-    const std::uint32_t allRows = rows.size() >= 32 ? ~0u : (1u << rows.size()) - 1;
-    // Each member's presence threshold, the same for every root.
-    std::array<std::array<float, 12>, kMaxRows> least;
-    for (size_t k = 0; k < rows.size(); ++k) {
-        const SRowMembers& members = m_members[k];
-        for (int j = 0; j < members.count; ++j) least[k][size_t(j)] = members.normalised[size_t(j)] * threshold;
-    }
-    const bool penalize = m_options.penalizeUnbalancedChordMembers != 0;
-    for (int root = 0; root < 12; ++root) {
-        if (r[size_t(root)] == 0.0f) continue;  // the root is never tolerated as missing
-        std::uint32_t open = allRows;
-        for (unsigned quiet = silent; quiet; quiet &= quiet - 1)
-            open &= ~needing[size_t(root)][size_t(__builtin_ctz(quiet))];
-        for (; open; open &= open - 1) {
-            const size_t k = size_t(__builtin_ctz(open));
-            const ChordTypeEntry& row = rows[k];
-            const SRowMembers& members = m_members[k];
-            if (!penalize) {
-                // Most chords have every member present: their score is the
-                // plain member sum, as the full test below would give it.
-                float sum = 0.0f;
-                unsigned all = 1;
-                for (int j = 0; j < members.count; ++j) {
-                    const float v = twice[size_t(members.interval[size_t(j)] + root)];
-                    all &= unsigned(v != 0.0f) & unsigned(v >= least[k][size_t(j)]);
-                    sum += members.weight[size_t(j)] * v;
-                }
-                if (all) {
-                    if (sum == 0.0f) continue;
-                    const unsigned notes =
-                        ((unsigned(row.toneMask) << root) | (unsigned(row.toneMask) >> (12 - root))) & 0xfffu;
-                    out.push_back({row.family, row.type, root, row.toneMask, sum, sum, 1.0f, -1, std::uint16_t(notes),
-                                   int(out.size()), int(k)});
-                    continue;
-                }
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Int4 none = {}, every = ~none;
+    const Int4 sounding0 = Load4(&r[0]) != zero, sounding1 = Load4(&r[4]) != zero, sounding2 = Load4(&r[8]) != zero;
+    const float lowest = -std::numeric_limits<float>::infinity();
+    Float4 best0 = {lowest, lowest, lowest, lowest}, best1 = best0, best2 = best0;
+    for (size_t k = 0; k < m_members.size(); ++k) {
+        const SRowMembers& m = m_members[k];
+        Float4 sum0 = zero, sum1 = zero, sum2 = zero;
+        Int4 all0 = every, all1 = every, all2 = every;
+        // Adds member j to the sums; true lanes where it is present.
+        auto member = [&](int j, Int4& p0, Int4& p1, Int4& p2) {
+            const float* v = &twice[size_t(m.interval[size_t(j)])];
+            const Float4 v0 = Load4(v), v1 = Load4(v + 4), v2 = Load4(v + 8);
+            const float w = m.weight[size_t(j)], least = m.normalised[size_t(j)] * threshold;
+            sum0 += w * v0;
+            sum1 += w * v1;
+            sum2 += w * v2;
+            if (least > 0.0f) {
+                // At or above a positive threshold is never zero.
+                p0 = v0 >= least;
+                p1 = v1 >= least;
+                p2 = v2 >= least;
+            } else {
+                p0 = (v0 != zero) & (v0 >= least);
+                p1 = (v1 != zero) & (v1 >= least);
+                p2 = (v2 != zero) & (v2 >= least);
             }
+            all0 &= p0;
+            all1 &= p1;
+            all2 &= p2;
+        };
+        Int4 p0, p1, p2;
+        const int under = m.fifth >= 0 ? m.fifth : m.count;
+        int j = 0;
+        for (; j < under; ++j) member(j, p0, p1, p2);
+        // Where every member under the fifth sounds and the fifth does not.
+        Int4 part0 = none, part1 = none, part2 = none;
+        if (j < m.count) {
+            const Int4 below0 = all0, below1 = all1, below2 = all2;
+            member(j++, p0, p1, p2);
+            if (credit != 0.0f) {
+                part0 = below0 & ~p0;
+                part1 = below1 & ~p1;
+                part2 = below2 & ~p2;
+            }
+            for (; j < m.count; ++j) member(j, p0, p1, p2);
+        }
+        const Int4 counts0 = (sum0 != zero) & sounding0, counts1 = (sum1 != zero) & sounding1,
+                   counts2 = (sum2 != zero) & sounding2;
+        part0 &= counts0;
+        part1 &= counts1;
+        part2 &= counts2;
+        const Int4 whole0 = all0 & counts0, whole1 = all1 & counts1, whole2 = all2 & counts2;
+        Store4(&g.raw[k][0], sum0);
+        Store4(&g.raw[k][4], sum1);
+        Store4(&g.raw[k][8], sum2);
+        const unsigned without = LaneBits(part0, part1, part2);
+        g.valid[k] = std::uint16_t(LaneBits(whole0, whole1, whole2) | without);
+        g.withoutFifth[k] = std::uint16_t(without);
+        Float4 score0 = sum0, score1 = sum1, score2 = sum2;
+        if (without) {
+            g.score[k] = g.raw[k];
+            for (unsigned bits = without; bits; bits &= bits - 1) {
+                const size_t root = size_t(__builtin_ctz(bits));
+                float f = 1.0f;
+                if (credit < 0.99f) {
+                    // The last missing member's share of what it would add.
+                    float ratio = 0.0f;
+                    for (int i = m.fifth; i < m.count; ++i) {
+                        const float v = twice[size_t(m.interval[size_t(i)]) + root];
+                        const float normalised = m.normalised[size_t(i)];
+                        if (!(v != 0.0f && v >= normalised * threshold))
+                            ratio = total * normalised > 0 ? v / (total * normalised) : 0.0f;
+                    }
+                    f = 1.0f + ratio * credit;
+                }
+                g.fifthFactor[k][root] = f;
+                g.score[k][root] = g.raw[k][root] * f;
+            }
+            score0 = Load4(&g.score[k][0]);
+            score1 = Load4(&g.score[k][4]);
+            score2 = Load4(&g.score[k][8]);
+        } else {
+            Store4(&g.score[k][0], sum0);
+            Store4(&g.score[k][4], sum1);
+            Store4(&g.score[k][8], sum2);
+        }
+        best0 = ((whole0 | part0) & (score0 > best0)) ? score0 : best0;
+        best1 = ((whole1 | part1) & (score1 > best1)) ? score1 : best1;
+        best2 = ((whole2 | part2) & (score2 > best2)) ? score2 : best2;
+    }
+    best0 = best1 > best0 ? best1 : best0;
+    best0 = best2 > best0 ? best2 : best0;
+    g.best = std::max(std::max(best0[0], best0[1]), std::max(best0[2], best0[3]));
+}
+
+// The same with unbalanced chords penalised: a chord whose members add
+// unevenly to its sum scores less.
+void CRun::ScoreUnbalancedChords(const Weights& r, float total, float threshold) {
+    SSegmentChords& g = m_seg;
+    const float credit = m_options.creditForMissing5thOfMajorMinorOrDim;
+    std::array<float, 24> twice;
+    for (size_t pc = 0; pc < 12; ++pc) twice[pc] = twice[pc + 12] = r[pc];
+    g.best = -std::numeric_limits<float>::infinity();
+    for (size_t k = 0; k < m_members.size(); ++k) {
+        const SRowMembers& members = m_members[k];
+        g.valid[k] = g.withoutFifth[k] = 0;
+        for (int root = 0; root < 12; ++root) {
+            if (r[size_t(root)] == 0.0f) continue;  // the root is never tolerated as missing
             bool dropped = false, missingFifth = false;
-            int missing = -1, count = 0;
+            int count = 0;
             float score = 0.0f, ratio = 0.0f, sumM = 0.0f, sumC = 0.0f;
-            std::uint16_t mask = row.toneMask;
             for (int j = 0; j < members.count; ++j) {
-                const int i = members.interval[size_t(j)];
-                const float v = twice[size_t(i + root)];
-                const bool present = v != 0.0f && v >= least[k][size_t(j)];
-                if (!present) {
-                    const bool fifth = (i == 7 &&
-                                        (row.family == kChordFamilyMajor || row.family == kChordFamilyMinor)) ||
-                                       (i == 6 && row.family == kChordFamilyDiminished);
-                    if (!tolerant || !(fifth || missingFifth) || credit == 0.0f) {
+                const float v = twice[size_t(members.interval[size_t(j)] + root)];
+                const float normalised = members.normalised[size_t(j)];
+                if (!(v != 0.0f && v >= normalised * threshold)) {
+                    const bool fifth = j == members.fifth;
+                    if (!(fifth || missingFifth) || credit == 0.0f) {
                         dropped = true;
                         break;
                     }
-                    if (fifth && !missingFifth) {
-                        missingFifth = true;
-                        missing = (i + root) % 12;
-                        mask = std::uint16_t(mask & ~(1u << i));
-                    }
-                    const float normalised = members.normalised[size_t(j)];
+                    missingFifth = true;
                     ratio = total * normalised > 0 ? v / (total * normalised) : 0.0f;
                 }
                 const float c = members.weight[size_t(j)] * v;
@@ -438,7 +517,7 @@ void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandi
             float f = 1.0f;
             if (missingFifth && credit < 0.99f) f = 1.0f + ratio * credit;
             score *= f;
-            if (m_options.penalizeUnbalancedChordMembers && count > 0 && sumM > 0 && sumC > 0) {
+            if (count > 0 && sumM > 0 && sumC > 0) {
                 float u = 0.0f;
                 for (int j = 0; j < members.count; ++j) {
                     const float m = members.weight[size_t(j)];
@@ -448,20 +527,74 @@ void CRun::collectCandidates(const Weights& r, bool tolerant, std::vector<SCandi
                 }
                 score *= (float(count) - u) / float(count);
             }
-            const unsigned notes = ((unsigned(mask) << root) | (unsigned(mask) >> (12 - root))) & 0xfffu;
-            out.push_back({row.family, row.type, root, mask, score, raw, f, missing, std::uint16_t(notes),
-                           int(out.size()), int(k)});
+            g.valid[k] = std::uint16_t(g.valid[k] | (1u << root));
+            if (missingFifth) g.withoutFifth[k] = std::uint16_t(g.withoutFifth[k] | (1u << root));
+            g.score[k][size_t(root)] = score;
+            g.raw[k][size_t(root)] = raw;
+            g.fifthFactor[k][size_t(root)] = f;
+            g.best = std::max(g.best, score);
         }
     }
 }
 
-float CRun::ProgressionFactor(const CRecognizedChord& p, int previousRow, const SCandidate& c, int length, int s) {
-    if (p.m_nMissingPitchClass >= 0 &&
-        (c.root != p.m_nMissingPitchClass || !(m_weights[size_t(s)][size_t(p.m_nMissingPitchClass)] > 0)))
-        return 0.0f;
-    if (p.IsNoChord() || previousRow < 0) return 1.0f;
-    const int rel = (c.root - p.m_nRoot + 12) % 12;
-    const float g = m_ruleFactors[RuleIndex(previousRow, c.row, c.missing >= 0, rel)];
+SCandidate CRun::MakeCandidate(int row, int root) const {
+    const SRowMembers& m = m_members[size_t(row)];
+    const bool noFifth = (m_seg.withoutFifth[size_t(row)] >> root) & 1u;
+    const unsigned mask = noFifth ? m.toneMask & ~(1u << m.fifthInterval) : m.toneMask;
+    SCandidate c;
+    c.score = m_seg.score[size_t(row)][size_t(root)];
+    c.order = root * int(m_members.size()) + row;
+    c.key = CandidateKey(c.score, c.order);
+    c.notes = std::uint16_t(((mask << root) | (mask >> (12 - root))) & 0xfffu);
+    c.row = std::uint8_t(row);
+    c.root = std::uint8_t(root);
+    c.missing = std::int8_t(noFifth ? (m.fifthInterval + root) % 12 : -1);
+    c.rule = std::uint16_t((row * 2 + (noFifth ? 1 : 0)) * 12);
+    return c;
+}
+
+bool CRun::NextBand() {
+    // Each band reaches down to a share of the best score; after the last
+    // share the rest come at once.
+    static constexpr float kShares[] = {0.8f, 0.65f, 0.5f, 0.3f, 0.125f, 0.03125f};
+    constexpr int kShareCount = int(sizeof kShares / sizeof kShares[0]);
+    SSegmentChords& g = m_seg;
+    if (g.complete) return false;
+    const float high = g.bands ? g.bandLow[size_t(g.bands - 1)] : std::numeric_limits<float>::infinity();
+    float low = -std::numeric_limits<float>::infinity();
+    if (g.best > 0.0f && g.bands < kShareCount)
+        low = g.best * kShares[g.bands];
+    else
+        g.complete = true;
+    const size_t from = g.sorted.size();
+    for (size_t k = 0; k < m_members.size(); ++k) {
+        if (!g.valid[k]) continue;
+        const float* scores = g.score[k].data();
+        const Float4 s0 = Load4(scores), s1 = Load4(scores + 4), s2 = Load4(scores + 8);
+        const unsigned in = LaneBits((s0 >= low) & (s0 < high), (s1 >= low) & (s1 < high), (s2 >= low) & (s2 < high));
+        for (unsigned bits = g.valid[k] & in; bits; bits &= bits - 1)
+            g.sorted.push_back(MakeCandidate(int(k), __builtin_ctz(bits)));
+    }
+    std::sort(g.sorted.begin() + std::ptrdiff_t(from), g.sorted.end(),
+              [](const SCandidate& a, const SCandidate& b) { return a.key > b.key; });
+    g.bandEnd[size_t(g.bands)] = g.sorted.size();
+    g.bandLow[size_t(g.bands)] = low;
+    ++g.bands;
+    return true;
+}
+
+bool CRun::NextTier() {
+    const size_t had = m_seg.sorted.size();
+    while (NextBand())
+        if (m_seg.sorted.size() > had) return true;
+    return false;
+}
+
+float CRun::ProgressionFactor(const SFrom& p, const SCandidate& c, int length, int s) {
+    if (p.missing >= 0 && (c.root != p.missing || !(m_weights[size_t(s)][size_t(p.missing)] > 0))) return 0.0f;
+    if (p.none || p.row < 0) return 1.0f;
+    const int rel = (c.root - p.root + 12) % 12;
+    const float g = m_ruleFactors[RuleIndex(p.row, c.row, c.missing >= 0, rel)];
     const int l = m_options.msecChordProgressionTime;
     if (length <= l) return g;
     return (g * float(l) + float(length - l)) / float(length);
@@ -584,44 +717,37 @@ float CRun::MaxProgressionFactor(int length, int previousRow) const {
     return (g * float(l) + float(length - l)) / float(length);
 }
 
-CRecognizedChord CRun::BestChord(CCandidateQueue& candidates, int s, int length, float beat,
-                                 const CRecognizedChord& previous, SChordPath& node) {
-    const float h = m_options.harmonicRhythmOverallFactor > 0 ? HarmonicRhythmFactor(node, m_ms[size_t(s)], length)
-                                                              : 1.0f;
-    CRecognizedChord best;
+SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, const SFrom& from, SChordPath& node) {
     const SCandidate* chosen = nullptr;
     float bestScore = 0.0f;
-    // The previous chord again, or a chord of its notes only, is the same
-    // harmony going on: it lengthens the previous segment instead.
-    const std::uint16_t previousNotes = previous.IsNoChord() ? 0 : previous.RotateToneMask(previous.m_nRoot);
-    const int previousRow = previous.IsNoChord() ? -1 : ActiveRow(previous.m_nFamily, previous.m_nType);
+    const bool progress = m_options.includeChordProgressAnalysis != 0;
     // No rule after the previous chord gives more; after no chord there is no rule.
     float bound = 1.0f;
-    if (m_options.includeChordProgressAnalysis && !previous.IsNoChord())
-        bound = MaxProgressionFactor(length, previousRow);
+    if (progress && !from.none) bound = MaxProgressionFactor(length, from.row);
     // After a chord with all its members (no missing fifth to resolve) the
     // rule factor of a candidate is a table entry.
     const float* ruleFactors = nullptr;
     const int ruleTime = m_options.msecChordProgressionTime;
-    if (m_options.includeChordProgressAnalysis && previousRow >= 0 && previous.m_nMissingPitchClass < 0)
-        ruleFactors = &m_ruleFactors[RuleIndex(previousRow, 0, false, 0)];
+    if (progress && from.row >= 0 && from.missing < 0) ruleFactors = &m_ruleFactors[RuleIndex(from.row, 0, false, 0)];
+    const bool spread = length > ruleTime;
+    const float ruleLength = float(ruleTime), rest = float(length - ruleTime), whole = float(length);
     auto consider = [&](const SCandidate& c) {
-        if (c.family == previous.m_nFamily && c.type == previous.m_nType && c.root == previous.m_nRoot) return;
-        if (previousNotes && (c.notes & ~previousNotes) == 0) return;
+        // The previous chord again, or a chord of its notes only, is the same
+        // harmony going on: it lengthens the previous segment instead.
+        if (c.root == from.root && ((from.sameRows >> c.row) & 1u)) return;
+        if (from.notes && (c.notes & ~from.notes) == 0) return;
         float score = c.score;
         if (ruleFactors) {
             // The rule factor as ProgressionFactor gives it, read straight from the table.
-            int rel = c.root - previous.m_nRoot;
+            int rel = c.root - from.root;
             if (rel < 0) rel += 12;
-            float g = ruleFactors[(size_t(c.row) * 2 + (c.missing >= 0 ? 1 : 0)) * 12 + size_t(rel)];
-            // A factor of one stays one exactly over any length (whole milliseconds are exact floats).
-            if (g != 1.0f) {
-                if (length > ruleTime) g = (g * float(ruleTime) + float(length - ruleTime)) / float(length);
-                if (g == 0.0f) return;
-                score *= g;
-            }
-        } else if (m_options.includeChordProgressAnalysis) {
-            const float g = ProgressionFactor(previous, previousRow, c, length, s);
+            float g = ruleFactors[c.rule + size_t(rel)];
+            // A factor of one stays one exactly over any length (whole
+            // milliseconds are exact floats), and a score made zero never wins.
+            if (spread) g = (g * ruleLength + rest) / whole;
+            score *= g;
+        } else if (progress) {
+            const float g = ProgressionFactor(from, c, length, s);
             if (g == 0.0f) return;
             score *= g;
         }
@@ -631,64 +757,85 @@ CRecognizedChord CRun::BestChord(CCandidateQueue& candidates, int s, int length,
             chosen = &c;
         }
     };
-    const int missing = previous.m_nMissingPitchClass;
-    if (missing >= 0) {
+    std::array<SCandidate, kMaxRows> onMissing;
+    if (from.missing >= 0) {
         // Only a chord on the missing fifth may follow, and only where it sounds.
-        const bool allowed = !m_options.includeChordProgressAnalysis || m_weights[size_t(s)][size_t(missing)] > 0;
-        if (allowed) Candidates(candidates);
-        if (allowed)
-            for (int k = candidates.rootBegin[size_t(missing)]; k < candidates.rootBegin[size_t(missing) + 1]; ++k)
-                consider(candidates.all[size_t(k)]);
+        if (!progress || m_weights[size_t(s)][size_t(from.missing)] > 0) {
+            if (!m_scored) ScoreChords();
+            size_t n = 0;
+            for (size_t k = 0; k < m_members.size(); ++k) {
+                const unsigned bit = 1u << from.missing;
+                if (!(m_seg.valid[k] & bit) || (strict && (m_seg.withoutFifth[k] & bit))) continue;
+                onMissing[n] = MakeCandidate(int(k), from.missing);
+                consider(onMissing[n++]);
+            }
+        }
     } else {
-        Candidates(candidates);
+        if (!m_scored) ScoreChords();
+        // Best first: no candidate further on can beat the best found once
+        // no factor could lift it above.
         for (size_t i = 0;; ++i) {
-            const SCandidate* at = candidates.At(i);
-            if (!at || (chosen && at->score * bound * h < bestScore)) break;
-            consider(*at);
+            if (i == m_seg.sorted.size() && !NextTier()) break;
+            const SCandidate& c = m_seg.sorted[i];
+            if (strict && c.missing >= 0) continue;
+            if (chosen && c.score * bound * h < bestScore) break;
+            consider(c);
         }
     }
+    SChoice best;
     if (chosen) {
-        best.m_nFamily = chosen->family;
-        best.m_nType = chosen->type;
-        best.m_nRoot = chosen->root;
-        best.m_wToneMask = chosen->mask;
-        best.m_fScore = bestScore;
-        best.m_fRawScore = chosen->raw;
-        best.m_fMissingFifthFactor = chosen->fifthFactor;
-        best.m_nMissingPitchClass = chosen->missing;
+        const size_t row = chosen->row, root = chosen->root;
+        best.key = m_members[row].kind * 12 + int(root);
+        best.row = int(row);
+        best.root = int(root);
+        best.missing = chosen->missing;
+        best.raw = m_seg.raw[row][root];
+        if (chosen->missing >= 0) best.fifthFactor = m_seg.fifthFactor[row][root];
     }
     // How quickly the chord arrives: a chord chosen again from the same node
     // keeps the multiplier it was first given.
     const int slow = m_options.slowHarmonyAttackMsecs;
     float a;
-    if (node.cached.IsSameChord(best)) {
+    if (node.cachedKey == best.key) {
         a = length <= slow ? node.attackMultiplier
                            : (float(slow) * node.attackMultiplier + float(length - slow)) / float(length);
     } else {
-        node.cached = best;
+        node.cachedKey = best.key;
         a = FreshAttackMultiplier(length);
         node.attackMultiplier = a;
-        node.attackLength = length;
     }
-    if (m_options.includeWeightForBeatStrength) best.m_fScore *= beat;
-    best.m_fScore *= a;
-    if (best.m_fScore <= 0.0f) {
-        best = CRecognizedChord();
-        best.m_fScore = 0.001f;
-    }
+    if (m_options.includeWeightForBeatStrength) bestScore *= beat;
+    bestScore *= a;
+    if (!chosen || bestScore <= 0.0f) return SChoice{};
+    best.score = bestScore;
     return best;
 }
 
-void CRun::AddPath(int e, const CRecognizedChord& chord, SChordPath& from, int s) {
-    if (chord.IsNoChord()) return;
-    const float x = from.score + chord.m_fScore;
+CRecognizedChord CRun::MakeChord(const SChoice& choice) const {
+    const ChordTypeEntry& row = m_active[choice.row];
+    const SRowMembers& m = m_members[size_t(choice.row)];
+    CRecognizedChord chord;
+    chord.m_nFamily = row.family;
+    chord.m_nType = row.type;
+    chord.m_nRoot = choice.root;
+    chord.m_wToneMask = choice.missing >= 0 ? std::uint16_t(m.toneMask & ~(1u << m.fifthInterval)) : m.toneMask;
+    chord.m_fScore = choice.score;
+    chord.m_fRawScore = choice.raw;
+    chord.m_fMissingFifthFactor = choice.fifthFactor;
+    chord.m_nMissingPitchClass = choice.missing;
+    return chord;
+}
+
+void CRun::AddPath(int e, const SChoice& chord, SChordPath& from, int s) {
+    if (chord.key == kNoChordKey) return;
+    const float x = from.score + chord.score;
     std::vector<SChordPath*>& list = m_paths[size_t(e)];
     // Paths at e are only ever replaced by better ones: with as many better
     // paths as are kept there already, this one would be dropped unused.
     const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
     if (list.size() >= keep && (keep == 0 || list[keep - 1]->score > x)) return;
     for (size_t i = 0; i < list.size();) {
-        if (list[i]->chord.IsSameChord(chord)) {
+        if (list[i]->chordKey == chord.key) {
             if (list[i]->score >= x) return;
             m_pool.Release(list[i]);
             list.erase(list.begin() + std::ptrdiff_t(i));
@@ -705,7 +852,8 @@ void CRun::AddPath(int e, const CRecognizedChord& chord, SChordPath& from, int s
     node->startMs = m_ms[size_t(s)];
     node->start = s;
     node->end = e;
-    node->chord = chord;
+    node->chordKey = chord.key;
+    node->chord = MakeChord(chord);
     node->score = x;
     auto at = std::find_if(list.begin(), list.end(), [&](const SChordPath* p) { return !(p->score > x); });
     list.insert(at, node);
@@ -713,19 +861,17 @@ void CRun::AddPath(int e, const CRecognizedChord& chord, SChordPath& from, int s
 
 void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
     const int length = m_ms[size_t(e)] - m_ms[size_t(s)];
-    CCandidateQueue& tolerant = m_tolerant;
-    CCandidateQueue& strict = m_strict;
-    // The candidates are made when a path first looks at them.
-    tolerant.running = strict.running = &running;
-    tolerant.tolerant = true;
-    strict.tolerant = false;
-    tolerant.made = strict.made = false;
+    // The chords are scored when a path first looks at them.
+    m_running = &running;
+    m_scored = false;
+    const bool rhythm = m_options.harmonicRhythmOverallFactor > 0;
     // The paths at s do not change while they are extended (new paths end later).
-    for (SChordPath* node : m_extended) {
-        const CRecognizedChord& previous = node->hasSegment ? node->chord : kNoRecognizedChord;
-        const CRecognizedChord best = BestChord(tolerant, s, length, beat, previous, *node);
-        AddPath(e, best, *node, s);
-        if (best.m_nMissingPitchClass >= 0) AddPath(e, BestChord(strict, s, length, beat, previous, *node), *node, s);
+    for (size_t i = 0; i < m_extended.size(); ++i) {
+        SChordPath& node = *m_extended[i];
+        const float h = rhythm ? HarmonicRhythmFactor(node, m_ms[size_t(s)], length) : 1.0f;
+        const SChoice best = BestChord(false, s, length, beat, h, m_from[i], node);
+        AddPath(e, best, node, s);
+        if (best.missing >= 0) AddPath(e, BestChord(true, s, length, beat, h, m_from[i], node), node, s);
     }
 }
 
@@ -740,6 +886,7 @@ void CRun::Extend(int s) {
     // A chord still held, with nothing new struck over it, goes on: no other
     // chord starts inside it, so its path is not extended from here.
     m_extended.clear();
+    m_from.clear();
     for (SChordPath* node : list) {
         if (node->hasSegment && !node->chord.IsNoChord()) {
             const CRecognizedChord& previous = node->chord;
@@ -747,6 +894,18 @@ void CRun::Extend(int s) {
             if ((members & m_held[size_t(s)]) == members && (m_attacked[size_t(s)] & ~members) == 0) continue;
         }
         m_extended.push_back(node);
+        SFrom& from = m_from.emplace_back();
+        if (node->hasSegment && !node->chord.IsNoChord()) {
+            const CRecognizedChord& previous = node->chord;
+            from.none = false;
+            from.notes = previous.RotateToneMask(previous.m_nRoot);
+            from.row = ActiveRow(previous.m_nFamily, previous.m_nType);
+            const int kind = previous.m_nFamily * 4096 + previous.m_nType;
+            for (size_t k = 0; k < m_members.size(); ++k)
+                if (m_members[k].kind == kind) from.sameRows |= 1u << k;
+            from.root = previous.m_nRoot;
+            from.missing = previous.m_nMissingPitchClass;
+        }
     }
     if (m_extended.empty()) return;
     Weights running{};
@@ -812,33 +971,26 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
     m_rowOf.fill(-1);
     for (int f = 0; f < kChordFamilyCount; ++f)
         for (int t = 0; t < kTypes; ++t) m_rowOf[size_t(f * kTypes + t)] = FindActiveChordType(m_active, f, t);
-    const bool fifthsTolerated = m_options.creditForMissing5thOfMajorMinorOrDim != 0.0f;
     for (const ChordTypeEntry& row : m_active.GetEntries()) {
         // Members are tested upwards and a missing fifth lets the ones above it miss too.
         const int fifth = row.family == kChordFamilyMajor || row.family == kChordFamilyMinor ? 7
                           : row.family == kChordFamilyDiminished                             ? 6
                                                                                              : -1;
-        std::uint16_t tolerantNeed = row.toneMask;
-        if (fifthsTolerated && fifth > 0 && (row.toneMask & (1u << fifth)))
-            tolerantNeed = std::uint16_t(row.toneMask & ((1u << fifth) - 1));
-        m_requiredTolerant.push_back(tolerantNeed);
-        m_requiredStrict.push_back(row.toneMask);
         SRowMembers& members = m_members.emplace_back();
+        members.kind = row.family * 4096 + row.type;
+        members.toneMask = row.toneMask;
         for (int i = 0; i < 12; ++i)
             if (row.toneMask & (1u << i)) {
                 const size_t j = size_t(members.count++);
+                if (i == fifth) {
+                    members.fifth = int(j);
+                    members.fifthInterval = i;
+                }
                 members.interval[j] = i;
                 members.normalised[j] = row.weights[size_t(i)];
                 members.weight[j] = m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))];
             }
     }
-    for (int root = 0; root < 12; ++root)
-        for (size_t k = 0; k < m_requiredStrict.size(); ++k)
-            for (int i = 0; i < 12; ++i) {
-                const size_t pc = size_t((root + i) % 12);
-                if (m_requiredTolerant[k] & (1u << i)) m_needingTolerant[size_t(root)][pc] |= 1u << k;
-                if (m_requiredStrict[k] & (1u << i)) m_needingStrict[size_t(root)][pc] |= 1u << k;
-            }
     for (const NormalizedProgressionRule& rule : m_options.normalizedRules)
         m_maxRuleFactor = std::max(m_maxRuleFactor,
                                    (rule.weight - 1.0f) * m_options.chordProgressionWeightAdjustment + 1.0f);
