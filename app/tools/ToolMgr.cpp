@@ -349,12 +349,11 @@ bool CToolMgr::ClassifyNoteSelection() {
 
 void CToolMgr::AttachView(CCantrixView* view) {
     if (!view) return;
+    // Routers of views gone since are dropped here (they hold their view weakly).
+    std::erase_if(m_routers, [](const auto& r) { return !r->View(); });
     for (auto& router : m_routers)
         if (router->View() == view) return;
     m_routers.push_back(std::make_unique<CToolInputRouter>(*this, view));
-    QObject::connect(view, &QObject::destroyed, &m_frame, [this, view] {
-        std::erase_if(m_routers, [view](const auto& r) { return !r->View() || r->View() == view; });
-    });
 }
 
 void CToolMgr::InstallToolMenu(CTool* tool) {
