@@ -4,6 +4,7 @@
 //   CANTRIX_TEST_SCREENSHOT=F  writes the main window's picture to F once shown
 //   CANTRIX_TEST_QUIT=1        ends the program once shown (and pictured)
 //   CANTRIX_MIDI=loopback      opens no system MIDI ports
+//   CANTRIX_TEST_GEOMETRY=F    writes where the score view's notes and measures lie to F
 #include <QDir>
 #include <QEvent>
 #include <QTimer>
@@ -18,6 +19,8 @@
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/tools/ToolGeometryFile.h"
+#include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
 #include "app/view/ViewShellBridge.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
@@ -81,15 +84,24 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);
     if (!app.InitInstance(QCoreApplication::arguments().mid(1))) return app.ExitCode();
 
+    // The edit tools live as long as the frame's window and take every score view's input.
+    std::unique_ptr<CX::CToolMgr> tools;
     if (auto* link = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame())) {
         CX::CCantrixMainFrame* frame = link->Frame();
+        tools = std::make_unique<CX::CToolMgr>(*frame);
+        for (CX::CQVView* view : CX::CQVView::AllViews()) tools->AttachView(dynamic_cast<CX::CCantrixView*>(view));
         // Score views join auto-save, the live notes and the toolbar as the frame takes them in.
         frame->SetSongOfView([](CX::CShellView* view) -> KE::CSong* {
             auto* score = dynamic_cast<CX::CQVView*>(view);
             return score ? score->GetSong() : nullptr;
         });
-        frame->SetChildViewHook([](CX::CShellView* view) {
+        frame->SetChildViewHook([&tools](CX::CShellView* view) {
             if (auto* score = dynamic_cast<CX::CQVView*>(view)) CX::CViewShellBridge::Attach(score);
+            if (auto* score = dynamic_cast<CX::CCantrixView*>(view); score && tools) {
+                tools->AttachView(score);
+                CX::CToolGeometryFile::InstallIfAsked(
+                    score, [&tools] { return tools ? tools->TestStateLines() : QStringList(); });
+            }
         });
         app.SetCommandStandIn(41002, [&app, frame] {
             if (CX::CShellView* view = CX::CDocumentTemplates::NewSongFromClipboard(app.GetClipboard()))
@@ -111,6 +123,7 @@ int main(int argc, char** argv) {
     }
     const int result = qapp.exec();
     watch.reset();
+    tools.reset();
     app.ExitInstance();
     return result;
 }

@@ -41,6 +41,9 @@ public:
     bool CommitTextEditor() override;
     bool AreTrackControlsShown() const override;
     void SetTrackControlsShown(bool shown) override;
+    // The edit tools, once the program has them: undo brings their state back.
+    void SetTools(CToolHost* tools) { m_tools = tools; }
+    CToolHost* Tools() const override { return m_tools; }
 
 private:
     CQVView& m_view;
@@ -48,6 +51,7 @@ private:
     std::unique_ptr<CEditCycle> m_cycle;
     // Ctrl+Z and Ctrl+Y, as the Edit menu's undo and redo entries name them.
     std::unique_ptr<QShortcut> m_undoKey, m_redoKey;
+    CToolHost* m_tools = nullptr;
 };
 
 }  // namespace CX

@@ -47,6 +47,10 @@ public:
     // A left-button drag between two points of the main window's picture,
     // with a key (xdotool's name, e.g. "ctrl") held down throughout.
     bool Drag(QPoint from, QPoint to, const QString& heldKey);
+    // A click of the button (1 left, 3 right) at a point of the screen.
+    bool Click(QPoint screenPoint, int button = 1);
+    // An environment variable of the program's later starts (test hooks).
+    void SetVariable(const QString& name, const QString& value) { m_environment.insert(name, value); }
     // Waits for a top-level window of that exact title; its id, or empty.
     QString WaitForWindow(const QString& title, int timeoutMs = 10000);
     bool WaitForWindowGone(const QString& title, int timeoutMs = 10000);
