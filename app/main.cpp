@@ -18,6 +18,7 @@
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
 #include "app/view/ViewShellBridge.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
@@ -81,15 +82,20 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);
     if (!app.InitInstance(QCoreApplication::arguments().mid(1))) return app.ExitCode();
 
+    // The edit tools live as long as the frame's window and take every score view's input.
+    std::unique_ptr<CX::CToolMgr> tools;
     if (auto* link = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame())) {
         CX::CCantrixMainFrame* frame = link->Frame();
+        tools = std::make_unique<CX::CToolMgr>(*frame);
+        for (CX::CQVView* view : CX::CQVView::AllViews()) tools->AttachView(dynamic_cast<CX::CCantrixView*>(view));
         // Score views join auto-save, the live notes and the toolbar as the frame takes them in.
         frame->SetSongOfView([](CX::CShellView* view) -> KE::CSong* {
             auto* score = dynamic_cast<CX::CQVView*>(view);
             return score ? score->GetSong() : nullptr;
         });
-        frame->SetChildViewHook([](CX::CShellView* view) {
+        frame->SetChildViewHook([&tools](CX::CShellView* view) {
             if (auto* score = dynamic_cast<CX::CQVView*>(view)) CX::CViewShellBridge::Attach(score);
+            if (auto* score = dynamic_cast<CX::CCantrixView*>(view); score && tools) tools->AttachView(score);
         });
         app.SetCommandStandIn(41002, [&app, frame] {
             if (CX::CShellView* view = CX::CDocumentTemplates::NewSongFromClipboard(app.GetClipboard()))
@@ -111,6 +117,7 @@ int main(int argc, char** argv) {
     }
     const int result = qapp.exec();
     watch.reset();
+    tools.reset();
     app.ExitInstance();
     return result;
 }

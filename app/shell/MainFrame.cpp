@@ -234,7 +234,7 @@ CCommandTarget* CMainFrame::Target(ETarget which) const { return m_targets[stati
 
 CEditTool* CMainFrame::GetCurrentTool(bool needScoreView) const {
     if (needScoreView && !GetActiveScoreView()) return nullptr;
-    return m_tool;
+    return m_activeTool ? m_activeTool() : m_tool;
 }
 
 void CMainFrame::PostCommand(int id) {

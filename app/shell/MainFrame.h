@@ -104,7 +104,16 @@ public:
     // --- command routing
     void SetTarget(ETarget which, CCommandTarget* target);
     CCommandTarget* Target(ETarget which) const;
-    void SetCurrentTool(CEditTool* tool) { m_tool = tool; }
+    void SetCurrentTool(CEditTool* tool) {
+        m_tool = tool;
+        if (m_makeToolCurrent) m_makeToolCurrent(tool);
+    }
+    // The tool manager, once there is one: it answers which tool input goes
+    // to and learns the tool the palette makes current.
+    void SetToolSource(std::function<CEditTool*()> active, std::function<void(CEditTool*)> makeCurrent) {
+        m_activeTool = std::move(active);
+        m_makeToolCurrent = std::move(makeCurrent);
+    }
     virtual CEditTool* GetCurrentTool(bool needScoreView = false) const;
     virtual bool OnCmdMsg(int id);
     void PostCommand(int id);
@@ -233,6 +242,8 @@ private:
     CMessageReceiver m_messages;
     CCommandTarget* m_targets[7] = {};
     CEditTool* m_tool = nullptr;
+    std::function<CEditTool*()> m_activeTool;
+    std::function<void(CEditTool*)> m_makeToolCurrent;
     std::function<bool(const QString&)> m_open;
     std::function<bool()> m_isStopped;
     std::function<void(int)> m_paletteSwitch;

@@ -1,0 +1,148 @@
+#include "app/tools/MouseModeMgr.h"
+
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/PaletteMgr.h"
+#include "app/tools/Tool.h"
+#include "app/tools/ToolMgr.h"
+#include "app/view/CantrixView.h"
+#include "scrivel/score/Score.h"
+
+namespace CX {
+
+CMouseModeMgr::CMouseModeMgr(CToolMgr& tools) : m_tools(tools) {}
+
+int CMouseModeMgr::Mode() const { return m_tools.Frame().MouseMode(); }
+
+void CMouseModeMgr::SetMode(int mode) {
+    m_tools.Frame().SetMouseMode(mode);
+    if (CCantrixView* view = m_tools.ActiveView()) view->setCursor(mode == kSelect ? Qt::ArrowCursor : Qt::CrossCursor);
+}
+
+bool CMouseModeMgr::UpdateCursor() const { return IsAddMode(); }
+
+void CMouseModeMgr::FocusView() const {
+    if (CCantrixView* view = m_tools.ActiveView()) view->setFocus();
+}
+
+void CMouseModeMgr::OnSelectMode() {
+    const bool wasAdd = IsAddMode();
+    bool handled = false;
+    bool graph = false;
+    if (wasAdd) {
+        if (CTool* tool = m_tools.GetActiveTool()) tool->OnLeaveAddMode();
+        if (CTool* current = m_tools.GetCurrentTool()) {
+            current->OnSelectModeCommand(handled);
+            graph = current == m_tools.Tool(CToolMgr::kGraph);
+        }
+    }
+    SetMode(kSelect);
+    if (!handled) m_tools.Refresh();
+    if (graph)
+        if (CCantrixView* view = m_tools.ActiveView()) view->update();
+    if (wasAdd)
+        if (CTool* tool = m_tools.GetActiveTool()) tool->OnAfterLeaveAddMode();
+}
+
+void CMouseModeMgr::OnSelectModeByKey() {
+    OnSelectMode();
+    m_fromKey = true;
+}
+
+void CMouseModeMgr::OnAddMode(QPoint point) {
+    if (m_locked) return;
+    EnterAddMode(kAdd, point);
+}
+
+void CMouseModeMgr::OnAddModeByKey() { EnterAddMode(kAddByKey, QPoint(-1, -1)); }
+
+void CMouseModeMgr::EnterAddMode(int mode, QPoint point) {
+    const bool fromSelect = IsSelectMode();
+    if (fromSelect)
+        if (CTool* tool = m_tools.GetCurrentTool()) tool->OnBeforeAddMode();
+    if (mode == kAddByKey)
+        if (CPaletteMgr* palette = m_tools.Frame().PaletteManager();
+            palette && !palette->SwitchCommand(CPaletteMgr::kNoteTool))
+            return;
+    if (fromSelect)
+        if (CTool* tool = m_tools.GetCurrentTool(); tool && tool->ClearsSelectionOnAddMode())
+            if (CCantrixView* view = m_tools.ActiveView(); view && view->GetScore()) {
+                view->GetScore()->ClearSelection(false);
+                view->update();
+            }
+    SetMode(mode);
+    m_tools.Refresh();
+    if (fromSelect)
+        if (CTool* tool = m_tools.GetActiveTool()) tool->OnEnterAddMode(point);
+}
+
+void CMouseModeMgr::ToggleMode() {
+    if (IsSelectMode())
+        OnAddMode();
+    else
+        OnSelectMode();
+}
+
+void CMouseModeMgr::EnterRule() { ToggleMode(); }
+
+int CMouseModeMgr::CheckedState(int id) const {
+    switch (id) {
+    case kSelectModeCommand:
+        return Mode() == kSelect ? 1 : 0;
+    case kAddModeCommand:
+        return Mode() == kAdd ? 1 : 0;
+    case kAddModeByKeyCommand:
+        return Mode() == kAddByKey ? 1 : 0;
+    default:
+        return -1;
+    }
+}
+
+bool CMouseModeMgr::OnCommand(int id) {
+    CCantrixMainFrame& frame = m_tools.Frame();
+    switch (id) {
+    case kSelectModeCommand:
+        OnSelectMode();
+        return true;
+    case kAddModeCommand:
+        OnAddMode();
+        return true;
+    case kAddModeByKeyCommand:
+        OnAddModeByKey();
+        return true;
+    case 1778:
+    case 4006:
+        if (frame.RequireOpenScore()) return true;
+        frame.SetRegionSelect(false);
+        OnSelectMode();
+        FocusView();
+        return true;
+    case 1777:
+    case 4000:
+        if (frame.RequireOpenScore()) return true;
+        OnAddMode();
+        FocusView();
+        return true;
+    case 1014:
+    case 4012:
+    case 42841:
+    case 43198:
+        if (frame.RequireOpenScore()) return true;
+        OnAddModeByKey();
+        FocusView();
+        return true;
+    case 4024:
+        if (m_fromKey && IsSelectMode())
+            OnSelectMode();
+        else
+            OnSelectModeByKey();
+        return true;
+    case kToggleCommand:
+        if (frame.RequireOpenScore()) return true;
+        ToggleMode();
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace CX

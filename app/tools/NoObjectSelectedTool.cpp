@@ -1,0 +1,74 @@
+#include "app/tools/NoObjectSelectedTool.h"
+
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/PaletteMgr.h"
+#include "app/shell/PromptService.h"
+#include "app/tools/MouseModeMgr.h"
+#include "app/tools/PianoRollMgr.h"
+#include "app/tools/ToolMgr.h"
+
+namespace CX {
+
+namespace {
+
+const std::vector<STypedCommand> kTypedCommands = {
+    {"npr", 42290}, {"eb", 42292}, {"en", 42294}, {"ep", 42295}, {"da", 42296}, {"el", 42293},
+};
+
+}  // namespace
+
+CNoObjectSelectedTool::CNoObjectSelectedTool(CToolMgr& manager) : CTool(manager) {}
+
+bool CNoObjectSelectedTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& /*classes*/) { return false; }
+
+void CNoObjectSelectedTool::Activate() {
+    if (CTool* current = Manager().GetCurrentTool(); current && current != this) current->OnSelectionChanged(false);
+}
+
+std::vector<SToolMenuItem> CNoObjectSelectedTool::GetMenuItems() const {
+    return {{CMouseModeMgr::kSelectModeCommand, "Select mode\tEnter, Esc, or Right Click"},
+            {CMouseModeMgr::kAddModeCommand, "Add mode\tEnter, Esc, or Right Click"}};
+}
+
+QString CNoObjectSelectedTool::GetName(bool withAccelerator) const {
+    return withAccelerator ? QStringLiteral("&Object") : QStringLiteral("Object");
+}
+
+const std::vector<STypedCommand>* CNoObjectSelectedTool::GetTypedCommands() const { return &kTypedCommands; }
+
+void CNoObjectSelectedTool::EditSelection() {
+    CPromptService::Current().Ask(QString::fromLatin1(kSelectFirstMessage), EPromptButtons::Ok,
+                                  EPromptIcon::Information, Frame());
+}
+
+bool CNoObjectSelectedTool::UpdateCmdUI(int command, bool& enabled, int& /*checked*/) const {
+    enabled = command == kEditObjectCommand ? Frame()->IsStopped() : true;
+    return true;
+}
+
+int CNoObjectSelectedTool::GetPaletteToolbarId() const {
+    if (ActiveView()) {
+        if (const CPaletteMgr* palette = Frame()->PaletteManager();
+            palette && CPaletteMgr::IsKeptByFallbackTool(palette->CurrentTool()))
+            return palette->CurrentTool();
+        if (IsAddMode()) return kTopToolbar;
+    }
+    return PianoRoll().IsAdjustmentBarChosen() ? kAdjustmentTopToolbar : kTopToolbar;
+}
+
+bool CNoObjectSelectedTool::IsOtherToolsCommand(int paletteCommand) const {
+    if (Frame()->IsGraphModeActive()) return true;
+    return Manager().FindToolByCommand(paletteCommand) != this;
+}
+
+bool CNoObjectSelectedTool::OnToolCommand(int id) {
+    if (id == kEditObjectCommand) {
+        if (Frame()->IsStopped()) EditSelection();
+        return true;
+    }
+    // The tool that stays current behind this one takes the rest.
+    CTool* current = Manager().GetCurrentTool();
+    return current && current != this && current->OnCommand(id);
+}
+
+}  // namespace CX

@@ -1,0 +1,114 @@
+#include "app/tools/PianoRollMgr.h"
+
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/PaletteMgr.h"
+#include "app/tools/MouseModeMgr.h"
+#include "app/tools/Tool.h"
+#include "app/tools/ToolMgr.h"
+#include "app/view/CantrixView.h"
+
+namespace CX {
+
+CPianoRollMgr::CPianoRollMgr(CToolMgr& tools) : m_tools(tools) {}
+
+CCantrixView* CPianoRollMgr::GetActiveView() const { return m_tools.ActiveView(); }
+
+bool CPianoRollMgr::IsPianoRollPaletteShown() const {
+    const CPaletteMgr* palette = m_tools.Frame().PaletteManager();
+    if (!palette) return false;
+    const int bar = palette->CurrentTool();
+    return bar == kBothBar || bar == kAsPerformedBar || bar == kAsWrittenBar || bar == kAdjustmentBar;
+}
+
+bool CPianoRollMgr::IsShown(bool byPalette) const {
+    if (byPalette && IsPianoRollPaletteShown()) return true;
+    return m_shown;
+}
+
+int CPianoRollMgr::EffectiveMode() const { return IsPianoRollPaletteShown() ? m_mode : kBoth; }
+
+int CPianoRollMgr::GetToolbarId() const {
+    if (m_adjustmentBar) return kAdjustmentBar;
+    switch (m_mode) {
+    case kAsWritten:
+        return kAsWrittenBar;
+    case kAsPerformed:
+        return kAsPerformedBar;
+    case kBoth:
+        return kBothBar;
+    default:
+        return kNoPianoRollBar;
+    }
+}
+
+void CPianoRollMgr::ShowPianoRollToolbar() {
+    CPaletteMgr* palette = m_tools.Frame().PaletteManager();
+    if (!palette) return;
+    if (!IsShown(true)) {
+        palette->SwitchCommand(kNoPianoRollBar);
+        return;
+    }
+    palette->SwitchCommand(m_mode == kAsWritten ? kAsWrittenBar : m_mode == kAsPerformed ? kAsPerformedBar : kBothBar);
+}
+
+void CPianoRollMgr::Redraw() {
+    if (CCantrixView* view = GetActiveView()) view->repaint();
+}
+
+void CPianoRollMgr::TogglePianoRoll() {
+    m_shown = !m_shown;
+    Redraw();
+}
+
+bool CPianoRollMgr::OnPaletteCommand(int command) {
+    switch (command) {
+    case kAddNotes:
+        return true;
+    case kEditBoth:
+        m_adjustmentBar = false;
+        m_mode = kBoth;
+        break;
+    case kEditLocking:
+        m_adjustmentBar = false;
+        m_locking = !m_locking;
+        break;
+    case kEditAsWritten:
+        m_adjustmentBar = false;
+        m_mode = kAsWritten;
+        break;
+    case kEditAsPerformed:
+        m_adjustmentBar = false;
+        m_mode = kAsPerformed;
+        break;
+    case kAdjustDurations:
+        m_adjustmentBar = !m_adjustmentBar;
+        break;
+    default:
+        return false;
+    }
+    m_tools.MouseModes().OnSelectMode();
+    return true;
+}
+
+int CPianoRollMgr::CheckedState(int id) const { return id == kShowPianoRoll ? (m_shown ? 1 : 0) : -1; }
+
+bool CPianoRollMgr::OnCommand(int id) {
+    switch (id) {
+    case kShowPianoRoll:
+        TogglePianoRoll();
+        return true;
+    case kShowPianoRollToolbar:
+        m_tools.MouseModes().OnSelectMode();
+        ShowPianoRollToolbar();
+        Redraw();
+        return true;
+    default:
+        break;
+    }
+    // Whatever no one took goes to the note tool, whichever tool is current.
+    if (!GetActiveView()) return false;
+    CTool* note = m_tools.NoteTool();
+    return note && note->OnToolCommand(id);
+}
+
+}  // namespace CX

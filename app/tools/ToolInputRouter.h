@@ -1,0 +1,44 @@
+#pragma once
+// Hands one score view's mouse, characters, Esc and Enter, focus loss and
+// paint overlay to the tools, in the order the frame routes them; what the
+// tools decline goes on to the view's own handlers.
+#include <QObject>
+#include <QPointer>
+
+class QEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QPaintEvent;
+
+namespace CX {
+
+class CCantrixView;
+class CToolMgr;
+
+class CToolInputRouter : public QObject {
+public:
+    CToolInputRouter(CToolMgr& tools, CCantrixView* view);
+    ~CToolInputRouter() override;
+
+    CCantrixView* View() const { return m_view; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool OnMousePress(QMouseEvent* event);
+    bool OnMouseRelease(QMouseEvent* event);
+    bool OnMouseMove(QMouseEvent* event);
+    bool OnDoubleClick(QMouseEvent* event);
+    bool OnKeyPress(QKeyEvent* event);
+    bool OnEscape(QKeyEvent* event);
+    bool OnEnter(QKeyEvent* event);
+    bool OnPaint(QPaintEvent* event);
+    // The view handles the event first, then the caller goes on.
+    bool PassToView(QEvent* event);
+
+    CToolMgr& m_tools;
+    QPointer<CCantrixView> m_view;
+};
+
+}  // namespace CX

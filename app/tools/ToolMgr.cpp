@@ -1,0 +1,420 @@
+#include "app/tools/ToolMgr.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CantrixMenuBar.h"
+#include "app/shell/PaletteMgr.h"
+#include "app/tools/MouseModeMgr.h"
+#include "app/tools/NoObjectSelectedTool.h"
+#include "app/tools/PianoRollMgr.h"
+#include "app/tools/Tool.h"
+#include "app/tools/ToolInputRouter.h"
+#include "app/tools/ToolMenu.h"
+#include "app/tools/ToolStandIn.h"
+#include "app/view/CantrixView.h"
+#include "app/view/RangeSelection.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/ScoreServices.h"
+#include "scrivel/score/SelectedOndrelList.h"
+
+namespace CX {
+
+namespace {
+
+struct SStandIn {
+    const char* menuName;
+    const char* plainName;
+    int command;
+    int toolbar;
+};
+
+// Name and palette command of every kind, for the kinds not built yet.
+constexpr SStandIn kStandIns[CToolMgr::kToolCount] = {
+    {"&Graph", "Graph", 35154, 0},
+    {"&Note", "Note", 33405, 128},
+    {"&Rest", "Rest", 42248, 0},
+    {"&Beam", "Beam", 42246, 0},
+    {"&Tie", "Tie", 42245, 0},
+    {"&Object", "Object", 0, 0},
+    {"&KeySig", "Key Signature", 42226, 0},
+    {"&Clef", "Clef", 42225, 0},
+    {"&Layout", "Page Layout", 42211, 0},
+    {"&Accent", "Accent", 42247, 0},
+    {"&Grace Note", "Grace", 42242, 0},
+    {"&Ornament", "Ornament", 42241, 0},
+    {"&Barline", "Barline", 42228, 0},
+    {"Re&bar", "Rebar", 42229, 0},
+    {"&Bracket", "Bracket", 42224, 0},
+    {"&Chord Name", "Chord Name", 42239, 1717},
+    {"&Crescendo", "Crescendo", 0, 0},
+    {"&Pedal", "Pedal", 0, 0},
+    {"&Octave", "Octave", 0, 0},
+    {"&Line", "Line", 43750, 0},
+    {"&Slur", "Slur", 42234, 1749},
+    {"&Dynamic", "Dynamic Mark", 42232, 0},
+    {"&Sound Change", "Instrument Sound Change", 42298, 1784},
+    {"&Lyric", "Lyric", 42217, 1610},
+    {"&Meter", "Meter", 42227, 0},
+    {"&Page Text", "Page Text", 42220, 0},
+    {"&Rehearsal Mark", "Rehearsal Mark", 42258, 1613},
+    {"&Rest", "Rest", 42248, 0},
+    {"&Text", "Text", 42218, 1611},
+    {"&Symbol", "Symbol", 42259, 1786},
+};
+
+CToolMgr::CToolFactory& defaultFactory() {
+    static CToolMgr::CToolFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void CToolMgr::SetDefaultFactory(CToolFactory factory) { defaultFactory() = std::move(factory); }
+
+CToolMgr::CToolMgr(CCantrixMainFrame& frame, const CToolFactory& factory) : m_frame(frame), m_frameAlive(&frame) {
+    m_modes = std::make_unique<CMouseModeMgr>(*this);
+    m_pianoRoll = std::make_unique<CPianoRollMgr>(*this);
+    const CToolFactory& make = factory ? factory : defaultFactory();
+    for (int k = 0; k < kToolCount; ++k) {
+        const auto kind = EKind(k);
+        std::unique_ptr<CTool> tool;
+        if (kind == kNoObject) {
+            auto fallback = std::make_unique<CNoObjectSelectedTool>(*this);
+            m_noObject = fallback.get();
+            tool = std::move(fallback);
+        } else if (kind == kSecondRest) {
+            // The second rest tool stands in the list only; lookups find the first.
+            tool = std::make_unique<CToolStandIn>(*this, kStandIns[k].menuName, kStandIns[k].plainName,
+                                                  kStandIns[k].command, kStandIns[k].toolbar);
+        } else {
+            if (make) tool = make(kind, *this);
+            if (!tool)
+                tool = std::make_unique<CToolStandIn>(*this, kStandIns[k].menuName, kStandIns[k].plainName,
+                                                      kStandIns[k].command, kStandIns[k].toolbar);
+        }
+        m_list.push_back(tool.get());
+        m_owned.push_back(std::move(tool));
+    }
+    m_current = m_list[kNote];
+
+    m_frame.SetTarget(CMainFrame::ETarget::MouseModeManager, m_modes.get());
+    m_frame.SetTarget(CMainFrame::ETarget::PianoRollManager, m_pianoRoll.get());
+    if (CPaletteMgr* palette = m_frame.PaletteManager()) palette->SetToolHost(this);
+    m_frame.SetToolSource([this] { return static_cast<CEditTool*>(GetActiveTool()); },
+                          [this](CEditTool* tool) {
+                              if (auto* t = dynamic_cast<CTool*>(tool)) SwitchToTool(t);
+                          });
+    m_frame.LaterParts().fallbackTool = m_noObject;
+}
+
+CToolMgr::~CToolMgr() {
+    m_routers.clear();
+    if (!m_frameAlive) return;
+    m_frame.SetToolSource({}, {});
+    m_frame.SetCurrentTool(nullptr);
+    m_frame.LaterParts().fallbackTool = nullptr;
+    if (m_frame.Target(CMainFrame::ETarget::MouseModeManager) == m_modes.get())
+        m_frame.SetTarget(CMainFrame::ETarget::MouseModeManager, nullptr);
+    if (m_frame.Target(CMainFrame::ETarget::PianoRollManager) == m_pianoRoll.get())
+        m_frame.SetTarget(CMainFrame::ETarget::PianoRollManager, nullptr);
+    if (CPaletteMgr* palette = m_frame.PaletteManager()) palette->SetToolHost(nullptr);
+    delete m_toolMenu.data();
+}
+
+CCantrixView* CToolMgr::ActiveView() const { return dynamic_cast<CCantrixView*>(m_frame.GetActiveScoreView()); }
+
+// ---- which tool ----
+
+namespace {
+
+bool layoutPaletteActive(const CCantrixMainFrame& frame, const CCantrixView* view) {
+    const CPaletteMgr* palette = frame.PaletteManager();
+    return view && view->IsPageView() && palette && palette->CurrentTool() == CPaletteMgr::kPageLayoutTool;
+}
+
+KE::CSelectedOndrelList* selectionOf(const CCantrixView* view) {
+    return view && view->GetScore() ? view->GetScore()->GetSelection() : nullptr;
+}
+
+}  // namespace
+
+CTool* CToolMgr::GetActiveTool() const {
+    if (m_modes->IsSelectMode()) return ChooseToolForSelection();
+    if (CCantrixView* view = ActiveView()) {
+        if (layoutPaletteActive(m_frame, view)) return m_list[kLayout];
+        if (view->Region().State == KE::CRangeSelectionEngine::kComplete && m_pianoRoll->IsShown(true))
+            return m_list[kNote];
+    }
+    if (!m_current || m_current == m_noObject) return m_list[kNote];
+    return m_current;
+}
+
+CTool* CToolMgr::ChooseToolForSelection() const {
+    CCantrixView* view = ActiveView();
+    if (layoutPaletteActive(m_frame, view)) return m_list[kLayout];
+    KE::CScore* score = view ? view->GetScore() : nullptr;
+    if (score && score->GetSelectionCount() > 0) {
+        if (m_current && m_current->AcceptsSelection(0)) return m_current;
+        return FindToolForSelection(0);
+    }
+    if (CTool* wanting = FindToolWantingActivation()) return wanting;
+    return m_noObject;
+}
+
+CTool* CToolMgr::FindToolForSelection(int paletteCommand) const {
+    KE::CSelectedOndrelList* selection = selectionOf(ActiveView());
+    if (!selection) return nullptr;
+    for (CTool* tool : m_list)
+        if (tool->AcceptsSelection(paletteCommand)) return tool;
+    if (selection->HasNotes()) {
+        const_cast<CToolMgr*>(this)->m_filter = kFilterNotes;
+        return m_list[kNote];
+    }
+    return m_noObject;
+}
+
+CTool* CToolMgr::FindToolWantingActivation() const {
+    for (CTool* tool : m_list)
+        if (tool->WantsActivationWithoutSelection()) return tool;
+    return nullptr;
+}
+
+CTool* CToolMgr::FindToolByCommand(int paletteCommand) const {
+    for (CTool* tool : m_list)
+        if (tool->IsCommand(paletteCommand)) return tool;
+    return m_noObject;
+}
+
+void CToolMgr::SetCurrentByCommand(int paletteCommand) { m_current = FindToolByCommand(paletteCommand); }
+
+void CToolMgr::SwitchToTool(CTool* tool) {
+    if (!tool) return;
+    if (tool == m_current) {
+        tool->Reactivate();
+    } else {
+        if (m_current) m_current->Deactivate(tool, false);
+        // The fallback tool is activated without becoming current.
+        if (tool != m_noObject) m_current = tool;
+        tool->Activate();
+    }
+    if (!tool->SelfSwitchGuard())
+        if (CCantrixView* view = ActiveView()) tool->TrackInsertionMeasure(view, QPoint(-1, -1));
+}
+
+void CToolMgr::Refresh() {
+    if (m_current && ActiveView() && selectionOf(ActiveView()) && SelectionCount() > 0 &&
+        m_current->AcceptsSelection(0))
+        return;
+    CTool* tool = GetActiveTool();
+    if (tool == m_noObject && m_current == m_list[kAdjustmentBarline]) return;
+    SwitchToTool(tool);
+}
+
+int CToolMgr::SelectionCount() const {
+    CCantrixView* view = ActiveView();
+    return view && view->GetScore() ? int(view->GetScore()->GetSelectionCount()) : 0;
+}
+
+void CToolMgr::CollectSelectableClasses(std::vector<const CRuntimeClass*>& classes) const {
+    classes.clear();
+    for (CTool* tool : m_list)
+        if (tool->AddSelectableClasses(classes)) break;
+}
+
+void CToolMgr::NotifySelectionChanged() {
+    Refresh();
+    CTool* tool = GetActiveTool();
+    if (!tool) return;
+    const bool playing = !m_frame.IsStopped();
+    tool->OnSelectionChanged(playing);
+    m_lastNotified = tool;
+}
+
+// ---- note-selection filter ----
+
+bool CToolMgr::SetNoteSelectionFilter(int paletteCommand) {
+    KE::CSelectedOndrelList* s = selectionOf(ActiveView());
+    if (!s) return false;
+    bool changed = false;
+    switch (paletteCommand) {
+    case 42210:
+    case 42243:
+        changed = s->ReduceToNoteHeads();
+        m_filter = kFilterNotes;
+        break;
+    case 42241:
+        changed = s->ReduceToNoteHeads();
+        m_filter = kFilterOrnaments;
+        break;
+    case 42242:
+        changed = s->ReduceToNoteHeads();
+        s->KeepGraceAndShortNotes();
+        changed = true;
+        m_filter = kFilterGrace;
+        break;
+    case 42245:
+        changed = s->SwapChordsAndArticulations(false);
+        changed = s->SwapNoteHeadsAndTies(true) || changed;
+        m_filter = kFilterTies;
+        break;
+    case 42246:
+        changed = s->SwapNoteHeadsAndTies(false);
+        changed = s->SwapChordsAndArticulations(false) || changed;
+        changed = s->SwapChordsAndNoteHeads(true) || changed;
+        changed = s->SwapChordsAndBeams(true) || changed;
+        m_filter = kFilterBeams;
+        break;
+    case 42247:
+        changed = s->SwapNoteHeadsAndTies(false);
+        changed = s->SwapChordsAndBeams(false) || changed;
+        changed = s->SwapChordsAndNoteHeads(true) || changed;
+        changed = s->SwapChordsAndArticulations(true) || changed;
+        m_filter = kFilterAccents;
+        break;
+    case 42248:
+        changed = s->SwapChordsAndArticulations(false);
+        break;
+    case 42249:
+        changed = s->ReduceToNoteHeads();
+        m_filter = kFilterVoice;
+        break;
+    default:
+        m_filter = kFilterNone;
+        return false;
+    }
+    return changed;
+}
+
+bool CToolMgr::ReapplyNoteSelectionFilter() {
+    KE::CSelectedOndrelList* s = selectionOf(ActiveView());
+    if (!s) return false;
+    switch (m_filter) {
+    case kFilterBeams:
+        return s->SwapChordsAndBeams(true);
+    case kFilterAccents:
+        return s->SwapChordsAndArticulations(true);
+    case kFilterTies: {
+        bool changed = s->SwapChordsAndNoteHeads(false);
+        changed = s->SwapNoteHeadsAndTies(true) || changed;
+        if (!changed) m_filter = kFilterNotes;
+        return changed;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CToolMgr::ClassifyNoteSelection() {
+    CCantrixView* view = ActiveView();
+    KE::CScore* score = view ? view->GetScore() : nullptr;
+    KE::CScoreServices* services = KE::CScoreServices::Get();
+    if (!score || !services) return false;
+    bool grace = false, ordinary = false;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = score->GetFirstSelected(pos); o && !(grace && ordinary); o = score->GetNextSelected(pos)) {
+        KE::COndrel* chord = nullptr;
+        if (o->GetRuntimeClass() == services->NoteHeadClass())
+            chord = services->GetChordOfNoteHead(o);
+        else if (o->GetRuntimeClass() == services->ChordClass() && services->GetFirstNoteHead(o))
+            chord = o;
+        if (!chord) continue;
+        const long kind = services->GetChordKind(chord);
+        (kind == 3 || kind == 4 ? grace : ordinary) = true;
+    }
+    if (grace && !ordinary) {
+        m_filter = kFilterGrace;
+        return false;
+    }
+    if (!ordinary) return false;
+    if (m_filter == kFilterNone) m_filter = kFilterNotes;
+    return true;
+}
+
+// ---- views and menus ----
+
+void CToolMgr::AttachView(CCantrixView* view) {
+    if (!view) return;
+    for (auto& router : m_routers)
+        if (router->View() == view) return;
+    m_routers.push_back(std::make_unique<CToolInputRouter>(*this, view));
+    QObject::connect(view, &QObject::destroyed, &m_frame, [this, view] {
+        std::erase_if(m_routers, [view](const auto& r) { return !r->View() || r->View() == view; });
+    });
+}
+
+void CToolMgr::InstallToolMenu(CTool* tool) {
+    QMenuBar* bar = m_frame.GetMenuBarMenu();
+    if (!bar || !tool) return;
+    QMenu* menu = CToolMenu::Build(tool->GetMenuItems(), tool->GetName(true), bar, *this);
+    QAction* before = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->text() == QLatin1String("&Region") || top->text() == QLatin1String("&Window")) {
+            before = top;
+            break;
+        }
+    if (m_toolMenu) {
+        const QList<QAction*> tops = bar->actions();
+        const int at = int(tops.indexOf(m_toolMenu->menuAction()));
+        if (at >= 0 && at + 1 < tops.size()) before = tops[at + 1];
+        bar->removeAction(m_toolMenu->menuAction());
+        m_toolMenu->deleteLater();
+    }
+    bar->insertMenu(before, menu);
+    m_toolMenu = menu;
+}
+
+void CToolMgr::ShowContextMenu(QMenu* menu, QPoint globalPoint) {
+    if (m_contextHook) {
+        m_contextHook(menu, globalPoint);
+        return;
+    }
+    menu->popup(globalPoint);
+}
+
+void CToolMgr::UpdateCommandState(QAction* action) const {
+    const int id = CToolMenu::CommandOf(action);
+    if (id <= 0) return;
+    if (const int mode = m_modes->CheckedState(id); mode >= 0) {
+        CToolMenu::ApplyState(action, true, mode);
+        return;
+    }
+    if (const int roll = m_pianoRoll->CheckedState(id); roll >= 0) {
+        CToolMenu::ApplyState(action, true, roll);
+        return;
+    }
+    bool enabled = true;
+    int checked = CToolMenu::kNoCheck;
+    if (CTool* tool = GetActiveTool()) tool->UpdateCmdUI(id, enabled, checked);
+    CToolMenu::ApplyState(action, enabled, checked);
+}
+
+// ---- the palette's and the view undo's interfaces ----
+
+CEditTool* CToolMgr::FindTool(int command) { return FindToolByCommand(command); }
+
+CEditTool* CToolMgr::ToolForSelection(int command) {
+    if (SetNoteSelectionFilter(command))
+        if (CCantrixView* view = ActiveView()) view->update();
+    if (m_filter != kFilterNone) return nullptr;
+    CTool* tool = FindToolForSelection(command);
+    return tool == m_noObject ? nullptr : tool;
+}
+
+void CToolMgr::EnterAddMode(int /*command*/, int /*tool*/) {}
+
+void CToolMgr::RefreshCurrentTool(CEditTool* /*tool*/) {
+    if (CTool* tool = GetActiveTool()) InstallToolMenu(tool);
+}
+
+CUndoableTool* CToolMgr::ActiveTool() const { return GetActiveTool(); }
+
+CUndoableTool* CToolMgr::DefaultTool() const { return m_list[kNote]; }
+
+void CToolMgr::SetCurrentTool(CUndoableTool* tool) {
+    if (auto* t = dynamic_cast<CTool*>(tool)) m_current = t;
+}
+
+}  // namespace CX
