@@ -64,7 +64,7 @@ bool IsGraceOrOrnamentChord(const KE::CChord* chord) {
 
 }  // namespace
 
-CNoteToolEdits::CNoteToolEdits(CCantrixView& view) : m_view(view) {}
+CNoteToolEdits::CNoteToolEdits(CCantrixView& view) : m_view(&view) {}
 
 const QString& CNoteToolEdits::GraceTimingMessage() {
     static const QString text = QStringLiteral(
@@ -73,8 +73,8 @@ const QString& CNoteToolEdits::GraceTimingMessage() {
     return text;
 }
 
-KE::CScore* CNoteToolEdits::Score() const { return m_view.GetScore(); }
-KE::CSong* CNoteToolEdits::Song() const { return m_view.GetSong(); }
+KE::CScore* CNoteToolEdits::Score() const { return m_view->GetScore(); }
+KE::CSong* CNoteToolEdits::Song() const { return m_view->GetSong(); }
 
 unsigned CNoteToolEdits::UndoCommandId(int base) const {
     const KE::CScore* score = Score();
@@ -123,32 +123,33 @@ bool CNoteToolEdits::BeginStep(const QString& name, unsigned commandId, bool ref
     KE::CUndoTransaction* last = undo ? undo->GetLastCompletedTransaction() : nullptr;
     KE::SetLastEngineError(0, nullptr, nullptr);
     // The same command on the same selection continues its step.
+    // After an undo (a redo is possible) a repeat starts a new step.
     if (commandId != 0 && !(commandId & kAlwaysNewStep) && last && last->GetCommandId() == int(commandId) &&
-        !undo->IsTransactionOpen()) {
-        if (refuseWhilePlaying && m_view.IsPlaying()) return false;
+        !undo->IsTransactionOpen() && !undo->GetRedoPosition()) {
+        if (refuseWhilePlaying && m_view->IsPlaying()) return false;
         return score->ReopenEdit(last) != 0;
     }
-    if (CViewEditLink* link = m_view.EditLink())
+    if (CViewEditLink* link = m_view->EditLink())
         return link->Cycle().BeginEdit(name.toStdString(), commandId, refuseWhilePlaying) != 0;
-    if (refuseWhilePlaying && m_view.IsPlaying()) return false;
+    if (refuseWhilePlaying && m_view->IsPlaying()) return false;
     return score->BeginEdit(name.toStdString(), commandId, false) != 0;
 }
 
 void CNoteToolEdits::EndStep(bool commit) {
     KE::CScore* score = Score();
     if (!score) return;
-    CViewEditLink* link = m_view.EditLink();
+    CViewEditLink* link = m_view->EditLink();
     if (commit) {
         const int kept = link ? link->Cycle().EndEdit(-1, true) : score->EndEdit(-1, true);
         // The song's update names no changed measure for edits of single
         // notes: the measures they marked are engraved here.
-        if (kept) m_view.EngraveAndLayout(m_view.GetCurrentPageMeasure(), true);
+        if (kept) m_view->EngraveAndLayout(m_view->GetCurrentPageMeasure(), true);
     } else if (link) {
         link->Cycle().AbortEdit();
     } else {
         score->AbortEdit(-1);
     }
-    m_view.update();
+    m_view->update();
 }
 
 bool CNoteToolEdits::ApplyToSelectedNotes(const FNoteEdit& edit, int baseId, const QString& name,
@@ -377,10 +378,10 @@ bool CNoteToolEdits::ConvertToTuplet(int kind, bool performedOnly) {
         EndStep(false);
         return false;
     }
-    CViewEditLink* link = m_view.EditLink();
+    CViewEditLink* link = m_view->EditLink();
     const int kept = link ? link->Cycle().EndEdit(-1, true) : score->EndEdit(-1, true);
-    if (kept) m_view.EngraveAndLayout(m_view.GetCurrentPageMeasure(), true);
-    m_view.update();
+    if (kept) m_view->EngraveAndLayout(m_view->GetCurrentPageMeasure(), true);
+    m_view->update();
     if (!kept) {
         if (KE::GetLastEngineError(nullptr, nullptr) == 10700)
             Status(QStringLiteral("This would incorrectly move two notes with same pitch to same location."), true);

@@ -65,7 +65,11 @@ public:
     // One selected note; false stops the edit and rolls it back.
     using FNoteEdit = std::function<bool(KE::CNoteHead& head, const STimes& times)>;
 
+    CNoteToolEdits() = default;
     explicit CNoteToolEdits(CCantrixView& view);
+    // The tool follows the active view.
+    void SetView(CCantrixView& view) { m_view = &view; }
+    CCantrixView& View() const { return *m_view; }
 
     // Where messages go (timed ones end with the hint to clear them); plays notes.
     std::function<void(const QString& text, bool timed)> showStatus;
@@ -138,7 +142,7 @@ private:
     bool RefuseGraceTiming() const;
     bool ApplyVelocities(const QString& name, unsigned commandId, const std::function<int(KE::CNoteHead&)>& value);
 
-    CCantrixView& m_view;
+    CCantrixView* m_view = nullptr;
     CNoteLoudnessStats m_loudness;
 };
 

@@ -27,7 +27,7 @@ constexpr long kRulerDefault = 480;
 
 }  // namespace
 
-CNoteToolEntry::CNoteToolEntry(CCantrixView& view) : m_view(view) {}
+CNoteToolEntry::CNoteToolEntry(CCantrixView& view) : m_view(&view) {}
 
 int& CNoteToolEntry::CurrentVoice() {
     static int voice = 0;
@@ -85,7 +85,7 @@ bool CNoteToolEntry::IsEntryCommand(int id) {
 bool CNoteToolEntry::OnEntryCommand(int id) {
     if (!IsEntryCommand(id)) return false;
     // Nothing changes while playing.
-    if (m_view.IsPlaying()) return true;
+    if (m_view->IsPlaying()) return true;
     switch (id) {
     case kCmdNoDot:
     case kCmdOneDot:
@@ -138,16 +138,16 @@ bool CNoteToolEntry::OnEntryCommand(int id) {
         doubleFirst = false;
         break;
     }
-    m_view.update();
+    m_view->update();
     return true;
 }
 
 bool CNoteToolEntry::HitTest(QPoint devicePoint, SHit& hit) const {
-    auto* page = dynamic_cast<KE::CPage*>(m_view.GetCurrentPage());
-    KE::CSong* song = m_view.GetSong();
+    auto* page = dynamic_cast<KE::CPage*>(m_view->GetCurrentPage());
+    KE::CSong* song = m_view->GetSong();
     if (!page || !song) return false;
-    auto dc = m_view.ClientContextForRegion();
-    const QPoint p = m_view.DeviceToPage(devicePoint);
+    auto dc = m_view->ClientContextForRegion();
+    const QPoint p = m_view->DeviceToPage(devicePoint);
     KE::CFindLocationRequest request;
     request.root = page;
     request.x = p.x();
@@ -177,7 +177,7 @@ void CNoteToolEntry::SetInsertionFromHit(const SHit& hit) { insertion = hit; }
 
 bool CNoteToolEntry::InsertNote(const SHit& hit) {
     if (entryMode == kSequential) return InsertSequentialNote(hit);
-    KE::CSong* song = m_view.GetSong();
+    KE::CSong* song = m_view->GetSong();
     if (!song || !hit.track) return false;
     KE::CConductor* conductor = song->GetConductor();
     int kind = 0;
@@ -204,7 +204,7 @@ bool CNoteToolEntry::InsertNote(const SHit& hit) {
 }
 
 bool CNoteToolEntry::InsertSequentialNote(const SHit& hit) {
-    KE::CSong* song = m_view.GetSong();
+    KE::CSong* song = m_view->GetSong();
     KE::CConductor* conductor = song ? song->GetConductor() : nullptr;
     if (!conductor || !hit.track) return false;
     const int voice = CurrentVoice();
@@ -234,7 +234,7 @@ bool CNoteToolEntry::InsertSequentialNote(const SHit& hit) {
 }
 
 bool CNoteToolEntry::CutAt(const SHit& hit) {
-    KE::CSong* song = m_view.GetSong();
+    KE::CSong* song = m_view->GetSong();
     if (!song) return false;
     const int voice = CurrentVoice();
     const KE::CLocation limit(hit.location.m_measure + 2, KE::CSlice());
@@ -279,7 +279,7 @@ bool CNoteToolEntry::AddNoteAt(QPoint devicePoint) {
     SHit hit;
     if (!HitTest(devicePoint, hit) || !hit.normalSlice) return false;
     keyboardInsertion = false;
-    SEditScope edit{m_view};
+    SEditScope edit{*m_view};
     if (entryMode == kCut) {
         if (!edit.Begin(QStringLiteral("Cut Note Duration"))) return false;
         bool ok = false;
@@ -295,7 +295,7 @@ bool CNoteToolEntry::AddNoteAt(QPoint devicePoint) {
     }
     const QString name = entryMode == kSequential ? QStringLiteral("Add Sequential Note") : QStringLiteral("Add Note");
     if (!edit.Begin(name)) return false;
-    if (KE::CScore* score = m_view.GetScore()) score->ClearSelection(false);
+    if (KE::CScore* score = m_view->GetScore()) score->ClearSelection(false);
     bool ok = false;
     try {
         ok = InsertNote(hit);
@@ -316,7 +316,7 @@ bool CNoteToolEntry::AddNoteAt(QPoint devicePoint) {
 
 bool CNoteToolEntry::Refresh(SHit& hit) const {
     if (!hit.track) return false;
-    KE::CScore* score = m_view.GetScore();
+    KE::CScore* score = m_view->GetScore();
     if (!score) return false;
     KE::COndrel* staff = nullptr;
     KE::COndrel* staffMeasure = nullptr;
@@ -330,10 +330,10 @@ bool CNoteToolEntry::Refresh(SHit& hit) const {
 bool CNoteToolEntry::AddNoteAtInsertionPoint() {
     SHit hit = insertion;
     if (!Refresh(hit)) return false;
-    SEditScope edit{m_view};
+    SEditScope edit{*m_view};
     const QString name = entryMode == kSequential ? QStringLiteral("Add Sequential Note") : QStringLiteral("Add Note");
     if (!edit.Begin(name)) return false;
-    if (KE::CScore* score = m_view.GetScore()) score->ClearSelection(false);
+    if (KE::CScore* score = m_view->GetScore()) score->ClearSelection(false);
     bool ok = false;
     try {
         ok = InsertNote(hit);
@@ -352,7 +352,7 @@ bool CNoteToolEntry::AddNoteAtInsertionPoint() {
 }
 
 bool CNoteToolEntry::MoveInsertionPointHorizontally(bool forward) {
-    KE::CSong* song = m_view.GetSong();
+    KE::CSong* song = m_view->GetSong();
     if (!song || !insertion.track) return false;
     KE::CConductor* conductor = song->GetConductor();
     const long from = conductor->GetTickOfLocation(insertion.location);
@@ -372,7 +372,7 @@ bool CNoteToolEntry::MoveInsertionPointHorizontally(bool forward) {
     insertion.location = to;
     keyboardInsertion = true;
     Refresh(insertion);
-    m_view.update();
+    m_view->update();
     return true;
 }
 
@@ -382,7 +382,7 @@ bool CNoteToolEntry::MoveInsertionPointVertically(bool up) {
     insertion.staffStep += up ? -1 : 1;
     keyboardInsertion = true;
     Refresh(insertion);
-    m_view.update();
+    m_view->update();
     return true;
 }
 

@@ -57,7 +57,11 @@ public:
         bool normalSlice = false;
     };
 
+    CNoteToolEntry() = default;
     explicit CNoteToolEntry(CCantrixView& view);
+    // The tool follows the active view.
+    void SetView(CCantrixView& view) { m_view = &view; }
+    CCantrixView& View() const { return *m_view; }
 
     std::function<void(const QString& text, bool timed)> showStatus;
     std::function<void(KE::CTrack* track, int pitch)> audition;
@@ -107,7 +111,7 @@ private:
     bool Refresh(SHit& hit) const;
     void Status(const QString& text) const;
 
-    CCantrixView& m_view;
+    CCantrixView* m_view = nullptr;
 };
 
 }  // namespace CX

@@ -1,8 +1,9 @@
 #pragma once
-// A product score view over its own song document (edits re-engrave through
-// the document, undo runs in the view's edit cycle), with the helpers the
-// note tool tests share: finding note heads, selecting them, the song file's
-// bytes and the undo list.
+// A main frame holding a product score view over its own song document
+// (edits re-engrave through the document, undo runs in the view's edit
+// cycle) and the tool manager with the note tool; the helpers the note tool
+// tests share: finding note heads, selecting them, points on the staff, the
+// song file's bytes and the undo list.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,8 +15,14 @@
 
 #include "app/document/DocumentTemplates.h"
 #include "app/document/QVDoc.h"
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/QVApp.h"
+#include "app/tools/MouseModeMgr.h"
+#include "app/tools/NoteTool.h"
+#include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
+#include "app/view/HeldKeys.h"
 #include "app/view/ViewEditLink.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/layout/Page.h"
@@ -37,19 +44,28 @@ using Bytes = std::vector<std::uint8_t>;
 class NoteViewFixture : public ::testing::Test {
 protected:
     void OpenSong(const QString& path) {
-        // The layers the program registers at start.
-        (void)test::OpenView;
         std::unique_ptr<CQVDoc> document = CDocumentTemplates::OpenDocument(path);
         ASSERT_TRUE(document);
-        m_view = std::make_unique<CCantrixView>(std::move(document));
-        m_view->SetLayoutNotifyWindow(nullptr);
-        m_view->resize(900, 700);
-        m_view->show();
+        m_doc = document.get();
+        m_view = new CCantrixView(std::move(document));
+        m_frame.resize(1000, 760);
+        m_frame.AddChild(m_view)->showMaximized();
         m_view->OnInitialUpdate();
         Settle();
         m_view->JoinEditCycle();
+        m_tools = std::make_unique<CToolMgr>(m_frame, [this](CToolMgr::EKind kind, CToolMgr& manager) {
+            std::unique_ptr<CTool> tool;
+            if (kind == CToolMgr::kNote) {
+                auto note = std::make_unique<CNoteTool>(manager);
+                m_noteTool = note.get();
+                tool = std::move(note);
+            }
+            return tool;
+        });
+        m_tools->AttachView(m_view);
     }
     void SetUp() override {
+        // The layers the program registers at start.
         static const bool layers = [] {
             KE::RegisterEngraveDrawLayer();
             KE::RegisterSymbolsLayer();
@@ -60,7 +76,10 @@ protected:
         // C D E F | G A B C' | B A G F | ... in quarters, 4/4.
         OpenSong(test::WriteLongSong(4));
     }
-    void TearDown() override { m_view.reset(); }
+    void TearDown() override {
+        CHeldKeys::Instance().Clear();
+        m_tools.reset();
+    }
 
     CCantrixView& View() { return *m_view; }
     KE::CScore& Score() { return *m_view->GetScore(); }
@@ -139,7 +158,12 @@ protected:
         EXPECT_EQ(SongBytes(), after) << "after redo";
     }
 
-    std::unique_ptr<CCantrixView> m_view;
+    CQVApp m_app;
+    CCantrixMainFrame m_frame;
+    CQVDoc* m_doc = nullptr;
+    CCantrixView* m_view = nullptr;
+    std::unique_ptr<CToolMgr> m_tools;
+    CNoteTool* m_noteTool = nullptr;
 };
 
 }  // namespace CX::notetest
