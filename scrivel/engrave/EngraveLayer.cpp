@@ -21,6 +21,7 @@
 #include "scrivel/engrave/EngraveMarker.h"
 #include "scrivel/engrave/EngraveMordent.h"
 #include "scrivel/engrave/EngraveNote.h"
+#include "scrivel/engrave/EngraveNoteChainOperations.h"
 #include "scrivel/engrave/EngraveNoteHead.h"
 #include "scrivel/engrave/EngraveOctave.h"
 #include "scrivel/engrave/EngraveOrnament.h"
@@ -183,6 +184,7 @@ void RegisterEngraveLayer() {
     CEventEngraving::s_pSoundChangeClass = RUNTIME_CLASS(CEngraveInstrumentSoundChange);
     CEventEngraving::s_pfnFromObject = PieceOf;
     CTrackMeasureSliceEngrave::s_pfnNewLyric = NewLyric;
+    CNoteChainOperations::Register(&CEngraveNoteChainOperations::Instance());
     CEngrave::s_pfnBuildDefaultBrackets = CreateBracketsFromTrackNames;
     CEngrave::s_pfnPrepareSoundChanges = PrepareSoundChangesForMidiFile;
     CEngravedSongFileHooks& hooks = CSongFile::s_engravedHooks;
