@@ -46,6 +46,8 @@ enum : int {
     kCmdUpLower = 32850,
     kCmdDownSingle = 32855,
     kCmdCombineChord = 43899,
+    kCmdAddTie = 34747,
+    kCmdCollapseTie = 42826,
     kCmdDeleteNote = 35055,
     kCmdDeleteGraceNote = 42960,
     kCmdVoiceButtonSingle = 42250,
@@ -286,6 +288,8 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {34734, "Quintuplet\t55"},
         {0, nullptr},
         {kCmdDeleteNote, "&Delete note\tDel"},
+        {kCmdAddTie, "Add &tie to selected note\tti or ="},
+        {kCmdCollapseTie, "&Collapse (or uncollapse) tie\tct"},
         {0, nullptr},
         {kCmdRaise, "&Raise\tNumPad '+', or p + Up Arrow, or Ctrl + Up Arrow"},
         {kCmdLower, "&Lower\tNumPad '-', or p + Down Arrow, or Ctrl + Down Arrow"},
@@ -542,6 +546,12 @@ bool CNoteTool::OnRhythmCommand(int id) {
         return true;
     case kCmdCombineChord:
         m_edits->CombineIntoChord();
+        return true;
+    case kCmdAddTie:
+        m_edits->AddTie();
+        return true;
+    case kCmdCollapseTie:
+        m_edits->CollapseTies();
         return true;
     case kCmdDeleteNote:
     case kCmdDeleteGraceNote:

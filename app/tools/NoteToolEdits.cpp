@@ -393,6 +393,77 @@ bool CNoteToolEdits::ConvertToTuplet(int kind, bool performedOnly) {
 bool CNoteToolEdits::DivideTuplet() { return false; }
 bool CNoteToolEdits::JoinTuplets() { return false; }
 
+bool CNoteToolEdits::AddTie() {
+    KE::CScore* score = Score();
+    KE::CConductor* conductor = Song() ? Song()->GetConductor() : nullptr;
+    if (!score || !conductor) return false;
+    // The partner: a note of the same pitch starting where this one ends,
+    // else one ending where this one starts.
+    auto partnerOf = [&](KE::CNoteHead& head, bool& later) -> KE::CNoteHead* {
+        KE::CChord* chord = head.GetChord();
+        if (!chord) return nullptr;
+        const long end = conductor->GetTickOfLocation(head.GetLastOfSeries()->GetSeriesEndLocation());
+        auto* next = dynamic_cast<KE::CChord*>(score->FindNeighbourChord(head.GetLastOfSeries(), true, true));
+        if (next && conductor->GetTickOfLocation(next->GetChordLocation()) == end)
+            if (KE::CNoteHead* h = next->FindNoteHeadByPitch(head.GetPitch()); h && !h->GetTieIn()) {
+                later = true;
+                return h;
+            }
+        KE::CNoteHead* first = head.GetFirstOfSeries();
+        auto* previous = dynamic_cast<KE::CChord*>(score->FindNeighbourChord(first, false, true));
+        if (previous) {
+            KE::CNoteHead* h = previous->FindNoteHeadByPitch(head.GetPitch());
+            if (h && !h->GetTieOut() &&
+                conductor->GetTickOfLocation(h->GetSeriesEndLocation()) ==
+                    conductor->GetTickOfLocation(first->GetNotesStartLocation())) {
+                later = false;
+                return h;
+            }
+        }
+        return nullptr;
+    };
+    return ApplyToSelectedNotes(
+        [&](KE::CNoteHead& head, const STimes&) {
+            bool later = false;
+            KE::CNoteHead* partner = partnerOf(head, later);
+            if (!partner) {
+                Status(QStringLiteral("There is not an adjacent note of same pitch for tie."), true);
+                return false;
+            }
+            if (later)
+                partner->AddTieTo(&head, true);
+            else
+                head.AddTieTo(partner, true);
+            return true;
+        },
+        0, QStringLiteral("Add Tie"));
+}
+
+bool CNoteToolEdits::CollapseTies() {
+    const std::vector<KE::CNoteHead*> heads = SelectedNoteHeads();
+    if (heads.empty()) return false;
+    bool tied = false, collapsed = false;
+    std::vector<KE::CChord*> chords;
+    for (KE::CNoteHead* head : heads) {
+        tied = tied || head->GetTieIn() || head->GetTieOut();
+        KE::CChord* chord = head->GetFirstOfSeries()->GetChord();
+        if (!chord) continue;
+        collapsed = collapsed || chord->GetDurationWithOrnaments() > 0;
+        if (std::find(chords.begin(), chords.end(), chord) == chords.end()) chords.push_back(chord);
+    }
+    if (!BeginStep(tied ? QStringLiteral("Collapse Tie") : QStringLiteral("Uncollapse Tie"), 0, true)) return false;
+    bool ok = true;
+    for (KE::CChord* chord : chords) {
+        if (!collapsed)
+            ok = chord->CollapseTies() && ok;
+        else if (chord->GetDurationWithOrnaments() > 0)
+            chord->ClearCollapsedTies();
+    }
+    if (!ok) ShowEngineError();
+    EndStep(ok);
+    return ok;
+}
+
 bool CNoteToolEdits::ChangeVoice(int voice) {
     return ApplyToSelectedNotes(
         [&](KE::CNoteHead& head, const STimes&) {

@@ -108,6 +108,10 @@ public:
     bool ConvertToTuplet(int kind, bool performedOnly);
     bool DivideTuplet();
     bool JoinTuplets();
+    // Each selected note tied to the adjacent note of its pitch.
+    bool AddTie();
+    // Collapses the selected notes' tie chains, or expands collapsed ones.
+    bool CollapseTies();
     bool ChangeVoice(int voice);
     // voiceChoice: -1 upper, 1 lower, 2 single, 0 keep.
     bool MoveToStaff(bool up, int voiceChoice);

@@ -253,5 +253,26 @@ TEST_F(NoteToolEditsTest, CrescendoAndContrastOnNotesAtOneTickChangeNothing) {
     EXPECT_EQ(Head(0, 480, 62)->GetVelocity(), 71);
 }
 
+TEST_F(NoteToolEditsTest, TieJoinsTheAdjacentNoteOfThePitchOrIsRefused) {
+    Select({Head(0, 480, 62)});
+    ASSERT_TRUE(m_edits->StepPitch(-2));  // C C on beats 1 and 2
+    Select({Head(0, 0, 60)});
+    const Bytes before = SongBytes();
+    const int steps = Undo().GetCount();
+    ASSERT_TRUE(m_edits->AddTie()) << m_status.toStdString();
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Add Tie");
+    ASSERT_NE(Head(0, 0, 60), nullptr);
+    EXPECT_NE(Head(0, 0, 60)->GetTieOut(), nullptr);
+    ExpectUndoRedoExact(before);
+
+    Select({Head(0, 960, 64)});
+    const Bytes tied = SongBytes();
+    EXPECT_FALSE(m_edits->AddTie());
+    EXPECT_EQ(m_status, "There is not an adjacent note of same pitch for tie.");
+    EXPECT_EQ(SongBytes(), tied);
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+}
+
 }  // namespace
 }  // namespace CX

@@ -146,5 +146,23 @@ TEST_F(NoteToolTest, ClickInAddModeAddsANote) {
     EXPECT_EQ(m_noteTool->Entry().StepLength(), 320);
 }
 
+TEST_F(NoteToolTest, PageAfterNoteEntryPicture) {
+    m_view->SetZoomPercent(250);
+    Settle();
+    m_tools->MouseModes().OnAddMode();
+    // A third above the first two notes, and eighths in the second measure.
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, At(0, 0, 6));
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, At(0, 480, 5));
+    Type("8");
+    // Eighths inside the second measure's quarters, off their pitches.
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, At(1, 240, 5));
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, At(1, 720, 3));
+    Settle();
+    m_view->repaint();
+    const QString path = test::OutputPath(QStringLiteral("note-entry-page.png"));
+    ASSERT_TRUE(m_view->grab().save(path));
+    EXPECT_EQ(Undo().GetCount(), 4) << "four notes added";
+}
+
 }  // namespace
 }  // namespace CX
