@@ -4,6 +4,7 @@
 //   CANTRIX_TEST_SCREENSHOT=F  writes the main window's picture to F once shown
 //   CANTRIX_TEST_QUIT=1        ends the program once shown (and pictured)
 //   CANTRIX_MIDI=loopback      opens no system MIDI ports
+//   CANTRIX_TEST_GEOMETRY=F    writes where the score view's notes and measures lie to F
 #include <QDir>
 #include <QEvent>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
+#include "app/tools/ToolGeometryFile.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
 #include "app/view/ViewShellBridge.h"
@@ -95,7 +97,10 @@ int main(int argc, char** argv) {
         });
         frame->SetChildViewHook([&tools](CX::CShellView* view) {
             if (auto* score = dynamic_cast<CX::CQVView*>(view)) CX::CViewShellBridge::Attach(score);
-            if (auto* score = dynamic_cast<CX::CCantrixView*>(view); score && tools) tools->AttachView(score);
+            if (auto* score = dynamic_cast<CX::CCantrixView*>(view); score && tools) {
+                tools->AttachView(score);
+                CX::CToolGeometryFile::InstallIfAsked(score);
+            }
         });
         app.SetCommandStandIn(41002, [&app, frame] {
             if (CX::CShellView* view = CX::CDocumentTemplates::NewSongFromClipboard(app.GetClipboard()))

@@ -21,7 +21,7 @@ CNumericEntryDlg::CAnswer& testAnswer() {
 
 CNumericEntryDlg::CNumericEntryDlg(const QString& title, const QString& prompt, const QString& note, int initial,
                                    int minimum, int maximum, QWidget* parent)
-    : QDialog(parent), m_value(initial), m_minimum(minimum), m_maximum(maximum) {
+    : CDialogWithHelp(kTemplateId, parent), m_value(initial), m_minimum(minimum), m_maximum(maximum) {
     setObjectName(QStringLiteral("NumericEntryDlg"));
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
@@ -60,7 +60,7 @@ void CNumericEntryDlg::accept() {
         return;
     }
     m_value = value;
-    QDialog::accept();
+    CDialogWithHelp::accept();
 }
 
 bool CNumericEntryDlg::RunNumericEntry(const QString& title, const QString& prompt, const QString& note, int initial,

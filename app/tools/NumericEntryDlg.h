@@ -1,15 +1,16 @@
 #pragma once
 // "Enter Number": one integer within a range, for the numeric commands
 // chosen from a menu (typed ones take the number after the operator).
-#include <QDialog>
 #include <functional>
+
+#include "app/shell/DialogWithHelp.h"
 
 class QLabel;
 class QLineEdit;
 
 namespace CX {
 
-class CNumericEntryDlg : public QDialog {
+class CNumericEntryDlg : public CDialogWithHelp {
 public:
     static constexpr int kTemplateId = 2255;
     static constexpr const char* kRangeMessage = "Please enter an integer between %1 and %2.";

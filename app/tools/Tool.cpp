@@ -9,9 +9,11 @@
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/tools/MouseModeMgr.h"
+#include "app/tools/NumericEntryDlg.h"
 #include "app/tools/PianoRollMgr.h"
 #include "app/tools/ToolMenu.h"
 #include "app/tools/ToolMgr.h"
+#include "app/tools/ToolTypedCommands.h"
 #include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
 #include "app/view/RangeSelection.h"
@@ -287,6 +289,32 @@ bool CTool::GetTypedNumber(int command, int& value) {
     m_pendingCommand = 0;
     value = m_typedNumber;
     return true;
+}
+
+bool CTool::OnTypedNumberEnter() {
+    if (!m_typedNumberFlag) return false;
+    CCantrixMainFrame* frame = Frame();
+    if (IsAddMode()) {
+        m_typedNumberFlag = false;
+        frame->ClearQuickCommand();
+        return false;
+    }
+    const QString buffer = frame->TypedBuffer();
+    const int command = ParseTypedNumber(buffer);
+    frame->ClearQuickCommand();
+    if (command > 0) {
+        m_pendingCommand = command;
+        frame->OnCmdMsg(command);
+    }
+    return true;
+}
+
+bool CTool::GetNumberForCommand(int command, int& value) {
+    if (const CToolTypedCommands::SNumericEntry* entry = CToolTypedCommands::NumericEntry(command))
+        return CNumericEntryDlg::RunNumericEntry(QString::fromLatin1(entry->title), QString::fromLatin1(entry->prompt),
+                                                 QString::fromLatin1(entry->note), entry->initial, entry->minimum,
+                                                 entry->maximum, value, Frame());
+    return GetTypedNumber(command, value);
 }
 
 bool CTool::OnChar(CCantrixView* view, QChar c, bool shift, bool /*ctrl*/) {

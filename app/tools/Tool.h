@@ -133,6 +133,13 @@ public:
     int MatchTypedCommand(const QString& buffer, bool& noPrefix);
     int ParseTypedNumber(const QString& buffer);
     bool GetTypedNumber(int command, int& value);
+    // Enter while a typed number is collected: in an add mode it is dropped
+    // (false: the key goes on); in select mode the command is sent at once
+    // with the number. False too when no number is being collected.
+    bool OnTypedNumberEnter();
+    // The number of a numeric command: typed (after its operator) or, for a
+    // menu command, from the numeric-entry dialog. False: do nothing.
+    bool GetNumberForCommand(int command, int& value);
     bool IsNumberPending() const { return m_typedNumberFlag; }
     int PendingTypedCommand() const { return m_pendingCommand; }
     void SetPendingTypedCommand(int command) { m_pendingCommand = command; }
