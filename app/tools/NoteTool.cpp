@@ -5,10 +5,9 @@
 #include "app/shell/PaletteMgr.h"
 #include "app/shell/PromptService.h"
 #include "app/tools/MouseModeMgr.h"
-#include "app/tools/NoteTypedCommands.h"
-#include "app/tools/NumericEntryDlg.h"
 #include "app/tools/PianoRollMgr.h"
 #include "app/tools/ToolMgr.h"
+#include "app/tools/ToolTypedCommands.h"
 #include "app/view/CantrixView.h"
 #include "app/view/HeldKeys.h"
 #include "scrivel/score/Score.h"
@@ -382,7 +381,7 @@ bool CNoteTool::WantsActivationWithoutSelection() const {
            command == kVelocityCommand;
 }
 
-const std::vector<STypedCommand>* CNoteTool::GetTypedCommands() const { return &CNoteTypedCommands::Table(); }
+const std::vector<STypedCommand>* CNoteTool::GetTypedCommands() const { return &CToolTypedCommands::NoteTool(); }
 
 // ---- input ----
 
@@ -399,21 +398,7 @@ bool CNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shi
     if (!view || !Sync()) return false;
     CCantrixMainFrame* frame = Frame();
     const int step = KeyStep(autoRepeat);
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (!IsNumberPending()) return false;
-        if (!IsSelectMode()) {
-            // An add mode drops the number and lets the frame have Enter.
-            ClearTypedNumber();
-            frame->ClearQuickCommand();
-            return false;
-        }
-        const int command = ParseTypedNumber(frame->TypedBuffer());
-        if (command <= 0) return false;
-        SetPendingTypedCommand(command);
-        frame->ClearQuickCommand();
-        frame->OnCmdMsg(command);
-        return true;
-    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return OnTypedNumberEnter();
     if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
         if (!Held(Qt::Key_P)) return false;
         return OnToolCommand(key == Qt::Key_PageUp ? kCmdOctaveUp : kCmdOctaveDown) || true;
@@ -611,34 +596,13 @@ bool CNoteTool::OnVelocityCommand(int id) {
 }
 
 bool CNoteTool::OnTypedNumberCommand(int id) {
-    int n = 0;
     const bool typed = id >= kCmdTypedFirst && id <= kCmdTypedLast;
-    if (typed) {
-        if (!GetTypedNumber(id, n)) return true;
-    } else {
-        struct SDialog {
-            int id;
-            const char* title;
-            const char* prompt;
-            int initial, low, high;
-        };
-        static const SDialog kDialogs[] = {
-            {kCmdSetDurationDialog, "Set As-Performed Duration", "Enter ticks:", 120, 1, 19200},
-            {kCmdDurationPercentDialog, "Change As-Performed Duration as Percentage", "Enter percentage:", 100, 10,
-             500},
-            {kCmdSetVelocityDialog, "Set Velocity Value", "Enter velocity:", 64, 1, 127},
-            {kCmdVelocityPercentDialog, "Change Velocity as Percentage of Original Value", "Enter percentage:", 100, 10,
-             500},
-        };
-        const SDialog* dialog = nullptr;
-        for (const SDialog& d : kDialogs)
-            if (d.id == id) dialog = &d;
-        if (!dialog) return false;
-        if (SelectionCount() == 0 || IsPlaying()) return true;
-        if (!CNumericEntryDlg::RunNumericEntry(QString::fromLatin1(dialog->title), QString::fromLatin1(dialog->prompt),
-                                               QString(), dialog->initial, dialog->low, dialog->high, n))
-            return true;
-    }
+    const bool dialog = id == kCmdSetDurationDialog || id == kCmdDurationPercentDialog || id == kCmdSetVelocityDialog ||
+                        id == kCmdVelocityPercentDialog;
+    if (!typed && !dialog) return false;
+    if (dialog && (SelectionCount() == 0 || IsPlaying())) return true;
+    int n = 0;
+    if (!GetNumberForCommand(id, n)) return true;
     switch (id) {
     case 48960:
     case kCmdSetDurationDialog:
