@@ -17,6 +17,8 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/NoteHead.h"
 
 namespace CX {
 
@@ -351,9 +353,27 @@ bool CNoteToolEntry::AddNoteAtInsertionPoint() {
     return edit.End(true);
 }
 
+bool CNoteToolEntry::StartFromSelectedNote() {
+    KE::CScore* score = m_view->GetScore();
+    if (!score || score->GetSelectionCount() != 1) return false;
+    KE::POSITION pos = nullptr;
+    auto* head = dynamic_cast<KE::CNoteHead*>(score->GetFirstSelected(pos));
+    KE::CChord* chord = head ? head->GetChord() : nullptr;
+    if (!chord || !chord->GetTrack()) return false;
+    // The note hands its place over to the keyboard's point.
+    insertion = SHit();
+    insertion.track = chord->GetTrack();
+    insertion.location = chord->GetChordLocation();
+    insertion.staffStep = head->m_step;
+    insertion.normalSlice = true;
+    score->ClearSelection(false);
+    return Refresh(insertion);
+}
+
 bool CNoteToolEntry::MoveInsertionPointHorizontally(bool forward) {
     KE::CSong* song = m_view->GetSong();
-    if (!song || !insertion.track) return false;
+    if (!song) return false;
+    if (!StartFromSelectedNote() && !insertion.track) return false;
     KE::CConductor* conductor = song->GetConductor();
     const long from = conductor->GetTickOfLocation(insertion.location);
     const long target = forward ? from + StepLength() : from - StepLength();
@@ -377,7 +397,7 @@ bool CNoteToolEntry::MoveInsertionPointHorizontally(bool forward) {
 }
 
 bool CNoteToolEntry::MoveInsertionPointVertically(bool up) {
-    if (!insertion.track) return false;
+    if (!StartFromSelectedNote() && !insertion.track) return false;
     // Staff steps count down the staff.
     insertion.staffStep += up ? -1 : 1;
     keyboardInsertion = true;

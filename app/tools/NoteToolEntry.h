@@ -106,6 +106,8 @@ public:
     void SetInsertionFromHit(const SHit& hit);
 
 private:
+    // A single selected note becomes the insertion point (and is deselected).
+    bool StartFromSelectedNote();
     bool InsertSequentialNote(const SHit& hit);
     bool CutAt(const SHit& hit);
     bool Refresh(SHit& hit) const;

@@ -8,6 +8,8 @@
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/tools/PianoRollMgr.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
 #include "tests/edittools/NoteToolFixture.h"
 
 namespace CX {
@@ -162,6 +164,42 @@ TEST_F(NoteToolTest, PageAfterNoteEntryPicture) {
     const QString path = test::OutputPath(QStringLiteral("note-entry-page.png"));
     ASSERT_TRUE(m_view->grab().save(path));
     EXPECT_EQ(Undo().GetCount(), 4) << "four notes added";
+}
+
+// The notes of a song's tracks: tick and pitch of every note-on.
+std::vector<std::pair<long, int>> NotesOfSong(KE::CSong& song) {
+    std::vector<std::pair<long, int>> notes;
+    KE::CTrackList* list = song.GetTrackList();
+    for (KE::POSITION pos = list->GetHeadPosition(); pos;) {
+        KE::CTrack* track = list->GetNext(pos);
+        if (track->IsConductor() || !track->GetEventStream()) continue;
+        for (KE::CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext())
+            if (auto* on = dynamic_cast<KE::CEventNoteOn*>(e)) notes.emplace_back(on->GetTick(), on->GetPitch());
+    }
+    return notes;
+}
+
+TEST_F(NoteToolTest, MelodyByKeyboardSurvivesSaveAndReopen) {
+    m_tools->MouseModes().OnAddModeByKey();
+    Type("8");
+    // The keys start from the one selected note.
+    Select({Head(3, 0, 64)});
+    // From the selected E: an eighth later a step higher, twice.
+    for (int i = 0; i < 2; ++i) {
+        Key(Qt::Key_Right);
+        Key(Qt::Key_Up);
+        Key(Qt::Key_Insert);
+    }
+    EXPECT_EQ(UndoName(), "Add Note");
+    ASSERT_NE(Head(3, 240, 65), nullptr) << "F an eighth after E";
+    ASSERT_NE(Head(3, 480, 67), nullptr) << "G with the D of beat 2";
+    const std::vector<std::pair<long, int>> entered = NotesOfSong(Song());
+
+    const QString path = test::OutputPath(QStringLiteral("note-keyboard-melody.cxs"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(path));
+    std::unique_ptr<CQVDoc> reopened = CDocumentTemplates::OpenDocument(path);
+    ASSERT_TRUE(reopened && reopened->GetSong());
+    EXPECT_EQ(NotesOfSong(*reopened->GetSong()), entered);
 }
 
 }  // namespace
