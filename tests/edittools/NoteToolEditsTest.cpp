@@ -274,5 +274,21 @@ TEST_F(NoteToolEditsTest, TieJoinsTheAdjacentNoteOfThePitchOrIsRefused) {
     EXPECT_EQ(Undo().GetCount(), steps + 1);
 }
 
+TEST_F(NoteToolEditsTest, TripletConversionIsOneStepAndUndoesExactly) {
+    Select({Head(0, 0, 60), Head(0, 480, 62), Head(0, 960, 64)});
+    const Bytes before = SongBytes();
+    const int steps = Undo().GetCount();
+    if (!m_edits->ConvertToTuplet(3, false)) {
+        // A refusal leaves neither a step nor a change.
+        EXPECT_EQ(Undo().GetCount(), steps) << m_status.toStdString();
+        EXPECT_EQ(SongBytes(), before);
+        return;
+    }
+    Settle();
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Convert to Tuplet");
+    ExpectUndoRedoExact(before);
+}
+
 }  // namespace
 }  // namespace CX

@@ -16,6 +16,7 @@
 #include "app/document/DocumentTemplates.h"
 #include "app/document/QVDoc.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/ChildFrame.h"
 #include "app/shell/QVApp.h"
 #include "app/tools/MouseModeMgr.h"
 #include "app/tools/NoteTool.h"
@@ -49,7 +50,8 @@ protected:
         m_doc = document.get();
         m_view = new CCantrixView(std::move(document));
         m_frame.resize(1000, 760);
-        m_frame.AddChild(m_view)->showMaximized();
+        m_child = m_frame.AddChild(m_view);
+        m_child->showMaximized();
         m_view->OnInitialUpdate();
         Settle();
         m_view->JoinEditCycle();
@@ -78,7 +80,12 @@ protected:
     }
     void TearDown() override {
         CHeldKeys::Instance().Clear();
+        // The tool manager goes first; its clean-up on the view's end would
+        // outlive it, so the test drops that connection.
+        if (m_view) QObject::disconnect(m_view, &QObject::destroyed, &m_frame, nullptr);
         m_tools.reset();
+        delete m_child;
+        m_view = nullptr;
     }
 
     CCantrixView& View() { return *m_view; }
@@ -162,6 +169,7 @@ protected:
     CCantrixMainFrame m_frame;
     CQVDoc* m_doc = nullptr;
     CCantrixView* m_view = nullptr;
+    CChildFrame* m_child = nullptr;
     std::unique_ptr<CToolMgr> m_tools;
     CNoteTool* m_noteTool = nullptr;
 };
