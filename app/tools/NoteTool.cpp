@@ -10,8 +10,10 @@
 #include "app/tools/ToolTypedCommands.h"
 #include "app/view/CantrixView.h"
 #include "app/view/HeldKeys.h"
+#include "app/view/RangeSelection.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/score/SelectionRegionList.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
 
@@ -72,6 +74,7 @@ enum : int {
     kCmdNoteAbove = 43153,
     kCmdNoteBelow = 43154,
     kCmdAddNote = 32825,
+    kCmdSelectionToRegion = 42401,
 };
 
 int AccidentalOf(int id) {
@@ -461,6 +464,19 @@ bool CNoteTool::Navigate(int id) {
     return moved;
 }
 
+void CNoteTool::ConvertSelectionToRegion() {
+    CCantrixView* view = ActiveView();
+    KE::CScore* score = Score();
+    if (!view || !score || !score->GetSelection()) return;
+    KE::CSelectionRegionList regions;
+    regions.BuildFromSelection(*score->GetSelection(), true, false, false, false);
+    if (regions.IsEmpty()) return;
+    view->Region().SetFromRegionList(regions);
+    score->ClearSelection(false);
+    Manager().NotifySelectionChanged();
+    view->update();
+}
+
 bool CNoteTool::OnPitchCommand(int id) {
     if (id == kCmdRaise || id == kCmdLower || id == kCmdOctaveUp || id == kCmdOctaveDown) {
         const int step = id == kCmdRaise ? 1 : id == kCmdLower ? -1 : id == kCmdOctaveUp ? 12 : -12;
@@ -666,6 +682,10 @@ bool CNoteTool::OnToolCommand(int id) {
         return Navigate(id) || true;
     }
     if (id == kCmdNoteAbove || id == kCmdNoteBelow) return Navigate(id) || true;
+    if (id == kCmdSelectionToRegion) {
+        ConvertSelectionToRegion();
+        return true;
+    }
     if (OnRhythmCommand(id) || OnTimingCommand(id) || OnTypedNumberCommand(id)) {
         UpdateStatusText();
         return true;

@@ -51,6 +51,8 @@ public:
     void OnSelectionChanged(bool playing) override;
     void OnUndoStateChanged(unsigned undoId) override;
 
+    // The selected notes' span becomes the view's range; nothing stays selected.
+    void ConvertSelectionToRegion();
     // The status text of the current face (piano roll, loudness, or none).
     QString StatusText() const;
     void UpdateStatusText();

@@ -8,6 +8,7 @@
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/tools/PianoRollMgr.h"
+#include "app/view/RangeSelection.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "tests/edittools/NoteToolFixture.h"
@@ -42,6 +43,8 @@ protected:
         CHeldKeys::Instance().Clear();
     }
     CNoteToolEdits& Edits() { return m_noteTool->Edits(); }
+    // E over the first C: a chord to walk in.
+    void AddNoteAndSettle() { AddNote(0, 0, 64, 480); }
     CNoteToolEdits::STimes Times(KE::CNoteHead* head) { return Edits().TimesOf(*head); }
 };
 
@@ -200,6 +203,27 @@ TEST_F(NoteToolTest, MelodyByKeyboardSurvivesSaveAndReopen) {
     std::unique_ptr<CQVDoc> reopened = CDocumentTemplates::OpenDocument(path);
     ASSERT_TRUE(reopened && reopened->GetSong());
     EXPECT_EQ(NotesOfSong(*reopened->GetSong()), entered);
+}
+
+TEST_F(NoteToolTest, ArrowsWalkTheSelectionAndItBecomesARegion) {
+    AddNoteAndSettle();
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    Key(Qt::Key_Right);
+    KE::POSITION pos = nullptr;
+    EXPECT_EQ(Score().GetFirstSelected(pos), Head(0, 480, 62)) << "the next note";
+    // Up in a chord: the note head before in the chord's order; at the top it stays.
+    Select({Head(0, 0, 60)});
+    Key(Qt::Key_Up);
+    pos = nullptr;
+    EXPECT_EQ(Score().GetFirstSelected(pos), Head(0, 0, 64));
+    Key(Qt::Key_Up);
+    pos = nullptr;
+    EXPECT_EQ(Score().GetFirstSelected(pos), Head(0, 0, 64));
+
+    m_frame.OnCmdMsg(42401);
+    EXPECT_EQ(Score().GetSelectionCount(), 0);
+    EXPECT_EQ(m_view->Region().State, KE::CRangeSelectionEngine::kComplete);
 }
 
 }  // namespace
