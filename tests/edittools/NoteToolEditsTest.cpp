@@ -290,5 +290,22 @@ TEST_F(NoteToolEditsTest, TripletConversionIsOneStepAndUndoesExactly) {
     ExpectUndoRedoExact(before);
 }
 
+TEST_F(NoteToolEditsTest, WhilePlayingEditsAreRefusedButLoudnessGoesOn) {
+    Select({Head(0, 0, 60)});
+    const Bytes before = SongBytes();
+    const int steps = Undo().GetCount();
+    m_view->playing = true;
+    EXPECT_FALSE(m_edits->StepPitch(1));
+    EXPECT_FALSE(m_edits->SetNoteDuration(240, 0, 0));
+    EXPECT_FALSE(m_edits->DeleteSelection());
+    EXPECT_FALSE(m_edits->SetPerformedDuration(210));
+    EXPECT_EQ(Undo().GetCount(), steps);
+    EXPECT_EQ(SongBytes(), before);
+    // Loudness changes during playback.
+    EXPECT_TRUE(m_edits->ChangeVelocityBy(1));
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    m_view->playing = false;
+}
+
 }  // namespace
 }  // namespace CX

@@ -42,13 +42,21 @@ namespace CX::notetest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The product view, told by the test whether the song plays.
+class CPlayableView : public CCantrixView {
+public:
+    using CCantrixView::CCantrixView;
+    bool IsPlaying() const override { return playing; }
+    bool playing = false;
+};
+
 class NoteViewFixture : public ::testing::Test {
 protected:
     void OpenSong(const QString& path) {
         std::unique_ptr<CQVDoc> document = CDocumentTemplates::OpenDocument(path);
         ASSERT_TRUE(document);
         m_doc = document.get();
-        m_view = new CCantrixView(std::move(document));
+        m_view = new CPlayableView(std::move(document));
         m_frame.resize(1000, 760);
         m_child = m_frame.AddChild(m_view);
         m_child->showMaximized();
@@ -168,7 +176,7 @@ protected:
     CQVApp m_app;
     CCantrixMainFrame m_frame;
     CQVDoc* m_doc = nullptr;
-    CCantrixView* m_view = nullptr;
+    CPlayableView* m_view = nullptr;
     CChildFrame* m_child = nullptr;
     std::unique_ptr<CToolMgr> m_tools;
     CNoteTool* m_noteTool = nullptr;
