@@ -152,6 +152,11 @@ CNoteTool::CNoteTool(CToolMgr& manager)
     auto status = [this](const QString& text, bool timed) { ShowStatus(text, timed); };
     m_entry->showStatus = status;
     m_edits->showStatus = status;
+    // The edits open and close their steps as every tool does.
+    m_edits->beginStep = [this](const QString& name, unsigned commandId, bool refuse) {
+        return BeginToolEdit(name, commandId, refuse);
+    };
+    m_edits->endStep = [this](bool keep) { return EndToolEdit(keep); };
     m_edits->showMessage = [](const QString& text) {
         CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Information);
     };

@@ -119,9 +119,10 @@ bool CNoteToolEdits::BeginStep(const QString& name, unsigned commandId, bool ref
     KE::CScore* score = Score();
     KE::CSong* song = Song();
     if (!score || !song) return false;
+    KE::SetLastEngineError(0, nullptr, nullptr);
+    if (beginStep) return beginStep(name, commandId, refuseWhilePlaying);
     KE::CUndoManager* undo = song->GetActiveUndoManager();
     KE::CUndoTransaction* last = undo ? undo->GetLastCompletedTransaction() : nullptr;
-    KE::SetLastEngineError(0, nullptr, nullptr);
     // The same command on the same selection continues its step.
     // After an undo (a redo is possible) a repeat starts a new step.
     if (commandId != 0 && !(commandId & kAlwaysNewStep) && last && last->GetCommandId() == int(commandId) &&
@@ -139,7 +140,9 @@ void CNoteToolEdits::EndStep(bool commit) {
     KE::CScore* score = Score();
     if (!score) return;
     CViewEditLink* link = m_view->EditLink();
-    if (commit) {
+    if (endStep) {
+        if (endStep(commit)) m_view->EngraveAndLayout(m_view->GetCurrentPageMeasure(), true);
+    } else if (commit) {
         const int kept = link ? link->Cycle().EndEdit(-1, true) : score->EndEdit(-1, true);
         // The song's update names no changed measure for edits of single
         // notes: the measures they marked are engraved here.

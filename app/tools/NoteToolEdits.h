@@ -76,6 +76,10 @@ public:
     std::function<void(KE::CTrack* track, const std::vector<int>& pitches)> audition;
     // The message boxes of refusals.
     std::function<void(const QString& text)> showMessage;
+    // How a step opens and closes: the tool's own edit when it sets these,
+    // else the view's edit cycle directly.
+    std::function<bool(const QString& name, unsigned commandId, bool refuseWhilePlaying)> beginStep;
+    std::function<bool(bool keep)> endStep;
 
     static const QString& GraceTimingMessage();
 
