@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
             if (auto* score = dynamic_cast<CX::CQVView*>(view)) CX::CViewShellBridge::Attach(score);
             if (auto* score = dynamic_cast<CX::CCantrixView*>(view); score && tools) {
                 tools->AttachView(score);
-                CX::CToolGeometryFile::InstallIfAsked(score);
+                CX::CToolGeometryFile::InstallIfAsked(
+                    score, [&tools] { return tools ? tools->TestStateLines() : QStringList(); });
             }
         });
         app.SetCommandStandIn(41002, [&app, frame] {

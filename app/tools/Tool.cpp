@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "app/shell/CantrixMainFrame.h"
@@ -18,6 +20,7 @@
 #include "app/view/EditCycle.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewEditLink.h"
+#include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
@@ -138,6 +141,7 @@ bool CTool::EndToolEdit(bool keep, long measure) {
     CCantrixView* view = ActiveView();
     if (!view || !view->GetScore()) return false;
     if (!keep) {
+        m_changedMeasure = INT_MAX;
         if (CViewEditLink* link = view->EditLink())
             link->Cycle().AbortEdit();
         else
@@ -145,12 +149,17 @@ bool CTool::EndToolEdit(bool keep, long measure) {
         view->update();
         return false;
     }
+    // The measures the edit changed are engraved again, as the view's own edits do.
+    const long changed = std::min<long>(m_changedMeasure,
+                                        view->GetSong() ? view->GetSong()->GetLowestChangedMeasure() : INT_MAX);
+    m_changedMeasure = INT_MAX;
     int kept = 1;
     if (CViewEditLink* link = view->EditLink())
         kept = link->Cycle().EndEdit(measure, true);
     else
         kept = view->GetScore()->EndEdit(measure, true);
     Frame()->ClearQuickCommand();
+    if (kept && changed != INT_MAX) view->EngraveAndLayout(changed, true);
     view->update();
     return kept != 0;
 }
@@ -386,7 +395,10 @@ void CTool::DeleteSelection() {
         // The selection goes first: deleting one object may re-engrave and drop the drawn others.
         std::vector<KE::CEngraveLink*> links;
         for (KE::COndrel* o : objects)
-            if (KE::CEngraveLink* link = o->GetEngrave()) links.push_back(link);
+            if (KE::CEngraveLink* link = o->GetEngrave()) {
+                links.push_back(link);
+                if (KE::CLocation at; link->GetSliceLocation(at)) MarkChangedMeasure(at.m_measure);
+            }
         score->ClearSelection(false);
         for (KE::CEngraveLink* link : links) link->DeleteFromSong(song->GetActiveUndoManager(), false);
     } catch (const KE::COndrelException&) {

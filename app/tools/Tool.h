@@ -6,6 +6,7 @@
 // answer to each of them.
 #include <QPoint>
 #include <QString>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -191,7 +192,10 @@ public:
     // Opens a named undo step on the active view, or reopens the last one
     // when its command id equals the given one (and lacks the no-reopen bit).
     bool BeginToolEdit(const QString& name, unsigned commandId = 0, bool refuseWhilePlaying = true);
-    // Ends the step: kept (true) or rolled back; an engine refusal's message goes to the status bar.
+    // The edit changed this measure: it is engraved again when the step ends.
+    void MarkChangedMeasure(long measure) { m_changedMeasure = std::min(m_changedMeasure, measure); }
+    // Ends the step: kept (true) or rolled back. Measure: how far the layout is
+    // needed (-1: the page on screen).
     bool EndToolEdit(bool keep = true, long measure = -1);
     // Builds the tool's menu (GetMenuItems) titled with its name.
     QMenu* BuildToolMenu(QWidget* parent) const;
@@ -238,6 +242,7 @@ private:
     long m_hitYInStaff = 0;
     long m_hitStepRemainder = 0;
     bool m_feedbackShown = false;
+    long m_changedMeasure = 0x7fffffff;
 };
 
 }  // namespace CX

@@ -106,7 +106,7 @@ std::vector<CToolGeometryFile::SStaffMeasure> CToolGeometryFile::StaffMeasures(c
     return measures;
 }
 
-bool CToolGeometryFile::Write(const CCantrixView& view, const QString& path) {
+bool CToolGeometryFile::Write(const CCantrixView& view, const QString& path, const QStringList& extra) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     QTextStream out(&file);
@@ -119,26 +119,32 @@ bool CToolGeometryFile::Write(const CCantrixView& view, const QString& path) {
     for (const SNoteHead& h : NoteHeads(view))
         out << "note " << h.trackIndex << ' ' << h.measure << ' ' << h.ticks << ' ' << h.pitch << ' '
             << h.center.x() + origin.x() << ' ' << h.center.y() + origin.y() << '\n';
+    out << "selected " << (view.GetScore() ? view.GetScore()->GetSelectionCount() : 0) << '\n';
+    for (const QString& line : extra) out << line << '\n';
     out.flush();
     return file.commit();
 }
 
 namespace {
 
-// Writes once the paint that asked for it is over.
+// Writes once the event that asked for it is handled.
 class CGeometryWatch : public QObject {
 public:
-    CGeometryWatch(CCantrixView* view, QString path) : QObject(view), m_view(view), m_path(std::move(path)) {
+    CGeometryWatch(CCantrixView* view, QString path, std::function<QStringList()> extra)
+        : QObject(view), m_view(view), m_path(std::move(path)), m_extra(std::move(extra)) {
         view->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_view && event->type() == QEvent::Paint && !m_pending) {
+        // After a paint, and after input that may change only the tools' state.
+        const QEvent::Type type = event->type();
+        const bool due = type == QEvent::Paint || type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease;
+        if (watched == m_view && due && !m_pending) {
             m_pending = true;
             QTimer::singleShot(0, this, [this] {
                 m_pending = false;
-                CToolGeometryFile::Write(*m_view, m_path);
+                CToolGeometryFile::Write(*m_view, m_path, m_extra ? m_extra() : QStringList());
             });
         }
         return false;
@@ -147,14 +153,15 @@ protected:
 private:
     CCantrixView* m_view;
     QString m_path;
+    std::function<QStringList()> m_extra;
     bool m_pending = false;
 };
 
 }  // namespace
 
-void CToolGeometryFile::InstallIfAsked(CCantrixView* view) {
+void CToolGeometryFile::InstallIfAsked(CCantrixView* view, std::function<QStringList()> extra) {
     const QString path = qEnvironmentVariable(kVariable);
-    if (view && !path.isEmpty()) new CGeometryWatch(view, path);
+    if (view && !path.isEmpty()) new CGeometryWatch(view, path, std::move(extra));
 }
 
 }  // namespace CX

@@ -2,10 +2,12 @@
 // Test tooling: where the score's note heads and staff measures lie on the
 // screen, so that a test driving the real program clicks at points the
 // engine laid out. The program writes the file when CANTRIX_TEST_GEOMETRY
-// names one, after every repaint of a score view.
+// names one, after every repaint of a score view and after its keys and clicks.
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace KE {
@@ -45,9 +47,11 @@ public:
     //   view X Y W H
     //   measure TRACK MEASURE X Y W H TOPLINE BOTTOMLINE
     //   note TRACK MEASURE TICKS PITCH X Y
-    static bool Write(const CCantrixView& view, const QString& path);
-    // Writes after each repaint of the view, when the variable names a file.
-    static void InstallIfAsked(CCantrixView* view);
+    //   selected COUNT
+    // then the caller's own lines (the tools' state).
+    static bool Write(const CCantrixView& view, const QString& path, const QStringList& extra = {});
+    // Writes after each repaint, key and click of the view, when the variable names a file.
+    static void InstallIfAsked(CCantrixView* view, std::function<QStringList()> extra = {});
 };
 
 }  // namespace CX

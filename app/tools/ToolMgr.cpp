@@ -6,6 +6,7 @@
 
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CantrixMenuBar.h"
+#include "app/shell/CustomStatusBar.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/tools/MouseModeMgr.h"
 #include "app/tools/NoObjectSelectedTool.h"
@@ -389,6 +390,13 @@ void CToolMgr::UpdateCommandState(QAction* action) const {
     int checked = CToolMenu::kNoCheck;
     if (CTool* tool = GetActiveTool()) tool->UpdateCmdUI(id, enabled, checked);
     CToolMenu::ApplyState(action, enabled, checked);
+}
+
+QStringList CToolMgr::TestStateLines() const {
+    CTool* tool = GetActiveTool();
+    return {QStringLiteral("mode %1").arg(m_modes->Mode()),
+            QStringLiteral("timed %1").arg(m_frame.GetStatusBar()->IsTimedMessageUp() ? 1 : 0),
+            QStringLiteral("tool %1").arg(tool ? tool->GetName(false) : QString())};
 }
 
 // ---- the palette's and the view undo's interfaces ----

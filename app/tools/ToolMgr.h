@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 
 class QAction;
 
@@ -140,6 +141,10 @@ public:
     void SetContextMenuHook(std::function<void(QMenu*, QPoint)> hook) { m_contextHook = std::move(hook); }
     // Enables and checks a tool-menu item by the active tool and the managers.
     void UpdateCommandState(QAction* action) const;
+
+    // Test tooling: the mouse mode, whether a timed message is up and the tool
+    // that takes input, as lines "mode N", "timed 0|1" and "tool NAME".
+    QStringList TestStateLines() const;
 
     // The key state of the key being routed (the shell's interface carries none).
     void SetKeyState(bool shift, bool ctrl, bool autoRepeat) {

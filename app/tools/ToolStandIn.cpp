@@ -9,4 +9,8 @@ QString CToolStandIn::GetName(bool withAccelerator) const {
     return QString::fromLatin1(withAccelerator ? m_menuName : m_plainName);
 }
 
+std::vector<SToolMenuItem> CToolStandIn::GetMenuItems() const {
+    return {{35706, "Select mode\tEnter, Esc, or Right Click"}, {35705, "Add mode\tEnter, Esc, or Right Click"}};
+}
+
 }  // namespace CX

@@ -13,6 +13,8 @@ public:
     int GetCommandId() const override { return m_command; }
     QString GetName(bool withAccelerator) const override;
     int GetPaletteToolbarId() const override { return m_toolbar; }
+    // Until the tool's own menu exists: the mouse modes.
+    std::vector<SToolMenuItem> GetMenuItems() const override;
 
 private:
     const char* m_menuName;

@@ -250,6 +250,16 @@ bool CEndToEndSession::Type(const QString& text) {
     return ok;
 }
 
+bool CEndToEndSession::Click(QPoint screenPoint, int button) {
+    bool ok = false;
+    Xdotool({"windowfocus", "--sync", m_window}, 5000, &ok);
+    if (!ok) return false;
+    Xdotool({"mousemove", "--sync", QString::number(screenPoint.x()), QString::number(screenPoint.y()), "click",
+             QString::number(button)},
+            10000, &ok);
+    return ok;
+}
+
 QString CEndToEndSession::WaitForWindow(const QString& title, int timeoutMs) {
     bool ok = false;
     const QString id = Xdotool(

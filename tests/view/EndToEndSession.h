@@ -3,6 +3,7 @@
 // server keeps its screen in a file (-fbdir) that is read as an XWD image, so
 // that the window is pictured from outside the program after every key.
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,10 @@ public:
     // or the window given by title.
     bool Keys(const QStringList& keys, const QString& windowTitle = {});
     bool Type(const QString& text);
+    // A click of the button (1 left, 3 right) at a point of the screen.
+    bool Click(QPoint screenPoint, int button = 1);
+    // An environment variable of the program's later starts (test hooks).
+    void SetVariable(const QString& name, const QString& value) { m_environment.insert(name, value); }
     // Waits for a top-level window of that exact title; its id, or empty.
     QString WaitForWindow(const QString& title, int timeoutMs = 10000);
     bool WaitForWindowGone(const QString& title, int timeoutMs = 10000);
