@@ -156,7 +156,12 @@ CNoteTool::CNoteTool(CToolMgr& manager)
     m_edits->beginStep = [this](const QString& name, unsigned commandId, bool refuse) {
         return BeginToolEdit(name, commandId, refuse);
     };
-    m_edits->endStep = [this](bool keep) { return EndToolEdit(keep); };
+    m_edits->endStep = [this](bool keep) {
+        // Note edits mark their track's measures, not the song's: the page
+        // shown is engraved again from its first measure.
+        if (CCantrixView* view = ActiveView()) MarkChangedMeasure(view->GetCurrentPageMeasure());
+        return EndToolEdit(keep);
+    };
     m_edits->showMessage = [](const QString& text) {
         CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Information);
     };

@@ -141,7 +141,7 @@ void CNoteToolEdits::EndStep(bool commit) {
     if (!score) return;
     CViewEditLink* link = m_view->EditLink();
     if (endStep) {
-        if (endStep(commit)) m_view->EngraveAndLayout(m_view->GetCurrentPageMeasure(), true);
+        endStep(commit);
     } else if (commit) {
         const int kept = link ? link->Cycle().EndEdit(-1, true) : score->EndEdit(-1, true);
         // The song's update names no changed measure for edits of single
