@@ -307,5 +307,25 @@ TEST_F(NoteToolEditsTest, WhilePlayingEditsAreRefusedButLoudnessGoesOn) {
     m_view->playing = false;
 }
 
+TEST(NoteLoudnessStatsTest, LineThroughTheLoudestNoteOfEachTime) {
+    CNoteLoudnessStats stats;
+    // The 30 shares its time with the 40: only the louder counts for the line.
+    ASSERT_TRUE(stats.Compute({{0, 40, 40}, {0, 30, 30}, {480, 80, 80}, {960, 60, 60}}));
+    EXPECT_EQ(stats.count, 4);
+    EXPECT_EQ(stats.distinctTicks, 3);
+    EXPECT_EQ(stats.average, 60);
+    EXPECT_EQ(stats.high, 80);
+    EXPECT_EQ(stats.low, 30);
+    EXPECT_EQ(stats.crescendo, 20);
+    EXPECT_EQ(stats.contrast, 13) << "mean distance from the line 50, 60, 70";
+    EXPECT_EQ(stats.StatusText(), "Loudness Avg: 60 (Hi/Lo: 80/30)  Cresc: 20  Contrast: 13  for 4 notes");
+
+    // One time only: no line and no crescendo.
+    ASSERT_TRUE(stats.Compute({{480, 70, 70}, {480, 50, 50}}));
+    EXPECT_EQ(stats.crescendo, 0);
+    EXPECT_EQ(stats.contrast, 0);
+    EXPECT_FALSE(stats.Compute({}));
+}
+
 }  // namespace
 }  // namespace CX
