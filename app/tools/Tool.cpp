@@ -300,6 +300,13 @@ bool CTool::GetTypedNumber(int command, int& value) {
     return true;
 }
 
+bool CTool::IsTypedCommandEnabled(int command) const {
+    bool enabled = true;
+    int checked = -1;
+    // Only a rule the tool answers for this command counts; others pass.
+    return !UpdateCmdUI(command, enabled, checked) || enabled;
+}
+
 bool CTool::OnTypedNumberEnter() {
     if (!m_typedNumberFlag) return false;
     CCantrixMainFrame* frame = Frame();
@@ -337,7 +344,8 @@ bool CTool::OnChar(CCantrixView* view, QChar c, bool shift, bool /*ctrl*/) {
     int command = MatchTypedCommand(buffer, noPrefix);
     if (command > 0) {
         frame->ClearQuickCommand();
-        frame->PostCommand(command);
+        // As from a menu: a command its update rule disables is dropped.
+        if (IsTypedCommandEnabled(command)) frame->PostCommand(command);
         return true;
     }
     if (!noPrefix) return true;
@@ -345,7 +353,7 @@ bool CTool::OnChar(CCantrixView* view, QChar c, bool shift, bool /*ctrl*/) {
     command = MatchTypedCommand(frame->AppendQuickCommandChar(c), noPrefix);
     if (command > 0) {
         frame->ClearQuickCommand();
-        frame->OnCmdMsg(command);
+        if (IsTypedCommandEnabled(command)) frame->OnCmdMsg(command);
         return true;
     }
     // A character that may start an entry stays as the buffer's start.
@@ -449,17 +457,22 @@ bool CTool::IsOtherToolsCommand(int paletteCommand) const {
 
 bool CTool::OnPaletteButton(int, int, int, int, int) { return false; }
 
-bool CTool::ShowFeedback(CCantrixView* view, QPoint /*point*/) {
+bool CTool::ShowFeedback(CCantrixView* view, QPoint point) {
     if (IsPlaying() || !view) return false;
-    m_feedbackShown = true;
-    view->update();
+    const QRect shape = MeasureFeedback(view, point);
+    if (shape.isEmpty()) {
+        HideFeedback(view);
+        return false;
+    }
+    view->update(m_feedbackRect.united(shape));
+    m_feedbackRect = shape;
     return true;
 }
 
 void CTool::HideFeedback(CCantrixView* view) {
-    if (!m_feedbackShown) return;
-    m_feedbackShown = false;
-    if (view) view->update();
+    if (m_feedbackRect.isEmpty()) return;
+    if (view) view->update(m_feedbackRect);
+    m_feedbackRect = QRect();
 }
 
 void CTool::PaintFeedback(CCantrixView* /*view*/, QPainter& /*painter*/) {}

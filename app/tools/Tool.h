@@ -5,6 +5,7 @@
 // shared state (typed-command buffer state, last hit test) and the default
 // answer to each of them.
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <algorithm>
 #include <string>
@@ -121,10 +122,14 @@ public:
     virtual bool IsOtherToolsCommand(int paletteCommand) const;
     virtual void OnPaletteKeyRepeat(int /*command*/) {}
     virtual bool OnPaletteButton(int newToolbar, int newCommand, int oldToolbar, int oldCommand, int flag);
-    // Feedback: the overlay painted over the view after its page.
+    // Feedback: a shape painted over the view after its page. A tool with a
+    // moving shape answers its view rectangle at the point (empty: none) and
+    // paints it; only the old and new rectangles are repainted.
+    virtual QRect MeasureFeedback(CCantrixView* /*view*/, QPoint /*point*/) { return {}; }
+    virtual void PaintFeedback(CCantrixView* view, QPainter& painter);
     virtual bool ShowFeedback(CCantrixView* view, QPoint point);
     virtual void HideFeedback(CCantrixView* view);
-    virtual void PaintFeedback(CCantrixView* view, QPainter& painter);
+    const QRect& FeedbackRect() const { return m_feedbackRect; }
     virtual int GetHitTestMode() const { return 4; }
     virtual bool TrackInsertionMeasure(CCantrixView* /*view*/, QPoint /*point*/) { return false; }
     // The tool's own commands; false passes the command on.
@@ -138,6 +143,8 @@ public:
     // (false: the key goes on); in select mode the command is sent at once
     // with the number. False too when no number is being collected.
     bool OnTypedNumberEnter();
+    // False when the tool's update rule for the command disables it.
+    bool IsTypedCommandEnabled(int command) const;
     // The number of a numeric command: typed (after its operator) or, for a
     // menu command, from the numeric-entry dialog. False: do nothing.
     bool GetNumberForCommand(int command, int& value);
@@ -241,7 +248,7 @@ private:
     long m_hitXOffset = 0;
     long m_hitYInStaff = 0;
     long m_hitStepRemainder = 0;
-    bool m_feedbackShown = false;
+    QRect m_feedbackRect;
     long m_changedMeasure = 0x7fffffff;
 };
 

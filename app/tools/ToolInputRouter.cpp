@@ -49,6 +49,8 @@ bool CToolInputRouter::PassToView(QEvent* event) {
 
 bool CToolInputRouter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_view || !m_view) return false;
+    // The view joins the edit cycle after its first layout; its undo then keeps the tools' state.
+    if (CViewEditLink* link = m_view->EditLink(); link && link->Tools() != &m_tools) link->SetTools(&m_tools);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         return OnMousePress(static_cast<QMouseEvent*>(event));
@@ -168,6 +170,11 @@ bool CToolInputRouter::OnKeyPress(QKeyEvent* event) {
         }
         return OnEnter(event);
     }
+    // Ctrl+Up and Down raise and lower a selected note whichever tool is current.
+    if (ctrl && (key == Qt::Key_Up || key == Qt::Key_Down) && m_tools.AnyNoteHeadSelected()) {
+        CTool* note = m_tools.NoteTool();
+        if (note && note->OnKeyDown(m_view.data(), key, event->isAutoRepeat(), shift, ctrl)) return true;
+    }
     const QString text = event->text();
     if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() != 127 &&
         !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
@@ -228,7 +235,7 @@ bool CToolInputRouter::OnEnter(QKeyEvent* /*event*/) {
 
 bool CToolInputRouter::OnPaint(QPaintEvent* event) {
     CTool* tool = m_tools.GetActiveTool();
-    if (!tool) return false;
+    if (!tool || tool->FeedbackRect().isEmpty()) return false;
     PassToView(event);
     QPainter painter(m_view.data());
     tool->PaintFeedback(m_view.data(), painter);

@@ -17,6 +17,7 @@
 #include "app/tools/ToolStandIn.h"
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
+#include "scrivel/score/Ondrel.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScoreServices.h"
 #include "scrivel/score/SelectedOndrelList.h"
@@ -217,6 +218,16 @@ void CToolMgr::Refresh() {
 int CToolMgr::SelectionCount() const {
     CCantrixView* view = ActiveView();
     return view && view->GetScore() ? int(view->GetScore()->GetSelectionCount()) : 0;
+}
+
+bool CToolMgr::AnyNoteHeadSelected() const {
+    CCantrixView* view = ActiveView();
+    KE::CScoreServices* services = KE::CScoreServices::Get();
+    if (!view || !view->GetScore() || !services) return false;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = view->GetScore()->GetFirstSelected(pos); o; o = view->GetScore()->GetNextSelected(pos))
+        if (o->GetRuntimeClass() == services->NoteHeadClass()) return true;
+    return false;
 }
 
 void CToolMgr::CollectSelectableClasses(std::vector<const CRuntimeClass*>& classes) const {
@@ -422,7 +433,8 @@ CUndoableTool* CToolMgr::ActiveTool() const { return GetActiveTool(); }
 CUndoableTool* CToolMgr::DefaultTool() const { return m_list[kNote]; }
 
 void CToolMgr::SetCurrentTool(CUndoableTool* tool) {
-    if (auto* t = dynamic_cast<CTool*>(tool)) m_current = t;
+    // The fallback tool is never current: undo of a step made while it answered keeps the tool.
+    if (auto* t = dynamic_cast<CTool*>(tool); t && t != m_noObject) m_current = t;
 }
 
 }  // namespace CX

@@ -119,6 +119,7 @@ public:
     void SwitchToTool(CTool* tool);
     void Refresh();
     int SelectionCount() const;
+    bool AnyNoteHeadSelected() const;
     void CollectSelectableClasses(std::vector<const CRuntimeClass*>& classes) const;
     // After any change of the selection: the tool chosen for it takes over.
     void NotifySelectionChanged();

@@ -38,6 +38,9 @@ public:
     long SnapshotWord() const override;
     void SetSnapshotWord(long word) override;
     void AfterUndoRedo(bool undone) override;
+    // The edit tools, once the program has them: undo brings their state back.
+    void SetTools(CToolHost* tools) { m_tools = tools; }
+    CToolHost* Tools() const override { return m_tools; }
 
 private:
     CQVView& m_view;
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<CEditCycle> m_cycle;
     // Ctrl+Z and Ctrl+Y, as the Edit menu's undo and redo entries name them.
     std::unique_ptr<QShortcut> m_undoKey, m_redoKey;
+    CToolHost* m_tools = nullptr;
 };
 
 }  // namespace CX

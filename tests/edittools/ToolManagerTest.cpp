@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 #include "app/shell/CantrixMenuBar.h"
 #include "app/tools/NoObjectSelectedTool.h"
@@ -144,6 +145,26 @@ TEST_F(ToolManagerTest, RepeatedCommandIdReopensTheLastStep) {
     EXPECT_EQ(first, undo->GetLastCompletedTransaction()) << "same id: the step is reopened";
     edit(id | CTool::kNoReopenBit);
     EXPECT_NE(first, undo->GetLastCompletedTransaction()) << "the no-reopen bit opens a new step";
+}
+
+TEST_F(ToolManagerTest, UndoBringsBackTheToolOfTheStep) {
+    CTool* rest = tools->Tool(CToolMgr::kRest);
+    tools->SwitchToTool(rest);
+    tools->MouseModes().OnAddMode();
+    ASSERT_EQ(rest, tools->GetActiveTool());
+    ASSERT_TRUE(rest->BeginToolEdit(QStringLiteral("Add Rest")));
+    Score()->AppendMeasures(1, nullptr, nullptr, false);
+    rest->EndToolEdit(true);
+    tools->SwitchToTool(noteTool);
+    ASSERT_TRUE(view->EditLink()->Cycle().UndoRedo(true, 1));
+    EXPECT_EQ(rest, tools->GetCurrentTool());
+}
+
+TEST_F(ToolManagerTest, CtrlUpOnASelectedNoteGoesToTheNoteTool) {
+    SelectNote(0, 960);
+    noteTool->consumeKeys = true;
+    Key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(1, std::count(noteTool->keys.begin(), noteTool->keys.end(), int(Qt::Key_Up)));
 }
 
 TEST_F(ToolManagerTest, UndoIdsFollowTheSelectionsChangeCounter) {
