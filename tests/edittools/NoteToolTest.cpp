@@ -30,7 +30,9 @@ protected:
         QCoreApplication::sendEvent(m_view, &press);
         // The view hands keys the tool router left to the program's main
         // frame, which a test has not: the frame's route is called here.
-        if (key != Qt::Key_Return && key != Qt::Key_Escape)
+        // (Enter, Esc and Ctrl with Up or Down the router has taken already.)
+        const bool ctrlArrow = (mods & Qt::ControlModifier) && (key == Qt::Key_Up || key == Qt::Key_Down);
+        if (key != Qt::Key_Return && key != Qt::Key_Escape && !ctrlArrow)
             m_frame.RouteKeyDown(m_view, key, mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
         QKeyEvent release(QEvent::KeyRelease, key, mods, QString(), autoRepeat);
         QCoreApplication::sendEvent(m_view, &release);
