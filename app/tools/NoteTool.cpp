@@ -1,0 +1,787 @@
+#include "app/tools/NoteTool.h"
+
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CustomStatusBar.h"
+#include "app/shell/PaletteMgr.h"
+#include "app/shell/PromptService.h"
+#include "app/tools/MouseModeMgr.h"
+#include "app/tools/PianoRollMgr.h"
+#include "app/tools/ToolMgr.h"
+#include "app/tools/ToolTypedCommands.h"
+#include "app/view/CantrixView.h"
+#include "app/view/HeldKeys.h"
+#include "app/view/RangeSelection.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/score/SelectionRegionList.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/NoteHead.h"
+
+namespace CX {
+
+namespace {
+
+// Commands of the note tool (menu texts in GetMenuItems).
+enum : int {
+    kCmdRaise = 32939,
+    kCmdLower = 32940,
+    kCmdOctaveUp = 42993,
+    kCmdOctaveDown = 42994,
+    kCmdEnharmonicUp = 32941,
+    kCmdEnharmonicDown = 32942,
+    kCmdRemoveAccidental = 43160,
+    kCmdDoubleFlat = 43155,
+    kCmdFlat = 43156,
+    kCmdNatural = 43157,
+    kCmdSharp = 43158,
+    kCmdDoubleSharp = 43159,
+    kCmdAddCourtesy = 42789,
+    kCmdRemoveCourtesy = 42790,
+    kCmdRespell = 43000,
+    kCmdHeadNormal = 43053,
+    kCmdHeadTriangle = 43058,
+    kCmdDivideTuplet = 34714,
+    kCmdJoinTuplets = 34715,
+    kCmdStaffUp = 32944,
+    kCmdStaffDown = 32945,
+    kCmdUpLower = 32850,
+    kCmdDownSingle = 32855,
+    kCmdCombineChord = 43899,
+    kCmdAddTie = 34747,
+    kCmdCollapseTie = 42826,
+    kCmdDeleteNote = 35055,
+    kCmdDeleteGraceNote = 42960,
+    kCmdVoiceButtonSingle = 42250,
+    kCmdVoiceButtonLower = 42252,
+    kCmdSnapAttack = 32884,
+    kCmdSnapRelease = 32887,
+    kCmdSnapBoth = 32907,
+    kCmdLouder = 41012,
+    kCmdSofter = 41013,
+    kCmdContrastUp = 41014,
+    kCmdContrastDown = 41015,
+    kCmdCrescendo = 41016,
+    kCmdDiminuendo = 41017,
+    kCmdAverage = 41020,
+    kCmdSetVelocityDialog = 44053,
+    kCmdVelocityPercentDialog = 44054,
+    kCmdSetDurationDialog = 44062,
+    kCmdDurationPercentDialog = 44061,
+    kCmdTypedFirst = 48960,
+    kCmdTypedLast = 48971,
+    kCmdNextNote = 41062,
+    kCmdPreviousNote = 41063,
+    kCmdNoteAbove = 43153,
+    kCmdNoteBelow = 43154,
+    kCmdAddNote = 32825,
+    kCmdSelectionToRegion = 42401,
+};
+
+int AccidentalOf(int id) {
+    switch (id) {
+    case kCmdRemoveAccidental:
+        return 16;
+    case kCmdDoubleFlat:
+        return 5;
+    case kCmdFlat:
+        return 4;
+    case kCmdNatural:
+        return 3;
+    case kCmdSharp:
+        return 1;
+    case kCmdDoubleSharp:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+int HeadShapeOf(int id) {
+    switch (id) {
+    case 43053:
+        return 4;
+    case 43054:
+        return 227;
+    case 43055:
+        return 220;
+    case 43056:
+        return 222;
+    case 43057:
+        return 225;
+    case 43058:
+        return 223;
+    default:
+        return 0;
+    }
+}
+
+// The timing commands: which edit, which way.
+struct STimingCommand {
+    int ids[4];
+    CNoteToolEdits::ETimingEdit edit;
+    int sign;
+};
+constexpr STimingCommand kTimingCommands[] = {
+    {{43922, 43927, 43933, 32880}, CNoteToolEdits::kMoveAttack, 1},
+    {{43921, 43926, 43932, 32881}, CNoteToolEdits::kMoveAttack, -1},
+    {{43924, 43929, 43935, 32882}, CNoteToolEdits::kChangeDuration, 1},
+    {{43923, 43928, 43934, 32883}, CNoteToolEdits::kChangeDuration, -1},
+    {{43938, 43931, 43937, 32955}, CNoteToolEdits::kShiftNote, 1},
+    {{43925, 43930, 43936, 32956}, CNoteToolEdits::kShiftNote, -1},
+};
+constexpr int kMenuStep = 15;
+
+const STimingCommand* FindTiming(int id) {
+    for (const STimingCommand& c : kTimingCommands)
+        for (int i : c.ids)
+            if (i == id) return &c;
+    return nullptr;
+}
+
+bool IsPitchCommand(int id) {
+    return id == kCmdRaise || id == kCmdLower || id == kCmdOctaveUp || id == kCmdOctaveDown || AccidentalOf(id) ||
+           id == kCmdEnharmonicUp || id == kCmdEnharmonicDown || id == kCmdAddCourtesy;
+}
+
+bool Held(int key) { return CHeldKeys::Instance().IsDown(key); }
+
+}  // namespace
+
+CNoteTool::CNoteTool(CToolMgr& manager)
+    : CTool(manager), m_entry(std::make_unique<CNoteToolEntry>()), m_edits(std::make_unique<CNoteToolEdits>()) {
+    auto status = [this](const QString& text, bool timed) { ShowStatus(text, timed); };
+    m_entry->showStatus = status;
+    m_edits->showStatus = status;
+    // The edits open and close their steps as every tool does.
+    m_edits->beginStep = [this](const QString& name, unsigned commandId, bool refuse) {
+        return BeginToolEdit(name, commandId, refuse);
+    };
+    m_edits->endStep = [this](bool keep) {
+        // Note edits mark their track's measures, not the song's: the page
+        // shown is engraved again from its first measure.
+        if (CCantrixView* view = ActiveView()) MarkChangedMeasure(view->GetCurrentPageMeasure());
+        return EndToolEdit(keep);
+    };
+    m_edits->showMessage = [](const QString& text) {
+        CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Information);
+    };
+}
+
+CNoteTool::~CNoteTool() = default;
+
+bool CNoteTool::Sync() const {
+    CCantrixView* view = ActiveView();
+    if (!view) return false;
+    m_entry->SetView(*view);
+    m_edits->SetView(*view);
+    return true;
+}
+
+CNoteToolEntry& CNoteTool::Entry() {
+    Sync();
+    return *m_entry;
+}
+
+CNoteToolEdits& CNoteTool::Edits() {
+    Sync();
+    return *m_edits;
+}
+
+void CNoteTool::ShowStatus(const QString& text, bool timed) const {
+    CCustomStatusBar* bar = StatusBar();
+    if (!bar) return;
+    if (timed)
+        bar->ShowTimedMessage(text, nullptr, 2);
+    else
+        bar->SetMessage(text);
+}
+
+// ---- face ----
+
+bool CNoteTool::IsGraceEntry() const {
+    CPaletteMgr* palette = Frame() ? Frame()->PaletteManager() : nullptr;
+    if (IsAddMode() && palette && palette->CurrentTool() == kGraceToolbar) return true;
+    // Only grace-note chords selected.
+    bool grace = false;
+    KE::CScore* score = Score();
+    if (!score) return false;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = score->GetFirstSelected(pos); o; o = score->GetNextSelected(pos)) {
+        KE::CChord* chord = dynamic_cast<KE::CChord*>(o);
+        if (auto* head = dynamic_cast<KE::CNoteHead*>(o)) chord = head->GetChord();
+        if (!chord || chord->GetNoteHeadCount() == 0) continue;
+        if (!chord->IsSmall()) return false;
+        grace = true;
+    }
+    return grace;
+}
+
+QString CNoteTool::GetName(bool withAccelerator) const {
+    const char* name = "Note";
+    if (IsGraceEntry())
+        name = "Grace Note";
+    else if (PianoRoll().IsShown(true))
+        name = "Piano Roll";
+    else if (Frame() && Frame()->IsVelocityModeActive(true))
+        name = "Loudness";
+    return withAccelerator ? QStringLiteral("&") + QLatin1String(name) : QLatin1String(name);
+}
+
+int CNoteTool::GetMenuResourceId() const {
+    if (IsGraceEntry()) return 1806;
+    if (PianoRoll().IsShown(true)) return 2048;
+    if (Frame() && Frame()->IsVelocityModeActive(true)) return 2047;
+    return IsSelectMode() ? 186 : 185;
+}
+
+int CNoteTool::GetPaletteToolbarId() const {
+    if (IsGraceEntry()) return kGraceToolbar;
+    if (m_entry->entryMode != CNoteToolEntry::kNormal) return kEntryModeToolbar;
+    if (Frame() && Frame()->IsVelocityModeActive(true)) return kVelocityToolbar;
+    const int toolbar = CPaletteMgr::GetToolIdForCommand(lastPaletteCommand);
+    return toolbar ? toolbar : CPaletteMgr::kNoteTool;
+}
+
+std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
+    switch (GetMenuResourceId()) {
+    case 2048:
+        return {{32955, "Shift note right, as-notated and as-performed"},
+                {32956, "Shift note left, as-notated and as-performed"},
+                {kCmdSnapBoth, "Snap attack and release\ts + Down Arrow"},
+                {0, nullptr},
+                {32880, "Move attack right, as-notated and as-performed"},
+                {32881, "Move attack left, as-Notated and as-performed"},
+                {kCmdSnapAttack, "Snap attack\ta + Down Arrow"},
+                {0, nullptr},
+                {32882, "Increase duration, Aa-Notated and as-performed"},
+                {32883, "Decrease duration, As-Notated and as-performed"},
+                {kCmdSnapRelease, "Snap release\td + Down Arrow"},
+                {kCmdSetDurationDialog, "Set as-performed duration...\td={ticks}"},
+                {kCmdDurationPercentDialog, "Change as-performed duration as percentage...\td%{percent}"},
+                {0, nullptr},
+                {kCmdCombineChord, "&Combine chord\tcc"}};
+    case 2047:
+        return {{kCmdLouder, "Increase loudness\tl + Up Arrow"},
+                {kCmdSofter, "Decrease loudness\tl + Down Arrow"},
+                {kCmdCrescendo, "Crescendo across selected notes\tl + Right Arrow"},
+                {kCmdDiminuendo, "Diminuendo across selected notes\tl + Left Arrow"},
+                {kCmdContrastUp, "Increase contrast of loundess among notes\tc + Up Arrow"},
+                {kCmdContrastDown, "Decrease contrast of loudness among notes\tc + Down Arrow"},
+                {0, nullptr},
+                {kCmdSetVelocityDialog, "Set velocity value...\tv={velocity}"},
+                {kCmdVelocityPercentDialog, "Change velocity as percentage...\tv%{percent}"},
+                {kCmdAverage, "Set loudness to average\tla"}};
+    default:
+        break;
+    }
+    std::vector<SToolMenuItem> items;
+    if (IsAddMode()) items.push_back({kCmdAddNote, "&Add note\tIns, or Left Click"});
+    const std::vector<SToolMenuItem> common = {
+        {42855, "Enter sequential notes\tsn"},
+        {42856, "Cut note durations\tcut"},
+        {0, nullptr},
+        {kCmdNextNote, "Advance to next note or rest\tRight Arrow"},
+        {kCmdPreviousNote, "Advance to previous note or rest\tLeft Arrow"},
+        {kCmdNoteAbove, "Advance to note above\tUp Arrow"},
+        {kCmdNoteBelow, "Advance to note below\tDown Arrow"},
+        {0, nullptr},
+        {11920, "Whole\t11"},
+        {10960, "Half\t22"},
+        {10480, "Quarter\t4"},
+        {10240, "Eighth\t8"},
+        {10120, "Sixteenth\t16"},
+        {10060, "Thirty-second\t32"},
+        {10030, "Sixty-fourth\t64"},
+        {34730, "No dot\t0."},
+        {34728, "Single dot\t."},
+        {34731, "Double dot\t2."},
+        {34735, "No tuplet\t00"},
+        {34733, "Triplet\t33"},
+        {34734, "Quintuplet\t55"},
+        {0, nullptr},
+        {kCmdDeleteNote, "&Delete note\tDel"},
+        {kCmdAddTie, "Add &tie to selected note\tti or ="},
+        {kCmdCollapseTie, "&Collapse (or uncollapse) tie\tct"},
+        {0, nullptr},
+        {kCmdRaise, "&Raise\tNumPad '+', or p + Up Arrow, or Ctrl + Up Arrow"},
+        {kCmdLower, "&Lower\tNumPad '-', or p + Down Arrow, or Ctrl + Down Arrow"},
+        {kCmdOctaveUp, "&Raise pitch one octave\tShift + NumPad '+', or p + PageUp"},
+        {kCmdOctaveDown, "&Lower pitch one octave\tShift + NumPad '-', p + DownPage"},
+        {kCmdRemoveAccidental, "remove accidental\tra"},
+        {kCmdDoubleFlat, "double flat\tdf, or db"},
+        {kCmdFlat, "flat\tf, or b"},
+        {kCmdNatural, "natural\tna"},
+        {kCmdSharp, "sharp\tss, or #"},
+        {kCmdDoubleSharp, "double sharp\tds, or d#, or x"},
+        {kCmdAddCourtesy, "Add courtesy accidental\tca, or ("},
+        {kCmdRemoveCourtesy, "Remove courtesy accidental\trc"},
+        {kCmdRespell, "Defaul spelling of accidentals\tsp"},
+        {kCmdEnharmonicUp, "&Raise\te + Up Arrow"},
+        {kCmdEnharmonicDown, "&Lower\te + Down Arrow"},
+        {0, nullptr},
+        {34704, "Single voice\tsv"},
+        {34705, "Upper voice\tuv"},
+        {34706, "Lower voice\tlv"},
+        {kCmdStaffUp, "Move &up one staff\tShift + Up Arrow"},
+        {kCmdStaffDown, "Move &down one staff\tShift + Down Arrow"},
+    };
+    items.insert(items.end(), common.begin(), common.end());
+    if (IsSelectMode()) {
+        items.push_back({kCmdCombineChord, "&Combine chord\tcc"});
+        items.push_back({32955, "Shift note right, as-notated and as-performed"});
+        items.push_back({32956, "Shift note left, as-notated and as-performed"});
+    }
+    return items;
+}
+
+bool CNoteTool::IsCommand(int paletteCommand) const {
+    switch (paletteCommand) {
+    case 42210:
+    case kAddNotesCommand:
+    case 42244:
+    case 42249:
+    case 42253:
+    case kVelocityCommand:
+        return true;
+    default:
+        return paletteCommand >= 42290 && paletteCommand <= 42296;
+    }
+}
+
+bool CNoteTool::IsPaletteCommand(int paletteCommand) const {
+    switch (paletteCommand) {
+    case 42210:
+    case kAddNotesCommand:
+    case 42244:
+    case 42249:
+    case 42290:
+    case 42292:
+    case 42294:
+    case 42295:
+    case 42296:
+    case kVelocityCommand:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CNoteTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) {
+    classes.push_back(&KE::CNoteHead::classCNoteHead);
+    return true;
+}
+
+KE::COndrel* CNoteTool::AcceptsSelection(int paletteCommand) {
+    KE::CScore* score = Score();
+    if (!score || score->GetSelectionCount() == 0) return nullptr;
+    if (paletteCommand > 0 && paletteCommand != kAddNotesCommand && !IsCommand(paletteCommand)) return nullptr;
+    const int filter = Manager().NoteSelectionFilter();
+    const bool chords = filter == 3 || filter == 4;
+    if (filter > 4) return nullptr;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = score->GetFirstSelected(pos); o; o = score->GetNextSelected(pos)) {
+        if (dynamic_cast<KE::CNoteHead*>(o)) return o;
+        if (chords && dynamic_cast<KE::CChord*>(o)) return o;
+    }
+    return nullptr;
+}
+
+bool CNoteTool::WantsActivationWithoutSelection() const {
+    if (SelectionCount() > 0 || !ActiveView()) return false;
+    CPaletteMgr* palette = Frame() ? Frame()->PaletteManager() : nullptr;
+    const int command = palette ? palette->GetCurrentCommand() : 0;
+    return command == 42290 || command == 42292 || command == 42294 || command == 42295 || command == 42296 ||
+           command == kVelocityCommand;
+}
+
+const std::vector<STypedCommand>* CNoteTool::GetTypedCommands() const { return &CToolTypedCommands::NoteTool(); }
+
+// ---- input ----
+
+bool CNoteTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) {
+    if (!view || !IsAddMode()) return CTool::OnLButtonDown(view, flags, point);
+    if (!Sync()) return false;
+    if (IsPlaying()) return false;
+    if (StatusBar()) StatusBar()->ClearTimedMessage();
+    m_entry->AddNoteAt(point);
+    return true;
+}
+
+bool CNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) {
+    if (!view || !Sync()) return false;
+    CCantrixMainFrame* frame = Frame();
+    const int step = KeyStep(autoRepeat);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return OnTypedNumberEnter();
+    if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+        if (!Held(Qt::Key_P)) return false;
+        return OnToolCommand(key == Qt::Key_PageUp ? kCmdOctaveUp : kCmdOctaveDown) || true;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        const int sign = key == Qt::Key_Right ? 1 : -1;
+        const int mode = PianoRollMode();
+        if (Held(Qt::Key_A)) return m_edits->EditTiming(CNoteToolEdits::kMoveAttack, mode, sign * step) || true;
+        if (Held(Qt::Key_D)) return m_edits->EditTiming(CNoteToolEdits::kChangeDuration, mode, sign * step) || true;
+        if (Held(Qt::Key_L)) return OnToolCommand(sign > 0 ? kCmdCrescendo : kCmdDiminuendo) || true;
+        if (shift) return m_edits->EditTiming(CNoteToolEdits::kShiftNote, mode, sign * step) || true;
+        if (IsAddMode()) return m_entry->MoveInsertionPointHorizontally(sign > 0) || true;
+        return Navigate(sign > 0 ? kCmdNextNote : kCmdPreviousNote) || true;
+    }
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        const bool up = key == Qt::Key_Up;
+        if (Held(Qt::Key_P)) return OnToolCommand(up ? kCmdRaise : kCmdLower) || true;
+        if (Held(Qt::Key_E)) return OnToolCommand(up ? kCmdEnharmonicUp : kCmdEnharmonicDown) || true;
+        if (!up && Held(Qt::Key_A)) return OnToolCommand(kCmdSnapAttack) || true;
+        if (!up && Held(Qt::Key_D)) return OnToolCommand(kCmdSnapRelease) || true;
+        if (Held(Qt::Key_L)) {
+            frame->ClearQuickCommand();
+            const int v = autoRepeat ? 4 : 1;
+            return m_edits->ChangeVelocityBy(up ? v : -v) || true;
+        }
+        if (Held(Qt::Key_C)) return OnToolCommand(up ? kCmdContrastUp : kCmdContrastDown) || true;
+        if (!up && Held(Qt::Key_S)) return OnToolCommand(kCmdSnapBoth) || true;
+        if (shift) return OnToolCommand(up ? kCmdStaffUp : kCmdStaffDown) || true;
+        if (ctrl) return OnToolCommand(up ? kCmdRaise : kCmdLower) || true;
+        if (IsAddMode()) return m_entry->MoveInsertionPointVertically(up) || true;
+        return Navigate(up ? kCmdNoteAbove : kCmdNoteBelow) || true;
+    }
+    if (key == Qt::Key_Insert) return IsAddMode() && m_entry->AddNoteAtInsertionPoint();
+    if (key == Qt::Key_Plus) return OnToolCommand(shift ? kCmdOctaveUp : kCmdRaise) || true;
+    if (key == Qt::Key_Minus) return OnToolCommand(shift ? kCmdOctaveDown : kCmdLower) || true;
+    return false;
+}
+
+void CNoteTool::DeleteSelection() {
+    if (!Sync() || IsPlaying()) return;
+    m_edits->DeleteSelection();
+    Manager().Refresh();
+}
+
+bool CNoteTool::Navigate(int id) {
+    KE::CScore* score = Score();
+    if (!score || !score->GetSelection() || score->GetSelectionCount() == 0 || IsPlaying()) return false;
+    KE::CSelectedOndrelList* selection = score->GetSelection();
+    bool moved = false;
+    if (id == kCmdNextNote || id == kCmdPreviousNote) {
+        KE::CLocation at;
+        KE::CTrack* track = nullptr;
+        bool isChord = false;
+        moved = selection->MoveToNeighbourChord(id == kCmdNextNote, false, at, track, isChord);
+    } else {
+        moved = selection->MoveToNeighbourNoteInChord(id == kCmdNoteAbove, true);
+    }
+    if (moved) Manager().NotifySelectionChanged();
+    if (CCantrixView* view = ActiveView()) view->update();
+    return moved;
+}
+
+void CNoteTool::ConvertSelectionToRegion() {
+    CCantrixView* view = ActiveView();
+    KE::CScore* score = Score();
+    if (!view || !score || !score->GetSelection()) return;
+    KE::CSelectionRegionList regions;
+    regions.BuildFromSelection(*score->GetSelection(), true, false, false, false);
+    if (regions.IsEmpty()) return;
+    view->Region().SetFromRegionList(regions);
+    score->ClearSelection(false);
+    Manager().NotifySelectionChanged();
+    view->update();
+}
+
+bool CNoteTool::OnPitchCommand(int id) {
+    if (id == kCmdRaise || id == kCmdLower || id == kCmdOctaveUp || id == kCmdOctaveDown) {
+        const int step = id == kCmdRaise ? 1 : id == kCmdLower ? -1 : id == kCmdOctaveUp ? 12 : -12;
+        m_edits->StepPitch(step);
+        return true;
+    }
+    if (const int code = AccidentalOf(id)) {
+        m_edits->SetAccidental(code);
+        return true;
+    }
+    switch (id) {
+    case kCmdEnharmonicUp:
+    case kCmdEnharmonicDown:
+        m_edits->StepEnharmonic(id == kCmdEnharmonicUp);
+        return true;
+    case kCmdAddCourtesy:
+    case kCmdRemoveCourtesy:
+        m_edits->SetCourtesyAccidental(id == kCmdAddCourtesy);
+        return true;
+    case kCmdRespell:
+        m_edits->RespellAccidentals();
+        return true;
+    default:
+        break;
+    }
+    if (const int shape = HeadShapeOf(id)) {
+        if (IsSelectMode()) m_edits->SetNoteHeadShape(shape);
+        return true;
+    }
+    return false;
+}
+
+bool CNoteTool::OnRhythmCommand(int id) {
+    const bool value = id >= 10030 && id <= 11920 && CNoteToolEntry::IsEntryCommand(id);
+    const bool dots = id == CNoteToolEntry::kCmdNoDot || id == CNoteToolEntry::kCmdOneDot ||
+                      id == CNoteToolEntry::kCmdTwoDots;
+    const bool tuplet = id == CNoteToolEntry::kCmdNoTuplet || id == CNoteToolEntry::kCmdTriplet ||
+                        id == CNoteToolEntry::kCmdQuintuplet || id == CNoteToolEntry::kCmdTripletDoubleFirst;
+    const bool voice = (id >= CNoteToolEntry::kCmdSingleVoice && id <= CNoteToolEntry::kCmdLowerVoice) ||
+                       (id >= kCmdVoiceButtonSingle && id <= kCmdVoiceButtonLower);
+    const int voiceId = id >= kCmdVoiceButtonSingle && id <= kCmdVoiceButtonLower
+                            ? CNoteToolEntry::kCmdSingleVoice + (id - kCmdVoiceButtonSingle)
+                            : id;
+    if (value || dots || tuplet || voice) {
+        if (IsPlaying()) return true;
+        // A value with nothing selected in select mode starts entry.
+        if (value && IsSelectMode() && SelectionCount() == 0) MouseModes().OnAddMode();
+        if (IsAddMode() || SelectionCount() == 0) return m_entry->OnEntryCommand(voiceId);
+        if (value) m_edits->SetNoteDuration(id - CNoteToolEntry::kCmdValueBase, 0, -1);
+        if (dots)
+            m_edits->SetNoteDuration(-1,
+                                     id == CNoteToolEntry::kCmdNoDot    ? 0
+                                     : id == CNoteToolEntry::kCmdOneDot ? 1
+                                                                        : 2,
+                                     -1);
+        if (tuplet) {
+            const int kind = id == CNoteToolEntry::kCmdNoTuplet ? 0 : id == CNoteToolEntry::kCmdQuintuplet ? 5 : 3;
+            m_edits->ConvertToTuplet(kind, PianoRollMode() == 1);
+        }
+        if (voice) m_edits->ChangeVoice(voiceId - CNoteToolEntry::kCmdSingleVoice);
+        return true;
+    }
+    if (CNoteToolEntry::IsEntryCommand(id)) return m_entry->OnEntryCommand(id);
+    switch (id) {
+    case kCmdStaffUp:
+    case kCmdStaffDown:
+        m_edits->MoveToStaff(id == kCmdStaffUp, 0);
+        return true;
+    case kCmdCombineChord:
+        m_edits->CombineIntoChord();
+        return true;
+    case kCmdAddTie:
+        m_edits->AddTie();
+        return true;
+    case kCmdCollapseTie:
+        m_edits->CollapseTies();
+        return true;
+    case kCmdDeleteNote:
+    case kCmdDeleteGraceNote:
+        DeleteSelection();
+        return true;
+    default:
+        break;
+    }
+    if (id >= kCmdUpLower && id <= kCmdDownSingle) {
+        static const int kVoiceChoice[] = {1, -1, 2, -1, 1, 2};
+        m_edits->MoveToStaff(id <= kCmdUpLower + 2, kVoiceChoice[id - kCmdUpLower]);
+        return true;
+    }
+    return false;
+}
+
+bool CNoteTool::OnTimingCommand(int id) {
+    if (const STimingCommand* timing = FindTiming(id)) {
+        if (!IsPlaying()) m_edits->EditTiming(timing->edit, PianoRollMode(), timing->sign * kMenuStep);
+        return true;
+    }
+    switch (id) {
+    case kCmdSnapAttack:
+        if (!IsPlaying()) m_edits->Snap(CNoteToolEdits::kSnapAttack);
+        return true;
+    case kCmdSnapRelease:
+        if (!IsPlaying()) m_edits->Snap(CNoteToolEdits::kSnapRelease);
+        return true;
+    case kCmdSnapBoth:
+        if (!IsPlaying()) m_edits->Snap(CNoteToolEdits::kSnapAttackAndRelease);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CNoteTool::OnVelocityCommand(int id) {
+    switch (id) {
+    case kCmdLouder:
+    case kCmdSofter:
+        m_edits->ChangeVelocityBy(id == kCmdLouder ? 4 : -4);
+        return true;
+    case kCmdContrastUp:
+    case kCmdContrastDown:
+        m_edits->NudgeContrast(id == kCmdContrastUp);
+        return true;
+    case kCmdCrescendo:
+    case kCmdDiminuendo:
+        m_edits->NudgeCrescendo(id == kCmdCrescendo);
+        return true;
+    case kCmdAverage:
+        m_edits->SetVelocityToAverage();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CNoteTool::OnTypedNumberCommand(int id) {
+    const bool typed = id >= kCmdTypedFirst && id <= kCmdTypedLast;
+    const bool dialog = id == kCmdSetDurationDialog || id == kCmdDurationPercentDialog || id == kCmdSetVelocityDialog ||
+                        id == kCmdVelocityPercentDialog;
+    if (!typed && !dialog) return false;
+    if (dialog && (SelectionCount() == 0 || IsPlaying())) return true;
+    int n = 0;
+    if (!GetNumberForCommand(id, n)) return true;
+    switch (id) {
+    case 48960:
+    case kCmdSetDurationDialog:
+        m_edits->SetPerformedDuration(n);
+        break;
+    case 48961:
+        m_edits->EditTiming(CNoteToolEdits::kChangeDuration, CNoteToolEdits::kPerformedOnly, n);
+        break;
+    case 48962:
+        m_edits->EditTiming(CNoteToolEdits::kChangeDuration, CNoteToolEdits::kPerformedOnly, -n);
+        break;
+    case 48963:
+    case kCmdDurationPercentDialog:
+        m_edits->SetPerformedPercent(n);
+        break;
+    case 48964:
+        m_edits->EditTiming(CNoteToolEdits::kMoveAttack, CNoteToolEdits::kPerformedOnly, n);
+        break;
+    case 48965:
+        m_edits->EditTiming(CNoteToolEdits::kMoveAttack, CNoteToolEdits::kPerformedOnly, -n);
+        break;
+    case 48966:
+        m_edits->EditTiming(CNoteToolEdits::kShiftNote, CNoteToolEdits::kPerformedOnly, n);
+        break;
+    case 48967:
+        m_edits->EditTiming(CNoteToolEdits::kShiftNote, CNoteToolEdits::kPerformedOnly, -n);
+        break;
+    case 48968:
+    case kCmdSetVelocityDialog:
+        m_edits->SetVelocity(n);
+        break;
+    case 48969:
+        m_edits->ChangeVelocityBy(n);
+        break;
+    case 48970:
+        m_edits->ChangeVelocityBy(-n);
+        break;
+    case 48971:
+    case kCmdVelocityPercentDialog:
+        m_edits->SetVelocityPercent(n);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool CNoteTool::OnToolCommand(int id) {
+    if (!Sync()) return false;
+    if (id == kCmdAddNote) {
+        if (IsAddMode())
+            CPromptService::Current().Ask(
+                QStringLiteral("Move the red note to the location where you want to add it, and either hit the "
+                               "Ins(ert) key or click the left mouse button.  To raise (or lower) the pitch "
+                               "afterwards, type 'p + Up (or Down) Arrow' or 'Ctrl + Up (or Down) Arrow'."),
+                EPromptButtons::Ok, EPromptIcon::Information);
+        return true;
+    }
+    if (id == kCmdNextNote || id == kCmdPreviousNote) {
+        if (MouseModes().IsAddModeByKey()) return m_entry->MoveInsertionPointHorizontally(id == kCmdNextNote) || true;
+        return Navigate(id) || true;
+    }
+    if (id == kCmdNoteAbove || id == kCmdNoteBelow) return Navigate(id) || true;
+    if (id == kCmdSelectionToRegion) {
+        ConvertSelectionToRegion();
+        return true;
+    }
+    if (OnRhythmCommand(id) || OnTimingCommand(id) || OnTypedNumberCommand(id)) {
+        UpdateStatusText();
+        return true;
+    }
+    // Pitch and loudness edits need notes to work on.
+    if (OnPitchCommand(id) || OnVelocityCommand(id)) {
+        UpdateStatusText();
+        return true;
+    }
+    return CTool::OnToolCommand(id);
+}
+
+bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
+    const bool stopped = !IsPlaying();
+    const bool selected = SelectionCount() > 0;
+    if (CNoteToolEntry::IsEntryCommand(command)) {
+        enabled = stopped;
+        const CNoteToolEntry& e = *m_entry;
+        int value = -1;
+        if (command >= 10030 && command <= 11920) value = e.noteValue == command - CNoteToolEntry::kCmdValueBase;
+        if (command == CNoteToolEntry::kCmdNoDot) value = e.dots == 0;
+        if (command == CNoteToolEntry::kCmdOneDot) value = e.dots == 1;
+        if (command == CNoteToolEntry::kCmdTwoDots) value = e.dots == 2;
+        if (command == CNoteToolEntry::kCmdSequential) value = e.entryMode == CNoteToolEntry::kSequential;
+        if (command == CNoteToolEntry::kCmdCut) value = e.entryMode == CNoteToolEntry::kCut;
+        if (command >= CNoteToolEntry::kCmdSingleVoice && command <= CNoteToolEntry::kCmdLowerVoice)
+            value = CNoteToolEntry::CurrentVoice() == command - CNoteToolEntry::kCmdSingleVoice;
+        if (command >= CNoteToolEntry::kCmdRulerNoTuplets && command <= CNoteToolEntry::kCmdRulerQuintuplets) value = 0;
+        if (value >= 0) checked = value;
+        return true;
+    }
+    if (command == 42253) {
+        enabled = true;
+        checked = 0;
+        return true;
+    }
+    if (command == kCmdRemoveCourtesy) {
+        bool any = false;
+        for (KE::CNoteHead* head : m_edits->SelectedNoteHeads()) any = any || head->HasCourtesyAccidental();
+        enabled = stopped && any;
+        return true;
+    }
+    if (command == kCmdContrastUp || command == kCmdContrastDown || command == kCmdCrescendo ||
+        command == kCmdDiminuendo) {
+        CNoteLoudnessStats stats;
+        const bool ok = m_edits->ComputeLoudness(stats);
+        enabled = ok && (command == kCmdContrastUp || command == kCmdContrastDown ? stats.count >= 2
+                                                                                  : stats.distinctTicks >= 2);
+        return true;
+    }
+    if (command == kCmdDeleteNote || command == kCmdDeleteGraceNote) {
+        enabled = stopped && selected;
+        return true;
+    }
+    if (FindTiming(command) || command == kCmdSnapAttack || command == kCmdSnapRelease || command == kCmdSnapBoth ||
+        IsPitchCommand(command)) {
+        enabled = stopped && selected;
+        return true;
+    }
+    return CTool::UpdateCmdUI(command, enabled, checked);
+}
+
+void CNoteTool::OnSelectionChanged(bool playing) {
+    (void)playing;
+    if (!Sync()) return;
+    Manager().ClassifyNoteSelection();
+    UpdateStatusText();
+}
+
+void CNoteTool::OnUndoStateChanged(unsigned undoId) {
+    const unsigned base = undoId % 4096;
+    if ((base >= 200 && base < 400) && Sync())
+        UpdateStatusText();
+    else if (StatusBar())
+        StatusBar()->SetMessage(QString());
+}
+
+QString CNoteTool::StatusText() const {
+    if (!Sync()) return QString();
+    if (PianoRoll().IsShown(true)) return m_edits->PianoRollStatus();
+    if (Frame() && Frame()->IsVelocityModeActive(true)) return m_edits->VelocityStatus();
+    return QString();
+}
+
+void CNoteTool::UpdateStatusText() {
+    if (CCustomStatusBar* bar = StatusBar()) bar->SetMessage(StatusText());
+}
+
+}  // namespace CX

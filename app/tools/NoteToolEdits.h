@@ -1,0 +1,157 @@
+#pragma once
+// The note tool's edits of the selected notes in one score view: pitch and
+// spelling, written rhythm, voices and staves, as-performed timing and
+// loudness. Each runs as one named undo step of the view's edit cycle; a
+// command repeated on the same selection continues the step it made last,
+// and an engine refusal rolls the whole step back with the engine's message.
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+#include "app/tools/NoteLoudnessStats.h"
+
+namespace KE {
+class CNoteHead;
+class CScore;
+class CSong;
+class CTrack;
+}  // namespace KE
+
+namespace CX {
+
+class CCantrixView;
+
+class CNoteToolEdits {
+public:
+    // Undo base ids; the step's command id adds the selection's change counter.
+    enum EUndoBase {
+        kUndoPitch = 120,
+        kUndoEnharmonic = 121,
+        kUndoStaff = 122,
+        kUndoFlat = 135,
+        kUndoVelocityAverage = 201,
+        kUndoContrast = 202,
+        kUndoCrescendo = 203,
+        kUndoPerformedAttack = 307,
+        kUndoPerformedDuration = 308,
+        kUndoNoteDuration = 310,
+        kUndoPerformedShift = 311,
+        kUndoWrittenAttack = 314,
+        kUndoWrittenDuration = 315,
+        kUndoWrittenShift = 316,
+        kUndoBothAttack = 317,
+        kUndoBothDuration = 318,
+        kUndoBothShift = 319,
+        kUndoSetPerformedDuration = 323,
+        kUndoPerformedPercent = 324,
+        // Steps with this bit never continue an earlier one.
+        kAlwaysNewStep = 4096,
+        kUndoSnapBoth = 4409,
+        kUndoSnapAttack = 4416,
+        kUndoSnapRelease = 4417,
+    };
+    // Timing edit modes: the piano roll's as-notated, as-performed and both.
+    enum ETimingMode { kWrittenOnly = 0, kPerformedOnly = 1, kWrittenAndPerformed = 2 };
+    enum ETimingEdit { kMoveAttack, kChangeDuration, kShiftNote };
+    enum ESnap { kSnapAttack, kSnapRelease, kSnapAttackAndRelease };
+
+    struct STimes {
+        long writtenAttack = 0;
+        long writtenRelease = 0;
+        long performedAttack = 0;
+        long performedRelease = 0;
+    };
+    // One selected note; false stops the edit and rolls it back.
+    using FNoteEdit = std::function<bool(KE::CNoteHead& head, const STimes& times)>;
+
+    CNoteToolEdits() = default;
+    explicit CNoteToolEdits(CCantrixView& view);
+    // The tool follows the active view.
+    void SetView(CCantrixView& view) { m_view = &view; }
+    CCantrixView& View() const { return *m_view; }
+
+    // Where messages go (timed ones end with the hint to clear them); plays notes.
+    std::function<void(const QString& text, bool timed)> showStatus;
+    std::function<void(KE::CTrack* track, const std::vector<int>& pitches)> audition;
+    // The message boxes of refusals.
+    std::function<void(const QString& text)> showMessage;
+    // How a step opens and closes: the tool's own edit when it sets these,
+    // else the view's edit cycle directly.
+    std::function<bool(const QString& name, unsigned commandId, bool refuseWhilePlaying)> beginStep;
+    std::function<bool(bool keep)> endStep;
+
+    static const QString& GraceTimingMessage();
+
+    KE::CScore* Score() const;
+    KE::CSong* Song() const;
+    // The base id with the selection's change counter above bit 13.
+    unsigned UndoCommandId(int base) const;
+    std::vector<KE::CNoteHead*> SelectedNoteHeads() const;
+    STimes TimesOf(const KE::CNoteHead& head) const;
+
+    // The shared per-note edit; false when refused or rolled back.
+    bool ApplyToSelectedNotes(const FNoteEdit& edit, int baseId, const QString& name, bool refuseWhilePlaying = true);
+
+    // ---- pitch ----
+    bool StepPitch(int semitones);
+    // 1 sharp, 2 double sharp, 3 natural, 4 flat, 5 double flat, 16 remove.
+    bool SetAccidental(int code);
+    bool StepEnharmonic(bool up);
+    bool SetCourtesyAccidental(bool on);
+    bool RespellAccidentals();
+    bool SetNoteHeadShape(int shape);
+    // The selected note heads that start at the earliest selected time.
+    void PlaySelectedNotes();
+
+    // ---- written rhythm, voices, staves ----
+    // Written form of a tied total length: base value, dots, tuplet (0, 3, 5).
+    static void SplitNoteLength(long ticks, int& value, int& dots, int& tuplet);
+    // A negative part keeps each note's own.
+    bool SetNoteDuration(int value, int dots, int tuplet);
+    bool ConvertToTuplet(int kind, bool performedOnly);
+    bool DivideTuplet();
+    bool JoinTuplets();
+    // Each selected note tied to the adjacent note of its pitch.
+    bool AddTie();
+    // Collapses the selected notes' tie chains, or expands collapsed ones.
+    bool CollapseTies();
+    bool ChangeVoice(int voice);
+    // voiceChoice: -1 upper, 1 lower, 2 single, 0 keep.
+    bool MoveToStaff(bool up, int voiceChoice);
+    bool CombineIntoChord();
+    bool DeleteSelection();
+    bool HasGraceOrOrnamentSelected() const;
+
+    // ---- as-performed timing ----
+    long EditGranularity() const;
+    bool EditTiming(ETimingEdit edit, int mode, int step);
+    bool SetPerformedDuration(int ticks);
+    bool SetPerformedPercent(int percent);
+    bool Snap(ESnap snap);
+    QString PianoRollStatus() const;
+
+    // ---- loudness ----
+    bool ComputeLoudness(CNoteLoudnessStats& stats) const;
+    bool ChangeVelocityBy(int delta);
+    bool SetVelocityToAverage();
+    bool NudgeCrescendo(bool up);
+    bool NudgeContrast(bool up);
+    bool SetVelocity(int value);
+    bool SetVelocityPercent(int percent);
+    QString VelocityStatus() const;
+    const CNoteLoudnessStats& StoredLoudness() const { return m_loudness; }
+
+private:
+    bool BeginStep(const QString& name, unsigned commandId, bool refuseWhilePlaying);
+    void EndStep(bool commit);
+    void Status(const QString& text, bool timed) const;
+    void ShowEngineError() const;
+    bool RefuseGraceTiming() const;
+    bool ApplyVelocities(const QString& name, unsigned commandId, const std::function<int(KE::CNoteHead&)>& value);
+
+    CCantrixView* m_view = nullptr;
+    CNoteLoudnessStats m_loudness;
+};
+
+}  // namespace CX

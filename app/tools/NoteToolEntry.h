@@ -1,0 +1,119 @@
+#pragma once
+// Note entry in one score view: the settings a new note gets (value, dots,
+// tuplet, voice, entry mode, ruler step), the hit test that turns a point
+// into a track, time and pitch, the keyboard insertion point, and the
+// insertion itself: normal, sequential (the note lasts until the next one of
+// its voice) and cut (the click ends the notes sounding there).
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+#include "scrivel/foundation/Location.h"
+
+namespace KE {
+class CMeasure;
+class CTrack;
+}  // namespace KE
+
+namespace CX {
+
+class CCantrixView;
+
+class CNoteToolEntry {
+public:
+    enum EEntryMode { kSequential = 0, kCut = 1, kNormal = 3 };
+
+    // Commands of the entry settings.
+    enum ECommand {
+        kCmdValueBase = 10000,
+        kCmdNoDot = 34730,
+        kCmdOneDot = 34728,
+        kCmdTwoDots = 34731,
+        kCmdNoTuplet = 34735,
+        kCmdTriplet = 34733,
+        kCmdQuintuplet = 34734,
+        kCmdTripletDoubleFirst = 34736,
+        kCmdSingleVoice = 34704,
+        kCmdUpperVoice = 34705,
+        kCmdLowerVoice = 34706,
+        kCmdRulerEighth = 43957,
+        kCmdRulerSixteenth = 43958,
+        kCmdRulerThirtySecond = 43959,
+        kCmdRulerSixtyFourth = 43960,
+        kCmdRulerNoTuplets = 43961,
+        kCmdRulerTriplets = 43962,
+        kCmdRulerQuintuplets = 43963,
+        kCmdSequential = 42855,
+        kCmdCut = 42856,
+    };
+
+    struct SHit {
+        KE::CTrack* track = nullptr;
+        KE::CMeasure* measure = nullptr;
+        KE::CLocation location;
+        int pitch = 60;
+        long staffStep = 0;
+        bool normalSlice = false;
+    };
+
+    CNoteToolEntry() = default;
+    explicit CNoteToolEntry(CCantrixView& view);
+    // The tool follows the active view.
+    void SetView(CCantrixView& view) { m_view = &view; }
+    CCantrixView& View() const { return *m_view; }
+
+    std::function<void(const QString& text, bool timed)> showStatus;
+    std::function<void(KE::CTrack* track, int pitch)> audition;
+
+    // The voice for new notes, shared with the rest tool: 0 single, 1 upper, 2 lower.
+    static int& CurrentVoice();
+
+    // ---- settings ----
+    int noteValue = 480;
+    int dots = 0;
+    int tuplet = 0;
+    bool doubleFirst = false;
+    int rulerInterval = 240;
+    int entryMode = kNormal;
+    int modeBeforeCut = kNormal;
+    long lastCutGap = 0;
+    bool rulerShown = false;
+
+    long StepLength() const;
+    // The tuplet kind and ticks a new note gets at the location.
+    long EntryDuration(int& tupletKind) const;
+    // A setting command; false when it is not one.
+    bool OnEntryCommand(int id);
+    static bool IsEntryCommand(int id);
+
+    // ---- hits and insertion ----
+    // A device point of the view to a place on a staff; the time snaps to the step.
+    bool HitTest(QPoint devicePoint, SHit& hit) const;
+    // The left click of an add mode.
+    bool AddNoteAt(QPoint devicePoint);
+    // Inside an open edit: the note at the hit with the entry settings.
+    bool InsertNote(const SHit& hit);
+    // The Insert key.
+    bool AddNoteAtInsertionPoint();
+    bool MoveInsertionPointHorizontally(bool forward);
+    bool MoveInsertionPointVertically(bool up);
+
+    // The keyboard's insertion point (or the last note entered).
+    bool keyboardInsertion = false;
+    SHit insertion;
+    bool HasInsertionPoint() const { return insertion.track != nullptr; }
+    void SetInsertionFromHit(const SHit& hit);
+
+private:
+    // A single selected note becomes the insertion point (and is deselected).
+    bool StartFromSelectedNote();
+    bool InsertSequentialNote(const SHit& hit);
+    bool CutAt(const SHit& hit);
+    bool Refresh(SHit& hit) const;
+    void Status(const QString& text) const;
+
+    CCantrixView* m_view = nullptr;
+};
+
+}  // namespace CX

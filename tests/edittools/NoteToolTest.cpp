@@ -1,0 +1,232 @@
+// The note tool in the frame: its faces, the keys and typed numbers that
+// reach its edits, clicks in an add mode, and the routing of note commands.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+
+#include "app/shell/CustomStatusBar.h"
+#include "app/shell/PaletteMgr.h"
+#include "app/tools/PianoRollMgr.h"
+#include "app/view/RangeSelection.h"
+#include "scrivel/events/EventNoteOn.h"
+#include "scrivel/events/EventStream.h"
+#include "tests/edittools/NoteToolFixture.h"
+
+namespace CX {
+namespace {
+
+using notetest::Bytes;
+
+class NoteToolTest : public notetest::NoteViewFixture {
+protected:
+    void Type(const QString& text) {
+        for (QChar c : text) QTest::keyClick(m_view, c.toLatin1());
+        QCoreApplication::processEvents();
+        Settle();
+    }
+    void Key(int key, bool autoRepeat = false, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, mods, QString(), autoRepeat);
+        QCoreApplication::sendEvent(m_view, &press);
+        // The view hands keys the tool router left to the program's main
+        // frame, which a test has not: the frame's route is called here.
+        // (Enter, Esc and Ctrl with Up or Down the router has taken already.)
+        const bool ctrlArrow = (mods & Qt::ControlModifier) && (key == Qt::Key_Up || key == Qt::Key_Down);
+        if (key != Qt::Key_Return && key != Qt::Key_Escape && !ctrlArrow)
+            m_frame.RouteKeyDown(m_view, key, mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, QString(), autoRepeat);
+        QCoreApplication::sendEvent(m_view, &release);
+        QCoreApplication::processEvents();
+        Settle();
+    }
+    void Holding(int letter, int key, bool autoRepeat = false) {
+        CHeldKeys::Instance().Press(letter);
+        Key(key, autoRepeat);
+        CHeldKeys::Instance().Clear();
+    }
+    CNoteToolEdits& Edits() { return m_noteTool->Edits(); }
+    // E over the first C: a chord to walk in.
+    void AddNoteAndSettle() { AddNote(0, 0, 64, 480); }
+    CNoteToolEdits::STimes Times(KE::CNoteHead* head) { return Edits().TimesOf(*head); }
+};
+
+TEST_F(NoteToolTest, FaceFollowsPaletteAndSelection) {
+    EXPECT_EQ(m_noteTool->GetName(false), "Note");
+    EXPECT_EQ(m_noteTool->GetMenuResourceId(), 186);
+    m_tools->MouseModes().OnAddMode();
+    EXPECT_EQ(m_noteTool->GetMenuResourceId(), 185);
+    // The grace-note palette in an add mode gives the grace face.
+    m_frame.PaletteManager()->SetCurrentCommand(CNoteTool::kGraceToolbar);
+    EXPECT_EQ(m_noteTool->GetName(false), "Grace Note");
+    EXPECT_EQ(m_noteTool->GetName(true), "&Grace Note");
+    EXPECT_EQ(m_noteTool->GetMenuResourceId(), 1806);
+    EXPECT_EQ(m_noteTool->GetPaletteToolbarId(), CNoteTool::kGraceToolbar);
+}
+
+TEST_F(NoteToolTest, DeleteKeyOnANoteIsOneStep) {
+    Select({Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    const Bytes before = SongBytes();
+    const int steps = Undo().GetCount();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Delete Note");
+    EXPECT_EQ(Head(0, 480, 62), nullptr);
+    ExpectUndoRedoExact(before);
+}
+
+TEST_F(NoteToolTest, TypedDurationWithEnterInSelectModeOnly) {
+    Select({Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    Type("d=210");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(UndoName(), "Set As-Performed Duration");
+    CNoteToolEdits::STimes t = Times(Head(0, 480, 62));
+    EXPECT_EQ(t.performedRelease, t.writtenAttack + 210);
+
+    Type("d%600");
+    Key(Qt::Key_Return);
+    t = Times(Head(0, 480, 62));
+    EXPECT_EQ(t.performedRelease - t.performedAttack, 210 * 5);
+
+    // In an add mode the number is dropped and nothing is sent.
+    m_tools->MouseModes().OnAddMode();
+    const int steps = Undo().GetCount();
+    Type("d=120");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Undo().GetCount(), steps);
+}
+
+TEST_F(NoteToolTest, AttackKeysStepByATickAndFifteenWhileRepeating) {
+    Select({Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    const long start = Times(Head(0, 480, 62)).performedAttack;
+    // The piano roll's as-performed palette.
+    m_tools->PianoRoll().OnPaletteCommand(42295);
+    m_frame.PaletteManager()->SetCurrentCommand(CPianoRollMgr::kAsPerformedBar);
+    ASSERT_EQ(m_noteTool->PianoRollMode(), CNoteToolEdits::kPerformedOnly);
+    EXPECT_EQ(m_noteTool->GetName(false), "Piano Roll");
+    Holding(Qt::Key_A, Qt::Key_Right);
+    EXPECT_EQ(Times(Head(0, 480, 62)).performedAttack - start, 1);
+    Holding(Qt::Key_A, Qt::Key_Right, true);
+    EXPECT_EQ(Times(Head(0, 480, 62)).performedAttack - start, 16);
+}
+
+TEST_F(NoteToolTest, LoudnessKeysFiveTimesAreOneStep) {
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    const int velocity = Head(0, 0, 60)->GetVelocity();
+    const int steps = Undo().GetCount();
+    for (int i = 0; i < 5; ++i) Holding(Qt::Key_L, Qt::Key_Up);
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(Head(0, 0, 60)->GetVelocity(), velocity + 5);
+}
+
+TEST_F(NoteToolTest, PitchKeysAndNoteCommandsReachTheTool) {
+    Select({Head(0, 960, 64)});
+    m_tools->NotifySelectionChanged();
+    const int steps = Undo().GetCount();
+    Holding(Qt::Key_P, Qt::Key_Up);
+    Key(Qt::Key_Up, false, Qt::ControlModifier);
+    EXPECT_NE(Head(0, 960, 66), nullptr);
+    EXPECT_EQ(Undo().GetCount(), steps + 1) << "one Change Pitch step";
+    // A note command while the rest tool is current still reaches the note tool.
+    m_tools->SetCurrentTool(m_tools->Tool(CToolMgr::kRest));
+    m_frame.OnCmdMsg(32940);
+    Settle();
+    EXPECT_NE(Head(0, 960, 65), nullptr);
+}
+
+TEST_F(NoteToolTest, ClickInAddModeAddsANote) {
+    m_tools->MouseModes().OnAddMode();
+    Type("8");
+    const QPoint point = At(1, 480, 2);
+    CNoteToolEntry::SHit hit;
+    ASSERT_TRUE(m_noteTool->Entry().HitTest(point, hit));
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, point);
+    Settle();
+    EXPECT_EQ(UndoName(), "Add Note");
+    EXPECT_NE(Head(1, 480, hit.pitch), nullptr);
+    // "4" then "33": the entry steps by a quarter triplet.
+    Type("4");
+    Type("33");
+    EXPECT_EQ(m_noteTool->Entry().StepLength(), 320);
+}
+
+TEST_F(NoteToolTest, PageAfterNoteEntryPicture) {
+    m_view->SetZoomPercent(250);
+    Settle();
+    m_tools->MouseModes().OnAddMode();
+    // A third above the first two notes, and eighths in the second measure.
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, At(0, 0, 6));
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, At(0, 480, 5));
+    Type("8");
+    // Eighths inside the second measure's quarters, off their pitches.
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, At(1, 240, 5));
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, At(1, 720, 3));
+    Settle();
+    m_view->repaint();
+    const QString path = test::OutputPath(QStringLiteral("note-entry-page.png"));
+    ASSERT_TRUE(m_view->grab().save(path));
+    EXPECT_EQ(Undo().GetCount(), 4) << "four notes added";
+}
+
+// The notes of a song's tracks: tick and pitch of every note-on.
+std::vector<std::pair<long, int>> NotesOfSong(KE::CSong& song) {
+    std::vector<std::pair<long, int>> notes;
+    KE::CTrackList* list = song.GetTrackList();
+    for (KE::POSITION pos = list->GetHeadPosition(); pos;) {
+        KE::CTrack* track = list->GetNext(pos);
+        if (track->IsConductor() || !track->GetEventStream()) continue;
+        for (KE::CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext())
+            if (auto* on = dynamic_cast<KE::CEventNoteOn*>(e)) notes.emplace_back(on->GetTick(), on->GetPitch());
+    }
+    return notes;
+}
+
+TEST_F(NoteToolTest, MelodyByKeyboardSurvivesSaveAndReopen) {
+    m_tools->MouseModes().OnAddModeByKey();
+    Type("8");
+    // The keys start from the one selected note.
+    Select({Head(3, 0, 64)});
+    // From the selected E: an eighth later a step higher, twice.
+    for (int i = 0; i < 2; ++i) {
+        Key(Qt::Key_Right);
+        Key(Qt::Key_Up);
+        Key(Qt::Key_Insert);
+    }
+    EXPECT_EQ(UndoName(), "Add Note");
+    ASSERT_NE(Head(3, 240, 65), nullptr) << "F an eighth after E";
+    ASSERT_NE(Head(3, 480, 67), nullptr) << "G with the D of beat 2";
+    const std::vector<std::pair<long, int>> entered = NotesOfSong(Song());
+
+    const QString path = test::OutputPath(QStringLiteral("note-keyboard-melody.cxs"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(path));
+    std::unique_ptr<CQVDoc> reopened = CDocumentTemplates::OpenDocument(path);
+    ASSERT_TRUE(reopened && reopened->GetSong());
+    EXPECT_EQ(NotesOfSong(*reopened->GetSong()), entered);
+}
+
+TEST_F(NoteToolTest, ArrowsWalkTheSelectionAndItBecomesARegion) {
+    AddNoteAndSettle();
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    Key(Qt::Key_Right);
+    KE::POSITION pos = nullptr;
+    EXPECT_EQ(Score().GetFirstSelected(pos), Head(0, 480, 62)) << "the next note";
+    // Up in a chord: the note head before in the chord's order; at the top it stays.
+    Select({Head(0, 0, 60)});
+    Key(Qt::Key_Up);
+    pos = nullptr;
+    EXPECT_EQ(Score().GetFirstSelected(pos), Head(0, 0, 64));
+    Key(Qt::Key_Up);
+    pos = nullptr;
+    EXPECT_EQ(Score().GetFirstSelected(pos), Head(0, 0, 64));
+
+    m_frame.OnCmdMsg(42401);
+    EXPECT_EQ(Score().GetSelectionCount(), 0);
+    EXPECT_EQ(m_view->Region().State, KE::CRangeSelectionEngine::kComplete);
+}
+
+}  // namespace
+}  // namespace CX
