@@ -20,6 +20,7 @@
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/tools/ToolGeometryFile.h"
+#include "app/tools/NoteTool.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
 #include "app/view/ViewShellBridge.h"
@@ -88,7 +89,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<CX::CToolMgr> tools;
     if (auto* link = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame())) {
         CX::CCantrixMainFrame* frame = link->Frame();
-        tools = std::make_unique<CX::CToolMgr>(*frame);
+        tools = std::make_unique<CX::CToolMgr>(*frame, [](CX::CToolMgr::EKind kind, CX::CToolMgr& manager) {
+            std::unique_ptr<CX::CTool> tool;
+            if (kind == CX::CToolMgr::kNote) tool = std::make_unique<CX::CNoteTool>(manager);
+            return tool;
+        });
         for (CX::CQVView* view : CX::CQVView::AllViews()) tools->AttachView(dynamic_cast<CX::CCantrixView*>(view));
         // Score views join auto-save, the live notes and the toolbar as the frame takes them in.
         frame->SetSongOfView([](CX::CShellView* view) -> KE::CSong* {
