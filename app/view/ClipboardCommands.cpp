@@ -67,6 +67,24 @@ void endAndEngrave(CCantrixView& view, long measure) {
     view.EngraveAndLayout(measure, true);
 }
 
+// Tempo and chord names live on the conductor: the clipboard's events of
+// the filter's kind go there over the region, as one named step.
+void pasteOnConductor(CCantrixView& view, const QString& stepName, KE::CEventCopyFilter& filter) {
+    SClipRegion r;
+    if (!completeRegion(view, r)) return regionMessage();
+    KE::CSong* song = view.GetSong();
+    if (!view.BeginEdit(stepName)) return;
+    int done = 0;
+    try {
+        done = CClipboardCommands::Clipboard().Paste(&filter, r.from, r.to, true, song->GetConductor(), nullptr,
+                                                     song->GetCurrentStaffArrangement());
+    } catch (const std::exception&) {
+        done = 0;
+    }
+    if (!done) return abortAndRedraw(view);
+    endAndEngrave(view, r.from.m_measure);
+}
+
 bool isHidden(const KE::CStaffDescription* staff) {
     const int state = staff->GetHiddenState();
     return state == KE::kStaffHidden || state == KE::kStaffHiddenForNow;
@@ -447,41 +465,17 @@ void CClipboardCommands::PasteLoop(CCantrixView& view) {
 }
 
 void CClipboardCommands::PasteTempo(CCantrixView& view) {
-    SClipRegion r;
-    if (!completeRegion(view, r)) return regionMessage();
-    KE::CSong* song = view.GetSong();
-    if (!view.BeginEdit(QStringLiteral("Paste Tempo"))) return;
     KE::CEventCopyFilter filter;
     filter.kind = KE::CEventCopyFilter::Kind::ValueEvents;
     filter.eventClass = &KE::CEventTempo::classCEventTempo;
-    int done = 0;
-    try {
-        done = Clipboard().Paste(&filter, r.from, r.to, true, song->GetConductor(), nullptr,
-                                 song->GetCurrentStaffArrangement());
-    } catch (const std::exception&) {
-        done = 0;
-    }
-    if (!done) return abortAndRedraw(view);
-    endAndEngrave(view, r.from.m_measure);
+    pasteOnConductor(view, QStringLiteral("Paste Tempo"), filter);
 }
 
 void CClipboardCommands::PasteChordNames(CCantrixView& view) {
-    SClipRegion r;
-    if (!completeRegion(view, r)) return regionMessage();
-    KE::CSong* song = view.GetSong();
-    if (!view.BeginEdit(QStringLiteral("Paste Chord Names"))) return;
     KE::CEventCopyFilter filter;
     filter.kind = KE::CEventCopyFilter::Kind::ValueEvents;
     filter.conductorChordNames = true;
-    int done = 0;
-    try {
-        done = Clipboard().Paste(&filter, r.from, r.to, true, song->GetConductor(), nullptr,
-                                 song->GetCurrentStaffArrangement());
-    } catch (const std::exception&) {
-        done = 0;
-    }
-    if (!done) return abortAndRedraw(view);
-    endAndEngrave(view, r.from.m_measure);
+    pasteOnConductor(view, QStringLiteral("Paste Chord Names"), filter);
 }
 
 // ---- lyrics ----

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,35 @@ bool splitHandsOf(CCantrixView& view, KE::CTrack* source, KE::SHandSplitResult& 
     return true;
 }
 
+// One split as one named step: the layout worker stopped first, the wait
+// cursor shown, an engine error rolled back with its text in the status bar.
+void runSplit(CCantrixView& view, const QString& name, const QString& busyText, const QString& failText,
+              const std::function<bool()>& work) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!view.BeginEdit(name)) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    if (!busyText.isEmpty()) view.ShowStatusText(busyText);
+    stopLayout(view);
+    bool ok = false;
+    try {
+        ok = work();
+    } catch (const KE::COndrelException& e) {
+        KE::SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
+        ok = false;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        view.EndEdit(false);
+        if (!failText.isEmpty()) view.ShowStatusText(engineError(failText));
+        return;
+    }
+    view.Region().Clear();
+    view.EndEditAt(KE::kAllMeasures);
+    if (!busyText.isEmpty()) view.ShowStatusText(QString());
+}
+
 }  // namespace
 
 void CSplitCommands::ReadTranscriptionOptions(KE::CTranscriptionOptions& options) {
@@ -141,38 +171,18 @@ void CSplitCommands::SplitHands(CCantrixView& view) {
     if (view.IsPlaying() || !song || !song->GetConductor()) return;
     KE::CTrack* source = chooseOneTrack(view, QStringLiteral("Split Hands"));
     if (!source) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!view.BeginEdit(QStringLiteral("Split Hands"))) {
-        QApplication::restoreOverrideCursor();
-        return;
-    }
-    view.ShowStatusText(QStringLiteral("Splitting hands may take a while . . ."));
-    stopLayout(view);
-    KE::CUndoManager* undo = undoOf(view);
-    KE::SHandSplitResult hands;
-    bool ok = false;
-    try {
-        ok = splitHandsOf(view, source, hands);
-        if (ok) {
-            if (replaceStaffByHands(*song, undo, source, hands.rightHand, hands.leftHand))
-                addPartShowing(*song, undo, "Split Hands", true, {hands.rightHand, hands.leftHand});
-            song->GetTrackList()->DeleteTrack(undo, source);
-            song->EnsurePartsShowAllTracks(undo);
-            if (KE::CStaffArrangement* part = song->GetCurrentStaffArrangement()) part->ClearNewStaffMarks(undo);
-        }
-    } catch (const KE::COndrelException& e) {
-        KE::SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
-        ok = false;
-    }
-    QApplication::restoreOverrideCursor();
-    if (!ok) {
-        view.EndEdit(false);
-        view.ShowStatusText(engineError(QStringLiteral("The staff could not be split into hands.")));
-        return;
-    }
-    view.Region().Clear();
-    view.EndEditAt(KE::kAllMeasures);
-    view.ShowStatusText(QString());
+    runSplit(view, QStringLiteral("Split Hands"), QStringLiteral("Splitting hands may take a while . . ."),
+             QStringLiteral("The staff could not be split into hands."), [&] {
+                 KE::CUndoManager* undo = undoOf(view);
+                 KE::SHandSplitResult hands;
+                 if (!splitHandsOf(view, source, hands)) return false;
+                 if (replaceStaffByHands(*song, undo, source, hands.rightHand, hands.leftHand))
+                     addPartShowing(*song, undo, "Split Hands", true, {hands.rightHand, hands.leftHand});
+                 song->GetTrackList()->DeleteTrack(undo, source);
+                 song->EnsurePartsShowAllTracks(undo);
+                 if (KE::CStaffArrangement* part = song->GetCurrentStaffArrangement()) part->ClearNewStaffMarks(undo);
+                 return true;
+             });
 }
 
 void CSplitCommands::SplitDrums(CCantrixView& view) {
@@ -188,33 +198,17 @@ void CSplitCommands::SplitDrums(CCantrixView& view) {
             ownKits = std::make_unique<KE::CDeviceDrumKitLookup>(*config);
             kits = ownKits.get();
         }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!view.BeginEdit(QStringLiteral("Split Drums"))) {
-        QApplication::restoreOverrideCursor();
-        return;
-    }
-    stopLayout(view);
-    KE::CUndoManager* undo = undoOf(view);
-    KE::CTranscriptionOptions options;
-    ReadTranscriptionOptions(options);
-    KE::COptionsTrackTranscriber transcriber(options);
-    KE::CTrack* first = nullptr;
-    KE::CTrack* last = nullptr;
-    bool ok = false;
-    try {
-        ok = kits && source->SplitDrums(undo, *kits, transcriber, first, last, nullptr, nullptr, false);
+    runSplit(view, QStringLiteral("Split Drums"), QString(), QString(), [&] {
+        KE::CUndoManager* undo = undoOf(view);
+        KE::CTranscriptionOptions options;
+        ReadTranscriptionOptions(options);
+        KE::COptionsTrackTranscriber transcriber(options);
+        KE::CTrack* first = nullptr;
+        KE::CTrack* last = nullptr;
+        const bool ok = kits && source->SplitDrums(undo, *kits, transcriber, first, last, nullptr, nullptr, false);
         if (ok) song->GetTrackList()->DeleteTrack(undo, source);
-    } catch (const KE::COndrelException& e) {
-        KE::SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
-        ok = false;
-    }
-    QApplication::restoreOverrideCursor();
-    if (!ok) {
-        view.EndEdit(false);
-        return;
-    }
-    view.Region().Clear();
-    view.EndEditAt(KE::kAllMeasures);
+        return ok;
+    });
 }
 
 void CSplitCommands::SplitVoices(CCantrixView& view, bool melody) {
@@ -224,34 +218,16 @@ void CSplitCommands::SplitVoices(CCantrixView& view, bool melody) {
                                 : QStringLiteral("Split Voices");
     KE::CTrack* source = chooseOneTrack(view, name);
     if (!source) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!view.BeginEdit(name)) {
-        QApplication::restoreOverrideCursor();
-        return;
-    }
-    view.ShowStatusText(QStringLiteral("Splitting staff may take a while . . ."));
-    stopLayout(view);
-    KE::CUndoManager* undo = undoOf(view);
-    KE::CTrack* upper = nullptr;
-    KE::CTrack* lower = nullptr;
-    bool ok = false;
-    try {
-        ok = melody ? source->SplitMelodyAndNonMelody(undo, upper, lower, false)
-                    : source->SplitUpperAndLowerVoiceIntoTwoTracks(undo, upper, lower);
-        if (ok) song->GetTrackList()->DeleteTrack(undo, source);
-    } catch (const KE::COndrelException& e) {
-        KE::SetLastEngineError(e.GetCode(), e.GetMessage().c_str(), e.GetDetail().c_str());
-        ok = false;
-    }
-    QApplication::restoreOverrideCursor();
-    if (!ok) {
-        view.EndEdit(false);
-        view.ShowStatusText(engineError(QStringLiteral("The staff could not be split.")));
-        return;
-    }
-    view.Region().Clear();
-    view.EndEditAt(KE::kAllMeasures);
-    view.ShowStatusText(QString());
+    runSplit(view, name, QStringLiteral("Splitting staff may take a while . . ."),
+             QStringLiteral("The staff could not be split."), [&] {
+                 KE::CUndoManager* undo = undoOf(view);
+                 KE::CTrack* upper = nullptr;
+                 KE::CTrack* lower = nullptr;
+                 const bool ok = melody ? source->SplitMelodyAndNonMelody(undo, upper, lower, false)
+                                        : source->SplitUpperAndLowerVoiceIntoTwoTracks(undo, upper, lower);
+                 if (ok) song->GetTrackList()->DeleteTrack(undo, source);
+                 return ok;
+             });
 }
 
 void CSplitCommands::ConvertToSoloNotes(CCantrixView& view) {
