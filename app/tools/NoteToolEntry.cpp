@@ -295,6 +295,13 @@ bool CNoteToolEntry::AddNoteAt(QPoint devicePoint) {
         if (modeBeforeCut == kSequential) entryMode = kSequential;
         return true;
     }
+    if (!AddNoteStep(hit)) return false;
+    if (audition) audition(hit.track, hit.pitch);
+    return true;
+}
+
+bool CNoteToolEntry::AddNoteStep(const SHit& hit) {
+    SEditScope edit{*m_view};
     const QString name = entryMode == kSequential ? QStringLiteral("Add Sequential Note") : QStringLiteral("Add Note");
     if (!edit.Begin(name)) return false;
     if (KE::CScore* score = m_view->GetScore()) score->ClearSelection(false);
@@ -311,9 +318,7 @@ bool CNoteToolEntry::AddNoteAt(QPoint devicePoint) {
         edit.End(false);
         return false;
     }
-    if (!edit.End(true)) return false;
-    if (audition) audition(hit.track, hit.pitch);
-    return true;
+    return edit.End(true);
 }
 
 bool CNoteToolEntry::Refresh(SHit& hit) const {
@@ -332,25 +337,9 @@ bool CNoteToolEntry::Refresh(SHit& hit) const {
 bool CNoteToolEntry::AddNoteAtInsertionPoint() {
     SHit hit = insertion;
     if (!Refresh(hit)) return false;
-    SEditScope edit{*m_view};
-    const QString name = entryMode == kSequential ? QStringLiteral("Add Sequential Note") : QStringLiteral("Add Note");
-    if (!edit.Begin(name)) return false;
-    if (KE::CScore* score = m_view->GetScore()) score->ClearSelection(false);
-    bool ok = false;
-    try {
-        ok = InsertNote(hit);
-    } catch (const KE::COndrelException&) {
-        ok = false;
-    }
-    if (!ok) {
-        std::string message;
-        KE::GetLastEngineError(&message, nullptr);
-        if (!message.empty()) Status(QString::fromStdString(message));
-        edit.End(false);
-        return false;
-    }
+    if (!AddNoteStep(hit)) return false;
     keyboardInsertion = true;
-    return edit.End(true);
+    return true;
 }
 
 bool CNoteToolEntry::StartFromSelectedNote() {

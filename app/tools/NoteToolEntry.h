@@ -109,6 +109,8 @@ private:
     // A single selected note becomes the insertion point (and is deselected).
     bool StartFromSelectedNote();
     bool InsertSequentialNote(const SHit& hit);
+    // The note at the hit as one "Add Note" step; an engine refusal goes to the status bar.
+    bool AddNoteStep(const SHit& hit);
     bool CutAt(const SHit& hit);
     bool Refresh(SHit& hit) const;
     void Status(const QString& text) const;
