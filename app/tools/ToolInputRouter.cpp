@@ -33,22 +33,25 @@ bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 }  // namespace
 
-CToolInputRouter::CToolInputRouter(CToolMgr& tools, CCantrixView* view) : m_tools(tools), m_view(view) {
-    view->installEventFilter(this);
+CToolInputRouter::CToolInputRouter(CToolMgr& tools, CCantrixView* view)
+    : m_tools(tools), m_view(view), m_key(view), m_alive(m_key) {
+    m_key->installEventFilter(this);
 }
 
 CToolInputRouter::~CToolInputRouter() {
-    if (m_view) m_view->removeEventFilter(this);
+    if (m_alive) m_key->removeEventFilter(this);
 }
 
 bool CToolInputRouter::PassToView(QEvent* event) {
     // Straight to the view's handlers: filters are not asked again.
-    static_cast<QObject*>(m_view.data())->event(event);
+    m_key->event(event);
     return true;
 }
 
 bool CToolInputRouter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_view || !m_view) return false;
+    // The view's base classes still send it events while it is destroyed;
+    // by then it is no longer a score view and takes nothing from the tools.
+    if (watched != m_key || !dynamic_cast<CCantrixView*>(watched)) return false;
     // The view joins the edit cycle after its first layout; its undo then keeps the tools' state.
     if (CViewEditLink* link = m_view->EditLink(); link && link->Tools() != &m_tools) link->SetTools(&m_tools);
     switch (event->type()) {
@@ -128,7 +131,7 @@ bool CToolInputRouter::OnMouseMove(QMouseEvent* event) {
     if (CTool* tool = m_tools.GetActiveTool()) {
         QPoint point = event->position().toPoint();
         tool->ConstrainDragPoint(point);
-        tool->OnMouseMove(m_view.data(), event->modifiers(), point);
+        tool->OnMouseMove(m_view, event->modifiers(), point);
     }
     return false;
 }
@@ -165,7 +168,7 @@ bool CToolInputRouter::OnKeyPress(QKeyEvent* event) {
     if (key == Qt::Key_Escape && !viewChord) return OnEscape(event);
     if (isEnter(key) && !ctrl && !viewChord) {
         if (shift) {
-            if (CTool* tool = m_tools.GetActiveTool()) tool->OnChar(m_view.data(), QChar(13), true, false);
+            if (CTool* tool = m_tools.GetActiveTool()) tool->OnChar(m_view, QChar(13), true, false);
             return true;
         }
         return OnEnter(event);
@@ -173,12 +176,12 @@ bool CToolInputRouter::OnKeyPress(QKeyEvent* event) {
     // Ctrl+Up and Down raise and lower a selected note whichever tool is current.
     if (ctrl && (key == Qt::Key_Up || key == Qt::Key_Down) && m_tools.AnyNoteHeadSelected()) {
         CTool* note = m_tools.NoteTool();
-        if (note && note->OnKeyDown(m_view.data(), key, event->isAutoRepeat(), shift, ctrl)) return true;
+        if (note && note->OnKeyDown(m_view, key, event->isAutoRepeat(), shift, ctrl)) return true;
     }
     const QString text = event->text();
     if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() != 127 &&
         !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        if (m_tools.Frame().RouteCharToTool(m_view.data(), text[0], shift, ctrl)) {
+        if (m_tools.Frame().RouteCharToTool(m_view, text[0], shift, ctrl)) {
             event->accept();
             return true;
         }
@@ -237,8 +240,8 @@ bool CToolInputRouter::OnPaint(QPaintEvent* event) {
     CTool* tool = m_tools.GetActiveTool();
     if (!tool || tool->FeedbackRect().isEmpty()) return false;
     PassToView(event);
-    QPainter painter(m_view.data());
-    tool->PaintFeedback(m_view.data(), painter);
+    QPainter painter(m_view);
+    tool->PaintFeedback(m_view, painter);
     return true;
 }
 

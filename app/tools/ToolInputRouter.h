@@ -20,7 +20,8 @@ public:
     CToolInputRouter(CToolMgr& tools, CCantrixView* view);
     ~CToolInputRouter() override;
 
-    CCantrixView* View() const { return m_view; }
+    // The view while it lives (its destruction may have begun), or null.
+    CCantrixView* View() const { return m_alive ? m_view : nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,7 +39,10 @@ private:
     bool PassToView(QEvent* event);
 
     CToolMgr& m_tools;
-    QPointer<CCantrixView> m_view;
+    // The view as a key only: a half-destroyed view is never cast to its class.
+    CCantrixView* const m_view;
+    QObject* const m_key;
+    QPointer<QObject> m_alive;
 };
 
 }  // namespace CX

@@ -88,9 +88,6 @@ protected:
     }
     void TearDown() override {
         CHeldKeys::Instance().Clear();
-        // The tool manager goes first; its clean-up on the view's end would
-        // outlive it, so the test drops that connection.
-        if (m_view) QObject::disconnect(m_view, &QObject::destroyed, &m_frame, nullptr);
         m_tools.reset();
         delete m_child;
         m_view = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/shell/CantrixMenuBar.h"
+#include "app/shell/ChildFrame.h"
 #include "app/tools/NoObjectSelectedTool.h"
 #include "app/tools/ToolGeometryFile.h"
 #include "app/view/EditCycle.h"
@@ -162,6 +163,34 @@ TEST_F(ToolManagerTest, UndoBringsBackTheToolOfTheStep) {
 
 TEST_F(ToolManagerTest, CtrlUpOnASelectedNoteGoesToTheNoteTool) {
     SelectNote(0, 960);
+    noteTool->consumeKeys = true;
+    Key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(1, std::count(noteTool->keys.begin(), noteTool->keys.end(), int(Qt::Key_Up)));
+}
+
+TEST_F(ToolManagerTest, AViewClosedBeforeTheToolsLeavesInputToTheNextOne) {
+    // The closing view holds the focus, so its end still sends it events.
+    frame.activateWindow();
+    view->setFocus();
+    QCoreApplication::processEvents();
+    QWidget* child = view;
+    while (child && !dynamic_cast<CChildFrame*>(child)) child = child->parentWidget();
+    ASSERT_NE(nullptr, child);
+    delete child;
+    view = nullptr;
+    QCoreApplication::processEvents();
+
+    std::unique_ptr<CQVDoc> document = CDocumentTemplates::OpenDocument(
+        WriteSong(QStringLiteral("tool-second-view"), {60, 64, 67, 72}));
+    ASSERT_TRUE(document);
+    doc = document.get();
+    view = new CCantrixView(std::move(document));
+    frame.AddChild(view)->showMaximized();
+    view->OnInitialUpdate();
+    view->GetScore()->WaitForLayout();
+    view->JoinEditCycle();
+    tools->AttachView(view);
+    SelectNote(0, 0);
     noteTool->consumeKeys = true;
     Key(Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(1, std::count(noteTool->keys.begin(), noteTool->keys.end(), int(Qt::Key_Up)));
