@@ -297,6 +297,20 @@ TEST_F(ClipCommandsTest, DisplayTogglesAreNamedStepsAndTempoKeepsAStep) {
     EXPECT_EQ(UndoCount(*m_minuet), steps + 1);
     EXPECT_EQ(UndoName(*m_minuet), "Save Adjusted Tempo");
 
+    // A kept 150 % plays the song itself faster and puts the toolbar back to 100 %.
+    int percent = 150;
+    view.Transport().tempoPercent = [&percent] { return percent; };
+    view.Hooks().stepTempo = [&percent](int delta) {
+        if (delta == 0) percent = 100;
+    };
+    KE::CConductor* conductor = m_minuet->song->GetConductor();
+    const std::int32_t before = conductor->GetTempoAtTick(0, false, nullptr, nullptr);
+    view.OnCommand(CDisplayCommands::kCmdKeepAdjustedTempo);
+    EXPECT_NEAR(conductor->GetTempoAtTick(0, false, nullptr, nullptr), before / 1.5, 1.0);
+    EXPECT_EQ(percent, 100);
+    view.Transport().tempoPercent = nullptr;
+    view.Hooks().stepTempo = nullptr;
+
     int first = -1, last = -1;
     SetRegion(*m_minuet, Tracks(*m_minuet)[0], Tracks(*m_minuet)[0], 2, 4);
     CDisplayCommands::GetMeasureRangeForCommand(view, first, last);
