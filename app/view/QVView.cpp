@@ -1090,6 +1090,15 @@ bool CQVView::IsPlaying() const {
     return m_runOwner && engine && engine->IsPlaying();
 }
 
+bool CQVView::IsGraphPaletteShown(int& eventClass, int& controller) const {
+    eventClass = CCantrixMainFrame::kNoGraphEvent;
+    controller = 0;
+    const auto* frame = dynamic_cast<const CCantrixMainFrame*>(playbackFrame());
+    if (!frame || !frame->IsGraphPaletteShown()) return false;
+    frame->GetGraphEventType(eventClass, controller);
+    return true;
+}
+
 void CQVView::PostToView(std::function<void()> call) {
     // The engine's threads only post: the call runs later on the UI thread,
     // and not at all once the view is gone.

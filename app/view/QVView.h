@@ -116,6 +116,9 @@ public:
     virtual void EndEdit(bool commit = true);
     // This view started the run that the engine plays now.
     virtual bool IsPlaying() const;
+    // While a graph toolbar of the palette is current: true, with the event
+    // class the graph edits (CCantrixMainFrame::EGraphEvent) and its controller.
+    virtual bool IsGraphPaletteShown(int& eventClass, int& controller) const;
     long GetCurrentPageMeasure() const { return m_pageMeasure; }
     void SetCurrentPageMeasure(long measure) { m_pageMeasure = measure; }
     int GetSnapshotWord() const { return m_snapshotWord; }

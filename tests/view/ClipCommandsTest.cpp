@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/CantrixMainFrame.h"
 #include "app/view/CleanUpCommands.h"
 #include "app/view/ClipboardCommands.h"
 #include "app/view/DisplayCommands.h"
@@ -24,6 +25,9 @@
 #include "app/view/RangeSelection.h"
 #include "app/view/SelectTrackDlg.h"
 #include "app/view/ViewDialogs.h"
+#include "scrivel/events/EventControlChange.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
 #include "scrivel/score/DescendentIterator.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/Score.h"
@@ -94,6 +98,28 @@ public:
     using CCantrixView::CCantrixView;
     bool IsPlaying() const override { return true; }
 };
+
+// The view as it is while a graph toolbar of the palette is current.
+class ClipGraphView : public CCantrixView {
+public:
+    using CCantrixView::CCantrixView;
+    bool IsGraphPaletteShown(int& eventClass, int& controller) const override {
+        eventClass = graphClass;
+        controller = graphController;
+        return graphClass != CCantrixMainFrame::kNoGraphEvent;
+    }
+    int graphClass = CCantrixMainFrame::kNoGraphEvent;
+    int graphController = 0;
+};
+
+bool ClipHasEventAt(const KE::CTrack* track, const CRuntimeClass* cls, int controller, long tick) {
+    for (KE::CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext())
+        if (e->GetTick() == tick && e->IsExactly(cls) &&
+            (cls != &KE::CEventControlChange::classCEventControlChange ||
+             static_cast<KE::CEventControlChange*>(e)->GetController() == controller))
+            return true;
+    return false;
+}
 
 // Installs scripted dialogs for one test.
 struct ScriptedDialogs {
@@ -424,6 +450,67 @@ TEST_F(ClipCommandsTest, NoteFilterNeverSelectsATiedContinuation) {
     KE::POSITION pos = nullptr;
     for (KE::COndrel* o = score.GetFirstSelected(pos); o; o = score.GetNextSelected(pos))
         EXPECT_EQ(static_cast<KE::CNoteHead*>(o)->GetTieIn(), nullptr);
+}
+
+TEST_F(ClipCommandsTest, GraphPaletteLimitsRegionCommandsToTheGraphsEvents) {
+    struct SCase {
+        int graphClass;
+        const CRuntimeClass* cls;
+        int controller;
+    };
+    const SCase cases[] = {
+        {CCantrixMainFrame::kTempoEvent, &KE::CEventTempo::classCEventTempo, 0},
+        {CCantrixMainFrame::kControlEvent, &KE::CEventControlChange::classCEventControlChange, 7},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.graphClass);
+        test::CLoadedView loaded;
+        ASSERT_TRUE(CStandInSongDocument::ReadMidiSong(test::MinuetPath().toStdString(), loaded.song).ok);
+        auto* view = new ClipGraphView(nullptr, loaded.song.get());
+        loaded.view.reset(view);
+        view->SetLayoutNotifyWindow(nullptr);
+        view->resize(900, 700);
+        view->show();
+        view->OnInitialUpdate();
+        loaded.WaitForLayout();
+        view->JoinEditCycle();
+
+        KE::CConductor* conductor = loaded.song->GetConductor();
+        const std::vector<KE::CTrack*> tracks = Tracks(loaded);
+        ASSERT_GE(tracks.size(), 2u);
+        const bool tempo = c.cls == &KE::CEventTempo::classCEventTempo;
+        // Tempo is the conductor's, whatever staves the region covers.
+        KE::CTrack* owner = tempo ? static_cast<KE::CTrack*>(conductor) : tracks[0];
+        const long m1 = conductor->GetMeasureStartTick(1);
+        const long m4 = conductor->GetMeasureStartTick(4);
+        if (tempo)
+            new KE::CEventTempo(nullptr, conductor->GetEventStream(), std::int32_t(m1), 400000, false);
+        else
+            new KE::CEventControlChange(nullptr, tracks[0]->GetEventStream(), std::int32_t(m1), 7, 33, false);
+        const std::vector<int> early = Pitches(tracks[0], 1, 3);
+        const std::vector<int> late = Pitches(tracks[0], 4, 6);
+        ASSERT_NE(early, late);
+
+        view->graphClass = c.graphClass;
+        view->graphController = c.controller;
+        SetRegion(loaded, tracks.front(), tracks.back(), 1, 4);
+        view->OnCommand(CClipboardCommands::kCmdCopy);
+        SetRegion(loaded, tracks.front(), tracks.back(), 4, 7);
+        view->OnCommand(CClipboardCommands::kCmdPaste);
+        EXPECT_EQ(UndoName(loaded), "Edit Paste");
+        EXPECT_TRUE(ClipHasEventAt(owner, c.cls, c.controller, m4));
+        EXPECT_EQ(Pitches(tracks[0], 4, 6), late) << "the notes stay";
+
+        view->OnCommand(CClipboardCommands::kCmdClear);
+        EXPECT_FALSE(ClipHasEventAt(owner, c.cls, c.controller, m4));
+        EXPECT_EQ(Pitches(tracks[0], 4, 6), late);
+
+        SetRegion(loaded, tracks.front(), tracks.back(), 1, 4);
+        view->OnCommand(CClipboardCommands::kCmdCut);
+        EXPECT_EQ(UndoName(loaded), "Edit Cut");
+        EXPECT_FALSE(ClipHasEventAt(owner, c.cls, c.controller, m1));
+        EXPECT_EQ(Pitches(tracks[0], 1, 3), early);
+    }
 }
 
 TEST_F(ClipCommandsTest, PageLayoutWhilePlayingIsRefusedOnTheStatusBar) {
