@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -28,6 +29,7 @@
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
+#include "scrivel/layout/Page.h"
 #include "scrivel/score/DescendentIterator.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/Score.h"
@@ -513,6 +515,28 @@ TEST_F(ClipCommandsTest, GraphPaletteLimitsRegionCommandsToTheGraphsEvents) {
     }
 }
 
+TEST_F(ClipCommandsTest, StatusTextsNameTheTrackAndLocationUnderTheMouse) {
+    CCantrixView& view = *m_minuet->view;
+    auto* page = dynamic_cast<KE::CPage*>(view.GetCurrentPage());
+    ASSERT_NE(page, nullptr);
+    KE::CTrack* track = Tracks(*m_minuet)[1];
+    CPoint p;
+    ASSERT_TRUE(page->GetStaffPointOfLocation(track, KE::CLocation(2, KE::CSlice::FromTicks(480)), p));
+    const QPoint at = view.PageToDevice(QRect(p.x, p.y, 1, 1)).topLeft() + QPoint(4, 0);
+    KE::CTrack* found = nullptr;
+    KE::CLocation location;
+    ASSERT_TRUE(view.GetLocationUnderMouse(at, found, location));
+    EXPECT_EQ(found, track);
+    EXPECT_EQ(location, KE::CLocation(2, KE::CSlice::FromTicks(480)));
+    EXPECT_FALSE(view.GetLocationUnderMouse(QPoint(-3, -3), found, location)) << "outside the window: nothing";
+
+    QCursor::setPos(view.mapToGlobal(at));
+    ASSERT_EQ(view.mapFromGlobal(QCursor::pos()), at);
+    EXPECT_EQ(view.TrackUnderMouseText(), QString::fromStdString(track->GetName()));
+    const int first = m_minuet->song->GetFirstMeasureNumber();
+    EXPECT_EQ(view.LocationUnderMouseText(), QStringLiteral("%1/2/0").arg(2 + first));
+}
+
 TEST_F(ClipCommandsTest, PageLayoutWhilePlayingIsRefusedOnTheStatusBar) {
     std::unique_ptr<KE::CSong> song;
     ASSERT_TRUE(CStandInSongDocument::ReadMidiSong(test::MinuetPath().toStdString(), song).ok);
@@ -530,6 +554,14 @@ TEST_F(ClipCommandsTest, PageLayoutWhilePlayingIsRefusedOnTheStatusBar) {
     EXPECT_FALSE(CDisplayCommands::IsObjectTypeShown(view, CDisplayCommands::kCmdToggleChordNames));
     view.OnCommand(CDisplayCommands::kCmdCollapseMultipleMeasureRests);
     EXPECT_EQ(song->GetCollapseMultiMeasureRests(), 0);
+    // While playing the status bar follows the play position, with no track.
+    view.SetPlaybackLocation(KE::CLocation(3, KE::g_sliceZero));
+    KE::CTrack* found = nullptr;
+    KE::CLocation location;
+    ASSERT_TRUE(view.GetLocationUnderMouse(QPoint(-3, -3), found, location));
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(location, KE::CLocation(3, KE::g_sliceZero));
+    EXPECT_TRUE(view.TrackUnderMouseText().isEmpty());
 }
 
 }  // namespace clipcommandstest
