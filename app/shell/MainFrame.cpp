@@ -174,7 +174,11 @@ CShellView* CMainFrame::GetActiveScoreView(bool /*throughChordChart*/) const {
 }
 
 void CMainFrame::UpdateIdleControls() {
-    if (!m_destroying) m_statusBar->UpdatePagePane(GetActiveScoreView());
+    if (m_destroying) return;
+    CShellView* view = GetActiveScoreView();
+    m_statusBar->UpdatePagePane(view);
+    m_statusBar->SetPaneText(CCustomStatusBar::kTrackPane, view ? view->TrackUnderMouseText() : QString());
+    m_statusBar->SetPaneText(CCustomStatusBar::kLocationPane, view ? view->LocationUnderMouseText() : QString());
 }
 
 void CMainFrame::OnChildFrameChange(bool activating) {

@@ -7,12 +7,15 @@
 #include <exception>
 #include <vector>
 
+#include "app/shell/CantrixMainFrame.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
 #include "app/view/EditTextCtl.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewDialogs.h"
+#include "scrivel/events/EventControlChange.h"
+#include "scrivel/events/EventPitchBend.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/score/Ondrel.h"
@@ -83,6 +86,31 @@ void pasteOnConductor(CCantrixView& view, const QString& stepName, KE::CEventCop
     }
     if (!done) return abortAndRedraw(view);
     endAndEngrave(view, r.from.m_measure);
+}
+
+// With a graph palette current the region commands move only the graph's
+// events; tempo lives on the conductor, whatever staves the region covers.
+bool applyGraphFilter(CCantrixView& view, KE::CEventCopyFilter& filter, SClipRegion& r) {
+    int eventClass = 0;
+    int controller = 0;
+    if (!view.IsGraphPaletteShown(eventClass, controller)) return false;
+    switch (eventClass) {
+    case CCantrixMainFrame::kTempoEvent:
+        filter.eventClass = &KE::CEventTempo::classCEventTempo;
+        r.first = r.last = view.GetSong()->GetConductor();
+        break;
+    case CCantrixMainFrame::kControlEvent:
+        filter.eventClass = &KE::CEventControlChange::classCEventControlChange;
+        filter.number = controller;
+        break;
+    case CCantrixMainFrame::kPitchBendEvent:
+        filter.eventClass = &KE::CEventPitchBend::classCEventPitchBend;
+        break;
+    default:
+        return false;
+    }
+    filter.kind = KE::CEventCopyFilter::Kind::ValueEvents;
+    return true;
 }
 
 bool isHidden(const KE::CStaffDescription* staff) {
@@ -279,6 +307,7 @@ void CClipboardCommands::Copy(CCantrixView& view) {
     KE::CEventCopyFilter filter;
     filter.conductorSlices = true;
     filter.conductorChordNames = true;
+    applyGraphFilter(view, filter, r);
     try {
         Clipboard().Copy(&filter, r.from, r.to, 0, true, r.first, r.last, song->GetCurrentStaffArrangement());
     } catch (const std::exception& e) {
@@ -297,6 +326,7 @@ void CClipboardCommands::Cut(CCantrixView& view) {
     }
     KE::CSong* song = view.GetSong();
     KE::CEventCopyFilter filter;
+    applyGraphFilter(view, filter, r);
     CopyLyricsToDesktop(*r.first, r.from, r.to);
     if (!view.BeginEdit(QStringLiteral("Edit Cut"))) return;
     int done = 0;
@@ -317,8 +347,10 @@ void CClipboardCommands::Clear(CCantrixView& view) {
     KE::CStaffArrangement* part = song->GetCurrentStaffArrangement();
     if (!part) return;
     KE::CEventCopyFilter filter;
+    applyGraphFilter(view, filter, r);
     if (!view.BeginEdit(QStringLiteral("Edit Clear"))) return;
     try {
+        if (r.first->IsConductor()) r.first->ClearRegion(song->GetActiveUndoManager(), &filter, r.from, r.to, true);
         bool inside = false;
         KE::POSITION pos = nullptr;
         for (KE::CStaffDescription* staff = part->GetFirstStaffDescription(pos, false); staff;
@@ -347,11 +379,14 @@ void CClipboardCommands::Paste(CCantrixView& view) {
     if (!view.BeginEdit(QStringLiteral("Edit Paste"))) return;
     int done = 0;
     try {
+        KE::CEventCopyFilter filter;
+        // A graph's events fit any meter: only music asks about them.
+        const bool graph = applyGraphFilter(view, filter, r);
         const int first = r.from.m_measure;
         const int last = r.to.m_slice.IsZero() ? r.to.m_measure - 1 : r.to.m_measure;
         const bool empty = clipboard.GetLength() <= 0 || clipboard.GetConductor() == nullptr;
         const bool meters = !empty && song->MetersMatch(first, last, clipboard);
-        if (!meters && !empty && !song->HasNotesInMeasures(first, last) &&
+        if (!graph && !meters && !empty && !song->HasNotesInMeasures(first, last) &&
             CPromptService::Current().Ask(MeterQuestion(), EPromptButtons::YesNo, EPromptIcon::Question) ==
                 EPromptAnswer::Yes) {
             song->CopyMeasureMetersFrom(first, last, clipboard);
@@ -361,7 +396,6 @@ void CClipboardCommands::Paste(CCantrixView& view) {
             view.Region().StartLocation = r.from;
             view.Region().EndLocation = r.to;
         }
-        KE::CEventCopyFilter filter;
         filter.conductorChordNames = true;
         done = clipboard.Paste(&filter, r.from, r.to, true, r.first, r.last, song->GetCurrentStaffArrangement());
     } catch (const std::exception&) {

@@ -3,7 +3,9 @@
 #include <exception>
 #include <memory>
 
+#include "app/shell/CantrixMainFrame.h"
 #include "app/shell/MainFrameLink.h"
+#include "app/shell/MainToolBar.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
@@ -53,6 +55,12 @@ KE::CStaffArrangement* partOf(CCantrixView& view) {
 }
 
 QString g_lastStatus;
+
+CMainToolBar* mainToolBar() {
+    CQVApp* app = GetQVApp();
+    auto* frame = app ? dynamic_cast<CCantrixMainFrame*>(app->GetMainWindow()) : nullptr;
+    return frame ? frame->MainToolBar() : nullptr;
+}
 
 void timedStatus(const QString& text) {
     g_lastStatus = text;
@@ -212,7 +220,10 @@ void CDisplayCommands::RefreshEntireScore(CCantrixView& view) {
 void CDisplayCommands::KeepAdjustedTempo(CCantrixView& view) {
     KE::CSong* song = view.GetSong();
     if (!song || view.IsPlaying()) return;
-    const int percent = view.Transport().tempoPercent ? view.Transport().tempoPercent() : 100;
+    CMainToolBar* bar = mainToolBar();
+    const int percent = view.Transport().tempoPercent ? view.Transport().tempoPercent()
+                        : bar                         ? bar->GetTempoPercent()
+                                                      : 100;
     if (!view.BeginEdit(QStringLiteral("Save Adjusted Tempo"))) return;
     try {
         KE::ScaleTempoInRange(song->GetActiveUndoManager(), song->GetConductor()->GetEventStream(),
@@ -222,6 +233,11 @@ void CDisplayCommands::KeepAdjustedTempo(CCantrixView& view) {
         return;
     }
     view.EndEdit(true);
+    // The song now plays at the kept tempo itself: the toolbar must not scale it a second time.
+    if (view.Hooks().stepTempo)
+        view.Hooks().stepTempo(0);
+    else if (bar)
+        bar->SetTempoPercent(100);
     view.EngraveAndLayout(0, true);
     timedStatus(QStringLiteral("Adjusted tempo saved"));
 }

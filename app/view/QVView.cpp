@@ -1090,6 +1090,55 @@ bool CQVView::IsPlaying() const {
     return m_runOwner && engine && engine->IsPlaying();
 }
 
+bool CQVView::IsGraphPaletteShown(int& eventClass, int& controller) const {
+    eventClass = CCantrixMainFrame::kNoGraphEvent;
+    controller = 0;
+    const auto* frame = dynamic_cast<const CCantrixMainFrame*>(playbackFrame());
+    if (!frame || !frame->IsGraphPaletteShown()) return false;
+    frame->GetGraphEventType(eventClass, controller);
+    return true;
+}
+
+bool CQVView::GetLocationUnderMouse(QPoint point, KE::CTrack*& track, KE::CLocation& location) const {
+    track = nullptr;
+    if (IsPlaying()) {
+        location = m_playbackLocation;
+        if (location.m_measure < 0) location = KE::CLocation(0, KE::g_sliceZero);
+        return true;
+    }
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    if (!page || !rect().contains(point)) return false;
+    auto dc = ClientContextForRegion();
+    const QPoint p = DeviceToPage(point);
+    KE::CFindLocationRequest request;
+    request.root = page;
+    request.x = p.x();
+    request.y = p.y();
+    request.dc = dc.get();
+    KE::CFindLocation find(request);
+    if (!find.Find() || find.m_measureNumber < 0) return false;
+    track = find.m_track;
+    location.InitValidated(find.m_measureNumber, find.m_slice);
+    return true;
+}
+
+QString CQVView::TrackUnderMouseText() const {
+    KE::CTrack* track = nullptr;
+    KE::CLocation location;
+    if (!GetLocationUnderMouse(mapFromGlobal(QCursor::pos()), track, location) || !track) return {};
+    return QString::fromStdString(track->GetName());
+}
+
+QString CQVView::LocationUnderMouseText() const {
+    KE::CTrack* track = nullptr;
+    KE::CLocation location;
+    KE::CConductor* conductor = m_song ? m_song->GetConductor() : nullptr;
+    if (!conductor || !GetLocationUnderMouse(mapFromGlobal(QCursor::pos()), track, location)) return {};
+    std::string text;
+    conductor->FormatLocation(text, location, "%i/%i/%i");
+    return QString::fromStdString(text);
+}
+
 void CQVView::PostToView(std::function<void()> call) {
     // The engine's threads only post: the call runs later on the UI thread,
     // and not at all once the view is gone.

@@ -116,6 +116,14 @@ public:
     virtual void EndEdit(bool commit = true);
     // This view started the run that the engine plays now.
     virtual bool IsPlaying() const;
+    // While a graph toolbar of the palette is current: true, with the event
+    // class the graph edits (CCantrixMainFrame::EGraphEvent) and its controller.
+    virtual bool IsGraphPaletteShown(int& eventClass, int& controller) const;
+    // The status bar's track and song location under the mouse; while
+    // playing, the play position and no track.
+    QString TrackUnderMouseText() const override;
+    QString LocationUnderMouseText() const override;
+    bool GetLocationUnderMouse(QPoint point, KE::CTrack*& track, KE::CLocation& location) const;
     long GetCurrentPageMeasure() const { return m_pageMeasure; }
     void SetCurrentPageMeasure(long measure) { m_pageMeasure = measure; }
     int GetSnapshotWord() const { return m_snapshotWord; }

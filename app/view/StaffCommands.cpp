@@ -416,10 +416,6 @@ void CStaffCommands::StaffMenuSelect(CCantrixView& view) {
     if (!track) return;
     view.Region().Clear();
     view.Region().ToggleTrack(track, false);
-    if (view.Region().State == KE::CRangeSelectionEngine::kComplete && view.GetSong()->GetConductor()) {
-        view.Region().StartLocation = KE::CLocation(0, KE::CSlice::FromTicks(0));
-        view.Region().EndLocation = view.GetSong()->GetConductor()->GetEndLocation();
-    }
     view.update();
 }
 
@@ -640,11 +636,6 @@ bool CStaffCommands::OnStaffControlsClick(CCantrixView& view, QPoint client, boo
     }
     case CTrackControls::kSelect:
         view.Region().ToggleTrack(track, shift);
-        // The whole staff: from the song's start to its end.
-        if (view.Region().State == KE::CRangeSelectionEngine::kComplete && song->GetConductor()) {
-            view.Region().StartLocation = KE::CLocation(0, KE::CSlice::FromTicks(0));
-            view.Region().EndLocation = song->GetConductor()->GetEndLocation();
-        }
         view.update();
         return true;
     default:

@@ -120,6 +120,8 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
 
     const CEngravingFilter defaultFilter;
     const CEngravingFilter& f = filter ? *filter : defaultFilter;
+    // Where the score ends: a region over whole staves runs up to here.
+    if (score) score->SetCurrentLocation(f.m_bHasEnd ? f.m_end : CLocation(last + 1, g_sliceZero));
     // The drawn twins of what is engraved now follow the same filter.
     m_filter = f;
     CUndoManager* undo = song.GetActiveUndoManager();

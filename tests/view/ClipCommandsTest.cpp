@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/CantrixMainFrame.h"
 #include "app/view/CleanUpCommands.h"
 #include "app/view/ClipboardCommands.h"
 #include "app/view/DisplayCommands.h"
@@ -24,6 +26,10 @@
 #include "app/view/RangeSelection.h"
 #include "app/view/SelectTrackDlg.h"
 #include "app/view/ViewDialogs.h"
+#include "scrivel/events/EventControlChange.h"
+#include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
+#include "scrivel/layout/Page.h"
 #include "scrivel/score/DescendentIterator.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/Score.h"
@@ -94,6 +100,28 @@ public:
     using CCantrixView::CCantrixView;
     bool IsPlaying() const override { return true; }
 };
+
+// The view as it is while a graph toolbar of the palette is current.
+class ClipGraphView : public CCantrixView {
+public:
+    using CCantrixView::CCantrixView;
+    bool IsGraphPaletteShown(int& eventClass, int& controller) const override {
+        eventClass = graphClass;
+        controller = graphController;
+        return graphClass != CCantrixMainFrame::kNoGraphEvent;
+    }
+    int graphClass = CCantrixMainFrame::kNoGraphEvent;
+    int graphController = 0;
+};
+
+bool ClipHasEventAt(const KE::CTrack* track, const CRuntimeClass* cls, int controller, long tick) {
+    for (KE::CMidiEvent* e = track->GetEventStream()->GetHead(); e; e = e->GetNext())
+        if (e->GetTick() == tick && e->IsExactly(cls) &&
+            (cls != &KE::CEventControlChange::classCEventControlChange ||
+             static_cast<KE::CEventControlChange*>(e)->GetController() == controller))
+            return true;
+    return false;
+}
 
 // Installs scripted dialogs for one test.
 struct ScriptedDialogs {
@@ -297,6 +325,20 @@ TEST_F(ClipCommandsTest, DisplayTogglesAreNamedStepsAndTempoKeepsAStep) {
     EXPECT_EQ(UndoCount(*m_minuet), steps + 1);
     EXPECT_EQ(UndoName(*m_minuet), "Save Adjusted Tempo");
 
+    // A kept 150 % plays the song itself faster and puts the toolbar back to 100 %.
+    int percent = 150;
+    view.Transport().tempoPercent = [&percent] { return percent; };
+    view.Hooks().stepTempo = [&percent](int delta) {
+        if (delta == 0) percent = 100;
+    };
+    KE::CConductor* conductor = m_minuet->song->GetConductor();
+    const std::int32_t before = conductor->GetTempoAtTick(0, false, nullptr, nullptr);
+    view.OnCommand(CDisplayCommands::kCmdKeepAdjustedTempo);
+    EXPECT_NEAR(conductor->GetTempoAtTick(0, false, nullptr, nullptr), before / 1.5, 1.0);
+    EXPECT_EQ(percent, 100);
+    view.Transport().tempoPercent = nullptr;
+    view.Hooks().stepTempo = nullptr;
+
     int first = -1, last = -1;
     SetRegion(*m_minuet, Tracks(*m_minuet)[0], Tracks(*m_minuet)[0], 2, 4);
     CDisplayCommands::GetMeasureRangeForCommand(view, first, last);
@@ -412,6 +454,89 @@ TEST_F(ClipCommandsTest, NoteFilterNeverSelectsATiedContinuation) {
         EXPECT_EQ(static_cast<KE::CNoteHead*>(o)->GetTieIn(), nullptr);
 }
 
+TEST_F(ClipCommandsTest, GraphPaletteLimitsRegionCommandsToTheGraphsEvents) {
+    struct SCase {
+        int graphClass;
+        const CRuntimeClass* cls;
+        int controller;
+    };
+    const SCase cases[] = {
+        {CCantrixMainFrame::kTempoEvent, &KE::CEventTempo::classCEventTempo, 0},
+        {CCantrixMainFrame::kControlEvent, &KE::CEventControlChange::classCEventControlChange, 7},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.graphClass);
+        test::CLoadedView loaded;
+        ASSERT_TRUE(CStandInSongDocument::ReadMidiSong(test::MinuetPath().toStdString(), loaded.song).ok);
+        auto* view = new ClipGraphView(nullptr, loaded.song.get());
+        loaded.view.reset(view);
+        view->SetLayoutNotifyWindow(nullptr);
+        view->resize(900, 700);
+        view->show();
+        view->OnInitialUpdate();
+        loaded.WaitForLayout();
+        view->JoinEditCycle();
+
+        KE::CConductor* conductor = loaded.song->GetConductor();
+        const std::vector<KE::CTrack*> tracks = Tracks(loaded);
+        ASSERT_GE(tracks.size(), 2u);
+        const bool tempo = c.cls == &KE::CEventTempo::classCEventTempo;
+        // Tempo is the conductor's, whatever staves the region covers.
+        KE::CTrack* owner = tempo ? static_cast<KE::CTrack*>(conductor) : tracks[0];
+        const long m1 = conductor->GetMeasureStartTick(1);
+        const long m4 = conductor->GetMeasureStartTick(4);
+        if (tempo)
+            new KE::CEventTempo(nullptr, conductor->GetEventStream(), std::int32_t(m1), 400000, false);
+        else
+            new KE::CEventControlChange(nullptr, tracks[0]->GetEventStream(), std::int32_t(m1), 7, 33, false);
+        const std::vector<int> early = Pitches(tracks[0], 1, 3);
+        const std::vector<int> late = Pitches(tracks[0], 4, 6);
+        ASSERT_NE(early, late);
+
+        view->graphClass = c.graphClass;
+        view->graphController = c.controller;
+        SetRegion(loaded, tracks.front(), tracks.back(), 1, 4);
+        view->OnCommand(CClipboardCommands::kCmdCopy);
+        SetRegion(loaded, tracks.front(), tracks.back(), 4, 7);
+        view->OnCommand(CClipboardCommands::kCmdPaste);
+        EXPECT_EQ(UndoName(loaded), "Edit Paste");
+        EXPECT_TRUE(ClipHasEventAt(owner, c.cls, c.controller, m4));
+        EXPECT_EQ(Pitches(tracks[0], 4, 6), late) << "the notes stay";
+
+        view->OnCommand(CClipboardCommands::kCmdClear);
+        EXPECT_FALSE(ClipHasEventAt(owner, c.cls, c.controller, m4));
+        EXPECT_EQ(Pitches(tracks[0], 4, 6), late);
+
+        SetRegion(loaded, tracks.front(), tracks.back(), 1, 4);
+        view->OnCommand(CClipboardCommands::kCmdCut);
+        EXPECT_EQ(UndoName(loaded), "Edit Cut");
+        EXPECT_FALSE(ClipHasEventAt(owner, c.cls, c.controller, m1));
+        EXPECT_EQ(Pitches(tracks[0], 1, 3), early);
+    }
+}
+
+TEST_F(ClipCommandsTest, StatusTextsNameTheTrackAndLocationUnderTheMouse) {
+    CCantrixView& view = *m_minuet->view;
+    auto* page = dynamic_cast<KE::CPage*>(view.GetCurrentPage());
+    ASSERT_NE(page, nullptr);
+    KE::CTrack* track = Tracks(*m_minuet)[1];
+    CPoint p;
+    ASSERT_TRUE(page->GetStaffPointOfLocation(track, KE::CLocation(2, KE::CSlice::FromTicks(480)), p));
+    const QPoint at = view.PageToDevice(QRect(p.x, p.y, 1, 1)).topLeft() + QPoint(4, 0);
+    KE::CTrack* found = nullptr;
+    KE::CLocation location;
+    ASSERT_TRUE(view.GetLocationUnderMouse(at, found, location));
+    EXPECT_EQ(found, track);
+    EXPECT_EQ(location, KE::CLocation(2, KE::CSlice::FromTicks(480)));
+    EXPECT_FALSE(view.GetLocationUnderMouse(QPoint(-3, -3), found, location)) << "outside the window: nothing";
+
+    QCursor::setPos(view.mapToGlobal(at));
+    ASSERT_EQ(view.mapFromGlobal(QCursor::pos()), at);
+    EXPECT_EQ(view.TrackUnderMouseText(), QString::fromStdString(track->GetName()));
+    const int first = m_minuet->song->GetFirstMeasureNumber();
+    EXPECT_EQ(view.LocationUnderMouseText(), QStringLiteral("%1/2/0").arg(2 + first));
+}
+
 TEST_F(ClipCommandsTest, PageLayoutWhilePlayingIsRefusedOnTheStatusBar) {
     std::unique_ptr<KE::CSong> song;
     ASSERT_TRUE(CStandInSongDocument::ReadMidiSong(test::MinuetPath().toStdString(), song).ok);
@@ -429,6 +554,14 @@ TEST_F(ClipCommandsTest, PageLayoutWhilePlayingIsRefusedOnTheStatusBar) {
     EXPECT_FALSE(CDisplayCommands::IsObjectTypeShown(view, CDisplayCommands::kCmdToggleChordNames));
     view.OnCommand(CDisplayCommands::kCmdCollapseMultipleMeasureRests);
     EXPECT_EQ(song->GetCollapseMultiMeasureRests(), 0);
+    // While playing the status bar follows the play position, with no track.
+    view.SetPlaybackLocation(KE::CLocation(3, KE::g_sliceZero));
+    KE::CTrack* found = nullptr;
+    KE::CLocation location;
+    ASSERT_TRUE(view.GetLocationUnderMouse(QPoint(-3, -3), found, location));
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(location, KE::CLocation(3, KE::g_sliceZero));
+    EXPECT_TRUE(view.TrackUnderMouseText().isEmpty());
 }
 
 }  // namespace clipcommandstest

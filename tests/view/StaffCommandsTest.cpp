@@ -325,6 +325,11 @@ TEST_F(StaffCommandsTest, TrackControlsClicksMuteSoloAndSelect) {
     EXPECT_TRUE(controls.IsPressed(CTrackControls::kSelect, staff));
     SelectStaves(staff->GetTrack(), staff->GetTrack(), 0, 2);
     EXPECT_FALSE(controls.IsPressed(CTrackControls::kSelect, staff));
+    // The staff menu's select takes the staff through to the song's end too.
+    m_view->SetStaffMenuTrack(shown[1]->GetTrack());
+    m_view->OnCommand(CStaffCommands::kCmdStaffMenuSelect);
+    EXPECT_TRUE(controls.IsPressed(CTrackControls::kSelect, shown[1]));
+    EXPECT_FALSE(m_view->Region().EndLocation < Song().GetConductor()->GetEndLocation());
 
     // Staff setup opens the set-up for the staff's track, in an edit of its own.
     KE::CTrack* setupOf = nullptr;
