@@ -20,6 +20,7 @@
 #include "scrivel/song/Clipboard.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "undo/UndoManager.h"
@@ -128,23 +129,47 @@ bool CCantrixDoc::FitTemplateSong(int measures, const KE::CMeterDef& meter, cons
     KE::CConductor* conductor = m_song->GetConductor();
     if (conductor->GetMeasureCount() > 0)
         conductor->SetMeterOfMeasures(0, conductor->GetMeasureCount() - 1, meter, beatGrouping, true);
+    // The fit is no step to undo: each transaction starts a fresh history.
+    bool reopened = false;
+    auto reopen = [&] {
+        m_song->EndTransaction(0, false);
+        m_song->GetUndoManager()->ClearAll();
+        m_song->BeginTransaction("Initialize song loaded from template (2)", 0);
+        undo = m_song->GetActiveUndoManager();
+        reopened = true;
+    };
+    // A length that the new meter does not divide leaves a shorter last measure.
+    if (conductor->GetMeasureCount() > 0 && !(conductor->GetLastMeter() == meter)) {
+        conductor->DeleteMeasures(undo, conductor->GetMeasureCount() - 1, 1, true, false, false);
+        reopen();
+        m_song->RemoveTrailingEmptyMeasures(undo, measures);
+    }
     const int have = conductor->GetMeasureCount();
-    if (have < measures)
+    if (have < measures) {
         conductor->AddMeasures(undo, meter, beatGrouping, measures, KE::FinalBarline::MovesToEnd);
-    else if (have > measures)
+    } else if (have > measures) {
+        if (!reopened) reopen();
         conductor->DeleteMeasures(undo, measures, have - measures, true, false, false);
+    }
     for (KE::CTrack* track : all) track->EnsureMeasureCount(undo, measures);
     m_song->SetTitle(undo, title.toStdString());
     m_song->SetViewRangeStart(undo, 0);
     m_song->SetViewRangeEnd(undo, measures - 1);
+    m_song->RemoveTrailingEmptyMeasures(undo, measures);
     m_song->SetKeySignatureForAllTracks(0, measures - 1, key, true, false);
     if (CQVApp* app = GetQVApp())
-        if (CAppSettings* settings = app->GetSettings())
+        if (CAppSettings* settings = app->GetSettings()) {
+            // A template made where the other unit is used gets its page measured in ours.
+            const int units = settings->GetMeasurementUnits();
+            if (KE::CStaffArrangement* part = m_song->GetCurrentStaffArrangement();
+                part && part->GetPageOptions().MarginUnits != units)
+                m_song->SetMeasurementUnits(undo, units, nullptr);
             if (KE::CNoteDurationAdjustmentTable* durations = m_song->GetNoteDurationTable()) {
                 KE::CNoteDurationAdjustmentTable fromSettings;
                 settings->GetDurationAdjustments(fromSettings);
                 durations->CopyTable(fromSettings);
             }
+        }
     m_song->EndTransaction(0, false);
     // The fitted template is where the song starts, not a step to undo.
     m_song->GetUndoManager()->ClearAll();

@@ -361,14 +361,25 @@ void CCantrixView::OnShowAllStaves() {
     if (!part || !song->GetPartList()) return;
     if (!BeginEdit(QStringLiteral("Show All Staves"))) return;
     KE::CUndoManager* undo = song->GetActiveUndoManager();
-    std::vector<KE::CTrack*> tracks;
-    part->CollectStaffTracks(tracks, true, true);
     bool anyHidden = false;
-    for (KE::CTrack* track : tracks)
-        if (KE::CStaffDescription* staff = part->FindStaffDescriptionOfTrack(track); staff && staff->IsHidden()) {
+    // Where the song leaves resting staves out, a track allowed to hide when
+    // empty keeps its staff away while it rests: showing all takes that away.
+    const bool restingLeftOut = song->GetHideRestingStaves();
+    KE::POSITION pos = nullptr;
+    for (KE::CStaffDescription* staff = part->GetFirstStaffDescription(pos, false); staff;
+         staff = part->GetNextStaffDescription(pos, false)) {
+        if (staff->IsHidden()) {
             staff->SetHiddenState(undo, KE::kStaffShown);
             anyHidden = true;
         }
+        KE::CTrack* track = staff->GetTrack();
+        if (restingLeftOut && track && !track->IsConductor() && track->GetHideWhenEmpty()) {
+            track->SetHideWhenEmpty(undo, false);
+            // Undoing it lays the song out again as well.
+            song->SetUndoableLayoutValue(undo, 0);
+            anyHidden = true;
+        }
+    }
     if (!anyHidden) return EndEdit(false);
     EndEdit(true);
     EngraveAndLayout(0, true);

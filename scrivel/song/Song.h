@@ -206,6 +206,10 @@ public:
     // From the last measure down to `start`, the first index where a track has a note; else min(start, count) - 1.
     int GetLastMeasureWithNotes(int start) const;
     int HasNotesInMeasures(int first, int last) const;
+    // Deletes measures from the end while no track but the conductor has a
+    // note (rests do not count) or an event in them, keeping at least `keep`.
+    // Returns how many went.
+    int RemoveTrailingEmptyMeasures(CUndoManager* undo, int keep);
     // Measures index..last of this song have the meters of the other song's measures 0, 1, ...
     int MetersMatch(int index, int last, const CSong& other) const;
     int HidesInstrumentSoundChanges() const;

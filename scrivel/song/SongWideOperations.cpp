@@ -60,6 +60,22 @@ bool hasNoteInMeasure(CTrack* track, int index) {
     return false;
 }
 
+// A note or an event of a track other than the conductor. A note-off at the
+// measure's start ends a note of the measure before.
+bool measureHasContent(const CSong& song, int index) {
+    const CConductor* conductor = song.GetConductor();
+    const LONG start = conductor->GetMeasureStartTick(index);
+    const LONG end = conductor->GetMeasureStartTick(index + 1);
+    POSITION pos = nullptr;
+    for (CTrack* t = song.GetFirstTrack(pos, 1); t; t = song.GetNextTrack(pos)) {
+        if (hasNoteInMeasure(t, index)) return true;
+        const CEventStream* stream = t->GetEventStream();
+        for (CMidiEvent* e = stream ? stream->GetTail() : nullptr; e && e->GetTick() >= start; e = e->GetPrev())
+            if (e->GetTick() < end && !e->IsNoteOff()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -89,6 +105,16 @@ int CSong::HasNotesInMeasures(int first, int last) const {
         for (int i = std::max(first, 0); i <= last && i < t->GetMeasureCount(); ++i)
             if (hasNoteInMeasure(t, i)) return 1;
     return 0;
+}
+
+int CSong::RemoveTrailingEmptyMeasures(CUndoManager* undo, int keep) {
+    CConductor* conductor = GetConductor();
+    if (!conductor) return 0;
+    const int count = conductor->GetMeasureCount();
+    int first = count;
+    while (first > std::max(keep, 0) && !measureHasContent(*this, first - 1)) --first;
+    if (first < count) conductor->DeleteMeasures(undo, first, count - first, true, false, false);
+    return count - first;
 }
 
 int CSong::MetersMatch(int index, int last, const CSong& other) const {

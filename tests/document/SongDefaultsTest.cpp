@@ -208,6 +208,10 @@ TEST_F(SongDefaultsTest, ATemplateSongIsFittedToTheMeasuresMeterAndKeyAskedFor) 
     CScriptedPrompt prompt;
     CCantrixDoc made;
     ASSERT_TRUE(made.OnNewDocument());
+    // The template was made where the other measurement unit is used.
+    const int units = settings->GetMeasurementUnits();
+    const KE::CPageOptions ours = made.GetSong()->GetCurrentStaffArrangement()->GetPageOptions();
+    made.GetSong()->SetMeasurementUnits(nullptr, 1 - units, nullptr);
     const QString path = folder.filePath("four-four.ond");
     ASSERT_TRUE(made.OnSaveDocument(path));
     const KE::CMeterDef waltz(3, 4);
@@ -218,6 +222,8 @@ TEST_F(SongDefaultsTest, ATemplateSongIsFittedToTheMeasuresMeterAndKeyAskedFor) 
         bool loaded;
     } const rows[] = {{path, 24, true},  // more measures than the template's 16
                       {path, 8, true},   // fewer
+                      // 16 bars of 4/4 make 21 of 3/4 and a beat left over, which goes.
+                      {path, 22, true},
                       // Unreadable: the built-in template stands in, and the caller hears of it.
                       {folder.filePath("missing.ond"), 12, false},
                       {QString(), 5, false}};
@@ -233,9 +239,11 @@ TEST_F(SongDefaultsTest, ATemplateSongIsFittedToTheMeasuresMeterAndKeyAskedFor) 
         ASSERT_NE(song, nullptr) << row.path.toStdString();
         KE::CConductor* conductor = song->GetConductor();
         ASSERT_EQ(conductor->GetMeasureCount(), row.measures) << row.path.toStdString();
-        EXPECT_TRUE(conductor->GetMeter(0) == waltz);
-        EXPECT_TRUE(conductor->GetMeter(row.measures - 1) == waltz);
+        for (int m = 0; m < row.measures; ++m) EXPECT_TRUE(conductor->GetMeter(m) == waltz) << m;
         EXPECT_EQ(song->GetTitleText(), "Waltz");
+        const KE::CPageOptions& page = song->GetCurrentStaffArrangement()->GetPageOptions();
+        EXPECT_EQ(page.MarginUnits, units) << row.path.toStdString();
+        EXPECT_NEAR(page.LeftMargin, ours.LeftMargin, 2) << row.path.toStdString();
         std::vector<KE::CTrack*> tracks;
         song->GetTrackList()->CollectTracks(tracks, false);
         ASSERT_EQ(tracks.size(), 1u);

@@ -1,6 +1,9 @@
 // The song's operations over all its tracks and parts.
 #include "EditFixture.h"
 
+#include <functional>
+
+#include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/KeySigDef.h"
@@ -61,6 +64,42 @@ TEST_F(SongWideTest, TheLastMeasureWithNotes) {
     EXPECT_EQ(song.GetLastMeasureWithNotes(5), 4);
     EXPECT_EQ(song.HasNotesInMeasures(0, 2), 0);
     EXPECT_EQ(song.HasNotesInMeasures(2, 3), 1);
+}
+
+TEST_F(SongWideTest, TrailingMeasuresWithoutNotesOrEventsAreRemovedDownToTheCountKept) {
+    AddMeasures(8, kFour);
+    CTrack* piano = AddTrack("Piano");
+    const std::int32_t bar = 1920;
+    struct {
+        const char* what;
+        std::function<void()> add;
+        int keep;
+        int left;
+    } const rows[] = {
+        {"nothing", [] {}, 0, 0},
+        {"nothing, some kept", [] {}, 3, 3},
+        {"a note", [&] { AddNote(piano, 2 * bar, 2 * bar + 480, 60, 0, Undo()); }, 0, 3},
+        {"a note, more kept", [&] { AddNote(piano, 2 * bar, 2 * bar + 480, 60, 0, Undo()); }, 6, 6},
+        // Its note-off at the next barline belongs to the measure before.
+        {"a note up to the barline", [&] { AddNote(piano, 3 * bar + 960, 4 * bar, 60, 0, Undo()); }, 0, 4},
+        {"a controller", [&] { new CEventControlChange(Undo(), piano->GetEventStream(), 5 * bar + 10, 7, 90, true); },
+         0, 6},
+        {"a rest",
+         [&] {
+             piano->GetMeasure(6, Undo(), CreateMissing::Yes)->SetRestMarksForRest(Undo(), T(0), T(480), kVoiceSingle);
+         },
+         0, 0},
+    };
+    for (const auto& row : rows) {
+        Begin("Remove");
+        row.add();
+        song.RemoveTrailingEmptyMeasures(Undo(), row.keep);
+        ASSERT_EQ(End(), 1) << row.what;
+        EXPECT_EQ(Conductor()->GetMeasureCount(), row.left) << row.what;
+        EXPECT_EQ(piano->GetMeasureCount(), row.left) << row.what;
+        UndoAll();
+        EXPECT_EQ(Conductor()->GetMeasureCount(), 8) << row.what;
+    }
 }
 
 TEST_F(SongWideTest, MetersMatchAnotherSongsMeters) {
