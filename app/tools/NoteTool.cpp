@@ -448,7 +448,7 @@ void CNoteTool::Deactivate(CTool* newTool, bool keepStatus) {
 
 // ---- ghost note and pitch drag ----
 
-bool CNoteTool::AddModeGhost(CCantrixView* view, QPoint point, CNoteGhost::SPlace& place) {
+bool CNoteTool::AddModeGhost(QPoint point, CNoteGhost::SPlace& place) {
     CNoteToolEntry::SHit hit;
     if (m_entry->keyboardInsertion && m_entry->HasInsertionPoint())
         hit = m_entry->insertion;
@@ -456,7 +456,6 @@ bool CNoteTool::AddModeGhost(CCantrixView* view, QPoint point, CNoteGhost::SPlac
         return false;
     else
         m_entry->SetInsertionFromHit(hit);
-    (void)view;
     place.track = hit.track;
     place.measure = hit.location.m_measure;
     place.slice = hit.location.m_slice;
@@ -480,7 +479,7 @@ QRect CNoteTool::MeasureFeedback(CCantrixView* view, QPoint point) {
         place.value = m_drag.value;
         place.dots = m_drag.dots;
         place.tuplet = m_drag.tuplet;
-    } else if (!IsAddMode() || !AddModeGhost(view, point, place)) {
+    } else if (!IsAddMode() || !AddModeGhost(point, place)) {
         return {};
     }
     const QRect rect = CNoteGhost::Measure(*view, place);

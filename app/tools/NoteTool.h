@@ -93,7 +93,7 @@ private:
     bool Navigate(int id);
     // The ghost of the add mode at a point: the keyboard's insertion point
     // while it leads, else the hit under the point.
-    bool AddModeGhost(CCantrixView* view, QPoint point, CNoteGhost::SPlace& place);
+    bool AddModeGhost(QPoint point, CNoteGhost::SPlace& place);
     bool BeginPitchDrag(CCantrixView* view, QPoint point);
     void FollowPitchDrag(CCantrixView* view, QPoint point);
     // One "Change Pitch" step when the pitch moved, none otherwise.
