@@ -11,6 +11,7 @@
 #include "app/view/CantrixView.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/RangeSelection.h"
+#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/score/SelectionRegionList.h"
@@ -331,6 +332,8 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         items.push_back({32955, "Shift note right, as-notated and as-performed"});
         items.push_back({32956, "Shift note left, as-notated and as-performed"});
     }
+    items.push_back({0, nullptr});
+    items.push_back({kDragPitchesCommand, "Enable dragging of note pitches"});
     return items;
 }
 
@@ -399,6 +402,7 @@ const std::vector<STypedCommand>* CNoteTool::GetTypedCommands() const { return &
 // ---- input ----
 
 bool CNoteTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) {
+    if (view && IsSelectMode() && !IsPlaying() && BeginPitchDrag(view, point)) return true;
     if (!view || !IsAddMode()) return CTool::OnLButtonDown(view, flags, point);
     if (!Sync()) return false;
     if (IsPlaying()) return false;
@@ -407,8 +411,150 @@ bool CNoteTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers flags, Q
     return true;
 }
 
+bool CNoteTool::OnLButtonUp(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) {
+    if (!IsPitchDragActive()) return CTool::OnLButtonUp(view, flags, point);
+    FollowPitchDrag(view, point);
+    EndPitchDrag(view, true);
+    return true;
+}
+
+bool CNoteTool::OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) {
+    if (!view || IsPlaying()) return false;
+    if (IsPitchDragActive()) {
+        FollowPitchDrag(view, point);
+        return true;
+    }
+    if (IsAddMode() && Sync()) {
+        // The mouse takes the lead from the keyboard's insertion point.
+        m_entry->keyboardInsertion = false;
+        return ShowFeedback(view, point);
+    }
+    return CTool::OnMouseMove(view, flags, point);
+}
+
+void CNoteTool::ConstrainDragPoint(QPoint& point) {
+    // A pitch drag changes the pitch only: the time stays where it started.
+    if (IsPitchDragActive()) point.setX(m_drag.x);
+}
+
+void CNoteTool::OnLeaveAddMode() {
+    if (CCantrixView* view = ActiveView()) HideFeedback(view);
+}
+
+void CNoteTool::Deactivate(CTool* newTool, bool keepStatus) {
+    if (IsPitchDragActive()) EndPitchDrag(ActiveView(), false);
+    CTool::Deactivate(newTool, keepStatus);
+}
+
+// ---- ghost note and pitch drag ----
+
+bool CNoteTool::AddModeGhost(QPoint point, CNoteGhost::SPlace& place) {
+    CNoteToolEntry::SHit hit;
+    if (m_entry->keyboardInsertion && m_entry->HasInsertionPoint())
+        hit = m_entry->insertion;
+    else if (!m_entry->HitTest(point, hit))
+        return false;
+    else
+        m_entry->SetInsertionFromHit(hit);
+    place.track = hit.track;
+    place.measure = hit.location.m_measure;
+    place.slice = hit.location.m_slice;
+    place.step = hit.staffStep;
+    place.value = m_entry->noteValue;
+    place.dots = m_entry->dots;
+    place.tuplet = m_entry->tuplet;
+    place.highlight = hit.measure;
+    place.rulerTicks = m_entry->StepLength();
+    return true;
+}
+
+QRect CNoteTool::MeasureFeedback(CCantrixView* view, QPoint point) {
+    if (!view || !Sync()) return {};
+    CNoteGhost::SPlace place;
+    if (IsPitchDragActive()) {
+        place.track = m_drag.track;
+        place.measure = m_drag.at.m_measure;
+        place.slice = m_drag.at.m_slice;
+        place.step = m_drag.step;
+        place.value = m_drag.value;
+        place.dots = m_drag.dots;
+        place.tuplet = m_drag.tuplet;
+    } else if (!IsAddMode() || !AddModeGhost(point, place)) {
+        return {};
+    }
+    const QRect rect = CNoteGhost::Measure(*view, place);
+    if (!rect.isEmpty()) m_ghost = place;
+    return rect;
+}
+
+void CNoteTool::PaintFeedback(CCantrixView* view, QPainter& painter) {
+    if (view && m_ghost.track) CNoteGhost::Paint(*view, painter, m_ghost);
+}
+
+bool CNoteTool::BeginPitchDrag(CCantrixView* view, QPoint point) {
+    if (!dragNotePitches || SelectionCount() != 1 || !Sync()) return false;
+    auto* head = dynamic_cast<KE::CNoteHead*>(FirstSelected());
+    KE::CChord* chord = head ? head->GetChord() : nullptr;
+    if (!chord || !chord->GetTrack() || head->FindPage() != view->GetCurrentPage()) return false;
+    // Only a press on the note itself drags it.
+    auto dc = view->ClientContextForRegion();
+    const KE::CRect b = head->GetAbsoluteBounds(dc.get());
+    if (!view->PageToDevice(QRect(b.left, b.top, b.Width(), b.Height())).adjusted(-2, -2, 2, 2).contains(point))
+        return false;
+    m_drag = SPitchDrag();
+    m_drag.head = head;
+    m_drag.track = chord->GetTrack();
+    m_drag.at = chord->GetChordLocation();
+    m_drag.startPitch = m_drag.pitch = head->GetPitch();
+    m_drag.startStep = m_drag.step = head->m_step;
+    m_drag.x = point.x();
+    const CNoteToolEdits::STimes times = m_edits->TimesOf(*head);
+    int value = 480;
+    CNoteToolEdits::SplitNoteLength(times.writtenRelease - times.writtenAttack, value, m_drag.dots, m_drag.tuplet);
+    m_drag.value = value;
+    ShowFeedback(view, point);
+    return true;
+}
+
+void CNoteTool::FollowPitchDrag(CCantrixView* view, QPoint point) {
+    if (!view || !IsPitchDragActive()) return;
+    point.setX(m_drag.x);
+    CNoteToolEntry::SHit hit;
+    if (!m_entry->HitTest(point, hit) || hit.track != m_drag.track) return;
+    // Back on the starting place the note keeps its own spelling of the pitch.
+    const int pitch = hit.staffStep == m_drag.startStep ? m_drag.startPitch : hit.pitch;
+    if (pitch == m_drag.pitch) return;
+    // A pitch the chord already holds would stack two equal notes.
+    if (pitch != m_drag.startPitch) {
+        KE::CChord* chord = m_drag.head->GetChord();
+        if (chord && chord->FindNoteHeadByPitch(pitch)) return;
+    }
+    m_drag.pitch = pitch;
+    m_drag.step = hit.staffStep;
+    if (m_entry->audition) m_entry->audition(m_drag.track, pitch);
+    ShowFeedback(view, point);
+}
+
+void CNoteTool::EndPitchDrag(CCantrixView* view, bool apply) {
+    const SPitchDrag drag = m_drag;
+    m_drag = SPitchDrag();
+    if (view) HideFeedback(view);
+    m_ghost = CNoteGhost::SPlace();
+    if (!apply || drag.pitch == drag.startPitch || !Sync()) return;
+    m_edits->ApplyToSelectedNotes(
+        [&](KE::CNoteHead& head, const CNoteToolEdits::STimes&) {
+            return &head != drag.head || head.ChangePitch(drag.pitch, false);
+        },
+        CNoteToolEdits::kUndoPitch | CNoteToolEdits::kAlwaysNewStep, GetMoveActionName());
+    UpdateStatusText();
+}
+
 bool CNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) {
     if (!view || !Sync()) return false;
+    if (IsPitchDragActive() && (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        EndPitchDrag(view, false);
+        return true;
+    }
     CCantrixMainFrame* frame = Frame();
     const int step = KeyStep(autoRepeat);
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return OnTypedNumberEnter();
@@ -423,7 +569,10 @@ bool CNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shi
         if (Held(Qt::Key_D)) return m_edits->EditTiming(CNoteToolEdits::kChangeDuration, mode, sign * step) || true;
         if (Held(Qt::Key_L)) return OnToolCommand(sign > 0 ? kCmdCrescendo : kCmdDiminuendo) || true;
         if (shift) return m_edits->EditTiming(CNoteToolEdits::kShiftNote, mode, sign * step) || true;
-        if (IsAddMode()) return m_entry->MoveInsertionPointHorizontally(sign > 0) || true;
+        if (IsAddMode()) {
+            if (m_entry->MoveInsertionPointHorizontally(sign > 0)) ShowFeedback(view, QPoint());
+            return true;
+        }
         return Navigate(sign > 0 ? kCmdNextNote : kCmdPreviousNote) || true;
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
@@ -441,7 +590,10 @@ bool CNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shi
         if (!up && Held(Qt::Key_S)) return OnToolCommand(kCmdSnapBoth) || true;
         if (shift) return OnToolCommand(up ? kCmdStaffUp : kCmdStaffDown) || true;
         if (ctrl) return OnToolCommand(up ? kCmdRaise : kCmdLower) || true;
-        if (IsAddMode()) return m_entry->MoveInsertionPointVertically(up) || true;
+        if (IsAddMode()) {
+            if (m_entry->MoveInsertionPointVertically(up)) ShowFeedback(view, QPoint());
+            return true;
+        }
         return Navigate(up ? kCmdNoteAbove : kCmdNoteBelow) || true;
     }
     if (key == Qt::Key_Insert) return IsAddMode() && m_entry->AddNoteAtInsertionPoint();
@@ -692,6 +844,10 @@ bool CNoteTool::OnToolCommand(int id) {
         return Navigate(id) || true;
     }
     if (id == kCmdNoteAbove || id == kCmdNoteBelow) return Navigate(id) || true;
+    if (id == kDragPitchesCommand) {
+        dragNotePitches = !dragNotePitches;
+        return true;
+    }
     if (id == kCmdSelectionToRegion) {
         ConvertSelectionToRegion();
         return true;
@@ -711,6 +867,11 @@ bool CNoteTool::OnToolCommand(int id) {
 bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     const bool stopped = !IsPlaying();
     const bool selected = SelectionCount() > 0;
+    if (command == kDragPitchesCommand) {
+        enabled = true;
+        checked = dragNotePitches ? 1 : 0;
+        return true;
+    }
     if (CNoteToolEntry::IsEntryCommand(command)) {
         enabled = stopped;
         const CNoteToolEntry& e = *m_entry;

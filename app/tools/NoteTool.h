@@ -6,9 +6,15 @@
 // palette: notes, grace notes, piano roll or loudness.
 #include <memory>
 
+#include "app/tools/NoteGhost.h"
 #include "app/tools/NoteToolEdits.h"
 #include "app/tools/NoteToolEntry.h"
 #include "app/tools/Tool.h"
+#include "scrivel/foundation/Location.h"
+
+namespace KE {
+class CNoteHead;
+}  // namespace KE
 
 namespace CX {
 
@@ -20,6 +26,7 @@ public:
     static constexpr int kGraceToolbar = 1791;
     static constexpr int kEntryModeToolbar = 1790;
     static constexpr int kVelocityToolbar = 1787;
+    static constexpr int kDragPitchesCommand = 42828;
 
     explicit CNoteTool(CToolMgr& manager);
     ~CNoteTool() override;
@@ -44,7 +51,12 @@ public:
 
     // ---- input ----
     bool OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) override;
+    bool OnLButtonUp(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) override;
+    bool OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) override;
+    void ConstrainDragPoint(QPoint& point) override;
     bool OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) override;
+    void OnLeaveAddMode() override;
+    void Deactivate(CTool* newTool, bool keepStatus) override;
     void DeleteSelection() override;
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
@@ -53,6 +65,15 @@ public:
 
     // The selected notes' span becomes the view's range; nothing stays selected.
     void ConvertSelectionToRegion();
+    // ---- ghost note and pitch drag ----
+    QRect MeasureFeedback(CCantrixView* view, QPoint point) override;
+    void PaintFeedback(CCantrixView* view, QPainter& painter) override;
+    const CNoteGhost::SPlace& Ghost() const { return m_ghost; }
+    // Whether a selected note's pitch follows a drag (the program's setting, off by default).
+    bool dragNotePitches = false;
+    bool IsPitchDragActive() const { return m_drag.head != nullptr; }
+    int DragPitch() const { return m_drag.pitch; }
+
     // The status text of the current face (piano roll, loudness, or none).
     QString StatusText() const;
     void UpdateStatusText();
@@ -70,6 +91,31 @@ private:
     bool OnRhythmCommand(int id);
     bool OnTypedNumberCommand(int id);
     bool Navigate(int id);
+    // The ghost of the add mode at a point: the keyboard's insertion point
+    // while it leads, else the hit under the point.
+    bool AddModeGhost(QPoint point, CNoteGhost::SPlace& place);
+    bool BeginPitchDrag(CCantrixView* view, QPoint point);
+    void FollowPitchDrag(CCantrixView* view, QPoint point);
+    // One "Change Pitch" step when the pitch moved, none otherwise.
+    void EndPitchDrag(CCantrixView* view, bool apply);
+
+    // A selected note dragged to a new pitch: shown as a ghost of the note's
+    // own value until the button goes up.
+    struct SPitchDrag {
+        KE::CNoteHead* head = nullptr;
+        KE::CTrack* track = nullptr;
+        KE::CLocation at;
+        int startPitch = 0;
+        int pitch = 0;
+        long startStep = 0;
+        long step = 0;
+        int x = 0;
+        long value = 480;
+        int dots = 0;
+        int tuplet = 0;
+    };
+    SPitchDrag m_drag;
+    CNoteGhost::SPlace m_ghost;
 
     std::unique_ptr<CNoteToolEntry> m_entry;
     std::unique_ptr<CNoteToolEdits> m_edits;

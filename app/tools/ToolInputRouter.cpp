@@ -36,6 +36,8 @@ bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 CToolInputRouter::CToolInputRouter(CToolMgr& tools, CCantrixView* view)
     : m_tools(tools), m_view(view), m_key(view), m_alive(m_key) {
     m_key->installEventFilter(this);
+    // The tools' feedback follows the mouse without a button held.
+    view->setMouseTracking(true);
 }
 
 CToolInputRouter::~CToolInputRouter() {
