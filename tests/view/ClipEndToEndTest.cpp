@@ -22,10 +22,6 @@
 namespace CX {
 namespace clipendtoend {
 
-QString BuiltProgram(const char* relative) {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QString::fromLatin1(relative));
-}
-
 bool IsDark(QRgb pixel) { return qGray(pixel) < 128; }
 
 // The top staff's five lines: the first five runs of rows dark over half
@@ -65,25 +61,15 @@ std::vector<int> Barlines(const QImage& picture, int top, int bottom) {
     return bars;
 }
 
-QString DumpOf(const QString& songtool, const QString& file) {
-    QProcess dump;
-    dump.start(songtool, {"dump", file});
-    if (!dump.waitForFinished(30000) || dump.exitCode() != 0) return QStringLiteral("songtool failed on ") + file;
-    return QString::fromUtf8(dump.readAllStandardOutput());
-}
-
 TEST(ClipEndToEnd, CtrlDragCutUndoThenSaveKeepsTheSong) {
-    const QString cantrix = BuiltProgram("../app/cantrix"), songtool = BuiltProgram("../tools/songtool");
+    const QString cantrix = CEndToEndSession::BuiltProgram("../app/cantrix"),
+                  songtool = CEndToEndSession::BuiltProgram("../tools/songtool");
     if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built: " << cantrix.toStdString();
     if (!QFileInfo(songtool).isExecutable()) GTEST_SKIP() << "songtool is not built: " << songtool.toStdString();
     CEndToEndSession session;
     if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
     const QString midi = session.TempPath("long.mid"), saved = session.TempPath("long.ond");
-    {
-        QFile out(midi);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_EQ(out.write(CEndToEndSession::LongSong()), CEndToEndSession::LongSong().size());
-    }
+    ASSERT_TRUE(CEndToEndSession::WriteLongSong(midi));
     ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
     const QImage first = session.SettledPicture();
     ASSERT_FALSE(first.isNull());
@@ -131,7 +117,7 @@ TEST(ClipEndToEnd, CtrlDragCutUndoThenSaveKeepsTheSong) {
     ASSERT_TRUE(QFileInfo::exists(saved)) << session.Output().toStdString();
     session.Stop();
 
-    EXPECT_EQ(DumpOf(songtool, saved), DumpOf(songtool, midi));
+    EXPECT_EQ(CEndToEndSession::SongToolDump(songtool, saved), CEndToEndSession::SongToolDump(songtool, midi));
     ASSERT_TRUE(session.Start(cantrix, saved)) << session.Error().toStdString();
     const QImage reopened = session.SettledPicture();
     ASSERT_FALSE(reopened.isNull());

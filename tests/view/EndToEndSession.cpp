@@ -1,5 +1,6 @@
 #include "tests/view/EndToEndSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -50,6 +51,23 @@ QImage ReadXwd(const QString& path, const QRect& area) {
 
 // Two staves of 120 measures in 4/4, long enough for window view to have a
 // second page: a melody of quarters on the C major scale over half notes.
+QString CEndToEndSession::BuiltProgram(const char* relative) {
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QString::fromLatin1(relative));
+}
+
+QString CEndToEndSession::SongToolDump(const QString& songtool, const QString& file) {
+    QProcess dump;
+    dump.start(songtool, {"dump", file});
+    if (!dump.waitForFinished(30000) || dump.exitCode() != 0) return QStringLiteral("songtool failed on ") + file;
+    return QString::fromUtf8(dump.readAllStandardOutput());
+}
+
+bool CEndToEndSession::WriteLongSong(const QString& path) {
+    const QByteArray bytes = LongSong();
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
 QByteArray CEndToEndSession::LongSong() {
     auto put32 = [](QByteArray& b, quint32 v) {
         for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);

@@ -17,6 +17,12 @@ class CEndToEndSession {
 public:
     // A MIDI file of two staves and 120 measures: window view has pages to turn.
     static QByteArray LongSong();
+    // A program built beside the test programs, e.g. "../app/cantrix".
+    static QString BuiltProgram(const char* relative);
+    // songtool's dump of a file, or a line saying it failed.
+    static QString SongToolDump(const QString& songtool, const QString& file);
+    // LongSong() written to the path.
+    static bool WriteLongSong(const QString& path);
 
     CEndToEndSession();
     ~CEndToEndSession();

@@ -22,10 +22,6 @@
 namespace CX {
 namespace {
 
-QString built(const char* relative) {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QString::fromLatin1(relative));
-}
-
 QString goldenDir() { return QStringLiteral(KE_TEST_DATA_DIR "/../view/golden"); }
 
 // Where the score area of a window showing a page's top begins: below the
@@ -63,7 +59,7 @@ TEST(EndToEnd, MidiFileOpensOnItsFirstPage) {
     const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
     const QString xdotool = QStandardPaths::findExecutable("xdotool");
     if (xvfb.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
-    const QString cantrix = built("../app/cantrix");
+    const QString cantrix = CEndToEndSession::BuiltProgram("../app/cantrix");
     if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built: " << cantrix.toStdString();
 
     QTemporaryDir home;
@@ -114,25 +110,15 @@ std::vector<std::pair<int, int>> StaffLines(const QImage& picture) {
     return lines;
 }
 
-QString SongDump(const QString& songtool, const QString& file) {
-    QProcess dump;
-    dump.start(songtool, {"dump", file});
-    if (!dump.waitForFinished(30000) || dump.exitCode() != 0) return QStringLiteral("songtool failed on ") + file;
-    return QString::fromUtf8(dump.readAllStandardOutput());
-}
-
 TEST(EndToEnd, PageDownPageSetupUndoAndSaveAsSongFile) {
-    const QString cantrix = built("../app/cantrix"), songtool = built("../tools/songtool");
+    const QString cantrix = CEndToEndSession::BuiltProgram("../app/cantrix"),
+                  songtool = CEndToEndSession::BuiltProgram("../tools/songtool");
     if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built: " << cantrix.toStdString();
     if (!QFileInfo(songtool).isExecutable()) GTEST_SKIP() << "songtool is not built: " << songtool.toStdString();
     CEndToEndSession session;
     if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
     const QString midi = session.TempPath("long.mid"), saved = session.TempPath("long.ond");
-    {
-        QFile out(midi);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_EQ(out.write(CEndToEndSession::LongSong()), CEndToEndSession::LongSong().size());
-    }
+    ASSERT_TRUE(CEndToEndSession::WriteLongSong(midi));
     const char* golden = "end_to_end_long_first";
     QImage first;
     int top = 24;
@@ -189,7 +175,7 @@ TEST(EndToEnd, PageDownPageSetupUndoAndSaveAsSongFile) {
 
     // The saved song is the song the MIDI file gives, and the program opens
     // it on the same first page.
-    EXPECT_EQ(SongDump(songtool, saved), SongDump(songtool, midi));
+    EXPECT_EQ(CEndToEndSession::SongToolDump(songtool, saved), CEndToEndSession::SongToolDump(songtool, midi));
     ASSERT_TRUE(session.Start(cantrix, saved)) << session.Error().toStdString();
     checkFirstAgain(session.SettledPicture(), "reopened");
 }

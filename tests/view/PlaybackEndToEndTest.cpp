@@ -65,22 +65,13 @@ int StillSounding(const std::vector<SSentMessage>& sent) {
     return sounding;
 }
 
-QString BuiltProgram() {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../app/cantrix"));
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-}
-
 TEST(PlaybackEndToEnd, SpacePlaysTheFirstMeasureInOrderAndSpaceStopsAll) {
-    const QString cantrix = BuiltProgram();
+    const QString cantrix = CEndToEndSession::BuiltProgram("../app/cantrix");
     if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built";
     CEndToEndSession session;
     if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
     const QString midi = session.TempPath("long.mid");
-    ASSERT_TRUE(WriteFile(midi, CEndToEndSession::LongSong()));
+    ASSERT_TRUE(CEndToEndSession::WriteLongSong(midi));
     ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
     ASSERT_FALSE(session.SettledPicture().isNull());
 
