@@ -3,10 +3,14 @@
 // offscreen application they run in. One header, so that every view
 // benchmark plays the same song.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,17 @@ inline void EnsureApplication() {
 // The generated song's music as a MIDI file, written once: kSongMeasures of
 // 4/4 on 4 tracks, the figures of GeneratedScore.h (quarters, eighth pairs,
 // dotted figures) at 480 ticks a quarter.
+// Offscreen windows are exposed a little after show(); before it a repaint
+// paints nothing, and a benchmark of repaints would time nothing.
+inline bool WaitUntilExposed(QWidget& window) {
+    for (int i = 0; i < 200; ++i) {
+        if (window.windowHandle() && window.windowHandle()->isExposed()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    std::fprintf(stderr, "bench: the window is not exposed\n");
+    return false;
+}
+
 inline const std::string& MidiFile() {
     static QTemporaryDir dir;
     static std::string path;

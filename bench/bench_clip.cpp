@@ -48,6 +48,7 @@ struct CClipView {
         view->SetLayoutNotifyWindow(nullptr);
         view->resize(1000, 800);
         view->show();
+        benchview::WaitUntilExposed(*view);
         view->OnInitialUpdate();
         view->GetScore()->WaitForLayout();
         view->JoinEditCycle();

@@ -48,16 +48,6 @@ struct CPaintCounter : QObject {
     }
 };
 
-// Offscreen windows are exposed a little after show(); before it a repaint paints nothing.
-bool WaitUntilExposed(QWidget& window) {
-    for (int i = 0; i < 200; ++i) {
-        if (window.windowHandle() && window.windowHandle()->isExposed()) return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    std::fprintf(stderr, "bench_notetool: the window is not exposed\n");
-    return false;
-}
-
 // The song in a window view that edits through the edit cycle, with the
 // note tool's entry on it and its insertion point in the second measure.
 struct CNoteBenchView {
@@ -77,7 +67,7 @@ struct CNoteBenchView {
         view->SetLayoutNotifyWindow(nullptr);
         view->resize(1000, 800);
         view->show();
-        WaitUntilExposed(*view);
+        benchview::WaitUntilExposed(*view);
         view->OnInitialUpdate();
         view->GetScore()->WaitForLayout();
         view->JoinEditCycle();
@@ -201,7 +191,7 @@ struct CDragBench {
         });
         tools->AttachView(view);
         frame.show();
-        WaitUntilExposed(frame);
+        benchview::WaitUntilExposed(frame);
         (void)view->grab();
         KE::CDescendentIterator it;
         auto* head = dynamic_cast<KE::CNoteHead*>(

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "GeneratedViewSong.h"
 #include "app/shell/StandInSongDocument.h"
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
@@ -63,6 +64,7 @@ void BM_TakeShownAfterStop(benchmark::State& state) {
         view->SetLayoutNotifyWindow(nullptr);
         view->resize(1000, 800);
         view->show();
+        benchview::WaitUntilExposed(*view);
         view->OnInitialUpdate();
         view->GetScore()->WaitForLayout();
         view->JoinEditCycle();

@@ -65,6 +65,7 @@ struct CPlayingView {
         view->SetPageView(false);
         view->WaitForLayoutAndRefresh();
         view->show();
+        benchview::WaitUntilExposed(*view);
         (void)view->grab();
     }
     ~CPlayingView() {
