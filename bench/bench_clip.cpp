@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "EditingBenchView.h"
 #include "GeneratedViewSong.h"
 #include "app/shell/StandInSongDocument.h"
 #include "app/view/CantrixView.h"
@@ -38,20 +39,7 @@ struct CClipView {
     std::vector<KE::CTrack*> tracks;
 
     CClipView() {
-        benchview::EnsureApplication();
-        KE::RegisterEngraveDrawLayer();
-        KE::RegisterSymbolsLayer();
-        KE::RegisterChordLayer();
-        const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(benchview::MidiFile(), song);
-        if (!read.ok || !song) std::fprintf(stderr, "bench_clip: %s\n", read.Text().c_str());
-        view = std::make_unique<CX::CCantrixView>(nullptr, song.get());
-        view->SetLayoutNotifyWindow(nullptr);
-        view->resize(1000, 800);
-        view->show();
-        benchview::WaitUntilExposed(*view);
-        view->OnInitialUpdate();
-        view->GetScore()->WaitForLayout();
-        view->JoinEditCycle();
+        view = benchview::OpenEditingView("bench_clip", song);
         KE::CStaffArrangement* part = song->GetCurrentStaffArrangement();
         KE::POSITION pos = nullptr;
         for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, true); s;

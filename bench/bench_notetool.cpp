@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "EditingBenchView.h"
 #include "GeneratedViewSong.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"
@@ -57,20 +58,7 @@ struct CNoteBenchView {
     KE::CTrack* track = nullptr;
 
     CNoteBenchView() {
-        benchview::EnsureApplication();
-        KE::RegisterEngraveDrawLayer();
-        KE::RegisterSymbolsLayer();
-        KE::RegisterChordLayer();
-        const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(benchview::MidiFile(), song);
-        if (!read.ok || !song) std::fprintf(stderr, "bench_notetool: %s\n", read.Text().c_str());
-        view = std::make_unique<CX::CCantrixView>(nullptr, song.get());
-        view->SetLayoutNotifyWindow(nullptr);
-        view->resize(1000, 800);
-        view->show();
-        benchview::WaitUntilExposed(*view);
-        view->OnInitialUpdate();
-        view->GetScore()->WaitForLayout();
-        view->JoinEditCycle();
+        view = benchview::OpenEditingView("bench_notetool", song);
         KE::CTrackList* list = song->GetTrackList();
         for (KE::POSITION pos = list->GetHeadPosition(); pos && !track;) {
             KE::CTrack* t = list->GetNext(pos);
