@@ -36,32 +36,15 @@ namespace CX::tooltest {
 inline QString WriteSong(const QString& name, const std::vector<int>& pitches) {
     const QString path = QCoreApplication::applicationDirPath() + "/" + name + ".mid";
     QByteArray track;
-    auto varLen = [&track](unsigned value) {
-        unsigned char bytes[4];
-        int n = 0;
-        do {
-            bytes[n++] = static_cast<unsigned char>(value & 0x7F);
-            value >>= 7;
-        } while (value);
-        while (n > 1) track.append(static_cast<char>(bytes[--n] | 0x80));
-        track.append(static_cast<char>(bytes[0]));
-    };
     track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
     for (int pitch : pitches) {
-        varLen(0);
+        test::AppendVarLen(track, 0);
         track.append('\x90').append(char(pitch)).append('\x50');
-        varLen(480);
+        test::AppendVarLen(track, 480);
         track.append('\x80').append(char(pitch)).append('\x40');
     }
     track.append("\x00\xFF\x2F\x00", 4);
-    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
-    file.append("MTrk", 4);
-    const quint32 size = quint32(track.size());
-    for (int shift = 24; shift >= 0; shift -= 8) file.append(char((size >> shift) & 0xFF));
-    file.append(track);
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly)) out.write(file);
-    return path;
+    return test::WriteFormat0File(path, track);
 }
 
 // Stands for the note tool: the note tool's typed commands, and a record of

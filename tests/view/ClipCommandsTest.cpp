@@ -67,31 +67,14 @@ QString WriteClipNotes(const QString& name, const std::vector<std::array<int, 3>
         return a.tick < b.tick || (a.tick == b.tick && a.status < b.status);
     });
     QByteArray track("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
-    auto varLen = [&track](unsigned value) {
-        unsigned char bytes[4];
-        int n = 0;
-        do {
-            bytes[n++] = static_cast<unsigned char>(value & 0x7F);
-            value >>= 7;
-        } while (value);
-        while (n > 1) track.append(static_cast<char>(bytes[--n] | 0x80));
-        track.append(static_cast<char>(bytes[0]));
-    };
     int now = 0;
     for (const SEvent& e : events) {
-        varLen(unsigned(e.tick - now));
+        test::AppendVarLen(track, unsigned(e.tick - now));
         now = e.tick;
         track.append(char(e.status)).append(char(e.pitch)).append(char(e.velocity));
     }
     track.append("\x00\xFF\x2F\x00", 4);
-    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
-    file.append("MTrk", 4);
-    for (int shift = 24; shift >= 0; shift -= 8) file.append(char((track.size() >> shift) & 0xFF));
-    file.append(track);
-    const QString path = test::OutputPath(name);
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly)) out.write(file);
-    return path;
+    return test::WriteFormat0File(test::OutputPath(name), track);
 }
 
 // The view as it is while the engine plays.

@@ -31,32 +31,20 @@ struct CLoadedView {
     void WaitForLayout() { view->GetScore()->WaitForLayout(); }
 };
 
-// A one-staff MIDI file of quarter notes running up and down a scale, long
-// enough for several printed pages.
-inline QString WriteLongSong(int measures) {
-    const QString path = QCoreApplication::applicationDirPath() +
-                         QStringLiteral("/scoreview-long-%1.mid").arg(measures);
-    QByteArray track;
-    auto varLen = [&track](unsigned value) {
-        unsigned char bytes[4];
-        int n = 0;
-        do {
-            bytes[n++] = static_cast<unsigned char>(value & 0x7F);
-            value >>= 7;
-        } while (value);
-        while (n > 1) track.append(static_cast<char>(bytes[--n] | 0x80));
-        track.append(static_cast<char>(bytes[0]));
-    };
-    const int pitches[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62};
-    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);  // 4/4
-    for (int i = 0; i < measures * 4; ++i) {
-        const char pitch = static_cast<char>(pitches[i % 14]);
-        varLen(0);
-        track.append('\x90').append(pitch).append('\x50');
-        varLen(480);
-        track.append('\x80').append(pitch).append('\x40');
-    }
-    track.append("\x00\xFF\x2F\x00", 4);
+// A MIDI variable-length number, as delta times are written.
+inline void AppendVarLen(QByteArray& track, unsigned value) {
+    unsigned char bytes[4];
+    int n = 0;
+    do {
+        bytes[n++] = static_cast<unsigned char>(value & 0x7F);
+        value >>= 7;
+    } while (value);
+    while (n > 1) track.append(static_cast<char>(bytes[--n] | 0x80));
+    track.append(static_cast<char>(bytes[0]));
+}
+
+// A format-0 file of the one track's events (ended by the caller), 480 ticks a quarter.
+inline QString WriteFormat0File(const QString& path, const QByteArray& track) {
     QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
     file.append("MTrk", 4);
     const quint32 size = static_cast<quint32>(track.size());
@@ -65,6 +53,25 @@ inline QString WriteLongSong(int measures) {
     QFile out(path);
     if (out.open(QIODevice::WriteOnly)) out.write(file);
     return path;
+}
+
+// A one-staff MIDI file of quarter notes running up and down a scale, long
+// enough for several printed pages.
+inline QString WriteLongSong(int measures) {
+    const QString path = QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/scoreview-long-%1.mid").arg(measures);
+    QByteArray track;
+    const int pitches[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62};
+    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);  // 4/4
+    for (int i = 0; i < measures * 4; ++i) {
+        const char pitch = static_cast<char>(pitches[i % 14]);
+        AppendVarLen(track, 0);
+        track.append('\x90').append(pitch).append('\x50');
+        AppendVarLen(track, 480);
+        track.append('\x80').append(pitch).append('\x40');
+    }
+    track.append("\x00\xFF\x2F\x00", 4);
+    return WriteFormat0File(path, track);
 }
 
 // Opens the song in a view of that size; page view lays out on a PDF page.

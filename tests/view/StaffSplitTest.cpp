@@ -45,14 +45,7 @@ QString WriteFluteChords(int measures) {
         }
     }
     track.append("\x00\xFF\x2F\x00", 4);
-    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
-    file.append("MTrk", 4);
-    const quint32 size = static_cast<quint32>(track.size());
-    for (int shift = 24; shift >= 0; shift -= 8) file.append(static_cast<char>((size >> shift) & 0xFF));
-    file.append(track);
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly)) out.write(file);
-    return path;
+    return test::WriteFormat0File(path, track);
 }
 
 class StaffSplitTest : public ::testing::Test {
