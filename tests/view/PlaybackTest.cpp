@@ -49,6 +49,16 @@ const char kPlaybackPort[] = "Synth Port";
 class PlaybackView : public ::testing::Test {
 protected:
     void SetUp() override { Open(test::WriteLongSong(200), true); }
+    // The tracks of the current part's staves, top down.
+    std::vector<KE::CTrack*> StaffTracks() const {
+        KE::CStaffArrangement* part = loaded->song->GetCurrentStaffArrangement();
+        KE::POSITION pos = nullptr;
+        std::vector<KE::CTrack*> tracks;
+        for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, true); s;
+             s = part->GetNextStaffDescription(pos, false))
+            if (s->GetTrack()) tracks.push_back(s->GetTrack());
+        return tracks;
+    }
     void TearDown() override {
         if (loaded) {
             if (loaded->view->IsPlaying()) loaded->view->StopPlayback(true, false);
@@ -178,12 +188,7 @@ TEST_F(PlaybackView, WithoutAConfigurationNothingStarts) {
 TEST_F(PlaybackView, CompleteRegionPlaysItsStavesLouder) {
     TearDown();
     Open(test::MinuetPath(), true);
-    KE::CStaffArrangement* part = loaded->song->GetCurrentStaffArrangement();
-    KE::POSITION pos = nullptr;
-    std::vector<KE::CTrack*> tracks;
-    for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, true); s;
-         s = part->GetNextStaffDescription(pos, false))
-        if (s->GetTrack()) tracks.push_back(s->GetTrack());
+    const std::vector<KE::CTrack*> tracks = StaffTracks();
     ASSERT_GE(tracks.size(), 2u);
     CRangeSelection& region = View().Region();
     region.FromTrack = region.ToTrack = tracks[0];
@@ -209,12 +214,7 @@ TEST_F(PlaybackView, CompleteRegionPlaysItsStavesLouder) {
 TEST_F(PlaybackView, RegionVolumesScaleWhatIsSent) {
     TearDown();
     Open(test::MinuetPath(), true);
-    KE::CStaffArrangement* part = loaded->song->GetCurrentStaffArrangement();
-    KE::POSITION pos = nullptr;
-    std::vector<KE::CTrack*> tracks;
-    for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, true); s;
-         s = part->GetNextStaffDescription(pos, false))
-        if (s->GetTrack()) tracks.push_back(s->GetTrack());
+    const std::vector<KE::CTrack*> tracks = StaffTracks();
     ASSERT_GE(tracks.size(), 2u);
     struct SSent {
         int channel, pitch, velocity;
