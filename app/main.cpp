@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/dialogs/ProgramDialogs.h"
 #include "app/document/DocumentTemplates.h"
 #include "app/document/MidiDoc.h"
 #include "app/shell/CantrixApp.h"
@@ -20,7 +21,8 @@
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/tools/ToolGeometryFile.h"
-#include "app/tools/NoteTool.h"
+#include "app/tools/Tool.h"
+#include "app/tools/ToolFactory.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
 #include "app/view/ViewShellBridge.h"
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
     CX::CCantrixView::RegisterDocumentTemplate();
     // The engine's requests for a song of no document read as MIDI documents do.
     CX::CHostRequestHandler::SetMidiSongReader(&CX::CMidiDoc::ReadHostSong);
+    // Views opened from here on ask the program's dialogs.
+    CX::InstallProgramDialogs();
     CX::CCantrixApp app;
     KE::CLoopbackMidiPortSystem loopback;
     if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);
@@ -89,11 +93,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<CX::CToolMgr> tools;
     if (auto* link = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame())) {
         CX::CCantrixMainFrame* frame = link->Frame();
-        tools = std::make_unique<CX::CToolMgr>(*frame, [](CX::CToolMgr::EKind kind, CX::CToolMgr& manager) {
-            std::unique_ptr<CX::CTool> tool;
-            if (kind == CX::CToolMgr::kNote) tool = std::make_unique<CX::CNoteTool>(manager);
-            return tool;
-        });
+        tools = std::make_unique<CX::CToolMgr>(*frame, &CX::MakeProgramTool);
         for (CX::CQVView* view : CX::CQVView::AllViews()) tools->AttachView(dynamic_cast<CX::CCantrixView*>(view));
         // Score views join auto-save, the live notes and the toolbar as the frame takes them in.
         frame->SetSongOfView([](CX::CShellView* view) -> KE::CSong* {

@@ -64,11 +64,13 @@ void registerTrackControlsMeasure() {
 CCantrixView::CCantrixView(CShellDocument* document, KE::CSong* song, QWidget* parent)
     : CQVView(document, song, parent) {
     registerTrackControlsMeasure();
+    if (CViewCommandDialogs::ProgramFiller()) CViewCommandDialogs::ProgramFiller()(m_dialogs);
 }
 
 CCantrixView::CCantrixView(std::unique_ptr<CQVDoc> document, QWidget* parent)
     : CQVView(document.get(), document ? document->GetSong() : nullptr, parent), m_ownedDocument(std::move(document)) {
     registerTrackControlsMeasure();
+    if (CViewCommandDialogs::ProgramFiller()) CViewCommandDialogs::ProgramFiller()(m_dialogs);
     if (m_ownedDocument) m_ownedDocument->AddView(this);
 }
 

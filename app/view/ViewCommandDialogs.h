@@ -60,6 +60,13 @@ struct CViewCommandDialogs {
     std::function<KE::CDrumKitLookup*()> drumKits;
     // The staff menu at a device point (opened with S + click).
     std::function<void(QPoint at)> staffMenu;
+
+    // The program's dialogs fill each new view's set; tests leave it unset.
+    using CFiller = std::function<void(CViewCommandDialogs&)>;
+    static CFiller& ProgramFiller() {
+        static CFiller filler;
+        return filler;
+    }
 };
 
 }  // namespace CX

@@ -1,0 +1,15 @@
+#include "app/dialogs/ProgramDialogs.h"
+
+#include "app/view/ViewCommandDialogs.h"
+
+namespace CX {
+
+void InstallProgramDialogs() {
+    CViewCommandDialogs::ProgramFiller() = [](CViewCommandDialogs& dialogs) {
+        FillRegionDialogs(dialogs);
+        FillPropertyDialogs(dialogs);
+        FillCleanUpDialogs(dialogs);
+    };
+}
+
+}  // namespace CX

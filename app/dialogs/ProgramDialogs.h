@@ -1,0 +1,18 @@
+#pragma once
+// Puts the program's dialogs behind the seams the views and tools ask
+// through. Each family of dialogs fills its own slots.
+namespace CX {
+
+struct CViewCommandDialogs;
+
+// Region, meter, tempo, clef and measure-removal dialogs.
+void FillRegionDialogs(CViewCommandDialogs& dialogs);
+// Font, text, property, hide-and-show, highlighting and navigation dialogs.
+void FillPropertyDialogs(CViewCommandDialogs& dialogs);
+// Import fix-up, clean-up and copy dialogs.
+void FillCleanUpDialogs(CViewCommandDialogs& dialogs);
+
+// Called once at start-up, before the first view opens.
+void InstallProgramDialogs();
+
+}  // namespace CX
