@@ -10,6 +10,9 @@ namespace CX {
 class CDialogWithHelp : public QDialog {
 public:
     static constexpr int kHelpButtonId = 1786;
+    // The messages of a refused number, shared by every dialog's checks.
+    static constexpr const char* kRangeMessage = "Please enter an integer between %1 and %2.";
+    static constexpr const char* kIntegerMessage = "Please enter an integer.";
 
     CDialogWithHelp(int templateId, QWidget* parent = nullptr);
 
