@@ -32,6 +32,7 @@ QLabel* makeLabel(QWidget* parent, const char* text) { return new QLabel(QString
 CMIMidiBankValueEditor::CMIMidiBankValueEditor(QWidget* owner, bool useCombo) : m_owner(owner) {
     m_group = new QWidget(owner);
     m_group->setObjectName(QStringLiteral("BankValueEditor"));
+    m_group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* grid = new QGridLayout(m_group);
     grid->setContentsMargins(0, 0, 0, 0);
     int row = 0;

@@ -17,6 +17,10 @@ CPatchesCtl::CPatchesCtl(QWidget* parent) : QTableWidget(parent) {
     verticalHeader()->hide();
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    // One line per patch: as many rows fit as the font allows.
+    setWordWrap(false);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -54,7 +58,7 @@ void CPatchesCtl::setUp() {
         if (column % 2 == 0)
             setColumnWidth(column, numberWidth);
         else
-            setColumnWidth(column, QFontMetrics(font()).horizontalAdvance(QStringLiteral("Acoustic Grand Piano")));
+            setColumnWidth(column, QFontMetrics(font()).horizontalAdvance(QStringLiteral("Acoustic Grand Piano")) + 12);
     }
     for (int patch = 0; patch < kPatchCount; ++patch) {
         auto* number = new QTableWidgetItem;
