@@ -1,5 +1,6 @@
 #include "app/shell/DialogWithHelp.h"
 
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -21,6 +22,16 @@ QPushButton* CDialogWithHelp::MakeHelpButton() {
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this] { ShowDialogHelp(); });
     return button;
+}
+
+QDialogButtonBox* CDialogWithHelp::MakeButtonBox(const QString& okText, bool cancel) {
+    auto* box = new QDialogButtonBox(cancel ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok,
+                                     this);
+    if (!okText.isEmpty()) box->button(QDialogButtonBox::Ok)->setText(okText);
+    box->addButton(MakeHelpButton(), QDialogButtonBox::HelpRole);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    return box;
 }
 
 bool CDialogWithHelp::event(QEvent* e) {

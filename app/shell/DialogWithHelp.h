@@ -2,6 +2,7 @@
 // The base of the program's dialogs: F1 or the Help button shows the
 // dialog's help topic.
 #include <QDialog>
+#include <QDialogButtonBox>
 
 class QPushButton;
 
@@ -21,6 +22,9 @@ public:
     bool ShowDialogHelp();
     // A Help button wired to the dialog's topic, for the dialog's button row.
     QPushButton* MakeHelpButton();
+    // OK and Cancel (the OK button's text when given) with Help, wired to
+    // the dialog's accept and reject.
+    QDialogButtonBox* MakeButtonBox(const QString& okText = QString(), bool cancel = true);
 
 protected:
     bool event(QEvent* e) override;
