@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 
 #include "app/devicewindow/MidiDeviceConfigView.h"
 #include "app/shell/AppServices.h"
@@ -19,6 +20,22 @@ CMidiDeviceConfigFrameWnd::CMidiDeviceConfigFrameWnd(KE::CMidiDeviceConfigManage
     m_view->setWindowTitle(QStringLiteral("Midi Device Config"));
     setCentralWidget(m_view);
     m_view->setFocus();
+}
+
+void CMidiDeviceConfigFrameWnd::InstallCommands(CMidiDeviceConfigCommands::SServices services) {
+    m_commands = std::make_unique<CMidiDeviceConfigCommands>(*m_view, std::move(services), this);
+    menuBar()->clear();
+    m_commands->FillMenuBar(*menuBar());
+    m_commands->onExit = [this] { Exit(); };
+    CMidiDeviceConfigCommands* commands = m_commands.get();
+    m_view->onCommand = [commands](int id) { commands->OnCommand(id); };
+    m_view->onContextMenu = [commands](int menu, QPoint at) { commands->PopUp(menu, at); };
+    m_view->onDeviceProperties = [commands](KE::CMidiDevice*) {
+        commands->OnCommand(CMidiDeviceConfigCommands::kDeviceProperties);
+    };
+    m_view->onPortProperties = [commands](KE::CWindowsMidiPort*) {
+        commands->OnCommand(CMidiDeviceConfigCommands::kPortProperties);
+    };
 }
 
 QRect CMidiDeviceConfigFrameWnd::InitialRect(const QRect& main) {

@@ -4,6 +4,10 @@
 // box. One exists at a time; the program opens it and keeps it.
 #include <QMainWindow>
 
+#include <memory>
+
+#include "app/devicewindow/MidiDeviceConfigCommands.h"
+
 class CSettingsStore;
 
 namespace KE {
@@ -24,6 +28,9 @@ public:
     CMidiDeviceConfigFrameWnd(KE::CMidiDeviceConfigManager& manager, CSettingsStore* store, QWidget* parent = nullptr);
 
     CMidiDeviceConfigView* View() const { return m_view; }
+    // The menus and the view's keys and clicks run the commands with these services.
+    void InstallCommands(CMidiDeviceConfigCommands::SServices services);
+    CMidiDeviceConfigCommands* Commands() const { return m_commands.get(); }
     // Where a new window goes over the main window: inset a quarter at the
     // left and top, an eighth at the right and bottom.
     static QRect InitialRect(const QRect& mainWindow);
@@ -39,6 +46,7 @@ protected:
 
 private:
     CMidiDeviceConfigView* m_view = nullptr;
+    std::unique_ptr<CMidiDeviceConfigCommands> m_commands;
     CSettingsStore* m_store = nullptr;
     bool m_exiting = false;
 };
