@@ -52,7 +52,8 @@ inline QByteArray NamedTrack(const char* name, int channel, int pitch) {
 // Names of the staves, top down.
 inline const char* const kStaffNames[3] = {"Flute", "Violin", "Cello"};
 
-inline std::unique_ptr<KE::CSong> MakeSong() {
+// Writes the song's MIDI file beside the test program and gives its path.
+inline QString WriteSongFile() {
     static const bool layers = [] {
         KE::RegisterEngraveDrawLayer();
         KE::RegisterSymbolsLayer();
@@ -75,9 +76,12 @@ inline std::unique_ptr<KE::CSong> MakeSong() {
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/cleanup-dialogs-song.mid");
     QFile out(path);
     if (out.open(QIODevice::WriteOnly)) out.write(file);
-    out.close();
+    return path;
+}
+
+inline std::unique_ptr<KE::CSong> MakeSong() {
     std::unique_ptr<KE::CSong> song;
-    const KE::CEngineResult read = CStandInSongDocument::ReadMidiSong(path.toStdString(), song);
+    const KE::CEngineResult read = CStandInSongDocument::ReadMidiSong(WriteSongFile().toStdString(), song);
     EXPECT_TRUE(read.ok) << read.Text();
     return song;
 }
