@@ -1,5 +1,6 @@
 #include "app/dialogs/ShellDialogs.h"
 
+#include "app/dialogs/HtmlLinkCommands.h"
 #include "app/dialogs/NoteDurationAdjustmentDlg.h"
 #include "app/dialogs/SplashWnd.h"
 #include "app/shell/CantrixMainFrame.h"
@@ -27,6 +28,7 @@ void InstallShellDialogs(CQVApp& app, CCantrixMainFrame& frame) {
         applyNow = dialog.ApplyFlag();
         return true;
     };
+    CHtmlLinkCommands::AttachToEveryView();
 }
 
 }  // namespace CX

@@ -1,7 +1,7 @@
 #pragma once
 // Puts the dialogs and windows the shell opens behind the shell's hooks: the
 // About window, the note-duration adjustment dialog and the information
-// pages' links.
+// pages' links (every information page shown from then on).
 namespace CX {
 
 class CQVApp;
