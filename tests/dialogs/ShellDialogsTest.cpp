@@ -37,9 +37,11 @@ struct ShellDialogsTest : ::testing::Test {
     CCantrixMainFrame frame;
 };
 
+// The menu's About reaches the application through the frame's command chain.
 TEST_F(ShellDialogsTest, AboutOpensANewSplashEachTime) {
-    EXPECT_TRUE(app.OnCommand(57664));
-    EXPECT_TRUE(app.OnCommand(57664));
+    EXPECT_EQ(frame.Target(CMainFrame::ETarget::Application), &app);
+    EXPECT_TRUE(frame.OnCmdMsg(57664));
+    EXPECT_TRUE(frame.OnCmdMsg(57664));
     auto shown = shownSplashes();
     EXPECT_EQ(shown.size(), 2u);
     for (CSplashWnd* splash : shown) splash->close();
