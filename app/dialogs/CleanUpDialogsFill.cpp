@@ -5,6 +5,8 @@
 #include "app/dialogs/ImportMidiFileFixUpDlg.h"
 #include "app/dialogs/ProgramDialogs.h"
 #include "app/dialogs/RemoveInaudibleNotesDlg.h"
+#include "app/shell/AppSettings.h"
+#include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
 #include "app/view/ViewCommandDialogs.h"
 #include "app/view/ViewDialogs.h"
@@ -29,7 +31,10 @@ CCantrixView* viewOfCleanUpDialogs(const CViewCommandDialogs& dialogs) {
 void fillCleanUpViewDialogs(CViewDialogs& global) {
     if (!global.removeInaudibleNotes)
         global.removeInaudibleNotes = [](CViewDialogs::SInaudibleChoice& choice) {
-            CSettingsStore profile;
+            // The application's profile; without the application, the program's own store.
+            CSettingsStore own;
+            CQVApp* app = GetQVApp();
+            CSettingsStore& profile = app && app->GetSettings() ? app->GetSettings()->Profile() : own;
             CRemoveInaudibleNotesDlg dialog(profile, QApplication::activeWindow());
             if (dialog.exec() != QDialog::Accepted) return false;
             choice = dialog.Choice();

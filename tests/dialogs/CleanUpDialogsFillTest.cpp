@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "app/dialogs/CopyFormattingDlg.h"
 #include "app/dialogs/CopyObjectForRangeDlg.h"
 #include "app/dialogs/PartListBox.h"
 #include "app/dialogs/ProgramDialogs.h"
+#include "app/dialogs/RemoveInaudibleNotesDlg.h"
 #include "app/view/StaffCommands.h"
 #include "app/view/ViewDialogs.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -88,6 +91,26 @@ TEST_F(CleanUpDialogsFillTest, LyricsCopyAsksTheCopyObjectsDialog) {
     EXPECT_EQ(choice.target, cleanupsong::Staff(Song(), "Cello"));
     EXPECT_EQ(choice.from, KE::CLocation(1, KE::CSlice::FromTicks(0)));
     EXPECT_EQ(choice.to, KE::CLocation(4, KE::CSlice::FromTicks(0)));
+}
+
+TEST_F(CleanUpDialogsFillTest, SilentNotesAskTheRemoveSilentNotesDialog) {
+    auto& ask = CViewDialogs::Current().removeInaudibleNotes;
+    ASSERT_TRUE(ask);
+    CViewDialogs::SInaudibleChoice choice;
+    whenCleanUpDialogOpens<CRemoveInaudibleNotesDlg>([](CRemoveInaudibleNotesDlg& dialog) {
+        dialog.TicksEdit()->setText(QStringLiteral("60"));
+        dialog.ShortCheck()->setChecked(false);
+        dialog.accept();
+    });
+    EXPECT_TRUE(ask(choice));
+    EXPECT_FALSE(choice.byDuration);
+    EXPECT_TRUE(choice.byVelocity);
+    EXPECT_EQ(choice.ticks, 60);
+    whenCleanUpDialogOpens<CRemoveInaudibleNotesDlg>([](CRemoveInaudibleNotesDlg& dialog) {
+        EXPECT_EQ(dialog.TicksEdit()->text(), QStringLiteral("60"));
+        dialog.reject();
+    });
+    EXPECT_FALSE(ask(choice));
 }
 
 }  // namespace
