@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/dialogs/ProgramDialogs.h"
+#include "app/dialogs/ShellDialogs.h"
 #include "app/document/DocumentTemplates.h"
 #include "app/document/MidiDoc.h"
 #include "app/shell/CantrixApp.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<CX::CToolMgr> tools;
     if (auto* link = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame())) {
         CX::CCantrixMainFrame* frame = link->Frame();
+        CX::InstallShellDialogs(app, *frame);
         tools = std::make_unique<CX::CToolMgr>(*frame, &CX::MakeProgramTool);
         for (CX::CQVView* view : CX::CQVView::AllViews()) tools->AttachView(dynamic_cast<CX::CCantrixView*>(view));
         // Score views join auto-save, the live notes and the toolbar as the frame takes them in.

@@ -1,0 +1,37 @@
+#include "app/dialogs/ShellDialogs.h"
+
+#include "app/dialogs/HtmlLinkCommands.h"
+#include "app/dialogs/NoteDurationAdjustmentDlg.h"
+#include "app/dialogs/SplashWnd.h"
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/QVApp.h"
+#include "scrivel/events/NoteDurationAdjustmentTable.h"
+
+namespace CX {
+
+namespace {
+
+constexpr int kCmdAbout = 57664;
+
+}  // namespace
+
+void InstallShellDialogs(CQVApp& app, CCantrixMainFrame& frame) {
+    // The frame the program shows sits behind a link frame, so the
+    // application's end of the command chain is set here too.
+    if (!frame.Target(CMainFrame::ETarget::Application)) frame.SetTarget(CMainFrame::ETarget::Application, &app);
+    // Every About makes its own window, which closes itself.
+    app.SetCommandStandIn(kCmdAbout, [&frame] { CSplashWnd::Create(0, &frame); });
+    frame.LaterParts().noteDurationDialog = [&app, &frame](std::array<int, 13>& offsets, bool& applyNow) {
+        KE::CNoteDurationAdjustmentTable table;
+        for (int i = 0; i < int(offsets.size()); ++i)
+            table.SetOffset(KE::CNoteDurationAdjustmentTable::ClassBound(i), offsets[size_t(i)]);
+        CNoteDurationAdjustmentDlg dialog(table, app.GetSettings(), &frame);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        for (int i = 0; i < int(offsets.size()); ++i) offsets[size_t(i)] = table.GetClassOffset(i);
+        applyNow = dialog.ApplyFlag();
+        return true;
+    };
+    CHtmlLinkCommands::AttachToEveryView();
+}
+
+}  // namespace CX
