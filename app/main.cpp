@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/dialogs/ProgramDialogs.h"
+#include "app/devicewindow/DeviceWindowOpener.h"
 #include "app/dialogs/ShellDialogs.h"
 #include "app/document/DocumentTemplates.h"
 #include "app/document/MidiDoc.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     CX::CCantrixApp app;
     KE::CLoopbackMidiPortSystem loopback;
     if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);
+    // The MIDI set-up's windows, the start-up choice among them.
+    CX::InstallDeviceWindow(app);
     if (!app.InitInstance(QCoreApplication::arguments().mid(1))) return app.ExitCode();
 
     // The edit tools live as long as the frame's window and take every score view's input.

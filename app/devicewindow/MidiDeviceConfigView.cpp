@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "app/shell/QVApp.h"
 #include "scrivel/devices/DrawMidiConfigNode.h"
 #include "scrivel/devices/ListMidiDeviceConnection.h"
 #include "scrivel/devices/ListWindowsMidiPort.h"
@@ -33,6 +34,8 @@ CMidiDeviceConfigView::CMidiDeviceConfigView(KE::CMidiDeviceConfigManager& manag
 }
 
 CMidiDeviceConfigView::~CMidiDeviceConfigView() {
+    if (m_listening)
+        if (CQVApp* app = GetQVApp()) app->RemoveMidiNoteListener(this);
     if (m_selected) m_selected->SetSelected(0);
 }
 
@@ -303,6 +306,16 @@ void CMidiDeviceConfigView::keyPressEvent(QKeyEvent* event) {
 void CMidiDeviceConfigView::keyReleaseEvent(QKeyEvent* event) {
     if (!event->isAutoRepeat()) m_held.remove(event->key());
     QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void CMidiDeviceConfigView::focusInEvent(QFocusEvent* event) {
+    // The window with the focus hears the live notes.
+    if (CQVApp* app = GetQVApp()) {
+        if (m_listening) app->RemoveMidiNoteListener(this);
+        app->AddMidiNoteListener(this);
+        m_listening = true;
+    }
+    QAbstractScrollArea::focusInEvent(event);
 }
 
 void CMidiDeviceConfigView::focusOutEvent(QFocusEvent* event) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/shell/LiveNoteReceiver.h"
 #include "app/shell/MidiNoteOnOffIndicatorWnd.h"
 #include "platform/core/Rect.h"
 
@@ -97,6 +98,8 @@ public:
     // opens); unset: the key is the port's own open input.
     std::function<KE::CWindowsMidiPort*(WPARAM key)> inputPortOf;
     void OnMidiNote(int direction, WPARAM port, int status, int channel, int key, int velocity) override;
+    HWND GetListenerWindow() const override { return m_receiver.GetSafeHwnd(); }
+    void OnMidiConfigChanged(KE::CMidiDeviceConfig*) override { RelayoutAndScroll(); }
     void ClearIndicators();
 
 protected:
@@ -107,6 +110,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -131,6 +135,9 @@ private:
     bool m_updatingBars = false;
     // Letters held down (auto-repeat ignored); cleared when the focus goes.
     QSet<int> m_held;
+    // Live notes are posted to it while the view is the program's listener.
+    CLiveNoteReceiver m_receiver{this};
+    bool m_listening = false;
 };
 
 }  // namespace CX

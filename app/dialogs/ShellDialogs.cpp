@@ -16,9 +16,6 @@ constexpr int kCmdAbout = 57664;
 }  // namespace
 
 void InstallShellDialogs(CQVApp& app, CCantrixMainFrame& frame) {
-    // The frame the program shows sits behind a link frame, so the
-    // application's end of the command chain is set here too.
-    if (!frame.Target(CMainFrame::ETarget::Application)) frame.SetTarget(CMainFrame::ETarget::Application, &app);
     // Every About makes its own window, which closes itself.
     app.SetCommandStandIn(kCmdAbout, [&frame] { CSplashWnd::Create(0, &frame); });
     frame.LaterParts().noteDurationDialog = [&app, &frame](std::array<int, 13>& offsets, bool& applyNow) {

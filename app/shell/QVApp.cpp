@@ -169,8 +169,11 @@ bool CQVApp::InitInstance(const QStringList& arguments) {
     m_host.SetMainFrame(m_frame.get());
     // The commands that belong to no document end the frame's chain here.
     if (auto* main = dynamic_cast<CMainFrame*>(m_frame.get())) main->SetTarget(CMainFrame::ETarget::Application, this);
-    if (auto* standIn = dynamic_cast<CStandInMainFrame*>(m_frame.get()))
+    if (auto* standIn = dynamic_cast<CStandInMainFrame*>(m_frame.get())) {
         m_midi->SetMainWindow(standIn->GetMessageWindow());
+        // The window shown sits behind the link: its chain ends here too.
+        if (CMainFrame* shown = standIn->Frame()) shown->SetTarget(CMainFrame::ETarget::Application, this);
+    }
     QWidget* window = m_frame->GetWindow();
     window->setAcceptDrops(true);
     window->show();

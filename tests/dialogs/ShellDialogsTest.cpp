@@ -32,14 +32,17 @@ void whenDurationDialogOpens(std::function<void(CNoteDurationAdjustmentDlg&)> ac
 }
 
 struct ShellDialogsTest : ::testing::Test {
-    ShellDialogsTest() { InstallShellDialogs(app, frame); }
+    ShellDialogsTest() {
+        // As the application's start-up ends the shown frame's chain.
+        frame.SetTarget(CMainFrame::ETarget::Application, &app);
+        InstallShellDialogs(app, frame);
+    }
     CQVApp app;
     CCantrixMainFrame frame;
 };
 
 // The menu's About reaches the application through the frame's command chain.
 TEST_F(ShellDialogsTest, AboutOpensANewSplashEachTime) {
-    EXPECT_EQ(frame.Target(CMainFrame::ETarget::Application), &app);
     EXPECT_TRUE(frame.OnCmdMsg(57664));
     EXPECT_TRUE(frame.OnCmdMsg(57664));
     auto shown = shownSplashes();
