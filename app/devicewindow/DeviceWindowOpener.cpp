@@ -4,12 +4,16 @@
 #include <QFileDialog>
 #include <QPointer>
 
+#include "app/devicewindow/DeviceDelayDlg.h"
 #include "app/devicewindow/MidiDeviceConfigFrameWnd.h"
 #include "app/devicewindow/MidiDeviceConfigView.h"
 #include "app/devicewindow/SelectMidiConfigDlg.h"
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/QVApp.h"
+#include "scrivel/devices/ListMidiBank.h"
+#include "scrivel/devices/MidiBank.h"
+#include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 
@@ -22,6 +26,26 @@ constexpr int kCmdDeviceWindow = 33004;
 QPointer<CMidiDeviceConfigFrameWnd>& openWindow() {
     static QPointer<CMidiDeviceConfigFrameWnd> window;
     return window;
+}
+
+void OpenDeviceDelay(CQVApp& app, KE::CMidiDevice* device, QWidget* parent) {
+    KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
+    if (!config) return;
+    CDeviceDelayDlg::SServices s;
+    s.isSequencerRunning = [] { return CMidiConfigService::IsSequencerRunning(); };
+    s.startTest = [&app, parent](KE::CMidiDevice* d) {
+        return app.GetMidiConfig().PlayDeviceTestSongOnPort(d, parent);
+    };
+    s.setPlayAlong = [&app](KE::CMidiDevice* d) {
+        const KE::CMidiBank* bank = d->GetBanks() ? d->GetBanks()->GetFirst() : nullptr;
+        app.SetPlayAlongSound(d, bank ? bank->GetValue() : 0, 0, 0, false, true);
+    };
+    s.repaintConfigView = [] {
+        if (CMidiDeviceConfigFrameWnd* window = openWindow()) window->View()->viewport()->update();
+    };
+    auto* dialog = new CDeviceDelayDlg(*config, device, std::move(s), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 CMidiDeviceConfigCommands::SServices ProgramServices(CQVApp& app, QWidget* window) {
@@ -47,6 +71,7 @@ CMidiDeviceConfigCommands::SServices ProgramServices(CQVApp& app, QWidget* windo
     s.openFile = [window](const QString& title, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(window, title, folder, filter);
     };
+    s.calibrateDelay = [&app, window](KE::CMidiDevice* device) { OpenDeviceDelay(app, device, window); };
     if (CAppFolders* folders = app.GetFolders()) s.dataFolder = folders->GetDataFolder();
     s.programPath = QCoreApplication::applicationFilePath();
     return s;
