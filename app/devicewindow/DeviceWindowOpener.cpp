@@ -7,6 +7,8 @@
 #include "app/devicewindow/DeviceDelayDlg.h"
 #include "app/devicewindow/MidiDeviceConfigFrameWnd.h"
 #include "app/devicewindow/MidiDeviceConfigView.h"
+#include "app/devicewindow/MidiDeviceDescriptionDlg.h"
+#include "app/devicewindow/NewManufacturerDlg.h"
 #include "app/devicewindow/SelectMidiConfigDlg.h"
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppSettings.h"
@@ -72,6 +74,21 @@ CMidiDeviceConfigCommands::SServices ProgramServices(CQVApp& app, QWidget* windo
         return QFileDialog::getOpenFileName(window, title, folder, filter);
     };
     s.calibrateDelay = [&app, window](KE::CMidiDevice* device) { OpenDeviceDelay(app, device, window); };
+    s.deviceDescription = [window](const QString& path, bool instruments, bool import) {
+        KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
+        auto* frame = dynamic_cast<CMidiDeviceConfigFrameWnd*>(window);
+        if (!config) return;
+        CMidiDeviceDescriptionDlg dialog(path, instruments, import, *config, frame ? frame->View() : nullptr, window);
+        dialog.askManufacturer = [&dialog] {
+            CNewManufacturerDlg ask(&dialog);
+            return ask.exec() == QDialog::Accepted ? ask.Name() : QString();
+        };
+        dialog.askSavePath = [&dialog](const QString& current) {
+            return QFileDialog::getSaveFileName(&dialog, QString(), current,
+                                                QStringLiteral("MIDI Device Description (*.mdd);;All Files (*)"));
+        };
+        dialog.exec();
+    };
     if (CAppFolders* folders = app.GetFolders()) s.dataFolder = folders->GetDataFolder();
     s.programPath = QCoreApplication::applicationFilePath();
     return s;

@@ -1,4 +1,5 @@
 #include "app/shell/MidiConfigService.h"
+#include "app/shell/UiUtil.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -20,25 +21,6 @@
 namespace CX {
 
 namespace {
-
-// Rebinding ports takes a moment; the user sees that something happens.
-class CWaitCursor {
-public:
-    CWaitCursor() {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_set = true;
-        }
-    }
-    ~CWaitCursor() {
-        if (m_set) QGuiApplication::restoreOverrideCursor();
-    }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    bool m_set = false;
-};
 
 KE::CMidiPortManager* ports() { return KE::CMidiPortManager::GetMidiPortManager(); }
 

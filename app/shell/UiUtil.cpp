@@ -1,5 +1,7 @@
 #include "app/shell/UiUtil.h"
 
+#include <QApplication>
+
 #include <sys/stat.h>
 
 #include <QComboBox>
@@ -16,6 +18,17 @@
 #include "scrivel/song/Track.h"
 
 namespace CX {
+
+CWaitCursor::CWaitCursor() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_set = true;
+    }
+}
+
+CWaitCursor::~CWaitCursor() {
+    if (m_set) QGuiApplication::restoreOverrideCursor();
+}
 
 void SelectComboItemByData(QComboBox* combo, qint64 data) {
     if (combo->count() == 0) return;

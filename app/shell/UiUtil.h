@@ -26,6 +26,18 @@ constexpr int kIgnoredMouseMoveY = 3;
 constexpr int kSymbolGridX = 10;
 constexpr int kSymbolGridY = 10;
 
+// The wait cursor for as long as it lives (only where there is a screen).
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    bool m_set = false;
+};
+
 // Selects the first item with that data, else the first item.
 void SelectComboItemByData(QComboBox* combo, qint64 data);
 // Adds the names of the part's staves in its order (the conductor left out),
