@@ -54,6 +54,14 @@ bool ReadIntegerField(QLineEdit* edit, int& value, QWidget* dialog) {
     return ReadIntegerField(edit, value, 0, 0, false, dialog);
 }
 
+void CRangeDlg::GetMeasureNumbers(KE::CSong& song, int& first, int& last) {
+    KE::CConductor* conductor = song.GetConductor();
+    const size_t count = conductor ? size_t(conductor->GetMeasureCount()) : 0;
+    if (song.GetMeasureNumberList().size() != count) KE::CMeasureNumbering::Rebuild(song);
+    first = song.GetFirstMeasureNumber();
+    last = song.GetMeasureNumberList().empty() ? first : song.GetMeasureNumberList().back();
+}
+
 void CRangeDlg::LocationToNumbers(KE::CSong& song, const KE::CLocation& location, bool isEnd, int& measure, int& beat,
                                   int& tick) {
     KE::CConductor* conductor = song.GetConductor();
@@ -87,7 +95,7 @@ CRangeDlg::CRangeDlg(int templateId, KE::CSong* song, bool fromStaffWanted, bool
       m_to(to) {
     if (m_song) {
         m_part = m_song->GetCurrentStaffArrangement();
-        KE::CMeasureNumbering::GetMeasureNumbering(*m_song, m_firstNumber, m_lastNumber);
+        GetMeasureNumbers(*m_song, m_firstNumber, m_lastNumber);
         LocationToNumbers(*m_song, m_from, false, m_fromMeasure, m_fromBeat, m_fromTick);
         LocationToNumbers(*m_song, m_to, true, m_toMeasure, m_toBeat, m_toTick);
     }
@@ -98,7 +106,7 @@ CRangeDlg::CRangeDlg(int templateId, KE::CSong* song, KE::CTrack* staff, QWidget
     : CDialogWithHelp(templateId, parent), m_song(song), m_fromStaffWanted(true), m_fromStaff(staff) {
     if (m_song) {
         m_part = m_song->GetCurrentStaffArrangement();
-        KE::CMeasureNumbering::GetMeasureNumbering(*m_song, m_firstNumber, m_lastNumber);
+        GetMeasureNumbers(*m_song, m_firstNumber, m_lastNumber);
         KE::CConductor* conductor = m_song->GetConductor();
         const int count = conductor ? conductor->GetMeasureCount() : 0;
         m_fromMeasure = m_firstNumber;
