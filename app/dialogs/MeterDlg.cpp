@@ -205,8 +205,11 @@ void CMeterDlg::buildMeterGroup() {
         });
         picture->SetClicked([this, choice] { onPictureClicked(choice); });
         m_pictures[choice] = picture;
-        grid->addWidget(radio, 0, choice * 2);
-        grid->addWidget(picture, 0, choice * 2 + 1);
+        auto* pair = new QHBoxLayout;
+        pair->setSpacing(2);
+        pair->addWidget(radio);
+        pair->addWidget(picture);
+        grid->addLayout(pair, 0, choice);
     }
     auto* other = new QRadioButton(QStringLiteral("Other:"), this);
     m_choices->addButton(other, kOtherChoice);
@@ -217,8 +220,9 @@ void CMeterDlg::buildMeterGroup() {
     auto* fraction = new QVBoxLayout;
     fraction->addWidget(m_numeratorEdit);
     fraction->addWidget(m_denominatorCombo);
-    grid->addWidget(other, 1, 0, 1, 3);
-    grid->addLayout(fraction, 1, 3, 1, 4);
+    grid->setHorizontalSpacing(14);
+    grid->addWidget(other, 1, 0, 1, 2);
+    grid->addLayout(fraction, 1, 2, 1, 3);
     m_top->addWidget(meterGroup);
 
     m_beamGroup = new QGroupBox(QStringLiteral("Beam Groups"), this);

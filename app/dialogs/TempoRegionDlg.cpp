@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -284,6 +285,7 @@ void CTempoDlg::WriteControls() {
     setMode(m_mode);
     for (STempoField* f : {&m_constant, &m_begin, &m_end}) {
         f->edit->setText(QString::number(f->tempo));
+        const QSignalBlocker quiet(f->slider);
         f->slider->setSliderPosition(SliderPosition(f->tempo));
         f->picture->update();
     }
@@ -310,6 +312,7 @@ void CTempoDlg::onTyped(STempoField* field, int mode) {
     const int tempo = field->edit->text().trimmed().toInt(&ok);
     if (!ok) return;
     field->tempo = tempo;
+    const QSignalBlocker quiet(field->slider);
     field->slider->setSliderPosition(SliderPosition(tempo));
 }
 
@@ -321,7 +324,10 @@ void CTempoDlg::onSliderAction(STempoField& field, int action, int mode) {
     setMode(mode);
     field.tempo = tempo;
     field.edit->setText(QString::number(tempo));
-    if (action != QAbstractSlider::SliderMove) field.slider->setSliderPosition(SliderPosition(tempo));
+    if (action != QAbstractSlider::SliderMove) {
+        const QSignalBlocker quiet(field.slider);
+        field.slider->setSliderPosition(SliderPosition(tempo));
+    }
     // The constant tempo is heard at once while the music plays.
     if (&field == &m_constant) {
         KE::CRecPlayEngine* engine = engineOf(m_view);
