@@ -140,6 +140,7 @@ void CMeterDlg::buildRangeGroups() {
     rangeForm->addWidget(m_fromEdit);
     rangeForm->addWidget(new QLabel(QStringLiteral("To:"), this));
     rangeForm->addWidget(m_toEdit);
+    rangeForm->addStretch();
     row->addWidget(range);
 
     auto* show = new QGroupBox(QStringLiteral("Show or Hide"), this);
@@ -209,6 +210,7 @@ void CMeterDlg::buildMeterGroup() {
         pair->setSpacing(2);
         pair->addWidget(radio);
         pair->addWidget(picture);
+        pair->addStretch();
         grid->addLayout(pair, 0, choice);
     }
     auto* other = new QRadioButton(QStringLiteral("Other:"), this);
