@@ -9,8 +9,6 @@
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewCommandDialogs.h"
-#include "scrivel/events/EventStream.h"
-#include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 
@@ -27,41 +25,16 @@ CCantrixView* regionDialogsView(const CViewCommandDialogs* dialogs) {
 
 bool hasRegion(CCantrixView& view) { return view.Region().State == KE::CRangeSelectionEngine::kComplete; }
 
-// The toolbar's tempo button: the selected region, else from the playback
-// cursor to the next tempo change when that lies more than a beat later,
-// else to the score's current location.
-void openTempoDialog(CMainToolBar* toolbar, CCantrixView* view, int percent) {
-    KE::CSong* song = view ? view->GetSong() : nullptr;
-    KE::CScore* score = view ? view->GetScore() : nullptr;
-    KE::CConductor* conductor = song ? song->GetConductor() : nullptr;
-    if (!conductor || !score || conductor->GetMeasureCount() == 0) return;
-    KE::CLocation from;
-    KE::CLocation to;
-    if (hasRegion(*view)) {
-        from = view->Region().StartLocation;
-        to = view->Region().EndLocation;
-    } else {
-        from = view->PlaybackLocation();
-        if (from.m_measure < 0) from = KE::CLocation(0, KE::CSlice::FromTicks(0));
-        const LONG start = conductor->GetTickOfLocation(from);
-        LONG spanEnd = 0;
-        conductor->GetTempoAtTick(start, false, nullptr, &spanEnd);
-        if (spanEnd > start + 480 && spanEnd < conductor->GetSongEndTick())
-            to = conductor->GetLocationOfTick(spanEnd);
-        else
-            to = score->GetCurrentLocation();
-        if (to < from) to = from;
-    }
-    CTempoDlg::Open(toolbar, view, from, to, percent);
-}
-
 void fillToolbarTempo() {
     CQVApp* app = GetQVApp();
     auto* frame = app ? dynamic_cast<CCantrixMainFrame*>(app->GetMainWindow()) : nullptr;
     CMainToolBar* toolbar = frame ? frame->MainToolBar() : nullptr;
     if (!toolbar) return;
     toolbar->SetTempoDialog([frame, toolbar](int percent) {
-        openTempoDialog(toolbar, dynamic_cast<CCantrixView*>(frame->GetActiveScoreView()), percent);
+        auto* view = dynamic_cast<CCantrixView*>(frame->GetActiveScoreView());
+        KE::CLocation from;
+        KE::CLocation to;
+        if (view && CTempoDlg::ToolbarRegion(*view, from, to)) CTempoDlg::Open(toolbar, view, from, to, percent);
     });
 }
 

@@ -25,6 +25,7 @@
 #include "app/shell/MainToolBar.h"
 #include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
+#include "app/view/RangeSelection.h"
 #include "scrivel/events/EventContinuous.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
@@ -190,6 +191,32 @@ CTempoDlg* CTempoDlg::Open(CMainToolBar* toolbar, CCantrixView* view, const KE::
     dialog->move(area.right() - dialog->frameGeometry().width(), area.bottom() - dialog->frameGeometry().height());
     dialog->show();
     return dialog;
+}
+
+bool CTempoDlg::ToolbarRegion(CCantrixView& view, KE::CLocation& from, KE::CLocation& to) {
+    KE::CSong* song = view.GetSong();
+    KE::CScore* score = view.GetScore();
+    KE::CConductor* conductor = song ? song->GetConductor() : nullptr;
+    if (!conductor || !score || conductor->GetMeasureCount() == 0) return false;
+    if (view.Region().State == KE::CRangeSelectionEngine::kComplete) {
+        from = view.Region().StartLocation;
+        to = view.Region().EndLocation;
+        return true;
+    }
+    from = view.PlaybackLocation();
+    if (from.m_measure < 0) from = KE::CLocation(0, KE::CSlice::FromTicks(0));
+    const LONG start = conductor->GetTickOfLocation(from);
+    LONG spanEnd = 0;
+    conductor->GetTempoAtTick(start, false, nullptr, &spanEnd);
+    // The span ends at the song's end when no later tempo event exists.
+    const LONG songEnd = conductor->GetTickOfLocation(
+        KE::CLocation(conductor->GetMeasureCount(), KE::CSlice::FromTicks(0)));
+    if (spanEnd > start + 480 && spanEnd < songEnd)
+        to = conductor->GetLocationOfTick(spanEnd);
+    else
+        to = score->GetCurrentLocation();
+    if (to < from) to = from;
+    return true;
 }
 
 void CTempoDlg::makeField(STempoField& field, int mode) {

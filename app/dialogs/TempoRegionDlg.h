@@ -45,6 +45,11 @@ public:
     static CTempoDlg* Open(CMainToolBar* toolbar, CCantrixView* view, const KE::CLocation& from,
                            const KE::CLocation& to, int percent);
     static CTempoDlg* OpenFor(const CCantrixView* view);
+    // The region the toolbar's tempo button opens on: the view's selected
+    // region, else from the playback cursor to the next tempo change when
+    // that lies more than a quarter later, else to the score's current
+    // location. False without a song of measures.
+    static bool ToolbarRegion(CCantrixView& view, KE::CLocation& from, KE::CLocation& to);
 
     // ---- values ----
     int Mode() const { return m_mode; }

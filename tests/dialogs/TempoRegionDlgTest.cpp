@@ -6,8 +6,10 @@
 
 #include "app/dialogs/CustomSlider.h"
 #include "app/dialogs/TempoRegionDlg.h"
+#include "app/view/RangeSelection.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
+#include "scrivel/score/Score.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/dialogs/RegionDialogsSong.h"
 
@@ -156,6 +158,30 @@ TEST_F(TempoRegionDlgTest, AuditionsReplaceEachOtherAndCancelRollsBack) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(CTempoDlg::OpenFor(View()), nullptr);
+}
+
+TEST_F(TempoRegionDlgTest, ToolbarRegionRunsToTheNextTempoChangeOrTheCurrentLocation) {
+    Open(4, 2, 8);
+    KE::CLocation from, to;
+    View()->SetPlaybackLocation(At(1));
+    ASSERT_TRUE(CTempoDlg::ToolbarRegion(*View(), from, to));
+    EXPECT_EQ(from, At(1));
+    EXPECT_EQ(to, View()->GetScore()->GetCurrentLocation() < At(1) ? At(1) : View()->GetScore()->GetCurrentLocation());
+    auto* stream = Song().GetConductor()->GetEventStream();
+    new KE::CEventTempo(nullptr, stream, std::int32_t(Tick(4)), 400000, false);
+    ASSERT_TRUE(CTempoDlg::ToolbarRegion(*View(), from, to));
+    EXPECT_EQ(to, At(4));
+    // A change within a quarter of the cursor does not bound the region.
+    View()->SetPlaybackLocation(At(3, 1680));
+    ASSERT_TRUE(CTempoDlg::ToolbarRegion(*View(), from, to));
+    EXPECT_NE(to, At(4));
+    CRangeSelection& region = View()->Region();
+    region.State = KE::CRangeSelectionEngine::kComplete;
+    region.StartLocation = At(2);
+    region.EndLocation = At(6);
+    ASSERT_TRUE(CTempoDlg::ToolbarRegion(*View(), from, to));
+    EXPECT_EQ(from, At(2));
+    EXPECT_EQ(to, At(6));
 }
 
 TEST_F(TempoRegionDlgTest, GraphRangeNeedsTenBetweenMinimumAndMaximum) {
