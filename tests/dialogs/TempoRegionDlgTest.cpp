@@ -7,11 +7,16 @@
 #include "app/dialogs/CustomSlider.h"
 #include "app/dialogs/TempoRegionDlg.h"
 #include "app/view/RangeSelection.h"
+#include "platform/core/ManualClock.h"
+#include "platform/midi/LoopbackMidiPortSystem.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/dialogs/RegionDialogsSong.h"
+#include "tests/sequencer/OneSynthSetup.h"
 
 namespace CX::regiondialogstest {
 namespace {
@@ -182,6 +187,44 @@ TEST_F(TempoRegionDlgTest, ToolbarRegionRunsToTheNextTempoChangeOrTheCurrentLoca
     ASSERT_TRUE(CTempoDlg::ToolbarRegion(*View(), from, to));
     EXPECT_EQ(from, At(2));
     EXPECT_EQ(to, At(6));
+}
+
+// The audition plays through the view over a loopback port: the button
+// toggles, Cancel stops a playing trial first, and the trial is rolled back.
+TEST_F(TempoRegionDlgTest, AuditionPlaysInTheViewAndCancelStopsItFirst) {
+    Open(4, 2, 8);
+    KE::CLoopbackMidiPortSystem loopback;
+    loopback.AddOutput("Synth Port", KE::EMidiPortKind::softwareSynth);
+    CManualClock clock;
+    clock.Set(50000);
+    KE::CMidiPortManager ports(KE::test::OneSynthSetup("Synth Port", true), &loopback, clock);
+    ports.SetSleep([&clock](DWORD ms) { clock.Advance(ms); });
+    ports.OpenPorts();
+    ports.GetEngine().SetTimerThread(false);
+    View()->SetPortManager(&ports);
+    const auto before = Tempi(Song());
+
+    auto* dialog = new CTempoDlg(nullptr, View(), At(0), At(2), 100);
+    Type(dialog->ConstantEdit(), "90");
+    dialog->OnAudition();
+    ASSERT_TRUE(View()->IsPlaying());
+    EXPECT_TRUE(dialog->Auditioning());
+    EXPECT_EQ(Tempi(Song()).front(), (std::pair<long, int>(0, 666667)));
+    dialog->OnAudition();
+    EXPECT_FALSE(View()->IsPlaying());
+    EXPECT_FALSE(dialog->Auditioning());
+
+    dialog->OnAudition();
+    ASSERT_TRUE(dialog->Auditioning());
+    dialog->reject();
+    EXPECT_FALSE(View()->IsPlaying());
+    // Still open with the trial in place; the next Cancel rolls it back.
+    EXPECT_TRUE(dialog->Applied());
+    EXPECT_NE(Tempi(Song()), before);
+    dialog->reject();
+    EXPECT_EQ(Tempi(Song()), before);
+    delete dialog;
+    View()->SetPortManager(nullptr);
 }
 
 TEST_F(TempoRegionDlgTest, GraphRangeNeedsTenBetweenMinimumAndMaximum) {
