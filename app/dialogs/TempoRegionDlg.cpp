@@ -183,7 +183,10 @@ CTempoDlg* CTempoDlg::Open(CMainToolBar* toolbar, CCantrixView* view, const KE::
     }
     auto* dialog = new CTempoDlg(toolbar, view, from, to, percent, view->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(false);
+    // Shown without exec(), yet the window underneath takes no input: the
+    // open "Set Tempo" edit would otherwise swallow, and on Cancel roll back,
+    // any other edit made meanwhile.
+    dialog->setWindowModality(Qt::WindowModal);
     openDialogs().insert(view, dialog);
     dialog->adjustSize();
     // Bottom-right corner on the view's window's bottom-right corner.

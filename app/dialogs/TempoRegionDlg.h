@@ -41,7 +41,8 @@ public:
     ~CTempoDlg() override;
 
     // The program's way in: a dialog on the heap, one per view, placed at the
-    // view's bottom-right corner and shown; it deletes itself on closing.
+    // view's bottom-right corner and shown; it deletes itself on closing. Its
+    // window takes no input meanwhile, so no other edit joins "Set Tempo".
     static CTempoDlg* Open(CMainToolBar* toolbar, CCantrixView* view, const KE::CLocation& from,
                            const KE::CLocation& to, int percent);
     static CTempoDlg* OpenFor(const CCantrixView* view);

@@ -157,6 +157,7 @@ TEST_F(TempoRegionDlgTest, AuditionsReplaceEachOtherAndCancelRollsBack) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(CTempoDlg::Open(nullptr, View(), At(0), At(2), 100), shown);
     EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->windowModality(), Qt::WindowModal);
     QPointer<CTempoDlg> guard(shown);
     ASSERT_TRUE(shown->grab().toImage().save(test::OutputPath("set_tempo_in_region.png")));
     shown->close();
