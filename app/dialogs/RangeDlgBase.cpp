@@ -54,23 +54,71 @@ bool ReadIntegerField(QLineEdit* edit, int& value, QWidget* dialog) {
     return ReadIntegerField(edit, value, 0, 0, false, dialog);
 }
 
+void CRangeDlg::GetMeasureNumbers(KE::CSong& song, int& first, int& last) {
+    KE::CConductor* conductor = song.GetConductor();
+    const size_t count = conductor ? size_t(conductor->GetMeasureCount()) : 0;
+    const std::vector<int>& list = song.GetMeasureNumberList();
+    if (list.size() != count || (count > 0 && list.front() != song.GetFirstMeasureNumber()))
+        KE::CMeasureNumbering::Rebuild(song);
+    first = song.GetFirstMeasureNumber();
+    last = song.GetMeasureNumberList().empty() ? first : song.GetMeasureNumberList().back();
+}
+
+namespace {
+
+// The beat the user counts in: a dotted beat in compound meters (6/8 has two),
+// else the meter's counting beat.
+LONG shownBeatTicks(const KE::CMeterDef& meter) {
+    const int n = meter.m_groups[0];
+    if (meter.GetGroupCount() == 1 && n >= 6 && n % 3 == 0) return 3 * meter.GetBeatTicks();
+    return meter.GetBeatTicks();
+}
+
+KE::CMeterDef meterAt(KE::CConductor& conductor, int index) {
+    return conductor.GetMeasureCount() > 0 ? conductor.GetMeter(std::max(index, 0)) : KE::CMeterDef(4, 4);
+}
+
+}  // namespace
+
 void CRangeDlg::LocationToNumbers(KE::CSong& song, const KE::CLocation& location, bool isEnd, int& measure, int& beat,
                                   int& tick) {
+    int index = int(location.m_measure);
+    const KE::CSlice& slice = location.m_slice;
     KE::CConductor* conductor = song.GetConductor();
-    if (!conductor || conductor->GetMeasureCount() == 0) {
-        measure = song.GetFirstMeasureNumber() + int(location.m_measure);
-        beat = 1;
-        tick = 0;
-        return;
+    KE::CMeterDef meter = conductor ? meterAt(*conductor, index) : KE::CMeterDef(4, 4);
+    LONG ticks = -1;  // before the start: beat 0, tick 0
+    if (isEnd && index >= 1 && slice.IsNormal() && slice.IsZero()) {
+        // A region ending at a barline shows as the last tick before it.
+        --index;
+        if (conductor) meter = meterAt(*conductor, index);
+        ticks = meter.GetMeasureTicks();
+    } else if (slice.IsNormal()) {
+        ticks = std::max<LONG>(slice.ToTicks(), 0);
+    } else if (slice.IsAfterEnd()) {
+        ticks = meter.GetMeasureTicks();
     }
-    conductor->LocationToMeasureBeatTick(location, measure, beat, tick, isEnd);
+    LONG b = 0;
+    LONG t = 0;
+    if (ticks >= 0) {
+        const LONG length = std::max<LONG>(shownBeatTicks(meter), 1);
+        ticks = std::min(ticks, meter.GetMeasureTicks() - 1);
+        b = ticks / length;
+        t = ticks % length;
+    }
+    measure = song.GetFirstMeasureNumber() + index;
+    beat = int(b) + 1;
+    tick = int(t);
 }
 
 KE::CLocation CRangeDlg::NumbersToLocation(KE::CSong& song, int measure, int beat, int tick) {
+    const int index = measure - song.GetFirstMeasureNumber();
     KE::CConductor* conductor = song.GetConductor();
-    if (!conductor || conductor->GetMeasureCount() == 0)
-        return KE::CLocation(measure - song.GetFirstMeasureNumber(), KE::CSlice::FromTicks(0));
-    return conductor->MeasureBeatTickToLocation(measure, beat, tick);
+    const KE::CMeterDef meter = conductor ? meterAt(*conductor, index) : KE::CMeterDef(4, 4);
+    const long long length = meter.GetMeasureTicks();
+    const long long ticks = std::clamp<long long>((long long)(beat - 1) * shownBeatTicks(meter) + tick, 0, length);
+    // The last tick of a measure means up to the next barline.
+    if (ticks == length - 1) return KE::CLocation(index + 1, KE::CSlice::FromTicks(0));
+    return KE::CLocation(index, KE::CSlice::FromTicks(LONG(ticks)));
 }
 
 CRangeDlg::CRangeDlg(int templateId, KE::CSong* song, bool fromStaffWanted, bool toStaffWanted, KE::CTrack* fromStaff,
@@ -87,7 +135,7 @@ CRangeDlg::CRangeDlg(int templateId, KE::CSong* song, bool fromStaffWanted, bool
       m_to(to) {
     if (m_song) {
         m_part = m_song->GetCurrentStaffArrangement();
-        KE::CMeasureNumbering::GetMeasureNumbering(*m_song, m_firstNumber, m_lastNumber);
+        GetMeasureNumbers(*m_song, m_firstNumber, m_lastNumber);
         LocationToNumbers(*m_song, m_from, false, m_fromMeasure, m_fromBeat, m_fromTick);
         LocationToNumbers(*m_song, m_to, true, m_toMeasure, m_toBeat, m_toTick);
     }
@@ -98,7 +146,7 @@ CRangeDlg::CRangeDlg(int templateId, KE::CSong* song, KE::CTrack* staff, QWidget
     : CDialogWithHelp(templateId, parent), m_song(song), m_fromStaffWanted(true), m_fromStaff(staff) {
     if (m_song) {
         m_part = m_song->GetCurrentStaffArrangement();
-        KE::CMeasureNumbering::GetMeasureNumbering(*m_song, m_firstNumber, m_lastNumber);
+        GetMeasureNumbers(*m_song, m_firstNumber, m_lastNumber);
         KE::CConductor* conductor = m_song->GetConductor();
         const int count = conductor ? conductor->GetMeasureCount() : 0;
         m_fromMeasure = m_firstNumber;
@@ -106,13 +154,8 @@ CRangeDlg::CRangeDlg(int templateId, KE::CSong* song, KE::CTrack* staff, QWidget
         m_from = KE::CLocation(0, KE::CSlice::FromTicks(0));
         if (count > 0) {
             // The last tick of the last measure reads back as the song's end.
-            const KE::CMeterDef meter = conductor->GetMeter(count - 1);
-            LONG beat = 0;
-            LONG rest = 0;
-            meter.SplitTicks(meter.GetMeasureTicks() - 1, beat, rest);
-            m_toBeat = int(beat) + 1;
-            m_toTick = int(rest);
             m_to = KE::CLocation(count, KE::CSlice::FromTicks(0));
+            LocationToNumbers(*m_song, m_to, true, m_toMeasure, m_toBeat, m_toTick);
         }
     }
     build();

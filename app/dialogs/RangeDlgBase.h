@@ -87,6 +87,9 @@ public:
     // dialog open with the fields as typed.
     void accept() override;
 
+    // The song's first and last displayed measure numbers (the numbering is
+    // built first when the song has none yet).
+    static void GetMeasureNumbers(KE::CSong& song, int& first, int& last);
     // Location <-> shown numbers, through the song's conductor.
     static void LocationToNumbers(KE::CSong& song, const KE::CLocation& location, bool isEnd, int& measure, int& beat,
                                   int& tick);
