@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 #include "app/devicewindow/DeviceDelayDlg.h"
@@ -9,6 +10,10 @@
 #include "app/devicewindow/MidiDeviceConfigView.h"
 #include "app/devicewindow/MidiDeviceDescriptionDlg.h"
 #include "app/devicewindow/NewManufacturerDlg.h"
+#include "app/devicewindow/PortForImportedDeviceDlg.h"
+#include "app/devicewindow/QuickImportDeviceDlg.h"
+#include "app/devicewindow/QuickMidiDeviceSetupDlg.h"
+#include "app/devicewindow/RenameMIDIDevice.h"
 #include "app/devicewindow/SelectMidiConfigDlg.h"
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppSettings.h"
@@ -17,6 +22,7 @@
 #include "scrivel/devices/MidiBank.h"
 #include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 
 namespace CX {
@@ -24,6 +30,7 @@ namespace CX {
 namespace {
 
 constexpr int kCmdDeviceWindow = 33004;
+constexpr int kCmdQuickSetup = 33885;
 
 QPointer<CMidiDeviceConfigFrameWnd>& openWindow() {
     static QPointer<CMidiDeviceConfigFrameWnd> window;
@@ -116,12 +123,59 @@ void Open(CQVApp& app) {
     window->View()->setFocus();
 }
 
+void OpenQuickSetup(CQVApp& app) {
+    static QPointer<CQuickMidiDeviceSetupDlg> open;
+    KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
+    if (CMidiConfigService::IsSequencerRunning() || open || !config) return;
+    QWidget* main = app.GetMainWindow();
+    CQuickMidiDeviceSetupDlg::SServices s;
+    s.isSequencerRunning = [] { return CMidiConfigService::IsSequencerRunning(); };
+    s.startTest = [&app, main](KE::CMidiDevice* d) { return app.GetMidiConfig().PlayDeviceTestSongOnPort(d, main); };
+    s.setPlayAlong = [&app](KE::CMidiDevice* d, bool remember) {
+        const KE::CMidiBank* bank = d->GetBanks() ? d->GetBanks()->GetFirst() : nullptr;
+        app.SetPlayAlongSound(d, bank ? bank->GetValue() : 0, 0, 0, false, !remember);
+    };
+    s.resendPlayAlong = [&app] { app.GetMidiConfig().RestorePlayAlongSound(); };
+    s.relayoutConfigView = [] {
+        if (CMidiDeviceConfigFrameWnd* window = openWindow()) window->View()->RelayoutAndRedraw();
+    };
+    s.tapInDelay = [&app, main](KE::CMidiDevice* d) { OpenDeviceDelay(app, d, main); };
+    s.renameDevice = [config, main](KE::CMidiDevice* d) {
+        KE::CMidiDeviceConfigManager* manager = config->GetConfigManager();
+        if (!manager) return false;
+        CRenameMIDIDevice dialog(*manager, *d, main);
+        dialog.onRenamed = [] {
+            if (CMidiDeviceConfigFrameWnd* window = openWindow()) window->View()->RelayoutAndRedraw();
+        };
+        return dialog.exec() == QDialog::Accepted;
+    };
+    s.importSoundNames = [config, main](KE::CMidiDevice* playback) -> KE::CMidiDevice* {
+        const QString path = QFileDialog::getOpenFileName(
+            main, QStringLiteral("Import Sound Names from File"), QString(),
+            QStringLiteral("Cakewalk (*.ins) and Ondrel (*.mdd) (*.ins *.mdd);;Cakewalk Instrument Definition "
+                           "(*.ins);;MIDI Device Description (*.mdd);;All Files (*)"));
+        if (path.isEmpty()) return nullptr;
+        const bool instruments = QFileInfo(path).suffix().compare(QStringLiteral("INS"), Qt::CaseInsensitive) == 0;
+        CQuickImportDeviceDlg dialog(path, instruments, *config, playback, main);
+        dialog.askPort = [config, &dialog](KE::CWindowsMidiPort* initial) -> KE::CWindowsMidiPort* {
+            CPortForImportedDeviceDlg ask(*config, initial, &dialog);
+            return ask.exec() == QDialog::Accepted ? ask.Port() : nullptr;
+        };
+        return dialog.exec() == QDialog::Accepted ? dialog.Imported() : nullptr;
+    };
+    auto* dialog = new CQuickMidiDeviceSetupDlg(*config, std::move(s), main);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    open = dialog;
+    dialog->show();
+}
+
 }  // namespace
 
 CMidiDeviceConfigFrameWnd* OpenDeviceWindow() { return openWindow(); }
 
 void InstallDeviceWindow(CQVApp& app) {
     app.SetCommandStandIn(kCmdDeviceWindow, [&app] { Open(app); });
+    app.SetCommandStandIn(kCmdQuickSetup, [&app] { OpenQuickSetup(app); });
     app.GetMidiConfig().SetAskProc([&app](KE::CMidiDeviceConfigManager& manager) {
         CSelectMidiConfigDlg dialog(manager, app.GetMainWindow());
         dialog.exec();

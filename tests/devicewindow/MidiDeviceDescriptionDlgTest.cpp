@@ -11,6 +11,7 @@
 #include "app/devicewindow/MidiDeviceDescriptionDlg.h"
 #include "app/devicewindow/PatchesCtl.h"
 #include "app/devicewindow/PortForImportedDeviceDlg.h"
+#include "app/devicewindow/QuickImportDeviceDlg.h"
 #include "scrivel/devices/ListMidiBank.h"
 #include "scrivel/devices/ListMidiDevice.h"
 #include "scrivel/devices/ListMidiDeviceConfig.h"
@@ -148,6 +149,35 @@ TEST(PortForImportedDeviceDlg, OffersOutputPortsAndWantsOne) {
     dialog.List()->setCurrentRow(1);
     dialog.accept();
     EXPECT_EQ(dialog.Port(), s.freePort);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuickImportDeviceDlg, ImportsTheChosenModelOntoThePortTheUserPicks) {
+    SDescriptionSetUp s;
+    s.Export();
+    CX::CScriptedPrompt prompt;
+    CX::CQuickImportDeviceDlg taken(s.path, false, *s.config, s.synth);
+    ASSERT_TRUE(taken.IsRead());
+    ASSERT_EQ(taken.List()->count(), 1);
+    EXPECT_EQ(taken.List()->item(0)->text(), "Acme: Sound Module");
+    taken.accept();
+    taken.List()->setCurrentRow(0);
+    taken.accept();
+    ASSERT_EQ(prompt.Prompts().size(), 2u);
+    EXPECT_EQ(prompt.Prompts()[0].text, CX::CQuickImportDeviceDlg::kChooseModel);
+    EXPECT_EQ(prompt.Prompts()[1].text, CX::CQuickImportDeviceDlg::kNameTaken);
+    s.synth->SetName("Old Module");
+    CX::CQuickImportDeviceDlg dialog(s.path, false, *s.config, s.synth);
+    dialog.askPort = [&](KE::CWindowsMidiPort*) { return s.freePort; };
+    dialog.List()->setCurrentRow(0);
+    dialog.accept();
+    ASSERT_NE(dialog.Imported(), nullptr);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(prompt.Prompts().back().text,
+              "Device 'Sound Module' has been successfully imported and connected to Windows MIDI port 'Second MIDI'");
 }
 
 }  // namespace
