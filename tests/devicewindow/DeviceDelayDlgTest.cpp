@@ -58,7 +58,7 @@ TEST(DeviceDelayDlg, DelayComesFromTheLastThreeTapsNearTheirNotes) {
         int delay = 77;
         bool noDelay = false;
         EXPECT_EQ(CDeviceDelayDlg::ComputeDelay(c.sent, c.taps, delay, noDelay), c.found) << c.what;
-        if (c.delay >= 0) EXPECT_EQ(delay, c.delay) << c.what;
+        EXPECT_EQ(delay, c.delay) << c.what;
         EXPECT_EQ(noDelay, c.noDelay) << c.what;
     }
 }
