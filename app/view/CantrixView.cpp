@@ -250,6 +250,34 @@ void CCantrixView::mousePressEvent(QMouseEvent* event) {
         }
     }
     CQVView::mousePressEvent(event);
+    // A plain click that selected may go on as a drag sweeping over objects.
+    const QPoint point = event->position().toPoint();
+    m_displayState.dragArmed = event->button() == Qt::LeftButton && GetCurrentPage() && !IsPlaying() &&
+                               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !IsHandleDragging() &&
+                               !IsTextDragging() && Region().State == KE::CRangeSelectionEngine::kNoRange;
+    if (m_displayState.dragArmed) {
+        m_displayState.lastDevice = point;
+        m_displayState.previous = DeviceToPage(point);
+        m_displayState.movingRight = m_displayState.movingDown = true;
+    }
+}
+
+void CCantrixView::mouseMoveEvent(QMouseEvent* event) {
+    // A plain press that selected goes on as a sweep over the objects.
+    SDisplayState& state = m_displayState;
+    if (state.dragArmed && (event->buttons() & Qt::LeftButton) && !IsPlaying() && !IsHandleDragging() &&
+        !IsTextDragging() && Region().State == KE::CRangeSelectionEngine::kNoRange) {
+        CDisplayCommands::TrackRegionDrag(*this, event->position().toPoint(), event->modifiers() & Qt::ShiftModifier,
+                                          false);
+        event->accept();
+        return;
+    }
+    CQVView::mouseMoveEvent(event);
+}
+
+void CCantrixView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) m_displayState.dragArmed = false;
+    CQVView::mouseReleaseEvent(event);
 }
 
 void CCantrixView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/view/DisplayCommands.h"
 #include "app/view/QVView.h"
 #include "app/view/StepTimeKeys.h"
 #include "app/view/TrackControls.h"
@@ -53,6 +54,8 @@ public:
     // The room the controls take at the left of the staves, in page units;
     // 0 in page view or while they are hidden.
     long GetTrackControlsMargin();
+    // The region drag's and the feedback picture's state.
+    SDisplayState& DisplayState() { return m_displayState; }
     // The staff the staff menu acts on (set by S + click).
     KE::CTrack* StaffMenuTrack() const { return m_staffMenuTrack; }
     void SetStaffMenuTrack(KE::CTrack* track) { m_staffMenuTrack = track; }
@@ -125,6 +128,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
@@ -143,6 +148,7 @@ private:
 private:
     CViewCommandDialogs m_dialogs;
     CTrackControls m_trackControls{this};
+    SDisplayState m_displayState;
     KE::CTrack* m_staffMenuTrack = nullptr;
     std::unique_ptr<CQVDoc> m_ownedDocument;
     std::unique_ptr<CViewEditLink> m_editLink;

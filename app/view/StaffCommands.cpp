@@ -475,20 +475,29 @@ void CStaffCommands::RemoveChordNames(CCantrixView& view) {
     view.EndEditAt(KE::kAllMeasures);
 }
 
+std::unique_ptr<KE::CSong> CStaffCommands::ReadTemplateSong(const QString& path, QString& error) {
+    std::unique_ptr<KE::CSong> source;
+    KE::CSongLoadOptions options;
+    options.quiet = true;
+    const KE::CEngineResult read = KE::CSong::LoadFromFile(path.toStdString(), options, source);
+    // A damaged template (read only in part) counts as unread.
+    if (!read.ok || !source || read.code != 0 || source->WasReadIncomplete()) {
+        error = QString::fromStdString(read.Text());
+        if (error.isEmpty()) error = QStringLiteral("The template could not be read: ") + path;
+        return nullptr;
+    }
+    return source;
+}
+
 void CStaffCommands::ApplyTemplate(CCantrixView& view) {
     auto& ask = view.CommandDialogs().templateFile;
     if (!ask || !view.GetSong()) return;
     const QString path = ask();
     if (path.isEmpty()) return;
-    std::unique_ptr<KE::CSong> source;
-    KE::CSongLoadOptions options;
-    options.quiet = true;
-    const KE::CEngineResult read = KE::CSong::LoadFromFile(path.toStdString(), options, source);
-    // A damaged template (read only in part) changes nothing either.
-    if (!read.ok || !source || read.code != 0 || source->WasReadIncomplete()) {
-        QString text = QString::fromStdString(read.Text());
-        if (text.isEmpty()) text = QStringLiteral("The template could not be read: ") + path;
-        CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Error, &view);
+    QString error;
+    std::unique_ptr<KE::CSong> source = ReadTemplateSong(path, error);
+    if (!source) {
+        CPromptService::Current().Ask(error, EPromptButtons::Ok, EPromptIcon::Error, &view);
         return;
     }
     if (!view.BeginEdit(QStringLiteral("Apply Template to Part"))) return;

@@ -6,7 +6,10 @@
 #include <QPoint>
 #include <QString>
 
+#include <memory>
+
 namespace KE {
+class CSong;
 class CStaffArrangement;
 class CStaffDescription;
 class CTrack;
@@ -65,6 +68,9 @@ public:
     static void ToggleHideRestingStaves(CCantrixView& view);
     static void RemoveChordNames(CCantrixView& view);
     static void ApplyTemplate(CCantrixView& view);
+    // A template song read through the hardened reader; null, with the
+    // message, when it is missing or damaged.
+    static std::unique_ptr<KE::CSong> ReadTemplateSong(const QString& path, QString& error);
     static void AssignUnspecifiedDevice(CCantrixView& view);
     static void CopyFormatting(CCantrixView& view);
     static void HideLyricsInSelectedStaves(CCantrixView& view);
