@@ -259,6 +259,7 @@ void CCantrixView::mousePressEvent(QMouseEvent* event) {
         m_displayState.lastDevice = point;
         m_displayState.previous = DeviceToPage(point);
         m_displayState.movingRight = m_displayState.movingDown = true;
+        m_displayState.dragAdds = GetScore() && GetScore()->GetSelectionCount() == 0;
     }
 }
 
@@ -268,7 +269,7 @@ void CCantrixView::mouseMoveEvent(QMouseEvent* event) {
     if (state.dragArmed && (event->buttons() & Qt::LeftButton) && !IsPlaying() && !IsHandleDragging() &&
         !IsTextDragging() && Region().State == KE::CRangeSelectionEngine::kNoRange) {
         CDisplayCommands::TrackRegionDrag(*this, event->position().toPoint(), event->modifiers() & Qt::ShiftModifier,
-                                          false);
+                                          state.dragAdds);
         event->accept();
         return;
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "app/shell/AppSettings.h"
 #include "app/shell/CantrixMainFrame.h"
@@ -30,6 +31,7 @@
 #include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
+#include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/HideTypesOfObjects.h"
 #include "scrivel/song/Song.h"
@@ -599,7 +601,6 @@ void CDisplayCommands::MultipleStavesPart(CCantrixView& view) {
 
 void CDisplayCommands::TrackRegionDrag(CCantrixView& view, QPoint device, bool shift, bool add) {
     SDisplayState& state = view.DisplayState();
-    (void)add;
     constexpr int kThreshold = 0;
     if (std::abs(device.x() - state.lastDevice.x()) <= kThreshold &&
         std::abs(device.y() - state.lastDevice.y()) <= kThreshold)
@@ -619,7 +620,17 @@ void CDisplayCommands::TrackRegionDrag(CCantrixView& view, QPoint device, bool s
         state.movingDown = !state.movingDown;
     }
     state.previous.setX(p.x());
-    view.ClickSelect(true, rect, p, shift, false, 0);
+    KE::CScore* score = view.GetScore();
+    if (!score) return;
+    // An adding sweep never takes back what it crossed before.
+    std::vector<KE::COndrel*> kept;
+    KE::POSITION pos = nullptr;
+    if (add)
+        for (KE::COndrelPtr* ptr = score->GetFirstSelectedPtr(pos); ptr; ptr = score->GetNextSelectedPtr(pos))
+            if (KE::COndrel* o = ptr->m_selected ? ptr->Resolve(true) : nullptr) kept.push_back(o);
+    view.ClickSelect(true, rect, p, shift, false, add ? 1 : 0);
+    for (KE::COndrel* o : kept)
+        if (!score->GetSelection()->IsSelected(o)) score->SelectObject(o, 0);
 }
 
 void CDisplayCommands::SaveFeedbackBackground(CCantrixView& view, const QRect& rect) {

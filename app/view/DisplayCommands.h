@@ -49,6 +49,8 @@ struct SDisplayState {
     // Region drag: the last device point, the previous logical point and
     // the two directions (right, down) the pointer moves in.
     bool dragArmed = false;
+    // The sweep only adds (the selection was empty when it began).
+    bool dragAdds = false;
     QPoint lastDevice;
     QPoint previous;
     bool movingRight = true;
