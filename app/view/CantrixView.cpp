@@ -1,5 +1,6 @@
 #include "app/view/CantrixView.h"
 
+#include <QCursor>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -199,6 +200,29 @@ bool CCantrixView::TogglePlayAlongStaffAt(QPoint point) {
     EndEdit(true);
     update();
     return true;
+}
+
+bool CCantrixView::ToolLocationUnderMouse(KE::CTrack*& track, KE::CLocation& location) const {
+    if (IsPlaying() || !m_productHooks.toolLocationAt || !GetCurrentPage()) return false;
+    const QPoint point = mapFromGlobal(QCursor::pos());
+    return rect().contains(point) && m_productHooks.toolLocationAt(point, track, location);
+}
+
+QString CCantrixView::TrackUnderMouseText() const {
+    KE::CTrack* track = nullptr;
+    KE::CLocation location;
+    if (!ToolLocationUnderMouse(track, location)) return CQVView::TrackUnderMouseText();
+    return track ? QString::fromStdString(track->GetName()) : QString();
+}
+
+QString CCantrixView::LocationUnderMouseText() const {
+    KE::CTrack* track = nullptr;
+    KE::CLocation location;
+    KE::CConductor* conductor = GetSong() ? GetSong()->GetConductor() : nullptr;
+    if (!conductor || !ToolLocationUnderMouse(track, location)) return CQVView::LocationUnderMouseText();
+    std::string text;
+    conductor->FormatLocation(text, location, "%i/%i/%i");
+    return QString::fromStdString(text);
 }
 
 long CCantrixView::GetTrackControlsMargin() {

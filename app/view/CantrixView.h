@@ -88,8 +88,16 @@ public:
         std::function<void(int status, int data1, int data2)> thruOutput;
         // Space with Ctrl, or Space while recording.
         std::function<void()> recordCommand;
+        // The status bar's place under the mouse as the active tool sees it
+        // in add mode (the note tool's insertion point, a held barline);
+        // false: the page's own hit test.
+        std::function<bool(QPoint point, KE::CTrack*& track, KE::CLocation& location)> toolLocationAt;
     };
     CProductHooks& ProductHooks() { return m_productHooks; }
+
+    // The status bar's track and location under the mouse.
+    QString TrackUnderMouseText() const override;
+    QString LocationUnderMouseText() const override;
 
     // ---- gestures ----
     // Hit test of a device point on the current page.
@@ -135,6 +143,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    bool ToolLocationUnderMouse(KE::CTrack*& track, KE::CLocation& location) const;
     bool BeginCommandEdit(const QString& name, unsigned commandId);
     void EndCommandEdit(bool commit, long measure);
     static constexpr double kStaffSpaceUnits = 64.0;

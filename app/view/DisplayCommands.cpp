@@ -148,6 +148,10 @@ bool CDisplayCommands::OnCommand(CCantrixView& view, int id) {
     case kCmdMultipleStavesPart:
         MultipleStavesPart(view);
         return true;
+    case kCmdCloseWindow:
+        // Closed later, as the window's own close: it asks about saving first.
+        if (QWidget* frame = view.parentWidget()) QTimer::singleShot(0, frame, [frame] { frame->close(); });
+        return true;
     default:
         break;
     }

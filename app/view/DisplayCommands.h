@@ -94,6 +94,7 @@ public:
         kCmdMultipleStavesPart = 43875,
         kCmdDisplayOrDefinePart = 44032,
         kCmdRestingStavesOptions = 33894,
+        kCmdCloseWindow = 42709,
     };
     // Messages the edit tools post to the view.
     enum EMessage {

@@ -163,6 +163,11 @@ bool CStaffCommands::OnCommand(CCantrixView& view, int id) {
         SetEasyNotesStaves(view);
         return true;
     case kCmdStaffSetup:
+        if (view.CommandDialogs().multiStaffSetup) {
+            MultiStaffSetup(view);
+            return true;
+        }
+        [[fallthrough]];
     case kCmdStaffMenuInstrumentSound: {
         if (view.IsPlaying()) return true;
         KE::CTrack* track = id == kCmdStaffMenuInstrumentSound ? view.StaffMenuTrack() : SelectedStaff(view);
@@ -473,6 +478,30 @@ void CStaffCommands::RemoveChordNames(CCantrixView& view) {
     if (!view.BeginEdit(QStringLiteral("Remove Chord Names"))) return;
     KE::CChordSymbols::RemoveChordNames(*view.GetScore(), 0, -1);
     view.EndEditAt(KE::kAllMeasures);
+}
+
+void CStaffCommands::MultiStaffSetup(CCantrixView& view) {
+    constexpr int kPartsButton = 48931;
+    auto& ask = view.CommandDialogs().multiStaffSetup;
+    while (ask && !view.IsPlaying()) {
+        KE::CStaffArrangement* part = currentPart(view);
+        if (!part) return;
+        KE::CTrack* first = regionComplete(view) ? view.Region().FromTrack : nullptr;
+        if (!first)
+            if (KE::CStaffDescription* staff = part->GetFirstVisibleStaffDescription(true)) first = staff->GetTrack();
+        if (!view.BeginEdit(QStringLiteral("Staff Setup"))) return;
+        const int result = ask(view, first);
+        if (result == 1) {
+            view.GetSong()->InvalidateMeasureLayouts(undoOf(view));
+            view.EndEdit(true);
+            view.EngraveAndLayout(0, true);
+            return;
+        }
+        // The part list runs edits of its own: this one closes first.
+        view.EndEdit(false);
+        if (result != kPartsButton) return;
+        if (auto& parts = view.CommandDialogs().partsDialog) parts(view, 1);
+    }
 }
 
 std::unique_ptr<KE::CSong> CStaffCommands::ReadTemplateSong(const QString& path, QString& error) {

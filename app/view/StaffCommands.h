@@ -54,6 +54,8 @@ public:
     // A click (or double click) on the track controls; false when it was not on one.
     static bool OnStaffControlsClick(CCantrixView& view, QPoint client, bool doubleClick, bool shift);
 
+    // The set-up of all staves; again after the part list was shown.
+    static void MultiStaffSetup(CCantrixView& view);
     static void DeleteStaff(CCantrixView& view);
     static void CloneStaff(CCantrixView& view);
     static void MergeStaves(CCantrixView& view);

@@ -95,6 +95,9 @@ struct CViewCommandDialogs {
     std::function<QWidget*(CCantrixView& view)> metronome;
 
     // ---- dialogs whose answers the view applies ----
+    // The staff set-up of every staff of the part, opened on the first
+    // track: 1 OK, 48931 "Display or Define Part...", else cancelled.
+    std::function<int(CCantrixView& view, KE::CTrack* first)> multiStaffSetup;
     std::function<bool(SRestingStavesOptions& options)> restingStavesOptions;
 
     // The program's dialogs fill each new view's set; tests leave it unset.

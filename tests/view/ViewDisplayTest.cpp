@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/HostRequestHandler.h"
 #include "app/view/ClipboardCommands.h"
 #include "app/view/DisplayCommands.h"
 #include "app/view/EditCycle.h"
@@ -26,6 +28,7 @@
 #include "scrivel/engrave/EngravePageTextList.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
+#include "scrivel/layout/Repagination.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScoreServices.h"
@@ -251,6 +254,34 @@ TEST_F(ViewDisplayTest, DialogCommandsAskTheirSlotsAndChordNamesFollowHideTypes)
     EXPECT_EQ(Undo().GetCount(), steps);
 }
 
+TEST_F(ViewDisplayTest, StaffSetupOfAllStavesComesBackAfterThePartList) {
+    const int steps = Undo().GetCount();
+    std::vector<int> answers = {48931, 0, 48931, 1};
+    std::vector<int> seen;
+    int partLists = 0;
+    KE::CTrack* offered = nullptr;
+    m_view->CommandDialogs().multiStaffSetup = [&](CCantrixView&, KE::CTrack* first) {
+        offered = first;
+        seen.push_back(answers.front());
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
+    m_view->CommandDialogs().partsDialog = [&](CCantrixView&, int mode) { partLists += mode; };
+    // The part list, then cancelled: no step.
+    m_view->OnCommand(32785);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(partLists, 1);
+    EXPECT_EQ(offered, FirstTrack());
+    EXPECT_EQ(Undo().GetCount(), steps);
+    // The part list, then OK: one step.
+    m_view->OnCommand(32785);
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(partLists, 2);
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Staff Setup");
+}
+
 TEST_F(ViewDisplayTest, RestingStavesOptionsAreOneStepAndCancelLeavesNone) {
     const int steps = Undo().GetCount();
     const bool initial = Song().GetHideRestingStaves() != 0;
@@ -337,6 +368,102 @@ TEST_F(ViewDisplayTest, SelectModeDragSweepsObjectsIntoTheSelection) {
                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_view, &after);
     EXPECT_EQ(score.GetSelectionCount(), 0);
+}
+
+// ---- the tools' feedback picture and the mouse cursor ----
+
+TEST_F(ViewDisplayTest, FeedbackPictureIsKeptUntilRestoredAndCursorCallsDoNotStack) {
+    EXPECT_EQ(CDisplayCommands::RestoreFeedbackBackground(*m_view, true, false), 0) << "nothing kept yet";
+    const QRect area(20, 30, 40, 25);
+    CDisplayCommands::SaveFeedbackBackground(*m_view, area);
+    EXPECT_EQ(m_view->DisplayState().feedback.size(), area.size());
+    // Kept over a restore without freeing, gone after one that frees.
+    EXPECT_EQ(CDisplayCommands::RestoreFeedbackBackground(*m_view, false, false), 1);
+    EXPECT_EQ(CDisplayCommands::RestoreFeedbackBackground(*m_view, true, false), 1);
+    EXPECT_EQ(CDisplayCommands::RestoreFeedbackBackground(*m_view, true, false), 0);
+    // Off the window nothing is kept.
+    CDisplayCommands::SaveFeedbackBackground(*m_view, QRect(-100, -100, 10, 10));
+    EXPECT_TRUE(m_view->DisplayState().feedback.isNull());
+
+    CDisplayCommands::HideMouseCursor(*m_view);
+    CDisplayCommands::HideMouseCursor(*m_view);
+    EXPECT_EQ(m_view->cursor().shape(), Qt::BlankCursor);
+    // One show undoes any number of hides; restoring may show it too.
+    CDisplayCommands::SaveFeedbackBackground(*m_view, area);
+    CDisplayCommands::RestoreFeedbackBackground(*m_view, true, true);
+    EXPECT_NE(m_view->cursor().shape(), Qt::BlankCursor);
+    EXPECT_FALSE(m_view->DisplayState().cursorHidden);
+}
+
+// ---- the status bar in add mode ----
+
+TEST_F(ViewDisplayTest, StatusTextsTakeTheToolsPlaceInAddMode) {
+    auto* page = dynamic_cast<KE::CPage*>(m_view->GetCurrentPage());
+    ASSERT_NE(page, nullptr);
+    const QPoint at(m_view->width() / 2, m_view->height() / 2);
+    QCursor::setPos(m_view->mapToGlobal(at));
+    ASSERT_EQ(m_view->mapFromGlobal(QCursor::pos()), at);
+    const QString pageTrack = m_view->TrackUnderMouseText();
+    const QString pageLocation = m_view->LocationUnderMouseText();
+    // The note tool's insertion point in add mode wins over the page's hit test.
+    QPoint asked;
+    bool adding = true;
+    m_view->ProductHooks().toolLocationAt = [&](QPoint point, KE::CTrack*& track, CLocation& location) {
+        asked = point;
+        if (!adding) return false;
+        track = FirstTrack();
+        location = CLocation(3, CSlice::FromTicks(240));
+        return true;
+    };
+    EXPECT_EQ(m_view->TrackUnderMouseText(), QString::fromStdString(FirstTrack()->GetName()));
+    const int first = Song().GetFirstMeasureNumber();
+    EXPECT_EQ(m_view->LocationUnderMouseText(), QStringLiteral("%1/1/240").arg(3 + first));
+    EXPECT_EQ(asked, at);
+    adding = false;
+    EXPECT_EQ(m_view->TrackUnderMouseText(), pageTrack);
+    EXPECT_EQ(m_view->LocationUnderMouseText(), pageLocation);
+}
+
+// ---- track controls on staves taller and shorter than two buttons ----
+
+TEST_F(ViewDisplayTest, TrackControlsTakeTwoRowsOnlyWhereTheStaffPitchHoldsThem) {
+    CTrackControls& controls = m_view->TrackControls();
+    controls.SetShown(true);
+    // The program's host answers the layout's request for the controls' room.
+    CHostRequestHandler host;
+    host.Register();
+    for (int zoom : {100, 200, 400}) {
+        m_view->SetZoomPercent(zoom);
+        m_view->GetScore()->InvalidateSongLayout();
+        m_view->EngraveAndLayout(KE::kAllMeasures, true);
+        m_loaded->WaitForLayout();
+        m_view->GetTrackControlsMargin();
+        auto* page = dynamic_cast<KE::CPage*>(m_view->GetCurrentPage());
+        ASSERT_NE(page, nullptr);
+        const KE::CSystem* top = page->GetSystems().front();
+        std::vector<QRect> staves;
+        KE::CStaffArrangement* part = Song().GetCurrentStaffArrangement();
+        KE::POSITION pos = nullptr;
+        for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, true); s;
+             s = part->GetNextStaffDescription(pos, false)) {
+            if (!s->GetTrack() || s->GetTrack()->IsConductor()) continue;
+            QRect all;
+            for (int id :
+                 {CTrackControls::kMute, CTrackControls::kSolo, CTrackControls::kSetup, CTrackControls::kSelect})
+                all |= controls.GetButtonRect(id, s->GetTrack(), top);
+            staves.push_back(all);
+        }
+        ASSERT_EQ(staves.size(), 2u);
+        // Two rows are twice as tall as one, and never reach the next staff's buttons.
+        EXPECT_EQ(staves[0].height(), controls.IsOneRow() ? 22 : 22 * 9 / 8 + 22) << zoom;
+        EXPECT_FALSE(staves[0].intersects(staves[1])) << zoom;
+        EXPECT_EQ(controls.MarginWidth(), controls.IsOneRow() ? 4 * 22 + 15 : 2 * 22 + 9);
+        if (zoom == 400) {
+            EXPECT_FALSE(controls.IsOneRow());
+            ASSERT_TRUE(m_view->grab().save(test::OutputPath("view_track_controls_two_rows.png")));
+        }
+    }
+    host.Unregister();
 }
 
 // ---- staff-control arrows ----
