@@ -274,16 +274,18 @@ void CCantrixView::mousePressEvent(QMouseEvent* event) {
         }
     }
     CQVView::mousePressEvent(event);
-    // A plain click that selected may go on as a drag sweeping over objects.
+    // A plain press beside every object goes on as a drag sweeping over
+    // objects; a press on one leaves its drag to the tools.
     const QPoint point = event->position().toPoint();
     m_displayState.dragArmed = event->button() == Qt::LeftButton && GetCurrentPage() && !IsPlaying() &&
                                !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !IsHandleDragging() &&
-                               !IsTextDragging() && Region().State == KE::CRangeSelectionEngine::kNoRange;
+                               !IsTextDragging() && Region().State == KE::CRangeSelectionEngine::kNoRange &&
+                               GetScore() && GetScore()->GetSelectionCount() == 0;
     if (m_displayState.dragArmed) {
         m_displayState.lastDevice = point;
         m_displayState.previous = DeviceToPage(point);
         m_displayState.movingRight = m_displayState.movingDown = true;
-        m_displayState.dragAdds = GetScore() && GetScore()->GetSelectionCount() == 0;
+        m_displayState.dragAdds = true;
     }
 }
 

@@ -383,6 +383,10 @@ int addSlurToGraceNote(CCantrixView& view, int ticks, const SGraceNoteRecord& re
     at.InitValidated(record.measure, record.slice);
     KE::CConductor* conductor = song->GetConductor();
     const KE::CLocation to = conductor->GetLocationOfTick(conductor->GetTickOfLocation(at) + ticks);
+    // Without both chords there is nothing to join, and no step.
+    if (!KE::FindSoundingChordAt(*score, record.track, at.m_measure, at.m_slice, 1) ||
+        !KE::FindSoundingChordAt(*score, record.track, to.m_measure, to.m_slice, 1))
+        return 0;
     openGraceStep(*score, "Add Slur to Grace Note", record.toolCommand);
     try {
         auto dc = view.ClientContextForRegion();
@@ -401,19 +405,18 @@ int refitSlurToGraceNote(CCantrixView& view, const SGraceNoteRecord& record) {
     score->WaitForLayout();
     auto* slur = dynamic_cast<KE::CSlur*>(record.slur->Resolve(false));
     if (!slur) return 0;
+    KE::CChord* first = nullptr;
+    KE::CChord* last = nullptr;
+    slur->GetEndChords(first, last);
+    if (!first || !last) return 0;
     openGraceStep(*score, "Refit to Grace Note", record.toolCommand);
     long measure = 0;
     try {
-        KE::CChord* first = nullptr;
-        KE::CChord* last = nullptr;
-        slur->GetEndChords(first, last);
-        if (first && last) {
-            const KE::CSlurGeometry geometry = slur->GetSlurGeometry();
-            measure = geometry.start.m_measure;
-            auto dc = view.ClientContextForRegion();
-            slur->Relayout(dc.get(), first, geometry.start, last, geometry.end,
-                           slur->IsAbove() ? KE::ESlurPlacement::Above : KE::ESlurPlacement::Below);
-        }
+        const KE::CSlurGeometry geometry = slur->GetSlurGeometry();
+        measure = geometry.start.m_measure;
+        auto dc = view.ClientContextForRegion();
+        slur->Relayout(dc.get(), first, geometry.start, last, geometry.end,
+                       slur->IsAbove() ? KE::ESlurPlacement::Above : KE::ESlurPlacement::Below);
     } catch (const std::exception&) {
         score->AbortEdit(-1);
         return 0;

@@ -191,20 +191,22 @@ TEST_F(ViewDisplayTest, GraceRecordsAreFreedOnEveryPath) {
     CDisplayCommands::OnGraceNoteMessage(*m_view, CDisplayCommands::kMsgRefitSlurToGraceNote, 0, withHandle(1));
     CDisplayCommands::OnGraceNoteMessage(*m_view, CDisplayCommands::kMsgAddAccentToGraceNoteSlur, 1, withHandle(9999));
     CDisplayCommands::OnGraceNoteMessage(*m_view, 4711, 0, withHandle(1));
-    EXPECT_EQ(gone, 3);
+    // A slur to a place without a chord makes no step.
+    CDisplayCommands::OnGraceNoteMessage(*m_view, CDisplayCommands::kMsgAddSlurToGraceNote, 1, withHandle(9999));
+    EXPECT_EQ(gone, 4);
     EXPECT_EQ(Undo().GetCount(), steps);
 
     // Queued to a view that goes before it is delivered.
     CDisplayCommands::PostGraceNoteMessage(*m_view, CDisplayCommands::kMsgAddSlurToGraceNote, 480, withHandle(1));
     m_loaded->view.reset();
     Deliver();
-    EXPECT_EQ(gone, 4);
+    EXPECT_EQ(gone, 5);
 
     // While playing nothing happens, and the record goes all the same.
     DisplayPlayingView playing(nullptr, m_loaded->song.get());
     CDisplayCommands::PostGraceNoteMessage(playing, CDisplayCommands::kMsgAddSlurToGraceNote, 480, withHandle(1));
     Deliver();
-    EXPECT_EQ(gone, 5);
+    EXPECT_EQ(gone, 6);
     EXPECT_EQ(Undo().GetCount(), steps);
 }
 
@@ -361,6 +363,12 @@ TEST_F(ViewDisplayTest, SelectModeDragSweepsObjectsIntoTheSelection) {
     QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, QPoint(start.x() + 1, device.bottom() + 6));
     EXPECT_TRUE(score.GetSelection()->IsSelected(head));
     EXPECT_EQ(m_view->Region().State, KE::CRangeSelectionEngine::kNoRange) << "no region from a plain drag";
+
+    // A press on a note leaves the drag to the tools: no sweep.
+    QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, device.center());
+    ASSERT_TRUE(score.GetSelection()->IsSelected(head));
+    EXPECT_FALSE(m_view->DisplayState().dragArmed);
+    QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, device.center());
 
     // Moves after the release select nothing more.
     score.ClearSelection(false);
