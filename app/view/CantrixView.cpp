@@ -1,5 +1,6 @@
 #include "app/view/CantrixView.h"
 
+#include <QCursor>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -201,6 +202,29 @@ bool CCantrixView::TogglePlayAlongStaffAt(QPoint point) {
     return true;
 }
 
+bool CCantrixView::ToolLocationUnderMouse(KE::CTrack*& track, KE::CLocation& location) const {
+    if (IsPlaying() || !m_productHooks.toolLocationAt || !GetCurrentPage()) return false;
+    const QPoint point = mapFromGlobal(QCursor::pos());
+    return rect().contains(point) && m_productHooks.toolLocationAt(point, track, location);
+}
+
+QString CCantrixView::TrackUnderMouseText() const {
+    KE::CTrack* track = nullptr;
+    KE::CLocation location;
+    if (!ToolLocationUnderMouse(track, location)) return CQVView::TrackUnderMouseText();
+    return track ? QString::fromStdString(track->GetName()) : QString();
+}
+
+QString CCantrixView::LocationUnderMouseText() const {
+    KE::CTrack* track = nullptr;
+    KE::CLocation location;
+    KE::CConductor* conductor = GetSong() ? GetSong()->GetConductor() : nullptr;
+    if (!conductor || !ToolLocationUnderMouse(track, location)) return CQVView::LocationUnderMouseText();
+    std::string text;
+    conductor->FormatLocation(text, location, "%i/%i/%i");
+    return QString::fromStdString(text);
+}
+
 long CCantrixView::GetTrackControlsMargin() {
     if (IsPageView() || !m_trackControls.IsShown()) return 0;
     m_trackControls.ComputeLayout(kStaffSpaceUnits * DevicePerLogical(),
@@ -250,6 +274,37 @@ void CCantrixView::mousePressEvent(QMouseEvent* event) {
         }
     }
     CQVView::mousePressEvent(event);
+    // A plain press beside every object goes on as a drag sweeping over
+    // objects; a press on one leaves its drag to the tools.
+    const QPoint point = event->position().toPoint();
+    m_displayState.dragArmed = event->button() == Qt::LeftButton && GetCurrentPage() && !IsPlaying() &&
+                               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !IsHandleDragging() &&
+                               !IsTextDragging() && Region().State == KE::CRangeSelectionEngine::kNoRange &&
+                               GetScore() && GetScore()->GetSelectionCount() == 0;
+    if (m_displayState.dragArmed) {
+        m_displayState.lastDevice = point;
+        m_displayState.previous = DeviceToPage(point);
+        m_displayState.movingRight = m_displayState.movingDown = true;
+        m_displayState.dragAdds = true;
+    }
+}
+
+void CCantrixView::mouseMoveEvent(QMouseEvent* event) {
+    // A plain press that selected goes on as a sweep over the objects.
+    SDisplayState& state = m_displayState;
+    if (state.dragArmed && (event->buttons() & Qt::LeftButton) && !IsPlaying() && !IsHandleDragging() &&
+        !IsTextDragging() && Region().State == KE::CRangeSelectionEngine::kNoRange) {
+        CDisplayCommands::TrackRegionDrag(*this, event->position().toPoint(), event->modifiers() & Qt::ShiftModifier,
+                                          state.dragAdds);
+        event->accept();
+        return;
+    }
+    CQVView::mouseMoveEvent(event);
+}
+
+void CCantrixView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) m_displayState.dragArmed = false;
+    CQVView::mouseReleaseEvent(event);
 }
 
 void CCantrixView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/view/DisplayCommands.h"
 #include "app/view/QVView.h"
 #include "app/view/StepTimeKeys.h"
 #include "app/view/TrackControls.h"
@@ -53,6 +54,8 @@ public:
     // The room the controls take at the left of the staves, in page units;
     // 0 in page view or while they are hidden.
     long GetTrackControlsMargin();
+    // The region drag's and the feedback picture's state.
+    SDisplayState& DisplayState() { return m_displayState; }
     // The staff the staff menu acts on (set by S + click).
     KE::CTrack* StaffMenuTrack() const { return m_staffMenuTrack; }
     void SetStaffMenuTrack(KE::CTrack* track) { m_staffMenuTrack = track; }
@@ -85,8 +88,16 @@ public:
         std::function<void(int status, int data1, int data2)> thruOutput;
         // Space with Ctrl, or Space while recording.
         std::function<void()> recordCommand;
+        // The status bar's place under the mouse as the active tool sees it
+        // in add mode (the note tool's insertion point, a held barline);
+        // false: the page's own hit test.
+        std::function<bool(QPoint point, KE::CTrack*& track, KE::CLocation& location)> toolLocationAt;
     };
     CProductHooks& ProductHooks() { return m_productHooks; }
+
+    // The status bar's track and location under the mouse.
+    QString TrackUnderMouseText() const override;
+    QString LocationUnderMouseText() const override;
 
     // ---- gestures ----
     // Hit test of a device point on the current page.
@@ -125,11 +136,14 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    bool ToolLocationUnderMouse(KE::CTrack*& track, KE::CLocation& location) const;
     bool BeginCommandEdit(const QString& name, unsigned commandId);
     void EndCommandEdit(bool commit, long measure);
     static constexpr double kStaffSpaceUnits = 64.0;
@@ -143,6 +157,7 @@ private:
 private:
     CViewCommandDialogs m_dialogs;
     CTrackControls m_trackControls{this};
+    SDisplayState m_displayState;
     KE::CTrack* m_staffMenuTrack = nullptr;
     std::unique_ptr<CQVDoc> m_ownedDocument;
     std::unique_ptr<CViewEditLink> m_editLink;

@@ -14,6 +14,7 @@
 #include "app/view/EditTextCtl.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewDialogs.h"
+#include "scrivel/chords/ChordSymbols.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventPitchBend.h"
 #include "scrivel/events/EventTempo.h"
@@ -111,6 +112,13 @@ bool applyGraphFilter(CCantrixView& view, KE::CEventCopyFilter& filter, SClipReg
     }
     filter.kind = KE::CEventCopyFilter::Kind::ValueEvents;
     return true;
+}
+
+// Whether the tempo graph is on display, as the main frame has it.
+bool tempoGraphShown() {
+    CQVApp* app = GetQVApp();
+    auto* frame = app ? dynamic_cast<CCantrixMainFrame*>(app->GetMainWindow()) : nullptr;
+    return frame && frame->IsTempoGraphShown();
 }
 
 bool isHidden(const KE::CStaffDescription* staff) {
@@ -307,6 +315,7 @@ void CClipboardCommands::Copy(CCantrixView& view) {
     KE::CEventCopyFilter filter;
     filter.conductorSlices = true;
     filter.conductorChordNames = true;
+    filter.tempoGraph = tempoGraphShown();
     applyGraphFilter(view, filter, r);
     try {
         Clipboard().Copy(&filter, r.from, r.to, 0, true, r.first, r.last, song->GetCurrentStaffArrangement());
@@ -326,6 +335,7 @@ void CClipboardCommands::Cut(CCantrixView& view) {
     }
     KE::CSong* song = view.GetSong();
     KE::CEventCopyFilter filter;
+    filter.tempoGraph = tempoGraphShown();
     applyGraphFilter(view, filter, r);
     CopyLyricsToDesktop(*r.first, r.from, r.to);
     if (!view.BeginEdit(QStringLiteral("Edit Cut"))) return;
@@ -396,7 +406,8 @@ void CClipboardCommands::Paste(CCantrixView& view) {
             view.Region().StartLocation = r.from;
             view.Region().EndLocation = r.to;
         }
-        filter.conductorChordNames = true;
+        // Chord names standing in the destination stay: only an empty one takes the clipboard's.
+        filter.conductorChordNames = !KE::CChordSymbols::HasChordNamesInRange(*song->GetConductor(), r.from, r.to);
         done = clipboard.Paste(&filter, r.from, r.to, true, r.first, r.last, song->GetCurrentStaffArrangement());
     } catch (const std::exception&) {
         done = 0;
@@ -502,6 +513,7 @@ void CClipboardCommands::PasteTempo(CCantrixView& view) {
     KE::CEventCopyFilter filter;
     filter.kind = KE::CEventCopyFilter::Kind::ValueEvents;
     filter.eventClass = &KE::CEventTempo::classCEventTempo;
+    filter.tempoGraph = true;
     pasteOnConductor(view, QStringLiteral("Paste Tempo"), filter);
 }
 

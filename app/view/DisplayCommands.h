@@ -3,11 +3,63 @@
 // chord names and the other object types, instrument names, collapsed rests),
 // refreshing the layout, keeping the adjusted tempo and the lyric helpers;
 // and the small view operations the other commands share.
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
 #include <QString>
+
+#include <memory>
+
+#include "scrivel/foundation/Location.h"
+
+class QWidget;
+
+namespace KE {
+class COndrelPtr;
+class CSong;
+class CTrack;
+}  // namespace KE
 
 namespace CX {
 
 class CCantrixView;
+
+// What an edit tool posts with a grace-note message. The view owns it from
+// the post on and frees it however the message ends.
+struct SGraceNoteRecord {
+    SGraceNoteRecord();
+    ~SGraceNoteRecord();
+    SGraceNoteRecord(const SGraceNoteRecord&) = delete;
+    SGraceNoteRecord& operator=(const SGraceNoteRecord&) = delete;
+
+    // The grace chord's place (slur and accent messages).
+    KE::CTrack* track = nullptr;
+    long measure = 0;
+    KE::CSlice slice;
+    int voice = 1;
+    // The slur to fit again (refit message).
+    std::unique_ptr<KE::COndrelPtr> slur;
+    // The posting tool's command id: a step of the same id is continued.
+    unsigned toolCommand = 0;
+};
+
+// The view's state behind the region drag and the tools' feedback picture.
+struct SDisplayState {
+    // Region drag: the last device point, the previous logical point and
+    // the two directions (right, down) the pointer moves in.
+    bool dragArmed = false;
+    // The sweep only adds (the selection was empty when it began).
+    bool dragAdds = false;
+    QPoint lastDevice;
+    QPoint previous;
+    bool movingRight = true;
+    bool movingDown = true;
+    // The screen under a tool's feedback, in device pixels.
+    QPixmap feedback;
+    QRect feedbackRect;
+    bool cursorHidden = false;
+};
 
 class CDisplayCommands {
 public:
@@ -28,6 +80,27 @@ public:
         kCmdKeepAdjustedTempo = 42992,
         kCmdCopyLyricsBetweenStaves = 42934,
         kCmdAddKaraokeLineBreaks = 44066,
+        kCmdShowHideTypesOfObjects = 42793,
+        kCmdInstrumentNameOptions = 42022,
+        kCmdMeasureNumbers = 43195,
+        kCmdSongTitleAndAuthors = 46003,
+        kCmdRepetitionInstructions = 42844,
+        kCmdSingAlongPart = 35328,
+        kCmdMetronomeSetup = 33886,
+        kCmdFirstGraphType = 35150,
+        kCmdLastGraphType = 35169,
+        kCmdTranscribeChordNames = 35045,
+        kCmdChordNameDisplayStyles = 43194,
+        kCmdMultipleStavesPart = 43875,
+        kCmdDisplayOrDefinePart = 44032,
+        kCmdRestingStavesOptions = 33894,
+        kCmdCloseWindow = 42709,
+    };
+    // Messages the edit tools post to the view.
+    enum EMessage {
+        kMsgAddSlurToGraceNote = 1173,
+        kMsgAddAccentToGraceNoteSlur = 1174,
+        kMsgRefitSlurToGraceNote = 1175,
     };
 
     static bool OnCommand(CCantrixView& view, int id);
@@ -45,6 +118,45 @@ public:
     static void KeepAdjustedTempo(CCantrixView& view);
     static void CopyLyricsBetweenStaves(CCantrixView& view);
     static void AddKaraokeLineBreaks(CCantrixView& view);
+
+    // ---- grace-note messages: nothing while playing; always 0 ----
+    // Queued to the view; dropped with the view when it goes first.
+    static void PostGraceNoteMessage(CCantrixView& view, int message, int wParam,
+                                     std::unique_ptr<SGraceNoteRecord> record);
+    // 1173: wParam ticks from the grace chord to the main chord.
+    // 1174: wParam is the articulation code. 1175: wParam unused.
+    static int OnGraceNoteMessage(CCantrixView& view, int message, int wParam,
+                                  std::unique_ptr<SGraceNoteRecord> record);
+
+    // ---- dialogs of the display and part commands ----
+    // The metronome window: focused when open, else made (not while playing)
+    // and placed at the main window's lower right. False when no window
+    // can be made here (the program's stand-in answers then).
+    static bool MetronomeSetup(CCantrixView& view);
+    // The commands that only open a dialog (it makes its own edit).
+    static bool RunDialogCommand(CCantrixView& view, int id);
+    static QWidget* OpenMetronomeWindow();
+    static void RestingStavesOptions(CCantrixView& view);
+    static void MultipleStavesPart(CCantrixView& view);
+    // Message 1157: imported lyrics ask for the sing-along part.
+    static void OnLyricsImported(CCantrixView& view);
+
+    // ---- view helpers ----
+    // A move with the left button held in select mode: the objects the
+    // pointer sweeps over join the selection.
+    static void TrackRegionDrag(CCantrixView& view, QPoint device, bool shift, bool add);
+    // The screen under the rectangle (device pixels) is kept for the tool.
+    static void SaveFeedbackBackground(CCantrixView& view, const QRect& rect);
+    // Puts the kept picture back (by repainting there); 0 without one.
+    static int RestoreFeedbackBackground(CCantrixView& view, bool free, bool showCursor);
+    static void FreeFeedbackBackground(CCantrixView& view);
+    static void ShowMouseCursor(CCantrixView& view);
+    static void HideMouseCursor(CCantrixView& view);
+    // The page texts of the templates folder's "MidiFileDefault.ond" go into
+    // the song; a missing or damaged template changes nothing. True when
+    // the template was read.
+    static bool ApplyMidiFileDefaultTemplate(KE::CSong& song);
+    static bool ApplyTemplatePageTexts(KE::CSong& song, const QString& path);
 
     static bool PlaybackPositionArrows();
     // The last timed status-bar message these commands gave.

@@ -163,6 +163,11 @@ bool CStaffCommands::OnCommand(CCantrixView& view, int id) {
         SetEasyNotesStaves(view);
         return true;
     case kCmdStaffSetup:
+        if (view.CommandDialogs().multiStaffSetup) {
+            MultiStaffSetup(view);
+            return true;
+        }
+        [[fallthrough]];
     case kCmdStaffMenuInstrumentSound: {
         if (view.IsPlaying()) return true;
         KE::CTrack* track = id == kCmdStaffMenuInstrumentSound ? view.StaffMenuTrack() : SelectedStaff(view);
@@ -475,20 +480,53 @@ void CStaffCommands::RemoveChordNames(CCantrixView& view) {
     view.EndEditAt(KE::kAllMeasures);
 }
 
+void CStaffCommands::MultiStaffSetup(CCantrixView& view) {
+    constexpr int kPartsButton = 48931;
+    auto& ask = view.CommandDialogs().multiStaffSetup;
+    while (ask && !view.IsPlaying()) {
+        KE::CStaffArrangement* part = currentPart(view);
+        if (!part) return;
+        KE::CTrack* first = regionComplete(view) ? view.Region().FromTrack : nullptr;
+        if (!first)
+            if (KE::CStaffDescription* staff = part->GetFirstVisibleStaffDescription(true)) first = staff->GetTrack();
+        if (!view.BeginEdit(QStringLiteral("Staff Setup"))) return;
+        const int result = ask(view, first);
+        if (result == 1) {
+            view.GetSong()->InvalidateMeasureLayouts(undoOf(view));
+            view.EndEdit(true);
+            view.EngraveAndLayout(0, true);
+            return;
+        }
+        // The part list runs edits of its own: this one closes first.
+        view.EndEdit(false);
+        if (result != kPartsButton) return;
+        if (auto& parts = view.CommandDialogs().partsDialog) parts(view, 1);
+    }
+}
+
+std::unique_ptr<KE::CSong> CStaffCommands::ReadTemplateSong(const QString& path, QString& error) {
+    std::unique_ptr<KE::CSong> source;
+    KE::CSongLoadOptions options;
+    options.quiet = true;
+    const KE::CEngineResult read = KE::CSong::LoadFromFile(path.toStdString(), options, source);
+    // A damaged template (read only in part) counts as unread.
+    if (!read.ok || !source || read.code != 0 || source->WasReadIncomplete()) {
+        error = QString::fromStdString(read.Text());
+        if (error.isEmpty()) error = QStringLiteral("The template could not be read: ") + path;
+        return nullptr;
+    }
+    return source;
+}
+
 void CStaffCommands::ApplyTemplate(CCantrixView& view) {
     auto& ask = view.CommandDialogs().templateFile;
     if (!ask || !view.GetSong()) return;
     const QString path = ask();
     if (path.isEmpty()) return;
-    std::unique_ptr<KE::CSong> source;
-    KE::CSongLoadOptions options;
-    options.quiet = true;
-    const KE::CEngineResult read = KE::CSong::LoadFromFile(path.toStdString(), options, source);
-    // A damaged template (read only in part) changes nothing either.
-    if (!read.ok || !source || read.code != 0 || source->WasReadIncomplete()) {
-        QString text = QString::fromStdString(read.Text());
-        if (text.isEmpty()) text = QStringLiteral("The template could not be read: ") + path;
-        CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Error, &view);
+    QString error;
+    std::unique_ptr<KE::CSong> source = ReadTemplateSong(path, error);
+    if (!source) {
+        CPromptService::Current().Ask(error, EPromptButtons::Ok, EPromptIcon::Error, &view);
         return;
     }
     if (!view.BeginEdit(QStringLiteral("Apply Template to Part"))) return;

@@ -6,7 +6,10 @@
 #include <QPoint>
 #include <QString>
 
+#include <memory>
+
 namespace KE {
+class CSong;
 class CStaffArrangement;
 class CStaffDescription;
 class CTrack;
@@ -51,6 +54,8 @@ public:
     // A click (or double click) on the track controls; false when it was not on one.
     static bool OnStaffControlsClick(CCantrixView& view, QPoint client, bool doubleClick, bool shift);
 
+    // The set-up of all staves; again after the part list was shown.
+    static void MultiStaffSetup(CCantrixView& view);
     static void DeleteStaff(CCantrixView& view);
     static void CloneStaff(CCantrixView& view);
     static void MergeStaves(CCantrixView& view);
@@ -65,6 +70,9 @@ public:
     static void ToggleHideRestingStaves(CCantrixView& view);
     static void RemoveChordNames(CCantrixView& view);
     static void ApplyTemplate(CCantrixView& view);
+    // A template song read through the hardened reader; null, with the
+    // message, when it is missing or damaged.
+    static std::unique_ptr<KE::CSong> ReadTemplateSong(const QString& path, QString& error);
     static void AssignUnspecifiedDevice(CCantrixView& view);
     static void CopyFormatting(CCantrixView& view);
     static void HideLyricsInSelectedStaves(CCantrixView& view);

@@ -303,4 +303,68 @@ void CTrackControls::Draw(QPainter& painter) const {
     painter.restore();
 }
 
+QPolygon CTrackControls::StaffControlArrowPoints(const QRect& rect, int orientation, int headPercent,
+                                                 int widthPercent) {
+    if (headPercent < 1 || headPercent > 99 || widthPercent < 1 || widthPercent > 99 || orientation < 0 ||
+        orientation > 3)
+        return {};
+    const bool vertical = orientation <= 1;
+    const int length = vertical ? rect.height() : rect.width();
+    const int breadth = vertical ? rect.width() : rect.height();
+    const int head = (100 - headPercent) * length / 100;
+    const int inset = (100 - widthPercent) * breadth / 200;
+    // Tip up, in (breadth, length) terms, then turned into the rectangle.
+    const QPoint corners[7] = {
+        {breadth / 2, 0}, {breadth, head}, {breadth - inset, head}, {breadth - inset, length}, {inset, length},
+        {inset, head},    {0, head}};
+    QPolygon polygon;
+    for (const QPoint& c : corners) {
+        switch (orientation) {
+        case 0:
+            polygon << rect.topLeft() + QPoint(c.x(), c.y());
+            break;
+        case 1:
+            polygon << rect.topLeft() + QPoint(c.x(), length - c.y());
+            break;
+        case 2:
+            polygon << rect.topLeft() + QPoint(c.y(), c.x());
+            break;
+        default:
+            polygon << rect.topLeft() + QPoint(length - c.y(), c.x());
+            break;
+        }
+    }
+    return polygon;
+}
+
+void CTrackControls::DrawStaffControlArrow(QPainter& painter, const QRect& rect, int orientation, int headPercent,
+                                           int widthPercent, int penWidth, const QColor& pen, const QColor& fill,
+                                           bool dithered, bool hollow, bool noDithering) {
+    if (dithered && !noDithering) {
+        // Drawn apart on white, then only every other pixel of it comes over.
+        QImage picture(rect.size(), QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter apart(&picture);
+            DrawStaffControlArrow(apart, QRect(QPoint(0, 0), rect.size()), orientation, headPercent, widthPercent,
+                                  penWidth, pen, fill, false, hollow, true);
+        }
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if ((x % 2) == (y % 2) || picture.pixel(x, y) == qRgb(255, 255, 255))
+                    picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+        painter.drawImage(rect.topLeft(), picture);
+        DrawStaffControlArrow(painter, rect, orientation, headPercent, widthPercent, penWidth, pen, fill, false, true,
+                              true);
+        return;
+    }
+    const QPolygon polygon = StaffControlArrowPoints(rect, orientation, headPercent, widthPercent);
+    if (polygon.isEmpty()) return;
+    painter.save();
+    painter.setPen(QPen(pen, penWidth, Qt::SolidLine));
+    painter.setBrush(hollow ? QBrush(Qt::NoBrush) : QBrush(fill));
+    painter.drawPolygon(polygon);
+    painter.restore();
+}
+
 }  // namespace CX

@@ -3,7 +3,9 @@
 // system in window view: play or mute, solo, staff set-up and select the
 // whole staff. Lays them out, finds them under the mouse and draws them;
 // what a click does is the staff commands'.
+#include <QColor>
 #include <QPoint>
+#include <QPolygon>
 #include <QRect>
 #include <QString>
 
@@ -62,6 +64,16 @@ public:
     // Host request 13: the margin and height for a layout context while the
     // controls are shown; safe on the layout worker's thread. Always 1.
     static int MeasureForLayout(void* request);
+
+    // The seven corners of an arrow filling the rectangle, its tip up (0),
+    // down (1), left (2) or right (3); the head takes (100 - head) % of the
+    // length, the shaft `width` % of the breadth. Empty unless both lie in 1..99.
+    static QPolygon StaffControlArrowPoints(const QRect& rect, int orientation, int headPercent, int widthPercent);
+    // Draws it with a solid pen, filled or hollow; dithered, on every other
+    // pixel with a hollow outline over it.
+    static void DrawStaffControlArrow(QPainter& painter, const QRect& rect, int orientation, int headPercent,
+                                      int widthPercent, int penWidth, const QColor& pen, const QColor& fill,
+                                      bool dithered, bool hollow, bool noDithering);
 
 private:
     QPoint StaffOrigin(const KE::CTrack* track, const KE::CSystem* system) const;

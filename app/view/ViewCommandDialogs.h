@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +20,16 @@ class CTranscriptionOptions;
 }  // namespace KE
 
 namespace CX {
+
+class CCantrixView;
+
+// What the resting-staves options dialog shows and returns.
+struct SRestingStavesOptions {
+    bool hide = false;            // the song leaves resting staves out
+    int autoShowNewMeasures = 0;  // "AutoShowEmptyStavesForNewMeasures"
+    int option2 = 0;              // "HideEmptyStavesOpt2"
+    bool relayout = false;        // out: the song must be laid out again
+};
 
 // What the font size and spacing dialog shows and returns.
 struct SFontSizeAndSpacing {
@@ -60,6 +72,33 @@ struct CViewCommandDialogs {
     std::function<KE::CDrumKitLookup*()> drumKits;
     // The staff menu at a device point (opened with S + click).
     std::function<void(QPoint at)> staffMenu;
+
+    // ---- dialogs that make their own edit on the view's song ----
+    // Hidden object types; answers the dialog's end code (35045: transcribe
+    // chord names next).
+    std::function<int(CCantrixView& view)> hideTypesOfObjects;
+    std::function<void(CCantrixView& view)> instrumentNameOptions;
+    std::function<void(CCantrixView& view)> measureNumbers;
+    std::function<void(CCantrixView& view)> songInfo;
+    std::function<void(CCantrixView& view)> repeatInstructions;
+    std::function<void(CCantrixView& view)> chordNameStyles;
+    // The part list (mode 1: opened from the staff set-up).
+    std::function<void(CCantrixView& view, int mode)> partsDialog;
+    // A new part; false when cancelled. The part made is the song's current one.
+    std::function<bool(CCantrixView& view)> addPart;
+    // The sing-along part's preparation (mode 1: after lyrics were imported).
+    std::function<void(CCantrixView& view, int mode)> singAlongPart;
+    // Modeless: the chord transcription window over measures first..last.
+    std::function<void(CCantrixView& view, int first, int last)> chordTranscription;
+    // Modeless: makes the metronome set-up window (shown and placed by the
+    // view); unset: the program's own stand-in answers the command.
+    std::function<QWidget*(CCantrixView& view)> metronome;
+
+    // ---- dialogs whose answers the view applies ----
+    // The staff set-up of every staff of the part, opened on the first
+    // track: 1 OK, 48931 "Display or Define Part...", else cancelled.
+    std::function<int(CCantrixView& view, KE::CTrack* first)> multiStaffSetup;
+    std::function<bool(SRestingStavesOptions& options)> restingStavesOptions;
 
     // The program's dialogs fill each new view's set; tests leave it unset.
     using CFiller = std::function<void(CViewCommandDialogs&)>;

@@ -138,4 +138,11 @@ void CChordSymbols::SetChordNameDisplayOptions(CSong& song, const CChordNameDisp
 
 bool CChordSymbols::HasChordNames(CConductor& conductor) { return !NamesIn(conductor, 0, -1).empty(); }
 
+bool CChordSymbols::HasChordNamesInRange(CConductor& conductor, const CLocation& from, const CLocation& to) {
+    if (!(from < to)) return false;
+    for (const SFoundName& found : NamesIn(conductor, int(from.m_measure), int(to.m_measure)))
+        if (!(found.at < from) && found.at < to) return true;
+    return false;
+}
+
 }  // namespace KE

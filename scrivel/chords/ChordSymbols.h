@@ -43,6 +43,8 @@ public:
     // Stores the options in the song and re-formats every symbol with them.
     static void SetChordNameDisplayOptions(CSong& song, const CChordNameDisplayOptions& options);
     static bool HasChordNames(CConductor& conductor);
+    // A symbol standing at or after `from` and before `to`.
+    static bool HasChordNamesInRange(CConductor& conductor, const CLocation& from, const CLocation& to);
 };
 
 }  // namespace KE

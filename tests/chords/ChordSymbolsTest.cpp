@@ -124,6 +124,17 @@ TEST_F(ChordSymbols, AddMoveFindAndRemove) {
     EXPECT_TRUE(second->IsSpellingFixed());
     ASSERT_EQ(End(), 1);
     EXPECT_TRUE(CChordSymbols::HasChordNames(*song.GetConductor()));
+    // A range holds the symbols from its start up to, not at, its end.
+    struct SRange {
+        CLocation from, to;
+        bool holds;
+    } ranges[] = {{L(0, 0), L(0, 1), true},
+                  {L(0, 1), L(2, 960), false},
+                  {L(0, 1), L(2, 961), true},
+                  {L(2, 960), L(2, 960), false}};
+    for (const SRange& r : ranges)
+        EXPECT_EQ(CChordSymbols::HasChordNamesInRange(*song.GetConductor(), r.from, r.to), r.holds)
+            << r.from.Format(true) << " .. " << r.to.Format(true);
 
     EXPECT_EQ(CChordSymbols::FindAdjacentChordName(*score, L(0, 0), false, false, nullptr), second);
     EXPECT_EQ(CChordSymbols::FindAdjacentChordName(*score, L(2, 960), true, false, nullptr), first);
