@@ -17,10 +17,12 @@
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/sequencer/MidiInQueue.h"
+#include "scrivel/sequencer/PlaybackContext.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasureNote.h"
@@ -204,6 +206,101 @@ TEST_F(RecordTakeTest, ATakeOverMusicReplacesItsRegionAsOneUndoStep) {
     EXPECT_EQ(last->GetNameText(), "Recording");
     ASSERT_TRUE(undo->Undo());
     EXPECT_EQ(RecordTimesOf(m_track), before);
+}
+
+// Pitches of the notes that start inside [from, to) ticks, in order.
+std::vector<int> RecordPitchesBetween(KE::CTrack* track, long from, long to) {
+    std::vector<int> pitches;
+    for (const auto& [on, off, pitch] : RecordTimesOf(track))
+        if (on >= from && on < to) pitches.push_back(pitch);
+    return pitches;
+}
+
+TEST_F(RecordTakeTest, ATakeOverTwoStavesIsSplitBetweenTheHands) {
+    KE::CSong& song = *m_loaded->song;
+    KE::CUndoManager* undo = song.GetUndoManager();
+    undo->BeginTransaction("Second staff");
+    KE::CTrack* lower = song.GetConductor()->CreateTrack(undo, true, KE::Placement::After, m_track);
+    ASSERT_NE(lower, nullptr);
+    lower->SetHideWhenEmpty(undo, false);
+    undo->EndTransaction();
+    m_view->EngraveAndLayout(0, true);
+    m_loaded->WaitForLayout();
+    SelectStaff();
+    CRangeSelection& region = m_view->Region();
+    region.ToTrack = lower;
+    region.StartLocation = KE::CLocation(1, KE::CSlice::FromTicks(0));
+    region.EndLocation = KE::CLocation(3, KE::CSlice::FromTicks(0));
+    ASSERT_TRUE(Start()) << m_view->LastStatusText().toStdString();
+    // A melody over a bass: half notes in both hands, played together.
+    const std::vector<std::tuple<int, int, int>> played = {{2000, 3000, 76}, {2000, 3000, 48}, {3000, 4000, 79},
+                                                           {3000, 4000, 43}, {4000, 5000, 77}, {4000, 5000, 50}};
+    for (const auto& [on, off, pitch] : played) Play(on, {0x90, static_cast<unsigned char>(pitch), 90});
+    for (const auto& [on, off, pitch] : played) Play(off, {0x80, static_cast<unsigned char>(pitch), 0});
+    m_view->EndRecording();
+    ASSERT_EQ(m_view->LastStatusText().indexOf("Cannot"), -1) << m_view->LastStatusText().toStdString();
+    EXPECT_EQ(RecordPitchesBetween(m_track, 1920, 5760), (std::vector<int>{76, 79, 77}));
+    EXPECT_EQ(RecordPitchesBetween(lower, 1920, 5760), (std::vector<int>{48, 43, 50}));
+}
+
+TEST_F(RecordTakeTest, ADrumTakeGoesToTheStaffOfEachDrum) {
+    KE::CSong& song = *m_loaded->song;
+    KE::CUndoManager* undo = song.GetUndoManager();
+    undo->BeginTransaction("Drum staves");
+    KE::CTrack* kick = song.GetConductor()->CreateTrack(undo, true, KE::Placement::After, m_track);
+    KE::CTrack* snare = song.GetConductor()->CreateTrack(undo, true, KE::Placement::After, kick);
+    ASSERT_TRUE(kick && snare);
+    for (auto [track, key] : {std::pair{kick, 36}, std::pair{snare, 38}}) {
+        track->SetHideWhenEmpty(undo, false);
+        track->SetDrumSettings(undo, true, 1, false, key);
+    }
+    undo->EndTransaction();
+    m_view->EngraveAndLayout(0, true);
+    m_loaded->WaitForLayout();
+    CRangeSelection& region = m_view->Region();
+    region.State = KE::CRangeSelectionEngine::kComplete;
+    region.FromTrack = kick;
+    region.ToTrack = snare;
+    region.StartLocation = KE::CLocation(0, KE::CSlice::FromTicks(0));
+    region.EndLocation = KE::CLocation(2, KE::CSlice::FromTicks(0));
+    ASSERT_TRUE(Start()) << m_view->LastStatusText().toStdString();
+    // Kick on the beats, snare on two and four; a stray 37 is the kick's, played as its drum note.
+    const std::vector<std::pair<int, int>> played = {{0, 36}, {500, 38}, {1000, 37}, {1500, 38}};
+    for (const auto& [at, pitch] : played) {
+        Play(at, {0x99, static_cast<unsigned char>(pitch), 100});
+        Play(at + 200, {0x89, static_cast<unsigned char>(pitch), 0});
+    }
+    m_view->EndRecording();
+    ASSERT_EQ(m_view->LastStatusText().indexOf("Cannot"), -1) << m_view->LastStatusText().toStdString();
+    EXPECT_EQ(RecordPitchesBetween(kick, 0, 3840), (std::vector<int>{36, 36}));
+    EXPECT_EQ(RecordPitchesBetween(snare, 0, 3840), (std::vector<int>{38, 38}));
+    EXPECT_TRUE(RecordPitchesBetween(m_track, 0, 0).empty());
+}
+
+TEST_F(RecordTakeTest, TheRunCountsInBeforeTheRegionAndHangsOverAfterIt) {
+    SelectStaff();
+    CRangeSelection& region = m_view->Region();
+    region.StartLocation = KE::CLocation(2, KE::CSlice::FromTicks(0));
+    region.EndLocation = KE::CLocation(3, KE::CSlice::FromTicks(960));
+    KE::CPickupBeatsOptions* pickup = m_loaded->song->GetPickupOptions();
+    ASSERT_NE(pickup, nullptr);
+    pickup->m_pickupMeasures = 1;
+    pickup->m_hangoverMeasures = 1;
+    ASSERT_TRUE(Start()) << m_view->LastStatusText().toStdString();
+    CRecording* take = m_view->GetRecording();
+    EXPECT_EQ(take->CountInTicks(), 1920);
+    EXPECT_EQ(take->RunStartTick(), 2 * 1920 - 1920);
+    // An end inside a measure hangs over to the end of the measure after it.
+    EXPECT_EQ(take->RunEndTick(), 5 * 1920);
+    m_view->EndRecording();
+
+    // Without count-in, and to the song's end, the run starts at the region and stays open.
+    pickup->m_pickupMeasures = 0;
+    SelectStaff();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_view->GetRecording()->RunStartTick(), 0);
+    EXPECT_EQ(m_view->GetRecording()->RunEndTick(), KE::CPlaybackContext::kNoTick);
+    m_view->EndRecording();
 }
 
 class RecordStepTimeTest : public RecordTakeTest {
