@@ -2,6 +2,7 @@
 // chords entered in step time from the keyboard.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -21,12 +22,15 @@
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/sequencer/MidiInQueue.h"
 #include "scrivel/sequencer/PlaybackContext.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/VoiceGroups.h"
+#include "scrivel/symbols/NoteHead.h"
 #include "tests/view/ScoreViewFixture.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoTransaction.h"
@@ -310,7 +314,7 @@ protected:
         auto& hooks = m_view->ProductHooks();
         hooks.insertionPoint = [this](KE::CTrack*& track, KE::CLocation& at, int& voice) {
             track = m_track;
-            at = KE::CLocation(1, KE::CSlice::FromTicks(0));  // holds a quarter note G
+            at = m_insertAt;
             voice = 0;
             return true;
         };
@@ -329,7 +333,19 @@ protected:
         const KE::CUndoTransaction* last = m_loaded->song->GetUndoManager()->GetLastCompletedTransaction();
         return last ? last->GetNameText() : std::string();
     }
+    // Pitches of the notes that start at the tick of measure 1.
+    std::vector<int> PitchesAt(long offset) {
+        const long start = m_loaded->song->GetConductor()->GetMeasureStartTick(1) + offset;
+        std::vector<int> pitches = RecordPitchesBetween(m_track, start, start + 1);
+        std::sort(pitches.begin(), pitches.end());
+        return pitches;
+    }
+    void PlayChord(std::vector<int> pitches) {
+        for (int pitch : pitches) m_view->OnStepTimeNote(0x90, pitch, 80);
+        for (int pitch : pitches) m_view->OnStepTimeNote(0x80, pitch, 0);
+    }
     std::vector<std::vector<int>> m_echoed;
+    KE::CLocation m_insertAt{1, KE::CSlice::FromTicks(0)};  // holds a quarter note G
 };
 
 TEST_F(RecordStepTimeTest, AChordIsOneStepWhenTheLastKeyLifts) {
@@ -350,6 +366,46 @@ TEST_F(RecordStepTimeTest, AChordIsOneStepWhenTheLastKeyLifts) {
     m_view->OnStepTimeNote(0x90, 43, 70);
     m_view->OnStepTimeNote(0x80, 43, 0);
     EXPECT_EQ(UndoCount(), undoBefore + 2);
+}
+
+TEST_F(RecordStepTimeTest, AStepReplacesTheChordThereUntilThePointerIsMoved) {
+    // Measure 1 holds the quarters G A B C.
+    ASSERT_EQ(PitchesAt(0), (std::vector<int>{67}));
+    PlayChord({60, 64});
+    EXPECT_EQ(PitchesAt(0), (std::vector<int>{60, 64})) << "the first step replaces the G";
+    // The pointer went onto the next chord; the notes just entered are selected.
+    const QPoint onNext = QCursor::pos();
+    KE::CSelectedOndrelList* selection = m_loaded->Score().GetSelection();
+    EXPECT_EQ(selection->GetSelectedCount(), 2);
+    KE::POSITION pos = nullptr;
+    std::vector<int> selected;
+    for (KE::COndrel* o = m_loaded->Score().GetFirstSelected(pos); o; o = m_loaded->Score().GetNextSelected(pos))
+        if (auto* head = dynamic_cast<KE::CNoteHead*>(o))
+            selected.push_back(head->GetPitch());
+        else
+            ADD_FAILURE() << "not a note head: " << o->GetTypeName();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<int>{60, 64}));
+
+    // The note tool follows the pointer: the next step replaces the A.
+    m_insertAt = KE::CLocation(1, KE::CSlice::FromTicks(480));
+    PlayChord({65});
+    EXPECT_EQ(PitchesAt(480), (std::vector<int>{65}));
+    EXPECT_NE(QCursor::pos(), onNext) << "on to the B";
+
+    // Moved by hand, the pointer makes the notes join the B.
+    QCursor::setPos(QCursor::pos() + QPoint(40, 40));
+    m_insertAt = KE::CLocation(1, KE::CSlice::FromTicks(960));
+    PlayChord({74});
+    EXPECT_EQ(PitchesAt(960), (std::vector<int>{71, 74}));
+    EXPECT_EQ(LastUndoName(), "Step-time Record");
+}
+
+TEST_F(RecordStepTimeTest, WithoutTheEntryModeTheInsertionPointMovesOnByAStep) {
+    m_view->ProductHooks().stepEntryMode = [] { return false; };
+    PlayChord({60});
+    EXPECT_EQ(m_view->LastStepLocation(), KE::CLocation(1, KE::CSlice::FromTicks(480)));
+    EXPECT_EQ(m_loaded->Score().GetSelection()->GetSelectedCount(), 0);
 }
 
 TEST_F(RecordStepTimeTest, ASoftNoteIsEnteredButNotEchoed) {
