@@ -368,29 +368,31 @@ void CCantrixView::OnAddKeyboardStaves() {
 void CCantrixView::OnShowAllStaves() {
     KE::CSong* song = GetSong();
     KE::CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
-    if (!part || !song->GetPartList()) return;
+    KE::CListStaffArrangement* parts = song ? song->GetPartList() : nullptr;
+    if (!part || !parts) return;
     if (!BeginEdit(QStringLiteral("Show All Staves"))) return;
     KE::CUndoManager* undo = song->GetActiveUndoManager();
-    bool anyHidden = false;
+    bool changed = false;
     // Where the song leaves resting staves out, a track allowed to hide when
     // empty keeps its staff away while it rests: showing all takes that away.
-    const bool restingLeftOut = song->GetHideRestingStaves();
-    KE::POSITION pos = nullptr;
-    for (KE::CStaffDescription* staff = part->GetFirstStaffDescription(pos, false); staff;
-         staff = part->GetNextStaffDescription(pos, false)) {
-        if (staff->IsHidden()) {
-            staff->SetHiddenState(undo, KE::kStaffShown);
-            anyHidden = true;
-        }
-        KE::CTrack* track = staff->GetTrack();
-        if (restingLeftOut && track && !track->IsConductor() && track->GetHideWhenEmpty()) {
-            track->SetHideWhenEmpty(undo, false);
-            // Undoing it lays the song out again as well.
-            song->SetUndoableLayoutValue(undo, 0);
-            anyHidden = true;
+    if (song->GetHideRestingStaves()) {
+        KE::POSITION pos = nullptr;
+        for (KE::CStaffDescription* staff = part->GetFirstStaffDescription(pos, false); staff;
+             staff = part->GetNextStaffDescription(pos, false)) {
+            KE::CTrack* track = staff->GetTrack();
+            if (track && !track->IsConductor() && track->GetHideWhenEmpty()) {
+                track->SetHideWhenEmpty(undo, false);
+                changed = true;
+            }
         }
     }
-    if (!anyHidden) return EndEdit(false);
+    // The current part stays as it is: a part like it with every staff shown
+    // becomes current, one the song has already or else a copy.
+    if (KE::CStaffArrangement* shown = CStaffInsertion::PartWithAllStavesShown(*song, undo, *part)) {
+        song->SetCurrentStaffArrangement(undo, shown);
+        changed = true;
+    }
+    if (!changed) return EndEdit(false);
     EndEdit(true);
     EngraveAndLayout(0, true);
 }
