@@ -29,6 +29,7 @@
 #include "app/view/SplitCommands.h"
 #include "app/view/StaffCommands.h"
 #include "app/view/StaffInsertion.h"
+#include "app/view/StepTimeEntry.h"
 #include "app/view/ViewEditLink.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/events/EventNoteOn.h"
@@ -39,6 +40,7 @@
 #include "scrivel/layout/Page.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
+#include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -46,6 +48,11 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/SymbolFinders.h"
+#include "undo/UndoManager.h"
+#include "undo/UndoTransaction.h"
 
 namespace CX {
 
@@ -415,29 +422,31 @@ void CCantrixView::OnAddKeyboardStaves() {
 void CCantrixView::OnShowAllStaves() {
     KE::CSong* song = GetSong();
     KE::CStaffArrangement* part = song ? song->GetCurrentStaffArrangement() : nullptr;
-    if (!part || !song->GetPartList()) return;
+    KE::CListStaffArrangement* parts = song ? song->GetPartList() : nullptr;
+    if (!part || !parts) return;
     if (!BeginEdit(QStringLiteral("Show All Staves"))) return;
     KE::CUndoManager* undo = song->GetActiveUndoManager();
-    bool anyHidden = false;
+    bool changed = false;
     // Where the song leaves resting staves out, a track allowed to hide when
     // empty keeps its staff away while it rests: showing all takes that away.
-    const bool restingLeftOut = song->GetHideRestingStaves();
-    KE::POSITION pos = nullptr;
-    for (KE::CStaffDescription* staff = part->GetFirstStaffDescription(pos, false); staff;
-         staff = part->GetNextStaffDescription(pos, false)) {
-        if (staff->IsHidden()) {
-            staff->SetHiddenState(undo, KE::kStaffShown);
-            anyHidden = true;
-        }
-        KE::CTrack* track = staff->GetTrack();
-        if (restingLeftOut && track && !track->IsConductor() && track->GetHideWhenEmpty()) {
-            track->SetHideWhenEmpty(undo, false);
-            // Undoing it lays the song out again as well.
-            song->SetUndoableLayoutValue(undo, 0);
-            anyHidden = true;
+    if (song->GetHideRestingStaves()) {
+        KE::POSITION pos = nullptr;
+        for (KE::CStaffDescription* staff = part->GetFirstStaffDescription(pos, false); staff;
+             staff = part->GetNextStaffDescription(pos, false)) {
+            KE::CTrack* track = staff->GetTrack();
+            if (track && !track->IsConductor() && track->GetHideWhenEmpty()) {
+                track->SetHideWhenEmpty(undo, false);
+                changed = true;
+            }
         }
     }
-    if (!anyHidden) return EndEdit(false);
+    // The current part stays as it is: a part like it with every staff shown
+    // becomes current, one the song has already or else a copy.
+    if (KE::CStaffArrangement* shown = CStaffInsertion::PartWithAllStavesShown(*song, undo, *part)) {
+        song->SetCurrentStaffArrangement(undo, shown);
+        changed = true;
+    }
+    if (!changed) return EndEdit(false);
     EndEdit(true);
     EngraveAndLayout(0, true);
 }
@@ -578,6 +587,23 @@ void CCantrixView::EndCommandEdit(bool commit, long measure) {
         m_editLink->Cycle().AbortEdit();
 }
 
+void CCantrixView::MoveStepPointerTo(KE::CTrack* track, const KE::CLocation& location) {
+    KE::CScore* score = GetScore();
+    if (!score) return;
+    // The page that shows the place comes into view, the scroll position kept.
+    if (KE::CScorePage* holding = score->FindPageOfMeasure(location.m_measure))
+        if (holding->GetPageIndex() != GetCurrentPageIndex())
+            GoToPage(holding->GetPageIndex(), false, kKeepPosition, false);
+    auto* page = dynamic_cast<KE::CPage*>(GetCurrentPage());
+    KE::CPoint at;
+    if (!page || !page->GetStaffPointOfLocation(track, location, at)) return;
+    const QPoint device = PageToDevice(QRect(int(at.x), int(at.y), 1, 1)).topLeft();
+    // Wayland ignores the move; the position remembered is where the pointer was meant to be.
+    m_stepPointer = mapToGlobal(device);
+    m_stepPointerSet = true;
+    QCursor::setPos(m_stepPointer);
+}
+
 void CCantrixView::OnStepTimeNote(int status, int data1, int data2) {
     KE::CTrack* track = nullptr;
     KE::CLocation at;
@@ -592,9 +618,26 @@ void CCantrixView::OnStepTimeNote(int status, int data1, int data2) {
     if (!result.chordDone) return;
     const std::vector<std::pair<int, int>> chord = m_stepKeys.Chord();
     m_stepKeys.Clear();
-    if (chord.empty() || !GetScore()) return;
+    KE::CScore* score = GetScore();
+    KE::CSong* song = GetSong();
+    if (chord.empty() || !score || !song) return;
+    // Right after a step, with the pointer where the step left it, the chord
+    // played replaces the one there; once the pointer was moved, it joins it.
+    const KE::CUndoTransaction* last = song->GetUndoManager()->GetLastCompletedTransaction();
+    const bool afterStep = last && unsigned(last->GetCommandId()) == kStepTimeCommand;
+    const bool pointerUnmoved = m_stepPointerSet && QCursor::pos() == m_stepPointer;
     if (!BeginCommandEdit(QStringLiteral("Step-time Record"), kStepTimeCommand)) return;
-    GetScore()->ClearSelection(false);
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
+    if (!afterStep || pointerUnmoved) {
+        try {
+            CStepTimeEntry::RemoveChordAt(*score, undo, track, at, voice);
+        } catch (const std::exception& e) {
+            ShowStatus(QString::fromUtf8(e.what()));
+            EndCommandEdit(false, -1);
+            return;
+        }
+    }
+    score->ClearSelection(false);
     const long length = m_productHooks.stepLength ? m_productHooks.stepLength() : kDefaultStepTicks;
     bool first = true;
     for (const auto& [pitch, velocity] : chord) {
@@ -620,9 +663,28 @@ void CCantrixView::OnStepTimeNote(int status, int data1, int data2) {
         first = false;
     }
     EndCommandEdit(true, at.m_measure + 1);
-    // The next chord goes one step later.
-    if (KE::CConductor* conductor = GetSong()->GetConductor())
-        m_lastStepLocation = conductor->GetLocationOfTick(conductor->GetTickOfLocation(at) + length);
+    KE::CConductor* conductor = song->GetConductor();
+    const bool entryMode = !m_productHooks.stepEntryMode || m_productHooks.stepEntryMode();
+    if (entryMode) {
+        // The chord a step later is where the next one goes: the pointer moves
+        // onto it and the notes just entered stay selected.
+        // The chords found must be the ones drawn after this entry.
+        EngraveAndLayout(at.m_measure, true);
+        score->WaitForLayout();
+        int foundVoice = voice;
+        if (KE::CChord* later = CStepTimeEntry::FindNextChord(*score, track, at, length, voice, foundVoice)) {
+            KE::CLocation next = later->GetChordLocation();
+            MoveStepPointerTo(track, next);
+            if (KE::CChord* entered = KE::FindChordAt(*score, track, at.m_measure, at.m_slice, foundVoice)) {
+                score->SelectObject(entered, 0);
+                score->GetSelection()->SwapChordsAndNoteHeads(false);
+            }
+        }
+    } else if (conductor) {
+        m_lastStepLocation = at;
+        conductor->OffsetLocation(m_lastStepLocation, length);
+        MoveStepPointerTo(track, m_lastStepLocation);
+    }
     update();
 }
 

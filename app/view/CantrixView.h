@@ -85,6 +85,8 @@ public:
         // The note tool's insertion point; false: none.
         std::function<bool(KE::CTrack*& track, KE::CLocation& location, int& voice)> insertionPoint;
         std::function<int()> stepLength;
+        // The note tool's entry mode (unset: on): the step moves on to the next chord.
+        std::function<bool()> stepEntryMode;
         std::function<void(int status, int data1, int data2)> thruOutput;
         // Space with Ctrl, or Space while recording.
         std::function<void()> recordCommand;
@@ -132,6 +134,8 @@ public:
     // ---- step time ----
     void OnStepTimeNote(int status, int data1, int data2);
     const CStepTimeKeys& StepTimeKeys() const { return m_stepKeys; }
+    // Where the last step left the insertion point (without the entry mode).
+    const KE::CLocation& LastStepLocation() const { return m_lastStepLocation; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -166,7 +170,10 @@ private:
     std::vector<QRect> m_recordedRects;
     int m_drawnTakeNotes = 0;
     CStepTimeKeys m_stepKeys;
-    bool m_stepPointerUnmoved = false;
+    // Puts the pointer (global coordinates remembered) on the track's staff at the location.
+    void MoveStepPointerTo(KE::CTrack* track, const KE::CLocation& location);
+    QPoint m_stepPointer;
+    bool m_stepPointerSet = false;
     KE::CLocation m_lastStepLocation;
 };
 

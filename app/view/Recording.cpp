@@ -8,8 +8,11 @@
 #include "app/view/RangeSelection.h"
 #include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/score/Score.h"
+#include "scrivel/score/ScorePage.h"
+#include "scrivel/sequencer/PlaybackContext.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/sequencer/RecordingEngine.h"
 #include "scrivel/song/Conductor.h"
@@ -18,7 +21,9 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/transcribe/ImportedSongTranscription.h"
+#include "scrivel/transcribe/TrackHandSplit.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
+#include "scrivel/transcribe/WrittenTrack.h"
 
 namespace CX {
 
@@ -59,6 +64,9 @@ bool CRecording::Start() {
         setup.range.end = song->GetConductor()->GetEndLocation();
     }
     const KE::CLocation start = setup.range.start, end = setup.range.end;
+    m_start = start;
+    m_end = end;
+    m_toSongEnd = end >= song->GetConductor()->GetEndLocation();
     m_engine = std::make_unique<KE::CRecordingEngine>(*this, std::move(setup));
     if (!m_engine->PrepareTarget()) {
         m_engine.reset();
@@ -68,7 +76,9 @@ bool CRecording::Start() {
     // empty or refused take brings it back.
     try {
         KE::CEventCopyFilter everything;
-        for (KE::CTrack* target : {m_engine->GetTarget(), m_engine->GetSecondTarget()})
+        std::vector<KE::CTrack*> targets = m_engine->GetDrumTargets();
+        if (targets.empty()) targets = {m_engine->GetTarget(), m_engine->GetSecondTarget()};
+        for (KE::CTrack* target : targets)
             if (target && end > start) target->ClearRegion(song->GetUndoManager(), &everything, start, end, true);
     } catch (const KE::COndrelException& e) {
         m_engine->abortEdit();
@@ -119,12 +129,42 @@ void CRecording::SelectSongEnd() {}
 void CRecording::ShowMessage(const std::string& text) { m_message = QString::fromStdString(text); }
 
 bool CRecording::StartRun(KE::CTrack*, int) {
+    KE::CSong& song = *m_view.GetSong();
+    KE::CConductor& conductor = *song.GetConductor();
+    LONG from = 0, to = 0;
+    conductor.GetPlayedTickOfLocation(from, m_start, 0);
+    conductor.GetPlayedTickOfLocation(to, m_end, 0);
+    // Count-in before the take and hangover after it, as the song's pickup options ask.
+    LONG countIn = 0, hangover = 0;
+    bool countInClicks = true;
+    if (const KE::CPickupBeatsOptions* pickup = song.GetPickupOptions()) {
+        countIn = pickup->GetPickupTicks(conductor, m_start, false);
+        if (!m_toSongEnd) hangover = pickup->GetHangoverTicks(conductor, m_end);
+        countInClicks = pickup->m_pickupWithoutMetronome != 0;
+    }
+    m_countIn = countIn;
+    m_runStart = from - countIn;
+    // A take that runs to the song's end goes on while the song grows.
+    m_runEnd = m_toSongEnd ? KE::CPlaybackContext::kNoTick : to + hangover;
+    if (KE::CScore* score = m_view.GetScore())
+        if (KE::CScorePage* page = score->FindPageOfMeasure(m_start.m_measure);
+            page && page->GetPageIndex() != m_view.GetCurrentPageIndex())
+            m_view.GoToPage(page->GetPageIndex(), false, CQVView::kKeepPosition, true);
     if (!m_setup.engine) return true;
     KE::CRecPlayEngine::SStart run;
-    run.tracks = m_view.GetSong()->GetTrackList();
+    run.tracks = song.GetTrackList();
     run.config = m_setup.config;
     run.record = true;
-    run.countInMetronome = false;
+    run.countIn = std::int32_t(countIn);
+    run.endExtension = std::int32_t(hangover);
+    run.start = std::int32_t(m_runStart);
+    run.end = std::int32_t(m_runEnd);
+    run.primeTick = std::int32_t(m_runStart + 1000);
+    run.pageTurnLead = song.GetPageTurnAnticipation();
+    run.metronome = m_setup.metronome;
+    run.countInMetronome = countInClicks;
+    run.tempoScale = m_setup.tempoScale;
+    run.playAlong = true;
     // Notes of the take reach the view through the input queue, not through posted messages.
     run.procedures.notify = [](UINT, WPARAM, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
         if (drop) drop(lParam);
@@ -161,10 +201,30 @@ void CRecording::TranscribeWithRoad(KE::CSong& take) {
     KE::CTranscriptionOptions options;
     options.splitVoices = 1;
     options.removeOverlaps = 1;
-    KE::TranscribeImportedSong(take, options, KE::SImportTranscriptionOptions{});
+    // The staves chosen for the take decide its hands, not the importer.
+    KE::SImportTranscriptionOptions road;
+    road.splitHands = false;
+    KE::TranscribeImportedSong(take, options, road);
 }
 
-void CRecording::SplitHands(KE::CTrack*, KE::CTrack*&, KE::CTrack*&) {}
+void CRecording::SplitHands(KE::CTrack* take, KE::CTrack*& upper, KE::CTrack*& lower) {
+    upper = lower = nullptr;
+    if (!take) return;
+    // The same division as the split command's, on the transcribed take.
+    KE::CTranscriptionOptions options;
+    options.splitVoices = 1;
+    options.removeOverlaps = 1;
+    KE::SHandSplitResult hands;
+    if (!KE::CTrackHandSplit::Split(*take, nullptr, options, hands) || !hands.rightHand || !hands.leftHand) {
+        // The whole take then goes to the upper staff.
+        std::string message;
+        KE::GetLastEngineError(&message, nullptr);
+        ShowMessage(message);
+        return;
+    }
+    upper = hands.rightHand;
+    lower = hands.leftHand;
+}
 
 void CRecording::SplitDrums(KE::CUndoManager*, KE::CTrack*, const std::vector<KE::CTrack*>&) {}
 

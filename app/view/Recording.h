@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/foundation/Location.h"
 #include "scrivel/sequencer/RecordingLink.h"
 
 namespace KE {
@@ -33,6 +34,9 @@ public:
         QString songsFolder;
         // Transcribes the take song; null: the opened MIDI file's road.
         std::function<void(KE::CSong& take)> transcribe;
+        // The run that plays along: the metronome and the tempo scale (100 / the toolbar's percent).
+        bool metronome = false;
+        double tempoScale = 1.0;
     };
     static constexpr const char* kTakeFileName = "recordng.mid";
 
@@ -51,6 +55,10 @@ public:
     static void TranscribeWithRoad(KE::CSong& take);
     KE::CTrack* TakeTrack() const;
     KE::CTrack* Target() const;
+    // The played ticks the run covers, count-in and hangover included (after StartRun).
+    long RunStartTick() const { return m_runStart; }
+    long RunEndTick() const { return m_runEnd; }
+    long CountInTicks() const { return m_countIn; }
     const QString& LastMessage() const { return m_message; }
 
     // ---- the engine's link ----
@@ -75,6 +83,12 @@ private:
     std::unique_ptr<KE::CSong> m_scratch;
     std::unique_ptr<KE::CRecordingEngine> m_engine;
     QString m_message;
+    KE::CLocation m_start;
+    KE::CLocation m_end;
+    bool m_toSongEnd = false;
+    long m_runStart = 0;
+    long m_runEnd = 0;
+    long m_countIn = 0;
 };
 
 }  // namespace CX

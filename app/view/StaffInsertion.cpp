@@ -1,12 +1,14 @@
 #include "app/view/StaffInsertion.h"
 
 #include <string>
+#include <vector>
 
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 
 namespace CX {
@@ -74,6 +76,30 @@ KE::CTrack* CStaffInsertion::CompleteKeyboardStaves(KE::CSong& song, KE::CUndoMa
         }
     }
     return lower;
+}
+
+KE::CStaffArrangement* CStaffInsertion::PartWithAllStavesShown(KE::CSong& song, KE::CUndoManager* undo,
+                                                               KE::CStaffArrangement& part) {
+    KE::CListStaffArrangement* parts = song.GetPartList();
+    if (!parts) return nullptr;
+    std::vector<KE::CTrack*> tracks;
+    bool anyHidden = false;
+    KE::POSITION pos = nullptr;
+    for (KE::CStaffDescription* staff = part.GetFirstStaffDescription(pos, false); staff;
+         staff = part.GetNextStaffDescription(pos, false)) {
+        KE::CTrack* track = staff->GetTrack();
+        if (staff->IsHidden()) anyHidden = true;
+        if (track && !track->IsConductor()) tracks.push_back(track);
+    }
+    if (!anyHidden) return nullptr;
+    if (KE::CStaffArrangement* equal = parts->FindMatchingPart(tracks, &part, nullptr)) return equal;
+    KE::CStaffArrangement* copy = KE::CStaffArrangement::CreateStaffArrangement(undo, parts, &part);
+    copy->SetName(undo, part.GetName(), /*unique=*/true);
+    pos = nullptr;
+    for (KE::CStaffDescription* staff = copy->GetFirstStaffDescription(pos, false); staff;
+         staff = copy->GetNextStaffDescription(pos, false))
+        if (staff->IsHidden()) staff->SetHiddenState(undo, KE::kStaffShown);
+    return copy;
 }
 
 }  // namespace CX

@@ -7,6 +7,7 @@
 
 namespace KE {
 class CSong;
+class CStaffArrangement;
 class CTrack;
 class CUndoManager;
 }  // namespace KE
@@ -32,6 +33,12 @@ public:
     // bass clefs, a second track like the first, and a part of the two.
     // Returns the lower track.
     static KE::CTrack* CompleteKeyboardStaves(KE::CSong& song, KE::CUndoManager* undo, KE::CTrack* upper);
+
+    // The part that shows every staff of `part`: an equal part of the song,
+    // else a new copy of `part` with no staff hidden. Null when `part` hides
+    // none (it is that part already).
+    static KE::CStaffArrangement* PartWithAllStavesShown(KE::CSong& song, KE::CUndoManager* undo,
+                                                         KE::CStaffArrangement& part);
 
     static constexpr int kKeyboardVolume = 96;
     static constexpr int kAutomaticChannel = 16;

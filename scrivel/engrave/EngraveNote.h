@@ -220,6 +220,7 @@ public:
     int GetStartMeasureIndex() const override;
     COndrel* GetDrawnObject() const override { return m_pLinkedNoteHead; }
     void SetPitchOfPieces(CUndoManager* undo, int pitch) override { SetPitchOfAllPieces(undo, pitch); }
+    bool GetHighlightRange(std::int32_t& start, std::int32_t& end) const override;
 
     // ---- the drawn note heads' link (EngraveNoteLinking.cpp) ----
     COndrel* GetDrawnTwin() const override { return m_pLinkedNoteHead; }

@@ -35,8 +35,10 @@ void CLayoutHooks::RebuildPageTexts(CPage&, bool, CLayoutDC*) {}
 LONG CLayoutHooks::GetHeadingRoom(CPage&, bool, CLayoutDC*) { return 0; }
 
 bool CLayoutHooks::StaffHasContent(const CStaff& staff) {
+    // Heads, not chords: a measure engraved while its staff was shown holds
+    // rest chords, and the staff rests no less for them.
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot)
-        if (CMeasure* m = staff.GetMeasureAtSlot(slot); m && (m->HasNotes() || HoldsWrittenNotes(*m))) return true;
+        if (CMeasure* m = staff.GetMeasureAtSlot(slot); m && (m->HasNoteHeads() || HoldsWrittenNotes(*m))) return true;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "scrivel/playscore/ScorePlaybackLink.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -12,8 +13,16 @@
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/sequencer/PlaybackContext.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/VoiceGroups.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/ChordCell.h"
 #include "scrivel/symbols/ChordName.h"
+#include "scrivel/symbols/EngraveNoteLink.h"
+#include "scrivel/symbols/EngraveOrnamentLink.h"
+#include "scrivel/symbols/EngraveServices.h"
 #include "scrivel/symbols/Lyric.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/Ornament.h"
 #include "scrivel/symbols/SymbolFinders.h"
 
 namespace KE {
@@ -28,6 +37,43 @@ std::mutex& ReleasedLock() {
 std::vector<COndrelPtr*>& Released() {
     static std::vector<COndrelPtr*> handles;
     return handles;
+}
+
+// Chords played as a figure (trills, arpeggios, tremolos): their heads stay
+// lit for the whole figure rather than for their own notes.
+bool IsFigureKind(LONG kind) { return kind == 2 || kind == 3 || kind == 8 || kind == 9 || kind == 10 || kind == 11; }
+
+void QueueFigureHead(CPlaybackContext& context, CConductor& conductor, CChord& chord, CNoteHead& head,
+                     std::int32_t offset) {
+    CEngraveNoteLink* note = head.GetEngraveNote();
+    if (!note || !note->GetNoteEvent()) return;
+    CLocation end;
+    CLocation start;
+    CEngraveServices* services = CEngraveServices::Get();
+    CEngraveOrnamentLink* ornament = services ? services->FindOrnament(chord.GetTrack(), head.GetHeadLocation())
+                                              : nullptr;
+    if (ornament)
+        ornament->GetRange(start, end);
+    else
+        end = chord.GetEndLocation();
+    const std::int32_t on = std::int32_t(note->GetAttackTime());
+    const std::int32_t off = std::max(on + 1, std::int32_t(conductor.GetTickOfLocation(end)));
+    context.QueueHighlight(on + offset, chord.GetTrack(), &head, true, CPlaybackContext::kNoteHeadHighlight);
+    context.QueueHighlight(off + offset, chord.GetTrack(), &head, false, CPlaybackContext::kNoteHeadHighlight);
+}
+
+// The sign lights for as long as its figure sounds, and with it the chord's top head.
+void QueueOrnamentSign(CPlaybackContext& context, CChord& chord, COrnament& sign, std::int32_t offset) {
+    LONG first = 0, last = 0;
+    sign.GetSoundingRange(first, last);
+    if (first > last) return;
+    CTrack* track = chord.GetTrack();
+    context.QueueHighlight(std::int32_t(first) + offset, track, &sign, true, CPlaybackContext::kNoteHeadHighlight);
+    context.QueueHighlight(std::int32_t(last) + offset, track, &sign, false, CPlaybackContext::kNoteHeadHighlight);
+    CNoteHead* top = chord.GetFirstNoteHead();
+    if (!top || chord.m_voice == kVoiceLower) return;
+    context.QueueHighlight(std::int32_t(first) + offset, track, top, true, CPlaybackContext::kNoteHeadHighlight);
+    context.QueueHighlight(std::int32_t(last) + offset, track, top, false, CPlaybackContext::kNoteHeadHighlight);
 }
 
 void SetAside(LPARAM handle) {
@@ -56,6 +102,7 @@ void CScorePlaybackLink::QueueMeasureHighlights(CPlaybackContext& context, int m
     CVerticalMeasure* vertical = FindVerticalMeasure(m_score, measure);
     if (!vertical) return;
     const std::int32_t offset = context.GetOffset();
+    CConductor* conductor = m_score.GetConductor();
     // Chord names are not lit inside a multi-measure rest.
     const bool chordNames = vertical->GetMultiRestState() <= 0 && vertical->GetMultiRestState() >= -1;
     for (CVerticalSlice* slice : vertical->GetSlices()) {
@@ -65,6 +112,17 @@ void CScorePlaybackLink::QueueMeasureHighlights(CPlaybackContext& context, int m
         for (CVerticalObject* object = slice->GetFirstObject(); object; object = object->GetNextInSlice()) {
             auto* cell = dynamic_cast<CCell*>(object);
             if (!cell) continue;
+            if (auto* chords = dynamic_cast<CChordCell*>(cell)) {
+                for (CChord* chord : chords->GetChords()) {
+                    if (!chord || chord->IsRest()) continue;
+                    if (conductor && IsFigureKind(chord->m_performanceKind))
+                        for (CNoteHead* head : chord->GetNoteHeads())
+                            if (head && !head->GetTieIn()) QueueFigureHead(context, *conductor, *chord, *head, offset);
+                    if (auto* sign = dynamic_cast<COrnament*>(chord->GetOrnament()))
+                        QueueOrnamentSign(context, *chord, *sign, offset);
+                }
+                continue;
+            }
             if (auto* lyric = dynamic_cast<CLyric*>(cell)) {
                 context.QueueHighlight(tick + offset - context.GetLyricLead(), cell->GetTrack(), lyric, true,
                                        CPlaybackContext::kLyricHighlight);
@@ -82,7 +140,6 @@ void CScorePlaybackLink::QueueMeasureHighlights(CPlaybackContext& context, int m
         }
     }
     // The song's last measure puts every chord name out at its end.
-    CConductor* conductor = m_score.GetConductor();
     if (conductor && measure == conductor->GetMeasureCount() - 1) {
         for (auto& [track, shown] : m_shownChordNames)
             if (shown)

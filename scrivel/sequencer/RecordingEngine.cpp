@@ -233,19 +233,32 @@ void CRecordingEngine::Finish() {
             abortEdit();
             return;
         }
+        // Two adjacent drum staves divide the take by drum, like any number of them.
+        if (m_drumTargets.empty() && IsSingleLineDrum(m_target) && IsSingleLineDrum(m_secondTarget))
+            m_drumTargets = {m_target, m_secondTarget};
+        const bool twoHands = m_setup.splitHands || m_secondTarget;
+        std::vector<CTrack*> drumTakes;
         {
             // Objects the transcription makes in the take song must not
             // register with the song's undo manager.
             SCurrentUndoCleared cleared;
+            if (!m_drumTargets.empty()) drumTakes = SplitDrumTake(*take);
             m_link.TranscribeTake(*m_setup.take, m_setup.takeCarriesTempo, !m_songWasEmpty);
+            // A transcription may have made the take's track anew.
+            take = GetTakeTrack();
+            if (!take) KE_INTERNAL_ERROR();
             if (m_link.HasDrumTrack()) {
                 m_link.SplitDrums(undo(), take, m_drumTargets);
-            } else if (m_setup.splitHands) {
+            } else if (twoHands && drumTakes.empty()) {
                 m_link.SplitHands(take, upper, lower);
             }
         }
-        if (!m_link.HasDrumTrack()) {
-            if (m_setup.splitHands && upper)
+        if (!drumTakes.empty()) {
+            CLocation end = mergeEnd(take, nullptr);
+            for (size_t i = 0; i < drumTakes.size() && i < m_drumTargets.size(); ++i)
+                mergeInto(m_drumTargets[i], drumTakes[i], end);
+        } else if (!m_link.HasDrumTrack()) {
+            if (twoHands && upper)
                 MergeTake(upper, lower);
             else
                 MergeTake(take, nullptr);
@@ -270,30 +283,73 @@ void CRecordingEngine::Finish() {
     }
 }
 
+CLocation CRecordingEngine::mergeEnd(CTrack* take, CTrack* secondTake) const {
+    CLocation end = m_setup.range.end;
+    if (m_rangeReachesEnd) {
+        const std::int32_t last = std::max(LastTick(take), LastTick(secondTake));
+        const CLocation takeEnd = m_setup.song->GetConductor()->GetLocationOfTick(last);
+        if (takeEnd > end) end = takeEnd;
+    }
+    return end;
+}
+
+void CRecordingEngine::mergeInto(CTrack* target, CTrack* source, const CLocation& end) {
+    CConductor* conductor = m_setup.song->GetConductor();
+    const SRecordingRange& range = m_setup.range;
+    if (!target || !source || conductor->GetTickOfLocation(end) <= conductor->GetTickOfLocation(range.start)) return;
+    CUndoManager* u = undo();
+    CEventCopyFilter filter;
+    target->CopyRegion(u, &filter, source, SCopyRegionOptions{}, range.start, end, range.start);
+    target->GetEventStream()->ConvertBankAndProgramToSoundChanges(u);
+    m_link.RebuildSoundChanges(u, target);
+    target->MarkAllMeasuresDirty();
+}
+
+std::vector<CTrack*> CRecordingEngine::SplitDrumTake(CTrack& take) {
+    std::vector<CTrack*> parts;
+    CConductor* conductor = m_setup.take->GetConductor();
+    CTrack* after = &take;
+    for (size_t i = 0; i < m_drumTargets.size(); ++i) {
+        after = conductor->CreateTrack(nullptr, false, Placement::After, after);
+        if (!after) KE_INTERNAL_ERROR();
+        after->SetTranscribed(0);
+        parts.push_back(after);
+    }
+    // Each note goes to the staff of its drum, or of the nearest drum note
+    // (the lower one at the midpoint) when it played none of them.
+    auto partOf = [&](int pitch) {
+        size_t best = 0;
+        int distance = 1000;
+        for (size_t i = 0; i < m_drumTargets.size(); ++i) {
+            const int key = m_drumTargets[i]->GetDrumKey();
+            const int d = key > pitch ? key - pitch : pitch - key;
+            if (d < distance || (d == distance && key < m_drumTargets[best]->GetDrumKey())) best = i, distance = d;
+        }
+        return parts[best];
+    };
+    std::vector<CEventNoteOn*> notes;
+    for (CMidiEvent* e = take.GetEventStream()->GetHead(); e; e = e->GetNext())
+        if (e->IsExactly(RUNTIME_CLASS(CEventNoteOn))) notes.push_back(static_cast<CEventNoteOn*>(e));
+    for (CEventNoteOn* on : notes) {
+        CTrack* part = partOf(on->GetPitch());
+        CEventStream* stream = part->GetEventStream();
+        auto* copy = new CEventNoteOn(nullptr, stream, nullptr, part, on->GetPitch(), on->GetTick(), on->GetVelocity(),
+                                      true);
+        const std::int32_t off = on->GetNoteOff() ? on->GetNoteOff()->GetTick() : on->GetTick() + 1;
+        new CEventNoteOff(nullptr, copy, stream, off, true, 64);
+    }
+    return parts;
+}
+
 void CRecordingEngine::MergeTake(CTrack* take, CTrack* secondTake) {
     if (!m_target || !take) return;
     CUndoManager* u = undo();
     CConductor* conductor = m_setup.song->GetConductor();
-    const SRecordingRange& range = m_setup.range;
-    CLocation end = range.end;
-    if (m_rangeReachesEnd) {
-        const std::int32_t last = std::max(LastTick(take), LastTick(secondTake));
-        const CLocation takeEnd = conductor->GetLocationOfTick(last);
-        if (takeEnd > end) end = takeEnd;
-    }
-    const std::int32_t from = conductor->GetTickOfLocation(range.start);
+    const CLocation end = mergeEnd(take, secondTake);
+    const std::int32_t from = conductor->GetTickOfLocation(m_setup.range.start);
     const std::int32_t to = conductor->GetTickOfLocation(end);
-
-    auto merge = [&](CTrack* target, CTrack* source) {
-        if (!target || !source || to <= from) return;
-        CEventCopyFilter filter;
-        target->CopyRegion(u, &filter, source, SCopyRegionOptions{}, range.start, end, range.start);
-        target->GetEventStream()->ConvertBankAndProgramToSoundChanges(u);
-        m_link.RebuildSoundChanges(u, target);
-        target->MarkAllMeasuresDirty();
-    };
-    merge(m_target, take);
-    merge(m_secondTarget, secondTake);
+    mergeInto(m_target, take, end);
+    mergeInto(m_secondTarget, secondTake, end);
 
     if (m_setup.takeCarriesTempo) {
         CEventStream* tempi = conductor->GetEventStream();

@@ -89,13 +89,21 @@ public:
     bool IsEditOpen() const { return m_editOpen; }
     CTrack* GetTarget() const { return m_target; }
     CTrack* GetSecondTarget() const { return m_secondTarget; }
+    // The single-line drum staves a drum take is divided among (none otherwise).
+    const std::vector<CTrack*>& GetDrumTargets() const { return m_drumTargets; }
     int GetRecordChannel() const { return m_channel; }
     CTrack* GetTakeTrack() const;
     // Rolls the take's edit back (a caller's step of the start failed).
     void abortEdit();
 
+    // The take's notes divided among the drum targets by their drum notes: one
+    // new track of the take song for each target, in the targets' order.
+    std::vector<CTrack*> SplitDrumTake(CTrack& take);
+
 private:
     void closeEdit();
+    void mergeInto(CTrack* target, CTrack* source, const CLocation& end);
+    CLocation mergeEnd(CTrack* take, CTrack* secondTake) const;
     CUndoManager* undo() const;
 
     CRecordingLink& m_link;

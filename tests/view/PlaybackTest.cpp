@@ -37,6 +37,7 @@
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/Ornament.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/sequencer/OneSynthSetup.h"
 #include "tests/view/ScoreViewFixture.h"
@@ -171,6 +172,54 @@ TEST_F(PlaybackView, SpaceTurnsToTheCursorsPageCountsInPlaysAndStops) {
     EXPECT_FALSE(View().IsPlaying());
     EXPECT_FALSE(Engine().IsPlaying());
     EXPECT_TRUE(NothingSounds());
+}
+
+// A trill of 32nds on C then a half note E: the transcription shows the trill
+// as a half note C with its sign.
+QString WriteTrillSong() {
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/playback-trill.mid");
+    QByteArray track;
+    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
+    auto note = [&](char pitch, unsigned length) {
+        test::AppendVarLen(track, 0);
+        track.append('\x90').append(pitch).append('\x50');
+        test::AppendVarLen(track, length);
+        track.append('\x80').append(pitch).append('\x40');
+    };
+    for (int i = 0; i < 16; ++i) note(i % 2 ? 74 : 72, 60);
+    note(76, 960);
+    for (int i = 0; i < 4; ++i) note(67, 480);
+    track.append("\x00\xFF\x2F\x00", 4);
+    return test::WriteFormat0File(path, track);
+}
+
+TEST_F(PlaybackView, ATrillsNoteAndSignStayLitForTheWholeFigure) {
+    TearDown();
+    Open(WriteTrillSong(), true);
+    View().GoToPage(0, false, CQVView::kPageTop, false);
+    ASSERT_TRUE(View().StartPlayback(0, CQVView::kSongEndTick, false));
+    // What is lit, as the pitches of lit heads (0 for the sign).
+    auto lit = [this] {
+        std::multiset<int> out;
+        for (int i = 0; i < View().HighlightedCount(); ++i) {
+            KE::COndrel* object = View().HighlightedObject(i);
+            if (auto* head = dynamic_cast<KE::CNoteHead*>(object))
+                out.insert(head->GetPitch());
+            else if (dynamic_cast<KE::COrnament*>(object))
+                out.insert(0);
+        }
+        return out;
+    };
+    // At 120 a quarter is 500 ms: the figure runs 1000 ms, its 32nds 62 ms each.
+    Play(150);
+    EXPECT_EQ(lit(), (std::multiset<int>{0, 72})) << "the written note and its sign, not the note above";
+    Play(700);
+    EXPECT_EQ(lit(), (std::multiset<int>{0, 72})) << "still lit near the figure's end";
+    Play(400);
+    EXPECT_EQ(lit(), (std::multiset<int>{76})) << "the figure is over";
+    View().StopPlayback(true, false);
+    Play(10);
+    EXPECT_EQ(View().HighlightedCount(), 0);
 }
 
 TEST_F(PlaybackView, WithoutAConfigurationNothingStarts) {

@@ -2,6 +2,7 @@
 // chords entered in step time from the keyboard.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -17,14 +18,19 @@
 #include "scrivel/events/EventNoteOff.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/sequencer/MidiInQueue.h"
+#include "scrivel/sequencer/PlaybackContext.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasureNote.h"
 #include "scrivel/song/VoiceGroups.h"
+#include "scrivel/symbols/NoteHead.h"
 #include "tests/view/ScoreViewFixture.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoTransaction.h"
@@ -206,6 +212,101 @@ TEST_F(RecordTakeTest, ATakeOverMusicReplacesItsRegionAsOneUndoStep) {
     EXPECT_EQ(RecordTimesOf(m_track), before);
 }
 
+// Pitches of the notes that start inside [from, to) ticks, in order.
+std::vector<int> RecordPitchesBetween(KE::CTrack* track, long from, long to) {
+    std::vector<int> pitches;
+    for (const auto& [on, off, pitch] : RecordTimesOf(track))
+        if (on >= from && on < to) pitches.push_back(pitch);
+    return pitches;
+}
+
+TEST_F(RecordTakeTest, ATakeOverTwoStavesIsSplitBetweenTheHands) {
+    KE::CSong& song = *m_loaded->song;
+    KE::CUndoManager* undo = song.GetUndoManager();
+    undo->BeginTransaction("Second staff");
+    KE::CTrack* lower = song.GetConductor()->CreateTrack(undo, true, KE::Placement::After, m_track);
+    ASSERT_NE(lower, nullptr);
+    lower->SetHideWhenEmpty(undo, false);
+    undo->EndTransaction();
+    m_view->EngraveAndLayout(0, true);
+    m_loaded->WaitForLayout();
+    SelectStaff();
+    CRangeSelection& region = m_view->Region();
+    region.ToTrack = lower;
+    region.StartLocation = KE::CLocation(1, KE::CSlice::FromTicks(0));
+    region.EndLocation = KE::CLocation(3, KE::CSlice::FromTicks(0));
+    ASSERT_TRUE(Start()) << m_view->LastStatusText().toStdString();
+    // A melody over a bass: half notes in both hands, played together.
+    const std::vector<std::tuple<int, int, int>> played = {{2000, 3000, 76}, {2000, 3000, 48}, {3000, 4000, 79},
+                                                           {3000, 4000, 43}, {4000, 5000, 77}, {4000, 5000, 50}};
+    for (const auto& [on, off, pitch] : played) Play(on, {0x90, static_cast<unsigned char>(pitch), 90});
+    for (const auto& [on, off, pitch] : played) Play(off, {0x80, static_cast<unsigned char>(pitch), 0});
+    m_view->EndRecording();
+    ASSERT_EQ(m_view->LastStatusText().indexOf("Cannot"), -1) << m_view->LastStatusText().toStdString();
+    EXPECT_EQ(RecordPitchesBetween(m_track, 1920, 5760), (std::vector<int>{76, 79, 77}));
+    EXPECT_EQ(RecordPitchesBetween(lower, 1920, 5760), (std::vector<int>{48, 43, 50}));
+}
+
+TEST_F(RecordTakeTest, ADrumTakeGoesToTheStaffOfEachDrum) {
+    KE::CSong& song = *m_loaded->song;
+    KE::CUndoManager* undo = song.GetUndoManager();
+    undo->BeginTransaction("Drum staves");
+    KE::CTrack* kick = song.GetConductor()->CreateTrack(undo, true, KE::Placement::After, m_track);
+    KE::CTrack* snare = song.GetConductor()->CreateTrack(undo, true, KE::Placement::After, kick);
+    ASSERT_TRUE(kick && snare);
+    for (auto [track, key] : {std::pair{kick, 36}, std::pair{snare, 38}}) {
+        track->SetHideWhenEmpty(undo, false);
+        track->SetDrumSettings(undo, true, 1, false, key);
+    }
+    undo->EndTransaction();
+    m_view->EngraveAndLayout(0, true);
+    m_loaded->WaitForLayout();
+    CRangeSelection& region = m_view->Region();
+    region.State = KE::CRangeSelectionEngine::kComplete;
+    region.FromTrack = kick;
+    region.ToTrack = snare;
+    region.StartLocation = KE::CLocation(0, KE::CSlice::FromTicks(0));
+    region.EndLocation = KE::CLocation(2, KE::CSlice::FromTicks(0));
+    ASSERT_TRUE(Start()) << m_view->LastStatusText().toStdString();
+    // Kick on the beats, snare on two and four; a stray 37 is the kick's, played as its drum note.
+    const std::vector<std::pair<int, int>> played = {{0, 36}, {500, 38}, {1000, 37}, {1500, 38}};
+    for (const auto& [at, pitch] : played) {
+        Play(at, {0x99, static_cast<unsigned char>(pitch), 100});
+        Play(at + 200, {0x89, static_cast<unsigned char>(pitch), 0});
+    }
+    m_view->EndRecording();
+    ASSERT_EQ(m_view->LastStatusText().indexOf("Cannot"), -1) << m_view->LastStatusText().toStdString();
+    EXPECT_EQ(RecordPitchesBetween(kick, 0, 3840), (std::vector<int>{36, 36}));
+    EXPECT_EQ(RecordPitchesBetween(snare, 0, 3840), (std::vector<int>{38, 38}));
+    EXPECT_TRUE(RecordPitchesBetween(m_track, 0, 0).empty());
+}
+
+TEST_F(RecordTakeTest, TheRunCountsInBeforeTheRegionAndHangsOverAfterIt) {
+    SelectStaff();
+    CRangeSelection& region = m_view->Region();
+    region.StartLocation = KE::CLocation(2, KE::CSlice::FromTicks(0));
+    region.EndLocation = KE::CLocation(3, KE::CSlice::FromTicks(960));
+    KE::CPickupBeatsOptions* pickup = m_loaded->song->GetPickupOptions();
+    ASSERT_NE(pickup, nullptr);
+    pickup->m_pickupMeasures = 1;
+    pickup->m_hangoverMeasures = 1;
+    ASSERT_TRUE(Start()) << m_view->LastStatusText().toStdString();
+    CRecording* take = m_view->GetRecording();
+    EXPECT_EQ(take->CountInTicks(), 1920);
+    EXPECT_EQ(take->RunStartTick(), 2 * 1920 - 1920);
+    // An end inside a measure hangs over to the end of the measure after it.
+    EXPECT_EQ(take->RunEndTick(), 5 * 1920);
+    m_view->EndRecording();
+
+    // Without count-in, and to the song's end, the run starts at the region and stays open.
+    pickup->m_pickupMeasures = 0;
+    SelectStaff();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_view->GetRecording()->RunStartTick(), 0);
+    EXPECT_EQ(m_view->GetRecording()->RunEndTick(), KE::CPlaybackContext::kNoTick);
+    m_view->EndRecording();
+}
+
 class RecordStepTimeTest : public RecordTakeTest {
 protected:
     void SetUp() override {
@@ -213,7 +314,7 @@ protected:
         auto& hooks = m_view->ProductHooks();
         hooks.insertionPoint = [this](KE::CTrack*& track, KE::CLocation& at, int& voice) {
             track = m_track;
-            at = KE::CLocation(1, KE::CSlice::FromTicks(0));  // holds a quarter note G
+            at = m_insertAt;
             voice = 0;
             return true;
         };
@@ -232,7 +333,19 @@ protected:
         const KE::CUndoTransaction* last = m_loaded->song->GetUndoManager()->GetLastCompletedTransaction();
         return last ? last->GetNameText() : std::string();
     }
+    // Pitches of the notes that start at the tick of measure 1.
+    std::vector<int> PitchesAt(long offset) {
+        const long start = m_loaded->song->GetConductor()->GetMeasureStartTick(1) + offset;
+        std::vector<int> pitches = RecordPitchesBetween(m_track, start, start + 1);
+        std::sort(pitches.begin(), pitches.end());
+        return pitches;
+    }
+    void PlayChord(std::vector<int> pitches) {
+        for (int pitch : pitches) m_view->OnStepTimeNote(0x90, pitch, 80);
+        for (int pitch : pitches) m_view->OnStepTimeNote(0x80, pitch, 0);
+    }
     std::vector<std::vector<int>> m_echoed;
+    KE::CLocation m_insertAt{1, KE::CSlice::FromTicks(0)};  // holds a quarter note G
 };
 
 TEST_F(RecordStepTimeTest, AChordIsOneStepWhenTheLastKeyLifts) {
@@ -253,6 +366,46 @@ TEST_F(RecordStepTimeTest, AChordIsOneStepWhenTheLastKeyLifts) {
     m_view->OnStepTimeNote(0x90, 43, 70);
     m_view->OnStepTimeNote(0x80, 43, 0);
     EXPECT_EQ(UndoCount(), undoBefore + 2);
+}
+
+TEST_F(RecordStepTimeTest, AStepReplacesTheChordThereUntilThePointerIsMoved) {
+    // Measure 1 holds the quarters G A B C.
+    ASSERT_EQ(PitchesAt(0), (std::vector<int>{67}));
+    PlayChord({60, 64});
+    EXPECT_EQ(PitchesAt(0), (std::vector<int>{60, 64})) << "the first step replaces the G";
+    // The pointer went onto the next chord; the notes just entered are selected.
+    const QPoint onNext = QCursor::pos();
+    KE::CSelectedOndrelList* selection = m_loaded->Score().GetSelection();
+    EXPECT_EQ(selection->GetSelectedCount(), 2);
+    KE::POSITION pos = nullptr;
+    std::vector<int> selected;
+    for (KE::COndrel* o = m_loaded->Score().GetFirstSelected(pos); o; o = m_loaded->Score().GetNextSelected(pos))
+        if (auto* head = dynamic_cast<KE::CNoteHead*>(o))
+            selected.push_back(head->GetPitch());
+        else
+            ADD_FAILURE() << "not a note head: " << o->GetTypeName();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<int>{60, 64}));
+
+    // The note tool follows the pointer: the next step replaces the A.
+    m_insertAt = KE::CLocation(1, KE::CSlice::FromTicks(480));
+    PlayChord({65});
+    EXPECT_EQ(PitchesAt(480), (std::vector<int>{65}));
+    EXPECT_NE(QCursor::pos(), onNext) << "on to the B";
+
+    // Moved by hand, the pointer makes the notes join the B.
+    QCursor::setPos(QCursor::pos() + QPoint(40, 40));
+    m_insertAt = KE::CLocation(1, KE::CSlice::FromTicks(960));
+    PlayChord({74});
+    EXPECT_EQ(PitchesAt(960), (std::vector<int>{71, 74}));
+    EXPECT_EQ(LastUndoName(), "Step-time Record");
+}
+
+TEST_F(RecordStepTimeTest, WithoutTheEntryModeTheInsertionPointMovesOnByAStep) {
+    m_view->ProductHooks().stepEntryMode = [] { return false; };
+    PlayChord({60});
+    EXPECT_EQ(m_view->LastStepLocation(), KE::CLocation(1, KE::CSlice::FromTicks(480)));
+    EXPECT_EQ(m_loaded->Score().GetSelection()->GetSelectedCount(), 0);
 }
 
 TEST_F(RecordStepTimeTest, ASoftNoteIsEnteredButNotEchoed) {

@@ -10,9 +10,11 @@
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/score/DescendentIterator.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/ScoreServices.h"
 #include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/symbols/PageText.h"
 #include "tests/view/ScoreViewFixture.h"
 #include "undo/UndoManager.h"
 
@@ -197,6 +199,85 @@ TEST_F(ScoreViewSelectTest, HandleDragIsOneUndoStep) {
     m_view->GetScore()->WaitForLayout();
     EXPECT_EQ(dynamic_cast<KE::CPage*>(m_view->GetCurrentPage())->GetSystems()[0]->GetStaffDistanceOverride(true),
               offsetBefore);
+    m_view->SetDragTool(nullptr);
+}
+
+// Texts move by their handle; the tool only hears of the start and the end.
+// It takes no part in handle drags, so a press on the handle drags the text.
+class CTextDragTool : public CViewDragTool {
+public:
+    int started = 0, ended = 0;
+    bool AllowsHandleDrag() const override { return false; }
+    bool DragMove(KE::COndrel*, KE::COndrelDC*, KE::COndrelDragRecord&, long, long, long, long) override {
+        return false;
+    }
+    void TextDragStarted() override { ++started; }
+    void TextDragEnded() override { ++ended; }
+};
+
+KE::CPageText* FirstPageTextOf(KE::CPage* page) {
+    KE::CDescendentIterator it;
+    return page ? dynamic_cast<KE::CPageText*>(
+                      page->GetFirstDescendentOfClass(it, &KE::CPageText::classCPageText, true, 1, false))
+                : nullptr;
+}
+
+TEST_F(ScoreViewSelectTest, ATextDragReleasedInPlaceDropsWhereItBegan) {
+    auto FirstPageText = [this] { return FirstPageTextOf(Page()); };
+    m_view->SetPageView(false);
+    m_loaded->WaitForLayout();
+    // A heading on the page, as the text tool adds one.
+    KE::CPageText* added = KE::CPageText::AddPageText(*Page(), true, true, 600, 300);
+    ASSERT_NE(added, nullptr);
+    added->SetText("Minuet in G");
+    m_view->EngraveAndLayout(0, true);
+    m_loaded->WaitForLayout();
+    KE::CPageText* text = FirstPageText();
+    ASSERT_NE(text, nullptr);
+    ASSERT_GT(text->GetHandleCount(), 0);
+    CTextDragTool tool;
+    m_view->SetDragTool(&tool);
+    m_view->GetScore()->SelectObject(text, 0);
+    auto dc = m_view->ClientContextForRegion();
+    const KE::CRect before = text->GetAbsoluteBounds(dc.get());
+    const KE::CRect square = text->GetHandleRect(dc.get(), 0);
+    const QPoint grab = m_view->PageToDevice(QRect(square.left, square.top, square.Width(), square.Height())).center();
+
+    // Out and back again before the release: the text ends where it was.
+    QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, grab);
+    ASSERT_TRUE(m_view->IsTextDragging());
+    QTest::mouseMove(m_view, grab + QPoint(30, 20));
+    QTest::mouseMove(m_view, grab);
+    QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, grab);
+    EXPECT_FALSE(m_view->IsTextDragging());
+    EXPECT_EQ(tool.started, 1);
+    EXPECT_EQ(tool.ended, 1);
+    m_loaded->WaitForLayout();
+    KE::CPageText* after = FirstPageText();
+    ASSERT_NE(after, nullptr);
+    auto dcAfter = m_view->ClientContextForRegion();
+    EXPECT_EQ(after->GetAbsoluteBounds(dcAfter.get()), before);
+
+    // Started by the text tool and released without a move: it stays too.
+    m_view->GetScore()->SelectObject(after, 0);
+    ASSERT_TRUE(m_view->OnStartTextDragMessage(grab));
+    m_view->EndTextDrag(grab + QPoint(25, 0), Qt::NoModifier);
+    m_loaded->WaitForLayout();
+    KE::CPageText* again = FirstPageText();
+    ASSERT_NE(again, nullptr);
+    auto dcAgain = m_view->ClientContextForRegion();
+    EXPECT_EQ(again->GetAbsoluteBounds(dcAgain.get()), before);
+
+    // Released elsewhere, it moves there.
+    m_view->GetScore()->SelectObject(again, 0);
+    QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, grab);
+    QTest::mouseMove(m_view, grab + QPoint(40, 30));
+    QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, grab + QPoint(40, 30));
+    m_loaded->WaitForLayout();
+    KE::CPageText* moved = FirstPageText();
+    ASSERT_NE(moved, nullptr);
+    auto dcMoved = m_view->ClientContextForRegion();
+    EXPECT_GT(moved->GetAbsoluteBounds(dcMoved.get()).left, before.left);
     m_view->SetDragTool(nullptr);
 }
 

@@ -9,6 +9,8 @@
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
@@ -67,19 +69,38 @@ TEST_F(StaffShowAllTest, HiddenAndSilentStavesShowAndTheStepUndoes) {
     ASSERT_FALSE(Drawn(silent));
     ASSERT_TRUE(Drawn(tracks[1]));
 
+    KE::CStaffArrangement* before = Part();
+    const int partCount = Song().GetPartList()->GetCount();
     m_view->OnCommand(CCantrixView::kCmdShowAllStaves);
     EXPECT_EQ(UndoName(), "Show All Staves");
     for (KE::CTrack* track : {hidden, tracks[1], silent}) EXPECT_TRUE(Drawn(track)) << track->GetName();
+    // A copy shows them; the part the user had stays as it was.
+    EXPECT_NE(Part(), before);
+    EXPECT_EQ(Song().GetPartList()->GetCount(), partCount + 1);
+    EXPECT_TRUE(before->FindStaffDescriptionOfTrack(hidden)->IsHidden());
 
     m_view->OnCommand(2198);  // undo
-    EXPECT_TRUE(Part()->FindStaffDescriptionOfTrack(hidden)->IsHidden());
+    EXPECT_EQ(Part(), before);
+    EXPECT_EQ(Song().GetPartList()->GetCount(), partCount);
     EXPECT_TRUE(silent->GetHideWhenEmpty());
     EXPECT_FALSE(Drawn(hidden));
+    EXPECT_FALSE(Drawn(silent)) << "the resting staff is left out again";
+    EXPECT_TRUE(Drawn(tracks[1]));
+
+    // Again: the song now has no such part, so a copy again; then from the
+    // old part once more, the copy's equal is taken instead of a third.
+    m_view->OnCommand(CCantrixView::kCmdShowAllStaves);
+    KE::CStaffArrangement* all = Part();
+    ASSERT_NE(all, before);
+    Song().SetCurrentStaffArrangement(nullptr, before);
+    m_view->OnCommand(CCantrixView::kCmdShowAllStaves);
+    EXPECT_EQ(Part(), all);
+    EXPECT_EQ(Song().GetPartList()->GetCount(), partCount + 1);
 
     // Nothing left to show: no step is recorded.
+    const int steps = Song().GetActiveUndoManager()->GetCount();
     m_view->OnCommand(CCantrixView::kCmdShowAllStaves);
-    m_view->OnCommand(CCantrixView::kCmdShowAllStaves);
-    EXPECT_EQ(Song().GetActiveUndoManager()->GetCount(), 1);
+    EXPECT_EQ(Song().GetActiveUndoManager()->GetCount(), steps);
     EXPECT_TRUE(m_prompt.Prompts().empty());
 }
 
