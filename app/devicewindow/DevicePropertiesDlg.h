@@ -24,9 +24,14 @@ namespace KE {
 class CMidiBank;
 class CMidiDevice;
 class CMidiDeviceConfig;
+class CMidiDeviceConfigManager;
 }  // namespace KE
 
 namespace CX {
+
+class CBankPropertiesDlg;
+class CDrumNoteDlg;
+class CPatchNamesDlg;
 
 // What staves on a device do once it is no longer the default device, as a
 // choice of four (the device's reassign policy 1, 2, 3 or 0).
@@ -94,9 +99,9 @@ public:
     std::function<void(KE::CMidiDevice&)> onTapInDelay;
     // Runs the bank dialogs; tests replace them with scripted answers. Each
     // returns true on OK. Unset: the real modal dialogs.
-    std::function<bool(class CBankPropertiesDlg&)> runBankDialog;
-    std::function<bool(class CPatchNamesDlg&)> runPatchNamesDialog;
-    std::function<bool(class CDrumNoteDlg&)> runDrumNotesDialog;
+    std::function<bool(CBankPropertiesDlg&)> runBankDialog;
+    std::function<bool(CPatchNamesDlg&)> runPatchNamesDialog;
+    std::function<bool(CDrumNoteDlg&)> runDrumNotesDialog;
     std::function<bool(CReassignTracksToNewDefaultDeviceDlg&)> runReassignDialog;
 
     KE::CMidiDevice& Device() const { return m_device; }
@@ -133,7 +138,11 @@ private:
     void fillBanks(const KE::CMidiBank* select);
     bool applyBankDialog(CBankPropertiesDlg& dialog, KE::CMidiBank& bank);
     int method() const;
+    // Opened modeless, the dialog may outlive its device (removed meanwhile):
+    // then it closes instead of acting.
+    bool deviceGone();
 
+    KE::CMidiDeviceConfigManager* m_manager;
     KE::CMidiDeviceConfig* m_config;
     KE::CMidiDevice& m_device;
     bool m_creating;

@@ -20,6 +20,8 @@ public:
     enum EColumn { kHeaderColumn = 0, kNameColumn = 1, kNoteheadColumn = 2, kPlaybackColumn = 3, kRecordingColumn = 4 };
     // The notehead choices, in the drop-down's order.
     static const QStringList& NoteheadNames();
+    // The notehead code of a name the grid shows ("notehead" is 4); any other name is 220.
+    static int NoteheadCode(const QString& name);
     // "60 (C4)": the pitch and its name.
     static QString FormatPitch(int pitch);
     // The leading digits of the text as a pitch; anything outside 0..127 is 127.
