@@ -1,9 +1,12 @@
 #include "app/devicewindow/DevicePropertiesDlg.h"
 
+#include <array>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -65,16 +68,27 @@ CReassignTracksToNewDefaultDeviceDlg::CReassignTracksToNewDefaultDeviceDlg(KE::C
         auto* row = new QHBoxLayout;
         auto* text = new QLabel(m_choices[choice]->text(), this);
         text->setWordWrap(true);
-        text->setBuddy(m_choices[choice]);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        text->installEventFilter(this);
+        m_texts[choice] = text;
         m_choices[choice]->setText(QString());
         row->addWidget(m_choices[choice], 0, Qt::AlignTop);
-        row->addWidget(text, 1);
+        row->addWidget(text, 1, Qt::AlignTop);
         layout->addLayout(row);
     }
+    layout->addStretch();
     const int first = ChoiceOfPolicy(oldDevice.GetReassignPolicy());
     if (first >= 0) m_choices[first]->setChecked(true);
     layout->addWidget(MakeButtonBox());
     setMinimumWidth(460);
+}
+
+bool CReassignTracksToNewDefaultDeviceDlg::eventFilter(QObject* watched, QEvent* event) {
+    // A click on a choice's text picks it, as on a radio button's own text.
+    if (event->type() == QEvent::MouseButtonRelease)
+        for (int choice = 0; choice < 4; ++choice)
+            if (watched == m_texts[choice]) m_choices[choice]->setChecked(true);
+    return CDialogWithHelp::eventFilter(watched, event);
 }
 
 int CReassignTracksToNewDefaultDeviceDlg::ChoiceOfPolicy(int policy) {
@@ -296,6 +310,9 @@ void CDevicePropertiesDlg::DeleteBank() {
 void CDevicePropertiesDlg::SetGeneralMidi() {
     if (deviceGone()) return;
     KE::CMidiBank* bank = SelectedBank();
+    // Filling a bank makes channel 10 the device's only drum channel; here the
+    // channels typed decide, on OK.
+    const std::array<bool, 16> drums = m_device.GetDrumChannels();
     if (!bank) {
         bank = m_device.GetGeneralMidiBank();
     } else {
@@ -305,6 +322,7 @@ void CDevicePropertiesDlg::SetGeneralMidi() {
             return;
         bank->FillGeneralMidi();
     }
+    m_device.SetDrumChannels(drums);
     fillBanks(bank);
     // General MIDI drums play on channel 10: it joins the channels typed.
     QString text = m_drums->text();

@@ -50,9 +50,13 @@ public:
 
     void accept() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     KE::CMidiDevice& m_device;
     QRadioButton* m_choices[4] = {};
+    QLabel* m_texts[4] = {};
 };
 
 class CDevicePropertiesDlg : public CDialogWithHelp {

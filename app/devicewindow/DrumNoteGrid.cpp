@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <cstdlib>
@@ -78,6 +79,8 @@ CDrumNoteGridCtl::CDrumNoteGridCtl(KE::CMidiBank& bank, QWidget* parent) : QTabl
                                QStringLiteral("Playback Pitch"), QStringLiteral("Recording Pitch")});
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -102,7 +105,9 @@ void CDrumNoteGridCtl::Init(const QString& savedWidths) {
             widths << width;
         }
     }
-    if (widths.size() != 5) widths = DefaultWidths(viewport()->width());
+    // The viewport is not laid out yet: the control's own width less its frame and scroll bar.
+    if (widths.size() != 5)
+        widths = DefaultWidths(width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width());
     for (int column = 0; column < 5; ++column) setColumnWidth(column, widths[column]);
     ShowList(nullptr);
 }

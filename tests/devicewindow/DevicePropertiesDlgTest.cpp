@@ -94,6 +94,9 @@ TEST(DevicePropertiesDlg, GeneralMidiAddsChannelTenToTheDrumChannels) {
     EXPECT_EQ(dialog.BankList()->item(0)->text(), "(000,000d)* General MIDI");
     EXPECT_EQ(dialog.SelectedBank(), s.module->GetFirstBank());
     EXPECT_EQ(s.module->GetFirstBank()->FindProgram(0)->GetName(), "Acoustic Grand Piano");
+    // The device's drum channels change only with OK.
+    EXPECT_TRUE(s.module->IsDrumChannel(15));
+    EXPECT_FALSE(s.module->IsDrumChannel(9));
     // With the bank selected the user is asked; "10" is there already.
     CX::CScriptedPrompt prompt;
     prompt.Queue(EPromptAnswer::No);

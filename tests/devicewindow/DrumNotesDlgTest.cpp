@@ -73,6 +73,16 @@ TEST(DrumNoteGrid, StoresCellsIntoTheDrumNote) {
     grid.item(0, CDrumNoteGridCtl::kNoteheadColumn)->setText("notehead");
     EXPECT_EQ(s.kit->GetDrumNotes()->GetAt(0)->GetSymbol(), 4);
     EXPECT_EQ(grid.item(0, CDrumNoteGridCtl::kNoteheadColumn)->text(), "notehead");
+    // The notehead cell's drop-down stores a pick at once.
+    grid.setCurrentCell(1, CDrumNoteGridCtl::kNoteheadColumn);
+    grid.editItem(grid.item(1, CDrumNoteGridCtl::kNoteheadColumn));
+    auto* combo = grid.findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 6);
+    combo->setCurrentIndex(3);
+    emit combo->activated(3);
+    EXPECT_EQ(s.kit->GetDrumNotes()->GetAt(1)->GetSymbol(), 226);
+    EXPECT_EQ(grid.item(1, CDrumNoteGridCtl::kNoteheadColumn)->text(), "square");
     grid.item(2, CDrumNoteGridCtl::kNameColumn)->setText("Ride");
     EXPECT_EQ(s.Names(), (std::vector<std::string>{"Kick", "Snare", "Ride"}));
 }
