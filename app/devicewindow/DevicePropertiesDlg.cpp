@@ -24,6 +24,7 @@
 #include "app/shell/PromptService.h"
 #include "scrivel/devices/ListMidiBank.h"
 #include "scrivel/devices/ListMidiDevice.h"
+#include "scrivel/devices/ListMidiDeviceConfig.h"
 #include "scrivel/devices/MidiBank.h"
 #include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
@@ -236,9 +237,14 @@ QPushButton* CDevicePropertiesDlg::Button(int id) const {
 
 bool CDevicePropertiesDlg::deviceGone() {
     KE::CListMidiDevice* devices = m_manager ? m_manager->GetDevices() : nullptr;
-    if (!devices || devices->Contains(&m_device)) return false;
-    CDialogWithHelp::reject();
-    return true;
+    if (devices && !devices->Contains(&m_device)) {
+        CDialogWithHelp::reject();
+        return true;
+    }
+    // A configuration deleted meanwhile gives way to the current one.
+    KE::CListMidiDeviceConfig* configs = m_manager ? m_manager->GetConfigs() : nullptr;
+    if (m_config && configs && !configs->Contains(m_config)) m_config = m_manager->GetCurrentConfig();
+    return false;
 }
 
 int CDevicePropertiesDlg::method() const { return std::max(0, m_method->currentIndex()); }

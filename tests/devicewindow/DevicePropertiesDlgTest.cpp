@@ -305,6 +305,16 @@ TEST(DevicePropertiesDlg, FormsEchoAndTheReassignOption) {
 
 TEST(DevicePropertiesDlg, ClosesInsteadOfActingOnARemovedDevice) {
     SDevicePropsSetUp s;
+    {
+        // The viewed configuration went: the current one takes the default.
+        KE::CMidiDeviceConfig* stage = KE::CMidiDeviceConfig::Create(s.manager->GetConfigs(), "Stage", false);
+        CDevicePropertiesDlg dialog(stage, *s.fluid);
+        stage->Delete();
+        dialog.DefaultBox()->setChecked(true);
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(s.config->GetDefaultOutputDevice(), s.fluid);
+    }
     CDevicePropertiesDlg dialog(s.config, *s.closed);
     dialog.show();
     s.closed->Delete();
