@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app/devicewindow/DeviceDelayDlg.h"
+#include "app/devicewindow/DevicePropertiesDlg.h"
 #include "app/devicewindow/MidiDeviceConfigFrameWnd.h"
 #include "app/devicewindow/MidiDeviceConfigView.h"
 #include "app/devicewindow/MidiDeviceDescriptionDlg.h"
@@ -98,6 +99,23 @@ CMidiDeviceConfigCommands::SServices ProgramServices(CQVApp& app, QWidget* windo
     };
     if (CAppFolders* folders = app.GetFolders()) s.dataFolder = folders->GetDataFolder();
     s.programPath = QCoreApplication::applicationFilePath();
+    s.deviceProperties = [window, tapIn = s.calibrateDelay](KE::CMidiDevice* device) {
+        if (!device) return;
+        auto* dialog = new CDevicePropertiesDlg(CMidiConfigService::GetCurrentMidiDeviceConfig(), *device, false,
+                                                window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        if (tapIn) dialog->onTapInDelay = [tapIn](KE::CMidiDevice& tapped) { tapIn(&tapped); };
+        QObject::connect(dialog, &QDialog::accepted, window, [window] {
+            if (auto* frame = dynamic_cast<CMidiDeviceConfigFrameWnd*>(window)) frame->View()->RelayoutAndRedraw();
+        });
+        dialog->show();
+    };
+    s.newDeviceProperties = [window, tapIn = s.calibrateDelay](KE::CMidiDevice* device) {
+        if (!device) return false;
+        CDevicePropertiesDlg dialog(CMidiConfigService::GetCurrentMidiDeviceConfig(), *device, true, window);
+        if (tapIn) dialog.onTapInDelay = [tapIn](KE::CMidiDevice& tapped) { tapIn(&tapped); };
+        return dialog.exec() == QDialog::Accepted;
+    };
     return s;
 }
 

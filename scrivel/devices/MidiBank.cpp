@@ -98,7 +98,11 @@ void CMidiBank::FillGeneralMidi() {
 
 std::string CMidiBank::GetLabel(bool numberOnly, bool withNumber, bool flagDefault) const {
     CMidiDevice* device = GetDevice();
-    const int method = device ? device->GetBankSelectMethod() : 0;
+    return GetLabel(numberOnly, withNumber, flagDefault, device ? device->GetBankSelectMethod() : 0);
+}
+
+std::string CMidiBank::GetLabel(bool numberOnly, bool withNumber, bool flagDefault, int method) const {
+    CMidiDevice* device = GetDevice();
     const int high = m_value / 128, low = m_value & 0x7f;
     char text[64];
     if (numberOnly) {

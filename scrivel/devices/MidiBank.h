@@ -47,6 +47,9 @@ public:
     // value when asked ("d" when the bank has drum notes), "*" for the
     // device's first bank (" " for another) when asked, and the name.
     std::string GetLabel(bool numberOnly, bool withNumber, bool flagDefault) const;
+    // The same under another bank-select method than the device's (a dialog
+    // shows a method before the device takes it).
+    std::string GetLabel(bool numberOnly, bool withNumber, bool flagDefault, int method) const;
 
     void Serialize(CArchive& ar) override;
     void VisitOwned(const std::function<void(CMidiConfigNode*)>& visit) override;
