@@ -24,9 +24,6 @@
 #include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
-#include "scrivel/symbols/Chord.h"
-#include "scrivel/symbols/NoteHead.h"
-#include "scrivel/symbols/Ornament.h"
 
 namespace KE {
 
@@ -243,18 +240,14 @@ CEventNoteOn* CEngraveNote::RequireEvent() const {
 
 BYTE CEngraveNote::GetPitch() const { return BYTE(RequireEvent()->GetPitch()); }
 
+namespace {
+CEngraveNote::HighlightRangeProc g_highlightRange = nullptr;
+}  // namespace
+
+void CEngraveNote::SetHighlightRangeProc(HighlightRangeProc proc) { g_highlightRange = proc; }
+
 bool CEngraveNote::GetHighlightRange(std::int32_t& start, std::int32_t& end) const {
-    auto* head = dynamic_cast<CNoteHead*>(m_pLinkedNoteHead);
-    CChord* chord = head ? head->GetChord() : nullptr;
-    if (!chord) return true;
-    // A figure's heads are lit by the score for the whole figure, not note by note.
-    if (chord->m_performanceKind != 0 && chord->m_performanceKind != 1) return false;
-    if (auto* sign = dynamic_cast<COrnament*>(chord->GetOrnament())) {
-        LONG first = 0, last = 0;
-        sign->GetSoundingRange(first, last);
-        if (first <= last) start = std::int32_t(first), end = std::int32_t(last);
-    }
-    return true;
+    return g_highlightRange ? g_highlightRange(*this, start, end) : true;
 }
 
 std::int32_t CEngraveNote::GetAttackTime() const { return RequireEvent()->GetTick(); }

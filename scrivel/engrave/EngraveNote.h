@@ -221,6 +221,10 @@ public:
     COndrel* GetDrawnObject() const override { return m_pLinkedNoteHead; }
     void SetPitchOfPieces(CUndoManager* undo, int pitch) override { SetPitchOfAllPieces(undo, pitch); }
     bool GetHighlightRange(std::int32_t& start, std::int32_t& end) const override;
+    // The drawn layer works out the ranges of ornamented and figured chords;
+    // this layer cannot see them. Unset, every note is lit plainly.
+    using HighlightRangeProc = bool (*)(const CEngraveNote& note, std::int32_t& start, std::int32_t& end);
+    static void SetHighlightRangeProc(HighlightRangeProc proc);
 
     // ---- the drawn note heads' link (EngraveNoteLinking.cpp) ----
     COndrel* GetDrawnTwin() const override { return m_pLinkedNoteHead; }

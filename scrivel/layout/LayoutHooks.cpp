@@ -12,10 +12,12 @@ namespace {
 
 // Measures are laid out bare until the engraving pass makes their chords, so
 // the written notes of the track decide whether a staff rests.
-bool HoldsWrittenNotes(const CMeasure& measure) {
+// Notes of the model, or words sung there (a karaoke lyric staff has no
+// notes of its own, and its words must not vanish with its rests).
+bool HoldsWrittenNotesOrWords(const CMeasure& measure) {
     const CTrackMeasure* tm = measure.GetTrackMeasureCached();
     for (CTrackMeasureSlice* s = tm ? tm->GetFirstSlice() : nullptr; s; s = s->GetNext())
-        if (!s->GetNotes().empty()) return true;
+        if (!s->GetNotes().empty() || s->FindOrAddEngraveLyric(nullptr, CreateMissing::No)) return true;
     return false;
 }
 
@@ -38,7 +40,8 @@ bool CLayoutHooks::StaffHasContent(const CStaff& staff) {
     // Heads, not chords: a measure engraved while its staff was shown holds
     // rest chords, and the staff rests no less for them.
     for (LONG slot = 0; slot < staff.GetMeasureSlotCount(); ++slot)
-        if (CMeasure* m = staff.GetMeasureAtSlot(slot); m && (m->HasNoteHeads() || HoldsWrittenNotes(*m))) return true;
+        if (CMeasure* m = staff.GetMeasureAtSlot(slot); m && (m->HasNoteHeads() || HoldsWrittenNotesOrWords(*m)))
+            return true;
     return false;
 }
 
