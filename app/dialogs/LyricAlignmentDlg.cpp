@@ -51,6 +51,9 @@ CLyricAlignmentDlg::CLyricAlignmentDlg(int left, int right, QWidget* parent)
             spin->SetPosition(PositionForLimit(limit));
         });
     }
+    // The arrows start on the value shown, so that the first step moves away from it.
+    m_leftSpin->SetPosition(CTickSpin::PositionOf(kLyricAlignmentSteps, left, kLyricAlignmentStart));
+    m_rightSpin->SetPosition(CTickSpin::PositionOf(kLyricAlignmentSteps, right, kLyricAlignmentStart));
     m_leftSpin->SetValue(left);
     m_rightSpin->SetValue(right);
     AddDialogButtons(this, layout);
