@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -42,11 +43,19 @@ protected:
         painter.fillRect(rect(), Qt::white);
         const QColor color = m_dialog.Color(m_which);
         switch (m_which) {
-        case CActiveHighlightingDlg::kNoteSwatch:
-            painter.setPen(color);
-            painter.setBrush(color);
-            KE::CSymbolPreview::Draw(&painter, rect(), kSwatchNoteTicks);
+        case CActiveHighlightingDlg::kNoteSwatch: {
+            // The preview draws in the music's own colour: tint its shape.
+            QImage note(size(), QImage::Format_ARGB32_Premultiplied);
+            note.fill(Qt::transparent);
+            {
+                QPainter shape(&note);
+                KE::CSymbolPreview::Draw(&shape, note.rect(), kSwatchNoteTicks);
+                shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                shape.fillRect(note.rect(), color);
+            }
+            painter.drawImage(0, 0, note);
             break;
+        }
         case CActiveHighlightingDlg::kCursorSwatch:
             painter.fillRect(QRect(width() / 2 - 1, 0, 2, height()), color);
             break;
