@@ -79,6 +79,8 @@ TEST_F(FontsDlgTest, TypesEnableTheirControlsAndMusicSymbolsKeepTheirFace) {
         EXPECT_EQ(dialog.DefaultFaceBox()->isEnabled(), c.defaultFace) << c.type;
         EXPECT_EQ(dialog.DefaultSizeBox()->isEnabled(), c.defaultSize) << c.type;
     }
+    dialog.show();
+    dialog.grab().save(test::OutputPath(QStringLiteral("fonts-dialog.png")));
     // Inheriting the size shows the default type's size and stores 0.
     dialog.DefaultSizeBox()->click();
     EXPECT_EQ(dialog.DefaultSizeBox()->isChecked(), bool(dialog.Working(KE::kFontSlotLyrics).m_inheritSize));
