@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/dialogs/DialogFields.h"
+#include "app/dialogs/RangeDlgBase.h"
 #include "app/dialogs/TickSpin.h"
 #include "app/shell/AppSettings.h"
 #include "scrivel/draw/SymbolPreview.h"
@@ -131,7 +132,7 @@ void CActiveHighlightingDlg::PickColor(int swatch) {
 
 void CActiveHighlightingDlg::accept() {
     int anticipation = 0;
-    if (!ReadIntegerField(this, m_spin->Edit(), anticipation)) return;
+    if (!ReadIntegerField(m_spin->Edit(), anticipation, this)) return;
     m_settings.Set(ESetting::HighlightActiveNotes, m_notes->isChecked());
     m_settings.Set(ESetting::ShowVerticalCursor, m_cursor->isChecked());
     m_settings.Set(ESetting::HighlightLyrics, m_lyrics->isChecked());

@@ -3,12 +3,10 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialogButtonBox>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
 #include "app/shell/DialogWithHelp.h"
-#include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -16,36 +14,6 @@
 #include "scrivel/song/StaffArrangement.h"
 
 namespace CX {
-
-void RefuseField(QWidget* dialog, const QString& message, QWidget* field) {
-    CPromptService::Current().Ask(message, EPromptButtons::Ok, EPromptIcon::Warning, dialog);
-    if (!field) return;
-    field->setFocus();
-    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
-}
-
-bool ReadIntegerField(QWidget* dialog, QLineEdit* edit, int& value) {
-    bool ok = false;
-    const int read = edit->text().trimmed().toInt(&ok);
-    if (!ok) {
-        RefuseField(dialog, QStringLiteral("Please enter an integer."), edit);
-        return false;
-    }
-    value = read;
-    return true;
-}
-
-bool ReadIntegerField(QWidget* dialog, QLineEdit* edit, int minimum, int maximum, int& value) {
-    int read = 0;
-    if (!ReadIntegerField(dialog, edit, read)) return false;
-    if (read < minimum || read > maximum) {
-        RefuseField(dialog, QStringLiteral("Please enter an integer between %1 and %2.").arg(minimum).arg(maximum),
-                    edit);
-        return false;
-    }
-    value = read;
-    return true;
-}
 
 void FillFontPartsList(QListWidget* list, KE::CSong& song) {
     list->clear();

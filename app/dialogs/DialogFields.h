@@ -1,14 +1,13 @@
 #pragma once
-// Field checks and lists shared by the property dialogs: integer fields read
-// with the program's two messages, the song's parts in a list, and the view
-// a seam's dialog set belongs to.
+// Lists and buttons shared by the property dialogs: the song's parts in a
+// list, the dialog's button row, and the view a seam's dialog set belongs to.
+// Integer fields are read with the range dialogs' ReadIntegerField.
 #include <QString>
 
 #include <vector>
 
 class QBoxLayout;
 class QDialogButtonBox;
-class QLineEdit;
 class QListWidget;
 class QWidget;
 
@@ -23,14 +22,6 @@ class CAppSettings;
 class CCantrixView;
 struct CViewCommandDialogs;
 class CDialogWithHelp;
-
-// The field as an integer within [minimum, maximum]; a refusal tells the user
-// ("Please enter an integer." or the range), focuses and selects the field.
-bool ReadIntegerField(QWidget* dialog, QLineEdit* edit, int minimum, int maximum, int& value);
-// Any integer.
-bool ReadIntegerField(QWidget* dialog, QLineEdit* edit, int& value);
-// A refusal in a message box; the focus goes to the field when there is one.
-void RefuseField(QWidget* dialog, const QString& message, QWidget* field = nullptr);
 
 // The song's parts in list order, each with its part as item data; a part
 // without a name is left out unless it is the current one, which is listed

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/DialogFields.h"
+#include "app/dialogs/RangeDlgBase.h"
 
 namespace CX {
 
@@ -66,10 +67,10 @@ unsigned CEndingDlg::checkedMask() const {
 
 void CEndingDlg::accept() {
     int length = 0;
-    if (!ReadIntegerField(this, m_lengthEdit, length)) return;
+    if (!ReadIntegerField(m_lengthEdit, length, this)) return;
     const unsigned mask = checkedMask();
     if (mask == 0) {
-        RefuseField(this, QStringLiteral("At least one ending number must be selected."), m_numbers[0]);
+        RefuseField(QStringLiteral("At least one ending number must be selected."), m_numbers[0], this);
         return;
     }
     m_mask = mask;

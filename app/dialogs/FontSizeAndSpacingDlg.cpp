@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/DialogFields.h"
+#include "app/dialogs/RangeDlgBase.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/PointSizeComboBox.h"
 #include "scrivel/song/Song.h"
@@ -94,12 +95,12 @@ CFontSizeAndSpacingDlg::CFontSizeAndSpacingDlg(KE::CSong& song, int fontSize, in
 }
 
 bool CFontSizeAndSpacingDlg::readFields(int& size, int& stretch, int& staffUnits, int& systemUnits) {
-    if (!ReadIntegerField(this, m_stretchEdit, kMinStretchPercent, kMaxStretchPercent, stretch)) return false;
-    if (!ReadIntegerField(this, m_staffEdit, 0, m_staffMax / kSpacingUnit, staffUnits)) return false;
-    if (!ReadIntegerField(this, m_systemEdit, 0, m_systemMax / kSpacingUnit, systemUnits)) return false;
+    if (!ReadIntegerField(m_stretchEdit, stretch, kMinStretchPercent, kMaxStretchPercent, true, this)) return false;
+    if (!ReadIntegerField(m_staffEdit, staffUnits, 0, m_staffMax / kSpacingUnit, true, this)) return false;
+    if (!ReadIntegerField(m_systemEdit, systemUnits, 0, m_systemMax / kSpacingUnit, true, this)) return false;
     QString message;
     if (!m_sizeBox->ParsePointSize(size, message)) {
-        RefuseField(this, message, m_sizeBox);
+        RefuseField(message, m_sizeBox, this);
         m_sizeBox->ShowPointSize(0);
         return false;
     }

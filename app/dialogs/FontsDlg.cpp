@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/DialogFields.h"
+#include "app/dialogs/RangeDlgBase.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/PointSizeComboBox.h"
 #include "app/view/CantrixView.h"
@@ -224,7 +225,7 @@ bool CFontsDlg::commitSize() {
     QString message;
     const bool ok = m_sizeBox->ParsePointSize(size, message);
     if (!ok) {
-        RefuseField(this, message, m_sizeBox);
+        RefuseField(message, m_sizeBox, this);
         m_sizeBox->ShowPointSize(0);
     } else {
         current().SetSize(size);

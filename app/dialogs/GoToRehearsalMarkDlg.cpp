@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/DialogFields.h"
+#include "app/dialogs/RangeDlgBase.h"
 #include "scrivel/score/DescendentIterator.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/symbols/RehearsalMark.h"
@@ -32,7 +33,7 @@ CGoToRehearsalMarkDlg::CGoToRehearsalMarkDlg(KE::CScore& score, QWidget* parent)
 void CGoToRehearsalMarkDlg::accept() {
     QListWidgetItem* item = m_list->currentItem();
     if (!item || !item->isSelected()) {
-        RefuseField(this, QStringLiteral("Select a rehearsal mark."), m_list);
+        RefuseField(QStringLiteral("Select a rehearsal mark."), m_list, this);
         return;
     }
     static_cast<KE::COndrel*>(item->data(Qt::UserRole).value<void*>())->GetLocation(m_location);

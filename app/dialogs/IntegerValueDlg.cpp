@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/dialogs/DialogFields.h"
+#include "app/dialogs/RangeDlgBase.h"
 
 namespace CX {
 
@@ -38,14 +39,14 @@ CIntegerValueDlg::CIntegerValueDlg(int templateId, const SField& field, CAppSett
 }
 
 void CIntegerValueDlg::accept() {
-    if (!ReadIntegerField(this, m_edit, m_field.minimum, m_field.maximum, m_value)) return;
+    if (!ReadIntegerField(m_edit, m_value, m_field.minimum, m_field.maximum, true, this)) return;
     CDialogWithHelp::accept();
 }
 
 void CIntegerValueDlg::SaveAsDefault() {
     int value = 0;
     if (!m_settings || !m_field.defaultSetting ||
-        !ReadIntegerField(this, m_edit, m_field.minimum, m_field.maximum, value))
+        !ReadIntegerField(m_edit, value, m_field.minimum, m_field.maximum, true, this))
         return;
     m_settings->Set(*m_field.defaultSetting, value);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/dialogs/DialogFields.h"
+#include "app/dialogs/RangeDlgBase.h"
 #include "app/dialogs/TickSpin.h"
 #include "scrivel/foundation/NoteValue.h"
 
@@ -61,7 +62,7 @@ CLyricAlignmentDlg::CLyricAlignmentDlg(int left, int right, QWidget* parent)
 
 void CLyricAlignmentDlg::accept() {
     int left = 0, right = 0;
-    if (!ReadIntegerField(this, m_leftSpin->Edit(), left) || !ReadIntegerField(this, m_rightSpin->Edit(), right))
+    if (!ReadIntegerField(m_leftSpin->Edit(), left, this) || !ReadIntegerField(m_rightSpin->Edit(), right, this))
         return;
     m_left = left;
     m_right = right;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/DialogFields.h"
+#include "app/dialogs/RangeDlgBase.h"
 #include "app/shell/AppSettings.h"
 #include "app/view/CantrixView.h"
 #include "scrivel/layout/Repagination.h"
@@ -97,7 +98,7 @@ void CMeasureNumbersDlg::showChoice() { m_choices->button(ChoiceOf(m_mode, m_int
 
 void CMeasureNumbersDlg::accept() {
     int first = 0;
-    if (!ReadIntegerField(this, m_first, first)) return;
+    if (!ReadIntegerField(m_first, first, this)) return;
     KE::CSong& song = *m_view.GetSong();
     if (!m_view.BeginEdit(QStringLiteral("Change Measure Numbering"), false)) return;
     song.SetMeasureNumbering(m_mode, m_interval);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/DialogFields.h"
+#include "app/dialogs/RangeDlgBase.h"
 
 namespace CX {
 
@@ -28,7 +29,7 @@ CNoteVelocityConstantDlg::CNoteVelocityConstantDlg(int velocity, bool useForNewN
 
 void CNoteVelocityConstantDlg::accept() {
     int velocity = 0;
-    if (!ReadIntegerField(this, m_edit, 0, 127, velocity)) return;
+    if (!ReadIntegerField(m_edit, velocity, 0, 127, true, this)) return;
     m_velocity = velocity;
     m_useForNew = m_useBox->isChecked();
     CDialogWithHelp::accept();

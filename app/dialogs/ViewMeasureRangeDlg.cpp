@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/dialogs/DialogFields.h"
+#include "app/dialogs/RangeDlgBase.h"
 
 namespace CX {
 
@@ -51,11 +52,11 @@ CViewMeasureRangeDlg::CViewMeasureRangeDlg(int songFirst, int songLast, int firs
 
 void CViewMeasureRangeDlg::accept() {
     int first = 0, last = 0;
-    if (!ReadIntegerField(this, m_firstEdit, m_songFirst, m_songLast, first) ||
-        !ReadIntegerField(this, m_lastEdit, m_songFirst, m_songLast, last))
+    if (!ReadIntegerField(m_firstEdit, first, m_songFirst, m_songLast, true, this) ||
+        !ReadIntegerField(m_lastEdit, last, m_songFirst, m_songLast, true, this))
         return;
     if (first > last) {
-        RefuseField(this, QStringLiteral("First measure cannot be greater than last measure."), m_firstEdit);
+        RefuseField(QStringLiteral("First measure cannot be greater than last measure."), m_firstEdit, this);
         return;
     }
     m_first = first;
