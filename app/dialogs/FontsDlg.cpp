@@ -117,8 +117,14 @@ CFontsDlg::CFontsDlg(CCantrixView& view, int purpose, CAppSettings* settings, QW
 
     connect(m_typeBox, &QComboBox::currentIndexChanged, this, &CFontsDlg::onTypeChanged);
     connect(m_faceBox, &QComboBox::activated, this, &CFontsDlg::onFaceChosen);
-    connect(m_sizeBox, &QComboBox::activated, this, [this](int) {
+    connect(m_sizeBox, &QComboBox::activated, this, [this](int index) {
         if (m_loading) return;
+        // "(default)" inherits the default type's size; the default type itself has none to inherit.
+        if (m_sizeBox->itemData(index).toInt() == 0) {
+            if (m_type > 0) current().SetSize(0);
+            showType();
+            return;
+        }
         m_defaultSize->setChecked(false);
         commitSize();
     });

@@ -81,9 +81,20 @@ TEST_F(FontsDlgTest, TypesEnableTheirControlsAndMusicSymbolsKeepTheirFace) {
     }
     dialog.show();
     dialog.grab().save(test::OutputPath(QStringLiteral("fonts-dialog.png")));
-    // Inheriting the size shows the default type's size and stores 0.
+    // Inheriting the size, by the box or by "(default)" in the list, shows the
+    // default type's size and stores 0; a size from the list is the type's own.
+    dialog.SizeBox()->setCurrentIndex(dialog.SizeBox()->findData(14));
+    emit dialog.SizeBox()->activated(dialog.SizeBox()->currentIndex());
+    EXPECT_FALSE(dialog.DefaultSizeBox()->isChecked());
+    EXPECT_EQ(dialog.Working(KE::kFontSlotLyrics).m_size, 140);
+    dialog.SizeBox()->setCurrentIndex(0);
+    emit dialog.SizeBox()->activated(0);
+    EXPECT_TRUE(dialog.DefaultSizeBox()->isChecked());
+    EXPECT_TRUE(dialog.Working(KE::kFontSlotLyrics).m_inheritSize);
+    EXPECT_EQ(dialog.SizeBox()->currentText(), QString::number(dialog.Working(0).m_size / 10));
     dialog.DefaultSizeBox()->click();
-    EXPECT_EQ(dialog.DefaultSizeBox()->isChecked(), bool(dialog.Working(KE::kFontSlotLyrics).m_inheritSize));
+    EXPECT_FALSE(dialog.Working(KE::kFontSlotLyrics).m_inheritSize);
+    EXPECT_EQ(dialog.Working(KE::kFontSlotLyrics).m_size, dialog.Working(0).m_size);
 }
 
 TEST_F(FontsDlgTest, ThreePartsChangeInOneStepAndNoSelectionMeansTheCurrentPart) {
