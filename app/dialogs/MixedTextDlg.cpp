@@ -94,7 +94,8 @@ void CMixedTextDlg::PaintRendering(QWidget* target) {
         KE::CScrivelDC measure(target->logicalDpiX(), target->logicalDpiY(), options);
         const KE::CScrivelDC::CMultilineExtent extent = measure.MeasureMultilineText(text, 0, 0, font,
                                                                                      measure.GetFontSize());
-        m_lastZoom = RenderZoom(target->height(), int(measure.LogToDevY(extent.rect.Height())));
+        // The measure gives an empty text a line's height; it has none to fit.
+        m_lastZoom = RenderZoom(target->height(), text.empty() ? 0 : int(measure.LogToDevY(extent.rect.Height())));
         options.zoom = m_lastZoom;
         KE::CScrivelDC dc(&painter, options);
         const KE::CScrivelDC::CMultilineExtent drawn = dc.MeasureMultilineText(text, 0, 0, font, dc.GetFontSize());

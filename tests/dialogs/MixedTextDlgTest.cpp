@@ -39,6 +39,11 @@ TEST_F(MixedTextDlgTest, SymbolsGoAfterTheSelectionAndTheCaretFollows) {
     const QImage picture = dialog.grab().toImage();
     picture.save(QCoreApplication::applicationDirPath() + "/mixed-text-dialog.png");
     EXPECT_GT(dialog.LastZoom(), 0);
+
+    CMixedTextDlg empty(QString(), fonts, &Part(), fonts->GetDefaultFontDescription(&Part()));
+    empty.show();
+    empty.grab();
+    EXPECT_EQ(empty.LastZoom(), 64) << "an empty text has no height";
 }
 
 TEST(MixedTextDlg, RenderingZoomFitsTheBoxWithinItsLimit) {
