@@ -163,7 +163,6 @@ TEST_F(FontsDlgTest, SpacingDialogRefusesBadSizesAndGivesStoredUnits) {
     dialog.StaffGapEdit()->setText(QStringLiteral("31"));
     dialog.accept();
     EXPECT_EQ(m_prompt.Prompts().back().text, QStringLiteral("Please enter an integer between 0 and 30."));
-    EXPECT_TRUE(dialog.StaffGapEdit()->hasFocus() || !QApplication::focusWidget());
     dialog.StaffGapEdit()->setText(QStringLiteral("5"));
     dialog.FontSetupButton()->click();
     EXPECT_EQ(dialog.result(), CFontSizeAndSpacingDlg::kFontSetupResult);

@@ -2,6 +2,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "app/dialogs/GoToRehearsalMarkDlg.h"
 #include "app/dialogs/IntegerValueDlg.h"
@@ -72,6 +73,12 @@ TEST_F(NavigationDlgTest, ViewRangeRefusesAReversedRangeAndShowsAll) {
     dialog.LastEdit()->setText(QStringLiteral("21"));
     dialog.accept();
     EXPECT_EQ(m_prompt.Prompts().back().text, QStringLiteral("Please enter an integer between 1 and 20."));
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.FirstEdit()->setFocus();
+    dialog.accept();
+    EXPECT_TRUE(dialog.LastEdit()->hasFocus()) << "the refused field takes the focus";
+    EXPECT_EQ(dialog.LastEdit()->selectedText(), QStringLiteral("21"));
     dialog.ViewAllButton()->click();
     dialog.accept();
     EXPECT_EQ(dialog.FirstIndex(), 0);
