@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDialog>
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 #include "app/dialogs/HideLyricsDlg.h"
 #include "app/dialogs/PitchNamesInNoteheadsDlg.h"
 #include "app/dialogs/ProgramDialogs.h"
+#include "app/dialogs/ShowWindowComponentsDlg.h"
 #include "app/dialogs/ViewMeasureRangeDlg.h"
+#include "app/shell/CantrixMainFrame.h"
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewCommandDialogs.h"
@@ -22,6 +25,11 @@ namespace CX {
 // the set lives inside the view.
 void FillPropertyDialogs(CViewCommandDialogs& dialogs) {
     CViewCommandDialogs* set = &dialogs;
+
+    // The window components dialog belongs to the main frame's bar manager,
+    // which has no seam of a view's: the frame that is to hold the view gets it.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* frame = dynamic_cast<CCantrixMainFrame*>(top)) CShowWindowComponentsDlg::Install(*frame);
 
     dialogs.viewMeasureRange = [set](int& first, int& last) {
         CCantrixView* view = ViewOfDialogs(*set);

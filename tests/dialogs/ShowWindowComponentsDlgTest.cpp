@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 
 #include <vector>
 
+#include "app/dialogs/ProgramDialogs.h"
 #include "app/dialogs/ShowWindowComponentsDlg.h"
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/ToolBarMgr.h"
+#include "app/view/ViewCommandDialogs.h"
 
 namespace CX {
 namespace {
+
+constexpr int kShowWindowComponentsCommand = 44052;
 
 TEST(ShowWindowComponentsDlg, OkSwitchesOnlyTheChangedComponents) {
     std::vector<std::pair<int, bool>> applied;
@@ -33,6 +41,25 @@ TEST(ShowWindowComponentsDlg, OkSwitchesOnlyTheChangedComponents) {
     cancelled.Box(0)->click();
     cancelled.reject();
     EXPECT_TRUE(applied.empty());
+}
+
+// The frame's "multiple selections..." command opens the dialog on its components.
+TEST(ShowWindowComponentsDlg, FrameCommandOpensTheDialogAndHidesTheStatusBar) {
+    CCantrixMainFrame frame;
+    CViewCommandDialogs dialogs;
+    FillPropertyDialogs(dialogs);
+    ASSERT_NE(frame.BarManager(), nullptr);
+    const bool statusBar = frame.BarManager()->StatusBarWanted();
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<CShowWindowComponentsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->Count(), 8);
+        EXPECT_EQ(dialog->Box(5)->text(), QStringLiteral("Status bar"));
+        dialog->Box(5)->click();
+        dialog->accept();
+    });
+    EXPECT_TRUE(frame.BarManager()->OnCommand(kShowWindowComponentsCommand));
+    EXPECT_NE(frame.BarManager()->StatusBarWanted(), statusBar);
 }
 
 }  // namespace
