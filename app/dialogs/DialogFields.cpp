@@ -1,0 +1,63 @@
+#include "app/dialogs/DialogFields.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/shell/DialogWithHelp.h"
+#include "app/shell/QVApp.h"
+#include "app/view/CantrixView.h"
+#include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+
+namespace CX {
+
+void FillFontPartsList(QListWidget* list, KE::CSong& song) {
+    list->clear();
+    KE::CStaffArrangement* current = song.GetCurrentStaffArrangement();
+    for (KE::CStaffArrangement* part = song.GetPartList() ? song.GetPartList()->GetHead() : nullptr; part;
+         part = part->GetNext()) {
+        QString name = QString::fromStdString(part->GetName());
+        if (name.isEmpty()) {
+            if (part != current) continue;
+            name = QStringLiteral("Currently Selected Part");
+        }
+        auto* item = new QListWidgetItem(name, list);
+        item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(part)));
+        if (part == current) item->setSelected(true);
+    }
+}
+
+std::vector<KE::CStaffArrangement*> ChosenFontParts(QListWidget* list, KE::CSong& song) {
+    std::vector<KE::CStaffArrangement*> parts;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            parts.push_back(static_cast<KE::CStaffArrangement*>(list->item(i)->data(Qt::UserRole).value<void*>()));
+    if (parts.empty() && song.GetCurrentStaffArrangement()) parts.push_back(song.GetCurrentStaffArrangement());
+    return parts;
+}
+
+QDialogButtonBox* AddDialogButtons(CDialogWithHelp* dialog, QBoxLayout* layout) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->addButton(dialog->MakeHelpButton(), QDialogButtonBox::HelpRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return buttons;
+}
+
+CAppSettings* ProgramSettings() {
+    CQVApp* app = GetQVApp();
+    return app ? app->GetSettings() : nullptr;
+}
+
+CCantrixView* ViewOfDialogs(const CViewCommandDialogs& dialogs) {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* view = dynamic_cast<CCantrixView*>(widget); view && &view->CommandDialogs() == &dialogs) return view;
+    return nullptr;
+}
+
+}  // namespace CX

@@ -1,0 +1,42 @@
+#pragma once
+// Lists and buttons shared by the property dialogs: the song's parts in a
+// list, the dialog's button row, and the view a seam's dialog set belongs to.
+// Integer fields are read with the range dialogs' ReadIntegerField.
+#include <QString>
+
+#include <vector>
+
+class QBoxLayout;
+class QDialogButtonBox;
+class QListWidget;
+class QWidget;
+
+namespace KE {
+class CSong;
+class CStaffArrangement;
+}  // namespace KE
+
+namespace CX {
+
+class CAppSettings;
+class CCantrixView;
+struct CViewCommandDialogs;
+class CDialogWithHelp;
+
+// The song's parts in list order, each with its part as item data; a part
+// without a name is left out unless it is the current one, which is listed
+// as "Currently Selected Part" and selected.
+void FillFontPartsList(QListWidget* list, KE::CSong& song);
+// The selected parts in list order; the current part when none is selected.
+std::vector<KE::CStaffArrangement*> ChosenFontParts(QListWidget* list, KE::CSong& song);
+
+// OK, Cancel and Help at the foot of the layout, wired to the dialog's accept
+// and reject; more buttons can be added to the box.
+QDialogButtonBox* AddDialogButtons(CDialogWithHelp* dialog, QBoxLayout* layout);
+
+// The program's settings; null without an application (some tests).
+CAppSettings* ProgramSettings();
+// The score view whose command dialogs these are; null when none is open.
+CCantrixView* ViewOfDialogs(const CViewCommandDialogs& dialogs);
+
+}  // namespace CX
