@@ -46,6 +46,8 @@ public:
     enum class EChange { Value, Dots, Tuplet };
     // "Change Rest": all selected rests or none.
     bool ChangeSelectedRests(EChange change, int amount);
+    // Inside an open step: false when the rest would cross the barline;
+    // engine refusals raise.
     bool AddRestAt(KE::CTrack* track, const KE::CLocation& at, long duration, int tuplet, int voice);
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
@@ -61,6 +63,9 @@ public:
     int GetPaletteToolbarId() const override { return 1709; }
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
+
+    // The place a click enters a rest: the hit snapped to the note tool's step.
+    bool HitLocation(CCantrixView* view, QPoint point, KE::CLocation& at);
 
 private:
     bool Advance(bool next);

@@ -1,9 +1,16 @@
+#include "app/tools/RestTool.h"
+#include "app/tools/SignToolDialogs.h"
 #include "app/tools/ToolFactory.h"
 
 namespace CX {
 
-std::unique_ptr<CTool> MakeSignFamilyTool(CToolMgr::EKind, CToolMgr&) {
-    return nullptr;
+std::unique_ptr<CTool> MakeSignFamilyTool(CToolMgr::EKind kind, CToolMgr& manager) {
+    switch (kind) {
+    case CToolMgr::kRest:
+        return std::make_unique<CRestTool>(manager);
+    default:
+        return nullptr;
+    }
 }
 
 }  // namespace CX
