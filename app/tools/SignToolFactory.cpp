@@ -1,5 +1,6 @@
 #include "app/tools/RestTool.h"
 #include "app/tools/SignToolDialogs.h"
+#include "app/tools/TieTool.h"
 #include "app/tools/ToolFactory.h"
 
 namespace CX {
@@ -8,6 +9,8 @@ std::unique_ptr<CTool> MakeSignFamilyTool(CToolMgr::EKind kind, CToolMgr& manage
     switch (kind) {
     case CToolMgr::kRest:
         return std::make_unique<CRestTool>(manager);
+    case CToolMgr::kTie:
+        return std::make_unique<CTieTool>(manager);
     default:
         return nullptr;
     }

@@ -7,6 +7,7 @@
 
 namespace KE {
 class CNoteHead;
+class CTie;
 }  // namespace KE
 
 namespace CX {

@@ -109,10 +109,10 @@ protected:
         return nullptr;
     }
     KE::CRest* RestAt(long measure, long ticks) { return dynamic_cast<KE::CRest*>(ChordAt(measure, ticks)); }
-    // The centre of a chord's first note head (or a rest's glyph) on the device.
+    // The centre of an object as hit tests see it, on the device.
     QPoint CentreOf(KE::COndrel* object) {
         auto dc = m_view->ClientContextForRegion();
-        const KE::CRect b = object->GetAbsoluteBounds(dc.get());
+        const KE::CRect b = object->GetAbsoluteHitBounds(dc.get());
         return m_view->PageToDevice(QRect(int(b.left), int(b.top), int(b.right - b.left), int(b.bottom - b.top)))
             .center();
     }
