@@ -1,3 +1,5 @@
+#include "app/tools/AccentTool.h"
+#include "app/tools/BeamTool.h"
 #include "app/tools/RestTool.h"
 #include "app/tools/SignToolDialogs.h"
 #include "app/tools/TieTool.h"
@@ -9,6 +11,10 @@ std::unique_ptr<CTool> MakeSignFamilyTool(CToolMgr::EKind kind, CToolMgr& manage
     switch (kind) {
     case CToolMgr::kRest:
         return std::make_unique<CRestTool>(manager);
+    case CToolMgr::kBeam:
+        return std::make_unique<CBeamTool>(manager);
+    case CToolMgr::kAccent:
+        return std::make_unique<CAccentTool>(manager);
     case CToolMgr::kTie:
         return std::make_unique<CTieTool>(manager);
     default:

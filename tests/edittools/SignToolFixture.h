@@ -8,6 +8,7 @@
 
 #include "app/tools/SignToolDialogs.h"
 #include "app/tools/ToolFactory.h"
+#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/symbols/Rest.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/edittools/NoteToolFixture.h"
