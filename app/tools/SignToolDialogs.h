@@ -6,6 +6,13 @@
 
 #include <functional>
 
+#include "scrivel/foundation/Location.h"
+
+namespace KE {
+class CSong;
+class CTrack;
+}  // namespace KE
+
 namespace CX {
 
 // The accidentals of an ornament as the accidental dialog edits them. Codes:
@@ -19,10 +26,22 @@ struct SOrnamentAccidentals {
     bool regenerate = true;
 };
 
+// The staves and span grace notes are transcribed over.
+struct STranscribeGraceRange {
+    KE::CTrack* firstTrack = nullptr;
+    KE::CTrack* lastTrack = nullptr;
+    KE::CLocation start;
+    KE::CLocation end;
+};
+
 struct CSignToolDialogs {
     // The ornament accidental dialog, titled, opened on the sign's accidentals;
     // false when cancelled, else the chosen codes and the pitch check box.
     std::function<bool(const QString& title, SOrnamentAccidentals& accidentals)> ornamentAccidental;
+
+    // The transcribe-grace-notes dialog, opened on a proposed range; false
+    // when cancelled, else the range chosen.
+    std::function<bool(KE::CSong& song, STranscribeGraceRange& range)> transcribeGraceNotes;
 
     static CSignToolDialogs& Current();
     // Fills the unset slots with the program's dialogs.

@@ -1,5 +1,6 @@
 #include "app/tools/AccentTool.h"
 #include "app/tools/BeamTool.h"
+#include "app/tools/OrnamentTool.h"
 #include "app/tools/RestTool.h"
 #include "app/tools/SignToolDialogs.h"
 #include "app/tools/TieTool.h"
@@ -15,6 +16,8 @@ std::unique_ptr<CTool> MakeSignFamilyTool(CToolMgr::EKind kind, CToolMgr& manage
         return std::make_unique<CBeamTool>(manager);
     case CToolMgr::kAccent:
         return std::make_unique<CAccentTool>(manager);
+    case CToolMgr::kOrnament:
+        return std::make_unique<COrnamentTool>(manager);
     case CToolMgr::kTie:
         return std::make_unique<CTieTool>(manager);
     default:
