@@ -1,5 +1,6 @@
 #include "app/tools/AccentTool.h"
 #include "app/tools/BeamTool.h"
+#include "app/tools/GraceNoteTool.h"
 #include "app/tools/OrnamentTool.h"
 #include "app/tools/RestTool.h"
 #include "app/tools/SignToolDialogs.h"
@@ -16,7 +17,11 @@ std::unique_ptr<CTool> MakeSignFamilyTool(CToolMgr::EKind kind, CToolMgr& manage
         return std::make_unique<CBeamTool>(manager);
     case CToolMgr::kAccent:
         return std::make_unique<CAccentTool>(manager);
+    case CToolMgr::kGraceNote:
+        return std::make_unique<CGraceNoteTool>(manager);
     case CToolMgr::kOrnament:
+        // The ornament accidental dialog is this family's own.
+        CSignToolDialogs::FillProgramDialogs();
         return std::make_unique<COrnamentTool>(manager);
     case CToolMgr::kTie:
         return std::make_unique<CTieTool>(manager);
