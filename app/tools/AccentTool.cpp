@@ -75,9 +75,13 @@ KE::COndrel* CAccentTool::AcceptsSelection(int /*paletteCommand*/) {
 
 const std::vector<STypedCommand>* CAccentTool::GetTypedCommands() const {
     static const std::vector<STypedCommand> table = {
-        {".", 9100},  {"-", 9102},  {"v", 9101},  {">", 9103},          {"^", 9104},     {"db", 9107}, {"ub", 9108},
-        {"+", 9106},  {"f", 9109},  {"[", 9110},  {"]", 9110},          {"n", kAtNoteHead}, {"s", kAtStem},
-        {"r.", kStaccatoReplace},
+        {".", 9100},    {"-", 9102},
+        {"v", 9101},    {">", 9103},
+        {"^", 9104},    {"db", 9107},
+        {"ub", 9108},   {"+", 9106},
+        {"f", 9109},    {"[", 9110},
+        {"]", 9110},    {"n", kAtNoteHead},
+        {"s", kAtStem}, {"r.", kStaccatoReplace},
     };
     return &table;
 }
@@ -170,7 +174,7 @@ bool CAccentTool::ToggleCode(int code) {
     std::vector<KE::CChord*> chords = SelectedChords(*this);
     if (chords.empty()) return false;
     const bool adding = SelectionCheckOf(code) != 1;
-    const QString name = !adding ? QStringLiteral("Remove Accent or Fermata")
+    const QString name = !adding                   ? QStringLiteral("Remove Accent or Fermata")
                          : code == KE::kArtFermata ? QStringLiteral("Add Fermata")
                                                    : QStringLiteral("Add Accent");
     for (KE::CChord* chord : chords) MarkChangedMeasure(chord->GetChordMeasureIndex());

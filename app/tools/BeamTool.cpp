@@ -121,7 +121,7 @@ KE::COndrel* CBeamTool::AcceptsSelection(int /*paletteCommand*/) {
 }
 
 const std::vector<STypedCommand>* CBeamTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"r", kRight},       {"l", kLeft},  {"==", kBoth},
+    static const std::vector<STypedCommand> table = {{"r", kRight},       {"l", kLeft},       {"==", kBoth},
                                                      {"=-", kFewerRight}, {"-=", kFewerLeft}, {"f", kFlags},
                                                      {"d", kDefault}};
     return &table;

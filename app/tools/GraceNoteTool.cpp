@@ -35,7 +35,8 @@ std::vector<KE::CChord*> SelectedGraceChords(const CTool& tool) {
     std::vector<KE::CChord*> chords;
     for (KE::COndrel* o : signtool::SelectedObjects(tool))
         if (KE::CChord* chord = KE::CChord::GetChordOf(o, false))
-            if (chord->IsSmall() && chord->m_voice != 2 && std::find(chords.begin(), chords.end(), chord) == chords.end())
+            if (chord->IsSmall() && chord->m_voice != 2 &&
+                std::find(chords.begin(), chords.end(), chord) == chords.end())
                 chords.push_back(chord);
     return chords;
 }
@@ -74,7 +75,8 @@ bool CGraceNoteTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& cla
 
 void CGraceNoteTool::Deactivate(CTool* newTool, bool keepStatus) {
     Manager().SetFilterMode(CToolMgr::kFilterNotes);
-    if (auto* note = dynamic_cast<CNoteTool*>(Manager().NoteTool())) note->lastPaletteCommand = CNoteTool::kAddNotesCommand;
+    if (auto* note = dynamic_cast<CNoteTool*>(Manager().NoteTool()))
+        note->lastPaletteCommand = CNoteTool::kAddNotesCommand;
     CTool::Deactivate(newTool, keepStatus);
 }
 
@@ -287,8 +289,9 @@ bool CGraceNoteTool::SetStemOrSlash(int command) {
             if (command == kSlash || command == kNoSlash)
                 chord->SetGraceSlash(command == kSlash);
             else
-                chord->SetStemDirection(command == kStemUp ? KE::kStemUp : command == kStemDown ? KE::kStemDown
-                                                                                                 : KE::kStemNone);
+                chord->SetStemDirection(command == kStemUp     ? KE::kStemUp
+                                        : command == kStemDown ? KE::kStemDown
+                                                               : KE::kStemNone);
         }
         return true;
     });
@@ -355,7 +358,9 @@ bool CGraceNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const
     const bool select = IsSelectMode() && SelectionCount() > 0;
     if ((command >= 13030 && command <= 13120) || (command >= 13130 && command <= 13132)) {
         enabled = !select;
-        checked = command >= 13130 ? tuplet == (command == 13131 ? 3 : command == 13132 ? 5 : 0)
+        checked = command >= 13130 ? tuplet == (command == 13131   ? 3
+                                                : command == 13132 ? 5
+                                                                   : 0)
                                    : command - 13000 == duration;
         return true;
     }
@@ -378,9 +383,12 @@ bool CGraceNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const
         int with = 0, without = 0;
         for (KE::CChord* chord : chords) {
             bool has = false;
-            if (command == kSlash) has = chord->HasGraceSlash();
-            else if (command == kNoSlash) has = !chord->HasGraceSlash();
-            else has = chord->GetGraceStemDirection() == StemCode(command == kStemUp ? 1 : command == kStemDown ? 2 : 3);
+            if (command == kSlash)
+                has = chord->HasGraceSlash();
+            else if (command == kNoSlash)
+                has = !chord->HasGraceSlash();
+            else
+                has = chord->GetGraceStemDirection() == StemCode(command == kStemUp ? 1 : command == kStemDown ? 2 : 3);
             (has ? with : without)++;
         }
         checked = with && without ? 2 : with ? 1 : 0;
@@ -397,7 +405,8 @@ bool CGraceNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const
         enabled = !playing;
         return true;
     }
-    if (command == kDeleteGrace || command == COrnamentTool::kDeletePerformance || command == CNoteTool::kAddNotesCommand) {
+    if (command == kDeleteGrace || command == COrnamentTool::kDeletePerformance ||
+        command == CNoteTool::kAddNotesCommand) {
         enabled = true;
         return true;
     }

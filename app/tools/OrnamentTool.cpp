@@ -84,10 +84,12 @@ int VariantOf(const KE::COrnament& sign) {
 
 // Whether a command's variant belongs to the sign's family.
 bool SameFamily(const KE::COrnament& sign, int command) {
-    if (dynamic_cast<const KE::CTrill*>(&sign)) return command == COrnamentTool::kTrill || command == COrnamentTool::kTrillWavy;
+    if (dynamic_cast<const KE::CTrill*>(&sign))
+        return command == COrnamentTool::kTrill || command == COrnamentTool::kTrillWavy;
     if (dynamic_cast<const KE::CMordent*>(&sign))
         return command == COrnamentTool::kMordentUp || command == COrnamentTool::kMordentDown;
-    if (dynamic_cast<const KE::CTurn*>(&sign)) return command == COrnamentTool::kTurnAt || command == COrnamentTool::kTurnAfter;
+    if (dynamic_cast<const KE::CTurn*>(&sign))
+        return command == COrnamentTool::kTurnAt || command == COrnamentTool::kTurnAfter;
     if (dynamic_cast<const KE::CArpeggio*>(&sign))
         return command == COrnamentTool::kArpeggioUp || command == COrnamentTool::kArpeggioDown;
     return false;
@@ -146,7 +148,8 @@ bool COrnamentTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& clas
 
 void COrnamentTool::Deactivate(CTool* newTool, bool keepStatus) {
     Manager().SetFilterMode(CToolMgr::kFilterNotes);
-    if (auto* note = dynamic_cast<CNoteTool*>(Manager().NoteTool())) note->lastPaletteCommand = CNoteTool::kAddNotesCommand;
+    if (auto* note = dynamic_cast<CNoteTool*>(Manager().NoteTool()))
+        note->lastPaletteCommand = CNoteTool::kAddNotesCommand;
     CTool::Deactivate(newTool, keepStatus);
 }
 
@@ -166,12 +169,36 @@ KE::COndrel* COrnamentTool::AcceptsSelection(int /*paletteCommand*/) {
 
 const std::vector<STypedCommand>* COrnamentTool::GetTypedCommands() const {
     static const std::vector<STypedCommand> table = {
-        {"tr", kTrill},      {"t~", kTrillWavy},  {"mu", kMordentUp},   {"md", kMordentDown}, {"tu", kTurnAt},
-        {"ta", kTurnAfter},  {"1t", kTremoloOne}, {"2t", kTremoloTwo},  {"au", kArpeggioUp},  {"ad", kArpeggioDown},
-        {"tgn", kTranscribeGrace}, {"ac", kAccidentalDialog}, {"ra", 43160}, {"na", 43157}, {"b", 43156},
-        {"f", 43156},        {"#", 43158},        {"ss", 43158},        {"db", 43155},        {"df", 43155},
-        {"d#", 43159},       {"ds", 43159},       {"x", 43159},         {"4", 10480},         {"8", 10240},
-        {"16", 10120},       {"32", 10060},       {"64", 10030},        {"00", 34735},        {"33", 34733},
+        {"tr", kTrill},
+        {"t~", kTrillWavy},
+        {"mu", kMordentUp},
+        {"md", kMordentDown},
+        {"tu", kTurnAt},
+        {"ta", kTurnAfter},
+        {"1t", kTremoloOne},
+        {"2t", kTremoloTwo},
+        {"au", kArpeggioUp},
+        {"ad", kArpeggioDown},
+        {"tgn", kTranscribeGrace},
+        {"ac", kAccidentalDialog},
+        {"ra", 43160},
+        {"na", 43157},
+        {"b", 43156},
+        {"f", 43156},
+        {"#", 43158},
+        {"ss", 43158},
+        {"db", 43155},
+        {"df", 43155},
+        {"d#", 43159},
+        {"ds", 43159},
+        {"x", 43159},
+        {"4", 10480},
+        {"8", 10240},
+        {"16", 10120},
+        {"32", 10060},
+        {"64", 10030},
+        {"00", 34735},
+        {"33", 34733},
         {"55", 34734},
     };
     return &table;
@@ -250,8 +277,8 @@ bool COrnamentTool::ConvertSelectedNotes(int command) {
         Score()->ClearSelection(false);
         bool any = false;
         for (const auto& [track, at] : places)
-            any = KE::MaybeConvertNoteOrChordAtLocationToOrnamentPerformance(*undo, *track, at, CodeOf(command), 16,
-                                                                             16, PlayedNoteLength()) ||
+            any = KE::MaybeConvertNoteOrChordAtLocationToOrnamentPerformance(*undo, *track, at, CodeOf(command), 16, 16,
+                                                                             PlayedNoteLength()) ||
                   any;
         return any;
     });
@@ -395,7 +422,8 @@ bool COrnamentTool::EditAccidentalsOfSelection(CTool& tool, bool quiet) {
     if (!undo || signs.empty()) return false;
     for (KE::COrnament* s : signs) tool.MarkChangedMeasure(s->GetStartLocation().m_measure);
     return signtool::RunStep(tool, title, [&] {
-        for (KE::COrnament* s : signs) s->SetAccidentals(undo, accidentals.above, accidentals.below, accidentals.regenerate);
+        for (KE::COrnament* s : signs)
+            s->SetAccidentals(undo, accidentals.above, accidentals.below, accidentals.regenerate);
         return true;
     });
 }

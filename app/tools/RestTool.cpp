@@ -4,8 +4,8 @@
 
 #include "app/shell/CantrixMainFrame.h"
 #include "app/tools/MouseModeMgr.h"
-#include "app/tools/NoteToolEdits.h"
 #include "app/tools/NoteTool.h"
+#include "app/tools/NoteToolEdits.h"
 #include "app/tools/NoteToolEntry.h"
 #include "app/tools/SignToolSupport.h"
 #include "app/tools/ToolMgr.h"
@@ -76,10 +76,10 @@ KE::COndrel* CRestTool::AcceptsSelection(int /*paletteCommand*/) {
 
 const std::vector<STypedCommand>* CRestTool::GetTypedCommands() const {
     static const std::vector<STypedCommand> table = {
-        {"4", 37480},   {"8", 37240},   {"16", 37120},  {"t", 37060},   {"32", 37060},  {"64", 37030},
-        {"22", 37960},  {"0d", kNoDot}, {"0.", kNoDot}, {"1d", kOneDot}, {"h", kToggleHidden},
-        {"1.", kOneDot}, {".", kOneDot}, {"00", kNoTuplet}, {"33", kTriplet}, {"55", kQuintuplet},
-        {"sv", kSingleVoice}, {"uv", kUpperVoice2}, {"lv", kLowerVoice}, {"1v", kSingleVoice},
+        {"4", 37480},         {"8", 37240},         {"16", 37120},        {"t", 37060},        {"32", 37060},
+        {"64", 37030},        {"22", 37960},        {"0d", kNoDot},       {"0.", kNoDot},      {"1d", kOneDot},
+        {"h", kToggleHidden}, {"1.", kOneDot},      {".", kOneDot},       {"00", kNoTuplet},   {"33", kTriplet},
+        {"55", kQuintuplet},  {"sv", kSingleVoice}, {"uv", kUpperVoice2}, {"lv", kLowerVoice}, {"1v", kSingleVoice},
         {"2v", kUpperVoice2}, {"r", kRevealHidden},
     };
     return &table;
@@ -207,7 +207,8 @@ bool CRestTool::ChangeSelectedRests(EChange change, int amount) {
         long length;
     };
     std::vector<SRestPlace> places;
-    for (KE::CRest* rest : rests) places.push_back({rest->GetTrack(), rest->GetChordLocation(), rest->m_voice, RestLength(*rest)});
+    for (KE::CRest* rest : rests)
+        places.push_back({rest->GetTrack(), rest->GetChordLocation(), rest->m_voice, RestLength(*rest)});
     KE::CConductor* conductor = Song() ? Song()->GetConductor() : nullptr;
     if (!conductor) return false;
     const bool ok = signtool::RunStep(*this, QStringLiteral("Change Rest"), [&] {
@@ -269,10 +270,9 @@ bool CRestTool::OnToolCommand(int id) {
     auto enterAddModeIfIdle = [&] {
         if (IsSelectMode() && SelectionCount() == 0) MouseModes().OnAddMode();
     };
-    if (id >= kValueBase + 15 && id <= kValueBase + 1920 && (id == kValueBase + 1920 || id == kValueBase + 960 ||
-                                                             id == kValueBase + 480 || id == kValueBase + 240 ||
-                                                             id == kValueBase + 120 || id == kValueBase + 60 ||
-                                                             id == kValueBase + 30 || id == kValueBase + 15)) {
+    if (id >= kValueBase + 15 && id <= kValueBase + 1920 &&
+        (id == kValueBase + 1920 || id == kValueBase + 960 || id == kValueBase + 480 || id == kValueBase + 240 ||
+         id == kValueBase + 120 || id == kValueBase + 60 || id == kValueBase + 30 || id == kValueBase + 15)) {
         if (editSelection) return ChangeSelectedRests(EChange::Value, id - kValueBase) || true;
         enterAddModeIfIdle();
         entryValue = id - kValueBase;
@@ -321,9 +321,9 @@ bool CRestTool::OnToolCommand(int id) {
         KE::CHideTypesOfObjects types;
         part->GetHiddenObjectTypes(types);
         types.m_RevealHiddenRests = types.m_RevealHiddenRests ? 0 : 1;
-        if (!BeginToolEdit(types.m_RevealHiddenRests ? QStringLiteral("Reveal Hidden Rests")
-                                                     : QStringLiteral("Hide Hidden Rests"),
-                           0, false))
+        if (!BeginToolEdit(
+                types.m_RevealHiddenRests ? QStringLiteral("Reveal Hidden Rests") : QStringLiteral("Hide Hidden Rests"),
+                0, false))
             return true;
         part->SetHiddenObjectTypes(song->GetActiveUndoManager(), types);
         MarkChangedMeasure(0);
@@ -376,9 +376,12 @@ bool CRestTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
             int single = 0, multi = 0, other = 0;
             for (KE::COndrel* o : signtool::SelectedObjects(*this)) {
                 auto* rest = dynamic_cast<KE::CRest*>(o);
-                if (!rest) ++other;
-                else if (rest->m_voice == 0) ++single;
-                else ++multi;
+                if (!rest)
+                    ++other;
+                else if (rest->m_voice == 0)
+                    ++single;
+                else
+                    ++multi;
             }
             const int mine = command == kSingleVoice ? single : multi;
             const int theirs = command == kSingleVoice ? multi : single;

@@ -67,8 +67,8 @@ KE::COndrel* CTieTool::AcceptsSelection(int /*paletteCommand*/) {
 }
 
 const std::vector<STypedCommand>* CTieTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"t", kAddTie},   {"=", kAddTie},      {"u", kArcUp},
-                                                     {"d", kArcDown},  {"a", kArcDefault}, {"ct", kCollapse}};
+    static const std::vector<STypedCommand> table = {{"t", kAddTie},  {"=", kAddTie},     {"u", kArcUp},
+                                                     {"d", kArcDown}, {"a", kArcDefault}, {"ct", kCollapse}};
     return &table;
 }
 
@@ -237,7 +237,8 @@ bool CTieTool::CollapseSelection() {
     std::vector<KE::CChord*> chords;
     for (KE::COndrel* o : signtool::SelectedObjects(*this)) {
         KE::CChord* chord = nullptr;
-        if (auto* tie = dynamic_cast<KE::CTie*>(o)) chord = tie->GetStartHead() ? tie->GetStartHead()->GetChord() : nullptr;
+        if (auto* tie = dynamic_cast<KE::CTie*>(o))
+            chord = tie->GetStartHead() ? tie->GetStartHead()->GetChord() : nullptr;
         if (auto* head = dynamic_cast<KE::CNoteHead*>(o)) chord = head->GetChord();
         if (!chord || std::find(chords.begin(), chords.end(), chord) != chords.end()) continue;
         chords.push_back(chord);

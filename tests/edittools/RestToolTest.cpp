@@ -76,7 +76,8 @@ TEST_F(RestToolTest, TripletAndDottedEntryEnterTheirLengths) {
     Click(RestPoint(0, 960));
     EXPECT_EQ(Steps(), steps);
     EXPECT_EQ(SongBytes(), before);
-    EXPECT_TRUE(m_frame.GetStatusBar()->BarText().startsWith("This tuplet would overlap")) << m_frame.GetStatusBar()->BarText().toStdString();
+    EXPECT_TRUE(m_frame.GetStatusBar()->BarText().startsWith("This tuplet would overlap"))
+        << m_frame.GetStatusBar()->BarText().toStdString();
 
     Click(RestPoint(2, 480));
     ASSERT_EQ(Steps(), steps + 1);

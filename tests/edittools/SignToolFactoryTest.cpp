@@ -29,9 +29,9 @@ TEST_F(SignToolFactoryTest, MakesTheSixSignTools) {
         CToolMgr::EKind kind;
         const char* name;
         int command;
-    } kinds[] = {{CToolMgr::kRest, "Rest", 42248},         {CToolMgr::kGraceNote, "Grace", 42242},
-                 {CToolMgr::kTie, "Tie", 42245},           {CToolMgr::kBeam, "Beam", 42246},
-                 {CToolMgr::kAccent, "Accent", 42247},     {CToolMgr::kOrnament, "Ornament", 42241}};
+    } kinds[] = {{CToolMgr::kRest, "Rest", 42248},     {CToolMgr::kGraceNote, "Grace", 42242},
+                 {CToolMgr::kTie, "Tie", 42245},       {CToolMgr::kBeam, "Beam", 42246},
+                 {CToolMgr::kAccent, "Accent", 42247}, {CToolMgr::kOrnament, "Ornament", 42241}};
     for (const auto& k : kinds) {
         CTool* tool = m_tools->Tool(k.kind);
         ASSERT_NE(tool, nullptr);
