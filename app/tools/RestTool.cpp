@@ -22,6 +22,7 @@
 #include "scrivel/song/HideTypesOfObjects.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Rest.h"
 #include "scrivel/symbols/ScoreEdits.h"
@@ -297,6 +298,10 @@ bool CRestTool::OnToolCommand(int id) {
             CNoteToolEntry::CurrentVoice() = voice;
             return true;
         }
+        // The engine moves notes between voices, never rests: without notes there is no step.
+        bool notes = false;
+        for (KE::COndrel* o : signtool::SelectedObjects(*this)) notes = notes || KE::CChord::GetChordOf(o, false);
+        if (!notes) return true;
         KE::CScore* score = Score();
         signtool::RunStep(*this, QStringLiteral("Change Voice"), [&] { return KE::ChangeVoice(*score, voice) != 0; });
         Manager().Refresh();

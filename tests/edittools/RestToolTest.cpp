@@ -149,6 +149,12 @@ TEST_F(RestToolTest, HidingAMixShowsThemAll) {
     Type("h");
     EXPECT_EQ(UndoName(), "Unhide Rest");
     EXPECT_EQ(RestAt(2, 480)->GetHiddenValue(), 0);
+
+    // The engine moves notes between voices, not rests: no empty step.
+    SelectObjects({RestAt(2, 480)});
+    const int steps = Steps();
+    Type("uv");
+    EXPECT_EQ(Steps(), steps);
 }
 
 TEST_F(RestToolTest, ARestWithANoteHeadIsNotTheRestToolsSelection) {
