@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "app/tools/GraceNoteTool.h"
+#include "scrivel/engrave/TrackGraceNotes.h"
+#include "scrivel/engrave/TrackOrnaments.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/TrackList.h"
 #include "scrivel/symbols/SlurEdits.h"
 #include "tests/edittools/SignToolFixture.h"
 
@@ -85,6 +90,79 @@ TEST_F(GraceNoteToolTest, EntrySettingsFollowTheTypedValues) {
     EXPECT_EQ(Tool().EntryDuration(), 80);
     Type("gr");
     EXPECT_EQ(Tool().entryConversion, CGraceNoteTool::kBorrowRight);
+}
+
+// Two staves (channels 1 and 2) each with a 40-tick note just before a beat.
+class GraceTranscribeTest : public signtest::SignToolFixture {
+protected:
+    QString SongPath() override {
+        QByteArray track;
+        track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
+        // Both channels together: the upper an octave above the lower.
+        auto event = [&](quint32 delta, char status, char pitch) {
+            for (char channel : {char(0), char(1)}) {
+                test::AppendVarLen(track, channel == 0 ? delta : 0);
+                track.append(char(status | channel)).append(char(pitch - 12 * channel)).append('\x50');
+            }
+        };
+        event(0, char(0x90), 72);
+        event(920, char(0x80), 72);
+        event(0, char(0x90), 74);
+        event(40, char(0x80), 74);
+        event(0, char(0x90), 72);
+        event(960, char(0x80), 72);
+        track.append("\x00\xFF\x2F\x00", 4);
+        return test::WriteFormat0File(QCoreApplication::applicationDirPath() + "/grace-transcribe.mid", track);
+    }
+    KE::CTrack* SecondTrack() {
+        KE::CTrackList* list = Song().GetTrackList();
+        int n = 0;
+        for (KE::POSITION pos = list->GetHeadPosition(); pos;) {
+            KE::CTrack* track = list->GetNext(pos);
+            if (!track->IsConductor() && n++ == 1) return track;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(GraceTranscribeTest, TranscribeGraceNotesSkipsHiddenStaves) {
+    KE::CTrack* upper = Track();
+    KE::CTrack* lower = SecondTrack();
+    ASSERT_NE(lower, nullptr) << "two staves";
+    // Where each staff has grace-note groups over the beat's approach.
+    auto groups = [](KE::CTrack* track) {
+        std::vector<bool> at;
+        for (long t = 900; t <= 960; t += 20)
+            at.push_back(KE::CTrackGraceNotes::FindGroupAt(*track, KE::CLocation(0, KE::CSlice::FromTicks(t))));
+        return at;
+    };
+    // The staves themselves are walked: the lower one hidden for now.
+    KE::CStaffArrangement* part = Song().GetCurrentPart();
+    KE::POSITION pos = nullptr;
+    for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, true); s;
+         s = part->GetNextStaffDescription(pos, false))
+        if (s->GetTrack() == lower) s->SetHiddenState(nullptr, KE::kStaffHiddenForNow);
+    // The reading made the short notes grace notes already: they become plain notes first.
+    ASSERT_EQ(m_view->EditLink()->Cycle().BeginEdit("Setup", 0, false), 1);
+    for (KE::CTrack* track : {upper, lower})
+        KE::RemoveEngraveOrnamentsInRange(&Undo(), *track, KE::CLocation(), KE::CLocation(1, KE::CSlice()), {});
+    m_view->EditLink()->Cycle().EndEdit(-1, true);
+    m_view->EngraveAndLayout(0, true);
+    Settle();
+    const std::vector<bool> upperBefore = groups(upper), lowerBefore = groups(lower);
+    ASSERT_EQ(upperBefore, std::vector<bool>(4, false));
+    CSignToolDialogs::Current().transcribeGraceNotes = [&](KE::CSong&, STranscribeGraceRange& range) {
+        range.firstTrack = upper;
+        range.lastTrack = lower;
+        range.start = KE::CLocation();
+        range.end.InitAtMeasureStart(2);
+        return true;
+    };
+    Use(CToolMgr::kGraceNote, true);
+    Type("tgn");
+    EXPECT_EQ(UndoName(), "Transcribe Grace Notes");
+    EXPECT_NE(groups(upper), upperBefore) << "the shown staff has its grace note";
+    EXPECT_EQ(groups(lower), lowerBefore) << "the hidden staff is left alone";
 }
 
 }  // namespace
