@@ -1,5 +1,7 @@
 #include "app/tools/RestTool.h"
 
+#include <QPainter>
+
 #include <algorithm>
 
 #include "app/shell/CantrixMainFrame.h"
@@ -10,11 +12,15 @@
 #include "app/tools/SignToolSupport.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
+#include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/engrave/TupletRestEntry.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/NoteValue.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/FindLocation.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/layout/ScorePreviews.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/score/SelectedOndrelList.h"
@@ -26,6 +32,7 @@
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/Rest.h"
 #include "scrivel/symbols/ScoreEdits.h"
+#include "scrivel/symbols/SymbolDC.h"
 #include "undo/UndoManager.h"
 
 namespace CX {
@@ -176,6 +183,73 @@ bool CRestTool::HitLocation(CCantrixView* view, QPoint point, KE::CLocation& at)
     if (snapped >= length) snapped = inMeasure / step * step;
     at = KE::CLocation(HitMeasure(), KE::CSlice::FromTicks(snapped));
     return true;
+}
+
+namespace {
+
+// The ghost rest through the engine's add preview, measured or drawn.
+bool DrawRestGhost(CCantrixView& view, KE::CScrivelDC& dc, KE::CTrack* track, long measure, long ticks,
+                   const CRestTool& tool, bool rectangleOnly, KE::CRect* covered) {
+    KE::CScore* score = view.GetScore();
+    auto* page = dynamic_cast<KE::CPage*>(view.GetCurrentPage());
+    KE::CPoint origin;
+    if (!score || !page ||
+        !page->GetStaffPointOfLocation(track, KE::CLocation(measure, KE::CSlice::FromTicks(ticks)), origin))
+        return false;
+    KE::CPreviewPlace place;
+    place.page = page;
+    place.track = track;
+    place.measure = measure;
+    place.slice = KE::CSlice::FromTicks(ticks);
+    KE::CAddNotePreview::CRestRequest rest;
+    rest.staffOrigin = origin;
+    // The voice's rest height: upper voice above, lower below the middle.
+    const int voice = CNoteToolEntry::CurrentVoice();
+    rest.step = voice == 1 ? 0 : voice == 2 ? 6 : 3;
+    rest.duration = tool.entryValue;
+    rest.dots = tool.entryDot;
+    rest.tuplet = tool.entryTuplet;
+    rest.rectangleOnly = rectangleOnly;
+    return KE::DrawAddRestPreview(*score, dc, place, rest, covered);
+}
+
+}  // namespace
+
+QRect CRestTool::MeasureFeedback(CCantrixView* view, QPoint point) {
+    KE::CLocation at;
+    if (!view || !IsAddMode() || !HitLocation(view, point, at)) return {};
+    m_ghostTrack = HitTrack();
+    m_ghostMeasure = at.m_measure;
+    m_ghostTicks = at.m_slice.ToTicks();
+    auto dc = view->ClientContextForRegion();
+    KE::CRect covered;
+    if (!DrawRestGhost(*view, KE::GetScrivelDC(dc.get()), m_ghostTrack, m_ghostMeasure, m_ghostTicks, *this, true,
+                       &covered))
+        return {};
+    // Antialiased edges reach a pixel beyond.
+    return view->PageToDevice(QRect(covered.left, covered.top, covered.Width(), covered.Height()))
+        .adjusted(-2, -2, 2, 2);
+}
+
+void CRestTool::PaintFeedback(CCantrixView* view, QPainter& painter) {
+    KE::CScore* score = view ? view->GetScore() : nullptr;
+    if (!score || !m_ghostTrack || FeedbackRect().isEmpty()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Page units onto the view's pixels, the way the page itself is drawn.
+    KE::CScrivelDC::COptions options;
+    painter.translate(view->PageToDevice(QRect(0, 0, 1, 1)).topLeft());
+    options.zoom = view->Zoom();
+    QPaintDevice* device = painter.device();
+    KE::CScrivelDC probe(device->logicalDpiX(), device->logicalDpiY(), options);
+    const double w = probe.LogToDevX(score->GetPageWidth()), h = probe.LogToDevY(score->GetPageHeight());
+    const double f = view->DevicePerLogical();
+    if (w > 0 && h > 0) painter.scale(score->GetPageWidth() * f / w, score->GetPageHeight() * f / h);
+    {
+        KE::CScrivelDC dc(&painter, options);
+        DrawRestGhost(*view, dc, m_ghostTrack, m_ghostMeasure, m_ghostTicks, *this, false, nullptr);
+    }
+    painter.restore();
 }
 
 bool CRestTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*/, QPoint point) {

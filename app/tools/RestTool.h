@@ -63,12 +63,19 @@ public:
     int GetPaletteToolbarId() const override { return 1709; }
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
+    // The red rest a click would add, in add mode.
+    QRect MeasureFeedback(CCantrixView* view, QPoint point) override;
+    void PaintFeedback(CCantrixView* view, QPainter& painter) override;
 
     // The place a click enters a rest: the hit snapped to the note tool's step.
     bool HitLocation(CCantrixView* view, QPoint point, KE::CLocation& at);
 
 private:
     bool Advance(bool next);
+    // Where the add-mode ghost stands.
+    KE::CTrack* m_ghostTrack = nullptr;
+    long m_ghostMeasure = 0;
+    long m_ghostTicks = 0;
     SSummary m_summary;
 };
 

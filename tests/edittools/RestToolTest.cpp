@@ -4,6 +4,8 @@
 // undo takes back byte for byte.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
+
 #include "app/shell/CustomStatusBar.h"
 #include "app/tools/NoteToolEntry.h"
 #include "app/tools/RestTool.h"
@@ -162,6 +164,29 @@ TEST_F(RestToolTest, ARestWithANoteHeadIsNotTheRestToolsSelection) {
     EXPECT_EQ(Tool().AcceptsSelection(0), nullptr);
     SelectObjects({RestAt(2, 480)});
     EXPECT_NE(Tool().AcceptsSelection(0), nullptr);
+}
+
+TEST_F(RestToolTest, AddModeShowsTheRestAClickWouldAdd) {
+    Use(CToolMgr::kRest, true);
+    Type("4");
+    // A move without a button, as the mouse hovers over the view.
+    const QPoint at = RestPoint(2, 960);
+    QMouseEvent move(QEvent::MouseMove, at, m_view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_view, &move);
+    const QRect ghost = Tool().FeedbackRect();
+    ASSERT_FALSE(ghost.isEmpty());
+    m_view->repaint();
+    const QImage image = m_view->grab().toImage();
+    const QImage part = image.copy(ghost.adjusted(-80, -40, 80, 40));
+    part.scaled(part.size() * 4, Qt::KeepAspectRatio)
+        .save(QCoreApplication::applicationDirPath() + "/rest-tool-ghost.png");
+    int red = 0;
+    for (int y = ghost.top(); y <= ghost.bottom(); ++y)
+        for (int x = ghost.left(); x <= ghost.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 100;
+        }
+    EXPECT_GT(red, 5) << "the ghost rest is drawn in colour";
 }
 
 }  // namespace
