@@ -12,6 +12,7 @@
 #include "scrivel/engrave/GraceConversionCheck.h"
 #include "scrivel/engrave/TrackGraceNotes.h"
 #include "scrivel/layout/LayoutDC.h"
+#include "scrivel/score/EngraveLink.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/score/SelectionRegion.h"
@@ -277,6 +278,48 @@ bool CGraceNoteTool::ChangeGroupSide(bool right, bool /*slurred*/, bool accented
         -1, transactionCounter);
 }
 
+int CGraceNoteTool::SlurState() const {
+    KE::CScore* score = Score();
+    int with = 0, without = 0;
+    for (KE::COndrel* o : signtool::SelectedObjects(*this))
+        if (KE::CChord* chord = KE::CChord::GetChordOf(o, false)) {
+            const bool slurred = chord->IsSmall() && score &&
+                                 KE::FindSlurAt(*score, chord->GetTrack(), chord->GetChordMeasureIndex(),
+                                                chord->GetSlice(), 0);
+            (slurred ? with : without)++;
+        }
+    if (!with && !without) return -1;
+    return with && without ? 2 : with ? 1 : 0;
+}
+
+bool CGraceNoteTool::ToggleSlurs() {
+    KE::CScore* score = Score();
+    KE::CUndoManager* undo = UndoOf(*this);
+    const int state = SlurState();
+    std::vector<KE::CChord*> chords = SelectedGraceChords(*this);
+    if (!score || !undo || state < 0 || chords.empty()) return false;
+    for (KE::CChord* chord : chords) MarkChangedMeasure(chord->GetChordMeasureIndex());
+    auto dc = ActiveView()->ClientContextForRegion();
+    return signtool::RunStep(
+        *this, state == 0 ? QStringLiteral("Add Slur to Grace Note") : QStringLiteral("Remove Slur from Grace Note"),
+        [&] {
+            bool any = false;
+            for (KE::CChord* chord : chords) {
+                KE::CSlur* existing = KE::FindSlurAt(*score, chord->GetTrack(), chord->GetChordMeasureIndex(),
+                                                     chord->GetSlice(), 0);
+                if (state == 0 && !existing) {
+                    // From the grace note to the note it leads to.
+                    any = KE::AddSlurToNextNote(*score, chord->GetTrack(), chord->GetChordLocation(), true, dc.get()) ||
+                          any;
+                } else if (state != 0 && existing && existing->GetEngrave()) {
+                    existing->GetEngrave()->DeleteFromSong(undo, false);
+                    any = true;
+                }
+            }
+            return any;
+        });
+}
+
 bool CGraceNoteTool::SetStemOrSlash(int command) {
     std::vector<KE::CChord*> chords = SelectedGraceChords(*this);
     if (chords.empty()) return false;
@@ -328,7 +371,8 @@ bool CGraceNoteTool::OnToolCommand(int id) {
         return true;
     }
     if (id == kSlurToggle) {
-        if (!select) slur = slur ? 0 : 1;
+        if (select) return ToggleSlurs() || true;
+        slur = slur ? 0 : 1;
         return true;
     }
     if (const int code = COrnamentTool::AccidentalCodeOf(id))
@@ -396,7 +440,7 @@ bool CGraceNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const
     }
     if (command == kSlurToggle) {
         enabled = !playing;
-        if (!select) checked = slur != 0;
+        checked = select ? std::max(SlurState(), 0) : slur != 0;
         return true;
     }
     if (COrnamentTool::AccidentalCodeOf(command) || command == COrnamentTool::kAccidentalDialog ||

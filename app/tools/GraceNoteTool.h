@@ -34,6 +34,10 @@ public:
     bool ConvertNotesToGrace(bool right, bool slurred, bool accented);
     bool ChangeGroupSide(bool right, bool slurred, bool accented);
     bool SetStemOrSlash(int command);
+    // Whether the selected grace notes start slurs: -1 nothing selected, 0 none, 1 all, 2 some.
+    int SlurState() const;
+    // Adds a slur to every selected grace note, or removes them when some have one.
+    bool ToggleSlurs();
 
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
     void Deactivate(CTool* newTool, bool keepStatus) override;

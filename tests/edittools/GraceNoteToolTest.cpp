@@ -69,6 +69,21 @@ TEST_F(GraceNoteToolTest, SlurFromTheNoteAtLeftComesInTheSameStep) {
     for (long t = 480; t < 1920; t += 20)
         if (KE::CChord* c = ChordAt(0, t); c && c->IsSmall()) grace = c;
     EXPECT_EQ(grace->GetGraceStemDirection(), KE::kStemUp);
+
+    // The slur command on a grace note without a slur adds one to its note, then takes it away.
+    SelectForGrace({grace->GetFirstNoteHead()});
+    EXPECT_EQ(Tool().SlurState(), 0);
+    const Bytes unslurred = SongBytes();
+    Type("sl");
+    EXPECT_EQ(UndoName(), "Add Slur to Grace Note");
+    for (long t = 480; t < 1920; t += 20)
+        if (KE::CChord* c = ChordAt(0, t); c && c->IsSmall()) grace = c;
+    SelectForGrace({grace->GetFirstNoteHead()});
+    EXPECT_EQ(Tool().SlurState(), 1);
+    ExpectUndoRedoExact(unslurred);
+    SelectForGrace({grace->GetFirstNoteHead()});
+    Type("sl");
+    EXPECT_EQ(UndoName(), "Remove Slur from Grace Note");
 }
 
 TEST_F(GraceNoteToolTest, ANoteOnABeatBorrowingFromTheLeftMakesNoGroup) {
