@@ -1,0 +1,460 @@
+#include "app/tools/GraceNoteTool.h"
+
+#include <algorithm>
+
+#include "app/tools/MouseModeMgr.h"
+#include "app/tools/NoteTool.h"
+#include "app/tools/OrnamentTool.h"
+#include "app/tools/SignToolSupport.h"
+#include "app/tools/ToolMgr.h"
+#include "app/view/CantrixView.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
+#include "scrivel/engrave/GraceConversionCheck.h"
+#include "scrivel/engrave/TrackGraceNotes.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/score/EngraveLink.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/score/SelectionRegion.h"
+#include "scrivel/score/SelectionRegionList.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/Slur.h"
+#include "scrivel/symbols/SlurEdits.h"
+#include "scrivel/symbols/SymbolFinders.h"
+
+namespace CX {
+
+namespace {
+
+// Group kinds of the engine: before the beat borrows from the note on the left.
+constexpr int kBeforeBeat = 0, kOnBeat = 1;
+
+std::vector<KE::CChord*> SelectedGraceChords(const CTool& tool) {
+    std::vector<KE::CChord*> chords;
+    for (KE::COndrel* o : signtool::SelectedObjects(tool))
+        if (KE::CChord* chord = KE::CChord::GetChordOf(o, false))
+            if (chord->IsSmall() && chord->m_voice != 2 &&
+                std::find(chords.begin(), chords.end(), chord) == chords.end())
+                chords.push_back(chord);
+    return chords;
+}
+
+KE::CUndoManager* UndoOf(const CTool& tool) { return tool.Song() ? tool.Song()->GetActiveUndoManager() : nullptr; }
+
+// The engine's stem code of a grace stem setting (3 automatic).
+long StemCode(int direction) { return direction == 3 ? KE::kStemNone : direction; }
+
+}  // namespace
+
+CGraceNoteTool::CGraceNoteTool(CToolMgr& manager) : CTool(manager) {}
+
+QString CGraceNoteTool::GetName(bool withAccelerator) const {
+    return withAccelerator ? QStringLiteral("&Grace Note") : QStringLiteral("Grace");
+}
+
+bool CGraceNoteTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) {
+    if (Manager().NoteSelectionFilter() == CToolMgr::kFilterGrace && IsSelectMode()) {
+        classes.push_back(&KE::CChord::classCChord);
+        classes.push_back(&KE::CNoteHead::classCNoteHead);
+    }
+    std::vector<const CRuntimeClass*> signs;
+    if (auto* ornament = Manager().Tool(CToolMgr::kOrnament); ornament && ornament != this) {
+        // The ornament signs, as the ornament tool lists them last.
+        ornament->AddSelectableClasses(signs);
+        signs.erase(std::remove_if(signs.begin(), signs.end(),
+                                   [](const CRuntimeClass* c) {
+                                       return c == &KE::CChord::classCChord || c == &KE::CNoteHead::classCNoteHead;
+                                   }),
+                    signs.end());
+    }
+    classes.insert(classes.end(), signs.begin(), signs.end());
+    return true;
+}
+
+void CGraceNoteTool::Deactivate(CTool* newTool, bool keepStatus) {
+    Manager().SetFilterMode(CToolMgr::kFilterNotes);
+    if (auto* note = dynamic_cast<CNoteTool*>(Manager().NoteTool()))
+        note->lastPaletteCommand = CNoteTool::kAddNotesCommand;
+    CTool::Deactivate(newTool, keepStatus);
+}
+
+bool CGraceNoteTool::OnChosenFromPalette(int&, int&, int, int) {
+    Manager().SetFilterMode(CToolMgr::kFilterGrace);
+    return true;
+}
+
+KE::COndrel* CGraceNoteTool::AcceptsSelection(int /*paletteCommand*/) {
+    for (KE::COndrel* o : signtool::SelectedObjects(*this)) {
+        KE::CChord* chord = KE::CChord::GetChordOf(o, false);
+        if (!chord) continue;
+        if (Manager().NoteSelectionFilter() != CToolMgr::kFilterGrace) return nullptr;
+        if (chord->IsSmall() || chord->GetWrittenLength() <= 80) return o;
+    }
+    return nullptr;
+}
+
+void CGraceNoteTool::OnLeaveAddMode() {
+    if (CCantrixView* view = ActiveView()) view->update();
+}
+
+const std::vector<STypedCommand>* CGraceNoteTool::GetTypedCommands() const {
+    static const std::vector<STypedCommand> table = {
+        {"tgn", COrnamentTool::kTranscribeGrace},
+        {"4", 10480},
+        {"8", 10240},
+        {"16", 10120},
+        {"32", 10060},
+        {"64", 10030},
+        {"00", 34735},
+        {"33", 34733},
+        {"55", 34734},
+        {"gr", kBorrowRight},
+        {"gl", kBorrowLeft},
+        {"g/", kSlash},
+        {"gn/", kNoSlash},
+        {"gsa", kStemAuto},
+        {"gsu", kStemUp},
+        {"gsd", kStemDown},
+        {"sl", kSlurToggle},
+    };
+    return &table;
+}
+
+std::vector<SToolMenuItem> CGraceNoteTool::GetMenuItems() const {
+    return {
+        {35706, "Select mode\tEnter, Esc, or Right Click"},
+        {35705, "Add mode\tEnter, Esc, or Right Click"},
+        {0, nullptr},
+        {13120, "&sixteenth\t16"},
+        {13060, "t&hirty-second\t32"},
+        {13030, "sixty-&fourth note\t64"},
+        {13130, "&no tuplet\t00"},
+        {13131, "&triplet\t&33"},
+        {13132, "&quintuplet\t&55"},
+        {0, nullptr},
+        {kBorrowLeft, "Grace note, borrowing time from left\tgnl"},
+        {kSlurLeft, "Grace note with slur from note at left\tgnsl"},
+        {kBorrowRight, "Grace note, borrowing time from right\tgnr"},
+        {0, nullptr},
+        {kStemAuto, "Automatic\tgnsa"},
+        {kStemUp, "Up\tgnsu"},
+        {kStemDown, "Down\tgnsd"},
+        {kSlash, "Slash in grace note stem\tgn/"},
+        {kNoSlash, "No slash in grace note stem\tgnn/"},
+        {0, nullptr},
+        {COrnamentTool::kGraceToNormal, "&Convert grace note to normal note\tBackspace"},
+        {kDeleteGrace, "&Delete grace note\tDel"},
+        {COrnamentTool::kTranscribeGrace, "&Transcribe grace notes\ttgn"},
+        {0, nullptr},
+        {43160, "remove accidental\tra"},
+        {43155, "double flat\tdf, or db"},
+        {43156, "flat\tf, or b"},
+        {43157, "natural\tna"},
+        {43158, "sharp\tss, or #"},
+        {43159, "double sharp\tds, or d#, or x"},
+        {COrnamentTool::kAccidentalDialog, "Edit accidental for trill, turn, or mordent (ac)"},
+        {0, nullptr},
+        {CNoteTool::kAddNotesCommand, "Add notes\tShift + N"},
+    };
+}
+
+bool CGraceNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) {
+    if (key == Qt::Key_Backspace) {
+        COrnamentTool::ConvertToNormalNotes(*this);
+        return true;
+    }
+    return signtool::ForwardKeyToNoteTool(*this, view, key, autoRepeat, shift, ctrl);
+}
+
+void CGraceNoteTool::DeleteSelection() {
+    CTool* note = Manager().NoteTool();
+    if (note && note != this) note->DeleteSelection();
+}
+
+bool CGraceNoteTool::Convert(int command) {
+    const bool right = command == kBorrowRight;
+    const bool slurred = command == kSlurLeft || command == kAccentSlurLeft;
+    const bool accented = command == kAccentSlurLeft;
+    std::vector<CObject*> groups;
+    KE::CScore* score = Score();
+    if (score && score->GetSelection() && score->GetSelection()->CollectGraceNoteGroups(groups) && !groups.empty())
+        return ChangeGroupSide(right, slurred, accented);
+    return ConvertNotesToGrace(right, slurred, accented);
+}
+
+bool CGraceNoteTool::ConvertNotesToGrace(bool right, bool slurred, bool accented) {
+    KE::CScore* score = Score();
+    KE::CUndoManager* undo = UndoOf(*this);
+    if (!score || !undo || !score->GetSelection() || SelectionCount() == 0) return false;
+    KE::CSelectionRegionList regions;
+    regions.BuildFromSelection(*score->GetSelection(), true, true, true, false);
+    if (regions.IsEmpty()) return false;
+    struct SRegion {
+        KE::CTrack* track;
+        KE::CLocation start, end;
+        // The note before in the measure, which a slur from the left starts at.
+        KE::CLocation anchor;
+        bool hasAnchor = false;
+    };
+    std::vector<SRegion> list;
+    for (KE::CSelectionRegion* r : regions) {
+        if (!r->m_track || r->m_track->IsConductor()) continue;
+        SRegion s{r->m_track, r->m_start, r->m_end, {}, false};
+        KE::CChord* chord = KE::FindSoundingChordAt(*score, s.track, s.start.m_measure, s.start.m_slice, 1);
+        if (!right && chord && chord->m_voice != 2 && chord->GetFirstNoteHead())
+            if (auto* previous = dynamic_cast<KE::CChord*>(
+                    score->FindNeighbourChord(chord->GetFirstNoteHead(), false, true));
+                previous && previous->GetChordMeasureIndex() == s.start.m_measure) {
+                s.anchor = previous->GetChordLocation();
+                s.hasAnchor = true;
+            }
+        list.push_back(s);
+        MarkChangedMeasure(s.start.m_measure);
+    }
+    transactionCounter += 0x10000;
+    const int kind = right ? kOnBeat : kBeforeBeat;
+    bool refused = false;
+    auto dc = ActiveView()->ClientContextForRegion();
+    const bool ok = signtool::RunStep(
+        *this, QStringLiteral("Convert Notes to Grace Notes"),
+        [&] {
+            bool any = false;
+            for (const SRegion& r : list) {
+                KE::CLocation end = r.end;
+                // A region reaching into the next measure stops at the barline.
+                if (end.m_measure > r.start.m_measure) end.InitAtMeasureStart(r.start.m_measure + 1);
+                // The notes converted stand in their slices yet: the note lending
+                // time from the left is the one before them.
+                const bool fits = right ? KE::CTrackGraceNotes::CheckGraceNoteRange(undo, *r.track, kind, r.start, end)
+                                        : KE::CheckGraceConversionFromLeft(*r.track, r.start, end);
+                if (!fits) {
+                    refused = true;
+                    return false;
+                }
+                // Before the beat a group cannot start on a beat: the engine declines it.
+                if (!KE::CTrackGraceNotes::AddGraceNoteGroup(undo, *r.track, r.start, end, kind,
+                                                             int(StemCode(stemDirection)), slash))
+                    continue;
+                any = true;
+                if (accented)
+                    if (KE::CChord* c = KE::FindSoundingChordAt(*score, r.track, r.start.m_measure, r.start.m_slice, 1))
+                        c->AddArticulationMark(3, false);
+                if (slurred && (right || r.hasAnchor))
+                    KE::AddSlurBetweenLocations(*score, r.track, right ? r.start : r.anchor, right ? end : r.start,
+                                                KE::ESlurPlacement::Automatic, dc.get());
+            }
+            return any;
+        },
+        -1, transactionCounter);
+    (void)refused;
+    Manager().SetFilterMode(CToolMgr::kFilterGrace);
+    return ok;
+}
+
+bool CGraceNoteTool::ChangeGroupSide(bool right, bool /*slurred*/, bool accented) {
+    KE::CScore* score = Score();
+    KE::CUndoManager* undo = UndoOf(*this);
+    std::vector<CObject*> objects;
+    if (!score || !undo || !score->GetSelection()->CollectGraceNoteGroups(objects)) return false;
+    std::vector<KE::CEngraveGraceNoteGroup*> groups;
+    for (CObject* o : objects)
+        if (auto* g = dynamic_cast<KE::CEngraveGraceNoteGroup*>(o)) groups.push_back(g);
+    const int kind = right ? kOnBeat : kBeforeBeat;
+    std::vector<KE::CEngraveGraceNoteGroup*> changing;
+    for (KE::CEngraveGraceNoteGroup* g : groups)
+        if (g->GetGraceKind() != kind) changing.push_back(g);
+    if (changing.empty() && !accented) return false;
+    MarkChangedMeasure(0);
+    transactionCounter += 0x10000;
+    return signtool::RunStep(
+        *this, QStringLiteral("Convert Grace Note Type"),
+        [&] {
+            for (KE::CEngraveGraceNoteGroup* g : changing) g->SetKind(undo, kind, score->GetSelection());
+            return true;
+        },
+        -1, transactionCounter);
+}
+
+int CGraceNoteTool::SlurState() const {
+    KE::CScore* score = Score();
+    int with = 0, without = 0;
+    for (KE::COndrel* o : signtool::SelectedObjects(*this))
+        if (KE::CChord* chord = KE::CChord::GetChordOf(o, false)) {
+            const bool slurred = chord->IsSmall() && score &&
+                                 KE::FindSlurAt(*score, chord->GetTrack(), chord->GetChordMeasureIndex(),
+                                                chord->GetSlice(), 0);
+            (slurred ? with : without)++;
+        }
+    if (!with && !without) return -1;
+    return with && without ? 2 : with ? 1 : 0;
+}
+
+bool CGraceNoteTool::ToggleSlurs() {
+    KE::CScore* score = Score();
+    KE::CUndoManager* undo = UndoOf(*this);
+    const int state = SlurState();
+    std::vector<KE::CChord*> chords = SelectedGraceChords(*this);
+    if (!score || !undo || state < 0 || chords.empty()) return false;
+    for (KE::CChord* chord : chords) MarkChangedMeasure(chord->GetChordMeasureIndex());
+    auto dc = ActiveView()->ClientContextForRegion();
+    return signtool::RunStep(
+        *this, state == 0 ? QStringLiteral("Add Slur to Grace Note") : QStringLiteral("Remove Slur from Grace Note"),
+        [&] {
+            bool any = false;
+            for (KE::CChord* chord : chords) {
+                KE::CSlur* existing = KE::FindSlurAt(*score, chord->GetTrack(), chord->GetChordMeasureIndex(),
+                                                     chord->GetSlice(), 0);
+                if (state == 0 && !existing) {
+                    // From the grace note to the note it leads to.
+                    any = KE::AddSlurToNextNote(*score, chord->GetTrack(), chord->GetChordLocation(), true, dc.get()) ||
+                          any;
+                } else if (state != 0 && existing && existing->GetEngrave()) {
+                    existing->GetEngrave()->DeleteFromSong(undo, false);
+                    any = true;
+                }
+            }
+            return any;
+        });
+}
+
+bool CGraceNoteTool::SetStemOrSlash(int command) {
+    std::vector<KE::CChord*> chords = SelectedGraceChords(*this);
+    if (chords.empty()) return false;
+    const QString name = command == kSlash     ? QStringLiteral("Add Slash to Grace Note")
+                         : command == kNoSlash ? QStringLiteral("Remove Slash from Grace Note")
+                                               : QStringLiteral("Set Grace Note Stem Direction");
+    for (KE::CChord* chord : chords) MarkChangedMeasure(chord->GetChordMeasureIndex());
+    return signtool::RunStep(*this, name, [&] {
+        for (KE::CChord* chord : chords) {
+            if (command == kSlash || command == kNoSlash)
+                chord->SetGraceSlash(command == kSlash);
+            else
+                chord->SetStemDirection(command == kStemUp     ? KE::kStemUp
+                                        : command == kStemDown ? KE::kStemDown
+                                                               : KE::kStemNone);
+        }
+        return true;
+    });
+}
+
+bool CGraceNoteTool::OnToolCommand(int id) {
+    const bool select = IsSelectMode() && SelectionCount() > 0;
+    if (id == 13120 || id == 13060 || id == 13030 || id == 10480 || id == 10240 || id == 10120 || id == 10060 ||
+        id == 10030) {
+        duration = id >= 13000 ? id - 13000 : id - 10000;
+        return true;
+    }
+    if (id >= 13130 && id <= 13132) {
+        tuplet = id == 13131 ? 3 : id == 13132 ? 5 : 0;
+        return true;
+    }
+    if (id >= 34733 && id <= 34735) {
+        tuplet = id == 34733 ? 3 : id == 34734 ? 5 : 0;
+        return true;
+    }
+    if (id >= kBorrowLeft && id <= kBorrowRight) {
+        if (select) return Convert(id) || true;
+        entryConversion = id;
+        return true;
+    }
+    if (id == kStemAuto || id == kStemUp || id == kStemDown) {
+        if (select) return SetStemOrSlash(id) || true;
+        stemDirection = id == kStemUp ? 1 : id == kStemDown ? 2 : 3;
+        return true;
+    }
+    if (id == kSlash || id == kNoSlash) {
+        if (select) return SetStemOrSlash(id) || true;
+        slash = id == kSlash ? 1 : 0;
+        return true;
+    }
+    if (id == kSlurToggle) {
+        if (select) return ToggleSlurs() || true;
+        slur = slur ? 0 : 1;
+        return true;
+    }
+    if (const int code = COrnamentTool::AccidentalCodeOf(id))
+        return COrnamentTool::SetAccidentalOfSelection(*this, code) || true;
+    switch (id) {
+    case COrnamentTool::kAccidentalDialog:
+        COrnamentTool::EditAccidentalsOfSelection(*this, true);
+        return true;
+    case COrnamentTool::kTranscribeGrace:
+        COrnamentTool::TranscribeGraceNotes(*this);
+        return true;
+    case COrnamentTool::kToNormalNotes:
+    case COrnamentTool::kGraceToNormal:
+        COrnamentTool::ConvertToNormalNotes(*this);
+        return true;
+    case COrnamentTool::kDeletePerformance:
+    case kDeleteGrace:
+        DeleteSelection();
+        return true;
+    default:
+        return CTool::OnToolCommand(id);
+    }
+}
+
+bool CGraceNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
+    const bool playing = IsPlaying();
+    const bool select = IsSelectMode() && SelectionCount() > 0;
+    if ((command >= 13030 && command <= 13120) || (command >= 13130 && command <= 13132)) {
+        enabled = !select;
+        checked = command >= 13130 ? tuplet == (command == 13131   ? 3
+                                                : command == 13132 ? 5
+                                                                   : 0)
+                                   : command - 13000 == duration;
+        return true;
+    }
+    if (command >= kBorrowLeft && command <= kBorrowRight) {
+        enabled = !playing;
+        if (!select) checked = command == entryConversion;
+        return true;
+    }
+    if (command == kStemAuto || command == kStemUp || command == kStemDown || command == kSlash ||
+        command == kNoSlash) {
+        const std::vector<KE::CChord*> chords = SelectedGraceChords(*this);
+        enabled = !playing && (!select || !chords.empty());
+        if (!select) {
+            if (command == kSlash || command == kNoSlash)
+                checked = (command == kSlash) == (slash != 0);
+            else
+                checked = stemDirection == (command == kStemUp ? 1 : command == kStemDown ? 2 : 3);
+            return true;
+        }
+        int with = 0, without = 0;
+        for (KE::CChord* chord : chords) {
+            bool has = false;
+            if (command == kSlash)
+                has = chord->HasGraceSlash();
+            else if (command == kNoSlash)
+                has = !chord->HasGraceSlash();
+            else
+                has = chord->GetGraceStemDirection() == StemCode(command == kStemUp ? 1 : command == kStemDown ? 2 : 3);
+            (has ? with : without)++;
+        }
+        checked = with && without ? 2 : with ? 1 : 0;
+        return true;
+    }
+    if (command == kSlurToggle) {
+        enabled = !playing;
+        checked = select ? std::max(SlurState(), 0) : slur != 0;
+        return true;
+    }
+    if (COrnamentTool::AccidentalCodeOf(command) || command == COrnamentTool::kAccidentalDialog ||
+        command == COrnamentTool::kTranscribeGrace || command == COrnamentTool::kGraceToNormal ||
+        command == COrnamentTool::kToNormalNotes) {
+        enabled = !playing;
+        return true;
+    }
+    if (command == kDeleteGrace || command == COrnamentTool::kDeletePerformance ||
+        command == CNoteTool::kAddNotesCommand) {
+        enabled = true;
+        return true;
+    }
+    return CTool::UpdateCmdUI(command, enabled, checked);
+}
+
+}  // namespace CX

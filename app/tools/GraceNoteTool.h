@@ -1,0 +1,62 @@
+#pragma once
+// The edit tool for grace notes: converts selected notes into grace notes
+// (borrowing time from the note on the left or right, with a slur or an
+// accent), changes the side of existing grace groups, sets their stem
+// direction and slash, converts them back to normal notes and transcribes
+// grace notes over a range. The note tool enters new grace notes with the
+// entry settings kept here.
+#include "app/tools/Tool.h"
+
+namespace CX {
+
+class CGraceNoteTool : public CTool {
+public:
+    static constexpr int kPaletteCommand = 42242;
+    static constexpr int kBorrowLeft = 42917, kSlurLeft = 42918, kAccentSlurLeft = 42919, kBorrowRight = 42920;
+    static constexpr int kStemAuto = 43008, kStemUp = 43006, kStemDown = 43007;
+    static constexpr int kSlash = 43002, kNoSlash = 43003, kSlurToggle = 43995;
+    static constexpr int kDeleteGrace = 42960;
+
+    explicit CGraceNoteTool(CToolMgr& manager);
+
+    // Entry settings the note tool reads for new grace notes.
+    int entryConversion = kBorrowLeft;
+    int slur = 0;
+    int slash = 1;
+    int duration = 60;
+    int tuplet = 0;
+    int stemDirection = 3;
+    long EntryDuration() const { return TicksOf(duration, 0, tuplet); }
+    // Each conversion's step id: one undo step for the conversion and its slurs and accents.
+    unsigned transactionCounter = 401;
+
+    bool Convert(int command);
+    bool ConvertNotesToGrace(bool right, bool slurred, bool accented);
+    bool ChangeGroupSide(bool right, bool slurred, bool accented);
+    bool SetStemOrSlash(int command);
+    // Whether the selected grace notes start slurs: -1 nothing selected, 0 none, 1 all, 2 some.
+    int SlurState() const;
+    // Adds a slur to every selected grace note, or removes them when some have one.
+    bool ToggleSlurs();
+
+    bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
+    void Deactivate(CTool* newTool, bool keepStatus) override;
+    void OnSelectModeCommand(bool& handled) override { handled = true; }
+    int GetCommandId() const override { return kPaletteCommand; }
+    bool IsCommand(int paletteCommand) const override { return paletteCommand == kPaletteCommand; }
+    bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
+    KE::COndrel* AcceptsSelection(int paletteCommand) override;
+    void OnLeaveAddMode() override;
+    int GetMenuResourceId() const override { return 1806; }
+    std::vector<SToolMenuItem> GetMenuItems() const override;
+    QString GetName(bool withAccelerator) const override;
+    const std::vector<STypedCommand>* GetTypedCommands() const override;
+    bool OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) override;
+    void DeleteSelection() override;
+    int GetPaletteToolbarId() const override { return 1791; }
+    int GetHitTestMode() const override { return 5; }
+    bool OnToolCommand(int id) override;
+    bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
+};
+
+}  // namespace CX

@@ -1,0 +1,340 @@
+#include "app/tools/TieTool.h"
+
+#include <algorithm>
+
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CustomStatusBar.h"
+#include "app/tools/MouseModeMgr.h"
+#include "app/tools/SignToolSupport.h"
+#include "app/tools/ToolMgr.h"
+#include "app/view/CantrixView.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Measure.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/score/ScorePage.h"
+#include "scrivel/score/SelectedOndrelList.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/Tie.h"
+
+namespace CX {
+
+namespace {
+
+long TickOf(KE::CScore& score, const KE::CLocation& at) {
+    KE::CConductor* conductor = score.GetConductor();
+    return conductor ? conductor->GetTickOfLocation(at) : 0;
+}
+
+// The selected note heads, each once.
+std::vector<KE::CNoteHead*> SelectedHeads(const CTool& tool) {
+    std::vector<KE::CNoteHead*> heads;
+    for (KE::COndrel* o : signtool::SelectedObjects(tool))
+        if (auto* head = dynamic_cast<KE::CNoteHead*>(o)) heads.push_back(head);
+    return heads;
+}
+
+}  // namespace
+
+CTieTool::CTieTool(CToolMgr& manager) : CTool(manager) {}
+
+QString CTieTool::GetName(bool withAccelerator) const {
+    return withAccelerator ? QStringLiteral("&Tie") : QStringLiteral("Tie");
+}
+
+bool CTieTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) {
+    classes.push_back(&KE::CTie::classCTie);
+    return true;
+}
+
+bool CTieTool::OnChosenFromPalette(int&, int&, int, int) {
+    Manager().SetFilterMode(CToolMgr::kFilterTies);
+    return true;
+}
+
+KE::COndrel* CTieTool::AcceptsSelection(int /*paletteCommand*/) {
+    for (KE::COndrel* o : signtool::SelectedObjects(*this)) {
+        if (dynamic_cast<KE::CTie*>(o)) return o;
+        if (auto* head = dynamic_cast<KE::CNoteHead*>(o)) {
+            const bool ok = Manager().NoteSelectionFilter() == CToolMgr::kFilterTies && IsAddMode() &&
+                            !head->GetTieIn() && !head->GetTieOut();
+            return ok ? o : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<STypedCommand>* CTieTool::GetTypedCommands() const {
+    static const std::vector<STypedCommand> table = {{"t", kAddTie},  {"=", kAddTie},     {"u", kArcUp},
+                                                     {"d", kArcDown}, {"a", kArcDefault}, {"ct", kCollapse}};
+    return &table;
+}
+
+std::vector<SToolMenuItem> CTieTool::GetMenuItems() const {
+    return {
+        {35706, "Select mode\tEnter, Esc, or Right Click"},
+        {35705, "Add mode\tEnter, Esc, or Right Click"},
+        {0, nullptr},
+        {kAddTie, "&Tie to next note\tti or ="},
+        {kCollapse, "&Collapse (or uncollapse) tie\tct"},
+        {kDeleteTie, "&Delete tie\tDel"},
+        {0, nullptr},
+        {kArcUp, "Set tie arc &up\tu"},
+        {kArcDown, "      down\td"},
+        {kArcDefault, "      &automatic \ta"},
+    };
+}
+
+KE::CNoteHead* CTieTool::FindPartner(KE::CNoteHead& head, bool& headIsLater) const {
+    KE::CScore* score = Score();
+    if (!score || !head.GetChord()) return nullptr;
+    const int pitch = head.GetPitch();
+    // The adjacent note before: same pitch, ending where this one starts.
+    KE::CNoteHead* first = head.GetFirstOfSeries();
+    const long start = TickOf(*score, first->GetNotesStartLocation());
+    if (auto* previous = dynamic_cast<KE::CChord*>(score->FindNeighbourChord(first, false, true)))
+        if (KE::CNoteHead* h = previous->FindNoteHeadByPitch(pitch)) {
+            KE::CNoteHead* last = h->GetLastOfSeries();
+            if (!last->GetTieOut() && TickOf(*score, last->GetSeriesEndLocation()) == start) {
+                headIsLater = true;
+                return last;
+            }
+        }
+    // Else the adjacent note after: same pitch, starting where this one ends.
+    KE::CNoteHead* last = head.GetLastOfSeries();
+    if (last->GetTieOut()) return nullptr;
+    const long end = TickOf(*score, last->GetSeriesEndLocation());
+    auto* next = dynamic_cast<KE::CChord*>(score->FindNeighbourChord(last, true, true));
+    if (next && TickOf(*score, next->GetChordLocation()) == end)
+        if (KE::CNoteHead* h = next->FindNoteHeadByPitch(pitch); h && !h->GetTieIn()) {
+            headIsLater = false;
+            return h;
+        }
+    return nullptr;
+}
+
+bool CTieTool::ClickAddTie(CCantrixView* view, QPoint point) {
+    auto* page = view->GetCurrentPage();
+    if (!page) return false;
+    auto dc = view->ClientContextForRegion();
+    const QPoint p = view->DeviceToPage(point);
+    auto* head = dynamic_cast<KE::CNoteHead*>(
+        page->FindObjectAtAbsPoint(dc.get(), p.x(), p.y(), nullptr, &KE::CNoteHead::classCNoteHead, 0));
+    if (!head) return false;
+    bool headIsLater = false;
+    KE::CNoteHead* partner = FindPartner(*head, headIsLater);
+    if (!partner) {
+        StatusBar()->ShowTimedMessage(QStringLiteral("There is not an adjacent note of same pitch for tie."));
+        return false;
+    }
+    KE::CNoteHead* later = headIsLater ? head : partner;
+    KE::CNoteHead* earlier = headIsLater ? partner : head;
+    const long measure = later->GetChord()->GetChordMeasureIndex();
+    MarkChangedMeasure(earlier->GetChord()->GetChordMeasureIndex());
+    signtool::RunStep(
+        *this, QStringLiteral("Add Tie"),
+        [&] {
+            later->AddTieTo(earlier, true);
+            Score()->ClearSelection(false);
+            return true;
+        },
+        measure);
+    return true;
+}
+
+bool CTieTool::ClickCollapse(CCantrixView* view, QPoint point) {
+    auto* page = view->GetCurrentPage();
+    if (!page) return false;
+    auto dc = view->ClientContextForRegion();
+    const QPoint p = view->DeviceToPage(point);
+    KE::CChord* chord = nullptr;
+    if (auto* tie = dynamic_cast<KE::CTie*>(
+            page->FindObjectAtAbsPoint(dc.get(), p.x(), p.y(), nullptr, &KE::CTie::classCTie, 0)))
+        chord = tie->GetStartHead() ? tie->GetStartHead()->GetChord() : nullptr;
+    else if (auto* head = dynamic_cast<KE::CNoteHead*>(
+                 page->FindObjectAtAbsPoint(dc.get(), p.x(), p.y(), nullptr, &KE::CNoteHead::classCNoteHead, 0)))
+        chord = head->GetChord();
+    if (!chord || chord->GetCollapsedTieLength(true) < 1) {
+        StatusBar()->SetMessage(QStringLiteral("Click a tied note that can be replaced as a Collapsed untied note."));
+        return false;
+    }
+    const long measure = chord->GetChordMeasureIndex();
+    MarkChangedMeasure(measure);
+    signtool::RunStep(
+        *this, QStringLiteral("Replace Tie with Collapsed Note"),
+        [&] {
+            chord->CollapseTies();
+            Score()->ClearSelection(false);
+            return true;
+        },
+        measure);
+    return true;
+}
+
+bool CTieTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*/, QPoint point) {
+    if (!IsAddMode() || !view || IsPlaying()) return false;
+    return collapseMode ? ClickCollapse(view, point) : ClickAddTie(view, point);
+}
+
+std::vector<KE::CTie*> CTieTool::SelectedTies() const {
+    std::vector<KE::CTie*> ties;
+    auto add = [&](KE::CTie* tie) {
+        if (tie && tie->GetFirstPieceOfTie()) tie = tie->GetFirstPieceOfTie();
+        if (tie && std::find(ties.begin(), ties.end(), tie) == ties.end()) ties.push_back(tie);
+    };
+    for (KE::COndrel* o : signtool::SelectedObjects(*this)) {
+        if (auto* tie = dynamic_cast<KE::CTie*>(o)) add(tie);
+        if (auto* head = dynamic_cast<KE::CNoteHead*>(o)) add(head->GetTieOut());
+    }
+    return ties;
+}
+
+bool CTieTool::AddTiesToSelection() {
+    std::vector<KE::CNoteHead*> heads = SelectedHeads(*this);
+    if (heads.empty()) return false;
+    return signtool::RunStep(*this, QStringLiteral("Add Tie"), [&] {
+        bool any = false;
+        for (KE::CNoteHead* selected : heads) {
+            KE::CNoteHead* head = selected->GetFirstOfSeries();
+            bool headIsLater = false;
+            KE::CNoteHead* partner = FindPartner(*head, headIsLater);
+            // Ties made so far stay when a note has no partner.
+            if (!partner) break;
+            KE::CNoteHead* later = headIsLater ? head : partner;
+            KE::CNoteHead* earlier = headIsLater ? partner : head;
+            MarkChangedMeasure(earlier->GetChord()->GetChordMeasureIndex());
+            later->AddTieTo(earlier, true);
+            any = true;
+        }
+        return any;
+    });
+}
+
+bool CTieTool::SetArcs(int command) {
+    std::vector<KE::CTie*> ties = SelectedTies();
+    if (ties.empty()) return false;
+    const QString name = command == kArcUp     ? QStringLiteral("Set Tie Arc Up")
+                         : command == kArcDown ? QStringLiteral("Set Tie Arc Down")
+                                               : QStringLiteral("Set Default Tie Arc Up or Down");
+    for (KE::CTie* tie : ties)
+        if (KE::CMeasure* m = tie->GetStartMeasure()) MarkChangedMeasure(m->GetMeasureIndex());
+    return signtool::RunStep(*this, name, [&] {
+        for (KE::CTie* tie : ties) {
+            if (command == kArcDefault)
+                tie->ClearArcDirection();
+            else
+                tie->SetArcDirection(command == kArcUp);
+        }
+        return true;
+    });
+}
+
+bool CTieTool::CollapseSelection() {
+    std::vector<KE::CChord*> collapse, uncollapse;
+    bool canCollapse = false, collapsed = false;
+    std::vector<KE::CChord*> chords;
+    for (KE::COndrel* o : signtool::SelectedObjects(*this)) {
+        KE::CChord* chord = nullptr;
+        if (auto* tie = dynamic_cast<KE::CTie*>(o))
+            chord = tie->GetStartHead() ? tie->GetStartHead()->GetChord() : nullptr;
+        if (auto* head = dynamic_cast<KE::CNoteHead*>(o)) chord = head->GetChord();
+        if (!chord || std::find(chords.begin(), chords.end(), chord) != chords.end()) continue;
+        chords.push_back(chord);
+        canCollapse = canCollapse || chord->GetCollapsedTieLength(true) > 0;
+        collapsed = collapsed || chord->GetDurationWithOrnaments() > 0;
+    }
+    if (!canCollapse && !collapsed) return false;
+    for (KE::CChord* chord : chords) MarkChangedMeasure(chord->GetChordMeasureIndex());
+    return signtool::RunStep(*this, canCollapse ? QStringLiteral("Collapse Tie") : QStringLiteral("Uncollapse Tie"),
+                             [&] {
+                                 for (KE::CChord* chord : chords) {
+                                     if (canCollapse || chord->GetDurationWithOrnaments() <= 0)
+                                         chord->CollapseTies();
+                                     else
+                                         chord->ClearCollapsedTies();
+                                 }
+                                 return true;
+                             });
+}
+
+void CTieTool::DeleteSelection() {
+    std::vector<KE::CTie*> ties = SelectedTies();
+    if (ties.empty() || IsPlaying()) return;
+    for (KE::CTie* tie : ties)
+        if (KE::CMeasure* m = tie->GetStartMeasure()) MarkChangedMeasure(m->GetMeasureIndex());
+    signtool::RunStep(*this, QStringLiteral("Delete ") + GetName(false), [&] {
+        Score()->ClearSelection(false);
+        // Removing a tie splits its sounding note in two.
+        for (KE::CTie* tie : ties) tie->OnRemoved();
+        return true;
+    });
+    Manager().Refresh();
+}
+
+bool CTieTool::OnToolCommand(int id) {
+    const bool editSelection = IsSelectMode() && SelectionCount() > 0;
+    switch (id) {
+    case kAddTie:
+        if (editSelection) return AddTiesToSelection() || true;
+        if (IsSelectMode()) MouseModes().OnAddMode();
+        addTieMode = 1;
+        collapseMode = 0;
+        return true;
+    case kCollapse:
+        if (editSelection) return CollapseSelection() || true;
+        collapseMode = collapseMode ? 0 : 1;
+        addTieMode = collapseMode ? 0 : 1;
+        return true;
+    case kDeleteTie:
+        DeleteSelection();
+        return true;
+    case kArcUp:
+    case kArcDown:
+    case kArcDefault:
+        SetArcs(id);
+        return true;
+    default:
+        return CTool::OnToolCommand(id);
+    }
+}
+
+bool CTieTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
+    const bool playing = IsPlaying();
+    const bool select = IsSelectMode();
+    switch (command) {
+    case kAddTie:
+        enabled = !playing;
+        if (!select) checked = addTieMode != 0;
+        return true;
+    case kCollapse:
+        enabled = !playing;
+        if (!select) checked = collapseMode != 0;
+        return true;
+    case kDeleteTie:
+        enabled = !playing && !SelectedTies().empty();
+        return true;
+    case kArcUp:
+    case kArcDown: {
+        const std::vector<KE::CTie*> ties = SelectedTies();
+        enabled = !playing && !ties.empty();
+        int up = 0, down = 0;
+        for (KE::CTie* tie : ties) {
+            bool isUp = true;
+            if (!tie->GetStoredDirection(isUp)) isUp = tie->GetHeight() <= 0;
+            (isUp ? up : down)++;
+        }
+        const int mine = command == kArcUp ? up : down, theirs = command == kArcUp ? down : up;
+        checked = ties.empty() ? 0 : mine && theirs ? 2 : mine ? 1 : 0;
+        return true;
+    }
+    case kArcDefault:
+        enabled = !playing && !SelectedTies().empty();
+        return true;
+    default:
+        return CTool::UpdateCmdUI(command, enabled, checked);
+    }
+}
+
+}  // namespace CX

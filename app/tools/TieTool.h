@@ -1,0 +1,53 @@
+#pragma once
+// The edit tool for ties: a click on a note head ties it to its adjacent
+// note of the same pitch (or, in collapse mode, replaces a tie by one
+// collapsed note); in select mode its commands add and delete ties, set
+// their arcs and collapse them.
+#include "app/tools/Tool.h"
+
+namespace KE {
+class CNoteHead;
+class CTie;
+}  // namespace KE
+
+namespace CX {
+
+class CTieTool : public CTool {
+public:
+    static constexpr int kPaletteCommand = 42245;
+    static constexpr int kAddTie = 34747, kCollapse = 42826, kDeleteTie = 32867;
+    static constexpr int kArcUp = 35321, kArcDown = 35322, kArcDefault = 35323;
+
+    explicit CTieTool(CToolMgr& manager);
+
+    int addTieMode = 1;
+    int collapseMode = 0;
+
+    // The note a head ties with: the earlier note into it (laterIsHead) or
+    // it into the later note; null without one.
+    KE::CNoteHead* FindPartner(KE::CNoteHead& head, bool& headIsLater) const;
+    bool AddTiesToSelection();
+    bool SetArcs(int command);
+    bool CollapseSelection();
+    std::vector<KE::CTie*> SelectedTies() const;
+
+    bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
+    int GetCommandId() const override { return kPaletteCommand; }
+    bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
+    KE::COndrel* AcceptsSelection(int paletteCommand) override;
+    int GetMenuResourceId() const override { return 310; }
+    std::vector<SToolMenuItem> GetMenuItems() const override;
+    QString GetName(bool withAccelerator) const override;
+    const std::vector<STypedCommand>* GetTypedCommands() const override;
+    bool OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) override;
+    void DeleteSelection() override;
+    int GetPaletteToolbarId() const override { return 317; }
+    bool OnToolCommand(int id) override;
+    bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
+
+private:
+    bool ClickAddTie(CCantrixView* view, QPoint point);
+    bool ClickCollapse(CCantrixView* view, QPoint point);
+};
+
+}  // namespace CX

@@ -1,0 +1,148 @@
+// The sign tools on the 32-page generated song of bench_view, in the
+// program's frame with the tool manager: a click adding an eighth rest and a
+// click adding an accent, each until the view has repainted, with their
+// undo outside the timing. Run it on a core of its own:
+// taskset -c 0 build/.../bench_signtools
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "EditingBenchView.h"
+#include "GeneratedViewSong.h"
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/ChildFrame.h"
+#include "app/shell/QVApp.h"
+#include "app/shell/StandInSongDocument.h"
+#include "app/tools/AccentTool.h"
+#include "app/tools/MouseModeMgr.h"
+#include "app/tools/RestTool.h"
+#include "app/tools/ToolFactory.h"
+#include "app/tools/ToolMgr.h"
+#include "app/view/CantrixView.h"
+#include "app/view/EditCycle.h"
+#include "scrivel/chords/ChordLayer.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/score/DescendentIterator.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/SymbolsLayer.h"
+
+namespace {
+
+struct CSignBench {
+    // The application and the layers come before the frame's widgets.
+    bool prepared = [] {
+        benchview::EnsureApplication();
+        KE::RegisterEngraveDrawLayer();
+        KE::RegisterSymbolsLayer();
+        KE::RegisterChordLayer();
+        return true;
+    }();
+    std::unique_ptr<KE::CSong> song;
+    CX::CQVApp app;
+    CX::CCantrixMainFrame frame;
+    CX::CCantrixView* view = nullptr;
+    std::unique_ptr<CX::CToolMgr> tools;
+    QPoint restPoint, accentPoint;
+
+    CSignBench() {
+        const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(benchview::MidiFile(), song);
+        if (!read.ok || !song) std::fprintf(stderr, "bench_signtools: %s\n", read.Text().c_str());
+        view = new CX::CCantrixView(nullptr, song.get());
+        view->SetLayoutNotifyWindow(nullptr);
+        frame.resize(1000, 800);
+        frame.AddChild(view)->showMaximized();
+        view->OnInitialUpdate();
+        view->GetScore()->WaitForLayout();
+        view->JoinEditCycle();
+        tools = std::make_unique<CX::CToolMgr>(frame, &CX::MakeProgramTool);
+        tools->AttachView(view);
+        frame.show();
+        benchview::WaitUntilExposed(frame);
+        (void)view->grab();
+        // The page's first note head: the accent goes on it, the rest replaces its chord.
+        KE::CDescendentIterator it;
+        auto* head = dynamic_cast<KE::CNoteHead*>(
+            view->GetCurrentPage()->GetFirstDescendentOfClass(it, &KE::CNoteHead::classCNoteHead, true, 1, true));
+        if (!head) {
+            std::fprintf(stderr, "bench_signtools: no note head\n");
+            return;
+        }
+        auto dc = view->ClientContextForRegion();
+        const KE::CRect b = head->GetAbsoluteHitBounds(dc.get());
+        accentPoint = view->PageToDevice(QRect(int(b.left), int(b.top), int(b.Width()), int(b.Height()))).center();
+        restPoint = accentPoint;
+        Rest().entryValue = 240;
+        Check([this] { return Click(CX::CToolMgr::kRest, restPoint); }, "rest");
+        Check([this] { return Click(CX::CToolMgr::kAccent, accentPoint); }, "accent");
+    }
+    CX::CRestTool& Rest() { return *dynamic_cast<CX::CRestTool*>(tools->Tool(CX::CToolMgr::kRest)); }
+    std::vector<std::uint8_t> SongBytes() const {
+        std::vector<std::uint8_t> out;
+        song->SaveToMemory(out);
+        return out;
+    }
+    // The timed edit must really change the song and its undo give it back.
+    template <class F>
+    void Check(F edit, const char* what) {
+        const std::vector<std::uint8_t> before = SongBytes();
+        edit();
+        const bool changed = SongBytes() != before;
+        Undo();
+        if (!changed || SongBytes() != before)
+            std::fprintf(stderr, "bench_signtools: %s or its undo did nothing\n", what);
+    }
+    void Settle() {
+        view->GetScore()->WaitForLayout();
+        view->repaint();
+    }
+    bool Click(CX::CToolMgr::EKind kind, QPoint point) {
+        tools->MouseModes().OnAddMode();
+        tools->SetCurrentTool(tools->Tool(kind));
+        const bool handled = tools->Tool(kind)->OnLButtonDown(view, Qt::NoModifier, point);
+        Settle();
+        return handled;
+    }
+    void Undo() {
+        view->OnCommand(CX::CEditCycle::kUndoCommand);
+        Settle();
+    }
+};
+
+CSignBench& Bench() {
+    static CSignBench* bench = new CSignBench;
+    return *bench;
+}
+
+void BM_ClickAddRestToRepaint(benchmark::State& state) {
+    CSignBench& b = Bench();
+    for (auto _ : state) {
+        b.Click(CX::CToolMgr::kRest, b.restPoint);
+        state.PauseTiming();
+        b.Undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ClickAddRestToRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_ClickAddAccentToRepaint(benchmark::State& state) {
+    CSignBench& b = Bench();
+    for (auto _ : state) {
+        b.Click(CX::CToolMgr::kAccent, b.accentPoint);
+        state.PauseTiming();
+        b.Undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ClickAddAccentToRepaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
