@@ -1,5 +1,11 @@
 #include "app/tools/NoteTool.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/PaletteMgr.h"
@@ -11,10 +17,14 @@
 #include "app/view/CantrixView.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/RangeSelection.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/score/SelectionRegionList.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
 
@@ -407,6 +417,8 @@ bool CNoteTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers flags, Q
     if (!Sync()) return false;
     if (IsPlaying()) return false;
     if (StatusBar()) StatusBar()->ClearTimedMessage();
+    // A cut ends notes; only an added note has a pitch to drag.
+    if (dragNotePitches && m_entry->entryMode != CNoteToolEntry::kCut && BeginAddPitchDrag(view, point)) return true;
     m_entry->AddNoteAt(point);
     return true;
 }
@@ -429,6 +441,8 @@ bool CNoteTool::OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers flags, QPo
         m_entry->keyboardInsertion = false;
         return ShowFeedback(view, point);
     }
+    // Select mode: the offsets or velocity of the note under the cursor, when shown.
+    if (IsSelectMode() && Sync()) return ShowFeedback(view, point);
     return CTool::OnMouseMove(view, flags, point);
 }
 
@@ -479,16 +493,75 @@ QRect CNoteTool::MeasureFeedback(CCantrixView* view, QPoint point) {
         place.value = m_drag.value;
         place.dots = m_drag.dots;
         place.tuplet = m_drag.tuplet;
-    } else if (!IsAddMode() || !AddModeGhost(point, place)) {
+    } else if (IsSelectMode()) {
+        m_ghost = CNoteGhost::SPlace();
+        return MeasureNoteInfo(view, point);
+    } else if (!AddModeGhost(point, place)) {
         return {};
     }
+    m_info = SNoteInfo();
     const QRect rect = CNoteGhost::Measure(*view, place);
     if (!rect.isEmpty()) m_ghost = place;
     return rect;
 }
 
 void CNoteTool::PaintFeedback(CCantrixView* view, QPainter& painter) {
-    if (view && m_ghost.track) CNoteGhost::Paint(*view, painter, m_ghost);
+    if (!view) return;
+    if (!m_info.text.isEmpty()) {
+        const QPalette& colours = view->palette();
+        painter.save();
+        // The note lit, its music still readable; the text opaque beside the cursor.
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        QColor lit = colours.color(QPalette::Highlight);
+        painter.fillRect(m_info.noteRect, lit.lighter(160));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.fillRect(m_info.textRect, lit);
+        painter.setPen(colours.color(QPalette::HighlightedText));
+        painter.setFont(view->font());
+        painter.drawText(m_info.textRect, Qt::AlignCenter, m_info.text);
+        painter.restore();
+        return;
+    }
+    if (m_ghost.track) CNoteGhost::Paint(*view, painter, m_ghost);
+}
+
+QRect CNoteTool::MeasureNoteInfo(CCantrixView* view, QPoint point) {
+    m_info = SNoteInfo();
+    const bool roll = PianoRoll().IsShown(true);
+    const bool loudness = !roll && Frame() && Frame()->IsVelocityModeActive(true);
+    if (!roll && !loudness) return {};
+    // The note of the hit's track, time and pitch, in any voice.
+    SHitOptions options;
+    options.mode = KE::kFindNearest;
+    if (!HitTest(view, point, options) || !HitTrack()) return {};
+    KE::CNoteHead* head = nullptr;
+    for (int voice = 0; voice < 3 && !head; ++voice) {
+        KE::CNoteHeadPtr ptr(Score(), HitTrack(), HitMeasure(), HitSlice(), voice, HitPitch());
+        head = dynamic_cast<KE::CNoteHead*>(ptr.Resolve(false));
+    }
+    if (!head || !head->GetChord() || head->FindPage() != view->GetCurrentPage()) return {};
+    auto dc = view->ClientContextForRegion();
+    QString text;
+    if (roll) {
+        const CNoteToolEdits::STimes t = m_edits->TimesOf(*head);
+        text = QString::asprintf("%+i/%+i", int(t.performedAttack - t.writtenAttack),
+                                 int(t.performedRelease - t.writtenRelease));
+    } else {
+        text = QStringLiteral("vel = %1").arg(head->GetVelocity());
+    }
+    const KE::CRect b = head->GetAbsoluteBounds(dc.get());
+    QRect note = view->PageToDevice(QRect(b.left, b.top, b.Width(), b.Height()));
+    const QFontMetrics metrics(view->font());
+    const QSize size = metrics.size(0, text) + QSize(6, 2);
+    // Beside the cursor: a third of its width to the right, centred on its height.
+    const QRect textRect(QPoint(point.x() + 32 / 3, point.y() - size.height() / 2), size);
+    QRect covered = textRect.united(note);
+    if (loudness) {
+        const int grow = std::max(1, int(10 * view->DevicePerLogical()));
+        covered.adjust(-grow, -grow, grow, grow);
+    }
+    m_info = {text, textRect, note};
+    return covered.adjusted(-2, -2, 2, 2);
 }
 
 bool CNoteTool::BeginPitchDrag(CCantrixView* view, QPoint point) {
@@ -502,6 +575,7 @@ bool CNoteTool::BeginPitchDrag(CCantrixView* view, QPoint point) {
     if (!view->PageToDevice(QRect(b.left, b.top, b.Width(), b.Height())).adjusted(-2, -2, 2, 2).contains(point))
         return false;
     m_drag = SPitchDrag();
+    m_drag.active = true;
     m_drag.head = head;
     m_drag.track = chord->GetTrack();
     m_drag.at = chord->GetChordLocation();
@@ -516,6 +590,30 @@ bool CNoteTool::BeginPitchDrag(CCantrixView* view, QPoint point) {
     return true;
 }
 
+bool CNoteTool::BeginAddPitchDrag(CCantrixView* view, QPoint point) {
+    CNoteToolEntry::SHit hit;
+    KE::CSong* song = Song();
+    if (!song || !m_entry->HitTest(point, hit) || !hit.normalSlice) return false;
+    m_entry->keyboardInsertion = false;
+    m_drag = SPitchDrag();
+    m_drag.active = true;
+    m_drag.adding = true;
+    m_drag.hit = hit;
+    m_drag.track = hit.track;
+    m_drag.at = hit.location;
+    m_drag.startPitch = m_drag.pitch = hit.pitch;
+    m_drag.startStep = m_drag.step = hit.staffStep;
+    m_drag.x = point.x();
+    int tuplet = 0;
+    m_drag.end = hit.location;
+    song->GetConductor()->OffsetLocation(m_drag.end, m_entry->EntryDuration(tuplet));
+    m_drag.value = m_entry->noteValue;
+    m_drag.dots = m_entry->dots;
+    m_drag.tuplet = m_entry->tuplet;
+    ShowFeedback(view, point);
+    return true;
+}
+
 void CNoteTool::FollowPitchDrag(CCantrixView* view, QPoint point) {
     if (!view || !IsPitchDragActive()) return;
     point.setX(m_drag.x);
@@ -525,9 +623,15 @@ void CNoteTool::FollowPitchDrag(CCantrixView* view, QPoint point) {
     const int pitch = hit.staffStep == m_drag.startStep ? m_drag.startPitch : hit.pitch;
     if (pitch == m_drag.pitch) return;
     // A pitch the chord already holds would stack two equal notes.
-    if (pitch != m_drag.startPitch) {
+    if (pitch != m_drag.startPitch && m_drag.head) {
         KE::CChord* chord = m_drag.head->GetChord();
         if (chord && chord->FindNoteHeadByPitch(pitch)) return;
+    }
+    // A new note may not stack on a pitch the track already sounds there.
+    if (pitch != m_drag.startPitch && m_drag.adding) {
+        std::vector<BYTE> sounding;
+        m_drag.track->CollectPitchesOverlapping(m_drag.at, m_drag.end, sounding);
+        if (std::find(sounding.begin(), sounding.end(), BYTE(pitch)) != sounding.end()) return;
     }
     m_drag.pitch = pitch;
     m_drag.step = hit.staffStep;
@@ -540,6 +644,15 @@ void CNoteTool::EndPitchDrag(CCantrixView* view, bool apply) {
     m_drag = SPitchDrag();
     if (view) HideFeedback(view);
     m_ghost = CNoteGhost::SPlace();
+    if (drag.adding) {
+        if (!apply || !Sync() || IsPlaying()) return;
+        // The note goes where the ghost stood: its time, the pitch shown.
+        CNoteToolEntry::SHit hit = drag.hit;
+        hit.pitch = drag.pitch;
+        hit.staffStep = drag.step;
+        if (m_entry->AddNoteStep(hit)) OnSelectionChanged(false);
+        return;
+    }
     if (!apply || drag.pitch == drag.startPitch || !Sync()) return;
     m_edits->ApplyToSelectedNotes(
         [&](KE::CNoteHead& head, const CNoteToolEdits::STimes&) {

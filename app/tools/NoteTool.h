@@ -69,9 +69,11 @@ public:
     QRect MeasureFeedback(CCantrixView* view, QPoint point) override;
     void PaintFeedback(CCantrixView* view, QPainter& painter) override;
     const CNoteGhost::SPlace& Ghost() const { return m_ghost; }
+    // The text shown beside the cursor in select mode (empty: none).
+    const QString& NoteInfoText() const { return m_info.text; }
     // Whether a selected note's pitch follows a drag (the program's setting, off by default).
     bool dragNotePitches = false;
-    bool IsPitchDragActive() const { return m_drag.head != nullptr; }
+    bool IsPitchDragActive() const { return m_drag.active; }
     int DragPitch() const { return m_drag.pitch; }
 
     // The status text of the current face (piano roll, loudness, or none).
@@ -95,13 +97,23 @@ private:
     // while it leads, else the hit under the point.
     bool AddModeGhost(QPoint point, CNoteGhost::SPlace& place);
     bool BeginPitchDrag(CCantrixView* view, QPoint point);
+    // Add mode: the new note is placed by dragging its pitch, added at button-up.
+    bool BeginAddPitchDrag(CCantrixView* view, QPoint point);
     void FollowPitchDrag(CCantrixView* view, QPoint point);
-    // One "Change Pitch" step when the pitch moved, none otherwise.
+    // Select mode: one "Change Pitch" step when the pitch moved, none
+    // otherwise. Add mode: the note at the drag's place and pitch.
     void EndPitchDrag(CCantrixView* view, bool apply);
+    // Select mode beside the cursor: the note's as-performed offsets (piano
+    // roll) or its velocity (loudness), with the note lit.
+    QRect MeasureNoteInfo(CCantrixView* view, QPoint point);
 
     // A selected note dragged to a new pitch: shown as a ghost of the note's
     // own value until the button goes up.
     struct SPitchDrag {
+        bool active = false;
+        bool adding = false;
+        KE::CLocation end;
+        CNoteToolEntry::SHit hit;  // where an added note goes
         KE::CNoteHead* head = nullptr;
         KE::CTrack* track = nullptr;
         KE::CLocation at;
@@ -116,6 +128,12 @@ private:
     };
     SPitchDrag m_drag;
     CNoteGhost::SPlace m_ghost;
+    struct SNoteInfo {
+        QString text;
+        QRect textRect;  // view pixels
+        QRect noteRect;
+    };
+    SNoteInfo m_info;
 
     std::unique_ptr<CNoteToolEntry> m_entry;
     std::unique_ptr<CNoteToolEdits> m_edits;

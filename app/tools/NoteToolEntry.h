@@ -92,6 +92,8 @@ public:
     bool HitTest(QPoint devicePoint, SHit& hit) const;
     // The left click of an add mode.
     bool AddNoteAt(QPoint devicePoint);
+    // The note at the hit as one "Add Note" step; an engine refusal goes to the status bar.
+    bool AddNoteStep(const SHit& hit);
     // Inside an open edit: the note at the hit with the entry settings.
     bool InsertNote(const SHit& hit);
     // The Insert key.
@@ -109,8 +111,6 @@ private:
     // A single selected note becomes the insertion point (and is deselected).
     bool StartFromSelectedNote();
     bool InsertSequentialNote(const SHit& hit);
-    // The note at the hit as one "Add Note" step; an engine refusal goes to the status bar.
-    bool AddNoteStep(const SHit& hit);
     bool CutAt(const SHit& hit);
     bool Refresh(SHit& hit) const;
     void Status(const QString& text) const;
