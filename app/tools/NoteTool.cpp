@@ -86,6 +86,9 @@ enum : int {
     kCmdNoteBelow = 43154,
     kCmdAddNote = 32825,
     kCmdSelectionToRegion = 42401,
+    kCmdSaveAdjustments = 42408,
+    kCmdApplyAdjustments = 42406,
+    kCmdPianoRollToggle = 32879,
 };
 
 int AccidentalOf(int id) {
@@ -269,6 +272,9 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
                 {kCmdSnapRelease, "Snap release\td + Down Arrow"},
                 {kCmdSetDurationDialog, "Set as-performed duration...\td={ticks}"},
                 {kCmdDurationPercentDialog, "Change as-performed duration as percentage...\td%{percent}"},
+                {0, nullptr},
+                {kCmdSaveAdjustments, "&Save note duration adjustment\tsda"},
+                {kCmdApplyAdjustments, "      &Apply\tada"},
                 {0, nullptr},
                 {kCmdCombineChord, "&Combine chord\tcc"}};
     case 2047:
@@ -965,6 +971,14 @@ bool CNoteTool::OnToolCommand(int id) {
         ConvertSelectionToRegion();
         return true;
     }
+    if (id == kCmdSaveAdjustments || id == kCmdApplyAdjustments) {
+        if (id == kCmdSaveAdjustments)
+            m_edits->SaveDurationAdjustments();
+        else
+            m_edits->ApplyDurationAdjustments();
+        UpdateStatusText();
+        return true;
+    }
     if (OnRhythmCommand(id) || OnTimingCommand(id) || OnTypedNumberCommand(id)) {
         UpdateStatusText();
         return true;
@@ -1018,6 +1032,12 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         const bool ok = m_edits->ComputeLoudness(stats);
         enabled = ok && (command == kCmdContrastUp || command == kCmdContrastDown ? stats.count >= 2
                                                                                   : stats.distinctTicks >= 2);
+        return true;
+    }
+    if (command == kCmdSaveAdjustments || command == kCmdApplyAdjustments) {
+        CCantrixView* view = ActiveView();
+        const bool range = view && view->Region().State == KE::CRangeSelectionEngine::kComplete;
+        enabled = stopped && (selected || range);
         return true;
     }
     if (command == kCmdDeleteNote || command == kCmdDeleteGraceNote) {

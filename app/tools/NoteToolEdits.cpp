@@ -7,6 +7,7 @@
 
 #include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
+#include "app/view/RangeSelection.h"
 #include "app/view/ViewEditLink.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
@@ -15,6 +16,7 @@
 #include "scrivel/foundation/NoteValue.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/score/RangeSelectionEngine.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/Conductor.h"
@@ -23,6 +25,7 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/NoteDurationSelection.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoTransaction.h"
@@ -729,6 +732,51 @@ bool CNoteToolEdits::Snap(ESnap snap) {
             return true;
         },
         kBases[snap], QString::fromLatin1(kNames[snap]));
+}
+
+bool CNoteToolEdits::WithSelectionOrRange(const std::function<bool()>& action) {
+    KE::CScore* score = Score();
+    if (!score || !score->GetSelection() || m_view->IsPlaying()) return false;
+    if (score->GetSelectionCount() > 0) return action();
+    KE::CRangeSelectionEngine& range = m_view->Region();
+    if (range.State != KE::CRangeSelectionEngine::kComplete) return false;
+    range.SelectObjectsInRange(*score->GetSelection(), &KE::CNoteHead::classCNoteHead);
+    if (score->GetSelectionCount() == 0) return false;
+    const bool ok = action();
+    // The range stays what the user chose.
+    score->ClearSelection(false);
+    m_view->update();
+    return ok;
+}
+
+bool CNoteToolEdits::SaveDurationAdjustments() {
+    KE::CSong* song = Song();
+    KE::CNoteDurationAdjustmentTable* table = song ? song->GetNoteDurationTable() : nullptr;
+    if (!table) return false;
+    return WithSelectionOrRange([&] {
+        KE::CNoteDurationSelection::LearnFromSelection(*table, *Score());
+        return true;
+    });
+}
+
+bool CNoteToolEdits::ApplyDurationAdjustments() {
+    KE::CSong* song = Song();
+    const KE::CNoteDurationAdjustmentTable* table = song ? song->GetNoteDurationTable() : nullptr;
+    if (!table) return false;
+    return WithSelectionOrRange([&] {
+        if (!BeginStep(QStringLiteral("Apply Attack and/or Release Offsets"), kUndoApplyAdjustments, true))
+            return false;
+        bool ok = true;
+        try {
+            KE::CNoteDurationSelection::ApplyToSelection(*table, song->GetActiveUndoManager(), *Score());
+            ok = KE::GetLastEngineError(nullptr, nullptr) == 0;
+        } catch (const KE::COndrelException&) {
+            ok = false;
+        }
+        if (!ok) ShowEngineError();
+        EndStep(ok);
+        return ok;
+    });
 }
 
 QString CNoteToolEdits::PianoRollStatus() const {

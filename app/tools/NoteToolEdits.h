@@ -50,6 +50,7 @@ public:
         kUndoSnapBoth = 4409,
         kUndoSnapAttack = 4416,
         kUndoSnapRelease = 4417,
+        kUndoApplyAdjustments = 4418,
     };
     // Timing edit modes: the piano roll's as-notated, as-performed and both.
     enum ETimingMode { kWrittenOnly = 0, kPerformedOnly = 1, kWrittenAndPerformed = 2 };
@@ -130,6 +131,10 @@ public:
     bool SetPerformedPercent(int percent);
     bool Snap(ESnap snap);
     QString PianoRollStatus() const;
+    // The song's note-duration adjustments learnt from the selected notes
+    // (or, with nothing selected, the view's range), and applied to them.
+    bool SaveDurationAdjustments();
+    bool ApplyDurationAdjustments();
 
     // ---- loudness ----
     bool ComputeLoudness(CNoteLoudnessStats& stats) const;
@@ -148,6 +153,9 @@ private:
     void Status(const QString& text, bool timed) const;
     void ShowEngineError() const;
     bool RefuseGraceTiming() const;
+    // Runs the action on the selected notes, or on the range's notes selected
+    // for the while when nothing is selected; false when there are none.
+    bool WithSelectionOrRange(const std::function<bool()>& action);
     bool ApplyVelocities(const QString& name, unsigned commandId, const std::function<int(KE::CNoteHead&)>& value);
 
     CCantrixView* m_view = nullptr;

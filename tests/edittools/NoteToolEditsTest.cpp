@@ -8,8 +8,10 @@
 
 #include "app/tools/NoteToolEdits.h"
 #include "app/view/EditCycle.h"
+#include "app/view/RangeSelection.h"
 #include "app/view/ViewEditLink.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/Conductor.h"
@@ -325,6 +327,48 @@ TEST(NoteLoudnessStatsTest, LineThroughTheLoudestNoteOfEachTime) {
     EXPECT_EQ(stats.crescendo, 0);
     EXPECT_EQ(stats.contrast, 0);
     EXPECT_FALSE(stats.Compute({}));
+}
+
+TEST_F(NoteToolEditsTest, DurationAdjustmentsAreLearntFromNotesAndApplied) {
+    Select({Head(0, 480, 62)});
+    ASSERT_TRUE(m_edits->SetPerformedDuration(300));
+    ASSERT_TRUE(m_edits->SaveDurationAdjustments());
+    EXPECT_EQ(Song().GetNoteDurationTable()->GetOffset(480), -180);
+
+    // Applied to the C, one step that gives the C the D's shortened release.
+    Select({Head(0, 0, 60)});
+    const Bytes before = SongBytes();
+    const int steps = Undo().GetCount();
+    ASSERT_TRUE(m_edits->ApplyDurationAdjustments());
+    Settle();
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Apply Attack and/or Release Offsets");
+    CNoteToolEdits::STimes t = m_edits->TimesOf(*Head(0, 0, 60));
+    EXPECT_EQ(t.performedRelease, t.writtenRelease - 180);
+    ExpectUndoRedoExact(before);
+
+    // With nothing selected the range's notes take them; the range stays, nothing stays selected.
+    Score().ClearSelection(false);
+    KE::CRangeSelectionEngine& range = View().Region();
+    range.FromTrack = range.ToTrack = Track();
+    range.StartLocation = KE::CLocation(1, KE::CSlice());
+    range.EndLocation = KE::CLocation(2, KE::CSlice());
+    range.State = KE::CRangeSelectionEngine::kComplete;
+    ASSERT_TRUE(m_edits->ApplyDurationAdjustments());
+    Settle();
+    EXPECT_EQ(Score().GetSelectionCount(), 0);
+    EXPECT_EQ(range.State, KE::CRangeSelectionEngine::kComplete);
+    range.SelectObjectsInRange(*Score().GetSelection(), &KE::CNoteHead::classCNoteHead);
+    const std::vector<KE::CNoteHead*> inRange = m_edits->SelectedNoteHeads();
+    EXPECT_EQ(inRange.size(), 4u);
+    for (KE::CNoteHead* head : inRange) {
+        t = m_edits->TimesOf(*head);
+        EXPECT_EQ(t.performedRelease, t.writtenRelease - 180) << head->GetPitch();
+    }
+    Score().ClearSelection(false);
+    // Nothing selected and no range: nothing to learn from.
+    range.Clear();
+    EXPECT_FALSE(m_edits->SaveDurationAdjustments());
 }
 
 }  // namespace
