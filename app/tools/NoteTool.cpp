@@ -8,20 +8,28 @@
 
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomStatusBar.h"
+#include "app/shell/MidiConfigService.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/shell/PromptService.h"
+#include "app/shell/QVApp.h"
 #include "app/tools/MouseModeMgr.h"
+#include "app/tools/NoteToolDialogs.h"
 #include "app/tools/PianoRollMgr.h"
 #include "app/tools/ToolMgr.h"
 #include "app/tools/ToolTypedCommands.h"
 #include "app/view/CantrixView.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/RangeSelection.h"
+#include "scrivel/devices/MidiDevice.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/events/TrackPlaybackState.h"
+#include "scrivel/foundation/PitchName.h"
 #include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/score/SelectionRegionList.h"
+#include "scrivel/sequencer/NoteAuditionPlayer.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
@@ -89,6 +97,8 @@ enum : int {
     kCmdSaveAdjustments = 42408,
     kCmdApplyAdjustments = 42406,
     kCmdPianoRollToggle = 32879,
+    kCmdConstantVelocity = 41026,
+    kCmdConstantVelocityButton = 42812,
 };
 
 int AccidentalOf(int id) {
@@ -176,12 +186,46 @@ CNoteTool::CNoteTool(CToolMgr& manager)
         if (CCantrixView* view = ActiveView()) MarkChangedMeasure(view->GetCurrentPageMeasure());
         return EndToolEdit(keep);
     };
+    // New and changed notes sound for 200 ms through the program's audition player.
+    m_entry->audition = [this](KE::CTrack* track, const KE::CLocation& at, int pitch) {
+        KE::CSong* song = Song();
+        if (song) Audition(track, song->GetConductor()->GetTickOfLocation(at), {pitch});
+    };
+    m_edits->audition = [this](KE::CTrack* track, long tick, const std::vector<int>& pitches) {
+        Audition(track, tick, pitches);
+    };
     m_edits->showMessage = [](const QString& text) {
         CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Information);
     };
 }
 
 CNoteTool::~CNoteTool() = default;
+
+void CNoteTool::Audition(KE::CTrack* track, long tick, const std::vector<int>& pitches) const {
+    CQVApp* app = GetQVApp();
+    KE::CNoteAuditionPlayer* player = app ? app->GetAuditionPlayer() : nullptr;
+    KE::CSong* song = Song();
+    if (!player || !track || !song || pitches.empty()) return;
+    const int velocity = song->GetDefaultVelocity();
+    const int volume = app->GetMasterVolume();
+    if (pitches.size() == 1) {
+        player->PlayNote(track, std::int32_t(tick), pitches.front(), velocity, volume, kAuditionMs);
+        return;
+    }
+    // A chord sounds at once on the track's device, channel and sound.
+    KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
+    if (!config || !track->ResolveOutputDevice(*config, true)) return;
+    auto* device = dynamic_cast<KE::CMidiDevice*>(track->GetOutputDevice());
+    if (!device) return;
+    int channel = track->GetMidiChannel();
+    if (channel < 0 || channel > 15) channel = config->GetFirstEnabledChannel(device);
+    int bank = track->GetBank(), program = track->GetProgram();
+    KE::CTrackPlaybackState(track).GetSoundAtTick(std::int32_t(tick), bank, program);
+    std::vector<KE::CNoteAuditionPlayer::SNote> notes;
+    for (int pitch : pitches) notes.push_back({pitch, velocity});
+    player->PlayNotes(notes, volume, kAuditionMs, device, config->GetOutputPortOfDevice(*device), channel, bank,
+                      program);
+}
 
 bool CNoteTool::Sync() const {
     CCantrixView* view = ActiveView();
@@ -287,7 +331,8 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
                 {0, nullptr},
                 {kCmdSetVelocityDialog, "Set velocity value...\tv={velocity}"},
                 {kCmdVelocityPercentDialog, "Change velocity as percentage...\tv%{percent}"},
-                {kCmdAverage, "Set loudness to average\tla"}};
+                {kCmdAverage, "Set loudness to average\tla"},
+                {kCmdConstantVelocity, "Set loudness for new notes\tls"}};
     default:
         break;
     }
@@ -438,6 +483,8 @@ bool CNoteTool::OnLButtonUp(CCantrixView* view, Qt::KeyboardModifiers flags, QPo
 
 bool CNoteTool::OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) {
     if (!view || IsPlaying()) return false;
+    m_mouse = point;
+    UpdatePitchPane();
     if (IsPitchDragActive()) {
         FollowPitchDrag(view, point);
         return true;
@@ -463,6 +510,8 @@ void CNoteTool::OnLeaveAddMode() {
 
 void CNoteTool::Deactivate(CTool* newTool, bool keepStatus) {
     if (IsPitchDragActive()) EndPitchDrag(ActiveView(), false);
+    // The pane is the note tool's while it is current.
+    if (CCustomStatusBar* bar = StatusBar()) bar->SetPaneText(CCustomStatusBar::kPitchPane, QString());
     CTool::Deactivate(newTool, keepStatus);
 }
 
@@ -641,7 +690,8 @@ void CNoteTool::FollowPitchDrag(CCantrixView* view, QPoint point) {
     }
     m_drag.pitch = pitch;
     m_drag.step = hit.staffStep;
-    if (m_entry->audition) m_entry->audition(m_drag.track, pitch);
+    UpdatePitchPane();
+    if (m_entry->audition) m_entry->audition(m_drag.track, m_drag.at, pitch);
     ShowFeedback(view, point);
 }
 
@@ -887,6 +937,10 @@ bool CNoteTool::OnVelocityCommand(int id) {
     case kCmdAverage:
         m_edits->SetVelocityToAverage();
         return true;
+    case kCmdConstantVelocity:
+    case kCmdConstantVelocityButton:
+        SetConstantVelocity();
+        return true;
     default:
         return false;
     }
@@ -1034,6 +1088,10 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
                                                                                   : stats.distinctTicks >= 2);
         return true;
     }
+    if (command == kCmdConstantVelocity || command == kCmdConstantVelocityButton) {
+        enabled = true;
+        return true;
+    }
     if (command == kCmdSaveAdjustments || command == kCmdApplyAdjustments) {
         CCantrixView* view = ActiveView();
         const bool range = view && view->Region().State == KE::CRangeSelectionEngine::kComplete;
@@ -1057,6 +1115,31 @@ void CNoteTool::OnSelectionChanged(bool playing) {
     if (!Sync()) return;
     Manager().ClassifyNoteSelection();
     UpdateStatusText();
+    UpdatePitchPane();
+}
+
+bool CNoteTool::GetPitchNameText(QString& text) {
+    text.clear();
+    CCantrixView* view = ActiveView();
+    if (!view) return false;
+    int pitch = -1;
+    if (IsPitchDragActive()) {
+        pitch = m_drag.pitch;
+    } else if (IsSelectMode() && SelectionCount() == 1) {
+        if (auto* head = dynamic_cast<KE::CNoteHead*>(FirstSelected())) pitch = head->GetPitch();
+    }
+    if (pitch < 0 && view->rect().contains(m_mouse) && HitTest(view, m_mouse)) pitch = HitPitch();
+    if (pitch < 0 || pitch > 127) return false;
+    text = QString::fromStdString(KE::FormatPitchName(pitch, false));
+    return !text.isEmpty();
+}
+
+void CNoteTool::UpdatePitchPane() {
+    CCustomStatusBar* bar = StatusBar();
+    if (!bar) return;
+    QString text;
+    GetPitchNameText(text);
+    if (bar->PaneText(CCustomStatusBar::kPitchPane) != text) bar->SetPaneText(CCustomStatusBar::kPitchPane, text);
 }
 
 void CNoteTool::OnUndoStateChanged(unsigned undoId) {
@@ -1065,6 +1148,20 @@ void CNoteTool::OnUndoStateChanged(unsigned undoId) {
         UpdateStatusText();
     else if (StatusBar())
         StatusBar()->SetMessage(QString());
+}
+
+void CNoteTool::SetConstantVelocity() {
+    KE::CSong* song = Song();
+    if (!song || !Sync()) return;
+    CNoteLoudnessStats stats;
+    int velocity = m_edits->ComputeLoudness(stats) ? stats.average : song->GetDefaultVelocity();
+    bool forNewNotes = false;
+    const auto& dialog = CNoteToolDialogs::Current().noteVelocity;
+    if (!dialog || !dialog(velocity, forNewNotes)) return;
+    // 0 would be a note-off: the velocity stays a sounding one.
+    velocity = std::clamp(velocity, 1, 127);
+    if (SelectionCount() > 0 && !m_edits->SetConstantVelocity(velocity)) return;
+    if (forNewNotes) song->SetDefaultVelocity(velocity);
 }
 
 QString CNoteTool::StatusText() const {

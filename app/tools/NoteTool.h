@@ -76,6 +76,13 @@ public:
     bool IsPitchDragActive() const { return m_drag.active; }
     int DragPitch() const { return m_drag.pitch; }
 
+    // The text of the status bar's pitch pane: the dragged pitch, the one
+    // selected note's, else the pitch under the mouse. False: none.
+    bool GetPitchNameText(QString& text);
+    void UpdatePitchPane();
+    // The note-velocity dialog: one velocity for the selected notes, and
+    // for new notes when asked.
+    void SetConstantVelocity();
     // The status text of the current face (piano roll, loudness, or none).
     QString StatusText() const;
     void UpdateStatusText();
@@ -83,6 +90,10 @@ public:
     int lastPaletteCommand = kAddNotesCommand;
     // Keys: the timing step by a key (1 tick, 15 while it repeats).
     static int KeyStep(bool autoRepeat) { return autoRepeat ? 15 : 1; }
+
+    // Notes sound this long when entered, dragged or changed in pitch.
+    static constexpr unsigned kAuditionMs = 200;
+    void Audition(KE::CTrack* track, long tick, const std::vector<int>& pitches) const;
 
 private:
     bool Sync() const;
@@ -134,6 +145,8 @@ private:
         QRect noteRect;
     };
     SNoteInfo m_info;
+    // Where the mouse was last over the view (the pitch pane's hit test).
+    QPoint m_mouse{-1, -1};
 
     std::unique_ptr<CNoteToolEntry> m_entry;
     std::unique_ptr<CNoteToolEdits> m_edits;

@@ -324,7 +324,7 @@ void CNoteToolEdits::PlaySelectedNotes() {
         if (auto* chord = dynamic_cast<KE::CChord*>(o))
             for (KE::CNoteHead* h : chord->GetNoteHeads()) take(h);
     }
-    if (!pitches.empty()) audition(track, pitches);
+    if (!pitches.empty()) audition(track, earliest, pitches);
 }
 
 // ---- written rhythm ----
@@ -826,13 +826,13 @@ QString CNoteToolEdits::VelocityStatus() const {
 }
 
 bool CNoteToolEdits::ApplyVelocities(const QString& name, unsigned commandId,
-                                     const std::function<int(KE::CNoteHead&)>& value) {
+                                     const std::function<int(KE::CNoteHead&)>& value, bool refuseWhilePlaying) {
     const std::vector<KE::CNoteHead*> heads = SelectedNoteHeads();
     if (heads.empty()) return false;
     std::vector<int> values;
     for (KE::CNoteHead* head : heads) values.push_back(ClampVelocity(value(*head)));
-    // Velocity edits go on while the song plays.
-    if (!BeginStep(name, commandId, false)) return false;
+    // Velocity edits go on while the song plays, unless asked otherwise.
+    if (!BeginStep(name, commandId, refuseWhilePlaying)) return false;
     bool ok = true;
     try {
         for (std::size_t i = 0; i < heads.size(); ++i)
@@ -902,6 +902,11 @@ bool CNoteToolEdits::NudgeContrast(bool up) {
 
 bool CNoteToolEdits::SetVelocity(int value) {
     return ApplyVelocities(QStringLiteral("Set Velocity"), 0, [value](KE::CNoteHead&) { return value; });
+}
+
+bool CNoteToolEdits::SetConstantVelocity(int value) {
+    return ApplyVelocities(
+        QStringLiteral("Set Note Velocity"), 0, [value](KE::CNoteHead&) { return value; }, true);
 }
 
 bool CNoteToolEdits::SetVelocityPercent(int percent) {

@@ -74,7 +74,7 @@ public:
 
     // Where messages go (timed ones end with the hint to clear them); plays notes.
     std::function<void(const QString& text, bool timed)> showStatus;
-    std::function<void(KE::CTrack* track, const std::vector<int>& pitches)> audition;
+    std::function<void(KE::CTrack* track, long tick, const std::vector<int>& pitches)> audition;
     // The message boxes of refusals.
     std::function<void(const QString& text)> showMessage;
     // How a step opens and closes: the tool's own edit when it sets these,
@@ -144,6 +144,8 @@ public:
     bool NudgeContrast(bool up);
     bool SetVelocity(int value);
     bool SetVelocityPercent(int percent);
+    // The note-velocity dialog's value: one step, refused while playing.
+    bool SetConstantVelocity(int value);
     QString VelocityStatus() const;
     const CNoteLoudnessStats& StoredLoudness() const { return m_loudness; }
 
@@ -156,7 +158,8 @@ private:
     // Runs the action on the selected notes, or on the range's notes selected
     // for the while when nothing is selected; false when there are none.
     bool WithSelectionOrRange(const std::function<bool()>& action);
-    bool ApplyVelocities(const QString& name, unsigned commandId, const std::function<int(KE::CNoteHead&)>& value);
+    bool ApplyVelocities(const QString& name, unsigned commandId, const std::function<int(KE::CNoteHead&)>& value,
+                         bool refuseWhilePlaying = false);
 
     CCantrixView* m_view = nullptr;
     CNoteLoudnessStats m_loudness;

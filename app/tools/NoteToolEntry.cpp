@@ -296,7 +296,7 @@ bool CNoteToolEntry::AddNoteAt(QPoint devicePoint) {
         return true;
     }
     if (!AddNoteStep(hit)) return false;
-    if (audition) audition(hit.track, hit.pitch);
+    if (audition) audition(hit.track, hit.location, hit.pitch);
     return true;
 }
 

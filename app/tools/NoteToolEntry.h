@@ -64,7 +64,8 @@ public:
     CCantrixView& View() const { return *m_view; }
 
     std::function<void(const QString& text, bool timed)> showStatus;
-    std::function<void(KE::CTrack* track, int pitch)> audition;
+    // Sounds a pitch on the track's sound at the location.
+    std::function<void(KE::CTrack* track, const KE::CLocation& at, int pitch)> audition;
 
     // The voice for new notes, shared with the rest tool: 0 single, 1 upper, 2 lower.
     static int& CurrentVoice();

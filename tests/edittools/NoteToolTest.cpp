@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/PaletteMgr.h"
+#include "app/tools/NoteToolDialogs.h"
 #include "app/tools/PianoRollMgr.h"
 #include "app/view/RangeSelection.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/PitchName.h"
 #include "tests/edittools/NoteToolFixture.h"
 
 namespace CX {
@@ -226,6 +229,84 @@ TEST_F(NoteToolTest, ArrowsWalkTheSelectionAndItBecomesARegion) {
     m_frame.OnCmdMsg(42401);
     EXPECT_EQ(Score().GetSelectionCount(), 0);
     EXPECT_EQ(m_view->Region().State, KE::CRangeSelectionEngine::kComplete);
+}
+
+TEST_F(NoteToolTest, ConstantVelocityDialogSetsSelectedNotesAndNewNotes) {
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    const Bytes before = SongBytes();
+    const int steps = Undo().GetCount();
+    const int defaultVelocity = Song().GetDefaultVelocity();
+    // Unset, the dialog counts as cancelled.
+    CNoteToolDialogs::Current().noteVelocity = nullptr;
+    m_frame.OnCmdMsg(41026);
+    EXPECT_EQ(Undo().GetCount(), steps);
+
+    int shown = -1;
+    struct SAnswer {
+        int velocity;
+        bool forNew;
+        bool ok;
+    };
+    SAnswer answer{70, false, true};
+    CNoteToolDialogs::Current().noteVelocity = [&](int& velocity, bool& forNew) {
+        shown = velocity;
+        velocity = answer.velocity;
+        forNew = answer.forNew;
+        return answer.ok;
+    };
+    CNoteLoudnessStats stats;
+    ASSERT_TRUE(m_noteTool->Edits().ComputeLoudness(stats));
+    m_frame.OnCmdMsg(41026);
+    Settle();
+    EXPECT_EQ(shown, stats.average) << "the dialog starts from the selection's average";
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Set Note Velocity");
+    EXPECT_EQ(Head(0, 0, 60)->GetVelocity(), 70);
+    EXPECT_EQ(Head(0, 480, 62)->GetVelocity(), 70);
+    EXPECT_EQ(Song().GetDefaultVelocity(), defaultVelocity);
+    ExpectUndoRedoExact(before);
+
+    // Nothing selected: the song's default is the start, and with the check
+    // box it becomes the value; 0 would be a note-off and is held to 1.
+    Score().ClearSelection(false);
+    m_tools->NotifySelectionChanged();
+    answer = {0, true, true};
+    m_frame.OnCmdMsg(42812);
+    EXPECT_EQ(shown, defaultVelocity);
+    EXPECT_EQ(Song().GetDefaultVelocity(), 1);
+
+    // While playing the edit is refused and nothing changes.
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    answer = {90, true, true};
+    const int playingSteps = Undo().GetCount();
+    m_view->playing = true;
+    m_frame.OnCmdMsg(41026);
+    m_view->playing = false;
+    EXPECT_EQ(Undo().GetCount(), playingSteps);
+    EXPECT_EQ(Head(0, 0, 60)->GetVelocity(), 70);
+    EXPECT_EQ(Song().GetDefaultVelocity(), 1);
+    Song().SetDefaultVelocity(defaultVelocity);
+    CNoteToolDialogs::Current().noteVelocity = nullptr;
+}
+
+TEST_F(NoteToolTest, PitchPaneNamesTheSelectedNoteOrTheOneUnderTheMouse) {
+    CCustomStatusBar* bar = m_frame.GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    Select({Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    EXPECT_EQ(bar->PaneText(CCustomStatusBar::kPitchPane), QString::fromStdString(KE::FormatPitchName(62, false)));
+    // In add mode the pitch under the mouse.
+    m_tools->MouseModes().OnAddMode();
+    const QPoint point = At(1, 480, 6);
+    QMouseEvent move(QEvent::MouseMove, point, m_view->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_view, &move);
+    CNoteToolEntry::SHit hit;
+    ASSERT_TRUE(m_noteTool->Entry().HitTest(point, hit));
+    EXPECT_EQ(bar->PaneText(CCustomStatusBar::kPitchPane),
+              QString::fromStdString(KE::FormatPitchName(hit.pitch, false)));
+    m_tools->MouseModes().OnSelectMode();
 }
 
 }  // namespace
