@@ -162,6 +162,26 @@ const STimingCommand* FindTiming(int id) {
     return nullptr;
 }
 
+// The commands whose check marks show the selected notes' values in select mode.
+bool IsSelectionValueCommand(int id) {
+    if (id >= 10030 && id <= 11920) return CNoteToolEntry::IsEntryCommand(id);
+    switch (id) {
+    case CNoteToolEntry::kCmdNoDot:
+    case CNoteToolEntry::kCmdOneDot:
+    case CNoteToolEntry::kCmdTwoDots:
+    case CNoteToolEntry::kCmdNoTuplet:
+    case CNoteToolEntry::kCmdTriplet:
+    case CNoteToolEntry::kCmdQuintuplet:
+    case CNoteToolEntry::kCmdTripletDoubleFirst:
+    case CNoteToolEntry::kCmdSingleVoice:
+    case CNoteToolEntry::kCmdUpperVoice:
+    case CNoteToolEntry::kCmdLowerVoice:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsPitchCommand(int id) {
     return id == kCmdRaise || id == kCmdLower || id == kCmdOctaveUp || id == kCmdOctaveDown || AccidentalOf(id) ||
            id == kCmdEnharmonicUp || id == kCmdEnharmonicDown || id == kCmdAddCourtesy;
@@ -456,6 +476,91 @@ bool CNoteTool::WantsActivationWithoutSelection() const {
     const int command = palette ? palette->GetCurrentCommand() : 0;
     return command == 42290 || command == 42292 || command == 42294 || command == 42295 || command == 42296 ||
            command == kVelocityCommand;
+}
+
+namespace {
+
+bool IsPianoRollOrLoudnessCommand(int command) {
+    return command == 42290 || command == 42292 || (command >= 42294 && command <= 42296) ||
+           command == CNoteTool::kVelocityCommand;
+}
+
+constexpr int kNotesButton = 42210;
+constexpr int kRulerButton = 42253;
+
+}  // namespace
+
+bool CNoteTool::OnChosenFromPalette(int& command, int& /*toolbar*/, int /*previousCommand*/, int /*flag*/) {
+    if (command == kRulerButton && m_entry->entryMode == CNoteToolEntry::kNormal) {
+        m_entry->rulerShown = true;
+        if (CCantrixView* view = ActiveView()) view->update();
+    }
+    lastPaletteCommand = command;
+    PianoRoll().OnPaletteCommand(command);
+    return true;
+}
+
+bool CNoteTool::OnPaletteButton(int newToolbar, int newCommand, int /*oldToolbar*/, int oldCommand, int /*flag*/) {
+    CCantrixView* view = ActiveView();
+    auto redraw = [view] {
+        if (view) view->update();
+    };
+    const bool normal = m_entry->entryMode == CNoteToolEntry::kNormal;
+    if (m_entry->rulerShown) {
+        if (newCommand == kRulerButton) {
+            redraw();
+            return false;
+        }
+        m_entry->rulerShown = false;
+        redraw();
+    }
+    switch (newCommand) {
+    case kAddNotesCommand:
+        m_entry->entryMode = CNoteToolEntry::kNormal;
+        if (KE::CScore* score = Score(); score && score->GetSelection()) score->GetSelection()->ReduceToNoteHeads();
+        [[fallthrough]];
+    case kNotesButton: {
+        lastPaletteCommand = newCommand;
+        if (CPaletteMgr* palette = Frame() ? Frame()->PaletteManager() : nullptr)
+            palette->SetCurrentCommand(newToolbar);
+        // Grace notes are not the note face's to edit.
+        if (IsGraceEntry() && SelectionCount() > 0) {
+            ClearSelectionAndStatus();
+            redraw();
+        }
+        if (IsPianoRollOrLoudnessCommand(oldCommand) || oldCommand == 43952) redraw();
+        return true;
+    }
+    case kRulerButton:
+        if (normal) m_entry->rulerShown = true;
+        redraw();
+        return false;
+    case 42292:
+    case 42294:
+    case 42295:
+    case 42296:
+        UpdateStatusText();
+        return false;
+    case kVelocityCommand:
+        lastPaletteCommand = newCommand;
+        UpdateStatusText();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool CNoteTool::IsOtherToolsCommand(int paletteCommand) const {
+    if (paletteCommand == 0) return false;
+    if (SelectionCount() > 0 && dynamic_cast<KE::CNoteHead*>(FirstSelected())) return false;
+    return paletteCommand == 42242 || paletteCommand == kAddNotesCommand || paletteCommand == 42244 ||
+           paletteCommand == kRulerButton;
+}
+
+void CNoteTool::OnAfterLeaveAddMode() {
+    CPaletteMgr* palette = Frame() ? Frame()->PaletteManager() : nullptr;
+    if (!palette || SelectionCount() > 0 || IsPianoRollOrLoudnessCommand(palette->GetCurrentCommand())) return;
+    palette->SwitchCommand(CPaletteMgr::kNoteTool);
 }
 
 const std::vector<STypedCommand>* CNoteTool::GetTypedCommands() const { return &CToolTypedCommands::NoteTool(); }
@@ -1053,6 +1158,36 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         checked = dragNotePitches ? 1 : 0;
         return true;
     }
+    // Select mode: what the selected notes have, all (checked) or some (mixed).
+    if (IsSelectMode() && selected && (IsSelectionValueCommand(command) || HeadShapeOf(command))) {
+        enabled = stopped;
+        const CNoteToolEdits::SSelectionAnalysis a = m_edits->AnalyseSelection();
+        if (a.noteHeads == 0) {
+            checked = 0;
+        } else if (command >= 10030 && command <= 11920) {
+            checked = CNoteToolEdits::CheckStateOf(a.values, command - CNoteToolEntry::kCmdValueBase);
+        } else if (command == CNoteToolEntry::kCmdNoDot || command == CNoteToolEntry::kCmdOneDot ||
+                   command == CNoteToolEntry::kCmdTwoDots) {
+            const int dots = command == CNoteToolEntry::kCmdNoDot ? 0 : command == CNoteToolEntry::kCmdOneDot ? 1 : 2;
+            checked = CNoteToolEdits::CheckStateOf(a.dots, dots);
+        } else if (command == CNoteToolEntry::kCmdTripletDoubleFirst) {
+            checked = m_entry->doubleFirst ? CNoteToolEdits::CheckStateOf(a.tuplets, 3) : 0;
+        } else if (command == CNoteToolEntry::kCmdNoTuplet || command == CNoteToolEntry::kCmdTriplet ||
+                   command == CNoteToolEntry::kCmdQuintuplet) {
+            const int kind = command == CNoteToolEntry::kCmdNoTuplet  ? 0
+                             : command == CNoteToolEntry::kCmdTriplet ? 3
+                                                                      : 5;
+            checked = CNoteToolEdits::CheckStateOf(a.tuplets, kind);
+        } else if (command >= CNoteToolEntry::kCmdSingleVoice && command <= CNoteToolEntry::kCmdLowerVoice) {
+            // Anything but notes selected: no voice is everyone's.
+            checked = a.otherObjects
+                          ? 0
+                          : CNoteToolEdits::CheckStateOf(a.voices, command - CNoteToolEntry::kCmdSingleVoice);
+        } else {
+            checked = CNoteToolEdits::CheckStateOf(a.shapes, HeadShapeOf(command));
+        }
+        return true;
+    }
     if (CNoteToolEntry::IsEntryCommand(command)) {
         enabled = stopped;
         const CNoteToolEntry& e = *m_entry;
@@ -1061,6 +1196,10 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         if (command == CNoteToolEntry::kCmdNoDot) value = e.dots == 0;
         if (command == CNoteToolEntry::kCmdOneDot) value = e.dots == 1;
         if (command == CNoteToolEntry::kCmdTwoDots) value = e.dots == 2;
+        if (command == CNoteToolEntry::kCmdNoTuplet) value = e.tuplet == 0;
+        if (command == CNoteToolEntry::kCmdTriplet) value = e.tuplet == 3 && !e.doubleFirst;
+        if (command == CNoteToolEntry::kCmdQuintuplet) value = e.tuplet == 5;
+        if (command == CNoteToolEntry::kCmdTripletDoubleFirst) value = e.tuplet == 3 && e.doubleFirst;
         if (command == CNoteToolEntry::kCmdSequential) value = e.entryMode == CNoteToolEntry::kSequential;
         if (command == CNoteToolEntry::kCmdCut) value = e.entryMode == CNoteToolEntry::kCut;
         if (command >= CNoteToolEntry::kCmdSingleVoice && command <= CNoteToolEntry::kCmdLowerVoice)

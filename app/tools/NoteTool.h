@@ -46,6 +46,10 @@ public:
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     bool WantsActivationWithoutSelection() const override;
+    bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
+    bool OnPaletteButton(int newToolbar, int newCommand, int oldToolbar, int oldCommand, int flag) override;
+    bool IsOtherToolsCommand(int paletteCommand) const override;
+    void OnAfterLeaveAddMode() override;
     const std::vector<STypedCommand>* GetTypedCommands() const override;
     QString GetMoveActionName() const override { return QStringLiteral("Change Pitch"); }
 

@@ -25,6 +25,7 @@
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/EngraveNoteLink.h"
 #include "scrivel/symbols/NoteDurationSelection.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "undo/UndoManager.h"
@@ -297,6 +298,37 @@ bool CNoteToolEdits::SetNoteHeadShape(int shape) {
     for (KE::CNoteHead* head : heads) head->SetHeadShape(shape);
     EndStep(true);
     return true;
+}
+
+CNoteToolEdits::SSelectionAnalysis CNoteToolEdits::AnalyseSelection() const {
+    SSelectionAnalysis analysis;
+    KE::CScore* score = Score();
+    if (!score) return analysis;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = score->GetFirstSelected(pos); o; o = score->GetNextSelected(pos)) {
+        auto* head = dynamic_cast<KE::CNoteHead*>(o);
+        if (!head || !head->GetChord()) {
+            analysis.otherObjects = true;
+            continue;
+        }
+        ++analysis.noteHeads;
+        int value = 0, dots = 0, tuplet = 0;
+        SplitNoteLength(TiedTotalLength(*head), value, dots, tuplet);
+        analysis.values.insert(value);
+        analysis.dots.insert(dots);
+        analysis.tuplets.insert(tuplet);
+        analysis.voices.insert(head->GetVoice());
+        const KE::CEngraveNoteLink* note = head->GetEngraveNote();
+        // A head without a shape of its own is a normal one.
+        const long shape = note ? note->GetHeadShape() : KE::CEngraveNoteLink::kNoHeadShape;
+        analysis.shapes.insert(shape == KE::CEngraveNoteLink::kNoHeadShape ? kNormalHeadShape : int(shape));
+    }
+    return analysis;
+}
+
+int CNoteToolEdits::CheckStateOf(const std::set<int>& found, int value) {
+    if (!found.count(value)) return 0;
+    return found.size() == 1 ? 1 : 2;
 }
 
 void CNoteToolEdits::PlaySelectedNotes() {

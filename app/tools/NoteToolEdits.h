@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "app/tools/NoteLoudnessStats.h"
@@ -104,6 +105,18 @@ public:
     bool SetNoteHeadShape(int shape);
     // The selected note heads that start at the earliest selected time.
     void PlaySelectedNotes();
+
+    // What the selected notes have in common, for the menus' check marks.
+    struct SSelectionAnalysis {
+        std::set<int> values, dots, tuplets, voices, shapes;
+        int noteHeads = 0;
+        // A selected object that is not a note head.
+        bool otherObjects = false;
+    };
+    SSelectionAnalysis AnalyseSelection() const;
+    // 1 when every note has the value, 2 when some do, 0 when none.
+    static int CheckStateOf(const std::set<int>& found, int value);
+    static constexpr int kNormalHeadShape = 4;
 
     // ---- written rhythm, voices, staves ----
     // Written form of a tied total length: base value, dots, tuplet (0, 3, 5).

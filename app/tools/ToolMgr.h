@@ -142,6 +142,12 @@ public:
     void SetContextMenuHook(std::function<void(QMenu*, QPoint)> hook) { m_contextHook = std::move(hook); }
     // Enables and checks a tool-menu item by the active tool and the managers.
     void UpdateCommandState(QAction* action) const;
+    // A menu-bar item after the frame's own update: the tools' answer
+    // overrides it where a tool (or the mouse modes, the piano roll) knows
+    // the command; other items keep the frame's state.
+    void UpdateMenuBarState(QAction* action) const;
+    // Each popup of the frame's menu bar asks the tools too (once per popup).
+    void HookMenuBar();
 
     // Test tooling: the mouse mode, whether a timed message is up and the tool
     // that takes input, as lines "mode N", "timed 0|1" and "tool NAME".

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -307,6 +309,96 @@ TEST_F(NoteToolTest, PitchPaneNamesTheSelectedNoteOrTheOneUnderTheMouse) {
     EXPECT_EQ(bar->PaneText(CCustomStatusBar::kPitchPane),
               QString::fromStdString(KE::FormatPitchName(hit.pitch, false)));
     m_tools->MouseModes().OnSelectMode();
+}
+
+TEST_F(NoteToolTest, SelectModeChecksShowWhatTheSelectedNotesHave) {
+    auto state = [this](int command) {
+        bool enabled = false;
+        int checked = -1;
+        EXPECT_TRUE(m_noteTool->UpdateCmdUI(command, enabled, checked)) << command;
+        return checked;
+    };
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    // Two quarters, no dots, no tuplet, single voice, normal heads.
+    EXPECT_EQ(state(10480), 1);
+    EXPECT_EQ(state(10240), 0);
+    EXPECT_EQ(state(34730), 1);
+    EXPECT_EQ(state(34728), 0);
+    EXPECT_EQ(state(34735), 1);
+    EXPECT_EQ(state(34704), 1);
+    EXPECT_EQ(state(43053), 1);
+    // The D an eighth: both values mixed.
+    Select({Head(0, 480, 62)});
+    ASSERT_TRUE(m_noteTool->Edits().SetNoteDuration(240, 0, -1));
+    Settle();
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    EXPECT_EQ(state(10480), 2);
+    EXPECT_EQ(state(10240), 2);
+    EXPECT_EQ(state(10960), 0);
+    // A triangle head on one of them.
+    Select({Head(0, 0, 60)});
+    ASSERT_TRUE(m_noteTool->Edits().SetNoteHeadShape(223));
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    EXPECT_EQ(state(43058), 2);
+    EXPECT_EQ(state(43053), 2);
+    // In add mode the entry settings show.
+    Score().ClearSelection(false);
+    m_tools->MouseModes().OnAddMode();
+    m_noteTool->Entry().OnEntryCommand(10240);
+    EXPECT_EQ(state(10240), 1);
+    EXPECT_EQ(state(10480), 0);
+    EXPECT_EQ(state(34735), 1);
+    m_tools->MouseModes().OnSelectMode();
+}
+
+TEST_F(NoteToolTest, MenuBarItemsTakeTheToolsStates) {
+    QMenuBar* bar = m_frame.GetMenuBarMenu();
+    ASSERT_NE(bar, nullptr);
+    QMenu* menu = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->menu()) menu = top->menu();
+    ASSERT_NE(menu, nullptr);
+    QAction* drag = menu->addAction(QStringLiteral("Enable dragging of note pitches"));
+    drag->setData(CNoteTool::kDragPitchesCommand);
+    m_tools->HookMenuBar();
+    m_tools->HookMenuBar();  // once per popup however often asked
+    // The note tool answers while a note is selected.
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    m_noteTool->dragNotePitches = true;
+    emit menu->aboutToShow();
+    EXPECT_TRUE(drag->isCheckable());
+    EXPECT_TRUE(drag->isChecked());
+    m_noteTool->dragNotePitches = false;
+    emit menu->aboutToShow();
+    EXPECT_FALSE(drag->isChecked());
+    menu->removeAction(drag);
+}
+
+TEST_F(NoteToolTest, PaletteButtonsSwitchTheNoteFace) {
+    // The loudness button remembers itself; "Add notes" returns to normal entry.
+    m_noteTool->Entry().entryMode = CNoteToolEntry::kSequential;
+    EXPECT_FALSE(m_noteTool->OnPaletteButton(1787, CNoteTool::kVelocityCommand, 128, 42210, 0));
+    EXPECT_EQ(m_noteTool->lastPaletteCommand, CNoteTool::kVelocityCommand);
+    EXPECT_TRUE(m_noteTool->OnPaletteButton(128, CNoteTool::kAddNotesCommand, 1787, CNoteTool::kVelocityCommand, 0));
+    EXPECT_EQ(m_noteTool->lastPaletteCommand, CNoteTool::kAddNotesCommand);
+    EXPECT_EQ(m_noteTool->Entry().entryMode, CNoteToolEntry::kNormal);
+    EXPECT_EQ(m_frame.PaletteManager()->CurrentTool(), 128);
+    // The ruler button shows the rulers in normal entry; any other button hides them.
+    EXPECT_FALSE(m_noteTool->OnPaletteButton(1790, 42253, 128, 42243, 0));
+    EXPECT_TRUE(m_noteTool->Entry().rulerShown);
+    EXPECT_FALSE(m_noteTool->OnPaletteButton(1764, 42292, 1790, 42253, 0));
+    EXPECT_FALSE(m_noteTool->Entry().rulerShown);
+    // Chosen from the palette: the piano-roll commands reach the piano-roll manager.
+    int command = 42296, toolbar = 1778;
+    EXPECT_TRUE(m_noteTool->OnChosenFromPalette(command, toolbar, 42243, 0));
+    EXPECT_EQ(m_tools->PianoRoll().GetToolbarId(), 1778);
+    EXPECT_EQ(m_noteTool->lastPaletteCommand, 42296);
+    command = 42296;
+    m_noteTool->OnChosenFromPalette(command, toolbar, 42296, 0);
+    EXPECT_NE(m_tools->PianoRoll().GetToolbarId(), 1778) << "42296 twice returns to the mode's toolbar";
 }
 
 }  // namespace
