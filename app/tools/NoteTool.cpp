@@ -381,6 +381,7 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {34733, "Triplet\t33"},
         {34734, "Quintuplet\t55"},
         {0, nullptr},
+        {kCmdPianoRollToggle, "Attack and release (piano roll)\tShift + Y"},
         {kCmdDeleteNote, "&Delete note\tDel"},
         {kCmdAddTie, "Add &tie to selected note\tti or ="},
         {kCmdCollapseTie, "&Collapse (or uncollapse) tie\tct"},
@@ -1130,6 +1131,10 @@ bool CNoteTool::OnToolCommand(int id) {
         ConvertSelectionToRegion();
         return true;
     }
+    if (id == kCmdPianoRollToggle) {
+        Frame()->PostCommand(CPianoRollMgr::kViewTogglePianoRoll);
+        return true;
+    }
     if (id == kCmdSaveAdjustments || id == kCmdApplyAdjustments) {
         if (id == kCmdSaveAdjustments)
             m_edits->SaveDurationAdjustments();
@@ -1227,7 +1232,7 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
                                                                                   : stats.distinctTicks >= 2);
         return true;
     }
-    if (command == kCmdConstantVelocity || command == kCmdConstantVelocityButton) {
+    if (command == kCmdConstantVelocity || command == kCmdConstantVelocityButton || command == kCmdPianoRollToggle) {
         enabled = true;
         return true;
     }

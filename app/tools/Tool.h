@@ -40,6 +40,7 @@ class CMouseModeMgr;
 class CPianoRollMgr;
 class CToolMgr;
 class CToolSelection;
+class CViewUndoSnapshot;
 
 // One row of a tool's typed-command table: the typed text and the command it
 // sends. A text ending in an operator and "#" takes a number in place of "#".
@@ -114,6 +115,10 @@ public:
     virtual bool UpdateCmdUI(int command, bool& enabled, int& checked) const;
     virtual void OnSelectionChanged(bool playing);
     virtual void OnUndoStateChanged(unsigned /*undoId*/) {}
+    // The view's undo state: whether the piano roll counts as shown and the
+    // step's command id, which the tool hears of once undo or redo is done.
+    void SaveUndoState(CViewUndoSnapshot& snapshot) override;
+    void RestoreUndoState(CViewUndoSnapshot& snapshot) override;
     virtual bool ConstrainsObjectDrag() const { return false; }
     virtual void OnBeginObjectDrag() {}
     virtual void OnEndObjectDrag() {}

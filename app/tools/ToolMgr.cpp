@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CantrixMenuBar.h"
@@ -113,6 +114,7 @@ CToolMgr::CToolMgr(CCantrixMainFrame& frame, const CToolFactory& factory) : m_fr
 }
 
 CToolMgr::~CToolMgr() {
+    m_queue.reset();
     m_routers.clear();
     if (!m_frameAlive) return;
     m_frame.SetToolSource({}, {});
@@ -354,6 +356,12 @@ void CToolMgr::AttachView(CCantrixView* view) {
     for (auto& router : m_routers)
         if (router->View() == view) return;
     m_routers.push_back(std::make_unique<CToolInputRouter>(*this, view));
+}
+
+void CToolMgr::QueueUndoNotice(CTool* tool, unsigned commandId) {
+    if (!tool) return;
+    if (!m_queue) m_queue = std::make_unique<QObject>();
+    QTimer::singleShot(0, m_queue.get(), [tool, commandId] { tool->OnUndoStateChanged(commandId); });
 }
 
 void CToolMgr::HookMenuBar() {

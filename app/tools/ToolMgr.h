@@ -149,6 +149,9 @@ public:
     // Each popup of the frame's menu bar asks the tools too (once per popup).
     void HookMenuBar();
 
+    // Tells the tool, once the running undo or redo is over, which step it changed.
+    void QueueUndoNotice(CTool* tool, unsigned commandId);
+
     // Test tooling: the mouse mode, whether a timed message is up and the tool
     // that takes input, as lines "mode N", "timed 0|1" and "tool NAME".
     QStringList TestStateLines() const;
@@ -186,6 +189,8 @@ private:
     bool m_shift = false, m_ctrl = false, m_autoRepeat = false;
     QPointer<QMenu> m_toolMenu;
     std::function<void(QMenu*, QPoint)> m_contextHook;
+    // Queued calls die with it, before the tools they would reach.
+    std::unique_ptr<QObject> m_queue;
 };
 
 }  // namespace CX

@@ -12,7 +12,9 @@
 #include "app/shell/PaletteMgr.h"
 #include "app/tools/NoteToolDialogs.h"
 #include "app/tools/PianoRollMgr.h"
+#include "app/view/EditCycle.h"
 #include "app/view/RangeSelection.h"
+#include "app/view/ViewEditLink.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/foundation/PitchName.h"
@@ -399,6 +401,35 @@ TEST_F(NoteToolTest, PaletteButtonsSwitchTheNoteFace) {
     command = 42296;
     m_noteTool->OnChosenFromPalette(command, toolbar, 42296, 0);
     EXPECT_NE(m_tools->PianoRoll().GetToolbarId(), 1778) << "42296 twice returns to the mode's toolbar";
+}
+
+TEST_F(NoteToolTest, PianoRollToggleAndUndoKeepItsStateAndTellTheTool) {
+    CPianoRollMgr& roll = m_tools->PianoRoll();
+    ASSERT_FALSE(roll.IsShownFlag());
+    // "Attack and release" posts the view's toggle.
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    m_frame.OnCmdMsg(32879);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(roll.IsShownFlag());
+
+    // A step made with the piano roll shown brings it back on undo, and the
+    // tool refreshes its piano-roll status for the step undone.
+    const Bytes before = SongBytes();
+    ASSERT_TRUE(m_noteTool->Edits().SetPerformedDuration(300));
+    Settle();
+    m_frame.OnCmdMsg(32879);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(roll.IsShownFlag());
+    m_frame.GetStatusBar()->SetMessage(QStringLiteral("stale"));
+    View().EditLink()->Cycle().UndoRedo(true, 1);
+    QCoreApplication::processEvents();
+    Settle();
+    EXPECT_EQ(SongBytes(), before);
+    EXPECT_TRUE(roll.IsShownFlag());
+    EXPECT_EQ(m_frame.GetStatusBar()->BarText(), m_noteTool->Edits().PianoRollStatus());
+    EXPECT_NE(m_frame.GetStatusBar()->BarText(), QStringLiteral("stale"));
+    roll.SetShownFlag(false);
 }
 
 }  // namespace
