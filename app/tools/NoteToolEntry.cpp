@@ -1,5 +1,7 @@
 #include "app/tools/NoteToolEntry.h"
 
+#include <QCursor>
+
 #include <algorithm>
 
 #include "app/view/CantrixView.h"
@@ -359,10 +361,18 @@ bool CNoteToolEntry::StartFromSelectedNote() {
     return Refresh(insertion);
 }
 
+bool CNoteToolEntry::StartFromMouse() {
+    const QPoint at = m_view->mapFromGlobal(QCursor::pos());
+    SHit hit;
+    if (!m_view->rect().contains(at) || !HitTest(at, hit)) return false;
+    insertion = hit;
+    return true;
+}
+
 bool CNoteToolEntry::MoveInsertionPointHorizontally(bool forward) {
     KE::CSong* song = m_view->GetSong();
     if (!song) return false;
-    if (!StartFromSelectedNote() && !insertion.track) return false;
+    if (!StartFromSelectedNote() && !insertion.track && !StartFromMouse()) return false;
     KE::CConductor* conductor = song->GetConductor();
     const long from = conductor->GetTickOfLocation(insertion.location);
     const long target = forward ? from + StepLength() : from - StepLength();
@@ -386,7 +396,7 @@ bool CNoteToolEntry::MoveInsertionPointHorizontally(bool forward) {
 }
 
 bool CNoteToolEntry::MoveInsertionPointVertically(bool up) {
-    if (!StartFromSelectedNote() && !insertion.track) return false;
+    if (!StartFromSelectedNote() && !insertion.track && !StartFromMouse()) return false;
     // Staff steps count down the staff.
     insertion.staffStep += up ? -1 : 1;
     keyboardInsertion = true;

@@ -111,6 +111,8 @@ public:
 private:
     // A single selected note becomes the insertion point (and is deselected).
     bool StartFromSelectedNote();
+    // Else the place under the mouse cursor, when it is over the view.
+    bool StartFromMouse();
     bool InsertSequentialNote(const SHit& hit);
     bool CutAt(const SHit& hit);
     bool Refresh(SHit& hit) const;
