@@ -13,6 +13,7 @@
 
 #include "app/shell/EditTool.h"
 #include "app/shell/PaletteTool.h"
+#include "app/tools/GraceEntrySettings.h"
 #include "app/view/UndoableTool.h"
 #include "app/view/ViewDragTool.h"
 #include "scrivel/foundation/Slice.h"
@@ -137,6 +138,9 @@ public:
     const QRect& FeedbackRect() const { return m_feedbackRect; }
     virtual int GetHitTestMode() const { return 4; }
     virtual bool TrackInsertionMeasure(CCantrixView* /*view*/, QPoint /*point*/) { return false; }
+    // The grace-note tool answers what a grace note entered by the note tool
+    // gets; other tools leave the defaults.
+    virtual bool GetGraceEntrySettings(SGraceEntrySettings& /*settings*/) const { return false; }
     // The tool's own commands; false passes the command on.
     virtual bool OnToolCommand(int id);
 
