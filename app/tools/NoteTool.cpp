@@ -247,6 +247,14 @@ void CNoteTool::Audition(KE::CTrack* track, long tick, const std::vector<int>& p
                       program);
 }
 
+void CNoteTool::SyncGraceEntry() {
+    m_entry->graceEntry = IsAddMode() && IsGraceEntry();
+    if (!m_entry->graceEntry) return;
+    m_entry->grace = SGraceEntrySettings();
+    if (CTool* grace = Manager().FindToolByCommand(kGraceCommand); grace && grace != this)
+        grace->GetGraceEntrySettings(m_entry->grace);
+}
+
 bool CNoteTool::Sync() const {
     CCantrixView* view = ActiveView();
     if (!view) return false;
@@ -574,6 +582,7 @@ bool CNoteTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers flags, Q
     if (!Sync()) return false;
     if (IsPlaying()) return false;
     if (StatusBar()) StatusBar()->ClearTimedMessage();
+    SyncGraceEntry();
     // A cut ends notes; only an added note has a pitch to drag.
     if (dragNotePitches && m_entry->entryMode != CNoteToolEntry::kCut && BeginAddPitchDrag(view, point)) return true;
     m_entry->AddNoteAt(point);
@@ -596,6 +605,7 @@ bool CNoteTool::OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers flags, QPo
         return true;
     }
     if (IsAddMode() && Sync()) {
+        SyncGraceEntry();
         // The mouse takes the lead from the keyboard's insertion point.
         m_entry->keyboardInsertion = false;
         return ShowFeedback(view, point);
@@ -611,6 +621,7 @@ void CNoteTool::ConstrainDragPoint(QPoint& point) {
 }
 
 void CNoteTool::OnLeaveAddMode() {
+    m_entry->graceEntry = false;
     if (CCantrixView* view = ActiveView()) HideFeedback(view);
 }
 
@@ -871,7 +882,11 @@ bool CNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shi
         }
         return Navigate(up ? kCmdNoteAbove : kCmdNoteBelow) || true;
     }
-    if (key == Qt::Key_Insert) return IsAddMode() && m_entry->AddNoteAtInsertionPoint();
+    if (key == Qt::Key_Insert) {
+        if (!IsAddMode()) return false;
+        SyncGraceEntry();
+        return m_entry->AddNoteAtInsertionPoint();
+    }
     if (key == Qt::Key_Plus) return OnToolCommand(shift ? kCmdOctaveUp : kCmdRaise) || true;
     if (key == Qt::Key_Minus) return OnToolCommand(shift ? kCmdOctaveDown : kCmdLower) || true;
     return false;

@@ -24,6 +24,7 @@ public:
     static constexpr int kAddNotesCommand = 42243;
     static constexpr int kVelocityCommand = 43952;
     static constexpr int kGraceToolbar = 1791;
+    static constexpr int kGraceCommand = 42242;
     static constexpr int kEntryModeToolbar = 1790;
     static constexpr int kVelocityToolbar = 1787;
     static constexpr int kDragPitchesCommand = 42828;
@@ -101,6 +102,8 @@ public:
 
 private:
     bool Sync() const;
+    // Grace entry follows the palette; its settings come from the grace-note tool.
+    void SyncGraceEntry();
     void ShowStatus(const QString& text, bool timed) const;
     bool OnTimingCommand(int id);
     bool OnVelocityCommand(int id);

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "app/tools/GraceEntrySettings.h"
 #include "scrivel/foundation/Location.h"
 
 namespace KE {
@@ -80,6 +81,10 @@ public:
     int modeBeforeCut = kNormal;
     long lastCutGap = 0;
     bool rulerShown = false;
+    // Grace entry (the grace-note palette in an add mode): clicks add grace
+    // notes with these settings in front of the note after the click.
+    bool graceEntry = false;
+    SGraceEntrySettings grace;
 
     long StepLength() const;
     // The tuplet kind and ticks a new note gets at the location.
@@ -114,6 +119,7 @@ private:
     // Else the place under the mouse cursor, when it is over the view.
     bool StartFromMouse();
     bool InsertSequentialNote(const SHit& hit);
+    bool InsertGraceNote(const SHit& hit);
     bool CutAt(const SHit& hit);
     bool Refresh(SHit& hit) const;
     void Status(const QString& text) const;

@@ -432,5 +432,35 @@ TEST_F(NoteToolTest, PianoRollToggleAndUndoKeepItsStateAndTellTheTool) {
     roll.SetShownFlag(false);
 }
 
+TEST_F(NoteToolTest, GraceEntryAddsAGraceNoteBeforeTheNextNote) {
+    m_tools->MouseModes().OnAddMode();
+    m_frame.PaletteManager()->SetCurrentCommand(CNoteTool::kGraceToolbar);
+    ASSERT_TRUE(m_noteTool->IsGraceEntry());
+    EXPECT_EQ(m_noteTool->GetName(false), QStringLiteral("Grace Note"));
+    EXPECT_EQ(m_noteTool->GetMenuResourceId(), 1806);
+    EXPECT_EQ(m_noteTool->GetPaletteToolbarId(), CNoteTool::kGraceToolbar);
+    const Bytes before = SongBytes();
+    const int steps = Undo().GetCount();
+    // Clicked between the C and the D: a sixty-fourth grace note in front of the D.
+    const QPoint point = At(0, 300, 3);
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, point);
+    Settle();
+    ASSERT_EQ(Undo().GetCount(), steps + 1) << m_frame.GetStatusBar()->BarText().toStdString();
+    EXPECT_EQ(UndoName(), "Add Grace Note");
+    KE::CNoteHead* grace = nullptr;
+    for (int pitch = 0; pitch < 128 && !grace; ++pitch) grace = Head(0, 420, pitch);
+    ASSERT_NE(grace, nullptr) << "a grace note at 420";
+    ASSERT_NE(grace->GetChord(), nullptr);
+    EXPECT_TRUE(grace->GetChord()->IsSmall());
+    EXPECT_NE(Head(0, 480, 62), nullptr) << "the D keeps its place";
+    m_view->grab()
+        .toImage()
+        .copy(QRect(point - QPoint(150, 80), QSize(300, 160)))
+        .save(test::OutputPath(QStringLiteral("note_grace_entry.png")));
+    ExpectUndoRedoExact(before);
+    m_frame.PaletteManager()->SetCurrentCommand(128);
+    m_tools->MouseModes().OnSelectMode();
+}
+
 }  // namespace
 }  // namespace CX
