@@ -389,6 +389,8 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {34733, "Triplet\t33"},
         {34734, "Quintuplet\t55"},
         {0, nullptr},
+        {kCmdDivideTuplet, "&Divide triplet or quintuplets into two tuplets\tdt"},
+        {kCmdJoinTuplets, "&Join pair of triplets or quintuplets\tjt"},
         {kCmdPianoRollToggle, "Attack and release (piano roll)\tShift + Y"},
         {kCmdDeleteNote, "&Delete note\tDel"},
         {kCmdAddTie, "Add &tie to selected note\tti or ="},
@@ -1000,6 +1002,12 @@ bool CNoteTool::OnRhythmCommand(int id) {
     case kCmdCombineChord:
         m_edits->CombineIntoChord();
         return true;
+    case kCmdDivideTuplet:
+        if (!IsPlaying()) m_edits->DivideTuplet();
+        return true;
+    case kCmdJoinTuplets:
+        if (!IsPlaying()) m_edits->JoinTuplets();
+        return true;
     case kCmdAddTie:
         m_edits->AddTie();
         return true;
@@ -1249,6 +1257,10 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     }
     if (command == kCmdConstantVelocity || command == kCmdConstantVelocityButton || command == kCmdPianoRollToggle) {
         enabled = true;
+        return true;
+    }
+    if (command == kCmdDivideTuplet || command == kCmdJoinTuplets) {
+        enabled = stopped && (command == kCmdDivideTuplet ? m_edits->CanDivideTuplet() : m_edits->CanJoinTuplets());
         return true;
     }
     if (command == kCmdSaveAdjustments || command == kCmdApplyAdjustments) {

@@ -24,6 +24,8 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/EngraveNoteLink.h"
 #include "scrivel/symbols/NoteDurationSelection.h"
@@ -428,8 +430,66 @@ bool CNoteToolEdits::ConvertToTuplet(int kind, bool performedOnly) {
     return true;
 }
 
-bool CNoteToolEdits::DivideTuplet() { return false; }
-bool CNoteToolEdits::JoinTuplets() { return false; }
+KE::CTrackMeasureZone* CNoteToolEdits::SelectedTupletGroup(KE::CTrackMeasure** measureOut) const {
+    KE::CScore* score = Score();
+    KE::COndrel* first = nullptr;
+    if (score) {
+        KE::POSITION pos = nullptr;
+        first = score->GetFirstSelected(pos);
+    }
+    // A note head's chord, or a rest's.
+    auto* head = dynamic_cast<KE::CNoteHead*>(first);
+    KE::CChord* chord = head ? head->GetChord() : KE::CChord::GetChordOf(first, true);
+    KE::CTrack* track = chord ? chord->GetTrack() : nullptr;
+    if (!track) return nullptr;
+    const KE::CLocation at = chord->GetChordLocation();
+    KE::CTrackMeasure* measure = track->GetMeasure(int(at.m_measure), nullptr, KE::CreateMissing::No);
+    if (!measure) return nullptr;
+    if (measureOut) *measureOut = measure;
+    const int voice = head ? head->GetVoice() : chord->m_voice;
+    return measure->FindZoneAt(voice >= 0 && voice <= 2 ? voice : 0, at.m_slice);
+}
+
+bool CNoteToolEdits::CanDivideTuplet() const {
+    const KE::CTrackMeasureZone* zone = SelectedTupletGroup(nullptr);
+    return zone && zone->IsTuplet();
+}
+
+bool CNoteToolEdits::CanJoinTuplets() const {
+    const KE::CTrackMeasureZone* zone = SelectedTupletGroup(nullptr);
+    return zone && zone->IsTuplet() && zone->FindNextOfGroup(false);
+}
+
+bool CNoteToolEdits::EditTupletGroup(const QString& name, const std::function<void(KE::CUndoManager*)>& edit) {
+    KE::CSong* song = Song();
+    if (!song || !BeginStep(name, 0, true)) return false;
+    bool ok = true;
+    try {
+        edit(song->GetActiveUndoManager());
+        ok = KE::GetLastEngineError(nullptr, nullptr) == 0;
+    } catch (const KE::COndrelException&) {
+        ok = false;
+    }
+    if (!ok) ShowEngineError();
+    EndStep(ok);
+    return ok;
+}
+
+bool CNoteToolEdits::DivideTuplet() {
+    KE::CTrackMeasureZone* zone = SelectedTupletGroup(nullptr);
+    if (!zone || !zone->IsTuplet()) return false;
+    return EditTupletGroup(QStringLiteral("Divide Tuplet in Two"),
+                           [zone](KE::CUndoManager* undo) { zone->SplitInHalf(undo); });
+}
+
+bool CNoteToolEdits::JoinTuplets() {
+    KE::CTrackMeasure* measure = nullptr;
+    KE::CTrackMeasureZone* zone = SelectedTupletGroup(&measure);
+    KE::CTrackMeasureZone* next = zone && zone->IsTuplet() ? zone->FindNextOfGroup(false) : nullptr;
+    if (!next) return false;
+    return EditTupletGroup(QStringLiteral("Combine Two Tuplets into One"),
+                           [=](KE::CUndoManager* undo) { measure->CombineTuplets(undo, zone, next); });
+}
 
 bool CNoteToolEdits::AddTie() {
     KE::CScore* score = Score();

@@ -17,6 +17,9 @@ class CNoteHead;
 class CScore;
 class CSong;
 class CTrack;
+class CTrackMeasure;
+class CTrackMeasureZone;
+class CUndoManager;
 }  // namespace KE
 
 namespace CX {
@@ -124,8 +127,12 @@ public:
     // A negative part keeps each note's own.
     bool SetNoteDuration(int value, int dots, int tuplet);
     bool ConvertToTuplet(int kind, bool performedOnly);
+    // The tuplet group (zone) of the first selected note or rest: divided in
+    // two halves, or joined with the next group of its voice.
     bool DivideTuplet();
     bool JoinTuplets();
+    bool CanDivideTuplet() const;
+    bool CanJoinTuplets() const;
     // Each selected note tied to the adjacent note of its pitch.
     bool AddTie();
     // Collapses the selected notes' tie chains, or expands collapsed ones.
@@ -170,6 +177,8 @@ private:
     bool RefuseGraceTiming() const;
     // Runs the action on the selected notes, or on the range's notes selected
     // for the while when nothing is selected; false when there are none.
+    KE::CTrackMeasureZone* SelectedTupletGroup(KE::CTrackMeasure** measure) const;
+    bool EditTupletGroup(const QString& name, const std::function<void(KE::CUndoManager*)>& edit);
     bool WithSelectionOrRange(const std::function<bool()>& action);
     bool ApplyVelocities(const QString& name, unsigned commandId, const std::function<int(KE::CNoteHead&)>& value,
                          bool refuseWhilePlaying = false);

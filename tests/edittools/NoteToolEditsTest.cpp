@@ -12,6 +12,7 @@
 #include "app/view/ViewEditLink.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/Conductor.h"
@@ -369,6 +370,56 @@ TEST_F(NoteToolEditsTest, DurationAdjustmentsAreLearntFromNotesAndApplied) {
     // Nothing selected and no range: nothing to learn from.
     range.Clear();
     EXPECT_FALSE(m_edits->SaveDurationAdjustments());
+}
+
+TEST_F(NoteToolEditsTest, TupletGroupsDivideInTwoAndJoinAgain) {
+    Select({Head(0, 0, 60)});
+    EXPECT_FALSE(m_edits->CanDivideTuplet()) << "plain notes are no tuplet";
+    EXPECT_FALSE(m_edits->DivideTuplet());
+    // The first two beats become two groups of triplet eighths.
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    ASSERT_TRUE(m_edits->DeleteSelection());
+    ASSERT_EQ(View().EditLink()->Cycle().BeginEdit("Setup", 0, false), 1);
+    for (int i = 0; i < 6; ++i) {
+        KE::SNewNote note;
+        note.start = KE::CLocation(0, KE::CSlice::FromTicks(160 * i));
+        note.length = 160;
+        note.pitch = 60 + i;
+        note.tuplet.memberCount = 3;
+        note.tuplet.zoneStart = KE::CLocation(0, KE::CSlice::FromTicks(i < 3 ? 0 : 480));
+        note.tuplet.zoneLength = 480;
+        ASSERT_TRUE(KE::CTrackNoteEditing::AddNoteToTrack(*Track(), note, false)) << i;
+    }
+    ASSERT_EQ(View().EditLink()->Cycle().EndEdit(-1, true), 1);
+    View().EngraveAndLayout(0, true);
+    Settle();
+    KE::CNoteHead* first = Head(0, 0, 60);
+    ASSERT_NE(first, nullptr);
+    Select({first});
+    ASSERT_TRUE(m_edits->CanDivideTuplet());
+    ASSERT_TRUE(m_edits->CanJoinTuplets());
+
+    const Bytes two = SongBytes();
+    const int steps = Undo().GetCount();
+    ASSERT_TRUE(m_edits->JoinTuplets()) << m_status.toStdString();
+    Settle();
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Combine Two Tuplets into One");
+    EXPECT_NE(SongBytes(), two);
+    // Joined with the plain rest of the measure: refused, nothing changes.
+    Select({Head(0, 0, 60)});
+    const Bytes one = SongBytes();
+    const int joined = Undo().GetCount();
+    EXPECT_FALSE(m_edits->JoinTuplets());
+    EXPECT_EQ(Undo().GetCount(), joined);
+    EXPECT_EQ(SongBytes(), one);
+    EXPECT_FALSE(m_status.isEmpty() && m_message.isEmpty()) << "the engine's refusal is shown";
+    // Divided again, the halves are the two groups of before.
+    ASSERT_TRUE(m_edits->DivideTuplet()) << m_status.toStdString();
+    Settle();
+    EXPECT_EQ(UndoName(), "Divide Tuplet in Two");
+    EXPECT_EQ(SongBytes(), two);
+    ExpectUndoRedoExact(one);
 }
 
 }  // namespace
