@@ -372,8 +372,10 @@ void CToolMgr::HookMenuBar() {
         // The tool's own popup asks the tools already.
         if (!menu || menu == m_toolMenu || menu->property("cxToolStates").toBool()) continue;
         menu->setProperty("cxToolStates", true);
-        // Connected after the frame's update, so this answer comes last.
-        QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        // Connected after the frame's update, so this answer comes last; the
+        // connection ends with the manager.
+        if (!m_queue) m_queue = std::make_unique<QObject>();
+        QObject::connect(menu, &QMenu::aboutToShow, m_queue.get(), [this, menu] {
             for (QAction* action : menu->actions()) UpdateMenuBarState(action);
         });
     }

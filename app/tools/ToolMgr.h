@@ -189,7 +189,7 @@ private:
     bool m_shift = false, m_ctrl = false, m_autoRepeat = false;
     QPointer<QMenu> m_toolMenu;
     std::function<void(QMenu*, QPoint)> m_contextHook;
-    // Queued calls die with it, before the tools they would reach.
+    // Queued calls and menu-bar hooks die with it, before the tools they would reach.
     std::unique_ptr<QObject> m_queue;
 };
 
