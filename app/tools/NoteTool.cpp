@@ -651,6 +651,14 @@ bool CNoteTool::AddModeGhost(QPoint point, CNoteGhost::SPlace& place) {
     place.value = m_entry->noteValue;
     place.dots = m_entry->dots;
     place.tuplet = m_entry->tuplet;
+    if (m_entry->graceEntry) {
+        // Grace entry shows an eighth of cue size, whatever its value.
+        place.value = 240;
+        place.dots = 0;
+        place.tuplet = 0;
+        place.grace = true;
+        place.slash = m_entry->grace.slash != 0;
+    }
     place.highlight = hit.measure;
     place.rulerTicks = m_entry->StepLength();
     return true;

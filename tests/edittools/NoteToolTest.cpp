@@ -443,6 +443,16 @@ TEST_F(NoteToolTest, GraceEntryAddsAGraceNoteBeforeTheNextNote) {
     const int steps = Undo().GetCount();
     // Clicked between the C and the D: a sixty-fourth grace note in front of the D.
     const QPoint point = At(0, 300, 3);
+    // The ghost is a cue-size grace note.
+    QMouseEvent hover(QEvent::MouseMove, point, m_view->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_view, &hover);
+    EXPECT_TRUE(m_noteTool->Ghost().grace);
+    EXPECT_EQ(m_noteTool->Ghost().value, 240);
+    ASSERT_FALSE(m_noteTool->FeedbackRect().isEmpty());
+    m_view->grab()
+        .toImage()
+        .copy(m_noteTool->FeedbackRect().adjusted(-60, -30, 60, 30))
+        .save(test::OutputPath(QStringLiteral("note_grace_ghost.png")));
     QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, point);
     Settle();
     ASSERT_EQ(Undo().GetCount(), steps + 1) << m_frame.GetStatusBar()->BarText().toStdString();
