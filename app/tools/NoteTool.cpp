@@ -97,6 +97,7 @@ enum : int {
     kCmdSaveAdjustments = 42408,
     kCmdApplyAdjustments = 42406,
     kCmdPianoRollToggle = 32879,
+    kCmdLoudnessToggle = 43986,
     kCmdConstantVelocity = 41026,
     kCmdConstantVelocityButton = 42812,
 };
@@ -161,6 +162,9 @@ const STimingCommand* FindTiming(int id) {
             if (i == id) return &c;
     return nullptr;
 }
+
+// Commands the note tool's menus show that the grace-note tool carries out.
+bool IsGraceToolCommand(int id) { return id == 42889 || id == 42876 || (id >= 42917 && id <= 42920); }
 
 // The commands whose check marks show the selected notes' values in select mode.
 bool IsSelectionValueCommand(int id) {
@@ -251,8 +255,7 @@ void CNoteTool::SyncGraceEntry() {
     m_entry->graceEntry = IsAddMode() && IsGraceEntry();
     if (!m_entry->graceEntry) return;
     m_entry->grace = SGraceEntrySettings();
-    if (CTool* grace = Manager().FindToolByCommand(kGraceCommand); grace && grace != this)
-        grace->GetGraceEntrySettings(m_entry->grace);
+    if (CTool* grace = GraceTool()) grace->GetGraceEntrySettings(m_entry->grace);
 }
 
 bool CNoteTool::Sync() const {
@@ -1166,6 +1169,13 @@ bool CNoteTool::OnToolCommand(int id) {
         Frame()->PostCommand(CPianoRollMgr::kViewTogglePianoRoll);
         return true;
     }
+    if (id == kCmdLoudnessToggle) {
+        // The frame switches the display of velocities.
+        Frame()->PostCommand(4009);
+        return true;
+    }
+    // The grace-note tool's own commands, and while its palette shows, any it knows.
+    if (IsGraceToolCommand(id)) return PassToGraceTool(id) || true;
     if (id == kCmdSaveAdjustments || id == kCmdApplyAdjustments) {
         if (id == kCmdSaveAdjustments)
             m_edits->SaveDurationAdjustments();
@@ -1183,7 +1193,26 @@ bool CNoteTool::OnToolCommand(int id) {
         UpdateStatusText();
         return true;
     }
-    return CTool::OnToolCommand(id);
+    if (CTool::OnToolCommand(id)) return true;
+    CPaletteMgr* palette = Frame() ? Frame()->PaletteManager() : nullptr;
+    return palette && palette->CurrentTool() == kGraceToolbar && PassToGraceTool(id);
+}
+
+CTool* CNoteTool::GraceTool() const {
+    CTool* grace = Manager().FindToolByCommand(kGraceCommand);
+    // Without a grace-note tool the lookup falls back to the no-object tool,
+    // which would hand the command straight back.
+    return grace && grace != this && grace->IsCommand(kGraceCommand) ? grace : nullptr;
+}
+
+bool CNoteTool::PassToGraceTool(int id) {
+    CTool* grace = GraceTool();
+    // A grace-note tool that hands note commands back must not loop.
+    if (!grace || m_passingToGrace) return false;
+    m_passingToGrace = true;
+    const bool handled = grace->OnToolCommand(id);
+    m_passingToGrace = false;
+    return handled;
 }
 
 bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
@@ -1263,7 +1292,10 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
                                                                                   : stats.distinctTicks >= 2);
         return true;
     }
-    if (command == kCmdConstantVelocity || command == kCmdConstantVelocityButton || command == kCmdPianoRollToggle) {
+    if (IsGraceToolCommand(command))
+        if (CTool* grace = GraceTool()) return grace->UpdateCmdUI(command, enabled, checked);
+    if (command == kCmdConstantVelocity || command == kCmdConstantVelocityButton || command == kCmdPianoRollToggle ||
+        command == kCmdLoudnessToggle) {
         enabled = true;
         return true;
     }

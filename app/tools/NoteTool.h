@@ -104,6 +104,10 @@ private:
     bool Sync() const;
     // Grace entry follows the palette; its settings come from the grace-note tool.
     void SyncGraceEntry();
+    // The grace-note tool (null while there is none) and the commands the note tool passes to it.
+    CTool* GraceTool() const;
+    bool PassToGraceTool(int id);
+    bool m_passingToGrace = false;
     void ShowStatus(const QString& text, bool timed) const;
     bool OnTimingCommand(int id);
     bool OnVelocityCommand(int id);

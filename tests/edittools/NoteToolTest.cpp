@@ -472,5 +472,25 @@ TEST_F(NoteToolTest, GraceEntryAddsAGraceNoteBeforeTheNextNote) {
     m_tools->MouseModes().OnSelectMode();
 }
 
+TEST_F(NoteToolTest, LoudnessToggleAndGraceCommandsWithoutAGraceTool) {
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    ASSERT_FALSE(m_frame.IsVelocityModeActive(false));
+    m_frame.OnCmdMsg(43986);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_frame.IsVelocityModeActive(false));
+    m_frame.OnCmdMsg(43986);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_frame.IsVelocityModeActive(false));
+    // The grace-note tool's commands go to it; without one they end quietly,
+    // also while the grace palette shows (no loop through the fallback tool).
+    m_frame.PaletteManager()->SetCurrentCommand(CNoteTool::kGraceToolbar);
+    const int steps = Undo().GetCount();
+    EXPECT_TRUE(m_noteTool->OnToolCommand(42917));
+    EXPECT_FALSE(m_noteTool->OnToolCommand(49999));
+    EXPECT_EQ(Undo().GetCount(), steps);
+    m_frame.PaletteManager()->SetCurrentCommand(128);
+}
+
 }  // namespace
 }  // namespace CX
