@@ -630,8 +630,15 @@ void CNoteTool::OnLeaveAddMode() {
     if (CCantrixView* view = ActiveView()) HideFeedback(view);
 }
 
+void CNoteTool::Activate() {
+    // The keyboard's insertion point starts afresh with the tool.
+    m_entry->keyboardInsertion = false;
+    CTool::Activate();
+}
+
 void CNoteTool::Deactivate(CTool* newTool, bool keepStatus) {
     if (IsPitchDragActive()) EndPitchDrag(ActiveView(), false);
+    m_entry->rulerShown = false;
     // The pane is the note tool's while it is current.
     if (CCustomStatusBar* bar = StatusBar()) bar->SetPaneText(CCustomStatusBar::kPitchPane, QString());
     CTool::Deactivate(newTool, keepStatus);

@@ -61,6 +61,7 @@ public:
     void ConstrainDragPoint(QPoint& point) override;
     bool OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) override;
     void OnLeaveAddMode() override;
+    void Activate() override;
     void Deactivate(CTool* newTool, bool keepStatus) override;
     void DeleteSelection() override;
     bool OnToolCommand(int id) override;
