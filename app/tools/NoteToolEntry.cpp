@@ -360,8 +360,8 @@ bool CNoteToolEntry::AddNoteAt(QPoint devicePoint) {
 
 bool CNoteToolEntry::AddNoteStep(const SHit& hit) {
     SEditScope edit{*m_view};
-    const QString name = graceEntry                 ? (grace.slur ? QStringLiteral("Add Grace Note and Slur")
-                                                                  : QStringLiteral("Add Grace Note"))
+    // The grace note's slur is not added here: its step keeps the plain name.
+    const QString name = graceEntry                 ? QStringLiteral("Add Grace Note")
                          : entryMode == kSequential ? QStringLiteral("Add Sequential Note")
                                                     : QStringLiteral("Add Note");
     if (!edit.Begin(name)) return false;
