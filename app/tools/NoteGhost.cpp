@@ -35,6 +35,8 @@ KE::CAddNotePreview::CNoteRequest noteRequest(const CNoteGhost::SPlace& place, b
     note.duration = place.value;
     note.dots = place.dots;
     note.tuplet = place.tuplet;
+    note.grace = place.grace;
+    note.slash = place.grace && place.slash;
     note.rectangleOnly = rectangleOnly;
     return note;
 }

@@ -28,6 +28,9 @@ public:
         long value = 480;
         int dots = 0;
         int tuplet = 0;
+        // A grace note: cue size, with the slash when asked.
+        bool grace = false;
+        bool slash = false;
         // The staff measure highlighted under the ghost (null: none) and its
         // ruler marks every so many ticks (0: none).
         KE::CMeasure* highlight = nullptr;

@@ -1,20 +1,38 @@
 #include "app/tools/NoteTool.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomStatusBar.h"
+#include "app/shell/MidiConfigService.h"
 #include "app/shell/PaletteMgr.h"
 #include "app/shell/PromptService.h"
+#include "app/shell/QVApp.h"
 #include "app/tools/MouseModeMgr.h"
+#include "app/tools/NoteToolDialogs.h"
 #include "app/tools/PianoRollMgr.h"
 #include "app/tools/ToolMgr.h"
 #include "app/tools/ToolTypedCommands.h"
 #include "app/view/CantrixView.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/RangeSelection.h"
+#include "scrivel/devices/MidiDevice.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/events/TrackPlaybackState.h"
+#include "scrivel/foundation/PitchName.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/score/SelectionRegionList.h"
+#include "scrivel/sequencer/NoteAuditionPlayer.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
 
@@ -76,6 +94,12 @@ enum : int {
     kCmdNoteBelow = 43154,
     kCmdAddNote = 32825,
     kCmdSelectionToRegion = 42401,
+    kCmdSaveAdjustments = 42408,
+    kCmdApplyAdjustments = 42406,
+    kCmdPianoRollToggle = 32879,
+    kCmdLoudnessToggle = 43986,
+    kCmdConstantVelocity = 41026,
+    kCmdConstantVelocityButton = 42812,
 };
 
 int AccidentalOf(int id) {
@@ -139,6 +163,29 @@ const STimingCommand* FindTiming(int id) {
     return nullptr;
 }
 
+// Commands the note tool's menus show that the grace-note tool carries out.
+bool IsGraceToolCommand(int id) { return id == 42889 || id == 42876 || (id >= 42917 && id <= 42920); }
+
+// The commands whose check marks show the selected notes' values in select mode.
+bool IsSelectionValueCommand(int id) {
+    if (id >= 10030 && id <= 11920) return CNoteToolEntry::IsEntryCommand(id);
+    switch (id) {
+    case CNoteToolEntry::kCmdNoDot:
+    case CNoteToolEntry::kCmdOneDot:
+    case CNoteToolEntry::kCmdTwoDots:
+    case CNoteToolEntry::kCmdNoTuplet:
+    case CNoteToolEntry::kCmdTriplet:
+    case CNoteToolEntry::kCmdQuintuplet:
+    case CNoteToolEntry::kCmdTripletDoubleFirst:
+    case CNoteToolEntry::kCmdSingleVoice:
+    case CNoteToolEntry::kCmdUpperVoice:
+    case CNoteToolEntry::kCmdLowerVoice:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsPitchCommand(int id) {
     return id == kCmdRaise || id == kCmdLower || id == kCmdOctaveUp || id == kCmdOctaveDown || AccidentalOf(id) ||
            id == kCmdEnharmonicUp || id == kCmdEnharmonicDown || id == kCmdAddCourtesy;
@@ -163,12 +210,53 @@ CNoteTool::CNoteTool(CToolMgr& manager)
         if (CCantrixView* view = ActiveView()) MarkChangedMeasure(view->GetCurrentPageMeasure());
         return EndToolEdit(keep);
     };
+    // New and changed notes sound for 200 ms through the program's audition player.
+    m_entry->audition = [this](KE::CTrack* track, const KE::CLocation& at, int pitch) {
+        KE::CSong* song = Song();
+        if (song) Audition(track, song->GetConductor()->GetTickOfLocation(at), {pitch});
+    };
+    m_edits->audition = [this](KE::CTrack* track, long tick, const std::vector<int>& pitches) {
+        Audition(track, tick, pitches);
+    };
     m_edits->showMessage = [](const QString& text) {
         CPromptService::Current().Ask(text, EPromptButtons::Ok, EPromptIcon::Information);
     };
 }
 
 CNoteTool::~CNoteTool() = default;
+
+void CNoteTool::Audition(KE::CTrack* track, long tick, const std::vector<int>& pitches) const {
+    CQVApp* app = GetQVApp();
+    KE::CNoteAuditionPlayer* player = app ? app->GetAuditionPlayer() : nullptr;
+    KE::CSong* song = Song();
+    if (!player || !track || !song || pitches.empty()) return;
+    const int velocity = song->GetDefaultVelocity();
+    const int volume = app->GetMasterVolume();
+    if (pitches.size() == 1) {
+        player->PlayNote(track, std::int32_t(tick), pitches.front(), velocity, volume, kAuditionMs);
+        return;
+    }
+    // A chord sounds at once on the track's device, channel and sound.
+    KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
+    if (!config || !track->ResolveOutputDevice(*config, true)) return;
+    auto* device = dynamic_cast<KE::CMidiDevice*>(track->GetOutputDevice());
+    if (!device) return;
+    int channel = track->GetMidiChannel();
+    if (channel < 0 || channel > 15) channel = config->GetFirstEnabledChannel(device);
+    int bank = track->GetBank(), program = track->GetProgram();
+    KE::CTrackPlaybackState(track).GetSoundAtTick(std::int32_t(tick), bank, program);
+    std::vector<KE::CNoteAuditionPlayer::SNote> notes;
+    for (int pitch : pitches) notes.push_back({pitch, velocity});
+    player->PlayNotes(notes, volume, kAuditionMs, device, config->GetOutputPortOfDevice(*device), channel, bank,
+                      program);
+}
+
+void CNoteTool::SyncGraceEntry() {
+    m_entry->graceEntry = IsAddMode() && IsGraceEntry();
+    if (!m_entry->graceEntry) return;
+    m_entry->grace = SGraceEntrySettings();
+    if (CTool* grace = GraceTool()) grace->GetGraceEntrySettings(m_entry->grace);
+}
 
 bool CNoteTool::Sync() const {
     CCantrixView* view = ActiveView();
@@ -260,6 +348,9 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
                 {kCmdSetDurationDialog, "Set as-performed duration...\td={ticks}"},
                 {kCmdDurationPercentDialog, "Change as-performed duration as percentage...\td%{percent}"},
                 {0, nullptr},
+                {kCmdSaveAdjustments, "&Save note duration adjustment\tsda"},
+                {kCmdApplyAdjustments, "      &Apply\tada"},
+                {0, nullptr},
                 {kCmdCombineChord, "&Combine chord\tcc"}};
     case 2047:
         return {{kCmdLouder, "Increase loudness\tl + Up Arrow"},
@@ -271,7 +362,8 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
                 {0, nullptr},
                 {kCmdSetVelocityDialog, "Set velocity value...\tv={velocity}"},
                 {kCmdVelocityPercentDialog, "Change velocity as percentage...\tv%{percent}"},
-                {kCmdAverage, "Set loudness to average\tla"}};
+                {kCmdAverage, "Set loudness to average\tla"},
+                {kCmdConstantVelocity, "Set loudness for new notes\tls"}};
     default:
         break;
     }
@@ -300,6 +392,9 @@ std::vector<SToolMenuItem> CNoteTool::GetMenuItems() const {
         {34733, "Triplet\t33"},
         {34734, "Quintuplet\t55"},
         {0, nullptr},
+        {kCmdDivideTuplet, "&Divide triplet or quintuplets into two tuplets\tdt"},
+        {kCmdJoinTuplets, "&Join pair of triplets or quintuplets\tjt"},
+        {kCmdPianoRollToggle, "Attack and release (piano roll)\tShift + Y"},
         {kCmdDeleteNote, "&Delete note\tDel"},
         {kCmdAddTie, "Add &tie to selected note\tti or ="},
         {kCmdCollapseTie, "&Collapse (or uncollapse) tie\tct"},
@@ -397,6 +492,91 @@ bool CNoteTool::WantsActivationWithoutSelection() const {
            command == kVelocityCommand;
 }
 
+namespace {
+
+bool IsPianoRollOrLoudnessCommand(int command) {
+    return command == 42290 || command == 42292 || (command >= 42294 && command <= 42296) ||
+           command == CNoteTool::kVelocityCommand;
+}
+
+constexpr int kNotesButton = 42210;
+constexpr int kRulerButton = 42253;
+
+}  // namespace
+
+bool CNoteTool::OnChosenFromPalette(int& command, int& /*toolbar*/, int /*previousCommand*/, int /*flag*/) {
+    if (command == kRulerButton && m_entry->entryMode == CNoteToolEntry::kNormal) {
+        m_entry->rulerShown = true;
+        if (CCantrixView* view = ActiveView()) view->update();
+    }
+    lastPaletteCommand = command;
+    PianoRoll().OnPaletteCommand(command);
+    return true;
+}
+
+bool CNoteTool::OnPaletteButton(int newToolbar, int newCommand, int /*oldToolbar*/, int oldCommand, int /*flag*/) {
+    CCantrixView* view = ActiveView();
+    auto redraw = [view] {
+        if (view) view->update();
+    };
+    const bool normal = m_entry->entryMode == CNoteToolEntry::kNormal;
+    if (m_entry->rulerShown) {
+        if (newCommand == kRulerButton) {
+            redraw();
+            return false;
+        }
+        m_entry->rulerShown = false;
+        redraw();
+    }
+    switch (newCommand) {
+    case kAddNotesCommand:
+        m_entry->entryMode = CNoteToolEntry::kNormal;
+        if (KE::CScore* score = Score(); score && score->GetSelection()) score->GetSelection()->ReduceToNoteHeads();
+        [[fallthrough]];
+    case kNotesButton: {
+        lastPaletteCommand = newCommand;
+        if (CPaletteMgr* palette = Frame() ? Frame()->PaletteManager() : nullptr)
+            palette->SetCurrentCommand(newToolbar);
+        // Grace notes are not the note face's to edit.
+        if (IsGraceEntry() && SelectionCount() > 0) {
+            ClearSelectionAndStatus();
+            redraw();
+        }
+        if (IsPianoRollOrLoudnessCommand(oldCommand) || oldCommand == 43952) redraw();
+        return true;
+    }
+    case kRulerButton:
+        if (normal) m_entry->rulerShown = true;
+        redraw();
+        return false;
+    case 42292:
+    case 42294:
+    case 42295:
+    case 42296:
+        UpdateStatusText();
+        return false;
+    case kVelocityCommand:
+        lastPaletteCommand = newCommand;
+        UpdateStatusText();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool CNoteTool::IsOtherToolsCommand(int paletteCommand) const {
+    if (paletteCommand == 0) return false;
+    if (SelectionCount() > 0 && dynamic_cast<KE::CNoteHead*>(FirstSelected())) return false;
+    return paletteCommand == 42242 || paletteCommand == kAddNotesCommand || paletteCommand == 42244 ||
+           paletteCommand == kRulerButton;
+}
+
+void CNoteTool::OnAfterLeaveAddMode() {
+    CPaletteMgr* palette = Frame() ? Frame()->PaletteManager() : nullptr;
+    if (!palette || SelectionCount() > 0 || IsPianoRollOrLoudnessCommand(palette->GetCurrentCommand())) return;
+    palette->SwitchCommand(CPaletteMgr::kNoteTool);
+}
+
 const std::vector<STypedCommand>* CNoteTool::GetTypedCommands() const { return &CToolTypedCommands::NoteTool(); }
 
 // ---- input ----
@@ -407,6 +587,9 @@ bool CNoteTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers flags, Q
     if (!Sync()) return false;
     if (IsPlaying()) return false;
     if (StatusBar()) StatusBar()->ClearTimedMessage();
+    SyncGraceEntry();
+    // A cut ends notes; only an added note has a pitch to drag.
+    if (dragNotePitches && m_entry->entryMode != CNoteToolEntry::kCut && BeginAddPitchDrag(view, point)) return true;
     m_entry->AddNoteAt(point);
     return true;
 }
@@ -420,15 +603,20 @@ bool CNoteTool::OnLButtonUp(CCantrixView* view, Qt::KeyboardModifiers flags, QPo
 
 bool CNoteTool::OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) {
     if (!view || IsPlaying()) return false;
+    m_mouse = point;
+    UpdatePitchPane();
     if (IsPitchDragActive()) {
         FollowPitchDrag(view, point);
         return true;
     }
     if (IsAddMode() && Sync()) {
+        SyncGraceEntry();
         // The mouse takes the lead from the keyboard's insertion point.
         m_entry->keyboardInsertion = false;
         return ShowFeedback(view, point);
     }
+    // Select mode: the offsets or velocity of the note under the cursor, when shown.
+    if (IsSelectMode() && Sync()) return ShowFeedback(view, point);
     return CTool::OnMouseMove(view, flags, point);
 }
 
@@ -438,11 +626,21 @@ void CNoteTool::ConstrainDragPoint(QPoint& point) {
 }
 
 void CNoteTool::OnLeaveAddMode() {
+    m_entry->graceEntry = false;
     if (CCantrixView* view = ActiveView()) HideFeedback(view);
+}
+
+void CNoteTool::Activate() {
+    // The keyboard's insertion point starts afresh with the tool.
+    m_entry->keyboardInsertion = false;
+    CTool::Activate();
 }
 
 void CNoteTool::Deactivate(CTool* newTool, bool keepStatus) {
     if (IsPitchDragActive()) EndPitchDrag(ActiveView(), false);
+    m_entry->rulerShown = false;
+    // The pane is the note tool's while it is current.
+    if (CCustomStatusBar* bar = StatusBar()) bar->SetPaneText(CCustomStatusBar::kPitchPane, QString());
     CTool::Deactivate(newTool, keepStatus);
 }
 
@@ -463,6 +661,14 @@ bool CNoteTool::AddModeGhost(QPoint point, CNoteGhost::SPlace& place) {
     place.value = m_entry->noteValue;
     place.dots = m_entry->dots;
     place.tuplet = m_entry->tuplet;
+    if (m_entry->graceEntry) {
+        // Grace entry shows an eighth of cue size, whatever its value.
+        place.value = 240;
+        place.dots = 0;
+        place.tuplet = 0;
+        place.grace = true;
+        place.slash = m_entry->grace.slash != 0;
+    }
     place.highlight = hit.measure;
     place.rulerTicks = m_entry->StepLength();
     return true;
@@ -479,16 +685,75 @@ QRect CNoteTool::MeasureFeedback(CCantrixView* view, QPoint point) {
         place.value = m_drag.value;
         place.dots = m_drag.dots;
         place.tuplet = m_drag.tuplet;
-    } else if (!IsAddMode() || !AddModeGhost(point, place)) {
+    } else if (IsSelectMode()) {
+        m_ghost = CNoteGhost::SPlace();
+        return MeasureNoteInfo(view, point);
+    } else if (!AddModeGhost(point, place)) {
         return {};
     }
+    m_info = SNoteInfo();
     const QRect rect = CNoteGhost::Measure(*view, place);
     if (!rect.isEmpty()) m_ghost = place;
     return rect;
 }
 
 void CNoteTool::PaintFeedback(CCantrixView* view, QPainter& painter) {
-    if (view && m_ghost.track) CNoteGhost::Paint(*view, painter, m_ghost);
+    if (!view) return;
+    if (!m_info.text.isEmpty()) {
+        const QPalette& colours = view->palette();
+        painter.save();
+        // The note lit, its music still readable; the text opaque beside the cursor.
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        QColor lit = colours.color(QPalette::Highlight);
+        painter.fillRect(m_info.noteRect, lit.lighter(160));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.fillRect(m_info.textRect, lit);
+        painter.setPen(colours.color(QPalette::HighlightedText));
+        painter.setFont(view->font());
+        painter.drawText(m_info.textRect, Qt::AlignCenter, m_info.text);
+        painter.restore();
+        return;
+    }
+    if (m_ghost.track) CNoteGhost::Paint(*view, painter, m_ghost);
+}
+
+QRect CNoteTool::MeasureNoteInfo(CCantrixView* view, QPoint point) {
+    m_info = SNoteInfo();
+    const bool roll = PianoRoll().IsShown(true);
+    const bool loudness = !roll && Frame() && Frame()->IsVelocityModeActive(true);
+    if (!roll && !loudness) return {};
+    // The note of the hit's track, time and pitch, in any voice.
+    SHitOptions options;
+    options.mode = KE::kFindNearest;
+    if (!HitTest(view, point, options) || !HitTrack()) return {};
+    KE::CNoteHead* head = nullptr;
+    for (int voice = 0; voice < 3 && !head; ++voice) {
+        KE::CNoteHeadPtr ptr(Score(), HitTrack(), HitMeasure(), HitSlice(), voice, HitPitch());
+        head = dynamic_cast<KE::CNoteHead*>(ptr.Resolve(false));
+    }
+    if (!head || !head->GetChord() || head->FindPage() != view->GetCurrentPage()) return {};
+    auto dc = view->ClientContextForRegion();
+    QString text;
+    if (roll) {
+        const CNoteToolEdits::STimes t = m_edits->TimesOf(*head);
+        text = QString::asprintf("%+i/%+i", int(t.performedAttack - t.writtenAttack),
+                                 int(t.performedRelease - t.writtenRelease));
+    } else {
+        text = QStringLiteral("vel = %1").arg(head->GetVelocity());
+    }
+    const KE::CRect b = head->GetAbsoluteBounds(dc.get());
+    QRect note = view->PageToDevice(QRect(b.left, b.top, b.Width(), b.Height()));
+    const QFontMetrics metrics(view->font());
+    const QSize size = metrics.size(0, text) + QSize(6, 2);
+    // Beside the cursor: a third of its width to the right, centred on its height.
+    const QRect textRect(QPoint(point.x() + 32 / 3, point.y() - size.height() / 2), size);
+    QRect covered = textRect.united(note);
+    if (loudness) {
+        const int grow = std::max(1, int(10 * view->DevicePerLogical()));
+        covered.adjust(-grow, -grow, grow, grow);
+    }
+    m_info = {text, textRect, note};
+    return covered.adjusted(-2, -2, 2, 2);
 }
 
 bool CNoteTool::BeginPitchDrag(CCantrixView* view, QPoint point) {
@@ -502,6 +767,7 @@ bool CNoteTool::BeginPitchDrag(CCantrixView* view, QPoint point) {
     if (!view->PageToDevice(QRect(b.left, b.top, b.Width(), b.Height())).adjusted(-2, -2, 2, 2).contains(point))
         return false;
     m_drag = SPitchDrag();
+    m_drag.active = true;
     m_drag.head = head;
     m_drag.track = chord->GetTrack();
     m_drag.at = chord->GetChordLocation();
@@ -516,6 +782,30 @@ bool CNoteTool::BeginPitchDrag(CCantrixView* view, QPoint point) {
     return true;
 }
 
+bool CNoteTool::BeginAddPitchDrag(CCantrixView* view, QPoint point) {
+    CNoteToolEntry::SHit hit;
+    KE::CSong* song = Song();
+    if (!song || !m_entry->HitTest(point, hit) || !hit.normalSlice) return false;
+    m_entry->keyboardInsertion = false;
+    m_drag = SPitchDrag();
+    m_drag.active = true;
+    m_drag.adding = true;
+    m_drag.hit = hit;
+    m_drag.track = hit.track;
+    m_drag.at = hit.location;
+    m_drag.startPitch = m_drag.pitch = hit.pitch;
+    m_drag.startStep = m_drag.step = hit.staffStep;
+    m_drag.x = point.x();
+    int tuplet = 0;
+    m_drag.end = hit.location;
+    song->GetConductor()->OffsetLocation(m_drag.end, m_entry->EntryDuration(tuplet));
+    m_drag.value = m_entry->noteValue;
+    m_drag.dots = m_entry->dots;
+    m_drag.tuplet = m_entry->tuplet;
+    ShowFeedback(view, point);
+    return true;
+}
+
 void CNoteTool::FollowPitchDrag(CCantrixView* view, QPoint point) {
     if (!view || !IsPitchDragActive()) return;
     point.setX(m_drag.x);
@@ -525,13 +815,20 @@ void CNoteTool::FollowPitchDrag(CCantrixView* view, QPoint point) {
     const int pitch = hit.staffStep == m_drag.startStep ? m_drag.startPitch : hit.pitch;
     if (pitch == m_drag.pitch) return;
     // A pitch the chord already holds would stack two equal notes.
-    if (pitch != m_drag.startPitch) {
+    if (pitch != m_drag.startPitch && m_drag.head) {
         KE::CChord* chord = m_drag.head->GetChord();
         if (chord && chord->FindNoteHeadByPitch(pitch)) return;
     }
+    // A new note may not stack on a pitch the track already sounds there.
+    if (pitch != m_drag.startPitch && m_drag.adding) {
+        std::vector<BYTE> sounding;
+        m_drag.track->CollectPitchesOverlapping(m_drag.at, m_drag.end, sounding);
+        if (std::find(sounding.begin(), sounding.end(), BYTE(pitch)) != sounding.end()) return;
+    }
     m_drag.pitch = pitch;
     m_drag.step = hit.staffStep;
-    if (m_entry->audition) m_entry->audition(m_drag.track, pitch);
+    UpdatePitchPane();
+    if (m_entry->audition) m_entry->audition(m_drag.track, m_drag.at, pitch);
     ShowFeedback(view, point);
 }
 
@@ -540,6 +837,15 @@ void CNoteTool::EndPitchDrag(CCantrixView* view, bool apply) {
     m_drag = SPitchDrag();
     if (view) HideFeedback(view);
     m_ghost = CNoteGhost::SPlace();
+    if (drag.adding) {
+        if (!apply || !Sync() || IsPlaying()) return;
+        // The note goes where the ghost stood: its time, the pitch shown.
+        CNoteToolEntry::SHit hit = drag.hit;
+        hit.pitch = drag.pitch;
+        hit.staffStep = drag.step;
+        if (m_entry->AddNoteStep(hit)) OnSelectionChanged(false);
+        return;
+    }
     if (!apply || drag.pitch == drag.startPitch || !Sync()) return;
     m_edits->ApplyToSelectedNotes(
         [&](KE::CNoteHead& head, const CNoteToolEdits::STimes&) {
@@ -596,7 +902,11 @@ bool CNoteTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shi
         }
         return Navigate(up ? kCmdNoteAbove : kCmdNoteBelow) || true;
     }
-    if (key == Qt::Key_Insert) return IsAddMode() && m_entry->AddNoteAtInsertionPoint();
+    if (key == Qt::Key_Insert) {
+        if (!IsAddMode()) return false;
+        SyncGraceEntry();
+        return m_entry->AddNoteAtInsertionPoint();
+    }
     if (key == Qt::Key_Plus) return OnToolCommand(shift ? kCmdOctaveUp : kCmdRaise) || true;
     if (key == Qt::Key_Minus) return OnToolCommand(shift ? kCmdOctaveDown : kCmdLower) || true;
     return false;
@@ -710,6 +1020,12 @@ bool CNoteTool::OnRhythmCommand(int id) {
     case kCmdCombineChord:
         m_edits->CombineIntoChord();
         return true;
+    case kCmdDivideTuplet:
+        if (!IsPlaying()) m_edits->DivideTuplet();
+        return true;
+    case kCmdJoinTuplets:
+        if (!IsPlaying()) m_edits->JoinTuplets();
+        return true;
     case kCmdAddTie:
         m_edits->AddTie();
         return true;
@@ -767,6 +1083,10 @@ bool CNoteTool::OnVelocityCommand(int id) {
         return true;
     case kCmdAverage:
         m_edits->SetVelocityToAverage();
+        return true;
+    case kCmdConstantVelocity:
+    case kCmdConstantVelocityButton:
+        SetConstantVelocity();
         return true;
     default:
         return false;
@@ -852,6 +1172,25 @@ bool CNoteTool::OnToolCommand(int id) {
         ConvertSelectionToRegion();
         return true;
     }
+    if (id == kCmdPianoRollToggle) {
+        Frame()->PostCommand(CPianoRollMgr::kViewTogglePianoRoll);
+        return true;
+    }
+    if (id == kCmdLoudnessToggle) {
+        // The frame switches the display of velocities.
+        Frame()->PostCommand(4009);
+        return true;
+    }
+    // The grace-note tool's own commands, and while its palette shows, any it knows.
+    if (IsGraceToolCommand(id)) return PassToGraceTool(id) || true;
+    if (id == kCmdSaveAdjustments || id == kCmdApplyAdjustments) {
+        if (id == kCmdSaveAdjustments)
+            m_edits->SaveDurationAdjustments();
+        else
+            m_edits->ApplyDurationAdjustments();
+        UpdateStatusText();
+        return true;
+    }
     if (OnRhythmCommand(id) || OnTimingCommand(id) || OnTypedNumberCommand(id)) {
         UpdateStatusText();
         return true;
@@ -861,7 +1200,26 @@ bool CNoteTool::OnToolCommand(int id) {
         UpdateStatusText();
         return true;
     }
-    return CTool::OnToolCommand(id);
+    if (CTool::OnToolCommand(id)) return true;
+    CPaletteMgr* palette = Frame() ? Frame()->PaletteManager() : nullptr;
+    return palette && palette->CurrentTool() == kGraceToolbar && PassToGraceTool(id);
+}
+
+CTool* CNoteTool::GraceTool() const {
+    CTool* grace = Manager().FindToolByCommand(kGraceCommand);
+    // Without a grace-note tool the lookup falls back to the no-object tool,
+    // which would hand the command straight back.
+    return grace && grace != this && grace->IsCommand(kGraceCommand) ? grace : nullptr;
+}
+
+bool CNoteTool::PassToGraceTool(int id) {
+    CTool* grace = GraceTool();
+    // A grace-note tool that hands note commands back must not loop.
+    if (!grace || m_passingToGrace) return false;
+    m_passingToGrace = true;
+    const bool handled = grace->OnToolCommand(id);
+    m_passingToGrace = false;
+    return handled;
 }
 
 bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
@@ -872,6 +1230,36 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         checked = dragNotePitches ? 1 : 0;
         return true;
     }
+    // Select mode: what the selected notes have, all (checked) or some (mixed).
+    if (IsSelectMode() && selected && (IsSelectionValueCommand(command) || HeadShapeOf(command))) {
+        enabled = stopped;
+        const CNoteToolEdits::SSelectionAnalysis a = m_edits->AnalyseSelection();
+        if (a.noteHeads == 0) {
+            checked = 0;
+        } else if (command >= 10030 && command <= 11920) {
+            checked = CNoteToolEdits::CheckStateOf(a.values, command - CNoteToolEntry::kCmdValueBase);
+        } else if (command == CNoteToolEntry::kCmdNoDot || command == CNoteToolEntry::kCmdOneDot ||
+                   command == CNoteToolEntry::kCmdTwoDots) {
+            const int dots = command == CNoteToolEntry::kCmdNoDot ? 0 : command == CNoteToolEntry::kCmdOneDot ? 1 : 2;
+            checked = CNoteToolEdits::CheckStateOf(a.dots, dots);
+        } else if (command == CNoteToolEntry::kCmdTripletDoubleFirst) {
+            checked = m_entry->doubleFirst ? CNoteToolEdits::CheckStateOf(a.tuplets, 3) : 0;
+        } else if (command == CNoteToolEntry::kCmdNoTuplet || command == CNoteToolEntry::kCmdTriplet ||
+                   command == CNoteToolEntry::kCmdQuintuplet) {
+            const int kind = command == CNoteToolEntry::kCmdNoTuplet  ? 0
+                             : command == CNoteToolEntry::kCmdTriplet ? 3
+                                                                      : 5;
+            checked = CNoteToolEdits::CheckStateOf(a.tuplets, kind);
+        } else if (command >= CNoteToolEntry::kCmdSingleVoice && command <= CNoteToolEntry::kCmdLowerVoice) {
+            // Anything but notes selected: no voice is everyone's.
+            checked = a.otherObjects
+                          ? 0
+                          : CNoteToolEdits::CheckStateOf(a.voices, command - CNoteToolEntry::kCmdSingleVoice);
+        } else {
+            checked = CNoteToolEdits::CheckStateOf(a.shapes, HeadShapeOf(command));
+        }
+        return true;
+    }
     if (CNoteToolEntry::IsEntryCommand(command)) {
         enabled = stopped;
         const CNoteToolEntry& e = *m_entry;
@@ -880,6 +1268,10 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         if (command == CNoteToolEntry::kCmdNoDot) value = e.dots == 0;
         if (command == CNoteToolEntry::kCmdOneDot) value = e.dots == 1;
         if (command == CNoteToolEntry::kCmdTwoDots) value = e.dots == 2;
+        if (command == CNoteToolEntry::kCmdNoTuplet) value = e.tuplet == 0;
+        if (command == CNoteToolEntry::kCmdTriplet) value = e.tuplet == 3 && !e.doubleFirst;
+        if (command == CNoteToolEntry::kCmdQuintuplet) value = e.tuplet == 5;
+        if (command == CNoteToolEntry::kCmdTripletDoubleFirst) value = e.tuplet == 3 && e.doubleFirst;
         if (command == CNoteToolEntry::kCmdSequential) value = e.entryMode == CNoteToolEntry::kSequential;
         if (command == CNoteToolEntry::kCmdCut) value = e.entryMode == CNoteToolEntry::kCut;
         if (command >= CNoteToolEntry::kCmdSingleVoice && command <= CNoteToolEntry::kCmdLowerVoice)
@@ -907,6 +1299,23 @@ bool CNoteTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
                                                                                   : stats.distinctTicks >= 2);
         return true;
     }
+    if (IsGraceToolCommand(command))
+        if (CTool* grace = GraceTool()) return grace->UpdateCmdUI(command, enabled, checked);
+    if (command == kCmdConstantVelocity || command == kCmdConstantVelocityButton || command == kCmdPianoRollToggle ||
+        command == kCmdLoudnessToggle) {
+        enabled = true;
+        return true;
+    }
+    if (command == kCmdDivideTuplet || command == kCmdJoinTuplets) {
+        enabled = stopped && (command == kCmdDivideTuplet ? m_edits->CanDivideTuplet() : m_edits->CanJoinTuplets());
+        return true;
+    }
+    if (command == kCmdSaveAdjustments || command == kCmdApplyAdjustments) {
+        CCantrixView* view = ActiveView();
+        const bool range = view && view->Region().State == KE::CRangeSelectionEngine::kComplete;
+        enabled = stopped && (selected || range);
+        return true;
+    }
     if (command == kCmdDeleteNote || command == kCmdDeleteGraceNote) {
         enabled = stopped && selected;
         return true;
@@ -924,6 +1333,31 @@ void CNoteTool::OnSelectionChanged(bool playing) {
     if (!Sync()) return;
     Manager().ClassifyNoteSelection();
     UpdateStatusText();
+    UpdatePitchPane();
+}
+
+bool CNoteTool::GetPitchNameText(QString& text) {
+    text.clear();
+    CCantrixView* view = ActiveView();
+    if (!view) return false;
+    int pitch = -1;
+    if (IsPitchDragActive()) {
+        pitch = m_drag.pitch;
+    } else if (IsSelectMode() && SelectionCount() == 1) {
+        if (auto* head = dynamic_cast<KE::CNoteHead*>(FirstSelected())) pitch = head->GetPitch();
+    }
+    if (pitch < 0 && view->rect().contains(m_mouse) && HitTest(view, m_mouse)) pitch = HitPitch();
+    if (pitch < 0 || pitch > 127) return false;
+    text = QString::fromStdString(KE::FormatPitchName(pitch, false));
+    return !text.isEmpty();
+}
+
+void CNoteTool::UpdatePitchPane() {
+    CCustomStatusBar* bar = StatusBar();
+    if (!bar) return;
+    QString text;
+    GetPitchNameText(text);
+    if (bar->PaneText(CCustomStatusBar::kPitchPane) != text) bar->SetPaneText(CCustomStatusBar::kPitchPane, text);
 }
 
 void CNoteTool::OnUndoStateChanged(unsigned undoId) {
@@ -932,6 +1366,20 @@ void CNoteTool::OnUndoStateChanged(unsigned undoId) {
         UpdateStatusText();
     else if (StatusBar())
         StatusBar()->SetMessage(QString());
+}
+
+void CNoteTool::SetConstantVelocity() {
+    KE::CSong* song = Song();
+    if (!song || !Sync()) return;
+    CNoteLoudnessStats stats;
+    int velocity = m_edits->ComputeLoudness(stats) ? stats.average : song->GetDefaultVelocity();
+    bool forNewNotes = false;
+    const auto& dialog = CNoteToolDialogs::Current().noteVelocity;
+    if (!dialog || !dialog(velocity, forNewNotes)) return;
+    // 0 would be a note-off: the velocity stays a sounding one.
+    velocity = std::clamp(velocity, 1, 127);
+    if (SelectionCount() > 0 && !m_edits->SetConstantVelocity(velocity)) return;
+    if (forNewNotes) song->SetDefaultVelocity(velocity);
 }
 
 QString CNoteTool::StatusText() const {

@@ -24,6 +24,7 @@ public:
     static constexpr int kAddNotesCommand = 42243;
     static constexpr int kVelocityCommand = 43952;
     static constexpr int kGraceToolbar = 1791;
+    static constexpr int kGraceCommand = 42242;
     static constexpr int kEntryModeToolbar = 1790;
     static constexpr int kVelocityToolbar = 1787;
     static constexpr int kDragPitchesCommand = 42828;
@@ -46,6 +47,10 @@ public:
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     bool WantsActivationWithoutSelection() const override;
+    bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
+    bool OnPaletteButton(int newToolbar, int newCommand, int oldToolbar, int oldCommand, int flag) override;
+    bool IsOtherToolsCommand(int paletteCommand) const override;
+    void OnAfterLeaveAddMode() override;
     const std::vector<STypedCommand>* GetTypedCommands() const override;
     QString GetMoveActionName() const override { return QStringLiteral("Change Pitch"); }
 
@@ -56,6 +61,7 @@ public:
     void ConstrainDragPoint(QPoint& point) override;
     bool OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) override;
     void OnLeaveAddMode() override;
+    void Activate() override;
     void Deactivate(CTool* newTool, bool keepStatus) override;
     void DeleteSelection() override;
     bool OnToolCommand(int id) override;
@@ -69,11 +75,20 @@ public:
     QRect MeasureFeedback(CCantrixView* view, QPoint point) override;
     void PaintFeedback(CCantrixView* view, QPainter& painter) override;
     const CNoteGhost::SPlace& Ghost() const { return m_ghost; }
+    // The text shown beside the cursor in select mode (empty: none).
+    const QString& NoteInfoText() const { return m_info.text; }
     // Whether a selected note's pitch follows a drag (the program's setting, off by default).
     bool dragNotePitches = false;
-    bool IsPitchDragActive() const { return m_drag.head != nullptr; }
+    bool IsPitchDragActive() const { return m_drag.active; }
     int DragPitch() const { return m_drag.pitch; }
 
+    // The text of the status bar's pitch pane: the dragged pitch, the one
+    // selected note's, else the pitch under the mouse. False: none.
+    bool GetPitchNameText(QString& text);
+    void UpdatePitchPane();
+    // The note-velocity dialog: one velocity for the selected notes, and
+    // for new notes when asked.
+    void SetConstantVelocity();
     // The status text of the current face (piano roll, loudness, or none).
     QString StatusText() const;
     void UpdateStatusText();
@@ -82,8 +97,18 @@ public:
     // Keys: the timing step by a key (1 tick, 15 while it repeats).
     static int KeyStep(bool autoRepeat) { return autoRepeat ? 15 : 1; }
 
+    // Notes sound this long when entered, dragged or changed in pitch.
+    static constexpr unsigned kAuditionMs = 200;
+    void Audition(KE::CTrack* track, long tick, const std::vector<int>& pitches) const;
+
 private:
     bool Sync() const;
+    // Grace entry follows the palette; its settings come from the grace-note tool.
+    void SyncGraceEntry();
+    // The grace-note tool (null while there is none) and the commands the note tool passes to it.
+    CTool* GraceTool() const;
+    bool PassToGraceTool(int id);
+    bool m_passingToGrace = false;
     void ShowStatus(const QString& text, bool timed) const;
     bool OnTimingCommand(int id);
     bool OnVelocityCommand(int id);
@@ -95,13 +120,23 @@ private:
     // while it leads, else the hit under the point.
     bool AddModeGhost(QPoint point, CNoteGhost::SPlace& place);
     bool BeginPitchDrag(CCantrixView* view, QPoint point);
+    // Add mode: the new note is placed by dragging its pitch, added at button-up.
+    bool BeginAddPitchDrag(CCantrixView* view, QPoint point);
     void FollowPitchDrag(CCantrixView* view, QPoint point);
-    // One "Change Pitch" step when the pitch moved, none otherwise.
+    // Select mode: one "Change Pitch" step when the pitch moved, none
+    // otherwise. Add mode: the note at the drag's place and pitch.
     void EndPitchDrag(CCantrixView* view, bool apply);
+    // Select mode beside the cursor: the note's as-performed offsets (piano
+    // roll) or its velocity (loudness), with the note lit.
+    QRect MeasureNoteInfo(CCantrixView* view, QPoint point);
 
     // A selected note dragged to a new pitch: shown as a ghost of the note's
     // own value until the button goes up.
     struct SPitchDrag {
+        bool active = false;
+        bool adding = false;
+        KE::CLocation end;
+        CNoteToolEntry::SHit hit;  // where an added note goes
         KE::CNoteHead* head = nullptr;
         KE::CTrack* track = nullptr;
         KE::CLocation at;
@@ -116,6 +151,14 @@ private:
     };
     SPitchDrag m_drag;
     CNoteGhost::SPlace m_ghost;
+    struct SNoteInfo {
+        QString text;
+        QRect textRect;  // view pixels
+        QRect noteRect;
+    };
+    SNoteInfo m_info;
+    // Where the mouse was last over the view (the pitch pane's hit test).
+    QPoint m_mouse{-1, -1};
 
     std::unique_ptr<CNoteToolEntry> m_entry;
     std::unique_ptr<CNoteToolEdits> m_edits;

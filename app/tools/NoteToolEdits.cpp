@@ -7,6 +7,7 @@
 
 #include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
+#include "app/view/RangeSelection.h"
 #include "app/view/ViewEditLink.h"
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
@@ -15,6 +16,7 @@
 #include "scrivel/foundation/NoteValue.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/Measure.h"
+#include "scrivel/score/RangeSelectionEngine.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/Conductor.h"
@@ -22,7 +24,11 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/symbols/Chord.h"
+#include "scrivel/symbols/EngraveNoteLink.h"
+#include "scrivel/symbols/NoteDurationSelection.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoTransaction.h"
@@ -296,6 +302,37 @@ bool CNoteToolEdits::SetNoteHeadShape(int shape) {
     return true;
 }
 
+CNoteToolEdits::SSelectionAnalysis CNoteToolEdits::AnalyseSelection() const {
+    SSelectionAnalysis analysis;
+    KE::CScore* score = Score();
+    if (!score) return analysis;
+    KE::POSITION pos = nullptr;
+    for (KE::COndrel* o = score->GetFirstSelected(pos); o; o = score->GetNextSelected(pos)) {
+        auto* head = dynamic_cast<KE::CNoteHead*>(o);
+        if (!head || !head->GetChord()) {
+            analysis.otherObjects = true;
+            continue;
+        }
+        ++analysis.noteHeads;
+        int value = 0, dots = 0, tuplet = 0;
+        SplitNoteLength(TiedTotalLength(*head), value, dots, tuplet);
+        analysis.values.insert(value);
+        analysis.dots.insert(dots);
+        analysis.tuplets.insert(tuplet);
+        analysis.voices.insert(head->GetVoice());
+        const KE::CEngraveNoteLink* note = head->GetEngraveNote();
+        // A head without a shape of its own is a normal one.
+        const long shape = note ? note->GetHeadShape() : KE::CEngraveNoteLink::kNoHeadShape;
+        analysis.shapes.insert(shape == KE::CEngraveNoteLink::kNoHeadShape ? kNormalHeadShape : int(shape));
+    }
+    return analysis;
+}
+
+int CNoteToolEdits::CheckStateOf(const std::set<int>& found, int value) {
+    if (!found.count(value)) return 0;
+    return found.size() == 1 ? 1 : 2;
+}
+
 void CNoteToolEdits::PlaySelectedNotes() {
     if (!audition) return;
     KE::CScore* score = Score();
@@ -321,7 +358,7 @@ void CNoteToolEdits::PlaySelectedNotes() {
         if (auto* chord = dynamic_cast<KE::CChord*>(o))
             for (KE::CNoteHead* h : chord->GetNoteHeads()) take(h);
     }
-    if (!pitches.empty()) audition(track, pitches);
+    if (!pitches.empty()) audition(track, earliest, pitches);
 }
 
 // ---- written rhythm ----
@@ -393,8 +430,66 @@ bool CNoteToolEdits::ConvertToTuplet(int kind, bool performedOnly) {
     return true;
 }
 
-bool CNoteToolEdits::DivideTuplet() { return false; }
-bool CNoteToolEdits::JoinTuplets() { return false; }
+KE::CTrackMeasureZone* CNoteToolEdits::SelectedTupletGroup(KE::CTrackMeasure** measureOut) const {
+    KE::CScore* score = Score();
+    KE::COndrel* first = nullptr;
+    if (score) {
+        KE::POSITION pos = nullptr;
+        first = score->GetFirstSelected(pos);
+    }
+    // A note head's chord, or a rest's.
+    auto* head = dynamic_cast<KE::CNoteHead*>(first);
+    KE::CChord* chord = head ? head->GetChord() : KE::CChord::GetChordOf(first, true);
+    KE::CTrack* track = chord ? chord->GetTrack() : nullptr;
+    if (!track) return nullptr;
+    const KE::CLocation at = chord->GetChordLocation();
+    KE::CTrackMeasure* measure = track->GetMeasure(int(at.m_measure), nullptr, KE::CreateMissing::No);
+    if (!measure) return nullptr;
+    if (measureOut) *measureOut = measure;
+    const int voice = head ? head->GetVoice() : chord->m_voice;
+    return measure->FindZoneAt(voice >= 0 && voice <= 2 ? voice : 0, at.m_slice);
+}
+
+bool CNoteToolEdits::CanDivideTuplet() const {
+    const KE::CTrackMeasureZone* zone = SelectedTupletGroup(nullptr);
+    return zone && zone->IsTuplet();
+}
+
+bool CNoteToolEdits::CanJoinTuplets() const {
+    const KE::CTrackMeasureZone* zone = SelectedTupletGroup(nullptr);
+    return zone && zone->IsTuplet() && zone->FindNextOfGroup(false);
+}
+
+bool CNoteToolEdits::EditTupletGroup(const QString& name, const std::function<void(KE::CUndoManager*)>& edit) {
+    KE::CSong* song = Song();
+    if (!song || !BeginStep(name, 0, true)) return false;
+    bool ok = true;
+    try {
+        edit(song->GetActiveUndoManager());
+        ok = KE::GetLastEngineError(nullptr, nullptr) == 0;
+    } catch (const KE::COndrelException&) {
+        ok = false;
+    }
+    if (!ok) ShowEngineError();
+    EndStep(ok);
+    return ok;
+}
+
+bool CNoteToolEdits::DivideTuplet() {
+    KE::CTrackMeasureZone* zone = SelectedTupletGroup(nullptr);
+    if (!zone || !zone->IsTuplet()) return false;
+    return EditTupletGroup(QStringLiteral("Divide Tuplet in Two"),
+                           [zone](KE::CUndoManager* undo) { zone->SplitInHalf(undo); });
+}
+
+bool CNoteToolEdits::JoinTuplets() {
+    KE::CTrackMeasure* measure = nullptr;
+    KE::CTrackMeasureZone* zone = SelectedTupletGroup(&measure);
+    KE::CTrackMeasureZone* next = zone && zone->IsTuplet() ? zone->FindNextOfGroup(false) : nullptr;
+    if (!next) return false;
+    return EditTupletGroup(QStringLiteral("Combine Two Tuplets into One"),
+                           [=](KE::CUndoManager* undo) { measure->CombineTuplets(undo, zone, next); });
+}
 
 bool CNoteToolEdits::AddTie() {
     KE::CScore* score = Score();
@@ -731,6 +826,51 @@ bool CNoteToolEdits::Snap(ESnap snap) {
         kBases[snap], QString::fromLatin1(kNames[snap]));
 }
 
+bool CNoteToolEdits::WithSelectionOrRange(const std::function<bool()>& action) {
+    KE::CScore* score = Score();
+    if (!score || !score->GetSelection() || m_view->IsPlaying()) return false;
+    if (score->GetSelectionCount() > 0) return action();
+    KE::CRangeSelectionEngine& range = m_view->Region();
+    if (range.State != KE::CRangeSelectionEngine::kComplete) return false;
+    range.SelectObjectsInRange(*score->GetSelection(), &KE::CNoteHead::classCNoteHead);
+    if (score->GetSelectionCount() == 0) return false;
+    const bool ok = action();
+    // The range stays what the user chose.
+    score->ClearSelection(false);
+    m_view->update();
+    return ok;
+}
+
+bool CNoteToolEdits::SaveDurationAdjustments() {
+    KE::CSong* song = Song();
+    KE::CNoteDurationAdjustmentTable* table = song ? song->GetNoteDurationTable() : nullptr;
+    if (!table) return false;
+    return WithSelectionOrRange([&] {
+        KE::CNoteDurationSelection::LearnFromSelection(*table, *Score());
+        return true;
+    });
+}
+
+bool CNoteToolEdits::ApplyDurationAdjustments() {
+    KE::CSong* song = Song();
+    const KE::CNoteDurationAdjustmentTable* table = song ? song->GetNoteDurationTable() : nullptr;
+    if (!table) return false;
+    return WithSelectionOrRange([&] {
+        if (!BeginStep(QStringLiteral("Apply Attack and/or Release Offsets"), kUndoApplyAdjustments, true))
+            return false;
+        bool ok = true;
+        try {
+            KE::CNoteDurationSelection::ApplyToSelection(*table, song->GetActiveUndoManager(), *Score());
+            ok = KE::GetLastEngineError(nullptr, nullptr) == 0;
+        } catch (const KE::COndrelException&) {
+            ok = false;
+        }
+        if (!ok) ShowEngineError();
+        EndStep(ok);
+        return ok;
+    });
+}
+
 QString CNoteToolEdits::PianoRollStatus() const {
     const std::vector<KE::CNoteHead*> heads = SelectedNoteHeads();
     if (heads.empty()) return QString();
@@ -778,13 +918,13 @@ QString CNoteToolEdits::VelocityStatus() const {
 }
 
 bool CNoteToolEdits::ApplyVelocities(const QString& name, unsigned commandId,
-                                     const std::function<int(KE::CNoteHead&)>& value) {
+                                     const std::function<int(KE::CNoteHead&)>& value, bool refuseWhilePlaying) {
     const std::vector<KE::CNoteHead*> heads = SelectedNoteHeads();
     if (heads.empty()) return false;
     std::vector<int> values;
     for (KE::CNoteHead* head : heads) values.push_back(ClampVelocity(value(*head)));
-    // Velocity edits go on while the song plays.
-    if (!BeginStep(name, commandId, false)) return false;
+    // Velocity edits go on while the song plays, unless asked otherwise.
+    if (!BeginStep(name, commandId, refuseWhilePlaying)) return false;
     bool ok = true;
     try {
         for (std::size_t i = 0; i < heads.size(); ++i)
@@ -854,6 +994,11 @@ bool CNoteToolEdits::NudgeContrast(bool up) {
 
 bool CNoteToolEdits::SetVelocity(int value) {
     return ApplyVelocities(QStringLiteral("Set Velocity"), 0, [value](KE::CNoteHead&) { return value; });
+}
+
+bool CNoteToolEdits::SetConstantVelocity(int value) {
+    return ApplyVelocities(
+        QStringLiteral("Set Note Velocity"), 0, [value](KE::CNoteHead&) { return value; }, true);
 }
 
 bool CNoteToolEdits::SetVelocityPercent(int percent) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "app/tools/NoteLoudnessStats.h"
@@ -16,6 +17,9 @@ class CNoteHead;
 class CScore;
 class CSong;
 class CTrack;
+class CTrackMeasure;
+class CTrackMeasureZone;
+class CUndoManager;
 }  // namespace KE
 
 namespace CX {
@@ -50,6 +54,7 @@ public:
         kUndoSnapBoth = 4409,
         kUndoSnapAttack = 4416,
         kUndoSnapRelease = 4417,
+        kUndoApplyAdjustments = 4418,
     };
     // Timing edit modes: the piano roll's as-notated, as-performed and both.
     enum ETimingMode { kWrittenOnly = 0, kPerformedOnly = 1, kWrittenAndPerformed = 2 };
@@ -73,7 +78,7 @@ public:
 
     // Where messages go (timed ones end with the hint to clear them); plays notes.
     std::function<void(const QString& text, bool timed)> showStatus;
-    std::function<void(KE::CTrack* track, const std::vector<int>& pitches)> audition;
+    std::function<void(KE::CTrack* track, long tick, const std::vector<int>& pitches)> audition;
     // The message boxes of refusals.
     std::function<void(const QString& text)> showMessage;
     // How a step opens and closes: the tool's own edit when it sets these,
@@ -104,14 +109,30 @@ public:
     // The selected note heads that start at the earliest selected time.
     void PlaySelectedNotes();
 
+    // What the selected notes have in common, for the menus' check marks.
+    struct SSelectionAnalysis {
+        std::set<int> values, dots, tuplets, voices, shapes;
+        int noteHeads = 0;
+        // A selected object that is not a note head.
+        bool otherObjects = false;
+    };
+    SSelectionAnalysis AnalyseSelection() const;
+    // 1 when every note has the value, 2 when some do, 0 when none.
+    static int CheckStateOf(const std::set<int>& found, int value);
+    static constexpr int kNormalHeadShape = 4;
+
     // ---- written rhythm, voices, staves ----
     // Written form of a tied total length: base value, dots, tuplet (0, 3, 5).
     static void SplitNoteLength(long ticks, int& value, int& dots, int& tuplet);
     // A negative part keeps each note's own.
     bool SetNoteDuration(int value, int dots, int tuplet);
     bool ConvertToTuplet(int kind, bool performedOnly);
+    // The tuplet group (zone) of the first selected note or rest: divided in
+    // two halves, or joined with the next group of its voice.
     bool DivideTuplet();
     bool JoinTuplets();
+    bool CanDivideTuplet() const;
+    bool CanJoinTuplets() const;
     // Each selected note tied to the adjacent note of its pitch.
     bool AddTie();
     // Collapses the selected notes' tie chains, or expands collapsed ones.
@@ -130,6 +151,10 @@ public:
     bool SetPerformedPercent(int percent);
     bool Snap(ESnap snap);
     QString PianoRollStatus() const;
+    // The song's note-duration adjustments learnt from the selected notes
+    // (or, with nothing selected, the view's range), and applied to them.
+    bool SaveDurationAdjustments();
+    bool ApplyDurationAdjustments();
 
     // ---- loudness ----
     bool ComputeLoudness(CNoteLoudnessStats& stats) const;
@@ -139,6 +164,8 @@ public:
     bool NudgeContrast(bool up);
     bool SetVelocity(int value);
     bool SetVelocityPercent(int percent);
+    // The note-velocity dialog's value: one step, refused while playing.
+    bool SetConstantVelocity(int value);
     QString VelocityStatus() const;
     const CNoteLoudnessStats& StoredLoudness() const { return m_loudness; }
 
@@ -148,7 +175,13 @@ private:
     void Status(const QString& text, bool timed) const;
     void ShowEngineError() const;
     bool RefuseGraceTiming() const;
-    bool ApplyVelocities(const QString& name, unsigned commandId, const std::function<int(KE::CNoteHead&)>& value);
+    // Runs the action on the selected notes, or on the range's notes selected
+    // for the while when nothing is selected; false when there are none.
+    KE::CTrackMeasureZone* SelectedTupletGroup(KE::CTrackMeasure** measure) const;
+    bool EditTupletGroup(const QString& name, const std::function<void(KE::CUndoManager*)>& edit);
+    bool WithSelectionOrRange(const std::function<bool()>& action);
+    bool ApplyVelocities(const QString& name, unsigned commandId, const std::function<int(KE::CNoteHead&)>& value,
+                         bool refuseWhilePlaying = false);
 
     CCantrixView* m_view = nullptr;
     CNoteLoudnessStats m_loudness;

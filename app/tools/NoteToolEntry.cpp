@@ -1,10 +1,14 @@
 #include "app/tools/NoteToolEntry.h"
 
+#include <QCursor>
+
 #include <algorithm>
 
 #include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
 #include "app/view/ViewEditLink.h"
+#include "scrivel/engrave/EngraveGraceNoteGroup.h"
+#include "scrivel/engrave/TrackGraceNotes.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/events/NoteDurationAdjustmentTable.h"
 #include "scrivel/foundation/NoteValue.h"
@@ -19,6 +23,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/SymbolDC.h"
 
 namespace CX {
 
@@ -163,6 +168,12 @@ bool CNoteToolEntry::HitTest(QPoint devicePoint, SHit& hit) const {
     hit.measure = find.m_staffMeasure;
     hit.staffStep = find.m_staffStep;
     hit.pitch = int(find.m_pitch);
+    // Grace notes go where the click is: FindGraceNoteLocation places them.
+    if (graceEntry) {
+        hit.location = KE::CLocation(find.m_measureNumber, find.m_slice);
+        hit.normalSlice = true;
+        return true;
+    }
     // The time snaps to the step, inside the measure.
     KE::CConductor* conductor = song->GetConductor();
     const long step = StepLength();
@@ -178,6 +189,7 @@ bool CNoteToolEntry::HitTest(QPoint devicePoint, SHit& hit) const {
 void CNoteToolEntry::SetInsertionFromHit(const SHit& hit) { insertion = hit; }
 
 bool CNoteToolEntry::InsertNote(const SHit& hit) {
+    if (graceEntry) return InsertGraceNote(hit);
     if (entryMode == kSequential) return InsertSequentialNote(hit);
     KE::CSong* song = m_view->GetSong();
     if (!song || !hit.track) return false;
@@ -202,6 +214,52 @@ bool CNoteToolEntry::InsertNote(const SHit& hit) {
     }
     if (!KE::CTrackNoteEditing::AddNoteToTrack(*hit.track, note, false)) return false;
     insertion = hit;
+    return true;
+}
+
+bool CNoteToolEntry::InsertGraceNote(const SHit& hit) {
+    KE::CSong* song = m_view->GetSong();
+    KE::CScore* score = m_view->GetScore();
+    if (!song || !score || !hit.track) return false;
+    KE::CConductor* conductor = song->GetConductor();
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
+    KE::CTrack& track = *hit.track;
+    // In front of the note after the click, by the grace note's own length.
+    KE::CLocation at = hit.location;
+    KE::SGraceNoteClick click;
+    click.tickOffset = KE::DurationFromValue(grace.duration, 0, grace.tuplet);
+    bool onTheBeat = false;
+    auto dc = m_view->ClientContextForRegion();
+    if (!KE::CTrackGraceNotes::FindGraceNoteLocation(*score, &KE::GetScrivelDC(dc.get()), track, at, click, onTheBeat))
+        return false;
+    const int kind = grace.borrowRight || onTheBeat ? KE::kGraceOnBeat : KE::kGraceBeforeBeat;
+    LONG length = click.tickOffset;
+    bool newGroup = false;
+    KE::CLocation mainNote;
+    if (!KE::CTrackGraceNotes::PrepareNewGraceNoteOrAppoggiatura(undo, track, at, length, kind, newGroup, mainNote))
+        return false;
+    // The note sounding into the grace note ends where it starts.
+    const int voice = CurrentVoice();
+    LONG shortest = 0;
+    track.EndNotesAt(undo, at, voice, true, shortest);
+    if (shortest > 0) lastCutGap = shortest;
+    KE::CNoteDurationAdjustmentTable* table = song->GetNoteDurationTable();
+    const long attack = conductor->GetTickOfLocation(at);
+    KE::SNewNote note;
+    note.start = at;
+    note.length = length;
+    note.voice = voice;
+    note.pitch = hit.pitch;
+    note.velocity = song->GetDefaultVelocity();
+    note.releaseVelocity = 64;
+    note.attack = attack;
+    note.release = attack + length + (table ? table->GetOffset(std::int32_t(length)) : 0);
+    if (!KE::CTrackNoteEditing::AddNoteToTrack(track, note, false)) return false;
+    if (newGroup && !KE::CTrackGraceNotes::AddGraceNoteGroup(undo, track, at, mainNote, kind, grace.stem, grace.slash))
+        return false;
+    SHit placed = hit;
+    placed.location = at;
+    insertion = placed;
     return true;
 }
 
@@ -296,13 +354,16 @@ bool CNoteToolEntry::AddNoteAt(QPoint devicePoint) {
         return true;
     }
     if (!AddNoteStep(hit)) return false;
-    if (audition) audition(hit.track, hit.pitch);
+    if (audition) audition(hit.track, hit.location, hit.pitch);
     return true;
 }
 
 bool CNoteToolEntry::AddNoteStep(const SHit& hit) {
     SEditScope edit{*m_view};
-    const QString name = entryMode == kSequential ? QStringLiteral("Add Sequential Note") : QStringLiteral("Add Note");
+    // The grace note's slur is not added here: its step keeps the plain name.
+    const QString name = graceEntry                 ? QStringLiteral("Add Grace Note")
+                         : entryMode == kSequential ? QStringLiteral("Add Sequential Note")
+                                                    : QStringLiteral("Add Note");
     if (!edit.Begin(name)) return false;
     if (KE::CScore* score = m_view->GetScore()) score->ClearSelection(false);
     bool ok = false;
@@ -359,10 +420,18 @@ bool CNoteToolEntry::StartFromSelectedNote() {
     return Refresh(insertion);
 }
 
+bool CNoteToolEntry::StartFromMouse() {
+    const QPoint at = m_view->mapFromGlobal(QCursor::pos());
+    SHit hit;
+    if (!m_view->rect().contains(at) || !HitTest(at, hit)) return false;
+    insertion = hit;
+    return true;
+}
+
 bool CNoteToolEntry::MoveInsertionPointHorizontally(bool forward) {
     KE::CSong* song = m_view->GetSong();
     if (!song) return false;
-    if (!StartFromSelectedNote() && !insertion.track) return false;
+    if (!StartFromSelectedNote() && !insertion.track && !StartFromMouse()) return false;
     KE::CConductor* conductor = song->GetConductor();
     const long from = conductor->GetTickOfLocation(insertion.location);
     const long target = forward ? from + StepLength() : from - StepLength();
@@ -386,7 +455,7 @@ bool CNoteToolEntry::MoveInsertionPointHorizontally(bool forward) {
 }
 
 bool CNoteToolEntry::MoveInsertionPointVertically(bool up) {
-    if (!StartFromSelectedNote() && !insertion.track) return false;
+    if (!StartFromSelectedNote() && !insertion.track && !StartFromMouse()) return false;
     // Staff steps count down the staff.
     insertion.staffStep += up ? -1 : 1;
     keyboardInsertion = true;

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "app/tools/GraceEntrySettings.h"
 #include "scrivel/foundation/Location.h"
 
 namespace KE {
@@ -64,7 +65,8 @@ public:
     CCantrixView& View() const { return *m_view; }
 
     std::function<void(const QString& text, bool timed)> showStatus;
-    std::function<void(KE::CTrack* track, int pitch)> audition;
+    // Sounds a pitch on the track's sound at the location.
+    std::function<void(KE::CTrack* track, const KE::CLocation& at, int pitch)> audition;
 
     // The voice for new notes, shared with the rest tool: 0 single, 1 upper, 2 lower.
     static int& CurrentVoice();
@@ -79,6 +81,10 @@ public:
     int modeBeforeCut = kNormal;
     long lastCutGap = 0;
     bool rulerShown = false;
+    // Grace entry (the grace-note palette in an add mode): clicks add grace
+    // notes with these settings in front of the note after the click.
+    bool graceEntry = false;
+    SGraceEntrySettings grace;
 
     long StepLength() const;
     // The tuplet kind and ticks a new note gets at the location.
@@ -92,6 +98,8 @@ public:
     bool HitTest(QPoint devicePoint, SHit& hit) const;
     // The left click of an add mode.
     bool AddNoteAt(QPoint devicePoint);
+    // The note at the hit as one "Add Note" step; an engine refusal goes to the status bar.
+    bool AddNoteStep(const SHit& hit);
     // Inside an open edit: the note at the hit with the entry settings.
     bool InsertNote(const SHit& hit);
     // The Insert key.
@@ -108,9 +116,10 @@ public:
 private:
     // A single selected note becomes the insertion point (and is deselected).
     bool StartFromSelectedNote();
+    // Else the place under the mouse cursor, when it is over the view.
+    bool StartFromMouse();
     bool InsertSequentialNote(const SHit& hit);
-    // The note at the hit as one "Add Note" step; an engine refusal goes to the status bar.
-    bool AddNoteStep(const SHit& hit);
+    bool InsertGraceNote(const SHit& hit);
     bool CutAt(const SHit& hit);
     bool Refresh(SHit& hit) const;
     void Status(const QString& text) const;

@@ -97,6 +97,12 @@ bool CPianoRollMgr::OnCommand(int id) {
     case kShowPianoRoll:
         TogglePianoRoll();
         return true;
+    case kViewTogglePianoRoll:
+        // The score view has no command of its own for it: it ends here.
+        if (!GetActiveView()) return false;
+        TogglePianoRoll();
+        m_tools.Frame().setFocus();
+        return true;
     case kShowPianoRollToolbar:
         m_tools.MouseModes().OnSelectMode();
         ShowPianoRollToolbar();

@@ -22,6 +22,8 @@ public:
     // Commands.
     static constexpr int kShowPianoRoll = 32953;
     static constexpr int kShowPianoRollToolbar = 42703;
+    // The view's toggle, which the note tool's "Attack and release" posts.
+    static constexpr int kViewTogglePianoRoll = 4010;
     static constexpr int kAddNotes = 42243;
     static constexpr int kEditBoth = 42292;
     static constexpr int kEditLocking = 42293;

@@ -20,6 +20,7 @@
 #include "app/view/EditCycle.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewEditLink.h"
+#include "app/view/ViewUndoSnapshot.h"
 #include "scrivel/foundation/Location.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/FindLocation.h"
@@ -31,6 +32,7 @@
 #include "scrivel/score/ScoreServices.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/Song.h"
+#include "undo/UndoData.h"
 #include "undo/UndoManager.h"
 #include "undo/UndoTransaction.h"
 
@@ -445,6 +447,32 @@ bool CTool::UpdateCmdUI(int command, bool& enabled, int& /*checked*/) const {
 }
 
 void CTool::OnSelectionChanged(bool /*playing*/) {}
+
+namespace {
+
+// What a tool keeps in the view's undo snapshot: the step's command id.
+class CToolUndoData : public KE::CUndoData {
+public:
+    explicit CToolUndoData(unsigned id) : commandId(id) {}
+    unsigned commandId;
+};
+
+}  // namespace
+
+void CTool::SaveUndoState(CViewUndoSnapshot& snapshot) {
+    snapshot.pianoRollShown = PianoRoll().IsShown(true);
+    KE::CSong* song = Song();
+    KE::CUndoManager* undo = song ? song->GetActiveUndoManager() : nullptr;
+    KE::CUndoTransaction* step = undo ? undo->GetOpenTransaction() : nullptr;
+    if (!step && undo) step = undo->GetLastCompletedTransaction();
+    snapshot.toolState = std::make_unique<CToolUndoData>(step ? unsigned(step->GetCommandId()) : 0u);
+}
+
+void CTool::RestoreUndoState(CViewUndoSnapshot& snapshot) {
+    PianoRoll().SetShownFlag(snapshot.pianoRollShown);
+    const auto* data = dynamic_cast<const CToolUndoData*>(snapshot.toolState.get());
+    m_manager.QueueUndoNotice(this, data ? data->commandId : 0u);
+}
 
 bool CTool::IsPaletteCommand(int paletteCommand) const {
     const int toolbar = GetPaletteToolbarId();

@@ -13,6 +13,7 @@
 
 #include "app/shell/EditTool.h"
 #include "app/shell/PaletteTool.h"
+#include "app/tools/GraceEntrySettings.h"
 #include "app/view/UndoableTool.h"
 #include "app/view/ViewDragTool.h"
 #include "scrivel/foundation/Slice.h"
@@ -40,6 +41,7 @@ class CMouseModeMgr;
 class CPianoRollMgr;
 class CToolMgr;
 class CToolSelection;
+class CViewUndoSnapshot;
 
 // One row of a tool's typed-command table: the typed text and the command it
 // sends. A text ending in an operator and "#" takes a number in place of "#".
@@ -114,6 +116,10 @@ public:
     virtual bool UpdateCmdUI(int command, bool& enabled, int& checked) const;
     virtual void OnSelectionChanged(bool playing);
     virtual void OnUndoStateChanged(unsigned /*undoId*/) {}
+    // The view's undo state: whether the piano roll counts as shown and the
+    // step's command id, which the tool hears of once undo or redo is done.
+    void SaveUndoState(CViewUndoSnapshot& snapshot) override;
+    void RestoreUndoState(CViewUndoSnapshot& snapshot) override;
     virtual bool ConstrainsObjectDrag() const { return false; }
     virtual void OnBeginObjectDrag() {}
     virtual void OnEndObjectDrag() {}
@@ -132,6 +138,9 @@ public:
     const QRect& FeedbackRect() const { return m_feedbackRect; }
     virtual int GetHitTestMode() const { return 4; }
     virtual bool TrackInsertionMeasure(CCantrixView* /*view*/, QPoint /*point*/) { return false; }
+    // The grace-note tool answers what a grace note entered by the note tool
+    // gets; other tools leave the defaults.
+    virtual bool GetGraceEntrySettings(SGraceEntrySettings& /*settings*/) const { return false; }
     // The tool's own commands; false passes the command on.
     virtual bool OnToolCommand(int id);
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CantrixMenuBar.h"
@@ -113,6 +114,7 @@ CToolMgr::CToolMgr(CCantrixMainFrame& frame, const CToolFactory& factory) : m_fr
 }
 
 CToolMgr::~CToolMgr() {
+    m_queue.reset();
     m_routers.clear();
     if (!m_frameAlive) return;
     m_frame.SetToolSource({}, {});
@@ -356,9 +358,54 @@ void CToolMgr::AttachView(CCantrixView* view) {
     m_routers.push_back(std::make_unique<CToolInputRouter>(*this, view));
 }
 
+void CToolMgr::QueueUndoNotice(CTool* tool, unsigned commandId) {
+    if (!tool) return;
+    if (!m_queue) m_queue = std::make_unique<QObject>();
+    QTimer::singleShot(0, m_queue.get(), [tool, commandId] { tool->OnUndoStateChanged(commandId); });
+}
+
+void CToolMgr::HookMenuBar() {
+    QMenuBar* bar = m_frame.GetMenuBarMenu();
+    if (!bar) return;
+    for (QAction* top : bar->actions()) {
+        QMenu* menu = top->menu();
+        // The tool's own popup asks the tools already.
+        if (!menu || menu == m_toolMenu || menu->property("cxToolStates").toBool()) continue;
+        menu->setProperty("cxToolStates", true);
+        // Connected after the frame's update, so this answer comes last; the
+        // connection ends with the manager.
+        if (!m_queue) m_queue = std::make_unique<QObject>();
+        QObject::connect(menu, &QMenu::aboutToShow, m_queue.get(), [this, menu] {
+            for (QAction* action : menu->actions()) UpdateMenuBarState(action);
+        });
+    }
+}
+
+void CToolMgr::UpdateMenuBarState(QAction* action) const {
+    const int id = CToolMenu::CommandOf(action);
+    if (id <= 0 || action->menu()) return;
+    if (const int mode = m_modes->CheckedState(id); mode >= 0) {
+        CToolMenu::ApplyState(action, true, mode);
+        return;
+    }
+    if (const int roll = m_pianoRoll->CheckedState(id); roll >= 0) {
+        CToolMenu::ApplyState(action, true, roll);
+        return;
+    }
+    bool enabled = true;
+    int checked = CToolMenu::kNoCheck;
+    CTool* tool = GetActiveTool();
+    if (!tool || !tool->UpdateCmdUI(id, enabled, checked)) return;
+    if (checked == CToolMenu::kNoCheck)
+        action->setEnabled(enabled);
+    else
+        CToolMenu::ApplyState(action, enabled, checked);
+}
+
 void CToolMgr::InstallToolMenu(CTool* tool) {
     QMenuBar* bar = m_frame.GetMenuBarMenu();
     if (!bar || !tool) return;
+    HookMenuBar();
     QMenu* menu = CToolMenu::Build(tool->GetMenuItems(), tool->GetName(true), bar, *this);
     QAction* before = nullptr;
     for (QAction* top : bar->actions())

@@ -142,6 +142,15 @@ public:
     void SetContextMenuHook(std::function<void(QMenu*, QPoint)> hook) { m_contextHook = std::move(hook); }
     // Enables and checks a tool-menu item by the active tool and the managers.
     void UpdateCommandState(QAction* action) const;
+    // A menu-bar item after the frame's own update: the tools' answer
+    // overrides it where a tool (or the mouse modes, the piano roll) knows
+    // the command; other items keep the frame's state.
+    void UpdateMenuBarState(QAction* action) const;
+    // Each popup of the frame's menu bar asks the tools too (once per popup).
+    void HookMenuBar();
+
+    // Tells the tool, once the running undo or redo is over, which step it changed.
+    void QueueUndoNotice(CTool* tool, unsigned commandId);
 
     // Test tooling: the mouse mode, whether a timed message is up and the tool
     // that takes input, as lines "mode N", "timed 0|1" and "tool NAME".
@@ -180,6 +189,8 @@ private:
     bool m_shift = false, m_ctrl = false, m_autoRepeat = false;
     QPointer<QMenu> m_toolMenu;
     std::function<void(QMenu*, QPoint)> m_contextHook;
+    // Queued calls and menu-bar hooks die with it, before the tools they would reach.
+    std::unique_ptr<QObject> m_queue;
 };
 
 }  // namespace CX

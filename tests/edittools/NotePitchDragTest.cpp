@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "app/tools/PianoRollMgr.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "tests/edittools/NoteToolFixture.h"
 
@@ -201,6 +202,81 @@ TEST_F(NotePitchDragTest, AddModeGhostFollowsTheMouseOverItsMeasure) {
     EXPECT_TRUE(m_noteTool->FeedbackRect().isEmpty());
     Hover(point + QPoint(3, 0));
     EXPECT_TRUE(m_noteTool->FeedbackRect().isEmpty());
+}
+
+TEST_F(NotePitchDragTest, AddModeDragPlacesTheNewNoteAndSkipsSoundingPitches) {
+    KE::CNoteHead* d = Head(0, 480, 62);
+    ASSERT_NE(d, nullptr);
+    const long dStep = d->m_step;
+    m_tools->MouseModes().OnAddMode();
+    const Bytes before = SongBytes();
+    const int steps = Undo().GetCount();
+    // Pressed on F at the D's time, down to E, then to D which already sounds there.
+    QTest::mousePress(m_view, Qt::LeftButton, {}, PointOfStep(0, 480, dStep - 2));
+    ASSERT_TRUE(m_noteTool->IsPitchDragActive());
+    EXPECT_EQ(m_noteTool->DragPitch(), 65);
+    EXPECT_EQ(SongBytes(), before) << "nothing is added before the release";
+    QTest::mouseMove(m_view, PointOfStep(0, 480, dStep - 1));
+    EXPECT_EQ(m_noteTool->DragPitch(), 64);
+    const QPoint onD = PointOfStep(0, 480, dStep) + QPoint(7, 0);
+    QTest::mouseMove(m_view, onD);
+    EXPECT_EQ(m_noteTool->DragPitch(), 64);
+    EXPECT_EQ(m_noteTool->Ghost().step, dStep - 1);
+    QTest::mouseRelease(m_view, Qt::LeftButton, {}, onD);
+    Settle();
+    EXPECT_FALSE(m_noteTool->IsPitchDragActive());
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Add Note");
+    EXPECT_NE(Head(0, 480, 64), nullptr);
+    EXPECT_NE(Head(0, 480, 62), nullptr);
+    EXPECT_EQ(Head(0, 480, 65), nullptr);
+    ExpectUndoRedoExact(before);
+    // Esc drops an add-mode drag: nothing is added.
+    QTest::mousePress(m_view, Qt::LeftButton, {}, PointOfStep(1, 0, dStep));
+    ASSERT_TRUE(m_noteTool->IsPitchDragActive());
+    QTest::keyClick(m_view, Qt::Key_Escape);
+    EXPECT_FALSE(m_noteTool->IsPitchDragActive());
+    QTest::mouseRelease(m_view, Qt::LeftButton, {}, PointOfStep(1, 0, dStep));
+    Settle();
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+}
+
+TEST_F(NotePitchDragTest, SelectModeShowsOffsetsOrVelocityOfTheNoteUnderTheCursor) {
+    KE::CNoteHead* d = Head(0, 480, 62);
+    ASSERT_NE(d, nullptr);
+    const QPoint onD = OnHead(d, d->m_step);
+    // Neither piano roll nor loudness: nothing beside the cursor.
+    Hover(onD);
+    EXPECT_TRUE(m_noteTool->NoteInfoText().isEmpty());
+    EXPECT_TRUE(m_noteTool->FeedbackRect().isEmpty());
+
+    m_tools->PianoRoll().SetShownFlag(true);
+    PickOnly(d);
+    // (The view passes on moves to a new point only.)
+    Hover(onD + QPoint(1, 0));
+    const CNoteToolEdits::STimes t = m_noteTool->Edits().TimesOf(*d);
+    EXPECT_EQ(m_noteTool->NoteInfoText(), QString::asprintf("%+i/%+i", int(t.performedAttack - t.writtenAttack),
+                                                            int(t.performedRelease - t.writtenRelease)));
+    const QRect rollRect = m_noteTool->FeedbackRect();
+    ASSERT_FALSE(rollRect.isEmpty());
+    EXPECT_TRUE(rollRect.contains(onD + QPoint(12, 0)));
+    SaveCloseUp(m_view->grab().toImage(), rollRect, QStringLiteral("note_offset_feedback.png"));
+    // Off any note it goes away.
+    Hover(At(1, 960, -14));
+    EXPECT_TRUE(m_noteTool->FeedbackRect().isEmpty());
+    m_tools->PianoRoll().SetShownFlag(false);
+
+    m_frame.SetVelocityMode(true, false);
+    Hover(onD);
+    EXPECT_EQ(m_noteTool->NoteInfoText(), QStringLiteral("vel = %1").arg(d->GetVelocity()));
+    const QRect velocityRect = m_noteTool->FeedbackRect();
+    ASSERT_FALSE(velocityRect.isEmpty());
+    const QImage image = m_view->grab().toImage();
+    SaveCloseUp(image, velocityRect, QStringLiteral("note_velocity_feedback.png"));
+    // The text is painted opaque in the highlight colour beside the cursor.
+    const QColor lit = m_view->palette().color(QPalette::Highlight);
+    EXPECT_EQ(image.pixelColor(onD + QPoint(12, 0)).rgb(), lit.rgb());
+    m_frame.SetVelocityMode(false, false);
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 
 #include "app/tools/NoteToolEdits.h"
 #include "app/view/EditCycle.h"
+#include "app/view/RangeSelection.h"
 #include "app/view/ViewEditLink.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
+#include "scrivel/events/NoteDurationAdjustmentTable.h"
+#include "scrivel/foundation/OndrelException.h"
 #include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/song/Conductor.h"
@@ -325,6 +328,98 @@ TEST(NoteLoudnessStatsTest, LineThroughTheLoudestNoteOfEachTime) {
     EXPECT_EQ(stats.crescendo, 0);
     EXPECT_EQ(stats.contrast, 0);
     EXPECT_FALSE(stats.Compute({}));
+}
+
+TEST_F(NoteToolEditsTest, DurationAdjustmentsAreLearntFromNotesAndApplied) {
+    Select({Head(0, 480, 62)});
+    ASSERT_TRUE(m_edits->SetPerformedDuration(300));
+    ASSERT_TRUE(m_edits->SaveDurationAdjustments());
+    EXPECT_EQ(Song().GetNoteDurationTable()->GetOffset(480), -180);
+
+    // Applied to the C, one step that gives the C the D's shortened release.
+    Select({Head(0, 0, 60)});
+    const Bytes before = SongBytes();
+    const int steps = Undo().GetCount();
+    ASSERT_TRUE(m_edits->ApplyDurationAdjustments());
+    Settle();
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Apply Attack and/or Release Offsets");
+    CNoteToolEdits::STimes t = m_edits->TimesOf(*Head(0, 0, 60));
+    EXPECT_EQ(t.performedRelease, t.writtenRelease - 180);
+    ExpectUndoRedoExact(before);
+
+    // With nothing selected the range's notes take them; the range stays, nothing stays selected.
+    Score().ClearSelection(false);
+    KE::CRangeSelectionEngine& range = View().Region();
+    range.FromTrack = range.ToTrack = Track();
+    range.StartLocation = KE::CLocation(1, KE::CSlice());
+    range.EndLocation = KE::CLocation(2, KE::CSlice());
+    range.State = KE::CRangeSelectionEngine::kComplete;
+    ASSERT_TRUE(m_edits->ApplyDurationAdjustments());
+    Settle();
+    EXPECT_EQ(Score().GetSelectionCount(), 0);
+    EXPECT_EQ(range.State, KE::CRangeSelectionEngine::kComplete);
+    range.SelectObjectsInRange(*Score().GetSelection(), &KE::CNoteHead::classCNoteHead);
+    const std::vector<KE::CNoteHead*> inRange = m_edits->SelectedNoteHeads();
+    EXPECT_EQ(inRange.size(), 4u);
+    for (KE::CNoteHead* head : inRange) {
+        t = m_edits->TimesOf(*head);
+        EXPECT_EQ(t.performedRelease, t.writtenRelease - 180) << head->GetPitch();
+    }
+    Score().ClearSelection(false);
+    // Nothing selected and no range: nothing to learn from.
+    range.Clear();
+    EXPECT_FALSE(m_edits->SaveDurationAdjustments());
+}
+
+TEST_F(NoteToolEditsTest, TupletGroupsDivideInTwoAndJoinAgain) {
+    Select({Head(0, 0, 60)});
+    EXPECT_FALSE(m_edits->CanDivideTuplet()) << "plain notes are no tuplet";
+    EXPECT_FALSE(m_edits->DivideTuplet());
+    // The first two beats become two groups of triplet eighths.
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    ASSERT_TRUE(m_edits->DeleteSelection());
+    ASSERT_EQ(View().EditLink()->Cycle().BeginEdit("Setup", 0, false), 1);
+    for (int i = 0; i < 6; ++i) {
+        KE::SNewNote note;
+        note.start = KE::CLocation(0, KE::CSlice::FromTicks(160 * i));
+        note.length = 160;
+        note.pitch = 60 + i;
+        note.tuplet.memberCount = 3;
+        note.tuplet.zoneStart = KE::CLocation(0, KE::CSlice::FromTicks(i < 3 ? 0 : 480));
+        note.tuplet.zoneLength = 480;
+        ASSERT_TRUE(KE::CTrackNoteEditing::AddNoteToTrack(*Track(), note, false)) << i;
+    }
+    ASSERT_EQ(View().EditLink()->Cycle().EndEdit(-1, true), 1);
+    View().EngraveAndLayout(0, true);
+    Settle();
+    KE::CNoteHead* first = Head(0, 0, 60);
+    ASSERT_NE(first, nullptr);
+    Select({first});
+    ASSERT_TRUE(m_edits->CanDivideTuplet());
+    ASSERT_TRUE(m_edits->CanJoinTuplets());
+
+    const Bytes two = SongBytes();
+    const int steps = Undo().GetCount();
+    ASSERT_TRUE(m_edits->JoinTuplets()) << m_status.toStdString();
+    Settle();
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Combine Two Tuplets into One");
+    EXPECT_NE(SongBytes(), two);
+    // Joined with the plain rest of the measure: refused, nothing changes.
+    Select({Head(0, 0, 60)});
+    const Bytes one = SongBytes();
+    const int joined = Undo().GetCount();
+    EXPECT_FALSE(m_edits->JoinTuplets());
+    EXPECT_EQ(Undo().GetCount(), joined);
+    EXPECT_EQ(SongBytes(), one);
+    EXPECT_FALSE(m_status.isEmpty() && m_message.isEmpty()) << "the engine's refusal is shown";
+    // Divided again, the halves are the two groups of before.
+    ASSERT_TRUE(m_edits->DivideTuplet()) << m_status.toStdString();
+    Settle();
+    EXPECT_EQ(UndoName(), "Divide Tuplet in Two");
+    EXPECT_EQ(SongBytes(), two);
+    ExpectUndoRedoExact(one);
 }
 
 }  // namespace

@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/PaletteMgr.h"
+#include "app/tools/NoteToolDialogs.h"
 #include "app/tools/PianoRollMgr.h"
+#include "app/view/EditCycle.h"
 #include "app/view/RangeSelection.h"
+#include "app/view/ViewEditLink.h"
 #include "scrivel/events/EventNoteOn.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/foundation/PitchName.h"
 #include "tests/edittools/NoteToolFixture.h"
 
 namespace CX {
@@ -226,6 +233,263 @@ TEST_F(NoteToolTest, ArrowsWalkTheSelectionAndItBecomesARegion) {
     m_frame.OnCmdMsg(42401);
     EXPECT_EQ(Score().GetSelectionCount(), 0);
     EXPECT_EQ(m_view->Region().State, KE::CRangeSelectionEngine::kComplete);
+}
+
+TEST_F(NoteToolTest, ConstantVelocityDialogSetsSelectedNotesAndNewNotes) {
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    const Bytes before = SongBytes();
+    const int steps = Undo().GetCount();
+    const int defaultVelocity = Song().GetDefaultVelocity();
+    // Unset, the dialog counts as cancelled.
+    CNoteToolDialogs::Current().noteVelocity = nullptr;
+    m_frame.OnCmdMsg(41026);
+    EXPECT_EQ(Undo().GetCount(), steps);
+
+    int shown = -1;
+    struct SAnswer {
+        int velocity;
+        bool forNew;
+        bool ok;
+    };
+    SAnswer answer{70, false, true};
+    CNoteToolDialogs::Current().noteVelocity = [&](int& velocity, bool& forNew) {
+        shown = velocity;
+        velocity = answer.velocity;
+        forNew = answer.forNew;
+        return answer.ok;
+    };
+    CNoteLoudnessStats stats;
+    ASSERT_TRUE(m_noteTool->Edits().ComputeLoudness(stats));
+    m_frame.OnCmdMsg(41026);
+    Settle();
+    EXPECT_EQ(shown, stats.average) << "the dialog starts from the selection's average";
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Set Note Velocity");
+    EXPECT_EQ(Head(0, 0, 60)->GetVelocity(), 70);
+    EXPECT_EQ(Head(0, 480, 62)->GetVelocity(), 70);
+    EXPECT_EQ(Song().GetDefaultVelocity(), defaultVelocity);
+    ExpectUndoRedoExact(before);
+
+    // Nothing selected: the song's default is the start, and with the check
+    // box it becomes the value; 0 would be a note-off and is held to 1.
+    Score().ClearSelection(false);
+    m_tools->NotifySelectionChanged();
+    answer = {0, true, true};
+    m_frame.OnCmdMsg(42812);
+    EXPECT_EQ(shown, defaultVelocity);
+    EXPECT_EQ(Song().GetDefaultVelocity(), 1);
+
+    // While playing the edit is refused and nothing changes.
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    answer = {90, true, true};
+    const int playingSteps = Undo().GetCount();
+    m_view->playing = true;
+    m_frame.OnCmdMsg(41026);
+    m_view->playing = false;
+    EXPECT_EQ(Undo().GetCount(), playingSteps);
+    EXPECT_EQ(Head(0, 0, 60)->GetVelocity(), 70);
+    EXPECT_EQ(Song().GetDefaultVelocity(), 1);
+    Song().SetDefaultVelocity(defaultVelocity);
+    CNoteToolDialogs::Current().noteVelocity = nullptr;
+}
+
+TEST_F(NoteToolTest, PitchPaneNamesTheSelectedNoteOrTheOneUnderTheMouse) {
+    CCustomStatusBar* bar = m_frame.GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    Select({Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    EXPECT_EQ(bar->PaneText(CCustomStatusBar::kPitchPane), QString::fromStdString(KE::FormatPitchName(62, false)));
+    // In add mode the pitch under the mouse.
+    m_tools->MouseModes().OnAddMode();
+    const QPoint point = At(1, 480, 6);
+    QMouseEvent move(QEvent::MouseMove, point, m_view->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_view, &move);
+    CNoteToolEntry::SHit hit;
+    ASSERT_TRUE(m_noteTool->Entry().HitTest(point, hit));
+    EXPECT_EQ(bar->PaneText(CCustomStatusBar::kPitchPane),
+              QString::fromStdString(KE::FormatPitchName(hit.pitch, false)));
+    m_tools->MouseModes().OnSelectMode();
+}
+
+TEST_F(NoteToolTest, SelectModeChecksShowWhatTheSelectedNotesHave) {
+    auto state = [this](int command) {
+        bool enabled = false;
+        int checked = -1;
+        EXPECT_TRUE(m_noteTool->UpdateCmdUI(command, enabled, checked)) << command;
+        return checked;
+    };
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    // Two quarters, no dots, no tuplet, single voice, normal heads.
+    EXPECT_EQ(state(10480), 1);
+    EXPECT_EQ(state(10240), 0);
+    EXPECT_EQ(state(34730), 1);
+    EXPECT_EQ(state(34728), 0);
+    EXPECT_EQ(state(34735), 1);
+    EXPECT_EQ(state(34704), 1);
+    EXPECT_EQ(state(43053), 1);
+    // The D an eighth: both values mixed.
+    Select({Head(0, 480, 62)});
+    ASSERT_TRUE(m_noteTool->Edits().SetNoteDuration(240, 0, -1));
+    Settle();
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    m_tools->NotifySelectionChanged();
+    EXPECT_EQ(state(10480), 2);
+    EXPECT_EQ(state(10240), 2);
+    EXPECT_EQ(state(10960), 0);
+    // A triangle head on one of them.
+    Select({Head(0, 0, 60)});
+    ASSERT_TRUE(m_noteTool->Edits().SetNoteHeadShape(223));
+    Select({Head(0, 0, 60), Head(0, 480, 62)});
+    EXPECT_EQ(state(43058), 2);
+    EXPECT_EQ(state(43053), 2);
+    // In add mode the entry settings show.
+    Score().ClearSelection(false);
+    m_tools->MouseModes().OnAddMode();
+    m_noteTool->Entry().OnEntryCommand(10240);
+    EXPECT_EQ(state(10240), 1);
+    EXPECT_EQ(state(10480), 0);
+    EXPECT_EQ(state(34735), 1);
+    m_tools->MouseModes().OnSelectMode();
+}
+
+TEST_F(NoteToolTest, MenuBarItemsTakeTheToolsStates) {
+    QMenuBar* bar = m_frame.GetMenuBarMenu();
+    ASSERT_NE(bar, nullptr);
+    QMenu* menu = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->menu()) menu = top->menu();
+    ASSERT_NE(menu, nullptr);
+    QAction* drag = menu->addAction(QStringLiteral("Enable dragging of note pitches"));
+    drag->setData(CNoteTool::kDragPitchesCommand);
+    m_tools->HookMenuBar();
+    m_tools->HookMenuBar();  // once per popup however often asked
+    // The note tool answers while a note is selected.
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    m_noteTool->dragNotePitches = true;
+    emit menu->aboutToShow();
+    EXPECT_TRUE(drag->isCheckable());
+    EXPECT_TRUE(drag->isChecked());
+    m_noteTool->dragNotePitches = false;
+    emit menu->aboutToShow();
+    EXPECT_FALSE(drag->isChecked());
+    menu->removeAction(drag);
+}
+
+TEST_F(NoteToolTest, PaletteButtonsSwitchTheNoteFace) {
+    // The loudness button remembers itself; "Add notes" returns to normal entry.
+    m_noteTool->Entry().entryMode = CNoteToolEntry::kSequential;
+    EXPECT_FALSE(m_noteTool->OnPaletteButton(1787, CNoteTool::kVelocityCommand, 128, 42210, 0));
+    EXPECT_EQ(m_noteTool->lastPaletteCommand, CNoteTool::kVelocityCommand);
+    EXPECT_TRUE(m_noteTool->OnPaletteButton(128, CNoteTool::kAddNotesCommand, 1787, CNoteTool::kVelocityCommand, 0));
+    EXPECT_EQ(m_noteTool->lastPaletteCommand, CNoteTool::kAddNotesCommand);
+    EXPECT_EQ(m_noteTool->Entry().entryMode, CNoteToolEntry::kNormal);
+    EXPECT_EQ(m_frame.PaletteManager()->CurrentTool(), 128);
+    // The ruler button shows the rulers in normal entry; any other button hides them.
+    EXPECT_FALSE(m_noteTool->OnPaletteButton(1790, 42253, 128, 42243, 0));
+    EXPECT_TRUE(m_noteTool->Entry().rulerShown);
+    EXPECT_FALSE(m_noteTool->OnPaletteButton(1764, 42292, 1790, 42253, 0));
+    EXPECT_FALSE(m_noteTool->Entry().rulerShown);
+    // Chosen from the palette: the piano-roll commands reach the piano-roll manager.
+    int command = 42296, toolbar = 1778;
+    EXPECT_TRUE(m_noteTool->OnChosenFromPalette(command, toolbar, 42243, 0));
+    EXPECT_EQ(m_tools->PianoRoll().GetToolbarId(), 1778);
+    EXPECT_EQ(m_noteTool->lastPaletteCommand, 42296);
+    command = 42296;
+    m_noteTool->OnChosenFromPalette(command, toolbar, 42296, 0);
+    EXPECT_NE(m_tools->PianoRoll().GetToolbarId(), 1778) << "42296 twice returns to the mode's toolbar";
+}
+
+TEST_F(NoteToolTest, PianoRollToggleAndUndoKeepItsStateAndTellTheTool) {
+    CPianoRollMgr& roll = m_tools->PianoRoll();
+    ASSERT_FALSE(roll.IsShownFlag());
+    // "Attack and release" posts the view's toggle.
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    m_frame.OnCmdMsg(32879);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(roll.IsShownFlag());
+
+    // A step made with the piano roll shown brings it back on undo, and the
+    // tool refreshes its piano-roll status for the step undone.
+    const Bytes before = SongBytes();
+    ASSERT_TRUE(m_noteTool->Edits().SetPerformedDuration(300));
+    Settle();
+    m_frame.OnCmdMsg(32879);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(roll.IsShownFlag());
+    m_frame.GetStatusBar()->SetMessage(QStringLiteral("stale"));
+    View().EditLink()->Cycle().UndoRedo(true, 1);
+    QCoreApplication::processEvents();
+    Settle();
+    EXPECT_EQ(SongBytes(), before);
+    EXPECT_TRUE(roll.IsShownFlag());
+    EXPECT_EQ(m_frame.GetStatusBar()->BarText(), m_noteTool->Edits().PianoRollStatus());
+    EXPECT_NE(m_frame.GetStatusBar()->BarText(), QStringLiteral("stale"));
+    roll.SetShownFlag(false);
+}
+
+TEST_F(NoteToolTest, GraceEntryAddsAGraceNoteBeforeTheNextNote) {
+    m_tools->MouseModes().OnAddMode();
+    m_frame.PaletteManager()->SetCurrentCommand(CNoteTool::kGraceToolbar);
+    ASSERT_TRUE(m_noteTool->IsGraceEntry());
+    EXPECT_EQ(m_noteTool->GetName(false), QStringLiteral("Grace Note"));
+    EXPECT_EQ(m_noteTool->GetMenuResourceId(), 1806);
+    EXPECT_EQ(m_noteTool->GetPaletteToolbarId(), CNoteTool::kGraceToolbar);
+    const Bytes before = SongBytes();
+    const int steps = Undo().GetCount();
+    // Clicked between the C and the D: a sixty-fourth grace note in front of the D.
+    const QPoint point = At(0, 300, 3);
+    // The ghost is a cue-size grace note.
+    QMouseEvent hover(QEvent::MouseMove, point, m_view->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_view, &hover);
+    EXPECT_TRUE(m_noteTool->Ghost().grace);
+    EXPECT_EQ(m_noteTool->Ghost().value, 240);
+    ASSERT_FALSE(m_noteTool->FeedbackRect().isEmpty());
+    m_view->grab()
+        .toImage()
+        .copy(m_noteTool->FeedbackRect().adjusted(-60, -30, 60, 30))
+        .save(test::OutputPath(QStringLiteral("note_grace_ghost.png")));
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, point);
+    Settle();
+    ASSERT_EQ(Undo().GetCount(), steps + 1) << m_frame.GetStatusBar()->BarText().toStdString();
+    EXPECT_EQ(UndoName(), "Add Grace Note");
+    KE::CNoteHead* grace = nullptr;
+    for (int pitch = 0; pitch < 128 && !grace; ++pitch) grace = Head(0, 420, pitch);
+    ASSERT_NE(grace, nullptr) << "a grace note at 420";
+    ASSERT_NE(grace->GetChord(), nullptr);
+    EXPECT_TRUE(grace->GetChord()->IsSmall());
+    EXPECT_NE(Head(0, 480, 62), nullptr) << "the D keeps its place";
+    m_view->grab()
+        .toImage()
+        .copy(QRect(point - QPoint(150, 80), QSize(300, 160)))
+        .save(test::OutputPath(QStringLiteral("note_grace_entry.png")));
+    ExpectUndoRedoExact(before);
+    m_frame.PaletteManager()->SetCurrentCommand(128);
+    m_tools->MouseModes().OnSelectMode();
+}
+
+TEST_F(NoteToolTest, LoudnessToggleAndGraceCommandsWithoutAGraceTool) {
+    Select({Head(0, 0, 60)});
+    m_tools->NotifySelectionChanged();
+    ASSERT_FALSE(m_frame.IsVelocityModeActive(false));
+    m_frame.OnCmdMsg(43986);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_frame.IsVelocityModeActive(false));
+    m_frame.OnCmdMsg(43986);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_frame.IsVelocityModeActive(false));
+    // The grace-note tool's commands go to it; without one they end quietly,
+    // also while the grace palette shows (no loop through the fallback tool).
+    m_frame.PaletteManager()->SetCurrentCommand(CNoteTool::kGraceToolbar);
+    const int steps = Undo().GetCount();
+    EXPECT_TRUE(m_noteTool->OnToolCommand(42917));
+    EXPECT_FALSE(m_noteTool->OnToolCommand(49999));
+    EXPECT_EQ(Undo().GetCount(), steps);
+    m_frame.PaletteManager()->SetCurrentCommand(128);
 }
 
 }  // namespace

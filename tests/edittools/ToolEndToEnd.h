@@ -79,6 +79,7 @@ public:
         return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QString::fromLatin1(relative));
     }
     CEndToEndSession& Session() { return m_session; }
+    const QString& GeometryPath() const { return m_path; }
     // The newest geometry once it satisfies the condition; the last one read on time-out.
     CProgramGeometry WaitFor(const std::function<bool(const CProgramGeometry&)>& ready, int timeoutMs = 15000) {
         QElapsedTimer clock;

@@ -1,0 +1,10 @@
+#include "app/tools/NoteToolDialogs.h"
+
+namespace CX {
+
+CNoteToolDialogs& CNoteToolDialogs::Current() {
+    static CNoteToolDialogs dialogs;
+    return dialogs;
+}
+
+}  // namespace CX
