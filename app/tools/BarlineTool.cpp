@@ -7,6 +7,7 @@
 #include "app/tools/BarToolDialogs.h"
 #include "app/tools/MouseModeMgr.h"
 #include "app/view/CantrixView.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/EngraveBarline.h"
@@ -128,7 +129,7 @@ bool CBarlineTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*fla
 
 bool CBarlineTool::ClickInAddMode(CCantrixView* view, QPoint point) {
     SHitOptions options;
-    options.mode = 3;
+    options.mode = KE::kFindEarlier;
     if (!HitTest(view, point, options)) return false;
     KE::CConductor* conductor = Conductor();
     KE::CScore* score = Score();
@@ -187,8 +188,7 @@ bool CBarlineTool::ClickInAddMode(CCantrixView* view, QPoint point) {
 bool CBarlineTool::CheckBarlineSlice(CCantrixView* view, QPoint point, KE::CSlice& slice, bool& refused) {
     refused = false;
     SHitOptions options;
-    options.voice = 1;
-    options.mode = 3;
+    options.mode = KE::kFindNearest;
     if (!HitTest(view, point, options)) return false;
     KE::CConductor* conductor = Conductor();
     if (!conductor) return false;

@@ -2,6 +2,7 @@
 
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/engrave/EngraveBracketList.h"
 #include "scrivel/layout/Bracket.h"
 #include "scrivel/layout/Staff.h"
@@ -50,8 +51,7 @@ const std::vector<STypedCommand>* CBracketTool::GetTypedCommands() const {
 bool CBracketTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*/, QPoint point) {
     if (!IsAddMode() || !view) return false;
     SHitOptions options;
-    options.wantNoteHead = true;
-    options.mode = 3;
+    options.mode = KE::kFindEarlier;
     if (!HitTest(view, point, options)) return false;
     auto* staff = reinterpret_cast<KE::CStaff*>(HitStaff());
     KE::CTrack* track = HitTrack();

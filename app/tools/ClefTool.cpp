@@ -2,12 +2,14 @@
 
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/foundation/Clef.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/Clef.h"
 #include "scrivel/symbols/ScoreEdits.h"
+#include "scrivel/symbols/SymbolFinders.h"
 
 namespace CX {
 
@@ -74,9 +76,7 @@ const std::vector<STypedCommand>* CClefTool::GetTypedCommands() const {
 bool CClefTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*/, QPoint point) {
     if (!IsAddMode() || !view) return false;
     SHitOptions options;
-    options.wantNoteHead = true;
-    options.voice = 1;
-    options.mode = 3;
+    options.mode = KE::kFindNearest;
     if (!HitTest(view, point, options)) return false;
     KE::CTrack* track = HitTrack();
     const long measure = HitMeasure();
@@ -105,8 +105,8 @@ bool CClefTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*
         }))
         return false;
     score->WaitForLayout();
-    KE::CClefPtr ptr(score, track, at);
-    score->SelectPtrIfAllowed(&ptr);
+    if (KE::CClef* added = KE::FindClef(*score, track, measure, atStart ? KE::CSlice(KE::kSliceBeforeStart, 20) : slice))
+        score->SelectObject(added, 1);
     view->update();
     return true;
 }

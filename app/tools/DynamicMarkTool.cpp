@@ -4,6 +4,7 @@
 #include "app/shell/PaletteMgr.h"
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/symbols/DynamicMark.h"
 
 namespace CX {
@@ -102,7 +103,7 @@ bool CDynamicMarkTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /
     if (!IsAddMode() || !view) return false;
     // Where the click hits, never where the pointer passed last.
     SHitOptions options;
-    options.mode = 3;
+    options.mode = KE::kFindNearest;
     if (!HitTest(view, point, options)) return false;
     const int type = TypeOfCommand(typeCommand);
     const int position = PositionOfCommand(positionCommand);

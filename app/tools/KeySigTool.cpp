@@ -2,6 +2,7 @@
 
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/engrave/KeySignatureRange.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -90,8 +91,7 @@ bool CKeySigTool::Apply(KE::CTrack* track, long first, long last) {
 bool CKeySigTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*/, QPoint point) {
     if (!IsAddMode() || !view) return false;
     SHitOptions options;
-    options.wantNoteHead = true;
-    options.mode = 3;
+    options.mode = KE::kFindEarlier;
     if (!HitTest(view, point, options)) return false;
     long first = HitMeasure();
     long last = Song()->GetViewRangeEnd();

@@ -6,6 +6,7 @@
 #include "app/tools/NoObjectSelectedTool.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
+#include "scrivel/layout/FindLocation.h"
 #include "app/view/HeldKeys.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
@@ -181,8 +182,7 @@ bool CLayoutTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flag
         return true;
     }
     SHitOptions options;
-    options.voice = 1;
-    options.mode = 3;
+    options.mode = KE::kFindNearest;
     if (!HitTest(view, point, options)) return false;
     const long measure = HitMeasure();
     KE::CScore* score = Score();

@@ -5,13 +5,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/document/QVDoc.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/OndrelException.h"
+#include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/MeasureNumbering.h"
@@ -103,8 +104,7 @@ bool CMeterTool::SetTimeSignature(long from, long to) {
 bool CMeterTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*/, QPoint point) {
     if (!IsAddMode() || !view) return false;
     SHitOptions options;
-    options.voice = 1;
-    options.mode = 3;
+    options.mode = KE::kFindNearest;
     if (!HitTest(view, point, options)) return false;
     long from = HitMeasure(), to = -1;
     KE::CLocation start, end;
@@ -148,8 +148,7 @@ QString CMeterTool::ScaleMeter() {
     if (!dialog || !dialog(from, to) || from <= 0 || to <= 0) return {};
     CCantrixView* view = ActiveView();
     KE::CSong* song = Song();
-    auto* doc = view ? dynamic_cast<CQVDoc*>(view->Document()) : nullptr;
-    if (!doc || !song) return {};
+    if (!view || !song) return {};
     StatusBar()->SetMessage(QStringLiteral("Scale Meter in progress..."));
     // A private folder of its own: nobody else can put a file at the name.
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/cantrix-scale-XXXXXX"));
@@ -165,9 +164,17 @@ QString CMeterTool::ScaleMeter() {
         return {};
     }
     try {
-        KE::ScaleTempoInRange(song->GetActiveUndoManager(), Conductor()->GetEventStream(), float(to) / float(from), 0,
-                              0x7fffffff);
-        written = doc->SaveAsMidi(part, false, int(from), int(to));
+        // The scaling puts the old tempo back where its range ends: past the
+        // last event, not at the end of all ticks, or the file would run on for days.
+        KE::CConductor* conductor = Conductor();
+        const std::int32_t end = std::max<std::int32_t>(conductor->GetSongEndTick(), conductor->GetLastEventTick()) + 1;
+        KE::ScaleTempoInRange(song->GetActiveUndoManager(), conductor->GetEventStream(), float(to) / float(from), 0,
+                              end);
+        // The file's division carries the ratio: its reader sees every value scaled.
+        KE::CMidiExportOptions options;
+        options.tempoNumerator = int(from);
+        options.tempoDenominator = int(to);
+        written = bool(KE::SaveSongAsMidiFile(*song, part.toStdString(), options));
     } catch (const KE::COndrelException&) {
         written = false;
     }

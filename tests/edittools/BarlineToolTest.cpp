@@ -1,0 +1,148 @@
+// The barline tool on a real score view: styles and repeats by click,
+// splitting a measure by a new barline, joining by deleting one.
+#include <gtest/gtest.h>
+
+#include "app/shell/CustomStatusBar.h"
+#include "app/tools/BarlineTool.h"
+#include "scrivel/song/EngraveBarline.h"
+#include "scrivel/symbols/Barline.h"
+#include "scrivel/symbols/SymbolFinders.h"
+#include "tests/edittools/BarToolFixture.h"
+
+namespace CX {
+namespace {
+
+using bartest::Bytes;
+
+class BarlineToolTest : public bartest::BarToolFixture {
+protected:
+    int EndStyle(long measure) {
+        KE::CConductorMeasure* cm = Conductor().GetMeasureAt(int(measure));
+        return cm && cm->GetBarline() ? cm->GetBarline()->GetStyle() : KE::kBarlineSingle;
+    }
+};
+
+TEST_F(BarlineToolTest, StartStyleClickedInAMeasureSetsTheEndBarlineBefore) {
+    CBarlineTool& tool = Choose<CBarlineTool>(CToolMgr::kBarline, true);
+    tool.OnToolCommand(CBarlineTool::kCmdStart);
+    Bytes before = SongBytes();
+    ClickAt(4, 480);
+    EXPECT_EQ(UndoName(), "Set Barline");
+    EXPECT_EQ(EndStyle(3), KE::kBarlineRepeatStart);
+    EXPECT_EQ(EndStyle(4), KE::kBarlineSingle);
+    ExpectUndoRedoExact(before);
+
+    // In the first measure there is no barline before: its own end takes it.
+    before = SongBytes();
+    ClickAt(0, 480);
+    EXPECT_EQ(EndStyle(0), KE::kBarlineRepeatStart);
+    ExpectUndoRedoExact(before);
+}
+
+TEST_F(BarlineToolTest, AClickWhereEverythingMatchesOpensNoStep) {
+    Choose<CBarlineTool>(CToolMgr::kBarline, true);
+    const int steps = Steps();
+    ClickAt(2, 960);
+    EXPECT_EQ(Steps(), steps);
+}
+
+TEST_F(BarlineToolTest, EndRepeatAndEndingByClick) {
+    CBarlineTool& tool = Choose<CBarlineTool>(CToolMgr::kBarline, true);
+    tool.OnToolCommand(CBarlineTool::kCmdEndRepeat);
+    const Bytes before = SongBytes();
+    ClickAt(3, 0);
+    EXPECT_EQ(UndoName(), "Add Ending Repeat");
+    EXPECT_TRUE(Conductor().GetMeasureAt(3)->IsRepeatEnd());
+    ExpectUndoRedoExact(before);
+
+    // An ending: a cancelled dialog leaves no step, OK stores the numbers.
+    tool.OnToolCommand(CBarlineTool::kCmdEndRepeat);
+    tool.OnToolCommand(CBarlineTool::kCmdEnding);
+    const int steps = Steps();
+    ClickAt(5, 0);
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(Conductor().GetMeasureAt(5)->GetEndingMask(), 0);
+    m_dialogs.ending = [](CBarToolDialogs::SEnding& e) {
+        EXPECT_EQ(e.measure, 5);
+        e.numbers = 1;
+        return true;
+    };
+    ClickAt(5, 0);
+    EXPECT_EQ(UndoName(), "Add Ending Number");
+    EXPECT_EQ(Conductor().GetMeasureAt(5)->GetEndingMask(), 1);
+}
+
+TEST_F(BarlineToolTest, SplitInsideAMeasureAddsOneMeasure) {
+    CBarlineTool& tool = Choose<CBarlineTool>(CToolMgr::kBarline, true);
+    tool.OnToolCommand(CBarlineTool::kCmdInsertBarline);
+    ASSERT_TRUE(tool.splitMode);
+    const int count = MeasureCount();
+    const Bytes before = SongBytes();
+    ClickAt(1, 960);
+    EXPECT_EQ(UndoName(), "Split Measure");
+    EXPECT_EQ(MeasureCount(), count + 1);
+    EXPECT_FALSE(tool.splitMode);
+    EXPECT_EQ(Conductor().GetMeter(1).GetMeasureTicks(), 960);
+    ExpectUndoRedoExact(before);
+}
+
+TEST_F(BarlineToolTest, SplitInsideATripletIsRefused) {
+    // Three triplet eighths at the start of the second measure.
+    AddNote(1, 0, 76, 160);
+    AddNote(1, 160, 77, 160);
+    AddNote(1, 320, 79, 160);
+    CBarlineTool& tool = Choose<CBarlineTool>(CToolMgr::kBarline, true);
+    tool.OnToolCommand(CBarlineTool::kCmdInsertBarline);
+    const int count = MeasureCount();
+    const int steps = Steps();
+    ClickAt(1, 160);
+    EXPECT_EQ(MeasureCount(), count);
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_TRUE(m_frame.GetStatusBar()->IsTimedMessageUp());
+    EXPECT_TRUE(tool.splitMode) << "the mode stays for another try";
+}
+
+TEST_F(BarlineToolTest, EscLeavesSplitAndShiftMode) {
+    CBarlineTool& tool = Choose<CBarlineTool>(CToolMgr::kBarline, true);
+    tool.OnToolCommand(CBarlineTool::kCmdShiftBarlines);
+    ASSERT_TRUE(tool.shiftMode);
+    EXPECT_TRUE(tool.OnKeyDown(m_view, Qt::Key_Escape, false, false, false));
+    EXPECT_FALSE(tool.shiftMode);
+    EXPECT_FALSE(tool.OnKeyDown(m_view, Qt::Key_Escape, false, false, false));
+}
+
+TEST_F(BarlineToolTest, DeletingAPlainBarlineJoinsTheMeasures) {
+    CBarlineTool& tool = Choose<CBarlineTool>(CToolMgr::kBarline, false);
+    KE::CBarline* barline = KE::FindBarline(Score(), 2, KE::CSlice(KE::kSliceAfterEnd, 90));
+    ASSERT_NE(barline, nullptr);
+    Score().SelectObject(barline, 1);
+    const int count = MeasureCount();
+    const Bytes before = SongBytes();
+    tool.DeleteSelection();
+    Settle();
+    EXPECT_EQ(UndoName(), "Join Measure With Next");
+    EXPECT_EQ(MeasureCount(), count - 1);
+    EXPECT_EQ(Conductor().GetMeter(2).GetMeasureTicks(), 3840);
+    ExpectUndoRedoExact(before);
+}
+
+TEST_F(BarlineToolTest, StyleOnSelectedBarlineDropsItsRepeats) {
+    Prepare([&] {
+        Conductor().SetRepeatEndAt(3, true, true);
+        Conductor().SetRepeatStartAt(4, true, true);
+    });
+    CBarlineTool& tool = Choose<CBarlineTool>(CToolMgr::kBarline, false);
+    KE::CBarline* barline = KE::FindBarline(Score(), 3, KE::CSlice(KE::kSliceAfterEnd, 90));
+    ASSERT_NE(barline, nullptr);
+    Score().SelectObject(barline, 1);
+    const Bytes before = SongBytes();
+    tool.OnToolCommand(CBarlineTool::kCmdDouble);
+    EXPECT_EQ(UndoName(), "Set Barline Style");
+    EXPECT_EQ(Conductor().GetMeasureAt(3)->GetBarline()->GetStyle(), KE::kBarlineDouble);
+    EXPECT_FALSE(Conductor().GetMeasureAt(3)->IsRepeatEnd());
+    EXPECT_FALSE(Conductor().GetMeasureAt(4)->IsRepeatStart());
+    ExpectUndoRedoExact(before);
+}
+
+}  // namespace
+}  // namespace CX

@@ -1,0 +1,84 @@
+// The key-signature tool on a real score view: every change goes through
+// the dialog, for one staff or all, over the range the tool presets.
+#include <gtest/gtest.h>
+
+#include "app/tools/KeySigTool.h"
+#include "app/view/RangeSelection.h"
+#include "scrivel/foundation/KeySigDef.h"
+#include "tests/edittools/BarToolFixture.h"
+
+namespace CX {
+namespace {
+
+using bartest::Bytes;
+
+class KeySigToolTest : public bartest::BarToolFixture {};
+
+TEST_F(KeySigToolTest, AClickSetsTheKeyFromTheMeasureAndCMajorCancels) {
+    Choose<CKeySigTool>(CToolMgr::kKeySig, true);
+    CBarToolDialogs::SKeySignature seen;
+    m_dialogs.keySignature = [&](CBarToolDialogs::SKeySignature& key) {
+        seen = key;
+        key.count = 2;
+        key.kind = KE::kKeySharps;
+        key.naturals = false;
+        return true;
+    };
+    const Bytes before = SongBytes();
+    ClickAt(3, 480);
+    EXPECT_EQ(seen.first, 3);
+    EXPECT_EQ(seen.track, Track());
+    EXPECT_EQ(UndoName(), "Set Key Signature");
+    EXPECT_EQ(TrackMeasure(2)->GetSoundingKey().m_count, 0);
+    for (long m = 3; m <= seen.last; ++m) EXPECT_EQ(TrackMeasure(m)->GetSoundingKey().m_count, 2) << m;
+    ExpectUndoRedoExact(before);
+
+    // C major always sets the naturals flag, whatever the dialog says.
+    m_dialogs.keySignature = [&](CBarToolDialogs::SKeySignature& key) {
+        key.count = 0;
+        key.kind = KE::kKeyNoAccidentals;
+        key.naturals = false;
+        key.last = 5;
+        return true;
+    };
+    ClickAt(5, 0);
+    EXPECT_EQ(TrackMeasure(5)->GetSoundingKey().m_count, 0);
+    EXPECT_TRUE(TrackMeasure(5)->GetKeyChangeFlag());
+    EXPECT_TRUE(TrackMeasure(6)->GetKeyChangeFlag()) << "the measure after the range cancels too";
+}
+
+TEST_F(KeySigToolTest, ARangeEndingAtAMeasureStartStopsBeforeIt) {
+    CKeySigTool& tool = Choose<CKeySigTool>(CToolMgr::kKeySig, true);
+    CRangeSelection& region = m_view->Region();
+    region.FromTrack = region.ToTrack = Track();
+    region.StartLocation = KE::CLocation(3, KE::CSlice::FromTicks(0));
+    region.EndLocation = KE::CLocation(8, KE::CSlice::FromTicks(0));
+    region.MarkComplete();
+    long first = -1, last = -1;
+    m_dialogs.keySignature = [&](CBarToolDialogs::SKeySignature& key) {
+        first = key.first;
+        last = key.last;
+        return false;
+    };
+    const int steps = Steps();
+    tool.EditSelection();
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(last, 7);
+    EXPECT_EQ(Steps(), steps);
+}
+
+TEST_F(KeySigToolTest, ATransposedPartStoresOneStaffsKeyAsWritten) {
+    Prepare([&] { Track()->SetTransposition(&Undo(), -2); });  // a B-flat instrument
+    CKeySigTool& tool = Choose<CKeySigTool>(CToolMgr::kKeySig, true);
+    tool.keyCount = 1;
+    tool.keyKind = KE::kKeySharps;
+    ASSERT_TRUE(tool.Apply(Track(), 0, 3));
+    EXPECT_EQ(TrackMeasure(0)->GetWrittenKey(), KE::CKeySigDef(1, KE::kKeySharps));
+    UndoOnce();
+    // For all staves the key is a concert key.
+    ASSERT_TRUE(tool.Apply(nullptr, 0, 3));
+    EXPECT_EQ(TrackMeasure(0)->GetSoundingKey(), KE::CKeySigDef(1, KE::kKeySharps));
+}
+
+}  // namespace
+}  // namespace CX

@@ -1,0 +1,88 @@
+// The layout tool on a real score view: breaks by click, bars per line over
+// a range, freezing and the marks' deletion.
+#include <gtest/gtest.h>
+
+#include "app/tools/LayoutTool.h"
+#include "scrivel/song/ConductorMeasureLayoutItem.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "tests/edittools/BarToolFixture.h"
+
+namespace CX {
+namespace {
+
+using bartest::Bytes;
+
+class LayoutToolTest : public bartest::BarToolFixture {
+protected:
+    KE::CConductorMeasureLayoutItem* Item(long measure) {
+        return Conductor().GetMeasureAt(int(measure))->FindLayoutItem(Song().GetCurrentStaffArrangement(),
+                                                                      KE::CreateMissing::No, nullptr);
+    }
+};
+
+TEST_F(LayoutToolTest, BarsPerLineBreaksEveryFourMeasures) {
+    CLayoutTool& tool = Choose<CLayoutTool>(CToolMgr::kLayout, false);
+    m_dialogs.barsPerLine = [](int& count, CBarToolDialogs::SMeasureRange& range) {
+        count = 4;
+        range.from = 1;
+        range.to = 12;
+        return true;
+    };
+    const Bytes before = SongBytes();
+    ASSERT_TRUE(tool.BarsPerLine());
+    EXPECT_EQ(UndoName(), "Number of Bars Per Line");
+    for (long m = 1; m < 12; ++m) {
+        KE::CConductorMeasureLayoutItem* item = Item(m);
+        ASSERT_NE(item, nullptr) << m;
+        const bool start = m % 4 == 0;
+        EXPECT_EQ(item->GetSystemBreak() != 0, start) << m;
+        EXPECT_EQ(item->GetKeepMeasureWithPrevious() != 0, !start) << m;
+    }
+    ExpectUndoRedoExact(before);
+}
+
+TEST_F(LayoutToolTest, AClickAddsTheChosenBreakOnlyAfterAKindIsChosen) {
+    CLayoutTool& tool = Choose<CLayoutTool>(CToolMgr::kLayout, true);
+    const int steps = Steps();
+    ClickAt(2, 0);
+    EXPECT_EQ(Steps(), steps);
+    ASSERT_EQ(m_prompt.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompt.Prompts().back().text,
+              "Choose from the palette or menu the type of pagination object you wish to add.");
+
+    tool.OnToolCommand(CLayoutTool::kCmdSystemBreak);
+    const Bytes before = SongBytes();
+    ClickAt(2, 0);
+    EXPECT_EQ(UndoName(), "Add System Break");
+    ASSERT_NE(Item(2), nullptr);
+    EXPECT_TRUE(Item(2)->GetSystemBreak());
+    ExpectUndoRedoExact(before);
+}
+
+TEST_F(LayoutToolTest, FreezingAndUnfreezingLeavesTheUsersMarks) {
+    CLayoutTool& tool = Choose<CLayoutTool>(CToolMgr::kLayout, false);
+    Prepare([&] { Score().AddPageBreak(5); });
+    ASSERT_TRUE(tool.Freeze());
+    EXPECT_TRUE(Song().GetCurrentStaffArrangement()->GetBreaksFrozen());
+    ASSERT_TRUE(tool.Freeze());
+    EXPECT_EQ(UndoName(), "UnFreeze Page and System Breaks");
+    for (long m = 0; m < 12; ++m) {
+        KE::CConductorMeasureLayoutItem* item = Item(m);
+        if (m == 5) {
+            ASSERT_NE(item, nullptr);
+            EXPECT_TRUE(item->GetPageBreak());
+        } else if (item) {
+            EXPECT_FALSE(item->GetKeepMeasureWithPrevious()) << m;
+        }
+    }
+}
+
+TEST_F(LayoutToolTest, KeysWithHOrFHeldPostTheViewsCommands) {
+    EXPECT_EQ(CLayoutTool::KeyCommand(Qt::Key_Left, true, false), 43021);
+    EXPECT_EQ(CLayoutTool::KeyCommand(Qt::Key_Right, false, true), 43012);
+    EXPECT_EQ(CLayoutTool::KeyCommand(Qt::Key_Up, true, true), 43018);
+    EXPECT_EQ(CLayoutTool::KeyCommand(Qt::Key_Left, false, false), 0);
+}
+
+}  // namespace
+}  // namespace CX
