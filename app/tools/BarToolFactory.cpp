@@ -1,3 +1,4 @@
+#include "app/tools/AdjustmentBarlineTool.h"
 #include "app/tools/BarlineTool.h"
 #include "app/tools/BracketTool.h"
 #include "app/tools/ClefTool.h"
@@ -25,6 +26,8 @@ std::unique_ptr<CTool> MakeBarFamilyTool(CToolMgr::EKind kind, CToolMgr& manager
         return std::make_unique<CBracketTool>(manager);
     case CToolMgr::kDynamicMark:
         return std::make_unique<CDynamicMarkTool>(manager);
+    case CToolMgr::kAdjustmentBarline:
+        return std::make_unique<CAdjustmentBarlineTool>(manager);
     default:
         return nullptr;
     }

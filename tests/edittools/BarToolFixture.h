@@ -33,8 +33,11 @@ protected:
         CBarToolDialogs::Install(&m_dialogs);
         CPromptService::SetCurrent(&m_prompt);
         OpenSong(test::WriteLongSong(12));
-        // The same view, with the program's tools of the bar family; the
-        // note tool's manager goes first, as it leaves the view.
+        SetUpTools();
+    }
+    // The view's tools: the program's bar family and the note tool.
+    void SetUpTools() {
+        // The note tool's manager goes first, as it leaves the view.
         m_tools.reset();
         m_noteTool = nullptr;
         m_tools = std::make_unique<CToolMgr>(m_frame, [this](CToolMgr::EKind kind, CToolMgr& manager) {
@@ -47,6 +50,13 @@ protected:
             return tool;
         });
         m_tools->AttachView(m_view);
+    }
+    // Another song in a new view in place of the fixture's.
+    void Reopen(const QString& path) {
+        m_tools.reset();
+        delete m_child;
+        OpenSong(path);
+        SetUpTools();
     }
     void TearDown() override {
         NoteViewFixture::TearDown();
