@@ -4,6 +4,12 @@
 
 #include "app/shell/CustomStatusBar.h"
 #include "app/tools/BarlineTool.h"
+#include "app/tools/BracketTool.h"
+#include "app/tools/ClefTool.h"
+#include "app/tools/DynamicMarkTool.h"
+#include "app/tools/KeySigTool.h"
+#include "app/tools/MeterTool.h"
+#include "scrivel/foundation/KeySigDef.h"
 #include "scrivel/song/EngraveBarline.h"
 #include "scrivel/symbols/Barline.h"
 #include "scrivel/symbols/SymbolFinders.h"
@@ -142,6 +148,59 @@ TEST_F(BarlineToolTest, StyleOnSelectedBarlineDropsItsRepeats) {
     EXPECT_FALSE(Conductor().GetMeasureAt(3)->IsRepeatEnd());
     EXPECT_FALSE(Conductor().GetMeasureAt(4)->IsRepeatStart());
     ExpectUndoRedoExact(before);
+}
+
+}  // namespace
+}  // namespace CX
+
+namespace CX {
+namespace {
+
+// The signs the bar tools add, drawn on a page for a look (written to
+// bar-tools-signs.png next to the test program).
+TEST_F(BarlineToolTest, SignsOfTheBarToolsOnAPage) {
+    CBarlineTool& barline = Choose<CBarlineTool>(CToolMgr::kBarline, true);
+    barline.OnToolCommand(CBarlineTool::kCmdEndRepeat);
+    ClickAt(1, 0);
+    barline.OnToolCommand(CBarlineTool::kCmdEndRepeat);
+    barline.OnToolCommand(CBarlineTool::kCmdDouble);
+    ClickAt(3, 0);
+
+    CClefTool& clef = Choose<CClefTool>(CToolMgr::kClef, true);
+    clef.OnToolCommand(9001);
+    ClickAt(4, 0);
+
+    m_dialogs.keySignature = [](CBarToolDialogs::SKeySignature& key) {
+        key.count = 3;
+        key.kind = KE::kKeyFlats;
+        return true;
+    };
+    Choose<CKeySigTool>(CToolMgr::kKeySig, true);
+    ClickAt(6, 0);
+
+    m_dialogs.meter = [](CBarToolDialogs::SMeter& m) {
+        m.meter = KE::CMeterDef(3, 4);
+        m.grouping = m.meter.GetDefaultBeatGrouping();
+        return true;
+    };
+    Choose<CMeterTool>(CToolMgr::kMeter, true);
+    ClickAt(8, 0);
+
+    CDynamicMarkTool& dynamic = Choose<CDynamicMarkTool>(CToolMgr::kDynamicMark, true);
+    dynamic.OnToolCommand(34753);  // ppp
+    ClickAt(0, 0);
+    dynamic.OnToolCommand(34770);  // sfz
+    ClickAt(2, 480);
+
+    Choose<CBracketTool>(CToolMgr::kBracket, true).OnToolCommand(CBracketTool::kCmdBrace);
+    ClickAt(0, 480);
+    m_tools->MouseModes().OnSelectMode();
+    Score().ClearSelection(false);
+    Settle();
+    m_view->update();
+    QCoreApplication::processEvents();
+    const QImage image = m_view->grab().toImage();
+    EXPECT_TRUE(image.save(test::OutputPath(QStringLiteral("bar-tools-signs.png"))));
 }
 
 }  // namespace

@@ -30,7 +30,10 @@ TEST_F(KeySigToolTest, AClickSetsTheKeyFromTheMeasureAndCMajorCancels) {
     EXPECT_EQ(seen.track, Track());
     EXPECT_EQ(UndoName(), "Set Key Signature");
     EXPECT_EQ(TrackMeasure(2)->GetSoundingKey().m_count, 0);
-    for (long m = 3; m <= seen.last; ++m) EXPECT_EQ(TrackMeasure(m)->GetSoundingKey().m_count, 2) << m;
+    // Up to the end of the shown range, clamped to the staff's measures.
+    const long last = std::min<long>(seen.last, Track()->GetMeasureCount() - 1);
+    EXPECT_GE(last, 11);
+    for (long m = 3; m <= last; ++m) EXPECT_EQ(TrackMeasure(m)->GetSoundingKey().m_count, 2) << m;
     ExpectUndoRedoExact(before);
 
     // C major always sets the naturals flag, whatever the dialog says.
