@@ -13,10 +13,10 @@
 #include "app/view/CantrixView.h"
 #include "app/view/SplitCommands.h"
 #include "scrivel/layout/FindLocation.h"
+#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/layout/VerticalSlice.h"
-#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/PlaybackContext.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
@@ -163,8 +163,7 @@ bool CAdjustmentBarlineTool::PlaybackRunning() const {
 
 // ---- input ----
 
-bool CAdjustmentBarlineTool::OnKeyDown(CCantrixView* /*view*/, int key, bool /*autoRepeat*/, bool shift,
-                                       bool ctrl) {
+bool CAdjustmentBarlineTool::OnKeyDown(CCantrixView* /*view*/, int key, bool /*autoRepeat*/, bool shift, bool ctrl) {
     switch (key) {
     case Qt::Key_Left:
         if (shift) return MoveToNote(false), true;
@@ -323,7 +322,8 @@ bool CAdjustmentBarlineTool::ShowAdjusted() {
 
 bool CAdjustmentBarlineTool::Finalize() {
     StatusBar()->SetMessage(QStringLiteral("Barline adjustments in progress..."));
-    const bool done = RunEdit(QStringLiteral("Commit Rebar Objects"), 0, [&] { return ApplyAdjustments(false, false); });
+    const bool done = RunEdit(QStringLiteral("Commit Rebar Objects"), 0,
+                              [&] { return ApplyAdjustments(false, false); });
     StatusBar()->ClearMessage();
     return done && DeleteAll();
 }
@@ -390,7 +390,8 @@ bool CAdjustmentBarlineTool::MoveToNote(bool next) {
     KE::CScore* score = Score();
     KE::CConductor* conductor = Conductor();
     KE::CLocation from = own;
-    if (from.m_slice.IsAfterEnd() || (from.m_slice.IsNormal() && from.m_slice >= conductor->GetMeasureLengthSlice(int(from.m_measure)))) {
+    if (from.m_slice.IsAfterEnd() ||
+        (from.m_slice.IsNormal() && from.m_slice >= conductor->GetMeasureLengthSlice(int(from.m_measure)))) {
         from = KE::CLocation(from.m_measure + 1, KE::CSlice::FromTicks(0));
         if (!verticalMeasureOf(score, from.m_measure)) return false;
     }
@@ -401,8 +402,8 @@ bool CAdjustmentBarlineTool::MoveToNote(bool next) {
     for (int round = 0; round < 2; ++round) {
         KE::CVerticalMeasure* vm = verticalMeasureOf(score, from.m_measure);
         if (!vm) return false;
-        KE::CVerticalSlice* slice =
-            next ? vm->FindSliceFrom(from.m_slice, search) : vm->FindSliceBackFrom(from.m_slice, search);
+        KE::CVerticalSlice* slice = next ? vm->FindSliceFrom(from.m_slice, search)
+                                         : vm->FindSliceBackFrom(from.m_slice, search);
         if (!slice) return false;
         const KE::CLocation sliceAt(slice->GetVerticalMeasure()->GetMeasureIndex(), slice->GetPosition());
         KE::CLocation candidate = sliceAt;
@@ -452,11 +453,11 @@ bool CAdjustmentBarlineTool::StartRecording() {
     // Playback starts two seconds before the first mark may fall.
     LONG startTick = 0;
     conductor->GetPlayedTickOfLocation(startTick, start, 0);
-    const LONG tempo = std::max<LONG>(1, conductor->GetTempoAtTick(conductor->GetTickOfLocation(start), false, nullptr,
-                                                                   nullptr));
+    const LONG tempo = std::max<LONG>(
+        1, conductor->GetTempoAtTick(conductor->GetTickOfLocation(start), false, nullptr, nullptr));
     startTick = std::max<LONG>(0, startTick - LONG(2000000LL * 480 / tempo));
-    const bool started =
-        playback.start ? playback.start(startTick, endTick) : view->StartPlayback(startTick, endTick, false);
+    const bool started = playback.start ? playback.start(startTick, endTick)
+                                        : view->StartPlayback(startTick, endTick, false);
     if (!started) return false;
     m_recording = true;
     m_tapMarks.clear();

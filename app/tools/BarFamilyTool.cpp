@@ -25,8 +25,8 @@ CBarToolDialogs& CBarToolDialogs::Current() {
 
 void CBarToolDialogs::Install(CBarToolDialogs* dialogs) { g_installedBarDialogs = dialogs; }
 
-bool CBarFamilyTool::RunEdit(const QString& name, long measure, const std::function<bool()>& edit,
-                             unsigned commandId, bool refuseWhilePlaying) {
+bool CBarFamilyTool::RunEdit(const QString& name, long measure, const std::function<bool()>& edit, unsigned commandId,
+                             bool refuseWhilePlaying) {
     if (!BeginToolEdit(name, commandId, refuseWhilePlaying)) return false;
     bool keep = false;
     bool failed = false;
@@ -48,8 +48,7 @@ void CBarFamilyTool::EnterAddModeIfNothingSelected() {
     if (IsSelectMode() && SelectionCount() == 0) MouseModes().OnAddMode();
 }
 
-bool CBarFamilyTool::ViewRange(KE::CLocation& start, KE::CLocation& end, KE::CTrack** first,
-                               KE::CTrack** last) const {
+bool CBarFamilyTool::ViewRange(KE::CLocation& start, KE::CLocation& end, KE::CTrack** first, KE::CTrack** last) const {
     CCantrixView* view = ActiveView();
     if (!view || view->Region().State != KE::CRangeSelectionEngine::kComplete) return false;
     KE::CTrack* from = nullptr;

@@ -26,8 +26,8 @@ struct SStyleRow {
     int style;
 };
 constexpr SStyleRow kBarlineStyles[] = {
-    {CBarlineTool::kCmdSingle, 0}, {CBarlineTool::kCmdDouble, 1},         {CBarlineTool::kCmdEnd, 2},
-    {CBarlineTool::kCmdStart, 3},  {CBarlineTool::kCmdEndAndStart, 4},   {CBarlineTool::kCmdDotted, 5},
+    {CBarlineTool::kCmdSingle, 0}, {CBarlineTool::kCmdDouble, 1},      {CBarlineTool::kCmdEnd, 2},
+    {CBarlineTool::kCmdStart, 3},  {CBarlineTool::kCmdEndAndStart, 4}, {CBarlineTool::kCmdDotted, 5},
     {CBarlineTool::kCmdDashed, 6},
 };
 
@@ -88,10 +88,10 @@ std::vector<SToolMenuItem> CBarlineTool::GetMenuItems() const {
 
 const std::vector<STypedCommand>* CBarlineTool::GetTypedCommands() const {
     static const std::vector<STypedCommand> table = {
-        {"1", kCmdSingle},         {"2", kCmdDouble},      {"d", kCmdDouble},         {".", kCmdDotted},
-        {"-", kCmdDashed},         {"sh", kCmdShiftBarlines}, {"ab", kCmdRebar},      {"sb", kCmdStart},
-        {"eb", kCmdEnd},           {"es", kCmdEndAndStart}, {"sr", kCmdStartRepeat}, {"er", kCmdEndRepeat},
-        {"en", kCmdEnding},        {"ib", kCmdInsertBarline}};
+        {"1", kCmdSingle},  {"2", kCmdDouble},         {"d", kCmdDouble},       {".", kCmdDotted},
+        {"-", kCmdDashed},  {"sh", kCmdShiftBarlines}, {"ab", kCmdRebar},       {"sb", kCmdStart},
+        {"eb", kCmdEnd},    {"es", kCmdEndAndStart},   {"sr", kCmdStartRepeat}, {"er", kCmdEndRepeat},
+        {"en", kCmdEnding}, {"ib", kCmdInsertBarline}};
     return &table;
 }
 
@@ -292,13 +292,13 @@ bool CBarlineTool::ToggleSelectedStartRepeat() {
     KE::CConductor* conductor = Conductor();
     KE::CConductorMeasure* cm = conductor->GetMeasureAt(int(measure));
     const bool has = cm && cm->IsRepeatStart();
-    const bool done =
-        RunEdit(has ? QStringLiteral("Remove Starting Repeat") : QStringLiteral("Add Starting Repeat"), measure, [&] {
-            if (!cm) return false;
-            conductor->SetRepeatStartAt(int(measure), !has, true);
-            Score()->RepaginateAfterSongChange(measure);
-            return true;
-        });
+    const bool done = RunEdit(has ? QStringLiteral("Remove Starting Repeat") : QStringLiteral("Add Starting Repeat"),
+                              measure, [&] {
+                                  if (!cm) return false;
+                                  conductor->SetRepeatStartAt(int(measure), !has, true);
+                                  Score()->RepaginateAfterSongChange(measure);
+                                  return true;
+                              });
     if (done) ClearSelectionAndStatus();
     return done;
 }
@@ -475,7 +475,7 @@ bool CBarlineTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
                     pick = b;
             if (pick) {
                 const long m = command == kCmdStartRepeat && !isStartBarline(pick) ? pick->GetMeasureIndex() + 1
-                                                                                  : pick->GetMeasureIndex();
+                                                                                   : pick->GetMeasureIndex();
                 KE::CConductorMeasure* cm = Conductor() ? Conductor()->GetMeasureAt(int(m)) : nullptr;
                 const bool on = cm && (command == kCmdStartRepeat ? cm->IsRepeatStart() : cm->IsRepeatEnd());
                 checked = on ? CToolMenu::kChecked : CToolMenu::kUnchecked;
@@ -489,8 +489,7 @@ bool CBarlineTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
     case kCmdInsertBarline:
     case kCmdShiftBarlines:
         enabled = !playing;
-        checked = (command == kCmdInsertBarline ? splitMode : shiftMode) ? CToolMenu::kChecked
-                                                                         : CToolMenu::kUnchecked;
+        checked = (command == kCmdInsertBarline ? splitMode : shiftMode) ? CToolMenu::kChecked : CToolMenu::kUnchecked;
         return true;
     case kCmdRemoveBarline:
         enabled = IsSelectMode() && firstBarline && !playing;

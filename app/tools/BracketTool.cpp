@@ -2,9 +2,9 @@
 
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
-#include "scrivel/layout/FindLocation.h"
 #include "scrivel/engrave/EngraveBracketList.h"
 #include "scrivel/layout/Bracket.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/score/ScorePage.h"
@@ -70,8 +70,8 @@ bool CBracketTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*fla
     const long measure = first ? first->GetFirstMeasure() : 0;
     return RunEdit(QStringLiteral("Add bracket or brace"), measure, [&] {
         KE::CUndoManager* undo = song->GetActiveUndoManager();
-        KE::CEngraveBracketList* list =
-            KE::CEngraveBracketList::GetOfMeasure(undo, *song->GetConductor(), int(measure), true);
+        KE::CEngraveBracketList* list = KE::CEngraveBracketList::GetOfMeasure(undo, *song->GetConductor(), int(measure),
+                                                                              true);
         if (!list || !list->AddBracket(undo, track, track, type, nullptr)) return false;
         score->InvalidateSongLayout();
         return true;

@@ -2,8 +2,8 @@
 
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
-#include "scrivel/layout/FindLocation.h"
 #include "scrivel/foundation/Clef.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -19,9 +19,8 @@ struct SClefRow {
     int command;
     long clef;
 };
-constexpr SClefRow kClefRows[] = {{9000, KE::kClefTreble},   {9001, KE::kClefBass},
-                                  {9002, KE::kClefAlto},     {9003, KE::kClefTenor},
-                                  {9004, KE::kClefTreble8va}, {9005, KE::kClefTreble8vb},
+constexpr SClefRow kClefRows[] = {{9000, KE::kClefTreble},    {9001, KE::kClefBass},      {9002, KE::kClefAlto},
+                                  {9003, KE::kClefTenor},     {9004, KE::kClefTreble8va}, {9005, KE::kClefTreble8vb},
                                   {9006, KE::kClefPercussion}};
 
 bool onOneLineDrumStaff(KE::CClef* clef) {
@@ -105,7 +104,8 @@ bool CClefTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*
         }))
         return false;
     score->WaitForLayout();
-    if (KE::CClef* added = KE::FindClef(*score, track, measure, atStart ? KE::CSlice(KE::kSliceBeforeStart, 20) : slice))
+    if (KE::CClef* added = KE::FindClef(*score, track, measure,
+                                        atStart ? KE::CSlice(KE::kSliceBeforeStart, 20) : slice))
         score->SelectObject(added, 1);
     view->update();
     return true;

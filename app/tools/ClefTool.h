@@ -10,7 +10,13 @@ class CClefTool : public CBarFamilyTool {
 public:
     static constexpr int kPaletteCommand = 42225;
     static constexpr int kToolbar = 300;
-    enum : int { kCmdTreble = 9000, kCmdPercussion = 9006, kCmdLastClef = 9009, kCmdInRange = 42990, kCmdDialog = 43189 };
+    enum : int {
+        kCmdTreble = 9000,
+        kCmdPercussion = 9006,
+        kCmdLastClef = 9009,
+        kCmdInRange = 42990,
+        kCmdDialog = 43189
+    };
     // Command 9006 ("d") stands for the percussion clef: it is offered only
     // on a drum staff of one line.
     static long ClefOfCommand(int command);

@@ -17,12 +17,12 @@ struct SRow {
     const char* typed;
     const char* text;
 };
-constexpr SRow kTypes[] = {{34752, 1, "p4", "&pppp\tp4"}, {34753, 2, "p3", "&ppp\tp3"}, {34758, 3, "p2", "&pp\tp2"},
-                           {34759, 4, "p1", "&p\tp1"},    {34760, 5, "mp", "&mp\tmp"},  {34761, 6, "mf", "&mf\tmf"},
-                           {34762, 7, "f1", "&f\tf1"},    {34763, 8, "f2", "&ff\tf2"},  {34764, 9, "f3", "&fff\tf3"},
+constexpr SRow kTypes[] = {{34752, 1, "p4", "&pppp\tp4"},  {34753, 2, "p3", "&ppp\tp3"}, {34758, 3, "p2", "&pp\tp2"},
+                           {34759, 4, "p1", "&p\tp1"},     {34760, 5, "mp", "&mp\tmp"},  {34761, 6, "mf", "&mf\tmf"},
+                           {34762, 7, "f1", "&f\tf1"},     {34763, 8, "f2", "&ff\tf2"},  {34764, 9, "f3", "&fff\tf3"},
                            {34766, 10, "f4", "&ffff\tf4"}, {34768, 11, "sp", "&sp\tsp"}, {34769, 12, "sf", "&sf\tsf"},
-                           {34770, 13, "sz", "&sfz\tsz"}, {34771, 14, "fz", "&fz\tfz"},  {34772, 15, "fp", "&fp\tfp"},
-                           {34774, 16, "c", "&cresc\tc"}, {34777, 18, "d", "dim\td"}};
+                           {34770, 13, "sz", "&sfz\tsz"},  {34771, 14, "fz", "&fz\tfz"}, {34772, 15, "fp", "&fp\tfp"},
+                           {34774, 16, "c", "&cresc\tc"},  {34777, 18, "d", "dim\td"}};
 constexpr SRow kPositions[] = {{34802, 1, "ac", "&Above chord\tac"},
                                {34803, 2, "bc", "&Below chord\tbc"},
                                {34804, 3, "as", "Above &staff\tas"},
@@ -125,10 +125,13 @@ bool CDynamicMarkTool::SetSelectedType(int type) {
     std::vector<KE::CDynamicMark*> marks = Selected<KE::CDynamicMark>();
     if (marks.empty()) return false;
     // Repeated changes of one selection continue one step.
-    return RunEdit(QStringLiteral("Set Dynamic"), -1, [&] {
-        for (KE::CDynamicMark* m : marks) m->SetType(type);
-        return true;
-    }, GetUndoCommandId(kSetDynamicId));
+    return RunEdit(
+        QStringLiteral("Set Dynamic"), -1,
+        [&] {
+            for (KE::CDynamicMark* m : marks) m->SetType(type);
+            return true;
+        },
+        GetUndoCommandId(kSetDynamicId));
 }
 
 bool CDynamicMarkTool::SetSelectedPosition(int position) {
@@ -217,12 +220,13 @@ bool CDynamicMarkTool::UpdateCmdUI(int command, bool& enabled, int& checked) con
         return true;
     }
     if (type)
-        checked = SelectionCheck<KE::CDynamicMark, int>(Selected<KE::CDynamicMark>(), command,
-                                                        [](KE::CDynamicMark* m) { return CommandOfType(int(m->GetType())); });
+        checked = SelectionCheck<KE::CDynamicMark, int>(Selected<KE::CDynamicMark>(), command, [](KE::CDynamicMark* m) {
+            return CommandOfType(int(m->GetType()));
+        });
     else
-        checked = SelectionCheck<KE::CDynamicMark, int>(
-            Selected<KE::CDynamicMark>(), command,
-            [](KE::CDynamicMark* m) { return CommandOfPosition(int(m->GetPlacement())); });
+        checked = SelectionCheck<KE::CDynamicMark, int>(Selected<KE::CDynamicMark>(), command, [](KE::CDynamicMark* m) {
+            return CommandOfPosition(int(m->GetPlacement()));
+        });
     return true;
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
-#include "scrivel/layout/FindLocation.h"
 #include "scrivel/engrave/KeySignatureRange.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/Track.h"

@@ -6,8 +6,8 @@
 #include "app/tools/NoObjectSelectedTool.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
-#include "scrivel/layout/FindLocation.h"
 #include "app/view/HeldKeys.h"
+#include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
@@ -135,10 +135,9 @@ std::vector<SToolMenuItem> CLayoutTool::GetMenuItems() const {
 }
 
 const std::vector<STypedCommand>* CLayoutTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"pb", kCmdPageBreak},   {"sb", kCmdSystemBreak},
-                                                     {"km", kCmdKeepMeasure}, {"ks", kCmdKeepSystem},
-                                                     {"d", kCmdDefaultLayout}, {"f", kCmdFreeze},
-                                                     {"bpl", kCmdBarsPerLine}};
+    static const std::vector<STypedCommand> table = {
+        {"pb", kCmdPageBreak},    {"sb", kCmdSystemBreak}, {"km", kCmdKeepMeasure}, {"ks", kCmdKeepSystem},
+        {"d", kCmdDefaultLayout}, {"f", kCmdFreeze},       {"bpl", kCmdBarsPerLine}};
     return &table;
 }
 
@@ -177,8 +176,7 @@ bool CLayoutTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool s
 bool CLayoutTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*/, QPoint point) {
     if (!IsAddMode() || !view) return false;
     if (kindToAdd == 0) {
-        Inform(QStringLiteral("Choose from the palette or menu the type of pagination object you wish to add."),
-               false);
+        Inform(QStringLiteral("Choose from the palette or menu the type of pagination object you wish to add."), false);
         return true;
     }
     SHitOptions options;
@@ -219,9 +217,9 @@ bool CLayoutTool::Freeze() {
     if (!part) return false;
     const bool frozen = part->GetBreaksFrozen();
     KE::CScore* score = Score();
-    return RunEdit(frozen ? QStringLiteral("UnFreeze Page and System Breaks")
-                          : QStringLiteral("Freeze Page and System Breaks"),
-                   0, [&] { return (frozen ? score->UnfreezeBreaks() : score->FreezeBreaks()) != 0; });
+    return RunEdit(
+        frozen ? QStringLiteral("UnFreeze Page and System Breaks") : QStringLiteral("Freeze Page and System Breaks"), 0,
+        [&] { return (frozen ? score->UnfreezeBreaks() : score->FreezeBreaks()) != 0; });
 }
 
 bool CLayoutTool::BarsPerLine() {

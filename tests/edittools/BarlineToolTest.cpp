@@ -108,6 +108,22 @@ TEST_F(BarlineToolTest, SplitInsideATripletIsRefused) {
     EXPECT_TRUE(tool.splitMode) << "the mode stays for another try";
 }
 
+TEST_F(BarlineToolTest, ShiftBarlinesMovesEveryLaterBarline) {
+    CBarlineTool& tool = Choose<CBarlineTool>(CToolMgr::kBarline, true);
+    tool.OnToolCommand(CBarlineTool::kCmdShiftBarlines);
+    const long secondStart = Conductor().GetMeasureStartTick(2);
+    const Bytes before = SongBytes();
+    ClickAt(1, 960);
+    EXPECT_EQ(UndoName(), "Shift Barlines");
+    EXPECT_EQ(Conductor().GetMeter(1).GetMeasureTicks(), 960);
+    // Every later barline moved back by the half measure, the meter kept.
+    EXPECT_EQ(Conductor().GetMeasureStartTick(2), secondStart - 960);
+    EXPECT_EQ(Conductor().GetMeter(2).GetMeasureTicks(), 1920);
+    EXPECT_EQ(Conductor().GetMeter(5).GetMeasureTicks(), 1920);
+    EXPECT_FALSE(tool.shiftMode);
+    ExpectUndoRedoExact(before);
+}
+
 TEST_F(BarlineToolTest, EscLeavesSplitAndShiftMode) {
     CBarlineTool& tool = Choose<CBarlineTool>(CToolMgr::kBarline, true);
     tool.OnToolCommand(CBarlineTool::kCmdShiftBarlines);

@@ -90,6 +90,25 @@ TEST_F(ClefToolTest, CommandsChangeSelectedClefsAndShowTheirState) {
     ExpectUndoRedoExact(before);
 }
 
+TEST_F(ClefToolTest, ClefInARangeOfMeasures) {
+    CClefTool& tool = Choose<CClefTool>(CToolMgr::kClef, false);
+    m_dialogs.clefInRange = [&](KE::CTrack*& track, long& from, long& to, long& clef) {
+        EXPECT_EQ(track, Track());
+        EXPECT_EQ(from, 0);
+        from = 2;
+        to = 4;
+        clef = KE::kClefTenor;
+        return true;
+    };
+    const Bytes before = SongBytes();
+    ASSERT_TRUE(tool.SetClefInRange());
+    EXPECT_EQ(UndoName(), "Set Clef in Range");
+    EXPECT_EQ(ClefOf(1), KE::kClefTreble);
+    for (long m = 2; m <= 4; ++m) EXPECT_EQ(ClefOf(m), KE::kClefTenor) << m;
+    EXPECT_EQ(ClefOf(5), KE::kClefTreble);
+    ExpectUndoRedoExact(before);
+}
+
 TEST_F(ClefToolTest, DialogCommandAsksForASelectionFirst) {
     CClefTool& tool = Choose<CClefTool>(CToolMgr::kClef, true);
     tool.EditSelection();

@@ -33,6 +33,15 @@ TEST_F(DynamicMarkToolTest, AClickAddsTheChosenMarkWhereItHits) {
     ExpectUndoRedoExact(before);
 }
 
+TEST_F(DynamicMarkToolTest, TheClickDecidesThePlaceNotThePointersLastStop) {
+    Choose<CDynamicMarkTool>(CToolMgr::kDynamicMark, true);
+    QTest::mouseMove(m_view, At(5, 960, 1));
+    QCoreApplication::processEvents();
+    ClickAt(1, 480);
+    EXPECT_NE(MarkAt(1, 480), nullptr);
+    EXPECT_EQ(MarkAt(5, 960), nullptr);
+}
+
 TEST_F(DynamicMarkToolTest, TypingPStepsThroughThePianos) {
     CDynamicMarkTool& tool = Choose<CDynamicMarkTool>(CToolMgr::kDynamicMark, true);
     ASSERT_EQ(tool.typeCommand, 34762);

@@ -15,8 +15,9 @@ using bartest::Bytes;
 class LayoutToolTest : public bartest::BarToolFixture {
 protected:
     KE::CConductorMeasureLayoutItem* Item(long measure) {
-        return Conductor().GetMeasureAt(int(measure))->FindLayoutItem(Song().GetCurrentStaffArrangement(),
-                                                                      KE::CreateMissing::No, nullptr);
+        return Conductor()
+            .GetMeasureAt(int(measure))
+            ->FindLayoutItem(Song().GetCurrentStaffArrangement(), KE::CreateMissing::No, nullptr);
     }
 };
 
@@ -75,6 +76,31 @@ TEST_F(LayoutToolTest, FreezingAndUnfreezingLeavesTheUsersMarks) {
             EXPECT_FALSE(item->GetKeepMeasureWithPrevious()) << m;
         }
     }
+}
+
+TEST_F(LayoutToolTest, ChosenFromWindowViewItReturnsThereWhenLeft) {
+    m_view->SetWindowView();
+    ASSERT_FALSE(m_view->IsPageView());
+    CLayoutTool& tool = Choose<CLayoutTool>(CToolMgr::kLayout, false);
+    int command = CLayoutTool::kPaletteCommand, toolbar = CLayoutTool::kToolbar;
+    ASSERT_TRUE(tool.OnChosenFromPalette(command, toolbar, 0, 0));
+    EXPECT_TRUE(m_view->IsPageView());
+    EXPECT_TRUE(Score().ShowsLayoutMarks());
+    m_tools->SwitchToTool(m_tools->Tool(CToolMgr::kClef));
+    EXPECT_FALSE(m_view->IsPageView());
+    EXPECT_FALSE(Score().ShowsLayoutMarks());
+
+    // From page view it stays there.
+    m_view->SetPageView(false);
+    m_tools->SwitchToTool(&tool);
+    ASSERT_TRUE(tool.OnChosenFromPalette(command, toolbar, 0, 0));
+    m_tools->SwitchToTool(m_tools->Tool(CToolMgr::kClef));
+    EXPECT_TRUE(m_view->IsPageView());
+
+    // While the song plays the palette switch is refused.
+    m_view->playing = true;
+    EXPECT_FALSE(tool.OnChosenFromPalette(command, toolbar, 0, 0));
+    m_view->playing = false;
 }
 
 TEST_F(LayoutToolTest, KeysWithHOrFHeldPostTheViewsCommands) {
