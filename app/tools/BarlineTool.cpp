@@ -1,5 +1,7 @@
 #include "app/tools/BarlineTool.h"
 
+#include <QPainter>
+
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomStatusBar.h"
 #include "app/shell/PaletteMgr.h"
@@ -8,10 +10,15 @@
 #include "app/tools/MouseModeMgr.h"
 #include "app/view/CantrixView.h"
 #include "scrivel/layout/FindLocation.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Staff.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/layout/VerticalMeasure.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/EngraveBarline.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
 #include "scrivel/symbols/Barline.h"
 #include "scrivel/symbols/Ending.h"
 #include "scrivel/symbols/SymbolFinders.h"
@@ -500,6 +507,44 @@ bool CBarlineTool::UpdateCmdUI(int command, bool& enabled, int& checked) const {
         return true;
     default:
         return CTool::UpdateCmdUI(command, enabled, checked);
+    }
+}
+
+QRect CBarlineTool::MeasureFeedback(CCantrixView* view, QPoint point) {
+    m_preview = QRect();
+    if (!view || !IsAddMode() || !(splitMode || shiftMode)) return {};
+    SHitOptions options;
+    options.mode = KE::kFindNearest;
+    if (!HitTest(view, point, options) || !HitSlice().IsNormal() || HitSlice().IsZero()) return {};
+    auto* system = dynamic_cast<KE::CSystem*>(Score()->FindSystemOfMeasure(HitMeasure()));
+    KE::CVerticalMeasure* vm = system ? system->GetVerticalMeasure(HitMeasure()) : nullptr;
+    KE::CStaff* top = system ? system->GetFirstVisibleStaff() : nullptr;
+    KE::CStaff* bottom = system ? system->GetLastVisibleStaff() : nullptr;
+    if (!vm || !top || !bottom) return {};
+    // From the top line of the first shown staff to the bottom line of the last.
+    auto dc = view->ClientContextForRegion();
+    const long y0 = top->GetAbsoluteTop();
+    const long y1 = bottom->GetAbsoluteTop() + bottom->GetBottomLine(dc.get()) - bottom->GetTopLine();
+    const long x = vm->GetAbsoluteLeft() + vm->GetXOfPosition(HitSlice());
+    m_preview = view->PageToDevice(QRect(int(x), int(y0), 1, int(std::max<long>(1, y1 - y0))));
+    return m_preview.adjusted(-6, -1, 6, 1);
+}
+
+void CBarlineTool::PaintFeedback(CCantrixView* /*view*/, QPainter& painter) {
+    if (m_preview.isEmpty()) return;
+    QPen pen(Qt::black);
+    if (style == KE::kBarlineDotted) pen.setStyle(Qt::DotLine);
+    if (style == KE::kBarlineDashed) pen.setStyle(Qt::DashLine);
+    painter.setPen(pen);
+    const int x = m_preview.left();
+    painter.drawLine(x, m_preview.top(), x, m_preview.bottom());
+    if (style != KE::kBarlineSingle && style != KE::kBarlineDotted && style != KE::kBarlineDashed) {
+        // Double, end and start lines: a second, thicker one for the heavy styles.
+        QPen second(Qt::black);
+        second.setWidth(style == KE::kBarlineDouble ? 1 : 3);
+        painter.setPen(second);
+        const int dx = style == KE::kBarlineRepeatStart ? -4 : 4;
+        painter.drawLine(x + dx, m_preview.top(), x + dx, m_preview.bottom());
     }
 }
 

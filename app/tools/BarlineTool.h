@@ -51,6 +51,9 @@ public:
     int GetPaletteToolbarId() const override { return kToolbar; }
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
+    // In split and shift mode: the barline a click would insert, through the system.
+    QRect MeasureFeedback(CCantrixView* view, QPoint point) override;
+    void PaintFeedback(CCantrixView* view, QPainter& painter) override;
 
     // What a click adds.
     int style = 0;
@@ -74,6 +77,7 @@ private:
     // `refused` when a tuplet is in the way (the message shows).
     bool CheckBarlineSlice(CCantrixView* view, QPoint point, KE::CSlice& slice, bool& refused);
     int EndStyleOf(long measure) const;
+    QRect m_preview;  // device line of the barline preview
     void SetEndStyle(long measure, int newStyle);
 };
 

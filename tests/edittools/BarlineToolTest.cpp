@@ -221,3 +221,29 @@ TEST_F(BarlineToolTest, SignsOfTheBarToolsOnAPage) {
 
 }  // namespace
 }  // namespace CX
+
+namespace CX {
+namespace {
+
+// In split mode the pointer shows the barline a click would insert.
+TEST_F(BarlineToolTest, SplitModeShowsTheBarlineToInsert) {
+    CBarlineTool& tool = Choose<CBarlineTool>(CToolMgr::kBarline, true);
+    EXPECT_TRUE(tool.MeasureFeedback(m_view, At(1, 960, 1)).isEmpty()) << "no preview outside split mode";
+    tool.OnToolCommand(CBarlineTool::kCmdInsertBarline);
+    tool.OnToolCommand(CBarlineTool::kCmdDouble);
+    // What the pointer's move shows (the view gets moves only while tracking).
+    ASSERT_TRUE(tool.ShowFeedback(m_view, At(1, 960, 1)));
+    m_view->repaint();
+    const QRect shown = tool.FeedbackRect();
+    ASSERT_FALSE(shown.isEmpty());
+    const QPoint at = At(1, 960, 1);
+    EXPECT_LE(std::abs(shown.center().x() - at.x()), 8);
+    EXPECT_GT(shown.height(), 20);
+    const QImage image = m_view->grab().toImage();
+    EXPECT_TRUE(image.copy(shown.adjusted(-80, -30, 80, 30))
+                    .scaled(shown.width() * 4 + 640, shown.height() * 4 + 240)
+                    .save(test::OutputPath(QStringLiteral("bar-tools-split-preview.png"))));
+}
+
+}  // namespace
+}  // namespace CX
