@@ -353,11 +353,11 @@ bool CAdjustmentBarlineTool::SelectNeighbour(bool next) {
     return true;
 }
 
-bool CAdjustmentBarlineTool::MoveSelectedTo(const KE::CLocation& where, bool forward) {
+bool CAdjustmentBarlineTool::MoveSelectedTo(const KE::CLocation& where, bool forward, bool snap) {
     KE::CAdjustmentBarline* first = FirstAdjustment();
     if (!first) return false;
     KE::CLocation target = where;
-    if (target.m_measure > 0 && target.m_slice.IsNormal() && target.m_slice.ToTicks() <= kSnapTicks)
+    if (snap && target.m_measure > 0 && target.m_slice.IsNormal() && target.m_slice.ToTicks() <= kSnapTicks)
         target.m_slice = KE::CSlice::FromTicks(0);
     KE::CScore* score = Score();
     const bool done = RunEdit(forward ? QStringLiteral("Move Adjustment Barline to Next Note or Rest")
@@ -380,7 +380,7 @@ bool CAdjustmentBarlineTool::MoveBy(long ticks) {
     KE::CLocation at;
     if (!first || !first->GetOwnLocation(at)) return false;
     Conductor()->OffsetLocation(at, ticks);
-    return MoveSelectedTo(at, ticks > 0);
+    return MoveSelectedTo(at, ticks > 0, false);
 }
 
 bool CAdjustmentBarlineTool::MoveToNote(bool next) {
@@ -427,7 +427,7 @@ bool CAdjustmentBarlineTool::MoveToNote(bool next) {
                 return false;
             continue;
         }
-        return MoveSelectedTo(candidate, next);
+        return MoveSelectedTo(candidate, next, true);
     }
     return false;
 }

@@ -101,7 +101,8 @@ private:
     // The adjustment pass (the measures rebuilt at the marks), in a step of
     // its own when asked.
     bool ApplyAdjustments(bool ownStep, bool recordedOnly);
-    bool MoveSelectedTo(const KE::CLocation& target, bool forward);
+    // A move to a note snaps to a measure start 15 ticks away; a nudge does not.
+    bool MoveSelectedTo(const KE::CLocation& target, bool forward, bool snap);
     bool AverageAttack(const KE::CLocation& at, KE::CLocation& out) const;
     bool PlaybackRunning() const;
     void WatchPlayback();

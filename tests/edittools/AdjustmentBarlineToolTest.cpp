@@ -5,6 +5,7 @@
 
 #include "app/tools/AdjustmentBarlineTool.h"
 #include "scrivel/song/EngraveAdjustmentBarline.h"
+#include "scrivel/symbols/AdjustmentBarline.h"
 #include "tests/edittools/BarToolFixture.h"
 
 namespace CX {
@@ -63,6 +64,33 @@ TEST_F(AdjustmentBarlineToolTest, AClickTakesThePlayedAttackAndSnapsToTheMeasure
     ClickAt(2, 480);
     EXPECT_EQ(Marks().size(), 2u);
     EXPECT_EQ(Steps(), steps);
+}
+
+TEST_F(AdjustmentBarlineToolTest, ASelectedMarkMovesByTicksAndToTheNextNote) {
+    CAdjustmentBarlineTool& tool = Choose<CAdjustmentBarlineTool>(CToolMgr::kAdjustmentBarline, true);
+    ClickAt(1, 0);
+    ASSERT_EQ(Marks().size(), 1u);
+    m_tools->MouseModes().OnSelectMode();
+    auto select = [&](long ticks) {
+        Settle();
+        KE::CAdjustmentBarlinePtr ptr(&Score(), KE::CLocation(1, KE::CSlice::FromTicks(ticks)));
+        KE::COndrel* mark = ptr.Resolve(false);
+        ASSERT_NE(mark, nullptr) << ticks;
+        Score().ClearSelection(false);
+        Score().SelectObject(mark, 1);
+    };
+    select(0);
+    const Bytes before = SongBytes();
+    ASSERT_TRUE(tool.MoveBy(15));
+    EXPECT_EQ(UndoName(), "Move Adjustment Barline to Next Note or Rest");
+    EXPECT_EQ(Marks().front(), std::make_pair(1L, 15L)) << "a nudge does not snap";
+    ExpectUndoRedoExact(before);
+    select(15);
+    ASSERT_TRUE(tool.MoveToNote(true));
+    EXPECT_EQ(Marks().front(), std::make_pair(1L, 480L));
+    select(480);
+    ASSERT_TRUE(tool.MoveToNote(false));
+    EXPECT_EQ(Marks().front(), std::make_pair(1L, 0L));
 }
 
 TEST_F(AdjustmentBarlineToolTest, FinalizeLeavesNoMarks) {

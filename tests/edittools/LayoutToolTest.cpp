@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/tools/LayoutTool.h"
+#include "scrivel/score/DescendentIterator.h"
 #include "scrivel/song/ConductorMeasureLayoutItem.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/VerticalMeasureLayoutObject.h"
 #include "tests/edittools/BarToolFixture.h"
 
 namespace CX {
@@ -101,6 +103,37 @@ TEST_F(LayoutToolTest, ChosenFromWindowViewItReturnsThereWhenLeft) {
     m_view->playing = true;
     EXPECT_FALSE(tool.OnChosenFromPalette(command, toolbar, 0, 0));
     m_view->playing = false;
+}
+
+TEST_F(LayoutToolTest, DeletingTwoMarksIsOneStepNamedByTheFirst) {
+    CLayoutTool& tool = Choose<CLayoutTool>(CToolMgr::kLayout, false);
+    int command = CLayoutTool::kPaletteCommand, toolbar = CLayoutTool::kToolbar;
+    ASSERT_TRUE(tool.OnChosenFromPalette(command, toolbar, 0, 0));
+    Prepare([&] {
+        Score().AddSystemBreak(2);
+        Score().AddPageBreak(5);
+    });
+    const Bytes before = SongBytes();
+    std::vector<KE::CVerticalMeasureLayoutObject*> marks;
+    for (long p = 0; p < Score().GetPageCount(); ++p) {
+        KE::CDescendentIterator it;
+        for (KE::COndrel* o = Score().GetPage(p)->GetFirstDescendentOfClass(
+                 it, &KE::CVerticalMeasureLayoutObject::classCVerticalMeasureLayoutObject, true, 1, true);
+             o; o = Score().GetPage(p)->GetNextDescendent(it))
+            if (auto* mark = dynamic_cast<KE::CVerticalMeasureLayoutObject*>(o)) marks.push_back(mark);
+    }
+    ASSERT_GE(marks.size(), 2u);
+    Score().ClearSelection(false);
+    for (auto* mark : marks) Score().SelectObject(mark, 1);
+    const int firstKind = marks.front()->GetKind();
+    const int steps = Steps();
+    tool.DeleteSelection();
+    Settle();
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(UndoName(), firstKind == 2 ? "Delete System Break" : "Delete Page Break");
+    EXPECT_TRUE(Item(2) == nullptr || !Item(2)->GetSystemBreak());
+    EXPECT_TRUE(Item(5) == nullptr || !Item(5)->GetPageBreak());
+    ExpectUndoRedoExact(before);
 }
 
 TEST_F(LayoutToolTest, KeysWithHOrFHeldPostTheViewsCommands) {
