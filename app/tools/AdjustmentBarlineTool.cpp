@@ -472,9 +472,9 @@ bool CAdjustmentBarlineTool::StartRecording() {
 void CAdjustmentBarlineTool::WatchPlayback() {
     // The view tells no one that a run ended: a stopped run is noticed here.
     if (!m_watch) {
-        m_watch = new QTimer(Frame());
+        m_watch = std::make_unique<QTimer>();
         m_watch->setInterval(50);
-        QObject::connect(m_watch, &QTimer::timeout, [this] {
+        QObject::connect(m_watch.get(), &QTimer::timeout, [this] {
             if (!m_recording) {
                 m_watch->stop();
                 return;

@@ -4,12 +4,12 @@
 // the song plays; "Show adjusted score" rebuilds the measures at them and
 // "Finalize" commits the result and removes them.
 #include <QRect>
+#include <QTimer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/tools/BarFamilyTool.h"
-
-class QTimer;
 
 namespace KE {
 class CAdjustmentBarline;
@@ -112,7 +112,7 @@ private:
     bool m_warningShown = false;
     int m_selectClicks = 0;
     std::vector<QRect> m_tapMarks;
-    QTimer* m_watch = nullptr;
+    std::unique_ptr<QTimer> m_watch;
 };
 
 }  // namespace CX

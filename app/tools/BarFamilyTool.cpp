@@ -2,7 +2,6 @@
 
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/PromptService.h"
-#include "app/tools/BarToolDialogs.h"
 #include "app/tools/MouseModeMgr.h"
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
@@ -13,17 +12,6 @@
 #include "scrivel/song/StaffDescription.h"
 
 namespace CX {
-
-namespace {
-CBarToolDialogs* g_installedBarDialogs = nullptr;
-}  // namespace
-
-CBarToolDialogs& CBarToolDialogs::Current() {
-    static CBarToolDialogs program;
-    return g_installedBarDialogs ? *g_installedBarDialogs : program;
-}
-
-void CBarToolDialogs::Install(CBarToolDialogs* dialogs) { g_installedBarDialogs = dialogs; }
 
 bool CBarFamilyTool::RunEdit(const QString& name, long measure, const std::function<bool()>& edit, unsigned commandId,
                              bool refuseWhilePlaying) {
