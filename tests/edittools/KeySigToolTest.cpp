@@ -4,7 +4,10 @@
 
 #include "app/tools/KeySigTool.h"
 #include "app/view/RangeSelection.h"
+#include "scrivel/engrave/KeySignatureRange.h"
 #include "scrivel/foundation/KeySigDef.h"
+#include "scrivel/symbols/KeySig.h"
+#include "scrivel/symbols/SymbolFinders.h"
 #include "tests/edittools/BarToolFixture.h"
 
 namespace CX {
@@ -68,6 +71,41 @@ TEST_F(KeySigToolTest, ARangeEndingAtAMeasureStartStopsBeforeIt) {
     EXPECT_EQ(first, 3);
     EXPECT_EQ(last, 7);
     EXPECT_EQ(Steps(), steps);
+}
+
+TEST_F(KeySigToolTest, ASelectedKeyOpensTheDialogOnItsRun) {
+    Prepare([&] {
+        KE::SetKeySignatureOfMeasures(*Track(), &Undo(), 4, 7, 2, KE::kKeySharps, true, false);
+        KE::SetKeySignatureOfMeasures(*Track(), &Undo(), 8, 11, 1, KE::kKeyFlats, true, false);
+    });
+    CKeySigTool& tool = Choose<CKeySigTool>(CToolMgr::kKeySig, false);
+    KE::CKeySig* key = KE::FindKeySig(Score(), Track(), 4);
+    ASSERT_NE(key, nullptr);
+    Score().SelectObject(key, 1);
+    long first = -1, last = -1;
+    m_dialogs.keySignature = [&](CBarToolDialogs::SKeySignature& k) {
+        first = k.first;
+        last = k.last;
+        EXPECT_EQ(k.count, 2);
+        k.count = 3;
+        return true;
+    };
+    const Bytes before = SongBytes();
+    tool.EditSelection();
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(last, 7);
+    EXPECT_EQ(UndoName(), "Set Key Signature");
+    EXPECT_EQ(TrackMeasure(7)->GetSoundingKey().m_count, 3);
+    EXPECT_EQ(TrackMeasure(8)->GetSoundingKey(), KE::CKeySigDef(1, KE::kKeyFlats));
+    ExpectUndoRedoExact(before);
+
+    // Without a selection it asks for one.
+    Score().ClearSelection(false);
+    m_tools->MouseModes().OnSelectMode();
+    m_prompt.Queue(EPromptAnswer::Ok);
+    tool.EditSelection();
+    ASSERT_FALSE(m_prompt.Prompts().empty());
+    EXPECT_EQ(m_prompt.Prompts().back().text, "Click location in score where you wish to insert key signature.");
 }
 
 TEST_F(KeySigToolTest, ATransposedPartStoresOneStaffsKeyAsWritten) {
