@@ -13,7 +13,7 @@
 
 #include "app/shell/PromptService.h"
 #include "app/shell/UiUtil.h"
-#include "app/tools/NumericEntryDlg.h"
+#include "app/shell/DialogWithHelp.h"
 #include "app/view/ViewDialogs.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/song/Conductor.h"
@@ -135,14 +135,14 @@ void CCopyObjectForRangeDlg::accept() {
     for (int i = 0; i < 6; ++i) {
         bool ok = false;
         values[i] = m_fields[i]->text().trimmed().toInt(&ok);
-        if (!ok) return refuse(QString::fromLatin1(CNumericEntryDlg::kIntegerMessage), m_fields[i]);
+        if (!ok) return refuse(QString::fromLatin1(CDialogWithHelp::kIntegerMessage), m_fields[i]);
     }
     const KE::CConductor* conductor = m_song.GetConductor();
     const int count = conductor ? conductor->GetMeasureCount() : 0;
     // Measures below 1 and beats below 1 stand for no place in the song.
     for (int i : {0, 3})
         if (values[i] < 1)
-            return refuse(QString::fromLatin1(CNumericEntryDlg::kRangeMessage).arg(1).arg(i == 0 ? count : count + 1),
+            return refuse(QString::fromLatin1(CDialogWithHelp::kRangeMessage).arg(1).arg(i == 0 ? count : count + 1),
                           m_fields[i]);
     for (int i : {1, 4})
         if (values[i] < 1) return refuse(CViewDialogs::BeatMessage(), m_fields[i]);

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/PromptService.h"
-#include "app/tools/NumericEntryDlg.h"
+#include "app/shell/DialogWithHelp.h"
 #include "platform/core/SettingsStore.h"
 
 namespace CX {
@@ -69,7 +69,7 @@ void CRemoveInaudibleNotesDlg::accept() {
         bool ok = false;
         values[i] = fields[i]->text().trimmed().toInt(&ok);
         if (!ok) {
-            CPromptService::Current().Ask(QString::fromLatin1(CNumericEntryDlg::kIntegerMessage), EPromptButtons::Ok,
+            CPromptService::Current().Ask(QString::fromLatin1(CDialogWithHelp::kIntegerMessage), EPromptButtons::Ok,
                                           EPromptIcon::Warning, this);
             fields[i]->setFocus();
             fields[i]->selectAll();

@@ -13,8 +13,6 @@ namespace CX {
 class CNumericEntryDlg : public CDialogWithHelp {
 public:
     static constexpr int kTemplateId = 2255;
-    static constexpr const char* kRangeMessage = "Please enter an integer between %1 and %2.";
-    static constexpr const char* kIntegerMessage = "Please enter an integer.";
 
     CNumericEntryDlg(const QString& title, const QString& prompt, const QString& note, int initial, int minimum,
                      int maximum, QWidget* parent = nullptr);
