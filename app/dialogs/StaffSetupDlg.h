@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/shell/DialogWithHelp.h"
+#include "app/shell/MidiNoteOnOffIndicatorWnd.h"
 
 class QCheckBox;
 class QComboBox;
@@ -45,7 +46,7 @@ struct SStaffAudition {
     int program = 0;
 };
 
-class COneTrackSetupDlg : public CDialogWithHelp {
+class COneTrackSetupDlg : public CDialogWithHelp, public CMidiNoteOnOffIndicatorWnd {
 public:
     static constexpr int kTemplateId = 199;
     static constexpr int kAutomaticChannel = 16;
@@ -130,6 +131,10 @@ public:
     void accept() override;
     void reject() override;
 
+    // Live notes and configuration changes from the application.
+    void OnMidiNote(int direction, WPARAM port, int status, int channel, int key, int velocity) override;
+    void OnMidiConfigChanged(KE::CMidiDeviceConfig* config) override;
+
 protected:
     // The names were replaced by the patch's; the window copies them into its grid.
     virtual void NameAndAbbrChanged(const QString& name, const QString& abbreviation);
@@ -144,7 +149,6 @@ protected:
     KE::CMidiProgram* FindPatchProgram(int patch, bool drum) const;
     KE::CMidiBank* Bank() const;
     bool IsPlaying() const;
-    void Finish(bool ok);
 
     KE::CUndoManager* m_undo;
     CQVView* m_view;
@@ -156,6 +160,7 @@ protected:
     bool m_changed = false;
     bool m_initialised = false;
     bool m_loading = false;
+    bool m_listening = false;
 
     KE::CMidiDevice* m_device = nullptr;
     int m_channel = 0;
