@@ -184,7 +184,8 @@ COneTrackSetupDlg::COneTrackSetupDlg(KE::CUndoManager* undo, CQVView* view, KE::
     heads->addWidget(m_useDefault);
     drums->addLayout(heads, 1, 1);
     layout->addWidget(m_drumGroup);
-    layout->addWidget(MakeButtonBox());
+    m_buttonBox = MakeButtonBox();
+    layout->addWidget(m_buttonBox);
 
     if (!m_oneStaff) {
         // The window edits names, volume and pan in its grid.

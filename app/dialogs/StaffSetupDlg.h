@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -113,7 +114,7 @@ public:
     // shown) when a field is refused.
     bool ReadControls();
     void ApplyToStaff();
-    void OnPatchChosen(int patch);
+    virtual void OnPatchChosen(int patch);
     void OnDeviceChosen(int index);
     void OnChannelChosen(int index);
     void OnBankChosen(int index);
@@ -208,6 +209,7 @@ protected:
     QLabel* m_drumHint = nullptr;
     QCheckBox* m_useDefault = nullptr;
     QComboBox* m_noteheads = nullptr;
+    QDialogButtonBox* m_buttonBox = nullptr;
 };
 
 }  // namespace CX
