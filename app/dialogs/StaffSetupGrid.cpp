@@ -179,6 +179,8 @@ CTrackGridCtl::CTrackGridCtl(KE::CUndoManager* undo, KE::CSong& song, KE::CMidiD
     setColumnHidden(kColFollows, true);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // The width tables go below Qt's usual smallest column.
+    horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -290,7 +292,6 @@ void CTrackGridCtl::FillRows() {
     m_currentRow = m_staves.empty() ? 0 : 1;
     for (int row = 1; row <= RowCount(); ++row) {
         KE::CTrack* track = GetTrackOfRow(row);
-        if (m_config) track->ResolveOutputDevice(*m_config, false);
         KE::CMidiBank* bank = bankOfTrack(*track);
         const KE::CMidiProgram* program = bank ? bank->FindProgram(track->GetProgram()) : nullptr;
         m_follows.push_back(track->GetName().empty() || (program && program->GetName() == track->GetName()));

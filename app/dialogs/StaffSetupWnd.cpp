@@ -70,12 +70,6 @@ CMultiTrackSetupDlg::CMultiTrackSetupDlg(KE::CUndoManager* undo, KE::CSong& song
     : COneTrackSetupDlg(undo, view, song, initial, false, config, kTemplateId, parent),
       m_part(part),
       m_profile(profile) {
-    if (m_config)
-        if (KE::CTrackList* tracks = song.GetTrackList())
-            for (KE::POSITION position = tracks->GetHeadPosition(); position;)
-                if (KE::CTrack* track = tracks->GetNext(position); !track->IsConductor())
-                    track->ResolveOutputDevice(*m_config, false);
-
     auto* top = new QHBoxLayout;
     m_definePart = new QPushButton(QStringLiteral("Display or DefinePart..."), this);
     top->addWidget(new QLabel(QStringLiteral("Part: %1").arg(part ? QString::fromStdString(part->GetName()) : QString()),

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "app/dialogs/StaffSetupGrid.h"
+#include "app/dialogs/StaffSetupWnd.h"
+#include "platform/core/SettingsStore.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "tests/appsupport/ScriptedPrompt.h"
+#include "tests/dialogs/StaffSetupSong.h"
+
+namespace {
+
+using CX::CMultiTrackSetupDlg;
+using CX::CTrackGridCtl;
+using CX::staffsetuptest::SStaffSetupWorld;
+
+struct SStaffWindow {
+    SStaffSetupWorld world;
+    QTemporaryDir dir;
+    CSettingsStore profile = CSettingsStore::AtFile((dir.path() + "/window.ini").toStdString());
+    std::unique_ptr<CMultiTrackSetupDlg> Open(KE::CTrack* initial) {
+        return std::make_unique<CMultiTrackSetupDlg>(nullptr, *world.song, world.Part(), initial, world.config,
+                                                     nullptr, &profile);
+    }
+};
+
+TEST(MultiTrackSetupDlg, OpensOnTheViewsStaffAndMovesFollowTheRow) {
+    SStaffWindow s;
+    auto window = s.Open(s.world.tracks[2]);
+    CTrackGridCtl* grid = window->Grid();
+    EXPECT_EQ(grid->CurrentRow(), 3);
+    EXPECT_EQ(window->Track(), s.world.tracks[2]);
+    EXPECT_EQ(window->ChannelList()->currentIndex(), 2);
+    EXPECT_TRUE(window->MoveUpButton()->isEnabled());
+    EXPECT_FALSE(window->MoveDownButton()->isEnabled());
+    // The user moves to row 1: its staff shows below the grid.
+    grid->setCurrentCell(0, CTrackGridCtl::kColStaff);
+    EXPECT_EQ(grid->CurrentRow(), 1);
+    EXPECT_EQ(window->Track(), s.world.tracks[0]);
+    EXPECT_FALSE(window->MoveUpButton()->isEnabled());
+    EXPECT_TRUE(window->MoveDownButton()->isEnabled());
+    window->OnMoveDown();
+    EXPECT_EQ(grid->CurrentRow(), 2);
+    EXPECT_EQ(grid->GetTrackOfRow(1), s.world.tracks[1]);
+    EXPECT_EQ(grid->GetTrackOfRow(2), s.world.tracks[0]);
+    EXPECT_EQ(s.world.TrackAt(1), s.world.tracks[1]);
+}
+
+TEST(MultiTrackSetupDlg, AddedStaffTakesDefaultsAndTheRowsKeys) {
+    SStaffWindow s;
+    KE::CTrack* second = s.world.tracks[1];
+    for (int i = 0; i < second->GetMeasureCount(); ++i)
+        second->GetMeasure(i, nullptr, KE::CreateMissing::No)->SetKeySignature(nullptr, 3, KE::kKeySharps, true);
+    auto window = s.Open(s.world.tracks[0]);
+    CTrackGridCtl* grid = window->Grid();
+    grid->setCurrentCell(1, CTrackGridCtl::kColStaff);
+    window->OnAdd();
+    ASSERT_EQ(grid->RowCount(), 4);
+    EXPECT_EQ(grid->CurrentRow(), 3);
+    KE::CTrack* added = grid->GetTrackOfRow(3);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(window->Track(), added);
+    EXPECT_EQ(added->GetOutputDeviceName(), "Synth");
+    EXPECT_EQ(added->GetMidiChannel(), 3);
+    EXPECT_EQ(added->GetBank(), 0);
+    EXPECT_EQ(added->GetProgram(), 0);
+    EXPECT_EQ(s.world.TrackAt(3), added);
+    EXPECT_EQ(added->GetMeasure(1, nullptr, KE::CreateMissing::No)->GetWrittenKey(),
+              KE::CKeySigDef(3, KE::kKeySharps));
+    EXPECT_TRUE(window->IsAddedStaff(added));
+}
+
+TEST(MultiTrackSetupDlg, OkNeedsAVisibleStaffAndTheLastStaffStays) {
+    SStaffWindow s;
+    auto window = s.Open(s.world.tracks[0]);
+    CX::CScriptedPrompt prompt;
+    for (KE::CTrack* track : s.world.tracks)
+        s.world.Part()->FindStaffDescriptionOfTrack(track)->SetHiddenState(nullptr, 1);
+    window->accept();
+    EXPECT_NE(window->result(), QDialog::Accepted);
+    ASSERT_EQ(prompt.Prompts().size(), 1u);
+    EXPECT_EQ(prompt.Prompts()[0].text, CMultiTrackSetupDlg::kNoVisibleStaffText);
+    s.world.Part()->FindStaffDescriptionOfTrack(s.world.tracks[1])->SetHiddenState(nullptr, 3);
+    window->accept();
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+
+    SStaffWindow one;
+    auto single = one.Open(one.world.tracks[0]);
+    prompt.Queue(CX::EPromptAnswer::Yes);
+    prompt.Queue(CX::EPromptAnswer::No);
+    single->OnDelete();
+    EXPECT_EQ(prompt.Prompts().back().text, "Do you really want to delete Staff 1 rather than just hide it?");
+    single->OnDelete();
+    EXPECT_EQ(single->Grid()->RowCount(), 2);
+    EXPECT_EQ(single->Track(), one.world.tracks[1]);
+    single->OnDelete();
+    EXPECT_EQ(single->Grid()->RowCount(), 1);
+    single->OnDelete();
+    EXPECT_EQ(prompt.Prompts().back().text, CMultiTrackSetupDlg::kOnlyStaffText);
+    EXPECT_EQ(single->Grid()->RowCount(), 1);
+}
+
+}  // namespace
