@@ -99,7 +99,8 @@ CAssignPanAllTracksDlg::CAssignPanAllTracksDlg(QWidget* parent)
 CAssignChannelAllTracksDlg::CAssignChannelAllTracksDlg(const KE::CMidiDeviceConfig*, QWidget* parent)
     : CDialogWithHelp(kTemplateId, parent) {
     QVBoxLayout* layout = allStavesLayout(*this, QStringLiteral("Reassign Channels to Staves"));
-    layout->addWidget(new QLabel(QStringLiteral("This command sequentially assigns MIDI channels to each staff."), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("This command sequentially assigns MIDI channels to each staff."), this));
     m_drums = new QCheckBox(QStringLiteral("Leave General MIDI drum staves assignment to channel 10"), this);
     m_drums->setChecked(true);
     layout->addWidget(m_drums);

@@ -57,8 +57,7 @@ public:
     void accept() override;
 
 protected:
-    CAssignLevelAllTracksDlg(int templateId, const QString& caption, const QString& label, int value,
-                             QWidget* parent);
+    CAssignLevelAllTracksDlg(int templateId, const QString& caption, const QString& label, int value, QWidget* parent);
 
 private:
     int m_value;

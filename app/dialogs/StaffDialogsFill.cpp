@@ -53,7 +53,9 @@ int runStaffSetupWindow(CCantrixView& view, KE::CTrack* first) {
 template <class TDialogs>
 void fillStaffSetupWindow(TDialogs& dialogs) {
     if constexpr (requires { dialogs.multiStaffSetup; })
-        dialogs.multiStaffSetup = [](CCantrixView& view, KE::CTrack* first) { return runStaffSetupWindow(view, first); };
+        dialogs.multiStaffSetup = [](CCantrixView& view, KE::CTrack* first) {
+            return runStaffSetupWindow(view, first);
+        };
 }
 
 }  // namespace

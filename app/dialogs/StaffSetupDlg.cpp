@@ -49,7 +49,7 @@ struct SNotehead {
     int code;
     const char* name;
 };
-constexpr SNotehead kNoteheads[] = {{220, "X"},       {222, "+"},       {224, "triangle"},
+constexpr SNotehead kNoteheads[] = {{220, "X"},      {222, "+"},       {224, "triangle"},
                                     {226, "square"}, {228, "diamond"}, {4, "notehead"}};
 
 void* asData(const void* pointer) { return const_cast<void*>(pointer); }
@@ -104,9 +104,11 @@ COneTrackSetupDlg::COneTrackSetupDlg(KE::CUndoManager* undo, CQVView* view, KE::
 
     m_name = new QLineEdit(this);
     m_abbreviation = new QLineEdit(this);
-    top->addWidget(new QLabel(QStringLiteral("Name:"), this), 0, 0);
+    auto* nameLabel = new QLabel(QStringLiteral("Name:"), this);
+    auto* abbreviationLabel = new QLabel(QStringLiteral("Abbr.:"), this);
+    top->addWidget(nameLabel, 0, 0);
     top->addWidget(m_name, 0, 1);
-    top->addWidget(new QLabel(QStringLiteral("Abbr.:"), this), 0, 2);
+    top->addWidget(abbreviationLabel, 0, 2);
     top->addWidget(m_abbreviation, 0, 3);
 
     m_devices = new QComboBox(this);
@@ -125,6 +127,8 @@ COneTrackSetupDlg::COneTrackSetupDlg(KE::CUndoManager* undo, CQVView* view, KE::
     channelRow->addWidget(m_shared, 1);
     top->addWidget(new QLabel(QStringLiteral("Channel:"), this), 1, 2);
     top->addLayout(channelRow, 1, 3);
+    top->setColumnStretch(1, 1);
+    top->setColumnStretch(3, 1);
 
     m_bankEditor = std::make_unique<CMIMidiBankValueEditor>(this, true);
     layout->addWidget(m_bankEditor->Group());
@@ -191,8 +195,8 @@ COneTrackSetupDlg::COneTrackSetupDlg(KE::CUndoManager* undo, CQVView* view, KE::
         // The window edits names, volume and pan in its grid.
         m_name->setEnabled(false);
         m_abbreviation->setEnabled(false);
-        m_name->hide();
-        m_abbreviation->hide();
+        for (QWidget* widget : std::initializer_list<QWidget*>{m_name, m_abbreviation, nameLabel, abbreviationLabel})
+            widget->hide();
         levels->hide();
         m_shared->hide();
     }
@@ -201,8 +205,8 @@ COneTrackSetupDlg::COneTrackSetupDlg(KE::CUndoManager* undo, CQVView* view, KE::
     connect(m_channels, &QComboBox::activated, this, [this](int index) { OnChannelChosen(index); });
     if (QComboBox* banks = m_bankEditor->Combo())
         connect(banks, &QComboBox::activated, this, [this](int index) { OnBankChosen(index); });
-    for (QLineEdit* edit : {m_bankEditor->BankEdit(), m_bankEditor->Controller0Edit(),
-                            m_bankEditor->Controller32Edit(), m_bankEditor->PatchEdit()})
+    for (QLineEdit* edit : {m_bankEditor->BankEdit(), m_bankEditor->Controller0Edit(), m_bankEditor->Controller32Edit(),
+                            m_bankEditor->PatchEdit()})
         if (edit) connect(edit, &QLineEdit::textEdited, this, [this] { OnBankTyped(); });
     m_patches->onCurrentPatchChanged = [this](int patch) { OnPatchChosen(patch); };
     connect(m_drumCheck, &QCheckBox::clicked, this, [this] { OnDrumClicked(); });
@@ -309,8 +313,8 @@ void COneTrackSetupDlg::LoadStaff(KE::CTrack* track, bool keepLoadValues, bool n
     }
     if (IsPlaying())
         for (QWidget* control : std::initializer_list<QWidget*>{
-                 m_devices, m_channels, m_name, m_abbreviation, m_volume, m_pan, m_drumCheck, m_useDefault,
-                 m_noteheads, m_styles[0], m_styles[1], m_styles[2], m_drumPitches, m_comment})
+                 m_devices, m_channels, m_name, m_abbreviation, m_volume, m_pan, m_drumCheck, m_useDefault, m_noteheads,
+                 m_styles[0], m_styles[1], m_styles[2], m_drumPitches, m_comment})
             control->setEnabled(false);
     m_drumCheck->setChecked(m_drum);
     m_styles[m_drumStyle]->setChecked(true);
@@ -344,8 +348,8 @@ void COneTrackSetupDlg::ShowPatch(int patch) {
 
 bool COneTrackSetupDlg::ReadControls() {
     if (m_oneStaff) {
-        for (auto [edit, value, numeric] : {std::tuple{m_volume, &m_volumeValue, &m_volumeNumeric},
-                                            std::tuple{m_pan, &m_panValue, &m_panNumeric}}) {
+        for (auto [edit, value, numeric] :
+             {std::tuple{m_volume, &m_volumeValue, &m_volumeNumeric}, std::tuple{m_pan, &m_panValue, &m_panNumeric}}) {
             if (edit->text().trimmed().compare(QLatin1String("var"), Qt::CaseInsensitive) == 0) {
                 *numeric = false;
                 continue;
@@ -361,8 +365,7 @@ bool COneTrackSetupDlg::ReadControls() {
     for (int style = 0; style < 3; ++style)
         if (m_styles[style]->isChecked()) m_drumStyle = style;
     m_useDefaultNotehead = m_useDefault->isChecked();
-    if (m_noteheads->currentIndex() >= 0 && !m_useDefaultNotehead)
-        m_notehead = m_noteheads->currentData().toInt();
+    if (m_noteheads->currentIndex() >= 0 && !m_useDefaultNotehead) m_notehead = m_noteheads->currentData().toInt();
     return true;
 }
 
@@ -548,8 +551,8 @@ void COneTrackSetupDlg::FillDrumInstruments() {
     int next = 1;
     auto unnamedUpTo = [&](int last) {
         for (; next <= last; ++next)
-            m_drumPitches->addItem(QStringLiteral("(%1) unnamed drum pitch #%2").arg(next, 3, 10, QLatin1Char('0')).arg(next),
-                                   next);
+            m_drumPitches->addItem(
+                QStringLiteral("(%1) unnamed drum pitch #%2").arg(next, 3, 10, QLatin1Char('0')).arg(next), next);
     };
     if (program && program->GetDrumNotes())
         for (const KE::CDrumNote* note : *program->GetDrumNotes()) {

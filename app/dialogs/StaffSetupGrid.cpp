@@ -483,10 +483,10 @@ void CTrackGridCtl::OnCheckBoxClicked(int row, int column, bool checked) {
         break;
     case kColShow:
         if (m_profile && m_part)
-            CReminderDlg::ShowReminder(QStringLiteral("Learn about the Show option in the Staff Setup window"),
-                                       QString::fromLatin1(kShowReminderText)
-                                           .arg(QString::fromStdString(m_part->GetName())),
-                                       kShowReminderKey, true, 3, false, *m_profile);
+            CReminderDlg::ShowReminder(
+                QStringLiteral("Learn about the Show option in the Staff Setup window"),
+                QString::fromLatin1(kShowReminderText).arg(QString::fromStdString(m_part->GetName())), kShowReminderKey,
+                true, 3, false, *m_profile);
         staff->SetTemporaryVisibility(m_undo, checked);
         break;
     case kColMute:
@@ -645,8 +645,8 @@ void CTrackGridCtl::MarkSharedChannels() {
     std::vector<CTrackGridRules::SChannelUse> uses;
     for (KE::CStaffDescription* staff : m_staves) {
         const KE::CTrack* track = staff->GetTrack();
-        uses.push_back({track->GetOutputDeviceName(), track->GetMidiChannel(), track->IsDrumTrack() != 0,
-                        staff->GetPlays() != 0});
+        uses.push_back(
+            {track->GetOutputDeviceName(), track->GetMidiChannel(), track->IsDrumTrack() != 0, staff->GetPlays() != 0});
     }
     const std::vector<bool> shared = CTrackGridRules::SharedChannels(uses);
     const bool was = m_filling;

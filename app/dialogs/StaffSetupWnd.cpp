@@ -1,9 +1,9 @@
 #include "app/dialogs/StaffSetupWnd.h"
 
 #include <QBoxLayout>
-#include <QHeaderView>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,9 +27,9 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
-#include "scrivel/song/Track.h"
 
 namespace CX {
 
@@ -72,8 +72,8 @@ CMultiTrackSetupDlg::CMultiTrackSetupDlg(KE::CUndoManager* undo, KE::CSong& song
       m_profile(profile) {
     auto* top = new QHBoxLayout;
     m_definePart = new QPushButton(QStringLiteral("Display or DefinePart..."), this);
-    top->addWidget(new QLabel(QStringLiteral("Part: %1").arg(part ? QString::fromStdString(part->GetName()) : QString()),
-                              this));
+    top->addWidget(
+        new QLabel(QStringLiteral("Part: %1").arg(part ? QString::fromStdString(part->GetName()) : QString()), this));
     top->addStretch(1);
     top->addWidget(m_definePart);
     m_grid = new CTrackGridCtl(undo, song, config, profile, this);
@@ -196,13 +196,13 @@ void CMultiTrackSetupDlg::OnAdd() {
     track->SetOutputDeviceName(m_undo, device ? device->GetName() : std::string());
     track->SetMidiChannel(m_undo, channel);
     KE::CMidiBank* bank = device ? device->GetFirstBank() : nullptr;
-    const KE::CMidiProgram* program =
-        bank && bank->GetPrograms() && bank->GetPrograms()->GetCount() ? bank->GetPrograms()->GetAt(0) : nullptr;
+    const KE::CMidiProgram* program = bank && bank->GetPrograms() && bank->GetPrograms()->GetCount()
+                                          ? bank->GetPrograms()->GetAt(0)
+                                          : nullptr;
     track->SetInstrumentSound(m_undo, bank ? bank->GetValue() : 0, program ? program->GetNumber() : 0, false);
     if (track->GetName().empty() && program) track->SetName(m_undo, program->GetName().c_str(), false);
     if (after) copyKeySignatures(m_undo, *track, *after);
-    KE::CStaffDescription* staff =
-        m_part->AddStaffDescription(m_undo, track, KE::Placement::After, afterStaff);
+    KE::CStaffDescription* staff = m_part->AddStaffDescription(m_undo, track, KE::Placement::After, afterStaff);
     m_grid->InsertRow(m_grid->CurrentRow(), staff);
     LoadStaff(track, true, true);
     enableMoveButtons();
@@ -220,7 +220,7 @@ void CMultiTrackSetupDlg::OnDelete() {
     }
     KE::CTrack* track = staff->GetTrack();
     const QString name = track->GetName().empty() ? QStringLiteral("this unnamed staff")
-                                                   : QString::fromStdString(track->GetName());
+                                                  : QString::fromStdString(track->GetName());
     if (CPromptService::Current().Ask(
             QStringLiteral("Do you really want to delete %1 rather than just hide it?").arg(name),
             EPromptButtons::YesNo, EPromptIcon::Question, this) != EPromptAnswer::Yes)

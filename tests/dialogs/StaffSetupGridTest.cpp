@@ -44,8 +44,8 @@ TEST(TrackGridRules, LevelTexts) {
         bool sets;
         int value;
     };
-    for (const SCase& c : {SCase{"abc", false, 0}, SCase{"300", true, 127}, SCase{"0", true, 0},
-                           SCase{"64", true, 64}, SCase{"VaR", false, 0}, SCase{"-5", false, 0}, SCase{"", false, 0}}) {
+    for (const SCase& c : {SCase{"abc", false, 0}, SCase{"300", true, 127}, SCase{"0", true, 0}, SCase{"64", true, 64},
+                           SCase{"VaR", false, 0}, SCase{"-5", false, 0}, SCase{"", false, 0}}) {
         int value = -1;
         EXPECT_EQ(CTrackGridRules::ParseLevel(c.text, value), c.sets) << c.text;
         if (c.sets) {
@@ -66,8 +66,8 @@ TEST(TrackGridRules, ReassignedChannelsSkipTheDrumChannel) {
 
 TEST(TrackGridRules, SharedChannelsCountNonDrumStavesOfPlayingDevices) {
     using U = CTrackGridRules::SChannelUse;
-    const std::vector<U> rows = {U{"A", 0, false, true}, U{"A", 0, false, false}, U{"A", 0, true, true},
-                                 U{"B", 0, false, true}, U{"A", 1, false, true}, U{"A", 16, false, true},
+    const std::vector<U> rows = {U{"A", 0, false, true},  U{"A", 0, false, false}, U{"A", 0, true, true},
+                                 U{"B", 0, false, true},  U{"A", 1, false, true},  U{"A", 16, false, true},
                                  U{"A", 16, false, true}, U{"C", 2, false, false}, U{"C", 2, false, false}};
     const std::vector<bool> shared = {true, true, true, false, false, false, false, false, false};
     EXPECT_EQ(CTrackGridRules::SharedChannels(rows), shared);

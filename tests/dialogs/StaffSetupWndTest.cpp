@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -21,8 +26,8 @@ struct SStaffWindow {
     QTemporaryDir dir;
     CSettingsStore profile = CSettingsStore::AtFile((dir.path() + "/window.ini").toStdString());
     std::unique_ptr<CMultiTrackSetupDlg> Open(KE::CTrack* initial) {
-        return std::make_unique<CMultiTrackSetupDlg>(nullptr, *world.song, world.Part(), initial, world.config,
-                                                     nullptr, &profile);
+        return std::make_unique<CMultiTrackSetupDlg>(nullptr, *world.song, world.Part(), initial, world.config, nullptr,
+                                                     &profile);
     }
 };
 
@@ -67,8 +72,7 @@ TEST(MultiTrackSetupDlg, AddedStaffTakesDefaultsAndTheRowsKeys) {
     EXPECT_EQ(added->GetBank(), 0);
     EXPECT_EQ(added->GetProgram(), 0);
     EXPECT_EQ(s.world.TrackAt(3), added);
-    EXPECT_EQ(added->GetMeasure(1, nullptr, KE::CreateMissing::No)->GetWrittenKey(),
-              KE::CKeySigDef(3, KE::kKeySharps));
+    EXPECT_EQ(added->GetMeasure(1, nullptr, KE::CreateMissing::No)->GetWrittenKey(), KE::CKeySigDef(3, KE::kKeySharps));
     EXPECT_TRUE(window->IsAddedStaff(added));
 }
 
@@ -100,6 +104,34 @@ TEST(MultiTrackSetupDlg, OkNeedsAVisibleStaffAndTheLastStaffStays) {
     single->OnDelete();
     EXPECT_EQ(prompt.Prompts().back().text, CMultiTrackSetupDlg::kOnlyStaffText);
     EXPECT_EQ(single->Grid()->RowCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Both windows drawn to PNG files beside the test program, to be looked at.
+TEST(MultiTrackSetupDlg, DrawsTheGridAndTheControlsBelowIt) {
+    SStaffWindow s;
+    s.world.tracks[1]->SetMidiChannel(nullptr, 0);
+    s.world.tracks[2]->SetOutputDeviceName(nullptr, "Gone");
+    auto window = s.Open(s.world.tracks[0]);
+    window->resize(1130, window->sizeHint().height());
+    window->show();
+    window->Grid()->FitColumnsToWidth(window->Grid()->viewport()->width());
+    QApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    EXPECT_GT(image.width(), 0);
+    EXPECT_TRUE(image.save(QCoreApplication::applicationDirPath() + "/staff_setup_window.png"));
+
+    KE::CTrack* drums = s.world.tracks[0];
+    drums->SetInstrumentSound(nullptr, 5, 10, false);
+    drums->SetDrumSettings(nullptr, true, 1, false, 38);
+    CX::COneTrackSetupDlg one(nullptr, nullptr, *s.world.song, drums, true, s.world.config);
+    one.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(one.DrumGroup()->isVisible());
+    EXPECT_TRUE(one.grab().toImage().save(QCoreApplication::applicationDirPath() + "/staff_setup_one.png"));
 }
 
 }  // namespace
