@@ -625,8 +625,11 @@ void COneTrackSetupDlg::ApplyToStaff() {
     KE::CTrack* track = m_track;
     if (!track) return;
     if (m_device) track->SetOutputDeviceName(m_undo, m_device->GetName());
-    track->SetName(m_undo, m_name->text().toStdString().c_str(), true);
-    track->SetShortName(m_undo, m_abbreviation->text().toStdString());
+    // The window's grid writes names to the staff as they are edited.
+    if (m_oneStaff) {
+        track->SetName(m_undo, m_name->text().toStdString().c_str(), true);
+        track->SetShortName(m_undo, m_abbreviation->text().toStdString());
+    }
     track->SetInstrumentName(m_undo, m_comment->toPlainText().toStdString());
     KE::CConductor* conductor = m_song.GetConductor();
     if (m_oneStaff && conductor && track->GetEventStream()) {

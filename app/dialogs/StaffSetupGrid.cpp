@@ -453,12 +453,11 @@ void CTrackGridCtl::OnNameEdited(int row, int column, const QString& text) {
     KE::CTrack* track = GetTrackOfRow(row);
     if (!track) return;
     m_follows[size_t(row - 1)] = false;
-    if (column == kColStaff) {
+    if (column == kColStaff)
         track->SetName(m_undo, text.toStdString().c_str(), true);
-        if (m_window.namesChanged) m_window.namesChanged();
-    } else {
+    else
         track->SetShortName(m_undo, text.toStdString());
-    }
+    if (m_window.namesChanged) m_window.namesChanged(row);
     FillRow(row);
 }
 

@@ -96,7 +96,7 @@ public:
         std::function<void(int row)> rowChanged;
         std::function<void(int channel)> setChannel;
         std::function<void(KE::CMidiDevice* device, int bankValue)> setDevice;
-        std::function<void()> namesChanged;  // the menu bar shows staff names
+        std::function<void(int row)> namesChanged;  // a staff's name or abbreviation was edited
     };
 
     CTrackGridCtl(KE::CUndoManager* undo, KE::CSong& song, KE::CMidiDeviceConfig* config, CSettingsStore* profile,

@@ -115,6 +115,12 @@ CMultiTrackSetupDlg::CMultiTrackSetupDlg(KE::CUndoManager* undo, KE::CSong& song
         m_device = device;
         m_bankEditor->SetValue(bankValue, true);
     };
+    window.namesChanged = [this](int row) {
+        KE::CTrack* track = m_grid->GetTrackOfRow(row);
+        if (!track || track != m_track) return;
+        m_name->setText(QString::fromStdString(track->GetName()));
+        m_abbreviation->setText(QString::fromStdString(track->GetShortName()));
+    };
     m_grid->SetWindow(window);
     m_grid->Setup(part, initial, 659);
 
@@ -153,6 +159,10 @@ void CMultiTrackSetupDlg::enableMoveButtons() {
 
 void CMultiTrackSetupDlg::NameAndAbbrChanged(const QString& name, const QString& abbreviation) {
     m_changed = true;
+    if (m_track) {
+        m_track->SetName(m_undo, name.toStdString().c_str(), true);
+        m_track->SetShortName(m_undo, abbreviation.toStdString());
+    }
     m_grid->SetNameCells(m_grid->CurrentRow(), name, abbreviation);
 }
 

@@ -8,11 +8,14 @@
 
 #include "app/dialogs/ProgramDialogs.h"
 #include "app/dialogs/StaffSetupDlg.h"
+#include "app/dialogs/StaffSetupGrid.h"
+#include "app/dialogs/StaffSetupWnd.h"
 #include "app/view/StaffCommands.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "tests/dialogs/RegionDialogsSong.h"
+#include "tests/dialogs/StaffSetupSong.h"
 #include "tests/view/ScoreViewFixture.h"
 #include "undo/UndoManager.h"
 
@@ -77,6 +80,50 @@ TEST_F(StaffDialogsFillTest, StaffSetupCommandEditsInOneStepAndCancelLeavesTheSo
     EXPECT_EQ(UndoName(), "Staff Setup");
     loaded->song->GetActiveUndoManager()->Undo();
     EXPECT_EQ(track->GetMidiChannel(), channel);
+}
+
+// Whatever the window does goes into the one edit it runs in: rolled back,
+// the song saves to the same bytes; kept, it is one undo step.
+TEST_F(StaffDialogsFillTest, WindowChangesAreOneEdit) {
+    ASSERT_TRUE(loaded);
+    CCantrixView& view = *loaded->view;
+    KE::CSong& song = *loaded->song;
+    staffsetuptest::SStaffSetupWorld setUp(1);
+    std::vector<std::uint8_t> original;
+    song.SaveToMemory(original);
+    const std::string before = UndoName();
+    auto edit = [&](bool keep) {
+        ASSERT_TRUE(view.BeginEdit(QStringLiteral("Staff Setup")));
+        {
+            CMultiTrackSetupDlg window(song.GetActiveUndoManager(), song, song.GetCurrentStaffArrangement(),
+                                       FirstStaff(), setUp.config, &view, nullptr);
+            CTrackGridCtl* grid = window.Grid();
+            grid->item(0, CTrackGridCtl::kColVol)->setText("300");
+            grid->item(0, CTrackGridCtl::kColStaff)->setText("Renamed");
+            window.OnAdd();
+            grid->item(1, CTrackGridCtl::kColMute)->setCheckState(Qt::Checked);
+            window.ChannelList()->setCurrentIndex(7);
+            window.OnChannelChosen(7);
+            window.OnMoveUp();
+            if (keep) window.accept();
+        }
+        view.EndEdit(keep);
+    };
+    edit(false);
+    std::vector<std::uint8_t> after;
+    song.SaveToMemory(after);
+    EXPECT_TRUE(after == original);
+    EXPECT_EQ(UndoName(), before);
+
+    KE::CTrack* named = FirstStaff();
+    edit(true);
+    EXPECT_EQ(UndoName(), "Staff Setup");
+    EXPECT_EQ(named->GetName(), "Renamed");
+    EXPECT_NE(FirstStaff(), named);
+    EXPECT_EQ(FirstStaff()->GetMidiChannel(), 7);
+    song.GetActiveUndoManager()->Undo();
+    song.SaveToMemory(after);
+    EXPECT_TRUE(after == original);
 }
 
 }  // namespace
