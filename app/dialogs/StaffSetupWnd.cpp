@@ -24,6 +24,7 @@
 #include "scrivel/devices/MidiProgram.h"
 #include "scrivel/foundation/GeneralMidi.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -72,9 +73,14 @@ CMultiTrackSetupDlg::CMultiTrackSetupDlg(KE::CUndoManager* undo, KE::CSong& song
       m_profile(profile) {
     auto* top = new QHBoxLayout;
     m_definePart = new QPushButton(QStringLiteral("Display or DefinePart..."), this);
-    top->addWidget(
-        new QLabel(QStringLiteral("Part: %1").arg(part ? QString::fromStdString(part->GetName()) : QString()), this));
-    top->addStretch(1);
+    m_parts = new QComboBox(this);
+    if (KE::CListStaffArrangement* parts = song.GetPartList())
+        for (KE::CStaffArrangement* each = parts->GetHead(); each; each = each->GetNext()) {
+            m_parts->addItem(QString::fromStdString(each->GetName()), QVariant::fromValue(static_cast<void*>(each)));
+            if (each == part) m_parts->setCurrentIndex(m_parts->count() - 1);
+        }
+    top->addWidget(new QLabel(QStringLiteral("Select part:"), this));
+    top->addWidget(m_parts, 1);
     top->addWidget(m_definePart);
     m_grid = new CTrackGridCtl(undo, song, config, profile, this);
     m_grid->setMinimumHeight(8 * m_grid->verticalHeader()->defaultSectionSize());
@@ -91,6 +97,7 @@ CMultiTrackSetupDlg::CMultiTrackSetupDlg(KE::CUndoManager* undo, KE::CSong& song
     connect(m_down, &QPushButton::clicked, this, [this] { OnMoveDown(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(m_definePart, &QPushButton::clicked, this, [this] { done(kDefinePartResult); });
+    connect(m_parts, &QComboBox::activated, this, [this](int index) { OnPartChosen(index); });
 
     // The grid follows what is chosen below it for the current row.
     connect(m_devices, &QComboBox::activated, this, [this] {
@@ -258,6 +265,22 @@ void CMultiTrackSetupDlg::OnMoveDown() {
     m_changed = true;
     m_grid->SwapRows(row);
     enableMoveButtons();
+}
+
+void CMultiTrackSetupDlg::OnPartChosen(int index) {
+    auto* chosen = static_cast<KE::CStaffArrangement*>(m_parts->itemData(index).value<void*>());
+    const int shown = m_parts->findData(QVariant::fromValue(static_cast<void*>(m_part)));
+    if (!CheckVisibleStaff()) {
+        m_parts->setCurrentIndex(shown);
+        return;
+    }
+    if (!chosen || chosen == m_part || IsPlaying()) return;
+    if (ReadControls()) ApplyToStaff();
+    KE::CTrack* initial = m_track;
+    m_song.SetCurrentStaffArrangement(m_undo, chosen);
+    m_part = chosen;
+    m_grid->SetPart(chosen, initial);
+    ShowRow(m_grid->CurrentRow());
 }
 
 bool CMultiTrackSetupDlg::CheckVisibleStaff() {

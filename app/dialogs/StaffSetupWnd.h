@@ -8,6 +8,7 @@
 #include "app/dialogs/StaffSetupDlg.h"
 
 class CSettingsStore;
+class QComboBox;
 class QPushButton;
 
 namespace KE {
@@ -42,6 +43,8 @@ public:
     QPushButton* AddButton() const { return m_add; }
     QPushButton* DeleteButton() const { return m_delete; }
     QPushButton* DefinePartButton() const { return m_definePart; }
+    QComboBox* PartList() const { return m_parts; }
+    KE::CStaffArrangement* Part() const { return m_part; }
 
     void OnRowChanged(int row);
     void ShowRow(int row);
@@ -49,16 +52,18 @@ public:
     void OnDelete();
     void OnMoveUp();
     void OnMoveDown();
+    void OnPartChosen(int index);
     bool CheckVisibleStaff();
     bool IsAddedStaff(const KE::CTrack* track) const;
 
     void OnPatchChosen(int patch) override;
     void accept() override;
+    // Saves the column widths and the window's place first.
+    void done(int result) override;
 
 protected:
     void NameAndAbbrChanged(const QString& name, const QString& abbreviation) override;
     void resizeEvent(QResizeEvent* event) override;
-    void done(int result) override;
 
 private:
     void enableMoveButtons();
@@ -73,6 +78,7 @@ private:
     QPushButton* m_add = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_definePart = nullptr;
+    QComboBox* m_parts = nullptr;
     std::vector<KE::CTrack*> m_added;
     bool m_saved = false;
 };

@@ -6,11 +6,14 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include "app/dialogs/StaffSetupGrid.h"
 #include "app/dialogs/StaffSetupWnd.h"
 #include "platform/core/SettingsStore.h"
+#include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/dialogs/StaffSetupSong.h"
@@ -132,6 +135,43 @@ TEST(MultiTrackSetupDlg, DrawsTheGridAndTheControlsBelowIt) {
     QApplication::processEvents();
     EXPECT_TRUE(one.DrumGroup()->isVisible());
     EXPECT_TRUE(one.grab().toImage().save(QCoreApplication::applicationDirPath() + "/staff_setup_one.png"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MultiTrackSetupDlg, AnotherPartRefillsTheGridAndPositionIsKept) {
+    SStaffWindow s;
+    KE::CStaffArrangement* solo = s.world.song->GetPartList()->CreatePartForTrack(nullptr, s.world.tracks[1]);
+    ASSERT_NE(solo, nullptr);
+    s.profile.WriteProfileInt("UpdateWarning", "WarnRemovedHideOptionInStaffSetup", 1);
+    CX::CScriptedPrompt prompt;
+    QWidget main;
+    main.resize(1200, 900);
+    {
+        CMultiTrackSetupDlg window(nullptr, *s.world.song, s.world.Part(), s.world.tracks[1], s.world.config, nullptr,
+                                   &s.profile, &main);
+        ASSERT_EQ(prompt.Prompts().size(), 1u);
+        EXPECT_EQ(prompt.Prompts()[0].text, CMultiTrackSetupDlg::kHideOptionText);
+        const int index = window.PartList()->findData(QVariant::fromValue(static_cast<void*>(solo)));
+        ASSERT_GE(index, 0);
+        window.PartList()->setCurrentIndex(index);
+        window.OnPartChosen(index);
+        EXPECT_EQ(window.Part(), solo);
+        EXPECT_EQ(s.world.song->GetCurrentStaffArrangement(), solo);
+        EXPECT_EQ(window.Grid()->RowCount(), 1);
+        EXPECT_EQ(window.Track(), s.world.tracks[1]);
+        window.resize(900, 500);
+        window.done(QDialog::Rejected);
+    }
+    EXPECT_EQ(s.profile.GetProfileInt("UpdateWarning", "WarnRemovedHideOptionInStaffSetup", 1), 0);
+    const QStringList position = QString::fromStdString(
+                                     s.profile.GetProfileString("Window State", CMultiTrackSetupDlg::kPositionKey))
+                                     .split(',');
+    ASSERT_EQ(position.size(), 4);
+    EXPECT_EQ(position[2].toInt(), 900);
+    EXPECT_FALSE(s.profile.GetProfileString("Window State", "TrackSetupColsV2").empty());
 }
 
 }  // namespace
