@@ -468,6 +468,9 @@ void COneTrackSetupDlg::UpdateAudition() {
     SStaffAudition sound;
     sound.device = m_device;
     sound.channel = m_channel >= 0 && m_channel < 16 ? m_channel : 0;
+    // The window auditions an automatic channel where the device would play it.
+    if (!m_oneStaff && m_channel == kAutomaticChannel && m_config && m_device)
+        sound.channel = m_config->GetFirstEnabledChannel(m_device);
     sound.bankMethod = m_device ? m_device->GetBankSelectMethod() : 0;
     sound.bank = BankValue();
     sound.program = m_patch;

@@ -220,6 +220,12 @@ CTrackGridCtl::CTrackGridCtl(KE::CUndoManager* undo, KE::CSong& song, KE::CMidiD
 }
 
 void CTrackGridCtl::installDefaultDialogs() {
+    m_dialogs.showReminder = [this](const QString& partName) {
+        if (!m_profile) return;
+        CReminderDlg::ShowReminder(QStringLiteral("Learn about the Show option in the Staff Setup window"),
+                                   QString::fromLatin1(kShowReminderText).arg(partName), kShowReminderKey, true, 3,
+                                   false, *m_profile);
+    };
     m_dialogs.show = [this](int& choice) {
         CAssignShowAllTracksDlg dialog(this);
         if (dialog.exec() != QDialog::Accepted) return false;
@@ -481,11 +487,7 @@ void CTrackGridCtl::OnCheckBoxClicked(int row, int column, bool checked) {
         track->SetMuted(m_undo, !checked);
         break;
     case kColShow:
-        if (m_profile && m_part)
-            CReminderDlg::ShowReminder(
-                QStringLiteral("Learn about the Show option in the Staff Setup window"),
-                QString::fromLatin1(kShowReminderText).arg(QString::fromStdString(m_part->GetName())), kShowReminderKey,
-                true, 3, false, *m_profile);
+        if (m_dialogs.showReminder && m_part) m_dialogs.showReminder(QString::fromStdString(m_part->GetName()));
         staff->SetTemporaryVisibility(m_undo, checked);
         break;
     case kColMute:

@@ -144,6 +144,8 @@ public:
         std::function<bool(int& pan)> pan;
         std::function<bool(bool& leaveDrums)> channels;
         std::function<bool(QString& device, QString& bank)> device;
+        // The reminder about the Show column, offered before it changes.
+        std::function<void(const QString& partName)> showReminder;
     };
     SHeaderDialogs& HeaderDialogs() { return m_dialogs; }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "app/dialogs/StaffSetupGrid.h"
@@ -177,6 +178,32 @@ TEST(TrackGridCtl, WidthsAreSavedAndAnOldValueIsStillRead) {
     g.grid.SaveColumnWidths();
     EXPECT_EQ(g.profile.GetProfileString(CTrackGridRules::kSection, CTrackGridRules::kWidthsKey),
               "20,100,50,40,30,30,20,20,70,36,70,130");
+}
+
+}  // namespace
+
+namespace {
+
+// In Part and Show map onto the staff's hidden state; Show offers its reminder first.
+TEST(TrackGridCtl, InPartAndShowSetTheHiddenState) {
+    SStaffGrid g;
+    g.grid.Setup(g.world.Part(), nullptr, 659);
+    QStringList reminders;
+    g.grid.HeaderDialogs().showReminder = [&](const QString& part) { reminders << part; };
+    KE::CStaffDescription* staff = g.world.Part()->FindStaffDescriptionOfTrack(g.world.tracks[0]);
+    g.grid.item(0, CTrackGridCtl::kColInPart)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(staff->GetHiddenState(), 1);
+    EXPECT_TRUE(g.world.tracks[0]->IsMuted());
+    EXPECT_EQ(g.grid.item(0, CTrackGridCtl::kColShow)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(g.grid.item(0, CTrackGridCtl::kColMute)->checkState(), Qt::Checked);
+    g.grid.item(0, CTrackGridCtl::kColShow)->setCheckState(Qt::Checked);
+    EXPECT_EQ(staff->GetHiddenState(), 3);
+    EXPECT_EQ(reminders.size(), 1);
+    g.grid.item(0, CTrackGridCtl::kColInPart)->setCheckState(Qt::Checked);
+    EXPECT_EQ(staff->GetHiddenState(), 0);
+    EXPECT_FALSE(g.world.tracks[0]->IsMuted());
+    g.grid.item(0, CTrackGridCtl::kColShow)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(staff->GetHiddenState(), 2);
 }
 
 }  // namespace
