@@ -111,6 +111,14 @@ CMultiTrackSetupDlg::CMultiTrackSetupDlg(KE::CUndoManager* undo, KE::CSong& song
             m_track->SetInstrumentSound(m_undo, BankValue(), m_track->GetProgram(), true);
             m_grid->FillRow(m_grid->CurrentRow());
         });
+    for (QLineEdit* edit : {m_bankEditor->BankEdit(), m_bankEditor->Controller0Edit(), m_bankEditor->Controller32Edit(),
+                            m_bankEditor->PatchEdit()})
+        if (edit)
+            connect(edit, &QLineEdit::textEdited, this, [this] {
+                if (!m_track) return;
+                m_track->SetInstrumentSound(m_undo, BankValue(), m_track->GetProgram(), true);
+                m_grid->FillRow(m_grid->CurrentRow());
+            });
 
     CTrackGridCtl::SWindow window;
     window.rowChanged = [this](int row) { OnRowChanged(row); };

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include "app/devicewindow/MidiBankValueEditor.h"
+#include "app/devicewindow/PatchesCtl.h"
 #include "app/dialogs/StaffSetupGrid.h"
 #include "app/dialogs/StaffSetupWnd.h"
 #include "platform/core/SettingsStore.h"
@@ -172,6 +174,28 @@ TEST(MultiTrackSetupDlg, AnotherPartRefillsTheGridAndPositionIsKept) {
     ASSERT_EQ(position.size(), 4);
     EXPECT_EQ(position[2].toInt(), 900);
     EXPECT_FALSE(s.profile.GetProfileString("Window State", "TrackSetupColsV2").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Sound choices below the grid reach the current row's staff and cells at once.
+TEST(MultiTrackSetupDlg, SoundChoicesGoToTheRowAtOnce) {
+    SStaffWindow s;
+    auto window = s.Open(s.world.tracks[0]);
+    CTrackGridCtl* grid = window->Grid();
+    const int kits = window->BankEditor().Combo()->findText(CX::CMIMidiBankValueEditor::BankLabel(*s.world.kits));
+    ASSERT_GT(kits, 0);
+    window->BankEditor().Combo()->setCurrentIndex(kits);
+    emit window->BankEditor().Combo()->activated(kits);
+    EXPECT_EQ(s.world.tracks[0]->GetBank(), 5);
+    EXPECT_EQ(grid->CellText(1, CTrackGridCtl::kColBank), " Kits");
+    window->PatchGrid()->ScrollToPatch(3);
+    EXPECT_EQ(s.world.tracks[0]->GetProgram(), 3);
+    EXPECT_EQ(grid->CellText(1, CTrackGridCtl::kColInstrument), "Strings");
+    EXPECT_EQ(s.world.sent.back().program, 3);
+    EXPECT_EQ(s.world.sent.back().bank, 5);
 }
 
 }  // namespace
