@@ -157,7 +157,9 @@ void CPatchesCtl::moveToPatch(int patch) {
     if (!m_initialised) return;
     patch = ((patch % kPatchCount) + kPatchCount) % kPatchCount;
     setCurrentCell(RowOf(patch, m_rows), NumberColumnOf(patch, m_rows) + 1);
+    // The pair shows whole: its number as well as its name.
     scrollToItem(nameItem(patch));
+    scrollToItem(numberItem(patch));
 }
 
 void CPatchesCtl::ScrollToPatch(int patch) { moveToPatch(patch < 0 || patch >= kPatchCount ? 0 : patch); }
