@@ -11,6 +11,8 @@ void FillRegionDialogs(CViewCommandDialogs& dialogs);
 void FillPropertyDialogs(CViewCommandDialogs& dialogs);
 // Import fix-up, clean-up and copy dialogs.
 void FillCleanUpDialogs(CViewCommandDialogs& dialogs);
+// Chord-name style and chord transcription dialogs.
+void FillChordDialogs(CViewCommandDialogs& dialogs);
 
 // Called once at start-up, before the first view opens.
 void InstallProgramDialogs();
