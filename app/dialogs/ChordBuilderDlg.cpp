@@ -61,6 +61,9 @@ KE::CSong* MakeBuilderPreviewSong() {
     return song;
 }
 
+// The grand staff fills the preview's frame at this zoom (percent).
+constexpr int kPreviewZoom = 100;
+
 bool IsDiminishedOrAugmented(int quality) {
     return quality == KE::kChordDiminished || quality == KE::kChordDiminishedSeventh ||
            quality == KE::kChordHalfDiminished || quality == KE::kChordAugmented;
@@ -78,7 +81,7 @@ CChordBuilderDlg::CChordBuilderDlg(CCantrixView* view, CAppSettings* settings, S
         m_showBass = m_settings->Get(ESetting::ShowBassClef) != 0;
     }
     m_chord.Parse(m_name.toStdString());
-    m_preview = std::make_unique<KE::CChordBuilderPreview>(MakeBuilderPreviewSong(), true, 100);
+    m_preview = std::make_unique<KE::CChordBuilderPreview>(MakeBuilderPreviewSong(), true, kPreviewZoom);
     Build();
     ShowValues();
     UpdateName();
@@ -150,7 +153,7 @@ void CChordBuilderDlg::Build() {
     m_namePicture->SetPainter([this](QPainter& p, const QRect& r) { DrawName(p, r); });
     nameColumn->addWidget(m_namePicture);
     pictures->addLayout(nameColumn);
-    m_previewPicture = new CMusicPicture(this, QSize(170, 190));
+    m_previewPicture = new CMusicPicture(this, QSize(260, 190));
     m_previewPicture->SetPainter([this](QPainter& p, const QRect& r) { DrawPreview(p, r); });
     pictures->addWidget(m_previewPicture);
     right->addLayout(pictures);

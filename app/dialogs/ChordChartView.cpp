@@ -55,6 +55,15 @@ QFont ChartFont(int pointSize) {
     return font;
 }
 
+// The format of the selection's first character (of the character before
+// the cursor when nothing is selected).
+QTextCharFormat SelectionFormat(const QTextCursor& cursor) {
+    if (!cursor.hasSelection()) return cursor.charFormat();
+    QTextCursor first(cursor.document());
+    first.setPosition(cursor.selectionStart() + 1);
+    return first.charFormat();
+}
+
 std::map<const CCantrixView*, QPointer<CChordChartView>>& ChartsOfViews() {
     static std::map<const CCantrixView*, QPointer<CChordChartView>> charts;
     return charts;
@@ -156,14 +165,14 @@ CChordChartView::CChordChartView(const QString& title, const std::vector<KE::SCh
 
 void CChordChartView::ToggleBold() {
     QTextCharFormat format;
-    const bool isBold = m_edit->textCursor().charFormat().fontWeight() >= QFont::Bold;
+    const bool isBold = SelectionFormat(m_edit->textCursor()).fontWeight() >= QFont::Bold;
     format.setFontWeight(isBold ? QFont::Normal : QFont::Bold);
     m_edit->textCursor().mergeCharFormat(format);
     m_edit->mergeCurrentCharFormat(format);
 }
 
 void CChordChartView::ChangeFontSize(bool increase) {
-    const QTextCharFormat current = m_edit->textCursor().charFormat();
+    const QTextCharFormat current = SelectionFormat(m_edit->textCursor());
     const int twips = int(current.fontPointSize() * 20 + 0.5);
     const int next = StepFontSize(twips, increase);
     if (next == twips) return;

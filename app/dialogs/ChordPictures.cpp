@@ -34,21 +34,22 @@ QString ChordTextToSymbols(const QString& chordText) {
 
 void DrawChordText(QPainter& painter, const QRect& rect, const QString& chordText, double scale) {
     if (chordText.isEmpty() || rect.isEmpty()) return;
-    // Sized by a reference chord so that every name in one place gets one size.
+    // Sized by a reference chord so that names keep one height, smaller
+    // only when a long name would not fit the width.
     QFont font(QStringLiteral("Serif"));
     font.setBold(true);
     font.setPixelSize(100);
     const QFontMetricsF reference(font);
     const QRectF sample = reference.tightBoundingRect(QStringLiteral("C") + QChar(0x266F) + QStringLiteral("m7"));
-    double factor = std::min(rect.height() / std::max(1.0, sample.height()),
-                             rect.width() / std::max(1.0, sample.width()));
-    factor *= scale;
+    const QString shown = ChordTextToSymbols(chordText);
+    const double width = std::max({1.0, sample.width(), reference.horizontalAdvance(shown)});
+    const double factor = scale * std::min(rect.height() / std::max(1.0, sample.height()), rect.width() / width);
     font.setPixelSize(std::max(1, int(100 * factor)));
     painter.save();
     painter.setFont(font);
     painter.setPen(Qt::black);
     const QFontMetricsF metrics(font);
-    painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), ChordTextToSymbols(chordText));
+    painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), shown);
     painter.restore();
 }
 
