@@ -8,14 +8,18 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTextEdit>
 
 #include "app/dialogs/ChordChartView.h"
 #include "app/dialogs/ChordNameStyleDlg.h"
 #include "app/dialogs/ChordTranscriptionDlg.h"
+#include "app/dialogs/ProgramDialogs.h"
 #include "app/shell/HostRequestHandler.h"
+#include "app/view/ViewCommandDialogs.h"
 #include "scrivel/chords/ChordSymbols.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
@@ -39,6 +43,28 @@ protected:
     SettingsFiles m_files;
     SettingsRun m_run{m_files};
 };
+
+TEST_F(ChordTranscriptionDlgTest, TheViewsCommandOpensOneWindowAtATime) {
+    CViewCommandDialogs dialogs;
+    FillChordDialogs(dialogs);
+    ASSERT_TRUE(dialogs.chordNameStyles);
+    ASSERT_TRUE(dialogs.chordTranscription);
+    auto open = [] {
+        std::vector<CChordTranscriptionDlg*> found;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* d = dynamic_cast<CChordTranscriptionDlg*>(w); d && d->isVisible()) found.push_back(d);
+        return found;
+    };
+    dialogs.chordTranscription(View(), 1, 2);
+    ASSERT_EQ(open().size(), 1u);
+    QPointer<CChordTranscriptionDlg> first = open()[0];
+    dialogs.chordTranscription(View(), 0, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    ASSERT_EQ(open().size(), 1u);
+    EXPECT_EQ(open()[0]->FromEdit()->text().toInt(), Song().GetFirstMeasureNumber());
+    open()[0]->reject();
+}
 
 TEST_F(ChordTranscriptionDlgTest, OffersTheRangeAndTheStavesButNotDrums) {
     KE::CTrack* drums = Tracks().back();
@@ -129,6 +155,18 @@ TEST_F(ChordTranscriptionDlgTest, NameStylesStartFromDefaultsAndApplyAsOneStep) 
     const KE::CChordNameDisplayOptions now(Song().GetChordNameDisplayOptions());
     EXPECT_EQ(now.m_nAugmented, 1);
     EXPECT_EQ(now.m_nDiminishedSeventh, 2);
+
+    // Once the song has chord symbols it opens with its own choices.
+    KE::CLocation at;
+    at.InitAtMeasureStart(0);
+    ASSERT_TRUE(View().BeginEdit(QStringLiteral("Add Chord")));
+    ASSERT_NE(KE::CChordSymbols::AddChordName(*View().GetScore(), at, false), nullptr);
+    View().EndEdit(true);
+    stored.m_nAugmented = 0;
+    m_run.settings.SetChordNameDisplay(stored);
+    CChordNameStyleDlg withChords(View(), &m_run.settings);
+    EXPECT_EQ(withChords.Options().m_nAugmented, 1);
+    EXPECT_TRUE(withChords.Buttons(3)[1]->isChecked());
 }
 
 }  // namespace

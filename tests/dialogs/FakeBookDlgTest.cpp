@@ -120,6 +120,8 @@ TEST(BiabStyleListTest, CataloguesAndStyleFilesMakeTheList) {
     WriteStyleFile(root + "/-dash.sty", "");
     WriteStyleFile(root + "/Jazz/list.ls3", "~Bossa\n;^@GAMMA.STY,1,2,3,4,even,5,6,7,8\n");
     WriteStyleFile(root + "/gamma.sty", "");
+    // A link back to the folder is not followed.
+    ASSERT_TRUE(QFile::link(root, root + "/Jazz/loop"));
     int count = 0;
     std::string error;
     ASSERT_TRUE(BuildBiabStyleList(root.toStdString(), count, error)) << error;
