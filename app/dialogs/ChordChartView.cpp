@@ -1,6 +1,7 @@
 #include "app/dialogs/ChordChartView.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,7 +20,10 @@
 
 #include <map>
 
+#include "app/shell/CantrixMainFrame.h"
 #include "app/shell/PromptService.h"
+#include "app/shell/ShellView.h"
+#include "app/shell/ToolBarMgr.h"
 #include "app/view/CantrixView.h"
 #include "scrivel/song/Song.h"
 
@@ -161,6 +165,13 @@ CChordChartView::CChordChartView(const QString& title, const std::vector<KE::SCh
     smaller->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
     smaller->setStatusTip(QStringLiteral("Decrease font size (Numpad - )"));
     resize(640, 720);
+}
+
+bool CChordChartView::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate)
+        if (auto* frame = dynamic_cast<CCantrixMainFrame*>(parentWidget()); frame && frame->BarManager())
+            frame->BarManager()->ShowBarsFor(EViewKind::ChordChart);
+    return QMainWindow::event(e);
 }
 
 void CChordChartView::ToggleBold() {

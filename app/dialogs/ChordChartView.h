@@ -55,6 +55,10 @@ public:
     void OnSave();
     void OnPrint();
 
+protected:
+    // Activating the chart shows the main window's chord-chart bars.
+    bool event(QEvent* e) override;
+
 private:
     QTextEdit* m_edit;
     int m_pointSize;
