@@ -10,6 +10,7 @@ void InstallProgramDialogs() {
         FillPropertyDialogs(dialogs);
         FillCleanUpDialogs(dialogs);
         FillStaffDialogs(dialogs);
+        FillChordDialogs(dialogs);
     };
 }
 

@@ -13,6 +13,8 @@ void FillPropertyDialogs(CViewCommandDialogs& dialogs);
 void FillCleanUpDialogs(CViewCommandDialogs& dialogs);
 // Staff setup: one staff, and the window of all staves.
 void FillStaffDialogs(CViewCommandDialogs& dialogs);
+// Chord-name style and chord transcription dialogs.
+void FillChordDialogs(CViewCommandDialogs& dialogs);
 
 // Called once at start-up, before the first view opens.
 void InstallProgramDialogs();
