@@ -22,7 +22,7 @@ TEST(ClefDlg, SpinWrapsRoundBothEnds) {
 }
 
 TEST(ClefDlg, SpinningChangesTheClefAndAnUnknownClefStaysUntilThen) {
-    CClefDlg bass(int(KE::kClefBass));
+    CClefDlg bass{int(KE::kClefBass)};
     bass.Spin()->stepBy(1);
     EXPECT_EQ(bass.ClefCode(), KE::kClefTreble);
     bass.Spin()->stepBy(1);
