@@ -126,7 +126,8 @@ void CRecording::attachInput() {
         const BYTE status = BYTE((bytes[0] & 0xF0) | (channel >= 0 && channel < 16 ? channel : bytes[0] & 0x0F));
         ports->Send(thru, status, bytes[1], count > 2 ? bytes[2] : 0);
     };
-    m_input = std::make_unique<KE::CRecordInput>(song->GetConductor(), std::move(procedures));
+    m_input = std::make_unique<KE::CRecordInput>(song->GetConductor(), std::move(procedures),
+                                                 m_setup.clock ? *m_setup.clock : CClock::System());
     engine->SetRecordInput(m_input.get());
     if (CQVApp* app = GetQVApp())
         if (CHostMidiProcedures* midi = app->GetMidiProcedures()) midi->SetRecordInput(m_input.get());

@@ -12,6 +12,7 @@
 #include "scrivel/foundation/Location.h"
 #include "scrivel/sequencer/RecordingLink.h"
 
+class CClock;
 class CMessageReceiver;
 
 namespace KE {
@@ -41,6 +42,8 @@ public:
         // The run that plays along: the metronome and the tempo scale (100 / the toolbar's percent).
         bool metronome = false;
         double tempoScale = 1.0;
+        // The clock the take's input is timed by: the engine's (null: the system's).
+        const CClock* clock = nullptr;
     };
     static constexpr const char* kTakeFileName = "recordng.mid";
 
