@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -301,10 +303,22 @@ bool CRecording::StartRun(KE::CTrack*, int) {
     // run's notices only its end matters here. Each notice's record is freed.
     QPointer<CCantrixView> view(&m_view);
     run.procedures.notify = [view, this](UINT message, WPARAM, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
-        if (message == KE::kMsgMetronomeBeat)
-            delete reinterpret_cast<KE::SMetronomeBeat*>(lParam);
-        else if (drop)
+        if (message == KE::kMsgMetronomeBeat) {
+            std::unique_ptr<KE::SMetronomeBeat> beat(reinterpret_cast<KE::SMetronomeBeat*>(lParam));
+            // Each beat keeps the song growing ahead of the take, played or not.
+            if (beat && beat->measure >= 0 && view) {
+                const KE::CLocation at(beat->measure, KE::CSlice::FromTicks(std::abs(beat->position)));
+                QMetaObject::invokeMethod(
+                    view.data(),
+                    [view, this, at] {
+                        if (!view || view->GetRecording() != this || !view->GetSong()) return;
+                        view->ExtendSongWhileRecording(view->GetSong()->GetConductor()->GetTickOfLocation(at));
+                    },
+                    Qt::QueuedConnection);
+            }
+        } else if (drop) {
             drop(lParam);
+        }
         if (message == KE::kMsgPlaybackStopped && view)
             QMetaObject::invokeMethod(
                 view.data(),

@@ -5,10 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
 
 #include <memory>
 #include <vector>
 
+#include "app/document/DocumentTemplates.h"
+#include "app/document/QVDoc.h"
+#include "app/shell/CantrixMainFrame.h"
 #include "app/shell/HostMidiProcedures.h"
 #include "app/shell/QVApp.h"
 #include "app/view/RangeSelection.h"
@@ -165,6 +169,62 @@ TEST_F(RecordRunTest, ATakeWhoseRunRunsOutEndsByItself) {
     bool found = false;
     for (const auto& [tick, pitch] : Notes()) found = found || (pitch == 79 && tick >= 1920 && tick < 3840);
     EXPECT_TRUE(found);
+}
+
+}  // namespace record_run
+}  // namespace CX
+
+namespace CX {
+namespace record_run {
+
+TEST_F(RecordRunTest, BeatsPastTheEndKeepTheSongThreeMeasuresAheadAndAnEmptyTakeRollsBack) {
+    KE::CConductor& conductor = *loaded->song->GetConductor();
+    const int measures = conductor.GetMeasureCount();
+    SelectMeasures(0, measures);
+    view->Region().EndLocation = conductor.GetEndLocation();
+    ASSERT_TRUE(Start()) << view->LastStatusText().toStdString();
+    const long countIn = view->GetRecording()->CountInTicks();
+    // Nothing played: a beat and a half into the measure after the last.
+    Run(int(countIn * 500 / 480) + measures * 2000 + 750);
+    EXPECT_EQ(conductor.GetMeasureCount(), measures + 3);
+    view->EndRecording();
+    EXPECT_EQ(conductor.GetMeasureCount(), measures);
+}
+
+}  // namespace record_run
+}  // namespace CX
+
+namespace CX {
+namespace record_run {
+
+// The program's record switches: the frame's record command and Ctrl+Space
+// in the view start and stop a take in the active score view.
+TEST(RecordCommand, TheFramesCommandAndCtrlSpaceStartAndStopATake) {
+    test::OpenView(test::MinuetPath(), QSize(10, 10), false);  // registers the engine's layers
+    CQVApp app;
+    CCantrixMainFrame frame;
+    frame.resize(900, 700);
+    CRecording::InstallCommands(frame);
+    frame.SetChildViewHook([&frame](CShellView* shown) {
+        if (auto* score = dynamic_cast<CCantrixView*>(shown)) CRecording::AttachView(*score, frame);
+    });
+    auto* view = new CCantrixView(CDocumentTemplates::OpenDocument(test::MinuetPath()));
+    frame.AddChild(view);
+    frame.show();
+    view->SafeInitialUpdate();
+    view->GetScore()->WaitForLayout();
+    view->JoinEditCycle();
+    ASSERT_EQ(frame.GetActiveScoreView(), view);
+    EXPECT_FALSE(frame.IsRecording());
+
+    frame.OnRecord();
+    EXPECT_TRUE(view->IsRecording()) << view->LastStatusText().toStdString();
+    EXPECT_TRUE(frame.IsRecording());
+    QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(view->IsRecording());
+    EXPECT_EQ(view->GetRecording(), nullptr);
+    EXPECT_FALSE(frame.IsRecording());
+    delete view;
 }
 
 }  // namespace record_run
