@@ -3,8 +3,8 @@
 
 #include <QApplication>
 
-#include <algorithm>
 #include <QGuiApplication>
+#include <algorithm>
 
 #include "app/shell/AppSettings.h"
 #include "app/shell/PromptService.h"

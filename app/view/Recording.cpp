@@ -17,20 +17,20 @@
 #include "app/shell/MidiConfigService.h"
 #include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
-#include "platform/core/MessageReceiver.h"
 #include "app/view/RangeSelection.h"
+#include "platform/core/MessageReceiver.h"
+#include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
-#include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/sequencer/MidiInQueue.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/PlaybackContext.h"
-#include "scrivel/sequencer/RecordInput.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
+#include "scrivel/sequencer/RecordInput.h"
 #include "scrivel/sequencer/RecordingEngine.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/EventCopyFilter.h"
@@ -53,9 +53,7 @@ std::vector<std::unique_ptr<KE::CRecordInput>>& retiredInputs() {
     return inputs;
 }
 
-CCantrixView* activeView(CCantrixMainFrame& frame) {
-    return dynamic_cast<CCantrixView*>(frame.GetActiveScoreView());
-}
+CCantrixView* activeView(CCantrixMainFrame& frame) { return dynamic_cast<CCantrixView*>(frame.GetActiveScoreView()); }
 
 }  // namespace
 
