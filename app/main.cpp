@@ -27,6 +27,8 @@
 #include "app/tools/ToolFactory.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
+#include "app/view/DeviceTestSong.h"
+#include "app/view/Recording.h"
 #include "app/view/ViewShellBridge.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
 #ifdef CANTRIX_HAVE_WEBENGINE
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariable("CANTRIX_MIDI") == QLatin1String("loopback")) app.SetPortSystem(&loopback);
     // The MIDI set-up's windows, the start-up choice among them.
     CX::InstallDeviceWindow(app);
+    // The device test song for the set-up's windows.
+    CX::CDeviceTestSong::Install(app);
     if (!app.InitInstance(QCoreApplication::arguments().mid(1))) return app.ExitCode();
 
     // The edit tools live as long as the frame's window and take every score view's input.
@@ -98,6 +102,7 @@ int main(int argc, char** argv) {
     if (auto* link = dynamic_cast<CX::CStandInMainFrame*>(app.GetMainFrame())) {
         CX::CCantrixMainFrame* frame = link->Frame();
         CX::InstallShellDialogs(app, *frame);
+        CX::CRecording::InstallCommands(*frame);
         tools = std::make_unique<CX::CToolMgr>(*frame, &CX::MakeProgramTool);
         for (CX::CQVView* view : CX::CQVView::AllViews()) tools->AttachView(dynamic_cast<CX::CCantrixView*>(view));
         // Score views join auto-save, the live notes and the toolbar as the frame takes them in.
@@ -105,10 +110,11 @@ int main(int argc, char** argv) {
             auto* score = dynamic_cast<CX::CQVView*>(view);
             return score ? score->GetSong() : nullptr;
         });
-        frame->SetChildViewHook([&tools](CX::CShellView* view) {
+        frame->SetChildViewHook([&tools, frame](CX::CShellView* view) {
             if (auto* score = dynamic_cast<CX::CQVView*>(view)) CX::CViewShellBridge::Attach(score);
             if (auto* score = dynamic_cast<CX::CCantrixView*>(view); score && tools) {
                 tools->AttachView(score);
+                CX::CRecording::AttachView(*score, *frame);
                 CX::CToolGeometryFile::InstallIfAsked(
                     score, [&tools] { return tools ? tools->TestStateLines() : QStringList(); });
             }

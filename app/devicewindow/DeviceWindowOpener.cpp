@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <memory>
+
 #include "app/devicewindow/DeviceDelayDlg.h"
 #include "app/devicewindow/DevicePropertiesDlg.h"
 #include "app/devicewindow/MidiDeviceConfigFrameWnd.h"
@@ -19,6 +21,7 @@
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/QVApp.h"
+#include "platform/core/MessageReceiver.h"
 #include "scrivel/devices/ListMidiBank.h"
 #include "scrivel/devices/MidiBank.h"
 #include "scrivel/devices/MidiDevice.h"
@@ -43,9 +46,16 @@ void OpenDeviceDelay(CQVApp& app, KE::CMidiDevice* device, QWidget* parent) {
     if (!config) return;
     CDeviceDelayDlg::SServices s;
     s.isSequencerRunning = [] { return CMidiConfigService::IsSequencerRunning(); };
-    s.startTest = [&app, parent](KE::CMidiDevice* d) {
-        return app.GetMidiConfig().PlayDeviceTestSongOnPort(d, parent);
+    // The test song tells the dialog when it ends; the receiver goes with the dialog.
+    auto target = std::make_shared<QPointer<CDeviceDelayDlg>>();
+    auto* ended = new CMessageReceiver([target](UINT message, WPARAM, LPARAM) {
+        if (message == CMidiConfigService::kMsgTestEnded && *target) (*target)->OnTestEnded();
+    });
+    const HWND notify = ended->GetSafeHwnd();
+    s.startTest = [&app, parent, notify](KE::CMidiDevice* d) {
+        return app.GetMidiConfig().PlayDeviceTestSongOnPort(d, parent, notify);
     };
+    s.stopTest = [&app] { app.GetMidiConfig().StopDeviceTestSong(); };
     s.setPlayAlong = [&app](KE::CMidiDevice* d) {
         const KE::CMidiBank* bank = d->GetBanks() ? d->GetBanks()->GetFirst() : nullptr;
         app.SetPlayAlongSound(d, bank ? bank->GetValue() : 0, 0, 0, false, true);
@@ -54,6 +64,8 @@ void OpenDeviceDelay(CQVApp& app, KE::CMidiDevice* device, QWidget* parent) {
         if (CMidiDeviceConfigFrameWnd* window = openWindow()) window->View()->viewport()->update();
     };
     auto* dialog = new CDeviceDelayDlg(*config, device, std::move(s), parent);
+    *target = dialog;
+    ended->setParent(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
@@ -74,6 +86,8 @@ CMidiDeviceConfigCommands::SServices ProgramServices(CQVApp& app, QWidget* windo
     s.startTest = [&app, window](KE::CMidiDevice* device) {
         return app.GetMidiConfig().PlayDeviceTestSongOnPort(device, window);
     };
+    s.stopTest = [&app] { app.GetMidiConfig().StopDeviceTestSong(); };
+    s.isTestPlaying = [&app] { return app.GetMidiConfig().IsDeviceTestSongPlaying(); };
     s.saveFile = [window](const QString& title, const QString& suggested) {
         return QFileDialog::getSaveFileName(window, title, suggested,
                                             QStringLiteral("MIDI Device Configuration (*.cfg)"));
@@ -149,6 +163,8 @@ void OpenQuickSetup(CQVApp& app) {
     CQuickMidiDeviceSetupDlg::SServices s;
     s.isSequencerRunning = [] { return CMidiConfigService::IsSequencerRunning(); };
     s.startTest = [&app, main](KE::CMidiDevice* d) { return app.GetMidiConfig().PlayDeviceTestSongOnPort(d, main); };
+    s.stopTest = [&app] { app.GetMidiConfig().StopDeviceTestSong(); };
+    s.isTestPlaying = [&app] { return app.GetMidiConfig().IsDeviceTestSongPlaying(); };
     s.setPlayAlong = [&app](KE::CMidiDevice* d, bool remember) {
         const KE::CMidiBank* bank = d->GetBanks() ? d->GetBanks()->GetFirst() : nullptr;
         app.SetPlayAlongSound(d, bank ? bank->GetValue() : 0, 0, 0, false, !remember);

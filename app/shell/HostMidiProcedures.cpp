@@ -86,6 +86,11 @@ void CHostMidiProcedures::handleIn(WPARAM port, const unsigned char* bytes, std:
 void CHostMidiProcedures::SendOut(KE::CMidiOutPort* port, BYTE status, BYTE data1, BYTE data2) {
     if (!port) return;
     if (m_ports) m_ports->Send(port, status, data1, data2);
+    PostLiveNoteOut(port, status, data1, data2);
+}
+
+void CHostMidiProcedures::PostLiveNoteOut(KE::CMidiOutPort* port, BYTE status, BYTE data1, BYTE data2) {
+    if (!port) return;
     const BYTE type = status & 0xF0;
     if (type == 0x80 || type == 0x90)
         if (HWND live = m_liveNoteWindow.load())

@@ -51,6 +51,9 @@ public:
     void OnMidiIn(WPARAM port, const unsigned char* bytes, std::size_t count);
     // One short message out (a null port: nothing), shown to the live-note window when a note.
     void SendOut(KE::CMidiOutPort* port, BYTE status, BYTE data1, BYTE data2);
+    // Shows a note that was sent some other way (a playback run's timer
+    // thread) to the live-note window: it only posts.
+    void PostLiveNoteOut(KE::CMidiOutPort* port, BYTE status, BYTE data1, BYTE data2);
 
 private:
     void handleIn(WPARAM port, const unsigned char* bytes, std::size_t count);

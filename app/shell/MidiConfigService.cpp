@@ -2,7 +2,9 @@
 #include "app/shell/UiUtil.h"
 
 #include <QApplication>
+
 #include <QGuiApplication>
+#include <algorithm>
 
 #include "app/shell/AppSettings.h"
 #include "app/shell/PromptService.h"
@@ -142,20 +144,31 @@ bool CMidiConfigService::AuditionNotes(const std::vector<int>& notes) {
                                                m_playAlong.bank, m_playAlong.program);
 }
 
-bool CMidiConfigService::PlayDeviceTestSongOnPort(KE::CMidiDevice* device, QWidget* window) {
+bool CMidiConfigService::PlayDeviceTestSongOnPort(KE::CMidiDevice* device, QWidget* window, HWND notify) {
     KE::CMidiDeviceConfig* config = GetCurrentMidiDeviceConfig();
     if (!config || !device || !config->GetConnections()) return false;
     KE::CMidiDeviceConnection* connection = config->GetConnections()->FindOutputConnectionOfDevice(device);
     if (!connection) return false;
     const auto& channels = connection->GetChannelFlags();
-    if (std::none_of(channels.begin(), channels.end(), [](bool on) { return on; })) {
+    const auto first = std::find(channels.begin(), channels.end(), true);
+    if (first == channels.end()) {
         CPromptService::Current().Ask(QString::fromLatin1(kNoChannelsText), EPromptButtons::Ok, EPromptIcon::Warning,
                                       window);
         return false;
     }
     if (!m_testSong) return false;
-    m_testSong(device, window, -1, 4, 4, kTestTempo);
-    return true;
+    STestSong song;
+    song.device = device;
+    song.window = window;
+    song.notify = notify;
+    song.channel = int(first - channels.begin());
+    return m_testSong(song);
 }
+
+void CMidiConfigService::StopDeviceTestSong() {
+    if (m_stopTestSong) m_stopTestSong();
+}
+
+bool CMidiConfigService::IsDeviceTestSongPlaying() const { return m_testSongPlaying && m_testSongPlaying(); }
 
 }  // namespace CX

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/MessageTarget.h"
 #include "platform/core/Types.h"
 
 class QWidget;
@@ -41,10 +42,26 @@ public:
     };
     // The configuration selection dialog: the user's pick, null on Cancel.
     using AskProc = std::function<KE::CMidiDeviceConfig*(KE::CMidiDeviceConfigManager& manager)>;
-    // Opens the built-in test song on the device (null: the default output
-    // device) and plays it; the device window asked.
-    using TestSongProc = std::function<void(KE::CMidiDevice* device, QWidget* window, int bank, int meterTop,
-                                            int meterBottom, int tempo)>;
+    // What the built-in test song is played with.
+    struct STestSong {
+        // Null: the configuration's default output device.
+        KE::CMidiDevice* device = nullptr;
+        // The window that asked (parent of any message).
+        QWidget* window = nullptr;
+        // Told (message kMsgTestEnded) when the song stops; may be null.
+        HWND notify = nullptr;
+        // -1: the device's first bank.
+        int bank = -1;
+        // The device's first enabled channel.
+        int channel = 0;
+        int meterTop = 4;
+        int meterBottom = 4;
+        // Microseconds per quarter note.
+        int tempo = kTestTempo;
+    };
+    static constexpr UINT kMsgTestEnded = 1137;
+    // Opens the built-in test song on the device and plays it; false when it could not start.
+    using TestSongProc = std::function<bool(const STestSong& song)>;
     // Runs after every switch (the product re-opens its inputs there).
     using SwitchedProc = std::function<void(KE::CMidiDeviceConfig* config)>;
 
@@ -53,6 +70,11 @@ public:
     void SetSettings(CAppSettings* settings) { m_settings = settings; }
     void SetAskProc(AskProc ask) { m_ask = std::move(ask); }
     void SetTestSongProc(TestSongProc play) { m_testSong = std::move(play); }
+    // Stops the test song and says whether it plays (set with the song's player).
+    void SetTestSongControls(std::function<void()> stop, std::function<bool()> playing) {
+        m_stopTestSong = std::move(stop);
+        m_testSongPlaying = std::move(playing);
+    }
     void SetSwitchedProc(SwitchedProc switched) { m_switched = std::move(switched); }
 
     static KE::CMidiDeviceConfig* GetCurrentMidiDeviceConfig();
@@ -76,8 +98,11 @@ public:
     bool AuditionNotes(const std::vector<int>& notes);
 
     // The device test from the device window: refused with the channel
-    // message when the device's connection enables no channel.
-    bool PlayDeviceTestSongOnPort(KE::CMidiDevice* device, QWidget* window);
+    // message when the device's connection enables no channel; played on
+    // its first enabled channel, `notify` told when it ends.
+    bool PlayDeviceTestSongOnPort(KE::CMidiDevice* device, QWidget* window, HWND notify = nullptr);
+    void StopDeviceTestSong();
+    bool IsDeviceTestSongPlaying() const;
 
     bool GetIgnoreRepeats() const { return m_ignoreRepeats; }
     void SetIgnoreRepeats(bool on) { m_ignoreRepeats = on; }
@@ -86,6 +111,8 @@ private:
     CAppSettings* m_settings;
     AskProc m_ask;
     TestSongProc m_testSong;
+    std::function<void()> m_stopTestSong;
+    std::function<bool()> m_testSongPlaying;
     SwitchedProc m_switched;
     SPlayAlong m_playAlong;
     bool m_ignoreRepeats = false;

@@ -24,9 +24,11 @@
 #include "app/document/UpdateHintDoEngraving.h"
 #include "app/shell/AppSettings.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/HostMidiProcedures.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameLink.h"
 #include "app/shell/MainToolBar.h"
+#include "app/shell/MidiConfigService.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
 #include "app/view/HeldKeys.h"
@@ -1363,6 +1365,15 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
             },
             Qt::QueuedConnection);
     };
+    // The notes sent are shown to the live-note listeners (the device
+    // window's lights, the delay tap-in, the quick setup): the engine's
+    // thread only posts them, after the send.
+    if (CQVApp* app = GetQVApp())
+        if (CHostMidiProcedures* live = app->GetMidiProcedures())
+            run.procedures.send = [ports, live](KE::CMidiOutPort* port, BYTE status, BYTE data1, BYTE data2) {
+                ports->Send(port, status, data1, data2);
+                live->PostLiveNoteOut(port, status, data1, data2);
+            };
     m_runOwner = true;
     m_followHeldOff = false;
     // The engine reports its own failures; nothing to play leaves the transport stopped.
@@ -1512,7 +1523,10 @@ void CQVView::OnPlaybackStopped() {
             if (QWidget* frame = parentWidget()) frame->close();
         });
     }
+    // The window that asked for the run hears that it ended.
+    if (m_playNotify) ::PostMessage(m_playNotify, CMidiConfigService::kMsgTestEnded, 0, 0);
     m_playNotify = nullptr;
+    if (CQVApp* app = GetQVApp()) app->NotifyPlaybackStopped();
     QString text;
     if (m_practiceActive) {
         if (m_practiceLoops > 0) {

@@ -1,19 +1,36 @@
 #include "app/view/Recording.h"
 
 #include <QDir>
+#include <QPointer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
 
+#include "app/shell/AppSettings.h"
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/HostMidiProcedures.h"
+#include "app/shell/MainToolBar.h"
+#include "app/shell/MidiConfigService.h"
+#include "app/shell/QVApp.h"
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
+#include "platform/core/MessageReceiver.h"
+#include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/foundation/EngineResult.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/midifile/SaveMidiFile.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
+#include "scrivel/sequencer/MidiInQueue.h"
+#include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/sequencer/PlaybackContext.h"
 #include "scrivel/sequencer/RecPlayEngine.h"
+#include "scrivel/sequencer/RecordInput.h"
 #include "scrivel/sequencer/RecordingEngine.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/EventCopyFilter.h"
@@ -27,11 +44,110 @@
 
 namespace CX {
 
+namespace {
+
+// The inputs of finished takes: an input thread may still be inside one when
+// the take ends, so they stay until the program ends.
+std::vector<std::unique_ptr<KE::CRecordInput>>& retiredInputs() {
+    static std::vector<std::unique_ptr<KE::CRecordInput>> inputs;
+    return inputs;
+}
+
+CCantrixView* activeView(CCantrixMainFrame& frame) { return dynamic_cast<CCantrixView*>(frame.GetActiveScoreView()); }
+
+}  // namespace
+
+void CRecording::InstallCommands(CCantrixMainFrame& frame) {
+    CCantrixMainFrame* target = &frame;
+    frame.SetRecordingQuery([target] {
+        CCantrixView* view = activeView(*target);
+        return view && view->IsRecording();
+    });
+    if (CMainToolBar* bar = frame.MainToolBar())
+        bar->SetRecordingQuery([target] {
+            CCantrixView* view = activeView(*target);
+            return view && view->IsRecording();
+        });
+    frame.LaterParts().startRecording = [target] {
+        if (CCantrixView* view = activeView(*target)) StartInView(*view, target);
+    };
+    frame.LaterParts().stopRecording = [target] {
+        if (CCantrixView* view = activeView(*target)) view->EndRecording();
+    };
+}
+
+void CRecording::AttachView(CCantrixView& view, CCantrixMainFrame& frame) {
+    CCantrixMainFrame* target = &frame;
+    view.ProductHooks().recordCommand = [target] { target->OnRecord(); };
+}
+
+int CRecording::StartInView(CCantrixView& view, CCantrixMainFrame* frame) {
+    KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager();
+    SSetup setup;
+    if (ports) {
+        setup.engine = &ports->GetEngine();
+        setup.config = ports->GetConfigManager().GetCurrentConfig();
+    }
+    if (CQVApp* app = GetQVApp())
+        if (CAppSettings* settings = app->GetSettings()) setup.songsFolder = settings->GetSongsFolder();
+    if (frame) {
+        setup.metronome = frame->GetMetronomeFlag(false);
+        if (CMainToolBar* bar = frame->MainToolBar()) setup.tempoScale = 100.0 / std::max(1, bar->GetTempoPercent());
+    }
+    return view.StartRecording(new CRecording(view, std::move(setup)));
+}
+
 CRecording::CRecording(CCantrixView& view, SSetup setup) : m_view(view), m_setup(std::move(setup)) {}
 
 CRecording::~CRecording() {
     // The engine closes its edit before the scratch song goes.
     m_engine.reset();
+    detachInput();
+}
+
+void CRecording::attachInput() {
+    KE::CRecPlayEngine* engine = m_setup.engine;
+    KE::CSong* song = m_view.GetSong();
+    if (!engine || !song || m_input) return;
+    // Input arrived: the view takes it into the take (on its own thread).
+    m_inputWindow = std::make_unique<CMessageReceiver>([this](UINT message, WPARAM, LPARAM) {
+        if (message != KE::kMsgMidiInput || !m_setup.engine) return;
+        if (KE::CMidiInQueue* queue = m_setup.engine->GetRecordQueue()) m_view.OnTakeInput(*queue);
+    });
+    KE::CRecordInput::SProcedures procedures;
+    const HWND window = m_inputWindow->GetSafeHwnd();
+    procedures.notify = [window](UINT message) { ::PostMessage(window, message, 0, 0); };
+    KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager();
+    // What is played sounds on the take's own sound.
+    procedures.echo = [engine, ports](const unsigned char* bytes, std::size_t count) {
+        KE::CMidiOutPort* thru = engine->GetThruPort();
+        if (!ports || !thru || count < 2 || bytes[0] < 0x80 || bytes[0] >= 0xF0) return;
+        const int channel = engine->GetThruChannel();
+        const BYTE status = BYTE((bytes[0] & 0xF0) | (channel >= 0 && channel < 16 ? channel : bytes[0] & 0x0F));
+        ports->Send(thru, status, bytes[1], count > 2 ? bytes[2] : 0);
+    };
+    m_input = std::make_unique<KE::CRecordInput>(song->GetConductor(), std::move(procedures),
+                                                 m_setup.clock ? *m_setup.clock : CClock::System());
+    engine->SetRecordInput(m_input.get());
+    if (CQVApp* app = GetQVApp())
+        if (CHostMidiProcedures* midi = app->GetMidiProcedures()) midi->SetRecordInput(m_input.get());
+}
+
+void CRecording::detachInput() {
+    if (!m_input) return;
+    if (CQVApp* app = GetQVApp())
+        if (CHostMidiProcedures* midi = app->GetMidiProcedures()) midi->SetRecordInput(nullptr);
+    if (m_setup.engine) {
+        m_setup.engine->StopMidiInput();
+        if (m_setup.engine->GetRecordInput() == m_input.get()) m_setup.engine->SetRecordInput(nullptr);
+    }
+    m_inputWindow.reset();
+    retiredInputs().push_back(std::move(m_input));
+}
+
+void CRecording::onRunMessage(unsigned message) {
+    // A take whose run ran out ends as if stopped by hand.
+    if (message == KE::kMsgPlaybackStopped && m_view.GetRecording() == this && IsRecording()) m_view.EndRecording();
 }
 
 bool CRecording::Start() {
@@ -52,6 +168,8 @@ bool CRecording::Start() {
     setup.engine = m_setup.engine;
     setup.config = m_setup.config;
     setup.error = [this](const std::string& text) { ShowMessage(text); };
+    attachInput();
+    if (m_inputWindow) setup.notify = m_inputWindow->GetSafeHwnd();
     CRangeSelection& region = m_view.Region();
     if (region.State == KE::CRangeSelectionEngine::kComplete && region.FromTrack && setup.part) {
         setup.range.staffSelection = true;
@@ -70,6 +188,7 @@ bool CRecording::Start() {
     m_engine = std::make_unique<KE::CRecordingEngine>(*this, std::move(setup));
     if (!m_engine->PrepareTarget()) {
         m_engine.reset();
+        detachInput();
         return false;
     }
     // The take replaces what the region held; inside the take's edit, so an
@@ -84,10 +203,12 @@ bool CRecording::Start() {
         m_engine->abortEdit();
         ShowMessage(e.GetMessage());
         m_engine.reset();
+        detachInput();
         return false;
     }
     if (!m_engine->Begin()) {
         m_engine.reset();
+        detachInput();
         return false;
     }
     return true;
@@ -99,12 +220,23 @@ void CRecording::ReadInput(KE::CMidiInQueue& queue) {
 
 void CRecording::Finish() {
     if (!m_engine) return;
+    // What arrived up to the stop still belongs to the take.
+    if (m_setup.engine)
+        if (KE::CMidiInQueue* queue = m_setup.engine->GetRecordQueue()) m_engine->ReadInput(*queue);
     try {
         m_engine->Finish();
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }
     m_engine.reset();
+    detachInput();
+    // The cursor goes back to where the take's count-in began.
+    if (KE::CSong* song = m_view.GetSong(); song && song->GetConductor()) {
+        KE::CConductor& conductor = *song->GetConductor();
+        const long start = conductor.GetTickOfLocation(m_start) - m_countIn;
+        m_view.SetPlaybackLocation(start > 0 ? conductor.GetLocationOfTick(LONG(start))
+                                             : KE::CLocation(0, KE::CSlice::FromTicks(0)));
+    }
 }
 
 bool CRecording::IsRecording() const { return m_engine && m_engine->IsRecording(); }
@@ -165,9 +297,33 @@ bool CRecording::StartRun(KE::CTrack*, int) {
     run.countInMetronome = countInClicks;
     run.tempoScale = m_setup.tempoScale;
     run.playAlong = true;
-    // Notes of the take reach the view through the input queue, not through posted messages.
-    run.procedures.notify = [](UINT, WPARAM, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
-        if (drop) drop(lParam);
+    // Notes of the take reach the view through the input queue; of the
+    // run's notices only its end matters here. Each notice's record is freed.
+    QPointer<CCantrixView> view(&m_view);
+    run.procedures.notify = [view, this](UINT message, WPARAM, LPARAM lParam, HWND, void (*drop)(LPARAM)) {
+        if (message == KE::kMsgMetronomeBeat) {
+            std::unique_ptr<KE::SMetronomeBeat> beat(reinterpret_cast<KE::SMetronomeBeat*>(lParam));
+            // Each beat keeps the song growing ahead of the take, played or not.
+            if (beat && beat->measure >= 0 && view) {
+                const KE::CLocation at(beat->measure, KE::CSlice::FromTicks(std::abs(beat->position)));
+                QMetaObject::invokeMethod(
+                    view.data(),
+                    [view, this, at] {
+                        if (!view || view->GetRecording() != this || !view->GetSong()) return;
+                        view->ExtendSongWhileRecording(view->GetSong()->GetConductor()->GetTickOfLocation(at));
+                    },
+                    Qt::QueuedConnection);
+            }
+        } else if (drop) {
+            drop(lParam);
+        }
+        if (message == KE::kMsgPlaybackStopped && view)
+            QMetaObject::invokeMethod(
+                view.data(),
+                [view, this] {
+                    if (view && view->GetRecording() == this) onRunMessage(KE::kMsgPlaybackStopped);
+                },
+                Qt::QueuedConnection);
     };
     if (m_setup.engine->Start(run)) return true;
     m_setup.engine->Stop(false);

@@ -12,9 +12,13 @@
 #include "scrivel/foundation/Location.h"
 #include "scrivel/sequencer/RecordingLink.h"
 
+class CClock;
+class CMessageReceiver;
+
 namespace KE {
 class CMidiDeviceConfig;
 class CMidiInQueue;
+class CRecordInput;
 class CRecPlayEngine;
 class CRecordingEngine;
 class CSong;
@@ -23,6 +27,7 @@ class CTrack;
 
 namespace CX {
 
+class CCantrixMainFrame;
 class CCantrixView;
 
 class CRecording : public KE::CRecordingLink {
@@ -37,8 +42,19 @@ public:
         // The run that plays along: the metronome and the tempo scale (100 / the toolbar's percent).
         bool metronome = false;
         double tempoScale = 1.0;
+        // The clock the take's input is timed by: the engine's (null: the system's).
+        const CClock* clock = nullptr;
     };
     static constexpr const char* kTakeFileName = "recordng.mid";
+
+    // The program's record command: the frame's record switches act on its
+    // active score view, with the program's engine, configuration, Songs
+    // folder, recording metronome and tempo scale.
+    static void InstallCommands(CCantrixMainFrame& frame);
+    // Ctrl+Space (or Space while recording) in the view is the frame's record command.
+    static void AttachView(CCantrixView& view, CCantrixMainFrame& frame);
+    // A take in the view as the program's record command starts it; 1 when it started.
+    static int StartInView(CCantrixView& view, CCantrixMainFrame* frame);
 
     CRecording(CCantrixView& view, SSetup setup);
     ~CRecording() override;
@@ -83,6 +99,14 @@ private:
     std::unique_ptr<KE::CSong> m_scratch;
     std::unique_ptr<KE::CRecordingEngine> m_engine;
     QString m_message;
+    void attachInput();
+    void detachInput();
+    void onRunMessage(unsigned message);
+
+    // With an engine: the MIDI input of this take, over the song's tempo map,
+    // and the window it tells that input arrived.
+    std::unique_ptr<KE::CRecordInput> m_input;
+    std::unique_ptr<CMessageReceiver> m_inputWindow;
     KE::CLocation m_start;
     KE::CLocation m_end;
     bool m_toSongEnd = false;

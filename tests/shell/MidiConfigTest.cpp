@@ -120,13 +120,15 @@ TEST_F(MidiConfigTest, TheDeviceTestNeedsAnEnabledChannel) {
     service.ChooseMidiConfigAtStart();
     KE::CMidiDevice* synth = Synth();
     ASSERT_NE(synth, nullptr);
-    int played = 0, tempo = 0, top = 0, bottom = 0;
-    service.SetTestSongProc([&](KE::CMidiDevice* device, QWidget*, int, int meterTop, int meterBottom, int t) {
-        EXPECT_EQ(device, synth);
+    int played = 0, tempo = 0, top = 0, bottom = 0, channel = -1;
+    service.SetTestSongProc([&](const CMidiConfigService::STestSong& song) {
+        EXPECT_EQ(song.device, synth);
         ++played;
-        tempo = t;
-        top = meterTop;
-        bottom = meterBottom;
+        tempo = song.tempo;
+        top = song.meterTop;
+        bottom = song.meterBottom;
+        channel = song.channel;
+        return true;
     });
     KE::CMidiDeviceConnection* connection =
         CMidiConfigService::GetCurrentMidiDeviceConfig()->GetConnections()->FindOutputConnectionOfDevice(synth);
@@ -140,9 +142,12 @@ TEST_F(MidiConfigTest, TheDeviceTestNeedsAnEnabledChannel) {
     EXPECT_EQ(played, 0);
     EXPECT_TRUE(ports.GetSent("Synth A").empty());
 
+    // The song plays on the first channel the connection enables.
+    connection->SetChannelEnabled(9, true);
     connection->SetChannelEnabled(5, true);
     EXPECT_TRUE(service.PlayDeviceTestSongOnPort(synth, nullptr));
     EXPECT_EQ(played, 1);
+    EXPECT_EQ(channel, 5);
     EXPECT_EQ(tempo, 500000);
     EXPECT_EQ(top, 4);
     EXPECT_EQ(bottom, 4);

@@ -100,7 +100,9 @@ TEST_F(ProductFrameGraphTest, EachTypeEditsItsEventAndController) {
         EXPECT_EQ(c.controller, controller) << c.type;
         QString name;
         EXPECT_EQ(c.name != nullptr, frame.GetGraphTypeName(name, false)) << c.type;
-        if (c.name) EXPECT_EQ(QString::fromLatin1(c.name), name);
+        if (c.name) {
+            EXPECT_EQ(QString::fromLatin1(c.name), name);
+        }
     }
 }
 
@@ -126,8 +128,9 @@ TEST_F(ProductFrameGraphTest, ControllerTypeAsksForItsNumberAndNamesIt) {
     controllerChoice = 3;
     frame.OnCmdMsg(CCantrixMainFrame::kGraphPan);
     frame.OnCmdMsg(CCantrixMainFrame::kGraphController);
-    if (!KE::FindControllerInfo(3))
+    if (!KE::FindControllerInfo(3)) {
         EXPECT_EQ(QStringLiteral("        MIDI controller"), frame.GraphControllerItemText());
+    }
 }
 
 TEST_F(ProductFrameGraphTest, RecordStartsOnlyWhenStoppedAndStopsWhileRecording) {

@@ -1,0 +1,172 @@
+#include "app/view/DeviceTestSong.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "app/document/QVDoc.h"
+#include "app/shell/QVApp.h"
+#include "app/view/QVView.h"
+#include "scrivel/devices/MidiBank.h"
+#include "scrivel/devices/MidiDevice.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/midifile/ImportMidiFile.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/transcribe/ImportedSongTranscription.h"
+#include "scrivel/transcribe/TranscriptionOptions.h"
+
+namespace CX {
+
+namespace {
+
+constexpr int kTicksPerQuarter = 480;
+
+void appendVarLen(QByteArray& out, unsigned value) {
+    unsigned char bytes[4];
+    int n = 0;
+    do {
+        bytes[n++] = static_cast<unsigned char>(value & 0x7F);
+        value >>= 7;
+    } while (value && n < 4);
+    while (n > 1) out.append(static_cast<char>(bytes[--n] | 0x80));
+    out.append(static_cast<char>(bytes[0]));
+}
+
+// The scale as a format-0 Standard MIDI File.
+QByteArray scaleMidiFile() {
+    QByteArray track;
+    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);  // 4/4
+    track.append("\x00\xFF\x51\x03\x07\xA1\x20", 7);      // 500000 us a quarter
+    for (int pitch = CDeviceTestSong::kFirstPitch; pitch <= CDeviceTestSong::kLastPitch; ++pitch) {
+        appendVarLen(track, 0);
+        track.append('\x90').append(char(pitch)).append(char(CDeviceTestSong::kVelocity));
+        appendVarLen(track, kTicksPerQuarter);
+        track.append('\x80').append(char(pitch)).append('\x40');
+    }
+    track.append("\x00\xFF\x2F\x00", 4);
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
+    file.append("MTrk", 4);
+    const auto size = static_cast<quint32>(track.size());
+    for (int shift = 24; shift >= 0; shift -= 8) file.append(static_cast<char>((size >> shift) & 0xFF));
+    return file + track;
+}
+
+QByteArray makeSongBytes() {
+    try {
+        KE::CSong song(nullptr, nullptr, nullptr, 1);
+        song.SetUndoEnabled(0);
+        const QByteArray midi = scaleMidiFile();
+        KE::CMidiImportOptions options;
+        options.quiet = true;
+        if (!KE::LoadMidiFileIntoSong(midi.constData(), size_t(midi.size()), song, options)) return {};
+        KE::CTranscriptionOptions transcription;
+        transcription.splitVoices = 1;
+        transcription.removeOverlaps = 1;
+        if (!KE::TranscribeImportedSong(song, transcription, KE::SImportTranscriptionOptions{})) return {};
+        std::vector<std::uint8_t> bytes;
+        song.SaveToMemory(bytes);
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QPointer<CQVView>& playing() {
+    static QPointer<CQVView> view;
+    return view;
+}
+
+}  // namespace
+
+QByteArray CDeviceTestSong::SongBytes() {
+    static const QByteArray bytes = makeSongBytes();
+    return bytes;
+}
+
+QByteArray CDeviceTestSong::BuiltInSong(const QString& name) {
+    return name == QLatin1String(CQVDoc::kDeviceTestPath) ? SongBytes() : QByteArray();
+}
+
+void CDeviceTestSong::PrepareSong(KE::CSong& song, KE::CMidiDevice& device, KE::CMidiDeviceConfig& config,
+                                  const CMidiConfigService::STestSong& test) {
+    // Set-up of the test, not an edit: nothing to undo, nothing to save.
+    const int undo = song.SetUndoEnabled(0);
+    KE::CConductor* conductor = song.GetConductor();
+    if (conductor && test.tempo > 0) conductor->SetTempoInRange(test.tempo, 0, conductor->GetSongEndTick(), 0);
+    KE::POSITION pos = nullptr;
+    if (KE::CTrack* track = song.GetFirstTrack(pos, 1)) {
+        const KE::CMidiBank* first = device.GetFirstBank();
+        const int bank = test.bank >= 0 ? test.bank : first ? first->GetValue() : 0;
+        track->SetOutputDeviceName(nullptr, device.GetName());
+        track->SetMidiChannel(nullptr, test.channel);
+        track->SetInstrumentSound(nullptr, bank, 0, true);
+        track->ResolveOutputDevice(config, true);
+    }
+    song.SetUndoEnabled(undo);
+}
+
+bool CDeviceTestSong::Play(CQVApp& app, const CMidiConfigService::STestSong& test) {
+    KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
+    KE::CMidiDevice* device = test.device;
+    if (!device && config) device = config->GetDefaultOutputDevice();
+    if (!config || !device) return false;
+    Stop();
+    const std::vector<CQVView*> before = CQVView::AllViews();
+    if (!app.OpenDocumentFile(QString::fromLatin1(CQVDoc::kDeviceTestPath))) return false;
+    // The newest view of the pseudo path is the one just opened.
+    CQVView* view = nullptr;
+    for (CQVView* each : CQVView::AllViews()) {
+        auto* document = dynamic_cast<CQVDoc*>(each->Document());
+        if (document && document->GetPathName() == QLatin1String(CQVDoc::kDeviceTestPath) &&
+            std::find(before.begin(), before.end(), each) == before.end())
+            view = each;
+    }
+    if (!view || !view->GetSong()) return false;
+    PrepareSong(*view->GetSong(), *device, *config, test);
+    if (auto* document = dynamic_cast<CQVDoc*>(view->Document())) document->SetModifiedFlag(false);
+    playing() = view;
+    // The view lays its pages out from the event loop once shown: the run
+    // starts after that, the last page laid out.
+    QPointer<CQVView> guard(view);
+    const HWND notify = test.notify;
+    QTimer::singleShot(0, view, [guard, notify] {
+        if (!guard) return;
+        if (!guard->GetScore()) guard->SafeInitialUpdate();
+        if (KE::CScore* score = guard->GetScore()) score->WaitForLayout();
+        if (!guard->StartPlayback(0, CQVView::kSongEndTick, false, false, true, notify)) {
+            // Nothing plays: the window that asked is told at once, the song closes.
+            if (notify) ::PostMessage(notify, CMidiConfigService::kMsgTestEnded, 0, 0);
+            if (QWidget* frame = guard->parentWidget()) frame->close();
+        }
+    });
+    return true;
+}
+
+void CDeviceTestSong::Stop() {
+    if (CQVView* view = playing(); view && view->IsPlaying()) view->StopPlayback(true, false);
+}
+
+bool CDeviceTestSong::IsPlaying() {
+    CQVView* view = playing();
+    return view && view->IsPlaying();
+}
+
+CQVView* CDeviceTestSong::PlayingView() { return playing(); }
+
+void CDeviceTestSong::Install(CQVApp& app) {
+    CQVDoc::SetBuiltInSongSource(&CDeviceTestSong::BuiltInSong);
+    app.GetMidiConfig().SetTestSongProc(
+        [&app](const CMidiConfigService::STestSong& test) { return CDeviceTestSong::Play(app, test); });
+    app.GetMidiConfig().SetTestSongControls([] { Stop(); }, [] { return IsPlaying(); });
+}
+
+}  // namespace CX
