@@ -188,10 +188,22 @@ void CConductor::InheritClefAndKey(CUndoManager* undo, int source, int first, in
 // ---------------------------------------------------------------------------
 // Splitting and joining
 
-void CConductor::SplitMeasure(CUndoManager* undo, int measure, const CSlice& slice, int barlineStyle, bool tuplets) {
+namespace {
+
+// A split or join on its own recompiles the play order and marks the whole
+// song for engraving; inside a re-barring the range does both once at its
+// end, as each costs a walk over every measure of every track and a long
+// range takes hundreds of steps. The active instruction chains need no
+// shifting there either: that final compile copies the compiled chains over
+// all of them.
+enum class Step { Alone, InRebar };
+
+void splitMeasure(CConductor* conductor, CUndoManager* undo, int measure, const CSlice& slice, int barlineStyle,
+                  bool tuplets, Step step) {
+    const bool alone = step == Step::Alone;
     if (!slice.IsNormal() || slice.m_den != kSliceDenominator || !slice.IsOnGridOf15())
         RaiseEngineError(kErrSplitInTuplet, kSplitInTupletMessage, nullptr);
-    CConductorMeasure* cm = GetMeasureAt(measure);
+    CConductorMeasure* cm = conductor->GetMeasureAt(measure);
     if (!cm) KE_INTERNAL_ERROR();
     const LONG start = cm->GetStartTick();
     const LONG length = cm->GetLengthTicks();
@@ -201,7 +213,7 @@ void CConductor::SplitMeasure(CUndoManager* undo, int measure, const CSlice& sli
     CMeterDef meterBefore, groupingBefore, meterAfter, groupingAfter;
     cm->GetMeter().SplitAt(slice, meterBefore, groupingBefore, meterAfter, groupingAfter);
 
-    const std::vector<CTrack*> tracks = tracksOf(this, true);
+    const std::vector<CTrack*> tracks = tracksOf(conductor, true);
     CListTieReConnect ties;
     for (CTrack* track : tracks) {
         if (track->IsConductor()) continue;
@@ -225,12 +237,12 @@ void CConductor::SplitMeasure(CUndoManager* undo, int measure, const CSlice& sli
     lifted.CopyTracks(&filter, from, to, tracks);
     for (CTrack* track : tracks) track->ClearRegion(undo, &filter, from, to, false);
 
-    ShiftInstructionTargets(undo, 1, measure + 1, measure + 1);
-    CConductorMeasureArray* measures = GetConductorMeasures();
+    if (alone) conductor->ShiftInstructionTargets(undo, 1, measure + 1, measure + 1);
+    CConductorMeasureArray* measures = conductor->GetConductorMeasures();
     measures->InsertMeasures(undo, meterAfter, groupingAfter, measure + 1, 1);
     cm->SetMeterAndGrouping(undo, meterBefore, groupingBefore);
     measures->GetAt(measure + 1)->SetStartTick(undo, start + at);
-    for (int i = measure + 2; i < GetMeasureCount(); ++i) {
+    for (int i = measure + 2; i < conductor->GetMeasureCount(); ++i) {
         CConductorMeasure* m = measures->GetAt(i);
         m->SetStartTick(undo, m->GetStartTick() - (length - at));
     }
@@ -247,15 +259,17 @@ void CConductor::SplitMeasure(CUndoManager* undo, int measure, const CSlice& sli
                 m->NormaliseNoteEndsAtBarline(undo);
     }
     ties.Reconnect(undo);
-    shiftViewRange(GetSong(), undo, measure + 1, 1);
-    CompileBranchInstructions(undo, /*copyToActive=*/true);
-    if (CSong* song = GetSong()) song->MarkAllMeasuresDirty(1);
+    shiftViewRange(conductor->GetSong(), undo, measure + 1, 1);
+    if (!alone) return;
+    conductor->CompileBranchInstructions(undo, /*copyToActive=*/true);
+    if (CSong* song = conductor->GetSong()) song->MarkAllMeasuresDirty(1);
 }
 
-void CConductor::JoinMeasures(CUndoManager* undo, int measure, const CMeterDef& meter, bool copy,
-                              CListTieReConnect* ties) {
-    CConductorMeasure* cm = GetMeasureAt(measure);
-    CConductorMeasure* next = GetMeasureAt(measure + 1);
+void joinMeasures(CConductor* conductor, CUndoManager* undo, int measure, const CMeterDef& meter, bool copy,
+                  CListTieReConnect* ties, Step step) {
+    const bool alone = step == Step::Alone;
+    CConductorMeasure* cm = conductor->GetMeasureAt(measure);
+    CConductorMeasure* next = conductor->GetMeasureAt(measure + 1);
     if (!cm || !next) KE_INTERNAL_ERROR();
     const LONG first = cm->GetLengthTicks();
     const LONG second = next->GetLengthTicks();
@@ -264,7 +278,7 @@ void CConductor::JoinMeasures(CUndoManager* undo, int measure, const CMeterDef& 
         joined = CMeterDef::Combine(cm->GetMeter(), next->GetMeter(), meter.m_den);
     const CMeterDef grouping = joined.GetDefaultBeatGrouping();
 
-    const std::vector<CTrack*> tracks = tracksOf(this, true);
+    const std::vector<CTrack*> tracks = tracksOf(conductor, true);
     CListTieReConnect own;
     CListTieReConnect& list = ties ? *ties : own;
     for (CTrack* track : tracks) {
@@ -282,11 +296,11 @@ void CConductor::JoinMeasures(CUndoManager* undo, int measure, const CMeterDef& 
     for (CTrack* track : tracks)
         if (!track->IsConductor()) track->RemoveMeasures(undo, measure + 1, 1, true);
     moveClosingMarks(undo, next, cm);
-    ShiftInstructionTargets(undo, 0, measure + 1, measure + 1);
-    CConductorMeasureArray* measures = GetConductorMeasures();
+    if (alone) conductor->ShiftInstructionTargets(undo, 0, measure + 1, measure + 1);
+    CConductorMeasureArray* measures = conductor->GetConductorMeasures();
     measures->DeleteMeasures(undo, measure + 1, 1);
     cm->SetMeterAndGrouping(undo, joined, grouping);
-    for (int i = measure + 1; i < GetMeasureCount(); ++i) {
+    for (int i = measure + 1; i < conductor->GetMeasureCount(); ++i) {
         CConductorMeasure* m = measures->GetAt(i);
         m->SetStartTick(undo, m->GetStartTick() + second);
     }
@@ -297,9 +311,21 @@ void CConductor::JoinMeasures(CUndoManager* undo, int measure, const CMeterDef& 
             if (CTrackMeasure* m = track->GetMeasure(measure, nullptr, CreateMissing::No))
                 m->NormaliseNoteEndsAtBarline(undo);
     if (!ties) own.Reconnect(undo);
-    shiftViewRange(GetSong(), undo, measure + 1, -1);
-    CompileBranchInstructions(undo, copy);
-    if (CSong* song = GetSong()) song->MarkAllMeasuresDirty(1);
+    shiftViewRange(conductor->GetSong(), undo, measure + 1, -1);
+    if (!alone) return;
+    conductor->CompileBranchInstructions(undo, copy);
+    if (CSong* song = conductor->GetSong()) song->MarkAllMeasuresDirty(1);
+}
+
+}  // namespace
+
+void CConductor::SplitMeasure(CUndoManager* undo, int measure, const CSlice& slice, int barlineStyle, bool tuplets) {
+    splitMeasure(this, undo, measure, slice, barlineStyle, tuplets, Step::Alone);
+}
+
+void CConductor::JoinMeasures(CUndoManager* undo, int measure, const CMeterDef& meter, bool copy,
+                              CListTieReConnect* ties) {
+    joinMeasures(this, undo, measure, meter, copy, ties, Step::Alone);
 }
 
 // ---------------------------------------------------------------------------
@@ -332,11 +358,12 @@ int CConductor::SetMeterOfMeasures(int first, int last, const CMeterDef& meter, 
         if (at.m_slice.IsZero() || f == e)
             ties.CollectTiesAtAllTracks(this, at);
         else
-            SplitMeasure(undo, at.m_measure, at.m_slice, kBarlineSingle, true);
+            splitMeasure(this, undo, at.m_measure, at.m_slice, kBarlineSingle, true, Step::InRebar);
     }
     const int endIndex = GetLocationOfTick(e).m_measure;
     for (int i = endIndex - 1; i > first; --i)
-        if ((GetMeasureStartTick(i) - s) % length != 0) JoinMeasures(undo, i - 1, meter, false, &ties);
+        if ((GetMeasureStartTick(i) - s) % length != 0)
+            joinMeasures(this, undo, i - 1, meter, false, &ties, Step::InRebar);
     for (int i = first; i < endIndex && i < GetMeasureCount(); ++i) {
         CConductorMeasure* m = GetMeasureAt(i);
         if (m->GetLengthTicks() == length) m->SetMeterAndGrouping(undo, meter, grouping);
