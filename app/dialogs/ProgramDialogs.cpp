@@ -9,6 +9,7 @@ void InstallProgramDialogs() {
         FillRegionDialogs(dialogs);
         FillPropertyDialogs(dialogs);
         FillCleanUpDialogs(dialogs);
+        FillSoundDialogs(dialogs);
     };
 }
 

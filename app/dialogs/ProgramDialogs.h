@@ -12,6 +12,9 @@ void FillPropertyDialogs(CViewCommandDialogs& dialogs);
 // Import fix-up, clean-up and copy dialogs.
 void FillCleanUpDialogs(CViewCommandDialogs& dialogs);
 
+// Staff, key signature, repeat, instrument-name, sound and metronome dialogs.
+void FillSoundDialogs(CViewCommandDialogs& dialogs);
+
 // Called once at start-up, before the first view opens.
 void InstallProgramDialogs();
 
