@@ -18,6 +18,7 @@
 #include "app/dialogs/RangeDlgBase.h"
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/Clef.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 
@@ -51,8 +52,11 @@ CKeySigDialog::CKeySigDialog(int count, int kind, KE::CSong* song, KE::CTrack* t
       m_last(last) {
     setWindowTitle(QStringLiteral("Key Signature"));
     if (song) {
-        m_lowest = song->GetViewRangeStart() + 1;
-        m_highest = std::max(m_lowest, song->GetViewRangeEnd() + 1);
+        // The view range's end stands for "to the end" when past the last measure.
+        const long count = song->GetConductor() ? long(song->GetConductor()->GetMeasureCount()) : 0;
+        const long end = std::min<long>(song->GetViewRangeEnd(), std::max(0L, count - 1));
+        m_lowest = std::max(0, song->GetViewRangeStart()) + 1;
+        m_highest = int(std::max<long>(m_lowest, end + 1));
     } else {
         m_lowest = 1;
         m_highest = int(std::max(first, last)) + 1;

@@ -119,10 +119,12 @@ CMetronomeDlg::CMetronomeDlg(KE::CMidiDeviceConfig& config, CAppSettings* settin
     for (int c = 0; c < 16; ++c) m_channel->addItem(QString::number(c + 1), c);
     m_channel->setCurrentIndex(m_opening.channel >= 0 && m_opening.channel < 16 ? m_opening.channel : 0);
     grid->addWidget(m_channel, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Use channel 10 for percussion sounds on MIDI soundcards."), source), 3,
-                    2);
+    auto* channelNote = new QLabel(QStringLiteral("Use channel 10 for percussion sounds on MIDI soundcards."), source);
+    channelNote->setWordWrap(true);
+    grid->addWidget(channelNote, 3, 2);
     grid->addWidget(new QLabel(QStringLiteral("Length of Metronome Sound:"), source), 4, 0);
     m_length = new QLineEdit(QString::number(m_opening.length), source);
+    m_length->setMaximumWidth(80);
     grid->addWidget(m_length, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("ticks"), source), 4, 2);
 
@@ -138,6 +140,7 @@ CMetronomeDlg::CMetronomeDlg(KE::CMidiDeviceConfig& config, CAppSettings* settin
         m_pitch[b]->setCurrentIndex(pitches[b] >= 0 && pitches[b] < 128 ? pitches[b] : -1);
         grid->addWidget(m_pitch[b], 6 + b, 1);
         m_loudness[b] = new QLineEdit(QString::number(loudness[b]), source);
+        m_loudness[b]->setMaximumWidth(80);
         grid->addWidget(m_loudness[b], 6 + b, 2);
     }
     layout->addWidget(source);

@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "app/dialogs/DialogFields.h"
+#include "app/dialogs/InstrumentNamesDlg.h"
 #include "app/dialogs/KeySignatureDlg.h"
 #include "app/dialogs/MetronomeSetupDlg.h"
 #include "app/dialogs/ProgramDialogs.h"
+#include "app/dialogs/RepeatInstructionsDlg.h"
 #include "app/dialogs/ShowHideStavesDlg.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/MidiConfigService.h"
@@ -90,6 +92,14 @@ void FillSoundDialogs(CViewCommandDialogs& dialogs) {
         return true;
     };
     dialogs.metronome = makeMetronome;
+    dialogs.instrumentNameOptions = [](CCantrixView& view) {
+        CInstrumentNamesDlg dialog(view, ProgramSettings(), &view);
+        dialog.exec();
+    };
+    dialogs.repeatInstructions = [](CCantrixView& view) {
+        CRepeatInstructionsDlg dialog(view, &view);
+        dialog.exec();
+    };
 }
 
 }  // namespace CX
