@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+
+#include <cstdint>
+#include <vector>
 #include <QTableWidget>
 
 #include "app/dialogs/RepeatInstructionsDlg.h"
@@ -19,6 +22,12 @@ struct SInstruction {
     int first, next, verse, pass;
     bool operator==(const SInstruction&) const = default;
 };
+
+std::vector<std::uint8_t> SongBytes(KE::CSong& song) {
+    std::vector<std::uint8_t> out;
+    song.SaveToMemory(out);
+    return out;
+}
 
 std::vector<SInstruction> InstructionsAt(KE::CSong& song, int measure) {
     std::vector<SInstruction> out;
@@ -80,6 +89,7 @@ TEST(RepeatInstructions, SongNumberedFromZeroTakesMeasureZero) {
 
 TEST_F(RepeatInstructionsDlgTest, OkWithoutChangesLeavesNoStepAndAnEditMakesOne) {
     const int steps = UndoCount();
+    const std::vector<std::uint8_t> before = SongBytes(Song());
     {
         CRepeatInstructionsDlg dialog(View());
         EXPECT_GT(dialog.DefaultGrid()->rowCount(), 0);
@@ -90,6 +100,7 @@ TEST_F(RepeatInstructionsDlgTest, OkWithoutChangesLeavesNoStepAndAnEditMakesOne)
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
     EXPECT_EQ(UndoCount(), steps);
+    EXPECT_TRUE(SongBytes(Song()) == before) << "the default compilation is rolled back too";
     {
         CRepeatInstructionsDlg dialog(View());
         dialog.Grid()->setRowCount(0);
@@ -106,6 +117,7 @@ TEST_F(RepeatInstructionsDlgTest, OkWithoutChangesLeavesNoStepAndAnEditMakesOne)
 
 TEST_F(RepeatInstructionsDlgTest, EmptyGridIsRefusedAndCancelAnsweredNoRollsBack) {
     const int steps = UndoCount();
+    const std::vector<std::uint8_t> before = SongBytes(Song());
     CRepeatInstructionsDlg dialog(View());
     dialog.show();
     while (dialog.Grid()->rowCount() > 0) {
@@ -121,6 +133,7 @@ TEST_F(RepeatInstructionsDlgTest, EmptyGridIsRefusedAndCancelAnsweredNoRollsBack
     EXPECT_EQ(m_prompt.Prompts().back().text, CRepeatInstructionsDlg::kSaveQuestion);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(UndoCount(), steps);
+    EXPECT_TRUE(SongBytes(Song()) == before);
 }
 
 }  // namespace
