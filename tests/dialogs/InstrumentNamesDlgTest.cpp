@@ -6,7 +6,10 @@
 #include <QRadioButton>
 
 #include "app/dialogs/InstrumentNamesDlg.h"
+#include "app/dialogs/ProgramDialogs.h"
+#include "app/dialogs/RepeatInstructionsDlg.h"
 #include "app/shell/AppSettings.h"
+#include "app/view/DisplayCommands.h"
 #include "tests/dialogs/PropertyDialogsFixture.h"
 
 namespace CX::instrumentnamestest {
@@ -61,6 +64,27 @@ TEST_F(InstrumentNamesDlgTest, DefaultsRoundTripWithoutTouchingThePart) {
     second.reject();
     EXPECT_EQ(UndoCount(), steps);
     EXPECT_EQ(Part().GetHideInstrumentNames(), 0);
+}
+
+TEST_F(InstrumentNamesDlgTest, ViewCommandsOpenTheProgramsDialogs) {
+    FillSoundDialogs(View().CommandDialogs());
+    propdlg::WhenModalOpens([](QWidget* modal) {
+        auto* dialog = dynamic_cast<CInstrumentNamesDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->AlignmentGroup()->button(1)->setChecked(true);
+        dialog->accept();
+    });
+    ASSERT_TRUE(CDisplayCommands::RunDialogCommand(View(), CDisplayCommands::kCmdInstrumentNameOptions));
+    EXPECT_EQ(Part().GetInstrumentNameAlign(), 6) << "Center is stored as 6";
+    const int steps = UndoCount();
+    propdlg::WhenModalOpens([](QWidget* modal) {
+        auto* dialog = dynamic_cast<CRepeatInstructionsDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->reject();
+    });
+    ASSERT_TRUE(CDisplayCommands::RunDialogCommand(View(), CDisplayCommands::kCmdRepetitionInstructions));
+    EXPECT_EQ(UndoCount(), steps);
+    EXPECT_TRUE(View().CommandDialogs().metronome);
 }
 
 }  // namespace
