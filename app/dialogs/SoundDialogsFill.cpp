@@ -12,11 +12,12 @@
 #include "app/dialogs/RepeatInstructionsDlg.h"
 #include "app/dialogs/ShowHideStavesDlg.h"
 #include "app/shell/CantrixMainFrame.h"
-#include "app/shell/MidiConfigService.h"
 #include "app/shell/QVApp.h"
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
 #include "app/view/ViewCommandDialogs.h"
+#include "scrivel/devices/MidiDeviceConfigManager.h"
+#include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
 #include "scrivel/song/StaffDescription.h"
@@ -46,7 +47,9 @@ bool askKeySignature(CBarToolDialogs::SKeySignature& key) {
 }
 
 QWidget* makeMetronome(CCantrixView& view) {
-    KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
+    // The view's own ports (the program's unless a test gave it others).
+    KE::CMidiPortManager* ports = view.PortManager();
+    KE::CMidiDeviceConfig* config = ports ? ports->GetConfigManager().GetCurrentConfig() : nullptr;
     if (!config) return nullptr;
     QPointer<CCantrixView> target(&view);
     CMetronomeDlg::SServices services;

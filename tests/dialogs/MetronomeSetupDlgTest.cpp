@@ -8,10 +8,18 @@
 #include <QRadioButton>
 
 #include "app/dialogs/MetronomeSetupDlg.h"
+#include "app/dialogs/ProgramDialogs.h"
+#include "app/view/DisplayCommands.h"
+#include "platform/core/ManualClock.h"
+#include "platform/midi/LoopbackMidiPortSystem.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/foundation/GeneralMidi.h"
+#include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/dialogs/RegionDialogsSong.h"
+#include "tests/sequencer/OneSynthSetup.h"
 #include "tests/view/ScoreViewFixture.h"
 
 namespace CX::metronomedlgtest {
@@ -145,6 +153,48 @@ TEST(MetronomeSetupDlg, OkAppliesSoundAndSwitchesAndOnlyOneIsOpen) {
     EXPECT_EQ(config.GetSecondaryBeatLoudness(), 99);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(CMetronomeDlg::FocusIfOpen());
+}
+
+// The view's metronome command over a loopback port: one window however often
+// it is asked for; its audition plays the view and Stop puts the sound back.
+TEST(MetronomeSetupDlg, ViewCommandOpensOneWindowWhoseAuditionPlaysTheView) {
+    auto loaded = test::OpenView(test::MinuetPath(), QSize(900, 700), false);
+    ASSERT_TRUE(loaded);
+    loaded->WaitForLayout();
+    CCantrixView& view = *loaded->view;
+    KE::CLoopbackMidiPortSystem loopback;
+    loopback.AddOutput("Synth Port", KE::EMidiPortKind::softwareSynth);
+    CManualClock clock;
+    clock.Set(50000);
+    KE::CMidiPortManager ports(KE::test::OneSynthSetup("Synth Port", true), &loopback, clock);
+    ports.SetSleep([&clock](DWORD ms) { clock.Advance(ms); });
+    ports.OpenPorts();
+    ports.GetEngine().SetTimerThread(false);
+    view.SetPortManager(&ports);
+    KE::CMidiDeviceConfig* config = ports.GetConfigManager().GetCurrentConfig();
+    ASSERT_NE(config, nullptr);
+    const CMetronomeDlg::SSound before = CMetronomeDlg::SSound::Of(*config);
+
+    FillSoundDialogs(view.CommandDialogs());
+    ASSERT_TRUE(CDisplayCommands::MetronomeSetup(view));
+    QPointer<CMetronomeDlg> dialog = CMetronomeDlg::OpenDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_GT(dialog->DeviceList()->count(), 0) << "the configuration's output device";
+    ASSERT_TRUE(CDisplayCommands::MetronomeSetup(view));
+    EXPECT_EQ(CMetronomeDlg::OpenDialog(), dialog.data()) << "the open window is only focused";
+
+    dialog->PitchList(1)->setCurrentIndex(50);
+    dialog->AuditionButton()->click();
+    EXPECT_TRUE(view.IsPlaying());
+    EXPECT_EQ(config->GetPrimaryBeatPitch(), 50);
+    dialog->AuditionButton()->click();
+    EXPECT_FALSE(view.IsPlaying());
+    EXPECT_EQ(CMetronomeDlg::SSound::Of(*config), before);
+    dialog->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
+    view.SetPortManager(nullptr);
 }
 
 }  // namespace
