@@ -16,8 +16,12 @@
 #include "scrivel/devices/ListMidiProgram.h"
 #include "scrivel/devices/MidiBank.h"
 #include "scrivel/devices/MidiDevice.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
+#include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/devices/MidiProgram.h"
 #include "tests/dialogs/RegionDialogsSong.h"
+#include "tests/sequencer/OneSynthSetup.h"
+#include "tests/shell/SettingsTestFixture.h"
 
 namespace CX::sounddialogstest {
 namespace {
@@ -156,6 +160,32 @@ TEST(PlayAlongSoundDlg, AutomaticChannelSelectsNoneAndOkAppliesTheChoice) {
     dialog.accept();
     ASSERT_EQ(recorder.applied.size(), 1u);
     EXPECT_EQ(recorder.applied[0], (CPlayAlongSoundDlg::SSound{synth.device.get(), 5, 0, 40, false}));
+}
+
+TEST(PlayAlongSoundDlg, DefaultsAreStoredByNameAndNothingStoredGivesTheDefaultDevice) {
+    auto setup = KE::test::OneSynthSetup("Synth Port", true);
+    KE::CMidiDeviceConfig* config = setup->GetCurrentConfig();
+    KE::CMidiDevice* synth = setup->FindDevice("Synth");
+    ASSERT_TRUE(config && synth);
+    KE::CMidiProgram::Create(synth->AddBank(2, "Main")->GetPrograms(), 3, "Organ");
+    std::vector<KE::CMidiDevice*> devices(setup->GetDevices()->begin(), setup->GetDevices()->end());
+    SettingsFiles files;
+    SettingsRun run(files);
+    SPlayAlongRecorder recorder;
+
+    CPlayAlongSoundDlg dialog({synth, synth->GetFirstBankValue(), 4, 3, true}, devices, &run.settings, config);
+    dialog.RestoreDefault();
+    ASSERT_EQ(recorder.applied.size(), 1u);
+    EXPECT_EQ(recorder.applied[0], (CPlayAlongSoundDlg::SSound{synth, synth->GetFirstBankValue(), 0, 0, false}));
+    EXPECT_EQ(dialog.ChannelList()->currentText(), "1");
+    EXPECT_FALSE(dialog.DrumBox()->isChecked());
+
+    dialog.ChannelList()->setCurrentIndex(5);
+    dialog.Patches()->ScrollToPatch(3);
+    dialog.SaveAsDefault();
+    EXPECT_EQ(files.profileValue("PlayAlongSound/MidiDevice").toString(), "Synth");
+    EXPECT_EQ(files.profileValue("PlayAlongSound/Channel").toInt(), 5);
+    EXPECT_EQ(files.profileValue("PlayAlongSound/MidiProgram").toInt(), 3);
 }
 
 }  // namespace
