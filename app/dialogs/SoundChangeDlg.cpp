@@ -157,7 +157,7 @@ void CInstrumentSoundChangeDlg::audition() {
 
 void CInstrumentSoundChangeDlg::accept() {
     if (!m_bankEditor->DoDataExchange(false)) return;
-    m_program = m_patches->GetCurrentPatch();
+    if (const int patch = m_patches->GetCurrentPatch(); patch >= 0) m_program = patch;
     m_textValue = m_text->text();
     CDialogWithHelp::accept();
 }
