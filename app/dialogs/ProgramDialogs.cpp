@@ -11,6 +11,7 @@ void InstallProgramDialogs() {
         FillCleanUpDialogs(dialogs);
         FillStaffDialogs(dialogs);
         FillChordDialogs(dialogs);
+        FillSoundDialogs(dialogs);
     };
 }
 

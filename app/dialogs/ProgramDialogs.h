@@ -16,6 +16,9 @@ void FillStaffDialogs(CViewCommandDialogs& dialogs);
 // Chord-name style and chord transcription dialogs.
 void FillChordDialogs(CViewCommandDialogs& dialogs);
 
+// Staff, key signature, repeat, instrument-name, sound and metronome dialogs.
+void FillSoundDialogs(CViewCommandDialogs& dialogs);
+
 // Called once at start-up, before the first view opens.
 void InstallProgramDialogs();
 
