@@ -8,17 +8,12 @@
 
 #include "scrivel/song/Engrave.h"
 #include "scrivel/symbols/EngravePageTextLink.h"
+// The alignment codes a page text has are the drawn page text's.
+#include "scrivel/symbols/PageText.h"
 
 namespace KE {
 
 class CEngravePageTextList;
-
-enum : int {
-    kPageTextLeft = 0,
-    kPageTextRight = 1,
-    kPageTextCentred = 2,
-    kPageTextFree = 3,
-};
 
 // Undo state of a page text: the engraved object's, then text, font,
 // position, page flags, alignment and the extra options. Left out: the song
