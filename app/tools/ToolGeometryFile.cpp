@@ -18,6 +18,14 @@
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/score/ScoreServices.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/symbols/Articulation.h"
+#include "scrivel/symbols/Barline.h"
+#include "scrivel/symbols/Clef.h"
+#include "scrivel/symbols/DynamicMark.h"
+#include "scrivel/symbols/KeySig.h"
+#include "scrivel/symbols/Meter.h"
+#include "scrivel/symbols/Rest.h"
+#include "scrivel/symbols/Tie.h"
 
 namespace CX {
 
@@ -106,6 +114,29 @@ std::vector<CToolGeometryFile::SStaffMeasure> CToolGeometryFile::StaffMeasures(c
     return measures;
 }
 
+std::vector<CToolGeometryFile::SSign> CToolGeometryFile::Signs(const CCantrixView& view) {
+    std::vector<SSign> signs;
+    auto dc = view.ClientContextForRegion();
+    for (const CRuntimeClass* cls :
+         {&KE::CClef::classCClef, &KE::CKeySig::classCKeySig, &KE::CMeter::classCMeter, &KE::CBarline::classCBarline,
+          &KE::CRest::classCRest, &KE::CArticulation::classCArticulation, &KE::CDynamicMark::classCDynamicMark,
+          &KE::CTie::classCTie}) {
+        forEachOfClass(view, cls, true, 1, [&](KE::COndrel* o) {
+            SSign s;
+            s.kind = QString::fromLatin1(cls->m_lpszClassName + 1);
+            KE::CLocation location;
+            if (o->GetLocation(location)) {
+                s.measure = location.m_measure;
+                s.ticks = location.m_slice.IsNormal() ? location.m_slice.ToTicks() : -1;
+            }
+            const CRect b = o->GetAbsoluteHitBounds(dc.get());
+            s.center = view.PageToDevice(QRect(b.left, b.top, b.Width(), b.Height())).center();
+            signs.push_back(s);
+        });
+    }
+    return signs;
+}
+
 bool CToolGeometryFile::Write(const CCantrixView& view, const QString& path, const QStringList& extra) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
@@ -119,6 +150,9 @@ bool CToolGeometryFile::Write(const CCantrixView& view, const QString& path, con
     for (const SNoteHead& h : NoteHeads(view))
         out << "note " << h.trackIndex << ' ' << h.measure << ' ' << h.ticks << ' ' << h.pitch << ' '
             << h.center.x() + origin.x() << ' ' << h.center.y() + origin.y() << '\n';
+    for (const SSign& s : Signs(view))
+        out << "sign " << s.kind << ' ' << s.measure << ' ' << s.ticks << ' ' << s.center.x() + origin.x() << ' '
+            << s.center.y() + origin.y() << '\n';
     out << "selected " << (view.GetScore() ? view.GetScore()->GetSelectionCount() : 0) << '\n';
     for (const QString& line : extra) out << line << '\n';
     out.flush();
