@@ -116,6 +116,8 @@ std::vector<CToolGeometryFile::SStaffMeasure> CToolGeometryFile::StaffMeasures(c
 
 std::vector<CToolGeometryFile::SSign> CToolGeometryFile::Signs(const CCantrixView& view) {
     std::vector<SSign> signs;
+    KE::CScorePage* page = view.GetCurrentPage();
+    if (!page) return signs;
     auto dc = view.ClientContextForRegion();
     for (const CRuntimeClass* cls :
          {&KE::CClef::classCClef, &KE::CKeySig::classCKeySig, &KE::CMeter::classCMeter, &KE::CBarline::classCBarline,
@@ -129,8 +131,17 @@ std::vector<CToolGeometryFile::SSign> CToolGeometryFile::Signs(const CCantrixVie
                 s.measure = location.m_measure;
                 s.ticks = location.m_slice.IsNormal() ? location.m_slice.ToTicks() : -1;
             }
+            // A point that hits the sign itself: a tie's arc misses its bounds' middle.
             const CRect b = o->GetAbsoluteHitBounds(dc.get());
-            s.center = view.PageToDevice(QRect(b.left, b.top, b.Width(), b.Height())).center();
+            CPoint at((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+            bool hit = page->FindObjectAtAbsPoint(dc.get(), at.x, at.y, nullptr, cls, 0) == o;
+            for (int i = 0; i <= 8 && !hit; ++i)
+                for (int j = 0; j <= 8 && !hit; ++j) {
+                    at = CPoint(b.left + b.Width() * j / 8, b.top + b.Height() * i / 8);
+                    hit = page->FindObjectAtAbsPoint(dc.get(), at.x, at.y, nullptr, cls, 0) == o;
+                }
+            if (!hit) at = CPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+            s.center = view.PageToDevice(QRect(at.x, at.y, 1, 1)).topLeft();
             signs.push_back(s);
         });
     }
