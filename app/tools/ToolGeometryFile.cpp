@@ -131,17 +131,24 @@ std::vector<CToolGeometryFile::SSign> CToolGeometryFile::Signs(const CCantrixVie
                 s.measure = location.m_measure;
                 s.ticks = location.m_slice.IsNormal() ? location.m_slice.ToTicks() : -1;
             }
-            // A point that hits the sign itself: a tie's arc misses its bounds' middle.
+            // A device point whose page point hits the sign itself: a tie's
+            // arc misses its bounds' middle, and a page point may not survive
+            // the rounding to pixels.
             const CRect b = o->GetAbsoluteHitBounds(dc.get());
-            CPoint at((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-            bool hit = page->FindObjectAtAbsPoint(dc.get(), at.x, at.y, nullptr, cls, 0) == o;
-            for (int i = 0; i <= 8 && !hit; ++i)
-                for (int j = 0; j <= 8 && !hit; ++j) {
-                    at = CPoint(b.left + b.Width() * j / 8, b.top + b.Height() * i / 8);
-                    hit = page->FindObjectAtAbsPoint(dc.get(), at.x, at.y, nullptr, cls, 0) == o;
+            auto hitsAt = [&](QPoint device) {
+                const QPoint p = view.DeviceToPage(device);
+                return page->FindObjectAtAbsPoint(dc.get(), p.x(), p.y(), nullptr, cls, 0) == o;
+            };
+            auto deviceOf = [&](LONG x, LONG y) { return view.PageToDevice(QRect(x, y, 1, 1)).topLeft(); };
+            QPoint at = deviceOf((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+            bool found = hitsAt(at);
+            for (int i = 1; i < 32 && !found; ++i)
+                for (int j = 1; j < 32 && !found; ++j) {
+                    at = deviceOf(b.left + b.Width() * j / 32, b.top + b.Height() * i / 32);
+                    found = hitsAt(at);
                 }
-            if (!hit) at = CPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-            s.center = view.PageToDevice(QRect(at.x, at.y, 1, 1)).topLeft();
+            if (!found) at = deviceOf((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+            s.center = at;
             signs.push_back(s);
         });
     }

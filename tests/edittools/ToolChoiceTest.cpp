@@ -16,6 +16,7 @@
 #include "scrivel/symbols/DynamicMark.h"
 #include "scrivel/symbols/Meter.h"
 #include "scrivel/symbols/Rest.h"
+#include "scrivel/symbols/Tie.h"
 #include "tests/edittools/BarToolFixture.h"
 #include "tests/edittools/SignToolFixture.h"
 
@@ -156,6 +157,7 @@ TEST_F(ToolChoiceTest, AClickInSelectModeSelectsTheSignWithItsOwnTool) {
         const char* tool;
     } cases[] = {
         {"Clef", &KE::CClef::classCClef, "Clef"},
+        {"Tie", &KE::CTie::classCTie, "Tie"},
         {"Meter", &KE::CMeter::classCMeter, "Meter"},
         {"Barline", &KE::CBarline::classCBarline, "Barline"},
         {"Rest", &KE::CRest::classCRest, "Rest"},
