@@ -135,9 +135,12 @@ std::vector<CToolGeometryFile::SSign> CToolGeometryFile::Signs(const CCantrixVie
             // arc misses its bounds' middle, and a page point may not survive
             // the rounding to pixels.
             const CRect b = o->GetAbsoluteHitBounds(dc.get());
+            // The sign's own hit test over the grid; the page's walk for the answer only.
             auto hitsAt = [&](QPoint device) {
                 const QPoint p = view.DeviceToPage(device);
-                return page->FindObjectAtAbsPoint(dc.get(), p.x(), p.y(), nullptr, cls, 0) == o;
+                LONG part = 0;
+                return o->HitTest(p.x(), p.y(), 0, 0, dc.get(), part, KE::kOriginSentinel) &&
+                       page->FindObjectAtAbsPoint(dc.get(), p.x(), p.y(), nullptr, cls, 0) == o;
             };
             auto deviceOf = [&](LONG x, LONG y) { return view.PageToDevice(QRect(x, y, 1, 1)).topLeft(); };
             QPoint at = deviceOf((b.left + b.right) / 2, (b.top + b.bottom) / 2);

@@ -31,15 +31,24 @@ struct SSession {
     CProgramGeometry WaitForPalette(int toolbar, const QString& current) {
         return program.WaitFor([&](const CProgramGeometry& g) { return g.palette == toolbar && g.current == current; });
     }
-    // Esc in select mode enters add mode; a timed message left by an edit takes the first Esc.
+    // Esc in select mode enters add mode; a timed message up takes an Esc first.
     CProgramGeometry EscapeToAddMode() {
-        Session().Keys({"Escape"});
-        CProgramGeometry g = program.WaitFor([](const CProgramGeometry& g) { return g.mode == 1; }, 3000);
-        if (g.mode != 1) {
+        if (CProgramGeometry::Read(program.GeometryPath()).timed) {
             Session().Keys({"Escape"});
-            g = program.WaitFor([](const CProgramGeometry& g) { return g.mode == 1; });
+            program.WaitFor([](const CProgramGeometry& g) { return !g.timed; });
         }
-        return g;
+        Session().Keys({"Escape"});
+        return program.WaitFor([](const CProgramGeometry& g) { return g.mode == 1; });
+    }
+    // Types a typed command and waits until the program has run it: a typed
+    // command is posted, and a click could overtake it. The geometry written
+    // after a later key comes after the command.
+    bool TypeCommand(const QString& text) {
+        if (!Session().Type(text)) return false;
+        QFile::remove(program.GeometryPath());
+        if (!Session().Keys({"shift"})) return false;
+        program.WaitFor([&](const CProgramGeometry&) { return QFileInfo::exists(program.GeometryPath()); });
+        return QFileInfo::exists(program.GeometryPath());
     }
     // File, Save As beside the MIDI file; then the program ends.
     bool SaveAndStop() {
@@ -93,7 +102,7 @@ TEST(SignBarEndToEnd, RestAndAccentByPaletteKeysAndClicks) {
     g = s.EscapeToAddMode();
     ASSERT_EQ(1, g.mode);
     EXPECT_EQ(QStringLiteral("Rest"), g.tool);
-    ASSERT_TRUE(s.Session().Type("4"));
+    ASSERT_TRUE(s.TypeCommand("4"));
     const CProgramGeometry::SNote* gNote = g.Note(1, 0);
     ASSERT_NE(nullptr, gNote);
     ASSERT_TRUE(s.Session().Click(gNote->at));
@@ -161,7 +170,7 @@ TEST(SignBarEndToEnd, ClefChangesByPaletteKeysAndClicks) {
     g = s.EscapeToAddMode();
     ASSERT_EQ(1, g.mode);
     EXPECT_EQ(QStringLiteral("Clef"), g.tool);
-    ASSERT_TRUE(s.Session().Type("b"));
+    ASSERT_TRUE(s.TypeCommand("b"));
     ASSERT_NE(nullptr, g.Note(1, 0));
     ASSERT_TRUE(s.Session().Click(g.Note(1, 0)->at));
     g = s.program.WaitFor([](const CProgramGeometry& g) { return HasSign(g, "Clef", 1, -1); });
@@ -187,7 +196,7 @@ TEST(SignBarEndToEnd, ClefChangesByPaletteKeysAndClicks) {
     g = s.program.WaitFor([](const CProgramGeometry& g) { return g.selected == 1 && g.tool == "Clef"; });
     ASSERT_EQ(QStringLiteral("Clef"), g.tool);
     const QImage before = s.Session().SettledPicture();
-    ASSERT_TRUE(s.Session().Type("b"));
+    ASSERT_TRUE(s.TypeCommand("b"));
     const QImage after = s.Session().SettledPicture(before);
     if (!after.isNull()) after.save(test::OutputPath(QStringLiteral("bar-end-to-end.png")));
     ASSERT_TRUE(s.SaveAndStop()) << s.Session().Output().toStdString();
