@@ -472,7 +472,8 @@ CEditTool* CToolMgr::ToolForSelection(int command) {
     return tool && tool != m_noObject && tool->IsCommand(command) ? tool : nullptr;
 }
 
-void CToolMgr::EnterAddMode(int /*command*/, int /*tool*/) {}
+// The palette chose, in select mode, the tool that takes the selection: its clicks add from now on.
+void CToolMgr::EnterAddMode(int /*command*/, int /*tool*/) { m_modes->OnAddMode(); }
 
 void CToolMgr::RefreshCurrentTool(CEditTool* /*tool*/) {
     if (CTool* tool = GetActiveTool()) InstallToolMenu(tool);

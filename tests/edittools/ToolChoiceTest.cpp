@@ -176,9 +176,10 @@ TEST_F(ToolChoiceTest, AClickInSelectModeSelectsTheSignWithItsOwnTool) {
     EXPECT_EQ(ActiveName(), QStringLiteral("Note"));
 }
 
-TEST_F(ToolChoiceTest, APaletteKeyWithAnotherToolsSelectionKeepsTheToolItChose) {
+TEST_F(ToolChoiceTest, APaletteKeyChoosesItsOwnToolAndAddsWhenItTakesTheSelection) {
     // A selected clef is the clef tool's; typing R makes the rest tool
-    // current and the palette show it, not the clef tool with the rest palette.
+    // current and the palette show it, not the clef tool with the rest
+    // palette, and select mode stays.
     const auto clefs = SignsOf(QStringLiteral("Clef"));
     ASSERT_FALSE(clefs.empty());
     QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, clefs.front().center);
@@ -187,6 +188,18 @@ TEST_F(ToolChoiceTest, APaletteKeyWithAnotherToolsSelectionKeepsTheToolItChose) 
     TypeChar('R');
     EXPECT_EQ(Palette().CurrentTool(), 1709);
     EXPECT_EQ(CurrentName(), QStringLiteral("Rest"));
+    EXPECT_TRUE(m_tools->MouseModes().IsSelectMode());
+
+    // The tool that takes the selection chosen on the palette: its clicks add from now on.
+    const auto meters = SignsOf(QStringLiteral("Meter"));
+    ASSERT_FALSE(meters.empty());
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, meters.front().center);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ActiveName(), QStringLiteral("Meter"));
+    TypeChar('M');
+    EXPECT_EQ(Palette().CurrentTool(), 313);
+    EXPECT_TRUE(m_tools->MouseModes().IsAddMode());
+    EXPECT_EQ(ActiveName(), QStringLiteral("Meter"));
 }
 
 }  // namespace toolchoicetest
