@@ -278,7 +278,10 @@ bool CPaletteMgr::OnTypedKey(int key, bool shift, bool ctrl) {
         if (matches(e) && e.kind == 1 && e.context == m_currentContext) return SwitchTo(e);
 
     if (key == m_keyChar) {
-        CEditTool* current = m_frame->GetCurrentTool();
+        // The tool the palette made current: in select mode with nothing
+        // selected input goes to the fallback tool, yet the key still cycles.
+        CEditTool* current = m_tools ? m_tools->CurrentTool() : nullptr;
+        if (!current) current = m_frame->GetCurrentTool();
         for (const Entry& e : kKeys) {
             if (!matches(e)) continue;
             CEditTool* object = m_tools ? m_tools->FindTool(e.command) : nullptr;

@@ -19,6 +19,9 @@ public:
     virtual void EnterAddMode(int /*command*/, int /*tool*/) {}
     // The frame's bars show the new current tool (which may be null).
     virtual void RefreshCurrentTool(CEditTool* /*tool*/) {}
+    // The tool last made current, whatever tool the selection gives input to
+    // meanwhile; null: the frame's current tool.
+    virtual CEditTool* CurrentTool() const { return nullptr; }
 };
 
 }  // namespace CX

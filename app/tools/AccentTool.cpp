@@ -56,7 +56,7 @@ bool CAccentTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classe
         classes.push_back(&KE::CRest::classCRest);
     }
     classes.push_back(&KE::CArticulation::classCArticulation);
-    return true;
+    return false;
 }
 
 bool CAccentTool::OnChosenFromPalette(int&, int&, int, int) {

@@ -105,7 +105,7 @@ bool CBeamTool::ChangeSelected(int command) {
 bool CBeamTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) {
     if (Manager().NoteSelectionFilter() != CToolMgr::kFilterBeams) return false;
     classes.push_back(&KE::CChord::classCChord);
-    return true;
+    return false;
 }
 
 bool CBeamTool::OnChosenFromPalette(int&, int&, int, int) {

@@ -71,7 +71,7 @@ bool CGraceNoteTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& cla
                     signs.end());
     }
     classes.insert(classes.end(), signs.begin(), signs.end());
-    return true;
+    return false;
 }
 
 void CGraceNoteTool::Deactivate(CTool* newTool, bool keepStatus) {

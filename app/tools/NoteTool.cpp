@@ -466,7 +466,8 @@ bool CNoteTool::IsPaletteCommand(int paletteCommand) const {
 
 bool CNoteTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) {
     classes.push_back(&KE::CNoteHead::classCNoteHead);
-    return true;
+    // The tools after it add theirs: a click selects clefs, rests, marks too.
+    return false;
 }
 
 KE::COndrel* CNoteTool::AcceptsSelection(int paletteCommand) {

@@ -143,7 +143,7 @@ bool COrnamentTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& clas
     classes.push_back(&KE::CTurn::classCTurn);
     classes.push_back(&KE::CMordent::classCMordent);
     classes.push_back(&KE::CArpeggio::classCArpeggio);
-    return true;
+    return false;
 }
 
 void COrnamentTool::Deactivate(CTool* newTool, bool keepStatus) {

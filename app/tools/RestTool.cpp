@@ -70,7 +70,7 @@ long CRestTool::EntryDuration() const { return TicksOf(entryValue, entryDot, ent
 
 bool CRestTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) {
     classes.push_back(&KE::CRest::classCRest);
-    return true;
+    return false;
 }
 
 KE::COndrel* CRestTool::AcceptsSelection(int /*paletteCommand*/) {

@@ -46,7 +46,7 @@ QString CTieTool::GetName(bool withAccelerator) const {
 
 bool CTieTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) {
     classes.push_back(&KE::CTie::classCTie);
-    return true;
+    return false;
 }
 
 bool CTieTool::OnChosenFromPalette(int&, int&, int, int) {

@@ -18,6 +18,14 @@
 #include "scrivel/score/ScorePage.h"
 #include "scrivel/score/ScoreServices.h"
 #include "scrivel/song/Song.h"
+#include "scrivel/symbols/Articulation.h"
+#include "scrivel/symbols/Barline.h"
+#include "scrivel/symbols/Clef.h"
+#include "scrivel/symbols/DynamicMark.h"
+#include "scrivel/symbols/KeySig.h"
+#include "scrivel/symbols/Meter.h"
+#include "scrivel/symbols/Rest.h"
+#include "scrivel/symbols/Tie.h"
 
 namespace CX {
 
@@ -106,6 +114,50 @@ std::vector<CToolGeometryFile::SStaffMeasure> CToolGeometryFile::StaffMeasures(c
     return measures;
 }
 
+std::vector<CToolGeometryFile::SSign> CToolGeometryFile::Signs(const CCantrixView& view) {
+    std::vector<SSign> signs;
+    KE::CScorePage* page = view.GetCurrentPage();
+    if (!page) return signs;
+    auto dc = view.ClientContextForRegion();
+    for (const CRuntimeClass* cls :
+         {&KE::CClef::classCClef, &KE::CKeySig::classCKeySig, &KE::CMeter::classCMeter, &KE::CBarline::classCBarline,
+          &KE::CRest::classCRest, &KE::CArticulation::classCArticulation, &KE::CDynamicMark::classCDynamicMark,
+          &KE::CTie::classCTie}) {
+        forEachOfClass(view, cls, true, 1, [&](KE::COndrel* o) {
+            SSign s;
+            s.kind = QString::fromLatin1(cls->m_lpszClassName + 1);
+            KE::CLocation location;
+            if (o->GetLocation(location)) {
+                s.measure = location.m_measure;
+                s.ticks = location.m_slice.IsNormal() ? location.m_slice.ToTicks() : -1;
+            }
+            // A device point whose page point hits the sign itself: a tie's
+            // arc misses its bounds' middle, and a page point may not survive
+            // the rounding to pixels.
+            const CRect b = o->GetAbsoluteHitBounds(dc.get());
+            // The sign's own hit test over the grid; the page's walk for the answer only.
+            auto hitsAt = [&](QPoint device) {
+                const QPoint p = view.DeviceToPage(device);
+                LONG part = 0;
+                return o->HitTest(p.x(), p.y(), 0, 0, dc.get(), part, KE::kOriginSentinel) &&
+                       page->FindObjectAtAbsPoint(dc.get(), p.x(), p.y(), nullptr, cls, 0) == o;
+            };
+            auto deviceOf = [&](LONG x, LONG y) { return view.PageToDevice(QRect(x, y, 1, 1)).topLeft(); };
+            QPoint at = deviceOf((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+            bool found = hitsAt(at);
+            for (int i = 1; i < 32 && !found; ++i)
+                for (int j = 1; j < 32 && !found; ++j) {
+                    at = deviceOf(b.left + b.Width() * j / 32, b.top + b.Height() * i / 32);
+                    found = hitsAt(at);
+                }
+            if (!found) at = deviceOf((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+            s.center = at;
+            signs.push_back(s);
+        });
+    }
+    return signs;
+}
+
 bool CToolGeometryFile::Write(const CCantrixView& view, const QString& path, const QStringList& extra) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
@@ -119,6 +171,9 @@ bool CToolGeometryFile::Write(const CCantrixView& view, const QString& path, con
     for (const SNoteHead& h : NoteHeads(view))
         out << "note " << h.trackIndex << ' ' << h.measure << ' ' << h.ticks << ' ' << h.pitch << ' '
             << h.center.x() + origin.x() << ' ' << h.center.y() + origin.y() << '\n';
+    for (const SSign& s : Signs(view))
+        out << "sign " << s.kind << ' ' << s.measure << ' ' << s.ticks << ' ' << s.center.x() + origin.x() << ' '
+            << s.center.y() + origin.y() << '\n';
     out << "selected " << (view.GetScore() ? view.GetScore()->GetSelectionCount() : 0) << '\n';
     for (const QString& line : extra) out << line << '\n';
     out.flush();

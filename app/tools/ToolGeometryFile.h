@@ -39,14 +39,24 @@ public:
         int bottomLine = 0;  // y of the bottom staff line
     };
 
-    // The note heads and staff measures of the page the view shows.
+    // A sign a click may select: a clef, key or meter, barline, rest or mark.
+    struct SSign {
+        QString kind;  // the engine's class name without its leading C
+        long measure = -1;
+        long ticks = -1;  // -1: the sign has no place of its own
+        QPoint center;    // view pixels
+    };
+
+    // The note heads, staff measures and signs of the page the view shows.
     static std::vector<SNoteHead> NoteHeads(const CCantrixView& view);
     static std::vector<SStaffMeasure> StaffMeasures(const CCantrixView& view);
+    static std::vector<SSign> Signs(const CCantrixView& view);
 
     // Writes the view's geometry in screen pixels, one item a line:
     //   view X Y W H
     //   measure TRACK MEASURE X Y W H TOPLINE BOTTOMLINE
     //   note TRACK MEASURE TICKS PITCH X Y
+    //   sign KIND MEASURE TICKS X Y
     //   selected COUNT
     // then the caller's own lines (the tools' state).
     static bool Write(const CCantrixView& view, const QString& path, const QStringList& extra = {});

@@ -453,6 +453,8 @@ QStringList CToolMgr::TestStateLines() const {
     CTool* tool = GetActiveTool();
     return {QStringLiteral("mode %1").arg(m_modes->Mode()),
             QStringLiteral("timed %1").arg(m_frame.GetStatusBar()->IsTimedMessageUp() ? 1 : 0),
+            QStringLiteral("palette %1").arg(m_frame.PaletteManager() ? m_frame.PaletteManager()->CurrentTool() : 0),
+            QStringLiteral("current %1").arg(m_current ? m_current->GetName(false) : QString()),
             QStringLiteral("tool %1").arg(tool ? tool->GetName(false) : QString())};
 }
 
@@ -464,15 +466,20 @@ CEditTool* CToolMgr::ToolForSelection(int command) {
     if (SetNoteSelectionFilter(command))
         if (CCantrixView* view = ActiveView()) view->update();
     if (m_filter != kFilterNone) return nullptr;
+    // Only the command's own tool: another tool taking the selection would
+    // leave the palette showing one tool while input goes to another.
     CTool* tool = FindToolForSelection(command);
-    return tool == m_noObject ? nullptr : tool;
+    return tool && tool != m_noObject && tool->IsCommand(command) ? tool : nullptr;
 }
 
-void CToolMgr::EnterAddMode(int /*command*/, int /*tool*/) {}
+// The palette chose, in select mode, the tool that takes the selection: its clicks add from now on.
+void CToolMgr::EnterAddMode(int /*command*/, int /*tool*/) { m_modes->OnAddMode(); }
 
 void CToolMgr::RefreshCurrentTool(CEditTool* /*tool*/) {
     if (CTool* tool = GetActiveTool()) InstallToolMenu(tool);
 }
+
+CEditTool* CToolMgr::CurrentTool() const { return m_current; }
 
 CUndoableTool* CToolMgr::ActiveTool() const { return GetActiveTool(); }
 

@@ -153,7 +153,8 @@ public:
     void QueueUndoNotice(CTool* tool, unsigned commandId);
 
     // Test tooling: the mouse mode, whether a timed message is up and the tool
-    // that takes input, as lines "mode N", "timed 0|1" and "tool NAME".
+    // that takes input, as lines "mode N", "timed 0|1", "palette TOOLBAR",
+    // "current NAME" (the tool the palette made current) and "tool NAME".
     QStringList TestStateLines() const;
 
     // The key state of the key being routed (the shell's interface carries none).
@@ -169,6 +170,7 @@ public:
     CEditTool* ToolForSelection(int command) override;
     void EnterAddMode(int command, int tool) override;
     void RefreshCurrentTool(CEditTool* tool) override;
+    CEditTool* CurrentTool() const override;
     CUndoableTool* ActiveTool() const override;
     CUndoableTool* DefaultTool() const override;
     void SetCurrentTool(CUndoableTool* tool) override;

@@ -30,12 +30,20 @@ struct CProgramGeometry {
         QRect rect;  // screen
         int topLine = 0, bottomLine = 0;
     };
+    struct SSign {
+        QString kind;
+        long measure = -1, ticks = -1;
+        QPoint at;  // screen
+    };
     QRect view;
     std::vector<SNote> notes;
     std::vector<SMeasure> measures;
+    std::vector<SSign> signs;
     int selected = 0;
     int mode = -1;
     bool timed = false;
+    int palette = 0;  // the palette's current toolbar
+    QString current;  // the tool the palette made current
     QString tool;
 
     static CProgramGeometry Read(const QString& path) {
@@ -52,6 +60,9 @@ struct CProgramGeometry {
             if (f[0] == "mode") g.mode = n(1);
             if (f[0] == "timed") g.timed = n(1) != 0;
             if (f[0] == "tool") g.tool = QString::fromUtf8(raw.trimmed().mid(5));
+            if (f[0] == "current") g.current = QString::fromUtf8(raw.trimmed().mid(8));
+            if (f[0] == "palette") g.palette = n(1);
+            if (f[0] == "sign") g.signs.push_back({QString::fromUtf8(f.value(1)), n(2), n(3), QPoint(n(4), n(5))});
         }
         return g;
     }
@@ -59,6 +70,13 @@ struct CProgramGeometry {
         for (const SNote& note : notes)
             if (note.measure == measure && note.ticks == ticks) return &note;
         return nullptr;
+    }
+    // The signs of a kind (the engine's class name without its C), in page order.
+    std::vector<SSign> Signs(const QString& kind) const {
+        std::vector<SSign> found;
+        for (const SSign& s : signs)
+            if (s.kind == kind) found.push_back(s);
+        return found;
     }
     // Where a pitch's staff step lies at a place: steps are half a line space.
     QPoint StaffPoint(long measure, int stepsBelowTopLine, int x) const {

@@ -1,0 +1,217 @@
+// Sign and bar tools in the real program, chosen as a user chooses them: a
+// palette letter typed in the score (again for the next tool of that
+// letter), Esc for add mode, clicks at points the program reports. The
+// edits are saved and opened again in a new process; songtool's dump of the
+// saved file and the new process's score show them.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "tests/edittools/ToolEndToEnd.h"
+#include "tests/edittools/ToolFixture.h"
+
+namespace CX::tooltest {
+namespace signbare2e {
+
+// A running program on a copy of the two-measure scale, named for its saved file.
+struct SSession {
+    CToolProgram program;
+    QString cantrix, songtool, midi, saved;
+    bool ready = false;
+
+    explicit SSession(const QString& name) {
+        cantrix = CToolProgram::Built("../app/cantrix");
+        songtool = CToolProgram::Built("../tools/songtool");
+        midi = program.Session().TempPath(name + ".mid");
+        saved = program.Session().TempPath(name + ".ond");
+    }
+    CEndToEndSession& Session() { return program.Session(); }
+    // Waits for the palette to show the toolbar with the tool made current.
+    CProgramGeometry WaitForPalette(int toolbar, const QString& current) {
+        return program.WaitFor([&](const CProgramGeometry& g) { return g.palette == toolbar && g.current == current; });
+    }
+    // Esc in select mode enters add mode; a timed message up takes an Esc first.
+    CProgramGeometry EscapeToAddMode() {
+        if (CProgramGeometry::Read(program.GeometryPath()).timed) {
+            Session().Keys({"Escape"});
+            program.WaitFor([](const CProgramGeometry& g) { return !g.timed; });
+        }
+        Session().Keys({"Escape"});
+        return program.WaitFor([](const CProgramGeometry& g) { return g.mode == 1; });
+    }
+    // Types a typed command and waits until the program has run it: a typed
+    // command is posted, and a click could overtake it. The geometry written
+    // after a later key comes after the command.
+    bool TypeCommand(const QString& text) {
+        if (!Session().Type(text)) return false;
+        QFile::remove(program.GeometryPath());
+        if (!Session().Keys({"shift"})) return false;
+        program.WaitFor([&](const CProgramGeometry&) { return QFileInfo::exists(program.GeometryPath()); });
+        return QFileInfo::exists(program.GeometryPath());
+    }
+    // File, Save As beside the MIDI file; then the program ends.
+    bool SaveAndStop() {
+        if (!Session().Keys({"alt+f", "a"}) || Session().WaitForWindow("Save As").isEmpty()) return false;
+        if (!Session().Keys({"Return"}, "Save As") || !Session().WaitForWindowGone("Save As")) return false;
+        for (int i = 0; i < 100 && !QFileInfo::exists(saved); ++i) QThread::msleep(100);
+        Session().Stop();
+        return QFileInfo::exists(saved);
+    }
+};
+
+#define START_OR_SKIP(s, name)                                                                                    \
+    SSession s(name);                                                                                             \
+    if (!QFileInfo(s.cantrix).isExecutable()) GTEST_SKIP() << "the program is not built";                         \
+    if (!QFileInfo(s.songtool).isExecutable()) GTEST_SKIP() << "songtool is not built";                           \
+    if (!s.Session().Unavailable().isEmpty()) GTEST_SKIP() << s.Session().Unavailable().toStdString();            \
+    ASSERT_TRUE(                                                                                                  \
+        QFile::copy(WriteSong(QStringLiteral("sign-bar-end-to-end"), {60, 62, 64, 65, 67, 69, 71, 72}), s.midi)); \
+    ASSERT_TRUE(s.Session().Start(s.cantrix, s.midi)) << s.Session().Error().toStdString();                       \
+    ASSERT_EQ(8u, s.program.WaitFor([](const CProgramGeometry& g) { return g.notes.size() == 8; }).notes.size())
+
+bool HasSign(const CProgramGeometry& g, const QString& kind, long measure, long ticks) {
+    for (const auto& sign : g.Signs(kind))
+        if (sign.measure == measure && (ticks < 0 || sign.ticks == ticks)) return true;
+    return false;
+}
+
+// The written events of one measure of the first staff in songtool's dump.
+QString DumpedMeasure(const QString& dump, int measure) {
+    const int start = int(dump.indexOf(QStringLiteral("{\"measure\": %1,").arg(measure)));
+    if (start < 0) return {};
+    const int end = int(dump.indexOf(QStringLiteral("{\"measure\": %1,").arg(measure + 1), start));
+    return dump.mid(start, end < 0 ? -1 : end - start);
+}
+
+TEST(SignBarEndToEnd, RestAndAccentByPaletteKeysAndClicks) {
+    START_OR_SKIP(s, QStringLiteral("signs"));
+    CProgramGeometry g;
+
+    // R chooses rests, again rehearsal marks, once more rests; select mode stays.
+    ASSERT_TRUE(s.Session().Keys({"shift+r"}));
+    g = s.WaitForPalette(1709, QStringLiteral("Rest"));
+    ASSERT_EQ(1709, g.palette);
+    ASSERT_TRUE(s.Session().Keys({"shift+r"}));
+    EXPECT_EQ(1613, s.WaitForPalette(1613, QStringLiteral("Rehearsal Mark")).palette);
+    ASSERT_TRUE(s.Session().Keys({"shift+r"}));
+    g = s.WaitForPalette(1709, QStringLiteral("Rest"));
+    EXPECT_EQ(0, g.mode);
+
+    // Add mode: a click on the G of measure 2 puts a quarter rest in its place.
+    g = s.EscapeToAddMode();
+    ASSERT_EQ(1, g.mode);
+    EXPECT_EQ(QStringLiteral("Rest"), g.tool);
+    ASSERT_TRUE(s.TypeCommand("4"));
+    const CProgramGeometry::SNote* gNote = g.Note(1, 0);
+    ASSERT_NE(nullptr, gNote);
+    ASSERT_TRUE(s.Session().Click(gNote->at));
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return HasSign(g, "Rest", 1, 0) && !g.Note(1, 0); });
+    ASSERT_TRUE(HasSign(g, "Rest", 1, 0)) << "no rest where the G was";
+
+    // Select mode: the D selected by a click, A for accents, > a medium accent.
+    ASSERT_TRUE(s.Session().Keys({"Return"}));
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return g.mode == 0; });
+    ASSERT_EQ(0, g.mode);
+    ASSERT_NE(nullptr, g.Note(0, 480));
+    ASSERT_TRUE(s.Session().Click(g.Note(0, 480)->at));
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return g.selected == 1 && g.tool == "Note"; });
+    ASSERT_EQ(QStringLiteral("Note"), g.tool);
+    ASSERT_TRUE(s.Session().Keys({"shift+a"}));
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return g.tool == "Accent"; });
+    ASSERT_EQ(QStringLiteral("Accent"), g.tool);
+    ASSERT_TRUE(s.Session().Keys({"greater"}));
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return HasSign(g, "Articulation", 0, 480); });
+    ASSERT_TRUE(HasSign(g, "Articulation", 0, 480)) << "no accent on the D";
+
+    // N returns to notes; then clicks select the rest and the accent with their tools.
+    ASSERT_TRUE(s.Session().Keys({"shift+n"}));
+    s.WaitForPalette(128, QStringLiteral("Note"));
+    for (const auto& [kind, tool] : {std::pair{"Rest", "Rest"}, std::pair{"Articulation", "Accent"}}) {
+        const auto signs = g.Signs(QString::fromLatin1(kind));
+        ASSERT_FALSE(signs.empty()) << kind;
+        ASSERT_TRUE(s.Session().Click(signs.front().at));
+        const CProgramGeometry chosen = s.program.WaitFor(
+            [&](const CProgramGeometry& g) { return g.selected == 1 && g.tool == tool; });
+        EXPECT_EQ(QString::fromLatin1(tool), chosen.tool) << "a click on the " << kind;
+    }
+    const QImage picture = s.Session().SettledPicture();
+    if (!picture.isNull()) picture.save(test::OutputPath(QStringLiteral("sign-end-to-end.png")));
+    ASSERT_TRUE(s.SaveAndStop()) << s.Session().Output().toStdString();
+
+    // The saved song: a rest where the G was, the other notes kept.
+    const QString dump = CEndToEndSession::SongToolDump(s.songtool, s.saved);
+    const QString second = DumpedMeasure(dump, 1);
+    EXPECT_TRUE(
+        second.contains(QStringLiteral("{\"voice\": 0, \"at\": 0, \"value\": \"1/4\", \"dots\": 0, "
+                                       "\"beam\": -1, \"rest\": true}")))
+        << second.toStdString();
+    EXPECT_FALSE(dump.contains(QStringLiteral("[1920, 67,"))) << "the G is still played";
+    EXPECT_TRUE(dump.contains(QStringLiteral("[480, 62,")));
+    // A new process shows the rest and the accent.
+    QFile::remove(s.program.GeometryPath());
+    ASSERT_TRUE(s.Session().Start(s.cantrix, s.saved)) << s.Session().Error().toStdString();
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return g.notes.size() == 7; });
+    EXPECT_TRUE(HasSign(g, "Rest", 1, 0));
+    EXPECT_TRUE(HasSign(g, "Articulation", 0, 480));
+}
+
+TEST(SignBarEndToEnd, ClefChangesByPaletteKeysAndClicks) {
+    START_OR_SKIP(s, QStringLiteral("bars"));
+    CProgramGeometry g;
+
+    // C chooses chord names, again clefs.
+    ASSERT_TRUE(s.Session().Keys({"shift+c"}));
+    EXPECT_EQ(1717, s.WaitForPalette(1717, QStringLiteral("Chord Name")).palette);
+    ASSERT_TRUE(s.Session().Keys({"shift+c"}));
+    EXPECT_EQ(300, s.WaitForPalette(300, QStringLiteral("Clef")).palette);
+
+    // Add mode, b for bass, a click on the first note of measure 2: bass from there.
+    g = s.EscapeToAddMode();
+    ASSERT_EQ(1, g.mode);
+    EXPECT_EQ(QStringLiteral("Clef"), g.tool);
+    ASSERT_TRUE(s.TypeCommand("b"));
+    ASSERT_NE(nullptr, g.Note(1, 0));
+    ASSERT_TRUE(s.Session().Click(g.Note(1, 0)->at));
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return HasSign(g, "Clef", 1, -1); });
+    ASSERT_TRUE(HasSign(g, "Clef", 1, -1)) << "no clef change in measure 2";
+
+    // Select mode: the meter and a barline take their tools; the first clef
+    // clicked is the clef tool's, and b makes it bass too.
+    ASSERT_TRUE(s.Session().Keys({"Return"}));
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return g.mode == 0; });
+    ASSERT_EQ(0, g.mode);
+    for (const auto& [kind, tool] : {std::pair{"Meter", "Meter"}, std::pair{"Barline", "Barline"}}) {
+        const auto signs = g.Signs(QString::fromLatin1(kind));
+        ASSERT_FALSE(signs.empty()) << kind;
+        ASSERT_TRUE(s.Session().Click(signs.back().at));
+        const CProgramGeometry chosen = s.program.WaitFor(
+            [&](const CProgramGeometry& g) { return g.selected == 1 && g.tool == tool; });
+        EXPECT_EQ(QString::fromLatin1(tool), chosen.tool) << "a click on the " << kind;
+    }
+    const auto clefs = g.Signs(QStringLiteral("Clef"));
+    ASSERT_FALSE(clefs.empty());
+    ASSERT_EQ(0, clefs.front().measure);
+    ASSERT_TRUE(s.Session().Click(clefs.front().at));
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return g.selected == 1 && g.tool == "Clef"; });
+    ASSERT_EQ(QStringLiteral("Clef"), g.tool);
+    const QImage before = s.Session().SettledPicture();
+    ASSERT_TRUE(s.TypeCommand("b"));
+    const QImage after = s.Session().SettledPicture(before);
+    if (!after.isNull()) after.save(test::OutputPath(QStringLiteral("bar-end-to-end.png")));
+    ASSERT_TRUE(s.SaveAndStop()) << s.Session().Output().toStdString();
+
+    // Both measures are in the bass clef in the saved song; the notes stay.
+    const QString dump = CEndToEndSession::SongToolDump(s.songtool, s.saved);
+    EXPECT_TRUE(DumpedMeasure(dump, 0).contains(QStringLiteral("\"clef\": \"bass\""))) << dump.toStdString();
+    EXPECT_TRUE(DumpedMeasure(dump, 1).contains(QStringLiteral("\"clef\": \"bass\""))) << dump.toStdString();
+    for (const char* note : {"[0, 60,", "[1920, 67,", "[3360, 72,"}) EXPECT_TRUE(dump.contains(QLatin1String(note)));
+    QFile::remove(s.program.GeometryPath());
+    ASSERT_TRUE(s.Session().Start(s.cantrix, s.saved)) << s.Session().Error().toStdString();
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return g.notes.size() == 8 && !g.Signs("Clef").empty(); });
+    EXPECT_EQ(8u, g.notes.size());
+    EXPECT_FALSE(g.Signs(QStringLiteral("Clef")).empty());
+}
+
+}  // namespace signbare2e
+}  // namespace CX::tooltest
