@@ -1247,7 +1247,20 @@ void CQVView::ApplyToolbarVolume() {
     ApplyMasterVolume(volume);
 }
 
-bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForced, bool closeWhenDone, HWND notify) {
+CQVView::CPlayListObserver& CQVView::PlayListObserver() {
+    static CPlayListObserver observer;
+    return observer;
+}
+
+void CQVView::CancelCountDown() {
+    m_timers[timerSlot(kTimerCountIn)]->stop();
+    m_countInTime = 0;
+    if (m_hooks.showSongTime) m_hooks.showSongTime(0);
+}
+
+bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool countInForced, bool closeWhenDone,
+                            HWND notify) {
+    if (PlayListObserver().started) PlayListObserver().started(*this, playList);
     setFocus();
     m_closeWhenDone = closeWhenDone;
     m_playNotify = notify;
@@ -1379,7 +1392,8 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
     return true;
 }
 
-void CQVView::StopPlayback(bool keepFocus, bool) {
+void CQVView::StopPlayback(bool keepFocus, bool fromPlayList) {
+    if (PlayListObserver().stopped) PlayListObserver().stopped(*this, fromPlayList);
     m_timers[timerSlot(kTimerPractice)]->stop();
     m_practiceLoops = 0;
     if (KE::CRecPlayEngine* engine = Engine()) engine->Stop(true);
@@ -1528,6 +1542,7 @@ void CQVView::OnPlaybackStopped() {
         }
     }
     ShowStatus(text);
+    if (PlayListObserver().ended) PlayListObserver().ended(*this);
 }
 
 void CQVView::OnSecondsElapsed(int seconds) {
