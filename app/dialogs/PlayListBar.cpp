@@ -257,18 +257,32 @@ QWidget* CPlayListBar::Control(int id) const {
 void CPlayListBar::BuildLayout() {
     // Dialog units from the bar's font, as a dialog template is sized.
     const QFontMetrics metrics(font());
-    const double unitX =
+    double unitX =
         metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0 / 4.0;
     const double unitY = metrics.height() / 8.0;
+    // The template was drawn for a narrower font: every button's text must fit.
+    for (const STemplateControl& control : kTemplate)
+        if (auto* button = qobject_cast<QPushButton*>(Control(control.id)))
+            unitX = std::max(unitX, (QFontMetrics(button->font()).horizontalAdvance(button->text()) + 10) /
+                                        double(control.w));
     const auto px = [unitX](int x) { return int(x * unitX + 0.5); };
     const auto py = [unitY](int y) { return int(y * unitY + 0.5); };
     m_layout.clear();
+    int bottom = py(kTemplateHeight);
     for (const STemplateControl& control : kTemplate) {
         QRect rect(px(control.x), py(control.y), px(control.w), py(control.h));
-        if (control.id == kFolderCombo) rect.setHeight(std::max(rect.height(), m_folders->sizeHint().height()));
+        QWidget* widget = Control(control.id);
+        if (control.id == kFolderCombo || qobject_cast<QCheckBox*>(widget) || qobject_cast<QLabel*>(widget)) {
+            rect.setHeight(std::max(rect.height(), widget->sizeHint().height()));
+            if (control.id != kFolderCombo) rect.setWidth(std::max(rect.width(), widget->sizeHint().width()));
+        }
+        bottom = std::max(bottom, rect.bottom() + 3);
         m_layout.push_back({control.id, rect, rect});
     }
-    m_templateSize = QSize(px(kTemplateWidth), py(kTemplateHeight));
+    // The layout moves everything down by what the folder button gains.
+    const QRect& folder = m_layout.front().templateRect;
+    bottom += std::max(0, folder.height() / 2 - folder.top());
+    m_templateSize = QSize(px(kTemplateWidth), bottom);
 }
 
 void CPlayListBar::LayoutControls(int width, int height) {
