@@ -80,8 +80,9 @@ public:
         const QString title = QString::fromStdString(song->GetTitle());
         auto document = std::make_unique<CCantrixDoc>();
         document->SetSong(std::move(song));
-        document->SetTitle(title.isEmpty() ? QFileInfo(m_path).completeBaseName() : title);
+        // The path names the file; the title shown is the song's own.
         document->SetPathName(m_path, false);
+        if (!title.isEmpty()) document->SetTitle(title);
         auto* view = new CCantrixView(std::move(document));
         CChildFrame* child = m_frame.AddChild(view);
         if (!child) return nullptr;
