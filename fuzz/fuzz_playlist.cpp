@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Entries without a line break and not starting a comment survive a rewrite.
     std::vector<QString> kept;
     for (const QString& song : songs)
-        if (!song.startsWith(QLatin1Char(';')) && !song.contains(QLatin1Char('\n')) && !song.endsWith(QLatin1Char('\r')))
+        if (!song.startsWith(QLatin1Char(';')) && !song.contains(QLatin1Char('\n')) &&
+            !song.endsWith(QLatin1Char('\r')))
             kept.push_back(song);
     // Blank entries at the end leave no line to read back.
     while (!kept.empty() && kept.back().isEmpty()) kept.pop_back();

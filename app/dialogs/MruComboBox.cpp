@@ -80,7 +80,8 @@ bool CMRUComboBox::SaveList() {
     for (int number = 1; number <= m_max; ++number) {
         const std::string key = EntryName(number).toStdString();
         if (number <= m_entries.size() && !m_entries.at(number - 1).isEmpty())
-            written = m_store.WriteProfileString(section, key.c_str(), m_entries.at(number - 1).toStdString().c_str()) &&
+            written = m_store.WriteProfileString(section, key.c_str(),
+                                                 m_entries.at(number - 1).toStdString().c_str()) &&
                       written;
         else
             m_store.WriteProfileString(section, key.c_str(), nullptr);

@@ -241,6 +241,9 @@ CPlayListBar::CPlayListBar(CPlayListHost& host, SEnvironment environment, QWidge
 }
 
 CPlayListBar::~CPlayListBar() {
+    // The lists go after the player: their last signals must not reach it.
+    m_songs->disconnect(this);
+    m_lists->disconnect(this);
     const std::string section = kOptionsSection;
     m_env.store.WriteProfileInt(section, "AutoPlayNextSong", m_autoPlay->isChecked() ? 1 : 0);
     m_env.store.WriteProfileInt(section, "LoopSongs", m_loop->isChecked() ? 1 : 0);
@@ -257,14 +260,14 @@ QWidget* CPlayListBar::Control(int id) const {
 void CPlayListBar::BuildLayout() {
     // Dialog units from the bar's font, as a dialog template is sized.
     const QFontMetrics metrics(font());
-    double unitX =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0 / 4.0;
+    double unitX = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                   52.0 / 4.0;
     const double unitY = metrics.height() / 8.0;
     // The template was drawn for a narrower font: every button's text must fit.
     for (const STemplateControl& control : kTemplate)
         if (auto* button = qobject_cast<QPushButton*>(Control(control.id)))
-            unitX = std::max(unitX, (QFontMetrics(button->font()).horizontalAdvance(button->text()) + 10) /
-                                        double(control.w));
+            unitX = std::max(unitX,
+                             (QFontMetrics(button->font()).horizontalAdvance(button->text()) + 10) / double(control.w));
     const auto px = [unitX](int x) { return int(x * unitX + 0.5); };
     const auto py = [unitY](int y) { return int(y * unitY + 0.5); };
     m_layout.clear();
@@ -551,8 +554,7 @@ void CPlayListBar::OnRenamePlayList() {
             const QString newPath = PlayListPath(name);
             // A change of letter case only is a rename of the same file.
             if (oldPath != newPath && !QFile::rename(oldPath, newPath)) {
-                tell(QStringLiteral("Could not rename playlist file: %1").arg(QDir::toNativeSeparators(oldPath)),
-                     this);
+                tell(QStringLiteral("Could not rename playlist file: %1").arg(QDir::toNativeSeparators(oldPath)), this);
             } else {
                 {
                     const QSignalBlocker block(m_lists);

@@ -93,8 +93,9 @@ CPlayListFile::SRead CPlayListFile::Read(const QString& path) {
         // The part after the cut would be lost by a rewrite: the list stays as it is.
         if (tooLarge && !result.songs.empty() && !bytes.endsWith('\n')) result.songs.pop_back();
         result.partial = true;
-        result.message = QStringLiteral("The playlist file %1 is too large; only its first %2 songs are shown, "
-                                        "and the playlist cannot be changed here.")
+        result.message = QStringLiteral(
+                             "The playlist file %1 is too large; only its first %2 songs are shown, "
+                             "and the playlist cannot be changed here.")
                              .arg(QDir::toNativeSeparators(path))
                              .arg(result.songs.size());
     }

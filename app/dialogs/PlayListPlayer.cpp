@@ -10,9 +10,7 @@ namespace CX {
 
 namespace {
 
-bool samePath(const QString& a, const QString& b) {
-    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool samePath(const QString& a, const QString& b) { return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 
@@ -33,9 +31,7 @@ bool CPlayListPlayer::IsNextSongAllowed(const QString& songPath) const {
     return index != 0 || m_bar.IsLoop();
 }
 
-bool CPlayListPlayer::IsAutoPlayTarget(int index) const {
-    return m_bar.IsAutoPlay() && (index != 0 || m_bar.IsLoop());
-}
+bool CPlayListPlayer::IsAutoPlayTarget(int index) const { return m_bar.IsAutoPlay() && (index != 0 || m_bar.IsLoop()); }
 
 void CPlayListPlayer::UpdatePlayButton() {
     m_bar.SetPlayButtonText(m_listPlaying ? QStringLiteral("Stop") : QStringLiteral("Play"));

@@ -223,6 +223,8 @@ CQVView::~CQVView() {
     // The run reads the song and the score through this view's link.
     if (m_runOwner)
         if (KE::CRecPlayEngine* engine = Engine(); engine && engine->IsPlaying()) engine->Stop(true);
+    // Handles a run let go of point into songs that may go with this view.
+    KE::CScorePlaybackLink::FreeReleasedHandles();
     ReleaseScore();
 }
 

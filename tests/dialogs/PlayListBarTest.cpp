@@ -216,7 +216,8 @@ TEST_F(PlayListBarTest, NameDialogRefusesBlankAndUsedNames) {
     // A rename in letter case only keeps the list and its songs.
     List("Jazz", {"One"});
     Bar().FillPlayLists();
-    Bar().PlayListBox()->setCurrentRow(Bar().PlayListBox()->row(Bar().PlayListBox()->findItems("Jazz", Qt::MatchExactly)[0]));
+    Bar().PlayListBox()->setCurrentRow(
+        Bar().PlayListBox()->row(Bar().PlayListBox()->findItems("Jazz", Qt::MatchExactly)[0]));
     m_askedName = "jazz";
     Bar().OnRenamePlayList();
     EXPECT_EQ(Bar().PlayListBox()->currentItem()->text(), "jazz");
@@ -233,8 +234,8 @@ TEST_F(PlayListBarTest, AddingFilesWithOneAlreadyListedAsksWhetherToGoOn) {
         Bar().OnAddSongFiles();
         EXPECT_TRUE(m_prompt.Prompts().back().text.startsWith(
             "Cannot add song 'Two' because name is already in playlist.\n\nDo you wish to continue"));
-        const QStringList expected =
-            answer == EPromptAnswer::Yes ? QStringList{"One", "Three", "Two"} : QStringList{"One", "Two"};
+        const QStringList expected = answer == EPromptAnswer::Yes ? QStringList{"One", "Three", "Two"}
+                                                                  : QStringList{"One", "Two"};
         EXPECT_EQ(Songs(), expected);
         // Rewritten in both cases, in list order.
         const std::vector<QString> stored = CPlayListFile::Parse(FileOf("Mix"));

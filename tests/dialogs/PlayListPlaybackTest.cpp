@@ -3,8 +3,8 @@
 // view's own, and a hand-driven clock times the engine.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
