@@ -27,10 +27,19 @@ namespace CX {
 
 namespace {
 
+// The file the view's song was read from (a MIDI document's own path names
+// the song file it would be saved as).
 QString songPathOf(const CQVView* view) {
-    if (auto* document = dynamic_cast<CQVDoc*>(view->Document()))
-        if (!document->GetPathName().isEmpty()) return document->GetPathName();
-    return view->GetSong() ? QString::fromStdString(view->GetSong()->GetPathName()) : QString();
+    const QString read = view->GetSong() ? QString::fromStdString(view->GetSong()->GetPathName()) : QString();
+    if (!read.isEmpty()) return read;
+    auto* document = dynamic_cast<CQVDoc*>(view->Document());
+    return document ? document->GetPathName() : QString();
+}
+
+bool showsPath(const CQVView* view, const QString& path) {
+    if (songPathOf(view).compare(path, Qt::CaseInsensitive) == 0) return true;
+    auto* document = dynamic_cast<CQVDoc*>(view->Document());
+    return document && document->GetPathName().compare(path, Qt::CaseInsensitive) == 0;
 }
 
 bool isLive(const CQVView* view) {
@@ -77,13 +86,13 @@ public:
         m_loader->TakeScore().reset();
         std::unique_ptr<KE::CSong> song = m_loader->TakeSong();
         if (!song) return nullptr;
-        const QString title = QString::fromStdString(song->GetTitle());
         auto document = std::make_unique<CCantrixDoc>();
         document->SetSong(std::move(song));
-        // The path names the file; the title shown is the song's own.
+        // Titled by its file, as the same file opened by hand is.
         document->SetPathName(m_path, false);
-        if (!title.isEmpty()) document->SetTitle(title);
+        const QString title = document->Title();
         auto* view = new CCantrixView(std::move(document));
+        view->setWindowTitle(title);
         CChildFrame* child = m_frame.AddChild(view);
         if (!child) return nullptr;
         child->showMaximized();
@@ -97,7 +106,7 @@ public:
     View FindViewOfPath(const QString& path) override {
         if (path.isEmpty()) return nullptr;
         for (CQVView* view : CQVView::AllViews())
-            if (songPathOf(view).compare(path, Qt::CaseInsensitive) == 0) return view;
+            if (showsPath(view, path)) return view;
         return nullptr;
     }
 
@@ -184,7 +193,9 @@ CPlayListBar::SEnvironment programEnvironment(CQVApp& app, CCantrixMainFrame& fr
     env.activeSong = [&frame](QString& path) {
         auto* view = dynamic_cast<CQVView*>(frame.GetActiveScoreView());
         if (!view || !view->GetSong()) return false;
-        path = songPathOf(view);
+        // Where the song is saved now, after a Save As too.
+        auto* document = dynamic_cast<CQVDoc*>(view->Document());
+        path = document && !document->GetPathName().isEmpty() ? document->GetPathName() : songPathOf(view);
         if (CQVApp::IsPseudoPath(path)) path.clear();
         return true;
     };
