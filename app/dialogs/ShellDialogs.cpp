@@ -2,6 +2,7 @@
 
 #include "app/dialogs/HtmlLinkCommands.h"
 #include "app/dialogs/NoteDurationAdjustmentDlg.h"
+#include "app/dialogs/PlayListProgram.h"
 #include "app/dialogs/SplashWnd.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/QVApp.h"
@@ -29,6 +30,7 @@ void InstallShellDialogs(CQVApp& app, CCantrixMainFrame& frame) {
         return true;
     };
     CHtmlLinkCommands::AttachToEveryView();
+    InstallPlayListBar(app, frame);
 }
 
 }  // namespace CX

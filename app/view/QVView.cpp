@@ -225,6 +225,8 @@ CQVView::~CQVView() {
     // The run reads the song and the score through this view's link.
     if (m_runOwner)
         if (KE::CRecPlayEngine* engine = Engine(); engine && engine->IsPlaying()) engine->Stop(true);
+    // Handles a run let go of point into songs that may go with this view.
+    KE::CScorePlaybackLink::FreeReleasedHandles();
     ReleaseScore();
 }
 
@@ -1249,7 +1251,20 @@ void CQVView::ApplyToolbarVolume() {
     ApplyMasterVolume(volume);
 }
 
-bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForced, bool closeWhenDone, HWND notify) {
+CQVView::CPlayListObserver& CQVView::PlayListObserver() {
+    static CPlayListObserver observer;
+    return observer;
+}
+
+void CQVView::CancelCountDown() {
+    m_timers[timerSlot(kTimerCountIn)]->stop();
+    m_countInTime = 0;
+    if (m_hooks.showSongTime) m_hooks.showSongTime(0);
+}
+
+bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool countInForced, bool closeWhenDone,
+                            HWND notify) {
+    if (PlayListObserver().started) PlayListObserver().started(*this, playList);
     setFocus();
     m_closeWhenDone = closeWhenDone;
     m_playNotify = notify;
@@ -1390,7 +1405,8 @@ bool CQVView::StartPlayback(long startTick, long endTick, bool, bool countInForc
     return true;
 }
 
-void CQVView::StopPlayback(bool keepFocus, bool) {
+void CQVView::StopPlayback(bool keepFocus, bool fromPlayList) {
+    if (PlayListObserver().stopped) PlayListObserver().stopped(*this, fromPlayList);
     m_timers[timerSlot(kTimerPractice)]->stop();
     m_practiceLoops = 0;
     if (KE::CRecPlayEngine* engine = Engine()) engine->Stop(true);
@@ -1542,6 +1558,7 @@ void CQVView::OnPlaybackStopped() {
         }
     }
     ShowStatus(text);
+    if (PlayListObserver().ended) PlayListObserver().ended(*this);
 }
 
 void CQVView::OnSecondsElapsed(int seconds) {

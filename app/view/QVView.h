@@ -231,6 +231,15 @@ public:
     bool StartPlayback(long startTick, long endTick, bool playList, bool countInForced = false,
                        bool closeWhenDone = false, HWND notify = nullptr);
     void StopPlayback(bool keepFocus, bool fromPlayList);
+    // The play-list bar follows every run of every score view (unset: nothing does).
+    struct CPlayListObserver {
+        std::function<void(CQVView& view, bool playList)> started;
+        std::function<void(CQVView& view, bool restart)> stopped;
+        std::function<void(CQVView& view)> ended;
+    };
+    static CPlayListObserver& PlayListObserver();
+    // Ends a play-list count-down before it starts anything.
+    void CancelCountDown();
     // Staff volumes from the master volume; a complete region plays louder.
     void ApplyMasterVolume(int volume);
     void ApplyToolbarVolume();
