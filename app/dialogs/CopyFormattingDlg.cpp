@@ -43,13 +43,7 @@ CCopyFormattingDlg::CCopyFormattingDlg(KE::CSong& song, KE::CStaffArrangement* s
     side->addStretch(1);
     lists->addLayout(side);
     layout->addLayout(lists);
-    auto* row = new QHBoxLayout;
-    row->addWidget(MakeHelpButton());
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    row->addWidget(buttons);
-    layout->addLayout(row);
+    layout->addWidget(MakeButtonBox());
 }
 
 void CCopyFormattingDlg::SelectAll() { m_list->SelectAllParts(); }

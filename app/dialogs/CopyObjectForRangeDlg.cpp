@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/shell/DialogWithHelp.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/UiUtil.h"
-#include "app/shell/DialogWithHelp.h"
 #include "app/view/ViewDialogs.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/song/Conductor.h"
@@ -79,13 +79,7 @@ CCopyObjectForRangeDlg::CCopyObjectForRangeDlg(const QString& caption, int objec
         }
     }
     layout->addWidget(range);
-    auto* row = new QHBoxLayout;
-    row->addWidget(MakeHelpButton());
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    row->addWidget(buttons);
-    layout->addLayout(row);
+    layout->addWidget(MakeButtonBox());
 
     showLocation(fromLocation, 0);
     showLocation(toLocation, 3);

@@ -38,13 +38,7 @@ CImportMidiFileFixUpDlg::CImportMidiFileFixUpDlg(std::vector<KE::CImportFixUp>& 
                            this);
     tip->setWordWrap(true);
     layout->addWidget(tip);
-    auto* row = new QHBoxLayout;
-    row->addWidget(MakeHelpButton());
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    row->addWidget(buttons);
-    layout->addLayout(row);
+    layout->addWidget(MakeButtonBox());
     resize(460, 300);
 }
 

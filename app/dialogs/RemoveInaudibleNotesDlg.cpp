@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/PromptService.h"
 #include "app/shell/DialogWithHelp.h"
+#include "app/shell/PromptService.h"
 #include "platform/core/SettingsStore.h"
 
 namespace CX {
@@ -52,13 +52,7 @@ CRemoveInaudibleNotesDlg::CRemoveInaudibleNotesDlg(CSettingsStore& profile, QWid
     grid->addWidget(new QLabel(QStringLiteral("Loudness value ranges from 1 to 127."), this), 3, 0, 1, 3);
     layout->addLayout(grid);
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(MakeHelpButton());
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    row->addWidget(buttons);
-    layout->addLayout(row);
+    layout->addWidget(MakeButtonBox());
 }
 
 void CRemoveInaudibleNotesDlg::accept() {

@@ -75,9 +75,7 @@ bool CGraceNoteTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& cla
 }
 
 void CGraceNoteTool::Deactivate(CTool* newTool, bool keepStatus) {
-    Manager().SetFilterMode(CToolMgr::kFilterNotes);
-    if (auto* note = dynamic_cast<CNoteTool*>(Manager().NoteTool()))
-        note->lastPaletteCommand = CNoteTool::kAddNotesCommand;
+    signtool::ReturnChoiceToNotes(*this);
     CTool::Deactivate(newTool, keepStatus);
 }
 

@@ -147,9 +147,7 @@ bool COrnamentTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& clas
 }
 
 void COrnamentTool::Deactivate(CTool* newTool, bool keepStatus) {
-    Manager().SetFilterMode(CToolMgr::kFilterNotes);
-    if (auto* note = dynamic_cast<CNoteTool*>(Manager().NoteTool()))
-        note->lastPaletteCommand = CNoteTool::kAddNotesCommand;
+    signtool::ReturnChoiceToNotes(*this);
     CTool::Deactivate(newTool, keepStatus);
 }
 

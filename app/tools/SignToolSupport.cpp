@@ -1,6 +1,7 @@
 #include "app/tools/SignToolSupport.h"
 
 #include "app/shell/CantrixMainFrame.h"
+#include "app/tools/NoteTool.h"
 #include "app/tools/Tool.h"
 #include "app/tools/ToolMgr.h"
 #include "scrivel/foundation/OndrelException.h"
@@ -58,6 +59,12 @@ bool ForwardKeyToNoteTool(CTool& tool, CCantrixView* view, int key, bool autoRep
     const bool handled = note->OnKeyDown(view, key, autoRepeat, shift, ctrl);
     if (hadChords && score->GetSelection()) score->GetSelection()->SwapChordsAndNoteHeads(true);
     return handled;
+}
+
+void ReturnChoiceToNotes(CTool& tool) {
+    tool.Manager().SetFilterMode(CToolMgr::kFilterNotes);
+    if (auto* note = dynamic_cast<CNoteTool*>(tool.Manager().NoteTool()))
+        note->lastPaletteCommand = CNoteTool::kAddNotesCommand;
 }
 
 }  // namespace CX::signtool

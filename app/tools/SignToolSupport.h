@@ -31,6 +31,9 @@ bool RunStep(CTool& tool, const QString& name, const std::function<bool()>& edit
 // A key for the note tool while only chords and note heads are selected:
 // the chords stand for their note heads meanwhile. False: not handled.
 bool ForwardKeyToNoteTool(CTool& tool, CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl);
+// A tool that chose among notes' signs hands the choice back to plain notes
+// as it stops being current.
+void ReturnChoiceToNotes(CTool& tool);
 
 }  // namespace signtool
 }  // namespace CX
