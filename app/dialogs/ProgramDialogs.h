@@ -4,6 +4,9 @@
 namespace CX {
 
 struct CViewCommandDialogs;
+class CBarToolDialogs;
+struct CNoteToolDialogs;
+struct CSignToolDialogs;
 
 // Region, meter, tempo, clef and measure-removal dialogs.
 void FillRegionDialogs(CViewCommandDialogs& dialogs);
@@ -11,6 +14,13 @@ void FillRegionDialogs(CViewCommandDialogs& dialogs);
 void FillPropertyDialogs(CViewCommandDialogs& dialogs);
 // Import fix-up, clean-up and copy dialogs.
 void FillCleanUpDialogs(CViewCommandDialogs& dialogs);
+
+// The edit tools' dialogs (all but the key signature's); FillToolDialogs
+// fills the program's sets.
+void FillBarToolDialogs(CBarToolDialogs& dialogs);
+void FillSignToolDialogs(CSignToolDialogs& dialogs);
+void FillNoteToolDialogs(CNoteToolDialogs& dialogs);
+void FillToolDialogs();
 
 // Called once at start-up, before the first view opens.
 void InstallProgramDialogs();
