@@ -28,12 +28,12 @@
 #include "app/tools/MeterTool.h"
 #include "app/tools/NoteToolDialogs.h"
 #include "app/tools/SignToolDialogs.h"
-#include "scrivel/layout/System.h"
-#include "scrivel/song/ConductorMeasureLayoutItem.h"
 #include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/engrave/EngraveBracketList.h"
 #include "scrivel/layout/Bracket.h"
 #include "scrivel/layout/BracketList.h"
+#include "scrivel/layout/System.h"
+#include "scrivel/song/ConductorMeasureLayoutItem.h"
 #include "scrivel/symbols/DynamicMark.h"
 #include "tests/edittools/BarToolFixture.h"
 #include "tests/edittools/SignToolFixture.h"
@@ -133,8 +133,9 @@ TEST_F(ToolDialogsFillTest, BarsPerLineAndDefaultLayoutTakeTheRegionDialogs) {
     ASSERT_TRUE(tool.BarsPerLine());
     EXPECT_EQ(UndoName(), "Number of Bars Per Line");
     auto item = [&](long measure) {
-        return Conductor().GetMeasureAt(int(measure))->FindLayoutItem(Song().GetCurrentStaffArrangement(),
-                                                                      KE::CreateMissing::No, nullptr);
+        return Conductor()
+            .GetMeasureAt(int(measure))
+            ->FindLayoutItem(Song().GetCurrentStaffArrangement(), KE::CreateMissing::No, nullptr);
     };
     for (long m : {4L, 8L}) {
         ASSERT_NE(item(m), nullptr) << m;
@@ -163,7 +164,7 @@ TEST_F(ToolDialogsFillTest, DynamicAndBracketPropertiesComeFromTheirDialogs) {
     Score().ClearSelection(false);
     Score().SelectObject(mark, 1);
     const int type = CDynamicMarkDlg::TypeCodeOf(0) == int(mark->GetType()) ? CDynamicMarkDlg::TypeCodeOf(1)
-                                                                              : CDynamicMarkDlg::TypeCodeOf(0);
+                                                                            : CDynamicMarkDlg::TypeCodeOf(0);
     WhenToolDialogOpens<CDynamicMarkDlg>([type](CDynamicMarkDlg& dialog) {
         dialog.TypeRadio(CDynamicMarkDlg::TypeIndexOf(type))->click();
         dialog.accept();
