@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
@@ -48,10 +49,11 @@ namespace tooldialogsfilltest {
 template <class Dialog>
 void WhenToolDialogOpens(std::function<void(Dialog&)> act) {
     auto* poll = new QTimer(qApp);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, act] {
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, waited, act] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && ++*tries < 500) return;
+        if (!modal && !waited->hasExpired(5000)) return;
         poll->deleteLater();
         poll->stop();
         auto* dialog = dynamic_cast<Dialog*>(modal);
@@ -66,7 +68,7 @@ void WhenToolDialogOpens(std::function<void(Dialog&)> act) {
             dialog->reject();
         }
     });
-    poll->start(10);
+    poll->start(0);
 }
 
 class ToolDialogsFillTest : public bartest::BarToolFixture {
@@ -82,9 +84,12 @@ TEST_F(ToolDialogsFillTest, MeterClickSetsTheMeterChosenInTheDialog) {
     QString opened;
     WhenToolDialogOpens<CMeterDlg>([&](CMeterDlg& dialog) {
         opened = dialog.FromEdit()->text();
+        // 3/4, the first radio of a 1440-tick measure.
         for (int choice = 0; choice < CMeterDlg::kChoiceCount; ++choice)
-            if (choice != CMeterDlg::kOtherChoice && CMeterDlg::MeterOfChoice(choice).GetMeasureTicks() == 1440)
+            if (choice != CMeterDlg::kOtherChoice && CMeterDlg::MeterOfChoice(choice).GetMeasureTicks() == 1440) {
                 dialog.MeterRadio(choice)->click();
+                break;
+            }
         dialog.accept();
     });
     ClickAt(4, 480);
