@@ -5,6 +5,7 @@
 namespace CX {
 
 void InstallProgramDialogs() {
+    FillToolDialogs();
     CViewCommandDialogs::ProgramFiller() = [](CViewCommandDialogs& dialogs) {
         FillRegionDialogs(dialogs);
         FillPropertyDialogs(dialogs);

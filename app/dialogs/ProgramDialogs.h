@@ -4,6 +4,9 @@
 namespace CX {
 
 struct CViewCommandDialogs;
+class CBarToolDialogs;
+struct CNoteToolDialogs;
+struct CSignToolDialogs;
 
 // Region, meter, tempo, clef and measure-removal dialogs.
 void FillRegionDialogs(CViewCommandDialogs& dialogs);
@@ -18,6 +21,13 @@ void FillChordDialogs(CViewCommandDialogs& dialogs);
 
 // Staff, key signature, repeat, instrument-name, sound and metronome dialogs.
 void FillSoundDialogs(CViewCommandDialogs& dialogs);
+
+// The edit tools' dialogs (all but the key signature's); FillToolDialogs
+// fills the program's sets.
+void FillBarToolDialogs(CBarToolDialogs& dialogs);
+void FillSignToolDialogs(CSignToolDialogs& dialogs);
+void FillNoteToolDialogs(CNoteToolDialogs& dialogs);
+void FillToolDialogs();
 
 // Called once at start-up, before the first view opens.
 void InstallProgramDialogs();

@@ -23,6 +23,7 @@
 #include "app/view/FontSpacingCommands.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/MeasureCommands.h"
+#include "app/view/NavigationCommands.h"
 #include "app/view/PrintCommands.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/Recording.h"
@@ -116,6 +117,7 @@ bool CCantrixView::OnCommand(int id) {
     if (CSplitCommands::OnCommand(*this, id)) return true;
     if (CMeasureCommands::OnCommand(*this, id)) return true;
     if (CFontSpacingCommands::OnCommand(*this, id)) return true;
+    if (CNavigationCommands::OnCommand(*this, id)) return true;
     if (CClipboardCommands::OnCommand(*this, id) || CDisplayCommands::OnCommand(*this, id) ||
         CCleanUpCommands::OnCommand(*this, id))
         return true;

@@ -210,7 +210,7 @@ void CFontSpacingCommands::FontSizeAndSpacing(CCantrixView& view) {
     const int oldSize = int(base.m_size);
     for (KE::CStaffArrangement* part : values.parts) {
         setPartFontSize(view, part, base, values.fontSize);
-        part->ScaleFonts(undo, fonts, oldSize, values.fontSize);
+        if (values.scaleOthers) part->ScaleFonts(undo, fonts, oldSize, values.fontSize);
         fonts->ResolveInheritedFonts(undo, part);
         part->SetHorizontalSpacing(undo, values.stretch);
         part->SetVerticalSpacing(undo, values.staffGap, values.systemGap);

@@ -577,18 +577,19 @@ void CStaffCommands::SetEasyNotesStaves(CCantrixView& view) {
     KE::CStaffArrangement* part = currentPart(view);
     auto& ask = view.CommandDialogs().easyNotes;
     if (!part || !ask) return;
-    std::vector<KE::CTrack*> tracks;
-    int style = 1;
+    SEasyNotes values;
     for (KE::CStaffDescription* s : staves(*part))
         if (s->GetPitchNamesInNoteheads()) {
-            tracks.push_back(s->GetTrack());
-            style = s->GetPitchNamesInNoteheads();
+            values.tracks.push_back(s->GetTrack());
+            values.style = s->GetPitchNamesInNoteheads();
         }
-    if (!ask(tracks, style)) return;
+    if (!ask(values)) return;
     if (!view.BeginEdit(QStringLiteral("Set Easy Notes Staff(s)"))) return;
+    const std::vector<KE::CTrack*>& tracks = values.tracks;
     for (KE::CStaffDescription* s : staves(*part)) {
         const bool on = std::find(tracks.begin(), tracks.end(), s->GetTrack()) != tracks.end();
-        s->SetPitchNamesInNoteheads(undoOf(view), on ? std::max(1, style) : 0);
+        s->SetPitchNamesInNoteheads(undoOf(view), on ? std::max(1, values.style) : 0);
+        s->SetShowCourtesyAccidentals(undoOf(view), on && values.parenthesizedAccidentals ? 1 : 0);
     }
     view.GetSong()->MarkAllMeasuresDirty(true);
     view.EndEdit(true);

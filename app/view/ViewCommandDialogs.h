@@ -17,6 +17,7 @@ class CTrack;
 class CDrumKitLookup;
 class CImportFixUp;
 class CTranscriptionOptions;
+class CLocation;
 }  // namespace KE
 
 namespace CX {
@@ -39,6 +40,15 @@ struct SFontSizeAndSpacing {
     int systemGap = 0;
     std::vector<KE::CStaffArrangement*> parts;  // parts to apply to; empty: the current part
     bool fontSetup = false;                     // closed with "Font Setup..."
+    bool scaleOthers = true;                    // the part's other font sizes follow the default's
+};
+
+// What the pitch-names-in-note-heads dialog shows and returns.
+struct SEasyNotes {
+    std::vector<KE::CTrack*> tracks;  // staves with pitch names in their note heads
+    int style = 1;                    // the names' style (from 1)
+    // "Show accidentals in parentheses that are not normally displayed".
+    bool parenthesizedAccidentals = true;
 };
 
 struct CViewCommandDialogs {
@@ -64,8 +74,8 @@ struct CViewCommandDialogs {
     std::function<bool(std::vector<KE::CStaffArrangement*>& parts)> copyFormatting;
     // The staves whose lyrics are hidden (the others show theirs).
     std::function<bool(std::vector<KE::CTrack*>& tracks)> hideLyrics;
-    // The staves with pitch names in their note heads, and the names' style (from 1).
-    std::function<bool(std::vector<KE::CTrack*>& tracks, int& style)> easyNotes;
+    // The staves with pitch names in their note heads and how they show.
+    std::function<bool(SEasyNotes& values)> easyNotes;
     // A song file to take the part's format from; empty: cancelled.
     std::function<QString()> templateFile;
     // The drum kits of the MIDI set-up; unset: the current configuration's.
@@ -99,6 +109,17 @@ struct CViewCommandDialogs {
     // track: 1 OK, 48931 "Display or Define Part...", else cancelled.
     std::function<int(CCantrixView& view, KE::CTrack* first)> multiStaffSetup;
     std::function<bool(SRestingStavesOptions& options)> restingStavesOptions;
+
+    // ---- navigation and zoom (preset with the view's values) ----
+    std::function<bool(int& percent)> zoomPercent;
+    // The least pixels between two ruler marks (0: none).
+    std::function<bool(int& pixels)> stretchRuler;
+    // A page index (from 0), whatever the pages' printed numbers.
+    std::function<bool(int& pageIndex)> goToPage;
+    // A measure index (from 0), whatever the measures' shown numbers.
+    std::function<bool(int& measure)> goToMeasure;
+    // Where the chosen rehearsal mark stands.
+    std::function<bool(KE::CLocation& location)> goToRehearsalMark;
 
     // The program's dialogs fill each new view's set; tests leave it unset.
     using CFiller = std::function<void(CViewCommandDialogs&)>;

@@ -241,15 +241,24 @@ TEST_F(StaffCommandsTest, LyricsAndPitchNameStavesAreChosenInOneStep) {
     EXPECT_EQ(UndoName(), "Hide Lyrics in Selected Staves");
     EXPECT_TRUE(shown[0]->GetHideLyrics());
     EXPECT_FALSE(shown[1]->GetHideLyrics());
-    m_view->CommandDialogs().easyNotes = [&](std::vector<KE::CTrack*>& tracks, int& style) {
-        tracks = {shown[1]->GetTrack()};
-        style = 2;
+    bool parenthesized = true;
+    m_view->CommandDialogs().easyNotes = [&](SEasyNotes& values) {
+        values.tracks = {shown[1]->GetTrack()};
+        values.style = 2;
+        values.parenthesizedAccidentals = parenthesized;
         return true;
     };
     m_view->OnCommand(CStaffCommands::kCmdSetEasyNotesStaves);
     EXPECT_EQ(UndoName(), "Set Easy Notes Staff(s)");
     EXPECT_EQ(shown[0]->GetPitchNamesInNoteheads(), 0);
     EXPECT_EQ(shown[1]->GetPitchNamesInNoteheads(), 2);
+    EXPECT_EQ(shown[0]->GetShowCourtesyAccidentals(), 0);
+    EXPECT_EQ(shown[1]->GetShowCourtesyAccidentals(), 1);
+    // The accidentals choice unchecked clears the staff's option.
+    parenthesized = false;
+    m_view->OnCommand(CStaffCommands::kCmdSetEasyNotesStaves);
+    EXPECT_EQ(shown[1]->GetPitchNamesInNoteheads(), 2);
+    EXPECT_EQ(shown[1]->GetShowCourtesyAccidentals(), 0);
 }
 
 // ---- track controls ----
