@@ -41,7 +41,7 @@ QPointer<CMidiDeviceConfigFrameWnd>& openWindow() {
     return window;
 }
 
-void OpenDeviceDelay(CQVApp& app, KE::CMidiDevice* device, QWidget* parent) {
+void openDelayDialog(CQVApp& app, KE::CMidiDevice* device, QWidget* parent) {
     KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
     if (!config) return;
     CDeviceDelayDlg::SServices s;
@@ -95,7 +95,7 @@ CMidiDeviceConfigCommands::SServices ProgramServices(CQVApp& app, QWidget* windo
     s.openFile = [window](const QString& title, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(window, title, folder, filter);
     };
-    s.calibrateDelay = [&app, window](KE::CMidiDevice* device) { OpenDeviceDelay(app, device, window); };
+    s.calibrateDelay = [&app, window](KE::CMidiDevice* device) { openDelayDialog(app, device, window); };
     s.deviceDescription = [window](const QString& path, bool instruments, bool import) {
         KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
         auto* frame = dynamic_cast<CMidiDeviceConfigFrameWnd*>(window);
@@ -173,7 +173,7 @@ void OpenQuickSetup(CQVApp& app) {
     s.relayoutConfigView = [] {
         if (CMidiDeviceConfigFrameWnd* window = openWindow()) window->View()->RelayoutAndRedraw();
     };
-    s.tapInDelay = [&app, main](KE::CMidiDevice* d) { OpenDeviceDelay(app, d, main); };
+    s.tapInDelay = [&app, main](KE::CMidiDevice* d) { openDelayDialog(app, d, main); };
     s.renameDevice = [config, main](KE::CMidiDevice* d) {
         KE::CMidiDeviceConfigManager* manager = config->GetConfigManager();
         if (!manager) return false;
@@ -204,6 +204,8 @@ void OpenQuickSetup(CQVApp& app) {
 }
 
 }  // namespace
+
+void OpenDeviceDelay(CQVApp& app, KE::CMidiDevice* device, QWidget* parent) { openDelayDialog(app, device, parent); }
 
 CMidiDeviceConfigFrameWnd* OpenDeviceWindow() { return openWindow(); }
 

@@ -335,6 +335,7 @@ void CMeterDlg::onOtherEdited() {
 }
 
 void CMeterDlg::onFromChanged() {
+    if (m_answered) return;
     ReadMeter();
     bool ok = false;
     const int from = m_fromEdit->text().trimmed().toInt(&ok);
@@ -391,6 +392,7 @@ void CMeterDlg::accept() {
         m_from -= m_firstNumber;
         m_to -= m_firstNumber;
     }
+    m_answered = true;
     QDialog::accept();
 }
 

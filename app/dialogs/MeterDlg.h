@@ -123,6 +123,9 @@ private:
     int m_to = 0;
     bool m_upbeat = false;
     bool m_split = false;
+    // Set once the answers are read: leaving the "From" field as the dialog
+    // closes must not change them.
+    bool m_answered = false;
     int m_showMode = 0;
 
     QVBoxLayout* m_top = nullptr;

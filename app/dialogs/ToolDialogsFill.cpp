@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "app/devicewindow/DeviceDelayDlg.h"
 #include "app/devicewindow/DeviceWindowOpener.h"
 #include "app/devicewindow/MidiDeviceConfigFrameWnd.h"
 #include "app/devicewindow/MidiDeviceConfigView.h"
@@ -61,25 +60,7 @@ long lastMeasureOf(const KE::CLocation& from, const KE::CLocation& to) {
 
 // The delay tap-in of the playback device; it stays open beside the score.
 void openDeviceDelay() {
-    CQVApp* app = GetQVApp();
-    KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
-    if (!app || !config) return;
-    QWidget* parent = app->GetMainWindow();
-    CDeviceDelayDlg::SServices s;
-    s.isSequencerRunning = [] { return CMidiConfigService::IsSequencerRunning(); };
-    s.startTest = [app, parent](KE::CMidiDevice* d) {
-        return app->GetMidiConfig().PlayDeviceTestSongOnPort(d, parent);
-    };
-    s.setPlayAlong = [app](KE::CMidiDevice* d) {
-        const KE::CMidiBank* bank = d->GetBanks() ? d->GetBanks()->GetFirst() : nullptr;
-        app->SetPlayAlongSound(d, bank ? bank->GetValue() : 0, 0, 0, false, true);
-    };
-    s.repaintConfigView = [] {
-        if (CMidiDeviceConfigFrameWnd* window = OpenDeviceWindow()) window->View()->viewport()->update();
-    };
-    auto* dialog = new CDeviceDelayDlg(*config, nullptr, std::move(s), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
+    if (CQVApp* app = GetQVApp()) OpenDeviceDelay(*app, nullptr, app->GetMainWindow());
 }
 
 }  // namespace
