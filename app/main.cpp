@@ -4,15 +4,20 @@
 //   CANTRIX_TEST_SCREENSHOT=F  writes the main window's picture to F once shown
 //   CANTRIX_TEST_QUIT=1        ends the program once shown (and pictured)
 //   CANTRIX_MIDI=loopback      opens no system MIDI ports
-//   CANTRIX_TEST_GEOMETRY=F    writes where the score view's notes and measures lie to F
+//   CANTRIX_TEST_GEOMETRY=F    writes where the score view's notes and measures lie to F,
+//                               and the play-list bar's Play button and song rows
 #include <QDir>
 #include <QEvent>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
-#include "app/dialogs/ProgramDialogs.h"
 #include "app/devicewindow/DeviceWindowOpener.h"
+#include "app/dialogs/PlayListBar.h"
+#include "app/dialogs/PlayListProgram.h"
+#include "app/dialogs/ProgramDialogs.h"
 #include "app/dialogs/ShellDialogs.h"
 #include "app/document/DocumentTemplates.h"
 #include "app/document/MidiDoc.h"
@@ -22,9 +27,9 @@
 #include "app/shell/HostRequestHandler.h"
 #include "app/shell/ShellApplication.h"
 #include "app/shell/StandInMainFrame.h"
-#include "app/tools/ToolGeometryFile.h"
 #include "app/tools/Tool.h"
 #include "app/tools/ToolFactory.h"
+#include "app/tools/ToolGeometryFile.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
 #include "app/view/DeviceTestSong.h"
@@ -65,6 +70,30 @@ private:
     QWidget* m_window;
     bool m_done = false;
 };
+
+// Geometry lines, in screen pixels, for the play-list bar while it shows:
+//   playlist play X Y W H
+//   playlist song INDEX X Y W H
+QStringList PlayListGeometryLines() {
+    QStringList lines;
+    CX::CPlayListBar* bar = CX::ProgramPlayListBar();
+    if (!bar || !bar->isVisible()) return lines;
+    const auto line = [](const QString& head, const QWidget* widget, const QRect& rect) {
+        const QPoint origin = widget->mapToGlobal(rect.topLeft());
+        return QStringLiteral("%1 %2 %3 %4 %5")
+            .arg(head)
+            .arg(origin.x())
+            .arg(origin.y())
+            .arg(rect.width())
+            .arg(rect.height());
+    };
+    lines << line(QStringLiteral("playlist play"), bar->PlayButton(), bar->PlayButton()->rect());
+    const QListWidget* songs = bar->SongList();
+    for (int i = 0; i < songs->count(); ++i)
+        lines << line(QStringLiteral("playlist song %1").arg(i), songs->viewport(),
+                      songs->visualItemRect(songs->item(i)));
+    return lines;
+}
 
 }  // namespace
 
@@ -115,8 +144,9 @@ int main(int argc, char** argv) {
             if (auto* score = dynamic_cast<CX::CCantrixView*>(view); score && tools) {
                 tools->AttachView(score);
                 CX::CRecording::AttachView(*score, *frame);
-                CX::CToolGeometryFile::InstallIfAsked(
-                    score, [&tools] { return tools ? tools->TestStateLines() : QStringList(); });
+                CX::CToolGeometryFile::InstallIfAsked(score, [&tools] {
+                    return (tools ? tools->TestStateLines() : QStringList()) + PlayListGeometryLines();
+                });
             }
         });
         app.SetCommandStandIn(41002, [&app, frame] {
