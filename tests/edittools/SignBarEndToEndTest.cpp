@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include "tests/edittools/ToolEndToEnd.h"
@@ -50,6 +51,11 @@ struct SSession {
         program.WaitFor([&](const CProgramGeometry&) { return QFileInfo::exists(program.GeometryPath()); });
         return QFileInfo::exists(program.GeometryPath());
     }
+    // Add mode kept when the program is in it already (Esc there would leave it).
+    CProgramGeometry InAddMode() {
+        const CProgramGeometry g = CProgramGeometry::Read(program.GeometryPath());
+        return g.mode == 1 && !g.timed ? g : EscapeToAddMode();
+    }
     // File, Save As beside the MIDI file; then the program ends.
     bool SaveAndStop() {
         if (!Session().Keys({"alt+f", "a"}) || Session().WaitForWindow("Save As").isEmpty()) return false;
@@ -60,20 +66,34 @@ struct SSession {
     }
 };
 
-#define START_OR_SKIP(s, name)                                                                                    \
-    SSession s(name);                                                                                             \
-    if (!QFileInfo(s.cantrix).isExecutable()) GTEST_SKIP() << "the program is not built";                         \
-    if (!QFileInfo(s.songtool).isExecutable()) GTEST_SKIP() << "songtool is not built";                           \
-    if (!s.Session().Unavailable().isEmpty()) GTEST_SKIP() << s.Session().Unavailable().toStdString();            \
-    ASSERT_TRUE(                                                                                                  \
-        QFile::copy(WriteSong(QStringLiteral("sign-bar-end-to-end"), {60, 62, 64, 65, 67, 69, 71, 72}), s.midi)); \
-    ASSERT_TRUE(s.Session().Start(s.cantrix, s.midi)) << s.Session().Error().toStdString();                       \
-    ASSERT_EQ(8u, s.program.WaitFor([](const CProgramGeometry& g) { return g.notes.size() == 8; }).notes.size())
+// Quarters in 4/4, two measures of the scale unless other pitches are given.
+#define START_SONG_OR_SKIP(s, name, ...)                                                                        \
+    SSession s(name);                                                                                           \
+    if (!QFileInfo(s.cantrix).isExecutable()) GTEST_SKIP() << "the program is not built";                       \
+    if (!QFileInfo(s.songtool).isExecutable()) GTEST_SKIP() << "songtool is not built";                         \
+    if (!s.Session().Unavailable().isEmpty()) GTEST_SKIP() << s.Session().Unavailable().toStdString();          \
+    const std::vector<int> s##Pitches = __VA_ARGS__;                                                            \
+    ASSERT_TRUE(QFile::copy(WriteSong(QStringLiteral("sign-bar-end-to-end-") + name, s##Pitches), s.midi));     \
+    ASSERT_TRUE(s.Session().Start(s.cantrix, s.midi)) << s.Session().Error().toStdString();                     \
+    ASSERT_EQ(s##Pitches.size(),                                                                                \
+              s.program.WaitFor([&](const CProgramGeometry& g) { return g.notes.size() == s##Pitches.size(); }) \
+                  .notes.size())
+#define START_OR_SKIP(s, name) START_SONG_OR_SKIP(s, name, {60, 62, 64, 65, 67, 69, 71, 72})
 
 bool HasSign(const CProgramGeometry& g, const QString& kind, long measure, long ticks) {
     for (const auto& sign : g.Signs(kind))
         if (sign.measure == measure && (ticks < 0 || sign.ticks == ticks)) return true;
     return false;
+}
+
+// songtool's MusicXML of a file, or a line saying it failed.
+QString SongToolMusicXml(const QString& songtool, const QString& file, const QString& out) {
+    QProcess convert;
+    convert.start(songtool, {"convert", file, out});
+    QFile xml(out);
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0 || !xml.open(QIODevice::ReadOnly))
+        return QStringLiteral("songtool failed on ") + file;
+    return QString::fromUtf8(xml.readAll());
 }
 
 // The written events of one measure of the first staff in songtool's dump.
@@ -211,6 +231,84 @@ TEST(SignBarEndToEnd, ClefChangesByPaletteKeysAndClicks) {
     g = s.program.WaitFor([](const CProgramGeometry& g) { return g.notes.size() == 8 && !g.Signs("Clef").empty(); });
     EXPECT_EQ(8u, g.notes.size());
     EXPECT_FALSE(g.Signs(QStringLiteral("Clef")).empty());
+}
+
+TEST(SignBarEndToEnd, TieRepeatAndMeterByPaletteKeysAndClicks) {
+    // Four measures, so that the meter click is not in the last two, which the
+    // meter dialog takes for a split measure; the Es of measure 1 are neighbours.
+    START_SONG_OR_SKIP(s, QStringLiteral("tie-repeat-meter"),
+                       {60, 62, 64, 64, 67, 69, 71, 72, 72, 71, 69, 67, 65, 64, 62, 60});
+    CProgramGeometry g;
+
+    // T chooses ties; in add mode a click on the second E ties the first into it.
+    ASSERT_TRUE(s.Session().Keys({"shift+t"}));
+    EXPECT_EQ(317, s.WaitForPalette(317, QStringLiteral("Tie")).palette);
+    g = s.EscapeToAddMode();
+    ASSERT_EQ(1, g.mode);
+    EXPECT_EQ(QStringLiteral("Tie"), g.tool);
+    ASSERT_NE(nullptr, g.Note(0, 1440));
+    ASSERT_TRUE(s.Session().Click(g.Note(0, 1440)->at));
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return HasSign(g, "Tie", 0, -1); });
+    ASSERT_TRUE(HasSign(g, "Tie", 0, -1)) << "no tie in measure 1";
+
+    // | chooses barlines; "er" makes the click add an end repeat to measure 1.
+    ASSERT_TRUE(s.Session().Type(QStringLiteral("|")));
+    EXPECT_EQ(1603, s.WaitForPalette(1603, QStringLiteral("Barline")).palette);
+    g = s.InAddMode();
+    ASSERT_EQ(1, g.mode);
+    EXPECT_EQ(QStringLiteral("Barline"), g.tool);
+    ASSERT_TRUE(s.TypeCommand("er"));
+    ASSERT_NE(nullptr, g.Note(0, 480));
+    QFile::remove(s.program.GeometryPath());
+    ASSERT_TRUE(s.Session().Click(g.Note(0, 480)->at));
+    // The barline the tool set is selected once the edit is done.
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return g.selected == 1; });
+    ASSERT_EQ(1, g.selected) << "no barline set in measure 1";
+
+    // M chooses meters; a click in measure 2 opens the real "Change Meter" on
+    // measures 2 to 4. Six tabs pass the range, show, upbeat, split and the
+    // checked meter to the "Other" numerator over its eighths: 6 and Enter give 6/8.
+    ASSERT_TRUE(s.Session().Keys({"shift+m"}));
+    EXPECT_EQ(313, s.WaitForPalette(313, QStringLiteral("Meter")).palette);
+    g = s.InAddMode();
+    ASSERT_EQ(1, g.mode);
+    EXPECT_EQ(QStringLiteral("Meter"), g.tool);
+    ASSERT_FALSE(HasSign(g, "Meter", 1, -1));
+    ASSERT_NE(nullptr, g.Note(1, 0));
+    ASSERT_TRUE(s.Session().Click(g.Note(1, 0)->at));
+    ASSERT_FALSE(s.Session().WaitForWindow("Change Meter").isEmpty()) << "no meter dialog";
+    ASSERT_TRUE(s.Session().Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "6", "Return"}, "Change Meter"));
+    ASSERT_TRUE(s.Session().WaitForWindowGone("Change Meter"));
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return HasSign(g, "Meter", 1, -1); });
+    ASSERT_TRUE(HasSign(g, "Meter", 1, -1)) << "no meter change in measure 2";
+    const QImage picture = s.Session().SettledPicture();
+    if (!picture.isNull()) picture.save(test::OutputPath(QStringLiteral("tie-repeat-meter-end-to-end.png")));
+    ASSERT_TRUE(s.SaveAndStop()) << s.Session().Output().toStdString();
+
+    // The saved song: the Es tied, 6/8 from measure 2, the notes kept.
+    const QString dump = CEndToEndSession::SongToolDump(s.songtool, s.saved);
+    const QString first = DumpedMeasure(dump, 0);
+    EXPECT_TRUE(
+        first.contains(QStringLiteral("\"name\": \"E4\", \"accidental\": \"\", \"tieIn\": false, \"tieOut\": true}")))
+        << first.toStdString();
+    EXPECT_TRUE(
+        first.contains(QStringLiteral("\"name\": \"E4\", \"accidental\": \"\", \"tieIn\": true, \"tieOut\": false}")))
+        << first.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("{\"start\": 0, \"meter\": \"4/4\"}"))) << dump.toStdString();
+    for (const char* measure : {"{\"start\": 1920, \"meter\": \"6/8\"}", "{\"start\": 6240, \"meter\": \"6/8\"}"})
+        EXPECT_TRUE(dump.contains(QLatin1String(measure))) << measure << dump.toStdString();
+    for (const char* note : {"[0, 60,", "[960, 64, 80, 960]", "[7200, 60,"})
+        EXPECT_TRUE(dump.contains(QLatin1String(note))) << note;
+    // The dump has no barlines; the MusicXML songtool writes has the repeat.
+    const QString xml = SongToolMusicXml(s.songtool, s.saved, s.Session().TempPath(QStringLiteral("saved.musicxml")));
+    EXPECT_EQ(1, xml.count(QStringLiteral("<repeat direction=\"backward\"/>"))) << xml.left(400).toStdString();
+
+    // A new process shows the tie and the meter change.
+    QFile::remove(s.program.GeometryPath());
+    ASSERT_TRUE(s.Session().Start(s.cantrix, s.saved)) << s.Session().Error().toStdString();
+    g = s.program.WaitFor([](const CProgramGeometry& g) { return g.notes.size() >= 7 && HasSign(g, "Meter", 1, -1); });
+    EXPECT_TRUE(HasSign(g, "Tie", 0, -1));
+    EXPECT_TRUE(HasSign(g, "Meter", 1, -1));
 }
 
 }  // namespace signbare2e
