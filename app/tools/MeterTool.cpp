@@ -50,7 +50,13 @@ bool CMeterTool::SetTimeSignature(long from, long to) {
     request.song = song;
     bool split = false;
     try {
-        split = KE::CMeasureNumbering::IsMeasureNumberBoundary(*song, int(from)) != 0;
+        // A split measure starts a group whose next measure shares its
+        // number; near the song's end the boundary test alone says yes for
+        // any measure numbered apart from the one before.
+        const int next = int(from) + 1;
+        split = KE::CMeasureNumbering::IsMeasureNumberBoundary(*song, int(from)) != 0 &&
+                next < int(song->GetMeasureNumberList().size()) &&
+                KE::CMeasureNumbering::SharesMeasureNumberWithPrevious(*song, next) != 0;
     } catch (const std::exception&) {
         split = false;
     }

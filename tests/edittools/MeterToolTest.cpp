@@ -57,6 +57,22 @@ TEST_F(MeterToolTest, AClickOpensTheDialogOnTheRunOfItsMeter) {
     ExpectUndoRedoExact(before);
 }
 
+// The song's last measures are numbered apart like any other: a click there
+// changes the real meter, not a split measure's shown one.
+TEST_F(MeterToolTest, TheLastMeasuresAreNotSplitMeasures) {
+    Choose<CMeterTool>(CToolMgr::kMeter, true);
+    const long last = MeasureCount() - 1;
+    for (long measure : {last - 1, last}) {
+        bool split = true;
+        m_dialogs.meter = [&](CBarToolDialogs::SMeter& m) {
+            split = m.split;
+            return false;
+        };
+        ClickAt(measure, 0);
+        EXPECT_FALSE(split) << measure;
+    }
+}
+
 TEST_F(MeterToolTest, ALone34MeasureMade44GainsAnInsertedMeasure) {
     Prepare([&] {
         const KE::CMeterDef meter(3, 4);
