@@ -17,6 +17,8 @@
 #include "app/shell/QVApp.h"
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
+#include "app/view/DeviceTestSong.h"
+#include "app/view/QVView.h"
 #include "app/view/ViewCommandDialogs.h"
 #include "scrivel/devices/ListMidiDevice.h"
 #include "scrivel/devices/MidiDevice.h"
@@ -103,7 +105,12 @@ void openMetronome(CQVApp& app) {
     services.startAudition = [midi, config] {
         return midi->PlayDeviceTestSongOnPort(config->GetDefaultOutputDevice(), CMetronomeDlg::OpenDialog());
     };
-    services.stopAudition = [midi] { midi->StopDeviceTestSong(); };
+    services.stopAudition = [midi] {
+        midi->StopDeviceTestSong();
+        // The test song's window goes with the audition that opened it.
+        if (CQVView* song = CDeviceTestSong::PlayingView())
+            if (QWidget* window = song->parentWidget()) window->close();
+    };
     services.auditionPlaying = [midi] { return midi->IsDeviceTestSongPlaying(); };
     addFrameSwitches(services);
     auto* dialog = new CMetronomeDlg(*config, app.GetSettings(), std::move(services), app.GetMainWindow());
