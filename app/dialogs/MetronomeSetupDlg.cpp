@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -174,6 +175,19 @@ bool CMetronomeDlg::FocusIfOpen() {
 }
 
 CMetronomeDlg* CMetronomeDlg::OpenDialog() { return openDialog(); }
+
+void CMetronomeDlg::ShowAtLowerRightOf(QWidget* main) {
+    adjustSize();
+    if (main) {
+        const QRect outer = main->frameGeometry();
+        const QRect inner = main->geometry();
+        const int frameWidth = std::max(0, (outer.width() - inner.width()) / 2);
+        const int frameHeight = std::max(0, outer.bottom() - inner.bottom());
+        const QSize size = frameGeometry().size();
+        move(outer.right() - frameWidth - size.width() + 1, outer.bottom() - frameHeight - size.height() + 1);
+    }
+    show();
+}
 
 bool CMetronomeDlg::ReadControls(SSound& sound) {
     SSound s;

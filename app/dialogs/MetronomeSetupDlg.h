@@ -60,6 +60,10 @@ public:
     static bool FocusIfOpen();
     static CMetronomeDlg* OpenDialog();
 
+    // Shows the window with its lower right corner at the main window's,
+    // inside that window's frame borders (null: where it is).
+    void ShowAtLowerRightOf(QWidget* main);
+
     // The item texts of the pitch lists.
     static QString PitchText(int pitch);
 

@@ -3,6 +3,7 @@
 // through. Each family of dialogs fills its own slots.
 namespace CX {
 
+class CQVApp;
 struct CViewCommandDialogs;
 class CBarToolDialogs;
 struct CNoteToolDialogs;
@@ -21,6 +22,9 @@ void FillChordDialogs(CViewCommandDialogs& dialogs);
 
 // Staff, key signature, repeat, instrument-name, sound and metronome dialogs.
 void FillSoundDialogs(CViewCommandDialogs& dialogs);
+// The application's play-along sound and metronome setup commands (the
+// latter for when no score view takes it).
+void InstallSoundCommands(CQVApp& app);
 
 // The edit tools' dialogs (all but the key signature's); FillToolDialogs
 // fills the program's sets.

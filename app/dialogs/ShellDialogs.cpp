@@ -3,6 +3,7 @@
 #include "app/dialogs/HtmlLinkCommands.h"
 #include "app/dialogs/NoteDurationAdjustmentDlg.h"
 #include "app/dialogs/PlayListProgram.h"
+#include "app/dialogs/ProgramDialogs.h"
 #include "app/dialogs/SplashWnd.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/QVApp.h"
@@ -31,6 +32,7 @@ void InstallShellDialogs(CQVApp& app, CCantrixMainFrame& frame) {
     };
     CHtmlLinkCommands::AttachToEveryView();
     InstallPlayListBar(app, frame);
+    InstallSoundCommands(app);
 }
 
 }  // namespace CX

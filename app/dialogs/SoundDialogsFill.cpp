@@ -1,5 +1,5 @@
 // The staff, key, sound and metronome dialogs behind the view's and the key
-// tool's seams.
+// tool's seams, and the application's play-along and metronome commands.
 #include <QPointer>
 
 #include <algorithm>
@@ -8,14 +8,21 @@
 #include "app/dialogs/InstrumentNamesDlg.h"
 #include "app/dialogs/KeySignatureDlg.h"
 #include "app/dialogs/MetronomeSetupDlg.h"
+#include "app/dialogs/PlayAlongSoundDlg.h"
 #include "app/dialogs/ProgramDialogs.h"
 #include "app/dialogs/RepeatInstructionsDlg.h"
 #include "app/dialogs/ShowHideStavesDlg.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/MidiConfigService.h"
 #include "app/shell/QVApp.h"
 #include "app/tools/BarToolDialogs.h"
 #include "app/view/CantrixView.h"
+#include "app/view/DeviceTestSong.h"
+#include "app/view/QVView.h"
 #include "app/view/ViewCommandDialogs.h"
+#include "scrivel/devices/ListMidiDevice.h"
+#include "scrivel/devices/MidiDevice.h"
+#include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/sequencer/MidiPortManager.h"
 #include "scrivel/song/Song.h"
@@ -46,7 +53,26 @@ bool askKeySignature(CBarToolDialogs::SKeySignature& key) {
     return true;
 }
 
+constexpr int kCmdPlayAlongSound = 42007;
+constexpr int kCmdMetronomeSetup = 33886;
+
+// The main window's two metronome switches, as every metronome dialog uses them.
+void addFrameSwitches(CMetronomeDlg::SServices& services) {
+    services.playbackMetronome = [] {
+        CCantrixMainFrame* frame = mainFrame();
+        return frame && frame->PlaybackMetronome();
+    };
+    services.setPlaybackMetronome = [](bool on) {
+        if (CCantrixMainFrame* frame = mainFrame()) frame->SetPlaybackMetronome(on);
+    };
+    services.setRecordingMetronome = [](bool on) {
+        if (CCantrixMainFrame* frame = mainFrame()) frame->SetRecordingMetronome(on);
+    };
+}
+
 QWidget* makeMetronome(CCantrixView& view) {
+    // One metronome window for the whole program, whoever opened it.
+    if (CMetronomeDlg::FocusIfOpen()) return nullptr;
     // The view's own ports (the program's unless a test gave it others).
     KE::CMidiPortManager* ports = view.PortManager();
     KE::CMidiDeviceConfig* config = ports ? ports->GetConfigManager().GetCurrentConfig() : nullptr;
@@ -63,20 +89,60 @@ QWidget* makeMetronome(CCantrixView& view) {
         if (target && target->IsPlaying()) target->StopPlayback(false, false);
     };
     services.auditionPlaying = [target] { return target && target->IsPlaying(); };
-    services.playbackMetronome = [] {
-        CCantrixMainFrame* frame = mainFrame();
-        return frame && frame->PlaybackMetronome();
-    };
-    services.setPlaybackMetronome = [](bool on) {
-        if (CCantrixMainFrame* frame = mainFrame()) frame->SetPlaybackMetronome(on);
-    };
-    services.setRecordingMetronome = [](bool on) {
-        if (CCantrixMainFrame* frame = mainFrame()) frame->SetRecordingMetronome(on);
-    };
+    addFrameSwitches(services);
     return new CMetronomeDlg(*config, ProgramSettings(), std::move(services), mainWindow());
 }
 
+// Without a score view the audition plays the built-in test song on the
+// configuration's default output device.
+void openMetronome(CQVApp& app) {
+    if (CMetronomeDlg::FocusIfOpen()) return;
+    KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
+    if (!config) return;
+    CMidiConfigService* midi = &app.GetMidiConfig();
+    CMetronomeDlg::SServices services;
+    services.songPlaying = [] { return CMidiConfigService::IsSequencerRunning(); };
+    services.startAudition = [midi, config] {
+        return midi->PlayDeviceTestSongOnPort(config->GetDefaultOutputDevice(), CMetronomeDlg::OpenDialog());
+    };
+    services.stopAudition = [midi] {
+        midi->StopDeviceTestSong();
+        // The test song's window goes with the audition that opened it.
+        if (CQVView* song = CDeviceTestSong::PlayingView())
+            if (QWidget* window = song->parentWidget()) window->close();
+    };
+    services.auditionPlaying = [midi] { return midi->IsDeviceTestSongPlaying(); };
+    addFrameSwitches(services);
+    auto* dialog = new CMetronomeDlg(*config, app.GetSettings(), std::move(services), app.GetMainWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->ShowAtLowerRightOf(app.GetMainWindow());
+}
+
+void openPlayAlongSound(CQVApp& app) {
+    if (CMidiConfigService::IsSequencerRunning()) return;
+    KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager();
+    KE::CMidiDeviceConfig* config = CMidiConfigService::GetCurrentMidiDeviceConfig();
+    if (!ports || !config) return;
+    std::vector<KE::CMidiDevice*> devices;
+    if (KE::CListMidiDevice* all = ports->GetConfigManager().GetDevices()) devices.assign(all->begin(), all->end());
+    const CMidiConfigService::SPlayAlong now = app.GetMidiConfig().GetPlayAlongSound();
+    CPlayAlongSoundDlg dialog({now.device, now.bank, now.channel, now.program, now.drum}, std::move(devices),
+                              app.GetSettings(), config, app.GetMainWindow());
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The dialog applied it already; once more as the command's own answer.
+    const CPlayAlongSoundDlg::SSound& chosen = dialog.Sound();
+    if (auto& apply = CPlayAlongSoundDlg::Apply())
+        apply(chosen);
+    else
+        app.SetPlayAlongSound(chosen.device, chosen.bank, chosen.channel, chosen.program, chosen.drum);
+}
+
 }  // namespace
+
+void InstallSoundCommands(CQVApp& app) {
+    app.SetCommandStandIn(kCmdPlayAlongSound, [&app] { openPlayAlongSound(app); });
+    app.SetCommandStandIn(kCmdMetronomeSetup, [&app] { openMetronome(app); });
+}
 
 void FillKeySignatureDialog(CBarToolDialogs& dialogs) { dialogs.keySignature = askKeySignature; }
 

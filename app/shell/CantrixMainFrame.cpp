@@ -238,11 +238,13 @@ void CCantrixMainFrame::SetPlaybackMetronome(bool on) { SetPlaybackMetronomeFlag
 
 void CCantrixMainFrame::OnMetronome(bool ctrl) {
     if (ctrl) {
-        // The metronome's setup belongs to the score view; until a view takes
-        // the command, a small dialog of the two switches stands in.
+        // The metronome's setup belongs to the score view, else to the
+        // application; until one takes the command, a small dialog of the
+        // two switches stands in.
         QTimer::singleShot(0, this, [this] {
             CShellView* view = GetActiveScoreView();
             if (view && view->OnCommand(kMetronomeSetup)) return;
+            if (CQVApp* app = GetQVApp(); app && app->OnCommand(kMetronomeSetup)) return;
             auto* dialog = new CStandInMetronomeDlg(this);
             dialog->open();
         });

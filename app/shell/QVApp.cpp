@@ -559,6 +559,7 @@ bool CQVApp::OnCommand(int id) {
     case 43854:
     case 43868:
     case 43716:
+    case 42007:
         if (m_standIns.contains(id)) {
             standIn(id);
             return true;
