@@ -107,7 +107,6 @@ TEST(MidiDeviceConfigCommands, ReportGoesToTheClipboardLineByLine) {
     EXPECT_TRUE(s.clipboard.endsWith(" \r\n"));
     EXPECT_EQ(s.clipboard.count("\r\n"), s.clipboard.count("\n"));
     auto none = KE::CMidiDeviceConfigManager::CreateEmpty();
-    none->InitLists(true);
     EXPECT_TRUE(Cmd::ReportText(*none).contains("Current configuration = NULL\r\n"));
 }
 
