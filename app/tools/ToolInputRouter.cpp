@@ -41,7 +41,11 @@ CToolInputRouter::CToolInputRouter(CToolMgr& tools, CCantrixView* view)
 }
 
 CToolInputRouter::~CToolInputRouter() {
-    if (m_alive) m_key->removeEventFilter(this);
+    if (!m_alive) return;
+    m_key->removeEventFilter(this);
+    // The view's undo must not keep asking tools that go with this manager.
+    if (auto* view = dynamic_cast<CCantrixView*>(m_key))
+        if (CViewEditLink* link = view->EditLink(); link && link->Tools() == &m_tools) link->SetTools(nullptr);
 }
 
 bool CToolInputRouter::PassToView(QEvent* event) {

@@ -240,8 +240,9 @@ void CFontSpacingCommands::ViewMeasureRange(CCantrixView& view) {
     if (!song || !song->GetConductor() || !ask || !view.GetScore()) return;
     const int f = song->GetFirstMeasureNumber();
     const int lastNumber = song->GetConductor()->GetMeasureCount() - 1 + f;
-    int first = std::clamp(song->GetViewRangeStart() + f, f, lastNumber);
-    int last = std::clamp(song->GetViewRangeEnd() + f, f, lastNumber);
+    // An open-ended range keeps INT_MAX as its end: clamp before numbering.
+    int first = std::clamp(song->GetViewRangeStart(), 0, lastNumber - f) + f;
+    int last = std::clamp(song->GetViewRangeEnd(), 0, lastNumber - f) + f;
     if (!ask(first, last)) return;
     first = std::clamp(first, f, lastNumber) - f;
     last = std::clamp(last, first + f, lastNumber) - f;

@@ -181,9 +181,11 @@ TEST_F(ViewDisplayTest, GraceSlurThenAccentOfTheSameToolAreOneStep) {
 
 TEST_F(ViewDisplayTest, GraceRecordsAreFreedOnEveryPath) {
     int gone = 0;
+    // The handle belongs to the score of the view the record goes to.
+    CQVView* owner = m_view;
     auto withHandle = [&](long measure) {
         auto record = Record(measure, 0, 0);
-        record->slur = std::make_unique<DisplayCountedPtr>(m_view->GetScore(), gone);
+        record->slur = std::make_unique<DisplayCountedPtr>(owner->GetScore(), gone);
         return record;
     };
     const int steps = Undo().GetCount();
@@ -204,6 +206,7 @@ TEST_F(ViewDisplayTest, GraceRecordsAreFreedOnEveryPath) {
 
     // While playing nothing happens, and the record goes all the same.
     DisplayPlayingView playing(nullptr, m_loaded->song.get());
+    owner = &playing;
     CDisplayCommands::PostGraceNoteMessage(playing, CDisplayCommands::kMsgAddSlurToGraceNote, 480, withHandle(1));
     Deliver();
     EXPECT_EQ(gone, 6);
