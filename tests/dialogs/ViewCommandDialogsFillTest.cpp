@@ -2,6 +2,7 @@
 // numbering and font dialogs, driven offscreen through the view's command.
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
