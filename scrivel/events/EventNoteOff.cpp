@@ -46,15 +46,20 @@ bool CEventNoteOff::IsSameValue(const CMidiEvent* other) const {
 }
 
 CMidiEvent* CEventNoteOff::Clone(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset) const {
+    return cloneNear(undo, stream, tickOffset, nullptr);
+}
+
+CMidiEvent* CEventNoteOff::cloneNear(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset,
+                                     CMidiEvent* hint) const {
     auto* copy = new CEventNoteOff(undo, nullptr, nullptr, GetTick() + tickOffset, true, releaseByte());
-    InsertClone(undo, stream, copy);
+    InsertClone(undo, stream, copy, hint);
     return copy;
 }
 
-CMidiEvent* CEventNoteOff::CopyInto(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset, CMidiEvent*,
+CMidiEvent* CEventNoteOff::CopyInto(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset, CMidiEvent* hint,
                                     bool* replacedSelf) {
     if (replacedSelf) *replacedSelf = false;
-    return Clone(undo, stream, tickOffset);
+    return cloneNear(undo, stream, tickOffset, hint);
 }
 
 void CEventNoteOff::Delete(CUndoManager* undo) {

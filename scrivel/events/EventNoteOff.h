@@ -54,6 +54,8 @@ public:
 
 private:
     friend class CEventNoteOn;
+    // Clone, placed from the hint (see InsertClone).
+    CMidiEvent* cloneNear(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset, CMidiEvent* hint) const;
     // The release velocity sits in a base kind byte, before the pointer.
     BYTE& releaseByte() { return m_kindByte0; }
     BYTE releaseByte() const { return m_kindByte0; }

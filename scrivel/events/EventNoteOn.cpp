@@ -71,18 +71,23 @@ bool CEventNoteOn::IsSameValue(const CMidiEvent* other) const {
 }
 
 CMidiEvent* CEventNoteOn::Clone(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset) const {
+    return cloneNear(undo, stream, tickOffset, nullptr);
+}
+
+CMidiEvent* CEventNoteOn::cloneNear(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset,
+                                    CMidiEvent* hint) const {
     CTrack* track = stream ? stream->GetOwner() : nullptr;
     int pitch = pitchByte();
     if (track && track->IsDrumTrack() && track->GetStaffLineCount() == 1) pitch = track->GetDrumKey();
     auto* copy = new CEventNoteOn(undo, nullptr, nullptr, track, pitch, GetTick() + tickOffset, velocityByte(), true);
-    InsertClone(undo, stream, copy);
+    InsertClone(undo, stream, copy, hint);
     return copy;
 }
 
-CMidiEvent* CEventNoteOn::CopyInto(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset, CMidiEvent*,
+CMidiEvent* CEventNoteOn::CopyInto(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset, CMidiEvent* hint,
                                    bool* replacedSelf) {
     if (replacedSelf) *replacedSelf = false;
-    return Clone(undo, stream, tickOffset);
+    return cloneNear(undo, stream, tickOffset, hint);
 }
 
 void CEventNoteOn::Delete(CUndoManager* undo) {

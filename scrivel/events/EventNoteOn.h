@@ -107,6 +107,8 @@ public:
 
 private:
     friend class CEventNoteOff;
+    // Clone, placed from the hint (see InsertClone).
+    CMidiEvent* cloneNear(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset, CMidiEvent* hint) const;
     // Pitch and velocity sit in the base's kind bytes: the one-to-many
     // layer's pointer comes between, so fields of their own would take a
     // word of their own.

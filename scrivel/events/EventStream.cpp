@@ -282,6 +282,30 @@ CMidiEvent* CEventStream::InsertFrom(CUndoManager* undo, CMidiEvent* e, CMidiEve
     return head;
 }
 
+void CEventStream::InsertFromTailNear(CUndoManager* undo, CMidiEvent* e, CMidiEvent* hint) {
+    KE_CHECK(e);
+    CMidiEvent* tail = m_pTail;
+    if (!hint || hint->m_pStream != this || !tail || tail->m_tick < e->m_tick) {
+        Insert(undo, e, true);
+        return;
+    }
+    // The walk back from the tail first stops at the last event at or before
+    // the tick; in a tick-ordered stream that is found from the hint too.
+    const std::int32_t t = e->m_tick;
+    CMidiEvent* p = hint;
+    if (p->m_tick <= t) {
+        while (p->m_pNext && p->m_pNext->m_tick <= t) p = p->m_pNext;
+    } else {
+        while (p && p->m_tick > t) p = p->m_pPrev;
+    }
+    adopt(undo, e);
+    while (p && p->m_tick == t && p->IsNote()) p = p->m_pPrev;
+    if (p)
+        linkAfter(undo, e, p);
+    else
+        linkBefore(undo, e, m_pHead);
+}
+
 void CEventStream::Remove(CUndoManager* undo, CMidiEvent* e) {
     KE_CHECK(e && e->m_pStream == this);
     PrepareModify(undo);
@@ -324,6 +348,20 @@ void CEventStream::Clear(CUndoManager* undo, bool keepEngraved) {
 
 // ---------------------------------------------------------------------------
 // finders
+
+CMidiEvent* CEventStream::firstAtOrAfter(std::int32_t tick) const {
+    if (!m_pHead || m_pTail->m_tick < tick) return nullptr;
+    // From the nearer end by ticks: a range walk is then not always as long as
+    // the stream before it.
+    if (std::int64_t(tick) - m_pHead->m_tick <= std::int64_t(m_pTail->m_tick) - tick) {
+        CMidiEvent* p = m_pHead;
+        while (p->m_tick < tick) p = p->m_pNext;
+        return p;
+    }
+    CMidiEvent* p = m_pTail;
+    while (p->m_pPrev && p->m_pPrev->m_tick >= tick) p = p->m_pPrev;
+    return p;
+}
 
 CMidiEvent* CEventStream::FindFirstOfClass(const CRuntimeClass* cls) const {
     for (CMidiEvent* p = m_pHead; p; p = p->m_pNext)
@@ -404,8 +442,7 @@ void CEventStream::CopyRange(CUndoManager* undo, const SEventCopyFilter* filter,
     // meet its own copies, nor events a copy has replaced. Events at `to` are
     // looked at only for the note-offs of copied notes.
     std::vector<CMidiEvent*> items;
-    for (CMidiEvent* p = source->m_pHead; p && p->m_tick <= to; p = p->m_pNext) {
-        if (p->m_tick < from) continue;
+    for (CMidiEvent* p = source->firstAtOrAfter(from); p && p->m_tick <= to; p = p->m_pNext) {
         if (p->IsNoteOn()) {
             if (!copiesNote(static_cast<CEventNoteOn*>(p))) continue;
         } else if (p->IsNoteOff()) {
@@ -420,7 +457,8 @@ void CEventStream::CopyRange(CUndoManager* undo, const SEventCopyFilter* filter,
     std::unordered_map<CMidiEvent*, size_t> pending;
     if (source == this)
         for (size_t i = 0; i < items.size(); ++i) pending[items[i]] = i;
-    CMidiEvent* hint = nullptr;
+    // The copies start at the destination: the walks that place them start there too.
+    CMidiEvent* hint = items.empty() ? nullptr : firstAtOrAfter(destination);
     // Source note-on to its copy and source note-off to its copy, for pairing.
     CEventCopyMap notes;
     std::vector<CEventNoteOn*> noteOns;
@@ -477,19 +515,23 @@ void CEventStream::ShiftEvents(CUndoManager* undo, std::int32_t from, std::int32
 
 void CEventStream::DeleteRange(CUndoManager* undo, std::int32_t from, std::int32_t to, bool skipNotes, bool keepState) {
     // Zero-length notes first get a length, so that their note-offs are found after them.
+    // The same walk notes where the range starts, unless a note-off moves.
     std::vector<CEventNoteOn*> empty;
+    CMidiEvent* start = nullptr;
     for (CMidiEvent* p = m_pHead; p; p = p->m_pNext) {
+        if (!start && p->m_tick >= from) start = p;
         if (!p->IsNoteOn()) continue;
         auto* on = static_cast<CEventNoteOn*>(p);
         if (on->GetNoteOff() && on->GetNoteOff()->m_tick <= on->m_tick) empty.push_back(on);
     }
     for (CEventNoteOn* on : empty) on->SetNoteOffTime(undo, on->m_tick + 15, true);
+    if (!empty.empty()) start = firstAtOrAfter(from);
 
     std::vector<CMidiEvent*> kept;
-    CMidiEvent* p = m_pHead;
+    CMidiEvent* p = start;
     while (p && p->m_tick < to) {
         CMidiEvent* next = p->m_pNext;
-        if ((skipNotes && p->IsNote()) || p->m_tick < from || (p->IsNoteOff() && p->m_tick == from)) {
+        if ((skipNotes && p->IsNote()) || (p->IsNoteOff() && p->m_tick == from)) {
             p = next;
             continue;
         }
@@ -820,8 +862,10 @@ void CEventStream::DeleteLyrics(CUndoManager* undo) {
 void CEventStream::DeleteUnpairedNotes(CUndoManager* undo) {
     std::vector<CMidiEvent*> doomed;
     for (CMidiEvent* p = m_pHead; p; p = p->m_pNext) {
-        if (p->IsNoteOn() && !static_cast<CEventNoteOn*>(p)->GetNoteOff()) doomed.push_back(p);
-        if (p->IsNoteOff() && !static_cast<CEventNoteOff*>(p)->GetNoteOn()) doomed.push_back(p);
+        if (p->IsNoteOn()) {
+            if (!static_cast<CEventNoteOn*>(p)->GetNoteOff()) doomed.push_back(p);
+        } else if (p->IsNoteOff() && !static_cast<CEventNoteOff*>(p)->GetNoteOn())
+            doomed.push_back(p);
     }
     for (CMidiEvent* p : doomed) p->Delete(undo);
 }

@@ -84,6 +84,10 @@ public:
     void Insert(CUndoManager* undo, CMidiEvent* event, bool fromTail);
     CMidiEvent* InsertNear(CUndoManager* undo, CMidiEvent* event, CMidiEvent* hint);
     CMidiEvent* InsertFrom(CUndoManager* undo, CMidiEvent* event, CMidiEvent* hint, bool forward);
+    // Links the event where Insert(event, true) would, the walk starting at
+    // the hint (an event of this stream, or null for the tail): pasting
+    // measure by measure would otherwise walk back from the tail each time.
+    void InsertFromTailNear(CUndoManager* undo, CMidiEvent* event, CMidiEvent* hint);
     void Remove(CUndoManager* undo, CMidiEvent* event);
     void Clear(CUndoManager* undo, bool keepEngraved);
 
@@ -158,6 +162,8 @@ private:
     void adopt(CUndoManager* undo, CMidiEvent* event);
     void linkBefore(CUndoManager* undo, CMidiEvent* event, CMidiEvent* before);
     void linkAfter(CUndoManager* undo, CMidiEvent* event, CMidiEvent* after);
+    // The first event at or after the tick, or null.
+    CMidiEvent* firstAtOrAfter(std::int32_t tick) const;
 
     CTrack* m_pOwner = nullptr;
     CMidiEvent* m_pHead = nullptr;

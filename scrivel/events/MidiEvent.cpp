@@ -97,9 +97,14 @@ bool CMidiEvent::IsSameValue(const CMidiEvent*) const { return false; }
 
 CMidiEvent* CMidiEvent::Clone(CUndoManager*, CEventStream*, std::int32_t) const { KE_INTERNAL_ERROR(); }
 
-void CMidiEvent::InsertClone(CUndoManager* undo, CEventStream* stream, CMidiEvent* event) {
+void CMidiEvent::InsertClone(CUndoManager* undo, CEventStream* stream, CMidiEvent* event, CMidiEvent* hint) {
     KE_CHECK(stream);
-    event->InsertNew(undo, stream, true);
+    if (!hint) {
+        event->InsertNew(undo, stream, true);
+        return;
+    }
+    stream->InsertFromTailNear(undo, event, hint);
+    ReportEventToHook(1, event);
 }
 
 CMidiEvent* CMidiEvent::CopyInto(CUndoManager* undo, CEventStream* stream, std::int32_t tickOffset, CMidiEvent* hint,

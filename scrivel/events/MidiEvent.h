@@ -165,8 +165,9 @@ protected:
     // Shared by the constructors: puts the new event into the stream, when one
     // is given, and reports it created.
     void InsertNew(CUndoManager* undo, CEventStream* stream, bool fromTail);
-    // Shared by Clone: inserts a freshly made event into a stream (from its tail).
-    static void InsertClone(CUndoManager* undo, CEventStream* stream, CMidiEvent* event);
+    // Shared by Clone: inserts a freshly made event into a stream (from its
+    // tail; where that walk would put it, found from the hint when given).
+    static void InsertClone(CUndoManager* undo, CEventStream* stream, CMidiEvent* event, CMidiEvent* hint = nullptr);
     // Runs one edit as a named transaction of the manager; an exception rolls it back.
     template <class F>
     static void RunEdit(CUndoManager* undo, const char* name, F&& change);
