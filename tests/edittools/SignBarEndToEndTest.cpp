@@ -147,7 +147,10 @@ TEST(SignBarEndToEnd, RestAndAccentByPaletteKeysAndClicks) {
     // N returns to notes; then clicks select the rest and the accent with their tools.
     ASSERT_TRUE(s.Session().Keys({"shift+n"}));
     s.WaitForPalette(128, QStringLiteral("Note"));
-    for (const auto& [kind, tool] : {std::pair{"Rest", "Rest"}, std::pair{"Articulation", "Accent"}}) {
+    for (const auto& entry : {std::pair{"Rest", "Rest"}, std::pair{"Articulation", "Accent"}}) {
+        // Named copies: a lambda may not capture a structured binding.
+        const char* kind = entry.first;
+        const char* tool = entry.second;
         const auto signs = g.Signs(QString::fromLatin1(kind));
         ASSERT_FALSE(signs.empty()) << kind;
         ASSERT_TRUE(s.Session().Click(signs.front().at));
@@ -201,7 +204,9 @@ TEST(SignBarEndToEnd, ClefChangesByPaletteKeysAndClicks) {
     ASSERT_TRUE(s.Session().Keys({"Return"}));
     g = s.program.WaitFor([](const CProgramGeometry& g) { return g.mode == 0; });
     ASSERT_EQ(0, g.mode);
-    for (const auto& [kind, tool] : {std::pair{"Meter", "Meter"}, std::pair{"Barline", "Barline"}}) {
+    for (const auto& entry : {std::pair{"Meter", "Meter"}, std::pair{"Barline", "Barline"}}) {
+        const char* kind = entry.first;
+        const char* tool = entry.second;
         const auto signs = g.Signs(QString::fromLatin1(kind));
         ASSERT_FALSE(signs.empty()) << kind;
         ASSERT_TRUE(s.Session().Click(signs.back().at));
