@@ -62,6 +62,12 @@ TEST_F(GraceNoteToolTest, SlurFromTheNoteAtLeftComesInTheSameStep) {
         << "a slur from the D, the note at left";
     ExpectUndoRedoExact(before);
 
+    // Undo and redo drew the chords anew: find the grace note again.
+    grace = nullptr;
+    for (long t = 480; t < 1920 && !grace; t += 20)
+        if (KE::CChord* c = ChordAt(0, t); c && c->IsSmall()) grace = c;
+    ASSERT_NE(grace, nullptr);
+
     // Stem and slash of the selected grace note.
     SelectForGrace({grace->GetFirstNoteHead()});
     Type("gsu");
