@@ -62,18 +62,22 @@ TEST_F(GraceNoteToolTest, SlurFromTheNoteAtLeftComesInTheSameStep) {
         << "a slur from the D, the note at left";
     ExpectUndoRedoExact(before);
 
-    // Undo and redo drew the chords anew: find the grace note again.
-    grace = nullptr;
-    for (long t = 480; t < 1920 && !grace; t += 20)
-        if (KE::CChord* c = ChordAt(0, t); c && c->IsSmall()) grace = c;
+    // Every edit, undo and redo draws the chords anew: the grace note is found again each time.
+    auto findGrace = [&] {
+        KE::CChord* found = nullptr;
+        for (long t = 480; t < 1920 && !found; t += 20)
+            if (KE::CChord* c = ChordAt(0, t); c && c->IsSmall()) found = c;
+        return found;
+    };
+    grace = findGrace();
     ASSERT_NE(grace, nullptr);
 
     // Stem and slash of the selected grace note.
     SelectForGrace({grace->GetFirstNoteHead()});
     Type("gsu");
     EXPECT_EQ(UndoName(), "Set Grace Note Stem Direction");
-    for (long t = 480; t < 1920; t += 20)
-        if (KE::CChord* c = ChordAt(0, t); c && c->IsSmall()) grace = c;
+    grace = findGrace();
+    ASSERT_NE(grace, nullptr);
     EXPECT_EQ(grace->GetGraceStemDirection(), KE::kStemUp);
 
     // The slur command on a grace note without a slur adds one to its note, then takes it away.
@@ -82,11 +86,13 @@ TEST_F(GraceNoteToolTest, SlurFromTheNoteAtLeftComesInTheSameStep) {
     const Bytes unslurred = SongBytes();
     Type("sl");
     EXPECT_EQ(UndoName(), "Add Slur to Grace Note");
-    for (long t = 480; t < 1920; t += 20)
-        if (KE::CChord* c = ChordAt(0, t); c && c->IsSmall()) grace = c;
+    grace = findGrace();
+    ASSERT_NE(grace, nullptr);
     SelectForGrace({grace->GetFirstNoteHead()});
     EXPECT_EQ(Tool().SlurState(), 1);
     ExpectUndoRedoExact(unslurred);
+    grace = findGrace();
+    ASSERT_NE(grace, nullptr);
     SelectForGrace({grace->GetFirstNoteHead()});
     Type("sl");
     EXPECT_EQ(UndoName(), "Remove Slur from Grace Note");
