@@ -87,8 +87,7 @@ void ReportSamples(benchmark::State& state, std::vector<double>& samples) {
     state.counters["max_us"] = samples.back();
 }
 
-// The staff setup's audition with no take running: the procedures have no
-// recording input to echo through.
+// The staff setup's audition with no take running.
 void BM_StaffSetupThruOutsideTake(benchmark::State& state) {
     SThruWorld world;
     std::vector<double> samples;
@@ -106,21 +105,12 @@ void BM_StaffSetupThruOutsideTake(benchmark::State& state) {
 }
 BENCHMARK(BM_StaffSetupThruOutsideTake)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-// The same with a recording input attached, echoing to the engine's thru
-// destination as a take's input does.
+// The same while a take's recording input hears the notes too.
 void BM_StaffSetupThruWithRecordInput(benchmark::State& state) {
     SThruWorld world;
     KE::CRecPlayEngine* engine = &world.ports->GetEngine();
     KE::CMidiPortManager* ports = world.ports.get();
-    KE::CRecordInput::SProcedures echo;
-    echo.echo = [engine, ports](const unsigned char* bytes, std::size_t count) {
-        KE::CMidiOutPort* thru = engine->GetThruPort();
-        if (!thru || count < 2 || bytes[0] < 0x80 || bytes[0] >= 0xF0) return;
-        const int channel = engine->GetThruChannel();
-        const auto status = static_cast<unsigned char>((bytes[0] & 0xF0) | (channel & 0x0F));
-        ports->Send(thru, status, bytes[1], count > 2 ? bytes[2] : 0);
-    };
-    KE::CRecordInput input(nullptr, std::move(echo));
+    KE::CRecordInput input(nullptr, KE::CRecordInput::SProcedures{});
     engine->SetRecordInput(&input);
     engine->StartMidiInput(ports->GetConfigManager().GetCurrentConfig());
     std::vector<double> samples;

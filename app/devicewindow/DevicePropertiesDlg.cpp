@@ -21,6 +21,7 @@
 #include "app/devicewindow/BankPropertiesDlg.h"
 #include "app/devicewindow/DrumNotesDlg.h"
 #include "app/devicewindow/PatchNamesDlg.h"
+#include "app/shell/CantrixApp.h"
 #include "app/shell/PromptService.h"
 #include "scrivel/devices/ListMidiBank.h"
 #include "scrivel/devices/ListMidiDevice.h"
@@ -219,7 +220,9 @@ CDevicePropertiesDlg::CDevicePropertiesDlg(KE::CMidiDeviceConfig* config, KE::CM
 
     connect(m_input, &QCheckBox::clicked, this, [this](bool on) { m_echo->setEnabled(on); });
     connect(m_echo, &QCheckBox::clicked, this, [this](bool on) {
-        if (!deviceGone()) m_device.SetEcho(on);
+        if (deviceGone()) return;
+        m_device.SetEcho(on);
+        if (CCantrixApp* app = GetCantrixApp()) app->RefreshInputThru();
     });
     connect(m_method, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int) { fillBanks(SelectedBank()); });
@@ -422,6 +425,7 @@ void CDevicePropertiesDlg::accept() {
     if (!m_previous->isChecked()) m_device.SetReassignPolicy(0);
     m_device.SetBankSelectMethod(method());
     m_device.SetEcho(m_echo->isChecked());
+    if (CCantrixApp* app = GetCantrixApp()) app->RefreshInputThru();
     m_device.SetHardwareDelay(delay);
 
     if (m_config) {

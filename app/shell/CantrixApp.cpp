@@ -47,22 +47,37 @@ std::vector<std::string> CCantrixApp::GetConfiguredInputs() {
 
 int CCantrixApp::OpenMidiInputs(const std::vector<std::string>& names) {
     m_inputs.clear();
+    m_inputNames.clear();
     KE::CMidiPortManager* manager = KE::CMidiPortManager::GetMidiPortManager();
     KE::CMidiPortSystem* ports = manager ? manager->GetPortSystem() : nullptr;
     CHostMidiProcedures* procedures = GetMidiProcedures();
     if (!ports || !procedures) return 0;
+    KE::CMidiDeviceConfig* config = manager->GetConfigManager().GetCurrentConfig();
     for (const std::string& name : names) {
         const WPARAM handle = WPARAM(m_inputs.size() + 1);
+        procedures->SetInputThru(handle, !config || config->IsInputEchoed(name));
         try {
             auto port = ports->OpenInput(name, [procedures, handle](const unsigned char* bytes, std::size_t n) {
                 procedures->OnMidiIn(handle, bytes, n);
             });
-            if (port) m_inputs.push_back(std::move(port));
+            if (port) {
+                m_inputs.push_back(std::move(port));
+                m_inputNames.push_back(name);
+            }
         } catch (...) {
             // A port another program holds stays closed; the others still open.
         }
     }
     return int(m_inputs.size());
+}
+
+void CCantrixApp::RefreshInputThru() {
+    KE::CMidiPortManager* manager = KE::CMidiPortManager::GetMidiPortManager();
+    CHostMidiProcedures* procedures = GetMidiProcedures();
+    if (!manager || !procedures) return;
+    KE::CMidiDeviceConfig* config = manager->GetConfigManager().GetCurrentConfig();
+    for (std::size_t i = 0; i < m_inputNames.size(); ++i)
+        procedures->SetInputThru(WPARAM(i + 1), !config || config->IsInputEchoed(m_inputNames[i]));
 }
 
 QString CCantrixApp::GetOpenFileFilter() const {

@@ -28,10 +28,13 @@ public:
     int OpenMidiInputs(const std::vector<std::string>& names);
     // The inputs the current MIDI configuration uses.
     static std::vector<std::string> GetConfiguredInputs();
+    // The open inputs' thru switches follow their devices' echo flags again.
+    void RefreshInputThru();
 
 private:
     bool m_showRuler = true;
     std::vector<std::unique_ptr<KE::CMidiInPort>> m_inputs;
+    std::vector<std::string> m_inputNames;  // by handle - 1
 };
 
 CCantrixApp* GetCantrixApp();

@@ -23,7 +23,15 @@ LPARAM packShort(const unsigned char* bytes, std::size_t count) {
 }  // namespace
 
 CHostMidiProcedures::CHostMidiProcedures(KE::CRecPlayEngine* engine, KE::CMidiPortManager* ports)
-    : m_engine(engine), m_ports(ports) {}
+    : m_engine(engine), m_ports(ports) {
+    for (std::atomic<bool>& on : m_inputThru) on.store(true);
+}
+
+void CHostMidiProcedures::SetInputThru(WPARAM port, bool on) {
+    if (port < kThruSwitches) m_inputThru[port].store(on);
+}
+
+bool CHostMidiProcedures::IsInputThru(WPARAM port) const { return port >= kThruSwitches || m_inputThru[port].load(); }
 
 void CHostMidiProcedures::SetPitchToCommand(bool enabled, int commandKey) {
     m_enabled.store(enabled);
@@ -76,6 +84,13 @@ void CHostMidiProcedures::handleIn(WPARAM port, const unsigned char* bytes, std:
         }
         forward = message;
     }
+    if (m_engine && m_ports && count >= 2 && bytes[0] >= 0x80 && bytes[0] < 0xF0 && IsInputThru(port))
+        if (KE::CMidiOutPort* thru = m_engine->GetThruPort()) {
+            const int channel = m_engine->GetThruChannel();
+            const BYTE status = BYTE((forward[0] & 0xF0) |
+                                     (channel >= 0 && channel < 16 ? channel : forward[0] & 0x0F));
+            SendOut(thru, status, forward[1], count > 2 ? forward[2] : BYTE(0));
+        }
     KE::CRecordInput* input = m_recordInput.load();
     if (!input && m_engine) input = dynamic_cast<KE::CRecordInput*>(m_engine->GetRecordInput());
     if (input) input->OnMessage(forward, count);

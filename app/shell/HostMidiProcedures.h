@@ -1,8 +1,10 @@
 #pragma once
 // The host's MIDI procedures: what the MIDI input threads hand in passes the
-// pitch-to-command keys first, then the note map, the recording input and
-// the live-note window; every note sent out is shown to the live-note
-// window too. Input procedures run on the ports' threads and only post.
+// pitch-to-command keys first, then the note map, the thru echo, the
+// recording input and the live-note window; every note sent out is shown to
+// the live-note window too. Input procedures run on the ports' threads and
+// only post and send.
+#include <array>
 #include <atomic>
 #include <cstddef>
 
@@ -45,6 +47,10 @@ public:
     // The recording input that hears what is not taken as a command (null:
     // the record/play engine's, when it is one).
     void SetRecordInput(KE::CRecordInput* input) { m_recordInput.store(input); }
+    // The thru switch of an input (on until said otherwise): what it hands in
+    // is echoed to the engine's thru destination, take or no take.
+    void SetInputThru(WPARAM port, bool on);
+    bool IsInputThru(WPARAM port) const;
 
     // Input thread: one message of the input `port`. Exceptions stay here:
     // an input thread must never unwind into the port's library.
@@ -67,6 +73,8 @@ private:
     std::atomic<HWND> m_mainWindow{nullptr};
     std::atomic<HWND> m_liveNoteWindow{nullptr};
     std::atomic<KE::CRecordInput*> m_recordInput{nullptr};
+    static constexpr std::size_t kThruSwitches = 64;
+    std::array<std::atomic<bool>, kThruSwitches> m_inputThru;
 };
 
 }  // namespace CX

@@ -121,7 +121,11 @@ bool CMidiConfigService::SetPlayAlongSound(KE::CMidiDevice* device, int bank, in
     const int sent = channel >= 0 && channel < 16 ? channel : 0;
     config->SetPlayAlong(device, sent, bank, program, drum);
     device->SendBankAndProgram(bank, program, sent);
-    if (KE::CMidiPortManager* manager = ports()) manager->AttachPortsToConfig(config);
+    if (KE::CMidiPortManager* manager = ports()) {
+        manager->AttachPortsToConfig(config);
+        // What the user plays sounds on the new play-along sound at once.
+        manager->GetEngine().SetThruDestination(config->GetOutputPortOfDevice(*device), sent);
+    }
     return true;
 }
 

@@ -117,15 +117,8 @@ void CRecording::attachInput() {
     KE::CRecordInput::SProcedures procedures;
     const HWND window = m_inputWindow->GetSafeHwnd();
     procedures.notify = [window](UINT message) { ::PostMessage(window, message, 0, 0); };
-    KE::CMidiPortManager* ports = KE::CMidiPortManager::GetMidiPortManager();
-    // What is played sounds on the take's own sound.
-    procedures.echo = [engine, ports](const unsigned char* bytes, std::size_t count) {
-        KE::CMidiOutPort* thru = engine->GetThruPort();
-        if (!ports || !thru || count < 2 || bytes[0] < 0x80 || bytes[0] >= 0xF0) return;
-        const int channel = engine->GetThruChannel();
-        const BYTE status = BYTE((bytes[0] & 0xF0) | (channel >= 0 && channel < 16 ? channel : bytes[0] & 0x0F));
-        ports->Send(thru, status, bytes[1], count > 2 ? bytes[2] : 0);
-    };
+    // What is played already sounds on the take's own sound: the host's
+    // input procedures echo it to the thru destination the take set.
     m_input = std::make_unique<KE::CRecordInput>(song->GetConductor(), std::move(procedures),
                                                  m_setup.clock ? *m_setup.clock : CClock::System());
     engine->SetRecordInput(m_input.get());

@@ -369,6 +369,7 @@ void CMidiDeviceConfig::ClearPlayAlong() {
 
 bool CMidiDeviceConfig::PreparePlayAlong(bool skip) {
     BindDevices();
+    m_preparedPlayAlongPort = nullptr;
     if (skip || !m_playAlongDevice) return true;
     int channel = m_playAlongChannel;
     if (channel == kAutomaticChannel) {
@@ -377,9 +378,21 @@ bool CMidiDeviceConfig::PreparePlayAlong(bool skip) {
     }
     if (channel < 0 || channel >= 16) return true;
     m_playAlongDevice->SetChannelOwner(nullptr, channel, kChannelPlayAlong);
-    if (GetOutputPortOfDevice(*m_playAlongDevice))
+    if (CMidiOutPort* port = GetOutputPortOfDevice(*m_playAlongDevice)) {
         m_playAlongDevice->SendBankAndProgram(m_playAlongBank, m_playAlongProgram, channel);
+        m_preparedPlayAlongPort = port;
+        m_preparedPlayAlongChannel = channel;
+    }
     return true;
+}
+
+bool CMidiDeviceConfig::IsInputEchoed(const std::string& portName) const {
+    if (m_connections)
+        for (CMidiDeviceConnection* c : *m_connections)
+            if (c->IsInputUsable() && c->GetPort()->GetName() == portName && c->GetDevice() &&
+                c->GetDevice()->GetEcho())
+                return true;
+    return false;
 }
 
 // ---- COutputDeviceConfig

@@ -128,6 +128,11 @@ public:
     // Binds the devices, then (unless skip) reserves the play-along channel
     // (16: the first fitting one) and sends its bank and program.
     bool PreparePlayAlong(bool skip);
+    // Where PreparePlayAlong left the play-along sound (null port: nowhere).
+    CMidiOutPort* GetPreparedPlayAlongPort() const { return m_preparedPlayAlongPort; }
+    int GetPreparedPlayAlongChannel() const { return m_preparedPlayAlongChannel; }
+    // The thru switch of the devices that listen on an input port.
+    bool IsInputEchoed(const std::string& portName) const;
 
     // ---- fitting the detected ports ----
     // Counts against another configuration (connections without port left
@@ -171,6 +176,8 @@ private:
     int m_playAlongBank = 0;
     int m_playAlongProgram = 0;
     bool m_playAlongDrum = false;
+    CMidiOutPort* m_preparedPlayAlongPort = nullptr;
+    int m_preparedPlayAlongChannel = 0;
     std::vector<CListWindowsMidiPort*> m_discardedPortLists;
 };
 

@@ -194,6 +194,8 @@ bool CPlaybackContext::Prepare(const SPrepare& p) {
     m_beep = false;
     if (m_config) {
         if (!m_config->PreparePlayAlong(!p.playAlong)) return false;
+        if (m_engine && m_config->GetPreparedPlayAlongPort())
+            m_engine->SetThruDestination(m_config->GetPreparedPlayAlongPort(), m_config->GetPreparedPlayAlongChannel());
         m_beep = m_config->GetMetronomeUsesBeep();
         CMidiDevice* metronome = m_config->GetMetronomeDevice();
         if (metronome && !m_beep && m_config->OpenOutputPortOfDevice(*metronome)) {

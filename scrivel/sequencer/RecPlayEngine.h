@@ -108,13 +108,14 @@ public:
     bool GetKeepRepeatState() const { return m_keepRepeatState; }
     void SetKeepRepeatState(bool on) { m_keepRepeatState = on; }
     CRecordingMaps& GetRecordingMaps() { return m_maps; }
-    // Where live input is echoed to.
-    void SetThruDestination(CMidiOutPort* port, int channel) {
-        m_thruPort = port;
-        m_thruChannel = channel;
+    // Where live input is echoed to. The input threads read it while the
+    // user interface points it elsewhere.
+    void SetThruDestination(CMidiOutPort* port, int channel) override {
+        m_thruChannel.store(channel, std::memory_order_relaxed);
+        m_thruPort.store(port, std::memory_order_release);
     }
-    CMidiOutPort* GetThruPort() const { return m_thruPort; }
-    int GetThruChannel() const { return m_thruChannel; }
+    CMidiOutPort* GetThruPort() const { return m_thruPort.load(std::memory_order_acquire); }
+    int GetThruChannel() const { return m_thruChannel.load(std::memory_order_relaxed); }
 
     // ---- MIDI input ----
     // Input without a run (step-time entry, dialogs that listen): the inputs
@@ -162,8 +163,8 @@ private:
     CRecordInputLink* m_recordInput = nullptr;
     bool m_keepRepeatState = false;
     CRecordingMaps m_maps;
-    CMidiOutPort* m_thruPort = nullptr;
-    int m_thruChannel = 0;
+    std::atomic<CMidiOutPort*> m_thruPort{nullptr};
+    std::atomic<int> m_thruChannel{0};
     std::unique_ptr<CMidiInQueue> m_recordQueue;
     bool m_inputArmed = false;
     bool m_queueArmed = false;

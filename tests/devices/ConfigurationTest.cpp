@@ -138,6 +138,11 @@ TEST_F(Configurations, PlayAlongOnAnAutomaticDrumChannelTakesTheFirstEvenWhenBus
     EXPECT_TRUE(config->PreparePlayAlong(false));
     EXPECT_EQ(synth->GetChannelState(10), kChannelPlayAlong);
     EXPECT_EQ(ports.sent["Port A"], (std::vector<test::Message>{{0xBA, 0, 0}, {0xBA, 32, 0}, {0xCA, 12}}));
+    // The run points live input at the channel it found.
+    EXPECT_EQ(config->GetPreparedPlayAlongPort(), config->GetOutputPortOfDevice(*synth));
+    EXPECT_EQ(config->GetPreparedPlayAlongChannel(), 10);
+    EXPECT_TRUE(config->PreparePlayAlong(true));
+    EXPECT_EQ(config->GetPreparedPlayAlongPort(), nullptr);
     config->ClearPlayAlong();
     EXPECT_EQ(config->GetPlayAlongDevice(), nullptr);
 }

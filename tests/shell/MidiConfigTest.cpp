@@ -15,6 +15,7 @@
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/devices/MidiDeviceConnection.h"
 #include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX {
@@ -165,6 +166,10 @@ TEST_F(MidiConfigTest, PlayAlongChannelNoneIsSentOnTheFirstChannel) {
     const std::vector<Message> sent = ports.GetSent("Synth A");
     EXPECT_NE(std::find(sent.begin(), sent.end(), Message{0xC0, 40}), sent.end());
     for (const Message& m : sent) EXPECT_EQ(m[0] & 0x0F, 0) << int(m[0]);
+    // Live input sounds there at once.
+    KE::CRecPlayEngine& engine = KE::CMidiPortManager::GetMidiPortManager()->GetEngine();
+    EXPECT_NE(engine.GetThruPort(), nullptr);
+    EXPECT_EQ(engine.GetThruChannel(), 0);
     // The sound keeps its "none" channel and comes back after a switch.
     EXPECT_EQ(service.GetPlayAlongSound().channel, 16);
     EXPECT_EQ(service.GetPlayAlongSound().program, 40);

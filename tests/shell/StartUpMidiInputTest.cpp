@@ -7,7 +7,11 @@
 
 #include "app/shell/HostMidiProcedures.h"
 #include "platform/core/MessageReceiver.h"
+#include "platform/midi/LoopbackMidiPortSystem.h"
+#include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/sequencer/RecPlayEngine.h"
 #include "scrivel/sequencer/RecordInput.h"
+#include "tests/sequencer/OneSynthSetup.h"
 
 namespace CX {
 namespace {
@@ -106,6 +110,66 @@ TEST_F(StartUpMidiInputTest, NotesSentOutAreShownToTheLiveNoteWindow) {
     midi.SendOut(nullptr, 0x90, 60, 100);
     Deliver();
     EXPECT_TRUE(live.empty());
+}
+
+// Live input sounds on the thru destination the sound dialogs or the
+// play-along set, whether a take runs or not, once, on its channel.
+class HostMidiThruTest : public ::testing::Test {
+protected:
+    HostMidiThruTest() {
+        loopback.AddOutput("Synth Port");
+        auto setup = KE::test::OneSynthSetup("Synth Port", true);
+        setup->SetPortSystem(&loopback);
+        ports = std::make_unique<KE::CMidiPortManager>(std::move(setup), &loopback);
+        ports->OpenPorts();
+        KE::CMidiDeviceConfig* config = ports->GetConfigManager().GetCurrentConfig();
+        synth = config->GetOutputPortOfDevice(*config->GetDefaultOutputDevice());
+        loopback.SetSentHook(
+            [this](const std::string&, const KE::CLoopbackMidiPortSystem::Message& m) { sent.push_back(m); });
+        midi = std::make_unique<CHostMidiProcedures>(&ports->GetEngine(), ports.get());
+    }
+    ~HostMidiThruTest() override { loopback.SetSentHook(nullptr); }
+
+    void Feed(std::vector<unsigned char> bytes) { midi->OnMidiIn(1, bytes.data(), bytes.size()); }
+
+    KE::CLoopbackMidiPortSystem loopback;
+    std::unique_ptr<KE::CMidiPortManager> ports;
+    std::unique_ptr<CHostMidiProcedures> midi;
+    KE::CMidiOutPort* synth = nullptr;
+    std::vector<KE::CLoopbackMidiPortSystem::Message> sent;
+};
+
+TEST_F(HostMidiThruTest, InputIsEchoedOnTheThruChannelOutsideATake) {
+    Feed({0x90, 60, 100});  // no destination yet: nothing
+    EXPECT_TRUE(sent.empty());
+
+    ports->GetEngine().SetThruDestination(synth, 3);
+    Feed({0x90, 60, 100});
+    Feed({0xB1, 7, 90});
+    Feed({0xFE});            // active sensing is never echoed
+    Feed({0x90, 108, 100});  // the command key and its note neither
+    Feed({0x90, 66, 80});
+    Feed({0x80, 108, 0});
+    using M = KE::CLoopbackMidiPortSystem::Message;
+    EXPECT_EQ(sent, (std::vector<M>{{0x93, 60, 100}, {0xB3, 7, 90}}));
+
+    sent.clear();
+    midi->SetInputThru(1, false);  // the device's echo switched off
+    Feed({0x90, 62, 100});
+    EXPECT_TRUE(sent.empty());
+    midi->SetInputThru(1, true);
+    Feed({0x90, 62, 100});
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(HostMidiThruTest, ATakesInputIsEchoedOnce) {
+    ports->GetEngine().SetThruDestination(synth, 5);
+    KE::CRecordInput input(nullptr, KE::CRecordInput::SProcedures{});
+    midi->SetRecordInput(&input);
+    Feed({0x90, 64, 90});
+    midi->SetRecordInput(nullptr);
+    using M = KE::CLoopbackMidiPortSystem::Message;
+    EXPECT_EQ(sent, (std::vector<M>{{0x95, 64, 90}}));
 }
 
 }  // namespace
