@@ -4,6 +4,7 @@
 //   CANTRIX_TEST_SCREENSHOT=F  writes the main window's picture to F once shown
 //   CANTRIX_TEST_QUIT=1        ends the program once shown (and pictured)
 //   CANTRIX_MIDI=loopback      opens no system MIDI ports
+//   CANTRIX_MIDI_EXTRA_PORT=N  with the loopback ports, a second output port N
 //   CANTRIX_TEST_GEOMETRY=F    writes where the score view's notes and measures lie to F,
 //                               and the play-list bar's Play button and song rows
 #include <QDir>

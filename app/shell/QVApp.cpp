@@ -246,6 +246,9 @@ void CQVApp::CreateMidiSystem() {
     if (auto* loopback = dynamic_cast<KE::CLoopbackMidiPortSystem*>(m_portSystem)) {
         // Songs play to an in-process synthesizer then, so that what is sent can be seen.
         if (loopback->GetOutputPorts().empty()) loopback->AddOutput("Loopback Synth", KE::EMidiPortKind::softwareSynth);
+        // Start option CANTRIX_MIDI_EXTRA_PORT=NAME: one more loopback output, an external port.
+        const QString extra = qEnvironmentVariable("CANTRIX_MIDI_EXTRA_PORT");
+        if (!extra.isEmpty() && loopback->GetOutputPorts().size() < 2) loopback->AddOutput(extra.toStdString());
         const QString log = qEnvironmentVariable("CANTRIX_MIDI_LOG");
         if (!log.isEmpty()) {
             std::shared_ptr<std::FILE> file(std::fopen(QFile::encodeName(log).constData(), "w"), [](std::FILE* f) {
@@ -533,6 +536,10 @@ bool CQVApp::OnCommand(int id) {
         CCustomFileDialog::NextFileDialogFolder = GetPath(kPathRecover);
         standIn(57601);
         CCustomFileDialog::NextFileDialogFolder.clear();
+        return true;
+    case 57665:
+        // Exit: the frame asks to save each song; a song kept open keeps the program running.
+        if (QWidget* window = GetMainWindow(); window && window->close()) QCoreApplication::quit();
         return true;
     case 42850: {
         if (!m_autoSave) return true;

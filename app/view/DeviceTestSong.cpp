@@ -1,5 +1,7 @@
 #include "app/view/DeviceTestSong.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -121,6 +123,9 @@ bool CDeviceTestSong::Play(CQVApp& app, const CMidiConfigService::STestSong& tes
     if (!config || !device) return false;
     Stop();
     const std::vector<CQVView*> before = CQVView::AllViews();
+    // The song the user was looking at comes back to the front when the test ends.
+    QMdiArea* area = app.GetMainWindow() ? app.GetMainWindow()->findChild<QMdiArea*>() : nullptr;
+    QPointer<QMdiSubWindow> previous = area ? area->currentSubWindow() : nullptr;
     if (!app.OpenDocumentFile(QString::fromLatin1(CQVDoc::kDeviceTestPath))) return false;
     // The newest view of the pseudo path is the one just opened.
     CQVView* view = nullptr;
@@ -131,6 +136,13 @@ bool CDeviceTestSong::Play(CQVApp& app, const CMidiConfigService::STestSong& tes
             view = each;
     }
     if (!view || !view->GetSong()) return false;
+    if (area && previous)
+        QObject::connect(view, &QObject::destroyed, area, [area, previous] {
+            // After the closed window's own hand-over of the focus.
+            QTimer::singleShot(0, area, [area, previous] {
+                if (previous) area->setActiveSubWindow(previous);
+            });
+        });
     PrepareSong(*view->GetSong(), *device, *config, test);
     if (auto* document = dynamic_cast<CQVDoc*>(view->Document())) document->SetModifiedFlag(false);
     playing() = view;

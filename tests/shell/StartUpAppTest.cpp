@@ -15,7 +15,6 @@
 #include <array>
 #include <thread>
 
-#include "tests/appsupport/ScriptedPrompt.h"
 #include "app/shell/AppServices.h"
 #include "app/shell/CantrixApp.h"
 #include "app/shell/MainFrameLink.h"
@@ -26,6 +25,7 @@
 #include "platform/midi/LoopbackMidiPortSystem.h"
 #include "scrivel/foundation/Engine.h"
 #include "scrivel/song/Song.h"
+#include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX {
 namespace {
@@ -103,6 +103,13 @@ TEST_F(StartUpAppTest, APlainStartOpensNoSongAndRegistersWithTheEngine) {
     EXPECT_EQ(KE::CallEngineHost(KE::kHostMainWindow, &window), 1);
     EXPECT_EQ(window, frame->GetWindow());
     frame->GetWindow()->grab().save(QCoreApplication::applicationDirPath() + "/startup_plain_start.png");
+}
+
+TEST_F(StartUpAppTest, ExitClosesTheMainWindow) {
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame->GetWindow()->isVisible());
+    EXPECT_TRUE(app->OnCommand(57665));
+    EXPECT_FALSE(frame->GetWindow()->isVisible());
 }
 
 TEST_F(StartUpAppTest, AHandedOverFileOpensAsADocumentAndEntersTheRecentList) {

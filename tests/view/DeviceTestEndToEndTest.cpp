@@ -1,6 +1,7 @@
 // The real program under a real X server with the loopback ports: the device
 // window opened by its quick command plays the built-in test song to the
-// selected device's port, as the program's message log shows.
+// selected device's port, as the program's message log shows; a device made
+// there is kept for the next start.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -61,6 +62,73 @@ TEST(DeviceTestEndToEnd, TestInTheDeviceWindowPlaysTheTestSongToThePort) {
         QThread::msleep(200);
     }
     EXPECT_EQ(played, scale);
+}
+
+// Waits until the port has heard at least `count` note-ons after the first `skip`; those heard.
+std::vector<int> AwaitNoteOns(const QString& log, const QByteArray& port, std::size_t skip, std::size_t count) {
+    std::vector<int> heard;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000) {
+        const std::vector<int> all = NoteOnsTo(log, port);
+        heard.assign(all.begin() + std::min(skip, all.size()), all.end());
+        if (heard.size() >= count) break;
+        QThread::msleep(200);
+    }
+    return heard;
+}
+
+TEST(DeviceTestEndToEnd, ADeviceConnectedAndMadeTheDefaultIsKeptForTheNextStart) {
+    const QString cantrix = CEndToEndSession::BuiltProgram("../app/cantrix");
+    if (!QFileInfo(cantrix).isExecutable()) GTEST_SKIP() << "the program is not built";
+    CEndToEndSession session;
+    if (!session.Unavailable().isEmpty()) GTEST_SKIP() << session.Unavailable().toStdString();
+    session.SetVariable("CANTRIX_MIDI_EXTRA_PORT", "USB MIDI");
+    const QString midi = session.TempPath("long.mid");
+    ASSERT_TRUE(CEndToEndSession::WriteLongSong(midi));
+    ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
+    ASSERT_FALSE(session.SettledPicture().isNull());
+
+    const QString window = QStringLiteral("MIDI Device Configuration");
+    ASSERT_TRUE(session.Type(QStringLiteral("qdc")));
+    ASSERT_FALSE(session.WaitForWindow(window).isEmpty());
+    // Device > New external device..., named in its dialog.
+    const QString create = QStringLiteral("Create New Device");
+    ASSERT_TRUE(session.Keys({"alt+d", "n"}, window));
+    ASSERT_FALSE(session.WaitForWindow(create).isEmpty());
+    ASSERT_TRUE(session.Keys({"ctrl+a"}, create));
+    ASSERT_TRUE(session.Type(QStringLiteral("Stage Piano"), create));
+    ASSERT_TRUE(session.Keys({"Return"}, create));
+    ASSERT_TRUE(session.WaitForWindowGone(create));
+    // The second port's row (the synth's port, its device, then this port),
+    // Port > Connect to external device, the new device chosen.
+    const QString connect = QStringLiteral("Connect External Device to Port");
+    ASSERT_TRUE(session.Keys({"Down", "Down", "Down"}, window));
+    ASSERT_TRUE(session.Keys({"alt+p", "c"}, window));
+    ASSERT_FALSE(session.WaitForWindow(connect).isEmpty());
+    ASSERT_TRUE(session.Keys({"Tab"}, connect));
+    ASSERT_TRUE(session.Type(QStringLiteral("St"), connect));
+    ASSERT_TRUE(session.Keys({"Return"}, connect));
+    ASSERT_TRUE(session.WaitForWindowGone(connect));
+    // The new row is selected: Device > Set as default playback device, then Test.
+    ASSERT_TRUE(session.Keys({"alt+d", "d", "Return"}, window));
+    const std::vector<int> scale = {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72};
+    const std::size_t before = NoteOnsTo(session.MidiLogPath(), "USB MIDI").size();
+    ASSERT_TRUE(session.Keys({"alt+d", "t"}, window));
+    EXPECT_EQ(AwaitNoteOns(session.MidiLogPath(), "USB MIDI", before, scale.size()), scale);
+
+    // Config > Exit, then File > Exit.
+    ASSERT_TRUE(session.Keys({"alt+c", "x"}, window));
+    ASSERT_TRUE(session.WaitForWindowGone(window));
+    ASSERT_TRUE(session.Keys({"alt+f", "Up", "Return"}));
+    ASSERT_TRUE(session.WaitForExit(15000)) << "File > Exit did not end the program";
+
+    // The next start opens the song on the kept default device: it plays there.
+    ASSERT_TRUE(session.Start(cantrix, midi)) << session.Error().toStdString();
+    ASSERT_FALSE(session.SettledPicture().isNull());
+    ASSERT_TRUE(session.Keys({"space"}));
+    EXPECT_FALSE(AwaitNoteOns(session.MidiLogPath(), "USB MIDI", 0, 1).empty());
+    EXPECT_TRUE(NoteOnsTo(session.MidiLogPath(), "Loopback Synth").empty());
 }
 
 }  // namespace device_test_e2e

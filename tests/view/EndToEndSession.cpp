@@ -216,6 +216,14 @@ void CEndToEndSession::Stop() {
     m_window.clear();
 }
 
+bool CEndToEndSession::WaitForExit(int timeoutMs) {
+    if (!m_program) return true;
+    if (m_program->state() != QProcess::NotRunning && !m_program->waitForFinished(timeoutMs)) return false;
+    m_program.reset();
+    m_window.clear();
+    return true;
+}
+
 QImage CEndToEndSession::Screen() const {
     const QString geometry = const_cast<CEndToEndSession*>(this)->Xdotool({"getwindowgeometry", "--shell", m_window});
     QRect area;
@@ -261,9 +269,11 @@ bool CEndToEndSession::Keys(const QStringList& keys, const QString& windowTitle)
     return ok;
 }
 
-bool CEndToEndSession::Type(const QString& text) {
+bool CEndToEndSession::Type(const QString& text, const QString& windowTitle) {
+    const QString target = windowTitle.isEmpty() ? m_window : WaitForWindow(windowTitle);
+    if (target.isEmpty()) return false;
     bool ok = false;
-    Xdotool({"windowfocus", "--sync", m_window}, 5000, &ok);
+    Xdotool({"windowfocus", "--sync", target}, 5000, &ok);
     if (!ok) return false;
     Xdotool({"type", "--delay", "40", text}, 10000, &ok);
     return ok;

@@ -40,6 +40,8 @@ public:
     bool Start(const QString& program, const QString& file);
     // Ends the program (and with it any unsaved state).
     void Stop();
+    // Waits for the program to end by itself (its Exit command); false on time-out.
+    bool WaitForExit(int timeoutMs = 10000);
     QString Output() const { return m_output; }
     const QString& Error() const { return m_error; }
 
@@ -49,7 +51,7 @@ public:
     // Keys as xdotool names them ("Next", "ctrl+z"), sent to the main window
     // or the window given by title.
     bool Keys(const QStringList& keys, const QString& windowTitle = {});
-    bool Type(const QString& text);
+    bool Type(const QString& text, const QString& windowTitle = {});
     // A left-button drag between two points of the main window's picture,
     // with a key (xdotool's name, e.g. "ctrl") held down throughout.
     bool Drag(QPoint from, QPoint to, const QString& heldKey);
