@@ -49,7 +49,9 @@ void openDelayDialog(CQVApp& app, KE::CMidiDevice* device, QWidget* parent) {
     // The test song tells the dialog when it ends; the receiver goes with the dialog.
     auto target = std::make_shared<QPointer<CDeviceDelayDlg>>();
     auto* ended = new CMessageReceiver([target](UINT message, WPARAM, LPARAM) {
-        if (message == CMidiConfigService::kMsgTestEnded && *target) (*target)->OnTestEnded();
+        if (!*target) return;
+        if (message == CMidiConfigService::kMsgTestEnded) (*target)->OnTestEnded();
+        if (message == CMidiConfigService::kMsgTestBeat) (*target)->OnBeat();
     });
     const HWND notify = ended->GetSafeHwnd();
     s.startTest = [&app, parent, notify](KE::CMidiDevice* d) {

@@ -48,7 +48,8 @@ public:
         KE::CMidiDevice* device = nullptr;
         // The window that asked (parent of any message).
         QWidget* window = nullptr;
-        // Told (message kMsgTestEnded) when the song stops; may be null.
+        // Told (message kMsgTestEnded) when the song stops and kMsgTestBeat on
+        // each of its beats; may be null.
         HWND notify = nullptr;
         // -1: the device's first bank.
         int bank = -1;
@@ -60,6 +61,7 @@ public:
         int tempo = kTestTempo;
     };
     static constexpr UINT kMsgTestEnded = 1137;
+    static constexpr UINT kMsgTestBeat = 1138;
     // Opens the built-in test song on the device and plays it; false when it could not start.
     using TestSongProc = std::function<bool(const STestSong& song)>;
     // Runs after every switch (the product re-opens its inputs there).

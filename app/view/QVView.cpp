@@ -1494,6 +1494,8 @@ void CQVView::OnNoteHighlight(WPARAM wParam, LPARAM lParam) {
 
 int CQVView::OnBeatPosition(WPARAM, std::unique_ptr<KE::SMetronomeBeat> beat) {
     if (!beat || !IsPlaying()) return 0;
+    // The window that asked for the run hears each beat (the delay check beeps on it).
+    if (m_playNotify) ::PostMessage(m_playNotify, CMidiConfigService::kMsgTestBeat, 0, 0);
     if (m_followHeldOff) return -1;
     m_playMeasure = beat->measure;
     m_playSlice = std::abs(beat->position);

@@ -71,6 +71,7 @@ struct SDelaySetUp {
     KE::CMidiDevice* second = nullptr;
     qint64 time = 0;
     int started = 0;
+    int beeps = 0;
     CDeviceDelayDlg::SServices services;
 
     KE::CMidiDevice* Connected(const char* port, const char* name, bool detected) {
@@ -98,6 +99,7 @@ struct SDelaySetUp {
         services.clock = [this] { return time; };
         services.startTest = [this](KE::CMidiDevice*) { return ++started > 0; };
         services.isSequencerRunning = [] { return false; };
+        services.beep = [this] { ++beeps; };
     }
 };
 
@@ -117,6 +119,8 @@ TEST(DeviceDelayDlg, TapRunOnAScriptedClockProposesTheDelay) {
         EXPECT_TRUE(dialog.OnTestKey(Qt::Key_Insert));
     }
     EXPECT_FALSE(dialog.OnTestKey(Qt::Key_Space));
+    dialog.OnBeat();  // a tap run is heard, not beeped
+    EXPECT_EQ(s.beeps, 0);
     dialog.OnTestEnded();
     EXPECT_EQ(dialog.Delay(), 120);
     EXPECT_EQ(dialog.DelayEdit()->text(), "120");
@@ -128,7 +132,15 @@ TEST(DeviceDelayDlg, TapRunOnAScriptedClockProposesTheDelay) {
     ASSERT_EQ(prompt.Prompts().size(), 1u);
     EXPECT_EQ(prompt.Prompts()[0].text, "Please enter an integer between 0 and 500.");
     EXPECT_EQ(s.started, 1);
+    // The verify run plays with the delay and beeps on each beat.
     dialog.DelayEdit()->setText("110");
+    dialog.OnVerify();
+    EXPECT_EQ(s.started, 2);
+    EXPECT_EQ(s.first->GetHardwareDelay(), 110);
+    dialog.OnBeat();
+    dialog.OnBeat();
+    EXPECT_EQ(s.beeps, 2);
+    dialog.OnTestEnded();
     dialog.OnAccept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(s.first->GetHardwareDelay(), 110);

@@ -139,7 +139,13 @@ TEST_F(DeviceTestSongPlay, PlaysOnTheDevicesChannelAtTheTempoShowsItsNotesAndTel
     ShowView();
 
     std::vector<UINT> told;
-    CMessageReceiver asker([&](UINT message, WPARAM, LPARAM) { told.push_back(message); });
+    int beats = 0;
+    CMessageReceiver asker([&](UINT message, WPARAM, LPARAM) {
+        if (message == CMidiConfigService::kMsgTestBeat)
+            ++beats;
+        else
+            told.push_back(message);
+    });
     std::vector<LPARAM> live;
     CMessageReceiver lights([&](UINT message, WPARAM, LPARAM lParam) {
         if (message == kMsgLiveNoteOut && (lParam & 0xf0) == 0x90 && (lParam >> 16) != 0) live.push_back(lParam);
@@ -161,6 +167,7 @@ TEST_F(DeviceTestSongPlay, PlaysOnTheDevicesChannelAtTheTempoShowsItsNotesAndTel
     }
     EXPECT_EQ(live.size(), 13u) << "every note sent lights the listeners";
     EXPECT_EQ(told, std::vector<UINT>{CMidiConfigService::kMsgTestEnded});
+    EXPECT_EQ(beats, 16) << "each beat of the four measures is told (the delay check beeps on it)";
     app.GetMidiProcedures()->SetLiveNoteWindow(nullptr);
 }
 
