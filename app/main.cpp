@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "app/devicewindow/DeviceWindowOpener.h"
+#include "app/devicewindow/DrumNotesDlg.h"
 #include "app/dialogs/PlayListBar.h"
 #include "app/dialogs/PlayListProgram.h"
 #include "app/dialogs/ProgramDialogs.h"
@@ -34,6 +35,7 @@
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
 #include "app/view/DeviceTestSong.h"
+#include "app/view/DrumNotesSong.h"
 #include "app/view/Recording.h"
 #include "app/view/ViewShellBridge.h"
 #include "platform/midi/LoopbackMidiPortSystem.h"
@@ -125,6 +127,10 @@ int main(int argc, char** argv) {
     CX::InstallDeviceWindow(app);
     // The device test song for the set-up's windows.
     CX::CDeviceTestSong::Install(app);
+    // The drum notes dialog's songs of a patch's drum notes.
+    CX::CDrumNoteDlg::ProgramSongMaker() = [&app](KE::CMidiProgram& program, bool recording) {
+        return CX::CDrumNotesSong::Open(app, program, recording);
+    };
     if (!app.InitInstance(QCoreApplication::arguments().mid(1))) return app.ExitCode();
 
     // The edit tools live as long as the frame's window and take every score view's input.

@@ -268,6 +268,11 @@ void CDrumNoteDlg::finishCopy(bool copy) {
     showPatch();
 }
 
+CDrumNoteDlg::SongMaker& CDrumNoteDlg::ProgramSongMaker() {
+    static SongMaker maker;
+    return maker;
+}
+
 void CDrumNoteDlg::ShowSong(bool recording) {
     KE::CMidiProgram* program = m_patchNumber == KE::kDefaultProgramNumber ? m_bank.GetDefaultProgram(false)
                                                                            : m_bank.FindProgram(m_patchNumber);

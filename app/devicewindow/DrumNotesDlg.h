@@ -37,7 +37,10 @@ public:
     void SetSendProc(MidiSendProc send) { m_send = std::move(send); }
     // Makes a song showing the program's drum notes at playback (or recording)
     // pitches; unset: the buttons do nothing.
-    std::function<bool(KE::CMidiProgram& program, bool recording)> createDrumNotesSong;
+    using SongMaker = std::function<bool(KE::CMidiProgram& program, bool recording)>;
+    SongMaker createDrumNotesSong = ProgramSongMaker();
+    // What every new dialog starts with (the program sets it once).
+    static SongMaker& ProgramSongMaker();
 
     CDrumNoteGridCtl* Grid() const { return m_grid; }
     QComboBox* DeviceCombo() const { return m_devices; }

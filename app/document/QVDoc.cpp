@@ -100,7 +100,8 @@ void CQVDoc::SetSaveNameProvider(SaveNameProvider provider) { NameProvider() = s
 void CQVDoc::SetBuiltInSongSource(BuiltInSongSource source) { BuiltInSongs() = std::move(source); }
 
 bool CQVDoc::IsBuiltInSongPath(const QString& path) {
-    return path == QLatin1String(kDeviceTestPath) || path == QLatin1String(kNextPlayListPath);
+    return path == QLatin1String(kDeviceTestPath) || path == QLatin1String(kNextPlayListPath) ||
+           path == QLatin1String(kDrumNotesPath);
 }
 
 KE::CSongLoadOptions CQVDoc::LoadOptions() {

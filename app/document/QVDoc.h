@@ -32,6 +32,7 @@ public:
 
     static constexpr const char* kDeviceTestPath = "MIDI Device Test";
     static constexpr const char* kNextPlayListPath = "Next PlayList Song";
+    static constexpr const char* kDrumNotesPath = "Drum Notes of Patch";
     static constexpr int kCommandClearUndoHistory = 42032;
     static constexpr int kCommandAddToRecentList = 44177;
 

@@ -53,7 +53,7 @@ namespace {
 CQVApp* g_app = nullptr;
 
 constexpr const char* kRecentSection = "Recent File List";
-constexpr const char* kPseudoPaths[] = {"MIDI Device Test", "Next PlayList Song"};
+constexpr const char* kPseudoPaths[] = {"MIDI Device Test", "Next PlayList Song", "Drum Notes of Patch"};
 
 // The framework's own prompts for a failure inside a handler.
 constexpr const char* kCommandFailed = "Command failed.";

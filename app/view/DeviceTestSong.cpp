@@ -14,6 +14,7 @@
 
 #include "app/document/QVDoc.h"
 #include "app/shell/QVApp.h"
+#include "app/view/DrumNotesSong.h"
 #include "app/view/QVView.h"
 #include "scrivel/devices/MidiBank.h"
 #include "scrivel/devices/MidiDevice.h"
@@ -95,6 +96,7 @@ QByteArray CDeviceTestSong::SongBytes() {
 }
 
 QByteArray CDeviceTestSong::BuiltInSong(const QString& name) {
+    if (name == QLatin1String(CQVDoc::kDrumNotesPath)) return CDrumNotesSong::PendingSongBytes();
     return name == QLatin1String(CQVDoc::kDeviceTestPath) ? SongBytes() : QByteArray();
 }
 
