@@ -31,6 +31,8 @@
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/sequencer/MidiPortManager.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
 
 Q_DECLARE_METATYPE(KE::CMidiBank*)
 
@@ -62,27 +64,79 @@ CReassignTracksToNewDefaultDeviceDlg::CReassignTracksToNewDefaultDeviceDlg(KE::C
     setObjectName(QStringLiteral("ReassignTracksToNewDefaultDeviceDlg"));
     setWindowTitle(QStringLiteral("Option for Reassigning Staves to New Default MIDI Device"));
     auto* layout = new QVBoxLayout(this);
-    auto* group = new QButtonGroup(this);
-    for (int choice = 0; choice < 4; ++choice) {
-        m_choices[choice] = new QRadioButton(QString::fromLatin1(kReassignTexts[choice]), this);
-        group->addButton(m_choices[choice], choice);
-        // Long texts wrap in a label beside the button.
-        auto* row = new QHBoxLayout;
-        auto* text = new QLabel(m_choices[choice]->text(), this);
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        text->installEventFilter(this);
-        m_texts[choice] = text;
-        m_choices[choice]->setText(QString());
-        row->addWidget(m_choices[choice], 0, Qt::AlignTop);
-        row->addWidget(text, 1, Qt::AlignTop);
-        layout->addLayout(row);
-    }
+    for (int choice = 0; choice < 4; ++choice) addChoice(choice, QString::fromLatin1(kReassignTexts[choice]), layout);
     layout->addStretch();
     const int first = ChoiceOfPolicy(oldDevice.GetReassignPolicy());
     if (first >= 0) m_choices[first]->setChecked(true);
     layout->addWidget(MakeButtonBox());
     setMinimumWidth(460);
+}
+
+CReassignTracksToNewDefaultDeviceDlg::CReassignTracksToNewDefaultDeviceDlg(KE::CSong& song, KE::CMidiDevice& oldDevice,
+                                                                           KE::CMidiDevice& newDevice, QWidget* parent)
+    : CDialogWithHelp(kFullTemplateId, parent), m_device(oldDevice), m_song(&song), m_newDevice(&newDevice) {
+    setObjectName(QStringLiteral("ReassignTracksToNewDefaultDeviceDlg"));
+    setWindowTitle(QStringLiteral("Reassign Staves to New Default MIDI Device"));
+    auto* layout = new QVBoxLayout(this);
+    auto* devices = new QFormLayout;
+    devices->addRow(QStringLiteral("Old default MIDI device:"),
+                    new QLabel(QString::fromStdString(oldDevice.GetName()), this));
+    devices->addRow(QStringLiteral("New default MIDI device:"),
+                    new QLabel(QString::fromStdString(newDevice.GetName()), this));
+    layout->addLayout(devices);
+    auto* heading = new QLabel(
+        QStringLiteral(
+            "The following staves were assigned to a MIDI device that is no longer the default MIDI device:"),
+        this);
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    m_staves = new QListWidget(this);
+    m_staves->setSelectionMode(QAbstractItemView::NoSelection);
+    KE::POSITION pos = nullptr;
+    for (KE::CTrack* track = song.GetFirstTrack(pos, 1); track; track = song.GetNextTrack(pos))
+        if (track->GetOutputDeviceName() == oldDevice.GetName())
+            m_staves->addItem(QString::fromStdString(track->GetName()));
+    layout->addWidget(m_staves);
+    const QString thisSong = QStringLiteral("for this song only-- you will reassign the MIDI device for each song");
+    const QString allSongs = QStringLiteral("for all songs that have been assigned to the old MIDI device");
+    auto* useNew = new QGroupBox(QStringLiteral("Use the new default MIDI device fot these staves"), this);
+    auto* newRows = new QVBoxLayout(useNew);
+    addChoice(0, thisSong, newRows);
+    addChoice(1, allSongs, newRows);
+    layout->addWidget(useNew);
+    auto* keepOld = new QGroupBox(QStringLiteral("Keep the old default MIDI device for these staves"), this);
+    auto* oldRows = new QVBoxLayout(keepOld);
+    addChoice(2, thisSong, oldRows);
+    addChoice(3, allSongs, oldRows);
+    layout->addWidget(keepOld);
+    const int first = ChoiceOfPolicy(oldDevice.GetReassignPolicy());
+    if (first >= 0) m_choices[first]->setChecked(true);
+    layout->addWidget(MakeButtonBox());
+    setMinimumWidth(460);
+}
+
+void CReassignTracksToNewDefaultDeviceDlg::addChoice(int choice, const QString& text, QLayout* layout) {
+    // One group for all four, whichever box a choice stands in.
+    if (!m_group) m_group = new QButtonGroup(this);
+    m_choices[choice] = new QRadioButton(this);
+    m_group->addButton(m_choices[choice], choice);
+    // Long texts wrap in a label beside the button.
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(text, this);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->installEventFilter(this);
+    m_texts[choice] = label;
+    row->addWidget(m_choices[choice], 0, Qt::AlignTop);
+    row->addWidget(label, 1, Qt::AlignTop);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout)) box->addLayout(row);
+}
+
+QStringList CReassignTracksToNewDefaultDeviceDlg::StaffNames() const {
+    QStringList names;
+    if (m_staves)
+        for (int row = 0; row < m_staves->count(); ++row) names << m_staves->item(row)->text();
+    return names;
 }
 
 bool CReassignTracksToNewDefaultDeviceDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -115,7 +169,23 @@ void CReassignTracksToNewDefaultDeviceDlg::accept() {
         tellUser(this, QString::fromLatin1(kChooseOne));
         return;
     }
-    m_device.SetReassignPolicy(PolicyOfChoice(choice));
+    if (!m_song) {
+        m_device.SetReassignPolicy(PolicyOfChoice(choice));
+        CDialogWithHelp::accept();
+        return;
+    }
+    // The full form's choices do as their words say: "this song only" asks
+    // again next time, "all songs" settles it for the device.
+    constexpr int kFullPolicy[4] = {2, 1, 2, 3};
+    m_device.SetReassignPolicy(kFullPolicy[choice]);
+    if (choice <= 1 && m_newDevice) {
+        m_song->BeginTransaction(kReassignStep, 0);
+        KE::POSITION pos = nullptr;
+        for (KE::CTrack* track = m_song->GetFirstTrack(pos, 1); track; track = m_song->GetNextTrack(pos))
+            if (track->GetOutputDeviceName() == m_device.GetName())
+                track->SetOutputDeviceName(m_song->GetActiveUndoManager(), m_newDevice->GetName());
+        m_song->EndTransaction(0, true);
+    }
     CDialogWithHelp::accept();
 }
 

@@ -6,15 +6,18 @@
 // drum notes. The device's own settings change on OK; bank edits and the
 // echo switch take effect at once.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 #include "app/devicewindow/BankAudition.h"
 #include "app/shell/DialogWithHelp.h"
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -25,6 +28,7 @@ class CMidiBank;
 class CMidiDevice;
 class CMidiDeviceConfig;
 class CMidiDeviceConfigManager;
+class CSong;
 }  // namespace KE
 
 namespace CX {
@@ -41,6 +45,14 @@ public:
     static constexpr const char* kChooseOne = "Please choose one of the options.";
 
     explicit CReassignTracksToNewDefaultDeviceDlg(KE::CMidiDevice& oldDevice, QWidget* parent = nullptr);
+    // The full form, for a song opened with staves on the old device: it
+    // lists them and may move them to the new device (one undo step).
+    static constexpr int kFullTemplateId = 2262;
+    static constexpr const char* kReassignStep = "Reassign Tracks To New Default Device";
+    CReassignTracksToNewDefaultDeviceDlg(KE::CSong& song, KE::CMidiDevice& oldDevice, KE::CMidiDevice& newDevice,
+                                         QWidget* parent = nullptr);
+    // The staves listed in the full form.
+    QStringList StaffNames() const;
 
     // The choice shown first for a policy, -1 for none; and the policy of a choice.
     static int ChoiceOfPolicy(int policy);
@@ -54,7 +66,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void addChoice(int choice, const QString& text, QLayout* layout);
+
     KE::CMidiDevice& m_device;
+    KE::CSong* m_song = nullptr;
+    KE::CMidiDevice* m_newDevice = nullptr;
+    QListWidget* m_staves = nullptr;
+    QButtonGroup* m_group = nullptr;
     QRadioButton* m_choices[4] = {};
     QLabel* m_texts[4] = {};
 };

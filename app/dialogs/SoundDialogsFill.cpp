@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/devicewindow/DevicePropertiesDlg.h"
 #include "app/dialogs/DialogFields.h"
 #include "app/dialogs/InstrumentNamesDlg.h"
 #include "app/dialogs/KeySignatureDlg.h"
@@ -20,6 +21,7 @@
 #include "app/view/DeviceTestSong.h"
 #include "app/view/QVView.h"
 #include "app/view/ViewCommandDialogs.h"
+#include "app/view/ViewDialogs.h"
 #include "scrivel/devices/ListMidiDevice.h"
 #include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
@@ -142,6 +144,12 @@ void openPlayAlongSound(CQVApp& app) {
 void InstallSoundCommands(CQVApp& app) {
     app.SetCommandStandIn(kCmdPlayAlongSound, [&app] { openPlayAlongSound(app); });
     app.SetCommandStandIn(kCmdMetronomeSetup, [&app] { openMetronome(app); });
+    // Songs opened with staves on a former default device ask here.
+    CViewDialogs::Current().reassignToNewDefaultDevice = [&app](KE::CSong& song, KE::CMidiDevice& oldDevice,
+                                                                KE::CMidiDevice& newDevice) {
+        CReassignTracksToNewDefaultDeviceDlg dialog(song, oldDevice, newDevice, app.GetMainWindow());
+        dialog.exec();
+    };
 }
 
 void FillKeySignatureDialog(CBarToolDialogs& dialogs) { dialogs.keySignature = askKeySignature; }

@@ -1,4 +1,5 @@
 #include "app/view/CantrixView.h"
+#include "app/view/DeviceReassignment.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -701,6 +702,8 @@ void CCantrixView::RegisterDocumentTemplate() {
         QTimer::singleShot(0, view, [view, fromMidi] {
             if (!view->SafeInitialUpdate()) return;
             view->JoinEditCycle();
+            // Staves still on a former default device move or ask (an undo step of their own).
+            if (KE::CSong* song = view->GetSong()) CDeviceReassignment::OnSongOpened(*song);
             // A transcribed MIDI file may want the fix-ups the song recommends.
             if (fromMidi) QTimer::singleShot(0, view, [view] { CSplitCommands::OfferImportFixUps(*view); });
         });

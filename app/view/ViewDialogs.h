@@ -11,6 +11,7 @@
 #include "scrivel/foundation/Location.h"
 
 namespace KE {
+class CMidiDevice;
 class CSong;
 class CStaffArrangement;
 class CTrack;
@@ -51,6 +52,10 @@ public:
     std::function<bool(SNoteFilterChoice& choice)> noteFilter;
     std::function<bool(SInaudibleChoice& choice)> removeInaudibleNotes;
     std::function<bool(SLyricsCopyChoice& choice)> copyLyricsBetweenStaves;
+    // A song opened with staves on a device that was the default output
+    // device: the user decides whether they move to the new default one.
+    std::function<void(KE::CSong& song, KE::CMidiDevice& oldDevice, KE::CMidiDevice& newDevice)>
+        reassignToNewDefaultDevice;
 
     // The set in use: the installed one, else the program's dialogs.
     static CViewDialogs& Current();

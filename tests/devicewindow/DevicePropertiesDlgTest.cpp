@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,12 @@
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiDeviceConfigManager.h"
 #include "scrivel/devices/MidiProgram.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/Track.h"
 #include "tests/appsupport/ScriptedPrompt.h"
+#include "undo/UndoManager.h"
+#include "undo/UndoTransaction.h"
 
 namespace {
 
@@ -301,6 +307,55 @@ TEST(DevicePropertiesDlg, FormsEchoAndTheReassignOption) {
     EXPECT_EQ(prompt.Prompts()[0].text, CReassignTracksToNewDefaultDeviceDlg::kChooseOne);
     EXPECT_EQ(s.module->GetReassignPolicy(), 3);
     EXPECT_TRUE(dialog.PreviousDefaultBox()->isChecked());
+}
+
+TEST(DevicePropertiesDlg, TheFullReassignFormListsTheStavesAndMovesThemAsItsWordsSay) {
+    using CX::CReassignTracksToNewDefaultDeviceDlg;
+    auto setup = KE::CMidiDeviceConfigManager::CreateEmpty();
+    KE::CMidiDevice* old = KE::CMidiDevice::Create(setup->GetDevices(), "Old Synth", false);
+    KE::CMidiDevice* fresh = KE::CMidiDevice::Create(setup->GetDevices(), "New Synth", false);
+    KE::CSong song(nullptr, nullptr, nullptr, 1);
+    const std::vector<std::pair<const char*, const char*>> staves = {
+        {"Flute", "Old Synth"}, {"Bass", "Other"}, {"Piano", "Old Synth"}};
+    for (const auto& staff : staves) {
+        KE::CTrack* track = song.GetConductor()->CreateTrack(nullptr, true, KE::Placement::After, nullptr);
+        track->SetName(nullptr, staff.first, false);
+        track->SetOutputDeviceName(nullptr, staff.second);
+    }
+    auto devices = [&song] {
+        std::vector<std::string> names;
+        KE::POSITION pos = nullptr;
+        for (KE::CTrack* t = song.GetFirstTrack(pos, 1); t; t = song.GetNextTrack(pos))
+            names.push_back(t->GetOutputDeviceName());
+        return names;
+    };
+    // The choice, the policy it leaves and whether the staves move.
+    struct SChoice {
+        int choice, policy;
+        bool moves;
+    };
+    for (const SChoice& row : {SChoice{0, 2, true}, SChoice{1, 1, true}, SChoice{2, 2, false}, SChoice{3, 3, false}}) {
+        old->SetReassignPolicy(2);
+        CReassignTracksToNewDefaultDeviceDlg dialog(song, *old, *fresh);
+        EXPECT_EQ(dialog.StaffNames(), (QStringList{"Flute", "Piano"}));
+        EXPECT_EQ(dialog.Choice(), 1) << "policy 2 shows its choice first";
+        if (row.choice == 0) dialog.grab().save(QCoreApplication::applicationDirPath() + "/reassign_full.png");
+        dialog.ChoiceButton(row.choice)->setChecked(true);
+        const KE::CUndoTransaction* before = song.GetUndoManager()->GetLastCompletedTransaction();
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(old->GetReassignPolicy(), row.policy) << row.choice;
+        const KE::CUndoTransaction* step = song.GetUndoManager()->GetLastCompletedTransaction();
+        if (row.moves) {
+            EXPECT_EQ(devices(), (std::vector<std::string>{"New Synth", "Other", "New Synth"}));
+            ASSERT_NE(step, before);
+            EXPECT_EQ(step->GetNameText(), CReassignTracksToNewDefaultDeviceDlg::kReassignStep);
+            ASSERT_TRUE(song.GetUndoManager()->Undo());
+        } else {
+            EXPECT_EQ(step, before) << "keeping the old device is no edit";
+        }
+        EXPECT_EQ(devices(), (std::vector<std::string>{"Old Synth", "Other", "Old Synth"}));
+    }
 }
 
 TEST(DevicePropertiesDlg, ClosesInsteadOfActingOnARemovedDevice) {
