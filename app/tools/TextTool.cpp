@@ -230,8 +230,9 @@ bool CTextTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*
     KE::COndrel* hit = SelectAtPoint(view, point);
     if (hit && view->BeginHandleDrag(view->DeviceToPage(point))) return true;
     if (!hit && !AddAtPoint(view, point)) return false;
-    KE::COndrel* object = hit ? hit : FirstSelected();
-    if (!object) object = EditedObject();
+    // A new object is found again through its handle: the add's layout may have replaced it.
+    KE::COndrel* object = hit ? hit : EditedObject();
+    if (!object) object = FirstSelected();
     if (m_mixedTextEntry) {
         EditMixedText();
         return true;
