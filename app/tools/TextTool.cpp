@@ -327,8 +327,9 @@ bool CTextTool::BeginTextChange(KE::COndrel* object, const QString& name, unsign
     if (!song || !score || IsPlaying()) return false;
     KE::CUndoManager* undo = song->GetUndoManager();
     KE::CUndoTransaction* last = undo ? undo->GetLastCompletedTransaction() : nullptr;
-    if (last && !undo->IsTransactionOpen() && !undo->GetRedoPosition() && unsigned(last->GetCommandId()) == editId &&
-        m_lastEditTrack == track && m_lastEditLocation == location && m_lastChangeValid) {
+    if (last && !undo->IsTransactionOpen() && !undo->GetRedoPosition() &&
+        unsigned(last->GetCommandId()) == (editId | kNoReopenBit) && m_lastEditTrack == track &&
+        m_lastEditLocation == location && m_lastChangeValid) {
         score->ReopenEdit(last);
         return true;
     }
