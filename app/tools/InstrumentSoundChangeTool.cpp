@@ -132,7 +132,7 @@ bool CInstrumentSoundChangeTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardM
         Inform(QString::fromLatin1(kNoDeviceMessage), false);
         return true;
     }
-    RunEdit(QStringLiteral("Add Instrument Sound Change"), at.m_measure, [&] {
+    const bool added = RunEdit(QStringLiteral("Add Instrument Sound Change"), at.m_measure, [&] {
         KE::CInstrumentSoundChange* change = KE::CInstrumentSoundChange::AddInstrumentSoundChange(*score, track, at);
         if (!change) return false;
         score->ClearSelection(false);
@@ -146,6 +146,8 @@ bool CInstrumentSoundChangeTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardM
         }
         return true;
     });
+    // The rolled-back change leaves the drawn measure: draw it again.
+    if (!added) view->EngraveAndLayout(at.m_measure, true);
     return true;
 }
 
