@@ -53,9 +53,22 @@ TEST_F(TextToolTest, AddingAndTypingAreTwoSteps) {
     EXPECT_EQ(UndoName(), "Add Text");
     UndoOnce();
     EXPECT_EQ(SongBytes(), before);
+    EXPECT_TRUE(FreeTexts(2).empty());
     RedoOnce();
     RedoOnce();
     EXPECT_EQ(SongBytes(), typed);
+}
+
+TEST_F(TextToolTest, ATextLeftEmptyLeavesNoTrace) {
+    Choose<CTextTool>(CToolMgr::kText, true);
+    const Bytes before = SongBytes();
+    const std::string undoName = UndoName();
+    ClickAt(2, 480, -4);
+    ASSERT_NE(Editor(), nullptr);
+    TypeInEditor(QString());
+    EXPECT_EQ(UndoName(), undoName);
+    EXPECT_EQ(SongBytes(), before);
+    EXPECT_TRUE(FreeTexts(2).empty());
 }
 
 TEST_F(TextToolTest, SizeStepsOnOneTextAreOneStep) {
