@@ -181,5 +181,64 @@ TEST_F(TextToolTest, TheFontDialogsChoiceIsOneStepAndCancelLeavesNone) {
     ExpectUndoRedoExact(before);
 }
 
+// A text tool that records the keys the editor hands it.
+class CKeyRecordingTextTool : public CTextTool {
+public:
+    using CTextTool::CTextTool;
+    bool OnEditorKey(CCantrixView* /*view*/, int key, Qt::KeyboardModifiers modifiers) override {
+        keys.push_back({key, modifiers});
+        return true;
+    }
+    bool IsLyricTool() const override { return lyric; }
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+    bool lyric = false;
+};
+
+TEST_F(TextToolTest, TheEditorHandsTabSpaceAndCtrlMinusToTheTool) {
+    auto text = MakeFreeText(1, 0, "word", 0);
+    CKeyRecordingTextTool tool(*m_tools);
+    tool.lyric = true;
+    ASSERT_TRUE(tool.StartEditor(m_view, text->Resolve(false), false, 0));
+    CEditTextCtl* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTest::keyClick(editor, Qt::Key_Space);
+    QTest::keyClick(editor, Qt::Key_Minus, Qt::ControlModifier);
+    // A plain minus is typed.
+    QTest::keyClick(editor, Qt::Key_Minus);
+    ASSERT_EQ(tool.keys.size(), 3u);
+    EXPECT_EQ(tool.keys[0].first, int(Qt::Key_Tab));
+    // Space reaches the lyric tool as Tab.
+    EXPECT_EQ(tool.keys[1].first, int(Qt::Key_Tab));
+    EXPECT_EQ(tool.keys[2].first, int(Qt::Key_Minus));
+    EXPECT_TRUE(tool.keys[2].second & Qt::ControlModifier);
+    EXPECT_EQ(editor->GetText(), QStringLiteral("word-"));
+    editor->CommitEdit(true);
+}
+
+TEST_F(TextToolTest, MixedTextReplacesTheTextInOneStep) {
+    auto text = MakeFreeText(1, 0, "plain", 0);
+    CTextTool& tool = Choose<CTextTool>(CToolMgr::kText, false);
+    SelectOnly({text.get()});
+    QString offered;
+    m_dialogs.mixedText = [&](KE::CSong&, QString& edited, const KE::CFontDescription&) {
+        offered = edited;
+        edited = QStringLiteral("ff \\065");
+        return true;
+    };
+    const Bytes before = SongBytes();
+    tool.OnToolCommand(CTextTool::kCmdMixedText);
+    EXPECT_EQ(offered, QStringLiteral("plain"));
+    EXPECT_EQ(UndoName(), "Set Mixed Text");
+    EXPECT_EQ(dynamic_cast<KE::CFreeText*>(text->Resolve(false))->GetTextPtr(), "ff \\065");
+    ExpectUndoRedoExact(before);
+
+    // With nothing selected in add mode the command switches mixed-text entry.
+    Choose<CTextTool>(CToolMgr::kText, true);
+    Score().ClearSelection(false);
+    tool.OnToolCommand(CTextTool::kCmdMixedText);
+    EXPECT_TRUE(tool.MixedTextEntry());
+}
+
 }  // namespace
 }  // namespace CX
