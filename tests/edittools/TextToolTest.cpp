@@ -3,6 +3,7 @@
 // bold over a mixed selection and the font dialog's result.
 #include <gtest/gtest.h>
 
+#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/symbols/FreeText.h"
 #include "tests/edittools/TextToolFixture.h"
 
@@ -178,6 +179,36 @@ TEST_F(TextToolTest, TheFontDialogsChoiceIsOneStepAndCancelLeavesNone) {
     EXPECT_EQ(purpose, 13);
     EXPECT_EQ(UndoName(), "Change Text Font");
     EXPECT_EQ(SizeOf(*text), 125);
+    ExpectUndoRedoExact(before);
+}
+
+TEST_F(TextToolTest, CtrlUpAlignsTopEdgesInsteadOfMoving) {
+    auto first = MakeFreeText(1, 0, "high", 0);
+    auto second = MakeFreeText(3, 0, "low", 0);
+    Prepare([&] {
+        auto* low = dynamic_cast<KE::CFreeText*>(second->Resolve(false));
+        LONG x = 0, y = 0;
+        low->GetTextOffset(x, y);
+        low->SetTextOffset(x, y + 300);
+    });
+    CTextTool& tool = Choose<CTextTool>(CToolMgr::kText, false);
+    SelectOnly({first.get()});
+    bool enabled = true;
+    int checked = 0;
+    tool.UpdateCmdUI(CTextTool::kCmdAlignTop, enabled, checked);
+    EXPECT_FALSE(enabled) << "one text alone";
+    SelectOnly({first.get(), second.get()});
+    tool.UpdateCmdUI(CTextTool::kCmdAlignTop, enabled, checked);
+    EXPECT_TRUE(enabled);
+    const Bytes before = SongBytes();
+    // (The program's main frame routes Ctrl+Up to the tool when no note is selected.)
+    m_frame.RouteKeyDown(m_view, Qt::Key_Up, false, true);
+    Settle();
+    EXPECT_EQ(UndoName(), "Align Top Edge of Page Text");
+    auto dc = m_view->ClientContextForRegion();
+    const KE::CRect a = first->Resolve(false)->GetAbsoluteBounds(dc.get());
+    const KE::CRect b = second->Resolve(false)->GetAbsoluteBounds(dc.get());
+    EXPECT_EQ(a.top, b.top);
     ExpectUndoRedoExact(before);
 }
 
