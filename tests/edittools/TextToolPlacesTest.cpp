@@ -143,6 +143,22 @@ TEST_F(TextToolPlacesTest, LeftJustifyTwicePlacesTheTextFreely) {
     ExpectUndoRedoExact(before);
 }
 
+TEST_F(TextToolPlacesTest, CtrlRightInTheEditorRightJustifiesTheText) {
+    ShowPages();
+    Choose<CPageTextTool>(CToolMgr::kPageText, true);
+    ClickPoint(PagePoint(0.3, 0.1));
+    CEditTextCtl* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("Title"));
+    QTest::keyClick(editor, Qt::Key_Right, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(UndoName(), "Right-Justify Page Text");
+    ASSERT_EQ(PageTexts().size(), 1u);
+    EXPECT_EQ(PageTexts().front()->GetTextPtr(), "Title");
+    EXPECT_EQ(PageTexts().front()->GetPageAlignment(), KE::kPageTextRight);
+}
+
 // ---- instrument sound changes ----
 
 TEST_F(TextToolPlacesTest, ASoundChangeWithoutADeviceWarnsAndLeavesNoStep) {
