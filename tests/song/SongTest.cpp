@@ -23,7 +23,7 @@
 
 using namespace KE;
 
-namespace {
+namespace song_test {
 
 // What the application's document does with the song's callbacks.
 struct HostRecorder {
@@ -46,7 +46,9 @@ protected:
     CUndoManager* undo() { return song.GetUndoManager(); }
 };
 
-}  // namespace
+}  // namespace song_test
+
+using namespace song_test;
 
 TEST(Song, NewSongHoldsTheConductorAndOnePart) {
     CSong song(nullptr, nullptr, nullptr, 0);
@@ -362,7 +364,7 @@ TEST_F(SongEdit, ContinuingInsideAnOpenEditNestsInsteadOfClosingIt) {
     EXPECT_EQ(undo()->GetCount(), 2);
 }
 
-namespace {
+namespace song_test {
 
 // A handle as the song's list knows it.
 struct ListedHandle : COndrelPtrListEntry {
@@ -388,7 +390,7 @@ std::vector<COndrelPtrListEntry*> Listed(CSong& song) {
     return out;
 }
 
-}  // namespace
+}  // namespace song_test
 
 TEST(Song, LiveHandlesAreLinkedAndUnlinkedExactlyOnce) {
     CSong song(nullptr, nullptr, nullptr, 0);

@@ -24,7 +24,7 @@
 
 using namespace KE;
 
-namespace {
+namespace staff_arrangement_test {
 
 class PartTest : public ::testing::Test {
 protected:
@@ -62,7 +62,9 @@ protected:
     }
 };
 
-}  // namespace
+}  // namespace staff_arrangement_test
+
+using namespace staff_arrangement_test;
 
 TEST_F(PartTest, NewPartWithoutAHostKeepsTheEngineDefaults) {
     auto* p = new CStaffArrangement(nullptr, parts, Placement::After);
