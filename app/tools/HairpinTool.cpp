@@ -1,5 +1,6 @@
 #include "app/tools/HairpinTool.h"
 
+#include "app/tools/MouseModeMgr.h"
 #include "app/tools/ToolMenu.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/symbols/Crescendo.h"
@@ -50,9 +51,9 @@ KE::CSpanningObject* CCrescendoTool::AddMark(CCantrixView* /*view*/) {
     return hairpin;
 }
 
-long CCrescendoTool::AddedHandle(KE::CSpanningObject* mark) const {
-    auto* hairpin = dynamic_cast<KE::CCrescendo*>(mark);
-    return hairpin && hairpin->Hairpin().IsDiminuendo() ? 0 : 1;
+long CCrescendoTool::AddedHandle(KE::CSpanningObject* /*mark*/) const {
+    // The open end: a crescendo's end, a decrescendo's start.
+    return 1;
 }
 
 void CCrescendoTool::OnAddDragFinished() {

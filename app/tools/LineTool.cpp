@@ -17,9 +17,8 @@ struct SLineType {
     int command;
     int type;
 };
-constexpr SLineType kLineTypes[] = {{CShapeTool::kSolid, 0},     {CShapeTool::kDotted, 1},
-                                    {CShapeTool::kDashed, 2},    {CShapeTool::kWave, 3},
-                                    {CShapeTool::kGlissando, 5}, {CShapeTool::kPortamento, 6}};
+constexpr SLineType kLineTypes[] = {{CShapeTool::kSolid, 0}, {CShapeTool::kDotted, 1},    {CShapeTool::kDashed, 2},
+                                    {CShapeTool::kWave, 3},  {CShapeTool::kGlissando, 5}, {CShapeTool::kPortamento, 6}};
 
 int modeOfCommand(int command) {
     return command == CShapeTool::kDynamicsAbove ? 1 : command == CShapeTool::kDynamicsBelow ? 2 : 3;
@@ -71,11 +70,18 @@ std::vector<SToolMenuItem> CShapeTool::GetMenuItems() const {
 }
 
 const std::vector<STypedCommand>* CShapeTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {
-        {"l", kSolid},          {".", kDotted},         {"-", kDashed},
-        {"~", kWave},           {"g", kGlissando},      {"p", kPortamento},
-        {"da", kDynamicsAbove}, {"db", kDynamicsBelow}, {"dc", kDynamicsCentred},
-        {"h", kCenterHorizontally}, {"v", kCenterVertically}, {"c", kCenter}};
+    static const std::vector<STypedCommand> table = {{"l", kSolid},
+                                                     {".", kDotted},
+                                                     {"-", kDashed},
+                                                     {"~", kWave},
+                                                     {"g", kGlissando},
+                                                     {"p", kPortamento},
+                                                     {"da", kDynamicsAbove},
+                                                     {"db", kDynamicsBelow},
+                                                     {"dc", kDynamicsCentred},
+                                                     {"h", kCenterHorizontally},
+                                                     {"v", kCenterVertically},
+                                                     {"c", kCenter}};
     return &table;
 }
 
@@ -89,7 +95,9 @@ int CShapeTool::GetCommandId() const {
     return first ? CommandOfType(int(first->Shape().GetShapeStyle())) : kSolid;
 }
 
-bool CShapeTool::IsCommand(int paletteCommand) const { return paletteCommand >= kSolid && paletteCommand <= kGlissando; }
+bool CShapeTool::IsCommand(int paletteCommand) const {
+    return paletteCommand >= kSolid && paletteCommand <= kGlissando;
+}
 
 int CShapeTool::GetPaletteToolbarId() const { return CPaletteMgr::GetToolIdForCommand(GetCommandId()); }
 
@@ -150,12 +158,11 @@ bool CShapeTool::Center(bool horizontal, bool vertical) {
     }
     if (lines.empty()) return false;
     for (KE::CShape* line : lines) MarkChangedMeasure(line->GetStartLocation().m_measure);
-    return RunMarkEdit(horizontal ? QStringLiteral("Center Shape Horizontally")
-                                  : QStringLiteral("Center Shape Vertically"),
-                       [&] {
-                           for (KE::CShape* line : lines) line->Straighten(vertical);
-                           return true;
-                       });
+    return RunMarkEdit(
+        horizontal ? QStringLiteral("Center Shape Horizontally") : QStringLiteral("Center Shape Vertically"), [&] {
+            for (KE::CShape* line : lines) line->Straighten(vertical);
+            return true;
+        });
 }
 
 bool CShapeTool::SetDynamicsLine(int mode) {
@@ -169,12 +176,12 @@ bool CShapeTool::SetDynamicsLine(int mode) {
     const bool unset = first->Shape().GetShapeAnchor() == mode;
     const int newMode = unset ? 0 : mode;
     for (KE::CShape* line : lines) MarkChangedMeasure(line->GetStartLocation().m_measure);
-    return RunMarkEdit(unset ? QStringLiteral("Unset Line Between Dynamic Marks")
-                             : QStringLiteral("Set Line Between Dynamic Marks"),
-                       [&] {
-                           for (KE::CShape* line : lines) line->Shape().SetShapeAnchor(line->GetSongUndoManager(), newMode);
-                           return true;
-                       });
+    return RunMarkEdit(
+        unset ? QStringLiteral("Unset Line Between Dynamic Marks") : QStringLiteral("Set Line Between Dynamic Marks"),
+        [&] {
+            for (KE::CShape* line : lines) line->Shape().SetShapeAnchor(line->GetSongUndoManager(), newMode);
+            return true;
+        });
 }
 
 int CShapeTool::UpdateDynamicsLine(int mode) const {

@@ -4,6 +4,7 @@
 #include "app/tools/MouseModeMgr.h"
 #include "app/tools/ToolMenu.h"
 #include "app/view/CantrixView.h"
+#include "app/view/RangeSelection.h"
 #include "scrivel/engrave/EngravePedal.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
@@ -114,9 +115,10 @@ bool CPedalTool::CreatePedalPerformance() {
 bool CPedalTool::ConvertPerformanceToMarks() {
     CCantrixView* view = ActiveView();
     if (!view || !IsPedalGraphShown() || view->Region().State != KE::CRangeSelectionEngine::kComplete) {
-        ShowMessage(QStringLiteral("In order to use this command, turn on viewing of the pedal marks graph; and "
-                                   "select a range (see Range menu) of the song  for which you wish to convert the "
-                                   "pedal performance to pedal marks."));
+        ShowMessage(
+            QStringLiteral("In order to use this command, turn on viewing of the pedal marks graph; and "
+                           "select a range (see Range menu) of the song  for which you wish to convert the "
+                           "pedal performance to pedal marks."));
         return false;
     }
     KE::CTrack *first = nullptr, *last = nullptr;
@@ -128,12 +130,13 @@ bool CPedalTool::ConvertPerformanceToMarks() {
     return RunMarkEdit(QStringLiteral("Convert Pedal Performance to Marks"), [&] {
         int made = 0;
         bool inside = false;
-        for (POSITION pos = part->GetStaves()->GetHeadPosition(); pos;) {
+        for (KE::POSITION pos = part->GetStaves()->GetHeadPosition(); pos;) {
             KE::CStaffDescription* staff = part->GetStaves()->GetNext(pos);
             KE::CTrack* track = staff ? staff->GetTrack() : nullptr;
             if (track == first) inside = true;
             // Drum staves carry no pedal marks.
-            if (inside && track && !track->IsDrumTrack()) made += KE::ControllersToPedals(*Score(), track, from, to);
+            if (inside && track && !track->IsConductor() && !track->IsDrumTrack())
+                made += KE::ControllersToPedals(*Score(), track, from, to);
             if (track == last) break;
         }
         return made > 0;

@@ -68,7 +68,7 @@ std::vector<SToolMenuItem> CSlurTool::GetMenuItems() const {
 }
 
 const std::vector<STypedCommand>* CSlurTool::GetTypedCommands() const {
-    static const std::vector<STypedCommand> table = {{"a", kFitAbove}, {"b", kFitBelow},     {"m", kAcross},
+    static const std::vector<STypedCommand> table = {{"a", kFitAbove}, {"b", kFitBelow},      {"m", kAcross},
                                                      {"p", kPair},     {">", kAccentAndSlur}, {"o", kBowOut},
                                                      {"i", kBowIn}};
     return &table;
@@ -132,11 +132,10 @@ bool CSlurTool::FitAboveOrBelow(bool fitAbove) {
     if (slurs.empty() || !view) return false;
     for (KE::CSlur* s : slurs) MarkChangedMeasure(s->GetStartLocation().m_measure);
     auto dc = view->ClientContextForRegion();
-    return RunMarkEdit(fitAbove ? QStringLiteral("Fit Slur Above Notes") : QStringLiteral("Fit Slur Below Notes"),
-                       [&] {
-                           for (KE::CSlur* s : slurs) relayout(*s, dc.get(), fitAbove);
-                           return true;
-                       });
+    return RunMarkEdit(fitAbove ? QStringLiteral("Fit Slur Above Notes") : QStringLiteral("Fit Slur Below Notes"), [&] {
+        for (KE::CSlur* s : slurs) relayout(*s, dc.get(), fitAbove);
+        return true;
+    });
 }
 
 bool CSlurTool::MoveSlur(int command) {

@@ -1,5 +1,6 @@
 #include "app/tools/SpanningTool.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/shell/CantrixMainFrame.h"
@@ -14,6 +15,7 @@
 #include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/score/ScorePage.h"
+#include "scrivel/score/SelectedOndrelList.h"
 #include "scrivel/symbols/SpanningObject.h"
 
 namespace CX {
@@ -94,6 +96,18 @@ bool CSpanningObjectTool::AddOnClick(CCantrixView* view, QPoint point) {
     return true;
 }
 
+void CSpanningObjectTool::PrepareDrags(CCantrixView* view) {
+    view->SetDragTool(this);
+    // A dragged start re-selects the mark by its new start: the selection must take the class.
+    if (KE::CSelectedOndrelList* selection = Score() ? Score()->GetSelection() : nullptr) {
+        std::vector<const CRuntimeClass*> accepted = selection->GetAcceptedClasses();
+        if (std::find(accepted.begin(), accepted.end(), MarkClass()) == accepted.end()) {
+            accepted.push_back(MarkClass());
+            selection->SetAcceptedClasses(std::move(accepted));
+        }
+    }
+}
+
 bool CSpanningObjectTool::StartHandleDrag(KE::COndrel* object, long handleIndex) {
     CCantrixView* view = ActiveView();
     if (!view || !object) return false;
@@ -108,7 +122,7 @@ bool CSpanningObjectTool::StartHandleDrag(KE::COndrel* object, long handleIndex)
             }
         if (piece->GetHandleRect(dc.get(), handleIndex).IsRectEmpty()) return false;
     }
-    view->SetDragTool(this);
+    PrepareDrags(view);
     addDrag = 1;
     if (!view->BeginHandleDragOf(piece, handleIndex)) {
         addDrag = 0;
@@ -118,8 +132,8 @@ bool CSpanningObjectTool::StartHandleDrag(KE::COndrel* object, long handleIndex)
     return true;
 }
 
-bool CSpanningObjectTool::DragMove(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x,
-                                   long y, long /*dx*/, long /*dy*/) {
+bool CSpanningObjectTool::DragMove(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x, long y,
+                                   long /*dx*/, long /*dy*/) {
     if (!object) return false;
     LONG word = 0;
     try {
@@ -147,10 +161,10 @@ bool CSpanningObjectTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifier
     if (!view) return false;
     if (!IsAddMode()) {
         // The view selects, and a press on a selected mark's handle drags it.
-        view->SetDragTool(this);
+        PrepareDrags(view);
         return false;
     }
-    view->SetDragTool(this);
+    PrepareDrags(view);
     return AddOnClick(view, point);
 }
 
@@ -166,8 +180,7 @@ bool CSpanningObjectTool::MoveEndpoint(bool end, bool previous) {
     });
 }
 
-bool CSpanningObjectTool::OnKeyDown(CCantrixView* view, int key, bool /*autoRepeat*/, bool /*shift*/,
-                                    bool /*ctrl*/) {
+bool CSpanningObjectTool::OnKeyDown(CCantrixView* view, int key, bool /*autoRepeat*/, bool /*shift*/, bool /*ctrl*/) {
     switch (key) {
     case Qt::Key_Escape:
         if (IsAddMode()) {

@@ -84,6 +84,10 @@ protected:
     // Runs an edit on the selection as one named step (false: refused or kept nothing).
     bool RunMarkEdit(const QString& name, const std::function<bool()>& edit, unsigned commandId = 0);
     void ShowMessage(const QString& text) const;
+
+private:
+    // The view drags handles for this tool.
+    void PrepareDrags(CCantrixView* view);
 };
 
 }  // namespace CX
