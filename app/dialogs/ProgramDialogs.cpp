@@ -1,12 +1,14 @@
 #include "app/dialogs/ProgramDialogs.h"
 
 #include "app/tools/TextToolDialogs.h"
+#include "app/tools/SpanToolDialogs.h"
 #include "app/view/ViewCommandDialogs.h"
 
 namespace CX {
 
 void InstallProgramDialogs() {
     FillToolDialogs();
+    FillSpanToolDialogs(CSpanToolDialogs::Current());
     FillTextToolDialogs(CTextToolDialogs::Current());
     CViewCommandDialogs::ProgramFiller() = [](CViewCommandDialogs& dialogs) {
         FillRegionDialogs(dialogs);

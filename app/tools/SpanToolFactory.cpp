@@ -3,6 +3,7 @@
 #include "app/tools/OctaveLineTool.h"
 #include "app/tools/PedalTool.h"
 #include "app/tools/SlurTool.h"
+#include "app/tools/SymbolTool.h"
 #include "app/tools/ToolFactory.h"
 
 namespace CX {
@@ -19,6 +20,8 @@ std::unique_ptr<CTool> MakeSpanFamilyTool(CToolMgr::EKind kind, CToolMgr& manage
         return std::make_unique<CShapeTool>(manager);
     case CToolMgr::kSlur:
         return std::make_unique<CSlurTool>(manager);
+    case CToolMgr::kSymbol:
+        return std::make_unique<CSymbolTool>(manager);
     default:
         return nullptr;
     }

@@ -136,13 +136,15 @@ TEST_F(HairpinToolTest, FifteenMaTypedOnSelectedOctaveLinesIsOneStep) {
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(UndoName(), "Change 8va Type");
     for (KE::COctave* line : Marks<KE::COctave>()) EXPECT_EQ(line->GetOctaveKind(), 2);
+    m_view->grab().toImage().save(test::OutputPath("octave-tool-15ma.png"));
     ExpectUndoRedoExact(before);
 }
 
 TEST_F(HairpinToolTest, ASecondPedalAtTheSamePlaceLeavesNoStep) {
     Use(CToolMgr::kPedal, true);
-    Drag(At(1, 0, 14), {At(1, 480, 14)});
+    Drag(At(1, 0, 14), {At(1, 480, 14), At(1, 1440, 14)});
     ASSERT_EQ(Marks<KE::CPedal>().size(), 1u);
+    m_view->grab().toImage().save(test::OutputPath("pedal-tool-mark.png"));
     const Bytes before = SongBytes();
     const int steps = Steps();
     Click(At(1, 0, 14));
