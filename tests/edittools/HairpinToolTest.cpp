@@ -3,10 +3,15 @@
 // step, ends move by measures, and undo takes each step back byte for byte.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <algorithm>
+
 #include "app/shell/CantrixMainFrame.h"
 #include "app/tools/HairpinTool.h"
 #include "app/tools/OctaveLineTool.h"
 #include "app/tools/PedalTool.h"
+#include "app/view/RangeSelection.h"
 #include "scrivel/symbols/Crescendo.h"
 #include "scrivel/symbols/EngraveCrescendoLink.h"
 #include "scrivel/symbols/Octave.h"
@@ -163,6 +168,71 @@ TEST_F(HairpinToolTest, PedalConversionWantsTheGraphAndARange) {
         m_prompt->Prompts()[0].text.startsWith("In order to use this command, turn on viewing of the pedal marks "
                                                "graph; and select a range (see Range menu) of the song  for"));
     EXPECT_EQ(Steps(), steps);
+}
+
+}  // namespace
+}  // namespace CX
+
+namespace CX {
+namespace {
+
+// Quarter notes C D E F over four measures, with the sustain pedal pressed
+// 121 ticks in measure 1 and 120 ticks in measure 2.
+QString WritePedalledSong() {
+    const QString path = QCoreApplication::applicationDirPath() + "/pedal-tool-performance.mid";
+    QByteArray track;
+    track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
+    struct SEvent {
+        long tick;
+        QByteArray bytes;
+    };
+    std::vector<SEvent> events;
+    const int pitches[] = {60, 62, 64, 65};
+    for (int i = 0; i < 16; ++i) {
+        const char pitch = char(pitches[i % 4]);
+        events.push_back({i * 480L, QByteArray("\x90", 1).append(pitch).append('\x50')});
+        events.push_back({i * 480L + 479, QByteArray("\x80", 1).append(pitch).append('\x40')});
+    }
+    events.push_back({1920, QByteArray("\xB0\x40\x7F", 3)});
+    events.push_back({1920 + 121, QByteArray("\xB0\x40\x00", 3)});
+    events.push_back({3840, QByteArray("\xB0\x40\x7F", 3)});
+    events.push_back({3840 + 120, QByteArray("\xB0\x40\x00", 3)});
+    std::stable_sort(events.begin(), events.end(), [](const SEvent& a, const SEvent& b) { return a.tick < b.tick; });
+    long now = 0;
+    for (const SEvent& e : events) {
+        test::AppendVarLen(track, quint32(e.tick - now));
+        track.append(e.bytes);
+        now = e.tick;
+    }
+    track.append("\x00\xFF\x2F\x00", 4);
+    return test::WriteFormat0File(path, track);
+}
+
+class PedalPerformanceTest : public spantest::SpanToolFixture {
+protected:
+    QString SongPath() override { return WritePedalledSong(); }
+};
+
+TEST_F(PedalPerformanceTest, OnlyAPressHeldLongerThan120TicksBecomesAMark) {
+    Use(CToolMgr::kPedal, false);
+    m_frame.OnCmdMsg(CPedalTool::kShowGraph);
+    ASSERT_TRUE(ToolOf<CPedalTool>(CToolMgr::kPedal).IsPedalGraphShown());
+    // A range over the whole staff, dragged with Ctrl.
+    QTest::mousePress(m_view, Qt::LeftButton, Qt::ControlModifier, At(0, 0, 4));
+    QTest::mouseMove(m_view, At(3, 1440, 4));
+    QTest::mouseRelease(m_view, Qt::LeftButton, Qt::ControlModifier, At(3, 1440, 4));
+    ASSERT_EQ(m_view->Region().State, KE::CRangeSelectionEngine::kComplete);
+    const Bytes before = SongBytes();
+    const int steps = Steps();
+    m_frame.OnCmdMsg(CPedalTool::kConvertToMarks);
+    Settle();
+    EXPECT_TRUE(m_prompt->Prompts().empty());
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(UndoName(), "Convert Pedal Performance to Marks");
+    const std::vector<KE::CPedal*> pedals = Marks<KE::CPedal>();
+    ASSERT_EQ(pedals.size(), 1u);
+    EXPECT_EQ(pedals[0]->GetStartLocation(), KE::CLocation(1, KE::CSlice::FromTicks(0)));
+    ExpectUndoRedoExact(before);
 }
 
 }  // namespace
