@@ -1,7 +1,7 @@
 #include "app/dialogs/ProgramDialogs.h"
 
-#include "app/tools/TextToolDialogs.h"
 #include "app/tools/SpanToolDialogs.h"
+#include "app/tools/TextToolDialogs.h"
 #include "app/view/ViewCommandDialogs.h"
 
 namespace CX {
