@@ -5,6 +5,8 @@
 
 #include "app/tools/LineTool.h"
 #include "app/tools/SlurTool.h"
+#include "scrivel/symbols/Articulation.h"
+#include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/EngraveShapeLink.h"
 #include "scrivel/symbols/Shape.h"
 #include "scrivel/symbols/Slur.h"
@@ -70,6 +72,31 @@ TEST_F(SlurToolTest, AFittedPairSlurGoesBelowAndTheStaffsLastNoteTakesNone) {
     Click(CentreOf(ChordAt(3, 1440)));
     EXPECT_EQ(Steps(), after);
     EXPECT_EQ(SongBytes(), withSlur);
+}
+
+TEST_F(SlurToolTest, AccentAndSlurAddBothInOneStepOrNeither) {
+    Use(CToolMgr::kSlur, true);
+    Type(">");
+    EXPECT_EQ(Slurs().addKind, CSlurTool::kAccentAndSlur);
+    const Bytes before = SongBytes();
+    const int steps = Steps();
+    Click(CentreOf(ChordAt(2, 480)));
+    ASSERT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(UndoName(), "Add Slur");
+    ASSERT_EQ(Marks<KE::CSlur>().size(), 1u);
+    ASSERT_NE(ChordAt(2, 480), nullptr);
+    KE::CArticulation* accent = ChordAt(2, 480)->GetArticulation();
+    ASSERT_NE(accent, nullptr);
+    EXPECT_EQ(accent->GetFirstKind(), 3);
+    ExpectUndoRedoExact(before);
+
+    // The staff's last note has no next note: no accent either.
+    const Bytes withSlur = SongBytes();
+    Click(CentreOf(ChordAt(3, 1440)));
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(SongBytes(), withSlur);
+    ASSERT_NE(ChordAt(3, 1440), nullptr);
+    EXPECT_EQ(ChordAt(3, 1440)->GetArticulation(), nullptr);
 }
 
 TEST_F(SlurToolTest, RepeatedUpPressesAreOneStepAndLeftStartsAnother) {
