@@ -1,5 +1,6 @@
 #include "app/dialogs/ProgramDialogs.h"
 
+#include "app/tools/SpanToolDialogs.h"
 #include "app/tools/TextToolDialogs.h"
 #include "app/view/ViewCommandDialogs.h"
 
@@ -7,6 +8,7 @@ namespace CX {
 
 void InstallProgramDialogs() {
     FillToolDialogs();
+    FillSpanToolDialogs(CSpanToolDialogs::Current());
     FillTextToolDialogs(CTextToolDialogs::Current());
     CViewCommandDialogs::ProgramFiller() = [](CViewCommandDialogs& dialogs) {
         FillRegionDialogs(dialogs);

@@ -8,6 +8,7 @@ struct CViewCommandDialogs;
 class CBarToolDialogs;
 struct CNoteToolDialogs;
 struct CSignToolDialogs;
+struct CSpanToolDialogs;
 struct CTextToolDialogs;
 
 // Region, meter, tempo, clef and measure-removal dialogs.
@@ -33,6 +34,8 @@ void FillBarToolDialogs(CBarToolDialogs& dialogs);
 void FillSignToolDialogs(CSignToolDialogs& dialogs);
 void FillNoteToolDialogs(CNoteToolDialogs& dialogs);
 void FillToolDialogs();
+// The symbol tool's dialog.
+void FillSpanToolDialogs(CSpanToolDialogs& dialogs);
 // The text tools' font, mixed-text, default-font and sound change dialogs.
 void FillTextToolDialogs(CTextToolDialogs& dialogs);
 

@@ -14,6 +14,8 @@ std::unique_ptr<CTool> MakeNoteFamilyTool(CToolMgr::EKind kind, CToolMgr& manage
 std::unique_ptr<CTool> MakeSignFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
 // Barlines, clefs, keys, meters, layout, brackets and dynamics.
 std::unique_ptr<CTool> MakeBarFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
+// Hairpins, octave lines, pedal marks, lines, slurs and symbols.
+std::unique_ptr<CTool> MakeSpanFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
 // Free text, page texts, sound changes and rehearsal marks.
 std::unique_ptr<CTool> MakeTextFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
 

@@ -2163,6 +2163,29 @@ bool CQVView::BeginHandleDrag(QPoint pagePoint, KE::COndrel* stopObject) {
     return true;
 }
 
+bool CQVView::BeginHandleDragOf(KE::COndrel* object, long handleIndex) {
+    // The tool asks for this drag itself: its answer to plain presses does not count.
+    if (!m_score || !GetCurrentPage() || !object || IsPlaying() || m_handleDrag || !m_dragTool) return false;
+    auto dc = ClientContextForRegion();
+    if (handleIndex < 0 || handleIndex >= object->GetHandleCount()) return false;
+    const KE::CRect square = object->GetHandleRect(dc.get(), handleIndex);
+    if (square.IsRectEmpty()) return false;
+    const CPoint handle = object->GetAbsoluteHandlePos(dc.get(), handleIndex);
+    const QPoint centre((square.left + square.right) / 2, (square.top + square.bottom) / 2);
+    *m_dragRecord = KE::COndrelDragRecord{};
+    m_dragRecord->handleIndex = handleIndex;
+    m_dragRecord->grab = CPoint(centre.x() - handle.x, centre.y() - handle.y);
+    m_dragRecord->start = m_dragRecord->current = handle;
+    m_dragRecord->object = object;
+    if (!BeginEdit(m_dragTool->DragTransactionName(), true)) return false;
+    m_handleDrag = true;
+    m_lastLogical = centre;
+    m_dragTool->BeginHandleDrag(object, dc.get(), *m_dragRecord);
+    // The pointer goes onto the handle where the desktop lets a program move it.
+    PlaceCursorOnHandle(centre);
+    return true;
+}
+
 void CQVView::ContinueHandleDrag(QPoint devicePoint) {
     if (!m_handleDrag || !m_score) return;
     const QPoint p = DeviceToPage(devicePoint);
@@ -2172,15 +2195,35 @@ void CQVView::ContinueHandleDrag(QPoint devicePoint) {
     auto dc = ClientContextForRegion();
     bool changed = false;
     KE::POSITION pos = nullptr;
-    for (KE::COndrel* o = m_score->GetFirstSelected(pos); o; o = m_score->GetNextSelected(pos)) {
+    int index = 0, draggedIndex = -1;
+    const CRuntimeClass* draggedClass = nullptr;
+    for (KE::COndrel* o = m_score->GetFirstSelected(pos); o; o = m_score->GetNextSelected(pos), ++index) {
         const KE::CRect b = o->GetAbsoluteBounds(dc.get());
         update(PageToDevice(QRect(b.left, b.top, b.Width(), b.Height())).adjusted(-10, -10, 10, 10));
-        if (o == m_dragRecord->object)
+        if (o == m_dragRecord->object) {
+            draggedIndex = index;
+            draggedClass = o->GetRuntimeClass();
             changed |= m_dragTool->DragMove(o, dc.get(), *m_dragRecord, p.x(), p.y(), delta.x(), delta.y());
+        }
     }
     if (changed) {
         EngraveAndLayout(-1, false);
         m_score->GetSelection()->ReapplyHighlights(false);
+        // The layout made the dragged object anew: the drag goes on with the
+        // selected object in its place (or the last one of its class, where a
+        // moved start joined the selection anew).
+        KE::COndrel* again = nullptr;
+        index = 0;
+        pos = nullptr;
+        for (KE::COndrel* o = m_score->GetFirstSelected(pos); o; o = m_score->GetNextSelected(pos), ++index) {
+            if (o->GetRuntimeClass() != draggedClass) continue;
+            if (index == draggedIndex) {
+                again = o;
+                break;
+            }
+            again = o;
+        }
+        m_dragRecord->object = again;
     }
     // The tools preview the drag in the page tree; the picture follows it.
     InvalidateScore();

@@ -208,6 +208,9 @@ public:
     // The active edit tool's drag operations (null: no tool).
     void SetDragTool(CViewDragTool* tool) { m_dragTool = tool; }
     bool BeginHandleDrag(QPoint pagePoint, KE::COndrel* stopObject = nullptr);
+    // A drag of one handle of a selected object as if the button went down on
+    // it: a tool hands a mark it just added to the mouse this way.
+    bool BeginHandleDragOf(KE::COndrel* object, long handleIndex);
     void ContinueHandleDrag(QPoint devicePoint);
     void EndHandleDrag();
     bool IsHandleDragging() const { return m_handleDrag; }
