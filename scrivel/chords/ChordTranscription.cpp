@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -99,9 +100,6 @@ private:
 // A chord that passed the member test of one segment, with its score
 // before the path-dependent factors.
 struct SCandidate {
-    // Higher for a better candidate: the score's bits made to sort as the
-    // score does, then the lower order.
-    std::uint64_t key;
     float score;
     // Its place in root and table order: the first of equal scores wins.
     int order;
@@ -113,12 +111,20 @@ struct SCandidate {
     std::uint16_t rule;
 };
 
+// A candidate's order counts roots in steps of 32 rows: the table holds fewer.
+constexpr int kOrderRootStep = 32;
+static_assert(kChordTypeCount <= kOrderRootStep);
+
+// Higher for a better candidate: the score's bits made to sort as the score
+// does, then the lower order. Candidates are sorted by their keys alone.
 std::uint64_t CandidateKey(float score, int order) {
     std::uint32_t bits;
     std::memcpy(&bits, &score, sizeof bits);
     bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
     return (std::uint64_t(bits) << 32) | (0xffffffffu - std::uint32_t(order));
 }
+
+int KeyOrder(std::uint64_t key) { return int(0xffffffffu - std::uint32_t(key)); }
 
 // What a path chooses for a segment: a candidate with its final score, or no chord.
 struct SChoice {
@@ -170,6 +176,7 @@ public:
         : m_score(score), m_conductor(conductor), m_tracks(tracks), m_options(options) {
         // Room for every row on every root: a path holds on to a candidate while the bands grow.
         m_seg.sorted.reserve(kMaxRows * 12);
+        m_seg.keys.reserve(kMaxRows * 12);
     }
 
     bool Run(const CLocation& first, const CLocation& last, std::string& message);
@@ -190,7 +197,20 @@ private:
     bool NextBand();
     // The next band that holds a candidate.
     bool NextTier();
-    SCandidate MakeCandidate(int row, int root) const;
+    SCandidate MakeCandidate(int row, int root) const {
+        const unsigned noFifth = (m_seg.withoutFifth[size_t(row)] >> root) & 1u;
+        const SShape& shape = m_shapes[(size_t(row) * 12 + size_t(root)) * 2 + noFifth];
+        SCandidate c;
+        c.score = m_seg.score[size_t(row)][size_t(root)];
+        c.order = root * kOrderRootStep + row;
+        c.notes = shape.notes;
+        c.row = std::uint8_t(row);
+        c.root = std::uint8_t(root);
+        c.missing = shape.missing;
+        c.rule = shape.rule;
+        return c;
+    }
+    void ComputeShapes();
     // The largest progression factor a rule can give over the length.
     float MaxProgressionFactor(int length, int previousRow) const;
     float FreshAttackMultiplier(int length) const;
@@ -263,6 +283,12 @@ private:
         std::uint16_t toneMask = 0;
     };
     std::vector<SRowMembers> m_members;
+    // Per row, root and missing fifth: what a candidate's score does not change.
+    struct SShape {
+        std::uint16_t notes = 0, rule = 0;
+        std::int8_t missing = -1;
+    };
+    std::vector<SShape> m_shapes;
     // The segment being scored: its running weights, and every row on every
     // root once a path needs them. A row is a candidate on the roots of
     // valid, on those of withoutFifth with its fifth missing. The candidates
@@ -274,6 +300,7 @@ private:
         std::array<std::array<float, 12>, kMaxRows> score{}, raw{}, fifthFactor{};
         std::array<std::uint16_t, kMaxRows> valid{}, withoutFifth{};
         float best = 0.0f;
+        std::vector<std::uint64_t> keys;
         std::vector<SCandidate> sorted;
         // Where each band of candidates ends in sorted and the score all of
         // it reaches; bands after the first hold lower scores than before.
@@ -537,20 +564,19 @@ void CRun::ScoreUnbalancedChords(const Weights& r, float total, float threshold)
     }
 }
 
-SCandidate CRun::MakeCandidate(int row, int root) const {
-    const SRowMembers& m = m_members[size_t(row)];
-    const bool noFifth = (m_seg.withoutFifth[size_t(row)] >> root) & 1u;
-    const unsigned mask = noFifth ? m.toneMask & ~(1u << m.fifthInterval) : m.toneMask;
-    SCandidate c;
-    c.score = m_seg.score[size_t(row)][size_t(root)];
-    c.order = root * int(m_members.size()) + row;
-    c.key = CandidateKey(c.score, c.order);
-    c.notes = std::uint16_t(((mask << root) | (mask >> (12 - root))) & 0xfffu);
-    c.row = std::uint8_t(row);
-    c.root = std::uint8_t(root);
-    c.missing = std::int8_t(noFifth ? (m.fifthInterval + root) % 12 : -1);
-    c.rule = std::uint16_t((row * 2 + (noFifth ? 1 : 0)) * 12);
-    return c;
+void CRun::ComputeShapes() {
+    m_shapes.assign(m_members.size() * 24, SShape{});
+    for (size_t row = 0; row < m_members.size(); ++row) {
+        const SRowMembers& m = m_members[row];
+        for (int root = 0; root < 12; ++root)
+            for (int noFifth = 0; noFifth < 2; ++noFifth) {
+                const unsigned mask = noFifth ? m.toneMask & ~(1u << m.fifthInterval) : m.toneMask;
+                SShape& shape = m_shapes[(row * 12 + size_t(root)) * 2 + size_t(noFifth)];
+                shape.notes = std::uint16_t(((mask << root) | (mask >> (12 - root))) & 0xfffu);
+                shape.missing = std::int8_t(noFifth ? (m.fifthInterval + root) % 12 : -1);
+                shape.rule = std::uint16_t((row * 2 + size_t(noFifth)) * 12);
+            }
+    }
 }
 
 bool CRun::NextBand() {
@@ -566,17 +592,22 @@ bool CRun::NextBand() {
         low = g.best * kShares[g.bands];
     else
         g.complete = true;
-    const size_t from = g.sorted.size();
+    g.keys.clear();
     for (size_t k = 0; k < m_members.size(); ++k) {
         if (!g.valid[k]) continue;
         const float* scores = g.score[k].data();
         const Float4 s0 = Load4(scores), s1 = Load4(scores + 4), s2 = Load4(scores + 8);
         const unsigned in = LaneBits((s0 >= low) & (s0 < high), (s1 >= low) & (s1 < high), (s2 >= low) & (s2 < high));
-        for (unsigned bits = g.valid[k] & in; bits; bits &= bits - 1)
-            g.sorted.push_back(MakeCandidate(int(k), __builtin_ctz(bits)));
+        for (unsigned bits = g.valid[k] & in; bits; bits &= bits - 1) {
+            const int root = __builtin_ctz(bits);
+            g.keys.push_back(CandidateKey(scores[root], root * kOrderRootStep + int(k)));
+        }
     }
-    std::sort(g.sorted.begin() + std::ptrdiff_t(from), g.sorted.end(),
-              [](const SCandidate& a, const SCandidate& b) { return a.key > b.key; });
+    std::sort(g.keys.begin(), g.keys.end(), std::greater<>());
+    for (const std::uint64_t key : g.keys) {
+        const unsigned order = unsigned(KeyOrder(key));
+        g.sorted.push_back(MakeCandidate(int(order % kOrderRootStep), int(order / kOrderRootStep)));
+    }
     g.bandEnd[size_t(g.bands)] = g.sorted.size();
     g.bandLow[size_t(g.bands)] = low;
     ++g.bands;
@@ -718,6 +749,7 @@ float CRun::MaxProgressionFactor(int length, int previousRow) const {
 }
 
 SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, const SFrom& from, SChordPath& node) {
+    SCandidate chosenCandidate{};
     const SCandidate* chosen = nullptr;
     float bestScore = 0.0f;
     const bool progress = m_options.includeChordProgressAnalysis != 0;
@@ -744,8 +776,10 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
             float g = ruleFactors[c.rule + size_t(rel)];
             // A factor of one stays one exactly over any length (whole
             // milliseconds are exact floats), and a score made zero never wins.
-            if (spread) g = (g * ruleLength + rest) / whole;
-            score *= g;
+            if (g != 1.0f) {
+                if (spread) g = (g * ruleLength + rest) / whole;
+                score *= g;
+            }
         } else if (progress) {
             const float g = ProgressionFactor(from, c, length, s);
             if (g == 0.0f) return;
@@ -754,20 +788,18 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
         score *= h;
         if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
             bestScore = score;
-            chosen = &c;
+            chosenCandidate = c;
+            chosen = &chosenCandidate;
         }
     };
-    std::array<SCandidate, kMaxRows> onMissing;
     if (from.missing >= 0) {
         // Only a chord on the missing fifth may follow, and only where it sounds.
         if (!progress || m_weights[size_t(s)][size_t(from.missing)] > 0) {
             if (!m_scored) ScoreChords();
-            size_t n = 0;
             for (size_t k = 0; k < m_members.size(); ++k) {
                 const unsigned bit = 1u << from.missing;
                 if (!(m_seg.valid[k] & bit) || (strict && (m_seg.withoutFifth[k] & bit))) continue;
-                onMissing[n] = MakeCandidate(int(k), from.missing);
-                consider(onMissing[n++]);
+                consider(MakeCandidate(int(k), from.missing));
             }
         }
     } else {
@@ -991,6 +1023,7 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
                 members.weight[j] = m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))];
             }
     }
+    ComputeShapes();
     for (const NormalizedProgressionRule& rule : m_options.normalizedRules)
         m_maxRuleFactor = std::max(m_maxRuleFactor,
                                    (rule.weight - 1.0f) * m_options.chordProgressionWeightAdjustment + 1.0f);
