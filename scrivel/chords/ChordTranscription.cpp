@@ -251,7 +251,14 @@ private:
     // Per location: the pitch classes held through it from before, and those attacked there.
     std::vector<std::uint16_t> m_held;
     std::vector<std::uint16_t> m_attacked;
-    std::vector<std::vector<SChordPath*>> m_paths;
+    // Per location: the paths that end there, best first, with their last
+    // chords and scores at hand.
+    struct SPathEntry {
+        int key;
+        float score;
+        SChordPath* node;
+    };
+    std::vector<std::vector<SPathEntry>> m_paths;
     int m_end = 0;  // index of the song's end location, or the count when not listed
     // Rule factors by previous row, candidate row, candidate's missing fifth
     // and root distance, and the largest of them after each row.
@@ -861,15 +868,15 @@ CRecognizedChord CRun::MakeChord(const SChoice& choice) const {
 void CRun::AddPath(int e, const SChoice& chord, SChordPath& from, int s) {
     if (chord.key == kNoChordKey) return;
     const float x = from.score + chord.score;
-    std::vector<SChordPath*>& list = m_paths[size_t(e)];
+    std::vector<SPathEntry>& list = m_paths[size_t(e)];
     // Paths at e are only ever replaced by better ones: with as many better
     // paths as are kept there already, this one would be dropped unused.
     const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
-    if (list.size() >= keep && (keep == 0 || list[keep - 1]->score > x)) return;
+    if (list.size() >= keep && (keep == 0 || list[keep - 1].score > x)) return;
     for (size_t i = 0; i < list.size();) {
-        if (list[i]->chordKey == chord.key) {
-            if (list[i]->score >= x) return;
-            m_pool.Release(list[i]);
+        if (list[i].key == chord.key) {
+            if (list[i].score >= x) return;
+            m_pool.Release(list[i].node);
             list.erase(list.begin() + std::ptrdiff_t(i));
             continue;
         }
@@ -887,8 +894,8 @@ void CRun::AddPath(int e, const SChoice& chord, SChordPath& from, int s) {
     node->chordKey = chord.key;
     node->chord = MakeChord(chord);
     node->score = x;
-    auto at = std::find_if(list.begin(), list.end(), [&](const SChordPath* p) { return !(p->score > x); });
-    list.insert(at, node);
+    auto at = std::find_if(list.begin(), list.end(), [&](const SPathEntry& p) { return !(p.score > x); });
+    list.insert(at, SPathEntry{chord.key, x, node});
 }
 
 void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
@@ -908,18 +915,19 @@ void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
 }
 
 void CRun::Extend(int s) {
-    std::vector<SChordPath*>& list = m_paths[size_t(s)];
+    std::vector<SPathEntry>& list = m_paths[size_t(s)];
     const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
     while (list.size() > keep) {
-        m_pool.Release(list.back());
+        m_pool.Release(list.back().node);
         list.pop_back();
     }
-    if (list.empty()) list.push_back(m_pool.Make());
+    if (list.empty()) list.push_back(SPathEntry{kNoChordKey, 0.0f, m_pool.Make()});
     // A chord still held, with nothing new struck over it, goes on: no other
     // chord starts inside it, so its path is not extended from here.
     m_extended.clear();
     m_from.clear();
-    for (SChordPath* node : list) {
+    for (const SPathEntry& entry : list) {
+        SChordPath* node = entry.node;
         if (node->hasSegment && !node->chord.IsNoChord()) {
             const CRecognizedChord& previous = node->chord;
             const std::uint16_t members = previous.RotateToneMask(previous.m_nRoot);
@@ -1036,9 +1044,9 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
         Extend(k);
         // Only the best path ending here is looked at again: the rest go,
         // so that their nodes are used again while they are in the cache.
-        std::vector<SChordPath*>& ended = m_paths[size_t(k)];
+        std::vector<SPathEntry>& ended = m_paths[size_t(k)];
         while (ended.size() > 1) {
-            m_pool.Release(ended.back());
+            m_pool.Release(ended.back().node);
             ended.pop_back();
         }
         const int percent = 5 + 75 * (k + 1) / n;
@@ -1052,9 +1060,9 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
     }
     const SChordPath* best = nullptr;
     for (int k = n - 1; k >= 0; --k) {
-        const std::vector<SChordPath*>& list = m_paths[size_t(k)];
-        if (list.empty() || !list.front()->hasSegment) continue;
-        if (!best || list.front()->score > best->score) best = list.front();
+        const std::vector<SPathEntry>& list = m_paths[size_t(k)];
+        if (list.empty() || !list.front().node->hasSegment) continue;
+        if (!best || list.front().node->score > best->score) best = list.front().node;
     }
     // Nothing found: the symbols there stay as they were.
     if (!best) return false;
