@@ -152,6 +152,32 @@ unsigned LaneBits(Int4 m0, Int4 m1, Int4 m2) {
     return unsigned(t[0] | t[1] | t[2] | t[3]);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define KE_CHORDS_WIDE 1
+#endif
+
+#ifdef KE_CHORDS_WIDE
+// Eight roots to a vector and the last four, where the processor has
+// eight-wide vectors: the same sums, tests and scores lane for lane.
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) inline Float8 Load8(const float* p) {
+    Float8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx2"))) inline void Store8(float* p, const Float8& v) { std::memcpy(p, &v, sizeof v); }
+
+__attribute__((target("avx2"))) inline unsigned LaneBits8(const Int8& m8, const Int4& m4) {
+    const Int8 b8 = {1, 2, 4, 8, 16, 32, 64, 128};
+    const Int4 b4 = {256, 512, 1024, 2048};
+    const Int8 t8 = m8 & b8;
+    const Int4 t4 = m4 & b4;
+    return unsigned(t8[0] | t8[1] | t8[2] | t8[3] | t8[4] | t8[5] | t8[6] | t8[7] | t4[0] | t4[1] | t4[2] | t4[3]);
+}
+#endif
+
 struct SNoteRecord {
     int pitch, velocity;
     std::int32_t attack, release;
@@ -193,6 +219,10 @@ private:
     // Scores every active row on every root for the running weights.
     void ScoreChords();
     void ScoreUnbalancedChords(const Weights& r, float total, float threshold);
+#ifdef KE_CHORDS_WIDE
+    // The same with eight roots to a vector, where the processor has them.
+    __attribute__((target("avx2"))) void ScoreChordsWide(const Weights& r, float total, float threshold);
+#endif
     // Hands out the next band of candidates best first; false when none is left.
     bool NextBand();
     // The next band that holds a candidate.
@@ -412,6 +442,13 @@ void CRun::ScoreChords() {
         ScoreUnbalancedChords(r, total, threshold);
         return;
     }
+#ifdef KE_CHORDS_WIDE
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        ScoreChordsWide(r, total, threshold);
+        return;
+    }
+#endif
     const float credit = m_options.creditForMissing5thOfMajorMinorOrDim;
     // The weights twice over, so that a member above any root is read without a remainder.
     std::array<float, 24> twice;
@@ -511,6 +548,111 @@ void CRun::ScoreChords() {
     best0 = best2 > best0 ? best2 : best0;
     g.best = std::max(std::max(best0[0], best0[1]), std::max(best0[2], best0[3]));
 }
+
+#ifdef KE_CHORDS_WIDE
+__attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, float total, float threshold) {
+    SSegmentChords& g = m_seg;
+    const float credit = m_options.creditForMissing5thOfMajorMinorOrDim;
+    std::array<float, 24> twice;
+    for (size_t pc = 0; pc < 12; ++pc) twice[pc] = twice[pc + 12] = r[pc];
+    const Float8 zero8 = {};
+    const Float4 zero4 = {};
+    const Int8 none8 = {}, every8 = ~none8;
+    const Int4 none4 = {}, every4 = ~none4;
+    const Int8 sounding8 = Load8(&r[0]) != zero8;
+    const Int4 sounding4 = Load4(&r[8]) != zero4;
+    const float lowest = -std::numeric_limits<float>::infinity();
+    Float8 best8 = zero8 + lowest;
+    Float4 best4 = zero4 + lowest;
+    for (size_t k = 0; k < m_members.size(); ++k) {
+        const SRowMembers& m = m_members[k];
+        Float8 sum8 = zero8;
+        Float4 sum4 = zero4;
+        Int8 all8 = every8, p8 = none8;
+        Int4 all4 = every4, p4 = none4;
+        const int under = m.fifth >= 0 ? m.fifth : m.count;
+        Int8 part8 = none8, below8 = none8;
+        Int4 part4 = none4, below4 = none4;
+        for (int j = 0; j < m.count; ++j) {
+            if (j == under) {
+                below8 = all8;
+                below4 = all4;
+            }
+            const float* v = &twice[size_t(m.interval[size_t(j)])];
+            const Float8 v8 = Load8(v);
+            const Float4 v4 = Load4(v + 8);
+            const float w = m.weight[size_t(j)], least = m.normalised[size_t(j)] * threshold;
+            sum8 += w * v8;
+            sum4 += w * v4;
+            if (least > 0.0f) {
+                p8 = v8 >= least;
+                p4 = v4 >= least;
+            } else {
+                p8 = (v8 != zero8) & (v8 >= least);
+                p4 = (v4 != zero4) & (v4 >= least);
+            }
+            all8 &= p8;
+            all4 &= p4;
+            // Where every member under the fifth sounds and the fifth does not.
+            if (j == under && credit != 0.0f) {
+                part8 = below8 & ~p8;
+                part4 = below4 & ~p4;
+            }
+        }
+        const Int8 counts8 = (sum8 != zero8) & sounding8;
+        const Int4 counts4 = (sum4 != zero4) & sounding4;
+        part8 &= counts8;
+        part4 &= counts4;
+        const Int8 whole8 = all8 & counts8;
+        const Int4 whole4 = all4 & counts4;
+        Store8(&g.raw[k][0], sum8);
+        Store4(&g.raw[k][8], sum4);
+        const unsigned without = LaneBits8(part8, part4);
+        g.valid[k] = std::uint16_t(LaneBits8(whole8, whole4) | without);
+        g.withoutFifth[k] = std::uint16_t(without);
+        Float8 score8 = sum8;
+        Float4 score4 = sum4;
+        if (without) {
+            g.score[k] = g.raw[k];
+            for (unsigned bits = without; bits; bits &= bits - 1) {
+                const size_t root = size_t(__builtin_ctz(bits));
+                float f = 1.0f;
+                if (credit < 0.99f) {
+                    // The last missing member's share of what it would add.
+                    float ratio = 0.0f;
+                    for (int i = m.fifth; i < m.count; ++i) {
+                        const float v = twice[size_t(m.interval[size_t(i)]) + root];
+                        const float normalised = m.normalised[size_t(i)];
+                        if (!(v != 0.0f && v >= normalised * threshold))
+                            ratio = total * normalised > 0 ? v / (total * normalised) : 0.0f;
+                    }
+                    f = 1.0f + ratio * credit;
+                }
+                g.fifthFactor[k][root] = f;
+                g.score[k][root] = g.raw[k][root] * f;
+            }
+            score8 = Load8(&g.score[k][0]);
+            score4 = Load4(&g.score[k][8]);
+        } else {
+            Store8(&g.score[k][0], sum8);
+            Store4(&g.score[k][8], sum4);
+        }
+        best8 = ((whole8 | part8) & (score8 > best8)) ? score8 : best8;
+        best4 = ((whole4 | part4) & (score4 > best4)) ? score4 : best4;
+    }
+    // The best of all in the order the four-wide scoring takes them.
+    std::array<float, 12> lanes;
+    Store8(&lanes[0], best8);
+    Store4(&lanes[8], best4);
+    std::array<float, 4> b;
+    for (size_t i = 0; i < 4; ++i) {
+        b[i] = lanes[i];
+        b[i] = lanes[i + 4] > b[i] ? lanes[i + 4] : b[i];
+        b[i] = lanes[i + 8] > b[i] ? lanes[i + 8] : b[i];
+    }
+    g.best = std::max(std::max(b[0], b[1]), std::max(b[2], b[3]));
+}
+#endif
 
 // The same with unbalanced chords penalised: a chord whose members add
 // unevenly to its sum scores less.
