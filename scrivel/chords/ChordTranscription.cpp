@@ -219,6 +219,8 @@ private:
     // Scores every active row on every root for the running weights.
     void ScoreChords();
     void ScoreUnbalancedChords(const Weights& r, float total, float threshold);
+    void ScoreWithoutFifths(size_t k, unsigned without, const std::array<float, 24>& twice, float total,
+                            float threshold);
 #ifdef KE_CHORDS_WIDE
     // The same with eight roots to a vector, where the processor has them.
     __attribute__((target("avx2"))) void ScoreChordsWide(const Weights& r, float total, float threshold);
@@ -514,24 +516,7 @@ void CRun::ScoreChords() {
         g.withoutFifth[k] = std::uint16_t(without);
         Float4 score0 = sum0, score1 = sum1, score2 = sum2;
         if (without) {
-            g.score[k] = g.raw[k];
-            for (unsigned bits = without; bits; bits &= bits - 1) {
-                const size_t root = size_t(__builtin_ctz(bits));
-                float f = 1.0f;
-                if (credit < 0.99f) {
-                    // The last missing member's share of what it would add.
-                    float ratio = 0.0f;
-                    for (int i = m.fifth; i < m.count; ++i) {
-                        const float v = twice[size_t(m.interval[size_t(i)]) + root];
-                        const float normalised = m.normalised[size_t(i)];
-                        if (!(v != 0.0f && v >= normalised * threshold))
-                            ratio = total * normalised > 0 ? v / (total * normalised) : 0.0f;
-                    }
-                    f = 1.0f + ratio * credit;
-                }
-                g.fifthFactor[k][root] = f;
-                g.score[k][root] = g.raw[k][root] * f;
-            }
+            ScoreWithoutFifths(k, without, twice, total, threshold);
             score0 = Load4(&g.score[k][0]);
             score1 = Load4(&g.score[k][4]);
             score2 = Load4(&g.score[k][8]);
@@ -613,24 +598,7 @@ __attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, flo
         Float8 score8 = sum8;
         Float4 score4 = sum4;
         if (without) {
-            g.score[k] = g.raw[k];
-            for (unsigned bits = without; bits; bits &= bits - 1) {
-                const size_t root = size_t(__builtin_ctz(bits));
-                float f = 1.0f;
-                if (credit < 0.99f) {
-                    // The last missing member's share of what it would add.
-                    float ratio = 0.0f;
-                    for (int i = m.fifth; i < m.count; ++i) {
-                        const float v = twice[size_t(m.interval[size_t(i)]) + root];
-                        const float normalised = m.normalised[size_t(i)];
-                        if (!(v != 0.0f && v >= normalised * threshold))
-                            ratio = total * normalised > 0 ? v / (total * normalised) : 0.0f;
-                    }
-                    f = 1.0f + ratio * credit;
-                }
-                g.fifthFactor[k][root] = f;
-                g.score[k][root] = g.raw[k][root] * f;
-            }
+            ScoreWithoutFifths(k, without, twice, total, threshold);
             score8 = Load8(&g.score[k][0]);
             score4 = Load4(&g.score[k][8]);
         } else {
@@ -653,6 +621,34 @@ __attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, flo
     g.best = std::max(std::max(b[0], b[1]), std::max(b[2], b[3]));
 }
 #endif
+
+// The row's scores on the roots where it misses its fifth: the credit for
+// the missing members times their sum.
+__attribute__((always_inline)) inline void CRun::ScoreWithoutFifths(size_t k, unsigned without,
+                                                                    const std::array<float, 24>& twice, float total,
+                                                                    float threshold) {
+    SSegmentChords& g = m_seg;
+    const SRowMembers& m = m_members[k];
+    const float credit = m_options.creditForMissing5thOfMajorMinorOrDim;
+    g.score[k] = g.raw[k];
+    for (unsigned bits = without; bits; bits &= bits - 1) {
+        const size_t root = size_t(__builtin_ctz(bits));
+        float f = 1.0f;
+        if (credit < 0.99f) {
+            // The last missing member's share of what it would add.
+            float ratio = 0.0f;
+            for (int i = m.fifth; i < m.count; ++i) {
+                const float v = twice[size_t(m.interval[size_t(i)]) + root];
+                const float normalised = m.normalised[size_t(i)];
+                if (!(v != 0.0f && v >= normalised * threshold))
+                    ratio = total * normalised > 0 ? v / (total * normalised) : 0.0f;
+            }
+            f = 1.0f + ratio * credit;
+        }
+        g.fifthFactor[k][root] = f;
+        g.score[k][root] = g.raw[k][root] * f;
+    }
+}
 
 // The same with unbalanced chords penalised: a chord whose members add
 // unevenly to its sum scores less.
