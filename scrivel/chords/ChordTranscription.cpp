@@ -9,6 +9,11 @@
 #include <limits>
 #include <memory>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KE_CHORDS_WIDE 1
+#endif
+
 #include "scrivel/chords/ActiveChordTypeList.h"
 #include "scrivel/chords/ChordAnalysisOptions.h"
 #include "scrivel/chords/ChordNameFormat.h"
@@ -147,14 +152,16 @@ void Store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 
 // The lanes set (all bits) of twelve as a 12-bit mask.
 unsigned LaneBits(Int4 m0, Int4 m1, Int4 m2) {
+#ifdef KE_CHORDS_WIDE
+    // A lane's sign bit tells: the processor gathers them at once.
+    return unsigned(_mm_movemask_ps(__m128(m0))) | unsigned(_mm_movemask_ps(__m128(m1))) << 4 |
+           unsigned(_mm_movemask_ps(__m128(m2))) << 8;
+#else
     const Int4 b0 = {1, 2, 4, 8}, b1 = {16, 32, 64, 128}, b2 = {256, 512, 1024, 2048};
     const Int4 t = (m0 & b0) | (m1 & b1) | (m2 & b2);
     return unsigned(t[0] | t[1] | t[2] | t[3]);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-#define KE_CHORDS_WIDE 1
 #endif
+}
 
 #ifdef KE_CHORDS_WIDE
 // Eight roots to a vector and the last four, where the processor has
@@ -170,11 +177,7 @@ __attribute__((target("avx2"))) inline Float8 Load8(const float* p) {
 __attribute__((target("avx2"))) inline void Store8(float* p, const Float8& v) { std::memcpy(p, &v, sizeof v); }
 
 __attribute__((target("avx2"))) inline unsigned LaneBits8(const Int8& m8, const Int4& m4) {
-    const Int8 b8 = {1, 2, 4, 8, 16, 32, 64, 128};
-    const Int4 b4 = {256, 512, 1024, 2048};
-    const Int8 t8 = m8 & b8;
-    const Int4 t4 = m4 & b4;
-    return unsigned(t8[0] | t8[1] | t8[2] | t8[3] | t8[4] | t8[5] | t8[6] | t8[7] | t4[0] | t4[1] | t4[2] | t4[3]);
+    return unsigned(_mm256_movemask_ps(__m256(m8))) | unsigned(_mm_movemask_ps(__m128(m4))) << 8;
 }
 #endif
 
@@ -460,7 +463,8 @@ void CRun::ScoreChords() {
     const Int4 sounding0 = Load4(&r[0]) != zero, sounding1 = Load4(&r[4]) != zero, sounding2 = Load4(&r[8]) != zero;
     const float lowest = -std::numeric_limits<float>::infinity();
     Float4 best0 = {lowest, lowest, lowest, lowest}, best1 = best0, best2 = best0;
-    for (size_t k = 0; k < m_members.size(); ++k) {
+    const size_t rows = m_members.size();
+    for (size_t k = 0; k < rows; ++k) {
         const SRowMembers& m = m_members[k];
         Float4 sum0 = zero, sum1 = zero, sum2 = zero;
         Int4 all0 = every, all1 = every, all2 = every;
@@ -549,7 +553,8 @@ __attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, flo
     const float lowest = -std::numeric_limits<float>::infinity();
     Float8 best8 = zero8 + lowest;
     Float4 best4 = zero4 + lowest;
-    for (size_t k = 0; k < m_members.size(); ++k) {
+    const size_t rows = m_members.size();
+    for (size_t k = 0; k < rows; ++k) {
         const SRowMembers& m = m_members[k];
         Float8 sum8 = zero8;
         Float4 sum4 = zero4;
@@ -738,7 +743,8 @@ bool CRun::NextBand() {
     else
         g.complete = true;
     g.keys.clear();
-    for (size_t k = 0; k < m_members.size(); ++k) {
+    const size_t rows = m_members.size();
+    for (size_t k = 0; k < rows; ++k) {
         if (!g.valid[k]) continue;
         const float* scores = g.score[k].data();
         const Float4 s0 = Load4(scores), s1 = Load4(scores + 4), s2 = Load4(scores + 8);
@@ -951,8 +957,11 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
         if (!m_scored) ScoreChords();
         // Best first: no candidate further on can beat the best found once
         // no factor could lift it above.
-        for (size_t i = 0;; ++i) {
-            if (i == m_seg.sorted.size() && !NextTier()) break;
+        for (size_t i = 0, handed = m_seg.sorted.size();; ++i) {
+            if (i == handed) {
+                if (!NextTier()) break;
+                handed = m_seg.sorted.size();
+            }
             const SCandidate& c = m_seg.sorted[i];
             if (strict && c.missing >= 0) continue;
             if (chosen && c.score * bound * h < bestScore) break;
