@@ -202,11 +202,7 @@ constexpr std::int32_t kHeldMargin = 120;
 class CRun {
 public:
     CRun(CScore& score, CConductor& conductor, const std::vector<CTrack*>& tracks, CChordAnalysisOptions& options)
-        : m_score(score), m_conductor(conductor), m_tracks(tracks), m_options(options) {
-        // Room for every row on every root: a path holds on to a candidate while the bands grow.
-        m_seg.sorted.reserve(kMaxRows * 12);
-        m_seg.keys.reserve(kMaxRows * 12);
-    }
+        : m_score(score), m_conductor(conductor), m_tracks(tracks), m_options(options) {}
 
     bool Run(const CLocation& first, const CLocation& last, std::string& message);
 
@@ -342,8 +338,10 @@ private:
         std::array<std::array<float, 12>, kMaxRows> score{}, raw{}, fifthFactor{};
         std::array<std::uint16_t, kMaxRows> valid{}, withoutFifth{};
         float best = 0.0f;
-        std::vector<std::uint64_t> keys;
-        std::vector<SCandidate> sorted;
+        // Every row on every root fits: a path holds on to a candidate while the bands grow.
+        std::array<std::uint64_t, kMaxRows * 12> keys;
+        std::array<SCandidate, kMaxRows * 12> sorted;
+        size_t handed = 0;  // candidates in sorted
         // Where each band of candidates ends in sorted and the score all of
         // it reaches; bands after the first hold lower scores than before.
         std::array<size_t, 16> bandEnd{};
@@ -436,7 +434,7 @@ void CRun::ScoreChords() {
     m_scored = true;
     const Weights& r = *m_running;
     SSegmentChords& g = m_seg;
-    g.sorted.clear();
+    g.handed = 0;
     g.bands = 0;
     g.complete = false;
     float total = 0.0f;
@@ -742,7 +740,7 @@ bool CRun::NextBand() {
         low = g.best * kShares[g.bands];
     else
         g.complete = true;
-    g.keys.clear();
+    size_t taken = 0;
     const size_t rows = m_members.size();
     for (size_t k = 0; k < rows; ++k) {
         if (!g.valid[k]) continue;
@@ -751,24 +749,25 @@ bool CRun::NextBand() {
         const unsigned in = LaneBits((s0 >= low) & (s0 < high), (s1 >= low) & (s1 < high), (s2 >= low) & (s2 < high));
         for (unsigned bits = g.valid[k] & in; bits; bits &= bits - 1) {
             const int root = __builtin_ctz(bits);
-            g.keys.push_back(CandidateKey(scores[root], root * kOrderRootStep + int(k)));
+            g.keys[taken++] = CandidateKey(scores[root], root * kOrderRootStep + int(k));
         }
     }
-    std::sort(g.keys.begin(), g.keys.end(), std::greater<>());
-    for (const std::uint64_t key : g.keys) {
+    std::sort(g.keys.begin(), g.keys.begin() + std::ptrdiff_t(taken), std::greater<>());
+    for (size_t j = 0; j < taken; ++j) {
+        const std::uint64_t key = g.keys[j];
         const unsigned order = unsigned(KeyOrder(key));
-        g.sorted.push_back(MakeCandidate(int(order % kOrderRootStep), int(order / kOrderRootStep)));
+        g.sorted[g.handed++] = MakeCandidate(int(order % kOrderRootStep), int(order / kOrderRootStep));
     }
-    g.bandEnd[size_t(g.bands)] = g.sorted.size();
+    g.bandEnd[size_t(g.bands)] = g.handed;
     g.bandLow[size_t(g.bands)] = low;
     ++g.bands;
     return true;
 }
 
 bool CRun::NextTier() {
-    const size_t had = m_seg.sorted.size();
+    const size_t had = m_seg.handed;
     while (NextBand())
-        if (m_seg.sorted.size() > had) return true;
+        if (m_seg.handed > had) return true;
     return false;
 }
 
@@ -957,10 +956,10 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
         if (!m_scored) ScoreChords();
         // Best first: no candidate further on can beat the best found once
         // no factor could lift it above.
-        for (size_t i = 0, handed = m_seg.sorted.size();; ++i) {
+        for (size_t i = 0, handed = m_seg.handed;; ++i) {
             if (i == handed) {
                 if (!NextTier()) break;
-                handed = m_seg.sorted.size();
+                handed = m_seg.handed;
             }
             const SCandidate& c = m_seg.sorted[i];
             if (strict && c.missing >= 0) continue;
