@@ -176,6 +176,38 @@ __attribute__((target("avx2"))) inline Float8 Load8(const float* p) {
 
 __attribute__((target("avx2"))) inline void Store8(float* p, const Float8& v) { std::memcpy(p, &v, sizeof v); }
 
+// The running sums and tests of a row being scored eight roots to a vector.
+struct SWideMember {
+    Float8& sum8;
+    Float4& sum4;
+    Int8 &all8, &p8;
+    Int4 &all4, &p4;
+};
+
+// Adds member j of the row to the sums, reading the weights twice over; p8
+// and p4 are true where it is present.
+template <typename Row>
+__attribute__((target("avx2"), always_inline)) inline void AddWideMember(const Row& m, int j, const float* twice,
+                                                                         float threshold, SWideMember& s) {
+    const float* v = &twice[size_t(m.interval[size_t(j)])];
+    const float w = m.weight[size_t(j)], least = m.normalised[size_t(j)] * threshold;
+    const Float8 zero8 = {};
+    const Float4 zero4 = {};
+    const Float8 v8 = Load8(v);
+    const Float4 v4 = Load4(v + 8);
+    s.sum8 += w * v8;
+    s.sum4 += w * v4;
+    if (least > 0.0f) {
+        s.p8 = v8 >= least;
+        s.p4 = v4 >= least;
+    } else {
+        s.p8 = (v8 != zero8) & (v8 >= least);
+        s.p4 = (v4 != zero4) & (v4 >= least);
+    }
+    s.all8 &= s.p8;
+    s.all4 &= s.p4;
+}
+
 __attribute__((target("avx2"))) inline unsigned LaneBits8(const Int8& m8, const Int4& m4) {
     return unsigned(_mm256_movemask_ps(__m256(m8))) | unsigned(_mm_movemask_ps(__m128(m4))) << 8;
 }
@@ -558,34 +590,23 @@ __attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, flo
         Float4 sum4 = zero4;
         Int8 all8 = every8, p8 = none8;
         Int4 all4 = every4, p4 = none4;
+        SWideMember sums{sum8, sum4, all8, p8, all4, p4};
+        const float* weights = twice.data();
         const int under = m.fifth >= 0 ? m.fifth : m.count;
-        Int8 part8 = none8, below8 = none8;
-        Int4 part4 = none4, below4 = none4;
-        for (int j = 0; j < m.count; ++j) {
-            if (j == under) {
-                below8 = all8;
-                below4 = all4;
-            }
-            const float* v = &twice[size_t(m.interval[size_t(j)])];
-            const Float8 v8 = Load8(v);
-            const Float4 v4 = Load4(v + 8);
-            const float w = m.weight[size_t(j)], least = m.normalised[size_t(j)] * threshold;
-            sum8 += w * v8;
-            sum4 += w * v4;
-            if (least > 0.0f) {
-                p8 = v8 >= least;
-                p4 = v4 >= least;
-            } else {
-                p8 = (v8 != zero8) & (v8 >= least);
-                p4 = (v4 != zero4) & (v4 >= least);
-            }
-            all8 &= p8;
-            all4 &= p4;
-            // Where every member under the fifth sounds and the fifth does not.
-            if (j == under && credit != 0.0f) {
+        int j = 0;
+        for (; j < under; ++j) AddWideMember(m, j, weights, threshold, sums);
+        // Where every member under the fifth sounds and the fifth does not.
+        Int8 part8 = none8;
+        Int4 part4 = none4;
+        if (j < m.count) {
+            const Int8 below8 = all8;
+            const Int4 below4 = all4;
+            AddWideMember(m, j++, weights, threshold, sums);
+            if (credit != 0.0f) {
                 part8 = below8 & ~p8;
                 part4 = below4 & ~p4;
             }
+            for (; j < m.count; ++j) AddWideMember(m, j, weights, threshold, sums);
         }
         const Int8 counts8 = (sum8 != zero8) & sounding8;
         const Int4 counts4 = (sum4 != zero4) & sounding4;
@@ -1018,15 +1039,15 @@ void CRun::AddPath(int e, const SChoice& chord, SChordPath& from, int s) {
     // Paths at e are only ever replaced by better ones: with as many better
     // paths as are kept there already, this one would be dropped unused.
     const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
-    if (list.size() >= keep && (keep == 0 || list[keep - 1].score > x)) return;
-    for (size_t i = 0; i < list.size();) {
-        if (list[i].key == chord.key) {
-            if (list[i].score >= x) return;
-            m_pool.Release(list[i].node);
-            list.erase(list.begin() + std::ptrdiff_t(i));
-            continue;
-        }
-        ++i;
+    const size_t count = list.size();
+    if (count >= keep && (keep == 0 || list[keep - 1].score > x)) return;
+    // A list holds one path per last chord.
+    for (size_t i = 0; i < count; ++i) {
+        if (list[i].key != chord.key) continue;
+        if (list[i].score >= x) return;
+        m_pool.Release(list[i].node);
+        list.erase(list.begin() + std::ptrdiff_t(i));
+        break;
     }
     SChordPath* node = m_pool.Make();
     if (from.hasSegment) {
