@@ -5,8 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KE_CHORDS_WIDE 1
+#endif
 
 #include "scrivel/chords/ActiveChordTypeList.h"
 #include "scrivel/chords/ChordAnalysisOptions.h"
@@ -99,9 +105,6 @@ private:
 // A chord that passed the member test of one segment, with its score
 // before the path-dependent factors.
 struct SCandidate {
-    // Higher for a better candidate: the score's bits made to sort as the
-    // score does, then the lower order.
-    std::uint64_t key;
     float score;
     // Its place in root and table order: the first of equal scores wins.
     int order;
@@ -113,12 +116,20 @@ struct SCandidate {
     std::uint16_t rule;
 };
 
+// A candidate's order counts roots in steps of 32 rows: the table holds fewer.
+constexpr int kOrderRootStep = 32;
+static_assert(kChordTypeCount <= kOrderRootStep);
+
+// Higher for a better candidate: the score's bits made to sort as the score
+// does, then the lower order. Candidates are sorted by their keys alone.
 std::uint64_t CandidateKey(float score, int order) {
     std::uint32_t bits;
     std::memcpy(&bits, &score, sizeof bits);
     bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
     return (std::uint64_t(bits) << 32) | (0xffffffffu - std::uint32_t(order));
 }
+
+int KeyOrder(std::uint64_t key) { return int(0xffffffffu - std::uint32_t(key)); }
 
 // What a path chooses for a segment: a candidate with its final score, or no chord.
 struct SChoice {
@@ -141,10 +152,66 @@ void Store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 
 // The lanes set (all bits) of twelve as a 12-bit mask.
 unsigned LaneBits(Int4 m0, Int4 m1, Int4 m2) {
+#ifdef KE_CHORDS_WIDE
+    // A lane's sign bit tells: the processor gathers them at once.
+    return unsigned(_mm_movemask_ps(__m128(m0))) | unsigned(_mm_movemask_ps(__m128(m1))) << 4 |
+           unsigned(_mm_movemask_ps(__m128(m2))) << 8;
+#else
     const Int4 b0 = {1, 2, 4, 8}, b1 = {16, 32, 64, 128}, b2 = {256, 512, 1024, 2048};
     const Int4 t = (m0 & b0) | (m1 & b1) | (m2 & b2);
     return unsigned(t[0] | t[1] | t[2] | t[3]);
+#endif
 }
+
+#ifdef KE_CHORDS_WIDE
+// Eight roots to a vector and the last four, where the processor has
+// eight-wide vectors: the same sums, tests and scores lane for lane.
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) inline Float8 Load8(const float* p) {
+    Float8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx2"))) inline void Store8(float* p, const Float8& v) { std::memcpy(p, &v, sizeof v); }
+
+// The running sums and tests of a row being scored eight roots to a vector.
+struct SWideMember {
+    Float8& sum8;
+    Float4& sum4;
+    Int8 &all8, &p8;
+    Int4 &all4, &p4;
+};
+
+// Adds member j of the row to the sums, reading the weights twice over; p8
+// and p4 are true where it is present.
+template <typename Row>
+__attribute__((target("avx2"), always_inline)) inline void AddWideMember(const Row& m, int j, const float* twice,
+                                                                         float threshold, SWideMember& s) {
+    const float* v = &twice[size_t(m.interval[size_t(j)])];
+    const float w = m.weight[size_t(j)], least = m.normalised[size_t(j)] * threshold;
+    const Float8 zero8 = {};
+    const Float4 zero4 = {};
+    const Float8 v8 = Load8(v);
+    const Float4 v4 = Load4(v + 8);
+    s.sum8 += w * v8;
+    s.sum4 += w * v4;
+    if (least > 0.0f) {
+        s.p8 = v8 >= least;
+        s.p4 = v4 >= least;
+    } else {
+        s.p8 = (v8 != zero8) & (v8 >= least);
+        s.p4 = (v4 != zero4) & (v4 >= least);
+    }
+    s.all8 &= s.p8;
+    s.all4 &= s.p4;
+}
+
+__attribute__((target("avx2"))) inline unsigned LaneBits8(const Int8& m8, const Int4& m4) {
+    return unsigned(_mm256_movemask_ps(__m256(m8))) | unsigned(_mm_movemask_ps(__m128(m4))) << 8;
+}
+#endif
 
 struct SNoteRecord {
     int pitch, velocity;
@@ -167,10 +234,7 @@ constexpr std::int32_t kHeldMargin = 120;
 class CRun {
 public:
     CRun(CScore& score, CConductor& conductor, const std::vector<CTrack*>& tracks, CChordAnalysisOptions& options)
-        : m_score(score), m_conductor(conductor), m_tracks(tracks), m_options(options) {
-        // Room for every row on every root: a path holds on to a candidate while the bands grow.
-        m_seg.sorted.reserve(kMaxRows * 12);
-    }
+        : m_score(score), m_conductor(conductor), m_tracks(tracks), m_options(options) {}
 
     bool Run(const CLocation& first, const CLocation& last, std::string& message);
 
@@ -186,11 +250,30 @@ private:
     // Scores every active row on every root for the running weights.
     void ScoreChords();
     void ScoreUnbalancedChords(const Weights& r, float total, float threshold);
+    void ScoreWithoutFifths(size_t k, unsigned without, const std::array<float, 24>& twice, float total,
+                            float threshold);
+#ifdef KE_CHORDS_WIDE
+    // The same with eight roots to a vector, where the processor has them.
+    __attribute__((target("avx2"))) void ScoreChordsWide(const Weights& r, float total, float threshold);
+#endif
     // Hands out the next band of candidates best first; false when none is left.
     bool NextBand();
     // The next band that holds a candidate.
     bool NextTier();
-    SCandidate MakeCandidate(int row, int root) const;
+    SCandidate MakeCandidate(int row, int root) const {
+        const unsigned noFifth = (m_seg.withoutFifth[size_t(row)] >> root) & 1u;
+        const SShape& shape = m_shapes[(size_t(row) * 12 + size_t(root)) * 2 + noFifth];
+        SCandidate c;
+        c.score = m_seg.score[size_t(row)][size_t(root)];
+        c.order = root * kOrderRootStep + row;
+        c.notes = shape.notes;
+        c.row = std::uint8_t(row);
+        c.root = std::uint8_t(root);
+        c.missing = shape.missing;
+        c.rule = shape.rule;
+        return c;
+    }
+    void ComputeShapes();
     // The largest progression factor a rule can give over the length.
     float MaxProgressionFactor(int length, int previousRow) const;
     float FreshAttackMultiplier(int length) const;
@@ -231,7 +314,14 @@ private:
     // Per location: the pitch classes held through it from before, and those attacked there.
     std::vector<std::uint16_t> m_held;
     std::vector<std::uint16_t> m_attacked;
-    std::vector<std::vector<SChordPath*>> m_paths;
+    // Per location: the paths that end there, best first, with their last
+    // chords and scores at hand.
+    struct SPathEntry {
+        int key;
+        float score;
+        SChordPath* node;
+    };
+    std::vector<std::vector<SPathEntry>> m_paths;
     int m_end = 0;  // index of the song's end location, or the count when not listed
     // Rule factors by previous row, candidate row, candidate's missing fifth
     // and root distance, and the largest of them after each row.
@@ -263,6 +353,12 @@ private:
         std::uint16_t toneMask = 0;
     };
     std::vector<SRowMembers> m_members;
+    // Per row, root and missing fifth: what a candidate's score does not change.
+    struct SShape {
+        std::uint16_t notes = 0, rule = 0;
+        std::int8_t missing = -1;
+    };
+    std::vector<SShape> m_shapes;
     // The segment being scored: its running weights, and every row on every
     // root once a path needs them. A row is a candidate on the roots of
     // valid, on those of withoutFifth with its fifth missing. The candidates
@@ -274,7 +370,10 @@ private:
         std::array<std::array<float, 12>, kMaxRows> score{}, raw{}, fifthFactor{};
         std::array<std::uint16_t, kMaxRows> valid{}, withoutFifth{};
         float best = 0.0f;
-        std::vector<SCandidate> sorted;
+        // Every row on every root fits: a path holds on to a candidate while the bands grow.
+        std::array<std::uint64_t, kMaxRows * 12> keys;
+        std::array<SCandidate, kMaxRows * 12> sorted;
+        size_t handed = 0;  // candidates in sorted
         // Where each band of candidates ends in sorted and the score all of
         // it reaches; bands after the first hold lower scores than before.
         std::array<size_t, 16> bandEnd{};
@@ -367,7 +466,7 @@ void CRun::ScoreChords() {
     m_scored = true;
     const Weights& r = *m_running;
     SSegmentChords& g = m_seg;
-    g.sorted.clear();
+    g.handed = 0;
     g.bands = 0;
     g.complete = false;
     float total = 0.0f;
@@ -378,6 +477,13 @@ void CRun::ScoreChords() {
         ScoreUnbalancedChords(r, total, threshold);
         return;
     }
+#ifdef KE_CHORDS_WIDE
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        ScoreChordsWide(r, total, threshold);
+        return;
+    }
+#endif
     const float credit = m_options.creditForMissing5thOfMajorMinorOrDim;
     // The weights twice over, so that a member above any root is read without a remainder.
     std::array<float, 24> twice;
@@ -387,7 +493,8 @@ void CRun::ScoreChords() {
     const Int4 sounding0 = Load4(&r[0]) != zero, sounding1 = Load4(&r[4]) != zero, sounding2 = Load4(&r[8]) != zero;
     const float lowest = -std::numeric_limits<float>::infinity();
     Float4 best0 = {lowest, lowest, lowest, lowest}, best1 = best0, best2 = best0;
-    for (size_t k = 0; k < m_members.size(); ++k) {
+    const size_t rows = m_members.size();
+    for (size_t k = 0; k < rows; ++k) {
         const SRowMembers& m = m_members[k];
         Float4 sum0 = zero, sum1 = zero, sum2 = zero;
         Int4 all0 = every, all1 = every, all2 = every;
@@ -443,24 +550,7 @@ void CRun::ScoreChords() {
         g.withoutFifth[k] = std::uint16_t(without);
         Float4 score0 = sum0, score1 = sum1, score2 = sum2;
         if (without) {
-            g.score[k] = g.raw[k];
-            for (unsigned bits = without; bits; bits &= bits - 1) {
-                const size_t root = size_t(__builtin_ctz(bits));
-                float f = 1.0f;
-                if (credit < 0.99f) {
-                    // The last missing member's share of what it would add.
-                    float ratio = 0.0f;
-                    for (int i = m.fifth; i < m.count; ++i) {
-                        const float v = twice[size_t(m.interval[size_t(i)]) + root];
-                        const float normalised = m.normalised[size_t(i)];
-                        if (!(v != 0.0f && v >= normalised * threshold))
-                            ratio = total * normalised > 0 ? v / (total * normalised) : 0.0f;
-                    }
-                    f = 1.0f + ratio * credit;
-                }
-                g.fifthFactor[k][root] = f;
-                g.score[k][root] = g.raw[k][root] * f;
-            }
+            ScoreWithoutFifths(k, without, twice, total, threshold);
             score0 = Load4(&g.score[k][0]);
             score1 = Load4(&g.score[k][4]);
             score2 = Load4(&g.score[k][8]);
@@ -476,6 +566,112 @@ void CRun::ScoreChords() {
     best0 = best1 > best0 ? best1 : best0;
     best0 = best2 > best0 ? best2 : best0;
     g.best = std::max(std::max(best0[0], best0[1]), std::max(best0[2], best0[3]));
+}
+
+#ifdef KE_CHORDS_WIDE
+__attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, float total, float threshold) {
+    SSegmentChords& g = m_seg;
+    const float credit = m_options.creditForMissing5thOfMajorMinorOrDim;
+    std::array<float, 24> twice;
+    for (size_t pc = 0; pc < 12; ++pc) twice[pc] = twice[pc + 12] = r[pc];
+    const Float8 zero8 = {};
+    const Float4 zero4 = {};
+    const Int8 none8 = {}, every8 = ~none8;
+    const Int4 none4 = {}, every4 = ~none4;
+    const Int8 sounding8 = Load8(&r[0]) != zero8;
+    const Int4 sounding4 = Load4(&r[8]) != zero4;
+    const float lowest = -std::numeric_limits<float>::infinity();
+    Float8 best8 = zero8 + lowest;
+    Float4 best4 = zero4 + lowest;
+    const size_t rows = m_members.size();
+    for (size_t k = 0; k < rows; ++k) {
+        const SRowMembers& m = m_members[k];
+        Float8 sum8 = zero8;
+        Float4 sum4 = zero4;
+        Int8 all8 = every8, p8 = none8;
+        Int4 all4 = every4, p4 = none4;
+        SWideMember sums{sum8, sum4, all8, p8, all4, p4};
+        const float* weights = twice.data();
+        const int under = m.fifth >= 0 ? m.fifth : m.count;
+        int j = 0;
+        for (; j < under; ++j) AddWideMember(m, j, weights, threshold, sums);
+        // Where every member under the fifth sounds and the fifth does not.
+        Int8 part8 = none8;
+        Int4 part4 = none4;
+        if (j < m.count) {
+            const Int8 below8 = all8;
+            const Int4 below4 = all4;
+            AddWideMember(m, j++, weights, threshold, sums);
+            if (credit != 0.0f) {
+                part8 = below8 & ~p8;
+                part4 = below4 & ~p4;
+            }
+            for (; j < m.count; ++j) AddWideMember(m, j, weights, threshold, sums);
+        }
+        const Int8 counts8 = (sum8 != zero8) & sounding8;
+        const Int4 counts4 = (sum4 != zero4) & sounding4;
+        part8 &= counts8;
+        part4 &= counts4;
+        const Int8 whole8 = all8 & counts8;
+        const Int4 whole4 = all4 & counts4;
+        Store8(&g.raw[k][0], sum8);
+        Store4(&g.raw[k][8], sum4);
+        const unsigned without = LaneBits8(part8, part4);
+        g.valid[k] = std::uint16_t(LaneBits8(whole8, whole4) | without);
+        g.withoutFifth[k] = std::uint16_t(without);
+        Float8 score8 = sum8;
+        Float4 score4 = sum4;
+        if (without) {
+            ScoreWithoutFifths(k, without, twice, total, threshold);
+            score8 = Load8(&g.score[k][0]);
+            score4 = Load4(&g.score[k][8]);
+        } else {
+            Store8(&g.score[k][0], sum8);
+            Store4(&g.score[k][8], sum4);
+        }
+        best8 = ((whole8 | part8) & (score8 > best8)) ? score8 : best8;
+        best4 = ((whole4 | part4) & (score4 > best4)) ? score4 : best4;
+    }
+    // The best of all in the order the four-wide scoring takes them.
+    std::array<float, 12> lanes;
+    Store8(&lanes[0], best8);
+    Store4(&lanes[8], best4);
+    std::array<float, 4> b;
+    for (size_t i = 0; i < 4; ++i) {
+        b[i] = lanes[i];
+        b[i] = lanes[i + 4] > b[i] ? lanes[i + 4] : b[i];
+        b[i] = lanes[i + 8] > b[i] ? lanes[i + 8] : b[i];
+    }
+    g.best = std::max(std::max(b[0], b[1]), std::max(b[2], b[3]));
+}
+#endif
+
+// The row's scores on the roots where it misses its fifth: the credit for
+// the missing members times their sum.
+__attribute__((always_inline)) inline void CRun::ScoreWithoutFifths(size_t k, unsigned without,
+                                                                    const std::array<float, 24>& twice, float total,
+                                                                    float threshold) {
+    SSegmentChords& g = m_seg;
+    const SRowMembers& m = m_members[k];
+    const float credit = m_options.creditForMissing5thOfMajorMinorOrDim;
+    g.score[k] = g.raw[k];
+    for (unsigned bits = without; bits; bits &= bits - 1) {
+        const size_t root = size_t(__builtin_ctz(bits));
+        float f = 1.0f;
+        if (credit < 0.99f) {
+            // The last missing member's share of what it would add.
+            float ratio = 0.0f;
+            for (int i = m.fifth; i < m.count; ++i) {
+                const float v = twice[size_t(m.interval[size_t(i)]) + root];
+                const float normalised = m.normalised[size_t(i)];
+                if (!(v != 0.0f && v >= normalised * threshold))
+                    ratio = total * normalised > 0 ? v / (total * normalised) : 0.0f;
+            }
+            f = 1.0f + ratio * credit;
+        }
+        g.fifthFactor[k][root] = f;
+        g.score[k][root] = g.raw[k][root] * f;
+    }
 }
 
 // The same with unbalanced chords penalised: a chord whose members add
@@ -537,20 +733,19 @@ void CRun::ScoreUnbalancedChords(const Weights& r, float total, float threshold)
     }
 }
 
-SCandidate CRun::MakeCandidate(int row, int root) const {
-    const SRowMembers& m = m_members[size_t(row)];
-    const bool noFifth = (m_seg.withoutFifth[size_t(row)] >> root) & 1u;
-    const unsigned mask = noFifth ? m.toneMask & ~(1u << m.fifthInterval) : m.toneMask;
-    SCandidate c;
-    c.score = m_seg.score[size_t(row)][size_t(root)];
-    c.order = root * int(m_members.size()) + row;
-    c.key = CandidateKey(c.score, c.order);
-    c.notes = std::uint16_t(((mask << root) | (mask >> (12 - root))) & 0xfffu);
-    c.row = std::uint8_t(row);
-    c.root = std::uint8_t(root);
-    c.missing = std::int8_t(noFifth ? (m.fifthInterval + root) % 12 : -1);
-    c.rule = std::uint16_t((row * 2 + (noFifth ? 1 : 0)) * 12);
-    return c;
+void CRun::ComputeShapes() {
+    m_shapes.assign(m_members.size() * 24, SShape{});
+    for (size_t row = 0; row < m_members.size(); ++row) {
+        const SRowMembers& m = m_members[row];
+        for (int root = 0; root < 12; ++root)
+            for (int noFifth = 0; noFifth < 2; ++noFifth) {
+                const unsigned mask = noFifth ? m.toneMask & ~(1u << m.fifthInterval) : m.toneMask;
+                SShape& shape = m_shapes[(row * 12 + size_t(root)) * 2 + size_t(noFifth)];
+                shape.notes = std::uint16_t(((mask << root) | (mask >> (12 - root))) & 0xfffu);
+                shape.missing = std::int8_t(noFifth ? (m.fifthInterval + root) % 12 : -1);
+                shape.rule = std::uint16_t((row * 2 + size_t(noFifth)) * 12);
+            }
+    }
 }
 
 bool CRun::NextBand() {
@@ -566,27 +761,34 @@ bool CRun::NextBand() {
         low = g.best * kShares[g.bands];
     else
         g.complete = true;
-    const size_t from = g.sorted.size();
-    for (size_t k = 0; k < m_members.size(); ++k) {
+    size_t taken = 0;
+    const size_t rows = m_members.size();
+    for (size_t k = 0; k < rows; ++k) {
         if (!g.valid[k]) continue;
         const float* scores = g.score[k].data();
         const Float4 s0 = Load4(scores), s1 = Load4(scores + 4), s2 = Load4(scores + 8);
         const unsigned in = LaneBits((s0 >= low) & (s0 < high), (s1 >= low) & (s1 < high), (s2 >= low) & (s2 < high));
-        for (unsigned bits = g.valid[k] & in; bits; bits &= bits - 1)
-            g.sorted.push_back(MakeCandidate(int(k), __builtin_ctz(bits)));
+        for (unsigned bits = g.valid[k] & in; bits; bits &= bits - 1) {
+            const int root = __builtin_ctz(bits);
+            g.keys[taken++] = CandidateKey(scores[root], root * kOrderRootStep + int(k));
+        }
     }
-    std::sort(g.sorted.begin() + std::ptrdiff_t(from), g.sorted.end(),
-              [](const SCandidate& a, const SCandidate& b) { return a.key > b.key; });
-    g.bandEnd[size_t(g.bands)] = g.sorted.size();
+    std::sort(g.keys.begin(), g.keys.begin() + std::ptrdiff_t(taken), std::greater<>());
+    for (size_t j = 0; j < taken; ++j) {
+        const std::uint64_t key = g.keys[j];
+        const unsigned order = unsigned(KeyOrder(key));
+        g.sorted[g.handed++] = MakeCandidate(int(order % kOrderRootStep), int(order / kOrderRootStep));
+    }
+    g.bandEnd[size_t(g.bands)] = g.handed;
     g.bandLow[size_t(g.bands)] = low;
     ++g.bands;
     return true;
 }
 
 bool CRun::NextTier() {
-    const size_t had = m_seg.sorted.size();
+    const size_t had = m_seg.handed;
     while (NextBand())
-        if (m_seg.sorted.size() > had) return true;
+        if (m_seg.handed > had) return true;
     return false;
 }
 
@@ -718,6 +920,7 @@ float CRun::MaxProgressionFactor(int length, int previousRow) const {
 }
 
 SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, const SFrom& from, SChordPath& node) {
+    SCandidate chosenCandidate{};
     const SCandidate* chosen = nullptr;
     float bestScore = 0.0f;
     const bool progress = m_options.includeChordProgressAnalysis != 0;
@@ -744,8 +947,10 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
             float g = ruleFactors[c.rule + size_t(rel)];
             // A factor of one stays one exactly over any length (whole
             // milliseconds are exact floats), and a score made zero never wins.
-            if (spread) g = (g * ruleLength + rest) / whole;
-            score *= g;
+            if (g != 1.0f) {
+                if (spread) g = (g * ruleLength + rest) / whole;
+                score *= g;
+            }
         } else if (progress) {
             const float g = ProgressionFactor(from, c, length, s);
             if (g == 0.0f) return;
@@ -754,28 +959,29 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
         score *= h;
         if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
             bestScore = score;
-            chosen = &c;
+            chosenCandidate = c;
+            chosen = &chosenCandidate;
         }
     };
-    std::array<SCandidate, kMaxRows> onMissing;
     if (from.missing >= 0) {
         // Only a chord on the missing fifth may follow, and only where it sounds.
         if (!progress || m_weights[size_t(s)][size_t(from.missing)] > 0) {
             if (!m_scored) ScoreChords();
-            size_t n = 0;
             for (size_t k = 0; k < m_members.size(); ++k) {
                 const unsigned bit = 1u << from.missing;
                 if (!(m_seg.valid[k] & bit) || (strict && (m_seg.withoutFifth[k] & bit))) continue;
-                onMissing[n] = MakeCandidate(int(k), from.missing);
-                consider(onMissing[n++]);
+                consider(MakeCandidate(int(k), from.missing));
             }
         }
     } else {
         if (!m_scored) ScoreChords();
         // Best first: no candidate further on can beat the best found once
         // no factor could lift it above.
-        for (size_t i = 0;; ++i) {
-            if (i == m_seg.sorted.size() && !NextTier()) break;
+        for (size_t i = 0, handed = m_seg.handed;; ++i) {
+            if (i == handed) {
+                if (!NextTier()) break;
+                handed = m_seg.handed;
+            }
             const SCandidate& c = m_seg.sorted[i];
             if (strict && c.missing >= 0) continue;
             if (chosen && c.score * bound * h < bestScore) break;
@@ -829,19 +1035,19 @@ CRecognizedChord CRun::MakeChord(const SChoice& choice) const {
 void CRun::AddPath(int e, const SChoice& chord, SChordPath& from, int s) {
     if (chord.key == kNoChordKey) return;
     const float x = from.score + chord.score;
-    std::vector<SChordPath*>& list = m_paths[size_t(e)];
+    std::vector<SPathEntry>& list = m_paths[size_t(e)];
     // Paths at e are only ever replaced by better ones: with as many better
     // paths as are kept there already, this one would be dropped unused.
     const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
-    if (list.size() >= keep && (keep == 0 || list[keep - 1]->score > x)) return;
-    for (size_t i = 0; i < list.size();) {
-        if (list[i]->chordKey == chord.key) {
-            if (list[i]->score >= x) return;
-            m_pool.Release(list[i]);
-            list.erase(list.begin() + std::ptrdiff_t(i));
-            continue;
-        }
-        ++i;
+    const size_t count = list.size();
+    if (count >= keep && (keep == 0 || list[keep - 1].score > x)) return;
+    // A list holds one path per last chord.
+    for (size_t i = 0; i < count; ++i) {
+        if (list[i].key != chord.key) continue;
+        if (list[i].score >= x) return;
+        m_pool.Release(list[i].node);
+        list.erase(list.begin() + std::ptrdiff_t(i));
+        break;
     }
     SChordPath* node = m_pool.Make();
     if (from.hasSegment) {
@@ -855,8 +1061,8 @@ void CRun::AddPath(int e, const SChoice& chord, SChordPath& from, int s) {
     node->chordKey = chord.key;
     node->chord = MakeChord(chord);
     node->score = x;
-    auto at = std::find_if(list.begin(), list.end(), [&](const SChordPath* p) { return !(p->score > x); });
-    list.insert(at, node);
+    auto at = std::find_if(list.begin(), list.end(), [&](const SPathEntry& p) { return !(p.score > x); });
+    list.insert(at, SPathEntry{chord.key, x, node});
 }
 
 void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
@@ -876,18 +1082,19 @@ void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
 }
 
 void CRun::Extend(int s) {
-    std::vector<SChordPath*>& list = m_paths[size_t(s)];
+    std::vector<SPathEntry>& list = m_paths[size_t(s)];
     const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
     while (list.size() > keep) {
-        m_pool.Release(list.back());
+        m_pool.Release(list.back().node);
         list.pop_back();
     }
-    if (list.empty()) list.push_back(m_pool.Make());
+    if (list.empty()) list.push_back(SPathEntry{kNoChordKey, 0.0f, m_pool.Make()});
     // A chord still held, with nothing new struck over it, goes on: no other
     // chord starts inside it, so its path is not extended from here.
     m_extended.clear();
     m_from.clear();
-    for (SChordPath* node : list) {
+    for (const SPathEntry& entry : list) {
+        SChordPath* node = entry.node;
         if (node->hasSegment && !node->chord.IsNoChord()) {
             const CRecognizedChord& previous = node->chord;
             const std::uint16_t members = previous.RotateToneMask(previous.m_nRoot);
@@ -991,6 +1198,7 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
                 members.weight[j] = m_options.memberWeights[size_t(row.family)][size_t(ChordMemberRole(row.family, i))];
             }
     }
+    ComputeShapes();
     for (const NormalizedProgressionRule& rule : m_options.normalizedRules)
         m_maxRuleFactor = std::max(m_maxRuleFactor,
                                    (rule.weight - 1.0f) * m_options.chordProgressionWeightAdjustment + 1.0f);
@@ -1003,9 +1211,9 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
         Extend(k);
         // Only the best path ending here is looked at again: the rest go,
         // so that their nodes are used again while they are in the cache.
-        std::vector<SChordPath*>& ended = m_paths[size_t(k)];
+        std::vector<SPathEntry>& ended = m_paths[size_t(k)];
         while (ended.size() > 1) {
-            m_pool.Release(ended.back());
+            m_pool.Release(ended.back().node);
             ended.pop_back();
         }
         const int percent = 5 + 75 * (k + 1) / n;
@@ -1019,9 +1227,9 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
     }
     const SChordPath* best = nullptr;
     for (int k = n - 1; k >= 0; --k) {
-        const std::vector<SChordPath*>& list = m_paths[size_t(k)];
-        if (list.empty() || !list.front()->hasSegment) continue;
-        if (!best || list.front()->score > best->score) best = list.front();
+        const std::vector<SPathEntry>& list = m_paths[size_t(k)];
+        if (list.empty() || !list.front().node->hasSegment) continue;
+        if (!best || list.front().node->score > best->score) best = list.front().node;
     }
     // Nothing found: the symbols there stay as they were.
     if (!best) return false;

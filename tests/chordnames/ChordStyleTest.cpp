@@ -42,8 +42,6 @@ protected:
 
 using Names = std::vector<std::string>;
 
-}  // namespace
-
 TEST_F(ChordStyleTest, SeedingWritesTheSixBuiltInStylesOnce) {
     EXPECT_EQ(List(), Names{});
     EXPECT_EQ(List(true), (Names{"Classical", "Country", "Easy", "Jazz", "Latino", "Rock"}));
@@ -193,3 +191,5 @@ TEST(ChordStyleTypes, MemberWeightsAreNormalised) {
         EXPECT_GT(entry.weights[0], 0.0f);
     }
 }
+
+}  // namespace
