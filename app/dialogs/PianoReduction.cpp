@@ -66,6 +66,7 @@ bool CPianoReduction::Reduce(CCantrixView& view, const std::vector<KE::CTrack*>&
             if (KE::CTrackHandSplit::Split(*merged, undo, options, hands) && hands.rightHand && hands.leftHand) {
                 KE::CTrackHandSplit::CopyLyrics(*merged, *hands.rightHand, undo);
                 song->GetTrackList()->DeleteTrack(undo, merged);
+                song->EnsurePartsShowAllTracks(undo);
                 view.Region().Clear();
                 const std::string piano = "Piano";
                 KE::AddEngraveBracket(undo, *song->GetConductor(), hands.rightHand, hands.leftHand, 0, &piano);
@@ -99,7 +100,12 @@ bool CPianoReduction::Reduce(CCantrixView& view, const std::vector<KE::CTrack*>&
                             s->SetPlays(undo, 0);
                         }
                     }
-                    reduction->ApplyMuteStatesToTracks(undo);
+                    // The part's play states onto the tracks; the conductor keeps its own.
+                    pos = nullptr;
+                    for (KE::CStaffDescription* s = reduction->GetFirstStaffDescription(pos, false); s;
+                         s = reduction->GetNextStaffDescription(pos, false))
+                        if (s->GetTrack() && !s->GetTrack()->IsConductor())
+                            s->GetTrack()->SetMuted(undo, s->GetPlays() == 0);
                     made = true;
                 }
             }
