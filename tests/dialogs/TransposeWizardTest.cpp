@@ -150,6 +150,9 @@ TEST_F(TransposeWizardTest, KeyChoicesSetTheIntervalAndTheDirectionFlips) {
     };
     pick(4, KE::kKeySharps);
     EXPECT_EQ(page.HalfStepsEdit()->text(), "4");
+    // A look at the page when asked for.
+    if (const QString dir = qEnvironmentVariable("CANTRIX_TEST_PNG_DIR"); !dir.isEmpty())
+        wizard.grab().save(dir + "/transpose_actual.png");
     EXPECT_TRUE(page.UpButton()->isChecked());
     pick(4, KE::kKeyFlats);
     EXPECT_EQ(page.HalfStepsEdit()->text(), "4");
@@ -257,6 +260,8 @@ TEST_F(TransposeWizardTest, InstrumentKeysAreWrittenAndEveryPartShowsTransposedP
     ASSERT_EQ(wizard.currentId(), CTransposeInstrumentKeyPage::kId);
     CInstrumentKeyModel& model = *wizard.InstrumentPage()->Grid()->Model();
     ASSERT_EQ(model.rowCount(), int(Tracks().size()));
+    if (const QString dir = qEnvironmentVariable("CANTRIX_TEST_PNG_DIR"); !dir.isEmpty())
+        wizard.grab().save(dir + "/transpose_instrument.png");
     EXPECT_EQ(model.data(model.index(0, CInstrumentKeyModel::kOctaves), Qt::DisplayRole).toString(), "5 octaves");
     // The second row through its drop-down cells: "Bb", "Below minus", "1 octaves".
     ASSERT_TRUE(model.setData(model.index(1, CInstrumentKeyModel::kPitch), "Bb", Qt::EditRole));
