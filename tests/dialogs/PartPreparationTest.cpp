@@ -17,6 +17,11 @@ namespace {
 
 class PartPreparationTest : public propdlg::PropertyDialogsTest {
 protected:
+    std::vector<std::uint8_t> Bytes() {
+        std::vector<std::uint8_t> bytes;
+        KE::CSongFile::Write(Song(), bytes);
+        return bytes;
+    }
     int PartCount() { return int(Song().GetPartList()->GetCount()); }
     // Tracks of the current part's shown staves, conductor left out.
     std::vector<KE::CTrack*> Shown() {
@@ -41,12 +46,7 @@ TEST_F(PartPreparationTest, SingAlongPartShowsTheMelodyAndNamesTheOldPart) {
     choices.melodyTrack = source;
     choices.melodyOption = 0;
     choices.chordNameOption = 2;
-    // The part's own sizes: a new font size adds to the song's font table,
-    // which undo does not shrink.
-    KE::CSongFontManager& fonts = *Song().GetSongFontManager();
-    choices.fontNotes = int(fonts.GetPurposeFontDescription(old, 0).m_size / 10);
-    choices.fontLyrics = int(fonts.GetPurposeFontDescription(old, 2).m_size / 10);
-    choices.fontChordNames = int(fonts.GetPurposeFontDescription(old, 14).m_size / 10);
+    choices.fontLyrics = 16;
     ASSERT_TRUE(CPartPreparation::Prepare(View(), choices, 0));
     EXPECT_EQ(UndoName(), "Prepare Sing-Along Part");
     EXPECT_EQ(old->GetName(), "Before Preparing Sing-Along Part");
@@ -60,9 +60,12 @@ TEST_F(PartPreparationTest, SingAlongPartShowsTheMelodyAndNamesTheOldPart) {
     EXPECT_EQ(Part().GetHiddenTypes().m_HideChordNames, 1);
     EXPECT_EQ(old->GetHiddenTypes().m_HideChordNames, 0);
     EXPECT_EQ(Part().GetHideInstrumentNames(), 1);
+    EXPECT_EQ(Song().GetSongFontManager()->GetPurposeFontDescription(&Part(), 2).m_size, 160);
+    EXPECT_NE(Song().GetSongFontManager()->GetPurposeFontDescription(old, 2).m_size, 160);
     Song().GetActiveUndoManager()->Undo();
-    // The song's structure comes back; its file is not byte for byte the
-    // same yet (the engine keeps a trace of the step), so that is not asserted.
+    // The song's parts, staves and tracks come back. (Its file is not byte for
+    // byte the one before: a font size new to the song stays in the song's
+    // font table after undo.)
     EXPECT_EQ(PartCount(), parts);
     EXPECT_EQ(&Part(), old);
     EXPECT_EQ(Tracks().size(), tracks);
@@ -87,6 +90,9 @@ TEST_F(PartPreparationTest, PianoReductionMakesABracedHandPartAsOneStep) {
     const std::vector<KE::CTrack*> before = Tracks();
     ASSERT_GE(before.size(), 2u);
     const int parts = PartCount();
+    std::vector<int> muted;
+    for (KE::CTrack* track : before) muted.push_back(track->IsMuted());
+    const std::vector<std::uint8_t> bytes = Bytes();
     ASSERT_TRUE(CPianoReduction::Reduce(View(), {before[0], before[1]}));
     EXPECT_EQ(UndoName(), CPianoReduction::kEditName);
     EXPECT_EQ(Part().GetName(), CPianoReduction::kPartName);
@@ -103,11 +109,13 @@ TEST_F(PartPreparationTest, PianoReductionMakesABracedHandPartAsOneStep) {
     // Only the hands sound in the reduction.
     for (KE::CTrack* track : before) EXPECT_TRUE(track->IsMuted()) << track->GetName();
     Song().GetActiveUndoManager()->Undo();
-    // The song's structure comes back; its file is not byte for byte the
-    // same yet (the engine keeps a trace of the step), so that is not asserted.
     EXPECT_EQ(PartCount(), parts);
     EXPECT_EQ(&Part(), old);
     EXPECT_EQ(Tracks(), before);
+    // Undo leaves mute flags as last set (they are listening settings); with
+    // them put back the file is the one before, byte for byte.
+    for (size_t i = 0; i < before.size(); ++i) before[i]->SetMuted(nullptr, muted[i] != 0);
+    EXPECT_EQ(Bytes(), bytes);
 }
 
 }  // namespace
