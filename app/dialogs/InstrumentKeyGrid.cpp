@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
@@ -88,6 +89,27 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
+    }
+};
+
+// One header cell over the three transposition columns.
+class CSpanningHeader : public QHeaderView {
+public:
+    CSpanningHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (logicalIndex > CInstrumentKeyModel::kPitch) return;
+        if (logicalIndex < CInstrumentKeyModel::kPitch) return QHeaderView::paintSection(painter, rect, logicalIndex);
+        int width = 0;
+        for (int column = CInstrumentKeyModel::kPitch; column < CInstrumentKeyModel::kColumnCount; ++column)
+            width += sectionSize(column);
+        QRect wide = rect;
+        wide.setWidth(width);
+        painter->save();
+        painter->setClipRect(wide);
+        QHeaderView::paintSection(painter, wide, logicalIndex);
+        painter->restore();
     }
 };
 
@@ -189,6 +211,7 @@ void CInstrumentKeyModel::ApplyTranspositions(KE::CUndoManager* undo) {
 
 CInstrumentKeyGrid::CInstrumentKeyGrid(KE::CSong& song, QWidget* parent)
     : QTableView(parent), m_model(new CInstrumentKeyModel(song, this)) {
+    setHorizontalHeader(new CSpanningHeader(this));
     setModel(m_model);
     auto* delegate = new CChoiceDelegate(this);
     for (int column :

@@ -58,6 +58,8 @@ TEST_F(RetranscribeDlgTest, StoredChoicesShowAndSetAsDefaultWritesThem) {
     EXPECT_EQ(choices.Rests()->checkedButton()->text(), "Do Not Remove Rests");
     EXPECT_EQ(choices.StyleCombo()->currentText(), "Standard");
     EXPECT_FALSE(choices.StyleDescription()->text().isEmpty());
+    if (const QString dir = qEnvironmentVariable("CANTRIX_TEST_PNG_DIR"); !dir.isEmpty())
+        dialog.grab().save(dir + "/retranscribe.png");
     dialog.SetAsDefaultButton()->click();
     EXPECT_EQ(Settings().Get(ESetting::MinRestNotRemoved), 7680);
     EXPECT_EQ(Settings().GetRhythmStyle(), "Standard");
@@ -75,6 +77,8 @@ TEST_F(RetranscribeDlgTest, TranscriptionOptionsDefaultsStoreAndRefuse) {
             EXPECT_TRUE(box->isChecked());
         for (int i = 0; i < 5; ++i) EXPECT_TRUE(dialog.Recommendation(i)->isChecked());
         EXPECT_EQ(dialog.LyricLengthEdit()->text(), "12");
+        if (const QString dir = qEnvironmentVariable("CANTRIX_TEST_PNG_DIR"); !dir.isEmpty())
+            dialog.grab().save(dir + "/transcription_options.png");
         // "8th Rest" chosen, then Cancel: nothing stored.
         choices.Rests()->button(1)->setChecked(true);
         dialog.reject();

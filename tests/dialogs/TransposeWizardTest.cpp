@@ -132,6 +132,8 @@ TEST_F(TransposeWizardTest, KeyChoicesSetTheIntervalAndTheDirectionFlips) {
     CTransposeWizard wizard(View(), true);
     wizard.show();
     EXPECT_EQ(wizard.currentId(), CTransposeTypePage::kId);
+    if (const QString dir = qEnvironmentVariable("CANTRIX_TEST_PNG_DIR"); !dir.isEmpty())
+        wizard.grab().save(dir + "/transpose_type.png");
     wizard.next();
     ASSERT_EQ(wizard.currentId(), CTransposeActualPitchesPage::kId);
     CTransposeActualPitchesPage& page = *wizard.ActualPage();
