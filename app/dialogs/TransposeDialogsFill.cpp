@@ -13,49 +13,12 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 
-#if __has_include("app/dialogs/PartWizard.h")
-#include "app/dialogs/PartWizard.h"
-#include "app/shell/AppSettings.h"
-#include "platform/core/SettingsStore.h"
-#define CANTRIX_HAVE_PART_WIZARD 1
-#endif
 
 namespace CX {
 
 namespace {
 
 constexpr int kCmdTranscriptionOptions = 42968;
-
-#ifdef CANTRIX_HAVE_PART_WIZARD
-// The part wizard's run, its settings handed to the preparation.
-bool runPartWizard(CCantrixView& view, int type, bool karaoke, SPartPreparationChoices& choices) {
-    CSettingsStore own;
-    CAppSettings* settings = ProgramSettings();
-    CSettingsStore& store = settings ? settings->Profile() : own;
-    CPartWizard wizard(*view.GetSong(), &view, type, store, &view);
-    if (karaoke)
-        wizard.SetPrompt(QString::fromLatin1(CPartWizard::kKaraokePrompt));
-    else if (type != SPartPreparationChoices::kLastUsed)
-        wizard.SetPrompt(QString::fromLatin1(CPartWizard::kChosenPrompt));
-    if (wizard.exec() != QDialog::Accepted) return false;
-    wizard.SaveTypeSettings();
-    const SPartWizardSettings& s = wizard.Settings();
-    choices.type = s.type;
-    choices.includeLyrics = s.includeLyrics;
-    choices.lyricTrack = s.lyricTrack;
-    choices.melodyOption = s.melodyOption;
-    choices.melodyTrack = s.melodyTrack;
-    choices.chordNameOption = s.chordNameOption;
-    choices.chordStyle = s.chordStyle.toStdString();
-    choices.analysedTracks = s.analysedTracks;
-    choices.beat = s.beat;
-    choices.fontNotes = s.fontNotes;
-    choices.fontLyrics = s.fontLyrics;
-    choices.fontChordNames = s.fontChordNames;
-    choices.fontChordChart = s.fontChordChart;
-    return s.type >= 0;
-}
-#endif
 
 }  // namespace
 
@@ -68,9 +31,6 @@ void InstallTranscriptionCommands(CQVApp& app) {
 
 void FillTransposeDialogs(CViewCommandDialogs& dialogs) {
     CViewCommandDialogs* own = &dialogs;
-#ifdef CANTRIX_HAVE_PART_WIZARD
-    if (!CPartPreparation::Wizard()) CPartPreparation::Wizard() = runPartWizard;
-#endif
     dialogs.transposeWizard = [own](bool actualPitches) {
         CCantrixView* view = ViewOfDialogs(*own);
         if (!view || !view->GetSong()) return;
