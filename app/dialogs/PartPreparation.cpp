@@ -6,6 +6,9 @@
 #include <set>
 
 #include "app/dialogs/ChordChartView.h"
+#include "app/dialogs/ChordStyleDlg.h"
+#include "app/shell/HostRequestHandler.h"
+#include "app/shell/ProgressDlg.h"
 #include "app/shell/PromptService.h"
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
@@ -55,18 +58,27 @@ bool runPartChordStep(CCantrixView& view, KE::CStaffArrangement& part, const SPa
         return true;
     }
     if (choices.chordNameOption == 1 || choices.analysedTracks.empty()) return true;
+    // The recognition defaults, with the style the wizard chose.
     KE::CChordAnalysisOptions options;
-    if (!choices.chordStyle.empty()) options.chordStyle.m_strName = choices.chordStyle;
+    if (!choices.chordStyle.empty()) options.chordStyle.Persist(choices.chordStyle, false, ProgramChordStyleFile());
     options.displayChordSegmentsFromEachLoc = 0;
     KE::CLocation first;
     first.InitAtMeasureStart(0);
     std::string message;
-    view.ShowStatusText(
-        QStringLiteral("This chord transcription step of the Part Wizard will take some time to complete."));
+    // The run reports to this dialog through the host's progress request;
+    // its Cancel stops the run.
+    CProgressDlg progress(QStringLiteral("Transcribe Chords"),
+                          QStringLiteral("This chord transcription step of the Part Wizard will take some time to "
+                                         "complete."),
+                          &view);
+    CHostRequestHandler* host = CHostRequestHandler::Current();
+    CProgressDlg* previous = host ? host->GetProgressWindow(0) : nullptr;
+    if (host) host->SetProgressWindow(0, &progress);
+    const bool found = KE::CChordTranscription::TranscribeChordNames(*view.GetScore(), choices.analysedTracks, first,
+                                                                     songEnd(song), options, message);
+    if (host) host->SetProgressWindow(0, previous);
     // No chord found is no failure: the part simply has no chord names.
-    if (!KE::CChordTranscription::TranscribeChordNames(*view.GetScore(), choices.analysedTracks, first, songEnd(song),
-                                                       options, message) &&
-        !message.empty()) {
+    if (!found && !message.empty()) {
         CPromptService::Current().Ask(QString::fromStdString(message), EPromptButtons::Ok, EPromptIcon::Error, &view);
         return false;
     }

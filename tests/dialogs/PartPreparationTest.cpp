@@ -6,7 +6,10 @@
 
 #include "app/dialogs/PartPreparation.h"
 #include "app/dialogs/PianoReduction.h"
+#include "app/shell/HostRequestHandler.h"
+#include "scrivel/chords/ChordSymbols.h"
 #include "scrivel/foundation/SongFontManager.h"
+#include "scrivel/song/Conductor.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/SongFile.h"
@@ -83,6 +86,42 @@ TEST_F(PartPreparationTest, UnsplitMelodyStaffIsShownAsItIs) {
     EXPECT_EQ(UndoName(), "Prepare Fake Book Lead Sheet");
     EXPECT_EQ(Shown(), std::vector<KE::CTrack*>{melody});
     EXPECT_EQ(Tracks().size(), tracks);
+}
+
+TEST_F(PartPreparationTest, ChordNamesAreTranscribedInsideTheStep) {
+    // The run asks the host for its progress (and whether to go on).
+    CHostRequestHandler host;
+    host.Register();
+    ASSERT_FALSE(KE::CChordSymbols::HasChordNames(*Song().GetConductor()));
+    SPartPreparationChoices choices;
+    choices.type = SPartPreparationChoices::kFakeBook;
+    choices.melodyTrack = Tracks().front();
+    choices.melodyOption = 2;
+    choices.chordNameOption = 0;
+    choices.analysedTracks = Tracks();
+    const int steps = UndoCount();
+    ASSERT_TRUE(CPartPreparation::Prepare(View(), choices, 2));
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_TRUE(KE::CChordSymbols::HasChordNames(*Song().GetConductor()));
+    Song().GetActiveUndoManager()->Undo();
+    EXPECT_FALSE(KE::CChordSymbols::HasChordNames(*Song().GetConductor()));
+}
+
+TEST_F(PartPreparationTest, ChordChartAsksForLineBreaksAndNeedsLyrics) {
+    SPartPreparationChoices choices;
+    choices.type = SPartPreparationChoices::kChordChart;
+    choices.chordNameOption = 1;
+    const int steps = UndoCount();
+    const int parts = PartCount();
+    m_prompt.Queue(EPromptAnswer::No);
+    EXPECT_FALSE(CPartPreparation::PrepareChordChart(View(), choices));
+    ASSERT_EQ(m_prompt.Prompts().size(), 1u);
+    EXPECT_TRUE(m_prompt.Prompts()[0].text.contains("Karaoke line breaks"));
+    EXPECT_EQ(UndoCount(), steps);
+    // Yes without a lyric staff: the chord names step runs, the chart does not open.
+    EXPECT_TRUE(CPartPreparation::PrepareChordChart(View(), choices));
+    EXPECT_EQ(m_prompt.Prompts().back().text, "Chord chart not created, because there are no lyrics.");
+    EXPECT_EQ(PartCount(), parts);
 }
 
 TEST_F(PartPreparationTest, PianoReductionMakesABracedHandPartAsOneStep) {
