@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "EditingBenchView.h"
@@ -17,6 +18,7 @@
 #include "app/dialogs/PianoReduction.h"
 #include "app/dialogs/TransposeWizard.h"
 #include "app/view/CantrixView.h"
+#include "app/view/EditCycle.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
@@ -29,13 +31,17 @@ struct CTransposeBench {
     std::unique_ptr<KE::CSong> song;
     std::unique_ptr<CX::CCantrixView> view = benchview::OpenEditingView("bench_transposewizard", song);
 
-    int Steps() { return song->GetActiveUndoManager()->GetCount(); }
+    // The name of the step undo would take back; empty when none.
+    std::string UndoName() {
+        char name[128] = {};
+        return song->GetActiveUndoManager()->GetUndoName(name, sizeof name) < 0 ? std::string() : std::string(name);
+    }
     void Settle() {
         view->GetScore()->WaitForLayout();
         view->repaint();
     }
     void Undo() {
-        song->GetActiveUndoManager()->Undo();
+        view->OnCommand(CX::CEditCycle::kUndoCommand);
         Settle();
     }
     std::vector<KE::CTrack*> Staves() {
@@ -55,7 +61,6 @@ CTransposeBench& Bench() {
 void BM_TransposeEveryStaffUntilRepainted(benchmark::State& state) {
     CTransposeBench& b = Bench();
     for (auto _ : state) {
-        const int steps = b.Steps();
         CX::CTransposeWizard wizard(*b.view, true);
         wizard.show();
         wizard.next();
@@ -65,7 +70,8 @@ void BM_TransposeEveryStaffUntilRepainted(benchmark::State& state) {
         wizard.accept();
         b.Settle();
         state.PauseTiming();
-        if (b.Steps() != steps + 1) std::fprintf(stderr, "bench_transposewizard: the wizard made no step\n");
+        if (b.UndoName() != CX::CTransposeActualPitchesPage::kTransposeEdit)
+            std::fprintf(stderr, "bench_transposewizard: the wizard made no step\n");
         b.Undo();
         state.ResumeTiming();
     }
@@ -77,7 +83,7 @@ void BM_PianoReductionOfFourStaves(benchmark::State& state) {
     const std::vector<KE::CTrack*> staves = b.Staves();
     if (staves.size() != 4) std::fprintf(stderr, "bench_transposewizard: %zu staves\n", staves.size());
     for (auto _ : state) {
-        if (!CX::CPianoReduction::Reduce(*b.view, staves))
+        if (!CX::CPianoReduction::Reduce(*b.view, staves) || b.UndoName() != CX::CPianoReduction::kEditName)
             std::fprintf(stderr, "bench_transposewizard: no reduction\n");
         b.Settle();
         state.PauseTiming();
