@@ -25,6 +25,7 @@
 #include "scrivel/song/StaffDescription.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
+#include "scrivel/song/TrackMeasure.h"
 
 namespace CX {
 
@@ -236,8 +237,16 @@ bool CPartPreparation::Prepare(CCantrixView& view, const SPartPreparationChoices
                 part->SetHiddenObjectTypes(undo, types);
             }
             setPartFontSizes(*view.GetScore(), *song, *part, choices);
-            if (choices.type == SPartPreparationChoices::kEasyNotes && melody)
-                if (KE::CStaffDescription* staff = staffOf(*part, melody)) staff->SetPitchNamesInNoteheads(undo, 1);
+            if (choices.type == SPartPreparationChoices::kEasyNotes && melody) {
+                if (KE::CStaffDescription* staff = staffOf(*part, melody)) {
+                    staff->SetPitchNamesInNoteheads(undo, 1);
+                    staff->SetShowCourtesyAccidentals(undo, 1);
+                }
+                // Named note heads with every accidental written: no key signature.
+                for (int i = 0; i < melody->GetMeasureCount(); ++i)
+                    if (KE::CTrackMeasure* m = melody->GetMeasure(i, undo, KE::CreateMissing::No))
+                        m->SetKeySignature(undo, 0, KE::kKeyNoAccidentals, true);
+            }
             part->SetHideInstrumentNames(undo, 1);
             // The part keeps its staff size: the song model has no per-part staff size.
             (void)commandType;

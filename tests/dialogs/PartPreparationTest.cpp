@@ -13,6 +13,7 @@
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/SongFile.h"
+#include "scrivel/song/TrackMeasure.h"
 #include "tests/dialogs/PropertyDialogsFixture.h"
 
 namespace CX::partpreparationtest {
@@ -86,6 +87,25 @@ TEST_F(PartPreparationTest, UnsplitMelodyStaffIsShownAsItIs) {
     EXPECT_EQ(UndoName(), "Prepare Fake Book Lead Sheet");
     EXPECT_EQ(Shown(), std::vector<KE::CTrack*>{melody});
     EXPECT_EQ(Tracks().size(), tracks);
+}
+
+TEST_F(PartPreparationTest, EasyNotesNameTheNoteHeadsAndDropTheKey) {
+    KE::CTrack* melody = Tracks().front();
+    const KE::CKeySigDef key = melody->GetMeasure(1, nullptr, KE::CreateMissing::No)->GetWrittenKey();
+    ASSERT_NE(key.m_count, 0) << "the minuet has a key signature";
+    SPartPreparationChoices choices;
+    choices.type = SPartPreparationChoices::kEasyNotes;
+    choices.melodyTrack = melody;
+    choices.melodyOption = 2;
+    choices.chordNameOption = 1;
+    ASSERT_TRUE(CPartPreparation::Prepare(View(), choices, 1));
+    EXPECT_EQ(UndoName(), "Prepare Easy Notes Part");
+    KE::CStaffDescription* staff = Part().FindStaffDescriptionOfTrack(melody);
+    ASSERT_NE(staff, nullptr);
+    EXPECT_EQ(staff->GetPitchNamesInNoteheads(), 1);
+    EXPECT_EQ(melody->GetMeasure(1, nullptr, KE::CreateMissing::No)->GetWrittenKey().m_count, 0);
+    Song().GetActiveUndoManager()->Undo();
+    EXPECT_EQ(melody->GetMeasure(1, nullptr, KE::CreateMissing::No)->GetWrittenKey(), key);
 }
 
 TEST_F(PartPreparationTest, ChordNamesAreTranscribedInsideTheStep) {
