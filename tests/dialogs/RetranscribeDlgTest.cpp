@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/dialogs/ProgramDialogs.h"
 #include "app/dialogs/RetranscribeDlg.h"
 #include "app/dialogs/TranscriptionOptionsDlg.h"
 #include "app/shell/AppSettings.h"
+#include "app/view/MeasureCommands.h"
 #include "tests/dialogs/PropertyDialogsFixture.h"
 
 namespace CX::retranscribedlgtest {
@@ -38,6 +40,19 @@ TEST_F(RetranscribeDlgTest, OffersShownStavesAndPreselectsTheRegionsRun) {
     range.accept();
     EXPECT_EQ(range.ChosenTracks(), std::vector<KE::CTrack*>{tracks[1]});
     EXPECT_EQ(range.result(), QDialog::Accepted);
+}
+
+TEST_F(RetranscribeDlgTest, TheCommandRunsTheDialogAndMakesOneStep) {
+    FillTransposeDialogs(View().CommandDialogs());
+    const int steps = UndoCount();
+    propdlg::WhenModalOpens([](QWidget* modal) {
+        auto* dialog = dynamic_cast<CReTranscribeDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+    ASSERT_TRUE(View().OnCommand(CMeasureCommands::kCmdRetranscribe));
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(UndoName(), "Re-Transcribe Rhythms");
 }
 
 TEST_F(RetranscribeDlgTest, RefusesOkWithoutAStaff) {
