@@ -13,7 +13,6 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
 
-
 namespace CX {
 
 namespace {
