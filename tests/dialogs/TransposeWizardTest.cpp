@@ -251,6 +251,32 @@ TEST_F(TransposeWizardTest, NoHalfStepsRespellsAnEnharmonicPairOnly) {
     EXPECT_EQ(keyOf(melody), KE::CKeySigDef(6, KE::kKeySharps));
 }
 
+TEST_F(TransposeWizardTest, LookUpGuessesFromStaffNamesAndLeavesUnknownRows) {
+    Tracks()[0]->SetName(nullptr, "Alto Sax");
+    Tracks()[1]->SetName(nullptr, "Vocal");
+    Tracks()[1]->SetTransposition(nullptr, 3);
+    CInstrumentKeyGrid grid(Song());
+    CInstrumentKeyModel& model = *grid.Model();
+    ASSERT_EQ(model.rowCount(), 2);
+    CTransposeWizard wizard(View(), false);
+    wizard.show();
+    wizard.next();
+    CInstrumentKeyModel& shown = *wizard.InstrumentPage()->Grid()->Model();
+    QTest::mouseClick(wizard.InstrumentPage()->LookUpAllButton(), Qt::LeftButton);
+    EXPECT_EQ(shown.Transposition(0), -9);
+    EXPECT_EQ(shown.Transposition(1), 3) << "no instrument is named like Vocal";
+    // A row's own Look Up takes what the instrument dialog answers.
+    grid.lookUp = [](const QString& name, int& t) {
+        EXPECT_EQ(name, "Vocal");
+        t = -12;
+        return true;
+    };
+    grid.LookUpRow(1);
+    EXPECT_EQ(model.data(model.index(1, CInstrumentKeyModel::kOctaves), Qt::DisplayRole).toString(), "1 octaves");
+    EXPECT_EQ(model.Transposition(1), -12);
+    wizard.reject();
+}
+
 TEST_F(TransposeWizardTest, InstrumentKeysAreWrittenAndEveryPartShowsTransposedPitches) {
     KE::CTrack* first = Tracks().front();
     first->SetTransposition(nullptr, 80);
