@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QComboBox>
 
 #include "app/dialogs/RangeDlgBase.h"
 #include "app/dialogs/RangeValueDlgs.h"

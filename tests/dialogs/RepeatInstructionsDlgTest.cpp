@@ -2,9 +2,9 @@
 
 #include <QPushButton>
 
-#include <QTableWidget>
 #include <cstdint>
 #include <vector>
+#include <QTableWidget>
 
 #include "app/dialogs/RepeatInstructionsDlg.h"
 #include "scrivel/song/BranchInstruction.h"

@@ -2,10 +2,10 @@
 // numbering and font dialogs, driven offscreen through the view's command.
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRadioButton>
 #include <QTest>
 
 #include "app/dialogs/FontSizeAndSpacingDlg.h"
