@@ -17,6 +17,7 @@ void InstallProgramDialogs() {
         FillStaffDialogs(dialogs);
         FillChordDialogs(dialogs);
         FillSoundDialogs(dialogs);
+        FillTransposeDialogs(dialogs);
     };
 }
 

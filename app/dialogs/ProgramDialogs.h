@@ -22,6 +22,11 @@ void FillStaffDialogs(CViewCommandDialogs& dialogs);
 // Chord-name style and chord transcription dialogs.
 void FillChordDialogs(CViewCommandDialogs& dialogs);
 
+// Transpose wizard, re-transcription, part preparation and piano reduction.
+void FillTransposeDialogs(CViewCommandDialogs& dialogs);
+// The application's transcription options command.
+void InstallTranscriptionCommands(CQVApp& app);
+
 // Staff, key signature, repeat, instrument-name, sound and metronome dialogs.
 void FillSoundDialogs(CViewCommandDialogs& dialogs);
 // The application's play-along sound and metronome setup commands (the

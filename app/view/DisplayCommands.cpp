@@ -513,6 +513,19 @@ bool CDisplayCommands::RunDialogCommand(CCantrixView& view, int id) {
     case kCmdSingAlongPart:
         if (stopped && dialogs.singAlongPart) dialogs.singAlongPart(view, 0);
         return true;
+    case kCmdEasyNotesPart:
+    case kCmdFakeBookLeadSheet:
+    case kCmdChordChart:
+    case kCmdPartWizard:
+        if (dialogs.preparePart)
+            dialogs.preparePart(view, id == kCmdEasyNotesPart       ? 1
+                                      : id == kCmdFakeBookLeadSheet ? 2
+                                      : id == kCmdChordChart        ? 3
+                                                                    : 5);
+        return true;
+    case kCmdPianoReduction:
+        if (stopped && dialogs.pianoReduction) dialogs.pianoReduction(view);
+        return true;
     case kCmdChordNameDisplayStyles:
         if (stopped && dialogs.chordNameStyles) dialogs.chordNameStyles(view);
         return true;

@@ -98,6 +98,11 @@ struct CViewCommandDialogs {
     std::function<bool(CCantrixView& view)> addPart;
     // The sing-along part's preparation (mode 1: after lyrics were imported).
     std::function<void(CCantrixView& view, int mode)> singAlongPart;
+    // A derived part by the part wizard: type 1 easy notes, 2 fake book,
+    // 3 chord chart, 5 the wizard's last type.
+    std::function<void(CCantrixView& view, int type)> preparePart;
+    // Two or more staves merged into a two-hand piano part.
+    std::function<void(CCantrixView& view)> pianoReduction;
     // Modeless: the chord transcription window over measures first..last.
     std::function<void(CCantrixView& view, int first, int last)> chordTranscription;
     // Modeless: makes the metronome set-up window (shown and placed by the
