@@ -518,11 +518,20 @@ void CEventStream::DeleteRange(CUndoManager* undo, std::int32_t from, std::int32
     // The same walk notes where the range starts, unless a note-off moves.
     std::vector<CEventNoteOn*> empty;
     CMidiEvent* start = nullptr;
-    for (CMidiEvent* p = m_pHead; p; p = p->m_pNext) {
-        if (!start && p->m_tick >= from) start = p;
-        if (!p->IsNoteOn()) continue;
-        auto* on = static_cast<CEventNoteOn*>(p);
-        if (on->GetNoteOff() && on->GetNoteOff()->m_tick <= on->m_tick) empty.push_back(on);
+    if (m_bWalkWindow) {
+        for (CMidiEvent* p = firstAtOrAfter(m_walkFrom); p && p->m_tick <= m_walkTo; p = p->m_pNext) {
+            if (!p->IsNoteOn()) continue;
+            auto* on = static_cast<CEventNoteOn*>(p);
+            if (on->GetNoteOff() && on->GetNoteOff()->m_tick <= on->m_tick) empty.push_back(on);
+        }
+        start = firstAtOrAfter(from);
+    } else {
+        for (CMidiEvent* p = m_pHead; p; p = p->m_pNext) {
+            if (!start && p->m_tick >= from) start = p;
+            if (!p->IsNoteOn()) continue;
+            auto* on = static_cast<CEventNoteOn*>(p);
+            if (on->GetNoteOff() && on->GetNoteOff()->m_tick <= on->m_tick) empty.push_back(on);
+        }
     }
     for (CEventNoteOn* on : empty) on->SetNoteOffTime(undo, on->m_tick + 15, true);
     if (!empty.empty()) start = firstAtOrAfter(from);
@@ -859,9 +868,16 @@ void CEventStream::DeleteLyrics(CUndoManager* undo) {
     }
 }
 
+void CEventStream::SetWalkWindow(std::int32_t from, std::int32_t to) {
+    m_bWalkWindow = true;
+    m_walkFrom = from;
+    m_walkTo = to;
+}
+
 void CEventStream::DeleteUnpairedNotes(CUndoManager* undo) {
     std::vector<CMidiEvent*> doomed;
-    for (CMidiEvent* p = m_pHead; p; p = p->m_pNext) {
+    CMidiEvent* first = m_bWalkWindow ? firstAtOrAfter(m_walkFrom) : m_pHead;
+    for (CMidiEvent* p = first; p && (!m_bWalkWindow || p->m_tick <= m_walkTo); p = p->m_pNext) {
         if (p->IsNoteOn()) {
             if (!static_cast<CEventNoteOn*>(p)->GetNoteOff()) doomed.push_back(p);
         } else if (p->IsNoteOff() && !static_cast<CEventNoteOff*>(p)->GetNoteOn())

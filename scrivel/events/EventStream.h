@@ -97,6 +97,12 @@ public:
                    std::int32_t from, std::int32_t to, std::int32_t destination, CEventCopyMap* map);
     void ShiftEvents(CUndoManager* undo, std::int32_t from, std::int32_t delta, bool skipNotes);
     void DeleteRange(CUndoManager* undo, std::int32_t from, std::int32_t to, bool skipNotes, bool keepState);
+    // While a walk window is set, DeleteRange's search for zero-length notes
+    // and DeleteUnpairedNotes look only at the events from `from` to `to`
+    // (inclusive): set by an edit of many small steps once a whole walk has
+    // left nothing to find elsewhere, as each step changes only that span.
+    void SetWalkWindow(std::int32_t from, std::int32_t to);
+    void ClearWalkWindow() { m_bWalkWindow = false; }
     void MergeStreams(CUndoManager* undo, const std::vector<CEventStream*>& streams);
     void CleanUpAfterMerge(CUndoManager* undo);
     void RemoveNoteOverlaps(CUndoManager* undo);
@@ -168,6 +174,9 @@ private:
     CTrack* m_pOwner = nullptr;
     CMidiEvent* m_pHead = nullptr;
     CMidiEvent* m_pTail = nullptr;
+    bool m_bWalkWindow = false;
+    std::int32_t m_walkFrom = 0;
+    std::int32_t m_walkTo = 0;
     // Declared last: the events go before the arena lets go of its slab.
     std::unique_ptr<CEventArena> m_pArena;
 };
