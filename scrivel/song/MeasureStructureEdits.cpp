@@ -23,6 +23,8 @@
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/song/TrackMeasureArray.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 
 namespace KE {
@@ -359,11 +361,14 @@ public:
     // needs whole arrays.
     ~CRebarWindow() { AttachAll(); }
 
-    // Measures from the index on go aside.
+    // Measures from the index on go aside; a note tied on over the barline
+    // there keeps the measures it reaches.
     void DetachFrom(int index) {
         if (!m_enabled) return;
         CConductorMeasureArray* measures = m_conductor->GetConductorMeasures();
-        while (measures->GetSize() > std::max(index, 1)) {
+        index = std::max(index, 1);
+        while (index < measures->GetSize() && continuesPast(index - 1)) ++index;
+        while (measures->GetSize() > index) {
             const int last = measures->GetSize() - 1;
             SAside aside;
             aside.conductor = measures->GetAt(last);
@@ -381,7 +386,9 @@ public:
     void AttachCovering(LONG tick, int reach) {
         while (!m_aside.empty() && m_conductor->GetMeasureStartTick(m_conductor->GetMeasureCount()) <= tick)
             attachOne();
-        for (int k = 0; k < reach && !m_aside.empty(); ++k) attachOne();
+        const int holding = m_conductor->GetLocationOfTick(tick).m_measure;
+        while (!m_aside.empty() && m_conductor->GetMeasureCount() <= holding + reach) attachOne();
+        while (!m_aside.empty() && continuesPast(m_conductor->GetMeasureCount() - 1)) attachOne();
     }
     void AttachAll() {
         while (!m_aside.empty()) attachOne();
@@ -392,6 +399,19 @@ private:
         CConductorMeasure* conductor = nullptr;
         std::vector<CTrackMeasure*> tracks;
     };
+
+    // Whether a note of the measure at the index goes on into the next one.
+    bool continuesPast(int index) const {
+        for (CTrack* track : m_tracks) {
+            CTrackMeasure* m = track->GetMeasure(index, nullptr, CreateMissing::No);
+            if (!m) continue;
+            for (CTrackMeasureSlice* slice = m->GetFirstSlice(); slice; slice = slice->GetNext())
+                for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
+                    if (CTrackMeasureNote* next = n->GetNextPiece(); next && next->GetSlice()->GetTrackMeasure() != m)
+                        return true;
+        }
+        return false;
+    }
 
     void attachOne() {
         SAside& aside = m_aside.back();
