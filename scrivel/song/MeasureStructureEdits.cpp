@@ -348,10 +348,11 @@ constexpr int kStepReach = 4;
 // each array as it was, and what the steps record lies below them.
 class CRebarWindow {
 public:
-    CRebarWindow(CConductor* conductor, CUndoManager* undo) : m_conductor(conductor), m_undo(undo) {
+    // Only when asked and every track has the conductor's measures.
+    CRebarWindow(CConductor* conductor, CUndoManager* undo, bool enabled)
+        : m_conductor(conductor), m_undo(undo), m_enabled(enabled) {
         const int n = conductor->GetMeasureCount();
         m_tracks = tracksOf(conductor, false);
-        m_enabled = true;
         for (CTrack* track : m_tracks)
             if (track->GetMeasureCount() != n) m_enabled = false;
     }
@@ -432,8 +433,8 @@ private:
     CConductor* m_conductor;
     CUndoManager* m_undo;
     std::vector<CTrack*> m_tracks;
+    bool m_enabled;
     std::vector<SAside> m_aside;  // the first measure after the window last
-    bool m_enabled = false;
 };
 
 // After a re-barring's first step has walked every event stream whole, the
@@ -498,10 +499,13 @@ int CConductor::SetMeterOfMeasures(int first, int last, const CMeterDef& meter, 
         // Each step changes a measure or two: the walks over every measure
         // and every event that a split or join makes on its own are kept to
         // the step's neighbourhood.
+        // Spanning objects are adjusted by walks over every measure: with any
+        // in the song every measure stays in place.
+        const bool spanning = hasSpanningObjects(this);
         std::optional<CNoSpanningObjectsScope> noSpanning;
-        if (!hasSpanningObjects(this)) noSpanning.emplace();
+        if (!spanning) noSpanning.emplace();
         CRebarStreamWindows streams(this);
-        CRebarWindow window(this, undo);
+        CRebarWindow window(this, undo, !spanning);
         window.DetachFrom(first + kStepReach);
         for (LONG f = s + length; f <= e; f += length) {
             window.AttachCovering(f, kStepReach);
