@@ -351,6 +351,11 @@ void CEventStream::Clear(CUndoManager* undo, bool keepEngraved) {
 
 CMidiEvent* CEventStream::firstAtOrAfter(std::int32_t tick) const {
     if (!m_pHead || m_pTail->m_tick < tick) return nullptr;
+    if (m_bWalkWindow && m_pWalkAnchor && m_pWalkAnchor->m_tick < tick) {
+        CMidiEvent* p = m_pWalkAnchor;
+        while (p->m_tick < tick) p = p->m_pNext;
+        return p;
+    }
     // From the nearer end by ticks: a range walk is then not always as long as
     // the stream before it.
     if (std::int64_t(tick) - m_pHead->m_tick <= std::int64_t(m_pTail->m_tick) - tick) {
@@ -868,8 +873,9 @@ void CEventStream::DeleteLyrics(CUndoManager* undo) {
     }
 }
 
-void CEventStream::SetWalkWindow(std::int32_t from, std::int32_t to) {
+void CEventStream::SetWalkWindow(std::int32_t from, std::int32_t to, CMidiEvent* anchor) {
     m_bWalkWindow = true;
+    m_pWalkAnchor = anchor && anchor->m_pStream == this && anchor->m_tick < from ? anchor : nullptr;
     m_walkFrom = from;
     m_walkTo = to;
 }

@@ -101,8 +101,13 @@ public:
     // and DeleteUnpairedNotes look only at the events from `from` to `to`
     // (inclusive): set by an edit of many small steps once a whole walk has
     // left nothing to find elsewhere, as each step changes only that span.
-    void SetWalkWindow(std::int32_t from, std::int32_t to);
-    void ClearWalkWindow() { m_bWalkWindow = false; }
+    // The anchor, when given, is an event of the stream before `from` that the
+    // step leaves in place: searches for later ticks start there.
+    void SetWalkWindow(std::int32_t from, std::int32_t to, CMidiEvent* anchor = nullptr);
+    void ClearWalkWindow() {
+        m_bWalkWindow = false;
+        m_pWalkAnchor = nullptr;
+    }
     void MergeStreams(CUndoManager* undo, const std::vector<CEventStream*>& streams);
     void CleanUpAfterMerge(CUndoManager* undo);
     void RemoveNoteOverlaps(CUndoManager* undo);
@@ -175,6 +180,7 @@ private:
     CMidiEvent* m_pHead = nullptr;
     CMidiEvent* m_pTail = nullptr;
     bool m_bWalkWindow = false;
+    CMidiEvent* m_pWalkAnchor = nullptr;
     std::int32_t m_walkFrom = 0;
     std::int32_t m_walkTo = 0;
     // Declared last: the events go before the arena lets go of its slab.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scrivel/events/EventStream.h"
+#include "scrivel/events/MidiEvent.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Clipboard.h"
@@ -448,16 +449,28 @@ public:
         for (CTrack* track : m_tracks)
             if (CEventStream* stream = track->GetEventStream()) stream->ClearWalkWindow();
     }
-    // Before a step on the ticks from `from` to `to`.
+    // Before a step on the ticks from `from` to `to`. Each stream's anchor is
+    // its last note-on before the step: a step removes and moves only events
+    // from its first tick on and note-offs, so the anchor stays in place.
     void BeforeStep(LONG from, LONG to) {
         if (m_first) return;
-        for (CTrack* track : m_tracks)
-            if (CEventStream* stream = track->GetEventStream()) stream->SetWalkWindow(from, to);
+        for (std::size_t k = 0; k < m_tracks.size(); ++k) {
+            CEventStream* stream = m_tracks[k]->GetEventStream();
+            if (!stream) continue;
+            CMidiEvent* a = m_anchors[k];
+            while (a && a->GetTick() >= from) a = a->GetPrev();
+            for (CMidiEvent* p = a ? a->GetNext() : stream->GetHead(); p && p->GetTick() < from; p = p->GetNext())
+                a = p;
+            while (a && !a->IsNoteOn()) a = a->GetPrev();
+            m_anchors[k] = a;
+            stream->SetWalkWindow(from, to, a);
+        }
     }
     void AfterStep() { m_first = false; }
 
 private:
     std::vector<CTrack*> m_tracks;
+    std::vector<CMidiEvent*> m_anchors = std::vector<CMidiEvent*>(m_tracks.size(), nullptr);
     bool m_first = true;
 };
 
