@@ -195,7 +195,14 @@ void CEventStream::Insert(CUndoManager* undo, CMidiEvent* event, bool fromTail) 
     // in either direction, and a file read in tick order lands at once: the
     // forward walk would first ask every new event for its kind.
     if (fromTail) {
-        InsertFrom(undo, event, m_pTail, false);
+        // The walk back from the tail first passes every event after the
+        // tick: from an anchor before it, the same place is found sooner.
+        CMidiEvent* from = m_pTail;
+        if (m_bWalkWindow && m_pWalkAnchor && m_pWalkAnchor->m_tick <= event->m_tick) {
+            from = m_pWalkAnchor;
+            while (from->m_pNext && from->m_pNext->m_tick <= event->m_tick) from = from->m_pNext;
+        }
+        InsertFrom(undo, event, from, false);
         return;
     }
     InsertNear(undo, event, m_pHead);
