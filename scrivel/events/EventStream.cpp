@@ -195,7 +195,14 @@ void CEventStream::Insert(CUndoManager* undo, CMidiEvent* event, bool fromTail) 
     // in either direction, and a file read in tick order lands at once: the
     // forward walk would first ask every new event for its kind.
     if (fromTail) {
-        InsertFrom(undo, event, m_pTail, false);
+        // The walk back from the tail first passes every event after the
+        // tick: from an anchor before it, the same place is found sooner.
+        CMidiEvent* from = m_pTail;
+        if (m_bWalkWindow && m_pWalkAnchor && m_pWalkAnchor->m_tick <= event->m_tick) {
+            from = m_pWalkAnchor;
+            while (from->m_pNext && from->m_pNext->m_tick <= event->m_tick) from = from->m_pNext;
+        }
+        InsertFrom(undo, event, from, false);
         return;
     }
     InsertNear(undo, event, m_pHead);
@@ -351,6 +358,11 @@ void CEventStream::Clear(CUndoManager* undo, bool keepEngraved) {
 
 CMidiEvent* CEventStream::firstAtOrAfter(std::int32_t tick) const {
     if (!m_pHead || m_pTail->m_tick < tick) return nullptr;
+    if (m_bWalkWindow && m_pWalkAnchor && m_pWalkAnchor->m_tick < tick) {
+        CMidiEvent* p = m_pWalkAnchor;
+        while (p->m_tick < tick) p = p->m_pNext;
+        return p;
+    }
     // From the nearer end by ticks: a range walk is then not always as long as
     // the stream before it.
     if (std::int64_t(tick) - m_pHead->m_tick <= std::int64_t(m_pTail->m_tick) - tick) {
@@ -518,11 +530,20 @@ void CEventStream::DeleteRange(CUndoManager* undo, std::int32_t from, std::int32
     // The same walk notes where the range starts, unless a note-off moves.
     std::vector<CEventNoteOn*> empty;
     CMidiEvent* start = nullptr;
-    for (CMidiEvent* p = m_pHead; p; p = p->m_pNext) {
-        if (!start && p->m_tick >= from) start = p;
-        if (!p->IsNoteOn()) continue;
-        auto* on = static_cast<CEventNoteOn*>(p);
-        if (on->GetNoteOff() && on->GetNoteOff()->m_tick <= on->m_tick) empty.push_back(on);
+    if (m_bWalkWindow) {
+        for (CMidiEvent* p = firstAtOrAfter(m_walkFrom); p && p->m_tick <= m_walkTo; p = p->m_pNext) {
+            if (!p->IsNoteOn()) continue;
+            auto* on = static_cast<CEventNoteOn*>(p);
+            if (on->GetNoteOff() && on->GetNoteOff()->m_tick <= on->m_tick) empty.push_back(on);
+        }
+        start = firstAtOrAfter(from);
+    } else {
+        for (CMidiEvent* p = m_pHead; p; p = p->m_pNext) {
+            if (!start && p->m_tick >= from) start = p;
+            if (!p->IsNoteOn()) continue;
+            auto* on = static_cast<CEventNoteOn*>(p);
+            if (on->GetNoteOff() && on->GetNoteOff()->m_tick <= on->m_tick) empty.push_back(on);
+        }
     }
     for (CEventNoteOn* on : empty) on->SetNoteOffTime(undo, on->m_tick + 15, true);
     if (!empty.empty()) start = firstAtOrAfter(from);
@@ -859,9 +880,17 @@ void CEventStream::DeleteLyrics(CUndoManager* undo) {
     }
 }
 
+void CEventStream::SetWalkWindow(std::int32_t from, std::int32_t to, CMidiEvent* anchor) {
+    m_bWalkWindow = true;
+    m_pWalkAnchor = anchor && anchor->m_pStream == this && anchor->m_tick < from ? anchor : nullptr;
+    m_walkFrom = from;
+    m_walkTo = to;
+}
+
 void CEventStream::DeleteUnpairedNotes(CUndoManager* undo) {
     std::vector<CMidiEvent*> doomed;
-    for (CMidiEvent* p = m_pHead; p; p = p->m_pNext) {
+    CMidiEvent* first = m_bWalkWindow ? firstAtOrAfter(m_walkFrom) : m_pHead;
+    for (CMidiEvent* p = first; p && (!m_bWalkWindow || p->m_tick <= m_walkTo); p = p->m_pNext) {
         if (p->IsNoteOn()) {
             if (!static_cast<CEventNoteOn*>(p)->GetNoteOff()) doomed.push_back(p);
         } else if (p->IsNoteOff() && !static_cast<CEventNoteOff*>(p)->GetNoteOn())

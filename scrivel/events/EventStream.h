@@ -97,6 +97,17 @@ public:
                    std::int32_t from, std::int32_t to, std::int32_t destination, CEventCopyMap* map);
     void ShiftEvents(CUndoManager* undo, std::int32_t from, std::int32_t delta, bool skipNotes);
     void DeleteRange(CUndoManager* undo, std::int32_t from, std::int32_t to, bool skipNotes, bool keepState);
+    // While a walk window is set, DeleteRange's search for zero-length notes
+    // and DeleteUnpairedNotes look only at the events from `from` to `to`
+    // (inclusive): set by an edit of many small steps once a whole walk has
+    // left nothing to find elsewhere, as each step changes only that span.
+    // The anchor, when given, is an event of the stream before `from` that the
+    // step leaves in place: searches for later ticks start there.
+    void SetWalkWindow(std::int32_t from, std::int32_t to, CMidiEvent* anchor = nullptr);
+    void ClearWalkWindow() {
+        m_bWalkWindow = false;
+        m_pWalkAnchor = nullptr;
+    }
     void MergeStreams(CUndoManager* undo, const std::vector<CEventStream*>& streams);
     void CleanUpAfterMerge(CUndoManager* undo);
     void RemoveNoteOverlaps(CUndoManager* undo);
@@ -168,6 +179,10 @@ private:
     CTrack* m_pOwner = nullptr;
     CMidiEvent* m_pHead = nullptr;
     CMidiEvent* m_pTail = nullptr;
+    bool m_bWalkWindow = false;
+    CMidiEvent* m_pWalkAnchor = nullptr;
+    std::int32_t m_walkFrom = 0;
+    std::int32_t m_walkTo = 0;
     // Declared last: the events go before the arena lets go of its slab.
     std::unique_ptr<CEventArena> m_pArena;
 };

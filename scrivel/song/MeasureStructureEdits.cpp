@@ -5,9 +5,11 @@
 // moves by whole measures); ties cut on the way are recorded and made again.
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include "scrivel/events/EventStream.h"
+#include "scrivel/events/MidiEvent.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Clipboard.h"
@@ -21,6 +23,9 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "scrivel/song/TrackMeasureArray.h"
+#include "scrivel/song/TrackMeasureNote.h"
+#include "scrivel/song/TrackMeasureSlice.h"
 #include "scrivel/song/TrackMeasureZone.h"
 
 namespace KE {
@@ -331,6 +336,155 @@ void CConductor::JoinMeasures(CUndoManager* undo, int measure, const CMeterDef& 
 // ---------------------------------------------------------------------------
 // Re-barring a range
 
+namespace {
+
+// Measures a step of a re-barring reaches past the one it splits or joins.
+constexpr int kStepReach = 4;
+
+// The measures beyond a re-barring's current step, set aside from the
+// conductor's and every track's measure arrays while the steps run: a step
+// that inserts or removes a measure then renumbers only the few measures
+// left after it, and each measure set aside is renumbered once, when it
+// comes back. Setting aside and bringing back are not recorded: they leave
+// each array as it was, and what the steps record lies below them.
+class CRebarWindow {
+public:
+    // Only when asked and every track has the conductor's measures.
+    CRebarWindow(CConductor* conductor, CUndoManager* undo, bool enabled)
+        : m_conductor(conductor), m_undo(undo), m_enabled(enabled) {
+        const int n = conductor->GetMeasureCount();
+        m_tracks = tracksOf(conductor, false);
+        for (CTrack* track : m_tracks)
+            if (track->GetMeasureCount() != n) m_enabled = false;
+    }
+    CRebarWindow(const CRebarWindow&) = delete;
+    CRebarWindow& operator=(const CRebarWindow&) = delete;
+    // Everything comes back, also when a step fails: the edit's rollback
+    // needs whole arrays.
+    ~CRebarWindow() { AttachAll(); }
+
+    // Measures from the index on go aside; a note tied on over the barline
+    // there keeps the measures it reaches.
+    void DetachFrom(int index) {
+        if (!m_enabled) return;
+        CConductorMeasureArray* measures = m_conductor->GetConductorMeasures();
+        index = std::max(index, 1);
+        while (index < measures->GetSize() && continuesPast(index - 1)) ++index;
+        while (measures->GetSize() > index) {
+            const int last = measures->GetSize() - 1;
+            SAside aside;
+            aside.conductor = measures->GetAt(last);
+            measures->RemoveAt(last);
+            for (CTrack* track : m_tracks) {
+                CTrackMeasureArray* array = track->GetMeasureArray();
+                aside.tracks.push_back(static_cast<CTrackMeasure*>(array->GetAt(last)));
+                array->RemoveAt(last);
+            }
+            m_aside.push_back(std::move(aside));
+        }
+    }
+    // Measures come back until the one holding the tick is there, and
+    // `reach` more after it.
+    void AttachCovering(LONG tick, int reach) {
+        while (!m_aside.empty() && m_conductor->GetMeasureStartTick(m_conductor->GetMeasureCount()) <= tick)
+            attachOne();
+        const int holding = m_conductor->GetLocationOfTick(tick).m_measure;
+        while (!m_aside.empty() && m_conductor->GetMeasureCount() <= holding + reach) attachOne();
+        while (!m_aside.empty() && continuesPast(m_conductor->GetMeasureCount() - 1)) attachOne();
+    }
+    void AttachAll() {
+        while (!m_aside.empty()) attachOne();
+    }
+
+private:
+    struct SAside {
+        CConductorMeasure* conductor = nullptr;
+        std::vector<CTrackMeasure*> tracks;
+    };
+
+    // Whether a note of the measure at the index goes on into the next one.
+    bool continuesPast(int index) const {
+        for (CTrack* track : m_tracks) {
+            CTrackMeasure* m = track->GetMeasure(index, nullptr, CreateMissing::No);
+            if (!m) continue;
+            for (CTrackMeasureSlice* slice = m->GetFirstSlice(); slice; slice = slice->GetNext())
+                for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
+                    if (CTrackMeasureNote* next = n->GetNextPiece(); next && next->GetSlice()->GetTrackMeasure() != m)
+                        return true;
+        }
+        return false;
+    }
+
+    void attachOne() {
+        SAside& aside = m_aside.back();
+        CConductorMeasureArray* measures = m_conductor->GetConductorMeasures();
+        const int index = measures->GetSize();
+        auto renumber = [&](CTrackMeasure* m) {
+            if (m && m->GetIndex() != index) m->ShiftIndex(m_undo, index - m->GetIndex());
+        };
+        measures->Add(aside.conductor);
+        renumber(aside.conductor);
+        for (std::size_t k = 0; k < m_tracks.size(); ++k) {
+            m_tracks[k]->GetMeasureArray()->Add(aside.tracks[k]);
+            renumber(aside.tracks[k]);
+        }
+        m_aside.pop_back();
+    }
+
+    CConductor* m_conductor;
+    CUndoManager* m_undo;
+    std::vector<CTrack*> m_tracks;
+    bool m_enabled;
+    std::vector<SAside> m_aside;  // the first measure after the window last
+};
+
+// After a re-barring's first step has walked every event stream whole, the
+// later steps' walks look only at the span the step changes.
+class CRebarStreamWindows {
+public:
+    explicit CRebarStreamWindows(CConductor* conductor) : m_tracks(tracksOf(conductor, true)) {}
+    CRebarStreamWindows(const CRebarStreamWindows&) = delete;
+    CRebarStreamWindows& operator=(const CRebarStreamWindows&) = delete;
+    ~CRebarStreamWindows() {
+        for (CTrack* track : m_tracks)
+            if (CEventStream* stream = track->GetEventStream()) stream->ClearWalkWindow();
+    }
+    // Before a step on the ticks from `from` to `to`. Each stream's anchor is
+    // its last note-on before the step: a step removes and moves only events
+    // from its first tick on and note-offs, so the anchor stays in place.
+    void BeforeStep(LONG from, LONG to) {
+        if (m_first) return;
+        for (std::size_t k = 0; k < m_tracks.size(); ++k) {
+            CEventStream* stream = m_tracks[k]->GetEventStream();
+            if (!stream) continue;
+            CMidiEvent* a = m_anchors[k];
+            while (a && a->GetTick() >= from) a = a->GetPrev();
+            for (CMidiEvent* p = a ? a->GetNext() : stream->GetHead(); p && p->GetTick() < from; p = p->GetNext())
+                a = p;
+            while (a && !a->IsNoteOn()) a = a->GetPrev();
+            m_anchors[k] = a;
+            stream->SetWalkWindow(from, to, a);
+        }
+    }
+    void AfterStep() { m_first = false; }
+
+private:
+    std::vector<CTrack*> m_tracks;
+    std::vector<CMidiEvent*> m_anchors = std::vector<CMidiEvent*>(m_tracks.size(), nullptr);
+    bool m_first = true;
+};
+
+bool hasSpanningObjects(CConductor* conductor) {
+    for (CTrack* track : tracksOf(conductor, true))
+        for (int i = 0; i < track->GetMeasureCount(); ++i)
+            if (CTrackMeasure* m = track->IsConductor() ? conductor->GetMeasureAt(i)
+                                                        : track->GetMeasure(i, nullptr, CreateMissing::No))
+                if (m->GetFirstSpanningObject()) return true;
+    return false;
+}
+
+}  // namespace
+
 int CConductor::SetMeterOfMeasures(int first, int last, const CMeterDef& meter, const CMeterDef& grouping,
                                    bool moveFinal) {
     CUndoManager* undo = songUndoManager();
@@ -353,21 +507,49 @@ int CConductor::SetMeterOfMeasures(int first, int last, const CMeterDef& meter, 
     CListTieReConnect ties;
     for (int i = first + 1; i <= last; ++i)
         if ((GetMeasureStartTick(i) - s) % length != 0) ties.CollectTiesAtAllTracks(this, CLocation(i, g_sliceZero));
-    for (LONG f = s + length; f <= e; f += length) {
-        const CLocation at = GetLocationOfTick(f);
-        if (at.m_slice.IsZero() || f == e)
-            ties.CollectTiesAtAllTracks(this, at);
-        else
+    int changedFrom = INT_MAX;  // the first measure a step inserted or removed
+    {
+        // Each step changes a measure or two: the walks over every measure
+        // and every event that a split or join makes on its own are kept to
+        // the step's neighbourhood.
+        // Spanning objects are adjusted by walks over every measure: with any
+        // in the song every measure stays in place.
+        const bool spanning = hasSpanningObjects(this);
+        std::optional<CNoSpanningObjectsScope> noSpanning;
+        if (!spanning) noSpanning.emplace();
+        CRebarStreamWindows streams(this);
+        CRebarWindow window(this, undo, !spanning);
+        window.DetachFrom(first + kStepReach);
+        for (LONG f = s + length; f <= e; f += length) {
+            window.AttachCovering(f, kStepReach);
+            const CLocation at = GetLocationOfTick(f);
+            if (at.m_slice.IsZero() || f == e) {
+                ties.CollectTiesAtAllTracks(this, at);
+                continue;
+            }
+            streams.BeforeStep(GetMeasureStartTick(at.m_measure), GetMeasureStartTick(at.m_measure + 1));
             splitMeasure(this, undo, at.m_measure, at.m_slice, kBarlineSingle, true, Step::InRebar);
-    }
-    const int endIndex = GetLocationOfTick(e).m_measure;
-    for (int i = endIndex - 1; i > first; --i)
-        if ((GetMeasureStartTick(i) - s) % length != 0)
+            streams.AfterStep();
+            changedFrom = std::min(changedFrom, at.m_measure + 1);
+        }
+        window.AttachAll();
+        const int endIndex = GetLocationOfTick(e).m_measure;
+        for (int i = endIndex - 1; i > first; --i) {
+            window.DetachFrom(i + 1 + kStepReach);
+            if ((GetMeasureStartTick(i) - s) % length == 0) continue;
+            streams.BeforeStep(GetMeasureStartTick(i - 1), GetMeasureStartTick(i + 1));
             joinMeasures(this, undo, i - 1, meter, false, &ties, Step::InRebar);
-    for (int i = first; i < endIndex && i < GetMeasureCount(); ++i) {
-        CConductorMeasure* m = GetMeasureAt(i);
-        if (m->GetLengthTicks() == length) m->SetMeterAndGrouping(undo, meter, grouping);
+            streams.AfterStep();
+            changedFrom = std::min(changedFrom, i);
+        }
+        window.AttachAll();
+        for (int i = first; i < endIndex && i < GetMeasureCount(); ++i) {
+            CConductorMeasure* m = GetMeasureAt(i);
+            if (m->GetLengthTicks() == length) m->SetMeterAndGrouping(undo, meter, grouping);
+        }
     }
+    // The steps marked only the measures in their reach for layout.
+    for (int i = changedFrom; i < GetMeasureCount(); ++i) GetMeasureAt(i)->MarkLayoutChanged(undo);
     if (song) {
         song->SetViewRangeStart(undo, GetLocationOfTick(viewStartTick).m_measure);
         if (viewEnd != INT_MAX) song->SetViewRangeEnd(undo, std::max(0, GetLocationOfTick(viewEndTick).m_measure - 1));

@@ -88,6 +88,19 @@ public:
     std::string accompanimentPartTag;
 };
 
+// While one is alive, the walks over every measure of a track for its
+// spanning objects (clearing a region, inserting measures) are left out: an
+// edit of many small steps on songs that have none sets it, as each of those
+// walks would find nothing.
+class CNoSpanningObjectsScope {
+public:
+    CNoSpanningObjectsScope();
+    ~CNoSpanningObjectsScope();
+    CNoSpanningObjectsScope(const CNoSpanningObjectsScope&) = delete;
+    CNoSpanningObjectsScope& operator=(const CNoSpanningObjectsScope&) = delete;
+    static bool Active();
+};
+
 class CTrack : public CObject, public CUndoObj {
     DECLARE_SERIAL(CTrack)
 public:

@@ -129,7 +129,16 @@ void CTrack::CopyEngravedSpanningObjects(CUndoManager* undo, CTrack* source, con
     for (CTrackMeasureSpanningObject* o : copied) o->CopyIntoTrack(undo, this, shift);
 }
 
+namespace {
+thread_local int g_noSpanningScopes = 0;
+}  // namespace
+
+CNoSpanningObjectsScope::CNoSpanningObjectsScope() { ++g_noSpanningScopes; }
+CNoSpanningObjectsScope::~CNoSpanningObjectsScope() { --g_noSpanningScopes; }
+bool CNoSpanningObjectsScope::Active() { return g_noSpanningScopes > 0; }
+
 void CTrack::ShiftEngravedObjects(CUndoManager* undo, const CLocation& start, const CLocation& end, LONG shift) {
+    if (CNoSpanningObjectsScope::Active()) return;
     // Gathered first: an object that moves to a later measure must not be met twice.
     std::vector<CTrackMeasureSpanningObject*> all;
     for (int i = 0; i < GetMeasureCount(); ++i)

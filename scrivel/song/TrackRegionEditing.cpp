@@ -492,7 +492,7 @@ void CTrack::ShiftMeasureContents(int index, int measureDelta, LONG tickDelta, b
     // A spanning object of an earlier measure that reaches past the barline
     // where measures come or go stretches by their length. Its end still
     // counts measures as before the edit.
-    if (!keepSpanning && tickDelta != 0) {
+    if (!keepSpanning && tickDelta != 0 && !CNoSpanningObjectsScope::Active()) {
         const CLocation edge(index, g_sliceZero);
         for (int i = 0; i < std::min(index, GetMeasureCount()); ++i) {
             CTrackMeasure* measure = m_pMeasures->GetAt(i);

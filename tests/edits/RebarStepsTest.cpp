@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scrivel/foundation/Clef.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
@@ -16,6 +17,7 @@
 #include "scrivel/song/ListTieReConnect.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
 
 namespace KE::test {
 namespace rebar_steps_test {
@@ -129,6 +131,56 @@ TEST_F(RebarStepsTest, TheRangeEndsAsStepByStepAndUndoRestoresTheFile) {
         ExpectSound("after re-barring");
         UndoAll();
         ASSERT_EQ(FileBytes(), original) << "undo restores the file";
+    }
+}
+
+// Clef and key changes inside the range, long notes tied over several
+// barlines, and ranges whose length the new meter does not divide (a
+// partial last measure); redo gives the re-barred file again.
+TEST_F(RebarStepsTest, ClefsKeysTiesAndPartialMeasuresEndAsStepByStepWithRedo) {
+    AddMeasures(12, CMeterDef(4, 4));
+    CTrack* piano = AddTrack("Piano");
+    CTrack* cello = AddTrack("Cello", 42);
+    const LONG end = Conductor()->GetMeasureStartTick(12);
+    for (LONG t = 0; t + 960 <= end; t += 960) AddNote(piano, t + 240, std::min(end, t + 1680), 64 + int(t / 960) % 5);
+    AddNote(cello, 0, 5 * 1920 + 480, 43);
+    AddNote(cello, 5 * 1920 + 480, end, 38);
+    cello->SetClefForMeasures(nullptr, 4, 11, kClefBass);
+    for (int i = 6; i < 12; ++i) {
+        CTrackMeasure* m = piano->GetMeasure(i, nullptr, CreateMissing::No);
+        ASSERT_NE(m, nullptr);
+        m->SetKeySignature(nullptr, 2, 1, true);
+        if (i == 6) m->SetKeyChangeFlag(nullptr, true);
+    }
+    const std::vector<std::uint8_t> original = FileBytes();
+    struct Case {
+        int first, last;
+        CMeterDef meter;
+    } const cases[] = {
+        {0, 11, CMeterDef(3, 4)}, {0, 11, CMeterDef(5, 4)}, {1, 10, CMeterDef(6, 8)},
+        {2, 8, CMeterDef(7, 8)},  {3, 7, CMeterDef(2, 2)},  {5, 11, MeterOf("3+3+2", 8)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.first) + ".." + std::to_string(k.last) + " to " + k.meter.FormatNumerator() +
+                     "/" + std::to_string(k.meter.m_den));
+        const CMeterDef grouping = k.meter.GetDefaultBeatGrouping();
+        Begin("Set Time Signature");
+        RebarStepByStep(Conductor(), Undo(), k.first, k.last, k.meter, grouping, true);
+        ASSERT_EQ(End(), 1);
+        const std::vector<std::uint8_t> stepped = FileBytes();
+        UndoAll();
+        ASSERT_EQ(FileBytes(), original);
+
+        Begin("Set Time Signature");
+        ASSERT_EQ(Conductor()->SetMeterOfMeasures(k.first, k.last, k.meter, grouping, true), 1);
+        ASSERT_EQ(End(), 1);
+        EXPECT_TRUE(FileBytes() == stepped) << "the song differs from the step-by-step re-barring";
+        ExpectSound("after re-barring");
+        UndoAll();
+        ASSERT_EQ(FileBytes(), original) << "undo restores the file";
+        ASSERT_TRUE(Undo()->Redo());
+        EXPECT_TRUE(FileBytes() == stepped) << "redo gives the re-barred file";
+        UndoAll();
     }
 }
 

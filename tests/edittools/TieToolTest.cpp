@@ -5,6 +5,11 @@
 
 #include "app/shell/CustomStatusBar.h"
 #include "app/tools/TieTool.h"
+#include "scrivel/foundation/Clef.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackMeasure.h"
+#include "scrivel/symbols/ScoreEdits.h"
 #include "scrivel/symbols/Tie.h"
 #include "tests/edittools/SignToolFixture.h"
 
@@ -43,6 +48,23 @@ TEST_F(TieToolTest, ClickOnTheSecondOfTwoEqualNotesTiesTheFirstIntoIt) {
     ASSERT_NE(tie, nullptr);
     EXPECT_EQ(tie->GetEndHead(), Head(0, 480, 60));
     ExpectUndoRedoExact(before);
+}
+
+TEST_F(TieToolTest, AClefChangeBetweenTwoEqualNotesDoesNotHideThePartner) {
+    ASSERT_TRUE(Score().BeginEdit("Set Clef", 0, false));
+    KE::SetMidMeasureClef(Score(), Track(), 1, KE::CSlice::FromTicks(480), KE::kClefBass);
+    Score().EndEdit(-1, true);
+    Settle();
+    KE::CTrackMeasure* measure = Track()->GetMeasure(1, nullptr, KE::CreateMissing::No);
+    ASSERT_NE(measure, nullptr);
+    ASSERT_EQ(measure->GetClefAt(KE::CSlice::FromTicks(480), true), KE::kClefBass);
+    Use(CToolMgr::kTie, true);
+    ASSERT_NE(Head(1, 480, 67), nullptr);
+    Click(CentreOf(Head(1, 480, 67)));
+    ASSERT_NE(Head(1, 0, 67), nullptr);
+    KE::CTie* tie = Head(1, 0, 67)->GetTieOut();
+    ASSERT_NE(tie, nullptr);
+    EXPECT_EQ(tie->GetEndHead(), Head(1, 480, 67));
 }
 
 TEST_F(TieToolTest, ClickOnTheFirstTiesItIntoTheSecond) {
