@@ -12,6 +12,7 @@ std::unique_ptr<CTool> MakeNoteFamilyTool(CToolMgr::EKind kind, CToolMgr& manage
 std::unique_ptr<CTool> MakeProgramTool(CToolMgr::EKind kind, CToolMgr& manager) {
     if (auto tool = MakeNoteFamilyTool(kind, manager)) return tool;
     if (auto tool = MakeSignFamilyTool(kind, manager)) return tool;
+    if (auto tool = MakeGraphFamilyTool(kind, manager)) return tool;
     return MakeBarFamilyTool(kind, manager);
 }
 

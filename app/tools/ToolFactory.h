@@ -14,6 +14,8 @@ std::unique_ptr<CTool> MakeNoteFamilyTool(CToolMgr::EKind kind, CToolMgr& manage
 std::unique_ptr<CTool> MakeSignFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
 // Barlines, clefs, keys, meters, layout, brackets and dynamics.
 std::unique_ptr<CTool> MakeBarFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
+// The graph tool.
+std::unique_ptr<CTool> MakeGraphFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
 
 // The program's factory: the first family that knows the kind makes it.
 std::unique_ptr<CTool> MakeProgramTool(CToolMgr::EKind kind, CToolMgr& manager);
