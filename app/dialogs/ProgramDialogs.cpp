@@ -1,11 +1,13 @@
 #include "app/dialogs/ProgramDialogs.h"
 
+#include "app/tools/GraphToolDialogs.h"
 #include "app/view/ViewCommandDialogs.h"
 
 namespace CX {
 
 void InstallProgramDialogs() {
     FillToolDialogs();
+    FillGraphDialogs(CGraphToolDialogs::Current());
     CViewCommandDialogs::ProgramFiller() = [](CViewCommandDialogs& dialogs) {
         FillRegionDialogs(dialogs);
         FillPropertyDialogs(dialogs);
