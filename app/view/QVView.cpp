@@ -1110,7 +1110,9 @@ bool CQVView::IsGraphPaletteShown(int& eventClass, int& controller) const {
 }
 
 long CQVView::AnswerControllerGraph(KE::CScoreQuery& query) const {
-    const auto* frame = dynamic_cast<const CCantrixMainFrame*>(playbackFrame());
+    // The frame the view sits in; a view on its own asks the application's.
+    const auto* frame = dynamic_cast<const CCantrixMainFrame*>(window());
+    if (!frame) frame = dynamic_cast<const CCantrixMainFrame*>(playbackFrame());
     if (!frame || !frame->IsGraphModeActive()) return 0;
     int eventClass = CCantrixMainFrame::kNoGraphEvent;
     int controller = 0;
