@@ -3,6 +3,7 @@
 // shift and stretch keys, the value dialog and the controller list's marks.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 
 #include <utility>
@@ -178,6 +179,31 @@ TEST_F(GraphToolFixture, CurveDragIsOneStepWithEventsAtLeastThirtyTicksApart) {
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(UndoName(), "Draw Volume Curve");
     ExpectUndoRedoExact(before);
+}
+
+TEST_F(GraphToolFixture, TheDrawnCurveShowsUnderTheStaffWhileTheGraphIsShown) {
+    // Red pixels above the band's middle: the curve where it is over half way up.
+    auto redPixels = [this] {
+        const QImage image = m_view->grab().toImage();
+        const int middle = BandPoint(Track(), 0, 0, 0.5).y();
+        int red = 0;
+        for (int y = 0; y < middle; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return red;
+    };
+    m_frame.OnCmdMsg(CCantrixMainFrame::kGraphVolume);
+    ASSERT_TRUE(m_frame.IsGraphModeActive());
+    Use(Tool::kVolume, Tool::kCurve);
+    const int flat = redPixels();
+    std::vector<QPoint> path;
+    for (int i = 0; i <= 12; ++i) path.push_back(BandPoint(Track(), i / 4, (i % 4) * 480, i % 2 ? 0.85 : 0.15));
+    Drag(path);
+    m_view->grab().save(test::OutputPath("graph-tool-volume.png"));
+    EXPECT_EQ(flat, 0);
+    EXPECT_GT(redPixels(), 50);
 }
 
 TEST_F(GraphToolFixture, BendDrawnFromRestReturnsToZeroOneTickAfterTheLastPoint) {
