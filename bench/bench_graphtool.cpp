@@ -125,7 +125,7 @@ struct CGraphBench {
         Settle();
     }
     void Move() {
-        Graph().OnMouseMove(view, Qt::LeftButton, path[next++]);
+        Graph().OnMouseMove(view, Qt::NoModifier, path[next++]);
         Settle();
     }
     void Release() {
@@ -149,23 +149,22 @@ void BM_CurveDrawingMouseMoveToRepaint(benchmark::State& state) {
         state.SkipWithError("no path");
         return;
     }
-    state.PauseTiming();
-    b.Press();
-    state.ResumeTiming();
+    b.next = 0;
     for (auto _ : state) {
-        if (b.next >= b.path.size()) {
+        // A new drag at the start and whenever the path is done, the old one undone.
+        if (b.next == 0 || b.next >= b.path.size()) {
             state.PauseTiming();
-            b.Release();
-            b.Undo();
+            if (b.next != 0) {
+                b.Release();
+                b.Undo();
+            }
             b.Press();
             state.ResumeTiming();
         }
         b.Move();
     }
-    state.PauseTiming();
     b.Release();
     b.Undo();
-    state.ResumeTiming();
 }
 BENCHMARK(BM_CurveDrawingMouseMoveToRepaint)->Unit(benchmark::kMillisecond);
 

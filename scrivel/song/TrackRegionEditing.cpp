@@ -188,7 +188,7 @@ void CTrack::CopyRegion(CUndoManager* undo, const CEventCopyFilter* filter, CTra
     if (filter && filter->kind == CEventCopyFilter::Kind::ValueEvents) {
         if (m_pEventStream && source->GetEventStream())
             m_pEventStream->CopyContinuousEvents(undo, filter->eventClass, filter->number, source->GetEventStream(),
-                                                 startTick, endTick, destinationTick, 0, 100, 100, 0, true,
+                                                 startTick, endTick, destinationTick, 0, 0, 0, 0, true,
                                                  options.ramp);
         return;
     }

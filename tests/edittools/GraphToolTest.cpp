@@ -20,7 +20,10 @@
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
+#include "scrivel/song/Clipboard.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/EventCopyFilter.h"
+#include "scrivel/song/StaffArrangement.h"
 #include "tests/edittools/NoteToolFixture.h"
 
 namespace CX::graphtooltest {
@@ -362,6 +365,29 @@ TEST_F(GraphToolFixture, NumericValueOpensOnTheVolumeInForceAndRampsOrSets) {
     CGraphToolDialogs::Current().rangeValue = [](const SGraphValueRequest&, SGraphValueAnswer&) { return false; };
     Graph().OnToolCommand(Tool::kNumericValue);
     EXPECT_EQ(Steps(), steps);
+}
+
+TEST_F(GraphToolFixture, CopiedGraphPastesWithItsValues) {
+    SetVolumes(Track(), {{0, 20}, {480, 40}});
+    KE::CEventCopyFilter filter;
+    filter.kind = KE::CEventCopyFilter::Kind::ValueEvents;
+    filter.eventClass = &KE::CEventControlChange::classCEventControlChange;
+    filter.number = 7;
+    KE::CLocation m0, m1, m2, m3;
+    m0.InitAtMeasureStart(0);
+    m1.InitAtMeasureStart(1);
+    m2.InitAtMeasureStart(2);
+    m3.InitAtMeasureStart(3);
+    KE::CClipboard clipboard;
+    KE::CStaffArrangement* part = Song().GetCurrentStaffArrangement();
+    ASSERT_EQ(clipboard.Copy(&filter, m0, m1, 0, false, Track(), Track(), part), 1);
+    ASSERT_EQ(m_view->EditLink()->Cycle().BeginEdit("Paste", 0, false), 1);
+    EXPECT_EQ(clipboard.Paste(&filter, m2, m3, false, Track(), Track(), part), 1);
+    m_view->EditLink()->Cycle().EndEdit(-1, true);
+    Events pasted;
+    for (auto e : Volume(Track()))
+        if (e.first >= 3840) pasted.push_back(e);
+    EXPECT_EQ(pasted, (Events{{3840, 20}, {4320, 40}}));
 }
 
 class GraphToolTwoStaffFixture : public GraphToolFixture {
