@@ -86,7 +86,8 @@ struct CGraphBench {
         Release();
         const bool changed = SongBytes() != before;
         Undo();
-        if (!changed || SongBytes() != before) std::fprintf(stderr, "bench_graphtool: the drag or its undo did nothing\n");
+        if (!changed || SongBytes() != before)
+            std::fprintf(stderr, "bench_graphtool: the drag or its undo did nothing\n");
     }
     CX::CContinuousEventTool& Graph() {
         return *dynamic_cast<CX::CContinuousEventTool*>(tools->Tool(CX::CToolMgr::kGraph));

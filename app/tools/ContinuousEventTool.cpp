@@ -18,12 +18,12 @@
 #include "app/view/CantrixView.h"
 #include "app/view/RangeSelection.h"
 #include "app/view/ViewUndoSnapshot.h"
+#include "scrivel/events/ControllerTable.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventPitchBend.h"
 #include "scrivel/events/EventPressure.h"
 #include "scrivel/events/EventStream.h"
 #include "scrivel/events/EventTempo.h"
-#include "scrivel/events/ControllerTable.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/layout/ControllerGraph.h"
 #include "scrivel/layout/FindLocation.h"
@@ -142,7 +142,8 @@ void CContinuousEventTool::SelectGraphKind(int kind) {
             KE::CEventStream* stream = track->GetEventStream();
             for (KE::CMidiEvent* e = stream ? stream->GetHead() : nullptr; e; e = e->GetNext())
                 if (auto* cc = dynamic_cast<KE::CEventControlChange*>(e))
-                    if (e->IsExactly(&KE::CEventControlChange::classCEventControlChange)) choice.used.insert(cc->GetKey());
+                    if (e->IsExactly(&KE::CEventControlChange::classCEventControlChange))
+                        choice.used.insert(cc->GetKey());
         }
         auto& dialog = CGraphToolDialogs::Current().selectController;
         if (dialog && dialog(choice)) m_controller = choice.controller;
@@ -298,7 +299,8 @@ void CContinuousEventTool::ShowValueStatusAtCursor() {
     if (!view) return;
     const bool drawing = m_drawing;
     m_drawing = false;
-    if (auto point = FindGraphPoint(view, view->mapFromGlobal(QCursor::pos()))) ShowValueStatus(point->tick, point->value);
+    if (auto point = FindGraphPoint(view, view->mapFromGlobal(QCursor::pos())))
+        ShowValueStatus(point->tick, point->value);
     m_drawing = drawing;
 }
 
@@ -354,7 +356,8 @@ bool CContinuousEventTool::OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers
             const QPoint page = view->DeviceToPage(devicePoint);
             const bool above = page.y() < top + band.centre;
             if (above != m_pedalAbove && canMoveCursor()) {
-                const QRect edge = view->PageToDevice(QRect(page.x(), int(top + (above ? band.top : band.bottom)), 1, 1));
+                const QRect edge = view->PageToDevice(
+                    QRect(page.x(), int(top + (above ? band.top : band.bottom)), 1, 1));
                 QCursor::setPos(view->mapToGlobal(QPoint(devicePoint.x(), edge.top())));
             }
             m_pedalAbove = above;
@@ -524,8 +527,8 @@ KE::CMidiEvent* CContinuousEventTool::DrawLine(const SEventType& type, int tick,
         m_valueAtLeftmost = value;
     else
         m_valueAtRightmost = value;
-    KE::CMidiEvent* last =
-        InterpolateLine(m_drawingTrack, type, m_leftmost, m_rightmost, m_valueAtLeftmost, m_valueAtRightmost);
+    KE::CMidiEvent* last = InterpolateLine(m_drawingTrack, type, m_leftmost, m_rightmost, m_valueAtLeftmost,
+                                           m_valueAtRightmost);
     ShowValueStatus(m_rightmost, m_valueAtRightmost);
     return last;
 }
@@ -618,13 +621,14 @@ void CContinuousEventTool::ShiftOrStretch(const std::vector<KE::CTrack*>& tracks
             saved.events = std::make_unique<KE::CEventStream>(nullptr, nullptr);
             KE::CEventStream* stream = track->GetEventStream();
             KE::CMidiEvent* before = lastAtOrBefore(stream, type, int(d0) - 1);
-            if (before) KE::InsertContinuousEvent(nullptr, type.cls, type.key, saved.events.get(), before->GetTick(),
-                                                  valueOf(before), false);
+            if (before)
+                KE::InsertContinuousEvent(nullptr, type.cls, type.key, saved.events.get(), before->GetTick(),
+                                          valueOf(before), false);
             for (KE::CMidiEvent* e = before ? before->GetNext() : (stream ? stream->GetHead() : nullptr);
                  e && e->GetTick() < e0; e = e->GetNext())
                 if (e->GetTick() >= d0 && matches(e, type))
-                    KE::InsertContinuousEvent(nullptr, type.cls, type.key, saved.events.get(), e->GetTick(),
-                                              valueOf(e), false);
+                    KE::InsertContinuousEvent(nullptr, type.cls, type.key, saved.events.get(), e->GetTick(), valueOf(e),
+                                              false);
             KE::CMidiEvent* atEnd = lastAtOrBefore(stream, type, int(e0));
             saved.valueAtEnd = atEnd ? valueOf(atEnd) : m_info.restValue;
             saved.eventAtEnd = atEnd != nullptr;
@@ -632,15 +636,32 @@ void CContinuousEventTool::ShiftOrStretch(const std::vector<KE::CTrack*>& tracks
         }
     }
     switch (command) {
-    case kShiftRight: ++m_shiftX; break;
-    case kShiftLeft: --m_shiftX; break;
-    case kStretchRight: ++m_stretchX; break;
-    case kStretchLeft: --m_stretchX; break;
-    case kShiftUp: ++m_shiftY; break;
-    case kShiftDown: --m_shiftY; break;
-    case kStretchUp: ++m_stretchY; break;
-    case kStretchDown: --m_stretchY; break;
-    default: break;
+    case kShiftRight:
+        ++m_shiftX;
+        break;
+    case kShiftLeft:
+        --m_shiftX;
+        break;
+    case kStretchRight:
+        ++m_stretchX;
+        break;
+    case kStretchLeft:
+        --m_stretchX;
+        break;
+    case kShiftUp:
+        ++m_shiftY;
+        break;
+    case kShiftDown:
+        --m_shiftY;
+        break;
+    case kStretchUp:
+        ++m_stretchY;
+        break;
+    case kStretchDown:
+        --m_stretchY;
+        break;
+    default:
+        break;
     }
     for (std::size_t i = 0; i < m_regionTracks.size() && i < m_saved.size(); ++i) {
         KE::CTrack* track = m_regionTracks[i];
@@ -794,10 +815,10 @@ QString CContinuousEventTool::GetName(bool withAccelerator) const {
 
 const std::vector<STypedCommand>* CContinuousEventTool::GetTypedCommands() const {
     static const std::vector<STypedCommand> table = {
-        {"b", kPitchBend}, {"pi", kPitchBend},  {"pb", kPitchBend},        {"pa", kPan},
-        {"v", kVolume},    {"t", kTempo},       {"s", kSustain},           {"c", kController},
-        {"ak", kKeyPressure}, {"ac", kChannelPressure}, {"d", kCurve},     {"l", kLine},
-        {"h", kConstant},  {"e", kErase},       {"m", kTempoGraphRange},   {"9", kNumericValue}};
+        {"b", kPitchBend},   {"pi", kPitchBend}, {"pb", kPitchBend}, {"pa", kPan},         {"v", kVolume},
+        {"t", kTempo},       {"s", kSustain},    {"c", kController}, {"ak", kKeyPressure}, {"ac", kChannelPressure},
+        {"d", kCurve},       {"l", kLine},       {"h", kConstant},   {"e", kErase},        {"m", kTempoGraphRange},
+        {"9", kNumericValue}};
     return &table;
 }
 

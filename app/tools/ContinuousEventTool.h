@@ -27,8 +27,7 @@ class CContinuousEventTool : public CTool {
 public:
     // Graph kinds (command ids).
     static constexpr int kPitchBend = 35150, kPan = 35151, kVolume = 35153, kTempo = 35154, kSustain = 35155,
-                         kController = 35156, kControllerButton = 35157, kKeyPressure = 35158,
-                         kChannelPressure = 35159;
+                         kController = 35156, kControllerButton = 35157, kKeyPressure = 35158, kChannelPressure = 35159;
     static constexpr int kFirstKind = 35150, kLastKind = 35169;
     // Draw modes.
     static constexpr int kLine = 35190, kConstant = 35191, kCurve = 35192, kErase = 35193;
@@ -82,7 +81,7 @@ public:
 
     // Shifts or stretches the graph of the region's tracks by one step of the command.
     void ShiftOrStretch(const std::vector<KE::CTrack*>& tracks, const KE::CLocation& start, const KE::CLocation& end,
-                       int command);
+                        int command);
     void OnShiftStretchCommand(int command);
     void EnterNumericValue();
     void EditTempoGraphRange();

@@ -64,9 +64,8 @@ protected:
         (void)layers;
         OpenSong(SongPath());
         m_tools.reset();
-        m_tools = std::make_unique<CToolMgr>(m_frame, [](CToolMgr::EKind kind, CToolMgr& manager) {
-            return MakeGraphFamilyTool(kind, manager);
-        });
+        m_tools = std::make_unique<CToolMgr>(
+            m_frame, [](CToolMgr::EKind kind, CToolMgr& manager) { return MakeGraphFamilyTool(kind, manager); });
         m_tools->AttachView(m_view);
         CGraphToolDialogs::Current() = CGraphToolDialogs();
     }
@@ -136,8 +135,8 @@ protected:
     void SetVolumes(KE::CTrack* track, const Events& events) {
         ASSERT_EQ(m_view->EditLink()->Cycle().BeginEdit("Setup", 0, false), 1);
         for (auto [tick, value] : events)
-            KE::InsertContinuousEvent(&Undo(), &KE::CEventControlChange::classCEventControlChange, 7, track,
-                                      tick, value, true);
+            KE::InsertContinuousEvent(&Undo(), &KE::CEventControlChange::classCEventControlChange, 7, track, tick,
+                                      value, true);
         m_view->EditLink()->Cycle().EndEdit(-1, true);
         Settle();
     }
@@ -414,10 +413,8 @@ TEST_F(GraphToolTwoStaffFixture, ControllerListMarksOnlyTheRegionsStaves) {
     const std::vector<KE::CTrack*> tracks = Tracks();
     ASSERT_EQ(tracks.size(), 2u);
     ASSERT_EQ(m_view->EditLink()->Cycle().BeginEdit("Setup", 0, false), 1);
-    KE::InsertContinuousEvent(&Undo(), &KE::CEventControlChange::classCEventControlChange, 1, tracks[0],
-                              0, 5, true);
-    KE::InsertContinuousEvent(&Undo(), &KE::CEventControlChange::classCEventControlChange, 11,
-                              tracks[1], 0, 5, true);
+    KE::InsertContinuousEvent(&Undo(), &KE::CEventControlChange::classCEventControlChange, 1, tracks[0], 0, 5, true);
+    KE::InsertContinuousEvent(&Undo(), &KE::CEventControlChange::classCEventControlChange, 11, tracks[1], 0, 5, true);
     m_view->EditLink()->Cycle().EndEdit(-1, true);
     Use(Tool::kVolume, Tool::kCurve);
     SControllerChoice seen;
