@@ -132,13 +132,14 @@ protected:
         return out;
     }
     Events Volume(KE::CTrack* track) { return EventsOf(track, &KE::CEventControlChange::classCEventControlChange, 7); }
-    void SetVolumes(KE::CTrack* track, const Events& events) {
+    void SetEvents(KE::CTrack* track, const CRuntimeClass* cls, int key, const Events& events) {
         ASSERT_EQ(m_view->EditLink()->Cycle().BeginEdit("Setup", 0, false), 1);
-        for (auto [tick, value] : events)
-            KE::InsertContinuousEvent(&Undo(), &KE::CEventControlChange::classCEventControlChange, 7, track, tick,
-                                      value, true);
+        for (auto [tick, value] : events) KE::InsertContinuousEvent(&Undo(), cls, key, track, tick, value, true);
         m_view->EditLink()->Cycle().EndEdit(-1, true);
         Settle();
+    }
+    void SetVolumes(KE::CTrack* track, const Events& events) {
+        SetEvents(track, &KE::CEventControlChange::classCEventControlChange, 7, events);
     }
     void SelectRegion(KE::CTrack* first, KE::CTrack* last, long fromMeasure, long toMeasure) {
         CRangeSelection& region = m_view->Region();
@@ -219,6 +220,24 @@ TEST_F(GraphToolFixture, BendDrawnFromRestReturnsToZeroOneTickAfterTheLastPoint)
     EXPECT_GT(bends.front().second, 0);
     EXPECT_EQ(bends.back(), (std::pair<int, int>{lastPoint->tick + 1, 0}));
     EXPECT_EQ(UndoName(), "Draw Pitch Bend Curve");
+}
+
+TEST_F(GraphToolFixture, BendDrawnOffCentreReturnsToRestOnlyAfterPassingRest) {
+    const CRuntimeClass* bend = &KE::CEventPitchBend::classCEventPitchBend;
+    SetEvents(Track(), bend, 0, {{0, 3000}, {1920, 0}});
+    Use(Tool::kPitchBend, Tool::kCurve);
+    const QPoint inside = BandPoint(Track(), 0, 1440, 0.2);
+    Drag({BandPoint(Track(), 0, 480, 0.9), inside});
+    const int lastInside = Graph().FindGraphPoint(m_view, inside)->tick;
+    for (auto [tick, value] : EventsOf(Track(), bend, 0))
+        if (tick > 0 && tick < 1920) EXPECT_NE(value, 0) << "at " << tick;
+    EXPECT_LT(lastInside, 1920);
+    UndoOnce();
+    // Past the rest at 1920 the drawn stretch falls back to 0 after its last point.
+    const QPoint beyond = BandPoint(Track(), 1, 960, 0.2);
+    Drag({BandPoint(Track(), 0, 480, 0.9), beyond});
+    const Events after = EventsOf(Track(), bend, 0);
+    EXPECT_EQ(after.back(), (std::pair<int, int>{Graph().FindGraphPoint(m_view, beyond)->tick + 1, 0}));
 }
 
 TEST_F(GraphToolFixture, SustainDragAboveTheMiddleLeavesOneDownAndOneUp) {
