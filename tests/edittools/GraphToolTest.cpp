@@ -229,8 +229,11 @@ TEST_F(GraphToolFixture, BendDrawnOffCentreReturnsToRestOnlyAfterPassingRest) {
     const QPoint inside = BandPoint(Track(), 0, 1440, 0.2);
     Drag({BandPoint(Track(), 0, 480, 0.9), inside});
     const int lastInside = Graph().FindGraphPoint(m_view, inside)->tick;
-    for (auto [tick, value] : EventsOf(Track(), bend, 0))
-        if (tick > 0 && tick < 1920) EXPECT_NE(value, 0) << "at " << tick;
+    for (auto [tick, value] : EventsOf(Track(), bend, 0)) {
+        if (tick > 0 && tick < 1920) {
+            EXPECT_NE(value, 0) << "at " << tick;
+        }
+    }
     EXPECT_LT(lastInside, 1920);
     UndoOnce();
     // Past the rest at 1920 the drawn stretch falls back to 0 after its last point.
