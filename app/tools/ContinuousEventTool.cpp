@@ -795,6 +795,11 @@ bool CContinuousEventTool::IsCommand(int paletteCommand) const {
     return paletteCommand >= kPitchBend && paletteCommand <= kController && paletteCommand != 35152;
 }
 
+bool CContinuousEventTool::OnChosenFromPalette(int& command, int& /*toolbar*/, int /*previousCommand*/, int /*flag*/) {
+    if (IsCommand(command) && command != m_kind) SelectGraphKind(command);
+    return true;
+}
+
 KE::COndrel* CContinuousEventTool::AcceptsSelection(int /*paletteCommand*/) {
     KE::COndrel* first = FirstSelected();
     return m_kind == kKeyPressure && dynamic_cast<KE::CNoteHead*>(first) ? first : nullptr;

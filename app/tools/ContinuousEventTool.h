@@ -94,6 +94,8 @@ public:
     void Deactivate(CTool* newTool, bool keepStatus) override;
     int GetCommandId() const override { return m_kind; }
     bool IsCommand(int paletteCommand) const override;
+    // A graph palette button chooses its kind.
+    bool OnChosenFromPalette(int& command, int& toolbar, int previousCommand, int flag) override;
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
     bool WantsActivationWithoutSelection() const override;
     bool ClearsSelectionOnAddMode() const override { return m_kind != kKeyPressure; }

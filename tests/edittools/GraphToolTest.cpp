@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/shell/PaletteMgr.h"
 #include "app/tools/ContinuousEventTool.h"
 #include "app/tools/GraphToolDialogs.h"
 #include "app/tools/ToolFactory.h"
@@ -207,6 +208,22 @@ TEST_F(GraphToolFixture, TheDrawnCurveShowsUnderTheStaffWhileTheGraphIsShown) {
     m_view->grab().save(test::OutputPath("graph-tool-volume.png"));
     EXPECT_EQ(flat, 0);
     EXPECT_GT(redPixels(), 50);
+}
+
+TEST_F(GraphToolFixture, AGraphPaletteButtonMakesTheToolCurrentOnItsKind) {
+    CPaletteMgr* palette = m_frame.PaletteManager();
+    if (!palette) GTEST_SKIP() << "no palette in this frame";
+    m_tools->MouseModes().OnAddMode();
+    ASSERT_TRUE(palette->SwitchCommand(CPaletteMgr::GetToolIdForCommand(Tool::kPan), Tool::kPan));
+    EXPECT_EQ(m_tools->GetCurrentTool(), &Graph());
+    EXPECT_EQ(Graph().Kind(), Tool::kPan);
+    EXPECT_EQ(Graph().GetPaletteToolbarId(), CPaletteMgr::GetToolIdForCommand(Tool::kPan));
+    // The frame asks the tool which graph its palette shows.
+    int eventClass = 0, controller = 0;
+    ASSERT_TRUE(m_frame.IsGraphPaletteShown());
+    m_frame.GetGraphEventType(eventClass, controller);
+    EXPECT_EQ(eventClass, CCantrixMainFrame::kControlEvent);
+    EXPECT_EQ(controller, 10);
 }
 
 TEST_F(GraphToolFixture, BendDrawnFromRestReturnsToZeroOneTickAfterTheLastPoint) {
