@@ -17,6 +17,7 @@
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventPitchBend.h"
 #include "scrivel/events/EventStream.h"
+#include "scrivel/events/EventTempo.h"
 #include "scrivel/layout/ControllerGraph.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Staff.h"
@@ -289,6 +290,26 @@ TEST_F(GraphToolFixture, LineAndEraseModes) {
     Drag({BandPoint(Track(), 0, 0, 0.5), BandPoint(Track(), 1, 960, 0.5)});
     EXPECT_TRUE(Volume(Track()).empty());
     EXPECT_EQ(UndoName(), "Erase Volume");
+}
+
+TEST_F(GraphToolFixture, TempoConstantGoesOnTheConductor) {
+    Use(Tool::kTempo, Tool::kConstant);
+    const notetest::Bytes before = SongBytes();
+    Drag({BandPoint(Track(), 1, 0, 0.5), BandPoint(Track(), 1, 960, 0.7)});
+    const CRuntimeClass* tempo = &KE::CEventTempo::classCEventTempo;
+    Events drawn;
+    for (auto e : EventsOf(Song().GetConductor(), tempo, 0))
+        if (e.first > 0) drawn.push_back(e);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_GE(drawn[0].first, 1920 - 30);
+    EXPECT_LT(drawn[0].first, 1920 + 60);
+    int low = 0, high = 0;
+    Song().GetTempoGraphRange(&low, &high);
+    EXPECT_GT(drawn[0].second, (low + high) / 2);
+    EXPECT_LE(drawn[0].second, high);
+    EXPECT_TRUE(EventsOf(Track(), tempo, 0).empty());
+    EXPECT_EQ(UndoName(), "Draw Tempo Constant Value");
+    ExpectUndoRedoExact(before);
 }
 
 TEST_F(GraphToolFixture, RefusedWhilePlayingAndOffTheBandLeavesNoStep) {
