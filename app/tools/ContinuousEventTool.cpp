@@ -146,7 +146,10 @@ void CContinuousEventTool::SelectGraphKind(int kind) {
                         choice.used.insert(cc->GetKey());
         }
         auto& dialog = CGraphToolDialogs::Current().selectController;
-        if (dialog && dialog(choice)) m_controller = choice.controller;
+        if (dialog && dialog(choice)) {
+            m_controller = choice.controller;
+            if (Manager().GetActiveTool() == this) Manager().InstallToolMenu(this);
+        }
     }
     if (view) view->update();
 }
@@ -828,6 +831,9 @@ const std::vector<STypedCommand>* CContinuousEventTool::GetTypedCommands() const
 }
 
 std::vector<SToolMenuItem> CContinuousEventTool::GetMenuItems() const {
+    const KE::SControllerInfo* info = KE::FindControllerInfo(m_controller);
+    m_controllerItem = info && info->name ? std::string("        MIDI controller (") + info->name + ")"
+                                          : std::string("        MIDI controller");
     return {
         {35706, "Select mode\tEnter, Esc, or Right Click"},
         {35705, "Add mode\tEnter, Esc, or Right Click"},
@@ -837,7 +843,7 @@ std::vector<SToolMenuItem> CContinuousEventTool::GetMenuItems() const {
         {kPan, "Pa&n"},
         {kPitchBend, "&Pitch bend"},
         {kSustain, "&Sustain pedal"},
-        {kController, "Other controller type"},
+        {kController, m_controllerItem.c_str()},
         {0, nullptr},
         {kCurve, "&Draw curve\td"},
         {kLine, "      sloped &line\tl"},

@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/tools/Tool.h"
@@ -160,6 +161,8 @@ private:
     STypeInfo m_info;
     bool m_startedAtRest = true;
     int m_controller = 1;
+    // The controller row's text names the controller chosen.
+    mutable std::string m_controllerItem;
 };
 
 }  // namespace CX

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -490,6 +491,11 @@ TEST_F(GraphToolTwoStaffFixture, ControllerListMarksOnlyTheRegionsStaves) {
     EXPECT_EQ(seen.used.count(1), 0u);
     EXPECT_EQ(Graph().Controller(), 11);
     EXPECT_EQ(Graph().GetGraphName(), "Expression");
+    bool named = false;
+    for (const SToolMenuItem& item : Graph().GetMenuItems())
+        named = named ||
+                (item.command == Tool::kController && std::string(item.text) == "        MIDI controller (Expression)");
+    EXPECT_TRUE(named);
     // Without a region every shown staff counts; Cancel keeps the controller.
     m_view->Region().State = KE::CRangeSelectionEngine::kNoRange;
     CGraphToolDialogs::Current().selectController = [&](SControllerChoice& choice) {
