@@ -2,6 +2,7 @@
 
 #include "app/tools/SpanToolDialogs.h"
 #include "app/tools/TextToolDialogs.h"
+#include "app/tools/GraphToolDialogs.h"
 #include "app/view/ViewCommandDialogs.h"
 
 namespace CX {
@@ -10,6 +11,7 @@ void InstallProgramDialogs() {
     FillToolDialogs();
     FillSpanToolDialogs(CSpanToolDialogs::Current());
     FillTextToolDialogs(CTextToolDialogs::Current());
+    FillGraphDialogs(CGraphToolDialogs::Current());
     CViewCommandDialogs::ProgramFiller() = [](CViewCommandDialogs& dialogs) {
         FillRegionDialogs(dialogs);
         FillPropertyDialogs(dialogs);

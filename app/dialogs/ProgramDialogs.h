@@ -10,6 +10,7 @@ struct CNoteToolDialogs;
 struct CSignToolDialogs;
 struct CSpanToolDialogs;
 struct CTextToolDialogs;
+struct CGraphToolDialogs;
 
 // Region, meter, tempo, clef and measure-removal dialogs.
 void FillRegionDialogs(CViewCommandDialogs& dialogs);
@@ -43,6 +44,8 @@ void FillToolDialogs();
 void FillSpanToolDialogs(CSpanToolDialogs& dialogs);
 // The text tools' font, mixed-text, default-font and sound change dialogs.
 void FillTextToolDialogs(CTextToolDialogs& dialogs);
+// The graph tool's value, tempo and controller dialogs.
+void FillGraphDialogs(CGraphToolDialogs& dialogs);
 
 // Called once at start-up, before the first view opens.
 void InstallProgramDialogs();

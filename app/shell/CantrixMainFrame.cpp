@@ -471,7 +471,8 @@ bool CCantrixMainFrame::IsGraphPaletteShown() const {
     int bar = 0;
     int under = 0;
     m_palette->GetCurrentBarIds(bar, under);
-    return (bar >= 2230 && bar <= 2249) || (bar == 1721 && under == 1601);
+    // A graph toolbar is the tool level under the graph kinds' first level.
+    return (bar >= 2230 && bar <= 2249) || (under >= 2230 && under <= 2249) || (bar == 1721 && under == 1601);
 }
 
 bool CCantrixMainFrame::IsTempoGraphShown() const {

@@ -14,6 +14,7 @@ std::unique_ptr<CTool> MakeProgramTool(CToolMgr::EKind kind, CToolMgr& manager) 
     if (auto tool = MakeSignFamilyTool(kind, manager)) return tool;
     if (auto tool = MakeSpanFamilyTool(kind, manager)) return tool;
     if (auto tool = MakeTextFamilyTool(kind, manager)) return tool;
+    if (auto tool = MakeGraphFamilyTool(kind, manager)) return tool;
     return MakeBarFamilyTool(kind, manager);
 }
 

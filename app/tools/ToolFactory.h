@@ -18,6 +18,8 @@ std::unique_ptr<CTool> MakeBarFamilyTool(CToolMgr::EKind kind, CToolMgr& manager
 std::unique_ptr<CTool> MakeSpanFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
 // Free text, page texts, sound changes and rehearsal marks.
 std::unique_ptr<CTool> MakeTextFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
+// The graph tool.
+std::unique_ptr<CTool> MakeGraphFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
 
 // The program's factory: the first family that knows the kind makes it.
 std::unique_ptr<CTool> MakeProgramTool(CToolMgr::EKind kind, CToolMgr& manager);

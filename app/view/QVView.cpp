@@ -41,6 +41,9 @@
 #include "scrivel/engravedraw/DrawnEngravingPass.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/engravedraw/EngraveLayoutHooks.h"
+#include "scrivel/events/EventControlChange.h"
+#include "scrivel/events/EventPitchBend.h"
+#include "scrivel/events/EventTempo.h"
 #include "scrivel/foundation/PickupBeatsOptions.h"
 #include "scrivel/layout/FindLocation.h"
 #include "scrivel/layout/LayoutDC.h"
@@ -278,6 +281,9 @@ void CQVView::OnInitialUpdate() {
     ShowStatus(QStringLiteral("Engraving the score . . ."));
     const int undo = m_song->SetUndoEnabled(0);
     if (!m_score) m_score = std::make_unique<KE::CScore>(m_song, nullptr);
+    m_score->SetQueryCallback([this](KE::CScore*, KE::COndrel*, KE::CScoreQuery& query) -> LONG {
+        return query.request == KE::CScoreRequest::ControllerGraph ? AnswerControllerGraph(query) : 0;
+    });
     m_initialUpdateDone = true;
     try {
         EngraveAndLayout(-1, false);
@@ -1101,6 +1107,31 @@ bool CQVView::IsGraphPaletteShown(int& eventClass, int& controller) const {
     if (!frame || !frame->IsGraphPaletteShown()) return false;
     frame->GetGraphEventType(eventClass, controller);
     return true;
+}
+
+long CQVView::AnswerControllerGraph(KE::CScoreQuery& query) const {
+    // The frame the view sits in; a view on its own asks the application's.
+    const auto* frame = dynamic_cast<const CCantrixMainFrame*>(window());
+    if (!frame) frame = dynamic_cast<const CCantrixMainFrame*>(playbackFrame());
+    if (!frame || !frame->IsGraphModeActive()) return 0;
+    int eventClass = CCantrixMainFrame::kNoGraphEvent;
+    int controller = 0;
+    frame->GetGraphEventType(eventClass, controller);
+    switch (eventClass) {
+    case CCantrixMainFrame::kTempoEvent:
+        query.eventClass = &KE::CEventTempo::classCEventTempo;
+        break;
+    case CCantrixMainFrame::kControlEvent:
+        query.eventClass = &KE::CEventControlChange::classCEventControlChange;
+        break;
+    case CCantrixMainFrame::kPitchBendEvent:
+        query.eventClass = &KE::CEventPitchBend::classCEventPitchBend;
+        break;
+    default:
+        return 0;
+    }
+    query.value = controller;
+    return 1;
 }
 
 bool CQVView::GetLocationUnderMouse(QPoint point, KE::CTrack*& track, KE::CLocation& location) const {

@@ -41,6 +41,7 @@ class CSong;
 class CRecPlayEngine;
 class CMidiPortManager;
 struct SMetronomeBeat;
+struct CScoreQuery;
 }  // namespace KE
 
 namespace CX {
@@ -119,6 +120,9 @@ public:
     // While a graph toolbar of the palette is current: true, with the event
     // class the graph edits (CCantrixMainFrame::EGraphEvent) and its controller.
     virtual bool IsGraphPaletteShown(int& eventClass, int& controller) const;
+    // The score's question which graph the staves carry: the frame's shown
+    // graph (the graph tool's while a graph palette is current).
+    long AnswerControllerGraph(KE::CScoreQuery& query) const;
     // The status bar's track and song location under the mouse; while
     // playing, the play position and no track.
     QString TrackUnderMouseText() const override;

@@ -188,8 +188,7 @@ void CTrack::CopyRegion(CUndoManager* undo, const CEventCopyFilter* filter, CTra
     if (filter && filter->kind == CEventCopyFilter::Kind::ValueEvents) {
         if (m_pEventStream && source->GetEventStream())
             m_pEventStream->CopyContinuousEvents(undo, filter->eventClass, filter->number, source->GetEventStream(),
-                                                 startTick, endTick, destinationTick, 0, 100, 100, 0, true,
-                                                 options.ramp);
+                                                 startTick, endTick, destinationTick, 0, 0, 0, 0, true, options.ramp);
         return;
     }
     if (!(endTick > startTick) || !sourceStart.m_slice.IsNormal() || !sourceEnd.m_slice.IsNormal() ||

@@ -1,0 +1,10 @@
+#include "app/tools/GraphToolDialogs.h"
+
+namespace CX {
+
+CGraphToolDialogs& CGraphToolDialogs::Current() {
+    static CGraphToolDialogs dialogs;
+    return dialogs;
+}
+
+}  // namespace CX
