@@ -1,11 +1,13 @@
 #include "app/dialogs/ProgramDialogs.h"
 
+#include "app/tools/LyricChordToolDialogs.h"
 #include "app/view/ViewCommandDialogs.h"
 
 namespace CX {
 
 void InstallProgramDialogs() {
     FillToolDialogs();
+    FillLyricChordToolDialogs(CLyricChordToolDialogs::Current());
     CViewCommandDialogs::ProgramFiller() = [](CViewCommandDialogs& dialogs) {
         FillRegionDialogs(dialogs);
         FillPropertyDialogs(dialogs);

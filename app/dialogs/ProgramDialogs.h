@@ -8,6 +8,7 @@ struct CViewCommandDialogs;
 class CBarToolDialogs;
 struct CNoteToolDialogs;
 struct CSignToolDialogs;
+struct CLyricChordToolDialogs;
 
 // Region, meter, tempo, clef and measure-removal dialogs.
 void FillRegionDialogs(CViewCommandDialogs& dialogs);
@@ -32,6 +33,8 @@ void FillBarToolDialogs(CBarToolDialogs& dialogs);
 void FillSignToolDialogs(CSignToolDialogs& dialogs);
 void FillNoteToolDialogs(CNoteToolDialogs& dialogs);
 void FillToolDialogs();
+// The chord builder and lyric alignment for the chord-name and lyric tools.
+void FillLyricChordToolDialogs(CLyricChordToolDialogs& dialogs);
 
 // Called once at start-up, before the first view opens.
 void InstallProgramDialogs();

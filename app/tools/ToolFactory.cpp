@@ -13,6 +13,7 @@ std::unique_ptr<CTool> MakeProgramTool(CToolMgr::EKind kind, CToolMgr& manager) 
     if (auto tool = MakeNoteFamilyTool(kind, manager)) return tool;
     if (auto tool = MakeSignFamilyTool(kind, manager)) return tool;
     if (auto tool = MakeTextFamilyTool(kind, manager)) return tool;
+    if (auto tool = MakeLyricChordFamilyTool(kind, manager)) return tool;
     return MakeBarFamilyTool(kind, manager);
 }
 
