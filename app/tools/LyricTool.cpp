@@ -19,6 +19,7 @@
 #include "app/view/ViewEditLink.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/FindLocation.h"
+#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Page.h"
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
@@ -37,6 +38,8 @@
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/ScoreEdits.h"
 #include "scrivel/symbols/TextCell.h"
+#include "undo/UndoManager.h"
+#include "undo/UndoTransaction.h"
 
 namespace CX {
 
@@ -166,6 +169,23 @@ SLyricSlot FindAdjacentSlot(KE::CScore& score, KE::CTrack* track, const KE::CLoc
     return slot;
 }
 
+// Whether the click is nearest to the conductor's staff, which the tools'
+// hit test passes over for the staves of the tracks.
+bool HitsConductorStaff(CCantrixView* view, QPoint point) {
+    KE::CScorePage* page = view->GetCurrentPage();
+    auto dc = view->ClientContextForRegion();
+    if (!page || !dc) return false;
+    const QPoint p = view->DeviceToPage(point);
+    KE::CFindLocationRequest request;
+    request.root = page;
+    request.x = p.x();
+    request.y = p.y();
+    request.dc = dc.get();
+    request.includeConductor = true;
+    KE::CFindLocation find(request);
+    return find.Find() && find.m_staff && find.m_staff->IsConductorStaff();
+}
+
 bool EndsInLineBreak(const std::string& text) { return !text.empty() && (text.back() == '\n' || text.back() == '\r'); }
 
 }  // namespace
@@ -180,9 +200,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_Minus &&
-                m_tool.Manager().GetCurrentTool() == &m_tool) {
+            if (m_tool.Manager().GetCurrentTool() != &m_tool) return QObject::eventFilter(watched, event);
+            if ((key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_Minus) {
                 m_tool.InsertHyphenBreak();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                // Through the tool, so that a lyric left empty goes.
+                m_tool.EndTextEntry();
                 return true;
             }
         }
@@ -257,7 +282,8 @@ bool CLyricTool::AddAtPoint(CCantrixView* view, QPoint point) {
                                       &detail, 2);
         return false;
     };
-    if (!HitTest(view, point) || !HitTrack() || HitTrack()->IsConductor()) return refuse();
+    if (HitsConductorStaff(view, point) || !HitTest(view, point) || !HitTrack() || HitTrack()->IsConductor())
+        return refuse();
     SHitOptions options;
     options.trackHint = HitTrack();
     if (!HitTest(view, point, options) || !HitTrack() || HitTrack()->IsConductor()) return refuse();
@@ -312,6 +338,7 @@ bool CLyricTool::MoveToLyric(CCantrixView* view, KE::CLyric* lyric, bool previou
     score->Deselect(lyric);
     if (CEditTextCtl* editor = ActiveEditor()) editor->CommitEdit(true);
     ForgetEditedObject();
+    DropIfEmpty(track, from);
     score->WaitForLayout();
     SLyricSlot slot = FindAdjacentSlot(*score, track, from, previous);
     if (!slot.found) return false;
@@ -366,8 +393,7 @@ void CLyricTool::TrimTrailingLineBreaks(KE::CLyric* lyric) {
         if (!text.empty()) {
             lyric->SetText(text);
         } else {
-            Score()->Deselect(lyric);
-            Score()->DeleteDrawnObject(lyric);
+            DeleteLyric(lyric);
             SetEditedObject(nullptr);
         }
     } catch (const KE::COndrelException&) {
@@ -378,13 +404,45 @@ void CLyricTool::TrimTrailingLineBreaks(KE::CLyric* lyric) {
     EndToolEdit(true, at.m_measure);
 }
 
+void CLyricTool::DeleteLyric(KE::CLyric* lyric) {
+    KE::CScore* score = Score();
+    score->Deselect(lyric);
+    if (KE::CEngraveLink* link = lyric->GetEngrave())
+        link->DeleteFromSong(Song()->GetActiveUndoManager(), false);
+    else
+        score->DeleteDrawnObject(lyric);
+}
+
+void CLyricTool::DropIfEmpty(KE::CTrack* track, const KE::CLocation& at) {
+    KE::CLyric* lyric = LyricAt(track, at);
+    if (!lyric || !lyric->GetTextPtr().empty()) return;
+    KE::CUndoManager* undo = Song()->GetUndoManager();
+    KE::CUndoTransaction* last = undo ? undo->GetLastCompletedTransaction() : nullptr;
+    if (last && unsigned(last->GetCommandId()) == kAddLyricId && !undo->GetRedoPosition() && LastEditTrack() == track &&
+        LastEditLocation() == at) {
+        // Just added and left empty: the add is taken back whole.
+        Score()->ReopenEdit(last);
+        EndToolEdit(false);
+        lyric = LyricAt(track, at);
+        if (!lyric) return;
+    }
+    if (!BeginToolEdit(QStringLiteral("Delete Lyric"), 0, true)) return;
+    DeleteLyric(lyric);
+    MarkChangedMeasure(at.m_measure);
+    EndToolEdit(true, at.m_measure);
+}
+
 int CLyricTool::EndTextEntry() {
     if (auto* lyric = dynamic_cast<KE::CLyric*>(EditedObject())) {
         KE::CTrack* track = lyric->GetTrack();
         KE::CLocation at;
         lyric->GetOwnLocation(at);
-        if (CEditTextCtl* editor = ActiveEditor()) m_verse = editor->textCursor().blockNumber();
-        TrimTrailingLineBreaks(lyric);
+        if (CEditTextCtl* editor = ActiveEditor()) {
+            m_verse = editor->textCursor().blockNumber();
+            editor->CommitEdit(true);
+        }
+        DropIfEmpty(track, at);
+        if (KE::CLyric* kept = LyricAt(track, at)) TrimTrailingLineBreaks(kept);
         if (KE::CLyric* again = LyricAt(track, at)) m_verse = std::min<int>(m_verse, int(again->CountVerses()) - 1);
         m_verse = std::max(0, m_verse);
     }

@@ -114,6 +114,11 @@ private:
     // The caret's line in the editor (the verse being typed).
     int EditorCaretLine() const;
     bool ShiftLyrics(bool right, bool following);
+    // Removes the lyric from the song inside the open step.
+    void DeleteLyric(KE::CLyric* lyric);
+    // A lyric left empty when its editor ended goes: with its "Add Lyric"
+    // step when it was just added, else in its own step.
+    void DropIfEmpty(KE::CTrack* track, const KE::CLocation& at);
     bool IsIdleWithSelection() const;
 
     int m_verse = 0;
