@@ -1,10 +1,12 @@
 #include "app/tools/ChordNameTool.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 #include "app/shell/CantrixMainFrame.h"
 #include "app/tools/LyricChordToolDialogs.h"
 #include "app/tools/ToolMenu.h"
+#include "app/tools/ToolMgr.h"
 #include "app/tools/ToolTypedCommands.h"
 #include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
@@ -21,6 +23,8 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/symbols/ChordName.h"
+#include "undo/UndoManager.h"
+#include "undo/UndoTransaction.h"
 
 namespace CX {
 
@@ -69,7 +73,74 @@ KE::CEngraveChordName* EngravedOf(KE::CChordName* name) {
 
 }  // namespace
 
-CChordNameTool::CChordNameTool(CToolMgr& manager, const CClock& clock) : CTextTool(manager), m_keyboard(clock) {}
+// Esc in the editor ends the entry through the tool, so that a chord name
+// left empty goes.
+class CChordNameTool::CEscapeFilter : public QObject {
+public:
+    explicit CEscapeFilter(CChordNameTool& tool) : m_tool(tool) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            m_tool.Manager().GetCurrentTool() == &m_tool) {
+            m_tool.EndTextEntry();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CChordNameTool& m_tool;
+};
+
+CChordNameTool::CChordNameTool(CToolMgr& manager, const CClock& clock)
+    : CTextTool(manager), m_keyboard(clock), m_escapeFilter(new CEscapeFilter(*this)) {}
+
+CChordNameTool::~CChordNameTool() = default;
+
+void CChordNameTool::OnTextEditStarted(KE::COndrel* object) {
+    CTextTool::OnTextEditStarted(object);
+    if (CEditTextCtl* editor = ActiveEditor()) {
+        editor->removeEventFilter(m_escapeFilter.get());
+        editor->installEventFilter(m_escapeFilter.get());
+    }
+    if (CLyricChordToolDialogs::Current().chordBuilderOpen())
+        if (auto* name = dynamic_cast<KE::CChordName*>(object)) {
+            KE::CLocation at;
+            name->GetOwnLocation(at);
+            QString text = QString::fromStdString(name->GetTextPtr());
+            if (text.isEmpty())
+                if (CEditTextCtl* editor = ActiveEditor()) text = editor->GetText();
+            CLyricChordToolDialogs::Current().setBuilderChord(text, &at, false);
+        }
+}
+
+int CChordNameTool::EndTextEntry() {
+    KE::CLocation at;
+    const bool placed = PlaceOf(EditedObject(), at);
+    if (CEditTextCtl* editor = ActiveEditor()) editor->CommitEdit(true);
+    if (placed) DropIfEmpty(at);
+    return CTextTool::EndTextEntry();
+}
+
+void CChordNameTool::DropIfEmpty(const KE::CLocation& at) {
+    KE::CConductor* conductor = Conductor();
+    KE::CEngraveChordName* name = conductor ? KE::CChordSymbols::FindChordName(*conductor, at) : nullptr;
+    if (!name || !name->GetTextValue().empty()) return;
+    KE::CUndoManager* undo = Song()->GetUndoManager();
+    KE::CUndoTransaction* last = undo ? undo->GetLastCompletedTransaction() : nullptr;
+    // Just added and left empty: it goes inside its own add step.
+    const bool added = last && unsigned(last->GetCommandId()) == kAddChordNameId && !undo->GetRedoPosition() &&
+                       LastEditLocation() == at;
+    if (!BeginToolEdit(added ? QString::fromStdString(last->GetNameText()) : QStringLiteral("Delete Chord Name"),
+                       added ? kAddChordNameId : 0, true))
+        return;
+    Score()->ClearSelection(false);
+    if (KE::COndrel* drawn = name->GetLinkedOndrel()) Score()->DeleteDrawnObject(drawn);
+    name->Delete(Song()->GetActiveUndoManager(), 1);
+    MarkChangedMeasure(at.m_measure);
+    EndToolEdit(true, at.m_measure);
+}
 
 QString CChordNameTool::GetName(bool withAccelerator) const {
     return withAccelerator ? QStringLiteral("&Chord") : QStringLiteral("Chord Name");
@@ -84,7 +155,7 @@ const std::vector<STypedCommand>* CChordNameTool::GetTypedCommands() const {
 
 bool CChordNameTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) {
     classes.push_back(&KE::CChordName::classCChordName);
-    return true;
+    return false;
 }
 
 const CRuntimeClass* CChordNameTool::GetTextClass() const { return &KE::CChordName::classCChordName; }
@@ -214,6 +285,7 @@ bool CChordNameTool::MoveToAdjacentChord(CCantrixView* view, bool previous) {
     KE::CScore* score = Score();
     score->ClearSelection(false);
     if (CEditTextCtl* editor = ActiveEditor()) editor->CommitEdit(true);
+    DropIfEmpty(from);
     score->WaitForLayout();
     KE::CLocation place;
     if (!GetAdjacentChordPlace(from, previous, place)) return false;
@@ -245,11 +317,8 @@ bool CChordNameTool::MoveToAdjacentChord(CCantrixView* view, bool previous) {
     target = DrawnAt(place);
     if (!target) return false;
     // A new chord name's text joins its "Add" step.
+    // An open chord builder shows it (OnTextEditStarted).
     StartEditor(view, target, created, 0);
-    if (CLyricChordToolDialogs::Current().chordBuilderOpen()) {
-        const QString text = QString::fromStdString(target->GetTextPtr());
-        CLyricChordToolDialogs::Current().setBuilderChord(text, &place, false);
-    }
     return true;
 }
 

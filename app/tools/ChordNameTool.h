@@ -5,6 +5,8 @@
 // MIDI keyboard named and written into the symbol being edited or selected.
 #include <QString>
 
+#include <memory>
+
 #include "app/tools/TextTool.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Types.h"
@@ -40,6 +42,7 @@ public:
     };
 
     explicit CChordNameTool(CToolMgr& manager, const CClock& clock = CClock::System());
+    ~CChordNameTool() override;
 
     // The beat after the location (before it, for previous), or the nearer
     // chord name standing between. False at the song's start.
@@ -57,6 +60,8 @@ public:
     const KE::CChordKeyboardInput& Keyboard() const { return m_keyboard; }
 
     // ---- CTextTool ----
+    int EndTextEntry() override;
+    void OnTextEditStarted(KE::COndrel* object) override;
     int GetFontPurpose() const override { return kChordPurpose; }
     bool ReusesObjectAtPlace() const override { return true; }
     unsigned GetAddEditId() const override { return kAddChordNameId; }
@@ -84,7 +89,11 @@ public:
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
 
 private:
+    class CEscapeFilter;
     KE::CChordName* FirstSelectedChordName() const;
+    // A chord name left empty when its editor ended goes: with its add step
+    // when it was just added, else in its own step.
+    void DropIfEmpty(const KE::CLocation& at);
     // A chord name's place on the conductor.
     static bool PlaceOf(KE::COndrel* object, KE::CLocation& at);
     // The drawn chord name at a place, after the layout caught up.
@@ -92,6 +101,7 @@ private:
     bool IsIdleWithSelection() const;
 
     KE::CChordKeyboardInput m_keyboard;
+    std::unique_ptr<CEscapeFilter> m_escapeFilter;
 };
 
 }  // namespace CX

@@ -230,7 +230,7 @@ std::vector<SToolMenuItem> CLyricTool::GetMenuItems() const { return LyricMenu()
 
 bool CLyricTool::AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) {
     classes.push_back(&KE::CLyric::classCLyric);
-    return true;
+    return false;
 }
 
 const CRuntimeClass* CLyricTool::GetTextClass() const { return &KE::CLyric::classCLyric; }
@@ -418,15 +418,12 @@ void CLyricTool::DropIfEmpty(KE::CTrack* track, const KE::CLocation& at) {
     if (!lyric || !lyric->GetTextPtr().empty()) return;
     KE::CUndoManager* undo = Song()->GetUndoManager();
     KE::CUndoTransaction* last = undo ? undo->GetLastCompletedTransaction() : nullptr;
-    if (last && unsigned(last->GetCommandId()) == kAddLyricId && !undo->GetRedoPosition() && LastEditTrack() == track &&
-        LastEditLocation() == at) {
-        // Just added and left empty: the add is taken back whole.
-        Score()->ReopenEdit(last);
-        EndToolEdit(false);
-        lyric = LyricAt(track, at);
-        if (!lyric) return;
-    }
-    if (!BeginToolEdit(QStringLiteral("Delete Lyric"), 0, true)) return;
+    // Just added and left empty: it goes inside its own add step.
+    const bool added = last && unsigned(last->GetCommandId()) == kAddLyricId && !undo->GetRedoPosition() &&
+                       LastEditTrack() == track && LastEditLocation() == at;
+    if (!BeginToolEdit(added ? QStringLiteral("Add Lyric") : QStringLiteral("Delete Lyric"), added ? kAddLyricId : 0,
+                       true))
+        return;
     DeleteLyric(lyric);
     MarkChangedMeasure(at.m_measure);
     EndToolEdit(true, at.m_measure);

@@ -37,6 +37,11 @@ TEST_F(ChordNameToolTest, AClickAddsAChordNameAndTypingItIsASecondStep) {
     UndoOnce();
     EXPECT_EQ(SongBytes(), before);
     EXPECT_EQ(ChordTextAt(1, 480), "-");
+    // Left empty, a new chord name does not stay in the song.
+    Click(At(2, 0, 1));
+    ASSERT_NE(Editor(), nullptr);
+    KeyInEditor(Qt::Key_Escape);
+    EXPECT_EQ(ChordTextAt(2, 0), "-");
 }
 
 TEST_F(ChordNameToolTest, TabOnTheLastChordNameAddsOneOnTheNextBeatAsOneStepWithItsText) {

@@ -18,6 +18,8 @@
 #include "scrivel/chords/ChordSymbols.h"
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/song/Conductor.h"
+#include "scrivel/song/TrackMeasureSlice.h"
+#include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/symbols/ChordName.h"
 #include "scrivel/symbols/Lyric.h"
 #include "tests/appsupport/ScriptedPrompt.h"
@@ -54,6 +56,8 @@ protected:
         m_tools->AttachView(m_view);
     }
     void TearDown() override {
+        // The view's editor must not outlive its score with a handle open.
+        if (CEditTextCtl* editor = Editor()) editor->CommitEdit(true);
         NoteViewFixture::TearDown();
         CLyricChordToolDialogs::Install(nullptr);
         CPromptService::SetCurrent(nullptr);
@@ -131,12 +135,18 @@ protected:
                                 &KE::CLyric::classCLyric);
         return dynamic_cast<KE::CLyric*>(handle.Resolve(false));
     }
-    // The lyric's text at a place, lines split by "|"; "-" when none stands there.
+    // The text of the song's lyric at a place, lines split by "|"; "-" when
+    // the song holds none there.
     std::string LyricTextAt(long measure, long ticks) {
-        KE::CLyric* lyric = LyricAt(measure, ticks);
+        Settle();
+        const KE::CLocation at = L(measure, ticks);
+        KE::CTrackMeasureSlice* slice = Track()->FindSliceAtOrAfter(at);
+        KE::CTrackMeasureSliceEngrave* lyric = slice && slice->GetLocation() == at
+                                                   ? slice->FindOrAddEngraveLyric(nullptr, KE::CreateMissing::No)
+                                                   : nullptr;
         if (!lyric) return "-";
         std::string out;
-        for (const std::string& line : KE::CMIText::SplitLines(lyric->GetTextPtr())) out += line + "|";
+        for (const std::string& line : KE::CMIText::SplitLines(lyric->GetText())) out += line + "|";
         out.pop_back();
         return out;
     }

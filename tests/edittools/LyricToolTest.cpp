@@ -226,5 +226,45 @@ TEST_F(LyricToolTest, TheTipsAndSlashes) {
     EXPECT_EQ(m_prompt.Prompts().size(), 2u);
 }
 
+TEST_F(LyricToolTest, LyricsStandUnderTheStaffAndChordNamesAboveIt) {
+    Tool();
+    Click(UnderNote(1, 0));
+    for (const char* syllable : {"Twin-", "kle", "twin-", "kle"}) {
+        TypeInEditor(QString::fromLatin1(syllable));
+        KeyInEditor(Qt::Key_Space);
+    }
+    KeyInEditor(Qt::Key_Escape);
+    Choose<CChordNameTool>(CToolMgr::kChordName, true);
+    Click(At(1, 0, 1));
+    TypeInEditor("C");
+    KeyInEditor(Qt::Key_Tab);
+    KeyInEditor(Qt::Key_Tab);
+    TypeInEditor("G7");
+    KeyInEditor(Qt::Key_Escape);
+    Settle();
+    m_view->repaint();
+    m_view->grab().save(QCoreApplication::applicationDirPath() + "/lyrics-and-chord-names.png");
+
+    auto dc = m_view->ClientContextForRegion();
+    KE::CStaff* staff = Page()->GetSystems().front()->GetFirstVisibleStaff();
+    const long top = staff->GetAbsoluteTop();
+    const long bottom = top + 4 * 32;
+    long right = LONG_MIN;
+    for (long ticks : {0L, 480L, 960L, 1440L}) {
+        KE::CLyric* lyric = LyricAt(1, ticks);
+        ASSERT_NE(lyric, nullptr) << ticks;
+        const KE::CRect r = lyric->GetAbsoluteBounds(dc.get());
+        EXPECT_GT(r.top, bottom) << ticks;
+        EXPECT_GT(r.left, right) << "overlaps the syllable before " << ticks;
+        right = r.right;
+    }
+    for (long ticks : {0L, 960L}) {
+        KE::CChordName* name = ChordNameAt(1, ticks);
+        ASSERT_NE(name, nullptr) << ticks;
+        EXPECT_LT(name->GetAbsoluteBounds(dc.get()).bottom, top) << ticks;
+    }
+    EXPECT_EQ(ChordTextAt(1, 480), "-");
+}
+
 }  // namespace
 }  // namespace CX
