@@ -127,12 +127,12 @@ struct CTextToolBench {
         }
         Settle();
     }
-    // Esc drops the empty next lyric (inside its add step); the three steps
-    // (the first add, its syllable, the next add) go by undo.
+    // Esc takes back the empty next lyric's add; the first add and its
+    // syllable go by undo.
     void Close() {
         if (CX::CEditTextCtl* editor = Editor()) Key(editor, Qt::Key_Escape, QString());
         Settle();
-        for (int i = 0; i < 3; ++i) view->OnCommand(CX::CEditCycle::kUndoCommand);
+        for (int i = 0; i < 2; ++i) view->OnCommand(CX::CEditCycle::kUndoCommand);
         Settle();
     }
 };

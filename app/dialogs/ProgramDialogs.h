@@ -8,6 +8,7 @@ struct CViewCommandDialogs;
 class CBarToolDialogs;
 struct CNoteToolDialogs;
 struct CSignToolDialogs;
+struct CTextToolDialogs;
 struct CLyricChordToolDialogs;
 
 // Region, meter, tempo, clef and measure-removal dialogs.
@@ -33,6 +34,8 @@ void FillBarToolDialogs(CBarToolDialogs& dialogs);
 void FillSignToolDialogs(CSignToolDialogs& dialogs);
 void FillNoteToolDialogs(CNoteToolDialogs& dialogs);
 void FillToolDialogs();
+// The text tools' font, mixed-text, default-font and sound change dialogs.
+void FillTextToolDialogs(CTextToolDialogs& dialogs);
 // The chord builder and lyric alignment for the chord-name and lyric tools.
 void FillLyricChordToolDialogs(CLyricChordToolDialogs& dialogs);
 

@@ -129,12 +129,17 @@ void CChordNameTool::DropIfEmpty(const KE::CLocation& at) {
     if (!name || !name->GetTextValue().empty()) return;
     KE::CUndoManager* undo = Song()->GetUndoManager();
     KE::CUndoTransaction* last = undo ? undo->GetLastCompletedTransaction() : nullptr;
-    // Just added and left empty: it goes inside its own add step.
-    const bool added = last && unsigned(last->GetCommandId()) == kAddChordNameId && !undo->GetRedoPosition() &&
-                       LastEditLocation() == at;
-    if (!BeginToolEdit(added ? QString::fromStdString(last->GetNameText()) : QStringLiteral("Delete Chord Name"),
-                       added ? kAddChordNameId : 0, true))
-        return;
+    CCantrixView* view = ActiveView();
+    if (view && view->EditLink() && last && unsigned(last->GetCommandId()) == kAddChordNameId &&
+        !undo->IsTransactionOpen() && !undo->GetRedoPosition() && LastEditLocation() == at) {
+        // Just added and left empty: the add is taken back (it stays only as a redo).
+        Score()->ClearSelection(false);
+        view->EditLink()->Cycle().UndoRedo(true, 1);
+        ForgetLastTransaction();
+        name = KE::CChordSymbols::FindChordName(*conductor, at);
+        if (!name || !name->GetTextValue().empty()) return;
+    }
+    if (!BeginToolEdit(QStringLiteral("Delete Chord Name"), 0, true)) return;
     Score()->ClearSelection(false);
     if (KE::COndrel* drawn = name->GetLinkedOndrel()) Score()->DeleteDrawnObject(drawn);
     name->Delete(Song()->GetActiveUndoManager(), 1);

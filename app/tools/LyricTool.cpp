@@ -418,12 +418,18 @@ void CLyricTool::DropIfEmpty(KE::CTrack* track, const KE::CLocation& at) {
     if (!lyric || !lyric->GetTextPtr().empty()) return;
     KE::CUndoManager* undo = Song()->GetUndoManager();
     KE::CUndoTransaction* last = undo ? undo->GetLastCompletedTransaction() : nullptr;
-    // Just added and left empty: it goes inside its own add step.
-    const bool added = last && unsigned(last->GetCommandId()) == kAddLyricId && !undo->GetRedoPosition() &&
-                       LastEditTrack() == track && LastEditLocation() == at;
-    if (!BeginToolEdit(added ? QStringLiteral("Add Lyric") : QStringLiteral("Delete Lyric"), added ? kAddLyricId : 0,
-                       true))
-        return;
+    CCantrixView* view = ActiveView();
+    if (view && view->EditLink() && last && unsigned(last->GetCommandId()) == kAddLyricId &&
+        !undo->IsTransactionOpen() && !undo->GetRedoPosition() && LastEditTrack() == track &&
+        LastEditLocation() == at) {
+        // Just added and left empty: the add is taken back (it stays only as a redo).
+        Score()->ClearSelection(false);
+        view->EditLink()->Cycle().UndoRedo(true, 1);
+        ForgetLastTransaction();
+        lyric = LyricAt(track, at);
+        if (!lyric || !lyric->GetTextPtr().empty()) return;
+    }
+    if (!BeginToolEdit(QStringLiteral("Delete Lyric"), 0, true)) return;
     DeleteLyric(lyric);
     MarkChangedMeasure(at.m_measure);
     EndToolEdit(true, at.m_measure);

@@ -13,7 +13,9 @@
 #include "app/tools/TextToolDialogs.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
+#include "app/view/EditCycle.h"
 #include "app/view/EditTextCtl.h"
+#include "app/view/ViewEditLink.h"
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/layout/FindLocation.h"
@@ -142,7 +144,7 @@ CEditTextCtl& CTextTool::EditorFor(CCantrixView& view) {
     link.isLyricTool = [tool] { return tool() && tool()->IsLyricTool(); };
     link.isAddMode = [tool] { return tool() && tool()->IsAddMode(); };
     link.editingEnded = [tool] {
-        if (CTextTool* t = tool()) t->ForgetEditedObject();
+        if (CTextTool* t = tool()) t->OnEditingEnded();
     };
     link.keyDown = [tool, at](int key, Qt::KeyboardModifiers modifiers) {
         CTextTool* t = tool();
@@ -175,6 +177,25 @@ KE::COndrel* CTextTool::EditedObject() const {
 void CTextTool::SetEditedObject(KE::COndrel* object) {
     m_edited.reset(object ? object->CreatePtr() : nullptr);
     m_editedRaw = m_edited ? nullptr : object;
+}
+
+void CTextTool::OnEditingEnded() {
+    const bool added = m_editingNewObject;
+    m_editingNewObject = false;
+    KE::COndrel* object = EditedObject();
+    ForgetEditedObject();
+    if (!added || !object || !object->GetText() || !object->GetText()->GetTextPtr().empty()) return;
+    KE::CSong* song = Song();
+    KE::CScore* score = Score();
+    KE::CUndoManager* undo = song ? song->GetUndoManager() : nullptr;
+    KE::CUndoTransaction* last = undo ? undo->GetLastCompletedTransaction() : nullptr;
+    if (!last || undo->IsTransactionOpen() || undo->GetRedoPosition() ||
+        unsigned(last->GetCommandId()) != (GetAddEditId() | kNoReopenBit))
+        return;
+    // Nothing typed: the add is taken back (it stays only as a redo).
+    score->ClearSelection(false);
+    if (CCantrixView* view = ActiveView())
+        if (CViewEditLink* link = view->EditLink()) link->Cycle().UndoRedo(true, 1);
 }
 
 void CTextTool::ForgetEditedObject() {
@@ -230,13 +251,15 @@ bool CTextTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*
     KE::COndrel* hit = SelectAtPoint(view, point);
     if (hit && view->BeginHandleDrag(view->DeviceToPage(point))) return true;
     if (!hit && !AddAtPoint(view, point)) return false;
-    KE::COndrel* object = hit ? hit : FirstSelected();
-    if (!object) object = EditedObject();
+    // A new object is found again through its handle: the add's layout may have replaced it.
+    KE::COndrel* object = hit ? hit : EditedObject();
+    if (!object) object = FirstSelected();
     if (m_mixedTextEntry) {
         EditMixedText();
         return true;
     }
-    if (object && object->HasText() && object->GetText()) StartEditor(view, object, false, GetCaretLine());
+    if (object && object->HasText() && object->GetText() && StartEditor(view, object, false, GetCaretLine()))
+        m_editingNewObject = !hit;
     return true;
 }
 
@@ -326,8 +349,9 @@ bool CTextTool::BeginTextChange(KE::COndrel* object, const QString& name, unsign
     if (!song || !score || IsPlaying()) return false;
     KE::CUndoManager* undo = song->GetUndoManager();
     KE::CUndoTransaction* last = undo ? undo->GetLastCompletedTransaction() : nullptr;
-    if (last && !undo->IsTransactionOpen() && !undo->GetRedoPosition() && unsigned(last->GetCommandId()) == editId &&
-        m_lastEditTrack == track && m_lastEditLocation == location && m_lastChangeValid) {
+    if (last && !undo->IsTransactionOpen() && !undo->GetRedoPosition() &&
+        unsigned(last->GetCommandId()) == (editId | kNoReopenBit) && m_lastEditTrack == track &&
+        m_lastEditLocation == location && m_lastChangeValid) {
         score->ReopenEdit(last);
         return true;
     }

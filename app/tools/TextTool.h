@@ -147,7 +147,9 @@ public:
     // Arrow keys move the selected objects of the class by one device pixel;
     // a run of nudges on one selection is one step. False for other keys.
     bool NudgeSelection(CCantrixView* view, int key, const QString& name, unsigned editId, const CRuntimeClass* cls);
-    // Called by the editor when editing ends.
+    // Called by the editor when editing ends: a new object left without
+    // text takes its add step with it.
+    void OnEditingEnded();
     void ForgetEditedObject();
     bool IsEditingText() const;
     void ForgetLastTransaction() {
@@ -202,6 +204,8 @@ private:
     int m_boldState = -1;
     int m_italicState = -1;
     bool m_mixedTextEntry = false;
+    // The editor is open on an object this tool's last step added.
+    bool m_editingNewObject = false;
 };
 
 }  // namespace CX

@@ -369,6 +369,10 @@ void CEditTextCtl::keyPressEvent(QKeyEvent* event) {
             return;
         }
         break;
+    case Qt::Key_Minus:
+        // Ctrl+minus splits a lyric syllable: the tool decides.
+        if (ctrl && m_tool.keyDown && m_tool.keyDown(Qt::Key_Minus, event->modifiers())) return;
+        break;
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:

@@ -40,7 +40,7 @@ public:
         std::function<bool()> isLyricTool;
         std::function<bool()> isAddMode;
         std::function<void()> editingEnded;
-        // Keys the tool takes (Tab, arrows with Ctrl); true when handled.
+        // Keys the tool takes (Tab, Ctrl+minus, arrows with Ctrl); true when handled.
         std::function<bool(int key, Qt::KeyboardModifiers modifiers)> keyDown;
     };
     CToolLink& Tool() { return m_tool; }

@@ -61,7 +61,9 @@ void CEngraveFreeText::Serialize(CArchive& ar) {
 }
 
 void CEngraveFreeText::SetLinkedOndrel(COndrel* drawn) {
-    CheckDrawnTwinClass(drawn, m_bSymbol ? "CSymbol" : "CFreeText");
+    // A drawn symbol links itself while its free-text base is being built,
+    // when it is not a CSymbol yet.
+    CheckDrawnTwinClass(drawn, "CFreeText");
     m_pLinked = drawn;
 }
 

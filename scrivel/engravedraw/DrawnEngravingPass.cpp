@@ -6,6 +6,7 @@
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/engrave/EngravingFilter.h"
 #include "scrivel/engravedraw/BuildDrawnMeasure.h"
+#include "scrivel/engravedraw/DrawnFreeTexts.h"
 #include "scrivel/engravedraw/DrawnOrnaments.h"
 #include "scrivel/engravedraw/DrawnSliceObjects.h"
 #include "scrivel/engravedraw/MeasureRestRuns.h"
@@ -101,6 +102,8 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
             }
             ClearDrawnSliceObjects(score, *track, index);
             BuildDrawnSliceObjects(score, *track, *trackMeasure, staff, m_filter, undo);
+            ClearDrawnFreeTexts(score, *track, index);
+            BuildDrawnFreeTexts(score, *track, *trackMeasure);
         }
     });
     if (system) SpaceEmptyMeasures(*system);
@@ -158,12 +161,14 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
         if (!measure || !trackMeasure || !engraved) continue;
         if (j < firstNew) {
             ClearDrawnSliceObjects(score, track, j);
+            ClearDrawnFreeTexts(score, track, j);
             ClearDrawnMeasure(*measure);
             if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) cm->MarkLayoutChanged(undo);
         }
         BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
         BuildDrawnOrnaments(*measure, *trackMeasure, *engraved, dc);
         BuildDrawnSliceObjects(score, track, *trackMeasure, StaffOf(song, &track), m_filter, undo);
+        BuildDrawnFreeTexts(score, track, *trackMeasure);
         staffMeasures[size_t(j)] = measure;
         rebuilt[size_t(j)] = true;
         ++built;

@@ -49,11 +49,32 @@ CSongFontManager::~CSongFontManager() {
     delete m_pLoadedPart;
 }
 
-LONG CSongFontManager::FindOrAddFont(const CFontDescription& description, bool add, CUndoManager*) {
+// The record of a font appended inside a transaction: undo takes the entry
+// off the table's end again, redo puts it back, so the saved table matches.
+class CSongFontAdditionUndoableData : public CUndoIncrementalData {
+public:
+    CSongFontAdditionUndoableData(size_t index, CSongFont* font) : m_index(index), m_pFont(font) {}
+    void Apply(CUndoObj* object) override {
+        auto* manager = dynamic_cast<CSongFontManager*>(object);
+        if (!manager) return;
+        auto& fonts = manager->m_fonts;
+        if (fonts.size() == m_index + 1 && fonts.back() == m_pFont)
+            fonts.pop_back();
+        else if (fonts.size() == m_index)
+            fonts.push_back(m_pFont);
+    }
+
+private:
+    size_t m_index;
+    CSongFont* m_pFont;
+};
+
+LONG CSongFontManager::FindOrAddFont(const CFontDescription& description, bool add, CUndoManager* manager) {
     for (size_t i = 0; i < m_fonts.size(); ++i)
         if (m_fonts[i] && m_fonts[i]->GetDescription().Equal(description)) return LONG(i);
     if (!add) return kNoSongFont;
     m_fonts.push_back(new CSongFont(description));
+    if (manager) RecordIncremental(manager, new CSongFontAdditionUndoableData(m_fonts.size() - 1, m_fonts.back()));
     return LONG(m_fonts.size() - 1);
 }
 
@@ -109,7 +130,8 @@ void CSongFontManager::SetSlotFont(CUndoManager* manager, CPartFonts* part, int 
         CSongFont* formerFont = (former >= 0 && size_t(former) < m_fonts.size()) ? m_fonts[size_t(former)] : nullptr;
         RecordIncremental(manager, new CSongFontManagerUndoableData(part, slot, former, formerFont));
     }
-    const LONG index = FindOrAddFont(description, true, manager);
+    // The slot's own record brings a new entry back on redo.
+    const LONG index = FindOrAddFont(description, true, nullptr);
     part->SetFontSlot(slot, index);
     if (slot == kFontSlotDefault) part->SetBaseFont(manager, index);
 }

@@ -91,6 +91,7 @@ public:
 
 private:
     friend class CSongFontManagerUndoableData;
+    friend class CSongFontAdditionUndoableData;
     void LoadOldSlotTable(CArchive& ar, int version);
 
     std::vector<CSongFont*> m_fonts;
