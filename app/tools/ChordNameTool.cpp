@@ -13,6 +13,7 @@
 #include "app/view/EditTextCtl.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/ViewEditLink.h"
+#include "app/view/ViewShellBridge.h"
 #include "scrivel/chords/ChordNameFormat.h"
 #include "scrivel/chords/ChordSymbols.h"
 #include "scrivel/engrave/EngraveChordName.h"
@@ -113,6 +114,27 @@ void CChordNameTool::OnTextEditStarted(KE::COndrel* object) {
                 if (CEditTextCtl* editor = ActiveEditor()) text = editor->GetText();
             CLyricChordToolDialogs::Current().setBuilderChord(text, &at, false);
         }
+}
+
+void CChordNameTool::Activate() {
+    CTextTool::Activate();
+    CCantrixView* view = ActiveView();
+    CViewShellBridge* bridge = view ? CViewShellBridge::Of(view) : nullptr;
+    if (!bridge) return;
+    std::weak_ptr<int> alive = m_alive;
+    bridge->SetNoteHandler([this, alive](int direction, int status, int channel, int key, int velocity) {
+        if (direction != 0 || alive.expired()) return;
+        OnNotifyMidiIn(DWORD(status | channel) | DWORD(key) << 8 | DWORD(velocity) << 16);
+    });
+    m_listenedView = view;
+}
+
+void CChordNameTool::Deactivate(CTool* newTool, bool keepStatus) {
+    if (m_listenedView)
+        if (CViewShellBridge* bridge = CViewShellBridge::Of(m_listenedView)) bridge->SetNoteHandler(nullptr);
+    m_listenedView = nullptr;
+    m_keyboard.Reset();
+    CTextTool::Deactivate(newTool, keepStatus);
 }
 
 int CChordNameTool::EndTextEntry() {

@@ -3,11 +3,13 @@
 // stepping on to the next beat so a progression is typed in one go, moving a
 // symbol by a beat, changing its enharmonic spelling, and chords played on a
 // MIDI keyboard named and written into the symbol being edited or selected.
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 #include "app/tools/TextTool.h"
+#include "app/view/CantrixView.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Types.h"
 #include "scrivel/chords/ChordKeyboardInput.h"
@@ -73,6 +75,9 @@ public:
     bool OnEditorKey(CCantrixView* view, int key, Qt::KeyboardModifiers modifiers) override;
 
     // ---- CTool ----
+    // While current, the tool hears the live notes of the view's MIDI input.
+    void Activate() override;
+    void Deactivate(CTool* newTool, bool keepStatus) override;
     bool AddSelectableClasses(std::vector<const CRuntimeClass*>& classes) override;
     int GetCommandId() const override { return kPaletteCommand; }
     KE::COndrel* AcceptsSelection(int paletteCommand) override;
@@ -102,6 +107,10 @@ private:
 
     KE::CChordKeyboardInput m_keyboard;
     std::unique_ptr<CEscapeFilter> m_escapeFilter;
+    // The view whose live notes reach the tool, and the token its handler
+    // checks, as the view may outlive the tool.
+    QPointer<CCantrixView> m_listenedView;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace CX

@@ -4,6 +4,7 @@
 // are named into the selected or edited chord name.
 #include <gtest/gtest.h>
 
+#include "app/view/ViewShellBridge.h"
 #include "platform/core/ManualClock.h"
 #include "tests/edittools/LyricChordToolFixture.h"
 
@@ -175,6 +176,27 @@ TEST_F(ChordNameToolTest, APlayedChordReplacesTheEditorsTextOrAsksForAChordName)
     play({62, 66, 69});
     EXPECT_EQ(Status(), "Select a chord name, or add a new one, to enter chord: D");
     EXPECT_EQ(Steps(), steps);
+}
+
+TEST_F(ChordNameToolTest, TheViewsLiveInputReachesTheToolWhileItIsCurrent) {
+    CViewShellBridge* bridge = CViewShellBridge::Attach(m_view);
+    ASSERT_NE(bridge, nullptr);
+    AddChordName(1, 0, "");
+    CChordNameTool& tool = Tool(false);
+    CManualClock clock(0);
+    tool.SetClock(clock);
+    SelectOnly(ChordNameAt(1, 0));
+    for (int key : {65, 69, 72}) bridge->OnMidiNote(0, 0, 0x90, 3, key, 100);
+    bridge->OnMidiNote(1, 0, 0x90, 0, 40, 100);  // a note sent out is not played in
+    EXPECT_EQ(tool.Keyboard().GetHeldNotes().GetCount(), 3);
+    clock.Advance(300);
+    bridge->OnMidiNote(0, 0, 0x80, 3, 69, 0);
+    Settle();
+    EXPECT_EQ(ChordTextAt(1, 0), "F");
+    // Another tool: the notes go nowhere.
+    Choose<CLyricTool>(CToolMgr::kLyric, false);
+    bridge->OnMidiNote(0, 0, 0x90, 0, 60, 100);
+    EXPECT_EQ(tool.Keyboard().GetHeldNotes().GetCount(), 0);
 }
 
 TEST_F(ChordNameToolTest, TheMenuAndTheChordBuilderSeam) {
