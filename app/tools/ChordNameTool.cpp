@@ -481,6 +481,19 @@ void CChordNameTool::EditSelection() {
     }
 }
 
+void CChordNameTool::OnSelectionChanged(bool playing) {
+    CTextTool::OnSelectionChanged(playing);
+    CLyricChordToolDialogs& dialogs = CLyricChordToolDialogs::Current();
+    KE::CChordName* name = FirstSelectedChordName();
+    if (!name || !dialogs.chordBuilderOpen() || !dialogs.setBuilderChord) return;
+    KE::CLocation at;
+    name->GetOwnLocation(at);
+    QString text = QString::fromStdString(name->GetTextPtr());
+    if (text.isEmpty())
+        if (CEditTextCtl* editor = ActiveEditor()) text = editor->GetText();
+    dialogs.setBuilderChord(text, &at, false);
+}
+
 bool CChordNameTool::OnEnterKey() {
     if (SelectionCount() == 0) return false;
     EndTextEntry();

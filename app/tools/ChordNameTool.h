@@ -88,6 +88,8 @@ public:
     bool OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) override;
     bool OnEnterKey() override;
     void EditSelection() override;
+    // An open chord builder follows the selected chord name.
+    void OnSelectionChanged(bool playing) override;
     int GetPaletteToolbarId() const override { return kToolbar; }
     bool IsPaletteCommand(int paletteCommand) const override { return paletteCommand == kPaletteCommand; }
     bool OnToolCommand(int id) override;

@@ -31,6 +31,8 @@ using notetest::Bytes;
 
 class LyricChordToolFixture : public notetest::NoteViewFixture {
 protected:
+    // The song the test opens; four measures of quarters unless a test says otherwise.
+    virtual QString SongPath() { return test::WriteLongSong(4); }
     void SetUp() override {
         static const bool layers = [] {
             KE::RegisterEngraveDrawLayer();
@@ -41,7 +43,7 @@ protected:
         (void)layers;
         CLyricChordToolDialogs::Install(&m_dialogs);
         CPromptService::SetCurrent(&m_prompt);
-        OpenSong(test::WriteLongSong(4));
+        OpenSong(SongPath());
         m_tools.reset();
         m_noteTool = nullptr;
         m_tools = std::make_unique<CToolMgr>(m_frame, [this](CToolMgr::EKind kind, CToolMgr& manager) {
@@ -137,10 +139,10 @@ protected:
     }
     // The text of the song's lyric at a place, lines split by "|"; "-" when
     // the song holds none there.
-    std::string LyricTextAt(long measure, long ticks) {
+    std::string LyricTextAt(long measure, long ticks, KE::CTrack* track = nullptr) {
         Settle();
         const KE::CLocation at = L(measure, ticks);
-        KE::CTrackMeasureSlice* slice = Track()->FindSliceAtOrAfter(at);
+        KE::CTrackMeasureSlice* slice = (track ? track : Track())->FindSliceAtOrAfter(at);
         KE::CTrackMeasureSliceEngrave* lyric = slice && slice->GetLocation() == at
                                                    ? slice->FindOrAddEngraveLyric(nullptr, KE::CreateMissing::No)
                                                    : nullptr;

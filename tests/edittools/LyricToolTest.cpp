@@ -266,5 +266,46 @@ TEST_F(LyricToolTest, LyricsStandUnderTheStaffAndChordNamesAboveIt) {
     EXPECT_EQ(ChordTextAt(1, 480), "-");
 }
 
+class LyricToolTwoStavesTest : public LyricToolTest {
+protected:
+    QString SongPath() override { return test::MinuetPath(); }
+};
+
+TEST_F(LyricToolTwoStavesTest, AClickAboveAStaffAddsTheLyricToTheStaffAbove) {
+    KE::CSystem* system = Page()->GetSystems().front();
+    KE::CStaff* upper = system->GetFirstVisibleStaff();
+    KE::CStaff* lower = upper ? system->GetStaffAfter(upper) : nullptr;
+    ASSERT_NE(lower, nullptr);
+    KE::CTrack* upperTrack = upper->GetTrack();
+    KE::CTrack* lowerTrack = lower->GetTrack();
+    // The song's own lyric there goes first.
+    Prepare([&] {
+        KE::CTrackMeasureSlice* slice = upperTrack->FindSliceAtOrAfter(L(1, 0));
+        ASSERT_NE(slice, nullptr);
+        if (KE::CTrackMeasureSliceEngrave* lyric = slice->FindOrAddEngraveLyric(nullptr, KE::CreateMissing::No)) {
+            lyric->SetText(Song().GetActiveUndoManager(), "");
+            lyric->DeleteIfBlank(Song().GetActiveUndoManager());
+        }
+    });
+    ASSERT_EQ(LyricTextAt(1, 0, upperTrack), "-");
+    // Two staff steps above the lower staff's top line, at the first beat
+    // (the layout made the staves anew).
+    lower = Page()->GetSystems().front()->FindStaffOfTrack(lowerTrack);
+    ASSERT_NE(lower, nullptr);
+    const QPoint note = UnderNote(1, 0);
+    const QRect top = m_view->PageToDevice(QRect(0, int(lower->GetAbsoluteTop()) - 32, 1, 1));
+    const QPoint click(note.x(), top.top());
+    CLyricTool& tool = Tool();
+    // The click belongs to the lower staff, above its top line.
+    ASSERT_TRUE(tool.HitTest(m_view, click));
+    ASSERT_EQ(tool.HitTrack(), lowerTrack);
+    ASSERT_LT(tool.HitStaffPosition(), 0);
+    Click(click);
+    ASSERT_NE(Editor(), nullptr);
+    ASSERT_NE(Editor()->GetEditedObject(), nullptr);
+    EXPECT_EQ(Editor()->GetEditedObject()->GetTrack(), upperTrack);
+    EXPECT_NE(Editor()->GetEditedObject()->GetTrack(), lowerTrack);
+}
+
 }  // namespace
 }  // namespace CX
