@@ -339,10 +339,11 @@ bool CChordNameTool::MoveToAdjacentChord(CCantrixView* view, bool previous) {
     score->SelectObject(target, 1);
     SetEditedObject(target);
     SetLastEditPlace(Conductor(), place);
-    view->ShowPageAtTop(place.m_measure);
-    score->WaitForLayout();
-    target = DrawnAt(place);
-    if (!target) return false;
+    if (target->FindPage() != view->GetCurrentPage()) {
+        view->ShowPageAtTop(place.m_measure);
+        target = DrawnAt(place);
+        if (!target) return false;
+    }
     // A new chord name's text joins its "Add" step.
     // An open chord builder shows it (OnTextEditStarted).
     StartEditor(view, target, created, 0);

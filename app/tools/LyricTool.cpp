@@ -10,6 +10,7 @@
 
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/CustomStatusBar.h"
+#include "app/shell/PaletteMgr.h"
 #include "app/tools/LyricChordToolDialogs.h"
 #include "app/tools/ToolMenu.h"
 #include "app/tools/ToolMgr.h"
@@ -627,6 +628,8 @@ bool CLyricTool::OnKeyDown(CCantrixView* view, int key, bool /*autoRepeat*/, boo
         EndTextEntry();
         if (editing) return true;
         if (KE::CScore* score = Score()) score->ClearSelection(false);
+        // Back to the notes' palette.
+        if (CPaletteMgr* palette = Frame()->PaletteManager()) palette->SwitchCommand(CPaletteMgr::kNoteTool);
         if (view) view->update();
         return true;
     }
