@@ -343,7 +343,6 @@ bool CPageTextTool::OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool
             break;
         }
         if (command) {
-            if (IsAddMode() && !isPageSelection(command)) return true;
             OnToolCommand(command);
             return true;
         }

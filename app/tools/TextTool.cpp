@@ -183,6 +183,7 @@ void CTextTool::OnEditingEnded() {
     const bool added = m_editingNewObject;
     m_editingNewObject = false;
     KE::COndrel* object = EditedObject();
+    m_lastEdited.reset(object ? object->CreatePtr() : nullptr);
     ForgetEditedObject();
     if (!added || !object || !object->GetText() || !object->GetText()->GetTextPtr().empty()) return;
     KE::CSong* song = Song();
@@ -206,8 +207,12 @@ void CTextTool::ForgetEditedObject() {
 bool CTextTool::IsEditingText() const { return m_edited != nullptr || m_editedRaw != nullptr; }
 
 bool CTextTool::OnEditorKey(CCantrixView* view, int key, Qt::KeyboardModifiers modifiers) {
-    // Ctrl+arrows and Ctrl+M arrive after the editor committed: the tool's keys.
+    // Ctrl+arrows and Ctrl+M arrive after the editor committed: the tool's
+    // keys, on the text just edited.
     if (!(modifiers & Qt::ControlModifier)) return false;
+    KE::CScore* score = Score();
+    KE::COndrel* last = m_lastEdited ? m_lastEdited->Resolve(false) : nullptr;
+    if (score && last && SelectionCount() == 0) score->SelectObject(last, 1);
     return OnKeyDown(view, key, false, modifiers & Qt::ShiftModifier, true);
 }
 

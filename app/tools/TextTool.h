@@ -206,6 +206,8 @@ private:
     bool m_mixedTextEntry = false;
     // The editor is open on an object this tool's last step added.
     bool m_editingNewObject = false;
+    // The object the editor last ended on: Ctrl keys the editor hands on work on it.
+    std::unique_ptr<KE::COndrelPtr> m_lastEdited;
 };
 
 }  // namespace CX

@@ -1,13 +1,17 @@
 // The object font dialog: sizes typed with a comma, refused sizes that keep
 // the old one, bold as weight 600, the music font's face locked, the
 // kind's font taken as a whole and the use-default boxes unchecked by edits.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "app/dialogs/ObjectFontDlg.h"
+#include "app/dialogs/ProgramDialogs.h"
 #include "app/shell/PointSizeComboBox.h"
+#include "app/tools/TextToolDialogs.h"
 #include "scrivel/foundation/SongFontManager.h"
 #include "scrivel/song/Song.h"
 #include "tests/dialogs/PropertyDialogsFixture.h"
@@ -98,6 +102,27 @@ TEST_F(ObjectFontDlgTest, TheKindsFontIsTakenAsAWhole) {
     dialog.accept();
     EXPECT_TRUE(dialog.UsePurposeFont());
     EXPECT_TRUE(font.Equal(Fonts().GetPurposeFontDescription(&Part(), 12)));
+}
+
+TEST_F(ObjectFontDlgTest, TheProgramsSlotRunsTheDialog) {
+    CTextToolDialogs dialogs;
+    FillTextToolDialogs(dialogs);
+    ASSERT_TRUE(dialogs.objectFont && dialogs.mixedText && dialogs.defaultFonts && dialogs.soundChange);
+    SObjectFont request;
+    request.song = &Song();
+    request.purpose = 6;
+    request.caption = QStringLiteral("Select Font for Rehearsal Mark");
+    request.font = Own();
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<CObjectFontDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select Font for Rehearsal Mark"));
+        dialog->ItalicBox()->click();
+        dialog->accept();
+    });
+    ASSERT_TRUE(dialogs.objectFont(request));
+    EXPECT_EQ(request.font.m_italic, 1);
+    EXPECT_FALSE(request.usePurposeFont);
 }
 
 }  // namespace

@@ -143,6 +143,22 @@ TEST_F(TextToolPlacesTest, LeftJustifyTwicePlacesTheTextFreely) {
     ExpectUndoRedoExact(before);
 }
 
+TEST_F(TextToolPlacesTest, CtrlRightInTheEditorRightJustifiesTheText) {
+    ShowPages();
+    Choose<CPageTextTool>(CToolMgr::kPageText, true);
+    ClickPoint(PagePoint(0.3, 0.1));
+    CEditTextCtl* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("Title"));
+    QTest::keyClick(editor, Qt::Key_Right, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(UndoName(), "Right-Justify Page Text");
+    ASSERT_EQ(PageTexts().size(), 1u);
+    EXPECT_EQ(PageTexts().front()->GetTextPtr(), "Title");
+    EXPECT_EQ(PageTexts().front()->GetPageAlignment(), KE::kPageTextRight);
+}
+
 // ---- instrument sound changes ----
 
 TEST_F(TextToolPlacesTest, ASoundChangeWithoutADeviceWarnsAndLeavesNoStep) {
@@ -241,6 +257,40 @@ TEST_F(TextToolPlacesTest, ARehearsalMarkGoesOnTheConductor) {
     EXPECT_EQ(UndoName(), "Add Rehearsal Mark");
     UndoOnce();
     EXPECT_EQ(SongBytes(), before);
+}
+
+TEST_F(TextToolPlacesTest, AClickOnAMarksPlaceSelectsIt) {
+    Choose<CRehearsalMarkTool>(CToolMgr::kRehearsalMark, true);
+    ClickAt(2, 0);
+    TypeInEditor(QStringLiteral("C"));
+    const int steps = Steps();
+    ClickAt(2, 0);
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(Editor(), nullptr);
+    ASSERT_EQ(Score().GetSelectionCount(), 1);
+    KE::POSITION pos = nullptr;
+    EXPECT_NE(dynamic_cast<KE::CRehearsalMark*>(Score().GetFirstSelected(pos)), nullptr);
+}
+
+TEST_F(TextToolPlacesTest, ShiftRightMovesASoundChangeToTheNextChord) {
+    GiveTrackTheSynth();
+    Prepare([&] {
+        ASSERT_NE(KE::CInstrumentSoundChange::AddInstrumentSoundChange(Score(), Track(),
+                                                                       KE::CLocation(1, KE::CSlice::FromTicks(0))),
+                  nullptr);
+    });
+    Choose<CInstrumentSoundChangeTool>(CToolMgr::kInstrumentSoundChange, false);
+    Score().ClearSelection(false);
+    Score().SelectObject(
+        KE::CInstrumentSoundChange::FindInstrumentSoundChange(Score(), Track(), 1, KE::CSlice::FromTicks(0)), 1);
+    const Bytes before = SongBytes();
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(UndoName(), "Shift Instrument Sound Position");
+    EXPECT_EQ(KE::CInstrumentSoundChange::FindInstrumentSoundChange(Score(), Track(), 1, KE::CSlice::FromTicks(0)),
+              nullptr);
+    EXPECT_NE(KE::CInstrumentSoundChange::FindInstrumentSoundChange(Score(), Track(), 1, KE::CSlice::FromTicks(480)),
+              nullptr);
+    ExpectUndoRedoExact(before);
 }
 
 TEST_F(TextToolPlacesTest, PagePictureWithTheTexts) {

@@ -3,6 +3,7 @@
 // bold over a mixed selection and the font dialog's result.
 #include <gtest/gtest.h>
 
+#include "scrivel/layout/LayoutDC.h"
 #include "scrivel/symbols/FreeText.h"
 #include "tests/edittools/TextToolFixture.h"
 
@@ -179,6 +180,95 @@ TEST_F(TextToolTest, TheFontDialogsChoiceIsOneStepAndCancelLeavesNone) {
     EXPECT_EQ(UndoName(), "Change Text Font");
     EXPECT_EQ(SizeOf(*text), 125);
     ExpectUndoRedoExact(before);
+}
+
+TEST_F(TextToolTest, CtrlUpAlignsTopEdgesInsteadOfMoving) {
+    auto first = MakeFreeText(1, 0, "high", 0);
+    auto second = MakeFreeText(3, 0, "low", 0);
+    Prepare([&] {
+        auto* low = dynamic_cast<KE::CFreeText*>(second->Resolve(false));
+        LONG x = 0, y = 0;
+        low->GetTextOffset(x, y);
+        low->SetTextOffset(x, y + 300);
+    });
+    CTextTool& tool = Choose<CTextTool>(CToolMgr::kText, false);
+    SelectOnly({first.get()});
+    bool enabled = true;
+    int checked = 0;
+    tool.UpdateCmdUI(CTextTool::kCmdAlignTop, enabled, checked);
+    EXPECT_FALSE(enabled) << "one text alone";
+    SelectOnly({first.get(), second.get()});
+    tool.UpdateCmdUI(CTextTool::kCmdAlignTop, enabled, checked);
+    EXPECT_TRUE(enabled);
+    const Bytes before = SongBytes();
+    // (The program's main frame routes Ctrl+Up to the tool when no note is selected.)
+    m_frame.RouteKeyDown(m_view, Qt::Key_Up, false, true);
+    Settle();
+    EXPECT_EQ(UndoName(), "Align Top Edge of Page Text");
+    auto dc = m_view->ClientContextForRegion();
+    const KE::CRect a = first->Resolve(false)->GetAbsoluteBounds(dc.get());
+    const KE::CRect b = second->Resolve(false)->GetAbsoluteBounds(dc.get());
+    EXPECT_EQ(a.top, b.top);
+    ExpectUndoRedoExact(before);
+}
+
+// A text tool that records the keys the editor hands it.
+class CKeyRecordingTextTool : public CTextTool {
+public:
+    using CTextTool::CTextTool;
+    bool OnEditorKey(CCantrixView* /*view*/, int key, Qt::KeyboardModifiers modifiers) override {
+        keys.push_back({key, modifiers});
+        return true;
+    }
+    bool IsLyricTool() const override { return lyric; }
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+    bool lyric = false;
+};
+
+TEST_F(TextToolTest, TheEditorHandsTabSpaceAndCtrlMinusToTheTool) {
+    auto text = MakeFreeText(1, 0, "word", 0);
+    CKeyRecordingTextTool tool(*m_tools);
+    tool.lyric = true;
+    ASSERT_TRUE(tool.StartEditor(m_view, text->Resolve(false), false, 0));
+    CEditTextCtl* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTest::keyClick(editor, Qt::Key_Space);
+    QTest::keyClick(editor, Qt::Key_Minus, Qt::ControlModifier);
+    // A plain minus is typed.
+    QTest::keyClick(editor, Qt::Key_Minus);
+    ASSERT_EQ(tool.keys.size(), 3u);
+    EXPECT_EQ(tool.keys[0].first, int(Qt::Key_Tab));
+    // Space reaches the lyric tool as Tab.
+    EXPECT_EQ(tool.keys[1].first, int(Qt::Key_Tab));
+    EXPECT_EQ(tool.keys[2].first, int(Qt::Key_Minus));
+    EXPECT_TRUE(tool.keys[2].second & Qt::ControlModifier);
+    EXPECT_EQ(editor->GetText(), QStringLiteral("word-"));
+    editor->CommitEdit(true);
+}
+
+TEST_F(TextToolTest, MixedTextReplacesTheTextInOneStep) {
+    auto text = MakeFreeText(1, 0, "plain", 0);
+    CTextTool& tool = Choose<CTextTool>(CToolMgr::kText, false);
+    SelectOnly({text.get()});
+    QString offered;
+    m_dialogs.mixedText = [&](KE::CSong&, QString& edited, const KE::CFontDescription&) {
+        offered = edited;
+        edited = QStringLiteral("ff \\065");
+        return true;
+    };
+    const Bytes before = SongBytes();
+    tool.OnToolCommand(CTextTool::kCmdMixedText);
+    EXPECT_EQ(offered, QStringLiteral("plain"));
+    EXPECT_EQ(UndoName(), "Set Mixed Text");
+    EXPECT_EQ(dynamic_cast<KE::CFreeText*>(text->Resolve(false))->GetTextPtr(), "ff \\065");
+    ExpectUndoRedoExact(before);
+
+    // With nothing selected in add mode the command switches mixed-text entry.
+    Choose<CTextTool>(CToolMgr::kText, true);
+    Score().ClearSelection(false);
+    tool.OnToolCommand(CTextTool::kCmdMixedText);
+    EXPECT_TRUE(tool.MixedTextEntry());
 }
 
 }  // namespace
