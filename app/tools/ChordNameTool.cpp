@@ -142,6 +142,8 @@ int CChordNameTool::EndTextEntry() {
     const bool placed = PlaceOf(EditedObject(), at);
     if (CEditTextCtl* editor = ActiveEditor()) editor->CommitEdit(true);
     if (placed) DropIfEmpty(at);
+    // Keys go to the score again, not to the hidden editor.
+    if (CCantrixView* view = ActiveView()) view->setFocus();
     return CTextTool::EndTextEntry();
 }
 

@@ -450,6 +450,8 @@ int CLyricTool::EndTextEntry() {
         if (KE::CLyric* again = LyricAt(track, at)) m_verse = std::min<int>(m_verse, int(again->CountVerses()) - 1);
         m_verse = std::max(0, m_verse);
     }
+    // Keys go to the score again, not to the hidden editor.
+    if (CCantrixView* view = ActiveView(); view && !ActiveEditor()) view->setFocus();
     return CTextTool::EndTextEntry();
 }
 

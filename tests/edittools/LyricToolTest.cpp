@@ -33,10 +33,14 @@ TEST_F(LyricToolTest, SyllablesTypedWithSpaceGoToConsecutiveNotes) {
     EXPECT_EQ(LyricTextAt(1, 480), "la");
     ASSERT_NE(Editor(), nullptr);
     EXPECT_EQ(Editor()->GetEditedObject(), LyricAt(1, 960));
-    // Leaving the third one empty leaves no lyric there.
+    // Leaving the third one empty leaves no lyric there, and nothing selected
+    // that would keep the palette's letters from the palette.
     KeyInEditor(Qt::Key_Escape);
     EXPECT_EQ(Editor(), nullptr);
     EXPECT_EQ(LyricTextAt(1, 960), "-");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Score().GetSelectionCount(), 0);
+    EXPECT_FALSE(m_tools->Tool(CToolMgr::kLyric)->WantsTypedChars());
     // Shift + Space types a space.
     Click(UnderNote(2, 0));
     TypeInEditor("a");
