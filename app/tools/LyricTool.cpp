@@ -598,8 +598,10 @@ bool CLyricTool::OnEnterKey() {
 }
 
 void CLyricTool::OnSelectionChanged(bool /*playing*/) {
-    // The editor stays open: only the edited object's handle goes.
+    // The editor stays open (moving on selects the next lyric): only the
+    // edited object's handle goes, and the bold and italic checks follow.
     if (!ActiveEditor()) ForgetEditedObject();
+    UpdateBoldItalicState();
 }
 
 bool CLyricTool::OnEditorKey(CCantrixView* view, int key, Qt::KeyboardModifiers modifiers) {
