@@ -1,8 +1,9 @@
 #include "app/dialogs/ProgramDialogs.h"
 
+#include "app/tools/GraphToolDialogs.h"
+#include "app/tools/LyricChordToolDialogs.h"
 #include "app/tools/SpanToolDialogs.h"
 #include "app/tools/TextToolDialogs.h"
-#include "app/tools/GraphToolDialogs.h"
 #include "app/view/ViewCommandDialogs.h"
 
 namespace CX {
@@ -12,6 +13,7 @@ void InstallProgramDialogs() {
     FillSpanToolDialogs(CSpanToolDialogs::Current());
     FillTextToolDialogs(CTextToolDialogs::Current());
     FillGraphDialogs(CGraphToolDialogs::Current());
+    FillLyricChordToolDialogs(CLyricChordToolDialogs::Current());
     CViewCommandDialogs::ProgramFiller() = [](CViewCommandDialogs& dialogs) {
         FillRegionDialogs(dialogs);
         FillPropertyDialogs(dialogs);

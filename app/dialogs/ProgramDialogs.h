@@ -11,6 +11,7 @@ struct CSignToolDialogs;
 struct CSpanToolDialogs;
 struct CTextToolDialogs;
 struct CGraphToolDialogs;
+struct CLyricChordToolDialogs;
 
 // Region, meter, tempo, clef and measure-removal dialogs.
 void FillRegionDialogs(CViewCommandDialogs& dialogs);
@@ -46,6 +47,8 @@ void FillSpanToolDialogs(CSpanToolDialogs& dialogs);
 void FillTextToolDialogs(CTextToolDialogs& dialogs);
 // The graph tool's value, tempo and controller dialogs.
 void FillGraphDialogs(CGraphToolDialogs& dialogs);
+// The chord builder and lyric alignment for the chord-name and lyric tools.
+void FillLyricChordToolDialogs(CLyricChordToolDialogs& dialogs);
 
 // Called once at start-up, before the first view opens.
 void InstallProgramDialogs();

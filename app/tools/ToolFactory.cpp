@@ -15,6 +15,7 @@ std::unique_ptr<CTool> MakeProgramTool(CToolMgr::EKind kind, CToolMgr& manager) 
     if (auto tool = MakeSpanFamilyTool(kind, manager)) return tool;
     if (auto tool = MakeTextFamilyTool(kind, manager)) return tool;
     if (auto tool = MakeGraphFamilyTool(kind, manager)) return tool;
+    if (auto tool = MakeLyricChordFamilyTool(kind, manager)) return tool;
     return MakeBarFamilyTool(kind, manager);
 }
 

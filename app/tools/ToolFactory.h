@@ -20,6 +20,8 @@ std::unique_ptr<CTool> MakeSpanFamilyTool(CToolMgr::EKind kind, CToolMgr& manage
 std::unique_ptr<CTool> MakeTextFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
 // The graph tool.
 std::unique_ptr<CTool> MakeGraphFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
+// Chord names and lyrics.
+std::unique_ptr<CTool> MakeLyricChordFamilyTool(CToolMgr::EKind kind, CToolMgr& manager);
 
 // The program's factory: the first family that knows the kind makes it.
 std::unique_ptr<CTool> MakeProgramTool(CToolMgr::EKind kind, CToolMgr& manager);

@@ -1,0 +1,159 @@
+// The lyric tool on the 32-page generated song of bench_view, in the
+// program's frame with the tool manager: with the in-place editor open on a
+// lyric, a syllable typed and Space to the next note (which adds its lyric
+// and opens the editor there), until the view has repainted; the undo runs
+// outside the timing. Run it on a core of its own:
+// taskset -c 0 build/.../bench_texttools
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "EditingBenchView.h"
+#include "GeneratedViewSong.h"
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/ChildFrame.h"
+#include "app/shell/QVApp.h"
+#include "app/shell/StandInSongDocument.h"
+#include "app/tools/LyricTool.h"
+#include "app/tools/MouseModeMgr.h"
+#include "app/tools/ToolFactory.h"
+#include "app/tools/ToolMgr.h"
+#include "app/view/CantrixView.h"
+#include "app/view/EditCycle.h"
+#include "app/view/EditTextCtl.h"
+#include "scrivel/chords/ChordLayer.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
+#include "scrivel/layout/LayoutDC.h"
+#include "scrivel/layout/Page.h"
+#include "scrivel/score/DescendentIterator.h"
+#include "scrivel/score/Score.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/SymbolsLayer.h"
+
+namespace {
+
+struct CTextToolBench {
+    // The application and the layers come before the frame's widgets.
+    bool prepared = [] {
+        benchview::EnsureApplication();
+        KE::RegisterEngraveDrawLayer();
+        KE::RegisterSymbolsLayer();
+        KE::RegisterChordLayer();
+        return true;
+    }();
+    std::unique_ptr<KE::CSong> song;
+    CX::CQVApp app;
+    CX::CCantrixMainFrame frame;
+    CX::CCantrixView* view = nullptr;
+    std::unique_ptr<CX::CToolMgr> tools;
+    QPoint lyricPoint;
+
+    CTextToolBench() {
+        const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(benchview::MidiFile(), song);
+        if (!read.ok || !song) std::fprintf(stderr, "bench_texttools: %s\n", read.Text().c_str());
+        view = new CX::CCantrixView(nullptr, song.get());
+        view->SetLayoutNotifyWindow(nullptr);
+        frame.resize(1000, 800);
+        frame.AddChild(view)->showMaximized();
+        view->OnInitialUpdate();
+        view->GetScore()->WaitForLayout();
+        view->JoinEditCycle();
+        tools = std::make_unique<CX::CToolMgr>(frame, &CX::MakeProgramTool);
+        tools->AttachView(view);
+        frame.show();
+        benchview::WaitUntilExposed(frame);
+        (void)view->grab();
+        // Under the page's first note head, in its staff's lyric row.
+        KE::CDescendentIterator it;
+        auto* head = dynamic_cast<KE::CNoteHead*>(
+            view->GetCurrentPage()->GetFirstDescendentOfClass(it, &KE::CNoteHead::classCNoteHead, true, 1, true));
+        KE::CLocation at;
+        auto* page = dynamic_cast<KE::CPage*>(view->GetCurrentPage());
+        KE::CPoint staff;
+        if (!head || !page || !head->GetOwnLocation(at) ||
+            !page->GetStaffPointOfLocation(head->GetTrack(), at, staff)) {
+            std::fprintf(stderr, "bench_texttools: no note head\n");
+            return;
+        }
+        lyricPoint = view->PageToDevice(QRect(int(staff.x), int(staff.y) + 14 * 16, 1, 1)).topLeft() + QPoint(2, 0);
+        const std::vector<std::uint8_t> before = SongBytes();
+        Open();
+        TypeSyllableAndSpace();
+        const bool changed = SongBytes() != before;
+        Close();
+        if (!changed || SongBytes() != before)
+            std::fprintf(stderr, "bench_texttools: the lyric (%s) or its undo did nothing\n",
+                         changed ? "typed" : "not typed");
+    }
+    std::vector<std::uint8_t> SongBytes() const {
+        std::vector<std::uint8_t> out;
+        song->SaveToMemory(out);
+        return out;
+    }
+    CX::CEditTextCtl* Editor() const {
+        CX::CEditTextCtl* editor = CX::CEditTextCtl::Find(*view);
+        return editor && editor->IsActive() ? editor : nullptr;
+    }
+    void Settle() {
+        view->GetScore()->WaitForLayout();
+        view->repaint();
+    }
+    // The lyric tool's editor on a new lyric under the first note.
+    void Open() {
+        tools->MouseModes().OnAddMode();
+        tools->SwitchToTool(tools->Tool(CX::CToolMgr::kLyric));
+        tools->Tool(CX::CToolMgr::kLyric)->OnLButtonDown(view, Qt::NoModifier, lyricPoint);
+        Settle();
+        if (!Editor()) std::fprintf(stderr, "bench_texttools: no editor\n");
+    }
+    static void Key(QWidget* target, Qt::Key key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+    void TypeSyllableAndSpace() {
+        if (CX::CEditTextCtl* editor = Editor()) {
+            Key(editor, Qt::Key_L, QStringLiteral("l"));
+            Key(editor, Qt::Key_A, QStringLiteral("a"));
+            Key(editor, Qt::Key_Space, QStringLiteral(" "));
+        }
+        Settle();
+    }
+    // Esc takes back the empty next lyric's add; the first add and its
+    // syllable go by undo.
+    void Close() {
+        if (CX::CEditTextCtl* editor = Editor()) Key(editor, Qt::Key_Escape, QString());
+        Settle();
+        for (int i = 0; i < 2; ++i) view->OnCommand(CX::CEditCycle::kUndoCommand);
+        Settle();
+    }
+};
+
+CTextToolBench& Bench() {
+    static CTextToolBench* bench = new CTextToolBench;
+    return *bench;
+}
+
+void BM_LyricSyllableAndSpaceToRepaint(benchmark::State& state) {
+    CTextToolBench& b = Bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.Open();
+        state.ResumeTiming();
+        b.TypeSyllableAndSpace();
+        state.PauseTiming();
+        b.Close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LyricSyllableAndSpaceToRepaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
