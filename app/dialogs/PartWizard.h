@@ -112,8 +112,9 @@ public:
     QLabel* ScoreFontsLabel() const { return m_scoreFontsLabel; }
     QLabel* ChartFontLabel() const { return m_chartFontLabel; }
 
-    // Validates the page shown before going back, as Next does.
-    void back() override;
+    // QWizard checks a page only on Next: Back checks it too (the Back
+    // button is rewired to this).
+    void back();
     int nextId() const override;
     bool validateCurrentPage() override;
 

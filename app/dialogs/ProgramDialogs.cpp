@@ -13,6 +13,7 @@ void InstallProgramDialogs() {
         FillStaffDialogs(dialogs);
         FillChordDialogs(dialogs);
         FillSoundDialogs(dialogs);
+        FillPartDialogs(dialogs);
     };
 }
 

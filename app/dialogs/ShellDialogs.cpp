@@ -33,6 +33,7 @@ void InstallShellDialogs(CQVApp& app, CCantrixMainFrame& frame) {
     CHtmlLinkCommands::AttachToEveryView();
     InstallPlayListBar(app, frame);
     InstallSoundCommands(app);
+    InstallNewSongCommand(app, frame);
 }
 
 }  // namespace CX

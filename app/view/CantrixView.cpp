@@ -159,6 +159,8 @@ void CCantrixView::JoinEditCycle() {
     if (!m_editLink && GetSong() && GetScore()) m_editLink = std::make_unique<CViewEditLink>(*this);
 }
 
+void CCantrixView::LeaveEditCycle() { m_editLink.reset(); }
+
 // ---- gestures ----
 
 bool CCantrixView::HitTestAt(QPoint point, KE::CTrack*& track, KE::CLocation& location) const {

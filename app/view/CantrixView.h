@@ -62,6 +62,8 @@ public:
 
     // Joins after the first layout: the undo state needs the score.
     void JoinEditCycle();
+    // Lets go of the song's undo history before the document replaces the song.
+    void LeaveEditCycle();
 
     // Menu commands of this view.
     enum ECommand {

@@ -1,0 +1,69 @@
+// The part dialogs behind the view's seams, and File > New with its wizard.
+#include <QPointer>
+#include <QTimer>
+
+#include "app/dialogs/DialogFields.h"
+#include "app/dialogs/ExtractPartDlg.h"
+#include "app/dialogs/NewSongWizard.h"
+#include "app/dialogs/PartsDlg.h"
+#include "app/dialogs/ProgramDialogs.h"
+#include "app/document/CantrixDoc.h"
+#include "app/shell/CantrixMainFrame.h"
+#include "app/shell/ChildFrame.h"
+#include "app/shell/QVApp.h"
+#include "app/view/CantrixView.h"
+#include "app/view/RangeSelection.h"
+#include "app/view/ViewCommandDialogs.h"
+#include "scrivel/song/Song.h"
+
+namespace CX {
+
+void FillPartDialogs(CViewCommandDialogs& dialogs) {
+    CViewCommandDialogs* own = &dialogs;
+    dialogs.partsDialog = [own](CCantrixView& view, int /*mode*/) {
+        KE::CSong* song = view.GetSong();
+        if (!song || view.IsPlaying()) return;
+        view.StopLayout();
+        CPartsDlg dialog(*song, &view);
+        dialog.exec();
+        song->MarkAllMeasuresDirty(true);
+        view.EngraveAndLayout(0, true);
+        (void)own;
+    };
+    dialogs.addPart = [](CCantrixView& view) {
+        KE::CSong* song = view.GetSong();
+        if (!song) return false;
+        CRangeSelection* region = &view.Region();
+        CAddPartDlg dialog(*song, &view, [region](const KE::CTrack* track) {
+            return region->IsTrackInRange(track);
+        });
+        return dialog.exec() == QDialog::Accepted;
+    };
+}
+
+void StartNewSongWizard(CCantrixView& view) {
+    auto* document = dynamic_cast<CCantrixDoc*>(view.Document());
+    if (!document) return;
+    view.SetPageView(false);
+    view.SetZoomPercent(view.ZoomPercent() * 80 / 100);
+    auto* wizard = new CNewSongWizard(view, *document, ProgramSettings());
+    wizard->show();
+}
+
+void InstallNewSongCommand(CQVApp& app, CCantrixMainFrame& frame) {
+    CCantrixMainFrame* target = &frame;
+    app.SetCommandStandIn(CCantrixMainFrame::kFileNew, [target] {
+        auto document = std::make_unique<CCantrixDoc>();
+        if (!document->OnNewDocument()) return;
+        auto* view = new CCantrixView(std::move(document));
+        CChildFrame* child = target->AddChild(view);
+        if (child) child->showMaximized();
+        QPointer<CCantrixView> guard(view);
+        QTimer::singleShot(0, view, [guard] {
+            if (!guard || !guard->SafeInitialUpdate()) return;
+            StartNewSongWizard(*guard);
+        });
+    });
+}
+
+}  // namespace CX
