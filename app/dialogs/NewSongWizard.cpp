@@ -1,7 +1,7 @@
 #include "app/dialogs/NewSongWizard.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,16 +150,17 @@ void CNewSongWizard::buildTemplateStep() {
     layout->addLayout(buttons);
     const QStringList names = TemplateNames(m_folder);
     m_templates->addItems(names);
-    const QString wanted =
-        m_settings ? QString::fromStdString(m_settings->GetDefaultSongTemplate()) : QStringLiteral("Piano");
+    const QString wanted = m_settings ? QString::fromStdString(m_settings->GetDefaultSongTemplate())
+                                      : QStringLiteral("Piano");
     const int index = DefaultIndex(names, wanted);
     if (index >= 0) m_templates->setCurrentRow(index);
     connect(m_templates, &QListWidget::currentRowChanged, this, [this] { onTemplateChosen(); });
     connect(m_setDefault, &QPushButton::clicked, this, [this] { onSetDefault(); });
     QPointer<CCantrixView> target(&m_view);
     connect(staffSetup, &QPushButton::clicked, this, [target] {
-        if (target) QMetaObject::invokeMethod(
-                        target, [target] { target->OnCommand(CStaffCommands::kCmdStaffSetup); }, Qt::QueuedConnection);
+        if (target)
+            QMetaObject::invokeMethod(
+                target, [target] { target->OnCommand(CStaffCommands::kCmdStaffSetup); }, Qt::QueuedConnection);
     });
     setPage(kTemplateStep, page);
 }
@@ -214,8 +215,8 @@ void CNewSongWizard::buildMeterStep() {
     m_numerator = new QLineEdit(page);
     m_numerator->setMaximumWidth(80);
     m_denominator = new QComboBox(page);
-    m_denominator->addItems({QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("16"),
-                             QStringLiteral("32")});
+    m_denominator->addItems(
+        {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("16"), QStringLiteral("32")});
     other->addWidget(m_numerator);
     other->addWidget(new QLabel(QStringLiteral("/"), page));
     other->addWidget(m_denominator);
@@ -326,8 +327,8 @@ bool CNewSongWizard::leaveMeterStep() {
 // ---- step 3: the key ----
 
 void CNewSongWizard::buildKeyStep() {
-    auto* page =
-        new CStep(*this, kKeyStep, QStringLiteral("What is the key signature for the new song? (step 3 of 5)"));
+    auto* page = new CStep(*this, kKeyStep,
+                           QStringLiteral("What is the key signature for the new song? (step 3 of 5)"));
     auto* layout = new QHBoxLayout(page);
     auto* lists = new QGridLayout;
     lists->addWidget(new QLabel(QStringLiteral("Major Key:"), page), 0, 0);
@@ -532,10 +533,11 @@ void CNewSongWizard::ApplyToSong(bool reload) {
     m_view.LeaveEditCycle();
     m_view.ReleaseScore();
     if (reload) {
+        // An empty path is the built-in template, which the document always has.
         if (!m_document.LoadTemplateSong(m_templatePath, m_measures, m_meter, m_grouping, m_key,
-                                         m_title.isEmpty() ? QStringLiteral("Title") : m_title, true)) {
-            const QString message = QString::fromLatin1(kCannotOpenTemplate)
-                                        .arg(m_templatePath.isEmpty() ? QStringLiteral("<default>") : m_templatePath);
+                                         m_title.isEmpty() ? QStringLiteral("Title") : m_title, true) &&
+            !m_templatePath.isEmpty()) {
+            const QString message = QString::fromLatin1(kCannotOpenTemplate).arg(m_templatePath);
             m_view.ShowStatusText(message);
             CPromptService::Current().Ask(message, EPromptButtons::Ok, EPromptIcon::Warning);
         }

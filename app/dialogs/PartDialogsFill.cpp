@@ -34,9 +34,7 @@ void FillPartDialogs(CViewCommandDialogs& dialogs) {
         KE::CSong* song = view.GetSong();
         if (!song) return false;
         CRangeSelection* region = &view.Region();
-        CAddPartDlg dialog(*song, &view, [region](const KE::CTrack* track) {
-            return region->IsTrackInRange(track);
-        });
+        CAddPartDlg dialog(*song, &view, [region](const KE::CTrack* track) { return region->IsTrackInRange(track); });
         return dialog.exec() == QDialog::Accepted;
     };
 }

@@ -25,14 +25,14 @@ std::vector<KE::CStaffArrangement*> CPartComboBox::ListedParts(const KE::CListSt
             sorted.push_back(part);
     }
     // Byte order, as the names are stored.
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const KE::CStaffArrangement* a, const KE::CStaffArrangement* b) {
-                         return a->GetName() < b->GetName();
-                     });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const KE::CStaffArrangement* a, const KE::CStaffArrangement* b) {
+        return a->GetName() < b->GetName();
+    });
     if (conductor) sorted.insert(sorted.begin(), conductor);
-    sorted.erase(std::remove_if(sorted.begin(), sorted.end(),
-                                [](const KE::CStaffArrangement* part) { return part->GetName() == kTemporaryPartName; }),
-                 sorted.end());
+    sorted.erase(
+        std::remove_if(sorted.begin(), sorted.end(),
+                       [](const KE::CStaffArrangement* part) { return part->GetName() == kTemporaryPartName; }),
+        sorted.end());
     return sorted;
 }
 

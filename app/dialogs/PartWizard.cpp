@@ -184,8 +184,8 @@ void CPartWizard::buildTypePage() {
     m_types = new QButtonGroup(page);
     static const char* const names[] = {"Sing-Along part: melody and lyrics in large print",
                                         "Easy-Notes part: large notes with pitch names in the note heads",
-                                        "Fake Book Lead Sheet: melody and chord names", "Chord Chart: lyrics with chord names",
-                                        "Custom part"};
+                                        "Fake Book Lead Sheet: melody and chord names",
+                                        "Chord Chart: lyrics with chord names", "Custom part"};
     for (int i = 0; i < 5; ++i) {
         auto* radio = new QRadioButton(QString::fromLatin1(names[i]), page);
         m_types->addButton(radio, i);
@@ -393,8 +393,8 @@ void CPartWizard::buildFontPage() {
     auto* layout = new QVBoxLayout(page);
     m_scoreFontsLabel = new QLabel(QStringLiteral("Choose font sizes for the items in the score:"), page);
     layout->addWidget(m_scoreFontsLabel);
-    static const char* const names[] = {"Notes:", "Lyrics:", "Chord names:",
-                                        "Choose font size for printing the chord chart:"};
+    static const char* const names[] = {
+        "Notes:", "Lyrics:", "Chord names:", "Choose font size for printing the chord chart:"};
     for (int i = 0; i < 4; ++i) {
         auto* row = new QWidget(page);
         auto* rowLayout = new QHBoxLayout(row);
@@ -440,8 +440,8 @@ bool CPartWizard::readPage(int id) {
         return m_settings.type >= 0;
     case kLyricPage:
         m_settings.includeLyrics = m_includeLyrics->isChecked();
-        m_settings.lyricTrack =
-            m_lyricCombo->currentIndex() >= 0 ? trackData(m_lyricCombo->currentData()) : m_settings.lyricTrack;
+        m_settings.lyricTrack = m_lyricCombo->currentIndex() >= 0 ? trackData(m_lyricCombo->currentData())
+                                                                  : m_settings.lyricTrack;
         return true;
     case kMelodyPage:
         m_settings.melodyOption = std::max(0, m_melody->checkedId());

@@ -1,0 +1,293 @@
+// The new-song wizard, the part selector's listing, the parts and part
+// name dialogs and the part wizard.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "app/dialogs/KeyNameLists.h"
+#include "app/dialogs/MeterDlg.h"
+#include "app/dialogs/NewSongWizard.h"
+#include "app/dialogs/PartNameDlg.h"
+#include "app/dialogs/PartSelector.h"
+#include "app/dialogs/PartWizard.h"
+#include "app/dialogs/PartsDlg.h"
+#include "app/document/CantrixDoc.h"
+#include "app/view/CantrixView.h"
+#include "platform/core/SettingsStore.h"
+#include "scrivel/chords/ChordLayer.h"
+#include "scrivel/engravedraw/EngraveDrawLayer.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/ListStaffArrangement.h"
+#include "scrivel/song/Song.h"
+#include "scrivel/song/StaffArrangement.h"
+#include "scrivel/symbols/SymbolsLayer.h"
+#include "tests/appsupport/ScriptedPrompt.h"
+
+namespace CX {
+namespace part_dialogs_test {
+
+// A new song document in its own view, laid out.
+struct CNewSongView {
+    CNewSongView() {
+        static const bool layers = [] {
+            KE::RegisterEngraveDrawLayer();
+            KE::RegisterSymbolsLayer();
+            KE::RegisterChordLayer();
+            return true;
+        }();
+        (void)layers;
+        auto owned = std::make_unique<CCantrixDoc>();
+        document = owned.get();
+        EXPECT_TRUE(owned->OnNewDocument());
+        view = std::make_unique<CCantrixView>(std::move(owned));
+        view->resize(800, 600);
+        view->OnInitialUpdate();
+    }
+    CCantrixDoc* document = nullptr;
+    std::unique_ptr<CCantrixView> view;
+};
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+std::vector<std::string> partNames(const std::vector<KE::CStaffArrangement*>& parts) {
+    std::vector<std::string> names;
+    for (auto* part : parts) names.push_back(part->GetName());
+    return names;
+}
+
+KE::CStaffArrangement* addPart(KE::CSong& song, const std::string& name) {
+    auto* part = KE::CStaffArrangement::CreateStaffArrangement(nullptr, song.GetPartList(),
+                                                               song.GetCurrentStaffArrangement());
+    part->SetName(nullptr, name, false);
+    return part;
+}
+
+TEST(NewSongWizardTest, TemplateListLeavesSpecialTemplatesOutAndMatchesDefaultByPrefix) {
+    QTemporaryDir dir;
+    for (const char* name : {"MidiFileDefault", "Extracted Part", "piano trio", "Piano", "Brass"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name) + ".ond"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QStringList names = CNewSongWizard::TemplateNames(dir.path());
+    EXPECT_EQ(names, QStringList({"Brass", "Piano", "piano trio"}));
+    EXPECT_EQ(CNewSongWizard::DefaultIndex(names, "PIA"), 1);
+    EXPECT_EQ(CNewSongWizard::DefaultIndex(names, "Organ"), -1);
+    QTemporaryDir special;
+    for (const char* name : {"MidiFileDefault", "Extracted Part"}) {
+        QFile file(special.filePath(QString::fromLatin1(name) + ".ond"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(CNewSongWizard::TemplateNames(special.path()).isEmpty());
+}
+
+TEST(NewSongWizardTest, UnreadableTemplateIsSaidAndTheBuiltInOneUsed) {
+    CScriptedPrompt prompt;
+    QTemporaryDir dir;
+    QFile broken(dir.filePath("Broken.ond"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a song");
+    broken.close();
+    CNewSongView fixture;
+    auto* wizard = new CNewSongWizard(*fixture.view, *fixture.document, nullptr);
+    wizard->TemplateList()->addItem("Broken");
+    // The list knows no folder without settings: the path is made here.
+    wizard->TemplateList()->setCurrentRow(wizard->TemplateList()->count() - 1);
+    ASSERT_FALSE(prompt.Prompts().empty());
+    EXPECT_TRUE(prompt.Prompts().back().text.startsWith("Cannot open template "));
+    ASSERT_TRUE(fixture.document->GetSong());
+    EXPECT_EQ(fixture.document->GetSong()->GetConductor()->GetMeasureCount(), CNewSongWizard::kDefaultMeasures);
+    delete wizard;
+}
+
+TEST(NewSongWizardTest, EachNextAppliesItsStepAndBackChecksThePage) {
+    CScriptedPrompt prompt;
+    CNewSongView fixture;
+    auto* wizard = new CNewSongWizard(*fixture.view, *fixture.document, nullptr);
+    wizard->restart();
+    KE::CSong* song = fixture.document->GetSong();
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->GetConductor()->GetMeasureCount(), CNewSongWizard::kDefaultMeasures);
+    wizard->next();                              // to the meter
+    wizard->MeterChoices()->button(5)->click();  // 6/8 resets the beams
+    EXPECT_EQ(wizard->BeamEdit()->text(), "3+3");
+    wizard->next();
+    settle();
+    song = fixture.document->GetSong();
+    EXPECT_EQ(song->GetConductor()->GetMeter(0), KE::CMeterDef(6, 8));
+    wizard->next();  // past the key
+    settle();
+    ASSERT_EQ(wizard->currentId(), CNewSongWizard::kMeasuresStep);
+    wizard->MeasuresEdit()->setText("501");
+    wizard->next();
+    EXPECT_EQ(wizard->currentId(), CNewSongWizard::kMeasuresStep);
+    ASSERT_FALSE(prompt.Prompts().empty());
+    EXPECT_TRUE(prompt.Prompts().back().text.contains("500"));
+    wizard->MeasuresEdit()->setText("500");
+    wizard->next();
+    settle();
+    EXPECT_EQ(fixture.document->GetSong()->GetConductor()->GetMeasureCount(), 500);
+    wizard->back();
+    wizard->MeasuresEdit()->setText("0");
+    wizard->back();  // refused: the page is checked on Back too
+    EXPECT_EQ(wizard->currentId(), CNewSongWizard::kMeasuresStep);
+    wizard->MeasuresEdit()->setText("8");
+    wizard->next();
+    settle();
+    EXPECT_EQ(fixture.document->GetSong()->GetConductor()->GetMeasureCount(), 8);
+    EXPECT_EQ(fixture.view->GetSong(), fixture.document->GetSong());
+    // The two range messages only: the built-in template is no failure.
+    EXPECT_EQ(prompt.Prompts().size(), 2u);
+    wizard->grab().save(QCoreApplication::applicationDirPath() + "/newsong-last-step.png");
+    delete wizard;
+}
+
+TEST(NewSongWizardTest, MeterStepChecksOtherNumeratorAndBeams) {
+    CScriptedPrompt prompt;
+    CNewSongView fixture;
+    auto* wizard = new CNewSongWizard(*fixture.view, *fixture.document, nullptr);
+    wizard->restart();
+    wizard->next();
+    auto other = [&](const QString& numerator, const QString& denominator) {
+        wizard->NumeratorEdit()->setText(numerator);
+        wizard->DenominatorCombo()->setCurrentText(denominator);
+        wizard->MeterChoices()->button(CMeterDlg::kOtherChoice)->setChecked(true);
+        QMetaObject::invokeMethod(wizard->NumeratorEdit(), "textEdited", Q_ARG(QString, numerator));
+    };
+    other("3+2", "8");
+    EXPECT_EQ(wizard->BeamEdit()->text(), "3+2");
+    wizard->BeamEdit()->setText("2+2");
+    EXPECT_TRUE(wizard->validateCurrentPage());
+    EXPECT_EQ(wizard->BeamEdit()->text(), "3+2");  // replaced silently
+    wizard->BeamEdit()->setText("2+3");
+    EXPECT_TRUE(wizard->validateCurrentPage());
+    EXPECT_EQ(wizard->GetBeamGrouping().FormatNumerator(), "2+3");
+    other("5", "4");
+    wizard->BeamEdit()->setText("2+2+2+2");
+    EXPECT_FALSE(wizard->validateCurrentPage());
+    EXPECT_EQ(prompt.Prompts().back().text, QString::fromLatin1(CMeterDlg::kBeamLengthMessage));
+    for (const char* bad : {"1+1+1+1+1", "", "0", "x"}) {
+        other(QString::fromLatin1(bad), "4");
+        EXPECT_FALSE(wizard->validateCurrentPage()) << bad;
+        EXPECT_EQ(prompt.Prompts().back().text, QString::fromLatin1(CMeterDlg::kNumeratorMessage)) << bad;
+    }
+    wizard->grab().save(QCoreApplication::applicationDirPath() + "/newsong-meter-step.png");
+    delete wizard;
+}
+
+TEST(NewSongWizardTest, KeySpinWrapsRound) {
+    CScriptedPrompt prompt;
+    CNewSongView fixture;
+    auto* wizard = new CNewSongWizard(*fixture.view, *fixture.document, nullptr);
+    wizard->KeySpin()->setValue(-7);
+    wizard->KeySpin()->stepBy(-1);
+    EXPECT_EQ(wizard->KeySpin()->value(), 7);
+    EXPECT_EQ(wizard->MajorCombo()->GetKey(), KE::CKeySigDef(7, KE::kKeySharps));
+    wizard->KeySpin()->stepBy(1);
+    EXPECT_EQ(wizard->KeySpin()->value(), -7);
+    wizard->restart();
+    wizard->next();
+    wizard->next();
+    wizard->grab().save(QCoreApplication::applicationDirPath() + "/newsong-key-step.png");
+    delete wizard;
+}
+
+TEST(PartSelectorTest, ConductorPartFirstOthersSortedTemporaryHidden) {
+    KE::CSong song(nullptr, nullptr, nullptr, 1);
+    song.SetUndoEnabled(0);
+    KE::CListStaffArrangement* parts = song.GetPartList();
+    ASSERT_TRUE(parts);
+    while (parts->GetHead()) parts->UnlinkPart(nullptr, parts->GetHead());
+    for (const char* name : {"Violin", "Conductor's Score", "Alto", "Conductor 2", "<~TemporaryPart~>", "conductor"})
+        (new KE::CStaffArrangement(nullptr, parts, KE::Placement::After))->SetName(nullptr, name, false);
+    EXPECT_EQ(partNames(CPartComboBox::ListedParts(parts)),
+              (std::vector<std::string>{"Conductor's Score", "Alto", "Conductor 2", "Violin", "conductor"}));
+}
+
+TEST(PartNameDlgTest, BlankAndTakenNamesAreRefusedUnlessProposed) {
+    CNewSongView fixture;
+    KE::CSong& song = *fixture.document->GetSong();
+    addPart(song, "Flute");
+    const KE::CListStaffArrangement* parts = song.GetPartList();
+    EXPECT_EQ(CPartNameDlg::Check("", "", parts), QString::fromLatin1(CPartNameDlg::kBlankMessage));
+    EXPECT_EQ(CPartNameDlg::Check("Flute", "", parts), QString::fromLatin1(CPartNameDlg::kExistsMessage));
+    EXPECT_TRUE(CPartNameDlg::Check("Flute", "Flute", parts).isEmpty());
+    EXPECT_TRUE(CPartNameDlg::Check("Oboe", "", parts).isEmpty());
+}
+
+TEST(PartsDlgTest, TakenNameGivesNewPartAndCancelRestoresTheParts) {
+    CScriptedPrompt prompt;
+    CNewSongView fixture;
+    KE::CSong& song = *fixture.document->GetSong();
+    song.SetUndoEnabled(1);
+    const int before = song.GetPartList()->GetCount();
+    const std::string current = song.GetCurrentStaffArrangement()->GetName();
+    {
+        CPartsDlg dialog(song);
+        dialog.NameEdit()->setText(QString::fromStdString(current));
+        dialog.StavesList()->selectAll();
+        dialog.AddButton()->click();
+        EXPECT_EQ(song.GetCurrentStaffArrangement()->GetName(), "New Part");
+        dialog.NameEdit()->setText(QString::fromStdString(current));
+        dialog.AddButton()->click();
+        EXPECT_EQ(song.GetCurrentStaffArrangement()->GetName(), "New Part 1");
+        EXPECT_EQ(song.GetPartList()->GetCount(), before + 2);
+        dialog.reject();
+    }
+    EXPECT_EQ(song.GetPartList()->GetCount(), before);
+    EXPECT_EQ(song.GetCurrentStaffArrangement()->GetName(), current);
+}
+
+TEST(PartWizardTest, BeatListsFollowTheFirstMeter) {
+    const struct {
+        int num, den;
+        std::vector<int> beats;
+        int chosen;
+    } cases[] = {{6, 8, {240, 720}, 1},  {12, 8, {240, 720}, 1},     {3, 8, {240}, 0},
+                 {9, 16, {120, 360}, 1}, {4, 4, {240, 480, 960}, 1}, {2, 2, {240, 480, 960}, 1}};
+    for (const auto& c : cases) {
+        int chosen = -1;
+        EXPECT_EQ(CPartWizard::BeatList(c.num, c.den, chosen), c.beats) << c.num << "/" << c.den;
+        EXPECT_EQ(chosen, c.chosen) << c.num << "/" << c.den;
+    }
+}
+
+TEST(PartWizardTest, NoLyricsForcesIncludeOffAndFontSizesAreChecked) {
+    CScriptedPrompt prompt;
+    CNewSongView fixture;
+    KE::CSong& song = *fixture.document->GetSong();
+    QTemporaryDir dir;
+    CSettingsStore store = CSettingsStore::AtFile(dir.filePath("profile.ini").toStdString());
+    store.WriteProfileInt("PrepareSingAlongPart", "IncludeLyrics", 1);
+    CPartWizard wizard(song, nullptr, SPartWizardSettings::kSingAlong, store);
+    wizard.restart();
+    wizard.next();
+    EXPECT_EQ(wizard.currentId(), CPartWizard::kLyricPage);
+    EXPECT_FALSE(wizard.IncludeLyrics()->isChecked());
+    EXPECT_FALSE(wizard.IncludeLyrics()->isEnabled());
+    wizard.next();
+    wizard.next();
+    wizard.next();
+    ASSERT_EQ(wizard.currentId(), CPartWizard::kFontPage);
+    wizard.FontEdits()[0]->setText("41");
+    wizard.back();
+    EXPECT_EQ(wizard.currentId(), CPartWizard::kFontPage);
+    wizard.FontEdits()[0]->setText("40");
+    EXPECT_TRUE(wizard.validateCurrentPage());
+    EXPECT_EQ(wizard.Settings().fontNotes, 40);
+    wizard.grab().save(QCoreApplication::applicationDirPath() + "/partwizard-fonts.png");
+}
+
+}  // namespace part_dialogs_test
+}  // namespace CX
