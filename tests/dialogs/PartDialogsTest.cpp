@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "app/dialogs/DeletePartDlg.h"
+#include "app/dialogs/ExtractPartDlg.h"
 #include "app/dialogs/KeyNameLists.h"
 #include "app/dialogs/MeterDlg.h"
 #include "app/dialogs/NewSongWizard.h"
@@ -21,6 +23,8 @@
 #include "app/dialogs/PartSelector.h"
 #include "app/dialogs/PartWizard.h"
 #include "app/dialogs/PartsDlg.h"
+#include "app/dialogs/SingAlongDlg.h"
+#include "app/dialogs/TickSpin.h"
 #include "app/document/CantrixDoc.h"
 #include "app/view/CantrixView.h"
 #include "platform/core/SettingsStore.h"
@@ -30,6 +34,9 @@
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "scrivel/song/StaffDescription.h"
+#include "scrivel/song/Track.h"
+#include "scrivel/song/TrackList.h"
 #include "scrivel/symbols/SymbolsLayer.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 
@@ -287,6 +294,111 @@ TEST(PartWizardTest, NoLyricsForcesIncludeOffAndFontSizesAreChecked) {
     EXPECT_TRUE(wizard.validateCurrentPage());
     EXPECT_EQ(wizard.Settings().fontNotes, 40);
     wizard.grab().save(QCoreApplication::applicationDirPath() + "/partwizard-fonts.png");
+}
+
+// A second staff beside the new song's first, both in the current part.
+std::pair<KE::CTrack*, KE::CTrack*> twoStaves(KE::CSong& song) {
+    std::vector<KE::CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, false);
+    KE::CTrack* second = song.GetTrackList()->AddTrack(nullptr, KE::Placement::After, nullptr);
+    second->SetName(nullptr, "Bass", false);
+    second->EnsureMeasureCount(nullptr, song.GetConductor()->GetMeasureCount());
+    song.EnsurePartsShowAllTracks(nullptr);
+    return {tracks.front(), second};
+}
+
+int rowOfTrack(QListWidget* list, const KE::CTrack* track) {
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).value<void*>() == track) return row;
+    return -1;
+}
+
+TEST(ExtractPartDlgTest, ExistingPartIsChosenWithoutANameAndLeftOutStavesAreMuted) {
+    CScriptedPrompt prompt;
+    CNewSongView fixture;
+    KE::CSong& song = *fixture.document->GetSong();
+    song.SetUndoEnabled(1);
+    auto [first, second] = twoStaves(song);
+    KE::CStaffArrangement* both = song.GetCurrentStaffArrangement();
+    KE::CStaffArrangement* alone = addPart(song, "First alone");
+    alone->FindStaffDescriptionOfTrack(second)->SetHiddenState(nullptr, KE::kStaffHidden);
+    song.SetCurrentStaffArrangement(nullptr, both);
+    {
+        bool asked = false;
+        CAddPartDlg dialog(song, nullptr, [first = first](const KE::CTrack* t) { return t == first; });
+        dialog.askName = [&](const QString&, QString&) { return asked = true; };
+        ASSERT_TRUE(dialog.StavesList()->item(rowOfTrack(dialog.StavesList(), first))->isSelected());
+        dialog.accept();
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(song.GetCurrentStaffArrangement(), alone);
+    }
+    song.SetCurrentStaffArrangement(nullptr, both);
+    {
+        CAddPartDlg dialog(song, nullptr, {});
+        QString proposed;
+        dialog.askName = [&](const QString& offered, QString& name) {
+            proposed = offered;
+            name = "Bass part";
+            return true;
+        };
+        dialog.StavesList()->item(rowOfTrack(dialog.StavesList(), second))->setSelected(true);
+        dialog.MuteCheck()->setChecked(true);
+        dialog.accept();
+        EXPECT_EQ(proposed, "Bass");
+        KE::CStaffArrangement* made = song.GetCurrentStaffArrangement();
+        EXPECT_EQ(made->GetName(), "Bass part");
+        EXPECT_TRUE(made->FindStaffDescriptionOfTrack(second)->IsShown());
+        EXPECT_FALSE(made->FindStaffDescriptionOfTrack(first)->IsShown());
+        EXPECT_TRUE(first->IsMuted());
+        EXPECT_FALSE(second->IsMuted());
+    }
+}
+
+TEST(PartDialogsNoCommandTest, DeletePartOffersNamedPartsAndAsksForOne) {
+    CScriptedPrompt prompt;
+    CNewSongView fixture;
+    KE::CSong& song = *fixture.document->GetSong();
+    KE::CStaffArrangement* unnamed = addPart(song, "");
+    KE::CStaffArrangement* zither = addPart(song, "zither");
+    CDeletePartDlg dialog(song, unnamed);
+    EXPECT_EQ(dialog.PartCombo()->findText(""), -1);
+    EXPECT_EQ(dialog.PartCombo()->currentIndex(), -1);
+    dialog.accept();
+    ASSERT_EQ(prompt.Prompts().size(), 1u);
+    EXPECT_EQ(prompt.Prompts()[0].text, QString::fromLatin1(CDeletePartDlg::kNoPartMessage));
+    dialog.PartCombo()->setCurrentIndex(dialog.PartCombo()->findText("zither"));
+    dialog.accept();
+    EXPECT_EQ(dialog.ChosenPart(), zither);
+}
+
+TEST(PartDialogsNoCommandTest, SingAlongRefusesSizeOutsideRangeAndEasyNotesOffersBeatsOfTheMeter) {
+    CScriptedPrompt prompt;
+    CNewSongView fixture;
+    KE::CSong& song = *fixture.document->GetSong();
+    auto [first, second] = twoStaves(song);
+    (void)second;
+    CSingAlongDlg singAlong(CSingAlongDlg::kSingAlongTemplate, 0, *song.GetCurrentStaffArrangement(), first);
+    singAlong.PointSizeEdit()->setText("37");
+    singAlong.accept();
+    ASSERT_EQ(prompt.Prompts().size(), 1u);
+    EXPECT_TRUE(prompt.Prompts()[0].text.contains("36"));
+    // No sounding staff: both lists empty, and OK does nothing.
+    EXPECT_EQ(singAlong.LyricCombo()->count(), 0);
+    singAlong.PointSizeEdit()->setText("16");
+    singAlong.accept();
+    EXPECT_EQ(singAlong.result(), 0);
+
+    const KE::CMeterDef nineSixteen(9, 16);
+    ASSERT_TRUE(fixture.document->FitTemplateSong(4, nineSixteen, nineSixteen.GetDefaultBeatGrouping(),
+                                                  KE::CKeySigDef(), "Title"));
+    CSimpleNoteDlg easy(song, song.GetCurrentStaffArrangement(), nullptr);
+    EXPECT_EQ(easy.Alignments(), (std::vector<int>{120, 360}));
+    EXPECT_EQ(easy.BeatSpin()->Value(), 360);
+    easy.BeatSpin()->Step(1);  // no value beyond the list
+    EXPECT_EQ(easy.BeatSpin()->Value(), 360);
+    easy.accept();
+    EXPECT_EQ(easy.Alignment(), 360);
+    EXPECT_EQ(easy.AnalysedTracks().size(), 2u);
 }
 
 }  // namespace part_dialogs_test
