@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWizardPage>
 
@@ -64,6 +65,17 @@ public:
     }
     void initializePage() override {
         if (m_step == kLastStep) m_wizard.firstShowLastStep();
+        // The field a user types into first has the keyboard.
+        QWidget* typed = m_step == kKeyStep        ? static_cast<QWidget*>(m_wizard.m_keySpin)
+                         : m_step == kMeasuresStep ? m_wizard.m_measuresEdit
+                         : m_step == kLastStep     ? m_wizard.m_titleEdit
+                                                   : nullptr;
+        // After the wizard has placed the focus itself.
+        if (typed)
+            QTimer::singleShot(0, typed, [typed] {
+                typed->setFocus();
+                if (auto* edit = qobject_cast<QLineEdit*>(typed)) edit->selectAll();
+            });
         if (m_step == kKeyStep && m_wizard.m_keyFirstShow) {
             m_wizard.m_keyFirstShow = false;
             m_wizard.m_major->SelectKey(int(m_wizard.m_key.m_count), int(m_wizard.m_key.m_kind));
@@ -343,6 +355,7 @@ void CNewSongWizard::buildKeyStep() {
     layout->addLayout(lists);
     m_keySpin = new QSpinBox(page);
     m_keySpin->setRange(-8, 8);
+    m_keySpin->setMaximumWidth(60);
     m_keySpin->setValue(m_key.m_kind == KE::kKeyFlats ? -int(m_key.m_count) : int(m_key.m_count));
     layout->addWidget(m_keySpin);
     m_keyPicture = new CMusicPicture(page, QSize(140, 80));
@@ -599,8 +612,10 @@ bool CNewSongWizard::rewriteTemplateWithDefaultPageSetup() {
 }
 
 void CNewSongWizard::done(int result) {
-    if (result == QDialog::Accepted || m_finishing) {
-        // Finish: the view ends the wizard once the last step is applied.
+    if (m_finishing) return;
+    if (result == QDialog::Accepted) {
+        // Finish: checked as Next is; the view ends the wizard once the last step is applied.
+        validateCurrentPage();
         return;
     }
     // Cancel: the new document is closed through the ordinary close command;

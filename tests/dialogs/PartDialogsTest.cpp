@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/dialogs/DeletePartDlg.h"
 #include "app/dialogs/ExtractPartDlg.h"
@@ -160,6 +162,39 @@ TEST(NewSongWizardTest, EachNextAppliesItsStepAndBackChecksThePage) {
     delete wizard;
 }
 
+TEST(NewSongWizardTest, FinishEndsTheWizardAndCancelClosesTheDocument) {
+    CScriptedPrompt prompt;
+    CNewSongView fixture;
+    QPointer<CNewSongWizard> wizard = new CNewSongWizard(*fixture.view, *fixture.document, nullptr);
+    wizard->restart();
+    for (int i = 0; i < 4; ++i) wizard->next();
+    ASSERT_EQ(wizard->currentId(), CNewSongWizard::kLastStep);
+    wizard->TitleEdit()->setText("Finished");
+    wizard->accept();
+    for (int i = 0; i < 5 && wizard; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), settle();
+    EXPECT_TRUE(wizard.isNull());
+    EXPECT_EQ(CNewSongWizard::ActiveOf(fixture.view.get()), nullptr);
+    KE::CSong* song = fixture.document->GetSong();
+    EXPECT_EQ(song->GetTitle(), "Finished");
+    EXPECT_TRUE(song->IsUndoEnabled());
+
+    // Cancel: the wizard goes and the new document, with nothing to save, is closed.
+    CNewSongView other;
+    QWidget frame;
+    other.view->setParent(&frame);
+    frame.show();
+    QPointer<CNewSongWizard> cancelled = new CNewSongWizard(*other.view, *other.document, nullptr);
+    cancelled->restart();
+    cancelled->next();
+    cancelled->reject();
+    for (int i = 0; i < 5 && cancelled; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), settle();
+    EXPECT_TRUE(cancelled.isNull());
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_FALSE(other.document->IsModified());
+    other.view->setParent(nullptr);
+}
+
 TEST(NewSongWizardTest, MeterStepChecksOtherNumeratorAndBeams) {
     CScriptedPrompt prompt;
     CNewSongView fixture;
@@ -203,6 +238,11 @@ TEST(NewSongWizardTest, KeySpinWrapsRound) {
     EXPECT_EQ(wizard->MajorCombo()->GetKey(), KE::CKeySigDef(7, KE::kKeySharps));
     wizard->KeySpin()->stepBy(1);
     EXPECT_EQ(wizard->KeySpin()->value(), -7);
+    wizard->KeySpin()->setValue(0);
+    wizard->KeySpin()->setFocus();
+    QTest::keyClick(wizard->KeySpin(), Qt::Key_Up);
+    QTest::keyClick(wizard->KeySpin(), Qt::Key_Up);
+    EXPECT_EQ(wizard->MajorCombo()->GetKey(), KE::CKeySigDef(2, KE::kKeySharps));
     wizard->restart();
     wizard->next();
     wizard->next();
