@@ -102,7 +102,7 @@ void CAddPartDlg::accept() {
                 track->SetMuted(undo, !selected);
             }
         }
-        part->ApplyMuteStatesToTracks(undo);
+        CCantrixView::PushPartSoundToTracks(*part, undo);
         m_song.MarkAllMeasuresDirty(true);
     });
     if (m_view) m_view->ShowStatusText(QString());

@@ -5,6 +5,7 @@
 #include "app/dialogs/DialogFields.h"
 #include "app/dialogs/ExtractPartDlg.h"
 #include "app/dialogs/NewSongWizard.h"
+#include "app/dialogs/PartSelector.h"
 #include "app/dialogs/PartsDlg.h"
 #include "app/dialogs/ProgramDialogs.h"
 #include "app/document/CantrixDoc.h"
@@ -30,6 +31,7 @@ void FillPartDialogs(CViewCommandDialogs& dialogs) {
         view.EngraveAndLayout(0, true);
         (void)own;
     };
+    dialogs.listedParts = [](KE::CSong& song) { return CPartComboBox::ListedParts(song.GetPartList()); };
     dialogs.addPart = [](CCantrixView& view) {
         KE::CSong* song = view.GetSong();
         if (!song) return false;

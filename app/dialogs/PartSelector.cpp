@@ -56,7 +56,7 @@ bool CPartComboBox::MakePartCurrent(KE::CSong& song, KE::CStaffArrangement* part
     if (!part) return false;
     KE::CUndoManager* undo = song.GetActiveUndoManager();
     song.SetCurrentStaffArrangement(undo, part);
-    part->ApplyMuteStatesToTracks(undo);
+    CCantrixView::PushPartSoundToTracks(*part, undo);
     song.MarkAllMeasuresDirty(true);
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "app/dialogs/PartSelector.h"
 #include "app/shell/PromptService.h"
+#include "app/view/CantrixView.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -238,7 +239,7 @@ void CPartsDlg::OnAdd() {
     m_name->setText(name);
     m_chosen = part;
     applyStaves();
-    part->ApplyMuteStatesToTracks(undo);
+    CCantrixView::PushPartSoundToTracks(*part, undo);
     m_rename->setEnabled(false);
     auto* item = new QListWidgetItem(name, m_parts);
     item->setData(Qt::UserRole, QVariant::fromValue(partData(part)));

@@ -83,6 +83,23 @@ KE::CStaffArrangement* addPart(KE::CSong& song, const std::string& name) {
     return part;
 }
 
+// A second staff beside the new song's first, both in the current part.
+std::pair<KE::CTrack*, KE::CTrack*> twoStaves(KE::CSong& song) {
+    std::vector<KE::CTrack*> tracks;
+    song.GetTrackList()->CollectTracks(tracks, false);
+    KE::CTrack* second = song.GetTrackList()->AddTrack(nullptr, KE::Placement::After, nullptr);
+    second->SetName(nullptr, "Bass", false);
+    second->EnsureMeasureCount(nullptr, song.GetConductor()->GetMeasureCount());
+    song.EnsurePartsShowAllTracks(nullptr);
+    return {tracks.front(), second};
+}
+
+int rowOfTrack(QListWidget* list, const KE::CTrack* track) {
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).value<void*>() == track) return row;
+    return -1;
+}
+
 TEST(NewSongWizardTest, TemplateListLeavesSpecialTemplatesOutAndMatchesDefaultByPrefix) {
     QTemporaryDir dir;
     for (const char* name : {"MidiFileDefault", "Extracted Part", "piano trio", "Piano", "Brass"}) {
@@ -296,6 +313,106 @@ TEST(PartsDlgTest, TakenNameGivesNewPartAndCancelRestoresTheParts) {
     EXPECT_EQ(song.GetCurrentStaffArrangement()->GetName(), current);
 }
 
+std::vector<std::uint8_t> songBytes(KE::CSong& song) {
+    std::vector<std::uint8_t> bytes;
+    song.SaveToMemory(bytes);
+    return bytes;
+}
+
+std::string undoName(KE::CSong& song) {
+    char name[200] = {};
+    song.GetUndoManager()->GetUndoName(name, int(sizeof name));
+    return name;
+}
+
+TEST(PartsDlgTest, DialogIsOneDefinePartsStepThatUndoesToTheSameFile) {
+    CScriptedPrompt prompt;
+    CNewSongView fixture;
+    KE::CSong& song = *fixture.document->GetSong();
+    twoStaves(song);
+    song.SetUndoEnabled(1);
+    const std::vector<std::uint8_t> before = songBytes(song);
+    {
+        CPartsDlg dialog(song);
+        dialog.NameEdit()->setText("Duet");
+        dialog.StavesList()->selectAll();
+        dialog.AddButton()->click();
+        // The first part deleted: the new first item is chosen.
+        dialog.PartsList()->setCurrentRow(0);
+        dialog.OnPartChosen();
+        dialog.DeleteButton()->click();
+        EXPECT_EQ(dialog.PartsList()->currentRow(), 0);
+        EXPECT_EQ(song.GetCurrentStaffArrangement(), dialog.ChosenPart());
+        dialog.DisplayAndExitButton()->click();
+    }
+    EXPECT_EQ(undoName(song), "Define Parts");
+    ASSERT_TRUE(song.GetUndoManager()->Undo());
+    const std::vector<std::uint8_t> after = songBytes(song);
+    size_t at = 0;
+    while (at < before.size() && at < after.size() && before[at] == after[at]) ++at;
+    EXPECT_EQ(after.size(), before.size());
+    std::string near;
+    for (size_t i = at > 20 ? at - 20 : 0; i < at + 12 && i < after.size(); ++i)
+        near += std::to_string(before[i]) + "/" + std::to_string(after[i]) + " ";
+    EXPECT_EQ(at, before.size()) << "first difference at byte " << at << ": " << near;
+}
+
+TEST(PartSelectorTest, MenuBarChoiceIsOneSelectPartStep) {
+    CNewSongView fixture;
+    fixture.view->CommandDialogs().listedParts = [](KE::CSong& song) {
+        return CPartComboBox::ListedParts(song.GetPartList());
+    };
+    KE::CSong& song = *fixture.document->GetSong();
+    KE::CStaffArrangement* first = song.GetCurrentStaffArrangement();
+    addPart(song, "Aaa");
+    song.SetCurrentStaffArrangement(nullptr, first);
+    song.SetUndoEnabled(1);
+    fixture.view->JoinEditCycle();
+    const std::vector<std::uint8_t> before = songBytes(song);
+    const QStringList names = fixture.view->PartNames();
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_TRUE(names.contains("Aaa"));
+    EXPECT_EQ(fixture.view->CurrentPart(), names.indexOf(QString::fromStdString(first->GetName())));
+    fixture.view->SelectPart(int(names.indexOf("Aaa")));
+    EXPECT_EQ(song.GetCurrentStaffArrangement()->GetName(), "Aaa");
+    EXPECT_EQ(undoName(song), "Select Part");
+    ASSERT_TRUE(song.GetUndoManager()->Undo());
+    EXPECT_EQ(songBytes(song), before);
+}
+
+TEST(PartWizardTest, BackToTheTypeAndNextReloadsTheStoredSettings) {
+    CNewSongView fixture;
+    KE::CSong& song = *fixture.document->GetSong();
+    QTemporaryDir dir;
+    CSettingsStore store = CSettingsStore::AtFile(dir.filePath("profile.ini").toStdString());
+    store.WriteProfileInt("PrepareCustomPart", "DisplayMelodyOption", 1);
+    CPartWizard wizard(song, nullptr, SPartWizardSettings::kCustom, store);
+    wizard.restart();
+    wizard.next();
+    wizard.next();
+    ASSERT_EQ(wizard.currentId(), CPartWizard::kMelodyPage);
+    EXPECT_EQ(wizard.MelodyGroup()->checkedId(), 1);
+    wizard.MelodyGroup()->button(0)->click();
+    wizard.back();
+    wizard.back();
+    ASSERT_EQ(wizard.currentId(), CPartWizard::kTypePage);
+    wizard.next();
+    wizard.next();
+    EXPECT_EQ(wizard.MelodyGroup()->checkedId(), 1);
+    // Chord charts ask only the chart's font size.
+    wizard.back();
+    wizard.back();
+    wizard.TypeGroup()->button(SPartWizardSettings::kChordChart)->click();
+    for (int i = 0; i < 4; ++i) wizard.next();
+    ASSERT_EQ(wizard.currentId(), CPartWizard::kFontPage);
+    EXPECT_FALSE(wizard.FontEdits()[0]->isVisibleTo(&wizard));
+    EXPECT_TRUE(wizard.FontEdits()[3]->isVisibleTo(&wizard));
+    wizard.accept();
+    wizard.SaveTypeSettings();
+    EXPECT_EQ(store.GetProfileInt("PreparePart", "PartType", -1), SPartWizardSettings::kChordChart);
+    EXPECT_EQ(store.GetProfileInt("PrepareChordChordPart", "FontSizeChordChart", -1), 10);
+}
+
 TEST(PartWizardTest, BeatListsFollowTheFirstMeter) {
     const struct {
         int num, den;
@@ -334,23 +451,6 @@ TEST(PartWizardTest, NoLyricsForcesIncludeOffAndFontSizesAreChecked) {
     EXPECT_TRUE(wizard.validateCurrentPage());
     EXPECT_EQ(wizard.Settings().fontNotes, 40);
     wizard.grab().save(QCoreApplication::applicationDirPath() + "/partwizard-fonts.png");
-}
-
-// A second staff beside the new song's first, both in the current part.
-std::pair<KE::CTrack*, KE::CTrack*> twoStaves(KE::CSong& song) {
-    std::vector<KE::CTrack*> tracks;
-    song.GetTrackList()->CollectTracks(tracks, false);
-    KE::CTrack* second = song.GetTrackList()->AddTrack(nullptr, KE::Placement::After, nullptr);
-    second->SetName(nullptr, "Bass", false);
-    second->EnsureMeasureCount(nullptr, song.GetConductor()->GetMeasureCount());
-    song.EnsurePartsShowAllTracks(nullptr);
-    return {tracks.front(), second};
-}
-
-int rowOfTrack(QListWidget* list, const KE::CTrack* track) {
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->data(Qt::UserRole).value<void*>() == track) return row;
-    return -1;
 }
 
 TEST(ExtractPartDlgTest, ExistingPartIsChosenWithoutANameAndLeftOutStavesAreMuted) {
