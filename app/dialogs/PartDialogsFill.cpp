@@ -2,13 +2,16 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/dialogs/ChordStyleDlg.h"
 #include "app/dialogs/DialogFields.h"
 #include "app/dialogs/ExtractPartDlg.h"
 #include "app/dialogs/NewSongWizard.h"
 #include "app/dialogs/PartSelector.h"
+#include "app/dialogs/PartWizard.h"
 #include "app/dialogs/PartsDlg.h"
 #include "app/dialogs/ProgramDialogs.h"
 #include "app/document/CantrixDoc.h"
+#include "app/shell/AppSettings.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/QVApp.h"
@@ -17,9 +20,58 @@
 #include "app/view/ViewCommandDialogs.h"
 #include "scrivel/song/Song.h"
 
+#if __has_include("app/dialogs/PartPreparation.h")
+#include "app/dialogs/PartPreparation.h"
+#define CX_HAVE_PART_PREPARATION 1
+#endif
+
 namespace CX {
 
+namespace {
+
+#ifdef CX_HAVE_PART_PREPARATION
+// The part wizard as the preparation runs it; the type's settings are
+// stored after Finish.
+bool runPartWizard(CCantrixView& view, int type, bool karaoke, SPartPreparationChoices& choices) {
+    KE::CSong* song = view.GetSong();
+    CAppSettings* settings = ProgramSettings();
+    if (!song || !settings) return false;
+    CPartWizard wizard(*song, &view, type, settings->Profile(), &view);
+    if (karaoke)
+        wizard.SetPrompt(QString::fromLatin1(CPartWizard::kKaraokePrompt));
+    else if (type != SPartWizardSettings::kLastUsed)
+        wizard.SetPrompt(QString::fromLatin1(CPartWizard::kChosenPrompt));
+    CCantrixView* owner = &view;
+    wizard.editChordStyle = [owner](const QString& current) {
+        CChordStyleDlg dialog(owner, owner->GetScore(), owner->GetSong(), ProgramChordStyleFile(), current, owner);
+        return dialog.exec() == QDialog::Accepted ? dialog.ChosenName() : QString();
+    };
+    if (wizard.exec() != QDialog::Accepted) return false;
+    wizard.SaveTypeSettings();
+    const SPartWizardSettings& chosen = wizard.Settings();
+    choices.type = chosen.type;
+    choices.includeLyrics = chosen.includeLyrics;
+    choices.lyricTrack = chosen.lyricTrack;
+    choices.melodyOption = chosen.melodyOption;
+    choices.melodyTrack = chosen.melodyTrack;
+    choices.chordNameOption = chosen.chordNameOption;
+    choices.chordStyle = chosen.chordStyle.toStdString();
+    choices.analysedTracks = chosen.analysedTracks;
+    choices.beat = chosen.beat;
+    choices.fontNotes = chosen.fontNotes;
+    choices.fontLyrics = chosen.fontLyrics;
+    choices.fontChordNames = chosen.fontChordNames;
+    choices.fontChordChart = chosen.fontChordChart;
+    return true;
+}
+#endif
+
+}  // namespace
+
 void FillPartDialogs(CViewCommandDialogs& dialogs) {
+#ifdef CX_HAVE_PART_PREPARATION
+    if (!CPartPreparation::Wizard()) CPartPreparation::Wizard() = &runPartWizard;
+#endif
     CViewCommandDialogs* own = &dialogs;
     dialogs.partsDialog = [own](CCantrixView& view, int /*mode*/) {
         KE::CSong* song = view.GetSong();
