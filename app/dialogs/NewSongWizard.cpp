@@ -37,6 +37,7 @@
 #include "app/view/StaffCommands.h"
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/Clef.h"
+#include "scrivel/score/Score.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -78,8 +79,7 @@ public:
             });
         if (m_step == kKeyStep && m_wizard.m_keyFirstShow) {
             m_wizard.m_keyFirstShow = false;
-            m_wizard.m_major->SelectKey(int(m_wizard.m_key.m_count), int(m_wizard.m_key.m_kind));
-            m_wizard.m_minor->SelectKey(int(m_wizard.m_key.m_count), int(m_wizard.m_key.m_kind));
+            m_wizard.fillKeyLists();
         }
     }
     void cleanupPage() override {}
@@ -344,12 +344,12 @@ void CNewSongWizard::buildKeyStep() {
     auto* layout = new QHBoxLayout(page);
     auto* lists = new QGridLayout;
     lists->addWidget(new QLabel(QStringLiteral("Major Key:"), page), 0, 0);
+    // Filled when the step is first shown: the names take the song's fonts,
+    // and the song is replaced whenever a template is loaded.
     m_major = new CKeyNameComboBox(page);
-    m_major->Init(true, m_document.GetSong());
     lists->addWidget(m_major, 0, 1);
     lists->addWidget(new QLabel(QStringLiteral("Minor Key:"), page), 1, 0);
     m_minor = new CKeyNameComboBox(page);
-    m_minor->Init(false, m_document.GetSong());
     lists->addWidget(m_minor, 1, 1);
     lists->setRowStretch(2, 1);
     layout->addLayout(lists);
@@ -368,6 +368,15 @@ void CNewSongWizard::buildKeyStep() {
     connect(m_major, &QComboBox::activated, this, [this] { onKeyCombo(true); });
     connect(m_minor, &QComboBox::activated, this, [this] { onKeyCombo(false); });
     setPage(kKeyStep, page);
+}
+
+void CNewSongWizard::fillKeyLists() {
+    const QSignalBlocker blockMajor(m_major);
+    const QSignalBlocker blockMinor(m_minor);
+    m_major->Init(true, m_document.GetSong());
+    m_minor->Init(false, m_document.GetSong());
+    m_major->SelectKey(int(m_key.m_count), int(m_key.m_kind));
+    m_minor->SelectKey(int(m_key.m_count), int(m_key.m_kind));
 }
 
 void CNewSongWizard::onKeySpin(int position) {
@@ -543,9 +552,10 @@ void CNewSongWizard::OnStepDone(int step) {
 void CNewSongWizard::ApplyToSong(bool reload) {
     m_busy = true;
     m_view.StopLayout();
-    m_view.LeaveEditCycle();
-    m_view.ReleaseScore();
     if (reload) {
+        // A new song object: the view lets go of the old one's score and history first.
+        m_view.LeaveEditCycle();
+        m_view.ReleaseScore();
         // An empty path is the built-in template, which the document always has.
         if (!m_document.LoadTemplateSong(m_templatePath, m_measures, m_meter, m_grouping, m_key,
                                          m_title.isEmpty() ? QStringLiteral("Title") : m_title, true) &&
@@ -554,16 +564,31 @@ void CNewSongWizard::ApplyToSong(bool reload) {
             m_view.ShowStatusText(message);
             CPromptService::Current().Ask(message, EPromptButtons::Ok, EPromptIcon::Warning);
         }
+        m_view.OnSongReplaced(m_document.GetSong());
+        if (!m_keyFirstShow) fillKeyLists();
     } else {
+        // The same song refitted, as an edit changes it: the score is engraved anew.
         m_document.FitTemplateSong(m_measures, m_meter, m_grouping, m_key,
                                    m_title.isEmpty() ? QStringLiteral("Title") : m_title);
     }
     KE::CSong* song = m_document.GetSong();
-    if (song) song->SetUndoEnabled(0);
-    m_view.OnSongReplaced(song);
-    if (song) song->SetHideRestingStaves(0);
+    if (song) {
+        song->SetUndoEnabled(0);
+        song->SetHideRestingStaves(0);
+        song->MarkAllMeasuresDirty(true);
+    }
     m_view.EngraveAndLayout(-1, true);
+    // The next step starts from a finished layout, never a running one.
+    if (KE::CScore* score = m_view.GetScore()) score->WaitForLayout();
     m_busy = false;
+    // Queued, as the view's own updates may take the focus first.
+    QPointer<CNewSongWizard> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible()) {
+            self->raise();
+            self->activateWindow();
+        }
+    });
 }
 
 void CNewSongWizard::finish() {

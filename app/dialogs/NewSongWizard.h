@@ -114,6 +114,8 @@ private:
     void onMeterChoice(int choice);
     void onOtherEdited();
     bool leaveMeterStep();
+    // The key names in the current song's fonts, the key selected.
+    void fillKeyLists();
     void onKeySpin(int position);
     void onKeyCombo(bool major);
     void firstShowLastStep();

@@ -54,20 +54,29 @@ TEST(NewSongEndToEnd, WizardByKeyboardMakesTheSongThatIsSaved) {
     ASSERT_TRUE(session.Keys({"alt+f", "n"}));
     ASSERT_FALSE(session.WaitForWindow("New Song").isEmpty()) << "no wizard";
     // Ensemble, meter: as offered. Key: two sharps typed. Measures, title: typed.
+    // Each step is applied to the song behind before the next key.
     ASSERT_TRUE(session.Keys({"Return"}, "New Song"));
+    session.SettledPicture();
     ASSERT_TRUE(session.Keys({"Return"}, "New Song"));
+    session.SettledPicture();
     {
         const bool sent = session.Keys({"ctrl+a", "2", "Return"}, "New Song");
+        if (!sent) session.SettledPicture().save(QCoreApplication::applicationDirPath() + "/newsong-e2e-lost.png");
         QFile errors(session.TempPath("errors1.txt"));
         errors.open(QIODevice::ReadOnly);
-        ASSERT_TRUE(sent) << errors.readAll().toStdString();
+        ASSERT_TRUE(sent) << "program " << (session.WaitForWindow("New Song", 1000).isEmpty() ? "without" : "with")
+                          << " wizard; " << errors.readAll().toStdString() << session.Output().toStdString();
     }
-    ASSERT_TRUE(session.Keys({"6", "Return"}, "New Song"));
+    session.SettledPicture();
+    ASSERT_TRUE(session.Keys({"6", "Return"}, "New Song")) << session.Output().toStdString();
+    session.SettledPicture();
     ASSERT_TRUE(session.Keys(keysOf("Wizard Song"), "New Song"));
     const QImage last = session.SettledPicture();
     if (!last.isNull()) last.save(QCoreApplication::applicationDirPath() + "/newsong-end-to-end-wizard.png");
     ASSERT_TRUE(session.Keys({"Return"}, "New Song"));
-    ASSERT_TRUE(session.WaitForWindowGone("New Song"));
+    const bool gone = session.WaitForWindowGone("New Song");
+    if (!gone) session.SettledPicture().save(QCoreApplication::applicationDirPath() + "/newsong-e2e-stuck.png");
+    ASSERT_TRUE(gone);
     const QImage shown = session.SettledPicture();
     if (!shown.isNull()) shown.save(QCoreApplication::applicationDirPath() + "/newsong-end-to-end.png");
 

@@ -28,6 +28,8 @@
 #include "app/dialogs/SingAlongDlg.h"
 #include "app/dialogs/TickSpin.h"
 #include "app/document/CantrixDoc.h"
+#include "app/shell/AppFolders.h"
+#include "app/shell/AppSettings.h"
 #include "app/view/CantrixView.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/chords/ChordLayer.h"
@@ -212,6 +214,56 @@ TEST(NewSongWizardTest, FinishEndsTheWizardAndCancelClosesTheDocument) {
     other.view->setParent(nullptr);
 }
 
+// Runs the wizard over a fresh new song from the templates folder to Finish.
+void finishNewSong(CAppSettings& settings) {
+    CNewSongView fixture;
+    QPointer<CNewSongWizard> wizard = new CNewSongWizard(*fixture.view, *fixture.document, &settings);
+    wizard->restart();
+    for (int i = 0; i < 4; ++i) wizard->next();
+    wizard->DefaultPageSetupCheck()->setChecked(true);
+    wizard->accept();
+    for (int i = 0; i < 5 && wizard; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), settle();
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(NewSongWizardTest, FinishRewritesTheTemplateOnlyWhenItsPageSetupDiffers) {
+    CScriptedPrompt prompt;
+    QTemporaryDir dir;
+    CAppFolders folders(CAppFolders::SRoots{dir.filePath("data"), dir.filePath("docs"), dir.filePath("share")});
+    CAppSettings settings(folders, CSettingsStore::AtFile(dir.filePath("profile.ini").toStdString()),
+                          CSettingsStore::AtFile(dir.filePath("maker.ini").toStdString()));
+    settings.SetTemplatesFolder(dir.path());
+    const QString path = dir.filePath("Piano.ond");
+    {
+        // A template whose page is the default page setup.
+        CNewSongView maker;
+        KE::CSong& song = *maker.document->GetSong();
+        KE::CPageOptions options = song.GetCurrentStaffArrangement()->GetPageOptions();
+        settings.ApplyPageSetupDefaults(options);
+        song.GetPartList()->ApplyPageOptionsToParts(nullptr, nullptr, options);
+        ASSERT_TRUE(song.SaveToFile(path.toStdString()));
+    }
+    const QByteArray original = fileBytes(path);
+    finishNewSong(settings);
+    EXPECT_EQ(fileBytes(path), original);  // already the default: left alone
+
+    SPageSetupDefaults changed = settings.GetPageSetupOptions();
+    changed.leftMargin += 250;
+    settings.SetPageSetupOptions(changed);
+    finishNewSong(settings);
+    EXPECT_NE(fileBytes(path), original);
+    std::unique_ptr<KE::CSong> reread;
+    KE::CSongLoadOptions options;
+    options.quiet = true;
+    ASSERT_TRUE(KE::CSong::LoadFromFile(path.toStdString(), options, reread));
+    EXPECT_EQ(reread->GetCurrentStaffArrangement()->GetPageOptions().LeftMargin, changed.leftMargin);
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.ond"}, QDir::Files).contains("Piano.ond"));
+}
+
 TEST(NewSongWizardTest, MeterStepChecksOtherNumeratorAndBeams) {
     CScriptedPrompt prompt;
     CNewSongView fixture;
@@ -249,6 +301,9 @@ TEST(NewSongWizardTest, KeySpinWrapsRound) {
     CScriptedPrompt prompt;
     CNewSongView fixture;
     auto* wizard = new CNewSongWizard(*fixture.view, *fixture.document, nullptr);
+    wizard->restart();
+    wizard->next();
+    wizard->next();
     wizard->KeySpin()->setValue(-7);
     wizard->KeySpin()->stepBy(-1);
     EXPECT_EQ(wizard->KeySpin()->value(), 7);
@@ -260,9 +315,6 @@ TEST(NewSongWizardTest, KeySpinWrapsRound) {
     QTest::keyClick(wizard->KeySpin(), Qt::Key_Up);
     QTest::keyClick(wizard->KeySpin(), Qt::Key_Up);
     EXPECT_EQ(wizard->MajorCombo()->GetKey(), KE::CKeySigDef(2, KE::kKeySharps));
-    wizard->restart();
-    wizard->next();
-    wizard->next();
     wizard->grab().save(QCoreApplication::applicationDirPath() + "/newsong-key-step.png");
     delete wizard;
 }
