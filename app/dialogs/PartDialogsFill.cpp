@@ -72,8 +72,7 @@ void FillPartDialogs(CViewCommandDialogs& dialogs) {
 #ifdef CX_HAVE_PART_PREPARATION
     if (!CPartPreparation::Wizard()) CPartPreparation::Wizard() = &runPartWizard;
 #endif
-    CViewCommandDialogs* own = &dialogs;
-    dialogs.partsDialog = [own](CCantrixView& view, int /*mode*/) {
+    dialogs.partsDialog = [](CCantrixView& view, int /*mode*/) {
         KE::CSong* song = view.GetSong();
         if (!song || view.IsPlaying()) return;
         view.StopLayout();
@@ -81,7 +80,6 @@ void FillPartDialogs(CViewCommandDialogs& dialogs) {
         dialog.exec();
         song->MarkAllMeasuresDirty(true);
         view.EngraveAndLayout(0, true);
-        (void)own;
     };
     dialogs.listedParts = [](KE::CSong& song) { return CPartComboBox::ListedParts(song.GetPartList()); };
     dialogs.addPart = [](CCantrixView& view) {
