@@ -22,6 +22,7 @@ void InstallProgramDialogs() {
         FillChordDialogs(dialogs);
         FillSoundDialogs(dialogs);
         FillTransposeDialogs(dialogs);
+        FillPartDialogs(dialogs);
     };
 }
 

@@ -4,6 +4,8 @@
 namespace CX {
 
 class CQVApp;
+class CCantrixMainFrame;
+class CCantrixView;
 struct CViewCommandDialogs;
 class CBarToolDialogs;
 struct CNoteToolDialogs;
@@ -34,6 +36,11 @@ void FillSoundDialogs(CViewCommandDialogs& dialogs);
 // The application's play-along sound and metronome setup commands (the
 // latter for when no score view takes it).
 void InstallSoundCommands(CQVApp& app);
+
+// Parts, extract part; File > New with the new-song wizard over its view.
+void FillPartDialogs(CViewCommandDialogs& dialogs);
+void InstallNewSongCommand(CQVApp& app, CCantrixMainFrame& frame);
+void StartNewSongWizard(CCantrixView& view);
 
 // The edit tools' dialogs (all but the key signature's); FillToolDialogs
 // fills the program's sets.

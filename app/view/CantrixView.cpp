@@ -160,6 +160,62 @@ void CCantrixView::JoinEditCycle() {
     if (!m_editLink && GetSong() && GetScore()) m_editLink = std::make_unique<CViewEditLink>(*this);
 }
 
+void CCantrixView::LeaveEditCycle() { m_editLink.reset(); }
+
+namespace {
+
+std::vector<KE::CStaffArrangement*> listedPartsOf(const CViewCommandDialogs& dialogs, KE::CSong* song) {
+    std::vector<KE::CStaffArrangement*> parts;
+    if (!song) return parts;
+    if (dialogs.listedParts) return dialogs.listedParts(*song);
+    if (KE::CListStaffArrangement* list = song->GetPartList())
+        for (KE::CStaffArrangement* part = list->GetHead(); part; part = part->GetNext()) parts.push_back(part);
+    return parts;
+}
+
+}  // namespace
+
+void CCantrixView::PushPartSoundToTracks(KE::CStaffArrangement& part, KE::CUndoManager* undo) {
+    KE::POSITION pos = nullptr;
+    for (KE::CStaffDescription* staff = part.GetFirstStaffDescription(pos, false); staff;
+         staff = part.GetNextStaffDescription(pos, false)) {
+        KE::CTrack* track = staff->GetTrack();
+        if (!track || track->IsConductor()) continue;
+        const int silent = part.IsStaffSilent(staff);
+        if (track->IsMuted() != silent) track->SetMuted(undo, silent != 0);
+        const int plays = !silent && staff->IsHidden() ? 1 : 0;
+        if (track->GetPlayFlag() != plays) track->SetPlayFlag(undo, plays != 0);
+    }
+}
+
+QStringList CCantrixView::PartNames() const {
+    QStringList names;
+    for (KE::CStaffArrangement* part : listedPartsOf(m_dialogs, GetSong()))
+        names << QString::fromStdString(part->GetName());
+    return names;
+}
+
+int CCantrixView::CurrentPart() const {
+    KE::CSong* song = GetSong();
+    const auto parts = listedPartsOf(m_dialogs, song);
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i] == song->GetCurrentStaffArrangement()) return int(i);
+    return 0;
+}
+
+void CCantrixView::SelectPart(int index) {
+    KE::CSong* song = GetSong();
+    const auto parts = listedPartsOf(m_dialogs, song);
+    if (index < 0 || index >= int(parts.size()) || IsPlaying()) return;
+    if (!BeginEdit(QStringLiteral("Select Part"), true)) return;
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
+    song->SetCurrentStaffArrangement(undo, parts[size_t(index)]);
+    PushPartSoundToTracks(*parts[size_t(index)], undo);
+    song->MarkAllMeasuresDirty(true);
+    EndEdit(true);
+    EngraveAndLayout(0, true);
+}
+
 // ---- gestures ----
 
 bool CCantrixView::HitTestAt(QPoint point, KE::CTrack*& track, KE::CLocation& location) const {

@@ -13,7 +13,9 @@
 
 namespace KE {
 class CMidiInQueue;
+class CStaffArrangement;
 class CStaffDescription;
+class CUndoManager;
 }  // namespace KE
 
 namespace CX {
@@ -36,6 +38,15 @@ public:
     CViewEditLink* EditLink() const { return m_editLink.get(); }
 
     bool OnCommand(int id) override;
+    // The menu bar's part selector: the listed parts, the current one's
+    // index, and choosing one (one "Select Part" step).
+    QStringList PartNames() const override;
+    int CurrentPart() const override;
+    void SelectPart(int index) override;
+    // The part's per-staff play and mute states onto its tracks, the
+    // conductor's left alone (it sounds no notes, and its undo state does
+    // not keep the mute flag).
+    static void PushPartSoundToTracks(KE::CStaffArrangement& part, KE::CUndoManager* undo);
     // Menu state of the view's commands; false for a command it does not know.
     bool OnUpdateCommand(int id, bool& enabled, bool& checked, QString& text);
     // Edits go through the edit cycle once the view has joined it.
@@ -62,6 +73,8 @@ public:
 
     // Joins after the first layout: the undo state needs the score.
     void JoinEditCycle();
+    // Lets go of the song's undo history before the document replaces the song.
+    void LeaveEditCycle();
 
     // Menu commands of this view.
     enum ECommand {

@@ -245,6 +245,18 @@ void CQVView::StopLayout() {
     if (m_score) m_score->StopLayoutThread();
 }
 
+void CQVView::OnSongReplaced(KE::CSong* song) {
+    if (song != m_song) {
+        OnUnselectRegion();
+        ReleaseScore();
+        m_song = song;
+    }
+    if (!m_song || !m_initialUpdateDone || m_score) return;
+    const int undo = m_song->SetUndoEnabled(0);
+    m_score = std::make_unique<KE::CScore>(m_song, nullptr);
+    m_song->SetUndoEnabled(undo);
+}
+
 void CQVView::showEvent(QShowEvent* event) {
     CShellView::showEvent(event);
     // The first layout waits for the frame to give the view its size.

@@ -100,6 +100,11 @@ public:
     bool SafeInitialUpdate();
     void OnUpdate(int hint, const CUpdateHintDoEngraving* object) override;
     void StopLayout() override;
+    // The document replaced its song (a new song's template): a new score
+    // for it, engraved whole.
+    void OnSongReplaced(KE::CSong* song) override;
+    // Drops the page tree before whoever owns the song lets it go.
+    void ReleaseScore();
     // The child window follows the document's title, after Save As too.
     void OnTitleChanged(const QString& title) override { setWindowTitle(title); }
     virtual void EngraveAndLayout(long measure, bool engrave);
@@ -361,8 +366,6 @@ protected:
     void DrawDraggedObject(QPainter& painter);
     void showEvent(QShowEvent* event) override;
     void ShowStatus(const QString& text);
-    // Drops the page tree before whoever owns the song lets it go.
-    void ReleaseScore();
 
 private:
     std::unique_ptr<KE::CLayoutDC> MakeLayoutContext(QSize& logical) const;

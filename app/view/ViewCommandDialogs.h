@@ -12,6 +12,7 @@ class QWidget;
 #include <vector>
 
 namespace KE {
+class CSong;
 class CStaffArrangement;
 class CTrack;
 class CDrumKitLookup;
@@ -94,6 +95,9 @@ struct CViewCommandDialogs {
     std::function<void(CCantrixView& view)> chordNameStyles;
     // The part list (mode 1: opened from the staff set-up).
     std::function<void(CCantrixView& view, int mode)> partsDialog;
+    // The song's parts as the menu bar's part selector lists them; unset:
+    // the part list's order.
+    std::function<std::vector<KE::CStaffArrangement*>(KE::CSong& song)> listedParts;
     // A new part; false when cancelled. The part made is the song's current one.
     std::function<bool(CCantrixView& view)> addPart;
     // The sing-along part's preparation (mode 1: after lyrics were imported).
