@@ -184,6 +184,7 @@ TEST(EditTools3EndToEnd, SlurLyricsChordNameAndVolumeCurveSurviveSaveAndReopen) 
 
     // songtool's MIDI of both files: the curve's channel-volume changes, the same in both.
     const int volumes = CountControllerEvents(SongToolConvert(songtool, saved, saved + QStringLiteral(".mid")), 7);
+    ASSERT_GE(volumes, 0) << "songtool wrote no MIDI file";
     EXPECT_EQ(volumes, CountControllerEvents(SongToolConvert(songtool, again, again + QStringLiteral(".mid")), 7));
     if (graphed) {
         EXPECT_GT(volumes, 1) << "no volume curve in the saved song";
