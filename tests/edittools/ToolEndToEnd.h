@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPoint>
+#include <QProcess>
 #include <QRect>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -111,9 +113,88 @@ public:
         return g;
     }
 
+    // Waits for the palette to show the toolbar with the tool made current.
+    CProgramGeometry WaitForPalette(int toolbar, const QString& current) {
+        return WaitFor([&](const CProgramGeometry& g) { return g.palette == toolbar && g.current == current; });
+    }
+    // The tool of a palette key ("shift+l"), in add mode: Esc enters it from
+    // select mode; in add mode already, Esc would leave it.
+    CProgramGeometry ChooseInAddMode(const QString& key, int toolbar, const QString& tool) {
+        m_session.Keys({key});
+        const CProgramGeometry chosen = WaitForPalette(toolbar, tool);
+        if (chosen.palette != toolbar || (chosen.mode == 1 && !chosen.timed)) return chosen;
+        m_session.Keys({"Escape"});
+        return WaitFor([](const CProgramGeometry& g) { return g.mode == 1; });
+    }
+    // File, Save As; the name proposed, or the path typed over it. True once the file is there.
+    bool SaveAs(const QString& expected, const QString& typed = {}) {
+        const QString dialog = QStringLiteral("Save As");
+        if (!m_session.Keys({"alt+f", "a"}) || m_session.WaitForWindow(dialog).isEmpty()) return false;
+        if (!typed.isEmpty() && (!m_session.Keys({"ctrl+a"}, dialog) || !m_session.Type(typed, dialog))) return false;
+        if (!m_session.Keys({"Return"}, dialog) || !m_session.WaitForWindowGone(dialog)) return false;
+        for (int i = 0; i < 100 && !QFileInfo::exists(expected); ++i) QThread::msleep(100);
+        return QFileInfo::exists(expected);
+    }
+    // File, Exit; true once the program has ended by itself.
+    bool ExitByMenu() { return m_session.Keys({"alt+f", "Up", "Return"}) && m_session.WaitForExit(15000); }
+
 private:
     CEndToEndSession m_session;
     QString m_path;
 };
+
+// The bytes of songtool's conversion of a file (the kind by the out path's
+// extension); empty when it failed.
+inline QByteArray SongToolConvert(const QString& songtool, const QString& in, const QString& out) {
+    QProcess convert;
+    convert.start(songtool, {"convert", in, out});
+    QFile file(out);
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0 || !file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// The control changes of one controller number, on any channel, in a
+// standard MIDI file's bytes; -1 when the bytes are no such file. Running
+// status is followed, so a change without its own status byte counts too.
+inline int CountControllerEvents(const QByteArray& midi, int controller) {
+    const auto* b = reinterpret_cast<const unsigned char*>(midi.constData());
+    const qsizetype size = midi.size();
+    auto be32 = [&](qsizetype at) { return qsizetype(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]; };
+    if (size < 14 || !midi.startsWith("MThd")) return -1;
+    int count = 0;
+    for (qsizetype chunk = 8 + be32(4); chunk + 8 <= size; chunk += 8 + be32(chunk + 4)) {
+        if (midi.mid(chunk, 4) != "MTrk") continue;
+        const qsizetype end = std::min(size, chunk + 8 + be32(chunk + 4));
+        qsizetype at = chunk + 8;
+        auto varLen = [&] {
+            qsizetype value = 0;
+            while (at < end) {
+                const unsigned char c = b[at++];
+                value = value << 7 | (c & 0x7F);
+                if (!(c & 0x80)) break;
+            }
+            return value;
+        };
+        unsigned char status = 0;
+        while (at < end) {
+            varLen();
+            if (at >= end) break;
+            if (b[at] & 0x80) status = b[at++];
+            if (status == 0xFF) {
+                ++at;
+                at += varLen();
+            } else if (status == 0xF0 || status == 0xF7) {
+                at += varLen();
+            } else if (status >= 0x80) {
+                const int kind = status & 0xF0;
+                if (kind == 0xB0 && at < end && b[at] == controller) ++count;
+                at += kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+            } else {
+                return -1;
+            }
+        }
+    }
+    return count;
+}
 
 }  // namespace CX::tooltest

@@ -299,6 +299,24 @@ bool CEndToEndSession::Drag(QPoint from, QPoint to, const QString& heldKey) {
     return ok && up && released;
 }
 
+bool CEndToEndSession::DragOnScreen(QPoint from, QPoint to) {
+    bool ok = false;
+    Xdotool({"windowfocus", "--sync", m_window}, 5000, &ok);
+    if (!ok) return false;
+    // No --sync: a move to where the pointer already is would wait for ever.
+    auto move = [this](QPoint p) {
+        bool moved = false;
+        Xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}, 5000, &moved);
+        return moved;
+    };
+    ok = move(from);
+    if (ok) Xdotool({"mousedown", "1"}, 5000, &ok);
+    for (int i = 1; ok && i <= 8; ++i) ok = move(from + (to - from) * i / 8);
+    bool up = false;
+    Xdotool({"mouseup", "1"}, 5000, &up);
+    return ok && up;
+}
+
 bool CEndToEndSession::Click(QPoint screenPoint, int button) {
     bool ok = false;
     Xdotool({"windowfocus", "--sync", m_window}, 5000, &ok);

@@ -55,6 +55,8 @@ public:
     // A left-button drag between two points of the main window's picture,
     // with a key (xdotool's name, e.g. "ctrl") held down throughout.
     bool Drag(QPoint from, QPoint to, const QString& heldKey);
+    // A left-button drag between two points of the screen, no key held.
+    bool DragOnScreen(QPoint from, QPoint to);
     // A click of the button (1 left, 3 right) at a point of the screen.
     bool Click(QPoint screenPoint, int button = 1);
     // An environment variable of the program's later starts (test hooks).
