@@ -490,8 +490,8 @@ COndrelPtr* CSlur::MakeStartPtr(CTrack* track, const CLocation& at, LONG startYO
 void CSlur::ExportMusicXml(CMusicXmlExportContext& context) {
     if (context.GetPass() != 2 || !IsFirstOfSpan() || !HasSpan()) return;
     CLocation foundStart, foundEnd;
-    tinyxml2::XMLElement* first = context.FindChordNodeFrom(GetStartTrack(), GetStartLocation(), foundStart, nullptr);
-    tinyxml2::XMLElement* last = context.FindChordNodeFrom(GetEndTrack(), GetEndLocation(), foundEnd, nullptr);
+    tinyxml2::XMLElement* first = context.FindChordNodeFrom(GetStartTrack(), GetStartLocation(), foundStart, this);
+    tinyxml2::XMLElement* last = context.FindChordNodeFrom(GetEndTrack(), GetEndLocation(), foundEnd, this);
     if (!first || !last || first == last) return;
     tinyxml2::XMLElement* n1 = GetOrAddXmlChild(first, "notations", false);
     tinyxml2::XMLElement* n2 = GetOrAddXmlChild(last, "notations", false);
