@@ -227,11 +227,15 @@ QRect CTieTool::MeasureFeedback(CCantrixView* view, QPoint point) {
     r.OffsetRect(preview.origin.x, preview.origin.y);
     r.InflateRect(kPreviewMargin, kPreviewMargin);
     m_preview = preview;
+    m_previewPoint = point;
     return view->PageToDevice(QRect(r.left, r.top, r.Width(), r.Height())).adjusted(-2, -2, 2, 2);
 }
 
 void CTieTool::PaintFeedback(CCantrixView* view, QPainter& painter) {
-    if (!view || !view->GetScore() || FeedbackRect().isEmpty() || m_preview.x1 <= m_preview.x0) return;
+    if (!view || !view->GetScore() || FeedbackRect().isEmpty()) return;
+    // The page may have been laid out again since the mouse moved: the tie
+    // is found afresh under the same point.
+    if (!FindPreview(*view, m_previewPoint, m_preview)) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     KE::CScrivelDC::COptions options;

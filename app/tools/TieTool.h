@@ -64,6 +64,7 @@ private:
     bool FindPreview(CCantrixView& view, QPoint point, SPreview& preview) const;
 
     SPreview m_preview;
+    QPoint m_previewPoint;
 };
 
 }  // namespace CX

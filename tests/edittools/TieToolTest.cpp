@@ -1,16 +1,19 @@
 // The tie tool on a real score view: a click on a note head ties it to its
 // adjacent note of the same pitch, commands tie, arc and delete the selected
-// ties, each one undo step that undo takes back byte for byte.
+// ties, each one undo step that undo takes back byte for byte; hovering in
+// add mode previews the tie a click would add.
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <vector>
 
 #include "app/shell/CustomStatusBar.h"
 #include "app/tools/TieTool.h"
 #include "scrivel/foundation/Clef.h"
+#include "scrivel/layout/Measure.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackMeasure.h"
@@ -247,6 +250,53 @@ TEST_F(TieToolHighNotesTest, StemsDownPreviewTheArcAbove) {
     ASSERT_NE(Head(0, 0, 72), nullptr);
     ASSERT_NE(Head(0, 0, 72)->GetTieOut(), nullptr);
     EXPECT_LT(Head(0, 0, 72)->GetTieOut()->GetHeight(), 0);
+}
+
+// C D D C in each of twelve measures, so that a line breaks between two Cs
+// and the C before the break has its partner only after it.
+class TieToolLinesTest : public TieToolTest {
+protected:
+    QString SongPath() override {
+        std::vector<signtest::SNote> notes;
+        for (long t = 0; t < 12 * 1920; t += 480)
+            notes.push_back({t % 1920 == 0 || t % 1920 == 1440 ? 60 : 62, t, 480});
+        return signtest::WriteNotes(QStringLiteral("tie-tool-lines"), notes);
+    }
+};
+
+TEST_F(TieToolLinesTest, PartnersOnTwoLinesPreviewOnlyTheHoveredPiece) {
+    Use(CToolMgr::kTie, true);
+    // Lines break for good once the page is shown.
+    m_view->repaint();
+    long next = 1;
+    for (; next < 12; ++next) {
+        KE::CNoteHead* a = Head(next - 1, 1440, 60);
+        KE::CNoteHead* b = Head(next, 0, 60);
+        ASSERT_TRUE(a && b);
+        if (a->GetChord()->GetMeasure()->GetAbsoluteOrigin().y != b->GetChord()->GetMeasure()->GetAbsoluteOrigin().y)
+            break;
+    }
+    ASSERT_LT(next, 12) << "no line break in twelve measures";
+    KE::CNoteHead* last = Head(next - 1, 1440, 60);
+    KE::CNoteHead* first = Head(next, 0, 60);
+    KE::CMeasure* lastMeasure = last->GetChord()->GetMeasure();
+    KE::CMeasure* firstMeasure = first->GetChord()->GetMeasure();
+
+    // The earlier note: from its head to its measure's end, on its own line.
+    Hover(CentreOf(last));
+    ASSERT_FALSE(Tool().FeedbackRect().isEmpty());
+    EXPECT_EQ(Tool().Preview().origin.y, lastMeasure->GetAbsoluteOrigin().y);
+    EXPECT_EQ(Tool().Preview().origin.x + Tool().Preview().x0, CentreX(last));
+    EXPECT_EQ(Tool().Preview().x1, lastMeasure->GetWidth());
+    EXPECT_LT(Tool().FeedbackRect().bottom(), CentreOf(first).y());
+
+    // The later note: from its measure's start to its head, on the next line.
+    Hover(CentreOf(first));
+    ASSERT_FALSE(Tool().FeedbackRect().isEmpty());
+    EXPECT_EQ(Tool().Preview().origin.y, firstMeasure->GetAbsoluteOrigin().y);
+    EXPECT_EQ(Tool().Preview().x0, 0);
+    EXPECT_EQ(Tool().Preview().origin.x + Tool().Preview().x1, CentreX(first));
+    EXPECT_GT(Tool().FeedbackRect().top(), CentreOf(last).y());
 }
 
 }  // namespace
