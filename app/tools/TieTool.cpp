@@ -1,5 +1,6 @@
 #include "app/tools/TieTool.h"
 
+#include <QPainter>
 #include <algorithm>
 
 #include "app/shell/CantrixMainFrame.h"
@@ -8,6 +9,7 @@
 #include "app/tools/SignToolSupport.h"
 #include "app/tools/ToolMgr.h"
 #include "app/view/CantrixView.h"
+#include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/score/Score.h"
@@ -17,6 +19,7 @@
 #include "scrivel/song/Song.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
+#include "scrivel/symbols/SymbolDC.h"
 #include "scrivel/symbols/Tie.h"
 
 namespace CX {
@@ -34,6 +37,33 @@ std::vector<KE::CNoteHead*> SelectedHeads(const CTool& tool) {
     for (KE::COndrel* o : signtool::SelectedObjects(tool))
         if (auto* head = dynamic_cast<KE::CNoteHead*>(o)) heads.push_back(head);
     return heads;
+}
+
+// The previewed arc: below the heads when the earlier chord's stem goes up,
+// else above, as the engraving places a new tie (a head in a space sits a
+// little further from the arc).
+constexpr long kPreviewHeight = 48;
+constexpr long kPreviewBelow = 12, kPreviewBelowInSpace = 19;
+constexpr long kPreviewAbove = -76, kPreviewAboveInSpace = -83;
+// Room around the curve's rectangle for its antialiased edge.
+constexpr long kPreviewMargin = 32;
+
+long HeadCentreX(KE::CNoteHead& head, KE::COndrelDC* dc) {
+    const KE::CRect r = head.GetAbsoluteBounds(dc);
+    return (r.left + r.right) / 2;
+}
+
+// Logical page units onto the view's pixels, the way the page itself is drawn.
+void TiePreviewToPageUnits(CCantrixView& view, QPainter& painter, KE::CScrivelDC::COptions& options) {
+    KE::CScore& score = *view.GetScore();
+    const double f = view.DevicePerLogical();
+    painter.translate(view.PageToDevice(QRect(0, 0, 1, 1)).topLeft());
+    QPaintDevice* device = painter.device();
+    options.zoom = view.Zoom();
+    KE::CScrivelDC probe(device->logicalDpiX(), device->logicalDpiY(), options);
+    const double w = probe.LogToDevX(score.GetPageWidth());
+    const double h = probe.LogToDevY(score.GetPageHeight());
+    if (w > 0 && h > 0) painter.scale(score.GetPageWidth() * f / w, score.GetPageHeight() * f / h);
 }
 
 }  // namespace
@@ -144,6 +174,82 @@ bool CTieTool::ClickAddTie(CCantrixView* view, QPoint point) {
     return true;
 }
 
+bool CTieTool::FindPreview(CCantrixView& view, QPoint point, SPreview& preview) const {
+    auto* page = view.GetCurrentPage();
+    if (!page) return false;
+    auto dc = view.ClientContextForRegion();
+    const QPoint p = view.DeviceToPage(point);
+    auto* head = dynamic_cast<KE::CNoteHead*>(
+        page->FindObjectAtAbsPoint(dc.get(), p.x(), p.y(), nullptr, &KE::CNoteHead::classCNoteHead, 0));
+    if (!head || !head->GetChord()) return false;
+    bool headIsLater = false;
+    KE::CNoteHead* partner = FindPartner(*head, headIsLater);
+    if (!partner || !partner->GetChord()) return false;
+    KE::CNoteHead* earlier = headIsLater ? partner : head;
+    KE::CNoteHead* later = headIsLater ? head : partner;
+    KE::CMeasure* from = earlier->GetChord()->GetMeasure();
+    KE::CMeasure* to = later->GetChord()->GetMeasure();
+    if (!from || !to) return false;
+    const CPoint fromOrigin = from->GetAbsoluteOrigin(), toOrigin = to->GetAbsoluteOrigin();
+    // Partners on one line of one page: centre to centre. Across a line or a
+    // page turn only the hovered note's piece shows, to or from its barline.
+    const bool oneLine = from->FindPage() == to->FindPage() && fromOrigin.y == toOrigin.y;
+    if (oneLine || !headIsLater) {
+        preview.origin = fromOrigin;
+        preview.x0 = HeadCentreX(*earlier, dc.get()) - fromOrigin.x;
+        preview.x1 = oneLine ? HeadCentreX(*later, dc.get()) - fromOrigin.x : from->GetWidth();
+        preview.step = earlier->m_step;
+    } else {
+        preview.origin = toOrigin;
+        preview.x0 = 0;
+        preview.x1 = HeadCentreX(*later, dc.get()) - toOrigin.x;
+        preview.step = later->m_step;
+    }
+    if (preview.x1 <= preview.x0) return false;
+    const bool below = earlier->GetChord()->GetStemDirection() == KE::kStemUp;
+    const bool inSpace = preview.step % 2 != 0;
+    preview.height = below ? kPreviewHeight : -kPreviewHeight;
+    if (below)
+        preview.yOffset = inSpace && preview.step <= 7 ? kPreviewBelowInSpace : kPreviewBelow;
+    else
+        preview.yOffset = inSpace && preview.step >= 1 ? kPreviewAboveInSpace : kPreviewAbove;
+    return true;
+}
+
+QRect CTieTool::MeasureFeedback(CCantrixView* view, QPoint point) {
+    m_preview = SPreview();
+    if (!view || !IsAddMode() || !addTieMode || collapseMode || !view->GetScore()) return {};
+    SPreview preview;
+    if (!FindPreview(*view, point, preview)) return {};
+    auto dc = view->ClientContextForRegion();
+    KE::CRect r = KE::GetScrivelDC(dc.get()).GetCurveHitRect(preview.x0, preview.x1, preview.step, preview.height,
+                                                             preview.yOffset);
+    r.OffsetRect(preview.origin.x, preview.origin.y);
+    r.InflateRect(kPreviewMargin, kPreviewMargin);
+    m_preview = preview;
+    m_previewPoint = point;
+    return view->PageToDevice(QRect(r.left, r.top, r.Width(), r.Height())).adjusted(-2, -2, 2, 2);
+}
+
+void CTieTool::PaintFeedback(CCantrixView* view, QPainter& painter) {
+    if (!view || !view->GetScore() || FeedbackRect().isEmpty()) return;
+    // The page may have been laid out again since the mouse moved: the tie
+    // is found afresh under the same point.
+    if (!FindPreview(*view, m_previewPoint, m_preview)) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    KE::CScrivelDC::COptions options;
+    TiePreviewToPageUnits(*view, painter, options);
+    {
+        KE::CScrivelDC dc(&painter, options);
+        KE::CDrawModeGuard mode(dc, KE::EDrawMode::MusicText);
+        dc.SetViewportOrigin(dc.LogicalToDevice(m_preview.origin));
+        const DWORD state = KE::kStatePreview;
+        dc.DrawTieCurve(m_preview.x0, m_preview.x1, m_preview.step, m_preview.height, m_preview.yOffset, &state);
+    }
+    painter.restore();
+}
+
 bool CTieTool::ClickCollapse(CCantrixView* view, QPoint point) {
     auto* page = view->GetCurrentPage();
     if (!page) return false;
@@ -175,6 +281,8 @@ bool CTieTool::ClickCollapse(CCantrixView* view, QPoint point) {
 
 bool CTieTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*/, QPoint point) {
     if (!IsAddMode() || !view || IsPlaying()) return false;
+    // The previewed tie is made now, or refused; the next move shows what comes next.
+    HideFeedback(view);
     return collapseMode ? ClickCollapse(view, point) : ClickAddTie(view, point);
 }
 
@@ -286,6 +394,8 @@ bool CTieTool::OnToolCommand(int id) {
         if (editSelection) return CollapseSelection() || true;
         collapseMode = collapseMode ? 0 : 1;
         addTieMode = collapseMode ? 0 : 1;
+        // A collapse click adds no tie: no preview of one.
+        if (CCantrixView* view = ActiveView()) HideFeedback(view);
         return true;
     case kDeleteTie:
         DeleteSelection();

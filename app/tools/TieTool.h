@@ -4,6 +4,7 @@
 // collapsed note); in select mode its commands add and delete ties, set
 // their arcs and collapse them.
 #include "app/tools/Tool.h"
+#include "platform/core/Point.h"
 
 namespace KE {
 class CNoteHead;
@@ -44,10 +45,26 @@ public:
     int GetPaletteToolbarId() const override { return 317; }
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
+    // The tie a click would add, shown while the mouse is over a note head
+    // that has a partner.
+    QRect MeasureFeedback(CCantrixView* view, QPoint point) override;
+    void PaintFeedback(CCantrixView* view, QPainter& painter) override;
+
+    // The previewed curve in page units: the staff measure's origin and the
+    // curve's arguments relative to it.
+    struct SPreview {
+        CPoint origin;
+        long x0 = 0, x1 = 0, step = 0, height = 0, yOffset = 0;
+    };
+    const SPreview& Preview() const { return m_preview; }
 
 private:
     bool ClickAddTie(CCantrixView* view, QPoint point);
     bool ClickCollapse(CCantrixView* view, QPoint point);
+    bool FindPreview(CCantrixView& view, QPoint point, SPreview& preview) const;
+
+    SPreview m_preview;
+    QPoint m_previewPoint;
 };
 
 }  // namespace CX

@@ -245,6 +245,18 @@ void CToolMgr::NotifySelectionChanged() {
     const bool playing = !m_frame.IsStopped();
     tool->OnSelectionChanged(playing);
     m_lastNotified = tool;
+    if (m_modes->IsSelectMode()) ShowPalettePageOf(tool);
+}
+
+void CToolMgr::ShowPalettePageOf(CTool* tool) {
+    CPaletteMgr* palette = m_frame.PaletteManager();
+    if (!palette || !tool || tool == m_noObject) return;
+    // A tool with several pages (the note tool's voice page...) keeps the one shown.
+    if (const int shown = palette->GetCurrentCommand(); shown && FindToolByCommand(shown) == tool) return;
+    const int toolbar = tool->GetPaletteToolbarId();
+    // Only records the page: a switch through the palette would ask the tools
+    // again and enter add mode.
+    if (toolbar != 0 && toolbar != palette->CurrentTool()) palette->SetCurrentCommand(toolbar);
 }
 
 // ---- note-selection filter ----

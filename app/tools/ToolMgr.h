@@ -123,6 +123,9 @@ public:
     void CollectSelectableClasses(std::vector<const CRuntimeClass*>& classes) const;
     // After any change of the selection: the tool chosen for it takes over.
     void NotifySelectionChanged();
+    // In select mode the palette shows the page of the tool that took the
+    // selection, unless it already shows one of that tool's pages.
+    void ShowPalettePageOf(CTool* tool);
 
     bool SetNoteSelectionFilter(int paletteCommand);
     bool ReapplyNoteSelectionFilter();

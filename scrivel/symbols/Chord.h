@@ -103,6 +103,8 @@ public:
     void SetTuplet(CTuplet* tuplet, CChord* next) { m_tuplet = tuplet, m_nextInTuplet = next; }
     void SetSpan(LONG ticks) { m_span = ticks; }
     void SetWrittenLength(LONG ticks) { m_span = m_startOffset + ticks - m_endOffset; }
+    // kStemNone, kStemUp or kStemDown, as the last engraving left it.
+    LONG GetStemDirection() const { return m_stemDirection; }
     // A grace chord's group keeps the direction too (undoable).
     void SetStemDirection(LONG direction);
     LONG GetGraceStemDirection() const;

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/shell/PaletteMgr.h"
+#include "app/shell/ThreeLevelPalette.h"
 #include "app/tools/SignToolDialogs.h"
 #include "app/tools/ToolFactory.h"
 #include "app/tools/ToolGeometryFile.h"
@@ -176,6 +177,40 @@ TEST_F(ToolChoiceTest, AClickInSelectModeSelectsTheSignWithItsOwnTool) {
     EXPECT_EQ(ActiveName(), QStringLiteral("Note"));
 }
 
+TEST_F(ToolChoiceTest, AClickSelectingAnotherToolsSignShowsThatToolsPalettePage) {
+    ASSERT_EQ(Palette().CurrentTool(), CPaletteMgr::kNoteTool);
+    ASSERT_NE(m_frame.Palette(), nullptr);
+    struct Case {
+        const char* kind;
+        const char* tool;
+        int toolbar;
+    } cases[] = {{"Clef", "Clef", 300}, {"Meter", "Meter", 313}, {"Tie", "Tie", 317}, {"Rest", "Rest", 1709}};
+    for (const Case& c : cases) {
+        const auto signs = SignsOf(QString::fromLatin1(c.kind));
+        ASSERT_FALSE(signs.empty()) << c.kind;
+        QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, signs.front().center);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CurrentName(), QString::fromLatin1(c.tool)) << c.kind;
+        EXPECT_EQ(Palette().CurrentTool(), c.toolbar) << c.kind;
+        // The palette's own tab and button follow, and the mode stays.
+        int firstLevel = 0, shown = 0;
+        m_frame.Palette()->GetCurrentBarIds(firstLevel, shown);
+        EXPECT_EQ(shown, c.toolbar) << c.kind;
+        EXPECT_TRUE(m_tools->MouseModes().IsSelectMode()) << c.kind;
+    }
+    // A note head goes back to the note page; empty paper leaves the page as it is.
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, HeadPoint(2, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Palette().CurrentTool(), CPaletteMgr::kNoteTool);
+    const auto clefs = SignsOf(QStringLiteral("Clef"));
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, clefs.front().center);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Score().GetSelectionCount(), 0);
+    EXPECT_EQ(Palette().CurrentTool(), 300);
+}
+
 TEST_F(ToolChoiceTest, APaletteKeyChoosesItsOwnToolAndAddsWhenItTakesTheSelection) {
     // A selected clef is the clef tool's; typing R makes the rest tool
     // current and the palette show it, not the clef tool with the rest
@@ -196,6 +231,8 @@ TEST_F(ToolChoiceTest, APaletteKeyChoosesItsOwnToolAndAddsWhenItTakesTheSelectio
     QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, meters.front().center);
     QCoreApplication::processEvents();
     ASSERT_EQ(ActiveName(), QStringLiteral("Meter"));
+    // The click showed the meter page; with another page shown, M chooses meters.
+    Palette().SetCurrentCommand(CPaletteMgr::kNoteTool);
     TypeChar('M');
     EXPECT_EQ(Palette().CurrentTool(), 313);
     EXPECT_TRUE(m_tools->MouseModes().IsAddMode());
