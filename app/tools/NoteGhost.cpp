@@ -1,4 +1,5 @@
 #include "app/tools/NoteGhost.h"
+#include "app/tools/OverlayPainting.h"
 
 #include <QPainter>
 
@@ -47,19 +48,6 @@ KE::CRect highlightBounds(CCantrixView& view, const CNoteGhost::SPlace& place, K
     KE::CRect r = place.highlight->GetAbsoluteBounds(dc);
     r.bottom += 64;
     return r;
-}
-
-// Logical page units onto the view's pixels, the way the page itself is drawn.
-void toPageUnits(CCantrixView& view, QPainter& painter, KE::CScrivelDC::COptions& options) {
-    KE::CScore& score = *view.GetScore();
-    const double f = view.DevicePerLogical();
-    painter.translate(view.PageToDevice(QRect(0, 0, 1, 1)).topLeft());
-    QPaintDevice* device = painter.device();
-    options.zoom = view.Zoom();
-    KE::CScrivelDC probe(device->logicalDpiX(), device->logicalDpiY(), options);
-    const double w = probe.LogToDevX(score.GetPageWidth());
-    const double h = probe.LogToDevY(score.GetPageHeight());
-    if (w > 0 && h > 0) painter.scale(score.GetPageWidth() * f / w, score.GetPageHeight() * f / h);
 }
 
 }  // namespace
@@ -111,7 +99,7 @@ void CNoteGhost::Paint(CCantrixView& view, QPainter& painter, const SPlace& plac
         }
     }
     KE::CScrivelDC::COptions options;
-    toPageUnits(view, painter, options);
+    MapPainterToPageUnits(view, painter, options);
     {
         KE::CScrivelDC dc(&painter, options);
         KE::DrawAddNotePreview(*score, dc, previewPlace(view, place), 0, noteRequest(place, false));

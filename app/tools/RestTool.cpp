@@ -1,4 +1,5 @@
 #include "app/tools/RestTool.h"
+#include "app/tools/OverlayPainting.h"
 
 #include <QPainter>
 
@@ -236,15 +237,8 @@ void CRestTool::PaintFeedback(CCantrixView* view, QPainter& painter) {
     if (!score || !m_ghostTrack || FeedbackRect().isEmpty()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    // Page units onto the view's pixels, the way the page itself is drawn.
     KE::CScrivelDC::COptions options;
-    painter.translate(view->PageToDevice(QRect(0, 0, 1, 1)).topLeft());
-    options.zoom = view->Zoom();
-    QPaintDevice* device = painter.device();
-    KE::CScrivelDC probe(device->logicalDpiX(), device->logicalDpiY(), options);
-    const double w = probe.LogToDevX(score->GetPageWidth()), h = probe.LogToDevY(score->GetPageHeight());
-    const double f = view->DevicePerLogical();
-    if (w > 0 && h > 0) painter.scale(score->GetPageWidth() * f / w, score->GetPageHeight() * f / h);
+    MapPainterToPageUnits(*view, painter, options);
     {
         KE::CScrivelDC dc(&painter, options);
         DrawRestGhost(*view, dc, m_ghostTrack, m_ghostMeasure, m_ghostTicks, *this, false, nullptr);

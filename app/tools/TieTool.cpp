@@ -1,4 +1,5 @@
 #include "app/tools/TieTool.h"
+#include "app/tools/OverlayPainting.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -51,19 +52,6 @@ constexpr long kPreviewMargin = 32;
 long HeadCentreX(KE::CNoteHead& head, KE::COndrelDC* dc) {
     const KE::CRect r = head.GetAbsoluteBounds(dc);
     return (r.left + r.right) / 2;
-}
-
-// Logical page units onto the view's pixels, the way the page itself is drawn.
-void TiePreviewToPageUnits(CCantrixView& view, QPainter& painter, KE::CScrivelDC::COptions& options) {
-    KE::CScore& score = *view.GetScore();
-    const double f = view.DevicePerLogical();
-    painter.translate(view.PageToDevice(QRect(0, 0, 1, 1)).topLeft());
-    QPaintDevice* device = painter.device();
-    options.zoom = view.Zoom();
-    KE::CScrivelDC probe(device->logicalDpiX(), device->logicalDpiY(), options);
-    const double w = probe.LogToDevX(score.GetPageWidth());
-    const double h = probe.LogToDevY(score.GetPageHeight());
-    if (w > 0 && h > 0) painter.scale(score.GetPageWidth() * f / w, score.GetPageHeight() * f / h);
 }
 
 }  // namespace
@@ -239,7 +227,7 @@ void CTieTool::PaintFeedback(CCantrixView* view, QPainter& painter) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     KE::CScrivelDC::COptions options;
-    TiePreviewToPageUnits(*view, painter, options);
+    MapPainterToPageUnits(*view, painter, options);
     {
         KE::CScrivelDC dc(&painter, options);
         KE::CDrawModeGuard mode(dc, KE::EDrawMode::MusicText);
