@@ -85,6 +85,8 @@ CCantrixView::CCantrixView(std::unique_ptr<CQVDoc> document, QWidget* parent)
 }
 
 CCantrixView::~CCantrixView() {
+    // The editor's edit ends in the edit cycle, which goes below.
+    CloseTextEditor();
     // A take still open is closed (and its edit rolled back) before the song goes.
     m_recording.reset();
     // The edit cycle and the page tree go before the song they point into.

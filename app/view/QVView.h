@@ -363,6 +363,9 @@ protected:
     void ShowStatus(const QString& text);
     // Drops the page tree before whoever owns the song lets it go.
     void ReleaseScore();
+    // Ends the in-place editor's edit and lets go of its handle while the
+    // song still lives (the song deletes the handles left in its list).
+    void CloseTextEditor();
 
 private:
     std::unique_ptr<KE::CLayoutDC> MakeLayoutContext(QSize& logical) const;
