@@ -162,6 +162,8 @@ public:
         // The graph tool's event class and controller, and its type.
         std::function<bool(int& eventClass, int& controller)> graphToolEvent;
         std::function<int()> graphToolType;
+        // A graph kind (35150..35169) chosen outside the graph tool: its page and the tool.
+        std::function<void(int kind)> selectGraphKind;
         // The note-duration adjustment dialog: edits the offsets; false on
         // Cancel; `applyNow` when the note tool should apply them at once.
         std::function<bool(std::array<int, 13>& offsets, bool& applyNow)> noteDurationDialog;

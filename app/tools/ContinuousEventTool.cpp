@@ -89,6 +89,7 @@ CContinuousEventTool::CContinuousEventTool(CToolMgr& manager) : CTool(manager) {
     // controller list for its own graph menu through the same dialog.
     CCantrixMainFrame::CLaterParts& later = Manager().Frame().LaterParts();
     later.graphToolType = [this] { return m_kind; };
+    later.selectGraphKind = [this](int kind) { ChooseGraphKind(kind); };
     later.graphToolEvent = [this](int& eventClass, int& controller) {
         const SEventType type = GetGraphEventType();
         controller = type.key;
@@ -117,6 +118,23 @@ CContinuousEventTool::~CContinuousEventTool() {
     CCantrixMainFrame::CLaterParts& later = Manager().Frame().LaterParts();
     later.graphToolType = nullptr;
     later.graphToolEvent = nullptr;
+    later.selectGraphKind = nullptr;
+}
+
+void CContinuousEventTool::ChooseGraphKind(int kind) {
+    CPaletteMgr* palette = Frame()->PaletteManager();
+    const int toolbar = CPaletteMgr::GetToolIdForCommand(kind);
+    const bool shown = palette && palette->CurrentTool() == toolbar && Manager().GetCurrentTool() == this;
+    // A typed or menu kind is a press of its palette button: the kind's page
+    // shows and this tool takes the input (the palette sets the kind).
+    const int before = m_kind;
+    bool switched = false;
+    if (!m_choosing && palette && toolbar > 0 && IsCommand(kind) && !shown) {
+        m_choosing = true;
+        switched = palette->SwitchCommand(toolbar, kind);
+        m_choosing = false;
+    }
+    if (!switched || kind == before || m_kind != kind) SelectGraphKind(kind);
 }
 
 // ---- kinds and modes ----
@@ -915,7 +933,7 @@ void CContinuousEventTool::OnPaletteKeyRepeat(int command) {
 
 bool CContinuousEventTool::OnToolCommand(int id) {
     if (id >= kFirstKind && id <= kLastKind) {
-        SelectGraphKind(id);
+        ChooseGraphKind(id);
         return true;
     }
     if (id >= kFirstMode && id <= kLastMode) {

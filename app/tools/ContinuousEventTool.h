@@ -69,6 +69,8 @@ public:
     bool IsDrawing() const { return m_drawing; }
 
     void SelectGraphKind(int kind);
+    // The kind as from its palette button: its page shows and this tool is current.
+    void ChooseGraphKind(int kind);
     void SetDrawMode(int mode);
     SEventType GetGraphEventType() const;
     // The display name of the current kind; empty for a controller the table lacks.
@@ -137,6 +139,7 @@ private:
     int m_kind = kVolume;
     int m_mode = kCurve;
     bool m_drawing = false;
+    bool m_choosing = false;
     KE::CTrack* m_drawingTrack = nullptr;
     int m_previousTick = -1;
     bool m_pedalAbove = false;

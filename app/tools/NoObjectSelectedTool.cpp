@@ -36,6 +36,14 @@ QString CNoObjectSelectedTool::GetName(bool withAccelerator) const {
 
 const std::vector<STypedCommand>* CNoObjectSelectedTool::GetTypedCommands() const { return &kTypedCommands; }
 
+bool CNoObjectSelectedTool::OnChar(CCantrixView* view, QChar c, bool shift, bool ctrl) {
+    // On the page of graph kinds the graph tool's typed kinds choose one ("v": volume).
+    if (const CPaletteMgr* palette = Frame()->PaletteManager(); palette && palette->CurrentTool() == kGraphKindsToolbar)
+        if (CTool* graph = Manager().Tool(CToolMgr::kGraph); graph && graph != this)
+            return graph->OnChar(view, c, shift, ctrl);
+    return CTool::OnChar(view, c, shift, ctrl);
+}
+
 void CNoObjectSelectedTool::EditSelection() {
     CPromptService::Current().Ask(QString::fromLatin1(kSelectFirstMessage), EPromptButtons::Ok,
                                   EPromptIcon::Information, Frame());
@@ -64,6 +72,11 @@ bool CNoObjectSelectedTool::IsOtherToolsCommand(int paletteCommand) const {
 bool CNoObjectSelectedTool::OnToolCommand(int id) {
     if (id == kEditObjectCommand) {
         if (Frame()->IsStopped()) EditSelection();
+        return true;
+    }
+    // A graph kind makes the graph tool current on its page, whichever tool stays behind.
+    if (id >= kFirstGraphKind && id <= kLastGraphKind && Frame()->LaterParts().selectGraphKind) {
+        Frame()->LaterParts().selectGraphKind(id);
         return true;
     }
     // The tool that stays current behind this one takes the rest.

@@ -11,6 +11,9 @@ public:
     static constexpr int kMenuResource = 309;
     static constexpr int kTopToolbar = 1721;
     static constexpr int kAdjustmentTopToolbar = 1772;
+    // The palette's page of graph kinds (Shift + X).
+    static constexpr int kGraphKindsToolbar = 1601;
+    static constexpr int kFirstGraphKind = 35150, kLastGraphKind = 35169;
     static constexpr const char* kSelectFirstMessage =
         "First select an object with the mouse before using this button to update the object properties.";
 
@@ -24,6 +27,7 @@ public:
     std::vector<SToolMenuItem> GetMenuItems() const override;
     QString GetName(bool withAccelerator) const override;
     const std::vector<STypedCommand>* GetTypedCommands() const override;
+    bool OnChar(CCantrixView* view, QChar c, bool shift, bool ctrl) override;
     void EditSelection() override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
     int GetPaletteToolbarId() const override;

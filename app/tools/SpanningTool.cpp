@@ -128,19 +128,7 @@ bool CSpanningObjectTool::StartHandleDrag(KE::COndrel* object, long handleIndex)
         addDrag = 0;
         return false;
     }
-    OnBeginObjectDrag();
     return true;
-}
-
-bool CSpanningObjectTool::DragMove(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x, long y,
-                                   long /*dx*/, long /*dy*/) {
-    if (!object) return false;
-    LONG word = 0;
-    try {
-        return object->DragHandle(dc, drag, x, y, 0, 0, 0, word, 0, 0);
-    } catch (const KE::COndrelException&) {
-        return false;
-    }
 }
 
 void CSpanningObjectTool::EndHandleDrag(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x,

@@ -56,8 +56,6 @@ public:
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
     // ---- the view's handle drags ----
-    bool DragMove(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x, long y, long dx,
-                  long dy) override;
     void EndHandleDrag(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x, long y) override;
 
 protected:

@@ -73,6 +73,20 @@ CTextTool::CTextTool(CToolMgr& manager) : CBarFamilyTool(manager) {
 CTextTool::~CTextTool() {
     if (auto& token = aliveToken(this)) token->tool = nullptr;
     aliveToken(this).reset();
+    LetGoOfHandlesOfClosedView();
+}
+
+void CTextTool::LetGoOfHandlesOfClosedView() {
+    // A handle still listed in a song that outlives its view is deleted by the song.
+    if (m_editedInView && !m_editedView) {
+        (void)m_edited.release();
+        m_editedRaw = nullptr;
+        m_editedInView = false;
+    }
+    if (m_lastEditedInView && !m_lastEditedView) {
+        (void)m_lastEdited.release();
+        m_lastEditedInView = false;
+    }
 }
 
 int CTextTool::LargerSize(int s) {
@@ -170,20 +184,27 @@ bool CTextTool::StartEditor(CCantrixView* view, KE::COndrel* object, bool reopen
 }
 
 KE::COndrel* CTextTool::EditedObject() const {
+    if (m_editedInView && !m_editedView) return nullptr;
     if (m_edited) return m_edited->Resolve(false);
     return m_editedRaw;
 }
 
 void CTextTool::SetEditedObject(KE::COndrel* object) {
+    LetGoOfHandlesOfClosedView();
     m_edited.reset(object ? object->CreatePtr() : nullptr);
     m_editedRaw = m_edited ? nullptr : object;
+    m_editedView = object ? ActiveView() : nullptr;
+    m_editedInView = m_editedView != nullptr;
 }
 
 void CTextTool::OnEditingEnded() {
     const bool added = m_editingNewObject;
     m_editingNewObject = false;
+    LetGoOfHandlesOfClosedView();
     KE::COndrel* object = EditedObject();
     m_lastEdited.reset(object ? object->CreatePtr() : nullptr);
+    m_lastEditedView = object ? m_editedView : nullptr;
+    m_lastEditedInView = m_lastEditedView != nullptr;
     ForgetEditedObject();
     if (!added || !object || !object->GetText() || !object->GetText()->GetTextPtr().empty()) return;
     KE::CSong* song = Song();
@@ -200,8 +221,10 @@ void CTextTool::OnEditingEnded() {
 }
 
 void CTextTool::ForgetEditedObject() {
+    LetGoOfHandlesOfClosedView();
     m_edited.reset();
     m_editedRaw = nullptr;
+    m_editedInView = false;
 }
 
 bool CTextTool::IsEditingText() const { return m_edited != nullptr || m_editedRaw != nullptr; }
@@ -211,6 +234,7 @@ bool CTextTool::OnEditorKey(CCantrixView* view, int key, Qt::KeyboardModifiers m
     // keys, on the text just edited.
     if (!(modifiers & Qt::ControlModifier)) return false;
     KE::CScore* score = Score();
+    LetGoOfHandlesOfClosedView();
     KE::COndrel* last = m_lastEdited ? m_lastEdited->Resolve(false) : nullptr;
     if (score && last && SelectionCount() == 0) score->SelectObject(last, 1);
     return OnKeyDown(view, key, false, modifiers & Qt::ShiftModifier, true);

@@ -6,6 +6,7 @@
 // shared commands (font size steps, bold, italic, font dialog, mixed text,
 // nudging and aligning) live here. Consecutive changes to one object join one
 // undo step.
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -193,6 +194,9 @@ private:
     // Selects the tool's objects within a 3 x 3 page-unit square at the click.
     KE::COndrel* SelectAtPoint(CCantrixView* view, QPoint point);
     bool ChangeFontSize(bool larger);
+    // The song deletes the handles left in its list when it goes with its
+    // view: the handles of a view closed since are let go of, never deleted.
+    void LetGoOfHandlesOfClosedView();
 
     KE::CLocation m_lastEditLocation;
     KE::CTrack* m_lastEditTrack = nullptr;
@@ -208,6 +212,12 @@ private:
     bool m_editingNewObject = false;
     // The object the editor last ended on: Ctrl keys the editor hands on work on it.
     std::unique_ptr<KE::COndrelPtr> m_lastEdited;
+    // The views whose scores the two handles point into (null: closed since,
+    // when the flag says there was one).
+    QPointer<CCantrixView> m_editedView;
+    QPointer<CCantrixView> m_lastEditedView;
+    bool m_editedInView = false;
+    bool m_lastEditedInView = false;
 };
 
 }  // namespace CX

@@ -589,6 +589,26 @@ bool CTool::AcceptChosen(int& command, int& tool, int oldTool, int typedChar) {
     return OnChosenFromPalette(command, tool, CPaletteMgr::GetCommandForTool(oldTool), typedChar);
 }
 
-bool CTool::DragMove(KE::COndrel*, KE::COndrelDC*, KE::COndrelDragRecord&, long, long, long, long) { return false; }
+void CTool::BeginHandleDrag(KE::COndrel*, KE::COndrelDC*, KE::COndrelDragRecord&) { OnBeginObjectDrag(); }
+
+bool CTool::DragMove(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x, long y, long, long) {
+    if (!object) return false;
+    LONG word = 0;
+    try {
+        return object->DragHandle(dc, drag, x, y, 0, 0, 0, word, 0, 0);
+    } catch (const KE::COndrelException&) {
+        return false;
+    }
+}
+
+void CTool::EndHandleDrag(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x, long y) {
+    LONG word = 0;
+    try {
+        if (object) object->FinishDrag(dc, drag, x, y, ConstrainsObjectDrag() ? 1 : 0, 0, 0, word, 0, 0);
+    } catch (const KE::COndrelException&) {
+        Frame()->ShowEngineMessage();
+    }
+    OnEndObjectDrag();
+}
 
 }  // namespace CX

@@ -235,8 +235,12 @@ public:
     bool OfferSwitch(int newTool, int newCommand, int oldTool, int oldCommand, int typedChar) final;
     bool AcceptChosen(int& command, int& tool, int oldTool, int typedChar) final;
     void OnKeyTypedAgain(int tool) final { OnPaletteKeyRepeat(tool); }
+    // The view drags a selected object's handles for the current tool: the
+    // object moves its own handle, the tool hears of the drag's start and end.
+    void BeginHandleDrag(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag) override;
     bool DragMove(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x, long y, long dx,
                   long dy) override;
+    void EndHandleDrag(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x, long y) override;
     bool AllowsHandleDrag() const override { return AllowsObjectDrag(); }
     QString DragTransactionName() const override { return GetMoveActionName(); }
 

@@ -102,6 +102,7 @@ bool CToolInputRouter::OnMousePress(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     view->setFocus();
     CTool* tool = m_tools.GetActiveTool();
+    m_tools.MakeDragTool(view, tool);
     if (tool && tool->OnLButtonDown(view, mods, point)) return true;
     if (!m_tools.MouseModes().IsSelectMode()) return true;
     std::vector<const CRuntimeClass*> classes;

@@ -115,6 +115,9 @@ CToolMgr::CToolMgr(CCantrixMainFrame& frame, const CToolFactory& factory) : m_fr
 
 CToolMgr::~CToolMgr() {
     m_queue.reset();
+    // No view drags handles for a tool of this manager any more.
+    for (auto& router : m_routers)
+        if (CCantrixView* view = router->View()) view->SetDragTool(nullptr);
     m_routers.clear();
     if (!m_frameAlive) return;
     m_frame.SetToolSource({}, {});
@@ -204,6 +207,7 @@ void CToolMgr::SwitchToTool(CTool* tool) {
         if (tool != m_noObject) m_current = tool;
         tool->Activate();
     }
+    MakeDragTool(ActiveView(), tool);
     if (!tool->SelfSwitchGuard())
         if (CCantrixView* view = ActiveView()) tool->TrackInsertionMeasure(view, QPoint(-1, -1));
 }
@@ -368,6 +372,10 @@ void CToolMgr::AttachView(CCantrixView* view) {
     for (auto& router : m_routers)
         if (router->View() == view) return;
     m_routers.push_back(std::make_unique<CToolInputRouter>(*this, view));
+}
+
+void CToolMgr::MakeDragTool(CCantrixView* view, CTool* tool) {
+    if (view && !view->IsHandleDragging() && !view->IsTextDragging()) view->SetDragTool(tool);
 }
 
 void CToolMgr::QueueUndoNotice(CTool* tool, unsigned commandId) {

@@ -135,6 +135,9 @@ public:
 
     // Joins a score view: its input reaches the tools from now on.
     void AttachView(CCantrixView* view);
+    // The view drags selected objects' handles for the tool that takes its
+    // presses (the current tool); kept while a drag is under way.
+    void MakeDragTool(CCantrixView* view, CTool* tool);
 
     // Puts the tool's menu into the menu bar, titled with its name, in place
     // of the one before.

@@ -15,7 +15,9 @@
 
 #include "app/document/DocumentTemplates.h"
 #include "app/document/QVDoc.h"
+#include "app/shell/CantrixMainFrame.h"
 #include "app/shell/HostRequestHandler.h"
+#include "app/shell/QVApp.h"
 #include "app/shell/StandInMainFrame.h"
 #include "app/view/CleanUpCommands.h"
 #include "app/view/ClipboardCommands.h"
@@ -84,7 +86,19 @@ CCantrixView::CCantrixView(std::unique_ptr<CQVDoc> document, QWidget* parent)
     if (m_ownedDocument) m_ownedDocument->AddView(this);
 }
 
+bool CCantrixView::OnGraphKind(int kind) {
+    // The graph tool's kinds while that tool is not current: its page and the tool.
+    auto* frame = dynamic_cast<CCantrixMainFrame*>(window());
+    if (!frame)
+        if (CQVApp* app = GetQVApp()) frame = dynamic_cast<CCantrixMainFrame*>(app->GetMainWindow());
+    if (!frame || !frame->LaterParts().selectGraphKind) return false;
+    frame->LaterParts().selectGraphKind(kind);
+    return true;
+}
+
 CCantrixView::~CCantrixView() {
+    // The editor's edit ends in the edit cycle, which goes below.
+    CloseTextEditor();
     // A take still open is closed (and its edit rolled back) before the song goes.
     m_recording.reset();
     // The edit cycle and the page tree go before the song they point into.
@@ -94,6 +108,7 @@ CCantrixView::~CCantrixView() {
 }
 
 bool CCantrixView::OnCommand(int id) {
+    if (id >= kFirstGraphKind && id <= kLastGraphKind) return OnGraphKind(id);
     switch (id) {
     case kCmdInsertMeasures:
         OnInsertMeasures();

@@ -80,6 +80,9 @@ public:
     enum ECommand {
         kCmdAddStaff = 33048,
         kCmdAddKeyboardStaves = 44033,
+        // The graph tool's kinds (the view hands them on when that tool is not current).
+        kFirstGraphKind = 35150,
+        kLastGraphKind = 35169,
         kCmdInsertMeasures = 35254,
         kCmdShowAllStaves = 33896,
     };
@@ -160,6 +163,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    bool OnGraphKind(int kind);
     bool ToolLocationUnderMouse(KE::CTrack*& track, KE::CLocation& location) const;
     bool BeginCommandEdit(const QString& name, unsigned commandId);
     void EndCommandEdit(bool commit, long measure);

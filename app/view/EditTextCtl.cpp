@@ -9,6 +9,7 @@
 
 #include "app/view/QVView.h"
 #include "scrivel/layout/LayoutDC.h"
+#include "scrivel/score/EngraveLink.h"
 #include "scrivel/score/Ondrel.h"
 #include "scrivel/score/OndrelPtr.h"
 #include "scrivel/score/Score.h"
@@ -227,6 +228,14 @@ bool CEditTextCtl::UpdateLayout(bool reposition) {
     return true;
 }
 
+void CEditTextCtl::CloseForView() {
+    m_viewClosing = true;
+    m_view.removeEventFilter(this);
+    CommitEdit(false);
+    m_handle.reset();
+    m_object = nullptr;
+}
+
 bool CEditTextCtl::CommitEdit(bool clearSelection) {
     if (!m_active) return false;
     m_active = false;
@@ -245,7 +254,7 @@ bool CEditTextCtl::CommitEdit(bool clearSelection) {
         const long measure = std::max(0L, long(object->GetMeasureIndex()));
         auto keep = [this, measure] {
             m_view.EndEdit(true);
-            m_view.EngraveAndLayout(measure, true);
+            if (!m_viewClosing) m_view.EngraveAndLayout(measure, true);
         };
         if (edited != original || original.isEmpty() || m_formatChanged) {
             const QString kept = stripTrailingBreaks(edited);
@@ -257,8 +266,13 @@ bool CEditTextCtl::CommitEdit(bool clearSelection) {
                     // The object was being added: no trace of it stays.
                     m_view.EndEdit(false);
                 } else {
+                    // Erased: the engraved source goes, or the next pass draws it again.
                     score->ClearSelection(false);
-                    score->DeleteDrawnObject(object);
+                    KE::CSong* song = m_view.GetSong();
+                    if (KE::CEngraveLink* source = object->GetEngrave(); source && song)
+                        source->DeleteFromSong(song->GetActiveUndoManager(), false);
+                    else
+                        score->DeleteDrawnObject(object);
                     keep();
                 }
             } catch (const std::exception&) {
@@ -275,7 +289,7 @@ bool CEditTextCtl::CommitEdit(bool clearSelection) {
     m_handle.reset();
     m_object = nullptr;
     if (!lyric && clearSelection && score) score->ClearSelection(false);
-    m_view.InvalidateScore();
+    if (!m_viewClosing) m_view.InvalidateScore();
     m_formatChanged = false;
     if (m_tool.editingEnded) m_tool.editingEnded();
     return result;

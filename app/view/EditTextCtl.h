@@ -51,6 +51,9 @@ public:
     // True when an edited object was found and handled.
     bool CommitEdit(bool clearSelection);
     bool UpdateLayout(bool reposition);
+    // The view is going: an open edit is written into the song (which may
+    // outlive the view) and the handle let go while the song still lives.
+    void CloseForView();
     bool IsActive() const { return m_active; }
     KE::COndrel* GetEditedObject() const;
     QString GetText() const;
@@ -91,6 +94,7 @@ private:
     // Objects without a handle class are held directly while the edit lasts.
     KE::COndrel* m_object = nullptr;
     bool m_layoutPending = false;
+    bool m_viewClosing = false;
     QPoint m_origin;
     QSize m_referenceSize;
     bool m_centred = false;

@@ -31,6 +31,7 @@
 #include "app/shell/MidiConfigService.h"
 #include "app/shell/PromptService.h"
 #include "app/shell/QVApp.h"
+#include "app/view/EditTextCtl.h"
 #include "app/view/HeldKeys.h"
 #include "app/view/PracticeCommands.h"
 #include "app/view/RangeSelection.h"
@@ -230,7 +231,12 @@ CQVView::~CQVView() {
         if (KE::CRecPlayEngine* engine = Engine(); engine && engine->IsPlaying()) engine->Stop(true);
     // Handles a run let go of point into songs that may go with this view.
     KE::CScorePlaybackLink::FreeReleasedHandles();
+    CloseTextEditor();
     ReleaseScore();
+}
+
+void CQVView::CloseTextEditor() {
+    if (CEditTextCtl* editor = CEditTextCtl::Find(*this)) editor->CloseForView();
 }
 
 const std::vector<CQVView*>& CQVView::AllViews() { return liveViews(); }

@@ -366,6 +366,9 @@ protected:
     void DrawDraggedObject(QPainter& painter);
     void showEvent(QShowEvent* event) override;
     void ShowStatus(const QString& text);
+    // Ends the in-place editor's edit and lets go of its handle while the
+    // song still lives (the song deletes the handles left in its list).
+    void CloseTextEditor();
 
 private:
     std::unique_ptr<KE::CLayoutDC> MakeLayoutContext(QSize& logical) const;

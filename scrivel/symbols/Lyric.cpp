@@ -71,6 +71,30 @@ bool SingsVerse(const CLyric& lyric, LONG verse) {
     return lines[size_t(verse)].find_first_not_of(" \t/\\") != std::string::npos;
 }
 
+// What first follows in the track after a system's end, in the next system:
+// the verse's next syllable (true) or a rest or nothing (false). A melisma
+// that runs over the system break ends before that syllable.
+bool NextSyllableBeforeRest(const CSystem& system, CTrack* track, LONG verse) {
+    CPage* page = system.GetPage();
+    CSystem* next = page ? page->GetNextSystemAcross(&system, true) : nullptr;
+    if (!next) return false;
+    for (LONG m = next->GetFirstMeasure(); m <= next->GetLastMeasure(); ++m) {
+        CVerticalMeasure* vm = next->GetVerticalMeasure(m);
+        if (!vm) return false;
+        for (CVerticalSlice* slice : vm->GetSlices()) {
+            if (!slice->IsRealPosition() || slice->IsGraceColumn()) continue;
+            if (CLyric* lyric = LyricOfTrack(slice, track); lyric && SingsVerse(*lyric, verse)) return true;
+            auto* cell = dynamic_cast<CChordCell*>(slice->FindChordCell(track));
+            if (!cell) continue;
+            bool sounds = false;
+            for (CChord* chord : cell->GetChords())
+                if (!chord->IsRest() && chord->GetFirstNoteHead()) sounds = true;
+            if (!sounds) return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 CLyric::CLyric(CUndoManager* undo, CScore* score, CTrack* track, LONG measure, const CSlice& slice,
@@ -188,12 +212,14 @@ bool CLyric::GetExtenderEnd(COndrelDC* dc, LONG line, bool marked, LONG& end) co
                     shift = std::max(shift, chord->m_shift);
                 }
             }
-            if (!sounds) return found && (held || marked);
+            // Notes before a rest with no syllable of their own belong to no
+            // syllable (the verse is over) unless the text marks the hold.
+            if (!sounds) return found && marked;
             end = x + shift + headWidth;
             found = true;
         }
     }
-    return found && (held || marked);
+    return found && (marked || (held && NextSyllableBeforeRest(*system, track, line)));
 }
 
 bool CLyric::SetPlaying(bool on) {

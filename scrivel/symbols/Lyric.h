@@ -49,10 +49,11 @@ public:
     void ExportMusicXml(CMusicXmlExportContext& context) override;
 
     // A verse's syllable is held over the notes of the staff that follow it up
-    // to the verse's next syllable or a rest, within the system: the x (from
+    // to the verse's next syllable (a melisma), within the system: the x (from
     // the lyric's origin) of the last one's right edge, kept clear of the next
-    // syllable. False without a new note in that stretch (a marked syllable
-    // is held over tied notes too).
+    // syllable. False without a new note in that stretch, and when a rest or
+    // the end comes before the next syllable (the verse is over there); a
+    // marked syllable is held over tied notes and up to a rest too.
     bool GetExtenderEnd(COndrelDC* dc, LONG line, bool marked, LONG& end) const override;
 
     // The lyric MusicXML of one verse: text without trailing hyphens and its

@@ -2,6 +2,8 @@
 // clicked staff; type changes on selected brackets are one step.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "app/tools/BracketTool.h"
 #include "scrivel/engrave/EngraveBracket.h"
 #include "scrivel/engrave/EngraveBracketList.h"
@@ -55,6 +57,35 @@ TEST_F(BracketToolTest, TypeChangeOfSelectedBrackets) {
     EXPECT_EQ(UndoName(), "Change Bracket Type");
     EXPECT_EQ(StoredBracketOf(Track())->GetKind(), KE::kEngraveBrace);
     ExpectUndoRedoExact(before);
+}
+
+TEST_F(BracketToolTest, ASelectedBracketsHandleDragsInSelectMode) {
+    CBracketTool& tool = Choose<CBracketTool>(CToolMgr::kBracket, true);
+    ClickAt(1, 480);
+    m_tools->MouseModes().OnSelectMode();
+    KE::CSystem* system = Page()->GetTopSystem();
+    ASSERT_FALSE(system->GetBrackets()->IsEmpty());
+    KE::CBracket* bracket = system->GetBrackets()->GetBrackets().front();
+    Score().SelectObject(bracket, 1);
+    m_tools->Refresh();
+    ASSERT_EQ(m_tools->GetActiveTool(), &tool);
+    const int steps = Undo().GetCount();
+    const KE::CRect square = bracket->GetHandleRect(View().ClientContextForRegion().get(), 1);
+    ASSERT_FALSE(square.IsRectEmpty());
+    const QPoint press = View()
+                             .PageToDevice(
+                                 QRect(int(square.left), int(square.top), int(square.Width()), int(square.Height())))
+                             .center();
+    // The press on the handle of a selected object drags it for the tool
+    // that takes the view's presses, as one step named by that tool.
+    QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, press);
+    EXPECT_TRUE(View().IsHandleDragging());
+    QTest::mouseMove(m_view, press + QPoint(0, 6));
+    QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, press + QPoint(0, 6));
+    Settle();
+    EXPECT_FALSE(View().IsHandleDragging());
+    EXPECT_EQ(Undo().GetCount(), steps + 1);
+    EXPECT_EQ(UndoName(), tool.GetMoveActionName().toStdString());
 }
 
 TEST_F(BracketToolTest, TypeCommandsConvert) {

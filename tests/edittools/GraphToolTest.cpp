@@ -326,6 +326,35 @@ TEST_F(GraphToolFixture, RefusedWhilePlayingAndOffTheBandLeavesNoStep) {
 
 // ---- region commands ----
 
+TEST_F(GraphToolFixture, TypedKindsShowTheKindsPageWithTheGraphToolCurrent) {
+    CPaletteMgr& palette = *m_frame.PaletteManager();
+    m_view->setFocus();
+    auto type = [&](char c, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(m_view, c, mods);
+        QCoreApplication::processEvents();
+    };
+    // Shift + X, then v: the volume graph's page, its tool taking the input.
+    type('X', Qt::ShiftModifier);
+    ASSERT_EQ(palette.CurrentTool(), 1601);
+    type('v');
+    EXPECT_EQ(Graph().GetCommandId(), Tool::kVolume);
+    EXPECT_EQ(palette.CurrentTool(), CPaletteMgr::GetToolIdForCommand(Tool::kVolume));
+    EXPECT_EQ(m_tools->GetCurrentTool(), &Graph());
+    // Drawing it is the add mode's; Esc leaves it with the graph tool current.
+    m_tools->MouseModes().OnAddMode();
+    EXPECT_EQ(m_tools->GetActiveTool(), &Graph());
+    QTest::keyClick(m_view, Qt::Key_Escape);
+    EXPECT_EQ(m_tools->GetCurrentTool(), &Graph());
+    EXPECT_EQ(Graph().GetCommandId(), Tool::kVolume);
+    // The view's own handler of a kind, with another tool current, does the same.
+    m_tools->SwitchToTool(m_tools->Tool(CToolMgr::kNote));
+    ASSERT_NE(m_tools->GetCurrentTool(), &Graph());
+    EXPECT_TRUE(m_view->OnCommand(Tool::kPan));
+    EXPECT_EQ(Graph().GetCommandId(), Tool::kPan);
+    EXPECT_EQ(palette.CurrentTool(), CPaletteMgr::GetToolIdForCommand(Tool::kPan));
+    EXPECT_EQ(m_tools->GetCurrentTool(), &Graph());
+}
+
 TEST_F(GraphToolFixture, ThreeRightPressesShiftThreePercentInOneStep) {
     SetVolumes(Track(), {{0, 20}, {480, 40}, {960, 60}, {1440, 80}});
     Use(Tool::kVolume, Tool::kCurve);

@@ -58,8 +58,6 @@ protected:
         m_tools->AttachView(m_view);
     }
     void TearDown() override {
-        // The view's editor must not outlive its score with a handle open.
-        if (CEditTextCtl* editor = Editor()) editor->CommitEdit(true);
         NoteViewFixture::TearDown();
         CLyricChordToolDialogs::Install(nullptr);
         CPromptService::SetCurrent(nullptr);

@@ -3,6 +3,8 @@
 // the shift, hide, reveal and align commands as one undo step each.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "scrivel/layout/Staff.h"
 #include "scrivel/layout/System.h"
 #include "scrivel/song/StaffArrangement.h"
@@ -309,6 +311,36 @@ TEST_F(LyricToolTwoStavesTest, AClickAboveAStaffAddsTheLyricToTheStaffAbove) {
     ASSERT_NE(Editor()->GetEditedObject(), nullptr);
     EXPECT_EQ(Editor()->GetEditedObject()->GetTrack(), upperTrack);
     EXPECT_NE(Editor()->GetEditedObject()->GetTrack(), lowerTrack);
+}
+
+TEST_F(LyricToolTest, ClosingTheSongWhileTypingALyricIsSafe) {
+    Tool();
+    Click(UnderNote(1, 0));
+    TypeInEditor("la");
+    KeyInEditor(Qt::Key_Space);
+    TypeInEditor("lo");
+    ASSERT_NE(Editor(), nullptr);
+    QPointer<CEditTextCtl> editor(Editor());
+    // The window goes with its view, its document and the editor's open edit.
+    delete m_child;
+    m_child = nullptr;
+    m_view = nullptr;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor.isNull());
+    // The tools outlive the song (its handles went with it); another song
+    // opens and they take a lyric there.
+    std::unique_ptr<CToolMgr> tools = std::move(m_tools);
+    OpenSong(SongPath());
+    m_tools = std::move(tools);
+    m_tools->AttachView(m_view);
+    Tool();
+    Click(UnderNote(1, 0));
+    TypeInEditor("da");
+    KeyInEditor(Qt::Key_Space);
+    TypeInEditor("di");
+    KeyInEditor(Qt::Key_Escape);
+    EXPECT_EQ(LyricTextAt(1, 0), "da");
+    EXPECT_EQ(LyricTextAt(1, 480), "di");
 }
 
 }  // namespace

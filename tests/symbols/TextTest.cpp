@@ -270,6 +270,44 @@ TEST_F(TextCells, HeldSyllablesReachTheirLastNote) {
     EXPECT_GT(withLine.width(), textOnly.width() + 15);
 }
 
+TEST_F(TextCells, SyllablesHoldOnlyUpToTheVersesNextSyllable) {
+    // Eight quarters, then a quarter and a rest: "la" on one note, "li" held
+    // over two, "lo" the verse's last syllable with notes after it.
+    CChord* q[8];
+    for (int i = 0; i < 8; ++i) q[i] = scene.AddChord(i / 4, 0, 480 * (i % 4), 0, {{67, 5}}, 0);
+    scene.AddChord(2, 0, 0, 0, {{67, 5}}, 0);
+    scene.AddRest(2, 0, 480, 0, 0);
+    CLyric* single = Lyric(0, 0, "la");
+    CLyric* melisma = Lyric(0, 480, "li");
+    CLyric* last = Lyric(0, 1440, "lo");
+    scene.LayOut(100);
+    auto x = [](CChord* chord) { return chord->GetVerticalSlice()->GetSystemX(); };
+    const LONG head = scene.ScrivelDC().Metrics().noteheadWidthLogical;
+    LONG end = 0;
+    EXPECT_FALSE(single->GetExtenderEnd(scene.DC(), 0, false, end));
+    ASSERT_TRUE(melisma->GetExtenderEnd(scene.DC(), 0, false, end));
+    EXPECT_LE(end, x(q[3]) - x(q[1]));
+    // The notes after the verse's end are nobody's: no line, not even up to the rest.
+    EXPECT_FALSE(last->GetExtenderEnd(scene.DC(), 0, false, end));
+    // Two hyphens mark the hold: it runs up to the rest.
+    ASSERT_TRUE(last->GetExtenderEnd(scene.DC(), 0, true, end));
+    EXPECT_GT(end, x(q[7]) - x(q[3]) + head);
+
+    if (qEnvironmentVariableIsSet("KE_INSPECT")) scene.Render(0, 150).save("inspect_lyric_extenders.png");
+    // Drawn: the last syllable is its text alone, as wide as one on a single note.
+    auto changed = [&](CLyric* lyric, const std::string& word) {
+        auto& text = static_cast<FakeText*>(lyric->GetEngravedText())->m_text;
+        text = word + "-";
+        const QImage before = scene.Render(0, 150);
+        text = word;
+        return Difference(before, scene.Render(0, 150));
+    };
+    const QRect alone = changed(single, "la");
+    ASSERT_FALSE(alone.isEmpty());
+    EXPECT_LE(changed(last, "lo").width(), alone.width() + 4);
+    EXPECT_GT(changed(melisma, "li").width(), alone.width() + 15);
+}
+
 TEST_F(TextCells, VersesAndLyricsWithoutNotes) {
     CChord* chord = scene.AddChord(1, 0, 0, 0, {{67, 5}}, 0);
     CLyric* two = Lyric(1, 0, "one\ntwo");
