@@ -79,7 +79,8 @@ void CUndoableObArray::CheckRange(int index, int count) const {
 }
 
 CObject* CUndoableObArray::GetAt(int index) const {
-    CheckRange(index, 1);
+    // The hottest read of the song's arrays: the full check only on the way to throwing.
+    if (static_cast<size_t>(index) >= m_items.size()) CheckRange(index, 1);
     return m_items[static_cast<size_t>(index)];
 }
 

@@ -14,6 +14,7 @@
 #include "scrivel/engrave/MidMeasureClefs.h"
 #include "scrivel/engrave/NoteHeads.h"
 #include "scrivel/engrave/OctaveLinesInForce.h"
+#include "scrivel/engrave/OrnamentSpans.h"
 #include "scrivel/engrave/PitchSpelling.h"
 #include "scrivel/engrave/PopulateMeasure.h"
 #include "scrivel/engrave/RestPositions.h"
@@ -98,6 +99,8 @@ SEngravingPassResult CMeasureEngravingPass::EngraveMeasureRange(CSong& song, CSc
     CEngravingHold hold(score);
     // The octave lines in force are looked up measure after measure.
     CLookBackIndex::CRunScope lookBacks;
+    // Each measure's ornaments are looked for some measures back.
+    COrnamentScanScope ornamentScan;
     SEngravingPassResult result;
     CConductor* conductor = song.GetConductor();
     if (!conductor) KE_INTERNAL_ERROR();

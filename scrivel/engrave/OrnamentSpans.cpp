@@ -1,6 +1,7 @@
 #include "scrivel/engrave/OrnamentSpans.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "scrivel/engrave/EngraveNote.h"
 #include "scrivel/engrave/EngraveOrnament.h"
@@ -17,7 +18,27 @@ namespace {
 // figures are anchored again at their continuation pieces.
 constexpr int kLookBackMeasures = 64;
 
+// Per track and measure within a scan scope: 0 not looked at yet, 1 holds an
+// ornament, 2 holds none.
+struct SOrnamentScanMemory {
+    int depth = 0;
+    std::unordered_map<const CTrack*, std::vector<unsigned char>> holds;
+};
+thread_local SOrnamentScanMemory t_ornamentScan;
+
+bool holdsOrnament(CTrackMeasure& measure) {
+    for (CTrackMeasureSlice* slice = measure.GetFirstSlice(); slice; slice = slice->GetNext())
+        if (slice->GetFirstOrnament()) return true;
+    return false;
+}
+
 }  // namespace
+
+COrnamentScanScope::COrnamentScanScope() { ++t_ornamentScan.depth; }
+
+COrnamentScanScope::~COrnamentScanScope() {
+    if (--t_ornamentScan.depth == 0) t_ornamentScan.holds.clear();
+}
 
 int OrnamentVoiceOf(int voice) { return voice == kVoiceUpper || voice == kVoiceLower ? voice : kVoiceSingle; }
 
@@ -25,8 +46,15 @@ int OrnamentVoiceOf(int voice) { return voice == kVoiceUpper || voice == kVoiceL
 std::vector<SOrnamentSpan> OrnamentsOver(CTrack& track, int index) {
     std::vector<SOrnamentSpan> spans;
     const int first = std::max(0, index - kLookBackMeasures);
+    std::vector<unsigned char>* known = nullptr;
+    if (t_ornamentScan.depth > 0) {
+        known = &t_ornamentScan.holds[&track];
+        if (known->size() < size_t(index + 2)) known->resize(size_t(index + 2), 0);
+    }
     for (int m = index + 1; m >= first; --m) {
+        if (known && (*known)[size_t(m)] == 2) continue;
         CTrackMeasure* measure = track.GetMeasure(m, nullptr, CreateMissing::No);
+        if (known) (*known)[size_t(m)] = measure && holdsOrnament(*measure) ? 1 : 2;
         if (!measure) continue;
         for (CTrackMeasureSlice* slice = measure->GetFirstSlice(); slice; slice = slice->GetNext())
             for (CTrackMeasureOrnament* o = slice->GetFirstOrnament(); o; o = o->GetNextOrnament()) {

@@ -41,6 +41,17 @@ struct SOrnamentSpan {
 
 // The ornaments whose range reaches into measure `index` of the track.
 std::vector<SOrnamentSpan> OrnamentsOver(CTrack& track, int index);
+// An engraving run on this thread that changes no track's ornaments: which
+// measures hold none is remembered, so the look-back of each measure's
+// OrnamentsOver skips them instead of walking their slices again. Runs may
+// nest; the memory goes when the outermost ends.
+class COrnamentScanScope {
+public:
+    COrnamentScanScope();
+    ~COrnamentScanScope();
+    COrnamentScanScope(const COrnamentScanScope&) = delete;
+    COrnamentScanScope& operator=(const COrnamentScanScope&) = delete;
+};
 // The grace-note group, or the ornament with a written figure, covering a place.
 const SOrnamentSpan* GroupAt(const std::vector<SOrnamentSpan>& spans, const CLocation& at);
 const SOrnamentSpan* OrnamentAt(const std::vector<SOrnamentSpan>& spans, const CLocation& at);

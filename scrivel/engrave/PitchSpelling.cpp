@@ -1,6 +1,8 @@
 #include "scrivel/engrave/PitchSpelling.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include "scrivel/engrave/ShownAccidentals.h"
@@ -132,6 +134,7 @@ struct SSlice {
     int pitchClassSet = 0;
     int count = 0;
     std::vector<int> candidates;
+    const std::vector<std::vector<int>>* positions = nullptr;  // of each candidate
     std::vector<int> scores;
     std::vector<int> predecessors;
     std::vector<int> chords;  // the cell's non-rest chords
@@ -284,6 +287,30 @@ SSpellingCandidates ChooseSpellingCandidates(int set) {
     return out;
 }
 
+// A cell's candidates, each with its positions, as its pitch classes and the
+// key give them.
+struct SCellCandidates {
+    int count = 0;
+    std::vector<int> candidates;
+    std::vector<std::vector<int>> positions;
+};
+
+// Cells of the same pitch classes in the same key have the same candidates:
+// each set is worked out once on a thread. The entries stay where they are.
+const SCellCandidates& CellCandidates(const CSpellingKey& key, LONG keyCount, LONG keyKind, int set) {
+    thread_local std::map<std::tuple<LONG, LONG, int>, SCellCandidates> known;
+    auto [at, added] = known.try_emplace({keyCount, keyKind, set});
+    SCellCandidates& cell = at->second;
+    if (added) {
+        const SSpellingCandidates chosen = ChooseSpellingCandidates(set);
+        cell.candidates = chosen.candidates;
+        AvoidStrainedSpellings(key, cell.candidates);
+        cell.count = chosen.pitchClassCount;
+        for (int c : cell.candidates) cell.positions.push_back(Positions(c));
+    }
+    return cell;
+}
+
 void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context) {
     CSpellingKey key;
     key.SetKey(context.key.m_count, context.key.m_kind);
@@ -319,27 +346,27 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
     }
 
     for (SSlice& s : slices) {
-        const SSpellingCandidates chosen = ChooseSpellingCandidates(s.pitchClassSet);
-        s.candidates = chosen.candidates;
-        AvoidStrainedSpellings(key, s.candidates);
-        s.count = chosen.pitchClassCount;
+        const SCellCandidates& cell = CellCandidates(key, context.key.m_count, context.key.m_kind, s.pitchClassSet);
+        s.candidates = cell.candidates;
+        s.count = cell.count;
+        s.positions = &cell.positions;
         s.scores.assign(s.candidates.size(), 0);
         s.predecessors.assign(s.candidates.size(), 0);
     }
     // The best route: each candidate keeps its best predecessor.
     for (size_t i = 0; i < slices[0].candidates.size(); ++i) {
-        const std::vector<int> positions = Positions(slices[0].candidates[i]);
+        const std::vector<int>& positions = (*slices[0].positions)[i];
         slices[0].scores[i] = KeyScore(positions, slices[0].count) + InternalScore(positions);
     }
     for (size_t s = 1; s < slices.size(); ++s) {
         SSlice& here = slices[s];
         const SSlice& before = slices[s - 1];
         for (size_t i = 0; i < here.candidates.size(); ++i) {
-            const std::vector<int> positions = Positions(here.candidates[i]);
+            const std::vector<int>& positions = (*here.positions)[i];
             const int internal = InternalScore(positions);
             int best = 0, from = 0;
             for (size_t j = 0; j < before.candidates.size(); ++j) {
-                const int transition = Score(Positions(before.candidates[j]), positions, kTransition) * kScoreScale /
+                const int transition = Score((*before.positions)[j], positions, kTransition) * kScoreScale /
                                        (here.count * before.count);
                 const int total = internal + transition + before.scores[j];
                 if (total > best) {
@@ -352,8 +379,7 @@ void SpellStaffMeasure(SWrittenMeasure& measure, const SSpellingContext& context
         }
     }
     SSlice& last = slices.back();
-    for (size_t i = 0; i < last.candidates.size(); ++i)
-        last.scores[i] += KeyScore(Positions(last.candidates[i]), last.count);
+    for (size_t i = 0; i < last.candidates.size(); ++i) last.scores[i] += KeyScore((*last.positions)[i], last.count);
 
     size_t candidate = 0;
     for (size_t i = 1; i < last.candidates.size(); ++i)

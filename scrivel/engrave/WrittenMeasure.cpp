@@ -16,18 +16,33 @@ int SWrittenBeam::LineCount() const {
 std::vector<int> SWrittenMeasure::TimeOrder() const {
     std::vector<int> order(chords.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+    const auto before = [this](int a, int b) {
         const SWrittenChord& x = chords[size_t(a)];
         const SWrittenChord& y = chords[size_t(b)];
         if (x.position != y.position) return x.position < y.position;
         return x.voice < y.voice;
-    });
+    };
+    // Asked for many times a measure, mostly of a few chords: an insertion
+    // sort is as stable as std::stable_sort and takes no buffer.
+    constexpr size_t kInsertionSortMax = 32;
+    if (order.size() > kInsertionSortMax) {
+        std::stable_sort(order.begin(), order.end(), before);
+        return order;
+    }
+    for (size_t i = 1; i < order.size(); ++i) {
+        const int chord = order[i];
+        size_t j = i;
+        for (; j > 0 && before(chord, order[j - 1]); --j) order[j] = order[j - 1];
+        order[j] = chord;
+    }
     return order;
 }
 
 std::vector<std::vector<int>> SWrittenMeasure::Cells() const {
     std::vector<std::vector<int>> cells;
-    for (int i : TimeOrder()) {
+    const std::vector<int> order = TimeOrder();
+    cells.reserve(order.size());
+    for (int i : order) {
         if (cells.empty() || chords[size_t(cells.back().front())].position != chords[size_t(i)].position)
             cells.emplace_back();
         cells.back().push_back(i);

@@ -5,6 +5,7 @@
 
 #include "scrivel/engrave/BeamAndTie.h"
 #include "scrivel/engrave/EngravingFilter.h"
+#include "scrivel/engrave/OrnamentSpans.h"
 #include "scrivel/engravedraw/BuildDrawnMeasure.h"
 #include "scrivel/engravedraw/DrawnFreeTexts.h"
 #include "scrivel/engravedraw/DrawnOrnaments.h"
@@ -70,6 +71,8 @@ void SpaceEmptyMeasures(CSystem& system) {
 }  // namespace
 
 void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC& dc) {
+    // Engraving and drawing alike look back for ornaments at every measure.
+    COrnamentScanScope ornamentScan;
     if (m_options.noteHeadWidth <= 0)
         if (CScrivelDC* drawing = FindScrivelDC(&dc)) m_options.noteHeadWidth = drawing->Metrics().noteheadWidthLogical;
     // The part's hidden object types steer what the pass leaves out.

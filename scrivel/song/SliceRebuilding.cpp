@@ -28,8 +28,11 @@ int CTrackMeasureSlice::carriedVoice(int noteVoice, int pitch) const {
 void CTrackMeasureSlice::CarryFromPreviousMeasure(CUndoManager* undo, CTrackMeasure* previous) {
     const CLocation here = GetLocation();
     bool done[128] = {};
+    // The walks read the slices' note lists in place: a carried piece goes
+    // into this slice and an end moved keeps its note where it is.
     for (CTrackMeasureSlice* s = previous->GetLastSlice(); s; s = s->GetPrev()) {
-        for (CTrackMeasureNote* n : s->GetNotes()) {
+        for (CTrackMeasureNote *n = s->GetFirstNote(), *following = nullptr; n; n = following) {
+            following = n->GetNextInSlice();
             if (n->GetNextPiece() || !(n->GetEndLocation() > here)) continue;
             const int pitch = n->GetPitch();
             const int entry = pitch > 126 ? 127 : pitch;
@@ -58,7 +61,8 @@ void CTrackMeasureSlice::CarrySoundingNotes(CUndoManager* undo) {
     const CLocation here = GetLocation();
     for (CTrackMeasureSlice* s = from; s; s = s->GetPrev()) {
         const CLocation walked = s->GetLocation();
-        for (CTrackMeasureNote* n : s->GetNotes()) {
+        for (CTrackMeasureNote *n = s->GetFirstNote(), *following = nullptr; n; n = following) {
+            following = n->GetNextInSlice();
             if (!(n->GetEndLocation() > here) || n->HasPieceStartingAt(here)) continue;
             const int pitch = n->GetPitch();
             const int voice = carriedVoice(n->GetVoice(), pitch);

@@ -2,11 +2,15 @@
 // removal with and without the written note restored, the pitches of a
 // figure, neighbour accidentals, splitting, dirty marks and the pieces the
 // song model makes again.
+#include <tuple>
+#include <vector>
+
 #include "EngraveFixture.h"
 #include "scrivel/engrave/EngraveMordent.h"
 #include "scrivel/engrave/EngraveTrill.h"
 #include "scrivel/engrave/EngraveTurn.h"
 #include "scrivel/engrave/OrnamentDriver.h"
+#include "scrivel/engrave/OrnamentSpans.h"
 #include "scrivel/engrave/TrackOrnaments.h"
 
 using namespace KE;
@@ -246,4 +250,36 @@ TEST_F(OrnamentRangeTest, ADirectOrnamentMustNotOverlapAnother) {
     piece.end = L(0, 1440);
     Note(0, 960, 72, L(0, 1440));
     EXPECT_TRUE(AddEngraveOrnament(nullptr, *track, piece)) << "next to the trill";
+}
+
+// An engraving run remembers which measures hold no ornament: asked in any
+// order it finds what a walk finds, and a later run sees ornaments added since.
+TEST_F(OrnamentRangeTest, AnEngravingRunFindsTheOrnamentsAWalkFinds) {
+    Note(2, 0, 60, L(2, 480));
+    new CEngraveTrill(nullptr, S(2, 0), L(1, 1440), L(2, 480));
+    Note(4, 0, 62, L(6, 480))->NormaliseTies(nullptr);
+    new CEngraveTrill(nullptr, S(4, 0), L(4, 0), L(6, 480));
+    auto spansOf = [&](int index) {
+        std::vector<std::tuple<CEngraveOrnament*, CLocation, CLocation>> out;
+        for (const SOrnamentSpan& s : OrnamentsOver(*track, index)) out.emplace_back(s.ornament, s.start, s.end);
+        return out;
+    };
+    std::vector<std::vector<std::tuple<CEngraveOrnament*, CLocation, CLocation>>> walked;
+    for (int i = 0; i < 8; ++i) walked.push_back(spansOf(i));
+    ASSERT_EQ(walked[1].size(), 1u);
+    ASSERT_EQ(walked[5].size(), 1u);
+    {
+        COrnamentScanScope run;
+        for (int i : {7, 0, 5, 3, 6, 1, 4, 2, 7, 5}) EXPECT_EQ(spansOf(i), walked[size_t(i)]) << "measure " << i;
+    }
+    {
+        COrnamentScanScope run;
+        EXPECT_TRUE(spansOf(7).empty());
+    }
+    Note(7, 0, 64, L(7, 480));
+    auto* added = new CEngraveTrill(nullptr, S(7, 0), L(7, 0), L(7, 480));
+    COrnamentScanScope run;
+    const auto spans = spansOf(7);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(std::get<0>(spans[0]), added);
 }
