@@ -51,22 +51,30 @@ CSongFontManager::~CSongFontManager() {
 
 // The record of a font appended inside a transaction: undo takes the entry
 // off the table's end again, redo puts it back, so the saved table matches.
+// While the entry is off the table the record owns it.
 class CSongFontAdditionUndoableData : public CUndoIncrementalData {
 public:
     CSongFontAdditionUndoableData(size_t index, CSongFont* font) : m_index(index), m_pFont(font) {}
+    ~CSongFontAdditionUndoableData() override {
+        if (m_bOwnsFont) delete m_pFont;
+    }
     void Apply(CUndoObj* object) override {
         auto* manager = dynamic_cast<CSongFontManager*>(object);
         if (!manager) return;
         auto& fonts = manager->m_fonts;
-        if (fonts.size() == m_index + 1 && fonts.back() == m_pFont)
+        if (!m_bOwnsFont && fonts.size() == m_index + 1 && fonts.back() == m_pFont) {
             fonts.pop_back();
-        else if (fonts.size() == m_index)
+            m_bOwnsFont = true;
+        } else if (m_bOwnsFont && fonts.size() == m_index) {
             fonts.push_back(m_pFont);
+            m_bOwnsFont = false;
+        }
     }
 
 private:
     size_t m_index;
     CSongFont* m_pFont;
+    bool m_bOwnsFont = false;
 };
 
 LONG CSongFontManager::FindOrAddFont(const CFontDescription& description, bool add, CUndoManager* manager) {
@@ -125,13 +133,13 @@ void CSongFontManager::SetSlotFont(CUndoManager* manager, CPartFonts* part, int 
                                    const CFontDescription& description) {
     CheckSlot(slot);
     if (!part) KE_INTERNAL_ERROR();
-    if (manager) {
-        const LONG former = part->GetFontSlot(slot);
-        CSongFont* formerFont = (former >= 0 && size_t(former) < m_fonts.size()) ? m_fonts[size_t(former)] : nullptr;
-        RecordIncremental(manager, new CSongFontManagerUndoableData(part, slot, former, formerFont));
-    }
-    // The slot's own record brings a new entry back on redo.
-    const LONG index = FindOrAddFont(description, true, nullptr);
+    const LONG former = part->GetFontSlot(slot);
+    CSongFont* formerFont = (former >= 0 && size_t(former) < m_fonts.size()) ? m_fonts[size_t(former)] : nullptr;
+    // A new entry is recorded before the slot change: undo, newest record
+    // first, points the slot back and then takes the entry off the table;
+    // redo appends it again before the slot points at it.
+    const LONG index = FindOrAddFont(description, true, manager);
+    if (manager) RecordIncremental(manager, new CSongFontManagerUndoableData(part, slot, former, formerFont));
     part->SetFontSlot(slot, index);
     if (slot == kFontSlotDefault) part->SetBaseFont(manager, index);
 }
@@ -260,13 +268,6 @@ void CSongFontManager::DeleteAllFonts(CUndoManager* manager) {
     // Fonts deleted inside a transaction stay listed, so that undoing the
     // deletion finds them again.
     if (!recorded) m_fonts.clear();
-}
-
-CUndoIncrementalData* CSongFontManager::MergeIncremental(CUndoIncrementalData* oldData, CUndoIncrementalData* newData) {
-    if (!newData) return oldData;
-    if (newData->m_pNext) KE_INTERNAL_ERROR();  // a record that is already chained
-    newData->m_pNext = oldData;
-    return newData;
 }
 
 void CSongFontManagerUndoableData::Apply(CUndoObj* object) {

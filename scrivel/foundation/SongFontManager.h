@@ -51,7 +51,7 @@ public:
     ~CSongFontManager() override;
 
     // Index of an equal entry; when absent, 32001 without `add`, else a new
-    // entry (not recorded for undo).
+    // entry, recorded for undo when `manager` is given.
     LONG FindOrAddFont(const CFontDescription& description, bool add, CUndoManager* manager);
     LONG GetFontCount() const { return LONG(m_fonts.size()); }
     CSongFont* GetFont(LONG index) const;
@@ -83,10 +83,10 @@ public:
 
     void Serialize(CArchive& ar) override;
 
-    // Undo: incremental records of slot changes.
+    // Undo: incremental records of slot changes and added entries. A nested
+    // edit's records join the outer edit's as a whole chain.
     void OnDelete(CUndoManager* manager) override;
     bool IsIncremental() const override { return true; }
-    CUndoIncrementalData* MergeIncremental(CUndoIncrementalData* oldData, CUndoIncrementalData* newData) override;
     void DeleteAllFonts(CUndoManager* manager);
 
 private:

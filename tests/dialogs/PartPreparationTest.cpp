@@ -51,6 +51,7 @@ TEST_F(PartPreparationTest, SingAlongPartShowsTheMelodyAndNamesTheOldPart) {
     choices.melodyOption = 0;
     choices.chordNameOption = 2;
     choices.fontLyrics = 16;
+    const std::vector<std::uint8_t> before = Bytes();
     ASSERT_TRUE(CPartPreparation::Prepare(View(), choices, 0));
     EXPECT_EQ(UndoName(), "Prepare Sing-Along Part");
     EXPECT_EQ(old->GetName(), "Before Preparing Sing-Along Part");
@@ -67,12 +68,11 @@ TEST_F(PartPreparationTest, SingAlongPartShowsTheMelodyAndNamesTheOldPart) {
     EXPECT_EQ(Song().GetSongFontManager()->GetPurposeFontDescription(&Part(), 2).m_size, 160);
     EXPECT_NE(Song().GetSongFontManager()->GetPurposeFontDescription(old, 2).m_size, 160);
     Song().GetActiveUndoManager()->Undo();
-    // The song's parts, staves and tracks come back. (Its file is not byte for
-    // byte the one before: a font size new to the song stays in the song's
-    // font table after undo.)
+    // The song's parts, staves, tracks and font table come back.
     EXPECT_EQ(PartCount(), parts);
     EXPECT_EQ(&Part(), old);
     EXPECT_EQ(Tracks().size(), tracks);
+    EXPECT_TRUE(Bytes() == before);
 }
 
 TEST_F(PartPreparationTest, UnsplitMelodyStaffIsShownAsItIs) {
