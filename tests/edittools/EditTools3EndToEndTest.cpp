@@ -125,7 +125,9 @@ TEST(EditTools3EndToEnd, SlurLyricsChordNameAndVolumeCurveSurviveSaveAndReopen) 
     EXPECT_EQ(1601, program.WaitFor([](const CProgramGeometry& g) { return g.palette == 1601; }).palette);
     ASSERT_TRUE(session.Type("v"));
     g = program.WaitFor([](const CProgramGeometry& g) { return g.tool == "Graph"; }, 5000);
-    if (g.tool == "Graph" && g.mode != 1) {
+    // In select mode with nothing selected the object tool takes the input;
+    // Esc gives add mode with the current tool, now the graph tool.
+    if (g.mode != 1) {
         ASSERT_TRUE(session.Keys({"Escape"}));
         g = program.WaitFor([](const CProgramGeometry& g) { return g.mode == 1 && g.tool == "Graph"; });
     }
