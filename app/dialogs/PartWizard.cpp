@@ -18,6 +18,7 @@
 #include "app/dialogs/RangeDlgBase.h"
 #include "app/dialogs/TickSpin.h"
 #include "platform/core/SettingsStore.h"
+#include "scrivel/chords/ChordSymbols.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
@@ -81,6 +82,7 @@ CPartWizard::CPartWizard(KE::CSong& song, CCantrixView* view, int type, CSetting
     m_settings = StoredSettings(store, type);
     if (KE::CTrackList* tracks = song.GetTrackList()) m_settings.lyricTrack = tracks->FindLyricTrack();
     if (!m_settings.lyricTrack) m_settings.includeLyrics = false;
+    skipChordsWhenNamed();
     if (KE::CStaffArrangement* part = song.GetCurrentStaffArrangement())
         m_settings.melodyTrack = part->FindMelodyTrack(m_settings.lyricTrack);
     buildTypePage();
@@ -146,11 +148,18 @@ void CPartWizard::SaveTypeSettings(CSettingsStore& store, const SPartWizardSetti
 
 void CPartWizard::SaveTypeSettings() { SaveTypeSettings(m_store, m_settings); }
 
+void CPartWizard::skipChordsWhenNamed() {
+    // Chord names the song already holds need no transcribing (not remembered).
+    if (KE::CConductor* conductor = m_song.GetConductor())
+        if (KE::CChordSymbols::HasChordNames(*conductor)) m_settings.chordNameOption = 1;
+}
+
 void CPartWizard::LoadTypeSettings() {
     const SPartWizardSettings stored = StoredSettings(m_store, m_settings.type);
     m_settings.includeLyrics = stored.includeLyrics && m_settings.lyricTrack;
     m_settings.melodyOption = stored.melodyOption;
     m_settings.chordNameOption = stored.chordNameOption;
+    skipChordsWhenNamed();
     m_settings.fontNotes = stored.fontNotes;
     m_settings.fontLyrics = stored.fontLyrics;
     m_settings.fontChordNames = stored.fontChordNames;

@@ -119,6 +119,7 @@ public:
     bool validateCurrentPage() override;
 
 private:
+    void skipChordsWhenNamed();
     class CPage;
     void buildTypePage();
     void buildLyricPage();

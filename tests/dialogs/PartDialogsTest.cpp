@@ -33,6 +33,8 @@
 #include "app/view/CantrixView.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/chords/ChordLayer.h"
+#include "scrivel/engrave/EngraveChordName.h"
+#include "scrivel/engrave/SliceObjects.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ListStaffArrangement.h"
@@ -463,6 +465,23 @@ TEST(PartWizardTest, BackToTheTypeAndNextReloadsTheStoredSettings) {
     wizard.SaveTypeSettings();
     EXPECT_EQ(store.GetProfileInt("PreparePart", "PartType", -1), SPartWizardSettings::kChordChart);
     EXPECT_EQ(store.GetProfileInt("PrepareChordChordPart", "FontSizeChordChart", -1), 10);
+}
+
+TEST(PartWizardTest, ASongWithChordNamesSkipsTheirTranscriptionWithoutRememberingIt) {
+    CNewSongView fixture;
+    KE::CSong& song = *fixture.document->GetSong();
+    QTemporaryDir dir;
+    CSettingsStore store = CSettingsStore::AtFile(dir.filePath("profile.ini").toStdString());
+    {
+        CPartWizard wizard(song, nullptr, SPartWizardSettings::kFakeBook, store);
+        EXPECT_EQ(wizard.Settings().chordNameOption, 0);
+    }
+    KE::FindOrAddEngraveChordNameAt(song.GetConductor(), 0, KE::CSlice::FromTicks(0), nullptr, 1)
+        ->SetText(nullptr, "C");
+    CPartWizard wizard(song, nullptr, SPartWizardSettings::kFakeBook, store);
+    EXPECT_EQ(wizard.Settings().chordNameOption, 1);
+    wizard.SaveTypeSettings();
+    EXPECT_NE(store.GetProfileInt("PrepareFakeBookPart", "ChordNameTranscriptionOption", -1), 1);
 }
 
 TEST(PartWizardTest, BeatListsFollowTheFirstMeter) {
