@@ -11,12 +11,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWizardPage>
 
 #include "app/dialogs/ChordStyleDlg.h"
 #include "app/dialogs/RangeDlgBase.h"
 #include "app/dialogs/TickSpin.h"
+#include "app/shell/HelpService.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/chords/ChordSymbols.h"
 #include "scrivel/foundation/MeterDef.h"
@@ -32,6 +34,7 @@ namespace CX {
 namespace {
 
 constexpr const char* kPartSection = "PreparePart";
+constexpr int kHelpTopic = 2480;
 
 struct STypeDefaults {
     int lyrics, melody, chords, notes, lyricSize, chordSize, chart;
@@ -77,6 +80,11 @@ CPartWizard::CPartWizard(KE::CSong& song, CCantrixView* view, int type, CSetting
     : QWizard(parent), m_song(song), m_view(view), m_store(store) {
     setWindowTitle(QStringLiteral("Prepare Part Wizard"));
     setWizardStyle(QWizard::ClassicStyle);
+    // Every page's Help and F1 show the wizard's one topic.
+    setOption(QWizard::HaveHelpButton, true);
+    connect(this, &QWizard::helpRequested, this, [] { CHelpService::ShowHelp(kHelpTopic); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [] { CHelpService::ShowHelp(kHelpTopic); });
     if (type < 0 || type > SPartWizardSettings::kCustom)
         type = store.GetProfileInt(kPartSection, "PartType", SPartWizardSettings::kSingAlong);
     m_settings = StoredSettings(store, type);

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,7 @@
 #include "app/document/CantrixDoc.h"
 #include "app/shell/AppFolders.h"
 #include "app/shell/AppSettings.h"
+#include "app/shell/HelpService.h"
 #include "app/view/CantrixView.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/chords/ChordLayer.h"
@@ -482,6 +484,25 @@ TEST(PartWizardTest, ASongWithChordNamesSkipsTheirTranscriptionWithoutRememberin
     EXPECT_EQ(wizard.Settings().chordNameOption, 1);
     wizard.SaveTypeSettings();
     EXPECT_NE(store.GetProfileInt("PrepareFakeBookPart", "ChordNameTranscriptionOption", -1), 1);
+}
+
+TEST(PartWizardTest, HelpShowsTheWizardsTopic) {
+    CNewSongView fixture;
+    QTemporaryDir dir;
+    CSettingsStore store = CSettingsStore::AtFile(dir.filePath("profile.ini").toStdString());
+    QStringList opened;
+    CHelpService::SetHelpFolder(dir.filePath("nohelp"));
+    CHelpService::SetUrlOpener([&opened](const QString& address) {
+        opened << address;
+        return true;
+    });
+    CPartWizard wizard(*fixture.document->GetSong(), nullptr, SPartWizardSettings::kCustom, store);
+    ASSERT_TRUE(wizard.testOption(QWizard::HaveHelpButton));
+    wizard.button(QWizard::HelpButton)->click();
+    CHelpService::SetUrlOpener({});
+    CHelpService::SetHelpFolder({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], CHelpService::OnlineAddress(2480));
 }
 
 TEST(PartWizardTest, BeatListsFollowTheFirstMeter) {
