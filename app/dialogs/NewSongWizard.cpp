@@ -567,9 +567,13 @@ void CNewSongWizard::ApplyToSong(bool reload) {
         m_view.OnSongReplaced(m_document.GetSong());
         if (!m_keyFirstShow) fillKeyLists();
     } else {
-        // The same song refitted, as an edit changes it: the score is engraved anew.
+        // The same song refitted, as an edit changes it: the score is engraved
+        // anew. No layout may start while measures come and go.
+        KE::CScore* score = m_view.GetScore();
+        if (score) score->SuspendLayout(true);
         m_document.FitTemplateSong(m_measures, m_meter, m_grouping, m_key,
                                    m_title.isEmpty() ? QStringLiteral("Title") : m_title);
+        if (score) score->SuspendLayout(false);
     }
     KE::CSong* song = m_document.GetSong();
     if (song) {
