@@ -34,7 +34,8 @@ namespace CX {
 namespace {
 
 constexpr const char* kPartSection = "PreparePart";
-constexpr int kHelpTopic = 2480;
+// The wizard's one help topic, for every page.
+void showWizardHelp() { CHelpService::ShowHelp(2480); }
 
 struct STypeDefaults {
     int lyrics, melody, chords, notes, lyricSize, chordSize, chart;
@@ -82,9 +83,9 @@ CPartWizard::CPartWizard(KE::CSong& song, CCantrixView* view, int type, CSetting
     setWizardStyle(QWizard::ClassicStyle);
     // Every page's Help and F1 show the wizard's one topic.
     setOption(QWizard::HaveHelpButton, true);
-    connect(this, &QWizard::helpRequested, this, [] { CHelpService::ShowHelp(kHelpTopic); });
+    connect(this, &QWizard::helpRequested, this, &showWizardHelp);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [] { CHelpService::ShowHelp(kHelpTopic); });
+    connect(f1, &QShortcut::activated, this, &showWizardHelp);
     if (type < 0 || type > SPartWizardSettings::kCustom)
         type = store.GetProfileInt(kPartSection, "PartType", SPartWizardSettings::kSingAlong);
     m_settings = StoredSettings(store, type);
