@@ -567,13 +567,14 @@ void CNewSongWizard::ApplyToSong(bool reload) {
         m_view.OnSongReplaced(m_document.GetSong());
         if (!m_keyFirstShow) fillKeyLists();
     } else {
-        // The same song refitted, as an edit changes it: the score is engraved
-        // anew. No layout may start while measures come and go.
-        KE::CScore* score = m_view.GetScore();
-        if (score) score->SuspendLayout(true);
+        // The same song refitted. Its measures come and go, so the view lays
+        // it out with a new score: the old pages would keep measures the
+        // refit deleted.
+        m_view.LeaveEditCycle();
+        m_view.ReleaseScore();
         m_document.FitTemplateSong(m_measures, m_meter, m_grouping, m_key,
                                    m_title.isEmpty() ? QStringLiteral("Title") : m_title);
-        if (score) score->SuspendLayout(false);
+        m_view.OnSongReplaced(m_document.GetSong());
     }
     KE::CSong* song = m_document.GetSong();
     if (song) {
