@@ -328,7 +328,11 @@ TEST(PartSelectorTest, ConductorPartFirstOthersSortedTemporaryHidden) {
     song.SetUndoEnabled(0);
     KE::CListStaffArrangement* parts = song.GetPartList();
     ASSERT_TRUE(parts);
-    while (parts->GetHead()) parts->UnlinkPart(nullptr, parts->GetHead());
+    // The unlinked parts are no longer the song's to delete.
+    while (KE::CStaffArrangement* head = parts->GetHead()) {
+        parts->UnlinkPart(nullptr, head);
+        delete head;
+    }
     for (const char* name : {"Violin", "Conductor's Score", "Alto", "Conductor 2", "<~TemporaryPart~>", "conductor"})
         (new KE::CStaffArrangement(nullptr, parts, KE::Placement::After))->SetName(nullptr, name, false);
     EXPECT_EQ(partNames(CPartComboBox::ListedParts(parts)),

@@ -311,7 +311,11 @@ bool CEndToEndSession::DragOnScreen(QPoint from, QPoint to) {
     };
     ok = move(from);
     if (ok) Xdotool({"mousedown", "1"}, 5000, &ok);
-    for (int i = 1; ok && i <= 8; ++i) ok = move(from + (to - from) * i / 8);
+    // A pause after each step: a busy program folds queued moves into one.
+    for (int i = 1; ok && i <= 8; ++i) {
+        ok = move(from + (to - from) * i / 8);
+        QThread::msleep(100);
+    }
     bool up = false;
     Xdotool({"mouseup", "1"}, 5000, &up);
     return ok && up;
