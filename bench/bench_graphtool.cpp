@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "EditingBenchView.h"
 #include "GeneratedViewSong.h"
+#include "ToolBenchWorld.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/QVApp.h"
@@ -37,38 +37,12 @@
 
 namespace {
 
-struct CGraphBench {
-    // The application and the layers come before the frame's widgets.
-    bool prepared = [] {
-        benchview::EnsureApplication();
-        KE::RegisterEngraveDrawLayer();
-        KE::RegisterSymbolsLayer();
-        KE::RegisterChordLayer();
-        return true;
-    }();
-    std::unique_ptr<KE::CSong> song;
-    CX::CQVApp app;
-    CX::CCantrixMainFrame frame;
-    CX::CCantrixView* view = nullptr;
-    std::unique_ptr<CX::CToolMgr> tools;
+struct CGraphBench : benchview::CToolBenchWorld {
     // The drag's path across the first system of the page, a point every 60 ticks.
     std::vector<QPoint> path;
     std::size_t next = 0;
 
-    CGraphBench() {
-        const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(benchview::MidiFile(), song);
-        if (!read.ok || !song) std::fprintf(stderr, "bench_graphtool: %s\n", read.Text().c_str());
-        view = new CX::CCantrixView(nullptr, song.get());
-        view->SetLayoutNotifyWindow(nullptr);
-        frame.resize(1000, 800);
-        frame.AddChild(view)->showMaximized();
-        view->OnInitialUpdate();
-        view->GetScore()->WaitForLayout();
-        view->JoinEditCycle();
-        tools = std::make_unique<CX::CToolMgr>(frame, &CX::MakeProgramTool);
-        tools->AttachView(view);
-        frame.show();
-        benchview::WaitUntilExposed(frame);
+    CGraphBench() : CToolBenchWorld("bench_graphtool") {
         frame.OnCmdMsg(CX::CCantrixMainFrame::kGraphVolume);
         tools->MouseModes().OnAddMode();
         tools->SetCurrentTool(&Graph());

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "EditingBenchView.h"
 #include "GeneratedViewSong.h"
+#include "ToolBenchWorld.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/QVApp.h"
@@ -38,36 +38,10 @@
 
 namespace {
 
-struct CSignBench {
-    // The application and the layers come before the frame's widgets.
-    bool prepared = [] {
-        benchview::EnsureApplication();
-        KE::RegisterEngraveDrawLayer();
-        KE::RegisterSymbolsLayer();
-        KE::RegisterChordLayer();
-        return true;
-    }();
-    std::unique_ptr<KE::CSong> song;
-    CX::CQVApp app;
-    CX::CCantrixMainFrame frame;
-    CX::CCantrixView* view = nullptr;
-    std::unique_ptr<CX::CToolMgr> tools;
+struct CSignBench : benchview::CToolBenchWorld {
     QPoint restPoint, accentPoint;
 
-    CSignBench() {
-        const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(benchview::MidiFile(), song);
-        if (!read.ok || !song) std::fprintf(stderr, "bench_signtools: %s\n", read.Text().c_str());
-        view = new CX::CCantrixView(nullptr, song.get());
-        view->SetLayoutNotifyWindow(nullptr);
-        frame.resize(1000, 800);
-        frame.AddChild(view)->showMaximized();
-        view->OnInitialUpdate();
-        view->GetScore()->WaitForLayout();
-        view->JoinEditCycle();
-        tools = std::make_unique<CX::CToolMgr>(frame, &CX::MakeProgramTool);
-        tools->AttachView(view);
-        frame.show();
-        benchview::WaitUntilExposed(frame);
+    CSignBench() : CToolBenchWorld("bench_signtools") {
         (void)view->grab();
         // The page's first note head: the accent goes on it, the rest replaces its chord.
         KE::CDescendentIterator it;

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "EditingBenchView.h"
 #include "GeneratedViewSong.h"
+#include "ToolBenchWorld.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/QVApp.h"
@@ -35,36 +35,10 @@
 
 namespace {
 
-struct CSpanBench {
-    // The application and the layers come before the frame's widgets.
-    bool prepared = [] {
-        benchview::EnsureApplication();
-        KE::RegisterEngraveDrawLayer();
-        KE::RegisterSymbolsLayer();
-        KE::RegisterChordLayer();
-        return true;
-    }();
-    std::unique_ptr<KE::CSong> song;
-    CX::CQVApp app;
-    CX::CCantrixMainFrame frame;
-    CX::CCantrixView* view = nullptr;
-    std::unique_ptr<CX::CToolMgr> tools;
+struct CSpanBench : benchview::CToolBenchWorld {
     QPoint press, near, far;
 
-    CSpanBench() {
-        const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(benchview::MidiFile(), song);
-        if (!read.ok || !song) std::fprintf(stderr, "bench_spantools: %s\n", read.Text().c_str());
-        view = new CX::CCantrixView(nullptr, song.get());
-        view->SetLayoutNotifyWindow(nullptr);
-        frame.resize(1000, 800);
-        frame.AddChild(view)->showMaximized();
-        view->OnInitialUpdate();
-        view->GetScore()->WaitForLayout();
-        view->JoinEditCycle();
-        tools = std::make_unique<CX::CToolMgr>(frame, &CX::MakeProgramTool);
-        tools->AttachView(view);
-        frame.show();
-        benchview::WaitUntilExposed(frame);
+    CSpanBench() : CToolBenchWorld("bench_spantools") {
         (void)view->grab();
         // The slur starts on the page's first note and its end goes to and fro
         // over the next two beats.

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "EditingBenchView.h"
 #include "GeneratedViewSong.h"
+#include "ToolBenchWorld.h"
 #include "app/shell/CantrixMainFrame.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/QVApp.h"
@@ -39,36 +39,10 @@
 
 namespace {
 
-struct CTextToolBench {
-    // The application and the layers come before the frame's widgets.
-    bool prepared = [] {
-        benchview::EnsureApplication();
-        KE::RegisterEngraveDrawLayer();
-        KE::RegisterSymbolsLayer();
-        KE::RegisterChordLayer();
-        return true;
-    }();
-    std::unique_ptr<KE::CSong> song;
-    CX::CQVApp app;
-    CX::CCantrixMainFrame frame;
-    CX::CCantrixView* view = nullptr;
-    std::unique_ptr<CX::CToolMgr> tools;
+struct CTextToolBench : benchview::CToolBenchWorld {
     QPoint lyricPoint;
 
-    CTextToolBench() {
-        const KE::CEngineResult read = CX::CStandInSongDocument::ReadMidiSong(benchview::MidiFile(), song);
-        if (!read.ok || !song) std::fprintf(stderr, "bench_texttools: %s\n", read.Text().c_str());
-        view = new CX::CCantrixView(nullptr, song.get());
-        view->SetLayoutNotifyWindow(nullptr);
-        frame.resize(1000, 800);
-        frame.AddChild(view)->showMaximized();
-        view->OnInitialUpdate();
-        view->GetScore()->WaitForLayout();
-        view->JoinEditCycle();
-        tools = std::make_unique<CX::CToolMgr>(frame, &CX::MakeProgramTool);
-        tools->AttachView(view);
-        frame.show();
-        benchview::WaitUntilExposed(frame);
+    CTextToolBench() : CToolBenchWorld("bench_texttools") {
         (void)view->grab();
         // Under the page's first note head, in its staff's lyric row.
         KE::CDescendentIterator it;
