@@ -64,17 +64,6 @@ protected:
         CPromptService::SetCurrent(nullptr);
     }
 
-    template <class T>
-    T& Choose(CToolMgr::EKind kind, bool addMode) {
-        T* tool = dynamic_cast<T*>(m_tools->Tool(kind));
-        EXPECT_NE(tool, nullptr);
-        if (addMode)
-            m_tools->MouseModes().OnAddMode();
-        else
-            m_tools->MouseModes().OnSelectMode();
-        m_tools->SwitchToTool(tool);
-        return *tool;
-    }
     // A click on the staff at the time (one staff step below the top line).
     void ClickAt(long measure, long ticks, int steps = 1) {
         QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, At(measure, ticks, steps));

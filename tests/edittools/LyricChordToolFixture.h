@@ -63,17 +63,6 @@ protected:
         CPromptService::SetCurrent(nullptr);
     }
 
-    template <class T>
-    T& Choose(CToolMgr::EKind kind, bool addMode) {
-        T* tool = dynamic_cast<T*>(m_tools->Tool(kind));
-        EXPECT_NE(tool, nullptr);
-        if (addMode)
-            m_tools->MouseModes().OnAddMode();
-        else
-            m_tools->MouseModes().OnSelectMode();
-        m_tools->SwitchToTool(tool);
-        return *tool;
-    }
     void Click(QPoint point) {
         QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, point);
         Settle();

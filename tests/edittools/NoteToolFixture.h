@@ -170,6 +170,19 @@ protected:
         EXPECT_EQ(SongBytes(), after) << "after redo";
     }
 
+    // The tool of the kind made current, in add or select mode.
+    template <class T>
+    T& Choose(CToolMgr::EKind kind, bool addMode) {
+        T* tool = dynamic_cast<T*>(m_tools->Tool(kind));
+        EXPECT_NE(tool, nullptr);
+        if (addMode)
+            m_tools->MouseModes().OnAddMode();
+        else
+            m_tools->MouseModes().OnSelectMode();
+        m_tools->SwitchToTool(tool);
+        return *tool;
+    }
+
     CQVApp m_app;
     CCantrixMainFrame m_frame;
     CQVDoc* m_doc = nullptr;

@@ -55,17 +55,6 @@ protected:
         CPromptService::SetCurrent(nullptr);
     }
 
-    template <class T>
-    T& Choose(CToolMgr::EKind kind, bool addMode) {
-        T* tool = dynamic_cast<T*>(m_tools->Tool(kind));
-        EXPECT_NE(tool, nullptr);
-        if (addMode)
-            m_tools->MouseModes().OnAddMode();
-        else
-            m_tools->MouseModes().OnSelectMode();
-        m_tools->SwitchToTool(tool);
-        return *tool;
-    }
     void ClickAt(long measure, long ticks, int steps = 1) { ClickPoint(At(measure, ticks, steps)); }
     void ClickPoint(QPoint point) {
         QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, point);
