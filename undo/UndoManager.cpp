@@ -60,8 +60,16 @@ bool CUndoManager::IsProtected(const CUndoTransaction* t) const {
     return m_pOpen->m_bContinuation && t->m_pNextTxn == m_pOpen;
 }
 
+void CUndoManager::FreeDiscarded() {
+    if (m_nDepth > 0 || m_discarded.empty()) return;
+    std::vector<CUndoTransaction*> discarded;
+    discarded.swap(m_discarded);
+    for (CUndoTransaction* t : discarded) delete t;
+}
+
 CUndoTransaction* CUndoManager::BeginTransaction(const char* name, int commandId) {
     if (!m_bEnabled) return nullptr;
+    FreeDiscarded();
     auto* t = new CUndoTransaction(this, name, commandId);
     Append(t);
     if (++m_nDepth == 1) {
@@ -95,17 +103,23 @@ void CUndoManager::EndTransaction(BOOL clearRedo, BOOL force) {
         return;
     }
     if (m_pRedo && m_pRedo != t && clearRedo) {
-        // A new change discards everything that could have been redone.
+        // A new change discards everything that could have been redone,
+        // newest first, which is also the order they are freed in. Earlier
+        // discards still waiting go after them: they are older.
+        std::vector<CUndoTransaction*> discarded;
         CUndoTransaction* x = t->m_pPrev;
         while (x) {
             CUndoTransaction* prev = x->m_pPrev;
             const bool last = x == m_pRedo;
-            DeleteTransaction(x);
+            Unlink(x);
+            discarded.push_back(x);
             --m_nCount;
             if (last) break;
             x = prev;
         }
         m_pRedo = nullptr;
+        discarded.insert(discarded.end(), m_discarded.begin(), m_discarded.end());
+        m_discarded.swap(discarded);
     }
 }
 
@@ -124,6 +138,7 @@ BOOL CUndoManager::RollBackTransaction() {
 
 BOOL CUndoManager::Undo() {
     if (!m_bEnabled || m_nDepth > 0) return 0;
+    FreeDiscarded();
     CUndoTransaction* t = m_pRedo ? m_pRedo->m_pPrev : m_pTail;
     if (!t) return 0;
     m_pRedo = t;
@@ -132,7 +147,9 @@ BOOL CUndoManager::Undo() {
 }
 
 BOOL CUndoManager::Redo() {
-    if (!m_bEnabled || m_nDepth > 0 || !m_pRedo) return 0;
+    if (!m_bEnabled || m_nDepth > 0) return 0;
+    FreeDiscarded();
+    if (!m_pRedo) return 0;
     CUndoTransaction* t = m_pRedo;
     t->Apply(false);
     m_pRedo = t->m_pNextTxn;
@@ -141,6 +158,7 @@ BOOL CUndoManager::Redo() {
 
 BOOL CUndoManager::ReopenLastTransaction() {
     if (!m_bEnabled || m_nDepth > 0) return 0;
+    FreeDiscarded();
     CUndoTransaction* last = m_pTail;
     if (!last || last->m_bUndone) return 0;
     // The continuation is a transaction of its own until it ends, so that a
@@ -173,6 +191,7 @@ int CUndoManager::GetRedoName(char* buffer, int size) const {
 }
 
 BOOL CUndoManager::TrimOldest(int n, BOOL discardRedo) {
+    FreeDiscarded();
     while (n-- > 0 && m_pHead) {
         CUndoTransaction* t = m_pHead;
         if (IsProtected(t)) break;
@@ -205,6 +224,11 @@ void CUndoManager::DiscardRedoList() {
 }
 
 void CUndoManager::ClearAll() {
+    // Discarded transactions go first, as they would have gone when they
+    // were discarded; an open transaction does not hold them back here.
+    std::vector<CUndoTransaction*> discarded;
+    discarded.swap(m_discarded);
+    for (CUndoTransaction* t : discarded) delete t;
     TrimOldest(INT_MAX, 1);
     // Normally nothing is left; transactions still open go as well.
     while (m_pTail) DeleteTransaction(m_pTail);

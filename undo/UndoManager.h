@@ -3,6 +3,7 @@
 // transactions, oldest first, with nested transactions merged into their
 // parent as they close.
 #include <string>
+#include <vector>
 
 #include "platform/core/Types.h"
 
@@ -27,7 +28,15 @@ public:
     // recorded nothing is dropped; one that stays discards the redo list
     // (clearRedo). Without force, a transaction that only saved the view
     // object's state is dropped as well.
+    // The discarded transactions leave the history at once, but are freed
+    // (with the objects whose creation they undid) only by FreeDiscarded or
+    // the manager's next operation: a large edit is shown before the
+    // history it replaced is taken apart.
     void EndTransaction(BOOL clearRedo = 1, BOOL force = 1);
+    // Frees what EndTransaction discarded; nothing while a transaction is
+    // open, as freeing objects may touch the song the edit is changing.
+    void FreeDiscarded();
+    bool HasDiscarded() const { return !m_discarded.empty(); }
     // Undoes and discards the innermost open transaction; 0 when none is open.
     BOOL RollBackTransaction();
     BOOL Undo();  // refused while a transaction is open
@@ -84,6 +93,7 @@ private:
     CUndoTransaction* m_pRedo = nullptr;
     int m_nDepth = 0;
     CUndoObj* m_pViewObject = nullptr;
+    std::vector<CUndoTransaction*> m_discarded;  // to free in this order
 };
 
 inline void SetCurrentUndoManager(CUndoManager* manager) { CUndoManager::SetCurrentUndoManager(manager); }

@@ -70,6 +70,7 @@
 #include "scrivel/symbols/Lyric.h"
 #include "scrivel/symbols/NoteHead.h"
 #include "scrivel/symbols/SymbolsLayer.h"
+#include "undo/UndoManager.h"
 
 namespace CX {
 
@@ -643,6 +644,23 @@ void CQVView::paintEvent(QPaintEvent* event) {
         painter.setClipRect(event->rect());
         painter.fillRect(cursor.adjusted(1, 0, -1, 0), QColor(0, 0, 255, 160));
     }
+    QueueFreeDiscardedHistory();
+}
+
+void CQVView::QueueFreeDiscardedHistory() {
+    // The history an edit discarded is freed when the edit is laid out and
+    // shown, and the program is idle: the user waits for neither.
+    KE::CUndoManager* undo = m_song ? m_song->GetActiveUndoManager() : nullptr;
+    if (m_freeQueued || !undo || !undo->HasDiscarded()) return;
+    if (m_score && m_score->IsLayoutThreadRunning()) return;
+    m_freeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_freeQueued = false;
+        // Freeing unlinks drawn objects, which a layout started since must
+        // not see change: the next paint after it tries again.
+        if (m_score && m_score->IsLayoutThreadRunning()) return;
+        if (KE::CUndoManager* manager = m_song ? m_song->GetActiveUndoManager() : nullptr) manager->FreeDiscarded();
+    });
 }
 
 void CQVView::resizeEvent(QResizeEvent* event) {

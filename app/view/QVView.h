@@ -350,6 +350,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void QueueFreeDiscardedHistory();
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -402,6 +403,7 @@ private:
     bool m_cacheValid = false;
 
     bool m_initialUpdateDone = false;
+    bool m_freeQueued = false;
     bool m_pageView = false;
     bool m_layoutMode = false;
     bool m_printing = false;

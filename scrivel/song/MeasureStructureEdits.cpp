@@ -372,36 +372,29 @@ public:
         while (index < measures->GetSize() && continuesPast(index - 1)) ++index;
         while (measures->GetSize() > index) {
             const int last = measures->GetSize() - 1;
-            SAside aside;
-            aside.conductor = measures->GetAt(last);
+            m_asideConductors.push_back(measures->GetAt(last));
             measures->RemoveAt(last);
             for (CTrack* track : m_tracks) {
                 CTrackMeasureArray* array = track->GetMeasureArray();
-                aside.tracks.push_back(static_cast<CTrackMeasure*>(array->GetAt(last)));
+                m_asideTracks.push_back(static_cast<CTrackMeasure*>(array->GetAt(last)));
                 array->RemoveAt(last);
             }
-            m_aside.push_back(std::move(aside));
         }
     }
     // Measures come back until the one holding the tick is there, and
     // `reach` more after it.
     void AttachCovering(LONG tick, int reach) {
-        while (!m_aside.empty() && m_conductor->GetMeasureStartTick(m_conductor->GetMeasureCount()) <= tick)
+        while (!m_asideConductors.empty() && m_conductor->GetMeasureStartTick(m_conductor->GetMeasureCount()) <= tick)
             attachOne();
         const int holding = m_conductor->GetLocationOfTick(tick).m_measure;
-        while (!m_aside.empty() && m_conductor->GetMeasureCount() <= holding + reach) attachOne();
-        while (!m_aside.empty() && continuesPast(m_conductor->GetMeasureCount() - 1)) attachOne();
+        while (!m_asideConductors.empty() && m_conductor->GetMeasureCount() <= holding + reach) attachOne();
+        while (!m_asideConductors.empty() && continuesPast(m_conductor->GetMeasureCount() - 1)) attachOne();
     }
     void AttachAll() {
-        while (!m_aside.empty()) attachOne();
+        while (!m_asideConductors.empty()) attachOne();
     }
 
 private:
-    struct SAside {
-        CConductorMeasure* conductor = nullptr;
-        std::vector<CTrackMeasure*> tracks;
-    };
-
     // Whether a note of the measure at the index goes on into the next one.
     bool continuesPast(int index) const {
         for (CTrack* track : m_tracks) {
@@ -416,26 +409,31 @@ private:
     }
 
     void attachOne() {
-        SAside& aside = m_aside.back();
         CConductorMeasureArray* measures = m_conductor->GetConductorMeasures();
         const int index = measures->GetSize();
         auto renumber = [&](CTrackMeasure* m) {
             if (m && m->GetIndex() != index) m->ShiftIndex(m_undo, index - m->GetIndex());
         };
-        measures->Add(aside.conductor);
-        renumber(aside.conductor);
+        CConductorMeasure* conductor = m_asideConductors.back();
+        measures->Add(conductor);
+        renumber(conductor);
+        CTrackMeasure** tracks = m_asideTracks.data() + (m_asideTracks.size() - m_tracks.size());
         for (std::size_t k = 0; k < m_tracks.size(); ++k) {
-            m_tracks[k]->GetMeasureArray()->Add(aside.tracks[k]);
-            renumber(aside.tracks[k]);
+            m_tracks[k]->GetMeasureArray()->Add(tracks[k]);
+            renumber(tracks[k]);
         }
-        m_aside.pop_back();
+        m_asideConductors.pop_back();
+        m_asideTracks.resize(m_asideTracks.size() - m_tracks.size());
     }
 
     CConductor* m_conductor;
     CUndoManager* m_undo;
     std::vector<CTrack*> m_tracks;
     bool m_enabled;
-    std::vector<SAside> m_aside;  // the first measure after the window last
+    // The measures set aside, the first measure after the window last; each
+    // conductor measure's track measures lie in one run, in track order.
+    std::vector<CConductorMeasure*> m_asideConductors;
+    std::vector<CTrackMeasure*> m_asideTracks;
 };
 
 // After a re-barring's first step has walked every event stream whole, the

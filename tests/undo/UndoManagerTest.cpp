@@ -146,6 +146,50 @@ TEST_F(ManagerTest, NewEditDiscardsTheRedoList) {
     EXPECT_EQ(0, a.Value());
 }
 
+TEST_F(ManagerTest, DiscardedHistoryIsFreedLaterButNeverWhileAnEditIsOpen) {
+    CToyValue a(nullptr);
+    auto discardRedo = [&](int value) {
+        m_undo.BeginTransaction("Add");
+        new CToyValue(&m_undo, value);
+        m_undo.EndTransaction();
+        ASSERT_TRUE(m_undo.Undo());
+        m_undo.BeginTransaction("Set");
+        a.SetValue(&m_undo, value);
+        m_undo.EndTransaction();
+    };
+    const int before = CToyValue::s_alive;
+    discardRedo(1);
+    // Out of the history at once, freed later.
+    EXPECT_TRUE(m_undo.HasDiscarded());
+    EXPECT_EQ(1, m_undo.GetCount());
+    EXPECT_EQ(-1, m_undo.GetRedoName(nullptr, 0));
+    EXPECT_EQ(before + 1, CToyValue::s_alive);
+
+    // Not while an edit is open: its objects may be the song's.
+    m_undo.BeginTransaction("Open");  // the next operation frees them
+    EXPECT_FALSE(m_undo.HasDiscarded());
+    EXPECT_EQ(before, CToyValue::s_alive);
+    m_undo.EndTransaction();
+
+    discardRedo(2);
+    m_undo.BeginTransaction("Open");
+    m_undo.FreeDiscarded();
+    EXPECT_FALSE(m_undo.HasDiscarded());
+    m_undo.EndTransaction();
+
+    // Undo and redo free them first; so does clearing the history.
+    for (auto step : {+[](CUndoManager& m) { return m.Undo(); }, +[](CUndoManager& m) { return m.Redo(); }}) {
+        discardRedo(3);
+        EXPECT_EQ(before + 1, CToyValue::s_alive);
+        step(m_undo);
+        EXPECT_EQ(before, CToyValue::s_alive);
+    }
+    discardRedo(4);
+    m_undo.ClearAll();
+    EXPECT_FALSE(m_undo.HasDiscarded());
+    EXPECT_EQ(before, CToyValue::s_alive);
+}
+
 TEST_F(ManagerTest, UndoAndRedoNamesFollowTheRedoPosition) {
     CToyValue a(nullptr);
     char buf[32];

@@ -113,11 +113,14 @@ TEST_F(ObjTest, CreationUndoAndRedoMoveTheObjectOutAndBack) {
     EXPECT_EQ((std::vector<int>{CUndoAtom::stateCreationUndone, CUndoAtom::stateCreated}), a->m_states);
     EXPECT_EQ(6, a->Value());
 
-    // Undone again and then dropped from the redo list: now it is freed.
+    // Undone again and then dropped from the redo list: it is freed with
+    // the discarded history, once the new edit has been shown.
     ASSERT_TRUE(m_undo.Undo());
     m_undo.BeginTransaction("Other");
     CToyValue b(&m_undo);
     m_undo.EndTransaction();
+    EXPECT_EQ(2, NewValues());
+    m_undo.FreeDiscarded();
     EXPECT_EQ(1, NewValues());  // only b
 }
 

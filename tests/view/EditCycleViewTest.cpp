@@ -2,6 +2,8 @@
 // the page where the edit began, and the view lays the song out again once.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "app/shell/StandInSongDocument.h"
 #include "app/view/EditCycle.h"
 #include "app/view/QVView.h"
@@ -65,6 +67,30 @@ TEST_F(EditCycleViewTest, UndoTurnsBackToThePageTheEditBeganOn) {
     score->WaitForLayout();
     EXPECT_EQ(song->GetTitle(), "Retitled");
     EXPECT_EQ(m_view->GetCurrentPageIndex(), 1);
+}
+
+TEST_F(EditCycleViewTest, HistoryAnEditDiscardsIsFreedOnceTheEditIsShown) {
+    KE::CScore* score = m_view->GetScore();
+    KE::CSong* song = m_doc.GetSong();
+    KE::CUndoManager* undo = song->GetActiveUndoManager();
+    auto retitle = [&](const char* title) {
+        ASSERT_EQ(m_link->Cycle().BeginEdit("Retitle", 0, true), 1);
+        song->SetTitle(undo, title);
+        ASSERT_EQ(m_link->Cycle().EndEdit(-1, true), 1);
+    };
+    retitle("First");
+    ASSERT_TRUE(m_link->Cycle().OnUndoRedoCommand(CEditCycle::kUndoCommand));
+    retitle("Second");
+    EXPECT_TRUE(undo->HasDiscarded());
+    EXPECT_EQ(undo->GetRedoName(nullptr, 0), -1);
+
+    // Not before the edit is laid out and painted.
+    QCoreApplication::processEvents();
+    score->WaitForLayout();
+    (void)m_view->grab();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(undo->HasDiscarded());
+    EXPECT_EQ(song->GetTitle(), "Second");
 }
 
 }  // namespace
