@@ -131,6 +131,7 @@ public:
     // The status bar's track and song location under the mouse; while
     // playing, the play position and no track.
     QString TrackUnderMouseText() const override;
+    int SongTimeSeconds() const override { return m_songSeconds; }
     QString LocationUnderMouseText() const override;
     bool GetLocationUnderMouse(QPoint point, KE::CTrack*& track, KE::CLocation& location) const;
     long GetCurrentPageMeasure() const { return m_pageMeasure; }
@@ -440,6 +441,8 @@ private:
     KE::CRecPlayEngine* Engine() const;
     void ClearHighlights();
     void PostToView(std::function<void()> call);
+    // Sets the song clock through the hook and remembers it for when the view is active again.
+    void ShowSongTime(int seconds);
 
     KE::CLocation m_playbackLocation;
     bool m_showCursor = true;
@@ -465,6 +468,8 @@ private:
     bool m_followHeldOff = false;
     bool m_clickHeldOff = false;
     int m_countInTime = 0;
+    // The song clock as this view last set it.
+    int m_songSeconds = 0;
     int m_practiceLoops = 0;
     int m_practiceCountDown = 0;
     QTimer* m_timers[5] = {};
