@@ -131,8 +131,8 @@ public:
     // The status bar's track and song location under the mouse; while
     // playing, the play position and no track.
     QString TrackUnderMouseText() const override;
-    int SongTimeSeconds() const override { return m_songSeconds; }
     QString LocationUnderMouseText() const override;
+    int SongTimeSeconds() const override { return m_songSeconds; }
     bool GetLocationUnderMouse(QPoint point, KE::CTrack*& track, KE::CLocation& location) const;
     long GetCurrentPageMeasure() const { return m_pageMeasure; }
     void SetCurrentPageMeasure(long measure) { m_pageMeasure = measure; }
