@@ -30,6 +30,7 @@
 #include "app/dialogs/RangeDlgBase.h"
 #include "app/document/CantrixDoc.h"
 #include "app/shell/AppSettings.h"
+#include "app/shell/BuiltInTemplates.h"
 #include "app/shell/PromptService.h"
 #include "app/view/CantrixView.h"
 #include "app/view/PrintViewAdapter.h"
@@ -99,6 +100,8 @@ CNewSongWizard::CNewSongWizard(CCantrixView& view, CCantrixDoc& document, CAppSe
     m_grouping = m_meter.GetDefaultBeatGrouping();
     if (m_settings) {
         m_folder = m_settings->GetTemplatesFolder();
+        // A folder without templates (a first run) gets the program's own.
+        CBuiltInTemplates::WriteWhereMissing(m_folder);
         m_windowView = m_settings->Get(ESetting::DefaultWindowView) == 1;
     }
     activeWizards()[&m_view] = this;

@@ -692,6 +692,7 @@ void CCantrixMainFrame::OnChildFrameChange(bool activating) {
             if (IsDestroying()) return;
             RefreshMenus();
             ShowBarsForActiveView();
+            ShowActiveSongTime();
             // With no song window left (the start page may stay), the tools fall back to the plain one.
             if (!GetActiveScoreView() && m_later.fallbackTool) SetCurrentTool(m_later.fallbackTool);
         });
@@ -699,6 +700,7 @@ void CCantrixMainFrame::OnChildFrameChange(bool activating) {
     }
     RefreshMenus();
     ShowBarsForActiveView();
+    ShowActiveSongTime();
 }
 
 void CCantrixMainFrame::UpdateIdleControls() {
@@ -709,6 +711,12 @@ void CCantrixMainFrame::UpdateIdleControls() {
 void CCantrixMainFrame::ShowBarsForActiveView() {
     CShellView* view = ActiveView();
     ShowBarsForView(view ? view->Kind() : EViewKind::StartPage);
+}
+
+void CCantrixMainFrame::ShowActiveSongTime() {
+    if (!m_mainToolBar) return;
+    CShellView* view = GetActiveScoreView();
+    m_mainToolBar->ShowSongTime(view ? view->SongTimeSeconds() : 0);
 }
 
 void CCantrixMainFrame::RefreshMenus() {

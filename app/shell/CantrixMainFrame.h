@@ -193,6 +193,8 @@ private:
     // The start page as the window's first child.
     void ShowStartPage(CAppSettings* settings);
     void ShowBarsForActiveView();
+    // The song clock follows the active view, not the last one that played.
+    void ShowActiveSongTime();
     // Where the user put the bars, kept between runs.
     void SaveBarState() const;
     void RestoreBarState();

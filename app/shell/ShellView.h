@@ -45,6 +45,9 @@ public:
     // Texts of the status bar's location panes.
     virtual QString TrackUnderMouseText() const { return {}; }
     virtual QString LocationUnderMouseText() const { return {}; }
+    // What the main toolbar's song clock shows while this view is active:
+    // the last time its own playback or count-in showed.
+    virtual int SongTimeSeconds() const { return 0; }
 
     // The song's parts for the menu bar's part selector.
     virtual QStringList PartNames() const { return {}; }

@@ -1034,7 +1034,7 @@ void CQVView::HoldOffFollowing() {
 void CQVView::StartCountInTimer(int milliseconds) {
     // The first second shows at once; each tick counts one more down.
     m_countInTime = std::max(0, milliseconds - 1000);
-    if (m_hooks.showSongTime) m_hooks.showSongTime(-(m_countInTime / 1000) - 1);
+    ShowSongTime(-(m_countInTime / 1000) - 1);
     m_timers[timerSlot(kTimerCountIn)]->start(1000);
 }
 
@@ -1088,7 +1088,7 @@ void CQVView::OnTimer(int id) {
         break;
     case kTimerCountIn:
         m_countInTime = std::max(0, m_countInTime - 1000);
-        if (m_hooks.showSongTime) m_hooks.showSongTime(-(m_countInTime / 1000) - 1);
+        ShowSongTime(-(m_countInTime / 1000) - 1);
         if (m_countInTime == 0) {
             timer->stop();
             if (m_hooks.startPlayback)
@@ -1326,7 +1326,7 @@ CQVView::CPlayListObserver& CQVView::PlayListObserver() {
 void CQVView::CancelCountDown() {
     m_timers[timerSlot(kTimerCountIn)]->stop();
     m_countInTime = 0;
-    if (m_hooks.showSongTime) m_hooks.showSongTime(0);
+    ShowSongTime(0);
 }
 
 bool CQVView::StartPlayback(long startTick, long endTick, bool playList, bool countInForced, bool closeWhenDone,
@@ -1630,7 +1630,10 @@ void CQVView::OnPlaybackStopped() {
     if (PlayListObserver().ended) PlayListObserver().ended(*this);
 }
 
-void CQVView::OnSecondsElapsed(int seconds) {
+void CQVView::OnSecondsElapsed(int seconds) { ShowSongTime(seconds); }
+
+void CQVView::ShowSongTime(int seconds) {
+    m_songSeconds = seconds;
     if (m_hooks.showSongTime) m_hooks.showSongTime(seconds);
 }
 

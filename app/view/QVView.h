@@ -132,6 +132,7 @@ public:
     // playing, the play position and no track.
     QString TrackUnderMouseText() const override;
     QString LocationUnderMouseText() const override;
+    int SongTimeSeconds() const override { return m_songSeconds; }
     bool GetLocationUnderMouse(QPoint point, KE::CTrack*& track, KE::CLocation& location) const;
     long GetCurrentPageMeasure() const { return m_pageMeasure; }
     void SetCurrentPageMeasure(long measure) { m_pageMeasure = measure; }
@@ -442,6 +443,8 @@ private:
     KE::CRecPlayEngine* Engine() const;
     void ClearHighlights();
     void PostToView(std::function<void()> call);
+    // Sets the song clock through the hook and remembers it for when the view is active again.
+    void ShowSongTime(int seconds);
 
     KE::CLocation m_playbackLocation;
     bool m_showCursor = true;
@@ -467,6 +470,8 @@ private:
     bool m_followHeldOff = false;
     bool m_clickHeldOff = false;
     int m_countInTime = 0;
+    // The song clock as this view last set it.
+    int m_songSeconds = 0;
     int m_practiceLoops = 0;
     int m_practiceCountDown = 0;
     QTimer* m_timers[5] = {};

@@ -56,8 +56,11 @@ CViewShellBridge::CViewShellBridge(CQVView* view) : QObject(view), m_view(view),
         if (CQVApp* app = GetQVApp()) app->QueueAutoSave(this);
     };
     hooks.showSongTime = [this](int seconds) {
-        if (auto* frame = dynamic_cast<CCantrixMainFrame*>(Frame()))
-            if (frame->MainToolBar()) frame->MainToolBar()->ShowSongTime(seconds);
+        auto* frame = dynamic_cast<CCantrixMainFrame*>(Frame());
+        if (!frame || !frame->MainToolBar()) return;
+        // Another window in front keeps its own clock; this one shows again when it is active.
+        const CShellView* active = frame->GetActiveScoreView();
+        if (!active || active == m_view) frame->MainToolBar()->ShowSongTime(seconds);
     };
     hooks.stepVolume = [this](int delta) {
         auto* frame = dynamic_cast<CCantrixMainFrame*>(Frame());
@@ -149,7 +152,11 @@ void CViewShellBridge::ConnectToolBar() {
     auto* frame = dynamic_cast<CCantrixMainFrame*>(Frame());
     CMainToolBar* bar = frame ? frame->MainToolBar() : nullptr;
     if (!bar) return;
-    bar->SetTempoSource([this](int& micros, int& beat) { return GetTempo(micros, beat); });
+    // The bar outlives the views: it asks whichever view is active now.
+    bar->SetTempoSource([frame](int& micros, int& beat) {
+        const CViewShellBridge* bridge = Of(dynamic_cast<const CQVView*>(frame->GetActiveScoreView()));
+        return bridge && bridge->GetTempo(micros, beat);
+    });
     bar->SetTempoScaleSink([](double scale) {
         if (KE::CPlaybackContext* context = playbackContext()) context->SetTempoScale(scale);
     });

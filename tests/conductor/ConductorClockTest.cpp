@@ -12,7 +12,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace conductor_clock_test {
 
 class Clock : public ConductorFixture {};
 
@@ -22,8 +22,6 @@ struct TickCase {
     int measure;
     LONG slice;
 };
-
-}  // namespace
 
 TEST_F(Clock, TickToLocationTable) {
     Add(1);
@@ -314,3 +312,5 @@ TEST_F(Clock, ParseLocationNeverRaisesWithoutMeasures) {
     EXPECT_EQ(conductor->ParseLocation("2/2/0", loc, message), 1);
     EXPECT_EQ(loc, L(1, 480));
 }
+
+}  // namespace conductor_clock_test

@@ -17,7 +17,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace conductor_measures_test {
 
 class Measures : public ConductorFixture {
 protected:
@@ -27,8 +27,6 @@ protected:
         return b ? b->GetStyle() : -1;
     }
 };
-
-}  // namespace
 
 TEST_F(Measures, AppendChainsStartTicksAcrossMeters) {
     Add(2);
@@ -223,8 +221,6 @@ TEST_F(Measures, EndingWordsOfOlderFiles) {
 // ---------------------------------------------------------------------------
 // Horizontal space
 
-namespace {
-
 struct Rec {
     LONG from, to;
     int amount;
@@ -237,8 +233,6 @@ std::vector<Rec> Records(const CConductorMeasure* m) {
         out.push_back({p->GetFrom().ToTicks(), p->GetTo().ToTicks(), p->GetAmount()});
     return out;
 }
-
-}  // namespace
 
 TEST_F(Measures, HorizontalSpaceSplitsAndSums) {
     Add(1);
@@ -306,3 +300,5 @@ TEST_F(Measures, ScalingRewritesMeterAndSpace) {
     EXPECT_EQ(m->GetLengthTicks(), 3840);
     EXPECT_EQ(Records(m), (std::vector<Rec>{{0, 1920, 4}, {1920, 3840, 10}}));
 }
+
+}  // namespace conductor_measures_test

@@ -14,7 +14,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace conductor_tempo_test {
 
 class Tempo : public ConductorFixture {
 protected:
@@ -30,8 +30,6 @@ protected:
     }
     using Map = std::vector<std::pair<LONG, std::int32_t>>;
 };
-
-}  // namespace
 
 TEST_F(Tempo, DefaultOverTheWholeSong) {
     LONG start = -1, end = -1;
@@ -146,3 +144,5 @@ TEST_F(Tempo, ClearTempoAndMeterEvents) {
     EXPECT_EQ(conductor->GetMeasureCount(), 0);
     EXPECT_NE(conductor->GetConductorMeasures(), nullptr);
 }
+
+}  // namespace conductor_tempo_test

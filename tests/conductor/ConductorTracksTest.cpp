@@ -18,11 +18,9 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace conductor_tracks_test {
 
 class ConductorTracks : public ConductorFixture {};
-
-}  // namespace
 
 TEST_F(ConductorTracks, NewConductorIsMutedWithAnEmptyConductorArray) {
     EXPECT_EQ(conductor->IsConductor(), 1);
@@ -95,3 +93,5 @@ TEST_F(ConductorTracks, EventWalkSkipsNotes) {
     EXPECT_EQ(conductor->GetEventStream()->CountEvents(), 0);
     EXPECT_EQ(conductor->GetMeasureCount(), 0);
 }
+
+}  // namespace conductor_tracks_test

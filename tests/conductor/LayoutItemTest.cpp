@@ -12,7 +12,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace layout_item_test {
 
 class LayoutItems : public ConductorFixture {
 protected:
@@ -22,8 +22,6 @@ protected:
         return M(index)->FindLayoutItem(p ? p : part(), CreateMissing::No, nullptr);
     }
 };
-
-}  // namespace
 
 TEST_F(LayoutItems, SettersCreateItemsOnlyForNonDefaultValues) {
     CConductorMeasure* m = M(1);
@@ -152,3 +150,5 @@ TEST_F(LayoutItems, TrackMeasureItemsAndTheList) {
     EXPECT_EQ(list.Find(part()), nullptr);
     EXPECT_EQ(b->GetNext(), nullptr);
 }
+
+}  // namespace layout_item_test

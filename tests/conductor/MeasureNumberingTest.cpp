@@ -14,7 +14,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace measure_numbering_test {
 
 class Numbering : public ConductorFixture {
 protected:
@@ -31,8 +31,6 @@ protected:
         return {m, b, t};
     }
 };
-
-}  // namespace
 
 TEST_F(Numbering, PlainMeasuresCountFromTheFirstNumber) {
     Add(4);
@@ -114,3 +112,5 @@ TEST_F(Numbering, SplitLocationCountsBeatsOnThroughAGroup) {
     CMeasureNumbering::FormatLocationText(song, text, L(3, 490));
     EXPECT_EQ(text, "2/6/10");
 }
+
+}  // namespace measure_numbering_test

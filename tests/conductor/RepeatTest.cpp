@@ -20,7 +20,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace repeat_test {
 
 // A lyric with a number of verses (its lines).
 class FakeLyric : public CTrackMeasureSliceEngrave {
@@ -71,8 +71,6 @@ protected:
         return b ? b->GetStyle() : -1;
     }
 };
-
-}  // namespace
 
 TEST_F(Repeats, NoMarksPlayOnceThrough) {
     Add(6);
@@ -343,3 +341,5 @@ TEST_F(Repeats, PlayedTimeCountsBothPassesOfAOneMeasureRepeat) {
     conductor->GetPlayedTickOfLocation(tick, L(2, 10), 0);
     EXPECT_EQ(tick, 3 * 1920 + 10);
 }
+
+}  // namespace repeat_test

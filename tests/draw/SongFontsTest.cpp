@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Fontconfig keeps parts of its configuration until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-namespace {
+namespace song_fonts_test {
 // A part of the song model as the font table sees it; registered under the
 // part's stored class name so that older files can create one.
 class CStaffArrangement : public CObject, public CUndoObj, public CPartFonts {
@@ -105,7 +105,6 @@ protected:
 CFontDescription Desc(LONG pf, const char* face, LONG size, LONG weight, LONG italic = 0) {
     return CFontDescription(nullptr, pf, face, size, weight, italic);
 }
-}  // namespace
 
 TEST_F(SongFonts, NewSongTable) {
     CFakeFontSong song;
@@ -337,7 +336,6 @@ TEST_F(SongFonts, LogFontForm) {
     EXPECT_EQ(lf.lfHeight, -(200 * 120 / 720));
 }
 
-namespace {
 Bytes WriteTable(CSongFontManager& fonts) {
     Bytes bytes;
     CArchive ar(bytes);
@@ -369,7 +367,6 @@ void PutDescription(CArchive& ar, const char* face, WORD size) {
     CFontDescription d(nullptr, 20, face, size, 400, 0);
     d.Serialize(ar);
 }
-}  // namespace
 
 TEST_F(SongFonts, StoredDescriptionLayout) {
     CFontDescription d(nullptr, 0x22, "Arial", 95, 700, 1);
@@ -542,3 +539,5 @@ TEST_F(SongFonts, DeletedThroughTheUndoLibrary) {
     ASSERT_TRUE(undo.Redo());
     undo.ClearAll();  // frees the manager and its fonts
 }
+
+}  // namespace song_fonts_test

@@ -55,7 +55,7 @@
 #include "scrivel/symbols/Turn.h"
 
 namespace KE::test {
-namespace {
+namespace drawn_ornaments_test {
 
 // The measure pass with the ornaments' two steps in it: the pass's own run
 // first (systems and drawn measures), then every measure written and built
@@ -614,11 +614,6 @@ TEST_F(DrawnOrnaments, ATrillOverATiedNoteClearsTheTieByItsGap) {
         RenderPage(*score, 0, 300).copy(0, 0, 1300, 700).save("inspect_tied_trill.png");
 }
 
-}  // namespace
-}  // namespace KE::test
-
-namespace KE::test {
-
 TEST_F(DrawnOrnaments, DeletingAChordTakesOnlyTheOrnamentPerformedFromIt) {
     // A two-note tremolo shows its two chords, the second inside its range.
     Figure<CEngraveTremelo>(0, 0, 960,
@@ -661,4 +656,5 @@ TEST_F(DrawnOrnaments, DeletingAChordTakesOnlyTheOrnamentPerformedFromIt) {
     EXPECT_NE(ChordAt(2, 960), nullptr);
 }
 
+}  // namespace drawn_ornaments_test
 }  // namespace KE::test

@@ -28,7 +28,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace event_list_test {
 
 class EventListTest : public ::testing::Test {
 protected:
@@ -61,8 +61,6 @@ protected:
         return ok ? std::string() : error;
     }
 };
-
-}  // namespace
 
 TEST_F(EventListTest, CommonColumnsShowTrackLocationAndType) {
     auto* cc = new CEventControlChange(nullptr, stream, 1920 + 480 + 10, 7, 100, true);
@@ -334,3 +332,5 @@ TEST_F(EventListTest, ChangingTheTypeReplacesTheEvent) {
     ASSERT_EQ(stream->CountEvents(), 1);
     EXPECT_NE(dynamic_cast<CEventTypeNotYetKnown*>(stream->GetHead()), nullptr);
 }
+
+}  // namespace event_list_test

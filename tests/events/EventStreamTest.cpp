@@ -13,7 +13,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace event_stream_test {
 
 class StreamTest : public ::testing::Test {
 protected:
@@ -44,8 +44,6 @@ protected:
         ExpectConsistent(stream);
     }
 };
-
-}  // namespace
 
 TEST_F(StreamTest, NonNotesGoAheadOfNotesOfTheirTickAndNotesBehind) {
     Note(0, 480);
@@ -214,3 +212,5 @@ TEST_F(StreamTest, FindersRespectClassAndKey) {
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->GetTick(), 0);
 }
+
+}  // namespace event_stream_test

@@ -16,7 +16,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace message_builder_test {
 class BuilderTest : public ::testing::Test {
 protected:
     CEventStream stream{nullptr, nullptr};
@@ -41,7 +41,6 @@ protected:
         return texts;
     }
 };
-}  // namespace
 
 TEST_F(BuilderTest, OverlappingNotesOfOnePitchAreCutAndTheFirstNoteOffAbsorbed) {
     builder.AddNoteOn(0, 60, 100);
@@ -239,3 +238,5 @@ TEST_F(BuilderTest, HyphenRule) {
     builder.AddLyric(200, "la", nullptr);
     EXPECT_TRUE(builder.LyricsUseHyphens());  // 1 of 5: 20 %
 }
+
+}  // namespace message_builder_test

@@ -17,7 +17,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace stream_append_test {
 
 // n note-on, f note-off, c controller, t tempo.
 struct SStep {
@@ -145,8 +145,6 @@ const std::vector<SCase>& Cases() {
 
 class StreamAppendTest : public ::testing::TestWithParam<bool> {};
 
-}  // namespace
-
 TEST_P(StreamAppendTest, InsertOrdersAsTheWalk) {
     const bool withUndo = GetParam();
     for (const SCase& c : Cases()) {
@@ -175,3 +173,5 @@ TEST_P(StreamAppendTest, InsertOrdersAsTheWalk) {
 
 INSTANTIATE_TEST_SUITE_P(Undo, StreamAppendTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithUndo" : "WithoutUndo"; });
+
+}  // namespace stream_append_test

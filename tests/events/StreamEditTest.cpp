@@ -23,7 +23,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace stream_edit_test {
 class SongStreamTest : public ::testing::Test {
 protected:
     CSong song{nullptr, nullptr, nullptr, 0};
@@ -49,7 +49,6 @@ int CountingHook(int code, CMidiEvent*, std::intptr_t) {
     (code == 1 ? g_created : g_deleted)++;
     return 0;
 }
-}  // namespace
 
 TEST_F(SongStreamTest, SetControllerValueInRangeRestoresTheOldValueAfterIt) {
     Cc(stream, 0, 7, 90);
@@ -147,3 +146,5 @@ TEST_F(SongStreamTest, TheEventHookHearsCreationDeletionUndoAndRedo) {
     EXPECT_EQ(Describe(*stream), "0:cc7=1");
     SetEngineEventCallback(nullptr);
 }
+
+}  // namespace stream_edit_test

@@ -10,7 +10,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace entry_check_test {
 
 class EntryChecks : public MeasureFixture {
 protected:
@@ -23,8 +23,6 @@ protected:
     }
     int LastError(std::string* message = nullptr) { return GetLastEngineError(message, nullptr); }
 };
-
-}  // namespace
 
 TEST_F(EntryChecks, OverlappingNotesOfOnePitchAndVoiceRollTheEditBack) {
     ASSERT_TRUE(AddNoteEdit(0, 0, 60, L(0, 480)));
@@ -101,3 +99,5 @@ TEST_F(EntryChecks, WithoutUndoAFailedCheckReachesTheCaller) {
     Begin();
     EXPECT_THROW(End(), COndrelException);
 }
+
+}  // namespace entry_check_test

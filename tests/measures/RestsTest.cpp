@@ -8,7 +8,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace rests_test {
 
 class Rests : public MeasureFixture {
 protected:
@@ -16,8 +16,6 @@ protected:
         M(measure)->RemoveRestsAndOverlaps(nullptr, T(0), T(1920), voice, fill, overlaps, threshold);
     }
 };
-
-}  // namespace
 
 TEST(StrongestPosition, TheMostTrailingZeroBitsWin) {
     const CMeterDef four(4, 4), sixEight(6, 8);
@@ -102,3 +100,5 @@ TEST_F(Rests, OverlapsAreRemovedOnlyWhenAsked) {
     EXPECT_EQ(longNote->end, L(0, 960));
     EXPECT_EQ(longNote->GetNextPiece(), nullptr);
 }
+
+}  // namespace rests_test

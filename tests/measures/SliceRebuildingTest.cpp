@@ -8,14 +8,12 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace slice_rebuilding_test {
 
 class SliceRebuilding : public MeasureFixture {
 protected:
     void Rebuild(int measure) { M(measure)->RebuildSlices(nullptr, g_sliceZero, g_sliceFar); }
 };
-
-}  // namespace
 
 TEST_F(SliceRebuilding, AWholeNoteIsSplitWhereAQuarterOfItsVoiceEndsAndOnlyThere) {
     FakeNote* whole = Note(0, 0, 60, L(1, 0));
@@ -139,3 +137,5 @@ TEST_F(SliceRebuilding, QueriesOnNotesAndAttacks) {
     EXPECT_TRUE(m->HasAttackBetween(kVoiceSingle, T(0), /*firstIncluded=*/false, T(960), /*lastIncluded=*/true,
                                     /*firstPiecesOnly=*/false));
 }
+
+}  // namespace slice_rebuilding_test

@@ -18,7 +18,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace track_measure_test {
 
 class TrackMeasures : public MeasureFixture {};
 
@@ -31,8 +31,6 @@ std::vector<int> pitchesOf(CTrackMeasureSlice* s) {
 bool sameKey(const CKeySigDef& a, const CKeySigDef& b) {
     return a.m_count == b.m_count && (a.m_count == 0 || a.m_kind == b.m_kind);
 }
-
-}  // namespace
 
 TEST_F(TrackMeasures, MissingMeasuresAreMadeOnDemandCarryingClefAndKey) {
     CTrackMeasure* first = M(0);
@@ -394,3 +392,5 @@ TEST_F(TrackMeasures, DumpNamesTheMeasure) {
     M(3)->Dump(text);
     EXPECT_EQ(text, "  measure no 3\n");
 }
+
+}  // namespace track_measure_test

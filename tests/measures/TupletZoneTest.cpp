@@ -11,7 +11,7 @@
 using namespace KE;
 using namespace KE::test;
 
-namespace {
+namespace tuplet_zone_test {
 
 struct ZoneShape {
     LONG start;
@@ -41,8 +41,6 @@ protected:
                                            /*fitAllNotes=*/false);
     }
 };
-
-}  // namespace
 
 TEST_F(TupletZones, TripletGridInAFourFourMeasure) {
     CTrackMeasureZone* z = Tuplet(0, 960, 1440, 3);
@@ -303,3 +301,5 @@ TEST_F(TupletZones, OrnamentOnlyFlagFollowsTheOrnamentsThatPlayTheNotes) {
     EXPECT_TRUE(z->UpdateOrnamentOnlyFlag(nullptr, M(0), 0));
     EXPECT_EQ(z->GetOrnamentOnlyFlag(), 1);
 }
+
+}  // namespace tuplet_zone_test

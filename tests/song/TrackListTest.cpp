@@ -15,7 +15,7 @@
 
 using namespace KE;
 
-namespace {
+namespace track_list_test {
 
 class TrackListEdit : public ::testing::Test {
 protected:
@@ -42,8 +42,6 @@ protected:
         return track;
     }
 };
-
-}  // namespace
 
 TEST_F(TrackListEdit, AddedTrackIsNamedUnnamedAndPlacedByTheReference) {
     CTrack* a = nullptr;
@@ -303,3 +301,5 @@ TEST_F(TrackListEdit, LyricTrackPrefersAKeywordInTheName) {
     add("Lyrics");
     EXPECT_EQ(tracks->FindLyricTrack(), words);
 }
+
+}  // namespace track_list_test

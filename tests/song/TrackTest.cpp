@@ -21,7 +21,7 @@
 
 using namespace KE;
 
-namespace {
+namespace track_test {
 
 class TrackTest : public ::testing::Test {
 protected:
@@ -53,8 +53,6 @@ protected:
         new CEventControlChange(nullptr, track->GetEventStream(), tick, number, value, true);
     }
 };
-
-}  // namespace
 
 TEST_F(TrackTest, NewTrackDefaults) {
     EXPECT_EQ(track->GetName(), "Unnamed");
@@ -325,3 +323,5 @@ TEST_F(TrackTest, EndLocations) {
     EXPECT_EQ(empty->GetEndLocation(), g_locationStart);
     EXPECT_EQ(empty->GetEndTick(), 0);
 }
+
+}  // namespace track_test

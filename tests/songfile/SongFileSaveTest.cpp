@@ -25,7 +25,7 @@ using namespace KE;
 using namespace KE::songfile_test;
 namespace fs = std::filesystem;
 
-namespace {
+namespace song_file_save_test {
 
 class SongFileOnDisk : public ::testing::Test {
 protected:
@@ -51,8 +51,6 @@ protected:
 
     fs::path m_dir;
 };
-
-}  // namespace
 
 TEST_F(SongFileOnDisk, SavedFileIsTheSongsBytesAndReadsBack) {
     auto song = MakeSmallSong();
@@ -216,3 +214,5 @@ TEST_F(SongFileOnDisk, ALargeFileIsRead) {
     ASSERT_TRUE(read);
     EXPECT_TRUE(SameBytes(Save(*read), bytes));
 }
+
+}  // namespace song_file_save_test

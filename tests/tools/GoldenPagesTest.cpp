@@ -25,7 +25,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace golden_pages_test {
 
 constexpr int kQuarter = 480;
 
@@ -115,8 +115,6 @@ protected:
     fs::path m_dir;
 };
 
-}  // namespace
-
 TEST_F(GoldenPages, SmallMelody) {
     // G major: steps, a dotted rhythm, eighths by beat, a note held over the
     // barline, a chromatic passing note, a rest and a closing half.
@@ -180,3 +178,5 @@ TEST_F(GoldenPages, PianoTwoHands) {
             {53, e}, {43, e}, {55, e}, {48, e}, {55, e}, {41, q}, {45, q}, {43, q}, {47, q}, {36, 2 * h}});
     Check("two_hands", 0, {right, left}, 260);
 }
+
+}  // namespace golden_pages_test

@@ -22,7 +22,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace songtool_chart_test {
 
 using Output = SSongtoolOutput;
 
@@ -71,8 +71,6 @@ protected:
 
     fs::path m_dir;
 };
-
-}  // namespace
 
 TEST_F(SongtoolChart, ChordsStandOverTheirSyllables) {
     const Output r = run({"chart", std::string(KE_TEST_DATA_DIR) + "/xf.mid"});
@@ -124,3 +122,5 @@ TEST_F(SongtoolChart, RefusesBadArguments) {
     }
     EXPECT_NE(run({"--help"}).out.find("songtool chart FILE [--verse N]"), std::string::npos);
 }
+
+}  // namespace songtool_chart_test

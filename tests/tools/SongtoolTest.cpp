@@ -31,7 +31,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace songtool_test {
 
 using Result = SSongtoolOutput;
 
@@ -121,8 +121,6 @@ protected:
 
     fs::path m_dir;
 };
-
-}  // namespace
 
 TEST_F(Songtool, HelpAndUsage) {
     Result r = run({"--help"});
@@ -716,8 +714,6 @@ TEST_F(Songtool, HelpDescribesThePageOutputs) {
     EXPECT_NE(r.out.find("out-1.png"), std::string::npos);
 }
 
-namespace {
-
 // A format-1 file: a conductor chunk (tempo 500000, 4/4) and one track named
 // "Piano" (program 0, channel 0 unless given) of (pitch, onset, release) notes.
 // `head` goes into the track at tick 0.
@@ -808,8 +804,6 @@ QJsonDocument parse(const std::string& text) {
     EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     return doc;
 }
-
-}  // namespace
 
 TEST_F(Songtool, EveryDataFileTranscribesAndItsVoicesFillTheirMeasures) {
     int read = 0;
@@ -1011,3 +1005,5 @@ TEST_F(Songtool, ConvertStacksAStaffPerTrack) {
     for (size_t staff = 1; staff < 3; ++staff)
         EXPECT_GT(lines[staff * 5] - lines[staff * 5 - 1], 3 * (lines[4] - lines[0]) / 4) << "staff " << staff;
 }
+
+}  // namespace songtool_test

@@ -24,7 +24,7 @@ using namespace KE;
 using smf::Bytes;
 using smf::Ev;
 
-namespace {
+namespace bass_octave_test {
 
 constexpr int kFingeredBass = 33;
 constexpr int kPiano = 0;
@@ -101,8 +101,6 @@ protected:
     std::unique_ptr<CMeasureEngravingPass> m_pass;
 };
 
-}  // namespace
-
 TEST(BassOctaveChoice, LowBassesAreWrittenAnOctaveHigher) {
     struct Case {
         const char* what;
@@ -157,3 +155,5 @@ TEST_F(BassOctave, AHigherBassAndAMiddleLineKeepTheirPitchesOnTheStaff) {
     EXPECT_EQ(m_track->GetTransposition(), 0);
     EXPECT_EQ(Names(0), (std::vector<std::string>{"A2", "C3", "E3", "G2"}));
 }
+
+}  // namespace bass_octave_test

@@ -22,7 +22,7 @@ using namespace KE;
 using smf::Bytes;
 using smf::Ev;
 
-namespace {
+namespace driver_test {
 
 struct N {
     int pitch, tick, release;
@@ -124,8 +124,6 @@ int keyEventCount(CSong& song) {
 }
 
 const std::vector<N> kLateMelody = {{60, 12, 440}, {62, 495, 930}, {64, 970, 1400}, {65, 1460, 1900}};
-
-}  // namespace
 
 TEST_F(Driver, SlightlyLateMelodyBecomesQuartersOnTheBeatsInTrebleAndCMajor) {
     auto song = open(midiFile({kLateMelody}));
@@ -344,3 +342,5 @@ TEST_F(Driver, SongWithoutTracksIsLeftAlone) {
     EXPECT_EQ(TranscribeSong(*song, CTranscriptionOptions(), STranscribeSongArgs()), 1);
     EXPECT_EQ(song->GetConductor()->GetMeasureCount(), measures);
 }
+
+}  // namespace driver_test

@@ -24,7 +24,7 @@ using namespace KE;
 using smf::Bytes;
 using smf::Ev;
 
-namespace {
+namespace drum_kit_voices_test {
 
 constexpr int kDrums = 9;
 constexpr int kKick = 36, kSnare = 38, kClosedHat = 42, kPedalHat = 44, kCrash = 49;
@@ -91,8 +91,6 @@ protected:
     CTrack* m_drums = nullptr;
     CMeasureEngravingPass m_pass;
 };
-
-}  // namespace
 
 TEST(DrumKeys, TheFeetPlayBassDrumsAndThePedalHiHat) {
     for (int key = 0; key < 128; ++key)
@@ -187,3 +185,5 @@ TEST_F(DrumKitVoices, AHatJustBeforeAKickIsNoGraceNote) {
     EXPECT_EQ(readVoice(Measure(0), kVoiceLower),
               (std::vector<std::string>{"r@0/480", "r@480/60", "36@540/420", "r@960/960"}));
 }
+
+}  // namespace drum_kit_voices_test

@@ -30,7 +30,7 @@ using namespace KE;
 using smf::Bytes;
 using smf::Ev;
 
-namespace {
+namespace grace_note_transcription_test {
 
 using tx::Played;
 
@@ -58,8 +58,6 @@ protected:
 
     std::unique_ptr<CSong> m_song;
 };
-
-}  // namespace
 
 TEST_F(GraceNoteTranscription, ExactInputIsWrittenAsItStands) {
     struct Case {
@@ -133,3 +131,5 @@ TEST_F(GraceNoteTranscription, HandSplitReadsNoNoteThatTheGraceNotePassReplaced)
     tx::ExpectEveryNoteWritten(*m_song);
     tx::ExpectEngravedMeasuresAddUp(*m_song, "two hands");
 }
+
+}  // namespace grace_note_transcription_test

@@ -27,7 +27,7 @@ using namespace KE;
 using smf::Bytes;
 using smf::Ev;
 
-namespace {
+namespace imported_song_pages_test {
 
 // One note of a track: channel, pitch, on and off ticks (480 per quarter).
 struct Played {
@@ -78,8 +78,6 @@ protected:
 
     std::unique_ptr<CSong> m_song;
 };
-
-}  // namespace
 
 TEST_F(ImportedSongPages, NoMeasureIsAddedForAReleaseJustPastTheLastBarline) {
     struct Case {
@@ -175,3 +173,5 @@ TEST_F(ImportedSongPages, AShortFirstMeasureIsAPickupShowingTheMeterThatFollows)
             << c.what;
     }
 }
+
+}  // namespace imported_song_pages_test

@@ -24,7 +24,7 @@ using namespace KE;
 using smf::Bytes;
 using smf::Ev;
 
-namespace {
+namespace keyboard_braces_test {
 
 // A track of the file: its name (none when empty), channel, program (none
 // when negative) and notes as (pitch, onset) quarters, chords by equal onsets.
@@ -92,8 +92,6 @@ protected:
 
     std::unique_ptr<CSong> m_song;
 };
-
-}  // namespace
 
 TEST(KeyboardBraceNames, TheHandAtTheEndOfANameAndWhatIsLeft) {
     struct Case {
@@ -203,3 +201,5 @@ TEST_F(KeyboardBraces, TheBraceIsUndoneAndSavedWithTheSong) {
     ASSERT_TRUE(song.GetUndoManager()->Redo());
     EXPECT_EQ(Groups(song).size(), 1u);
 }
+
+}  // namespace keyboard_braces_test

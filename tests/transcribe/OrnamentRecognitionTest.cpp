@@ -22,7 +22,7 @@ using namespace KE;
 using smf::Bytes;
 using smf::Ev;
 
-namespace {
+namespace ornament_recognition_test {
 
 // Each chord is a list of pitches played for `length` ticks from its tick.
 struct Chord {
@@ -109,8 +109,6 @@ protected:
 
     std::unique_ptr<CSong> m_song;
 };
-
-}  // namespace
 
 TEST_F(OrnamentRecognition, RunsBecomeTrillsAndTremolos) {
     struct Case {
@@ -208,3 +206,5 @@ TEST_F(OrnamentRecognition, TranscribingAgainFindsEachGraceNoteOnce) {
     ASSERT_EQ(TranscribeSong(*m_song, options, args), 1);
     EXPECT_EQ(Ornaments(*track), std::vector<std::string>{"12@450-480"});
 }
+
+}  // namespace ornament_recognition_test

@@ -28,7 +28,7 @@ using namespace KE;
 using smf::Bytes;
 using smf::Ev;
 
-namespace {
+namespace retranscribe_test {
 
 struct N {
     int pitch, tick, release;
@@ -163,8 +163,6 @@ class Retranscribe : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterEngraveLayer(); }
 };
-
-}  // namespace
 
 TEST_F(Retranscribe, AnotherStyleRewritesTheWholeTrackInPlaceAsOneUndoableStep) {
     auto song = open(midiFile({melodyWithTriplets()}), styled("Standard"));
@@ -353,3 +351,5 @@ TEST_F(Retranscribe, ChordNameEventsBecomeChordNamesOnTheConductor) {
     EXPECT_EQ(eventCount(*conductor, &CMidiEvent::IsChordName), 3);
     EXPECT_EQ(nameAt(0, 960), "none");
 }
+
+}  // namespace retranscribe_test

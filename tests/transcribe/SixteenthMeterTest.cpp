@@ -8,7 +8,7 @@
 using namespace KE;
 using tx::Note;
 
-namespace {
+namespace sixteenth_meter_test {
 
 struct SixteenthMeterCase {
     int numerator;
@@ -22,8 +22,6 @@ void PrintTo(const SixteenthMeterCase& c, std::ostream* os) {
 }
 
 class SixteenthMeter : public ::testing::TestWithParam<SixteenthMeterCase> {};
-
-}  // namespace
 
 // Exact input in a meter that is not a whole number of eighths: every attack
 // stays where it was played and nothing is tied over a barline.
@@ -76,3 +74,5 @@ TEST(SixteenthMeter, GridUnitIsTheMeterNoteValueForEighthsAndShorter) {
         EXPECT_EQ(CRhythmQuantiser::GetGridUnit(meter, meter.GetMeasureTicks()), c.unit) << c.num << "/" << c.den;
     }
 }
+
+}  // namespace sixteenth_meter_test

@@ -23,7 +23,7 @@ using namespace KE;
 using smf::Bytes;
 using smf::Ev;
 
-namespace {
+namespace two_voice_entry_test {
 
 using tx::Played;
 
@@ -41,8 +41,6 @@ protected:
 
     std::unique_ptr<CSong> m_song;
 };
-
-}  // namespace
 
 TEST_F(TwoVoiceEntry, LateVoiceStartsWithARestAndTieChainsKeepTheirVoice) {
     struct Case {
@@ -107,3 +105,5 @@ TEST_F(TwoVoiceEntry, VoiceEmptiedByTheCleanUpGetsNoOpeningRest) {
             }
         }
 }
+
+}  // namespace two_voice_entry_test

@@ -19,7 +19,7 @@ using namespace KE;
 using smf::Bytes;
 using smf::Ev;
 
-namespace {
+namespace written_rests_test {
 
 using tx::Played;
 
@@ -43,8 +43,6 @@ protected:
 
     std::unique_ptr<CSong> m_song;
 };
-
-}  // namespace
 
 // A triplet zone whose first notes are silent: the rest before it stops at
 // its edge and the zone opens with a triplet rest, not with plain values
@@ -142,3 +140,5 @@ TEST_F(WrittenRests, StretchMadeSingleAfterGraceNotesTakesItsNotesAlong) {
     for (const SWrittenChord& chord : FirstMeasure())
         EXPECT_EQ(chord.voice, kVoiceSingle) << "chord at " << chord.position;
 }
+
+}  // namespace written_rests_test

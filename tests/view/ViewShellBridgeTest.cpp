@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QToolBar>
 
 #include "app/document/DocumentTemplates.h"
@@ -13,6 +16,8 @@
 #include "app/shell/MainToolBar.h"
 #include "app/shell/QVApp.h"
 #include "app/view/ViewShellBridge.h"
+#include "scrivel/song/Conductor.h"
+#include "scrivel/song/Song.h"
 #include "tests/view/ScoreViewFixture.h"
 
 namespace CX {
@@ -111,6 +116,56 @@ TEST_F(ViewShellBridgeTest, FocusShowsScoreBarsAndTheToolbarReadsTheSong) {
     EXPECT_EQ(99, frame.MainToolBar()->GetTempoPercent());
     view->Hooks().stepTempo(0);
     EXPECT_EQ(100, frame.MainToolBar()->GetTempoPercent());
+}
+
+// A second song in front (as the device window's test song is) shows its own
+// clock and tempo; once it closes the toolbar shows the song behind again.
+TEST_F(ViewShellBridgeTest, SongClockAndTempoFollowTheActiveViewAndComeBackWhenTheFrontOneCloses) {
+    ASSERT_NE(nullptr, bridge);
+    CMainToolBar* bar = frame.MainToolBar();
+    QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(view, &focus);  // joins the toolbar
+    bar->OnIdleUpdate();
+    const std::string ownTempo = bar->TempoText().toStdString();
+    view->OnSecondsElapsed(3);
+    EXPECT_EQ(QStringLiteral("0:03"), bar->SongTimeText());
+
+    std::unique_ptr<CQVDoc> document = CDocumentTemplates::OpenDocument(test::MinuetPath());
+    KE::CConductor* conductor = document->GetSong()->GetConductor();
+    conductor->SetTempoInRange(250000, 0, conductor->GetSongEndTick(), 0);
+    auto* front = new CCantrixView(std::move(document));
+    QPointer<QMdiSubWindow> frontChild = frame.AddChild(front);
+    ASSERT_EQ(front, frame.GetActiveScoreView());
+    EXPECT_EQ(QStringLiteral("0:00"), bar->SongTimeText()) << "a view that never played shows no time";
+    bar->OnIdleUpdate();
+    EXPECT_NE(ownTempo, bar->TempoText().toStdString()) << "the tempo of the song in front";
+    front->OnSecondsElapsed(7);
+    EXPECT_EQ(QStringLiteral("0:07"), bar->SongTimeText());
+    // The song behind keeps its time for later without taking the clock.
+    view->OnSecondsElapsed(4);
+    EXPECT_EQ(QStringLiteral("0:07"), bar->SongTimeText());
+
+    frontChild->close();
+    for (int i = 0; i < 3 && frontChild; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(frontChild.isNull());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view, frame.GetActiveScoreView());
+    EXPECT_EQ(QStringLiteral("0:04"), bar->SongTimeText());
+    // The tempo is read from the song in front now, not from the closed one.
+    bar->OnIdleUpdate();
+    EXPECT_EQ(ownTempo, bar->TempoText().toStdString());
+
+    // Switching between windows switches the clock the same way.
+    auto* other = new CCantrixView(CDocumentTemplates::OpenDocument(test::MinuetPath()));
+    QMdiSubWindow* otherChild = frame.AddChild(other);
+    EXPECT_EQ(QStringLiteral("0:00"), bar->SongTimeText());
+    frame.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()));
+    EXPECT_EQ(QStringLiteral("0:04"), bar->SongTimeText());
+    frame.MdiArea()->setActiveSubWindow(otherChild);
+    EXPECT_EQ(QStringLiteral("0:00"), bar->SongTimeText());
 }
 
 }  // namespace
