@@ -233,11 +233,13 @@ void splitMeasure(CConductor* conductor, CUndoManager* undo, int measure, const 
             if (z && z->IsTuplet() && z->GetStart() != slice) z->RemoveTuplet(undo, 0);
     }
 
-    // The measure's music is lifted out, the measure becomes two, and the
-    // music goes back at the same ticks.
+    // The music after the split point is lifted out (notes sounding across
+    // it are cut there and tied again at the end), the measure becomes two,
+    // and the music goes back at the same ticks. What comes before stays.
     const CEventCopyFilter filter = wholeContent();
-    const CLocation from(measure, g_sliceZero);
+    const CLocation from(measure, slice);
     const CLocation to(measure + 1, g_sliceZero);
+    for (CTrack* track : tracks) track->SplitNotesAt(undo, from, nullptr, &ties);
     CClipboard lifted;
     lifted.CopyTracks(&filter, from, to, tracks);
     for (CTrack* track : tracks) track->ClearRegion(undo, &filter, from, to, false);
@@ -256,7 +258,7 @@ void splitMeasure(CConductor* conductor, CUndoManager* undo, int measure, const 
     moveClosingMarks(undo, cm, measures->GetAt(measure + 1));
     cm->GetOrAddEngraveBarline(undo, CreateMissing::Yes)->SetStyle(undo, barlineStyle);
 
-    lifted.PasteTracks(undo, &filter, from, CLocation(measure + 2, g_sliceZero), tracks);
+    lifted.PasteTracks(undo, &filter, CLocation(measure + 1, g_sliceZero), CLocation(measure + 2, g_sliceZero), tracks);
     for (CTrack* track : tracks) {
         if (track->IsConductor()) continue;
         for (int i = measure; i <= measure + 1; ++i)
