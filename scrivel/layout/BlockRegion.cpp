@@ -171,9 +171,48 @@ void CBlockRegion::AddSegment(LONG from, LONG to, LONG extent) {
         Append(m_segments, from, to, extent);
         return;
     }
-    CBlockRegion one;
-    one.SetSegment(from, to, extent);
-    Merge(one);
+    // The others change only the segments they overlap and the two they
+    // touch: those are merged with the new one as Merge would, and put back
+    // in their place. The list stays what a whole Merge would make of it, as
+    // Merge leaves no two touching segments of one extent.
+    std::vector<Segment>& all = m_segments;
+    const auto endsAfter = std::upper_bound(all.begin(), all.end(), from,
+                                            [](LONG x, const Segment& seg) { return x < seg.to; });
+    const auto startsAtOrAfter = std::lower_bound(endsAfter, all.end(), to,
+                                                  [](const Segment& seg, LONG x) { return seg.from < x; });
+    size_t lo = size_t(endsAfter - all.begin());
+    size_t hi = size_t(startsAtOrAfter - all.begin());
+    if (lo > 0 && all[lo - 1].to == from) --lo;
+    if (hi < all.size() && all[hi].from == to) ++hi;
+
+    // Scratch lists kept between calls: the profiles of a page take this
+    // path tens of thousands of times.
+    thread_local std::vector<Segment> near, merged;
+    thread_local std::vector<LONG> bounds;
+    near.assign(all.begin() + std::ptrdiff_t(lo), all.begin() + std::ptrdiff_t(hi));
+    merged.clear();
+    bounds.clear();
+    for (const Segment& seg : near) bounds.push_back(seg.from), bounds.push_back(seg.to);
+    bounds.push_back(from);
+    bounds.push_back(to);
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    Cursor a(near);
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const LONG p = bounds[i];
+        const Segment* sa = a.At(p);
+        const bool inNew = p >= from && p < to;
+        if (!sa && !inNew) continue;
+        const LONG e = sa && inNew ? std::max(sa->extent, extent) : (sa ? sa->extent : extent);
+        Append(merged, p, bounds[i + 1], e);
+    }
+    const size_t replaced = hi - lo;
+    if (merged.size() > replaced)
+        all.insert(all.begin() + std::ptrdiff_t(hi), merged.size() - replaced, Segment{});
+    else if (merged.size() < replaced)
+        all.erase(all.begin() + std::ptrdiff_t(lo + merged.size()), all.begin() + std::ptrdiff_t(hi));
+    std::copy(merged.begin(), merged.end(), all.begin() + std::ptrdiff_t(lo));
+    checkOrder();
 }
 
 LONG CBlockRegion::PlaceBelow(const CBlockRegion* upper, const CBlockRegion* lower) {

@@ -1,6 +1,8 @@
 // Skyline profiles: placing, merging, copying and the folding of banded axis values.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "scrivel/foundation/OndrelException.h"
 #include "scrivel/layout/BlockRegion.h"
 
@@ -56,6 +58,22 @@ TEST(BlockRegion, MergeKeepsTheLargerExtentEverywhere) {
     e.AddSegment(0, 100, 1);
     e.AddSegment(50, 350, 2);
     EXPECT_EQ(Segs(e), (std::vector<Segment>{{0, 50, 1}, {50, 300, 2}, {300, 400, 3}}));
+}
+
+TEST(BlockRegion, AddingASegmentAnywhereGivesWhatAWholeMergeGives) {
+    // Small coordinates and extents, so that segments touch, nest and share
+    // extents often: every way a new segment can meet the ones there.
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return LONG(std::uniform_int_distribution<int>(0, n)(random)); };
+    for (int round = 0; round < 300; ++round) {
+        CBlockRegion added, merged;
+        for (int k = 0; k < 12; ++k) {
+            const LONG from = pick(40), to = from + pick(12), extent = pick(4) - 1;
+            added.AddSegment(from, to, extent);
+            if (from < to) merged.Merge(CBlockRegion(from, to, extent));
+            ASSERT_EQ(Segs(added), Segs(merged)) << "round " << round << ", segment " << k;
+        }
+    }
 }
 
 TEST(BlockRegion, CopiesWithAnOffsetDropNonPositiveExtents) {
