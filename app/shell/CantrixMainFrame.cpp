@@ -705,7 +705,9 @@ void CCantrixMainFrame::OnChildFrameChange(bool activating) {
 
 void CCantrixMainFrame::UpdateIdleControls() {
     CMainFrame::UpdateIdleControls();
-    if (!IsDestroying() && IsMainToolBarVisible()) m_mainToolBar->OnIdleUpdate();
+    if (IsDestroying()) return;
+    if (IsMainToolBarVisible()) m_mainToolBar->OnIdleUpdate();
+    m_menuBar->RefreshPartCombo(GetActiveScoreView());
 }
 
 void CCantrixMainFrame::ShowBarsForActiveView() {

@@ -1,5 +1,6 @@
 #include "app/shell/CantrixMenuBar.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -196,6 +197,16 @@ bool CCantrixMenuBar::UpdatePartCombo(CShellView* view) {
     // An empty selector is only a blank box in the corner.
     m_partCombo->setVisible(m_partCombo->count() > 0);
     return true;
+}
+
+void CCantrixMenuBar::RefreshPartCombo(CShellView* view) {
+    if (!m_partCombo || !view || view != m_partView) return;
+    // Never under the user's hand: an open list stays as it was opened.
+    if (m_partCombo->view() && m_partCombo->view()->isVisible()) return;
+    const QStringList names = view->PartNames();
+    bool same = names.size() == m_partCombo->count() && view->CurrentPart() == m_partCombo->currentIndex();
+    for (int i = 0; same && i < names.size(); ++i) same = names[i] == m_partCombo->itemText(i);
+    if (!same) UpdatePartCombo(view);
 }
 
 void CCantrixMenuBar::OnPartChosen(int index) {

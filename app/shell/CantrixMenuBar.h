@@ -28,6 +28,9 @@ public:
     QMenu* FindMenu(const QString& title) const;
     // Shows the part selector for a score view, hides it without one.
     bool UpdatePartCombo(CShellView* view);
+    // At idle: the selector takes the view's parts again when they changed
+    // (a part added, renamed or removed, another part chosen by a command).
+    void RefreshPartCombo(CShellView* view);
     QComboBox* PartCombo() const { return m_partCombo; }
     void BuildWindowList(QMenu* menu);
 

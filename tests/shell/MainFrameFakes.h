@@ -88,8 +88,11 @@ public:
     bool IsPageView() const override { return pageView; }
     int FirstPageNumber() const override { return firstPage; }
     void GoToPage(int index) override { pageIndex = index; }
-    QStringList PartNames() const override { return {QStringLiteral("All parts"), QStringLiteral("Piano")}; }
+    QStringList PartNames() const override { return parts; }
+    int CurrentPart() const override { return currentPart; }
 
+    QStringList parts{QStringLiteral("All parts"), QStringLiteral("Piano")};
+    int currentPart = 0;
     std::vector<int> commands;
     std::set<int> handles;
     std::vector<int> practice;

@@ -133,6 +133,19 @@ TEST_F(UndoMenuTest, PartSelectorFollowsTheScoreView) {
     QComboBox* combo = frame.MenuBar()->PartCombo();
     ASSERT_NE(nullptr, combo);
     EXPECT_EQ(2, combo->count());
+
+    // Parts a dialog or wizard changes reach the selector at the next idle update.
+    auto* view = dynamic_cast<FakeView*>(frame.GetActiveScoreView());
+    ASSERT_NE(nullptr, view);
+    view->parts << QStringLiteral("Violin");
+    view->currentPart = 2;
+    frame.UpdateIdleControls();
+    EXPECT_EQ(3, combo->count());
+    EXPECT_EQ(QStringLiteral("Violin"), combo->currentText());
+    view->parts[2] = QStringLiteral("Viola");
+    frame.UpdateIdleControls();
+    EXPECT_EQ(QStringLiteral("Viola"), combo->currentText());
+
     frame.AddChild(new FakeView(EViewKind::StartPage, nullptr, "Start"));
     EXPECT_FALSE(combo->isVisibleTo(frame.MenuBar()));
     EXPECT_FALSE(frame.MenuBar()->IsSongMenu());
