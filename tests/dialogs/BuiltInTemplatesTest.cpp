@@ -47,21 +47,12 @@
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/SymbolsLayer.h"
+#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/view/ScoreViewFixture.h"
 
 namespace CX {
 namespace built_in_templates_test {
-
-void registerLayers() {
-    static const bool layers = [] {
-        KE::RegisterEngraveDrawLayer();
-        KE::RegisterSymbolsLayer();
-        KE::RegisterChordLayer();
-        return true;
-    }();
-    (void)layers;
-}
 
 // Settings over a fresh temporary home: no profile, no Templates folder yet.
 struct CFreshSettings {
@@ -102,7 +93,7 @@ QByteArray fileBytes(const QString& path) {
 }
 
 TEST(BuiltInTemplates, EachIsWrittenAndReadsBackWithItsStavesSoundsClefsAndGroups) {
-    registerLayers();
+    RegisterProgramLayers();
     QTemporaryDir dir;
     const QString folder = dir.filePath("Templates");  // missing until written
     const QStringList written = CBuiltInTemplates::WriteWhereMissing(folder);
@@ -160,7 +151,7 @@ TEST(BuiltInTemplates, EachIsWrittenAndReadsBackWithItsStavesSoundsClefsAndGroup
 }
 
 TEST(BuiltInTemplates, AFolderWithTheUsersOwnTemplatesIsLeftAlone) {
-    registerLayers();
+    RegisterProgramLayers();
     QTemporaryDir dir;
     // A template of the user's own, even one named like a built-in one.
     QFile mine(dir.filePath("Piano.ond"));
@@ -184,7 +175,7 @@ TEST(BuiltInTemplates, AFolderWithTheUsersOwnTemplatesIsLeftAlone) {
 }
 
 TEST(BuiltInTemplates, FreshSetUpsWizardOffersThemWithPianoChosenAndItsSongIsAGrandStaff) {
-    registerLayers();
+    RegisterProgramLayers();
     CScriptedPrompt prompt;
     CFreshSettings fresh;
     auto owned = std::make_unique<CCantrixDoc>();

@@ -46,6 +46,7 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/symbols/SymbolsLayer.h"
+#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX {
@@ -54,13 +55,7 @@ namespace part_dialogs_test {
 // A new song document in its own view, laid out.
 struct CNewSongView {
     CNewSongView() {
-        static const bool layers = [] {
-            KE::RegisterEngraveDrawLayer();
-            KE::RegisterSymbolsLayer();
-            KE::RegisterChordLayer();
-            return true;
-        }();
-        (void)layers;
+        RegisterProgramLayers();
         auto owned = std::make_unique<CCantrixDoc>();
         document = owned.get();
         EXPECT_TRUE(owned->OnNewDocument());

@@ -13,6 +13,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/TrackMeasure.h"
+#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/edittools/NoteToolFixture.h"
 
@@ -23,13 +24,7 @@ using notetest::Bytes;
 class BarToolFixture : public notetest::NoteViewFixture {
 protected:
     void SetUp() override {
-        static const bool layers = [] {
-            KE::RegisterEngraveDrawLayer();
-            KE::RegisterSymbolsLayer();
-            KE::RegisterChordLayer();
-            return true;
-        }();
-        (void)layers;
+        RegisterProgramLayers();
         CBarToolDialogs::Install(&m_dialogs);
         CPromptService::SetCurrent(&m_prompt);
         OpenSong(test::WriteLongSong(12));

@@ -27,6 +27,7 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/StaffArrangement.h"
+#include "tests/appsupport/ProgramLayers.h"
 #include "tests/edittools/NoteToolFixture.h"
 
 namespace CX::graphtooltest {
@@ -58,13 +59,7 @@ protected:
     virtual QString SongPath() { return test::WriteLongSong(4); }
 
     void SetUp() override {
-        static const bool layers = [] {
-            KE::RegisterEngraveDrawLayer();
-            KE::RegisterSymbolsLayer();
-            KE::RegisterChordLayer();
-            return true;
-        }();
-        (void)layers;
+        RegisterProgramLayers();
         OpenSong(SongPath());
         m_tools.reset();
         m_tools = std::make_unique<CToolMgr>(

@@ -22,6 +22,7 @@
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/symbols/ChordName.h"
 #include "scrivel/symbols/Lyric.h"
+#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/edittools/NoteToolFixture.h"
 
@@ -34,13 +35,7 @@ protected:
     // The song the test opens; four measures of quarters unless a test says otherwise.
     virtual QString SongPath() { return test::WriteLongSong(4); }
     void SetUp() override {
-        static const bool layers = [] {
-            KE::RegisterEngraveDrawLayer();
-            KE::RegisterSymbolsLayer();
-            KE::RegisterChordLayer();
-            return true;
-        }();
-        (void)layers;
+        RegisterProgramLayers();
         CLyricChordToolDialogs::Install(&m_dialogs);
         CPromptService::SetCurrent(&m_prompt);
         OpenSong(SongPath());

@@ -35,6 +35,7 @@
 #include "scrivel/song/TrackList.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
+#include "tests/appsupport/ProgramLayers.h"
 #include "tests/view/ScoreViewFixture.h"
 #include "undo/UndoManager.h"
 
@@ -76,13 +77,7 @@ protected:
     }
     void SetUp() override {
         // The layers the program registers at start.
-        static const bool layers = [] {
-            KE::RegisterEngraveDrawLayer();
-            KE::RegisterSymbolsLayer();
-            KE::RegisterChordLayer();
-            return true;
-        }();
-        (void)layers;
+        RegisterProgramLayers();
         // C D E F | G A B C' | B A G F | ... in quarters, 4/4.
         OpenSong(test::WriteLongSong(4));
     }

@@ -10,6 +10,7 @@
 #include "app/tools/ToolFactory.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/symbols/Rest.h"
+#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/edittools/NoteToolFixture.h"
 
@@ -45,13 +46,7 @@ protected:
     virtual QString SongPath() { return test::WriteLongSong(4); }
 
     void SetUp() override {
-        static const bool layers = [] {
-            KE::RegisterEngraveDrawLayer();
-            KE::RegisterSymbolsLayer();
-            KE::RegisterChordLayer();
-            return true;
-        }();
-        (void)layers;
+        RegisterProgramLayers();
         OpenSong(SongPath());
         // The sign tools beside the note tool.
         m_tools.reset();

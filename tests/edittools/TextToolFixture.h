@@ -15,6 +15,7 @@
 #include "scrivel/layout/Measure.h"
 #include "scrivel/symbols/FreeText.h"
 #include "scrivel/symbols/SymbolFinders.h"
+#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/edittools/NoteToolFixture.h"
 
@@ -25,13 +26,7 @@ using notetest::Bytes;
 class TextToolFixture : public notetest::NoteViewFixture {
 protected:
     void SetUp() override {
-        static const bool layers = [] {
-            KE::RegisterEngraveDrawLayer();
-            KE::RegisterSymbolsLayer();
-            KE::RegisterChordLayer();
-            return true;
-        }();
-        (void)layers;
+        RegisterProgramLayers();
         CTextToolDialogs::Install(&m_dialogs);
         CPromptService::SetCurrent(&m_prompt);
         OpenSong(test::WriteLongSong(12));
