@@ -8,6 +8,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#ifdef KE_CHORD_TRACE
+#include <cstdio>
+#include <cstdlib>
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -1165,6 +1169,24 @@ void CRun::WriteNames(const SChordPath& best, const CLocation& first, const CLoc
     }
 }
 
+#ifdef KE_CHORD_TRACE
+// Debugging aid: with KE_CHORD_TRACE defined at build time and set to a file
+// name in the environment, every location's paths and the chosen chain are
+// appended to that file, float values as bits.
+std::uint32_t TraceBits(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+void TraceChord(FILE* out, const SChordPath& p) {
+    const CRecognizedChord& c = p.chord;
+    std::fprintf(out, " [%d %d %d %d %d %08x %08x %08x %08x %d]", p.start, p.end, c.m_nFamily, c.m_nType, c.m_nRoot,
+                 TraceBits(p.score), TraceBits(c.m_fScore), TraceBits(c.m_fRawScore),
+                 TraceBits(c.m_fMissingFifthFactor), c.m_nMissingPitchClass);
+}
+#endif
+
 bool CRun::Run(const CLocation& first, const CLocation& last, std::string& message) {
     m_options.song = dynamic_cast<CSong*>(m_score.GetSongOfScore());
     m_options.ComputeDerivedValues();
@@ -1207,7 +1229,24 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
     const int n = int(m_locations.size());
     m_paths.assign(size_t(n), {});
     int reported = 5;
+#ifdef KE_CHORD_TRACE
+    const char* tracePath = std::getenv("KE_CHORD_TRACE");
+    FILE* trace = tracePath ? std::fopen(tracePath, "a") : nullptr;
+    if (trace) std::fprintf(trace, "run %d %d\n", n, m_active.GetCount());
+#endif
     for (int k = 0; k < n; ++k) {
+#ifdef KE_CHORD_TRACE
+        if (trace) {
+            const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
+            const std::vector<SPathEntry>& list = m_paths[size_t(k)];
+            std::fprintf(trace, "at %d", k);
+            for (size_t i = 0; i < std::min(keep, list.size()); ++i) {
+                std::fprintf(trace, " %d:%08x", list[i].key, TraceBits(list[i].score));
+                TraceChord(trace, *list[i].node);
+            }
+            std::fprintf(trace, "\n");
+        }
+#endif
         Extend(k);
         // Only the best path ending here is looked at again: the rest go,
         // so that their nodes are used again while they are in the cache.
@@ -1231,6 +1270,14 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
         if (list.empty() || !list.front().node->hasSegment) continue;
         if (!best || list.front().node->score > best->score) best = list.front().node;
     }
+#ifdef KE_CHORD_TRACE
+    if (trace) {
+        std::fprintf(trace, "chain");
+        for (const SChordPath* p = best; p && p->hasSegment; p = p->prev) TraceChord(trace, *p);
+        std::fprintf(trace, "\n");
+        std::fclose(trace);
+    }
+#endif
     // Nothing found: the symbols there stay as they were.
     if (!best) return false;
     WriteNames(*best, first, last);
