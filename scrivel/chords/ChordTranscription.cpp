@@ -777,7 +777,17 @@ bool CRun::NextBand() {
             g.keys[taken++] = CandidateKey(scores[root], root * kOrderRootStep + int(k));
         }
     }
-    std::sort(g.keys.begin(), g.keys.begin() + std::ptrdiff_t(taken), std::greater<>());
+    if (taken <= 24) {
+        std::uint64_t* keys = g.keys.data();
+        for (size_t j = 1; j < taken; ++j) {
+            const std::uint64_t key = keys[j];
+            size_t at = j;
+            for (; at > 0 && keys[at - 1] < key; --at) keys[at] = keys[at - 1];
+            keys[at] = key;
+        }
+    } else {
+        std::sort(g.keys.begin(), g.keys.begin() + std::ptrdiff_t(taken), std::greater<>());
+    }
     for (size_t j = 0; j < taken; ++j) {
         const std::uint64_t key = g.keys[j];
         const unsigned order = unsigned(KeyOrder(key));
