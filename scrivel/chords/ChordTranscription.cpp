@@ -993,6 +993,12 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
         // no factor could lift it above.
         for (size_t i = 0, handed = m_seg.handed;; ++i) {
             if (i == handed) {
+                // The candidates not handed out yet score below the last
+                // band's floor: when not even that could win, there is no
+                // need to hand out more.
+                if (chosen && m_seg.bands > 0 && bound > 0.0f &&
+                    m_seg.bandLow[size_t(m_seg.bands - 1)] * bound * h < bestScore)
+                    break;
                 if (!NextTier()) break;
                 handed = m_seg.handed;
             }
