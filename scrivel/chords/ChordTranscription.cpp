@@ -287,6 +287,7 @@ private:
     float ProgressionFactor(const SFrom& p, const SCandidate& c, int length, int s);
     CRecognizedChord MakeChord(const SChoice& choice) const;
     void ComputeRuleFactors();
+    std::uint16_t RuleSlot(float factor);
     size_t RuleIndex(int previousRow, int row, bool missing, int rel) const {
         return ((size_t(previousRow) * size_t(m_active.GetCount()) + size_t(row)) * 2 + (missing ? 1 : 0)) * 12 +
                size_t(rel);
@@ -330,6 +331,12 @@ private:
     // Rule factors by previous row, candidate row, candidate's missing fifth
     // and root distance, and the largest of them after each row.
     std::vector<float> m_ruleFactors;
+    // The same table as slots of its distinct factors (slot 0: a factor of
+    // one), and each slot's factor spread over the segment being scored: a
+    // few divisions a segment instead of one a candidate.
+    std::vector<std::uint16_t> m_ruleSlots;
+    std::vector<float> m_ruleSlotFactor, m_ruleSlotSpread;
+    bool m_ruleSlotsUsable = false;
     std::vector<float> m_rowMaxRuleFactor;
     float m_maxRuleFactor = 1.0f;
     // The paths at the start location being extended, and what their last
@@ -822,6 +829,8 @@ float CRun::ProgressionFactor(const SFrom& p, const SCandidate& c, int length, i
 void CRun::ComputeRuleFactors() {
     const int rows = m_active.GetCount();
     m_ruleFactors.assign(size_t(rows) * size_t(rows) * 24, 1.0f);
+    m_ruleSlots.assign(m_ruleFactors.size(), 0);
+    m_ruleSlotFactor.assign(1, 1.0f);
     m_rowMaxRuleFactor.assign(size_t(rows), 1.0f);
     for (int from = 0; from < rows; ++from) {
         const std::uint16_t pm = m_active[from].toneMask;
@@ -846,12 +855,23 @@ void CRun::ComputeRuleFactors() {
                         }
                     }
                     m_ruleFactors[RuleIndex(from, to, missing != 0, rel)] = g;
+                    m_ruleSlots[RuleIndex(from, to, missing != 0, rel)] = RuleSlot(g);
                     rowMax = std::max(rowMax, g);
                 }
             }
         }
         m_rowMaxRuleFactor[size_t(from)] = rowMax;
     }
+    // Many distinct factors would cost more a segment than they save.
+    m_ruleSlotsUsable = m_ruleSlotFactor.size() <= 32;
+    m_ruleSlotSpread.assign(m_ruleSlotFactor.size(), 1.0f);
+}
+
+std::uint16_t CRun::RuleSlot(float factor) {
+    for (size_t i = 0; i < m_ruleSlotFactor.size(); ++i)
+        if (std::memcmp(&m_ruleSlotFactor[i], &factor, sizeof factor) == 0) return std::uint16_t(i);
+    m_ruleSlotFactor.push_back(factor);
+    return std::uint16_t(m_ruleSlotFactor.size() - 1);
 }
 
 float CRun::HarmonicRhythmPulse(int length, int t, const SChordPath* walk) const {
@@ -944,8 +964,15 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
     // After a chord with all its members (no missing fifth to resolve) the
     // rule factor of a candidate is a table entry.
     const float* ruleFactors = nullptr;
+    const std::uint16_t* ruleSlots = nullptr;
+    const float* slotFactor = m_ruleSlotSpread.data();
     const int ruleTime = m_options.msecChordProgressionTime;
-    if (progress && from.row >= 0 && from.missing < 0) ruleFactors = &m_ruleFactors[RuleIndex(from.row, 0, false, 0)];
+    if (progress && from.row >= 0 && from.missing < 0) {
+        if (m_ruleSlotsUsable)
+            ruleSlots = &m_ruleSlots[RuleIndex(from.row, 0, false, 0)];
+        else
+            ruleFactors = &m_ruleFactors[RuleIndex(from.row, 0, false, 0)];
+    }
     const bool spread = length > ruleTime;
     const float ruleLength = float(ruleTime), rest = float(length - ruleTime), whole = float(length);
     auto consider = [&](const SCandidate& c) {
@@ -954,7 +981,12 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
         if (c.root == from.root && ((from.sameRows >> c.row) & 1u)) return;
         if (from.notes && (c.notes & ~from.notes) == 0) return;
         float score = c.score;
-        if (ruleFactors) {
+        if (ruleSlots) {
+            int rel = c.root - from.root;
+            if (rel < 0) rel += 12;
+            // The slot's factor spread as below, worked out for the segment.
+            if (const unsigned slot = ruleSlots[c.rule + size_t(rel)]) score *= slotFactor[slot];
+        } else if (ruleFactors) {
             // The rule factor as ProgressionFactor gives it, read straight from the table.
             int rel = c.root - from.root;
             if (rel < 0) rel += 12;
@@ -1090,6 +1122,15 @@ void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
     // The chords are scored when a path first looks at them.
     m_running = &running;
     m_scored = false;
+    const int ruleTime = m_options.msecChordProgressionTime;
+    if (m_ruleSlotsUsable && m_options.includeChordProgressAnalysis != 0) {
+        const bool spread = length > ruleTime;
+        const float ruleLength = float(ruleTime), rest = float(length - ruleTime), whole = float(length);
+        for (size_t i = 1; i < m_ruleSlotFactor.size(); ++i) {
+            const float g = m_ruleSlotFactor[i];
+            m_ruleSlotSpread[i] = spread ? (g * ruleLength + rest) / whole : g;
+        }
+    }
     const bool rhythm = m_options.harmonicRhythmOverallFactor > 0;
     // The paths at s do not change while they are extended (new paths end later).
     for (size_t i = 0; i < m_extended.size(); ++i) {
