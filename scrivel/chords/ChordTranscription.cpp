@@ -260,10 +260,11 @@ private:
     // The same with eight roots to a vector, where the processor has them.
     __attribute__((target("avx2"))) void ScoreChordsWide(const Weights& r, float total, float threshold);
 #endif
-    // Hands out the next band of candidates best first; false when none is left.
-    bool NextBand();
+    // Hands out the next band of candidates best first, down to want where
+    // that is above zero and below the last band; false when none is left.
+    bool NextBand(float want);
     // The next band that holds a candidate.
-    bool NextTier();
+    bool NextTier(float want = 0.0f);
     SCandidate MakeCandidate(int row, int root) const {
         const unsigned noFifth = (m_seg.withoutFifth[size_t(row)] >> root) & 1u;
         const SShape& shape = m_shapes[(size_t(row) * 12 + size_t(root)) * 2 + noFifth];
@@ -759,8 +760,9 @@ void CRun::ComputeShapes() {
     }
 }
 
-bool CRun::NextBand() {
-    // Each band reaches down to a share of the best score; after the last
+bool CRun::NextBand(float want) {
+    // Each band reaches down to the floor the path asks for, or else to the
+    // next share of the best score below the last band; below the last
     // share the rest come at once.
     static constexpr float kShares[] = {0.8f, 0.65f, 0.5f, 0.3f, 0.125f, 0.03125f};
     constexpr int kShareCount = int(sizeof kShares / sizeof kShares[0]);
@@ -768,10 +770,19 @@ bool CRun::NextBand() {
     if (g.complete) return false;
     const float high = g.bands ? g.bandLow[size_t(g.bands - 1)] : std::numeric_limits<float>::infinity();
     float low = -std::numeric_limits<float>::infinity();
-    if (g.best > 0.0f && g.bands < kShareCount)
-        low = g.best * kShares[g.bands];
-    else
-        g.complete = true;
+    if (g.best > 0.0f && size_t(g.bands) + 1 < g.bandLow.size()) {
+        if (want > 0.0f && want < high) {
+            low = want;
+        } else {
+            for (float share : kShares)
+                if (g.best * share < high) {
+                    low = g.best * share;
+                    break;
+                }
+        }
+        if (!(low > g.best * kShares[kShareCount - 1])) low = -std::numeric_limits<float>::infinity();
+    }
+    if (low == -std::numeric_limits<float>::infinity()) g.complete = true;
     size_t taken = 0;
     const size_t rows = m_members.size();
     for (size_t k = 0; k < rows; ++k) {
@@ -806,9 +817,9 @@ bool CRun::NextBand() {
     return true;
 }
 
-bool CRun::NextTier() {
+bool CRun::NextTier(float want) {
     const size_t had = m_seg.handed;
-    while (NextBand())
+    while (NextBand(want))
         if (m_seg.handed > had) return true;
     return false;
 }
@@ -1031,7 +1042,8 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
                 if (chosen && m_seg.bands > 0 && bound > 0.0f &&
                     m_seg.bandLow[size_t(m_seg.bands - 1)] * bound * h < bestScore)
                     break;
-                if (!NextTier()) break;
+                // Down to about where this path stops, with a margin for rounding.
+                if (!NextTier(chosen && bound > 0.0f ? bestScore / (bound * h) * 0.98f : 0.0f)) break;
                 handed = m_seg.handed;
             }
             const SCandidate& c = m_seg.sorted[i];
