@@ -978,6 +978,9 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
     const std::uint16_t* ruleSlots = nullptr;
     const float* slotFactor = m_ruleSlotSpread.data();
     const int ruleTime = m_options.msecChordProgressionTime;
+    const std::uint16_t* missingSlots = nullptr;
+    if (progress && from.row >= 0 && from.missing >= 0 && m_ruleSlotsUsable)
+        missingSlots = &m_ruleSlots[RuleIndex(from.row, 0, false, 0)];
     if (progress && from.row >= 0 && from.missing < 0) {
         if (m_ruleSlotsUsable)
             ruleSlots = &m_ruleSlots[RuleIndex(from.row, 0, false, 0)];
@@ -1008,6 +1011,14 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
                 if (spread) g = (g * ruleLength + rest) / whole;
                 score *= g;
             }
+        } else if (missingSlots) {
+            // After a chord missing its fifth: the candidate is on that
+            // fifth, which sounds, and its factor is the slot's spread one.
+            int rel = c.root - from.root;
+            if (rel < 0) rel += 12;
+            const float g = slotFactor[missingSlots[RuleIndex(0, c.row, c.missing >= 0, rel)]];
+            if (g == 0.0f) return;
+            score *= g;
         } else if (progress) {
             const float g = ProgressionFactor(from, c, length, s);
             if (g == 0.0f) return;
