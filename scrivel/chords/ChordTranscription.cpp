@@ -8,6 +8,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#ifdef KE_CHORD_TRACE
+#include <cstdio>
+#include <cstdlib>
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -256,10 +260,11 @@ private:
     // The same with eight roots to a vector, where the processor has them.
     __attribute__((target("avx2"))) void ScoreChordsWide(const Weights& r, float total, float threshold);
 #endif
-    // Hands out the next band of candidates best first; false when none is left.
-    bool NextBand();
+    // Hands out the next band of candidates best first, down to want where
+    // that is above zero and below the last band; false when none is left.
+    bool NextBand(float want);
     // The next band that holds a candidate.
-    bool NextTier();
+    bool NextTier(float want = 0.0f);
     SCandidate MakeCandidate(int row, int root) const {
         const unsigned noFifth = (m_seg.withoutFifth[size_t(row)] >> root) & 1u;
         const SShape& shape = m_shapes[(size_t(row) * 12 + size_t(root)) * 2 + noFifth];
@@ -283,6 +288,7 @@ private:
     float ProgressionFactor(const SFrom& p, const SCandidate& c, int length, int s);
     CRecognizedChord MakeChord(const SChoice& choice) const;
     void ComputeRuleFactors();
+    std::uint16_t RuleSlot(float factor);
     size_t RuleIndex(int previousRow, int row, bool missing, int rel) const {
         return ((size_t(previousRow) * size_t(m_active.GetCount()) + size_t(row)) * 2 + (missing ? 1 : 0)) * 12 +
                size_t(rel);
@@ -326,6 +332,12 @@ private:
     // Rule factors by previous row, candidate row, candidate's missing fifth
     // and root distance, and the largest of them after each row.
     std::vector<float> m_ruleFactors;
+    // The same table as slots of its distinct factors (slot 0: a factor of
+    // one), and each slot's factor spread over the segment being scored: a
+    // few divisions a segment instead of one a candidate.
+    std::vector<std::uint16_t> m_ruleSlots;
+    std::vector<float> m_ruleSlotFactor, m_ruleSlotSpread;
+    bool m_ruleSlotsUsable = false;
     std::vector<float> m_rowMaxRuleFactor;
     float m_maxRuleFactor = 1.0f;
     // The paths at the start location being extended, and what their last
@@ -748,8 +760,9 @@ void CRun::ComputeShapes() {
     }
 }
 
-bool CRun::NextBand() {
-    // Each band reaches down to a share of the best score; after the last
+bool CRun::NextBand(float want) {
+    // Each band reaches down to the floor the path asks for, or else to the
+    // next share of the best score below the last band; below the last
     // share the rest come at once.
     static constexpr float kShares[] = {0.8f, 0.65f, 0.5f, 0.3f, 0.125f, 0.03125f};
     constexpr int kShareCount = int(sizeof kShares / sizeof kShares[0]);
@@ -757,10 +770,19 @@ bool CRun::NextBand() {
     if (g.complete) return false;
     const float high = g.bands ? g.bandLow[size_t(g.bands - 1)] : std::numeric_limits<float>::infinity();
     float low = -std::numeric_limits<float>::infinity();
-    if (g.best > 0.0f && g.bands < kShareCount)
-        low = g.best * kShares[g.bands];
-    else
-        g.complete = true;
+    if (g.best > 0.0f && size_t(g.bands) + 1 < g.bandLow.size()) {
+        if (want > 0.0f && want < high) {
+            low = want;
+        } else {
+            for (float share : kShares)
+                if (g.best * share < high) {
+                    low = g.best * share;
+                    break;
+                }
+        }
+        if (!(low > g.best * kShares[kShareCount - 1])) low = -std::numeric_limits<float>::infinity();
+    }
+    if (low == -std::numeric_limits<float>::infinity()) g.complete = true;
     size_t taken = 0;
     const size_t rows = m_members.size();
     for (size_t k = 0; k < rows; ++k) {
@@ -773,7 +795,17 @@ bool CRun::NextBand() {
             g.keys[taken++] = CandidateKey(scores[root], root * kOrderRootStep + int(k));
         }
     }
-    std::sort(g.keys.begin(), g.keys.begin() + std::ptrdiff_t(taken), std::greater<>());
+    if (taken <= 24) {
+        std::uint64_t* keys = g.keys.data();
+        for (size_t j = 1; j < taken; ++j) {
+            const std::uint64_t key = keys[j];
+            size_t at = j;
+            for (; at > 0 && keys[at - 1] < key; --at) keys[at] = keys[at - 1];
+            keys[at] = key;
+        }
+    } else {
+        std::sort(g.keys.begin(), g.keys.begin() + std::ptrdiff_t(taken), std::greater<>());
+    }
     for (size_t j = 0; j < taken; ++j) {
         const std::uint64_t key = g.keys[j];
         const unsigned order = unsigned(KeyOrder(key));
@@ -785,9 +817,9 @@ bool CRun::NextBand() {
     return true;
 }
 
-bool CRun::NextTier() {
+bool CRun::NextTier(float want) {
     const size_t had = m_seg.handed;
-    while (NextBand())
+    while (NextBand(want))
         if (m_seg.handed > had) return true;
     return false;
 }
@@ -808,6 +840,8 @@ float CRun::ProgressionFactor(const SFrom& p, const SCandidate& c, int length, i
 void CRun::ComputeRuleFactors() {
     const int rows = m_active.GetCount();
     m_ruleFactors.assign(size_t(rows) * size_t(rows) * 24, 1.0f);
+    m_ruleSlots.assign(m_ruleFactors.size(), 0);
+    m_ruleSlotFactor.assign(1, 1.0f);
     m_rowMaxRuleFactor.assign(size_t(rows), 1.0f);
     for (int from = 0; from < rows; ++from) {
         const std::uint16_t pm = m_active[from].toneMask;
@@ -832,12 +866,23 @@ void CRun::ComputeRuleFactors() {
                         }
                     }
                     m_ruleFactors[RuleIndex(from, to, missing != 0, rel)] = g;
+                    m_ruleSlots[RuleIndex(from, to, missing != 0, rel)] = RuleSlot(g);
                     rowMax = std::max(rowMax, g);
                 }
             }
         }
         m_rowMaxRuleFactor[size_t(from)] = rowMax;
     }
+    // Many distinct factors would cost more a segment than they save.
+    m_ruleSlotsUsable = m_ruleSlotFactor.size() <= 32;
+    m_ruleSlotSpread.assign(m_ruleSlotFactor.size(), 1.0f);
+}
+
+std::uint16_t CRun::RuleSlot(float factor) {
+    for (size_t i = 0; i < m_ruleSlotFactor.size(); ++i)
+        if (std::memcmp(&m_ruleSlotFactor[i], &factor, sizeof factor) == 0) return std::uint16_t(i);
+    m_ruleSlotFactor.push_back(factor);
+    return std::uint16_t(m_ruleSlotFactor.size() - 1);
 }
 
 float CRun::HarmonicRhythmPulse(int length, int t, const SChordPath* walk) const {
@@ -930,8 +975,18 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
     // After a chord with all its members (no missing fifth to resolve) the
     // rule factor of a candidate is a table entry.
     const float* ruleFactors = nullptr;
+    const std::uint16_t* ruleSlots = nullptr;
+    const float* slotFactor = m_ruleSlotSpread.data();
     const int ruleTime = m_options.msecChordProgressionTime;
-    if (progress && from.row >= 0 && from.missing < 0) ruleFactors = &m_ruleFactors[RuleIndex(from.row, 0, false, 0)];
+    const std::uint16_t* missingSlots = nullptr;
+    if (progress && from.row >= 0 && from.missing >= 0 && m_ruleSlotsUsable)
+        missingSlots = &m_ruleSlots[RuleIndex(from.row, 0, false, 0)];
+    if (progress && from.row >= 0 && from.missing < 0) {
+        if (m_ruleSlotsUsable)
+            ruleSlots = &m_ruleSlots[RuleIndex(from.row, 0, false, 0)];
+        else
+            ruleFactors = &m_ruleFactors[RuleIndex(from.row, 0, false, 0)];
+    }
     const bool spread = length > ruleTime;
     const float ruleLength = float(ruleTime), rest = float(length - ruleTime), whole = float(length);
     auto consider = [&](const SCandidate& c) {
@@ -940,7 +995,12 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
         if (c.root == from.root && ((from.sameRows >> c.row) & 1u)) return;
         if (from.notes && (c.notes & ~from.notes) == 0) return;
         float score = c.score;
-        if (ruleFactors) {
+        if (ruleSlots) {
+            int rel = c.root - from.root;
+            if (rel < 0) rel += 12;
+            // The slot's factor spread as below, worked out for the segment.
+            if (const unsigned slot = ruleSlots[c.rule + size_t(rel)]) score *= slotFactor[slot];
+        } else if (ruleFactors) {
             // The rule factor as ProgressionFactor gives it, read straight from the table.
             int rel = c.root - from.root;
             if (rel < 0) rel += 12;
@@ -951,6 +1011,14 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
                 if (spread) g = (g * ruleLength + rest) / whole;
                 score *= g;
             }
+        } else if (missingSlots) {
+            // After a chord missing its fifth: the candidate is on that
+            // fifth, which sounds, and its factor is the slot's spread one.
+            int rel = c.root - from.root;
+            if (rel < 0) rel += 12;
+            const float g = slotFactor[missingSlots[RuleIndex(0, c.row, c.missing >= 0, rel)]];
+            if (g == 0.0f) return;
+            score *= g;
         } else if (progress) {
             const float g = ProgressionFactor(from, c, length, s);
             if (g == 0.0f) return;
@@ -979,7 +1047,14 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
         // no factor could lift it above.
         for (size_t i = 0, handed = m_seg.handed;; ++i) {
             if (i == handed) {
-                if (!NextTier()) break;
+                // The candidates not handed out yet score below the last
+                // band's floor: when not even that could win, there is no
+                // need to hand out more.
+                if (chosen && m_seg.bands > 0 && bound > 0.0f &&
+                    m_seg.bandLow[size_t(m_seg.bands - 1)] * bound * h < bestScore)
+                    break;
+                // Down to about where this path stops, with a margin for rounding.
+                if (!NextTier(chosen && bound > 0.0f ? bestScore / (bound * h) * 0.98f : 0.0f)) break;
                 handed = m_seg.handed;
             }
             const SCandidate& c = m_seg.sorted[i];
@@ -1070,6 +1145,15 @@ void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
     // The chords are scored when a path first looks at them.
     m_running = &running;
     m_scored = false;
+    const int ruleTime = m_options.msecChordProgressionTime;
+    if (m_ruleSlotsUsable && m_options.includeChordProgressAnalysis != 0) {
+        const bool spread = length > ruleTime;
+        const float ruleLength = float(ruleTime), rest = float(length - ruleTime), whole = float(length);
+        for (size_t i = 1; i < m_ruleSlotFactor.size(); ++i) {
+            const float g = m_ruleSlotFactor[i];
+            m_ruleSlotSpread[i] = spread ? (g * ruleLength + rest) / whole : g;
+        }
+    }
     const bool rhythm = m_options.harmonicRhythmOverallFactor > 0;
     // The paths at s do not change while they are extended (new paths end later).
     for (size_t i = 0; i < m_extended.size(); ++i) {
@@ -1165,6 +1249,24 @@ void CRun::WriteNames(const SChordPath& best, const CLocation& first, const CLoc
     }
 }
 
+#ifdef KE_CHORD_TRACE
+// Debugging aid: with KE_CHORD_TRACE defined at build time and set to a file
+// name in the environment, every location's paths and the chosen chain are
+// appended to that file, float values as bits.
+std::uint32_t TraceBits(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+void TraceChord(FILE* out, const SChordPath& p) {
+    const CRecognizedChord& c = p.chord;
+    std::fprintf(out, " [%d %d %d %d %d %08x %08x %08x %08x %d]", p.start, p.end, c.m_nFamily, c.m_nType, c.m_nRoot,
+                 TraceBits(p.score), TraceBits(c.m_fScore), TraceBits(c.m_fRawScore),
+                 TraceBits(c.m_fMissingFifthFactor), c.m_nMissingPitchClass);
+}
+#endif
+
 bool CRun::Run(const CLocation& first, const CLocation& last, std::string& message) {
     m_options.song = dynamic_cast<CSong*>(m_score.GetSongOfScore());
     m_options.ComputeDerivedValues();
@@ -1207,7 +1309,24 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
     const int n = int(m_locations.size());
     m_paths.assign(size_t(n), {});
     int reported = 5;
+#ifdef KE_CHORD_TRACE
+    const char* tracePath = std::getenv("KE_CHORD_TRACE");
+    FILE* trace = tracePath ? std::fopen(tracePath, "a") : nullptr;
+    if (trace) std::fprintf(trace, "run %d %d\n", n, m_active.GetCount());
+#endif
     for (int k = 0; k < n; ++k) {
+#ifdef KE_CHORD_TRACE
+        if (trace) {
+            const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
+            const std::vector<SPathEntry>& list = m_paths[size_t(k)];
+            std::fprintf(trace, "at %d", k);
+            for (size_t i = 0; i < std::min(keep, list.size()); ++i) {
+                std::fprintf(trace, " %d:%08x", list[i].key, TraceBits(list[i].score));
+                TraceChord(trace, *list[i].node);
+            }
+            std::fprintf(trace, "\n");
+        }
+#endif
         Extend(k);
         // Only the best path ending here is looked at again: the rest go,
         // so that their nodes are used again while they are in the cache.
@@ -1231,6 +1350,14 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
         if (list.empty() || !list.front().node->hasSegment) continue;
         if (!best || list.front().node->score > best->score) best = list.front().node;
     }
+#ifdef KE_CHORD_TRACE
+    if (trace) {
+        std::fprintf(trace, "chain");
+        for (const SChordPath* p = best; p && p->hasSegment; p = p->prev) TraceChord(trace, *p);
+        std::fprintf(trace, "\n");
+        std::fclose(trace);
+    }
+#endif
     // Nothing found: the symbols there stay as they were.
     if (!best) return false;
     WriteNames(*best, first, last);
