@@ -48,6 +48,14 @@ CStandInMainFrame::~CStandInMainFrame() {
 
 QWidget* CStandInMainFrame::GetWindow() { return m_frame.get(); }
 
+void CStandInMainFrame::RefreshActiveViewWithoutPage() {
+    if (m_frame) m_frame->RefreshActiveViewWithoutPage();
+}
+
+void CStandInMainFrame::UpdateIdleControls() {
+    if (m_frame) m_frame->UpdateIdleControls();
+}
+
 int CStandInMainFrame::GetDocumentCount() const {
     int count = 0;
     for (QMdiSubWindow* sub : m_frame->MdiArea()->subWindowList())

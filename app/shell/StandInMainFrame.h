@@ -35,6 +35,9 @@ public:
     QString GetStatusText() const override;
     void SetStatusText(const QString& text) override;
     void RedrawActiveDocument() override;
+    // The application's idle work reaches the frame it links to.
+    void RefreshActiveViewWithoutPage() override;
+    void UpdateIdleControls() override;
     bool OpenDocumentFile(const QString& path) override;
 
     // Receives the commands posted from other threads (WM_COMMAND).

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 
 #include "MainFrameFakes.h"
 #include "app/shell/CantrixMainFrame.h"
+#include "app/shell/CantrixMenuBar.h"
 #include "app/shell/QVApp.h"
 #include "app/shell/StandInMainFrame.h"
 
@@ -32,6 +34,25 @@ TEST(ProductFrameApp, BuiltInSongNamesReachTheDocumentUnchanged) {
     ASSERT_EQ(2, asked.size());
     EXPECT_EQ(QStringLiteral("MIDI Device Test"), asked[0]);
     EXPECT_TRUE(asked[1].startsWith(QLatin1Char('/')));
+}
+
+TEST(ProductFrameApp, IdleWorkReachesTheLinkedFrame) {
+    CStandInMainFrame::SetDocumentTemplate(
+        [](const QString& path) -> CShellView* { return new FakeView(EViewKind::Score, nullptr, path); });
+    {
+        CStandInMainFrame link;
+        ASSERT_TRUE(link.OpenDocumentFile(QStringLiteral("songs/a.mid")));
+        auto* view = dynamic_cast<FakeView*>(link.Frame()->GetActiveScoreView());
+        ASSERT_NE(nullptr, view);
+        QComboBox* parts = link.Frame()->MenuBar()->PartCombo();
+        ASSERT_NE(nullptr, parts);
+        // The part selector is one of the frame's idle controls.
+        view->parts << QStringLiteral("Violin");
+        CMainFrameLink& asApplicationSeesIt = link;
+        asApplicationSeesIt.UpdateIdleControls();
+        EXPECT_EQ(3, parts->count());
+    }
+    CStandInMainFrame::SetDocumentTemplate({});
 }
 
 TEST(ProductFrameApp, ApplicationItemsAskTheApplication) {
