@@ -61,7 +61,12 @@ bool CUndoManager::IsProtected(const CUndoTransaction* t) const {
 }
 
 void CUndoManager::FreeDiscarded() {
-    if (m_nDepth > 0 || m_discarded.empty()) return;
+    if (m_nDepth > 0) return;
+    deleteDiscarded();
+}
+
+void CUndoManager::deleteDiscarded() {
+    // Taken out first: freeing may call back into the manager.
     std::vector<CUndoTransaction*> discarded;
     discarded.swap(m_discarded);
     for (CUndoTransaction* t : discarded) delete t;
@@ -226,9 +231,7 @@ void CUndoManager::DiscardRedoList() {
 void CUndoManager::ClearAll() {
     // Discarded transactions go first, as they would have gone when they
     // were discarded; an open transaction does not hold them back here.
-    std::vector<CUndoTransaction*> discarded;
-    discarded.swap(m_discarded);
-    for (CUndoTransaction* t : discarded) delete t;
+    deleteDiscarded();
     TrimOldest(INT_MAX, 1);
     // Normally nothing is left; transactions still open go as well.
     while (m_pTail) DeleteTransaction(m_pTail);

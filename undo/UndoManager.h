@@ -84,6 +84,7 @@ private:
     void DeleteTransaction(CUndoTransaction* t);
     bool IsProtected(const CUndoTransaction* t) const;
     void DiscardRedoList();
+    void deleteDiscarded();
 
     BOOL m_bEnabled;
     CUndoTransaction* m_pHead = nullptr;

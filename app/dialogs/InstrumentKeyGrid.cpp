@@ -19,18 +19,27 @@ namespace CX {
 
 namespace InstrumentKey {
 
-QStringList PitchNames() {
-    return {QStringLiteral("C"),  QStringLiteral("B"),  QStringLiteral("Bb"), QStringLiteral("A"),
-            QStringLiteral("Ab"), QStringLiteral("G"),  QStringLiteral("F#"), QStringLiteral("F"),
-            QStringLiteral("E"),  QStringLiteral("Eb"), QStringLiteral("D"),  QStringLiteral("Db")};
+// Asked for each painted cell: made once.
+const QStringList& PitchNames() {
+    static const QStringList names = {QStringLiteral("C"),  QStringLiteral("B"),  QStringLiteral("Bb"),
+                                      QStringLiteral("A"),  QStringLiteral("Ab"), QStringLiteral("G"),
+                                      QStringLiteral("F#"), QStringLiteral("F"),  QStringLiteral("E"),
+                                      QStringLiteral("Eb"), QStringLiteral("D"),  QStringLiteral("Db")};
+    return names;
 }
 
-QStringList Directions() { return {QStringLiteral("Above plus"), QStringLiteral("Below minus")}; }
+const QStringList& Directions() {
+    static const QStringList directions = {QStringLiteral("Above plus"), QStringLiteral("Below minus")};
+    return directions;
+}
 
-QStringList Octaves() {
-    QStringList list;
-    for (int i = 0; i <= 5; ++i) list << QStringLiteral("%1 octaves").arg(i);
-    return list;
+const QStringList& Octaves() {
+    static const QStringList octaves = [] {
+        QStringList list;
+        for (int i = 0; i <= 5; ++i) list << QStringLiteral("%1 octaves").arg(i);
+        return list;
+    }();
+    return octaves;
 }
 
 SCells Show(int t) {
@@ -60,7 +69,7 @@ std::vector<KE::CTrack*> ListedTracks(KE::CSong& song) {
     for (KE::CTrack* t = song.GetFirstTrack(pos, 1); t; t = song.GetNextTrack(pos)) {
         if (t->IsConductor()) continue;
         KE::CStaffDescription* staff = part ? part->FindStaffDescriptionOfTrack(t) : nullptr;
-        if (staff && (staff->GetHiddenState() == 1 || staff->GetHiddenState() == 2)) continue;
+        if (staff && staff->IsHidden()) continue;
         tracks.push_back(t);
     }
     return tracks;

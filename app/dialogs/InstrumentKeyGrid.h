@@ -20,9 +20,9 @@ namespace CX {
 
 namespace InstrumentKey {
 // "C", "B", "Bb", ... "Db": index i is i semitones below a C.
-QStringList PitchNames();
-QStringList Directions();  // "Above plus", "Below minus"
-QStringList Octaves();     // "0 octaves" .. "5 octaves"
+const QStringList& PitchNames();
+const QStringList& Directions();  // "Above plus", "Below minus"
+const QStringList& Octaves();     // "0 octaves" .. "5 octaves"
 
 struct SCells {
     int pitch = 0;       // index into PitchNames

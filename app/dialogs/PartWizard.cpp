@@ -392,8 +392,7 @@ void CPartWizard::listViewedStaves() {
         auto* item = new QListWidgetItem(QString::fromStdString(track->GetName()), m_analysed);
         item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(track)));
         const KE::CStaffDescription* staff = part ? part->FindStaffDescriptionOfTrack(track) : nullptr;
-        item->setSelected(staff && staff->GetHiddenState() != KE::kStaffHidden &&
-                          staff->GetHiddenState() != KE::kStaffHiddenForNow);
+        item->setSelected(staff && staff->IsShown());
     }
 }
 

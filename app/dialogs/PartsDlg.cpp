@@ -31,7 +31,7 @@ void* partData(KE::CStaffArrangement* part) { return static_cast<void*>(part); }
 
 bool staffIsIn(const KE::CStaffArrangement* part, const KE::CTrack* track) {
     const KE::CStaffDescription* staff = part ? part->FindStaffDescriptionOfTrack(track) : nullptr;
-    return staff && staff->GetHiddenState() != KE::kStaffHidden && staff->GetHiddenState() != KE::kStaffHiddenForNow;
+    return staff && staff->IsShown();
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ void FillTextToolDialogs(CTextToolDialogs& dialogs);
 void FillGraphDialogs(CGraphToolDialogs& dialogs);
 // The chord builder and lyric alignment for the chord-name and lyric tools.
 void FillLyricChordToolDialogs(CLyricChordToolDialogs& dialogs);
+// The score view the tools' dialogs work for: the active main frame's,
+// else any frame's.
+CCantrixView* ToolDialogView();
 
 // Called once at start-up, before the first view opens.
 void InstallProgramDialogs();

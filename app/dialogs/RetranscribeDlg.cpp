@@ -51,7 +51,7 @@ CReTranscribeDlg::CReTranscribeDlg(KE::CStaffArrangement* part, KE::CTrack* firs
         for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, false); s;
              s = part->GetNextStaffDescription(pos, false)) {
             KE::CTrack* track = s->GetTrack();
-            if (!track || track->IsConductor() || s->GetHiddenState() == 1 || s->GetHiddenState() == 2) continue;
+            if (!track || track->IsConductor() || s->IsHidden()) continue;
             auto* item = new QListWidgetItem(QString::fromStdString(track->GetName()), m_list);
             item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(track)));
             firstListed = firstListed || track == first;

@@ -204,8 +204,7 @@ void CSimpleNoteDlg::ListViewedStaves() {
         auto* item = new QListWidgetItem(QString::fromStdString(track->GetName()), m_staves);
         item->setData(Qt::UserRole, trackItem(track));
         const KE::CStaffDescription* staff = m_part ? m_part->FindStaffDescriptionOfTrack(track) : nullptr;
-        item->setSelected(staff && staff->GetHiddenState() != KE::kStaffHidden &&
-                          staff->GetHiddenState() != KE::kStaffHiddenForNow);
+        item->setSelected(staff && staff->IsShown());
     }
 }
 

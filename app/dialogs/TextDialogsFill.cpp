@@ -20,29 +20,13 @@
 
 namespace CX {
 
-namespace {
-
-// The score view of the active main frame, else of any.
-CCantrixView* textToolView() {
-    CCantrixView* any = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* frame = dynamic_cast<CCantrixMainFrame*>(top))
-            if (auto* view = dynamic_cast<CCantrixView*>(frame->GetActiveScoreView())) {
-                if (top == QApplication::activeWindow()) return view;
-                if (!any) any = view;
-            }
-    return any;
-}
-
-}  // namespace
-
 void FillTextToolDialogs(CTextToolDialogs& dialogs) {
     if (!dialogs.objectFont)
         dialogs.objectFont = [](SObjectFont& request) {
             KE::CSongFontManager* fonts = request.song ? request.song->GetSongFontManager() : nullptr;
             if (!fonts) return false;
             CObjectFontDlg dialog(*fonts, request.song->GetCurrentStaffArrangement(), request.font, request.purpose,
-                                  request.caption, textToolView());
+                                  request.caption, ToolDialogView());
             if (dialog.exec() != QDialog::Accepted) return false;
             request.usePurposeFont = dialog.UsePurposeFont();
             return true;
@@ -50,14 +34,14 @@ void FillTextToolDialogs(CTextToolDialogs& dialogs) {
     if (!dialogs.mixedText)
         dialogs.mixedText = [](KE::CSong& song, QString& text, const KE::CFontDescription& font) {
             CMixedTextDlg dialog(text, song.GetSongFontManager(), song.GetCurrentStaffArrangement(), font,
-                                 textToolView());
+                                 ToolDialogView());
             if (dialog.exec() != QDialog::Accepted) return false;
             text = dialog.Text();
             return true;
         };
     if (!dialogs.defaultFonts)
         dialogs.defaultFonts = [](int purpose) {
-            CCantrixView* view = textToolView();
+            CCantrixView* view = ToolDialogView();
             if (!view || !view->GetSong() || !view->GetSong()->GetSongFontManager()) return;
             CFontsDlg dialog(*view, purpose, ProgramSettings(), view);
             dialog.exec();
@@ -66,7 +50,7 @@ void FillTextToolDialogs(CTextToolDialogs& dialogs) {
         dialogs.soundChange = [](SSoundChangeRequest& request) {
             CInstrumentSoundChangeDlg dialog(request.bank, request.program, request.text, request.song, request.track,
                                              request.device, CMidiConfigService::GetCurrentMidiDeviceConfig(),
-                                             textToolView());
+                                             ToolDialogView());
             if (dialog.exec() != QDialog::Accepted) return false;
             request.bank = dialog.BankValue();
             request.program = dialog.Program();

@@ -31,10 +31,7 @@
 
 namespace CX {
 
-namespace {
-
-// The score view of the active main frame (the tools' view), else of any.
-CCantrixView* toolView() {
+CCantrixView* ToolDialogView() {
     CCantrixView* any = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* frame = dynamic_cast<CCantrixMainFrame*>(top))
@@ -44,6 +41,8 @@ CCantrixView* toolView() {
             }
     return any;
 }
+
+namespace {
 
 KE::CLocation measureStart(long measure) {
     KE::CLocation location;
@@ -67,7 +66,7 @@ void openDeviceDelay() {
 
 void FillBarToolDialogs(CBarToolDialogs& d) {
     d.ending = [](CBarToolDialogs::SEnding& ending) {
-        CCantrixView* view = toolView();
+        CCantrixView* view = ToolDialogView();
         KE::CSong* song = view ? view->GetSong() : nullptr;
         if (!song) return false;
         int number = 0, beat = 0, tick = 0;
@@ -80,13 +79,13 @@ void FillBarToolDialogs(CBarToolDialogs& d) {
         return true;
     };
     d.clef = [](long& clef) {
-        CClefDlg dialog(int(clef), toolView());
+        CClefDlg dialog(int(clef), ToolDialogView());
         if (dialog.exec() != QDialog::Accepted) return false;
         clef = dialog.ClefCode();
         return true;
     };
     d.clefInRange = [](KE::CTrack*& track, long& fromMeasure, long& toMeasure, long& clef) {
-        CCantrixView* view = toolView();
+        CCantrixView* view = ToolDialogView();
         KE::CSong* song = view ? view->GetSong() : nullptr;
         if (!song) return false;
         CSetClefInRangeDlg dialog(song, track, measureStart(fromMeasure), measureStart(toMeasure + 1), view);
@@ -100,7 +99,7 @@ void FillBarToolDialogs(CBarToolDialogs& d) {
     // The key signature dialog is filled by the key dialogs' own family.
     d.meter = [](CBarToolDialogs::SMeter& meter) {
         CMeterDlg dialog(int(meter.from), int(meter.to), meter.song, meter.split, meter.meter, meter.grouping,
-                         toolView());
+                         ToolDialogView());
         if (dialog.exec() != QDialog::Accepted) return false;
         meter.meter = dialog.Meter();
         meter.grouping = dialog.Grouping();
@@ -112,14 +111,14 @@ void FillBarToolDialogs(CBarToolDialogs& d) {
         return true;
     };
     d.scaleMeter = [](long& from, long& to) {
-        CScaleMeterDlg dialog(toolView());
+        CScaleMeterDlg dialog(ToolDialogView());
         if (dialog.exec() != QDialog::Accepted) return false;
         from = dialog.FromTicks();
         to = dialog.ToTicks();
         return true;
     };
     d.barsPerLine = [](int& count, CBarToolDialogs::SMeasureRange& range) {
-        CCantrixView* view = toolView();
+        CCantrixView* view = ToolDialogView();
         KE::CSong* song = view ? view->GetSong() : nullptr;
         if (!song || !view->GetScore()) return false;
         CBarsPerLineDlg dialog(song, view->GetScore()->GetCurrentLocation(), view);
@@ -130,7 +129,7 @@ void FillBarToolDialogs(CBarToolDialogs& d) {
         return true;
     };
     d.layoutDefault = [](CBarToolDialogs::SMeasureRange& range, int& mask) {
-        CCantrixView* view = toolView();
+        CCantrixView* view = ToolDialogView();
         KE::CSong* song = view ? view->GetSong() : nullptr;
         if (!song || !view->GetScore()) return false;
         CLayoutDefaultDlg dialog(song, view->GetScore()->GetCurrentLocation(), view);
@@ -141,7 +140,7 @@ void FillBarToolDialogs(CBarToolDialogs& d) {
         return true;
     };
     d.bracketNames = [](std::string& full, std::string& abbreviated) {
-        CBracketStaffGroupNameDlg dialog(toolView());
+        CBracketStaffGroupNameDlg dialog(ToolDialogView());
         dialog.SetNames(QString::fromStdString(full), QString::fromStdString(abbreviated));
         if (dialog.exec() != QDialog::Accepted) return false;
         full = dialog.Name().toStdString();
@@ -149,14 +148,14 @@ void FillBarToolDialogs(CBarToolDialogs& d) {
         return true;
     };
     d.dynamicMark = [](int& type, int& position) {
-        CDynamicMarkDlg dialog(type, position, toolView());
+        CDynamicMarkDlg dialog(type, position, ToolDialogView());
         if (dialog.exec() != QDialog::Accepted) return false;
         type = dialog.TypeCode();
         position = dialog.PositionCode();
         return true;
     };
     d.adjustmentMeter = [](KE::CMeterDef& meter, KE::CMeterDef& grouping) {
-        CMeterDlg dialog(meter, grouping, toolView());
+        CMeterDlg dialog(meter, grouping, ToolDialogView());
         if (dialog.exec() != QDialog::Accepted) return false;
         meter = dialog.Meter();
         grouping = dialog.Grouping();
@@ -168,7 +167,8 @@ void FillBarToolDialogs(CBarToolDialogs& d) {
 
 void FillSignToolDialogs(CSignToolDialogs& d) {
     d.transcribeGraceNotes = [](KE::CSong& song, STranscribeGraceRange& range) {
-        CTranscribeGraceNotesDlg dialog(&song, range.firstTrack, range.lastTrack, range.start, range.end, toolView());
+        CTranscribeGraceNotesDlg dialog(&song, range.firstTrack, range.lastTrack, range.start, range.end,
+                                        ToolDialogView());
         if (dialog.exec() != QDialog::Accepted) return false;
         range.firstTrack = dialog.FromStaff();
         range.lastTrack = dialog.ToStaff();
@@ -180,7 +180,7 @@ void FillSignToolDialogs(CSignToolDialogs& d) {
 
 void FillNoteToolDialogs(CNoteToolDialogs& d) {
     d.noteVelocity = [](int& velocity, bool& useForNewNotes) {
-        CNoteVelocityConstantDlg dialog(velocity, useForNewNotes, toolView());
+        CNoteVelocityConstantDlg dialog(velocity, useForNewNotes, ToolDialogView());
         if (dialog.exec() != QDialog::Accepted) return false;
         velocity = dialog.Velocity();
         useForNewNotes = dialog.UseForNewNotes();

@@ -39,10 +39,9 @@ namespace CX {
 namespace TransposeKeys {
 
 int PitchClass(const KE::CKeySigDef& key) {
-    static constexpr int kFlats[8] = {0, 5, 10, 3, 8, 1, 6, 11};
-    static constexpr int kSharps[8] = {0, 7, 2, 9, 4, 11, 6, 1};
-    const int count = std::clamp(int(key.m_count), 0, 7);
-    return key.m_kind == KE::kKeySharps ? kSharps[count] : kFlats[count];
+    KE::CKeySigDef clamped = key;
+    clamped.m_count = std::clamp(int(key.m_count), 0, 7);
+    return int(clamped.GetTonicPitchClass());
 }
 
 void Interval(const KE::CKeySigDef& from, const KE::CKeySigDef& to, int& halfSteps, bool& down) {
@@ -187,9 +186,7 @@ void CTransposeActualPitchesPage::initializePage() {
         for (KE::CStaffDescription* s = part->GetFirstStaffDescription(pos, false); s;
              s = part->GetNextStaffDescription(pos, false)) {
             KE::CTrack* track = s->GetTrack();
-            if (s->GetHiddenState() == 1 || s->GetHiddenState() == 2 || !track || track->IsConductor() ||
-                track->IsDrumTrack())
-                continue;
+            if (s->IsHidden() || !track || track->IsConductor() || track->IsDrumTrack()) continue;
             if (KE::CTrackMeasure* m = track->GetMeasure(0, nullptr, KE::CreateMissing::No))
                 m_current = part->GetShowTransposedPitches() ? m->GetWrittenKey() : m->GetSoundingKey();
             break;

@@ -190,13 +190,17 @@ bool CCantrixMenuBar::UpdatePartCombo(CShellView* view) {
         QObject::connect(m_partCombo, &QComboBox::activated, this, [this](int index) { OnPartChosen(index); });
     }
     m_partView = view;
+    fillPartCombo(view->PartNames(), view->CurrentPart());
+    return true;
+}
+
+void CCantrixMenuBar::fillPartCombo(const QStringList& names, int current) {
     const QSignalBlocker block(m_partCombo);
     m_partCombo->clear();
-    m_partCombo->addItems(view->PartNames());
-    m_partCombo->setCurrentIndex(view->CurrentPart());
+    m_partCombo->addItems(names);
+    m_partCombo->setCurrentIndex(current);
     // An empty selector is only a blank box in the corner.
     m_partCombo->setVisible(m_partCombo->count() > 0);
-    return true;
 }
 
 void CCantrixMenuBar::RefreshPartCombo(CShellView* view) {
@@ -204,9 +208,10 @@ void CCantrixMenuBar::RefreshPartCombo(CShellView* view) {
     // Never under the user's hand: an open list stays as it was opened.
     if (m_partCombo->view() && m_partCombo->view()->isVisible()) return;
     const QStringList names = view->PartNames();
-    bool same = names.size() == m_partCombo->count() && view->CurrentPart() == m_partCombo->currentIndex();
+    const int current = view->CurrentPart();
+    bool same = names.size() == m_partCombo->count() && current == m_partCombo->currentIndex();
     for (int i = 0; same && i < names.size(); ++i) same = names[i] == m_partCombo->itemText(i);
-    if (!same) UpdatePartCombo(view);
+    if (!same) fillPartCombo(names, current);
 }
 
 void CCantrixMenuBar::OnPartChosen(int index) {

@@ -36,6 +36,7 @@ public:
 
 private:
     void OnPartChosen(int index);
+    void fillPartCombo(const QStringList& names, int current);
 
     CMainFrame* m_frame;
     bool m_songMenu = false;

@@ -357,7 +357,7 @@ bool CContinuousEventTool::OnMouseMove(CCantrixView* view, Qt::KeyboardModifiers
         ShowValueStatus(point->tick, point->value);
         return true;
     }
-    LoadTypeInfo();
+    // The point's search loaded the type's information (m_info).
     if (m_mode == kCurve && m_previousTick >= 0 && std::abs(point->tick - m_previousTick) < m_info.tickSpacing)
         return false;
     if (m_previousTick < 0) {
@@ -424,7 +424,6 @@ QString CContinuousEventTool::ModeUndoName() {
 }
 
 void CContinuousEventTool::DrawSegment(CCantrixView* view, const SEventType& type, const SGraphPoint& point) {
-    LoadTypeInfo();
     KE::CScore* score = Score();
     KE::CUndoManager* undo = UndoManager();
     if (!score || !undo) return;
@@ -832,7 +831,7 @@ bool CContinuousEventTool::WantsActivationWithoutSelection() const {
     const CThreeLevelPalette* palette = Frame()->Palette();
     int bar = 0, under = 0;
     if (palette) palette->GetCurrentBarIds(bar, under);
-    return under == 1601;
+    return under == CNoObjectSelectedTool::kGraphKindsToolbar;
 }
 
 QString CContinuousEventTool::GetName(bool withAccelerator) const {
@@ -926,7 +925,7 @@ bool CContinuousEventTool::OnKeyDown(CCantrixView* view, int key, bool /*autoRep
 int CContinuousEventTool::GetPaletteToolbarId() const { return CPaletteMgr::GetToolIdForCommand(m_kind); }
 
 void CContinuousEventTool::OnPaletteKeyRepeat(int command) {
-    if (command != 1601) return;
+    if (command != CNoObjectSelectedTool::kGraphKindsToolbar) return;
     if (CPaletteMgr* palette = Frame()->PaletteManager()) palette->SwitchCommand(128);
     if (CCantrixView* view = ActiveView()) view->update();
 }

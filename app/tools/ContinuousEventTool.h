@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tools/NoObjectSelectedTool.h"
 #include "app/tools/Tool.h"
 #include "scrivel/events/EventContinuous.h"
 #include "scrivel/foundation/Location.h"
@@ -29,7 +30,8 @@ public:
     // Graph kinds (command ids).
     static constexpr int kPitchBend = 35150, kPan = 35151, kVolume = 35153, kTempo = 35154, kSustain = 35155,
                          kController = 35156, kControllerButton = 35157, kKeyPressure = 35158, kChannelPressure = 35159;
-    static constexpr int kFirstKind = 35150, kLastKind = 35169;
+    static constexpr int kFirstKind = CNoObjectSelectedTool::kFirstGraphKind;
+    static constexpr int kLastKind = CNoObjectSelectedTool::kLastGraphKind;
     // Draw modes.
     static constexpr int kLine = 35190, kConstant = 35191, kCurve = 35192, kErase = 35193;
     static constexpr int kFirstMode = 35190, kLastMode = 35199;

@@ -75,11 +75,6 @@ KE::COndrel* CRehearsalMarkTool::FindObjectAt(KE::CTrack* /*track*/, KE::COndrel
     return KE::CRehearsalMark::FindRehearsalMark(*score, conductor, location.m_measure, location.m_slice);
 }
 
-void CRehearsalMarkTool::GetTrackAndLocation(KE::COndrel* object, KE::CTrack*& track, KE::CLocation& location) const {
-    CTextTool::GetTrackAndLocation(object, track, location);
-    // The mark belongs to the conductor; its place is kept with the staff of its measure.
-}
-
 bool CRehearsalMarkTool::AddAtPoint(CCantrixView* view, QPoint point) {
     EndTextEntry();
     SHitOptions options;

@@ -35,7 +35,6 @@ public:
     unsigned GetAddEditId() const override { return kAddRehearsalId; }
     bool AddAtPoint(CCantrixView* view, QPoint point) override;
     KE::COndrel* FindObjectAt(KE::CTrack* track, KE::COndrel* hit, const KE::CLocation& location) override;
-    void GetTrackAndLocation(KE::COndrel* object, KE::CTrack*& track, KE::CLocation& location) const override;
     const CRuntimeClass* GetTextClass() const override;
     QString GetFontCaption() const override { return QStringLiteral("Select Font for Rehearsal Mark"); }
 };

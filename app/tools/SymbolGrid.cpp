@@ -222,8 +222,6 @@ void CSymbolGridCtl::Relayout(int code) {
 
 void CSymbolGridCtl::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
-    int row = 1, column = 1;
-    GetCellOfSymbol(m_selected, row, column);
     Relayout(m_selected);
 }
 

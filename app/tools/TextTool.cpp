@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 
 #include "app/shell/CantrixMainFrame.h"
@@ -39,16 +38,6 @@ namespace CX {
 
 namespace {
 
-// The editor's link outlives no tool: each tool's lambdas check this token.
-struct STextToolAlive {
-    CTextTool* tool = nullptr;
-};
-
-std::shared_ptr<STextToolAlive>& aliveToken(const CTextTool* tool) {
-    static std::map<const CTextTool*, std::shared_ptr<STextToolAlive>> tokens;
-    return tokens[tool];
-}
-
 const std::vector<SToolMenuItem> kFreeTextMenu = {
     {CTextTool::kCmdFinishEntry, "&Finish text entry\tEsc or Enter"},
     {CTextTool::kCmdDeleteText, "&Delete text\tDel"},
@@ -66,13 +55,10 @@ const std::vector<SToolMenuItem> kFreeTextMenu = {
 
 }  // namespace
 
-CTextTool::CTextTool(CToolMgr& manager) : CBarFamilyTool(manager) {
-    aliveToken(this) = std::make_shared<STextToolAlive>(STextToolAlive{this});
-}
+CTextTool::CTextTool(CToolMgr& manager) : CBarFamilyTool(manager), m_alive(std::make_shared<CTextTool*>(this)) {}
 
 CTextTool::~CTextTool() {
-    if (auto& token = aliveToken(this)) token->tool = nullptr;
-    aliveToken(this).reset();
+    *m_alive = nullptr;
     LetGoOfHandlesOfClosedView();
 }
 
@@ -147,11 +133,11 @@ int CTextTool::GetEditorFrameMargin(KE::COndrel* object) const {
 
 CEditTextCtl& CTextTool::EditorFor(CCantrixView& view) {
     CEditTextCtl& editor = CEditTextCtl::For(view);
-    std::weak_ptr<STextToolAlive> alive = aliveToken(this);
+    std::weak_ptr<CTextTool*> alive = m_alive;
     CCantrixView* at = &view;
     auto tool = [alive]() -> CTextTool* {
         auto token = alive.lock();
-        return token ? token->tool : nullptr;
+        return token ? *token : nullptr;
     };
     CEditTextCtl::CToolLink& link = editor.Tool();
     link.isTextTool = [tool] { return tool() != nullptr; };

@@ -218,6 +218,8 @@ private:
     QPointer<CCantrixView> m_lastEditedView;
     bool m_editedInView = false;
     bool m_lastEditedInView = false;
+    // The editor's link outlives no tool: its lambdas hold this weakly.
+    std::shared_ptr<CTextTool*> m_alive;
 };
 
 }  // namespace CX

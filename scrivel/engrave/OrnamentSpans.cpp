@@ -26,12 +26,6 @@ struct SOrnamentScanMemory {
 };
 thread_local SOrnamentScanMemory t_ornamentScan;
 
-bool holdsOrnament(CTrackMeasure& measure) {
-    for (CTrackMeasureSlice* slice = measure.GetFirstSlice(); slice; slice = slice->GetNext())
-        if (slice->GetFirstOrnament()) return true;
-    return false;
-}
-
 }  // namespace
 
 COrnamentScanScope::COrnamentScanScope() { ++t_ornamentScan.depth; }
@@ -54,10 +48,10 @@ std::vector<SOrnamentSpan> OrnamentsOver(CTrack& track, int index) {
     for (int m = index + 1; m >= first; --m) {
         if (known && (*known)[size_t(m)] == 2) continue;
         CTrackMeasure* measure = track.GetMeasure(m, nullptr, CreateMissing::No);
-        if (known) (*known)[size_t(m)] = measure && holdsOrnament(*measure) ? 1 : 2;
-        if (!measure) continue;
-        for (CTrackMeasureSlice* slice = measure->GetFirstSlice(); slice; slice = slice->GetNext())
+        bool holds = false;
+        for (CTrackMeasureSlice* slice = measure ? measure->GetFirstSlice() : nullptr; slice; slice = slice->GetNext())
             for (CTrackMeasureOrnament* o = slice->GetFirstOrnament(); o; o = o->GetNextOrnament()) {
+                holds = true;
                 SOrnamentSpan span;
                 int inclusive = 0;
                 o->GetSpan(span.start, span.end, inclusive);
@@ -73,6 +67,7 @@ std::vector<SOrnamentSpan> OrnamentsOver(CTrack& track, int index) {
                 });
                 if (!known) spans.push_back(span);
             }
+        if (known) (*known)[size_t(m)] = holds ? 1 : 2;
     }
     return spans;
 }

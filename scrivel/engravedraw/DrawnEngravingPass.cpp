@@ -105,8 +105,8 @@ void CDrawnEngravingPass::EngraveMeasures(CSong& song, CScore& score, CLayoutDC&
             }
             ClearDrawnSliceObjects(score, *track, index);
             BuildDrawnSliceObjects(score, *track, *trackMeasure, staff, m_filter, undo);
-            ClearDrawnFreeTexts(score, *track, index);
-            BuildDrawnFreeTexts(score, *track, *trackMeasure);
+            ClearDrawnFreeTexts(*measure);
+            BuildDrawnFreeTexts(*measure, *trackMeasure);
         }
     });
     if (system) SpaceEmptyMeasures(*system);
@@ -164,14 +164,14 @@ int CDrawnEngravingPass::BuildDrawnObjects(CTrack& track, CSong& song, CScore& s
         if (!measure || !trackMeasure || !engraved) continue;
         if (j < firstNew) {
             ClearDrawnSliceObjects(score, track, j);
-            ClearDrawnFreeTexts(score, track, j);
+            ClearDrawnFreeTexts(*measure);
             ClearDrawnMeasure(*measure);
             if (CConductorMeasure* cm = conductor->GetMeasureAt(j)) cm->MarkLayoutChanged(undo);
         }
         BuildDrawnMeasure(*measure, *trackMeasure, *engraved, dc);
         BuildDrawnOrnaments(*measure, *trackMeasure, *engraved, dc);
         BuildDrawnSliceObjects(score, track, *trackMeasure, StaffOf(song, &track), m_filter, undo);
-        BuildDrawnFreeTexts(score, track, *trackMeasure);
+        BuildDrawnFreeTexts(*measure, *trackMeasure);
         staffMeasures[size_t(j)] = measure;
         rebuilt[size_t(j)] = true;
         ++built;

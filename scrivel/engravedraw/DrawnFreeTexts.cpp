@@ -7,29 +7,24 @@
 #include "scrivel/song/TrackMeasureFreeText.h"
 #include "scrivel/symbols/EngraveFreeTextLink.h"
 #include "scrivel/symbols/FreeText.h"
-#include "scrivel/symbols/SymbolFinders.h"
 
 namespace KE {
 
-int ClearDrawnFreeTexts(CScore& score, CTrack& track, LONG measure) {
-    CMeasure* staffMeasure = FindStaffMeasure(score, &track, measure);
-    if (!staffMeasure) return 0;
-    const std::vector<COndrel*> doomed = staffMeasure->GetFreeTexts();
+int ClearDrawnFreeTexts(CMeasure& staffMeasure) {
+    const std::vector<COndrel*> doomed = staffMeasure.GetFreeTexts();
     for (COndrel* text : doomed) text->DeleteHierarchy(true, true, 0, 0);
     return int(doomed.size());
 }
 
-int BuildDrawnFreeTexts(CScore& score, CTrack& track, CTrackMeasure& measure) {
-    CMeasure* staffMeasure = FindStaffMeasure(score, &track, measure.GetIndex());
-    if (!staffMeasure) return 0;
+int BuildDrawnFreeTexts(CMeasure& staffMeasure, CTrackMeasure& measure) {
     int made = 0;
     for (CTrackMeasureFreeText* text = measure.GetFirstFreeText(); text; text = text->GetNextInMeasure()) {
         auto* engraved = dynamic_cast<CEngraveFreeTextLink*>(text);
         if (!engraved || text->GetLinkedOndrel()) continue;
         if (engraved->IsSymbol())
-            new CSymbol(staffMeasure, engraved);
+            new CSymbol(&staffMeasure, engraved);
         else
-            new CFreeText(staffMeasure, engraved);
+            new CFreeText(&staffMeasure, engraved);
         ++made;
     }
     return made;

@@ -3,18 +3,16 @@
 // pass drops them with the measure's other twins and makes them again from
 // the track measure's chain, so texts read from a file are drawn and texts
 // an undo took away are not.
-#include "platform/core/Types.h"
 
 namespace KE {
 
-class CScore;
-class CTrack;
+class CMeasure;
 class CTrackMeasure;
 
 // Deletes the drawn free texts of the track's staff measure; returns how many.
-int ClearDrawnFreeTexts(CScore& score, CTrack& track, LONG measure);
-// Makes a drawn twin for every free text of the track measure that has none;
-// returns how many were made.
-int BuildDrawnFreeTexts(CScore& score, CTrack& track, CTrackMeasure& measure);
+int ClearDrawnFreeTexts(CMeasure& staffMeasure);
+// Makes a drawn twin, in the track's staff measure, for every free text of
+// the track measure that has none; returns how many were made.
+int BuildDrawnFreeTexts(CMeasure& staffMeasure, CTrackMeasure& measure);
 
 }  // namespace KE

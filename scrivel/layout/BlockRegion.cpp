@@ -27,17 +27,18 @@ std::vector<LONG> Boundaries(const std::vector<Segment>& a, const std::vector<Se
 // Walks a sorted segment list along increasing axis values.
 class Cursor {
 public:
-    explicit Cursor(const std::vector<Segment>& s) : m_s(s) {}
+    explicit Cursor(const std::vector<Segment>& s) : Cursor(s.data(), s.data() + s.size()) {}
+    Cursor(const Segment* begin, const Segment* end) : m_at(begin), m_end(end) {}
     // The segment covering [p, next boundary), or null.
     const Segment* At(LONG p) {
-        while (m_i < m_s.size() && m_s[m_i].to <= p) ++m_i;
-        if (m_i < m_s.size() && m_s[m_i].from <= p) return &m_s[m_i];
+        while (m_at != m_end && m_at->to <= p) ++m_at;
+        if (m_at != m_end && m_at->from <= p) return m_at;
         return nullptr;
     }
 
 private:
-    const std::vector<Segment>& m_s;
-    size_t m_i = 0;
+    const Segment* m_at;
+    const Segment* m_end;
 };
 
 void Append(std::vector<Segment>& out, LONG from, LONG to, LONG extent) {
@@ -187,17 +188,17 @@ void CBlockRegion::AddSegment(LONG from, LONG to, LONG extent) {
 
     // Scratch lists kept between calls: the profiles of a page take this
     // path tens of thousands of times.
-    thread_local std::vector<Segment> near, merged;
+    // The list is only written after the walk, from the merged copy.
+    thread_local std::vector<Segment> merged;
     thread_local std::vector<LONG> bounds;
-    near.assign(all.begin() + std::ptrdiff_t(lo), all.begin() + std::ptrdiff_t(hi));
     merged.clear();
     bounds.clear();
-    for (const Segment& seg : near) bounds.push_back(seg.from), bounds.push_back(seg.to);
+    for (size_t k = lo; k < hi; ++k) bounds.push_back(all[k].from), bounds.push_back(all[k].to);
     bounds.push_back(from);
     bounds.push_back(to);
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-    Cursor a(near);
+    Cursor a(all.data() + lo, all.data() + hi);
     for (size_t i = 0; i + 1 < bounds.size(); ++i) {
         const LONG p = bounds[i];
         const Segment* sa = a.At(p);
