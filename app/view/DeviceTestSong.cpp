@@ -8,23 +8,21 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <vector>
 
 #include "app/document/QVDoc.h"
 #include "app/shell/QVApp.h"
+#include "app/view/BuiltInMidiSong.h"
 #include "app/view/DrumNotesSong.h"
 #include "app/view/QVView.h"
 #include "scrivel/devices/MidiBank.h"
 #include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
-#include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
-#include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 
 namespace CX {
@@ -33,54 +31,28 @@ namespace {
 
 constexpr int kTicksPerQuarter = 480;
 
-void appendVarLen(QByteArray& out, unsigned value) {
-    unsigned char bytes[4];
-    int n = 0;
-    do {
-        bytes[n++] = static_cast<unsigned char>(value & 0x7F);
-        value >>= 7;
-    } while (value && n < 4);
-    while (n > 1) out.append(static_cast<char>(bytes[--n] | 0x80));
-    out.append(static_cast<char>(bytes[0]));
-}
-
 // The scale as a format-0 Standard MIDI File.
 QByteArray scaleMidiFile() {
     QByteArray track;
     track.append("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);  // 4/4
     track.append("\x00\xFF\x51\x03\x07\xA1\x20", 7);      // 500000 us a quarter
     for (int pitch = CDeviceTestSong::kFirstPitch; pitch <= CDeviceTestSong::kLastPitch; ++pitch) {
-        appendVarLen(track, 0);
+        BuiltInMidiSong::AppendVarLen(track, 0);
         track.append('\x90').append(char(pitch)).append(char(CDeviceTestSong::kVelocity));
-        appendVarLen(track, kTicksPerQuarter);
+        BuiltInMidiSong::AppendVarLen(track, kTicksPerQuarter);
         track.append('\x80').append(char(pitch)).append('\x40');
     }
     track.append("\x00\xFF\x2F\x00", 4);
     QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
-    file.append("MTrk", 4);
-    const auto size = static_cast<quint32>(track.size());
-    for (int shift = 24; shift >= 0; shift -= 8) file.append(static_cast<char>((size >> shift) & 0xFF));
-    return file + track;
+    BuiltInMidiSong::AppendTrackChunk(file, track);
+    return file;
 }
 
 QByteArray makeSongBytes() {
-    try {
-        KE::CSong song(nullptr, nullptr, nullptr, 1);
-        song.SetUndoEnabled(0);
-        const QByteArray midi = scaleMidiFile();
-        KE::CMidiImportOptions options;
-        options.quiet = true;
-        if (!KE::LoadMidiFileIntoSong(midi.constData(), size_t(midi.size()), song, options)) return {};
-        KE::CTranscriptionOptions transcription;
-        transcription.splitVoices = 1;
-        transcription.removeOverlaps = 1;
-        if (!KE::TranscribeImportedSong(song, transcription, KE::SImportTranscriptionOptions{})) return {};
-        std::vector<std::uint8_t> bytes;
-        song.SaveToMemory(bytes);
-        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    } catch (const std::exception&) {
-        return {};
-    }
+    KE::CTranscriptionOptions transcription;
+    transcription.splitVoices = 1;
+    transcription.removeOverlaps = 1;
+    return BuiltInMidiSong::SongBytesOfMidi(scaleMidiFile(), transcription);
 }
 
 QPointer<CQVView>& playing() {

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <vector>
 
 #include "app/document/QVDoc.h"
 #include "app/shell/MidiConfigService.h"
 #include "app/shell/QVApp.h"
+#include "app/view/BuiltInMidiSong.h"
 #include "app/view/QVView.h"
 #include "scrivel/devices/DrumNote.h"
 #include "scrivel/devices/ListDrumNote.h"
@@ -17,10 +17,8 @@
 #include "scrivel/devices/MidiDevice.h"
 #include "scrivel/devices/MidiDeviceConfig.h"
 #include "scrivel/devices/MidiProgram.h"
-#include "scrivel/midifile/ImportMidiFile.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/song/Track.h"
-#include "scrivel/transcribe/ImportedSongTranscription.h"
 #include "scrivel/transcribe/TranscriptionOptions.h"
 
 namespace CX {
@@ -30,21 +28,10 @@ namespace {
 constexpr int kQuarter = 480;
 constexpr int kDrumChannel = 9;
 
-void appendVarLen(QByteArray& out, unsigned value) {
-    unsigned char bytes[4];
-    int n = 0;
-    do {
-        bytes[n++] = static_cast<unsigned char>(value & 0x7F);
-        value >>= 7;
-    } while (value && n < 4);
-    while (n > 1) out.append(static_cast<char>(bytes[--n] | 0x80));
-    out.append(static_cast<char>(bytes[0]));
-}
-
 void appendMeta(QByteArray& out, unsigned char type, const std::string& text) {
-    appendVarLen(out, 0);
+    BuiltInMidiSong::AppendVarLen(out, 0);
     out.append('\xFF').append(char(type));
-    appendVarLen(out, unsigned(text.size()));
+    BuiltInMidiSong::AppendVarLen(out, unsigned(text.size()));
     out.append(text.data(), qsizetype(text.size()));
 }
 
@@ -54,24 +41,12 @@ QByteArray& pending() {
 }
 
 QByteArray songBytesOf(const QByteArray& midi) {
-    try {
-        KE::CSong song(nullptr, nullptr, nullptr, 1);
-        song.SetUndoEnabled(0);
-        KE::CMidiImportOptions options;
-        options.quiet = true;
-        if (!KE::LoadMidiFileIntoSong(midi.constData(), size_t(midi.size()), song, options)) return {};
-        KE::CTranscriptionOptions transcription;
-        transcription.splitVoices = 0;
-        // Drum names run longer than sung syllables.
-        transcription.longestShownLyric = 64;
-        transcription.removeOverlaps = 1;
-        if (!KE::TranscribeImportedSong(song, transcription, KE::SImportTranscriptionOptions{})) return {};
-        std::vector<std::uint8_t> bytes;
-        song.SaveToMemory(bytes);
-        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    } catch (const std::exception&) {
-        return {};
-    }
+    KE::CTranscriptionOptions transcription;
+    transcription.splitVoices = 0;
+    // Drum names run longer than sung syllables.
+    transcription.longestShownLyric = 64;
+    transcription.removeOverlaps = 1;
+    return BuiltInMidiSong::SongBytesOfMidi(midi, transcription);
 }
 
 }  // namespace
@@ -92,19 +67,14 @@ QByteArray CDrumNotesSong::MidiFile(const KE::CMidiProgram& program, bool record
         const int pitch = recording ? note->GetRecordingPitch() : note->GetPlaybackPitch();
         if (pitch < 0 || pitch > 127) continue;
         appendMeta(drums, 0x05, note->GetName());
-        appendVarLen(drums, 0);
+        BuiltInMidiSong::AppendVarLen(drums, 0);
         drums.append('\x90').append(char(pitch)).append('\x64');
-        appendVarLen(drums, kQuarter);
+        BuiltInMidiSong::AppendVarLen(drums, kQuarter);
         drums.append('\x80').append(char(pitch)).append('\x40');
     }
     drums.append("\x00\xFF\x2F\x00", 4);
     QByteArray file("MThd\x00\x00\x00\x06\x00\x01\x00\x02\x01\xE0", 14);
-    for (const QByteArray* track : {&tempo, &drums}) {
-        file.append("MTrk", 4);
-        const auto size = static_cast<quint32>(track->size());
-        for (int shift = 24; shift >= 0; shift -= 8) file.append(static_cast<char>((size >> shift) & 0xFF));
-        file.append(*track);
-    }
+    for (const QByteArray* track : {&tempo, &drums}) BuiltInMidiSong::AppendTrackChunk(file, *track);
     return file;
 }
 
