@@ -131,20 +131,6 @@ bool CSpanningObjectTool::StartHandleDrag(KE::COndrel* object, long handleIndex)
     return true;
 }
 
-void CSpanningObjectTool::EndHandleDrag(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x,
-                                        long y) {
-    LONG word = 0;
-    const bool added = addDrag != 0;
-    try {
-        if (object) object->FinishDrag(dc, drag, x, y, ConstrainsObjectDrag() ? 1 : 0, 0, 0, word, 0, 0);
-        // Still inside the drag's step: what the add's drag finishes joins it.
-        if (added) OnAddDragFinished();
-    } catch (const KE::COndrelException&) {
-        Frame()->ShowEngineMessage();
-    }
-    OnEndObjectDrag();
-}
-
 bool CSpanningObjectTool::OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers /*flags*/, QPoint point) {
     if (!view) return false;
     if (!IsAddMode()) {

@@ -52,11 +52,13 @@ public:
     bool OnKeyDown(CCantrixView* view, int key, bool autoRepeat, bool shift, bool ctrl) override;
     bool OnLButtonDown(CCantrixView* view, Qt::KeyboardModifiers flags, QPoint point) override;
     bool ConstrainsObjectDrag() const override { return addDrag != 0; }
+    // What the add's drag finishes joins the add's step.
+    void OnObjectDragFinished() override {
+        if (addDrag) OnAddDragFinished();
+    }
     void OnEndObjectDrag() override { addDrag = 0; }
     bool OnToolCommand(int id) override;
     bool UpdateCmdUI(int command, bool& enabled, int& checked) const override;
-    // ---- the view's handle drags ----
-    void EndHandleDrag(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDragRecord& drag, long x, long y) override;
 
 protected:
     // ---- what each tool supplies ----

@@ -605,6 +605,7 @@ void CTool::EndHandleDrag(KE::COndrel* object, KE::COndrelDC* dc, KE::COndrelDra
     LONG word = 0;
     try {
         if (object) object->FinishDrag(dc, drag, x, y, ConstrainsObjectDrag() ? 1 : 0, 0, 0, word, 0, 0);
+        OnObjectDragFinished();
     } catch (const KE::COndrelException&) {
         Frame()->ShowEngineMessage();
     }

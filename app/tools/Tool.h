@@ -122,6 +122,8 @@ public:
     void RestoreUndoState(CViewUndoSnapshot& snapshot) override;
     virtual bool ConstrainsObjectDrag() const { return false; }
     virtual void OnBeginObjectDrag() {}
+    // After a handle drag finished its object, still inside the drag's step.
+    virtual void OnObjectDragFinished() {}
     virtual void OnEndObjectDrag() {}
     virtual int GetPaletteToolbarId() const { return 0; }
     virtual bool IsPaletteCommand(int paletteCommand) const;
