@@ -138,7 +138,9 @@ public:
     float weighHarmonyDurationAt0Msecs = 0.6f;
     float weighHarmonyDurationExponent = 1.5f;
 
-    int percentThresholdUnpromisingChordPrg = 75;  // stored, not read
+    // A path gaining less than this share of the best path's gain over the
+    // last lookahead is not extended; 0 extends every kept path.
+    int percentThresholdUnpromisingChordPrg = 75;
     int maxNumberOfChordProgressionsCalculatedPerLoc = 16;
     int maxNumberOfSameHarmoniesArrivingAtSameLoc = 10;  // stored, not read
     int msecChordProgressionTime = 2000;

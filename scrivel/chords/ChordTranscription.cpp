@@ -340,6 +340,10 @@ private:
     bool m_ruleSlotsUsable = false;
     std::vector<float> m_rowMaxRuleFactor;
     float m_maxRuleFactor = 1.0f;
+    // The best score at each location once it is reached, and the first
+    // location a lookahead before the one being extended.
+    std::vector<float> m_headScores;
+    int m_windowStart = 0;
     // The paths at the start location being extended, and what their last
     // chords ask of the next one.
     std::vector<SChordPath*> m_extended;
@@ -1173,11 +1177,24 @@ void CRun::Extend(int s) {
         list.pop_back();
     }
     if (list.empty()) list.push_back(SPathEntry{kNoChordKey, 0.0f, m_pool.Make()});
+    // A path that over the last lookahead gained less than the threshold's
+    // share of what the best path gained is unpromising and ends here. The
+    // gain, not the score from the song's start, is what tells them apart
+    // late in a song; with nothing a lookahead back there is no gain to go by.
+    const float head = list.front().score;
+    m_headScores[size_t(s)] = head;
+    while (m_windowStart < s && m_ticks[size_t(s)] - m_ticks[size_t(m_windowStart)] > m_options.msecLookahead)
+        ++m_windowStart;
+    const int percent = m_options.percentThresholdUnpromisingChordPrg;
+    float floor = -std::numeric_limits<float>::infinity();
+    if (percent > 0 && m_windowStart < s)
+        floor = head - float(100 - std::min(percent, 100)) / 100.0f * (head - m_headScores[size_t(m_windowStart)]);
     // A chord still held, with nothing new struck over it, goes on: no other
     // chord starts inside it, so its path is not extended from here.
     m_extended.clear();
     m_from.clear();
     for (const SPathEntry& entry : list) {
+        if (entry.score < floor) break;  // the list is best first
         SChordPath* node = entry.node;
         if (node->hasSegment && !node->chord.IsNoChord()) {
             const CRecognizedChord& previous = node->chord;
@@ -1308,6 +1325,7 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
     WeighLocations();
     const int n = int(m_locations.size());
     m_paths.assign(size_t(n), {});
+    m_headScores.assign(size_t(n), 0.0f);
     int reported = 5;
 #ifdef KE_CHORD_TRACE
     const char* tracePath = std::getenv("KE_CHORD_TRACE");

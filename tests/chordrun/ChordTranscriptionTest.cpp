@@ -157,6 +157,28 @@ TEST_F(ChordRun, NothingBeyondTheLookaheadJoinsASegment) {
     EXPECT_EQ(Symbols().front(), (std::pair<std::string, std::string>{"0:0", "C"}));
 }
 
+TEST_F(ChordRun, UnpromisingPathsEndWithoutLosingTheProgression) {
+    // I-vi-IV-V-I with passing notes above, so that other readings compete.
+    const std::vector<std::vector<int>> chords = {
+        {48, 60, 64, 67}, {45, 57, 60, 64}, {41, 57, 60, 65}, {43, 59, 62, 67}, {48, 60, 64, 67}};
+    for (int m = 0; m < 5; ++m) {
+        Chord(m, 0, chords[size_t(m)], L(m + 1, 0));
+        Chord(m, 960, {chords[size_t(m)][3] + 12}, L(m, 1440));
+        Chord(m, 1440, {chords[size_t(m)][3] + 14}, L(m, 1680));
+    }
+    const Symbols_t expected = {{"0:0", "C"}, {"1:0", "Am"}, {"2:0", "F"}, {"3:0", "G"}, {"4:0", "C"}};
+    // 0 extends every kept path, 100 only those level with the best.
+    for (int percent : {0, 75, 100}) {
+        SCOPED_TRACE(percent);
+        options.percentThresholdUnpromisingChordPrg = percent;
+        std::string message;
+        Begin("Transcribe Chord Names");
+        ASSERT_TRUE(Run(message)) << message;
+        End();
+        EXPECT_EQ(Symbols(), expected);
+    }
+}
+
 TEST_F(ChordRun, ACancelLeavesTheScoreAsItWas) {
     Chord(0, 0, {60, 64, 67}, L(1, 0));
     Chord(1, 0, {65, 69, 72}, L(2, 0));
