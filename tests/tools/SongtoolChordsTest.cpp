@@ -31,8 +31,9 @@ protected:
     Output run(const std::vector<std::string>& args) { return RunSongtoolCapturing(args, m_dir); }
 
     // A format-1 file at 480 ticks a quarter in 4/4: one track of whole-note
-    // chords (C, F, G7, C) and one of the bass notes under them.
-    std::string writeProgression() {
+    // chords (C, F, G7, C) and one of the bass notes under them; with drums,
+    // an open hi-hat (note 46, a Bb were it a pitch) on every beat.
+    std::string writeProgression(bool withDrums = false) {
         using Notes = std::vector<std::array<int, 3>>;  // pitch, on, off
         Notes chords, bass;
         const std::vector<std::vector<int>> progression = {{60, 64, 67}, {60, 65, 69}, {59, 62, 65, 67}, {60, 64, 67}};
@@ -72,9 +73,11 @@ protected:
         std::string conductor = std::string{0, char(0xFF), 0x58, 4, 4, 2, 24, 8} +
                                 std::string{0, char(0xFF), 0x51, 3, 0x07, char(0xA1), 0x20} +
                                 std::string{0, char(0xFF), 0x2F, 0};
-        const std::string file = "MThd" + be(6, 4) + be(1, 2) + be(3, 2) + be(480, 2) + "MTrk" +
+        Notes hiHat;
+        for (int beat = 0; beat < 16; ++beat) hiHat.push_back({46, beat * 480, beat * 480 + 240});
+        const std::string file = "MThd" + be(6, 4) + be(1, 2) + be(withDrums ? 4 : 3, 2) + be(480, 2) + "MTrk" +
                                  be(unsigned(conductor.size()), 4) + conductor + trackChunk(chords, 0, "Piano") +
-                                 trackChunk(bass, 1, "Bass");
+                                 trackChunk(bass, 1, "Bass") + (withDrums ? trackChunk(hiHat, 9, "Drums") : "");
         const fs::path path = m_dir / "progression.mid";
         std::ofstream(path, std::ios::binary) << file;
         return path.string();
@@ -104,6 +107,12 @@ TEST_F(SongtoolChords, DumpNamesTheChordsWithTheStyleAndTheBass) {
         EXPECT_EQ(chordNamesLine(slash.out),
                   "\"chordNames\": [[0, \"C/E\"], [1920, \"F/A\"], [3840, \"G7\"], [5760, \"C\"]],");
     }
+}
+
+TEST_F(SongtoolChords, DrumNotesAddNoPitchesToTheChords) {
+    Output drums = run({"dump", writeProgression(true), "--chords", "Easy"});
+    ASSERT_EQ(drums.status, 0) << drums.err;
+    EXPECT_EQ(chordNamesLine(drums.out), "\"chordNames\": [[0, \"C\"], [1920, \"F\"], [3840, \"G7\"], [5760, \"C\"]],");
 }
 
 TEST_F(SongtoolChords, ConvertWritesTheNamedChordsIntoTheSong) {

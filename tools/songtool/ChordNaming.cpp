@@ -62,8 +62,13 @@ KE::CEngineResult NameChordsForRoad(KE::CSong& song, const ChordOptions& chords)
         return KE::CEngineResult::Failure(KE::kInternalErrorCode, "--chord-bass: the song has no track " + chords.bass +
                                                                       " (give its number from 1 to " +
                                                                       std::to_string(tracks.size()) + " or its name)");
+    // A drum's note numbers pick instruments, not pitches: they would add
+    // notes to the chords (a hi-hat's F#, an open hi-hat's Bb).
+    std::vector<KE::CTrack*> harmony;
+    for (KE::CTrack* track : tracks)
+        if (!track->IsDrumTrack() && track->GetMidiChannel() != KE::kDrumChannel) harmony.push_back(track);
     KE::CConductor* conductor = song.GetConductor();
-    if (tracks.empty() || !conductor || conductor->GetMeasureCount() == 0) return KE::CEngineResult::Success();
+    if (harmony.empty() || !conductor || conductor->GetMeasureCount() == 0) return KE::CEngineResult::Success();
     // A batch run undoes nothing.
     song.SetUndoEnabled(0);
     KE::CScore score(&song, nullptr);
@@ -73,8 +78,8 @@ KE::CEngineResult NameChordsForRoad(KE::CSong& song, const ChordOptions& chords)
     bool named = false;
     try {
         HostScope host;
-        named = KE::CChordTranscription::TranscribeChordNames(score, tracks, KE::CLocation(0, KE::CSlice::FromTicks(0)),
-                                                              end, options, message);
+        named = KE::CChordTranscription::TranscribeChordNames(
+            score, harmony, KE::CLocation(0, KE::CSlice::FromTicks(0)), end, options, message);
         if (named && bass) KE::CChordTranscription::SetChordBassFromTrack(score, *bass, 0, -1);
     } catch (...) {
         return KE::CEngineResult::FromCurrentException("chord naming", KE::kInternalErrorCode,
