@@ -385,7 +385,10 @@ private:
     struct SSegmentChords {
         std::array<std::array<float, 12>, kMaxRows> score{}, raw{}, fifthFactor{};
         std::array<std::uint16_t, kMaxRows> valid{}, withoutFifth{};
+        // The best score of all and each row's (no lower than its real one):
+        // the bands pass over the rows below them.
         float best = 0.0f;
+        std::array<float, kMaxRows> rowBest{};
         // Every row on every root fits: a path holds on to a candidate while the bands grow.
         std::array<std::uint64_t, kMaxRows * 12> keys;
         std::array<SCandidate, kMaxRows * 12> sorted;
@@ -575,6 +578,7 @@ void CRun::ScoreChords() {
             Store4(&g.score[k][4], sum1);
             Store4(&g.score[k][8], sum2);
         }
+        g.rowBest[k] = std::numeric_limits<float>::infinity();
         best0 = ((whole0 | part0) & (score0 > best0)) ? score0 : best0;
         best1 = ((whole1 | part1) & (score1 > best1)) ? score1 : best1;
         best2 = ((whole2 | part2) & (score2 > best2)) ? score2 : best2;
@@ -597,8 +601,9 @@ __attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, flo
     const Int8 sounding8 = Load8(&r[0]) != zero8;
     const Int4 sounding4 = Load4(&r[8]) != zero4;
     const float lowest = -std::numeric_limits<float>::infinity();
-    Float8 best8 = zero8 + lowest;
-    Float4 best4 = zero4 + lowest;
+    const Float8 lowest8 = zero8 + lowest;
+    const Float4 lowest4 = zero4 + lowest;
+    float best = lowest;
     const size_t rows = m_members.size();
     for (size_t k = 0; k < rows; ++k) {
         const SRowMembers& m = m_members[k];
@@ -645,20 +650,20 @@ __attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, flo
             Store8(&g.score[k][0], sum8);
             Store4(&g.score[k][8], sum4);
         }
-        best8 = ((whole8 | part8) & (score8 > best8)) ? score8 : best8;
-        best4 = ((whole4 | part4) & (score4 > best4)) ? score4 : best4;
+        const Float8 m8 = ((whole8 | part8) & (score8 > lowest8)) ? score8 : lowest8;
+        const Float4 m4 = ((whole4 | part4) & (score4 > lowest4)) ? score4 : lowest4;
+        Float4 top = __builtin_shufflevector(m8, m8, 0, 1, 2, 3);
+        const Float4 high = __builtin_shufflevector(m8, m8, 4, 5, 6, 7);
+        top = high > top ? high : top;
+        top = m4 > top ? m4 : top;
+        Float4 t = __builtin_shufflevector(top, top, 2, 3, 0, 1);
+        top = t > top ? t : top;
+        t = __builtin_shufflevector(top, top, 1, 0, 3, 2);
+        top = t > top ? t : top;
+        g.rowBest[k] = top[0];
+        best = top[0] > best ? top[0] : best;
     }
-    // The best of all in the order the four-wide scoring takes them.
-    std::array<float, 12> lanes;
-    Store8(&lanes[0], best8);
-    Store4(&lanes[8], best4);
-    std::array<float, 4> b;
-    for (size_t i = 0; i < 4; ++i) {
-        b[i] = lanes[i];
-        b[i] = lanes[i + 4] > b[i] ? lanes[i + 4] : b[i];
-        b[i] = lanes[i + 8] > b[i] ? lanes[i + 8] : b[i];
-    }
-    g.best = std::max(std::max(b[0], b[1]), std::max(b[2], b[3]));
+    g.best = best;
 }
 #endif
 
@@ -699,6 +704,7 @@ void CRun::ScoreUnbalancedChords(const Weights& r, float total, float threshold)
     for (size_t pc = 0; pc < 12; ++pc) twice[pc] = twice[pc + 12] = r[pc];
     g.best = -std::numeric_limits<float>::infinity();
     for (size_t k = 0; k < m_members.size(); ++k) {
+        g.rowBest[k] = std::numeric_limits<float>::infinity();
         const SRowMembers& members = m_members[k];
         g.valid[k] = g.withoutFifth[k] = 0;
         for (int root = 0; root < 12; ++root) {
@@ -764,7 +770,7 @@ void CRun::ComputeShapes() {
     }
 }
 
-bool CRun::NextBand(float want) {
+__attribute__((target_clones("avx2", "default"))) bool CRun::NextBand(float want) {
     // Each band reaches down to the floor the path asks for, or else to the
     // next share of the best score below the last band; below the last
     // share the rest come at once.
@@ -790,7 +796,7 @@ bool CRun::NextBand(float want) {
     size_t taken = 0;
     const size_t rows = m_members.size();
     for (size_t k = 0; k < rows; ++k) {
-        if (!g.valid[k]) continue;
+        if (!g.valid[k] || g.rowBest[k] < low) continue;
         const float* scores = g.score[k].data();
         const Float4 s0 = Load4(scores), s1 = Load4(scores + 4), s2 = Load4(scores + 8);
         const unsigned in = LaneBits((s0 >= low) & (s0 < high), (s1 >= low) & (s1 < high), (s2 >= low) & (s2 < high));
@@ -1064,7 +1070,22 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
             const SCandidate& c = m_seg.sorted[i];
             if (strict && c.missing >= 0) continue;
             if (chosen && c.score * bound * h < bestScore) break;
-            consider(c);
+            if (!ruleSlots) {
+                consider(c);
+                continue;
+            }
+            // As consider, for the common case: the candidates stay where they are.
+            if (c.root == from.root && ((from.sameRows >> c.row) & 1u)) continue;
+            if (from.notes && (c.notes & ~from.notes) == 0) continue;
+            int rel = c.root - from.root;
+            if (rel < 0) rel += 12;
+            float score = c.score;
+            if (const unsigned slot = ruleSlots[c.rule + size_t(rel)]) score *= slotFactor[slot];
+            score *= h;
+            if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
+                bestScore = score;
+                chosen = &c;
+            }
         }
     }
     SChoice best;
@@ -1169,7 +1190,7 @@ void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
     }
 }
 
-void CRun::Extend(int s) {
+__attribute__((target_clones("avx2", "default"))) void CRun::Extend(int s) {
     std::vector<SPathEntry>& list = m_paths[size_t(s)];
     const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
     while (list.size() > keep) {
