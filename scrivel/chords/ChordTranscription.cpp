@@ -620,6 +620,12 @@ __attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, flo
         Int8 part8 = none8;
         Int4 part4 = none4;
         if (j < m.count) {
+            // A row with no root where all of those sound has no candidate:
+            // its sums are never read.
+            if (!LaneBits8(all8, all4)) {
+                g.valid[k] = g.withoutFifth[k] = 0;
+                continue;
+            }
             const Int8 below8 = all8;
             const Int4 below4 = all4;
             AddWideMember(m, j++, weights, threshold, sums);
@@ -1190,7 +1196,7 @@ void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void CRun::Extend(int s) {
+void CRun::Extend(int s) {
     std::vector<SPathEntry>& list = m_paths[size_t(s)];
     const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
     while (list.size() > keep) {
