@@ -267,15 +267,8 @@ private:
     bool NextTier(float want = 0.0f);
     SCandidate MakeCandidate(int row, int root) const {
         const unsigned noFifth = (m_seg.withoutFifth[size_t(row)] >> root) & 1u;
-        const SShape& shape = m_shapes[(size_t(row) * 12 + size_t(root)) * 2 + noFifth];
-        SCandidate c;
+        SCandidate c = m_shapes[(size_t(row) * 12 + size_t(root)) * 2 + noFifth];
         c.score = m_seg.score[size_t(row)][size_t(root)];
-        c.order = root * kOrderRootStep + row;
-        c.notes = shape.notes;
-        c.row = std::uint8_t(row);
-        c.root = std::uint8_t(root);
-        c.missing = shape.missing;
-        c.rule = shape.rule;
         return c;
     }
     void ComputeShapes();
@@ -369,12 +362,8 @@ private:
         std::uint16_t toneMask = 0;
     };
     std::vector<SRowMembers> m_members;
-    // Per row, root and missing fifth: what a candidate's score does not change.
-    struct SShape {
-        std::uint16_t notes = 0, rule = 0;
-        std::int8_t missing = -1;
-    };
-    std::vector<SShape> m_shapes;
+    // Per row, root and missing fifth: the candidate but for its score.
+    std::vector<SCandidate> m_shapes;
     // The segment being scored: its running weights, and every row on every
     // root once a path needs them. A row is a candidate on the roots of
     // valid, on those of withoutFifth with its fifth missing. The candidates
@@ -762,13 +751,17 @@ void CRun::ScoreUnbalancedChords(const Weights& r, float total, float threshold)
 }
 
 void CRun::ComputeShapes() {
-    m_shapes.assign(m_members.size() * 24, SShape{});
+    m_shapes.assign(m_members.size() * 24, SCandidate{});
     for (size_t row = 0; row < m_members.size(); ++row) {
         const SRowMembers& m = m_members[row];
         for (int root = 0; root < 12; ++root)
             for (int noFifth = 0; noFifth < 2; ++noFifth) {
                 const unsigned mask = noFifth ? m.toneMask & ~(1u << m.fifthInterval) : m.toneMask;
-                SShape& shape = m_shapes[(row * 12 + size_t(root)) * 2 + size_t(noFifth)];
+                SCandidate& shape = m_shapes[(row * 12 + size_t(root)) * 2 + size_t(noFifth)];
+                shape.score = 0.0f;
+                shape.order = root * kOrderRootStep + int(row);
+                shape.row = std::uint8_t(row);
+                shape.root = std::uint8_t(root);
                 shape.notes = std::uint16_t(((mask << root) | (mask >> (12 - root))) & 0xfffu);
                 shape.missing = std::int8_t(noFifth ? (m.fifthInterval + root) % 12 : -1);
                 shape.rule = std::uint16_t((row * 2 + size_t(noFifth)) * 12);
