@@ -116,7 +116,8 @@ struct SCandidate {
     std::uint8_t row;     // in the active list
     std::uint8_t root;
     std::int8_t missing;  // the pitch class of a missing fifth, or -1
-    // Where its rule factors begin in a previous row's table (by root distance).
+    // Where its rule factor is in a previous row's tables, counted from the
+    // previous root: each row's factors by root distance are held twice over.
     std::uint16_t rule;
 };
 
@@ -329,6 +330,10 @@ private:
     // one), and each slot's factor spread over the segment being scored: a
     // few divisions a segment instead of one a candidate.
     std::vector<std::uint16_t> m_ruleSlots;
+    // Both tables with each run of twelve root distances held twice over:
+    // a candidate's factor is then read without working out the distance.
+    std::vector<float> m_ruleFactorsTwice;
+    std::vector<std::uint16_t> m_ruleSlotsTwice;
     std::vector<float> m_ruleSlotFactor, m_ruleSlotSpread;
     bool m_ruleSlotsUsable = false;
     std::vector<float> m_rowMaxRuleFactor;
@@ -764,7 +769,7 @@ void CRun::ComputeShapes() {
                 shape.root = std::uint8_t(root);
                 shape.notes = std::uint16_t(((mask << root) | (mask >> (12 - root))) & 0xfffu);
                 shape.missing = std::int8_t(noFifth ? (m.fifthInterval + root) % 12 : -1);
-                shape.rule = std::uint16_t((row * 2 + size_t(noFifth)) * 12);
+                shape.rule = std::uint16_t((row * 2 + size_t(noFifth)) * 24 + size_t(root));
             }
     }
 }
@@ -850,6 +855,8 @@ void CRun::ComputeRuleFactors() {
     const int rows = m_active.GetCount();
     m_ruleFactors.assign(size_t(rows) * size_t(rows) * 24, 1.0f);
     m_ruleSlots.assign(m_ruleFactors.size(), 0);
+    m_ruleFactorsTwice.assign(m_ruleFactors.size() * 2, 1.0f);
+    m_ruleSlotsTwice.assign(m_ruleFactors.size() * 2, 0);
     m_ruleSlotFactor.assign(1, 1.0f);
     m_rowMaxRuleFactor.assign(size_t(rows), 1.0f);
     for (int from = 0; from < rows; ++from) {
@@ -876,6 +883,10 @@ void CRun::ComputeRuleFactors() {
                     }
                     m_ruleFactors[RuleIndex(from, to, missing != 0, rel)] = g;
                     m_ruleSlots[RuleIndex(from, to, missing != 0, rel)] = RuleSlot(g);
+                    const size_t twice = RuleIndex(from, to, missing != 0, 0) * 2 + size_t(rel);
+                    m_ruleFactorsTwice[twice] = m_ruleFactorsTwice[twice + 12] = g;
+                    m_ruleSlotsTwice[twice] = m_ruleSlotsTwice[twice + 12] =
+                        m_ruleSlots[RuleIndex(from, to, missing != 0, rel)];
                     rowMax = std::max(rowMax, g);
                 }
             }
@@ -992,9 +1003,9 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
         missingSlots = &m_ruleSlots[RuleIndex(from.row, 0, false, 0)];
     if (progress && from.row >= 0 && from.missing < 0) {
         if (m_ruleSlotsUsable)
-            ruleSlots = &m_ruleSlots[RuleIndex(from.row, 0, false, 0)];
+            ruleSlots = &m_ruleSlotsTwice[RuleIndex(from.row, 0, false, 0) * 2 + 12 - size_t(from.root)];
         else
-            ruleFactors = &m_ruleFactors[RuleIndex(from.row, 0, false, 0)];
+            ruleFactors = &m_ruleFactorsTwice[RuleIndex(from.row, 0, false, 0) * 2 + 12 - size_t(from.root)];
     }
     const bool spread = length > ruleTime;
     const float ruleLength = float(ruleTime), rest = float(length - ruleTime), whole = float(length);
@@ -1005,15 +1016,11 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
         if (from.notes && (c.notes & ~from.notes) == 0) return;
         float score = c.score;
         if (ruleSlots) {
-            int rel = c.root - from.root;
-            if (rel < 0) rel += 12;
             // The slot's factor spread as below, worked out for the segment.
-            if (const unsigned slot = ruleSlots[c.rule + size_t(rel)]) score *= slotFactor[slot];
+            if (const unsigned slot = ruleSlots[c.rule]) score *= slotFactor[slot];
         } else if (ruleFactors) {
             // The rule factor as ProgressionFactor gives it, read straight from the table.
-            int rel = c.root - from.root;
-            if (rel < 0) rel += 12;
-            float g = ruleFactors[c.rule + size_t(rel)];
+            float g = ruleFactors[c.rule];
             // A factor of one stays one exactly over any length (whole
             // milliseconds are exact floats), and a score made zero never wins.
             if (g != 1.0f) {
@@ -1076,10 +1083,8 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
             // As consider, for the common case: the candidates stay where they are.
             if (c.root == from.root && ((from.sameRows >> c.row) & 1u)) continue;
             if (from.notes && (c.notes & ~from.notes) == 0) continue;
-            int rel = c.root - from.root;
-            if (rel < 0) rel += 12;
             float score = c.score;
-            if (const unsigned slot = ruleSlots[c.rule + size_t(rel)]) score *= slotFactor[slot];
+            if (const unsigned slot = ruleSlots[c.rule]) score *= slotFactor[slot];
             score *= h;
             if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
                 bestScore = score;
