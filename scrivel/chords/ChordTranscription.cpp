@@ -379,10 +379,7 @@ private:
     struct SSegmentChords {
         std::array<std::array<float, 12>, kMaxRows> score{}, raw{}, fifthFactor{};
         std::array<std::uint16_t, kMaxRows> valid{}, withoutFifth{};
-        // The best score of all and each row's (no lower than its real one):
-        // the bands pass over the rows below them.
         float best = 0.0f;
-        std::array<float, kMaxRows> rowBest{};
         // Every row on every root fits: a path holds on to a candidate while the bands grow.
         std::array<std::uint64_t, kMaxRows * 12> keys;
         std::array<SCandidate, kMaxRows * 12> sorted;
@@ -572,7 +569,6 @@ void CRun::ScoreChords() {
             Store4(&g.score[k][4], sum1);
             Store4(&g.score[k][8], sum2);
         }
-        g.rowBest[k] = std::numeric_limits<float>::infinity();
         best0 = ((whole0 | part0) & (score0 > best0)) ? score0 : best0;
         best1 = ((whole1 | part1) & (score1 > best1)) ? score1 : best1;
         best2 = ((whole2 | part2) & (score2 > best2)) ? score2 : best2;
@@ -595,9 +591,8 @@ __attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, flo
     const Int8 sounding8 = Load8(&r[0]) != zero8;
     const Int4 sounding4 = Load4(&r[8]) != zero4;
     const float lowest = -std::numeric_limits<float>::infinity();
-    const Float8 lowest8 = zero8 + lowest;
-    const Float4 lowest4 = zero4 + lowest;
-    float best = lowest;
+    Float8 best8 = zero8 + lowest;
+    Float4 best4 = zero4 + lowest;
     const size_t rows = m_members.size();
     for (size_t k = 0; k < rows; ++k) {
         const SRowMembers& m = m_members[k];
@@ -614,12 +609,6 @@ __attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, flo
         Int8 part8 = none8;
         Int4 part4 = none4;
         if (j < m.count) {
-            // A row with no root where all of those sound has no candidate:
-            // its sums are never read.
-            if (!LaneBits8(all8, all4)) {
-                g.valid[k] = g.withoutFifth[k] = 0;
-                continue;
-            }
             const Int8 below8 = all8;
             const Int4 below4 = all4;
             AddWideMember(m, j++, weights, threshold, sums);
@@ -650,20 +639,20 @@ __attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, flo
             Store8(&g.score[k][0], sum8);
             Store4(&g.score[k][8], sum4);
         }
-        const Float8 m8 = ((whole8 | part8) & (score8 > lowest8)) ? score8 : lowest8;
-        const Float4 m4 = ((whole4 | part4) & (score4 > lowest4)) ? score4 : lowest4;
-        Float4 top = __builtin_shufflevector(m8, m8, 0, 1, 2, 3);
-        const Float4 high = __builtin_shufflevector(m8, m8, 4, 5, 6, 7);
-        top = high > top ? high : top;
-        top = m4 > top ? m4 : top;
-        Float4 t = __builtin_shufflevector(top, top, 2, 3, 0, 1);
-        top = t > top ? t : top;
-        t = __builtin_shufflevector(top, top, 1, 0, 3, 2);
-        top = t > top ? t : top;
-        g.rowBest[k] = top[0];
-        best = top[0] > best ? top[0] : best;
+        best8 = ((whole8 | part8) & (score8 > best8)) ? score8 : best8;
+        best4 = ((whole4 | part4) & (score4 > best4)) ? score4 : best4;
     }
-    g.best = best;
+    // The best of all in the order the four-wide scoring takes them.
+    std::array<float, 12> lanes;
+    Store8(&lanes[0], best8);
+    Store4(&lanes[8], best4);
+    std::array<float, 4> b;
+    for (size_t i = 0; i < 4; ++i) {
+        b[i] = lanes[i];
+        b[i] = lanes[i + 4] > b[i] ? lanes[i + 4] : b[i];
+        b[i] = lanes[i + 8] > b[i] ? lanes[i + 8] : b[i];
+    }
+    g.best = std::max(std::max(b[0], b[1]), std::max(b[2], b[3]));
 }
 #endif
 
@@ -704,7 +693,6 @@ void CRun::ScoreUnbalancedChords(const Weights& r, float total, float threshold)
     for (size_t pc = 0; pc < 12; ++pc) twice[pc] = twice[pc + 12] = r[pc];
     g.best = -std::numeric_limits<float>::infinity();
     for (size_t k = 0; k < m_members.size(); ++k) {
-        g.rowBest[k] = std::numeric_limits<float>::infinity();
         const SRowMembers& members = m_members[k];
         g.valid[k] = g.withoutFifth[k] = 0;
         for (int root = 0; root < 12; ++root) {
@@ -800,7 +788,7 @@ __attribute__((target_clones("avx2", "default"))) bool CRun::NextBand(float want
     size_t taken = 0;
     const size_t rows = m_members.size();
     for (size_t k = 0; k < rows; ++k) {
-        if (!g.valid[k] || g.rowBest[k] < low) continue;
+        if (!g.valid[k]) continue;
         const float* scores = g.score[k].data();
         const Float4 s0 = Load4(scores), s1 = Load4(scores + 4), s2 = Load4(scores + 8);
         const unsigned in = LaneBits((s0 >= low) & (s0 < high), (s1 >= low) & (s1 < high), (s2 >= low) & (s2 < high));
