@@ -798,20 +798,24 @@ __attribute__((target_clones("avx2", "default"))) bool CRun::NextBand(float want
         }
     }
     if (taken <= 24) {
-        std::uint64_t* keys = g.keys.data();
-        for (size_t j = 1; j < taken; ++j) {
+        // Each key's place is the count of keys above it (no two are
+        // equal): comparisons without branches that depend on the scores.
+        const std::uint64_t* keys = g.keys.data();
+        for (size_t j = 0; j < taken; ++j) {
             const std::uint64_t key = keys[j];
-            size_t at = j;
-            for (; at > 0 && keys[at - 1] < key; --at) keys[at] = keys[at - 1];
-            keys[at] = key;
+            size_t above = 0;
+            for (size_t i = 0; i < taken; ++i) above += keys[i] > key ? 1 : 0;
+            const unsigned order = unsigned(KeyOrder(key));
+            g.sorted[g.handed + above] = MakeCandidate(int(order % kOrderRootStep), int(order / kOrderRootStep));
         }
+        g.handed += taken;
     } else {
         std::sort(g.keys.begin(), g.keys.begin() + std::ptrdiff_t(taken), std::greater<>());
-    }
-    for (size_t j = 0; j < taken; ++j) {
-        const std::uint64_t key = g.keys[j];
-        const unsigned order = unsigned(KeyOrder(key));
-        g.sorted[g.handed++] = MakeCandidate(int(order % kOrderRootStep), int(order / kOrderRootStep));
+        for (size_t j = 0; j < taken; ++j) {
+            const std::uint64_t key = g.keys[j];
+            const unsigned order = unsigned(KeyOrder(key));
+            g.sorted[g.handed++] = MakeCandidate(int(order % kOrderRootStep), int(order / kOrderRootStep));
+        }
     }
     g.bandEnd[size_t(g.bands)] = g.handed;
     g.bandLow[size_t(g.bands)] = low;
