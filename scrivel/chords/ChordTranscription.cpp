@@ -1078,10 +1078,11 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
             float score = c.score;
             if (const unsigned slot = ruleSlots[c.rule]) score *= slotFactor[slot];
             score *= h;
-            if (score > bestScore || (chosen && score == bestScore && c.order < chosen->order)) {
-                bestScore = score;
-                chosen = &c;
-            }
+            // Chosen without a branch: which candidate wins is the
+            // processor's hardest guess in the walk.
+            const bool better = score > bestScore || (chosen && score == bestScore && c.order < chosen->order);
+            bestScore = better ? score : bestScore;
+            chosen = better ? &c : chosen;
         }
     }
     SChoice best;
