@@ -629,16 +629,39 @@ __attribute__((target("avx2"))) void CRun::ScoreChordsWide(const Weights& r, flo
         const unsigned without = LaneBits8(part8, part4);
         g.valid[k] = std::uint16_t(LaneBits8(whole8, whole4) | without);
         g.withoutFifth[k] = std::uint16_t(without);
+        // The roots where the fifth is missing, all at once as in
+        // ScoreWithoutFifths: whether a row has any is hard to foresee.
         Float8 score8 = sum8;
         Float4 score4 = sum4;
-        if (without) {
-            ScoreWithoutFifths(k, without, twice, total, threshold);
-            score8 = Load8(&g.score[k][0]);
-            score4 = Load4(&g.score[k][8]);
-        } else {
-            Store8(&g.score[k][0], sum8);
-            Store4(&g.score[k][8], sum4);
+        if (m.fifth >= 0 && credit != 0.0f) {
+            Float8 f8 = zero8 + 1.0f;
+            Float4 f4 = zero4 + 1.0f;
+            if (credit < 0.99f) {
+                Float8 ratio8 = zero8;
+                Float4 ratio4 = zero4;
+                for (int i = m.fifth; i < m.count; ++i) {
+                    const float* v = &twice[size_t(m.interval[size_t(i)])];
+                    const Float8 v8 = Load8(v);
+                    const Float4 v4 = Load4(v + 8);
+                    const float normalised = m.normalised[size_t(i)], least = normalised * threshold;
+                    const float share = total * normalised;
+                    const Int8 absent8 = ~((v8 != zero8) & (v8 >= least));
+                    const Int4 absent4 = ~((v4 != zero4) & (v4 >= least));
+                    const Float8 r8 = share > 0 ? v8 / share : zero8;
+                    const Float4 r4 = share > 0 ? v4 / share : zero4;
+                    ratio8 = absent8 ? r8 : ratio8;
+                    ratio4 = absent4 ? r4 : ratio4;
+                }
+                f8 = 1.0f + ratio8 * credit;
+                f4 = 1.0f + ratio4 * credit;
+            }
+            Store8(&g.fifthFactor[k][0], f8);
+            Store4(&g.fifthFactor[k][8], f4);
+            score8 = part8 ? sum8 * f8 : sum8;
+            score4 = part4 ? sum4 * f4 : sum4;
         }
+        Store8(&g.score[k][0], score8);
+        Store4(&g.score[k][8], score4);
         best8 = ((whole8 | part8) & (score8 > best8)) ? score8 : best8;
         best4 = ((whole4 | part4) & (score4 > best4)) ? score4 : best4;
     }
