@@ -808,18 +808,25 @@ __attribute__((target_clones("avx2", "default"))) bool CRun::NextBand(float want
         if (!(low > g.best * kShares[kShareCount - 1])) low = -std::numeric_limits<float>::infinity();
     }
     if (low == -std::numeric_limits<float>::infinity()) g.complete = true;
-    size_t taken = 0;
+    // The band's roots of all rows as one set, sixteen bits a row: one
+    // pass over it takes them without a branch a row.
+    std::array<std::uint64_t, (kMaxRows + 3) / 4> in{};
     const size_t rows = m_members.size();
     for (size_t k = 0; k < rows; ++k) {
-        if (!g.valid[k]) continue;
         const float* scores = g.score[k].data();
         const Float4 s0 = Load4(scores), s1 = Load4(scores + 4), s2 = Load4(scores + 8);
-        const unsigned in = LaneBits((s0 >= low) & (s0 < high), (s1 >= low) & (s1 < high), (s2 >= low) & (s2 < high));
-        for (unsigned bits = g.valid[k] & in; bits; bits &= bits - 1) {
-            const int root = __builtin_ctz(bits);
-            g.keys[taken++] = CandidateKey(scores[root], root * kOrderRootStep + int(k));
-        }
+        const unsigned lanes = LaneBits((s0 >= low) & (s0 < high), (s1 >= low) & (s1 < high),
+                                        (s2 >= low) & (s2 < high));
+        in[k / 4] |= std::uint64_t(g.valid[k] & lanes) << (k % 4 * 16);
     }
+    size_t taken = 0;
+    for (size_t w = 0; w < (rows + 3) / 4; ++w)
+        for (std::uint64_t bits = in[w]; bits; bits &= bits - 1) {
+            const unsigned at = unsigned(__builtin_ctzll(bits));
+            const size_t k = w * 4 + at / 16;
+            const int root = int(at % 16);
+            g.keys[taken++] = CandidateKey(g.score[k][size_t(root)], root * kOrderRootStep + int(k));
+        }
     if (taken <= 24) {
         // Each key's place is the count of keys above it (no two are
         // equal): comparisons without branches that depend on the scores.
