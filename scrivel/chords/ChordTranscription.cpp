@@ -1105,8 +1105,9 @@ SChoice CRun::BestChord(bool strict, int s, int length, float beat, float h, con
             // As consider, for the common case: the candidates stay where they are.
             if (c.root == from.root && ((from.sameRows >> c.row) & 1u)) continue;
             if (from.notes && (c.notes & ~from.notes) == 0) continue;
-            float score = c.score;
-            if (const unsigned slot = ruleSlots[c.rule]) score *= slotFactor[slot];
+            // Slot 0 holds a factor of one, which leaves any score as it is:
+            // no branch on whether a rule applies.
+            float score = c.score * slotFactor[ruleSlots[c.rule]];
             score *= h;
             // Chosen without a branch: which candidate wins is the
             // processor's hardest guess in the walk.
