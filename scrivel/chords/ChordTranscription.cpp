@@ -480,8 +480,8 @@ void CRun::ScoreChords() {
     g.bands = 0;
     g.complete = false;
     float total = 0.0f;
-    for (float v : r)
-        if (v > 0) total += v;
+    // Adding zero for the rest leaves the sum as it is, without a branch a pitch class.
+    for (float v : r) total += v > 0 ? v : 0.0f;
     const float threshold = m_options.memberThresholdFraction * total;
     if (m_options.penalizeUnbalancedChordMembers != 0) {
         ScoreUnbalancedChords(r, total, threshold);
