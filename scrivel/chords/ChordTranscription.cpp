@@ -785,7 +785,7 @@ void CRun::ComputeShapes() {
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) bool CRun::NextBand(float want) {
+bool CRun::NextBand(float want) {
     // Each band reaches down to the floor the path asks for, or else to the
     // next share of the best score below the last band; below the last
     // share the rest come at once.
