@@ -18,21 +18,10 @@
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/SongFile.h"
+#include "tests/engrave/SongBytes.h"
 
 using namespace KE;
 using namespace KE::test;
-
-namespace {
-
-using FileBytes = std::vector<std::uint8_t>;
-
-FileBytes SaveSong(CSong& song) {
-    FileBytes out;
-    song.SaveToMemory(out);
-    return out;
-}
-
-}  // namespace
 
 class EditedSongFileTest : public EngraveFixture {
 protected:

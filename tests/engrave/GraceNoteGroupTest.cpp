@@ -8,15 +8,12 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/symbols/SymbolsLayer.h"
+#include "tests/engrave/SongBytes.h"
 
 using namespace KE;
 using namespace KE::test;
 
-namespace {
-
-using FileBytes = std::vector<std::uint8_t>;
-
-}  // namespace
+namespace {}  // namespace
 
 class GraceNoteGroupTest : public EngraveFixture {
 protected:

@@ -31,26 +31,12 @@
 #include "scrivel/song/SongFile.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "tests/engrave/SongBytes.h"
 
 using namespace KE;
 using namespace KE::test;
 
 namespace {
-
-using FileBytes = std::vector<std::uint8_t>;
-
-FileBytes SaveSong(CSong& song) {
-    FileBytes out;
-    song.SaveToMemory(out);
-    return out;
-}
-
-std::unique_ptr<CSong> LoadSong(const FileBytes& bytes, std::string* error = nullptr) {
-    std::unique_ptr<CSong> song;
-    CEngineResult result = CSong::LoadFromMemory(bytes.data(), bytes.size(), CSongLoadOptions{}, song);
-    if (!result && error) *error = result.Text();
-    return song;
-}
 
 // The song's tracks after the conductor, in order.
 std::vector<CTrack*> Tracks(CSong& song) {
@@ -61,11 +47,6 @@ std::vector<CTrack*> Tracks(CSong& song) {
 }
 
 // The last-pass word follows the song's class record.
-int LastPassOf(const FileBytes& file) {
-    const size_t at = 6 + 5;  // FF FF, schema, name length, "CSong"
-    return file.size() > at + 1 ? file[at] | (file[at + 1] << 8) : -1;
-}
-
 }  // namespace
 
 class SongFileJoinTest : public EngraveFixture {

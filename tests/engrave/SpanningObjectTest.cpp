@@ -8,31 +8,12 @@
 #include "scrivel/engrave/EngraveShape.h"
 #include "scrivel/engrave/EngraveSlur.h"
 #include "scrivel/song/SongFile.h"
+#include "tests/engrave/SongBytes.h"
 
 using namespace KE;
 using namespace KE::test;
 
 namespace {
-
-using FileBytes = std::vector<std::uint8_t>;
-
-FileBytes SaveSong(CSong& song) {
-    FileBytes out;
-    song.SaveToMemory(out);
-    return out;
-}
-
-std::unique_ptr<CSong> LoadSong(const FileBytes& bytes, std::string* error = nullptr) {
-    std::unique_ptr<CSong> song;
-    CEngineResult result = CSong::LoadFromMemory(bytes.data(), bytes.size(), CSongLoadOptions{}, song);
-    if (!result && error) *error = result.Text();
-    return song;
-}
-
-int LastPassOf(const FileBytes& file) {
-    const size_t at = 6 + 5;  // FF FF, schema, name length, "CSong"
-    return file.size() > at + 1 ? file[at] | (file[at + 1] << 8) : -1;
-}
 
 template <class T>
 T* FirstOf(CTrack* track, int measure) {

@@ -5,13 +5,12 @@
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
+#include "tests/engrave/SongBytes.h"
 
 using namespace KE;
 using namespace KE::test;
 
 namespace {
-
-using FileBytes = std::vector<std::uint8_t>;
 
 std::string UndoName(CSong& song) {
     char name[64] = {};
