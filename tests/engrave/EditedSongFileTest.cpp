@@ -18,7 +18,7 @@
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/SongFile.h"
-#include "tests/engrave/SongBytes.h"
+#include "tests/SongBytes.h"
 
 using namespace KE;
 using namespace KE::test;

@@ -8,7 +8,7 @@
 #include "scrivel/score/Score.h"
 #include "scrivel/song/TrackMeasureZone.h"
 #include "scrivel/symbols/SymbolsLayer.h"
-#include "tests/engrave/SongBytes.h"
+#include "tests/SongBytes.h"
 
 using namespace KE;
 using namespace KE::test;

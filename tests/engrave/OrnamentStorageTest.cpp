@@ -13,7 +13,7 @@
 #include "scrivel/engrave/OrnamentDriver.h"
 #include "scrivel/engrave/TrackOrnaments.h"
 #include "scrivel/song/SongFile.h"
-#include "tests/engrave/SongBytes.h"
+#include "tests/SongBytes.h"
 
 using namespace KE;
 using namespace KE::test;

@@ -31,7 +31,7 @@
 #include "scrivel/song/SongFile.h"
 #include "scrivel/song/TrackMeasureSliceVoice.h"
 #include "scrivel/song/TrackMeasureZone.h"
-#include "tests/engrave/SongBytes.h"
+#include "tests/SongBytes.h"
 
 using namespace KE;
 using namespace KE::test;

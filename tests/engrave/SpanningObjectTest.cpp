@@ -8,7 +8,7 @@
 #include "scrivel/engrave/EngraveShape.h"
 #include "scrivel/engrave/EngraveSlur.h"
 #include "scrivel/song/SongFile.h"
-#include "tests/engrave/SongBytes.h"
+#include "tests/SongBytes.h"
 
 using namespace KE;
 using namespace KE::test;

@@ -14,23 +14,17 @@
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/Slice.h"
 #include "scrivel/song/Song.h"
+#include "tests/SongBytes.h"
 
 namespace KE::songfile_test {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = test::FileBytes;
 
-inline Bytes Save(CSong& song) {
-    Bytes out;
-    song.SaveToMemory(out);
-    return out;
-}
+inline Bytes Save(CSong& song) { return test::SaveSong(song); }
 
 // The song the bytes hold, or null with the reason in `error`.
 inline std::unique_ptr<CSong> Load(const Bytes& bytes, std::string* error = nullptr) {
-    std::unique_ptr<CSong> song;
-    CEngineResult result = CSong::LoadFromMemory(bytes.data(), bytes.size(), CSongLoadOptions{}, song);
-    if (!result && error) *error = result.Text();
-    return song;
+    return test::LoadSong(bytes, error);
 }
 
 // Where two byte strings first differ (-1 when equal), for readable failures.

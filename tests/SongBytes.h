@@ -1,5 +1,5 @@
 #pragma once
-// A song saved to memory and loaded back, for the song-file round trips.
+// A song saved to memory and loaded back, for the tests' song-file round trips.
 #include <cstdint>
 #include <memory>
 #include <string>
