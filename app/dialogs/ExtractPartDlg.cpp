@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/PartNameDlg.h"
-#include "app/dialogs/PartSelector.h"
 #include "app/view/CantrixView.h"
 #include "scrivel/song/ListStaffArrangement.h"
 #include "scrivel/song/Song.h"
@@ -67,7 +66,7 @@ void CAddPartDlg::accept() {
     KE::CListStaffArrangement* parts = m_song.GetPartList();
     if (!parts) return;
     if (KE::CStaffArrangement* match = chosen.empty() ? nullptr : parts->FindMatchingPart(chosen, nullptr, nullptr)) {
-        if (!runEdit([&] { CPartComboBox::MakePartCurrent(m_song, match); })) return;
+        if (!runEdit([&] { CCantrixView::MakePartCurrent(m_song, match); })) return;
         CDialogWithHelp::accept();
         return;
     }

@@ -74,7 +74,7 @@ void FillPartDialogs(CViewCommandDialogs& dialogs) {
         song->MarkAllMeasuresDirty(true);
         view.EngraveAndLayout(0, true);
     };
-    dialogs.listedParts = [](KE::CSong& song) { return CPartComboBox::ListedParts(song.GetPartList()); };
+    dialogs.listedParts = [](KE::CSong& song) { return CPartListing::ListedParts(song.GetPartList()); };
     dialogs.addPart = [](CCantrixView& view) {
         KE::CSong* song = view.GetSong();
         if (!song) return false;

@@ -109,7 +109,7 @@ CPartsDlg::CPartsDlg(KE::CSong& song, QWidget* parent)
 
 void CPartsDlg::fillParts() {
     m_parts->clear();
-    for (KE::CStaffArrangement* part : CPartComboBox::ListedParts(m_song.GetPartList())) {
+    for (KE::CStaffArrangement* part : CPartListing::ListedParts(m_song.GetPartList())) {
         auto* item = new QListWidgetItem(QString::fromStdString(part->GetName()), m_parts);
         item->setData(Qt::UserRole, QVariant::fromValue(partData(part)));
     }
@@ -283,12 +283,12 @@ void CPartsDlg::OnDisplay() {
         return;
     }
     askPending(true);
-    CPartComboBox::MakePartCurrent(m_song, part);
+    CCantrixView::MakePartCurrent(m_song, part);
 }
 
 void CPartsDlg::OnDisplayAndExit() {
     askPending(true);
-    if (KE::CStaffArrangement* part = partAt(m_parts->currentRow())) CPartComboBox::MakePartCurrent(m_song, part);
+    if (KE::CStaffArrangement* part = partAt(m_parts->currentRow())) CCantrixView::MakePartCurrent(m_song, part);
     if (m_open) m_song.EndTransaction(-1, true);
     m_open = false;
     accept();

@@ -223,12 +223,18 @@ void CCantrixView::SelectPart(int index) {
     const auto parts = listedPartsOf(m_dialogs, song);
     if (index < 0 || index >= int(parts.size()) || IsPlaying()) return;
     if (!BeginEdit(QStringLiteral("Select Part"), true)) return;
-    KE::CUndoManager* undo = song->GetActiveUndoManager();
-    song->SetCurrentStaffArrangement(undo, parts[size_t(index)]);
-    PushPartSoundToTracks(*parts[size_t(index)], undo);
-    song->MarkAllMeasuresDirty(true);
+    MakePartCurrent(*song, parts[size_t(index)]);
     EndEdit(true);
     EngraveAndLayout(0, true);
+}
+
+bool CCantrixView::MakePartCurrent(KE::CSong& song, KE::CStaffArrangement* part) {
+    if (!part) return false;
+    KE::CUndoManager* undo = song.GetActiveUndoManager();
+    song.SetCurrentStaffArrangement(undo, part);
+    PushPartSoundToTracks(*part, undo);
+    song.MarkAllMeasuresDirty(true);
+    return true;
 }
 
 // ---- gestures ----

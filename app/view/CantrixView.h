@@ -47,6 +47,9 @@ public:
     // conductor's left alone (it sounds no notes, and its undo state does
     // not keep the mute flag).
     static void PushPartSoundToTracks(KE::CStaffArrangement& part, KE::CUndoManager* undo);
+    // Makes the part current inside the open transaction, its sounds pushed
+    // to the tracks; false when there is no part.
+    static bool MakePartCurrent(KE::CSong& song, KE::CStaffArrangement* part);
     // Menu state of the view's commands; false for a command it does not know.
     bool OnUpdateCommand(int id, bool& enabled, bool& checked, QString& text);
     // Edits go through the edit cycle once the view has joined it.

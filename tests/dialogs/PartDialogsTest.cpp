@@ -330,7 +330,7 @@ TEST(PartSelectorTest, ConductorPartFirstOthersSortedTemporaryHidden) {
     }
     for (const char* name : {"Violin", "Conductor's Score", "Alto", "Conductor 2", "<~TemporaryPart~>", "conductor"})
         (new KE::CStaffArrangement(nullptr, parts, KE::Placement::After))->SetName(nullptr, name, false);
-    EXPECT_EQ(partNames(CPartComboBox::ListedParts(parts)),
+    EXPECT_EQ(partNames(CPartListing::ListedParts(parts)),
               (std::vector<std::string>{"Conductor's Score", "Alto", "Conductor 2", "Violin", "conductor"}));
 }
 
@@ -415,7 +415,7 @@ TEST(PartsDlgTest, DialogIsOneDefinePartsStepThatUndoesToTheSameFile) {
 TEST(PartSelectorTest, MenuBarChoiceIsOneSelectPartStep) {
     CNewSongView fixture;
     fixture.view->CommandDialogs().listedParts = [](KE::CSong& song) {
-        return CPartComboBox::ListedParts(song.GetPartList());
+        return CPartListing::ListedParts(song.GetPartList());
     };
     KE::CSong& song = *fixture.document->GetSong();
     KE::CStaffArrangement* first = song.GetCurrentStaffArrangement();
