@@ -87,18 +87,6 @@ double devicePerLogical(double dpi, int zoom) {
     return logical.Width() > 0 ? 100000.0 / logical.Width() : 1.0;
 }
 
-// The page shows clefs, keys, barlines and chord names only when their
-// layers are known; registering them twice does no harm.
-void registerDrawingLayers() {
-    static const bool done = [] {
-        KE::RegisterEngraveDrawLayer();
-        KE::RegisterSymbolsLayer();
-        KE::RegisterChordLayer();
-        return true;
-    }();
-    (void)done;
-}
-
 std::vector<CQVView*>& liveViews() {
     static std::vector<CQVView*> views;
     return views;
@@ -140,9 +128,19 @@ KE::CLayoutHooks* layoutHooks() {
 
 }  // namespace
 
+void RegisterDrawingLayers() {
+    static const bool done = [] {
+        KE::RegisterEngraveDrawLayer();
+        KE::RegisterSymbolsLayer();
+        KE::RegisterChordLayer();
+        return true;
+    }();
+    (void)done;
+}
+
 CQVView::CQVView(CShellDocument* document, KE::CSong* song, QWidget* parent)
     : CShellView(parent), m_document(document), m_song(song) {
-    registerDrawingLayers();
+    RegisterDrawingLayers();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     m_hbar = new QScrollBar(Qt::Horizontal, this);

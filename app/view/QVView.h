@@ -50,6 +50,10 @@ class CShellDocument;
 class CRangeSelection;
 class CViewDragTool;
 
+// Registers the engine layers a page needs to show clefs, keys, barlines
+// and chord names; once is enough, more does no harm.
+void RegisterDrawingLayers();
+
 class CQVView : public CShellView, public CDocumentView {
 public:
     // Update hint codes the document sends.

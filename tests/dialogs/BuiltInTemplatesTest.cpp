@@ -22,6 +22,7 @@
 #include "app/shell/BuiltInTemplates.h"
 #include "app/shell/TemplateSong.h"
 #include "app/view/CantrixView.h"
+#include "app/view/QVView.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engrave/EngraveBracket.h"
@@ -47,7 +48,6 @@
 #include "scrivel/song/TrackList.h"
 #include "scrivel/song/TrackMeasure.h"
 #include "scrivel/symbols/SymbolsLayer.h"
-#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/view/ScoreViewFixture.h"
 
@@ -93,7 +93,7 @@ QByteArray fileBytes(const QString& path) {
 }
 
 TEST(BuiltInTemplates, EachIsWrittenAndReadsBackWithItsStavesSoundsClefsAndGroups) {
-    RegisterProgramLayers();
+    RegisterDrawingLayers();
     QTemporaryDir dir;
     const QString folder = dir.filePath("Templates");  // missing until written
     const QStringList written = CBuiltInTemplates::WriteWhereMissing(folder);
@@ -151,7 +151,7 @@ TEST(BuiltInTemplates, EachIsWrittenAndReadsBackWithItsStavesSoundsClefsAndGroup
 }
 
 TEST(BuiltInTemplates, AFolderWithTheUsersOwnTemplatesIsLeftAlone) {
-    RegisterProgramLayers();
+    RegisterDrawingLayers();
     QTemporaryDir dir;
     // A template of the user's own, even one named like a built-in one.
     QFile mine(dir.filePath("Piano.ond"));
@@ -175,7 +175,7 @@ TEST(BuiltInTemplates, AFolderWithTheUsersOwnTemplatesIsLeftAlone) {
 }
 
 TEST(BuiltInTemplates, FreshSetUpsWizardOffersThemWithPianoChosenAndItsSongIsAGrandStaff) {
-    RegisterProgramLayers();
+    RegisterDrawingLayers();
     CScriptedPrompt prompt;
     CFreshSettings fresh;
     auto owned = std::make_unique<CCantrixDoc>();

@@ -33,6 +33,7 @@
 #include "app/shell/AppSettings.h"
 #include "app/shell/HelpService.h"
 #include "app/view/CantrixView.h"
+#include "app/view/QVView.h"
 #include "platform/core/SettingsStore.h"
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engrave/EngraveChordName.h"
@@ -46,7 +47,6 @@
 #include "scrivel/song/Track.h"
 #include "scrivel/song/TrackList.h"
 #include "scrivel/symbols/SymbolsLayer.h"
-#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 
 namespace CX {
@@ -55,7 +55,7 @@ namespace part_dialogs_test {
 // A new song document in its own view, laid out.
 struct CNewSongView {
     CNewSongView() {
-        RegisterProgramLayers();
+        RegisterDrawingLayers();
         auto owned = std::make_unique<CCantrixDoc>();
         document = owned.get();
         EXPECT_TRUE(owned->OnNewDocument());

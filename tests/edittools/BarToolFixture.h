@@ -10,10 +10,10 @@
 
 #include "app/tools/BarToolDialogs.h"
 #include "app/tools/ToolFactory.h"
+#include "app/view/QVView.h"
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/ConductorMeasure.h"
 #include "scrivel/song/TrackMeasure.h"
-#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/edittools/NoteToolFixture.h"
 
@@ -24,7 +24,7 @@ using notetest::Bytes;
 class BarToolFixture : public notetest::NoteViewFixture {
 protected:
     void SetUp() override {
-        RegisterProgramLayers();
+        RegisterDrawingLayers();
         CBarToolDialogs::Install(&m_dialogs);
         CPromptService::SetCurrent(&m_prompt);
         OpenSong(test::WriteLongSong(12));

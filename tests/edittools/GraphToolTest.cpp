@@ -14,6 +14,7 @@
 #include "app/tools/ContinuousEventTool.h"
 #include "app/tools/GraphToolDialogs.h"
 #include "app/tools/ToolFactory.h"
+#include "app/view/QVView.h"
 #include "app/view/RangeSelection.h"
 #include "scrivel/events/EventControlChange.h"
 #include "scrivel/events/EventPitchBend.h"
@@ -27,7 +28,6 @@
 #include "scrivel/song/Conductor.h"
 #include "scrivel/song/EventCopyFilter.h"
 #include "scrivel/song/StaffArrangement.h"
-#include "tests/appsupport/ProgramLayers.h"
 #include "tests/edittools/NoteToolFixture.h"
 
 namespace CX::graphtooltest {
@@ -59,7 +59,7 @@ protected:
     virtual QString SongPath() { return test::WriteLongSong(4); }
 
     void SetUp() override {
-        RegisterProgramLayers();
+        RegisterDrawingLayers();
         OpenSong(SongPath());
         m_tools.reset();
         m_tools = std::make_unique<CToolMgr>(

@@ -15,6 +15,7 @@
 #include "app/tools/ToolFactory.h"
 #include "app/tools/ToolMenu.h"
 #include "app/view/EditTextCtl.h"
+#include "app/view/QVView.h"
 #include "scrivel/chords/ChordSymbols.h"
 #include "scrivel/engrave/EngraveChordName.h"
 #include "scrivel/song/Conductor.h"
@@ -22,7 +23,6 @@
 #include "scrivel/song/TrackMeasureSliceEngrave.h"
 #include "scrivel/symbols/ChordName.h"
 #include "scrivel/symbols/Lyric.h"
-#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/edittools/NoteToolFixture.h"
 
@@ -35,7 +35,7 @@ protected:
     // The song the test opens; four measures of quarters unless a test says otherwise.
     virtual QString SongPath() { return test::WriteLongSong(4); }
     void SetUp() override {
-        RegisterProgramLayers();
+        RegisterDrawingLayers();
         CLyricChordToolDialogs::Install(&m_dialogs);
         CPromptService::SetCurrent(&m_prompt);
         OpenSong(SongPath());

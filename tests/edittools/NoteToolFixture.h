@@ -24,6 +24,7 @@
 #include "app/view/CantrixView.h"
 #include "app/view/EditCycle.h"
 #include "app/view/HeldKeys.h"
+#include "app/view/QVView.h"
 #include "app/view/ViewEditLink.h"
 #include "scrivel/engrave/TrackNoteEditing.h"
 #include "scrivel/layout/Page.h"
@@ -35,7 +36,6 @@
 #include "scrivel/song/TrackList.h"
 #include "scrivel/symbols/Chord.h"
 #include "scrivel/symbols/NoteHead.h"
-#include "tests/appsupport/ProgramLayers.h"
 #include "tests/view/ScoreViewFixture.h"
 #include "undo/UndoManager.h"
 
@@ -77,7 +77,7 @@ protected:
     }
     void SetUp() override {
         // The layers the program registers at start.
-        RegisterProgramLayers();
+        RegisterDrawingLayers();
         // C D E F | G A B C' | B A G F | ... in quarters, 4/4.
         OpenSong(test::WriteLongSong(4));
     }

@@ -8,9 +8,9 @@
 
 #include "app/tools/SignToolDialogs.h"
 #include "app/tools/ToolFactory.h"
+#include "app/view/QVView.h"
 #include "scrivel/layout/LayoutDC.h"
 #include "scrivel/symbols/Rest.h"
-#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/edittools/NoteToolFixture.h"
 
@@ -46,7 +46,7 @@ protected:
     virtual QString SongPath() { return test::WriteLongSong(4); }
 
     void SetUp() override {
-        RegisterProgramLayers();
+        RegisterDrawingLayers();
         OpenSong(SongPath());
         // The sign tools beside the note tool.
         m_tools.reset();

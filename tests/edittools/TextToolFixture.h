@@ -12,10 +12,10 @@
 #include "app/tools/TextToolDialogs.h"
 #include "app/tools/ToolFactory.h"
 #include "app/view/EditTextCtl.h"
+#include "app/view/QVView.h"
 #include "scrivel/layout/Measure.h"
 #include "scrivel/symbols/FreeText.h"
 #include "scrivel/symbols/SymbolFinders.h"
-#include "tests/appsupport/ProgramLayers.h"
 #include "tests/appsupport/ScriptedPrompt.h"
 #include "tests/edittools/NoteToolFixture.h"
 
@@ -26,7 +26,7 @@ using notetest::Bytes;
 class TextToolFixture : public notetest::NoteViewFixture {
 protected:
     void SetUp() override {
-        RegisterProgramLayers();
+        RegisterDrawingLayers();
         CTextToolDialogs::Install(&m_dialogs);
         CPromptService::SetCurrent(&m_prompt);
         OpenSong(test::WriteLongSong(12));

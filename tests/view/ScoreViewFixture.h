@@ -11,12 +11,12 @@
 
 #include "app/shell/StandInSongDocument.h"
 #include "app/view/CantrixView.h"
+#include "app/view/QVView.h"
 #include "scrivel/chords/ChordLayer.h"
 #include "scrivel/engravedraw/EngraveDrawLayer.h"
 #include "scrivel/score/Score.h"
 #include "scrivel/song/Song.h"
 #include "scrivel/symbols/SymbolsLayer.h"
-#include "tests/appsupport/ProgramLayers.h"
 
 namespace CX::test {
 
@@ -78,7 +78,7 @@ inline QString WriteLongSong(int measures) {
 // Opens the song in a view of that size; page view lays out on a PDF page.
 inline std::unique_ptr<CLoadedView> OpenView(const QString& path, QSize size, bool pageView) {
     // Transcription makes engraved objects: the program registers the layers at start.
-    RegisterProgramLayers();
+    RegisterDrawingLayers();
     auto loaded = std::make_unique<CLoadedView>();
     const KE::CEngineResult read = CStandInSongDocument::ReadMidiSong(path.toStdString(), loaded->song);
     EXPECT_TRUE(read.ok) << read.Text();
