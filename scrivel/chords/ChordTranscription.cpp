@@ -232,6 +232,10 @@ bool HasNonGraceNote(const CTrackMeasure& measure, const CTrackMeasureSlice& sli
     return slice.GetFirstNote() && !IsGraceSlice(measure, slice, index);
 }
 
+// Locations in a row where a path from a start arrives only below the
+// unpromising floor before it is extended no further from that start.
+constexpr int kUnpromisingMisses = 4;
+
 // Ticks by which a note must begin before a location and end after it to be
 // held through it: humanised notes start and end a little off the beat.
 constexpr std::int32_t kHeldMargin = 120;
@@ -250,8 +254,15 @@ private:
     }
     void CollectLocations(const CLocation& first, const CLocation& last);
     void WeighLocations();
-    void Extend(int s);
-    void ScoreSegment(int s, int e, const Weights& running, float beat);
+    struct SStart;
+    // Makes s a start of segments once every path ending there is known.
+    void OpenStart(int s);
+    // Every open start's segments that end at e, nearest start first.
+    void Arrive(int e);
+    void ScoreSegment(SStart& start, int e, float floor);
+    // Below this score at a location a path is unpromising: head is the best
+    // score there, windowHead the best a lookahead before.
+    float Floor(float head, float windowHead) const;
     // Scores every active row on every root for the running weights.
     void ScoreChords();
     void ScoreUnbalancedChords(const Weights& r, float total, float threshold);
@@ -296,7 +307,8 @@ private:
             return m_rowOf[size_t(family * kTypes + type)];
         return FindActiveChordType(m_active, family, type);
     }
-    void AddPath(int e, const SChoice& chord, SChordPath& from, int s);
+    // True when the path was added.
+    bool AddPath(int e, const SChoice& chord, SChordPath& from, int s);
     void WriteNames(const SChordPath& best, const CLocation& first, const CLocation& last);
 
     CScore& m_score;
@@ -339,12 +351,10 @@ private:
     std::vector<float> m_rowMaxRuleFactor;
     float m_maxRuleFactor = 1.0f;
     // The best score at each location once it is reached, and the first
-    // location a lookahead before the one being extended.
+    // location a lookahead before the one being opened or arrived at.
     std::vector<float> m_headScores;
     int m_windowStart = 0;
-    // The paths at the start location being extended, and what their last
-    // chords ask of the next one.
-    std::vector<SChordPath*> m_extended;
+    int m_arrivalWindowStart = 0;
     struct SFrom {
         std::uint16_t notes = 0;  // the chord's pitch classes; none after no chord
         int row = -1;             // its active row
@@ -353,7 +363,25 @@ private:
         bool none = true;
         std::uint32_t sameRows = 0;  // the rows of its family and type
     };
-    std::vector<SFrom> m_from;
+    // A location whose paths are being extended: its paths with what their
+    // last chords ask of the next one, each with the count of locations in a
+    // row it reached only below the floor there, and the weights from it up
+    // to the last end scored.
+    struct SStart {
+        int s = 0;
+        float beat = 1.0f;
+        Weights running{};
+        std::vector<SChordPath*> nodes;
+        std::vector<SFrom> from;
+        std::vector<int> misses;
+        int live = 0;
+    };
+    // The open starts, oldest first; closed ones are kept for their vectors.
+    std::vector<SStart> m_starts;
+    size_t m_openStarts = 0;
+    // Locations in a row a path from a start may reach only below the floor
+    // before it is extended no further from there.
+    int m_missLimit = std::numeric_limits<int>::max();
     // Per active row: its members' intervals, normalised weights and member
     // weights, and the member that is the fifth a chord may miss (-1: none).
     static constexpr size_t kMaxRows = kChordTypeCount;
@@ -1160,19 +1188,19 @@ CRecognizedChord CRun::MakeChord(const SChoice& choice) const {
     return chord;
 }
 
-void CRun::AddPath(int e, const SChoice& chord, SChordPath& from, int s) {
-    if (chord.key == kNoChordKey) return;
+bool CRun::AddPath(int e, const SChoice& chord, SChordPath& from, int s) {
+    if (chord.key == kNoChordKey) return false;
     const float x = from.score + chord.score;
     std::vector<SPathEntry>& list = m_paths[size_t(e)];
     // Paths at e are only ever replaced by better ones: with as many better
     // paths as are kept there already, this one would be dropped unused.
     const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
     const size_t count = list.size();
-    if (count >= keep && (keep == 0 || list[keep - 1].score > x)) return;
+    if (count >= keep && (keep == 0 || list[keep - 1].score > x)) return false;
     // A list holds one path per last chord.
     for (size_t i = 0; i < count; ++i) {
         if (list[i].key != chord.key) continue;
-        if (list[i].score >= x) return;
+        if (list[i].score >= x) return false;
         m_pool.Release(list[i].node);
         list.erase(list.begin() + std::ptrdiff_t(i));
         break;
@@ -1191,12 +1219,14 @@ void CRun::AddPath(int e, const SChoice& chord, SChordPath& from, int s) {
     node->score = x;
     auto at = std::find_if(list.begin(), list.end(), [&](const SPathEntry& p) { return !(p.score > x); });
     list.insert(at, SPathEntry{chord.key, x, node});
+    return true;
 }
 
-void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
+void CRun::ScoreSegment(SStart& start, int e, float floor) {
+    const int s = start.s;
     const int length = m_ms[size_t(e)] - m_ms[size_t(s)];
     // The chords are scored when a path first looks at them.
-    m_running = &running;
+    m_running = &start.running;
     m_scored = false;
     const int ruleTime = m_options.msecChordProgressionTime;
     if (m_ruleSlotsUsable && m_options.includeChordProgressAnalysis != 0) {
@@ -1208,17 +1238,24 @@ void CRun::ScoreSegment(int s, int e, const Weights& running, float beat) {
         }
     }
     const bool rhythm = m_options.harmonicRhythmOverallFactor > 0;
-    // The paths at s do not change while they are extended (new paths end later).
-    for (size_t i = 0; i < m_extended.size(); ++i) {
-        SChordPath& node = *m_extended[i];
+    for (size_t i = 0; i < start.nodes.size(); ++i) {
+        if (start.misses[i] >= m_missLimit) continue;
+        SChordPath& node = *start.nodes[i];
         const float h = rhythm ? HarmonicRhythmFactor(node, m_ms[size_t(s)], length) : 1.0f;
-        const SChoice best = BestChord(false, s, length, beat, h, m_from[i], node);
-        AddPath(e, best, node, s);
-        if (best.missing >= 0) AddPath(e, BestChord(true, s, length, beat, h, m_from[i], node), node, s);
+        const SChoice best = BestChord(false, s, length, start.beat, h, start.from[i], node);
+        bool reached = AddPath(e, best, node, s) && node.score + best.score >= floor;
+        if (best.missing >= 0) {
+            const SChoice strict = BestChord(true, s, length, start.beat, h, start.from[i], node);
+            reached = (AddPath(e, strict, node, s) && node.score + strict.score >= floor) || reached;
+        }
+        if (reached)
+            start.misses[i] = 0;
+        else if (++start.misses[i] == m_missLimit)
+            --start.live;
     }
 }
 
-void CRun::Extend(int s) {
+void CRun::OpenStart(int s) {
     std::vector<SPathEntry>& list = m_paths[size_t(s)];
     const size_t keep = size_t(std::max(0, m_options.maxNumberOfChordProgressionsCalculatedPerLoc));
     while (list.size() > keep) {
@@ -1234,14 +1271,17 @@ void CRun::Extend(int s) {
     m_headScores[size_t(s)] = head;
     while (m_windowStart < s && m_ticks[size_t(s)] - m_ticks[size_t(m_windowStart)] > m_options.msecLookahead)
         ++m_windowStart;
-    const int percent = m_options.percentThresholdUnpromisingChordPrg;
-    float floor = -std::numeric_limits<float>::infinity();
-    if (percent > 0 && m_windowStart < s)
-        floor = head - float(100 - std::min(percent, 100)) / 100.0f * (head - m_headScores[size_t(m_windowStart)]);
+    const float floor = m_windowStart < s ? Floor(head, m_headScores[size_t(m_windowStart)])
+                                          : -std::numeric_limits<float>::infinity();
+    if (s >= m_end) return;  // no segment starts at the song's end
+    if (m_openStarts == m_starts.size()) m_starts.emplace_back();
+    SStart& start = m_starts[m_openStarts];
+    start.s = s;
+    start.running.fill(0.0f);
+    start.nodes.clear();
+    start.from.clear();
     // A chord still held, with nothing new struck over it, goes on: no other
     // chord starts inside it, so its path is not extended from here.
-    m_extended.clear();
-    m_from.clear();
     for (const SPathEntry& entry : list) {
         if (entry.score < floor) break;  // the list is best first
         SChordPath* node = entry.node;
@@ -1250,8 +1290,9 @@ void CRun::Extend(int s) {
             const std::uint16_t members = previous.RotateToneMask(previous.m_nRoot);
             if ((members & m_held[size_t(s)]) == members && (m_attacked[size_t(s)] & ~members) == 0) continue;
         }
-        m_extended.push_back(node);
-        SFrom& from = m_from.emplace_back();
+        Retain(node);
+        start.nodes.push_back(node);
+        SFrom& from = start.from.emplace_back();
         if (node->hasSegment && !node->chord.IsNoChord()) {
             const CRecognizedChord& previous = node->chord;
             from.none = false;
@@ -1264,25 +1305,58 @@ void CRun::Extend(int s) {
             from.missing = previous.m_nMissingPitchClass;
         }
     }
-    if (m_extended.empty()) return;
-    Weights running{};
-    const int count = int(m_locations.size());
+    if (start.nodes.empty()) return;
+    start.misses.assign(start.nodes.size(), 0);
+    start.live = int(start.nodes.size());
     // The beat strength of the segments' common start.
-    float beat = 1.0f;
-    if (m_options.includeWeightForBeatStrength && s < m_end && s + 1 < count)
-        beat = BeatStrengthFactor(s, m_conductor.GetMeter(int(m_locations[size_t(s)].m_measure)));
-    for (int p = s; p < m_end;) {
-        if (m_ticks[size_t(p)] - m_ticks[size_t(s)] > m_options.msecLookahead) break;
-        if (m_totals[size_t(p)] > 0) {
-            for (size_t k = 0; k < 12; ++k) running[k] += m_weights[size_t(p)][k];
-        } else {
-            running.fill(0.0f);
+    start.beat = 1.0f;
+    if (m_options.includeWeightForBeatStrength && s + 1 < int(m_locations.size()))
+        start.beat = BeatStrengthFactor(s, m_conductor.GetMeter(int(m_locations[size_t(s)].m_measure)));
+    ++m_openStarts;
+}
+
+float CRun::Floor(float head, float windowHead) const {
+    const int percent = m_options.percentThresholdUnpromisingChordPrg;
+    if (percent <= 0) return -std::numeric_limits<float>::infinity();
+    return head - float(100 - std::min(percent, 100)) / 100.0f * (head - windowHead);
+}
+
+void CRun::Arrive(int e) {
+    const int p = e - 1;
+    while (m_arrivalWindowStart < e &&
+           m_ticks[size_t(e)] - m_ticks[size_t(m_arrivalWindowStart)] > m_options.msecLookahead)
+        ++m_arrivalWindowStart;
+    const std::vector<SPathEntry>& arrived = m_paths[size_t(e)];
+    // The nearest starts come first: their paths mostly arrive best, and the
+    // floor they raise tells which paths from further back still compete.
+    for (size_t i = m_openStarts; i-- > 0;) {
+        SStart& start = m_starts[i];
+        if (p >= m_end || m_ticks[size_t(p)] - m_ticks[size_t(start.s)] > m_options.msecLookahead) {
+            start.live = 0;
+            continue;
         }
-        const int e = p + 1;
-        if (e >= count) break;
-        ScoreSegment(s, e, running, beat);
-        p = e;
+        if (m_totals[size_t(p)] > 0) {
+            for (size_t k = 0; k < 12; ++k) start.running[k] += m_weights[size_t(p)][k];
+        } else {
+            start.running.fill(0.0f);
+        }
+        float floor = -std::numeric_limits<float>::infinity();
+        if (m_arrivalWindowStart < e && !arrived.empty())
+            floor = Floor(arrived.front().score, m_headScores[size_t(m_arrivalWindowStart)]);
+        ScoreSegment(start, e, floor);
     }
+    // Closed starts move behind the open ones, which keep their order.
+    size_t open = 0;
+    for (size_t i = 0; i < m_openStarts; ++i) {
+        if (m_starts[i].live <= 0) {
+            for (SChordPath* node : m_starts[i].nodes) m_pool.Release(node);
+            m_starts[i].nodes.clear();
+            continue;
+        }
+        if (open != i) std::swap(m_starts[open], m_starts[i]);
+        ++open;
+    }
+    m_openStarts = open;
 }
 
 void CRun::WriteNames(const SChordPath& best, const CLocation& first, const CLocation& last) {
@@ -1375,6 +1449,7 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
     const int n = int(m_locations.size());
     m_paths.assign(size_t(n), {});
     m_headScores.assign(size_t(n), 0.0f);
+    if (m_options.percentThresholdUnpromisingChordPrg > 0) m_missLimit = kUnpromisingMisses;
     int reported = 5;
 #ifdef KE_CHORD_TRACE
     const char* tracePath = std::getenv("KE_CHORD_TRACE");
@@ -1394,7 +1469,8 @@ bool CRun::Run(const CLocation& first, const CLocation& last, std::string& messa
             std::fprintf(trace, "\n");
         }
 #endif
-        Extend(k);
+        OpenStart(k);
+        if (k + 1 < n) Arrive(k + 1);
         // Only the best path ending here is looked at again: the rest go,
         // so that their nodes are used again while they are in the cache.
         std::vector<SPathEntry>& ended = m_paths[size_t(k)];

@@ -179,6 +179,31 @@ TEST_F(ChordRun, UnpromisingPathsEndWithoutLosingTheProgression) {
     }
 }
 
+TEST_F(ChordRun, AChordHeldUnderBusyNotesOutlastsUnpromisingStarts) {
+    // Four bars of C broken into eighths over a held bass, then F, G and C,
+    // and C held to the end: the paths from each eighth that only ever
+    // trail the best end early, the one holding C across the four bars must not.
+    const std::vector<std::vector<int>> bars = {{48, 60, 64, 67}, {48, 60, 64, 67}, {48, 60, 64, 67}, {48, 60, 64, 67},
+                                                {41, 60, 65, 69}, {43, 59, 62, 67}, {48, 60, 64, 67}};
+    for (int m = 0; m < 7; ++m) {
+        const std::vector<int>& b = bars[size_t(m)];
+        Chord(m, 0, {b[0]}, L(m + 1, 0));
+        const int pattern[] = {1, 2, 3, 2, 1, 2, 3, 2};
+        for (int i = 0; i < 8; ++i) Chord(m, 240 * i, {b[size_t(pattern[i])]}, L(m, 240 * i + 240));
+    }
+    Chord(7, 0, bars[0], L(8, 0));
+    const Symbols_t expected = {{"0:0", "C"}, {"4:0", "F"}, {"5:0", "G"}, {"6:0", "C"}};
+    for (int percent : {0, 75}) {
+        SCOPED_TRACE(percent);
+        options.percentThresholdUnpromisingChordPrg = percent;
+        std::string message;
+        Begin("Transcribe Chord Names");
+        ASSERT_TRUE(Run(message)) << message;
+        End();
+        EXPECT_EQ(Symbols(), expected);
+    }
+}
+
 TEST_F(ChordRun, ACancelLeavesTheScoreAsItWas) {
     Chord(0, 0, {60, 64, 67}, L(1, 0));
     Chord(1, 0, {65, 69, 72}, L(2, 0));
