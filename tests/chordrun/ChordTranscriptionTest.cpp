@@ -3,6 +3,7 @@
 // basses from a bass track.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,20 @@ public:
         return CChordTranscription::TranscribeChordNames(
             *score, {track}, L(first, 0), first == 0 && last == 7 ? conductor->GetEndLocation() : L(last, 1919),
             options, message);
+    }
+    // A run in one transaction names the expected symbols with each of the
+    // unpromising-path thresholds.
+    void ExpectWithUnpromisingPercents(std::initializer_list<int> percents,
+                                       const std::vector<std::pair<std::string, std::string>>& expected) {
+        for (int percent : percents) {
+            SCOPED_TRACE(percent);
+            options.percentThresholdUnpromisingChordPrg = percent;
+            std::string message;
+            Begin("Transcribe Chord Names");
+            ASSERT_TRUE(Run(message)) << message;
+            End();
+            EXPECT_EQ(Symbols(), expected);
+        }
     }
     // The conductor's symbols as (measure, tick in measure, text).
     std::vector<std::pair<std::string, std::string>> Symbols() {
@@ -168,15 +183,7 @@ TEST_F(ChordRun, UnpromisingPathsEndWithoutLosingTheProgression) {
     }
     const Symbols_t expected = {{"0:0", "C"}, {"1:0", "Am"}, {"2:0", "F"}, {"3:0", "G"}, {"4:0", "C"}};
     // 0 extends every kept path, 100 only those level with the best.
-    for (int percent : {0, 75, 100}) {
-        SCOPED_TRACE(percent);
-        options.percentThresholdUnpromisingChordPrg = percent;
-        std::string message;
-        Begin("Transcribe Chord Names");
-        ASSERT_TRUE(Run(message)) << message;
-        End();
-        EXPECT_EQ(Symbols(), expected);
-    }
+    ExpectWithUnpromisingPercents({0, 75, 100}, expected);
 }
 
 TEST_F(ChordRun, AChordHeldUnderBusyNotesOutlastsUnpromisingStarts) {
@@ -193,15 +200,7 @@ TEST_F(ChordRun, AChordHeldUnderBusyNotesOutlastsUnpromisingStarts) {
     }
     Chord(7, 0, bars[0], L(8, 0));
     const Symbols_t expected = {{"0:0", "C"}, {"4:0", "F"}, {"5:0", "G"}, {"6:0", "C"}};
-    for (int percent : {0, 75}) {
-        SCOPED_TRACE(percent);
-        options.percentThresholdUnpromisingChordPrg = percent;
-        std::string message;
-        Begin("Transcribe Chord Names");
-        ASSERT_TRUE(Run(message)) << message;
-        End();
-        EXPECT_EQ(Symbols(), expected);
-    }
+    ExpectWithUnpromisingPercents({0, 75}, expected);
 }
 
 TEST_F(ChordRun, ACancelLeavesTheScoreAsItWas) {

@@ -25,18 +25,10 @@ import subprocess
 import sys
 import tempfile
 
+from quality import read_varlen
+
 TICKS = 480  # per quarter, as songtool dumps
 EXAMPLES = "/usr/share/doc/mma/examples"
-
-
-def var_len(data, pos):
-    value = 0
-    while True:
-        byte = data[pos]
-        pos += 1
-        value = (value << 7) | (byte & 0x7F)
-        if byte < 0x80:
-            return value, pos
 
 
 def lyrics(path):
@@ -51,16 +43,16 @@ def lyrics(path):
         p, end, tick, status = pos + 8, pos + 8 + length, 0, 0
         pos = end
         while p < end:
-            delta, p = var_len(data, p)
+            delta, p = read_varlen(data, p)
             tick += delta
             if data[p] == 0xFF:
                 kind = data[p + 1]
-                size, p = var_len(data, p + 2)
+                size, p = read_varlen(data, p + 2)
                 if kind == 0x05:
                     out.append((tick, data[p : p + size].decode("latin-1")))
                 p += size
             elif data[p] in (0xF0, 0xF7):
-                size, p = var_len(data, p + 1)
+                size, p = read_varlen(data, p + 1)
                 p += size
             else:
                 if data[p] & 0x80:
