@@ -55,17 +55,12 @@ void RepaginationThreadProc(CRepaginationJob& job) {
 
     // The copy and its leftover old pages go before the run is reported
     // finished: once finished is set the user interface may change the song
-    // that those pages still refer to. A leftover page the user interface is
-    // drawing is waited for first.
+    // that those pages still refer to. Their cells still hang in the vertical
+    // measures the new pages took over, so no page may be drawn meanwhile.
     try {
         if (job.m_copy) {
-            std::vector<CScorePage*> leftovers;
-            job.m_copy->EnterPageLock();
-            for (LONG i = 0; CScorePage* page = job.m_copy->GetPage(i); ++i)
-                if (!page->m_reused) leftovers.push_back(page);
-            job.m_copy->LeavePageLock();
-            for (CScorePage* page : leftovers) job.WaitToReusePage(page);
-            job.m_copy->DeleteAllPages(true, false);
+            CScore* copy = job.m_copy;
+            copy->WithNoPageInUse([copy] { copy->DeleteAllPages(true, false); });
             delete job.m_copy;
             job.m_copy = nullptr;
         }
@@ -114,17 +109,14 @@ void CRepaginationJob::SetFirstPagesReady() {
 }
 
 void CRepaginationJob::FreeBuiltPages() {
-    std::vector<CScorePage*> built;
-    m_score->EnterPageLock();
-    for (LONG i = 0; CScorePage* page = m_score->GetPage(i); ++i) built.push_back(page);
-    m_score->LeavePageLock();
+    // The user interface may be drawing any of them.
     std::vector<CScorePage*> reused;
-    for (CScorePage* page : built) {
-        WaitToReusePage(page);
-        if (page->m_reused) reused.push_back(page);
-    }
-    // Old pages it reused leave the score alive and go with the layout copy.
-    m_score->DeleteAllPages(true, false);
+    m_score->WithNoPageInUse([&] {
+        for (LONG i = 0; CScorePage* page = m_score->GetPage(i); ++i)
+            if (page->m_reused) reused.push_back(page);
+        // Old pages it reused leave the score alive and go with the layout copy.
+        m_score->DeleteAllPages(true, false);
+    });
     for (CScorePage* page : reused) page->m_reused = false;
 }
 

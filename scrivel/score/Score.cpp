@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "scrivel/foundation/EngineResult.h"
@@ -637,6 +639,16 @@ void CScore::WaitUntilPageNotBusy(CScorePage* page) {
         return;
     }
     LeavePageLock();
+}
+
+void CScore::WithNoPageInUse(const std::function<void()>& change) {
+    std::unique_lock lock(m_sync->m_pageLock);
+    while (!m_sync->m_noPageInUse.IsSignalled()) {
+        lock.unlock();
+        m_sync->m_noPageInUse.Lock();
+        lock.lock();
+    }
+    change();
 }
 
 CScorePage* CScore::TryReusePage(LONG firstMeasure, CScore& oldPages, const CPageReuseCheck& check,

@@ -333,6 +333,12 @@ public:
     void SetPageInUseEvent(bool inUse);
     // Returns once the user interface no longer draws into the page.
     void WaitUntilPageNotBusy(CScorePage* page);
+    // Runs the change under the page lock once the user interface draws no
+    // page at all: pages share drawn objects (an old page's cells hang in the
+    // vertical measures a new page took over), so deleting one must wait for
+    // a drawing of any other. No drawing starts meanwhile, as marking a page
+    // busy takes the lock.
+    void WithNoPageInUse(const std::function<void()>& change);
     // The old page of oldPages that begins at the measure, when the layout's
     // check of its systems allows keeping it (rebuildSystems: kept, but its
     // systems must be rebuilt); waits first while it is busy. Null otherwise.

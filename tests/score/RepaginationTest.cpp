@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "ScoreFakes.h"
 #include "platform/core/Event.h"
@@ -35,6 +36,7 @@ public:
         std::atomic<bool>* reused = nullptr;
         CEvent* inBackground = nullptr;
         std::atomic<int>* calls = nullptr;
+        CEvent* holdAtEnd = nullptr;  // the run waits for it after its last page
     };
     explicit FakeLayouter(Plan& plan) : m_plan(plan) {}
 
@@ -67,6 +69,7 @@ public:
                 ADD_FAILURE() << "the run went on after a stop request";
             }
         }
+        if (m_plan.holdAtEnd) m_plan.holdAtEnd->Lock();
     }
 
 private:
@@ -254,6 +257,50 @@ TEST_F(Repagination, TheWorkerWaitsForAPageTheUserInterfaceUses) {
     m_score.WaitForLayout();
     EXPECT_TRUE(reused);
     EXPECT_EQ(m_score.GetPage(1), busy);
+}
+
+// An old page whose drawn objects hang in what the new pages took over (as
+// cells in vertical measures do): counts going while any page was drawn.
+class RepaginationSharedOldPage : public FakePage {
+public:
+    RepaginationSharedOldPage(CScore* score, LONG first, std::atomic<int>& goneWhileDrawn)
+        : FakePage(score, 0, first, 10), m_sync(score->GetSync()), m_goneWhileDrawn(goneWhileDrawn) {}
+    ~RepaginationSharedOldPage() override {
+        if (!m_sync->m_noPageInUse.IsSignalled()) ++m_goneWhileDrawn;
+    }
+
+private:
+    std::shared_ptr<CRepaginationSync> m_sync;
+    std::atomic<int>& m_goneWhileDrawn;
+};
+
+TEST_F(Repagination, OldPagesGoOnlyWhileNoPageIsDrawn) {
+    std::atomic<int> goneWhileDrawn{0};
+    const int before = FakePage::s_live;
+    m_score.AppendPage(new RepaginationSharedOldPage(&m_score, 0, goneWhileDrawn));
+    m_score.AppendPage(new RepaginationSharedOldPage(&m_score, 10, goneWhileDrawn));
+
+    // The run builds a new first page and leaves both old pages over.
+    CEvent holdAtEnd(false, true);
+    FakeLayouter::Plan plan;
+    plan.pages = 1;
+    plan.holdAtEnd = &holdAtEnd;
+    Start(plan, 0);
+    CScorePage* shown = m_score.GetPage(0);
+    if (shown) shown->SetBusy(true);  // the view draws the page it was given
+    holdAtEnd.SetEvent();
+    ASSERT_NE(shown, nullptr);
+    // The run must not end while the drawing lasts. The look is bounded: a
+    // worker that does not wait ends well within it, having deleted the old
+    // pages under the drawing.
+    EXPECT_FALSE(Sync().m_finished.Lock(200));
+    EXPECT_EQ(FakePage::s_live, before + 3);
+
+    shown->SetBusy(false);
+    m_score.WaitForLayout();
+    EXPECT_EQ(goneWhileDrawn, 0);
+    EXPECT_EQ(FakePage::s_live, before + 1);
+    EXPECT_EQ(m_score.GetPage(0), shown);
 }
 
 TEST_F(Repagination, ARunMakesTheHandlesOfItsScoreLookUpAgain) {
