@@ -1,6 +1,7 @@
 // CScrivelDC: the clef and key previews of dialogs, each on a small staff.
 #include <algorithm>
 
+#include "scrivel/draw/DrawModeScope.h"
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/Clef.h"
 
@@ -34,32 +35,34 @@ LONG DrawStaffWithClef(CScrivelDC& dc, LONG clefCode, const QRect& rect, LONG cl
     return clefX;
 }
 
-}  // namespace
-
-void CScrivelDC::DrawClefPreview(QPainter* painter, LONG clefCode, LONG fontSize, const QRect& rect) {
+// Draws a preview with a context of its own at the preview's zoom, in the
+// music text mode; nothing without a painter or room.
+template <class Draw>
+void DrawPreview(QPainter* painter, LONG fontSize, const QRect& rect, Draw draw) {
     if (!painter || rect.isEmpty()) return;
-    COptions o;
+    CScrivelDC::COptions o;
     o.fontSize = fontSize;
     o.zoom = PreviewZoom(painter, fontSize, rect);
     CScrivelDC dc(painter, o);
-    const EDrawMode previous = dc.SetDrawMode(EDrawMode::MusicText);
-    DrawStaffWithClef(dc, clefCode, rect, rect.width() / 10);
-    dc.SetDrawMode(previous);
+    CDrawModeScope mode(dc, EDrawMode::MusicText);
+    draw(dc);
+}
+
+}  // namespace
+
+void CScrivelDC::DrawClefPreview(QPainter* painter, LONG clefCode, LONG fontSize, const QRect& rect) {
+    DrawPreview(painter, fontSize, rect,
+                [&](CScrivelDC& dc) { DrawStaffWithClef(dc, clefCode, rect, rect.width() / 10); });
 }
 
 void CScrivelDC::DrawKeyPreview(QPainter* painter, LONG count, LONG type, LONG clefCode, LONG fontSize,
                                 const QRect& rect) {
-    if (!painter || rect.isEmpty()) return;
-    COptions o;
-    o.fontSize = fontSize;
-    o.zoom = PreviewZoom(painter, fontSize, rect);
-    CScrivelDC dc(painter, o);
-    const EDrawMode previous = dc.SetDrawMode(EDrawMode::MusicText);
-    const LONG clefX = DrawStaffWithClef(dc, clefCode, rect, rect.width() / 20);
-    const LONG keyX = clefX + dc.Metrics().normal->Width(kTrebleClefGlyph) + rect.width() / 20;
-    dc.SetViewportOrigin(CPoint(keyX, dc.GetViewportOrigin().y));
-    dc.DrawKeySignature(count, type, 0, type, clefCode, nullptr);
-    dc.SetDrawMode(previous);
+    DrawPreview(painter, fontSize, rect, [&](CScrivelDC& dc) {
+        const LONG clefX = DrawStaffWithClef(dc, clefCode, rect, rect.width() / 20);
+        const LONG keyX = clefX + dc.Metrics().normal->Width(kTrebleClefGlyph) + rect.width() / 20;
+        dc.SetViewportOrigin(CPoint(keyX, dc.GetViewportOrigin().y));
+        dc.DrawKeySignature(count, type, 0, type, clefCode, nullptr);
+    });
 }
 
 }  // namespace KE

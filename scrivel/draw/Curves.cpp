@@ -9,6 +9,7 @@
 #include <QRegion>
 
 #include "platform/core/QtGeometry.h"
+#include "scrivel/draw/BoundsUnion.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/draw/QtColor.h"
 #include "scrivel/draw/ScrivelDC.h"
@@ -97,13 +98,6 @@ std::vector<CWaveStep> WaveSteps(const CTemplatePoint* t, int periods, const CTe
         }
     for (int i = 27; i <= 30; ++i) add(&t[i]);
     return steps;
-}
-
-CRect Union(const CRect& a, const CRect& b) {
-    if (a.IsRectNull()) return b;
-    if (b.IsRectNull()) return a;
-    return CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                 std::max(a.bottom, b.bottom));
 }
 
 QPainterPath BezierPath(const std::vector<QPointF>& points) {
@@ -306,8 +300,8 @@ CRect CScrivelDC::GetTrillWaveRect(LONG x, LONG y, LONG accidental, LONG endX, b
 
 CRect CScrivelDC::GetTrillBounds(LONG x, LONG y, LONG accidental, LONG endX, bool extension, bool noGlyph) {
     const CTrillLayout l = LayOutTrill(*this, x, y, accidental, extension, noGlyph);
-    CRect r = Union(l.glyph, l.accidental);
-    if (extension) r = Union(r, GetTrillWaveRect(x, y, accidental, endX, noGlyph));
+    CRect r = UnionBounds(l.glyph, l.accidental);
+    if (extension) r = UnionBounds(r, GetTrillWaveRect(x, y, accidental, endX, noGlyph));
     return r;
 }
 

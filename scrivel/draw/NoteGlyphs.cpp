@@ -5,6 +5,9 @@
 #include <QFontMetrics>
 #include <QPainterPathStroker>
 
+#include "scrivel/draw/BoundsUnion.h"
+#include "scrivel/draw/CueGuard.h"
+#include "scrivel/draw/DrawModeScope.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/draw/PitchColors.h"
 #include "scrivel/draw/ScrivelDC.h"
@@ -35,44 +38,6 @@ constexpr LONG kLedgerEnds[2][2][2][2] = {
     {{{-30, 98}, {-95, 88}}, {{-100, 40}, {-40, 100}}},
     {{{-35, 76}, {-84, 76}}, {{-64, 42}, {-28, 84}}},
 };
-
-// Switches to the cue font for the lifetime of the guard when asked, and back
-// when it was not current before.
-class CCueScope {
-public:
-    CCueScope(CScrivelDC& dc, bool cue) : m_dc(dc), m_switch(cue && !dc.IsCue()) {
-        if (m_switch) m_dc.SelectCueFont(true);
-    }
-    ~CCueScope() {
-        if (m_switch) m_dc.SelectNormalFont();
-    }
-    CCueScope(const CCueScope&) = delete;
-    CCueScope& operator=(const CCueScope&) = delete;
-
-private:
-    CScrivelDC& m_dc;
-    bool m_switch;
-};
-
-// Restores the draw mode found.
-class CModeScope {
-public:
-    CModeScope(CScrivelDC& dc, EDrawMode mode) : m_dc(dc), m_previous(dc.SetDrawMode(mode)) {}
-    ~CModeScope() { m_dc.SetDrawMode(m_previous); }
-    CModeScope(const CModeScope&) = delete;
-    CModeScope& operator=(const CModeScope&) = delete;
-
-private:
-    CScrivelDC& m_dc;
-    EDrawMode m_previous;
-};
-
-CRect Union(const CRect& a, const CRect& b) {
-    if (a.IsRectNull()) return b;
-    if (b.IsRectNull()) return a;
-    return CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                 std::max(a.bottom, b.bottom));
-}
 
 }  // namespace
 
@@ -212,7 +177,7 @@ void CScrivelDC::DrawNoteheadGlyph(LONG headCode, bool cue, LONG step, LONG x, E
     if (cue) {
         const CCueMetrics& c = CueMetrics();
         const LONG offset = side == EStemSide::Right ? c.rightDelta.y : c.leftDelta.y;
-        CCueScope scope(*this, true);
+        CCueGuard scope(*this, true);
         DrawGlyphAtStep(gx, step, code, state, offset);
         return;
     }
@@ -254,7 +219,7 @@ void CScrivelDC::DrawAccidental(LONG code, bool cue, LONG step, bool cueOffsetRi
         return;
     }
     const CCueMetrics& c = CueMetrics();
-    CCueScope scope(*this, true);
+    CCueGuard scope(*this, true);
     DrawGlyphAtStep(LogToDevX(x), step, glyph, state, cueOffsetRight ? c.rightDelta.y : c.leftDelta.y);
 }
 
@@ -311,7 +276,7 @@ void CScrivelDC::DrawFlags(LONG count, EStemDirection direction, bool cue, LONG 
     if (count <= 0 || !CanDraw(state)) return;
     const bool up = direction == EStemDirection::Up;
     const LONG ax = StemAttachDeviceX(x, up ? EStemSide::Right : EStemSide::Left, cue, false);
-    CCueScope scope(*this, cue);
+    CCueGuard scope(*this, cue);
     LONG yy = y;
     for (LONG n = count - 1; n >= 0; --n) {
         const BYTE glyph = n > 0 ? (up ? 73 : 75) : (up ? 72 : 74);
@@ -330,7 +295,7 @@ CRect CScrivelDC::GetFlagsBounds(LONG count, EStemDirection direction, bool cue,
     LONG yy = y;
     for (LONG n = count - 1; n >= 0; --n) {
         const CRect& b = boxes[n > 0 ? (up ? 73 : 75) : (up ? 72 : 74)];
-        r = Union(r, CRect(ax + b.left, yy + b.top - ascent, ax + b.right, yy + b.bottom - ascent));
+        r = UnionBounds(r, CRect(ax + b.left, yy + b.top - ascent, ax + b.right, yy + b.bottom - ascent));
         yy += up ? 64 : -64;
     }
     return r;
@@ -354,7 +319,7 @@ void CScrivelDC::DrawBeamSegment(EStemDirection direction, bool cue, LONG beamNu
     }
     // The spacing stays the normal staff space; the thickness is the cue one.
     const LONG space = halfSpacing && m_m.staffSpace > 1 ? m_m.staffSpace / 2 : m_m.staffSpace;
-    CCueScope scope(*this, cue);
+    CCueGuard scope(*this, cue);
     const LONG thickness = m_m.halfSpace;
     const LONG offset = space * (beamNumber - 1);
     if (direction == EStemDirection::Down) {
@@ -377,7 +342,7 @@ void CScrivelDC::DrawTremolo(LONG count, EStemDirection direction, bool cue, LON
     const LONG sx = StemAttachDeviceX(x, side, cue, false);
     const LONG firstY = y - (count * 64 - 64) / 2 - 32;
     const LONG half = LogToDevX(64);
-    CModeScope mode(*this, EDrawMode::Text);
+    CDrawModeScope mode(*this, EDrawMode::Text);
     for (LONG i = 0; i < count; ++i) {
         const LONG top = firstY + 64 * i;
         DrawBeamSegment(direction, cue, 1, false, false, sx - half, LogToDevY(top + 64), sx + half, LogToDevY(top),
@@ -480,7 +445,7 @@ CRect CScrivelDC::GetAugmentationDotBounds(LONG count, LONG step, LONG x, LONG y
 
 BYTE CScrivelDC::ArticulationGlyph(LONG type, bool above) {
     switch (type) {
-        // clang-format off
+    // clang-format off
         case 0: return 163;
         case 1: return above ? 170 : 171;
         case 2: return 164;
@@ -544,57 +509,75 @@ BYTE OrnamentGlyph(LONG type) {
         return 0;
     }
 }
+
+// A cue-size accidental beside an ornament: its glyph at x on the baseline.
+struct COrnamentAccidental {
+    bool shown = false;
+    BYTE glyph = 0;
+    LONG x = 0;
+    LONG baseline = 0;
+};
+
+// Where an ornament's glyph goes and its accidentals, centred over it: the
+// one above clears it by 80, the one below hangs 16 under it and lifts the
+// glyph by its own height.
+struct COrnamentPlacement {
+    LONG glyphX = 0;
+    LONG glyphY = 0;
+    COrnamentAccidental above;
+    COrnamentAccidental below;
+};
+
+COrnamentPlacement PlaceOrnament(CScrivelDC& dc, BYTE glyph, LONG x, LONG y, LONG accidentalAbove,
+                                 LONG accidentalBelow) {
+    const CRect& ob = dc.Metrics().boxes[glyph];
+    const CCueMetrics& cue = dc.CueMetrics();
+    COrnamentPlacement place;
+    place.glyphX = x - ob.Width() / 3;
+    const bool hasAbove = accidentalAbove != kAccNone && accidentalAbove > 0;
+    const bool hasBelow = accidentalBelow != kAccNone && accidentalBelow > 0;
+    place.glyphY = y;
+    if (hasBelow) place.glyphY -= cue.boxes[GetAccidentalGlyph(accidentalBelow)].Height();
+    const LONG centre = place.glyphX + ob.left + ob.Width() / 2;
+    const auto accidental = [&](LONG code, bool above) {
+        COrnamentAccidental a;
+        a.shown = true;
+        a.glyph = BYTE(GetAccidentalGlyph(code));
+        const CRect& ab = cue.boxes[GetAccidentalGlyph(code)];
+        a.x = centre - ab.left - ab.Width() / 2;
+        a.baseline = above ? place.glyphY - (ab.bottom - cue.ascentLogical) - 80 : place.glyphY + ob.Height() + 16;
+        return a;
+    };
+    if (hasAbove) place.above = accidental(accidentalAbove, true);
+    if (hasBelow) place.below = accidental(accidentalBelow, false);
+    return place;
+}
+
 }  // namespace
 
 void CScrivelDC::DrawOrnament(LONG x, LONG y, LONG type, LONG accidentalAbove, LONG accidentalBelow,
                               const DWORD* state) {
     const BYTE glyph = OrnamentGlyph(type);
     if (glyph == 0 || !CanDraw(state)) return;
-    const CRect& ob = m_m.boxes[glyph];
-    const LONG gx = x - ob.Width() / 3;
-    const CCueMetrics& cue = CueMetrics();
-    const bool hasAbove = accidentalAbove != kAccNone && accidentalAbove > 0;
-    const bool hasBelow = accidentalBelow != kAccNone && accidentalBelow > 0;
-    LONG oy = y;
-    if (hasBelow) oy -= cue.boxes[GetAccidentalGlyph(accidentalBelow)].Height();
-    DrawGlyph(gx, oy, glyph, state);
-    CCueScope scope(*this, true);
-    const LONG centre = gx + ob.left + ob.Width() / 2;
-    if (hasAbove) {
-        const CRect& ab = cue.boxes[GetAccidentalGlyph(accidentalAbove)];
-        DrawGlyph(centre - ab.left - ab.Width() / 2, oy - (ab.bottom - cue.ascentLogical) - 80,
-                  BYTE(GetAccidentalGlyph(accidentalAbove)), state);
-    }
-    if (hasBelow) {
-        const CRect& ab = cue.boxes[GetAccidentalGlyph(accidentalBelow)];
-        DrawGlyph(centre - ab.left - ab.Width() / 2, oy + ob.Height() + 16, BYTE(GetAccidentalGlyph(accidentalBelow)),
-                  state);
-    }
+    const COrnamentPlacement place = PlaceOrnament(*this, glyph, x, y, accidentalAbove, accidentalBelow);
+    DrawGlyph(place.glyphX, place.glyphY, glyph, state);
+    CCueGuard scope(*this, true);
+    for (const COrnamentAccidental& a : {place.above, place.below})
+        if (a.shown) DrawGlyph(a.x, a.baseline, a.glyph, state);
 }
 
 CRect CScrivelDC::GetOrnamentBounds(LONG x, LONG y, LONG type, LONG accidentalAbove, LONG accidentalBelow) {
     const BYTE glyph = OrnamentGlyph(type);
     if (glyph == 0) return CRect();
-    const CRect& ob = m_m.boxes[glyph];
-    const LONG gx = x - ob.Width() / 3;
+    const COrnamentPlacement place = PlaceOrnament(*this, glyph, x, y, accidentalAbove, accidentalBelow);
+    CRect r = GetGlyphCellRect(place.glyphX, place.glyphY, glyph);
     const CCueMetrics& cue = CueMetrics();
-    const bool hasAbove = accidentalAbove != kAccNone && accidentalAbove > 0;
-    const bool hasBelow = accidentalBelow != kAccNone && accidentalBelow > 0;
-    LONG oy = y;
-    if (hasBelow) oy -= cue.boxes[GetAccidentalGlyph(accidentalBelow)].Height();
-    CRect r = GetGlyphCellRect(gx, oy, glyph);
-    const LONG centre = gx + ob.left + ob.Width() / 2;
-    const auto cueBox = [&](LONG code, LONG baseline) {
-        const CRect& ab = cue.boxes[GetAccidentalGlyph(code)];
-        const LONG ax = centre - ab.left - ab.Width() / 2;
-        return CRect(ax + ab.left, baseline + ab.top - cue.ascentLogical, ax + ab.right,
-                     baseline + ab.bottom - cue.ascentLogical);
-    };
-    if (hasAbove) {
-        const CRect& ab = cue.boxes[GetAccidentalGlyph(accidentalAbove)];
-        r = Union(r, cueBox(accidentalAbove, oy - (ab.bottom - cue.ascentLogical) - 80));
+    for (const COrnamentAccidental& a : {place.above, place.below}) {
+        if (!a.shown) continue;
+        const CRect& ab = cue.boxes[a.glyph];
+        r = UnionBounds(r, CRect(a.x + ab.left, a.baseline + ab.top - cue.ascentLogical, a.x + ab.right,
+                                 a.baseline + ab.bottom - cue.ascentLogical));
     }
-    if (hasBelow) r = Union(r, cueBox(accidentalBelow, oy + ob.Height() + 16));
     return r;
 }
 
@@ -713,7 +696,7 @@ CRect CScrivelDC::GetTupletBounds(LONG x0, LONG y0, LONG x1, LONG y1, LONG numbe
 namespace {
 BYTE NoteValueHead(LONG value) {
     switch (value) {
-        // clang-format off
+    // clang-format off
         case -3: return kBreveHead;
         case -2: return kWholeHead;
         case -1: return kHalfHead;
@@ -749,14 +732,14 @@ CRect CScrivelDC::GetNoteValueBounds(LONG value, LONG dots, LONG tupletNumber, b
         const LONG flags = value > 0 ? value : 0;
         CRect stem = GetStemBounds(EStemDirection::Up, false, centre, -1, stemEnd);
         if (slash) stem.InflateRect(m_m.noteheadWidthLogical, 0);
-        r = Union(r, stem);
-        r = Union(r, GetFlagsBounds(flags, EStemDirection::Up, false, centre, stemEnd));
+        r = UnionBounds(r, stem);
+        r = UnionBounds(r, GetFlagsBounds(flags, EStemDirection::Up, false, centre, stemEnd));
         top = stemEnd;
     }
-    if (dots > 0) r = Union(r, GetAugmentationDotBounds(dots, -1, 5 * m_m.noteheadWidthLogical / 4, 0));
+    if (dots > 0) r = UnionBounds(r, GetAugmentationDotBounds(dots, -1, 5 * m_m.noteheadWidthLogical / 4, 0));
     if (tupletNumber > 0)
-        r = Union(r,
-                  GetTupletBounds(0, top - 64, 5 * m_m.noteheadWidthLogical / 2, top - 64, tupletNumber, true, 64, 1));
+        r = UnionBounds(
+            r, GetTupletBounds(0, top - 64, 5 * m_m.noteheadWidthLogical / 2, top - 64, tupletNumber, true, 64, 1));
     return r;
 }
 

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QVarLengthArray>
 
+#include "scrivel/draw/BoundsUnion.h"
+#include "scrivel/draw/DrawModeScope.h"
 #include "scrivel/draw/MusicFont.h"
 #include "scrivel/draw/ScrivelDC.h"
 #include "scrivel/foundation/Clef.h"
@@ -23,25 +25,6 @@ constexpr BYTE kFlat = 79;
 constexpr BYTE kCutTime = 116;
 constexpr BYTE kCommonTime = 117;
 constexpr BYTE kInstrumentChange = 103;
-
-class CModeScope {
-public:
-    CModeScope(CScrivelDC& dc, EDrawMode mode) : m_dc(dc), m_previous(dc.SetDrawMode(mode)) {}
-    ~CModeScope() { m_dc.SetDrawMode(m_previous); }
-    CModeScope(const CModeScope&) = delete;
-    CModeScope& operator=(const CModeScope&) = delete;
-
-private:
-    CScrivelDC& m_dc;
-    EDrawMode m_previous;
-};
-
-CRect Union(const CRect& a, const CRect& b) {
-    if (a.IsRectNull()) return b;
-    if (b.IsRectNull()) return a;
-    return CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                 std::max(a.bottom, b.bottom));
-}
 
 }  // namespace
 
@@ -124,7 +107,7 @@ void CScrivelDC::DrawBarline(LONG x, LONG top, LONG bottom, LONG type, bool dots
     const LONG thin = m_m.thinBarline, thick = m_m.thickBarline;
     if (leftwards ? dotsRight : dotsLeft) dots(true);
     switch (type) {
-        // clang-format off
+    // clang-format off
         case 1: stroke(thin), gap(), stroke(thin); break;
         case 2: stroke(leftwards ? thick : thin), gap(), stroke(leftwards ? thin : thick); break;
         case 3: stroke(leftwards ? thin : thick), gap(), stroke(leftwards ? thick : thin); break;
@@ -144,7 +127,7 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
     const CMusicMetrics& m = m_m;
     LONG width = 0;
     switch (type) {
-        // clang-format off
+    // clang-format off
         case 0:
         case 5:
         case 6:
@@ -167,7 +150,7 @@ CRect CScrivelDC::GetBarlineExtent(LONG x, LONG top, LONG bottom, LONG type, boo
 bool CScrivelDC::ClefGlyphAndStep(LONG clefCode, LONG lineCount, BYTE& glyph, LONG& step) {
     const bool oneLine = lineCount == 1;
     switch (clefCode) {
-        // clang-format off
+    // clang-format off
         case kClefNone: glyph = 0, step = 0; return true;
         // Sonoret centres this clef on its baseline: the staff's middle line.
         case kClefPercussion: glyph = 96, step = std::max<LONG>(lineCount, 1) - 1; return true;
@@ -277,7 +260,7 @@ CRect CScrivelDC::GetKeySignatureBounds(LONG count, LONG type, LONG previousCoun
     LONG x = 0, lastAdvance = 0;
     for (const CKeySign& s : signs) {
         if (s.gapBefore) x += lastAdvance / 2;
-        r = Union(r, GetGlyphBoxAtStep(x, s.step, s.glyph, false, 0));
+        r = UnionBounds(r, GetGlyphBoxAtStep(x, s.step, s.glyph, false, 0));
         lastAdvance = m_m.boxes[s.glyph].Width() + 16;
         x += lastAdvance;
     }
@@ -387,7 +370,7 @@ void CScrivelDC::DrawDynamic(LONG type, LONG songFontIndex, bool above, bool ext
     const std::string text = DynamicText(type);
     if (text.empty() || !CanDraw(state)) return;
     if (type <= 15) {
-        CModeScope mode(*this, EDrawMode::MusicText);
+        CDrawModeScope mode(*this, EDrawMode::MusicText);
         const CRect box = MeasureGlyphString(text);
         const LONG x = point.x - (box.left + box.right) / 2;
         const LONG shift = extraSpace ? 64 : 0;
@@ -413,7 +396,7 @@ CRect CScrivelDC::MeasureDynamic(LONG type, LONG songFontIndex, bool above, bool
     CRect r;
     const LONG shift = extraSpace ? 64 : 0;
     if (type <= 15) {
-        CModeScope mode(*this, EDrawMode::MusicText);
+        CDrawModeScope mode(*this, EDrawMode::MusicText);
         const CRect box = MeasureGlyphString(text);
         const LONG x = point.x - (box.left + box.right) / 2;
         const LONG top = above ? point.y - shift - box.Height() : point.y + shift;

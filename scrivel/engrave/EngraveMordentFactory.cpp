@@ -11,18 +11,14 @@ namespace KE {
 CEngraveOrnament* CEngraveMordentFactory::CreateOrnament(CUndoManager* undo, CTrack&, CTrackMeasureSlice* anchor,
                                                          const CLocation& start, const CLocation& end,
                                                          const SOrnamentSettings& settings) const {
-    auto* mordent = new CEngraveMordent(undo, anchor, start, end);
-    mordent->SetOrnamentType(undo, settings.type);
-    mordent->SetAccidentals(undo, settings.upper, settings.lower, true);
-    return mordent;
+    return SetUpNeighbourOrnament(undo, new CEngraveMordent(undo, anchor, start, end), settings);
 }
 
 // Main note, neighbour, main note; only the top note of a chord is ornamented.
 bool CEngraveMordentFactory::PerformNote(CUndoManager* undo, CTrack& track, const CLocation& at, LONG resolution,
                                          CLocation& end, int type) const {
     COrnamentPerformance p;
-    if (!p.Begin(track, at)) return false;
-    CEngraveNote* top = p.Top();
+    CEngraveNote* top = p.BeginAtTop(track, at);
     if (!top) return false;
     const int pitch = top->GetPitch();
     const int neighbour = p.ConcertKey().StepPitch(pitch, type == kOrnamentMordentUp);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "platform/core/Archive.h"
 #include "scrivel/engrave/EngraveArpeggio.h"
@@ -630,6 +631,20 @@ CLocation CEngraveOrnament::MapToTrack(const CLocation& location, const CTrack& 
 CTrackMeasureSlice* CEngraveOrnament::SliceAt(CUndoManager* undo, CTrack& track, const CLocation& location) {
     CTrackMeasure* measure = track.GetMeasure(location.m_measure, undo, CreateMissing::Yes);
     return measure ? measure->FindOrCreateSlice(location.m_slice, undo, CreateMissing::Yes, true) : nullptr;
+}
+
+bool CEngraveOrnament::SplitInTwo(CUndoManager* undo, const CLocation& location, const MakeHalf& makeHalf) {
+    const CLocation start = GetStartLocation();
+    const CLocation end = GetEndLocation();
+    CTrack* track = GetTrack();
+    if (!track || !(start < location) || !(location < end)) return false;
+    for (auto [from, to] : {std::pair{start, location}, std::pair{location, end}}) {
+        CTrackMeasureSlice* slice = SliceAt(undo, *track, from);
+        if (!slice) return false;
+        makeHalf(slice, from, to);
+    }
+    Delete(undo, 1);
+    return true;
 }
 
 bool CEngraveOrnament::PrepareCopy(CUndoManager* undo, CTrack* track, const CLocation& anchor,

@@ -9,6 +9,7 @@
 // Offsets are stored as 16-bit words; an offset that does not fit goes into
 // the song file's wide-values pass as well, so nothing is truncated.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -205,6 +206,11 @@ protected:
                      CTrackMeasureSlice*& slice, CLocation& start, CLocation& end) const;
     // The slice at the location, created (with the notes sounding there) when missing.
     static CTrackMeasureSlice* SliceAt(CUndoManager* undo, CTrack& track, const CLocation& location);
+    // What the kinds that split share: only a point inside the range makes
+    // two ornaments, each made by `makeHalf` on the slice at its start
+    // (found or created); then this one is deleted.
+    using MakeHalf = std::function<void(CTrackMeasureSlice* slice, const CLocation& from, const CLocation& to)>;
+    bool SplitInTwo(CUndoManager* undo, const CLocation& location, const MakeHalf& makeHalf);
 
     std::int32_t m_nStartOffset = 0;
     std::int32_t m_nEndOffset = 0;

@@ -4,6 +4,7 @@
 
 #include "scrivel/engrave/EngraveArpeggioFactory.h"
 #include "scrivel/engrave/EngraveMordentFactory.h"
+#include "scrivel/engrave/EngraveOrnament.h"
 #include "scrivel/engrave/EngraveTremeloFactory.h"
 #include "scrivel/engrave/EngraveTrillFactory.h"
 #include "scrivel/engrave/EngraveTurnFactory.h"
@@ -20,6 +21,13 @@ LONG CEngraveOrnamentFactory::ClampResolution(LONG resolution, LONG limit) {
 bool CEngraveOrnamentFactory::Refuse(int code, const char* message) {
     SetLastEngineError(code, message, nullptr);
     return false;
+}
+
+CEngraveOrnament* CEngraveOrnamentFactory::SetUpNeighbourOrnament(CUndoManager* undo, CEngraveOrnament* ornament,
+                                                                  const SOrnamentSettings& settings) {
+    ornament->SetOrnamentType(undo, settings.type);
+    ornament->SetAccidentals(undo, settings.upper, settings.lower, true);
+    return ornament;
 }
 
 const CEngraveOrnamentFactory* GetOrnamentFactoryForType(int type) {

@@ -44,6 +44,10 @@ public:
 protected:
     // Records the refusal as the engine's last error; returns false.
     static bool Refuse(int code, const char* message);
+    // Gives a new turn or mordent its type and the accidentals of its
+    // neighbours, applied to the notes it plays; returns it.
+    static CEngraveOrnament* SetUpNeighbourOrnament(CUndoManager* undo, CEngraveOrnament* ornament,
+                                                    const SOrnamentSettings& settings);
 };
 
 // The trill, turn, mordent, arpeggio and tremolo factories for 2..11; null otherwise.

@@ -59,18 +59,10 @@ void CEngraveTremelo::SetOrnamentType(CUndoManager* undo, int type) {
 }
 
 bool CEngraveTremelo::SplitAt(CUndoManager* undo, const CLocation& location) {
-    const CLocation start = GetStartLocation();
-    const CLocation end = GetEndLocation();
-    CTrack* track = GetTrack();
-    if (!track || !(start < location) || !(location < end)) return false;
-    for (auto [from, to] : {std::pair{start, location}, std::pair{location, end}}) {
-        CTrackMeasureSlice* slice = SliceAt(undo, *track, from);
-        if (!slice) return false;
+    return SplitInTwo(undo, location, [&](CTrackMeasureSlice* slice, const CLocation& from, const CLocation& to) {
         auto* half = new CEngraveTremelo(undo, slice, from, to);
         half->SetOrnamentType(undo, m_nType);
-    }
-    Delete(undo, 1);
-    return true;
+    });
 }
 
 bool CEngraveTremelo::IsMainNoteAt(const CLocation& location, int pitch) const {

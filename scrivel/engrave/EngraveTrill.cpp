@@ -36,20 +36,11 @@ bool CEngraveTrill::IsDisplayedAt(const CLocation& location, const CEngraveNote*
 }
 
 bool CEngraveTrill::SplitAt(CUndoManager* undo, const CLocation& location) {
-    const CLocation start = GetStartLocation();
-    const CLocation end = GetEndLocation();
-    CTrack* track = GetTrack();
-    // Only a point inside the range makes two trills.
-    if (!track || !(start < location) || !(location < end)) return false;
-    for (auto [from, to] : {std::pair{start, location}, std::pair{location, end}}) {
-        CTrackMeasureSlice* slice = SliceAt(undo, *track, from);
-        if (!slice) return false;
+    return SplitInTwo(undo, location, [&](CTrackMeasureSlice* slice, const CLocation& from, const CLocation& to) {
         auto* half = new CEngraveTrill(undo, slice, from, to);
         half->SetAccidentals(undo, m_nAccidental, kAccidentalNone, false);
         half->SetWavyLine(undo, m_bWavyLine != 0);
-    }
-    Delete(undo, 1);
-    return true;
+    });
 }
 
 bool CEngraveTrill::GetAccidentals(bool& noLower, bool& noUpper, int& upper, int& lower) const {

@@ -22,8 +22,7 @@ CEngraveOrnament* CEngraveTrillFactory::CreateOrnament(CUndoManager* undo, CTrac
 bool CEngraveTrillFactory::PerformNote(CUndoManager* undo, CTrack& track, const CLocation& at, LONG resolution,
                                        CLocation& end, int) const {
     COrnamentPerformance p;
-    if (!p.Begin(track, at)) return false;
-    CEngraveNote* top = p.Top();
+    CEngraveNote* top = p.BeginAtTop(track, at);
     if (!top) return false;
     const int pitch = top->GetPitch();
     const int neighbour = p.ConcertKey().StepPitch(pitch, true);

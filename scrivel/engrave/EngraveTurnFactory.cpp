@@ -26,10 +26,7 @@ constexpr LONG kLongestHeldMainNote = 960;
 CEngraveOrnament* CEngraveTurnFactory::CreateOrnament(CUndoManager* undo, CTrack&, CTrackMeasureSlice* anchor,
                                                       const CLocation& start, const CLocation& end,
                                                       const SOrnamentSettings& settings) const {
-    auto* turn = new CEngraveTurn(undo, anchor, start, end);
-    turn->SetOrnamentType(undo, settings.type);
-    turn->SetAccidentals(undo, settings.upper, settings.lower, true);
-    return turn;
+    return SetUpNeighbourOrnament(undo, new CEngraveTurn(undo, anchor, start, end), settings);
 }
 
 // Type 4 plays upper, main, lower, main; type 5 holds the main note first.
@@ -37,8 +34,7 @@ CEngraveOrnament* CEngraveTurnFactory::CreateOrnament(CUndoManager* undo, CTrack
 bool CEngraveTurnFactory::PerformNote(CUndoManager* undo, CTrack& track, const CLocation& at, LONG resolution,
                                       CLocation& end, int type) const {
     COrnamentPerformance p;
-    if (!p.Begin(track, at)) return false;
-    CEngraveNote* top = p.Top();
+    CEngraveNote* top = p.BeginAtTop(track, at);
     if (!top) return false;
     const int pitch = top->GetPitch();
     const int upper = p.ConcertKey().StepPitch(pitch, true);

@@ -22,6 +22,10 @@ bool COrnamentPerformance::Begin(CTrack& track, const CLocation& at) {
 
 CEngraveNote* COrnamentPerformance::Top() const { return TopNoteOf(m_slice); }
 
+CEngraveNote* COrnamentPerformance::BeginAtTop(CTrack& track, const CLocation& at) {
+    return Begin(track, at) ? Top() : nullptr;
+}
+
 std::vector<CEngraveNote*> COrnamentPerformance::Untied() const {
     std::vector<CEngraveNote*> out;
     for (CTrackMeasureNote* n = m_slice ? m_slice->GetFirstNote() : nullptr; n; n = n->GetNextInSlice())

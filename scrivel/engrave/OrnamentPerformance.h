@@ -24,6 +24,8 @@ public:
     const CLocation& At() const { return m_at; }
     // The highest note of the slice, or null.
     CEngraveNote* Top() const;
+    // Begin, then Top: null when either finds nothing.
+    CEngraveNote* BeginAtTop(CTrack& track, const CLocation& at);
     // The notes of the slice that do not continue a tie.
     std::vector<CEngraveNote*> Untied() const;
     const CKeySigDef& ConcertKey() const { return m_key; }

@@ -24,12 +24,6 @@ constexpr int kErrGraceTooLong = 23121;
 constexpr int kErrGraceCrowded = 13253;
 constexpr LONG kLongestGraceNote = 120;
 
-CConductor& RequireConductor(CTrack& track) {
-    CConductor* conductor = track.GetConductor();
-    if (!conductor) KE_INTERNAL_ERROR();
-    return *conductor;
-}
-
 bool HasFreshNote(CTrackMeasureSlice* slice, bool mainVoicesOnly) {
     for (CTrackMeasureNote* n = slice->GetFirstNote(); n; n = n->GetNextInSlice())
         if (!n->IsTieContinuation() && (!mainVoicesOnly || n->GetVoice() != kVoiceLower)) return true;

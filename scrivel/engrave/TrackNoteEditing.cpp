@@ -21,18 +21,18 @@
 
 namespace KE {
 
+CConductor& RequireConductor(CTrack& track) {
+    CConductor* conductor = track.GetConductor();
+    if (!conductor) KE_INTERNAL_ERROR();
+    return *conductor;
+}
+
 namespace {
 
 constexpr int kErrTupletAcrossBarline = 14119;
 constexpr int kErrTupletDisrupted = 14112;
 constexpr int kErrTupletConflict = 14118;
 constexpr int kErrTupletTooComplex = 17823;
-
-CConductor& RequireConductor(CTrack& track) {
-    CConductor* conductor = track.GetConductor();
-    if (!conductor) KE_INTERNAL_ERROR();
-    return *conductor;
-}
 
 bool AtMeasureStart(const CLocation& at) { return at.m_slice == CSlice(0, kSliceDenominator); }
 

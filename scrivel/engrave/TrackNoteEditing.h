@@ -11,10 +11,14 @@
 
 namespace KE {
 
+class CConductor;
 class CEngraveNote;
 class CScore;
 class CTrack;
 class CUndoManager;
+
+// The track's conductor; a track without one is an internal error.
+CConductor& RequireConductor(CTrack& track);
 
 // The tick value that stands for "take the tick from the written location".
 constexpr LONG kNoTickGiven = 1073741824;

@@ -46,17 +46,7 @@ void CEventOneToManyEngrave::SetFirstPiece(CUndoManager* undo, CEventEngraving* 
     m_pFirstPiece = piece;
 }
 
-void CEventOneToManyEngrave::DeletePieces(CUndoManager* undo) {
-    CEventEngraving* piece = m_pFirstPiece;
-    if (!piece) return;
-    PrepareModify(undo);
-    m_pFirstPiece = nullptr;
-    while (piece) {
-        CEventEngraving* next = piece->GetNextPiece();
-        piece->DeleteFromSong(undo);
-        piece = next;
-    }
-}
+void CEventOneToManyEngrave::DeletePieces(CUndoManager* undo) { detachPieces(undo, &CEventEngraving::DeleteFromSong); }
 
 void CEventOneToManyEngrave::Delete(CUndoManager* undo) {
     DeletePieces(undo);
@@ -64,13 +54,17 @@ void CEventOneToManyEngrave::Delete(CUndoManager* undo) {
 }
 
 void CEventOneToManyEngrave::ReleaseEngraved(CUndoManager* undo) {
+    detachPieces(undo, &CEventEngraving::ReleaseFromEvent);
+}
+
+void CEventOneToManyEngrave::detachPieces(CUndoManager* undo, void (CEventEngraving::*handOver)(CUndoManager*)) {
     CEventEngraving* piece = m_pFirstPiece;
     if (!piece) return;
     PrepareModify(undo);
     m_pFirstPiece = nullptr;
     while (piece) {
         CEventEngraving* next = piece->GetNextPiece();
-        piece->ReleaseFromEvent(undo);
+        (piece->*handOver)(undo);
         piece = next;
     }
 }

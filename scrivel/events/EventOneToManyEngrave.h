@@ -47,6 +47,9 @@ protected:
 
 private:
     void linkFirstPiece(CUndoManager* undo);
+    // Empties the piece list, then hands each piece over (deleted from the
+    // song or released to stand alone).
+    void detachPieces(CUndoManager* undo, void (CEventEngraving::*handOver)(CUndoManager*));
 
     CEventEngraving* m_pFirstPiece = nullptr;
 };

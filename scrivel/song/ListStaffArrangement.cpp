@@ -70,13 +70,7 @@ void CListStaffArrangement::Serialize(CArchive& ar) {
     // Linked in reading order; the last part's next link is null.
     for (CStaffArrangement* part : parts) {
         part->SetList(this);
-        part->SetPrev(m_pTail);
-        part->SetNext(nullptr);
-        if (m_pTail)
-            m_pTail->SetNext(part);
-        else
-            m_pHead = part;
-        m_pTail = part;
+        linkAtTail(part);
         ++m_nCount;
     }
 }
@@ -88,13 +82,7 @@ void CListStaffArrangement::LinkPart(CUndoManager* undo, CStaffArrangement* part
     part->PrepareModify(undo);
     if (placement == Placement::After) {
         if (m_pTail) m_pTail->PrepareModify(undo);
-        part->SetPrev(m_pTail);
-        part->SetNext(nullptr);
-        if (m_pTail)
-            m_pTail->SetNext(part);
-        else
-            m_pHead = part;
-        m_pTail = part;
+        linkAtTail(part);
     } else {
         if (m_pHead) m_pHead->PrepareModify(undo);
         part->SetNext(m_pHead);
@@ -106,6 +94,16 @@ void CListStaffArrangement::LinkPart(CUndoManager* undo, CStaffArrangement* part
         m_pHead = part;
     }
     ++m_nCount;
+}
+
+void CListStaffArrangement::linkAtTail(CStaffArrangement* part) {
+    part->SetPrev(m_pTail);
+    part->SetNext(nullptr);
+    if (m_pTail)
+        m_pTail->SetNext(part);
+    else
+        m_pHead = part;
+    m_pTail = part;
 }
 
 void CListStaffArrangement::UnlinkPart(CUndoManager* undo, CStaffArrangement* part) {

@@ -96,6 +96,10 @@ public:
     }
 
 private:
+    // Links the part after the last one; the count and the undo records are
+    // the caller's.
+    void linkAtTail(CStaffArrangement* part);
+
     friend class CStaffArrangement;
     CStaffArrangement* m_pHead = nullptr;
     CStaffArrangement* m_pTail = nullptr;

@@ -1145,16 +1145,58 @@ constexpr int kResetSystemOffset = 0x20;
 constexpr int kResetSpacing = 0x40;
 constexpr int kResetStaffOffsets = 0x80;
 
-}  // namespace
+// Visits the layout items a part keeps: those of the conductor's measures
+// when the conductor has a staff, those of each shown track staff's
+// measures. Stops at the first visit that returns true, and returns whether
+// one did.
+template <class OnConductorItem, class OnTrackItem>
+bool visitLayoutItems(CStaffDescriptionList* staves, const CStaffArrangement* part, OnConductorItem onConductorItem,
+                      OnTrackItem onTrackItem) {
+    if (!staves) return false;
+    POSITION pos = staves->GetHeadPosition();
+    while (pos) {
+        CStaffDescription* staff = staves->GetNext(pos);
+        CTrack* track = staff->GetTrack();
+        if (!track) continue;
+        if (track->IsConductor()) {
+            auto* conductor = static_cast<CConductor*>(track);
+            for (int m = 0; m < conductor->GetMeasureCount(); ++m) {
+                CConductorMeasure* measure = conductor->GetMeasureAt(m);
+                if (CConductorMeasureLayoutItem* item = measure
+                                                            ? measure->FindLayoutItem(part, CreateMissing::No, nullptr)
+                                                            : nullptr)
+                    if (onConductorItem(item)) return true;
+            }
+        } else if (staff->IsShown()) {
+            for (int m = 0; m < track->GetMeasureCount(); ++m) {
+                CTrackMeasure* measure = track->GetMeasure(m, nullptr, CreateMissing::No);
+                CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
+                if (CLayoutItem* item = layout ? layout->Find(part) : nullptr)
+                    if (onTrackItem(item)) return true;
+            }
+        }
+    }
+    return false;
+}
 
-void CStaffArrangement::ResetLayout(int first, int last, int which) {
-    CSong* song = getSong();
+// Calls visit(index, measure, undo) for each of the song's conductor
+// measures from first to last, as far as the song goes.
+template <class Visit>
+void forEachConductorMeasure(CSong* song, int first, int last, Visit visit) {
     CConductor* conductor = song ? song->GetConductor() : nullptr;
     if (!conductor) return;
     CUndoManager* undo = song->GetActiveUndoManager();
     for (int m = std::max(first, 0); m <= last && m < conductor->GetMeasureCount(); ++m) {
         CConductorMeasure* measure = conductor->GetMeasureAt(m);
         if (!measure) continue;
+        visit(m, measure, undo);
+    }
+}
+
+}  // namespace
+
+void CStaffArrangement::ResetLayout(int first, int last, int which) {
+    forEachConductorMeasure(getSong(), first, last, [&](int m, CConductorMeasure* measure, CUndoManager* undo) {
         if (which & kResetPageBreak) measure->SetPageBreak(undo, this, false, /*frozen=*/false);
         if (which & kResetSystemBreak) measure->SetSystemBreak(undo, this, false, /*frozen=*/false);
         if (which & kResetKeepMeasure) measure->SetKeepMeasureWithPrevious(undo, this, false, /*frozen=*/false);
@@ -1174,80 +1216,37 @@ void CStaffArrangement::ResetLayout(int first, int last, int which) {
                 if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) layout->Remove(undo, item);
             }
         }
-    }
+    });
 }
 
 void CStaffArrangement::SetBarsPerLine(int count, int first, int last) {
     ResetLayout(first, last, kResetAllLayout);
     if (count < 1) return;
-    CSong* song = getSong();
-    CConductor* conductor = song ? song->GetConductor() : nullptr;
-    if (!conductor) return;
-    CUndoManager* undo = song->GetActiveUndoManager();
     int i = 0;
-    for (int m = std::max(first, 0); m <= last && m < conductor->GetMeasureCount(); ++m) {
-        CConductorMeasure* measure = conductor->GetMeasureAt(m);
-        if (!measure) continue;
+    forEachConductorMeasure(getSong(), first, last, [&](int m, CConductorMeasure* measure, CUndoManager* undo) {
         if (i != 0)
             measure->SetKeepMeasureWithPrevious(undo, this, true, /*frozen=*/false);
         else if (m > 0)
             measure->SetSystemBreak(undo, this, true, /*frozen=*/false);
         i = (i + 1) % count;
-    }
+    });
 }
 
 int CStaffArrangement::HasAnyLayoutSettings(bool ignoreFrozen) const {
-    if (!m_pStaves) return 0;
-    POSITION pos = m_pStaves->GetHeadPosition();
-    while (pos) {
-        CStaffDescription* staff = m_pStaves->GetNext(pos);
-        CTrack* track = staff->GetTrack();
-        if (!track) continue;
-        if (track->IsConductor()) {
-            auto* conductor = static_cast<CConductor*>(track);
-            for (int m = 0; m < conductor->GetMeasureCount(); ++m) {
-                CConductorMeasure* measure = conductor->GetMeasureAt(m);
-                if (CConductorMeasureLayoutItem* item = measure
-                                                            ? measure->FindLayoutItem(this, CreateMissing::No, nullptr)
-                                                            : nullptr)
-                    if (item->HasLayoutSettings(ignoreFrozen)) return 1;
-            }
-        } else if (staff->IsShown()) {
-            for (int m = 0; m < track->GetMeasureCount(); ++m) {
-                CTrackMeasure* measure = track->GetMeasure(m, nullptr, CreateMissing::No);
-                CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
-                if (CLayoutItem* item = layout ? layout->Find(this) : nullptr)
-                    if (item->HasSettings()) return 1;
-            }
-        }
-    }
-    return 0;
+    return visitLayoutItems(
+               m_pStaves, this,
+               [&](const CConductorMeasureLayoutItem* item) { return item->HasLayoutSettings(ignoreFrozen) != 0; },
+               [](const CLayoutItem* item) { return item->HasSettings() != 0; })
+               ? 1
+               : 0;
 }
 
 void CStaffArrangement::ReassignLayoutItems(CUndoManager* undo, CStaffArrangement* other) {
-    if (!m_pStaves) return;
-    POSITION pos = m_pStaves->GetHeadPosition();
-    while (pos) {
-        CStaffDescription* staff = m_pStaves->GetNext(pos);
-        CTrack* track = staff->GetTrack();
-        if (!track) continue;
-        if (track->IsConductor()) {
-            auto* conductor = static_cast<CConductor*>(track);
-            for (int m = 0; m < conductor->GetMeasureCount(); ++m) {
-                CConductorMeasure* measure = conductor->GetMeasureAt(m);
-                if (CConductorMeasureLayoutItem* item = measure
-                                                            ? measure->FindLayoutItem(this, CreateMissing::No, nullptr)
-                                                            : nullptr)
-                    item->SetPart(undo, other);
-            }
-        } else if (staff->IsShown()) {
-            for (int m = 0; m < track->GetMeasureCount(); ++m) {
-                CTrackMeasure* measure = track->GetMeasure(m, nullptr, CreateMissing::No);
-                CLayout* layout = measure ? measure->GetLayoutList() : nullptr;
-                if (CLayoutItem* item = layout ? layout->Find(this) : nullptr) item->SetPart(undo, other);
-            }
-        }
-    }
+    const auto reassign = [&](CLayoutItem* item) {
+        item->SetPart(undo, other);
+        return false;
+    };
+    visitLayoutItems(m_pStaves, this, reassign, reassign);
 }
 
 // ---- undo ----

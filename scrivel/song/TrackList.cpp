@@ -67,22 +67,18 @@ CTrack* CTrackList::AddTrack(CUndoManager* undo, Placement placement, CTrack* re
     CTrack* track = nullptr;
     try {
         track = new CTrack(undo, this, initialControllers);
-        if (placement == Placement::After) {
-            if (reference) {
-                POSITION pos = FindTrackNode(reference);
-                if (!pos) KE_INTERNAL_ERROR();
+        const bool after = placement == Placement::After;
+        if (reference) {
+            POSITION pos = FindTrackNode(reference);
+            if (!pos) KE_INTERNAL_ERROR();
+            if (after)
                 InsertAfterUndoable(undo, pos, track);
-            } else {
-                AddTailUndoable(undo, track);
-            }
-        } else {
-            if (reference) {
-                POSITION pos = FindTrackNode(reference);
-                if (!pos) KE_INTERNAL_ERROR();
+            else
                 InsertBeforeUndoable(undo, pos, track);
-            } else {
-                AddHeadUndoable(undo, track);
-            }
+        } else if (after) {
+            AddTailUndoable(undo, track);
+        } else {
+            AddHeadUndoable(undo, track);
         }
         track->SetName(undo, "Unnamed", /*renamePart=*/false);
         if (m_pSong) m_pSong->SetTracksChanged(1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scrivel/draw/CueGuard.h"
 #include "scrivel/foundation/MeterDef.h"
 #include "scrivel/foundation/NoteValue.h"
 #include "scrivel/foundation/OndrelException.h"

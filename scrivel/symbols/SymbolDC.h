@@ -2,8 +2,9 @@
 // The drawing context the symbols draw and measure with. A drawn object's
 // context is the page tree's seam (COndrelDC); the symbols draw glyphs, so
 // they need the drawing context over QPainter behind it (directly, or behind
-// layout's adapter). Also two small guards that restore a draw mode and the
-// normal size after a symbol switched them.
+// layout's adapter). Also a guard that restores a draw mode after a symbol
+// switched it; the cue size guard lives with the drawing context.
+#include "scrivel/draw/CueGuard.h"
 #include "scrivel/draw/ScrivelDC.h"
 
 namespace KE {
@@ -37,23 +38,6 @@ public:
 private:
     CScrivelDC& m_dc;
     EDrawMode m_previous;
-};
-
-// Switches to the cue size for its lifetime when asked (and not current yet).
-class CCueGuard {
-public:
-    CCueGuard(CScrivelDC& dc, bool cue) : m_dc(dc), m_switched(cue && !dc.IsCue()) {
-        if (m_switched) m_dc.SelectCueFont(true);
-    }
-    ~CCueGuard() {
-        if (m_switched) m_dc.SelectNormalFont();
-    }
-    CCueGuard(const CCueGuard&) = delete;
-    CCueGuard& operator=(const CCueGuard&) = delete;
-
-private:
-    CScrivelDC& m_dc;
-    bool m_switched;
 };
 
 }  // namespace KE

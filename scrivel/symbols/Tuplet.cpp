@@ -41,6 +41,22 @@ struct CSlope {
     LONG At(LONG dx) const { return den > 0 ? LONG(std::int64_t(num) * dx / den) : 0; }
 };
 
+// The slope of a rise dy over dx, kept between flat and steep. `start`, the
+// line's height at the first chord, comes in as `first`: a steep rise moves
+// it toward `last`, a flat one takes the larger of the two, others keep it.
+CSlope LimitedSlope(LONG dy, LONG dx, LONG first, LONG last, LONG& start) {
+    if (std::abs(dy) * kSlopeDen > dx * kSteepNum) {
+        if (dy < 1) return {-kSteepNum, kSlopeDen};
+        start = last - kSteepNum * (last - first) / kSlopeDen;
+        return {kSteepNum, kSlopeDen};
+    }
+    if (std::abs(dy) * kSlopeDen < dx * kFlatNum) {
+        start = std::max(first, last);
+        return {0, 1};
+    }
+    return {dy, dx};
+}
+
 bool SameBeam(const CChord* a, const CChord* b) {
     const CBeamNode* na = a->GetBeamNode();
     const CBeamNode* nb = b->GetBeamNode();
@@ -161,20 +177,7 @@ void CTuplet::ComputeYAbove(COndrelDC* dc, LONG x1, LONG x2, LONG& y1, LONG& y2)
         }
     }
     LONG l = tF;
-    CSlope s;
-    if (std::abs(dy) * kSlopeDen > dx * kSteepNum) {
-        if (dy < 1) {
-            s = {-kSteepNum, kSlopeDen};
-        } else {
-            s = {kSteepNum, kSlopeDen};
-            l = tL - kSteepNum * (tL - tF) / kSlopeDen;
-        }
-    } else if (std::abs(dy) * kSlopeDen < dx * kFlatNum) {
-        s = {0, 1};
-        l = std::max(tF, tL);
-    } else {
-        s = {dy, dx};
-    }
+    const CSlope s = LimitedSlope(dy, dx, tF, tL, l);
     LONG most = 0;
     for (CChord* c = m_first; c; c = c->GetNextInTuplet()) {
         LONG t = 0, space = 0;
@@ -216,20 +219,7 @@ void CTuplet::ComputeYBelow(COndrelDC* dc, LONG x1, LONG x2, LONG& y1, LONG& y2)
         dy = bL - bF;
     }
     LONG m = bF;
-    CSlope s;
-    if (std::abs(dy) * kSlopeDen > dx * kSteepNum) {
-        if (dy < 1) {
-            s = {-kSteepNum, kSlopeDen};
-        } else {
-            s = {kSteepNum, kSlopeDen};
-            m = bL - kSteepNum * (bL - bF) / kSlopeDen;
-        }
-    } else if (std::abs(dy) * kSlopeDen < dx * kFlatNum) {
-        s = {0, 1};
-        m = std::max(bF, bL);
-    } else {
-        s = {dy, dx};
-    }
+    const CSlope s = LimitedSlope(dy, dx, bF, bL, m);
     LONG most = 0;
     if (s.den > 0) {
         for (CChord* c = m_first; c; c = c->GetNextInTuplet()) {

@@ -138,24 +138,17 @@ std::int64_t CRhythmQuantiser::quantiseInterval(const SInterval& iv) {
     if (count == 0) return 0;
     if (count == 1 && d <= m_options.oneClusterLimit) return placeOne(iv, inner[0]);
     if (count == 2) return placeTwo(iv, inner[0], inner[1]);
-    if (count == 3) {
+    // The cheaper of halving the interval and the table's best row.
+    const auto halvesOrTableRow = [&](const auto& t, int clusterCount) {
         const std::int64_t h = splitInHalves(iv);
-        const auto& t = m_options.threeClusterTable;
         int chosen = -1;
-        const std::int64_t cost = bestTableRow(iv, t.data(), static_cast<int>(t.size()), inner, 3, chosen);
+        const std::int64_t cost = bestTableRow(iv, t.data(), static_cast<int>(t.size()), inner, clusterCount, chosen);
         if (chosen < 0 || h < cost) return h;
-        placeRow(iv, t[chosen], inner, 3);
+        placeRow(iv, t[chosen], inner, clusterCount);
         return cost;
-    }
-    if (count == 4 && bothAnchors) {
-        const std::int64_t h = splitInHalves(iv);
-        const auto& t = m_options.fourClusterTable;
-        int chosen = -1;
-        const std::int64_t cost = bestTableRow(iv, t.data(), static_cast<int>(t.size()), inner, 4, chosen);
-        if (chosen < 0 || h < cost) return h;
-        placeRow(iv, t[chosen], inner, 4);
-        return cost;
-    }
+    };
+    if (count == 3) return halvesOrTableRow(m_options.threeClusterTable, 3);
+    if (count == 4 && bothAnchors) return halvesOrTableRow(m_options.fourClusterTable, 4);
     if (d < 30) {
         // Too many clusters in too little time: each one on its own.
         const int begin = iv.startAnchor >= 0 ? std::max(iv.startAnchor + 1, iv.search) : iv.search;
